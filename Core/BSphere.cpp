@@ -1,0 +1,96 @@
+#include "Core/BSphere.h"
+
+#include "Core/RandomTables.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kMargin = 0.0001f;
+
+}  // namespace
+
+int spheresOverlap(const BSPHERE& a, const BSPHERE& b)
+{
+    float reach = a.radius + b.radius;
+    return reach * reach + kMargin >= Vec3LengthSq(Vec3Sub(a.centre, b.centre)) ? 1 : 0;
+}
+
+int BSPHERE::ClassifyPlane(const FPLANE& plane) const
+{
+    float distance = plane.Distance(centre);
+    float reach = radius + kMargin;
+    if (distance > reach) return 1;
+    if (distance < -reach) return -1;
+    return 0;
+}
+
+void BSPHERE::FromTriangle(const FVEC3& p0, const FVEC3& p1, const FVEC3& p2)
+{
+    centre = Vec3Scale(Vec3Add(Vec3Add(p0, p1), p2), 1.0f / 3.0f);
+    float farthest = Vec3LengthSq(Vec3Sub(p0, centre));
+    float d1 = Vec3LengthSq(Vec3Sub(p1, centre));
+    float d2 = Vec3LengthSq(Vec3Sub(p2, centre));
+    if (d1 > farthest) farthest = d1;
+    if (d2 > farthest) farthest = d2;
+    radius = std::sqrt(farthest);
+}
+
+void BSPHERE::Merge(const BSPHERE& other)
+{
+    FVEC3 offset = Vec3Sub(other.centre, centre);
+    float distance = Vec3Length(offset);
+    // The far-point construction below assumes neither sphere holds the other; when one does
+    // (coincident centres included) it would shrink the result, so the larger sphere stands.
+    if (distance + other.radius <= radius) return;
+    if (distance + radius <= other.radius) {
+        *this = other;
+        return;
+    }
+    FVEC3 u = Vec3Scale(offset, 1.0f / distance);
+    FVEC3 nearEnd = Vec3Sub(centre, Vec3Scale(u, radius));
+    FVEC3 farEnd = Vec3Add(other.centre, Vec3Scale(u, other.radius));
+    centre = Vec3Scale(Vec3Add(nearEnd, farEnd), 0.5f);
+    radius = Vec3Length(Vec3Sub(farEnd, nearEnd)) * 0.5f;
+}
+
+void BSPHERE::RandomPoint(FVEC3& out) const
+{
+    FVEC3 direction;
+    Vec3Random(direction);
+    direction = Vec3Normalize(direction);
+    float reach = radius * RandFloat(1.0f);
+    out = Vec3Add(centre, Vec3Scale(direction, reach));
+}
+
+int BSPHERE::TouchesSegment(const FVEC3& start, const FVEC3& end) const
+{
+    float radiusSq = radius * radius;
+    if (Vec3LengthSq(Vec3Sub(start, centre)) <= radiusSq) return 1;
+    if (Vec3LengthSq(Vec3Sub(end, centre)) <= radiusSq) return 1;
+    FVEC3 segment = Vec3Sub(end, start);
+    float lengthSq = Vec3LengthSq(segment);
+    if (lengthSq == 0.0f) return 0;
+    float t = Vec3Dot(Vec3Sub(centre, start), segment) / lengthSq;
+    if (t < 0.0f) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
+    FVEC3 closest = Vec3Add(start, Vec3Scale(segment, t));
+    return Vec3LengthSq(Vec3Sub(closest, centre)) < radiusSq ? 1 : 0;
+}
+
+int BSPHERE::IntersectSegmentFirst(const FVEC3& start, const FVEC3& end, FVEC3& point) const
+{
+    FVEC3 segment = Vec3Sub(end, start);
+    float length = Vec3Length(segment);
+    if (length == 0.0f) return 0;
+    FVEC3 u = Vec3Scale(segment, 1.0f / length);
+    FVEC3 toCentre = Vec3Sub(centre, start);
+    float f = Vec3Dot(u, toCentre);
+    float e = radius * radius - (Vec3LengthSq(toCentre) - f * f);
+    if (e < -kMargin) return 0;
+    if (e < 0.0f) e = 0.0f;
+    float t = f - std::sqrt(e);
+    if (t < 0.0f || t > length) return 0;
+    point = Vec3Add(start, Vec3Scale(u, t));
+    return 1;
+}

@@ -1,0 +1,96 @@
+// The memory tracker: every allocation and release of the program goes through it. Each
+// allocation site names its owner first, so that the accounts in "memory.log" say who holds what:
+//
+//     MEM_OWNER("Files", "CFileCache2::CFileCache2");
+//     cache = new CFileCache2;
+//
+// The owner is kept per thread and consumed by the very next tracked operation on that thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void MemSetOwner(const char* file, int line, const char* function);
+void MemResetOwner();
+
+#define MEM_OWNER(file, function) MemSetOwner((file), __LINE__, (function))
+
+// Allocation types, the index into the type-name table of the log.
+enum MemAllocType : uint32_t {
+    MEM_UNKNOWN = 0, MEM_NEW, MEM_NEW_ARRAY, MEM_MALLOC, MEM_CALLOC, MEM_REALLOC,
+    MEM_DELETE, MEM_DELETE_ARRAY, MEM_FREE
+};
+
+// One record per live block, kept in the tracker's hash table. Sizes are size_t so that a block
+// of 4 GB or more is recorded with its true size.
+struct MemAllocUnit {
+    size_t actualSize;           // bytes obtained from the system heap
+    size_t reportedSize;         // bytes the caller asked for (0 became 1)
+    void* actualAddress;
+    void* reportedAddress;       // the hash key
+    char sourceFile[40];         // file part of the owner's path, at most 39 characters
+    char function[40];           // owner's class and method, at most 39 characters
+    uint32_t line;
+    uint32_t allocationType;     // MemAllocType
+    uint32_t allocationNumber;   // allocation counter at the request
+    MemAllocUnit* next;          // bucket chain; also the reservoir's free-list link
+    MemAllocUnit* prev;
+};
+
+// Tracked allocation; null after a logged failure.
+void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size);
+// The same on an alignment (a power of two); the block comes from aligned_alloc.
+void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
+                         size_t size, size_t alignment);
+// Tracked release; an address the tracker never handed out is logged and left alone.
+void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address);
+
+// The global operators' work. MemNew and MemNewArray never return null: a failed request is
+// retried a few times (calling the installed new-handler in between) and then std::bad_alloc
+// is thrown. A size of 0 becomes 1. Releases of null are ignored and leave the owner alone.
+void* MemNew(size_t size);
+void* MemNewArray(size_t size);
+void MemDelete(void* address);
+void MemDeleteArray(void* address);
+// Entry for every operator form: type MEM_NEW or MEM_NEW_ARRAY, alignment 0 for the default
+// one; with mayThrow false the result is null once the retries are spent.
+void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow);
+
+// The unit of a live block, or null. The record stays valid until the block is released.
+const MemAllocUnit* MemFindUnit(const void* address);
+
+// Fills the unit's block from startOffset to its reported size with the 32-bit pattern repeated
+// little-endian (a trailing part takes the pattern's low bytes first).
+void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t pattern);
+
+// 1 when the hash table disagrees with the live count (logged), else 0.
+int MemValidateAll();
+// Appends one formatted line to the log (deleting a log of an earlier run first).
+void MemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void MemLogDeleteOnce();
+
+// Texts for the log. Each returns a buffer of the calling thread that the next call reuses.
+const char* MemOwnerString(const char* file, int line, const char* function);
+const char* MemSizeString(uint32_t size);
+const char* MemThousands(uint32_t value);
+// The file part of a path: after the last '\', else after the last '/', else the whole text.
+const char* MemStripPath(const char* path);
+
+// Figures for tests and reports.
+uint32_t MemLiveUnitCount();
+uint32_t MemAllocationCounter();
+uint32_t MemReservoirBlockCount();
+// Spare units in the reservoir; the next allocation takes a new block of 256 when this is 0.
+uint32_t MemReservoirFreeCount();
+// The log file's path; set before the first line is written (the program sets it at start-up
+// to the per-user state folder). The text is copied; a path too long for the buffer is refused
+// (reported on stderr) and the previous one kept.
+void MemSetLogPath(const char* path);
+const char* MemLogPath();
+
+// The per-user path of "memory.log" from the three environment values (null or empty = unset):
+// <ostwickHome>/state/memory.log, else <xdgStateHome>/ostwick/memory.log, else
+// <home>/.local/state/ostwick/memory.log. False, with "memory.log" in out, when none is set or
+// the path does not fit in outSize.
+bool MemStateLogPath(const char* ostwickHome, const char* xdgStateHome, const char* home,
+                     char* out, size_t outSize);

@@ -1,0 +1,75 @@
+// What the memory tracker costs per allocation and release, against plain malloc/free, for the
+// small blocks that make up most of the program's requests (16 to 256 bytes). The goal is at
+// most three times the plain pair.
+#include "Core/MemTrack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+void BM_MallocFree(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        void* block = std::malloc(size);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+}
+
+void BM_TrackedNewDelete(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        MEM_OWNER("bench_memtrack", "BM_TrackedNewDelete");
+        void* block = MemNew(size);
+        benchmark::DoNotOptimize(block);
+        MEM_OWNER("bench_memtrack", "BM_TrackedNewDelete");
+        MemDelete(block);
+    }
+}
+
+// A working set of 512 live blocks of mixed sizes, each replaced in turn, so that the hash
+// chains and the heap hold something as they do in the game.
+constexpr int kLive = 512;
+
+size_t MixedSize(int i) { return 16 + static_cast<size_t>((i * 37) % 241); }
+
+void BM_MallocFreeMixed(benchmark::State& state) {
+    void* blocks[kLive];
+    for (int i = 0; i < kLive; ++i) blocks[i] = std::malloc(MixedSize(i));
+    int next = 0;
+    for (auto _ : state) {
+        std::free(blocks[next]);
+        blocks[next] = std::malloc(MixedSize(next + 1));
+        benchmark::DoNotOptimize(blocks[next]);
+        next = (next + 1) % kLive;
+    }
+    for (void* block : blocks) std::free(block);
+}
+
+void BM_TrackedNewDeleteMixed(benchmark::State& state) {
+    void* blocks[kLive];
+    for (int i = 0; i < kLive; ++i) blocks[i] = MemNew(MixedSize(i));
+    int next = 0;
+    for (auto _ : state) {
+        MEM_OWNER("bench_memtrack", "BM_TrackedNewDeleteMixed");
+        MemDelete(blocks[next]);
+        MEM_OWNER("bench_memtrack", "BM_TrackedNewDeleteMixed");
+        blocks[next] = MemNew(MixedSize(next + 1));
+        benchmark::DoNotOptimize(blocks[next]);
+        next = (next + 1) % kLive;
+    }
+    for (void* block : blocks) MemDelete(block);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MallocFree)->RangeMultiplier(2)->Range(16, 256);
+BENCHMARK(BM_TrackedNewDelete)->RangeMultiplier(2)->Range(16, 256);
+BENCHMARK(BM_MallocFreeMixed);
+BENCHMARK(BM_TrackedNewDeleteMixed);
+BENCHMARK(BM_TrackedNewDelete)->Arg(64)->Threads(4);
+BENCHMARK(BM_MallocFree)->Arg(64)->Threads(4);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+// Scripted window messages for tests and headless runs, read from the file named by
+// OSTWICK_INPUT. One message a line, "<frame> <verb> <arguments>", delivered when the loop is
+// about to run that frame (frames count from 0); '#' starts a comment:
+//
+//   0 activate 1            WM_ACTIVATE (1 active, 0 inactive)
+//   5 key down 0x1C         WM_KEYDOWN for a key code (PC scan code, 0x100 for extended keys)
+//   6 key up 0x1C           WM_KEYUP
+//   7 char 65               WM_CHAR with a UTF-16 code unit
+//   8 mouse move 100 200    WM_MOUSEMOVE at client coordinates
+//   9 mouse down left       WM_LBUTTONDOWN (left, right or middle) at the last position
+//  10 mouse up left
+//  11 close                 WM_CLOSE
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/window/Window.h"
+
+namespace plat {
+
+class InputScript {
+public:
+    using PostFunction = void (*)(WindowHandle, uint32_t, WPARAM, LPARAM);
+
+    // Reads the script; a file that cannot be read is reported and gives an empty script, bad
+    // lines are reported and skipped.
+    bool Load(const std::string& path);
+    bool Parse(const std::string& text, const std::string& sourceName);
+    // Posts every message due at or before the frame; true when any was posted.
+    bool Deliver(long frame, WindowHandle window, PostFunction post);
+    size_t Pending() const { return m_entries.size() - m_next; }
+
+private:
+    struct Entry {
+        long frame;
+        uint32_t message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Entry> m_entries;
+    size_t m_next = 0;
+    int m_mouseX = 0, m_mouseY = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,189 @@
+// The program's entry and outermost control: one copy only, the game window, the message loop
+// that runs a frame of the current game state whenever no message waits, and the window
+// procedure.
+#include <cstdio>
+#include <string>
+
+#include "Core/CommandSwitch.h"
+#include "Core/MemBuffers.h"
+#include "platform/os/Os.h"
+#include "shell/GameSystem.h"
+#include "shell/Shell.h"
+
+InstanceHandle g_hInstance = nullptr;
+plat::WindowHandle g_hMainWindow = nullptr;
+plat::CursorHandle g_hProgramCursor = nullptr;
+plat::StickyKeys g_savedStickyKeys;
+int32_t g_appActive = 0;
+int8_t g_gameState = GS_IDLE;
+int32_t g_startupAbandoned = 0;
+int32_t g_softwarePointer = 0;
+int32_t g_pointerShown = 0;
+
+namespace {
+
+bool g_mutexCreated = false;
+
+// The style the device window must have while the game runs.
+constexpr int64_t kGameWindowStyle = plat::WS_VISIBLE | plat::WS_CLIPSIBLINGS | plat::WS_MAXIMIZE | plat::WS_BORDER;
+
+// Asks the render device whether frames can be drawn, restoring a lost device where it can.
+// There is no render device yet, so frames can always run.
+int checkRenderDevice() { return 1; }
+
+}  // namespace
+
+const char* instanceMutexName() {
+    static std::string name;
+    if (name.empty()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "TOW-%X-%X-%X-", 0xD3BCE827u, 0x2A75u, 0x11D4u);
+        name = text;
+        static const unsigned char tail[8] = {0x8A, 0x49, 0x00, 0xA0, 0xC9, 0xDF, 0x5B, 0xA0};
+        for (unsigned char byte : tail) {
+            std::snprintf(text, sizeof text, "%X", byte);
+            name += text;
+        }
+    }
+    return name.c_str();
+}
+
+void hideSystemCursor() {
+    while (plat::ShowCursor(false) >= 0) {
+    }
+}
+
+int isAnotherInstanceRunning() {
+    if (g_mutexCreated) return 0;
+    const plat::MutexResult result = plat::CreateNamedMutex(instanceMutexName());
+    g_mutexCreated = true;
+    return result == plat::MutexResult::AlreadyExists || result == plat::MutexResult::AccessDenied ? 1 : 0;
+}
+
+int createGameWindow() {
+    if (isAnotherInstanceRunning()) return 0;
+
+    // Pressing Shift five times in play must not open the system's sticky-keys prompt; the
+    // record is put back as it was found at shut-down.
+    plat::GetStickyKeys(g_savedStickyKeys);
+    if (g_savedStickyKeys.flags & plat::SKF_HOTKEYACTIVE) {
+        plat::StickyKeys keys = g_savedStickyKeys;
+        keys.flags &= ~plat::SKF_HOTKEYACTIVE;
+        plat::SetStickyKeys(keys);
+    }
+
+    plat::CursorHandle ownCursor = plat::LoadCursor(plat::SystemCursor::Arrow);
+    if (!ownCursor) return 0;
+    g_softwarePointer = 1;
+
+    plat::WindowClass windowClass;
+    windowClass.name = "Ostwick";
+    windowClass.procedure = gameWindowProc;
+    windowClass.style = plat::CS_DBLCLKS;
+    if (!plat::RegisterClass(windowClass)) {
+        plat::DestroyCursor(ownCursor);
+        return 0;
+    }
+
+    plat::Rect rect{0, 0, 800, 600};
+    plat::AdjustWindowRect(rect, plat::WS_OVERLAPPEDWINDOW, false);
+    g_hMainWindow = plat::CreateWindow(plat::WS_EX_APPWINDOW | plat::WS_EX_TOPMOST, "Ostwick", "Ostwick",
+                                       plat::WS_OVERLAPPEDWINDOW, rect.left, rect.top, rect.right - rect.left,
+                                       rect.bottom - rect.top);
+    plat::DestroyCursor(ownCursor);
+    if (!g_hMainWindow) return 0;
+
+    g_hProgramCursor = plat::LoadCursor(plat::SystemCursor::Arrow);
+    if (!g_hProgramCursor) return 0;
+    g_softwarePointer = 1;
+    return 1;
+}
+
+void initGameState(const char* /*commandLine*/) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) ClearCommandSwitch(letter);
+    SetCommandSwitch('f', 1);
+    SetCommandSwitch('d', 1);
+    g_gameState = GS_STAGESTART;
+    // The first stage is chosen from the stage table once the stage sequencer exists.
+}
+
+void gameFrame() {
+    switch (g_gameState) {
+    case GS_INGAME:
+    case GS_STAGESTART:
+    case GS_GUISTAGE:
+    case GS_SCREENS:
+    case GS_DEDICATION:
+    case GS_LANGUAGEPAGE:
+    case GS_LANGUAGESELECT:
+        // Each state's frame handler is added with the stage code.
+        break;
+    case GS_IDLE:
+    default:
+        break;
+    }
+}
+
+plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    if ((message >= 0x0200 && message <= 0x0209) || (message >= 0x0100 && message <= 0x0108)) {
+        // Key and mouse messages go to the input layer once it exists; 255 is never a real key.
+        return 0;
+    }
+    switch (message) {
+    case plat::WM_DESTROY:
+        if (g_startupAbandoned != 1) levelShutDown();
+        gameShutDown();
+        plat::ClipCursor(nullptr);
+        plat::PostQuitMessage(0);
+        return plat::DefWindowProc(window, message, wParam, lParam);
+    case plat::WM_ACTIVATE:
+        hideSystemCursor();
+        g_pointerShown = g_softwarePointer != 0 ? 1 : 0;
+        g_appActive = wParam == plat::WA_INACTIVE ? 0 : 1;
+        return 1;
+    case plat::WM_KILLFOCUS:
+        plat::ClipCursor(nullptr);
+        return plat::DefWindowProc(window, message, wParam, lParam);
+    case plat::WM_PAINT:
+    case plat::WM_ERASEBKGND:
+        return 1;
+    default:
+        return plat::DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, int) {
+    g_hInstance = instance;
+    if (!createGameWindow()) return 0;
+
+    MemStatReset();
+    initGameState(commandLine);
+    if (!initGameSystem()) {
+        plat::DestroyWindow(g_hMainWindow);
+        plat::DestroyCursor(g_hProgramCursor);
+        g_hProgramCursor = nullptr;
+        return 0;
+    }
+
+    plat::Msg msg;
+    for (;;) {
+        if (plat::PeekMessage(msg, false)) {
+            if (!plat::GetMessage(msg)) return static_cast<int>(msg.wParam);
+            plat::TranslateMessage(msg);
+            plat::DispatchMessage(msg);
+        } else if (g_appActive == 1) {
+            if (checkRenderDevice() == 1) {
+                if (plat::GetWindowLong(g_hMainWindow, plat::GWL_STYLE) != kGameWindowStyle) {
+                    plat::SetWindowLong(g_hMainWindow, plat::GWL_STYLE, kGameWindowStyle);
+                    hideSystemCursor();
+                }
+                gameFrame();
+            } else {
+                plat::ClipCursor(nullptr);
+                plat::Sleep(100);
+            }
+        } else {
+            plat::WaitMessage();
+        }
+    }
+}

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "OsTestSupport.h"
+#include "platform/os/Os.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::MutexResult;
+using ostest::ScopedEnv;
+
+class OsMisc : public ostest::TempHomeTest {};
+
+// Runs `body` in a forked child and returns its exit code (its result), or -1.
+template <typename Body>
+int InChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST_F(OsMisc, NamedMutexKeepsASecondProcessOut) {
+    const char* name = "TOW-D3BCE827-2A75-11D4-8A490A0C9DF5BA0";
+    EXPECT_EQ(InChild([&] { return static_cast<int>(plat::CreateNamedMutex(name)); }),
+              static_cast<int>(MutexResult::Created));  // the child's lock ended with it
+    ASSERT_EQ(plat::CreateNamedMutex(name), MutexResult::Created);
+    EXPECT_TRUE(fs::exists(plat::StateDirectory() + "/" + name + ".lock"));
+    EXPECT_EQ(plat::CreateNamedMutex(name), MutexResult::Created);  // same process: no second lock
+    EXPECT_EQ(InChild([&] { return static_cast<int>(plat::CreateNamedMutex(name)); }),
+              static_cast<int>(MutexResult::AlreadyExists));
+    EXPECT_EQ(InChild([] { return static_cast<int>(plat::CreateNamedMutex("Other")); }),
+              static_cast<int>(MutexResult::Created));
+    // Only letters, digits, '-' and '_' of the name reach the file name.
+    EXPECT_EQ(plat::CreateNamedMutex("Global\\My Mutex!/../x"), MutexResult::Created);
+    EXPECT_TRUE(fs::exists(plat::StateDirectory() + "/GlobalMyMutexx.lock"));
+}
+
+TEST_F(OsMisc, NamedMutexReportsAccessDenied) {
+    ASSERT_TRUE(plat::CreateDirectories(plat::StateDirectory()));
+    fs::permissions(plat::StateDirectory(), fs::perms::owner_all);
+    constexpr int kCannotDropRights = 100;
+    const int result = InChild([] {
+        // Root opens any file, so the child becomes an unprivileged user first.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            return kCannotDropRights;
+        }
+        if (geteuid() != 0) {
+            chmod(plat::StateDirectory().c_str(), 0);
+        }
+        return static_cast<int>(plat::CreateNamedMutex("Denied"));
+    });
+    fs::permissions(plat::StateDirectory(), fs::perms::owner_all);
+    if (result == kCannotDropRights) {
+        GTEST_SKIP() << "cannot switch to an unprivileged user";
+    }
+    EXPECT_EQ(result, static_cast<int>(MutexResult::AccessDenied));
+}
+
+TEST_F(OsMisc, LevelModulesAreSharedObjectsInTheLevelFolder) {
+    const std::string levels = root_ + "/levels";
+    ScopedEnv levelDir("OSTWICK_LEVELS", levels);
+    WriteFile("levels/LevelA.so", "not a shared object");
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"LevelA.dll", "LevelA.so"},
+        {"Data\\Levels\\levela.DLL", "LevelA.so"},
+        {"LEVELA", "LevelA.so"},
+        {"Level22.dll", "Level22.so"},
+        {"Start.loa", "Start.loa"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::LibraryPath(c.name), levels + "/" + c.file) << c.name;
+    }
+    {
+        ScopedEnv noOverride("OSTWICK_LEVELS", std::nullopt);
+        EXPECT_EQ(plat::LibraryPath("LevelQ.dll"), plat::ProgramDirectory() + "/levels/LevelQ.so");
+    }
+
+    EXPECT_EQ(plat::LoadLibrary("Level22.dll"), nullptr);
+    EXPECT_NE(plat::LastLibraryError().find("Level22"), std::string::npos);
+    EXPECT_EQ(plat::LoadLibrary("LevelA.dll"), nullptr);  // a broken file is an error, not a crash
+    EXPECT_FALSE(plat::LastLibraryError().empty());
+
+    // A real module: the maths library of this process under a level's name.
+    Dl_info info{};
+    void* const cosine = dlsym(RTLD_DEFAULT, "cos");
+    ASSERT_NE(dladdr(cosine, &info), 0);
+    fs::create_symlink(info.dli_fname, levels + "/MathLib.so");
+    plat::LibraryHandle library = plat::LoadLibrary("Levels\\MATHLIB.dll");
+    ASSERT_NE(library, nullptr) << plat::LastLibraryError();
+    const auto cosineAgain = reinterpret_cast<double (*)(double)>(plat::GetProcAddress(library, "cos"));
+    ASSERT_NE(cosineAgain, nullptr);
+    EXPECT_EQ(cosineAgain(0.0), 1.0);
+    EXPECT_EQ(plat::GetProcAddress(library, "NoSuchSymbol"), nullptr);
+    EXPECT_EQ(plat::GetProcAddress(nullptr, "cos"), nullptr);
+    EXPECT_TRUE(plat::FreeLibrary(library));
+    EXPECT_FALSE(plat::FreeLibrary(nullptr));
+}
+
+TEST(OsTime, CountersRunAtTheirStatedRates) {
+    EXPECT_EQ(plat::QueryPerformanceFrequency(), 10'000'000);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const int64_t counterBefore = plat::QueryPerformanceCounter();
+    const uint32_t ticksBefore = plat::GetTickCount();
+    plat::Sleep(30);
+    const int64_t counterAfter = plat::QueryPerformanceCounter();
+    const uint32_t ticksAfter = plat::GetTickCount();
+    const auto elapsed = std::chrono::steady_clock::now() - wallBefore;
+    // Both clocks measure the same stretch as the standard clock, in their own units.
+    const int64_t elapsedUnits = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
+    EXPECT_GE(counterAfter - counterBefore, 300'000);
+    EXPECT_LE(counterAfter - counterBefore, elapsedUnits + 1);
+    EXPECT_GE(static_cast<uint32_t>(ticksAfter - ticksBefore), 30u);
+    EXPECT_LE(static_cast<int64_t>(static_cast<uint32_t>(ticksAfter - ticksBefore)), elapsedUnits / 10'000 + 1);
+}
+
+TEST(OsTime, SystemTimeIsUniversalTime) {
+    ScopedEnv zone("TZ", "IST-5:30");  // far from UTC, and not by whole hours
+    tzset();
+    const std::time_t before = std::time(nullptr);
+    const plat::SystemTime now = plat::GetSystemTime();
+    const std::time_t after = std::time(nullptr);
+    std::tm parts{};
+    parts.tm_year = now.year - 1900;
+    parts.tm_mon = now.month - 1;
+    parts.tm_mday = now.day;
+    parts.tm_hour = now.hour;
+    parts.tm_min = now.minute;
+    parts.tm_sec = now.second;
+    const std::time_t stamp = timegm(&parts);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(now.dayOfWeek, parts.tm_wday);
+    EXPECT_GE(now.milliseconds, 0);
+    EXPECT_LE(now.milliseconds, 999);
+}
+
+TEST(OsMessages, MessageBoxWritesToStderrAndGivesTheDefaultAnswerWithoutADesktop) {
+    ScopedEnv headless("OSTWICK_HEADLESS", "1");
+    struct Case {
+        uint32_t flags;
+        int answer;
+    };
+    const Case cases[] = {
+        {plat::MB_OK | plat::MB_ICONERROR, plat::IDOK},
+        {plat::MB_OKCANCEL, plat::IDOK},
+        {plat::MB_YESNO | plat::MB_ICONWARNING, plat::IDYES},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat::MessageBox("Disk full\nSecond line", "Error", c.flags), c.answer);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Disk full\nSecond line\n");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat::MessageBox("No caption", "", plat::MB_OK), plat::IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No caption\n");
+}
+
+TEST(OsMessages, DebugOutputOnlyWhenAskedFor) {
+    {
+        ScopedEnv debug("OSTWICK_DEBUG", std::nullopt);
+        testing::internal::CaptureStderr();
+        plat::OutputDebugString("hidden\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    ScopedEnv debug("OSTWICK_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    plat::OutputDebugString("shown\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown\n");
+}
+
+TEST(OsEnvironment, DisplayAndNumbersAreReadFromTheEnvironment) {
+    struct DisplayCase {
+        std::optional<std::string> x11, wayland, driver;
+        bool hasDisplay;
+    };
+    const DisplayCase displays[] = {
+        {std::nullopt, std::nullopt, std::nullopt, false},
+        {":99", std::nullopt, std::nullopt, true},
+        {"", "wayland-0", "x11", true},
+        {"", "", std::nullopt, false},
+        {":0", std::nullopt, "offscreen", false},
+        {":0", "wayland-0", "dummy", false},
+    };
+    for (const DisplayCase& c : displays) {
+        ScopedEnv x11("DISPLAY", c.x11);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+        EXPECT_EQ(plat::HasDisplay(), c.hasDisplay) << c.x11.value_or("-") << c.wayland.value_or("-");
+    }
+
+    struct NumberCase {
+        std::optional<std::string> text;
+        long value;
+    };
+    const NumberCase numbers[] = {
+        {"250", 250}, {"-4", -4}, {std::nullopt, 7}, {"", 7}, {"3x", 7}, {"99999999999999999999", 7},
+    };
+    for (const NumberCase& c : numbers) {
+        ScopedEnv frames("OSTWICK_FRAMES", c.text);
+        EXPECT_EQ(plat::EnvInteger("OSTWICK_FRAMES", 7), c.value) << c.text.value_or("unset");
+    }
+    EXPECT_FALSE(plat::GetUserName().empty());
+}
+
+}  // namespace
