@@ -6,6 +6,7 @@
 // the level really needed. Pool slots are never recycled: only a reset or a new pool frees them.
 #pragma once
 
+#include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
 
 #include <cctype>
@@ -88,8 +89,8 @@ public:
         if (cursor != nullptr && *cursor != nullptr &&
             FasReadPoolLine(cursor, name, &fileCapacity)) {
             if (fileCapacity > kMaxFileCapacity) {
-                MemLog("Pool \"%s\": size %d in the .FAS file is too large, using %d",
-                       name != nullptr ? name : "??", fileCapacity, defaultCapacity);
+                DebugMessage("Pool \"%s\": size %d in the .FAS file is too large, using %d",
+                             name != nullptr ? name : "??", fileCapacity, defaultCapacity);
             } else {
                 capacity = fileCapacity;
             }
@@ -181,8 +182,9 @@ public:
         unsigned char* bytes = reinterpret_cast<unsigned char*>(first);
         const unsigned distance = bytes[-1];
         if (distance == 0 || distance > kMaxAlignment) {
-            MemLog("CFastAllocator: aligned block %p has a damaged distance byte (%u), not freed",
-                   static_cast<void*>(first), distance);
+            DebugMessage("CFastAllocator: aligned block %p has a damaged distance byte (%u), "
+                         "not freed",
+                         static_cast<void*>(first), distance);
         } else {
             MEM_OWNER("FastAllocator", "CFastAllocator<T>::FreeAlignedBlock");
             ::operator delete[](bytes - distance);
@@ -247,8 +249,8 @@ private:
     static uint32_t CheckedAlignment(uint32_t alignment) {
         if (alignment == 0) return 0;
         if ((alignment & (alignment - 1)) != 0 || alignment > kMaxAlignment) {
-            MemLog("CFastAllocator: alignment %u is not a power of two up to %u, using %u",
-                   alignment, kMaxAlignment, kDefaultBlockAlignment);
+            DebugMessage("CFastAllocator: alignment %u is not a power of two up to %u, using %u",
+                         alignment, kMaxAlignment, kDefaultBlockAlignment);
             return kDefaultBlockAlignment;
         }
         return alignment < alignof(T) ? static_cast<uint32_t>(alignof(T)) : alignment;

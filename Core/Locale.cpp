@@ -450,6 +450,17 @@ bool CLocale::AddSource(const char* fileName)
     return true;
 }
 
+void CLocale::DropLastSource()
+{
+    // A refused file is not kept as a source: later parses of every source (a language change,
+    // a compiled table) must not take in what was refused, and a mended file can be added again.
+    if (m_sourceCount == 0) return;
+    --m_sourceCount;
+    MEM_OWNER("Locale", "CLocale::SetLocaleFile");
+    delete[] m_sources[m_sourceCount];
+    m_sources[m_sourceCount] = nullptr;
+}
+
 int CLocale::SetLocaleFile(const char* fileName, int add)
 {
     if (!fileName) return 0;
@@ -466,7 +477,10 @@ int CLocale::SetLocaleFile(const char* fileName, int add)
 
     char* loaded = nullptr;
     uint32_t length = 0;
-    if (!loadFile(fileName, &loaded, &length)) return 0;
+    if (!loadFile(fileName, &loaded, &length)) {
+        DropLastSource();
+        return 0;
+    }
     const uint8_t* data = reinterpret_cast<const uint8_t*>(loaded);
     m_fileSize = length;
 
@@ -507,6 +521,7 @@ int CLocale::SetLocaleFile(const char* fileName, int add)
     }
     MEM_OWNER("Locale", "CLocale::SetLocaleFile");
     delete[] loaded;
+    if (!result) DropLastSource();
     return result;
 }
 

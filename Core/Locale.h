@@ -87,6 +87,7 @@ public:
 private:
     bool ParseLanguage(const LocFileImage& image, int language, TextEntry*& table, uint32_t& count) const;
     bool AddSource(const char* fileName);
+    void DropLastSource();
     void FreeTable();
     void FreeLanguageNames();
     static void FreeEntries(TextEntry* table, uint32_t count);

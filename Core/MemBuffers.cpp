@@ -1,5 +1,6 @@
 #include "Core/MemBuffers.h"
 
+#include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
 
 #include <cstring>
@@ -34,7 +35,8 @@ CLinearBuffer::CLinearBuffer(size_t size, const char* name) {
     MEM_OWNER("MemBuffers", "CLinearBuffer::CLinearBuffer");
     auto* memory = new (std::nothrow) uint8_t[size + kGuardSize];
     if (memory == nullptr) {
-        MemLog("CLinearBuffer \"%s\": no memory for %zu bytes", name != nullptr ? name : "", size);
+        DebugMessage("CLinearBuffer \"%s\": no memory for %zu bytes", name != nullptr ? name : "",
+                     size);
         return;
     }
     Prepare(memory, size, name, false);
@@ -48,8 +50,8 @@ bool CLinearBuffer::InitInArena(CLinearBuffer* parent, size_t size, const char* 
     if (parent == nullptr || parent == this || size > SIZE_MAX - kGuardSize) return false;
     auto* memory = static_cast<uint8_t*>(parent->Allocate(size + kGuardSize, 4));
     if (memory == nullptr) {
-        MemLog("CLinearBuffer \"%s\": parent \"%s\" has no room for %zu bytes",
-               name != nullptr ? name : "", parent->Name(), size);
+        DebugMessage("CLinearBuffer \"%s\": parent \"%s\" has no room for %zu bytes",
+                     name != nullptr ? name : "", parent->Name(), size);
         return false;
     }
     Prepare(memory, size, name, true);
@@ -84,7 +86,8 @@ void* CLinearBuffer::Allocate(size_t size, size_t alignment) {
     if (m_buffer == nullptr) return nullptr;
     if (alignment == 0) alignment = 1;
     if ((alignment & (alignment - 1)) != 0) {
-        MemLog("CLinearBuffer \"%s\": alignment %zu is not a power of two", m_name, alignment);
+        DebugMessage("CLinearBuffer \"%s\": alignment %zu is not a power of two", m_name,
+                     alignment);
         return nullptr;
     }
     const auto fillPoint = reinterpret_cast<uintptr_t>(m_buffer + m_used);
@@ -107,7 +110,8 @@ void CLinearBuffer::Free(size_t bytes) {
 
 int CLinearBuffer::PushMark() {
     if (m_markCount >= kMaxMarks) {
-        MemLog("CLinearBuffer \"%s\": all %d marks are held, mark refused", m_name, kMaxMarks);
+        DebugMessage("CLinearBuffer \"%s\": all %d marks are held, mark refused", m_name,
+                     kMaxMarks);
         return -1;
     }
     m_marks[m_markCount] = m_used;
@@ -117,8 +121,8 @@ int CLinearBuffer::PushMark() {
 
 size_t CLinearBuffer::PopToMark(int index) {
     if (index < 0 || index >= m_markCount) {
-        MemLog("CLinearBuffer \"%s\": pop to mark %d, but %d marks are held", m_name, index,
-               m_markCount);
+        DebugMessage("CLinearBuffer \"%s\": pop to mark %d, but %d marks are held", m_name,
+                     index, m_markCount);
         return m_used;
     }
     m_markCount = index;
@@ -145,7 +149,7 @@ bool CLinearBuffer::GuardIntact() const {
 
 CRingBuffer::CRingBuffer(CLinearBuffer* parent, uint32_t size) {
     if (size < kHeaderSize) {
-        MemLog("CRingBuffer: a ring of %u bytes cannot hold a record", size);
+        DebugMessage("CRingBuffer: a ring of %u bytes cannot hold a record", size);
         return;
     }
     if (parent != nullptr) {
@@ -157,7 +161,7 @@ CRingBuffer::CRingBuffer(CLinearBuffer* parent, uint32_t size) {
         m_borrowed = 0;
     }
     if (m_buffer == nullptr) {
-        MemLog("CRingBuffer: no memory for a ring of %u bytes", size);
+        DebugMessage("CRingBuffer: no memory for a ring of %u bytes", size);
         return;
     }
     m_size = size;
@@ -209,7 +213,8 @@ void* CRingBuffer::Allocate(uint32_t n) {
     if (m_buffer == nullptr) return nullptr;
     const uint64_t record = (static_cast<uint64_t>(n) + 23) & ~uint64_t{15};
     if (record + kHeaderSize >= m_size) {
-        MemLog("CRingBuffer: a record of %u bytes can never fit a ring of %u bytes", n, m_size);
+        DebugMessage("CRingBuffer: a record of %u bytes can never fit a ring of %u bytes", n,
+                     m_size);
         return nullptr;
     }
     const uint32_t length = RecordSize(n);
@@ -248,7 +253,7 @@ bool CRingBuffer::TakeRecordAtLimit() {
     bool allocated = false;
     uint32_t length = 0;
     if (!ReadHeader(m_limit, &allocated, &length)) {
-        MemLog("CRingBuffer: record header at %u is damaged, every record dropped", m_limit);
+        DebugMessage("CRingBuffer: record header at %u is damaged, every record dropped", m_limit);
         Empty();
         return false;
     }
@@ -276,7 +281,7 @@ void CRingBuffer::ForEach(VisitFunction function, void* user) const {
         bool allocated = false;
         uint32_t length = 0;
         if (!ReadHeader(position, &allocated, &length)) {
-            MemLog("CRingBuffer: record header at %u is damaged, walk stopped", position);
+            DebugMessage("CRingBuffer: record header at %u is damaged, walk stopped", position);
             return;
         }
         if (allocated) {

@@ -9,17 +9,15 @@
 // the tracker's own memory comes from malloc/realloc and its log is written with stdio.
 #include "Core/MemTrack.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <atomic>
-#include <bit>
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -46,40 +44,15 @@ const char* const kNoTrackingMemory = "Unable to allocate RAM for internal memor
 const char* const kOutOfMemory = "Request for allocation failed. Out of memory.";
 const char* const kNeverAllocated = "Request to deallocate RAM that was never allocated";
 
-// The tracker's lock is held only for a few list operations (the system heap, the fills and the
-// log-free paths run outside it), so a spinning lock costs less than a sleeping one; a waiter
-// that spins long yields its time slice to the holder.
-class TrackerLock {
-public:
-    constexpr TrackerLock() = default;
-    void lock() {
-        while (m_held.exchange(true, std::memory_order_acquire)) {
-            for (int spins = 0; m_held.load(std::memory_order_relaxed); ++spins) {
-                if (spins >= kSpinsBeforeYield) {
-                    std::this_thread::yield();
-                    spins = 0;
-                } else {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                }
-            }
-        }
-    }
-    void unlock() { m_held.store(false, std::memory_order_release); }
-
-private:
-    static constexpr int kSpinsBeforeYield = 64;
-    std::atomic<bool> m_held{false};
-};
-
 thread_local constinit const char* t_ownerFile = "??";
 thread_local constinit int t_ownerLine = 0;
 thread_local constinit const char* t_ownerFunction = "??";
 thread_local constinit uint32_t t_randomState = 0x12345678u;
 
-// Guards everything below it.
-constinit TrackerLock g_lock;
+// Guards everything below it. Held only for the table and reservoir work: the system heap and
+// the fills are handled outside it. (A spinning lock measured no faster here when uncontended
+// and several times slower when threads compete.)
+constinit std::mutex g_lock;
 constinit MemAllocUnit* g_buckets[kHashBuckets] = {};
 constinit MemAllocUnit* g_reservoir = nullptr;
 constinit MemAllocUnit** g_reservoirBlocks = nullptr;
@@ -123,7 +96,9 @@ uint32_t FillPatternFor(uint32_t pattern) {
 void FillBytes(void* start, size_t size, uint32_t pattern) {
     if constexpr (!kFillBlocks) return;
     uint32_t littleEndian = pattern;
-    if constexpr (std::endian::native == std::endian::big) littleEndian = __builtin_bswap32(pattern);
+    if constexpr (std::endian::native == std::endian::big) {
+        littleEndian = __builtin_bswap32(pattern);
+    }
     const uint64_t wide = littleEndian * 0x0000000100000001ull;
     auto* bytes = static_cast<unsigned char*>(start);
     size_t i = 0;
@@ -141,9 +116,8 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
 void CopyOwnerText(char* out, const char* text) {
     if (text == nullptr) text = "??";
     // memchr reads no further than the terminator it finds.
-    const void* end = std::memchr(text, 0, kOwnerTextLimit);
-    const size_t length =
-        end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : kOwnerTextLimit;
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, kOwnerTextLimit));
+    const size_t length = end != nullptr ? static_cast<size_t>(end - text) : kOwnerTextLimit;
     std::memcpy(out, text, length);
     out[length] = 0;
 }
@@ -312,7 +286,7 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
 
     const char* failure = nullptr;
     {
-        std::lock_guard<TrackerLock> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_lock);
         const uint32_t number = ++g_allocationCounter;
         if constexpr (kLogEveryOperation) {
             LogLocked("%05u %-40s %8s            : %s", number,
@@ -362,7 +336,7 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
     void* actualAddress = nullptr;
     size_t reportedSize = 0;
     {
-        std::lock_guard<TrackerLock> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_lock);
         if constexpr (kLogEveryOperation) {
             char text[24];
             LogLocked("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
@@ -467,7 +441,7 @@ void MemDeleteArray(void* address) {
 }
 
 const MemAllocUnit* MemFindUnit(const void* address) {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return FindUnitLocked(address);
 }
 
@@ -478,12 +452,12 @@ void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t patte
 }
 
 int MemValidateAll() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return ValidateAllLocked();
 }
 
 void MemLog(const char* format, ...) {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     va_list args;
     va_start(args, format);
     LogLockedV(format, args);
@@ -491,7 +465,7 @@ void MemLog(const char* format, ...) {
 }
 
 void MemLogDeleteOnce() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     if (!g_deleteLogOnce) return;
     std::remove(g_logPath);
     g_deleteLogOnce = false;
@@ -537,29 +511,29 @@ const char* MemSizeString(uint32_t size) {
 }
 
 uint32_t MemLiveUnitCount() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return g_liveUnits;
 }
 
 uint32_t MemAllocationCounter() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return g_allocationCounter;
 }
 
 uint32_t MemReservoirBlockCount() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return g_reservoirBlockCount;
 }
 
 uint32_t MemReservoirFreeCount() {
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     return g_reservoirFree;
 }
 
 void MemSetLogPath(const char* path) {
     if (path == nullptr || path[0] == 0) return;
     const size_t length = std::strlen(path);
-    std::lock_guard<TrackerLock> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_lock);
     if (length >= sizeof g_logPath) {
         std::fprintf(stderr, "memory tracker: log path too long (%zu characters), kept %s\n",
                      length, g_logPath);

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The texts must be constant texts (string literals): the tracker remembers what it cut from
+// them by their address.
 void MemSetOwner(const char* file, int line, const char* function);
 void MemResetOwner();
 

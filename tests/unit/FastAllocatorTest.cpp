@@ -1,4 +1,5 @@
 #include "Core/BitArray.h"
+#include "Core/DebugMessage.h"
 #include "Core/FastAllocator.h"
 #include "Core/ListTemp.h"
 #include "Core/MemTrack.h"
@@ -44,25 +45,31 @@ TEST_F(FastAllocatorTest, FasLineSizesThePoolWhoseTurnItIs) {
         int returned;
         int capacity;
         const char* rest;
+        int reports;
     };
     const Case cases[] = {
-        {"\"EnvInstances\" 350\n\"AnimInstances\" 4", 1, 350, "\n\"AnimInstances\" 4"},
-        {"\"UNKNOWN_RELEASE\" 350\n", 1, 350, "\n"},
-        {"  EnvInstances\t350", 1, 350, ""},
-        {"\"Matrices\" 350\n", 1, 2000, " 350\n"},  // another pool's name: only the name goes
-        {"\"EnvInstancesAndAVeryLongTailOfText\" 350", 1, 2000, " 350"},
-        {"\"EnvInstances\" 5000000", 1, 2000, ""},  // too large: reported, default kept
-        {"\"EnvInstances\" -3", 1, 0, ""},          // below 1: no pool, still a success
-        {"\"EnvInstances\"", 1, 0, ""},             // a missing count reads as 0
+        {"\"EnvInstances\" 350\n\"AnimInstances\" 4", 1, 350, "\n\"AnimInstances\" 4", 0},
+        {"\"UNKNOWN_RELEASE\" 350\n", 1, 350, "\n", 0},
+        {"  EnvInstances\t350", 1, 350, "", 0},
+        {"\"Matrices\" 350\n", 1, 2000, " 350\n", 0},  // another pool's name: only the name goes
+        {"\"EnvInstancesAndAVeryLongTailOfText\" 350", 1, 2000, " 350", 0},
+        {"\"EnvInstances\" 5000000", 1, 2000, "", 1},  // too large: reported, default kept
+        {"\"EnvInstances\" -3", 1, 0, "", 0},          // below 1: no pool, still a success
+        {"\"EnvInstances\"", 1, 0, "", 0},             // a missing count reads as 0
     };
+    int reports = 0;
+    SetDebugMessageSink([](const char*, void* user) { ++*static_cast<int*>(user); }, &reports);
     for (const Case& c : cases) {
+        reports = 0;
         CFastAllocator<Plain64> pool;
         const char* cursor = c.text;
         EXPECT_EQ(pool.AllocateHeap("EnvInstances", 2000, 17, &cursor, 16), c.returned) << c.text;
         EXPECT_EQ(pool.Capacity(), c.capacity) << c.text;
         EXPECT_STREQ(cursor, c.rest) << c.text;
         EXPECT_EQ(pool.Pool() != nullptr, c.capacity > 0) << c.text;
+        EXPECT_EQ(reports, c.reports) << c.text;
     }
+    SetDebugMessageSink(nullptr, nullptr);
     CFastAllocator<Plain64> noFile;
     EXPECT_EQ(noFile.AllocateHeap("EnvInstances", 2000, 17, nullptr, 16), 1);
     EXPECT_EQ(noFile.Capacity(), 2000);

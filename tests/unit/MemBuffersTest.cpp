@@ -1,5 +1,7 @@
 #include "Core/MemBuffers.h"
 
+#include "Core/DebugMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,19 @@
 #include <vector>
 
 namespace {
+
+// Takes the message reporter's lines for one test.
+class ReportCapture {
+public:
+    ReportCapture() { SetDebugMessageSink(&ReportCapture::Take, this); }
+    ~ReportCapture() { SetDebugMessageSink(nullptr, nullptr); }
+    std::vector<std::string> lines;
+
+private:
+    static void Take(const char* line, void* user) {
+        static_cast<ReportCapture*>(user)->lines.emplace_back(line);
+    }
+};
 
 TEST(LinearBuffer, NewBufferIsFilledGuardedAndNamed) {
     CLinearBuffer buffer(64, "Scratch");
@@ -71,10 +86,12 @@ TEST(LinearBuffer, ExactFitFreeAndMarks) {
     EXPECT_EQ(buffer.FreeBytes(), 28u);
     EXPECT_EQ(buffer.MarkCount(), 0);
 
+    ReportCapture reports;
     for (int i = 0; i < CLinearBuffer::kMaxMarks; ++i) EXPECT_EQ(buffer.PushMark(), i);
     EXPECT_EQ(buffer.PushMark(), -1);  // a fifth mark is refused
     EXPECT_EQ(buffer.PopToMark(7), 4u);  // not a held mark: nothing changes
     EXPECT_EQ(buffer.MarkCount(), CLinearBuffer::kMaxMarks);
+    EXPECT_EQ(reports.lines.size(), 2u);
     buffer.Reset();
     EXPECT_EQ(buffer.Used(), 0u);
     EXPECT_EQ(buffer.MarkCount(), 0);
@@ -159,6 +176,7 @@ TEST(RingBuffer, RecordThatCanNeverFitIsRefused) {
         {4, 1, false},    // too small to hold any record
     };
     for (const Case& c : cases) {
+        ReportCapture reports;
         CLinearBuffer parent(128, "Parent");
         CRingBuffer ring(&parent, c.ringSize);
         g_dropped.clear();
@@ -170,6 +188,7 @@ TEST(RingBuffer, RecordThatCanNeverFitIsRefused) {
         if (!c.fits) {
             EXPECT_TRUE(g_dropped.empty());
         }
+        EXPECT_EQ(reports.lines.size(), c.fits ? 0u : 1u);
         EXPECT_TRUE(ring.GuardIntact());
     }
 }

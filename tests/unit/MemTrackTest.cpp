@@ -103,13 +103,13 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
         const char* storedFile;
         const char* storedFunction;
     };
-    const std::string longFunction = "CVeryLongClassNameForTesting::AndAnEvenLongerMethodName";
     const Case cases[] = {
         {"Files", "CFileCache2::CFileCache2", "Files", "CFileCache2::CFileCache2"},
         {"C:\\Ostwick\\Core\\Files.cpp", "loadFile", "Files.cpp", "loadFile"},
         {"src/Core/Files.cpp", "loadFile", "Files.cpp", "loadFile"},
         {"a\\b/c.cpp", "f", "b/c.cpp", "f"},  // the last backslash decides first
-        {"Files", longFunction.c_str(), "Files", "CVeryLongClassNameForTesting::AndAnEven"},
+        {"Files", "CVeryLongClassNameForTesting::AndAnEvenLongerMethodName", "Files",
+         "CVeryLongClassNameForTesting::AndAnEven"},
         {nullptr, nullptr, "??", "??"},
     };
     for (const Case& c : cases) {
@@ -276,8 +276,9 @@ TEST(MemTrack, ThreadsAllocateAndReleaseConcurrently) {
                 window[slot] = new unsigned char[size];
                 const MemAllocUnit* unit = MemFindUnit(window[slot]);
                 // The owner set on this thread is the one recorded, whatever the others do.
+                const unsigned char last = window[slot][size - 1];
                 if (unit == nullptr || std::strcmp(unit->function, kOwners[t]) != 0 ||
-                    unit->reportedSize != size || window[slot][size - 1] != kFresh[(size - 1) % 4]) {
+                    unit->reportedSize != size || last != kFresh[(size - 1) % 4]) {
                     ++faults;
                 }
                 window[slot][0] = static_cast<unsigned char>(t);
