@@ -8,6 +8,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "Core/TextScan.h"
 
 #include <cctype>
 #include <cstddef>
@@ -26,39 +27,13 @@ inline void* PlacementNew(size_t /*size*/, uint32_t /*tag*/, void* address) { re
 // name is the pool's own or "UNKNOWN_RELEASE", the decimal count after it. True with the count
 // when the line applies to this pool; otherwise nothing but the name is consumed.
 inline bool FasReadPoolLine(const char** cursor, const char* poolName, int* count) {
-    constexpr size_t kNameSize = 30;
-    const char* p = *cursor;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    char name[kNameSize];
-    size_t length = 0;
-    bool cut = false;
-    auto keep = [&](char c) {
-        if (length + 1 < kNameSize) name[length++] = c;
-        else cut = true;
-    };
-    if (*p == '"') {
-        ++p;
-        while (*p != 0 && *p != '"') keep(*p++);
-        if (*p == '"') ++p;
-    } else {
-        while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') keep(*p++);
-        if (*p != 0) ++p;
-    }
-    name[length] = 0;
-    *cursor = p;
+    char name[30];
+    if (!ReadLabelledStringN(cursor, nullptr, name, sizeof name)) return false;
     const bool ours = poolName != nullptr && std::strcmp(name, poolName) == 0;
-    if (cut || (!ours && std::strcmp(name, "UNKNOWN_RELEASE") != 0)) return false;
-
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    uint32_t value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-        ++p;
-    }
-    *cursor = p;
-    *count = static_cast<int32_t>(negative ? 0u - value : value);
+    if (!ours && std::strcmp(name, "UNKNOWN_RELEASE") != 0) return false;
+    int32_t value = 0;
+    sscanf1(cursor, "%d", &value);
+    *count = value;
     return true;
 }
 

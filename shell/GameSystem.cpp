@@ -1,14 +1,22 @@
-// Start-up and shut-down of the game's long-lived objects. Every object is reached through its
-// global pointer, which is null while the object does not exist, so each release step can run
-// over a partly built game.
+// Start-up and shut-down of the game's long-lived objects, in the order the game depends on.
+// Every object is reached through its global pointer, which is null while the object does not
+// exist, so each release step can run over a partly built game.
 #include "shell/GameSystem.h"
 
+#include "Core/Catalogue.h"
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/Files.h"
+#include "Core/Locale.h"
+#include "Core/LogFile.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
-#include "platform/os/Os.h"
+#include "Core/RandomTables.h"
+#include "shell/Kelm.h"
 #include "shell/Shell.h"
 
 CLinearBuffer* g_pGlobalHeap = nullptr;
+CLocale* g_pLocale = nullptr;
 
 namespace {
 
@@ -25,18 +33,49 @@ void showGameWindow() {
 int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGlobalHeap = new CLinearBuffer(kGlobalHeapSize, "Global Heap");
+    SeedRandomTables(1);
 
+    g_SystemLog.Open();
+    g_MemLog.Open();
+    SetWorkDirectory();
+
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pLocale = new CLocale;
+
+    if (!KelmCreate(g_hInstance, g_hMainWindow, nullptr, 1)) {
+        if (g_startupAbandoned != 1) DebugMessage("Failed to initialise Kelm");
+        return 0;
+    }
     showGameWindow();
+    hideSystemCursor();
+
+    OpenCatalog(0, nullptr, 0, 0);
+
+    SetWorkDirectory();
+    LoadPathList("PathList.ini");
+
+    g_pGameClock->SetRunning(1);
+    g_pRealClock->SetRunning(1);
     hideSystemCursor();
     return 1;
 }
 
 void levelShutDown() {
+    if (IsCatalogOpen()) CloseCatalog();
+    OpenCatalog(0, nullptr, 0, 0);
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
 }
 
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
+    if (g_pLocale) {
+        g_pLocale->Clear();
+        MEM_OWNER("Vigil", "gameShutDown");
+        delete g_pLocale;
+        g_pLocale = nullptr;
+    }
+    KelmShutdown();
+    FreePathList();
     if (g_pGlobalHeap) {
         MEM_OWNER("Vigil", "gameShutDown");
         delete g_pGlobalHeap;

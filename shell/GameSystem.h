@@ -2,8 +2,10 @@
 #pragma once
 
 class CLinearBuffer;
+class CLocale;
 
 extern CLinearBuffer* g_pGlobalHeap;
+extern CLocale* g_pLocale;
 
 int initGameSystem();
 void levelShutDown();

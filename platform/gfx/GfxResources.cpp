@@ -150,6 +150,7 @@ GfxResult GfxBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32
     if (size > length - offset) return GFXERR_INVALIDCALL;
     *data = m_data.data() + offset;
     if (!(flags & LOCK_READONLY) && size > 0) {
+        ++m_generation;
         if (m_dirtyEnd <= m_dirtyBegin) {
             m_dirtyBegin = offset;
             m_dirtyEnd = offset + size;

@@ -129,9 +129,12 @@ public:
     uint32_t DirtyBegin() const { return m_dirtyBegin; }
     uint32_t DirtyEnd() const { return m_dirtyEnd; }
     void ClearDirty() { m_dirtyBegin = m_dirtyEnd = 0; }
+    // Counts the locks that could change the contents (for caches of derived facts).
+    uint32_t Generation() const { return m_generation; }
 
 private:
     std::vector<uint8_t> m_data;
+    uint32_t m_generation = 0;
     uint32_t m_format;
     uint32_t m_fvf;
     uint32_t m_dirtyBegin = 0, m_dirtyEnd = 0;

@@ -155,6 +155,20 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_APPLICATION, 0x15D, 0x5D, "Application"},
     {SDL_SCANCODE_POWER, 0x15E, 0x00, "Power"},
     {SDL_SCANCODE_SLEEP, 0x15F, 0x5F, "Sleep"},
+    // Media and browser keys. Linux keyboards report their mute key as the audio mute, so both
+    // of SDL's mute scancodes give the key's code.
+    {SDL_SCANCODE_AUDIOMUTE, 0x120, 0xAD, "Mute"},
+    {SDL_SCANCODE_CALCULATOR, 0x121, 0xB7, "Calculator"},
+    {SDL_SCANCODE_AC_HOME, 0x132, 0xAC, "Browser Home"},
+    {SDL_SCANCODE_AC_SEARCH, 0x165, 0xAA, "Browser Search"},
+    {SDL_SCANCODE_AC_BOOKMARKS, 0x166, 0xAB, "Browser Favorites"},
+    {SDL_SCANCODE_AC_REFRESH, 0x167, 0xA8, "Browser Refresh"},
+    {SDL_SCANCODE_AC_STOP, 0x168, 0xA9, "Browser Stop"},
+    {SDL_SCANCODE_AC_FORWARD, 0x169, 0xA7, "Browser Forward"},
+    {SDL_SCANCODE_AC_BACK, 0x16A, 0xA6, "Browser Back"},
+    {SDL_SCANCODE_COMPUTER, 0x16B, 0xB6, "My Computer"},
+    {SDL_SCANCODE_MAIL, 0x16C, 0xB4, "Mail"},
+    {SDL_SCANCODE_MEDIASELECT, 0x16D, 0xB5, "Media Select"},
 };
 
 }  // namespace

@@ -101,6 +101,16 @@ TEST_P(CatalogueReadTest, ClosingDrainsTheEntrySoTheNextOneNeedsNoSeek) {
     EXPECT_EQ(GetFileCache()->GetStats().seeks, 0u);
 }
 
+TEST_P(CatalogueReadTest, ReadingAgainstStorageOrderSeeksBack) {
+    const std::string first = Pattern(90000, 8);
+    const std::string second = Pattern(90000, 9);
+    Make({{"FIRST.BIN", first}, {"SECOND.BIN", second}});
+    EXPECT_EQ(Load("second.bin"), second);
+    EXPECT_EQ(Load("first.bin"), first) << "a compressed stream starts again from its beginning";
+    EXPECT_EQ(Load("second.bin"), second);
+    EXPECT_GE(GetFileCache()->GetStats().seeks, 2u);
+}
+
 TEST_P(CatalogueReadTest, OneHandleOnlyAndNullDestinationSkips) {
     Make({{"A.TXT", "0123456789"}, {"B.TXT", "b"}});
     CFileCache2* handle = FileOpen("a.txt", 0);

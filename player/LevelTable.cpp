@@ -1,0 +1,8 @@
+#include "player/LevelTable.h"
+
+LevelFuncs* g_pLevelTable = nullptr;
+
+int LevelOnEvent(int code, int* args) {
+    if (!g_pLevelTable || !g_pLevelTable->LevelOnEvent) return 0;
+    return g_pLevelTable->LevelOnEvent(code, args);
+}

@@ -1,0 +1,77 @@
+#include "shell/DeviceCallback.h"
+
+#include <string>
+
+#include "Core/Catalogue.h"
+#include "Core/Locale.h"
+#include "Core/RegistryKey.h"
+#include "platform/os/Os.h"
+#include "platform/os/SystemLibrary.h"
+#include "platform/window/Displays.h"
+#include "shell/SetupDialogs.h"
+#include "shell/Shell.h"
+#include "shell/WindowPlacement.h"
+
+const char* const kGameSettingsKey = "SOFTWARE\\Quenby Games\\Ostwick\\";
+
+namespace {
+
+constexpr uint32_t kNetworkLibraryMissingString = 0x42C64B88;
+constexpr int kLanguageCount = 8;
+constexpr int kSpeechLanguageCount = 5;
+
+void showSystemCursor() {
+    while (plat::ShowCursor(true) < 0) {
+    }
+}
+
+}  // namespace
+
+int languageSetting() {
+    CRegistryKey key;
+    uint32_t value = 0;
+    if (!key.Open(plat::RegRoot::LocalMachine, kGameSettingsKey) || !key.QueryDWORD("Language", &value)) return 0;
+    return value < kLanguageCount ? static_cast<int>(value) : 0;
+}
+
+int speechLanguageFor(int language) { return language >= 0 && language < kSpeechLanguageCount ? language : 0; }
+
+void readLanguageSetting() {
+    const int language = languageSetting();
+    if (g_pLocale != nullptr) g_pLocale->SetCurrentLanguage(language);
+    // The sound manager takes speechLanguageFor(language) once it exists.
+}
+
+int selectDeviceCallback(CDeviceEnumeration* device, void* instance, plat::WindowHandle window, int) {
+    OpenCatalog(0, nullptr, 0, 0);
+    readLanguageSetting();
+    // The game-wide localisation is loaded here once the GUI set-up that owns it exists.
+    readLanguageSetting();
+
+    if (!plat::SystemLibraryPresent("dpnhpast.dll")) {
+        g_startupAbandoned = 1;
+        std::string text = localisedText(kNetworkLibraryMissingString);
+        if (text.empty()) text = "A network component of the operating system (dpnhpast.dll) is missing.";
+        plat::MessageBox(text, "", plat::MB_OK);
+        return 0;
+    }
+    readLanguageSetting();
+
+    // The dialogs need a pointer; the game hides it again once the window is ready.
+    showSystemCursor();
+
+    SettingsContext context;
+    context.instance = instance;
+    context.enumeration = device;
+    if (device == nullptr || showLaunchDialog(context, window) != 1) {
+        CloseCatalog();
+        g_startupAbandoned = 1;
+        return 0;
+    }
+    g_startupAbandoned = 0;
+    CloseCatalog();
+
+    placeGameWindow(window, *device, context.resetWindowPlacement != 0, plat::GetDisplayBounds());
+    hideSystemCursor();
+    return 1;
+}
