@@ -7,6 +7,7 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
+#include "Core/Input.h"
 #include "Core/Locale.h"
 #include "Core/LogFile.h"
 #include "Core/MemBuffers.h"
@@ -34,15 +35,19 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGlobalHeap = new CLinearBuffer(kGlobalHeapSize, "Global Heap");
     SeedRandomTables(1);
+    InputInit(g_hInstance, g_hMainWindow);
 
     g_SystemLog.Open();
     g_MemLog.Open();
+    InputSetAxisThresholds(0.3f, 0.0f, 0.0f, 0.0f);
     SetWorkDirectory();
 
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLocale = new CLocale;
+    InputSetLocale(g_pLocale);
 
     if (!KelmCreate(g_hInstance, g_hMainWindow, nullptr, 1)) {
+        InputShutdown();
         if (g_startupAbandoned != 1) DebugMessage("Failed to initialise Kelm");
         return 0;
     }
@@ -69,12 +74,14 @@ void levelShutDown() {
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
     if (g_pLocale) {
+        InputSetLocale(nullptr);
         g_pLocale->Clear();
         MEM_OWNER("Vigil", "gameShutDown");
         delete g_pLocale;
         g_pLocale = nullptr;
     }
     KelmShutdown();
+    InputShutdown();
     FreePathList();
     if (g_pGlobalHeap) {
         MEM_OWNER("Vigil", "gameShutDown");

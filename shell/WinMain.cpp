@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/CommandSwitch.h"
+#include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "platform/os/Os.h"
 #include "shell/GameSystem.h"
@@ -126,7 +127,8 @@ void gameFrame() {
 
 plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
     if ((message >= 0x0200 && message <= 0x0209) || (message >= 0x0100 && message <= 0x0108)) {
-        // Key and mouse messages go to the input layer once it exists; 255 is never a real key.
+        // 255 is no real key: such messages are swallowed.
+        if (wParam != 255) InputHandleMessage(message, wParam, lParam);
         return 0;
     }
     switch (message) {
@@ -139,7 +141,14 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
     case plat::WM_ACTIVATE:
         hideSystemCursor();
         g_pointerShown = g_softwarePointer != 0 ? 1 : 0;
-        g_appActive = wParam == plat::WA_INACTIVE ? 0 : 1;
+        if (wParam == plat::WA_INACTIVE) {
+            InputSetActive(0);
+            g_appActive = 0;
+        } else {
+            InputSetActive(1);
+            g_appActive = 1;
+        }
+        InputAcquireMouse();
         return 1;
     case plat::WM_KILLFOCUS:
         plat::ClipCursor(nullptr);
@@ -178,6 +187,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, in
                     hideSystemCursor();
                 }
                 gameFrame();
+                InputAgeStates();
             } else {
                 plat::ClipCursor(nullptr);
                 plat::Sleep(100);

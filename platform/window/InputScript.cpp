@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/input/InputScripted.h"
 #include "platform/input/ScanCodes.h"
+#include "platform/os/Os.h"
 #include "platform/window/WindowInternal.h"
 
 namespace plat {
@@ -26,6 +28,17 @@ bool ParseNumber(const std::string& word, long& value) {
     char* end = nullptr;
     value = std::strtol(word.c_str(), &end, 0);
     return end && *end == 0;
+}
+
+bool ParseAxis(const std::string& word, JoyAxis& axis) {
+    static const char* const kNames[] = {"X", "Y", "Z", "Rx", "Ry", "Rz", "Slider0", "Slider1"};
+    for (int i = 0; i < kJoyAxisCount; ++i) {
+        if (word == kNames[i]) {
+            axis = static_cast<JoyAxis>(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 LPARAM PointParam(int x, int y) {
@@ -67,7 +80,8 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName) 
         if (!ParseNumber(w[0], frame) || frame < 0) { bad("the frame number is missing"); continue; }
         if (w.size() < 2) { bad("the message is missing"); continue; }
 
-        Entry entry{frame, WM_NULL, 0, 0};
+        Entry entry;
+        entry.frame = frame;
         const std::string& verb = w[1];
         long a = 0, b = 0;
         if (verb == "activate" && w.size() == 3 && ParseNumber(w[2], a)) {
@@ -85,6 +99,9 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName) 
             entry.lParam = 1;
         } else if (verb == "mouse" && w.size() == 5 && w[2] == "move" && ParseNumber(w[3], a) &&
                    ParseNumber(w[4], b)) {
+            entry.device = Device::MouseMove;
+            entry.a = static_cast<int32_t>(a - m_mouseX);
+            entry.b = static_cast<int32_t>(b - m_mouseY);
             m_mouseX = static_cast<int>(a);
             m_mouseY = static_cast<int>(b);
             entry.message = WM_MOUSEMOVE;
@@ -97,6 +114,37 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName) 
             if (!base) { bad("unknown mouse button"); continue; }
             entry.message = w[2] == "down" ? base : base + 1;
             entry.lParam = PointParam(m_mouseX, m_mouseY);
+            entry.device = Device::MouseButton;
+            entry.a = base == WM_LBUTTONDOWN ? 0 : base == WM_RBUTTONDOWN ? 1 : 2;
+            entry.b = w[2] == "down";
+        } else if (verb == "wheel" && w.size() == 3 && ParseNumber(w[2], a)) {
+            entry.device = Device::Wheel;
+            entry.a = static_cast<int32_t>(a);
+        } else if (verb == "joy" && w.size() == 4 && w[2] == "add") {
+            entry.device = Device::JoyAdd;
+            entry.name = w[3];
+        } else if (verb == "joy" && w.size() == 6 && w[2] == "axis" && ParseNumber(w[3], a) &&
+                   ParseNumber(w[5], b)) {
+            JoyAxis axis;
+            if (!ParseAxis(w[4], axis)) { bad("unknown joystick axis"); continue; }
+            entry.device = Device::JoyAxis;
+            entry.a = static_cast<int32_t>(a);
+            entry.b = static_cast<int32_t>(axis);
+            entry.c = static_cast<int32_t>(b);
+        } else if (verb == "joy" && w.size() == 6 && w[2] == "button" && ParseNumber(w[3], a) &&
+                   ParseNumber(w[4], b) && (w[5] == "down" || w[5] == "up")) {
+            entry.device = Device::JoyButton;
+            entry.a = static_cast<int32_t>(a);
+            entry.b = static_cast<int32_t>(b);
+            entry.c = w[5] == "down";
+        } else if (verb == "joy" && w.size() == 6 && w[2] == "hat" && ParseNumber(w[3], a) &&
+                   ParseNumber(w[4], b)) {
+            long directions = 0;
+            if (!ParseNumber(w[5], directions) || directions < 0 || directions > 15) { bad("bad hat directions"); continue; }
+            entry.device = Device::JoyHat;
+            entry.a = static_cast<int32_t>(a);
+            entry.b = static_cast<int32_t>(b);
+            entry.c = static_cast<int32_t>(directions);
         } else if (verb == "close" && w.size() == 2) {
             entry.message = WM_CLOSE;
         } else {
@@ -115,10 +163,28 @@ bool InputScript::Deliver(long frame, WindowHandle window, PostFunction post) {
     bool any = false;
     while (m_next < m_entries.size() && m_entries[m_next].frame <= frame) {
         const Entry& e = m_entries[m_next++];
-        post(window, e.message, e.wParam, e.lParam);
-        any = true;
+        Drive(e);
+        if (e.message != WM_NULL) {
+            post(window, e.message, e.wParam, e.lParam);
+            any = true;
+        }
     }
     return any;
+}
+
+void InputScript::Drive(const Entry& e) const {
+    // Only headless runs read the scripted devices; a desktop run has the real mouse.
+    if (e.device == Device::None || !IsHeadless()) return;
+    switch (e.device) {
+    case Device::MouseMove: input::ScriptMouseMove(e.a, e.b); break;
+    case Device::MouseButton: input::ScriptMouseButton(e.a, e.b != 0); break;
+    case Device::Wheel: input::ScriptMouseWheel(e.a); break;
+    case Device::JoyAdd: input::ScriptAddJoystick(e.name, true); break;
+    case Device::JoyAxis: input::ScriptJoystickAxis(e.a, static_cast<JoyAxis>(e.b), e.c); break;
+    case Device::JoyButton: input::ScriptJoystickButton(e.a, e.b, e.c != 0); break;
+    case Device::JoyHat: input::ScriptJoystickHat(e.a, e.b, static_cast<uint8_t>(e.c)); break;
+    case Device::None: break;
+    }
 }
 
 }  // namespace plat

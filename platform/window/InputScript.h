@@ -10,6 +10,13 @@
 //   9 mouse down left       WM_LBUTTONDOWN (left, right or middle) at the last position
 //  10 mouse up left
 //  11 close                 WM_CLOSE
+//  12 wheel -1              mouse wheel notches (read by the input devices)
+//  13 joy add Pad           a game controller appears (seen at the next enumeration)
+//  14 joy axis 0 X -32768   raw axis reading of joystick 0 (X Y Z Rx Ry Rz Slider0 Slider1)
+//  15 joy button 0 3 down   joystick 0's button 3 (down or up)
+//  16 joy hat 0 0 1         joystick 0's hat 0: up 1, right 2, down 4, left 8, 0 centred
+//
+// Mouse lines also move the mouse of the scripted input devices, which headless runs read.
 #pragma once
 
 #include <string>
@@ -32,12 +39,18 @@ public:
     size_t Pending() const { return m_entries.size() - m_next; }
 
 private:
+    // A line either posts a window message or drives the scripted input devices, or both.
+    enum class Device { None, MouseMove, MouseButton, Wheel, JoyAdd, JoyAxis, JoyButton, JoyHat };
     struct Entry {
-        long frame;
-        uint32_t message;
-        WPARAM wParam;
-        LPARAM lParam;
+        long frame = 0;
+        uint32_t message = WM_NULL;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        Device device = Device::None;
+        int32_t a = 0, b = 0, c = 0;
+        std::string name;
     };
+    void Drive(const Entry& entry) const;
     std::vector<Entry> m_entries;
     size_t m_next = 0;
     int m_mouseX = 0, m_mouseY = 0;

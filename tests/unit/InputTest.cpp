@@ -254,6 +254,7 @@ TEST_F(InputTest, MouseMovementButtonsAndPosition)
 
     plat::input::ScriptMouseMove(10, -4);
     EXPECT_EQ(InputPollMouse(), 0);  // not acquired yet: acquired now, nothing read
+    InputSetActive(1);
     EXPECT_EQ(InputAcquireMouse(), 1);
     plat::input::ScriptMouseMove(6, -3);
     plat::input::ScriptMouseWheel(2);
@@ -447,7 +448,7 @@ TEST_F(InputTest, RumblePrioritiesAndShapes)
     negative.priority = 5;
     InputStartRumble(negative, 0);
     Frame();
-    EXPECT_EQ(plat::input::ScriptJoystickForce(0), -5000 - 5050);
+    EXPECT_EQ(plat::input::ScriptJoystickForce(0), -10000);  // -10050, held to the device's limit
 
     RumbleRequest second;
     second.magnitude2 = 16384;

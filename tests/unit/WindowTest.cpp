@@ -115,3 +115,16 @@ TEST(InputScript, DeliversByFrameAndSkipsBadLines) {
     EXPECT_EQ(posted[3].message, static_cast<uint32_t>(plat::WM_CLOSE));
     EXPECT_EQ(script.Pending(), 0u);
 }
+
+TEST(InputScript, DeviceLinesDriveTheInputDevicesWithoutMessages) {
+    plat::InputScript script;
+    EXPECT_TRUE(script.Parse("0 wheel -1\n0 joy add Pad\n0 joy axis 0 X -32768\n"
+                             "0 joy button 0 3 down\n0 joy hat 0 0 1\n",
+                             "test"));
+    EXPECT_FALSE(script.Parse("0 joy axis 0 Q 1\n0 joy hat 0 0 99\n", "test"));
+    EXPECT_EQ(script.Pending(), 5u);
+    auto post = [](plat::WindowHandle, uint32_t, plat::WPARAM, plat::LPARAM) { FAIL() << "no message expected"; };
+    // Device lines post nothing, so the frame they belong to still runs.
+    EXPECT_FALSE(script.Deliver(0, nullptr, post));
+    EXPECT_EQ(script.Pending(), 0u);
+}
