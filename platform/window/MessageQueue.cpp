@@ -236,6 +236,9 @@ bool GetMessage(Msg& msg) {
         if (g_quitPosted) {
             g_quitPosted = false;
             msg = Msg{nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0, Now()};
+            // A headless run has nothing else to show for itself.
+            if (IsHeadless())
+                std::printf("Ostwick: headless run ended after %ld frames with exit code %d\n", g_framesRun, g_quitCode);
             return false;
         }
         WaitMessage();
