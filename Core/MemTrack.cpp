@@ -4,11 +4,43 @@
 //
 // The global operators run before main, inside other statics' constructors and on the threads
 // of the libraries in the process (Mesa, OpenAL, FFmpeg, SDL). So every global here is
-// constant-initialised, the shared state sits under one lock, the owner is kept per thread, and
-// nothing in this file allocates through operator new (that would recurse into the tracker):
-// the tracker's own memory comes from malloc/realloc and its log is written with stdio.
+// constant-initialised, the owner is kept per thread, and nothing in the request paths allocates
+// through operator new (that would recurse into the tracker): the tracker's own memory comes
+// from malloc/realloc and its log is written with stdio.
+//
+// Every allocation and release of the process passes through here, so the request paths are
+// kept to a handful of stores and at most one locked instruction each where they can be:
+//
+// - The hash table is split into 64 stripes of 64 neighbouring buckets, each stripe with its own
+//   lock, its own live count and its buckets on cache lines of their own. A request knows its
+//   bucket from the address before it locks, so threads working on different stripes never
+//   meet, and a request holds its stripe only to link or unlink one unit.
+// - Spare units are kept per thread: each thread takes units from, and returns them to, a small
+//   list of its own without any lock. Only when that list runs dry (or grows past 64) does the
+//   thread move 32 units from (or to) the shared reservoir under the reservoir lock. The
+//   reservoir still grows by one block of 256 units only when the calling thread has no spare
+//   unit and the shared list is empty. A thread hands its spare units back when it ends. The
+//   spare count of the reservoir counts the threads' lists too.
+// - The allocation counter is one atomic counter, as the numbers must follow the order of the
+//   requests across threads.
+// - The locks (MemTrackLock) spin briefly and release with a plain store. While the process has
+//   a single thread, they and the counter skip their locked instructions, as the C library's
+//   own locks and heap do.
+// - The texts of an owner are cut once per thread and owner and copied from a small cache of
+//   ready records, as owners are string literals that repeat from request to request.
+// - Logging and validation after every operation are build-time switches that are off; their
+//   code drops out of the request paths entirely.
+// - The system heap and the fills run outside every lock. A block is unlinked before it goes
+//   back to the heap, so that a second release of the same address on another thread finds
+//   nothing instead of freeing a block that was handed out again.
+//
+// Locks never nest: a request takes either the reservoir lock or one stripe lock at a time; the
+// log lock is taken alone.
 #include "Core/MemTrack.h"
 
+#include "Core/MemTrackLock.h"
+
+#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
@@ -28,7 +60,13 @@ constexpr bool kLogEveryOperation = false;
 constexpr bool kValidateEveryOperation = false;
 
 constexpr uint32_t kHashBuckets = 4096;
+constexpr uint32_t kStripes = 64;
+constexpr uint32_t kBucketsPerStripe = kHashBuckets / kStripes;
 constexpr uint32_t kUnitsPerBlock = 256;
+// A thread's own spare units: it moves kUnitBatch at a time from or to the shared reservoir and
+// keeps at most kThreadSpareLimit.
+constexpr uint32_t kUnitBatch = 32;
+constexpr uint32_t kThreadSpareLimit = 64;
 constexpr uint32_t kFreshPattern = 0xFEEDFACEu;
 constexpr uint32_t kReleasedPattern = 0xDEADBEEFu;
 // A failed global allocation is tried this many more times before it gives up.
@@ -43,23 +81,53 @@ const char* const kTypeNames[] = {"Unknown", "new", "new[]", "malloc", "calloc",
 const char* const kNoTrackingMemory = "Unable to allocate RAM for internal memory tracking data";
 const char* const kOutOfMemory = "Request for allocation failed. Out of memory.";
 const char* const kNeverAllocated = "Request to deallocate RAM that was never allocated";
+const char* const kUnknownOwner = "??";
 
-thread_local constinit const char* t_ownerFile = "??";
-thread_local constinit int t_ownerLine = 0;
-thread_local constinit const char* t_ownerFunction = "??";
+// The owner of the calling thread's next tracked operation.
+struct Owner {
+    const char* file;
+    int line;
+    const char* function;
+};
+thread_local constinit Owner t_owner = {kUnknownOwner, 0, kUnknownOwner};
 thread_local constinit uint32_t t_randomState = 0x12345678u;
 
-// Guards everything below it. Held only for the table and reservoir work: the system heap and
-// the fills are handled outside it. (A spinning lock measured no faster here when uncontended
-// and several times slower when threads compete.)
-constinit std::mutex g_lock;
-constinit MemAllocUnit* g_buckets[kHashBuckets] = {};
+// One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
+// cache line of its own, so that threads on different stripes do not pass lines to and fro.
+struct alignas(64) HashStripe {
+    MemTrackLock lock;
+    uint32_t liveUnits = 0;
+    MemAllocUnit* buckets[kBucketsPerStripe] = {};
+};
+constinit HashStripe g_stripes[kStripes];
+
+constinit std::atomic<uint32_t> g_allocationCounter{0};
+
+// A thread's own spare units. Only its thread touches the list; the count is atomic because the
+// reports read it from other threads. The limit is 0 (every returned unit goes straight back to
+// the shared reservoir) until the list is entered in the list of caches, and again once its
+// thread has ended.
+struct UnitCache {
+    MemAllocUnit* head = nullptr;
+    std::atomic<uint32_t> count{0};
+    uint32_t limit = 0;
+    bool registered = false;
+    bool retired = false;
+    UnitCache* nextCache = nullptr;
+    UnitCache* prevCache = nullptr;
+};
+thread_local constinit UnitCache t_units;
+
+// The shared reservoir and the list of the threads' caches, under g_reservoirLock.
+constinit MemTrackLock g_reservoirLock;
 constinit MemAllocUnit* g_reservoir = nullptr;
+constinit uint32_t g_reservoirFree = 0;
 constinit MemAllocUnit** g_reservoirBlocks = nullptr;
 constinit uint32_t g_reservoirBlockCount = 0;
-constinit uint32_t g_reservoirFree = 0;
-constinit uint32_t g_allocationCounter = 0;
-constinit uint32_t g_liveUnits = 0;
+constinit UnitCache* g_caches = nullptr;
+
+// The log file, under g_logLock.
+constinit MemTrackLock g_logLock;
 constinit bool g_deleteLogOnce = true;
 constinit char g_logPath[4096] = "memory.log";
 
@@ -71,10 +139,21 @@ uint32_t BucketOf(const void* address) {
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(address) >> 4) & (kHashBuckets - 1));
 }
 
-void ResetOwner() {
-    t_ownerFile = "??";
-    t_ownerLine = 0;
-    t_ownerFunction = "??";
+HashStripe& StripeOf(uint32_t bucket) { return g_stripes[bucket / kBucketsPerStripe]; }
+
+MemAllocUnit*& BucketHead(uint32_t bucket) {
+    return StripeOf(bucket).buckets[bucket % kBucketsPerStripe];
+}
+
+void ResetOwner() { t_owner = {kUnknownOwner, 0, kUnknownOwner}; }
+
+uint32_t NextAllocationNumber() {
+    if (MemTrackLock::ProcessIsSingleThreaded()) {
+        const uint32_t number = g_allocationCounter.load(std::memory_order_relaxed) + 1;
+        g_allocationCounter.store(number, std::memory_order_relaxed);
+        return number;
+    }
+    return g_allocationCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 uint32_t FillPatternFor(uint32_t pattern) {
@@ -114,12 +193,11 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
 }
 
 void CopyOwnerText(char* out, const char* text) {
-    if (text == nullptr) text = "??";
     // memchr reads no further than the terminator it finds.
     const auto* end = static_cast<const char*>(std::memchr(text, 0, kOwnerTextLimit));
     const size_t length = end != nullptr ? static_cast<size_t>(end - text) : kOwnerTextLimit;
     std::memcpy(out, text, length);
-    out[length] = 0;
+    std::memset(out + length, 0, sizeof(MemAllocUnit::function) - length);
 }
 
 // MemStripPath in one pass over the text.
@@ -134,29 +212,42 @@ const char* FilePart(const char* path) {
     return lastSlash != nullptr ? lastSlash + 1 : path;
 }
 
-// Owner texts are constant texts, so each thread keeps the cut text of the owners it used last,
-// by address, and copies it whole instead of scanning the owner text again on every request.
-struct OwnerTextCache {
-    static constexpr size_t kSlots = 16;
-    const char* keys[kSlots];
-    char texts[kSlots][sizeof(MemAllocUnit::function)];
+// Owner texts are string literals, so each thread keeps the cut texts of the owners it used
+// last, by the addresses of the file and function texts together, and copies them whole instead
+// of scanning the owner texts again on every request.
+struct OwnerTexts {
+    const char* file;
+    const char* function;
+    char fileText[sizeof(MemAllocUnit::sourceFile)];
+    char functionText[sizeof(MemAllocUnit::function)];
 };
-thread_local constinit OwnerTextCache t_fileTexts = {};
-thread_local constinit OwnerTextCache t_functionTexts = {};
+struct OwnerTextCache {
+    static constexpr size_t kSlots = 32;
+    OwnerTexts slots[kSlots];
+};
+thread_local constinit OwnerTextCache t_ownerTexts = {};
 
-void CopyCachedOwnerText(OwnerTextCache& cache, char* out, const char* text, bool filePart) {
-    if (text == nullptr) {
-        CopyOwnerText(out, nullptr);
-        return;
+// A null text stands for "??"; mapping it first also keeps the empty slots (null keys) from
+// ever matching.
+void CopyOwnerTexts(MemAllocUnit* unit, const char* file, const char* function) {
+    if (file == nullptr) file = kUnknownOwner;
+    if (function == nullptr) function = kUnknownOwner;
+    const auto fileKey = reinterpret_cast<uintptr_t>(file);
+    const auto functionKey = reinterpret_cast<uintptr_t>(function);
+    const size_t slot = static_cast<size_t>(((fileKey * 31 + functionKey) * 0x9E3779B97F4A7C15ull) >> 59) %
+                        OwnerTextCache::kSlots;
+    OwnerTexts& texts = t_ownerTexts.slots[slot];
+    if (texts.file != file || texts.function != function) {
+        CopyOwnerText(texts.fileText, FilePart(file));
+        CopyOwnerText(texts.functionText, function);
+        texts.file = file;
+        texts.function = function;
     }
-    const auto address = reinterpret_cast<uintptr_t>(text);
-    const size_t slot = (address ^ (address >> 5)) % OwnerTextCache::kSlots;
-    if (cache.keys[slot] != text) {
-        CopyOwnerText(cache.texts[slot], filePart ? FilePart(text) : text);
-        cache.keys[slot] = text;
-    }
-    std::memcpy(out, cache.texts[slot], sizeof cache.texts[slot]);
+    std::memcpy(unit->sourceFile, texts.fileText, sizeof unit->sourceFile);
+    std::memcpy(unit->function, texts.functionText, sizeof unit->function);
 }
+
+// ---- the log
 
 void WriteLogLineLocked(const char* text) {
     if (g_deleteLogOnce) {
@@ -169,16 +260,17 @@ void WriteLogLineLocked(const char* text) {
     std::fclose(file);
 }
 
-__attribute__((format(printf, 1, 0))) void LogLockedV(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) void LogV(const char* format, va_list args) {
     char line[kLogLineSize];
     std::vsnprintf(line, sizeof line, format, args);
+    std::lock_guard<MemTrackLock> guard(g_logLock);
     WriteLogLineLocked(line);
 }
 
-__attribute__((format(printf, 1, 2))) void LogLocked(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    LogLockedV(format, args);
+    LogV(format, args);
     va_end(args);
 }
 
@@ -190,6 +282,13 @@ const char* PointerText(const void* address, char (&out)[24]) {
 }
 
 size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
+
+// ---- the unit reservoir
+
+void SetCount(UnitCache& cache, uint32_t count) {
+    cache.count.store(count, std::memory_order_relaxed);
+}
+uint32_t CountOf(const UnitCache& cache) { return cache.count.load(std::memory_order_relaxed); }
 
 // Takes a block of 256 units from the system heap and chains its units in order.
 bool GrowReservoirLocked() {
@@ -211,71 +310,161 @@ bool GrowReservoirLocked() {
     return true;
 }
 
-MemAllocUnit* TakeUnitLocked() {
-    if (g_reservoir == nullptr && !GrowReservoirLocked()) return nullptr;
-    MemAllocUnit* unit = g_reservoir;
-    g_reservoir = unit->next;
-    unit->next = nullptr;
-    --g_reservoirFree;
+void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
+    uint32_t moved = 0;
+    for (; moved < count && cache.head != nullptr; ++moved) {
+        MemAllocUnit* unit = cache.head;
+        cache.head = unit->next;
+        unit->next = g_reservoir;
+        g_reservoir = unit;
+    }
+    g_reservoirFree += moved;
+    SetCount(cache, CountOf(cache) - moved);
+}
+
+void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
+    uint32_t moved = 0;
+    for (; moved < count && g_reservoir != nullptr; ++moved) {
+        MemAllocUnit* unit = g_reservoir;
+        g_reservoir = unit->next;
+        unit->next = cache.head;
+        cache.head = unit;
+    }
+    g_reservoirFree -= moved;
+    SetCount(cache, CountOf(cache) + moved);
+}
+
+void RetireCache(UnitCache& cache);
+
+// Hands the thread's spare units back when the thread ends. Reaching it the first time makes
+// the runtime call its destructor at the thread's end, so only threads that keep units pay.
+struct UnitCacheRetirer {
+    bool armed = false;
+    ~UnitCacheRetirer() {
+        if (armed) RetireCache(t_units);
+    }
+};
+thread_local UnitCacheRetirer t_unitCacheRetirer;
+
+// A thread's list starts keeping units once it is in the list of caches, which the reports
+// walk, and once its thread will hand them back at its end.
+void RegisterCacheLocked(UnitCache& cache) {
+    if (cache.registered || cache.retired) return;
+    t_unitCacheRetirer.armed = true;
+    cache.registered = true;
+    cache.limit = kThreadSpareLimit;
+    cache.prevCache = nullptr;
+    cache.nextCache = g_caches;
+    if (g_caches != nullptr) g_caches->prevCache = &cache;
+    g_caches = &cache;
+}
+
+// After this the thread's requests still work, one unit at a time through the reservoir: the
+// runtime's later clean-up on this thread may allocate and release.
+void RetireCache(UnitCache& cache) {
+    std::lock_guard<MemTrackLock> guard(g_reservoirLock);
+    MoveToReservoirLocked(cache, CountOf(cache));
+    if (cache.registered) {
+        if (cache.prevCache != nullptr) cache.prevCache->nextCache = cache.nextCache;
+        else g_caches = cache.nextCache;
+        if (cache.nextCache != nullptr) cache.nextCache->prevCache = cache.prevCache;
+    }
+    cache.registered = false;
+    cache.retired = true;
+    cache.limit = 0;
+}
+
+bool RefillCache(UnitCache& cache) {
+    std::lock_guard<MemTrackLock> guard(g_reservoirLock);
+    RegisterCacheLocked(cache);
+    if (g_reservoir == nullptr && !GrowReservoirLocked()) return false;
+    MoveFromReservoirLocked(cache, cache.limit == 0 ? 1 : kUnitBatch);
+    return true;
+}
+
+void DrainCache(UnitCache& cache) {
+    std::lock_guard<MemTrackLock> guard(g_reservoirLock);
+    RegisterCacheLocked(cache);
+    if (CountOf(cache) <= cache.limit) return;
+    MoveToReservoirLocked(cache, CountOf(cache) - cache.limit / 2);
+}
+
+MemAllocUnit* TakeUnit() {
+    UnitCache& cache = t_units;
+    if (cache.head == nullptr && !RefillCache(cache)) return nullptr;
+    MemAllocUnit* unit = cache.head;
+    cache.head = unit->next;
+    SetCount(cache, CountOf(cache) - 1);
     return unit;
 }
 
 // Every field is written again when the unit is taken, so only what identifies a live block is
 // cleared here: a stale pointer to a spare unit then shows no block.
-void ReturnUnitLocked(MemAllocUnit* unit) {
+void ReturnUnit(MemAllocUnit* unit) {
     unit->actualSize = 0;
     unit->reportedSize = 0;
     unit->actualAddress = nullptr;
     unit->reportedAddress = nullptr;
     unit->prev = nullptr;
-    unit->next = g_reservoir;
-    g_reservoir = unit;
-    ++g_reservoirFree;
+    UnitCache& cache = t_units;
+    unit->next = cache.head;
+    cache.head = unit;
+    const uint32_t count = CountOf(cache) + 1;
+    SetCount(cache, count);
+    if (count > cache.limit) DrainCache(cache);
 }
 
-MemAllocUnit* FindUnitLocked(const void* address) {
-    for (MemAllocUnit* unit = g_buckets[BucketOf(address)]; unit != nullptr; unit = unit->next) {
+// ---- the hash table
+
+MemAllocUnit* FindUnitLocked(uint32_t bucket, const void* address) {
+    for (MemAllocUnit* unit = BucketHead(bucket); unit != nullptr; unit = unit->next) {
         if (unit->reportedAddress == address) return unit;
     }
     return nullptr;
 }
 
-void LinkUnitLocked(MemAllocUnit* unit) {
-    MemAllocUnit*& head = g_buckets[BucketOf(unit->reportedAddress)];
+void LinkUnitLocked(HashStripe& stripe, uint32_t bucket, MemAllocUnit* unit) {
+    MemAllocUnit*& head = BucketHead(bucket);
     unit->prev = nullptr;
     unit->next = head;
     if (head != nullptr) head->prev = unit;
     head = unit;
-    ++g_liveUnits;
+    ++stripe.liveUnits;
 }
 
-void UnlinkUnitLocked(MemAllocUnit* unit) {
-    MemAllocUnit*& head = g_buckets[BucketOf(unit->reportedAddress)];
+void UnlinkUnitLocked(HashStripe& stripe, uint32_t bucket, MemAllocUnit* unit) {
+    MemAllocUnit*& head = BucketHead(bucket);
     if (head == unit) head = unit->next;
     if (unit->prev != nullptr) unit->prev->next = unit->next;
     if (unit->next != nullptr) unit->next->prev = unit->prev;
-    --g_liveUnits;
+    --stripe.liveUnits;
 }
 
-int ValidateAllLocked() {
-    uint32_t faults = 0;
-    uint32_t counted = 0;
-    for (MemAllocUnit* head : g_buckets) {
-        for (MemAllocUnit* unit = head; unit != nullptr; unit = unit->next) ++counted;
+// Each stripe is counted under its own lock, so the counts agree stripe by stripe even while
+// other threads work on the rest of the table.
+int ValidateAll() {
+    bool corrupt = false;
+    for (HashStripe& stripe : g_stripes) {
+        std::lock_guard<MemTrackLock> guard(stripe.lock);
+        uint32_t counted = 0;
+        for (MemAllocUnit* head : stripe.buckets) {
+            for (MemAllocUnit* unit = head; unit != nullptr; unit = unit->next) ++counted;
+        }
+        if (counted != stripe.liveUnits) corrupt = true;
     }
-    if (counted != g_liveUnits) {
-        LogLocked("Memory tracking hash table corrupt!");
+    uint32_t faults = 0;
+    if (corrupt) {
+        Log("Memory tracking hash table corrupt!");
         ++faults;
     }
-    if (faults != 0) LogLocked("%u memory allocation faults detected", faults);
+    if (faults != 0) Log("%u memory allocation faults detected", faults);
     return faults != 0 ? 1 : 0;
 }
 
-void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
-                      size_t size, size_t alignment) {
+// ---- requests
+
+void* AllocateTracked(const Owner& owner, uint32_t type, size_t size, size_t alignment) {
     if (size == 0) size = 1;
-    // The system heap is asked outside the lock: it is the slow part, and the block is not
-    // visible to any other thread before it is returned.
     void* block = nullptr;
     if (alignment == 0) {
         block = std::malloc(size);
@@ -284,79 +473,78 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
         block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     }
 
-    const char* failure = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        const uint32_t number = ++g_allocationCounter;
-        if constexpr (kLogEveryOperation) {
-            LogLocked("%05u %-40s %8s            : %s", number,
-                      MemOwnerString(file, line, function), TypeName(type),
-                      MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
-        }
-        MemAllocUnit* unit = TakeUnitLocked();
-        if (unit == nullptr) {
-            failure = kNoTrackingMemory;
-        } else if (block == nullptr) {
-            // The refused request's unit goes straight back to the reservoir.
-            ReturnUnitLocked(unit);
-            failure = kOutOfMemory;
-        } else {
-            unit->actualSize = size;
-            unit->reportedSize = size;
-            unit->actualAddress = block;
-            unit->reportedAddress = block;
-            unit->allocationType = type;
-            unit->line = static_cast<uint32_t>(line);
-            unit->allocationNumber = number;
-            CopyCachedOwnerText(t_fileTexts, unit->sourceFile, file, true);
-            CopyCachedOwnerText(t_functionTexts, unit->function, function, false);
-            LinkUnitLocked(unit);
-        }
-        if (failure != nullptr) {
-            LogLocked("%s", failure);
-        } else {
-            if constexpr (kValidateEveryOperation) ValidateAllLocked();
-            if constexpr (kLogEveryOperation) {
-                char text[24];
-                LogLocked("%65sOK: %s (hash: %u)", "", PointerText(block, text), BucketOf(block));
-            }
-        }
+    const uint32_t number = NextAllocationNumber();
+    if constexpr (kLogEveryOperation) {
+        Log("%05u %-40s %8s            : %s", number,
+            MemOwnerString(owner.file, owner.line, owner.function), TypeName(type),
+            MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
     }
-    ResetOwner();
+    const char* failure = nullptr;
+    MemAllocUnit* unit = TakeUnit();
+    if (unit == nullptr) {
+        failure = kNoTrackingMemory;
+    } else if (block == nullptr) {
+        // The refused request's unit goes straight back to the reservoir.
+        ReturnUnit(unit);
+        failure = kOutOfMemory;
+    }
     if (failure != nullptr) {
+        Log("%s", failure);
+        ResetOwner();
         std::free(block);
         return nullptr;
     }
+
+    unit->actualSize = size;
+    unit->reportedSize = size;
+    unit->actualAddress = block;
+    unit->reportedAddress = block;
+    unit->allocationType = type;
+    unit->line = static_cast<uint32_t>(owner.line);
+    unit->allocationNumber = number;
+    CopyOwnerTexts(unit, owner.file, owner.function);
+    // The block is not visible to any other thread before the unit is linked.
+    const uint32_t bucket = BucketOf(block);
+    HashStripe& stripe = StripeOf(bucket);
+    stripe.lock.lock();
+    LinkUnitLocked(stripe, bucket, unit);
+    stripe.lock.unlock();
+
+    if constexpr (kValidateEveryOperation) ValidateAll();
+    if constexpr (kLogEveryOperation) {
+        char text[24];
+        Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), bucket);
+    }
+    ResetOwner();
     FillBytes(block, size, FillPatternFor(kFreshPattern));
     return block;
 }
 
-void DeallocateTracked(const char* file, int line, const char* function, uint32_t type,
-                       void* address) {
-    void* actualAddress = nullptr;
-    size_t reportedSize = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if constexpr (kLogEveryOperation) {
-            char text[24];
-            LogLocked("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
-                      PointerText(address, text));
-        }
-        MemAllocUnit* unit = FindUnitLocked(address);
-        if (unit == nullptr) {
-            LogLocked("%s", kNeverAllocated);
-            ResetOwner();
-            return;
-        }
-        if constexpr (kLogEveryOperation) LogLocked("      hash=%u", BucketOf(address));
-        // Unlinked before the block goes back to the heap, so that a second release of the
-        // same address on another thread finds nothing instead of freeing a reused block.
-        UnlinkUnitLocked(unit);
-        actualAddress = unit->actualAddress;
-        reportedSize = unit->reportedSize;
-        ReturnUnitLocked(unit);
-        if constexpr (kValidateEveryOperation) ValidateAllLocked();
+void DeallocateTracked(const Owner& owner, uint32_t type, void* address) {
+    if constexpr (kLogEveryOperation) {
+        char text[24];
+        Log("      %-40s %8s(%s)", MemOwnerString(owner.file, owner.line, owner.function),
+            TypeName(type), PointerText(address, text));
     }
+    const uint32_t bucket = BucketOf(address);
+    HashStripe& stripe = StripeOf(bucket);
+    stripe.lock.lock();
+    MemAllocUnit* unit = FindUnitLocked(bucket, address);
+    // Unlinked before the block goes back to the heap, so that a second release of the same
+    // address on another thread finds nothing instead of freeing a reused block.
+    if (unit != nullptr) UnlinkUnitLocked(stripe, bucket, unit);
+    stripe.lock.unlock();
+    if (unit == nullptr) {
+        Log("%s", kNeverAllocated);
+        ResetOwner();
+        return;
+    }
+    if constexpr (kLogEveryOperation) Log("      hash=%u", bucket);
+
+    void* const actualAddress = unit->actualAddress;
+    const size_t reportedSize = unit->reportedSize;
+    ReturnUnit(unit);
+    if constexpr (kValidateEveryOperation) ValidateAll();
     FillBytes(address, reportedSize, FillPatternFor(kReleasedPattern));
     std::free(actualAddress);
     ResetOwner();
@@ -381,36 +569,30 @@ LogStartUp g_logStartUp;
 }  // namespace
 
 void MemSetOwner(const char* file, int line, const char* function) {
-    t_ownerFile = file;
-    t_ownerLine = line;
-    t_ownerFunction = function;
+    t_owner = {file, line, function};
 }
 
 void MemResetOwner() { ResetOwner(); }
 
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
-    return AllocateTracked(file, line, function, type, size, 0);
+    return AllocateTracked({file, line, function}, type, size, 0);
 }
 
 void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
                          size_t size, size_t alignment) {
-    return AllocateTracked(file, line, function, type, size, alignment);
+    return AllocateTracked({file, line, function}, type, size, alignment);
 }
 
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address) {
-    DeallocateTracked(file, line, function, type, address);
+    DeallocateTracked({file, line, function}, type, address);
 }
 
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
-    if (size == 0) size = 1;
     // The first attempt consumes the owner; the retries are charged to the same one.
-    const char* const file = t_ownerFile;
-    const int line = t_ownerLine;
-    const char* const function = t_ownerFunction;
-    for (int attempt = 0;; ++attempt) {
-        void* block = AllocateTracked(file, line, function, type, size, alignment);
-        if (block != nullptr) return block;
-        if (attempt >= kAllocRetries) break;
+    const Owner owner = t_owner;
+    void* block = AllocateTracked(owner, type, size, alignment);
+    if (block != nullptr) return block;
+    for (int retry = 0; retry < kAllocRetries; ++retry) {
         if (std::new_handler handler = std::get_new_handler()) {
             if (mayThrow) {
                 handler();
@@ -422,6 +604,8 @@ void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow)
                 }
             }
         }
+        block = AllocateTracked(owner, type, size, alignment);
+        if (block != nullptr) return block;
     }
     if (mayThrow) throw std::bad_alloc();
     return nullptr;
@@ -432,17 +616,18 @@ void* MemNewArray(size_t size) { return MemNewTracked(size, 0, MEM_NEW_ARRAY, tr
 
 void MemDelete(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE, address);
+    DeallocateTracked(t_owner, MEM_DELETE, address);
 }
 
 void MemDeleteArray(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE_ARRAY, address);
+    DeallocateTracked(t_owner, MEM_DELETE_ARRAY, address);
 }
 
 const MemAllocUnit* MemFindUnit(const void* address) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return FindUnitLocked(address);
+    const uint32_t bucket = BucketOf(address);
+    std::lock_guard<MemTrackLock> guard(StripeOf(bucket).lock);
+    return FindUnitLocked(bucket, address);
 }
 
 void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t pattern) {
@@ -451,21 +636,17 @@ void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t patte
               unit->reportedSize - startOffset, pattern);
 }
 
-int MemValidateAll() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return ValidateAllLocked();
-}
+int MemValidateAll() { return ValidateAll(); }
 
 void MemLog(const char* format, ...) {
-    std::lock_guard<std::mutex> guard(g_lock);
     va_list args;
     va_start(args, format);
-    LogLockedV(format, args);
+    LogV(format, args);
     va_end(args);
 }
 
 void MemLogDeleteOnce() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<MemTrackLock> guard(g_logLock);
     if (!g_deleteLogOnce) return;
     std::remove(g_logPath);
     g_deleteLogOnce = false;
@@ -511,29 +692,34 @@ const char* MemSizeString(uint32_t size) {
 }
 
 uint32_t MemLiveUnitCount() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_liveUnits;
+    uint32_t live = 0;
+    for (HashStripe& stripe : g_stripes) {
+        std::lock_guard<MemTrackLock> guard(stripe.lock);
+        live += stripe.liveUnits;
+    }
+    return live;
 }
 
-uint32_t MemAllocationCounter() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_allocationCounter;
-}
+uint32_t MemAllocationCounter() { return g_allocationCounter.load(std::memory_order_relaxed); }
 
 uint32_t MemReservoirBlockCount() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     return g_reservoirBlockCount;
 }
 
 uint32_t MemReservoirFreeCount() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_reservoirFree;
+    std::lock_guard<MemTrackLock> guard(g_reservoirLock);
+    uint32_t spare = g_reservoirFree;
+    for (const UnitCache* cache = g_caches; cache != nullptr; cache = cache->nextCache) {
+        spare += CountOf(*cache);
+    }
+    return spare;
 }
 
 void MemSetLogPath(const char* path) {
     if (path == nullptr || path[0] == 0) return;
     const size_t length = std::strlen(path);
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<MemTrackLock> guard(g_logLock);
     if (length >= sizeof g_logPath) {
         std::fprintf(stderr, "memory tracker: log path too long (%zu characters), kept %s\n",
                      length, g_logPath);

@@ -2,7 +2,7 @@
 
 LevelFuncs* g_pLevelTable = nullptr;
 
-int LevelOnEvent(int code, int* args) {
+int SendLevelEvent(int code, int* args) {
     if (!g_pLevelTable || !g_pLevelTable->LevelOnEvent) return 0;
     return g_pLevelTable->LevelOnEvent(code, args);
 }

@@ -16,4 +16,4 @@ struct LevelFuncs {
 extern LevelFuncs* g_pLevelTable;
 
 // Sends an event to the running level; 0 when no level runs or it did not handle the event.
-int LevelOnEvent(int code, int* args);
+int SendLevelEvent(int code, int* args);

@@ -8,6 +8,8 @@
 #include "platform/os/Os.h"
 #include "platform/os/SystemLibrary.h"
 #include "platform/window/Displays.h"
+#include "render/RenderDevice.h"
+#include "shell/GameSystem.h"
 #include "shell/SetupDialogs.h"
 #include "shell/Shell.h"
 #include "shell/WindowPlacement.h"
@@ -42,7 +44,11 @@ void readLanguageSetting() {
     // The sound manager takes speechLanguageFor(language) once it exists.
 }
 
-int selectDeviceCallback(CDeviceEnumeration* device, void* instance, plat::WindowHandle window, int) {
+int selectDeviceCallback(CRenderDevice* device, void* instance, plat::WindowHandle window, int) {
+    return selectDeviceFromEnumeration(device, instance, window);
+}
+
+int selectDeviceFromEnumeration(CDeviceEnumeration* enumeration, void* instance, plat::WindowHandle window) {
     OpenCatalog(0, nullptr, 0, 0);
     readLanguageSetting();
     // The game-wide localisation is loaded here once the GUI set-up that owns it exists.
@@ -62,8 +68,8 @@ int selectDeviceCallback(CDeviceEnumeration* device, void* instance, plat::Windo
 
     SettingsContext context;
     context.instance = instance;
-    context.enumeration = device;
-    if (device == nullptr || showLaunchDialog(context, window) != 1) {
+    context.enumeration = enumeration;
+    if (enumeration == nullptr || showLaunchDialog(context, window) != 1) {
         CloseCatalog();
         g_startupAbandoned = 1;
         return 0;
@@ -71,7 +77,7 @@ int selectDeviceCallback(CDeviceEnumeration* device, void* instance, plat::Windo
     g_startupAbandoned = 0;
     CloseCatalog();
 
-    placeGameWindow(window, *device, context.resetWindowPlacement != 0, plat::GetDisplayBounds());
+    placeGameWindow(window, *enumeration, context.resetWindowPlacement != 0, plat::GetDisplayBounds());
     hideSystemCursor();
     return 1;
 }

@@ -6,12 +6,16 @@
 #include "platform/window/Window.h"
 #include "shell/DeviceEnumeration.h"
 
+class CRenderDevice;
+
 extern const char* const kGameSettingsKey;
 
 // 1 lets the render device create the graphics device; 0 ends the start-up (the start-up-
 // abandoned flag tells the window's destruction that no level was started). The callback value
-// is not used.
-int selectDeviceCallback(CDeviceEnumeration* device, void* instance, plat::WindowHandle window, int callbackValue);
+// is not used. The render device's creation calls it (a RenderDeviceCallback).
+int selectDeviceCallback(CRenderDevice* device, void* instance, plat::WindowHandle window, int callbackValue);
+// The callback's work over any enumeration of adapters, devices and modes.
+int selectDeviceFromEnumeration(CDeviceEnumeration* enumeration, void* instance, plat::WindowHandle window);
 
 // The stored "Language" (0 to 7); a missing or larger value is 0.
 int languageSetting();

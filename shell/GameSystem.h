@@ -10,3 +10,5 @@ extern CLocale* g_pLocale;
 int initGameSystem();
 void levelShutDown();
 void gameShutDown();
+// A cleared frame, presented while no stage draws one of its own.
+void renderIdleFrame();

@@ -7,8 +7,7 @@
 #include "Core/Locale.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/os/Os.h"
-
-CLocale* g_pLocale = nullptr;
+#include "shell/GameSystem.h"
 
 const DialogTextPair kLaunchDialogTexts[] = {
     {plat::IDOK, 0x689008B8}, {plat::IDCANCEL, 0x396FDE64}, {1029, 0x13A04984}, {0, 0},

@@ -7,11 +7,6 @@
 #include "platform/dialog/Dialog.h"
 #include "shell/DeviceSettings.h"
 
-class CLocale;
-
-// The localised strings; game-system start-up creates them. Null until then.
-extern CLocale* g_pLocale;
-
 // One control's localised text; a table ends with a pair whose string id is 0.
 struct DialogTextPair {
     int controlId;
@@ -24,8 +19,8 @@ extern const DialogTextPair kAdvancedDialogTexts[];
 constexpr uint32_t kSettingsTitleString = 0x13A04984;
 constexpr uint32_t kAdvancedTitleString = 0xFA33F976;
 
-// The text of a string id in the current language as UTF-8; empty when there are no localised
-// strings or the id is not among them.
+// The text of a string id in the current language of g_pLocale as UTF-8; empty when there are
+// no localised strings or the id is not among them.
 std::string localisedText(uint32_t stringId);
 // Sets each listed control's text. A string the language data lacks leaves the template's text.
 void localiseDialog(const DialogTextPair* table, plat::DialogHandle dialog);

@@ -8,8 +8,10 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "platform/os/Os.h"
+#include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
+#include "shell/StageSequencer.h"
 
 InstanceHandle g_hInstance = nullptr;
 plat::WindowHandle g_hMainWindow = nullptr;
@@ -29,8 +31,7 @@ bool g_mutexCreated = false;
 constexpr int64_t kGameWindowStyle = plat::WS_VISIBLE | plat::WS_CLIPSIBLINGS | plat::WS_MAXIMIZE | plat::WS_BORDER;
 
 // Asks the render device whether frames can be drawn, restoring a lost device where it can.
-// There is no render device yet, so frames can always run.
-int checkRenderDevice() { return 1; }
+int checkRenderDevice() { return g_pRenderDevice ? g_pRenderDevice->Reset() : 1; }
 
 }  // namespace
 
@@ -105,7 +106,8 @@ void initGameState(const char* /*commandLine*/) {
     SetCommandSwitch('f', 1);
     SetCommandSwitch('d', 1);
     g_gameState = GS_STAGESTART;
-    // The first stage is chosen from the stage table once the stage sequencer exists.
+    // The first screen when the table starts with one, else the front end, else the first row.
+    g_stageSequencer.GoToStart();
 }
 
 void gameFrame() {
@@ -117,7 +119,9 @@ void gameFrame() {
     case GS_DEDICATION:
     case GS_LANGUAGEPAGE:
     case GS_LANGUAGESELECT:
-        // Each state's frame handler is added with the stage code.
+        // Each state's frame handler is added with the stage code; until then the device
+        // shows a cleared frame.
+        renderIdleFrame();
         break;
     case GS_IDLE:
     default:

@@ -124,7 +124,7 @@ bool EndDialog(DialogHandle dialog, intptr_t result) {
     return true;
 }
 
-bool IsDialog(DialogHandle dialog) { return IsOpen(dialog); }
+bool IsDialog(DialogHandle dialog) { return IsOpen(dialog) && !dialog->ended; }
 
 int DialogTemplateId(DialogHandle dialog) { return IsOpen(dialog) ? dialog->source->id : 0; }
 
@@ -260,13 +260,13 @@ std::vector<std::string> TakeDialogMessageLog() {
 
 bool ClickDialogControl(DialogHandle dialog, int controlId) {
     ControlObject* control = GetDlgItem(dialog, controlId);
-    if (control == nullptr || !control->visible || !control->enabled) return false;
+    if (control == nullptr || dialog->ended || !control->visible || !control->enabled) return false;
     return dialog->presenter->Click(*control);
 }
 
 bool SelectDialogEntry(DialogHandle dialog, int controlId, int index) {
     ControlObject* control = GetDlgItem(dialog, controlId);
-    if (!IsCombo(control) || !control->visible || !control->enabled) return false;
+    if (!IsCombo(control) || dialog->ended || !control->visible || !control->enabled) return false;
     if (index < 0 || index >= ComboGetCount(control)) return false;
     return dialog->presenter->Select(*control, index);
 }

@@ -56,7 +56,8 @@ intptr_t DialogBoxParam(int templateId, DialogHandle owner, DialogProc procedure
 // Marks the dialog to close with the result once the procedure returns. False for a dialog that
 // is not open.
 bool EndDialog(DialogHandle dialog, intptr_t result);
-// True while the dialog is open (from WM_INITDIALOG until DialogBoxParam returns).
+// True from WM_INITDIALOG until EndDialog. Its controls stay usable to the procedure until
+// DialogBoxParam returns.
 bool IsDialog(DialogHandle dialog);
 int DialogTemplateId(DialogHandle dialog);
 

@@ -418,6 +418,8 @@ public:
     // bare X server none), so the picture shows the dialog's title too.
     bool Snapshot(DialogObject& dialog, const std::string& pngPath) override {
         GtkWidget* window = Data(dialog).window;
+        // Changed texts may have sized the controls anew; lay them out before drawing.
+        gtk_container_check_resize(GTK_CONTAINER(window));
         const int width = gtk_widget_get_allocated_width(window);
         const int height = gtk_widget_get_allocated_height(window);
         if (width <= 1 || height <= 1) return false;

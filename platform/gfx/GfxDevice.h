@@ -23,7 +23,7 @@ public:
     virtual uint32_t Release() = 0;
 
     virtual GfxResult TestCooperativeLevel() = 0;
-    virtual GfxResult GetDeviceCaps(DeviceCaps& caps) = 0;
+    virtual GfxResult GetDeviceCaps(GfxCaps& caps) = 0;
     virtual GfxResult GetDisplayMode(DisplayMode& mode) = 0;
     // Rebuilds the back buffer and depth surface with the parameters. Managed resources stay;
     // every state keeps its value.

@@ -21,18 +21,6 @@ bool IsFvfHandle(uint32_t handle) { return (handle & 1u) == 0; }
 
 }  // namespace
 
-uint32_t FloatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 GfxDeviceCommon::GfxDeviceCommon(const GfxAdapter& adapter, const PresentParameters& parameters)
     : m_adapter(adapter), m_parameters(parameters) {
     if (m_parameters.backBufferFormat == FMT_UNKNOWN) m_parameters.backBufferFormat = adapter.desktop.format;
@@ -184,7 +172,7 @@ GfxResult GfxDeviceCommon::TestCooperativeLevel() {
     return result;
 }
 
-GfxResult GfxDeviceCommon::GetDeviceCaps(DeviceCaps& caps) {
+GfxResult GfxDeviceCommon::GetDeviceCaps(GfxCaps& caps) {
     caps = m_adapter.caps;
     return GFX_OK;
 }
@@ -739,6 +727,8 @@ GfxResult GfxDeviceCommon::CheckedDraw(GfxDrawRequest& request) {
         request.vertexCount = used;
         vertexEnd = static_cast<uint64_t>(request.firstVertex) + used;
     }
+    if (vertexEnd > 0x7FFFFFFFu) return GFXERR_INVALIDCALL;
+    request.vertexEnd = static_cast<uint32_t>(vertexEnd);
     if (request.vertexBuffer) {
         const uint64_t bytes = request.vertexBaseOffset + (vertexEnd - 1) * request.stride +
                                (request.fvf ? VertexFormatStride(request.fvf) : request.stride);

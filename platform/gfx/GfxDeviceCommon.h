@@ -45,13 +45,15 @@ struct GfxDrawRequest {
     uint32_t indexFormat = FMT_INDEX16;
     uint32_t startIndex = 0;
     uint32_t indexCount = 0;
+    // Set by the checks: one past the highest vertex the draw reads, counted from vertex 0.
+    uint32_t vertexEnd = 0;
 };
 
 class GfxDeviceCommon : public GfxDevice, public GfxResourceOwner {
 public:
     uint32_t Release() override;
     GfxResult TestCooperativeLevel() override;
-    GfxResult GetDeviceCaps(DeviceCaps& caps) override;
+    GfxResult GetDeviceCaps(GfxCaps& caps) override;
     GfxResult GetDisplayMode(DisplayMode& mode) override;
     GfxResult Reset(PresentParameters& parameters) override;
     GfxResult Present(const Rect* source, const Rect* destination, WindowHandle overrideWindow) override;
@@ -207,9 +209,5 @@ private:
         uint32_t serial = 0, generation = 0, start = 0, count = 0, minIndex = 0, maxIndex = 0;
     } m_lastScan;
 };
-
-// Float bits as a state value and back (fog start, end and density travel as words).
-uint32_t FloatBits(float value);
-float BitsFloat(uint32_t bits);
 
 }  // namespace plat

@@ -28,7 +28,7 @@ public:
                                         uint32_t usage, uint32_t resourceType, uint32_t checkFormat) = 0;
     virtual GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
                                              uint32_t renderTargetFormat, uint32_t depthStencilFormat) = 0;
-    virtual GfxResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, DeviceCaps& caps) = 0;
+    virtual GfxResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps& caps) = 0;
     // The device draws into the parameters' device window (or, when that is null, the focus
     // window; with neither, the OpenGL backend makes a hidden window of its own).
     virtual GfxResult CreateDevice(uint32_t adapter, uint32_t deviceType, WindowHandle focusWindow,

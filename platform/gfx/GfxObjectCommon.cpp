@@ -96,7 +96,7 @@ GfxResult GfxObjectCommon::CheckDepthStencilMatch(uint32_t adapter, uint32_t dev
     return GFX_OK;
 }
 
-GfxResult GfxObjectCommon::GetDeviceCaps(uint32_t adapter, uint32_t deviceType, DeviceCaps& caps) {
+GfxResult GfxObjectCommon::GetDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps& caps) {
     if (adapter >= m_adapters.size()) return GFXERR_INVALIDCALL;
     if (deviceType != DEVTYPE_HAL) return GFXERR_NOTAVAILABLE;
     caps = m_adapters[adapter].caps;

@@ -14,7 +14,7 @@ struct GfxAdapter {
     AdapterIdentifier identifier;
     DisplayMode desktop;
     std::vector<DisplayMode> modes;
-    DeviceCaps caps;
+    GfxCaps caps;
     std::vector<uint32_t> displayFormats;   // back-buffer formats that pass CheckDeviceType
     std::vector<uint32_t> textureFormats;
     std::vector<uint32_t> cubeFormats;
@@ -39,7 +39,7 @@ public:
                                 uint32_t resourceType, uint32_t checkFormat) override;
     GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
                                      uint32_t renderTargetFormat, uint32_t depthStencilFormat) override;
-    GfxResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, DeviceCaps& caps) override;
+    GfxResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps& caps) override;
 
     const std::vector<GfxAdapter>& Adapters() const { return m_adapters; }
 

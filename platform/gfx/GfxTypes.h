@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/window/Window.h"
 
@@ -21,6 +22,18 @@ constexpr GfxResult GFXERR_DEVICENOTRESET = static_cast<int32_t>(0x88760869u);
 constexpr GfxResult GFXERR_NOTAVAILABLE = static_cast<int32_t>(0x8876086Au);
 constexpr GfxResult GFXERR_INVALIDCALL = static_cast<int32_t>(0x8876086Cu);
 inline bool GfxFailed(GfxResult result) { return result < 0; }
+
+// Float bits as a state value and back (fog start, end and density travel as words).
+inline uint32_t FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+inline float BitsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // ---- Formats --------------------------------------------------------------------------------
 
@@ -489,7 +502,7 @@ struct PresentParameters {
     uint32_t fullScreenRefreshRate = 0;
     uint32_t presentationInterval = PRESENT_INTERVAL_DEFAULT;
 };
-struct DeviceCaps {
+struct GfxCaps {
     uint32_t deviceType = DEVTYPE_HAL;
     uint32_t adapterOrdinal = 0;
     uint32_t caps = 0, caps2 = 0, caps3 = 0;

@@ -11,7 +11,7 @@
 //   mode <width> <height> <refresh> <format>           a full-screen mode, in listing order
 //   nomodes                                            forgets the modes listed so far
 //   caps <field> <value>                                one field of the capability record
-//                                                       (names as in DeviceCaps, e.g. rasterCaps)
+//                                                       (names as in GfxCaps, e.g. rasterCaps)
 //   display-formats <format> ...                        replaces the list; also
 //   texture-formats, cube-formats, depth-formats
 //   windowed <0|1>                                      whether the adapter renders windowed

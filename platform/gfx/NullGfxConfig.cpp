@@ -26,39 +26,39 @@ constexpr FormatName kFormatNames[] = {
 
 struct CapsField {
     const char* name;
-    uint32_t DeviceCaps::*field;
+    uint32_t GfxCaps::*field;
 };
 constexpr CapsField kCapsFields[] = {
-    {"caps", &DeviceCaps::caps},
-    {"caps2", &DeviceCaps::caps2},
-    {"devCaps", &DeviceCaps::devCaps},
-    {"primitiveMiscCaps", &DeviceCaps::primitiveMiscCaps},
-    {"rasterCaps", &DeviceCaps::rasterCaps},
-    {"zCmpCaps", &DeviceCaps::zCmpCaps},
-    {"srcBlendCaps", &DeviceCaps::srcBlendCaps},
-    {"destBlendCaps", &DeviceCaps::destBlendCaps},
-    {"alphaCmpCaps", &DeviceCaps::alphaCmpCaps},
-    {"shadeCaps", &DeviceCaps::shadeCaps},
-    {"textureCaps", &DeviceCaps::textureCaps},
-    {"textureFilterCaps", &DeviceCaps::textureFilterCaps},
-    {"cubeTextureFilterCaps", &DeviceCaps::cubeTextureFilterCaps},
-    {"textureAddressCaps", &DeviceCaps::textureAddressCaps},
-    {"maxTextureWidth", &DeviceCaps::maxTextureWidth},
-    {"maxTextureHeight", &DeviceCaps::maxTextureHeight},
-    {"stencilCaps", &DeviceCaps::stencilCaps},
-    {"fvfCaps", &DeviceCaps::fvfCaps},
-    {"textureOpCaps", &DeviceCaps::textureOpCaps},
-    {"maxTextureBlendStages", &DeviceCaps::maxTextureBlendStages},
-    {"maxSimultaneousTextures", &DeviceCaps::maxSimultaneousTextures},
-    {"vertexProcessingCaps", &DeviceCaps::vertexProcessingCaps},
-    {"maxActiveLights", &DeviceCaps::maxActiveLights},
-    {"maxPrimitiveCount", &DeviceCaps::maxPrimitiveCount},
-    {"maxVertexIndex", &DeviceCaps::maxVertexIndex},
-    {"maxStreams", &DeviceCaps::maxStreams},
-    {"maxStreamStride", &DeviceCaps::maxStreamStride},
-    {"vertexShaderVersion", &DeviceCaps::vertexShaderVersion},
-    {"maxVertexShaderConst", &DeviceCaps::maxVertexShaderConst},
-    {"pixelShaderVersion", &DeviceCaps::pixelShaderVersion},
+    {"caps", &GfxCaps::caps},
+    {"caps2", &GfxCaps::caps2},
+    {"devCaps", &GfxCaps::devCaps},
+    {"primitiveMiscCaps", &GfxCaps::primitiveMiscCaps},
+    {"rasterCaps", &GfxCaps::rasterCaps},
+    {"zCmpCaps", &GfxCaps::zCmpCaps},
+    {"srcBlendCaps", &GfxCaps::srcBlendCaps},
+    {"destBlendCaps", &GfxCaps::destBlendCaps},
+    {"alphaCmpCaps", &GfxCaps::alphaCmpCaps},
+    {"shadeCaps", &GfxCaps::shadeCaps},
+    {"textureCaps", &GfxCaps::textureCaps},
+    {"textureFilterCaps", &GfxCaps::textureFilterCaps},
+    {"cubeTextureFilterCaps", &GfxCaps::cubeTextureFilterCaps},
+    {"textureAddressCaps", &GfxCaps::textureAddressCaps},
+    {"maxTextureWidth", &GfxCaps::maxTextureWidth},
+    {"maxTextureHeight", &GfxCaps::maxTextureHeight},
+    {"stencilCaps", &GfxCaps::stencilCaps},
+    {"fvfCaps", &GfxCaps::fvfCaps},
+    {"textureOpCaps", &GfxCaps::textureOpCaps},
+    {"maxTextureBlendStages", &GfxCaps::maxTextureBlendStages},
+    {"maxSimultaneousTextures", &GfxCaps::maxSimultaneousTextures},
+    {"vertexProcessingCaps", &GfxCaps::vertexProcessingCaps},
+    {"maxActiveLights", &GfxCaps::maxActiveLights},
+    {"maxPrimitiveCount", &GfxCaps::maxPrimitiveCount},
+    {"maxVertexIndex", &GfxCaps::maxVertexIndex},
+    {"maxStreams", &GfxCaps::maxStreams},
+    {"maxStreamStride", &GfxCaps::maxStreamStride},
+    {"vertexShaderVersion", &GfxCaps::vertexShaderVersion},
+    {"maxVertexShaderConst", &GfxCaps::maxVertexShaderConst},
+    {"pixelShaderVersion", &GfxCaps::pixelShaderVersion},
 };
 
 bool ParseNumber(const std::string& word, uint32_t& value) {
@@ -103,7 +103,7 @@ GfxAdapter DefaultNullAdapter() {
         adapter.modes.push_back(DisplayMode{800, 600, 60, format});
         adapter.modes.push_back(DisplayMode{1024, 768, 60, format});
     }
-    DeviceCaps& caps = adapter.caps;
+    GfxCaps& caps = adapter.caps;
     caps.deviceType = DEVTYPE_HAL;
     caps.caps2 = CAPS2_CANRENDERWINDOWED | CAPS2_CANMANAGERESOURCE;
     caps.devCaps = DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_HWRASTERIZATION;

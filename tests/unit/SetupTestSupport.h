@@ -16,6 +16,7 @@
 #include "platform/dialog/DialogAutomation.h"
 #include "shell/DeviceEnumeration.h"
 #include "shell/DeviceSettings.h"
+#include "shell/GameSystem.h"
 #include "shell/SetupDialogs.h"
 
 namespace setuptest {

@@ -1,0 +1,3 @@
+#include "ai/DetectionMonitor.h"
+
+CDetectionMonitor* g_pDetectionMonitor = nullptr;

@@ -1,0 +1,159 @@
+// The OpenGL backend: a compatibility-profile context (OpenGL 2.1 with the framebuffer-object,
+// texture-combiner and S3TC features Mesa provides) through SDL2. The device draws into a
+// framebuffer object of the back buffer's size and format, which Present copies to the window,
+// so that the back buffer and its depth-stencil format are exactly those that were asked for.
+// Direct3D conventions are kept: left-handed row-vector matrices, depth 0..1, screen-space
+// vertices with pixel centres on whole coordinates, clockwise front faces. Not for game code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/GfxDeviceCommon.h"
+#include "platform/gfx/GfxFormatInfo.h"
+#include "platform/gfx/GfxObjectCommon.h"
+#include "platform/gfx/GlApi.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+// Asks SDL for a compatibility-profile context of version 2.1 or later.
+void SetGlContextAttributes();
+
+// What the driver offers, found once with a hidden window and a throw-away context.
+struct GlFeatures {
+    std::string renderer, vendor, version;
+    uint32_t vendorId = 0;
+    int textureUnits = 1;
+    int maxTextureSize = 64;
+    int maxLights = 8;
+    bool s3tc = false;
+    bool cubeMaps = false;
+    bool clipControl = false;
+    bool mirrorOnce = false;
+};
+
+class GlGfxObject : public GfxObjectCommon {
+public:
+    // Null (with the reason on stderr) when no usable context can be made.
+    static GlGfxObject* Create();
+
+    GfxResult CreateDevice(uint32_t adapter, uint32_t deviceType, WindowHandle focusWindow, uint32_t behaviourFlags,
+                           PresentParameters& parameters, GfxDevice** device) override;
+
+    const GlFeatures& Features() const { return m_features; }
+
+private:
+    GlGfxObject() = default;
+    bool Probe(std::string& error);
+    void Describe();
+
+    GlFeatures m_features;
+};
+
+class GlGfxDevice : public GfxDeviceCommon {
+public:
+    // Null (with the reason on stderr) when the context or back buffer cannot be made.
+    static GlGfxDevice* Create(const GfxAdapter& adapter, const GlFeatures& features, WindowHandle window,
+                               const PresentParameters& parameters);
+    ~GlGfxDevice() override;
+
+    // The benchmark's plain OpenGL loop (GfxBenchmark.h).
+    bool DrawPlainLoop(GfxBuffer& vertices, GfxBuffer& indices, uint32_t triangles, int draws, uint32_t referenceA,
+                       uint32_t referenceB);
+
+protected:
+    GfxResult DoReset(const PresentParameters& parameters) override;
+    GfxResult DoPresent() override;
+    void DoClear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                 uint32_t stencil) override;
+    void DoDraw(const GfxDrawRequest& request) override;
+    void DoResourceDestroyed(GfxResource* resource) override;
+    bool DoReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override;
+    void RenderStateChanged(uint32_t state) override;
+    void TextureStageStateChanged(uint32_t stage, uint32_t type) override;
+    void TransformChanged(uint32_t state) override;
+    void ViewportChanged() override;
+    void MaterialChanged() override;
+    void LightChanged(uint32_t index) override;
+    void TextureChanged(uint32_t stage) override;
+    void PaletteChanged(uint32_t palette) override;
+    void StreamsChanged() override;
+
+private:
+    enum Dirty : uint32_t {
+        DIRTY_RASTER = 1u << 0,
+        DIRTY_DEPTH = 1u << 1,
+        DIRTY_ALPHATEST = 1u << 2,
+        DIRTY_BLEND = 1u << 3,
+        DIRTY_STENCIL = 1u << 4,
+        DIRTY_FOG = 1u << 5,
+        DIRTY_LIGHTMODEL = 1u << 6,
+        DIRTY_MATERIAL = 1u << 7,
+        DIRTY_LIGHTS = 1u << 8,
+        DIRTY_MODELVIEW = 1u << 9,
+        DIRTY_PROJECTION = 1u << 10,
+        DIRTY_VIEWPORT = 1u << 11,
+        DIRTY_STAGES = 1u << 12,
+        DIRTY_TEXCOORDS = 1u << 13,
+        DIRTY_TEXTURES = 1u << 14,
+        DIRTY_VERTEXARRAYS = 1u << 15,
+        DIRTY_ALL = 0xFFFFu,
+    };
+    // Which way the transform and lighting state is set up in OpenGL right now.
+    enum class Pipeline { None, Transformed, Pretransformed };
+
+    GlGfxDevice(const GfxAdapter& adapter, const GlFeatures& features, const PresentParameters& parameters);
+    bool Initialise(WindowHandle window, std::string& error);
+    bool CreateBackBuffer(std::string& error);
+    void DestroyBackBuffer();
+
+    void ApplyState(const VertexLayout& layout, bool pretransformed);
+    void ApplyRaster();
+    void ApplyDepth();
+    void ApplyAlphaTest();
+    void ApplyBlend();
+    void ApplyStencil();
+    void ApplyFog(const VertexLayout& layout, bool pretransformed);
+    void ApplyLighting(const VertexLayout& layout, bool pretransformed);
+    void ApplyLights();
+    void ApplyMaterial();
+    void ApplyTransforms(bool pretransformed);
+    void ApplyViewport();
+    void ApplyStages();
+    void ApplyTexCoords(const VertexLayout& layout, bool pretransformed);
+    void ApplyCombiner(uint32_t unit, uint32_t stage);
+    void BindStageTexture(uint32_t unit, uint32_t stage);
+    void UploadTexture(GfxTexture& texture);
+    void ApplySampler(GfxTexture& texture, uint32_t stage);
+    uint32_t UploadBuffer(GfxBuffer& buffer, uint32_t target);
+    void SetVertexArrays(const GfxDrawRequest& request, const VertexLayout& layout, bool pretransformed);
+    void DrawPretransformed(const GfxDrawRequest& request, const VertexLayout& layout);
+    int ActiveStageCount() const;
+
+    GlFeatures m_features;
+    GlApi m_gl;
+    SDL_Window* m_window = nullptr;
+    bool m_ownWindow = false;
+    void* m_context = nullptr;
+    uint32_t m_framebuffer = 0, m_colourBuffer = 0, m_depthBuffer = 0;
+    uint32_t m_whiteTexture = 0;
+    uint32_t m_dirty = DIRTY_ALL;
+    Pipeline m_pipeline = Pipeline::None;
+    int m_units = 1;
+    uint32_t m_layoutKey = 0xFFFFFFFFu;  // the vertex-format facts the state was set for
+    int m_enabledUnits = 0;       // texture units switched on for the last draw
+    uint32_t m_unitTarget[kMaxTextureStages] = {};  // GL target enabled on each unit (0: none)
+    // The vertex arrays last specified, so that a run of draws from one buffer specifies once.
+    struct ArrayKey {
+        const void* source = nullptr;
+        uint32_t buffer = 0, base = 0, stride = 0, fvf = 0, texCoordMap = 0;
+        bool operator==(const ArrayKey&) const = default;
+    } m_arrays;
+    uint32_t m_boundArrayBuffer = 0, m_boundElementBuffer = 0;
+    std::vector<float> m_scratch;
+    std::vector<uint8_t> m_expand;
+};
+
+}  // namespace plat

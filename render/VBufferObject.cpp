@@ -1,0 +1,157 @@
+#include "render/VBufferObject.h"
+
+#include "Core/DebugMessage.h"
+#include "render/EvoStream.h"
+#include "render/OrderFiling.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
+#include "render/TexturePage.h"
+#include "render/VertexBuffer.h"
+
+#include <cstdio>
+#include <vector>
+
+CFastAllocator<CVBufferObject> g_VBufferObjectPool;
+uint64_t CVBufferObject::s_totalBytes = 0;
+
+namespace {
+
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char ca = *a, cb = *b;
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+}
+
+constexpr int kShadowBucket = 10;
+constexpr uint32_t kMaxShadowListIndices = 300;
+
+}  // namespace
+
+void CVBufferObject::Init(CRenderContext* context)
+{
+    Free();
+    m_context = ContextOrWorld(context);
+}
+
+void CVBufferObject::Append(CVertexBuffer* buffer)
+{
+    if (buffer == nullptr) return;
+    buffer->next = nullptr;
+    if (m_first == nullptr) {
+        m_first = buffer;
+        return;
+    }
+    CVertexBuffer* tail = m_first;
+    while (tail->next != nullptr) tail = tail->next;
+    tail->next = buffer;
+}
+
+int CVBufferObject::BufferCount() const
+{
+    int n = 0;
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) ++n;
+    return n;
+}
+
+int CVBufferObject::Read(CFileCache2* handle, uint32_t /*version*/)
+{
+    CEvoStream in(handle);
+    in.U32();
+    const uint32_t count = in.U32();
+    if (in.Failed() || count > kMaxBuffers || !in.Expect(count, 44)) {
+        DebugMessage("Vertex-buffer object section of %u buffers is damaged", count);
+        return 0;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        CVertexBuffer* buffer = g_VertexBufferPool.New();
+        buffer->Init(m_context);
+        if (!buffer->Read(handle)) {
+            g_VertexBufferPool.Delete(&buffer);
+            return 0;
+        }
+        s_totalBytes += buffer->memoryBytes;
+        Append(buffer);
+    }
+    return 1;
+}
+
+template <class F>
+int CVBufferObject::ForMatching(const char* name, F&& apply)
+{
+    int matched = 0;
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
+        const char* pageName = b->texture != nullptr ? b->texture->name : "";
+        const bool match = name != nullptr ? EqualNoCase(pageName, name) : !EqualNoCase(pageName, "default");
+        if (!match) continue;
+        apply(*b);
+        matched = 1;
+    }
+    return matched;
+}
+
+int CVBufferObject::SetDetailByTexture(CTexturePage* page, int mode, float parameter, float uScale, float vScale,
+                                       const char* name)
+{
+    return ForMatching(name, [&](CVertexBuffer& b) { b.SetDetail(page, mode, parameter, uScale, vScale); });
+}
+
+int CVBufferObject::SetBumpByTexture(CTexturePage* bumpPage, const char* name)
+{
+    return ForMatching(name, [&](CVertexBuffer& b) { b.EnableBump(bumpPage); });
+}
+
+int CVBufferObject::SetReflectionByTexture(CTexturePage* page, float amount, const char* name)
+{
+    return ForMatching(name, [&](CVertexBuffer& b) { b.SetTexture(page, amount); });
+}
+
+void CVBufferObject::MarkAlphaTested()
+{
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) b->flags |= CVertexBuffer::FLAG_ALPHA_TESTED;
+}
+
+void CVBufferObject::Draw(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset)
+{
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) b->Draw(overrideTexture, effect, offset);
+}
+
+void CVBufferObject::FileShadows(const FVEC3& lightVector)
+{
+    CRenderDevice* device = m_context != nullptr ? m_context->device : nullptr;
+    if (device == nullptr) return;
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
+        if (b->FaceValues().empty()) continue;
+        if (b->listIndexCount > kMaxShadowListIndices) {
+            std::printf("SHADOW IS TOO BIG !!!!\n");
+            continue;
+        }
+        auto* entry = static_cast<OrderEntryShadow*>(OrderAllocEntry(m_context, sizeof(OrderEntryShadow)));
+        if (entry == nullptr) return;
+        *entry = OrderEntryShadow{};
+        entry->header.kind = ORDER_ENTRY_SHADOW;
+        entry->world = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+        entry->buffer = b;
+        entry->lightVector = lightVector;
+        OrderInsert(m_context, kShadowBucket, &entry->header);
+    }
+}
+
+void CVBufferObject::Free(int keepOrder)
+{
+    std::vector<CVertexBuffer*> buffers;
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) buffers.push_back(b);
+    m_first = nullptr;
+    if (!keepOrder) {
+        for (auto it = buffers.rbegin(); it != buffers.rend(); ++it) {
+            CVertexBuffer* b = *it;
+            g_VertexBufferPool.Delete(&b);
+        }
+    } else {
+        for (CVertexBuffer* b : buffers) g_VertexBufferPool.Delete(&b);
+    }
+}

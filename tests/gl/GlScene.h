@@ -1,0 +1,60 @@
+// A fixture for pixel checks of the OpenGL backend: a device with a 128 x 128 back buffer and a
+// depth-stencil buffer, vertex records of the formats the game uses, and helpers to read
+// pixels and to write the picture as a PNG file named after the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/GfxObject.h"
+
+void SetSceneImageFolder(const std::string& folder);
+
+// XYZ | NORMAL | DIFFUSE | TEX1 (0x152), 36 bytes.
+struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t diffuse;
+    float u, v;
+};
+// XYZRHW | DIFFUSE | TEX1 (0x144), 28 bytes.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+// XYZ | DIFFUSE | TEX1 (0x142), 24 bytes.
+struct ColourVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+};
+
+class GlScene : public testing::Test {
+protected:
+    static constexpr uint32_t kSize = 128;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Identity world and view, a 90-degree left-handed projection from 1 to 100.
+    void SetCamera();
+    // A screen-space rectangle as a fan of four vertices.
+    void DrawScreenQuad(float left, float top, float right, float bottom, uint32_t colour, float u0 = 0,
+                        float v0 = 0, float u1 = 1, float v1 = 1);
+    // A flat texture of the size with the texels (ARGB) written row by row.
+    plat::GfxTexture* MakeTexture(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels);
+    // Reads the back buffer, writes it as <test name>.png and keeps the pixels for Pixel.
+    void Finish();
+    uint32_t Pixel(int x, int y) const;
+
+    plat::GfxObject* m_object = nullptr;
+    plat::GfxDevice* m_device = nullptr;
+    std::vector<plat::GfxTexture*> m_textures;
+    std::vector<uint32_t> m_pixels;
+};
+
+// Expects the pixel's red, green, blue (and alpha ignored) each within the tolerance.
+::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance);

@@ -1,0 +1,411 @@
+// Collision queries on a hand-built cube tree (sphere, sweep and segment queries with their
+// edge cases), single-polygon tests, sphere and box sweeps, and vertex welding. The tree block
+// is written from the tree format's node and polygon tables.
+#include <gtest/gtest.h>
+
+#include "EvoWriter.h"
+#include "FileTestSupport.h"
+
+#include "Core/Collision.h"
+#include "Core/MemTrack.h"
+#include "Core/VertexWeld.h"
+#include "render/SurfaceManager.h"
+#include "render/WorldTree.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using evo::TreeNode;
+using evo::TreePolygon;
+
+constexpr float kHalf = 100.0f;
+// Surface 1 carries flag 0x4, which the masked queries ignore.
+constexpr uint16_t kMaskedSurface = 1;
+constexpr uint32_t kMaskFlag = 0x4;
+
+// A cube of side 200 about the origin as a chain of six nodes: each node's plane is one face
+// (normal outwards), its same-facing list holds that face, and its back child is the next face.
+// The +x face uses surface `plusXSurface`.
+std::vector<TreeNode> CubeNodes(uint16_t plusXSurface = 0)
+{
+    struct Face {
+        FVEC3 n;
+        std::vector<FVEC3> corners;
+    };
+    const float h = kHalf;
+    const std::vector<Face> faces = {
+        {{1, 0, 0}, {{h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}}},
+        {{-1, 0, 0}, {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}},
+        {{0, 1, 0}, {{-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}}},
+        {{0, -1, 0}, {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}},
+        {{0, 0, 1}, {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}}},
+        {{0, 0, -1}, {{-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}}},
+    };
+    std::vector<TreeNode> nodes;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        TreeNode node;
+        node.a = faces[i].n.x;
+        node.b = faces[i].n.y;
+        node.c = faces[i].n.z;
+        node.d = -h;
+        node.same.push_back(TreePolygon{static_cast<uint16_t>(i == 0 ? plusXSurface : 0), faces[i].corners});
+        node.back = i + 1 < faces.size() ? static_cast<int>(i + 1) : -1;
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+class CollisionTest : public filetest::FileLayerTest {
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        MEM_OWNER("CollisionTest", "SetUp");
+        surfaces_ = std::make_unique<CSurfaceManager>();
+        _SURFACEPROP masked;
+        masked.flags = kMaskFlag;
+        surfaces_->Add(masked);
+        SetSurfaceManager(surfaces_.get());
+    }
+    void TearDown() override
+    {
+        SetSurfaceManager(nullptr);
+        tree_.reset();
+        surfaces_.reset();
+        FileLayerTest::TearDown();
+    }
+
+    const CFBSPTree* LoadTree(const std::vector<TreeNode>& nodes)
+    {
+        ByteWriter w;
+        evo::WriteTreeSection(w, evo::TreeBlock(nodes));
+        evo::SectionFile file(w.Buffer());
+        tree_.reset(ReadFBSPTree(file.handle()));
+        return tree_.get();
+    }
+
+    std::unique_ptr<CSurfaceManager> surfaces_;
+    std::unique_ptr<CFBSPTree> tree_;
+};
+
+std::vector<FBSPPolygon> g_touched;
+void Collect(const FBSPPolygon& polygon, float, float, float, float, const BSPHERE&) { g_touched.push_back(polygon); }
+
+std::vector<FBSPPolygon> SphereTouches(const CFBSPTree* tree, FVEC3 centre, float radius, uint32_t mask, int* hit)
+{
+    g_touched.clear();
+    FBSPSetSphereCallback(&Collect);
+    BSPHERE sphere;
+    sphere.centre = centre;
+    sphere.radius = radius;
+    FBSPSphereQuery(tree, sphere, hit, mask);
+    FBSPSetSphereCallback(nullptr);
+    return g_touched;
+}
+
+TEST_F(CollisionTest, TreeReadMarksSurfacesAndCountsItsParts)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes(kMaskedSurface));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(surfaces_->GetSurface(kMaskedSurface)->flags & _SURFACEPROP::FLAG_USED_BY_TREE);
+    EXPECT_TRUE(surfaces_->GetSurface(0)->flags & _SURFACEPROP::FLAG_USED_BY_TREE);
+    FBSPTreeStats stats;
+    GetFBSPTreeStats(tree, stats);
+    EXPECT_EQ(stats.nodeCount, 6u);
+    EXPECT_EQ(stats.polygonCount, 6u);
+    EXPECT_EQ(stats.vertexTotal, 24u);
+    // Per node 32 bytes, plus its one list: (20 + 48) + 4 = 72, rounded to 80.
+    EXPECT_EQ(stats.size, 6u * (32u + 80u));
+}
+
+TEST_F(CollisionTest, SingleNodeTreeAndZeroLinks)
+{
+    TreeNode root;
+    root.b = 1.0f;
+    const CFBSPTree* tree = LoadTree({root});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Size(), 32u);
+    EXPECT_FALSE(tree->Root().Front());
+    EXPECT_FALSE(tree->Root().Back());
+    EXPECT_FALSE(tree->Root().SameFacing());
+}
+
+TEST_F(CollisionTest, SphereQueryFindsTouchedFacesOnly)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    int hit = 0;
+    auto touched = SphereTouches(tree, {105, 0, 0}, 10, 0, &hit);
+    ASSERT_EQ(touched.size(), 1u);
+    EXPECT_EQ(hit, 1);
+    EXPECT_FLOAT_EQ(touched[0].Centre().x, kHalf);
+
+    hit = 0;
+    EXPECT_TRUE(SphereTouches(tree, {150, 0, 0}, 10, 0, &hit).empty());
+    EXPECT_EQ(hit, 0);
+    // In a corner the sphere straddles three faces.
+    EXPECT_EQ(SphereTouches(tree, {95, 95, 95}, 10, 0, &hit).size(), 3u);
+}
+
+TEST_F(CollisionTest, SphereExactlyOnAPlaneStraddlesIt)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    int hit = 0;
+    EXPECT_EQ(SphereTouches(tree, {110.0f, 0, 0}, 10.0f, 0, &hit).size(), 1u);
+    EXPECT_EQ(SphereTouches(tree, {110.00005f, 0, 0}, 10.0f, 0, &hit).size(), 1u);
+    EXPECT_TRUE(SphereTouches(tree, {110.01f, 0, 0}, 10.0f, 0, &hit).empty());
+}
+
+TEST_F(CollisionTest, MaskedSurfaceIsNeverReported)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes(kMaskedSurface));
+    int hit = 0;
+    EXPECT_EQ(SphereTouches(tree, {105, 0, 0}, 10, 0, &hit).size(), 1u);
+    hit = 0;
+    EXPECT_TRUE(SphereTouches(tree, {105, 0, 0}, 10, kMaskFlag, &hit).empty());
+    EXPECT_EQ(hit, 0);
+
+    EXPECT_TRUE(FBSPSegmentQuery(tree, {200, 0, 0}, {0, 0, 0}, 0));
+    EXPECT_FALSE(FBSPSegmentQuery(tree, {200, 0, 0}, {0, 0, 0}, kMaskFlag));
+
+    SphereSweep sweep;
+    BSPHERE start{{150, 0, 0}, 10};
+    sweep.Set(start, {-100, 0, 0});
+    FBSPSweepQuery(tree, sweep, kMaskFlag);
+    EXPECT_EQ(sweep.hit, 0);
+    // A surface number without a record is never skipped.
+    EXPECT_EQ(PolygonIgnored(FBSPPolygon(), 0), 0);
+}
+
+TEST_F(CollisionTest, SegmentQueryHitsTheNearFaceWithItsPointAndT)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    const FBSPPolygon hit = FBSPSegmentQuery(tree, {200, 10, 20}, {0, 10, 20}, 0);
+    ASSERT_TRUE(hit);
+    const FBSPSegmentHit& result = FBSPLastSegmentHit();
+    EXPECT_FLOAT_EQ(result.point.x, 100.0f);
+    EXPECT_FLOAT_EQ(result.point.y, 10.0f);
+    EXPECT_FLOAT_EQ(result.t, 0.5f);
+    EXPECT_FLOAT_EQ(result.plane.normal.x, 1.0f);
+    // Missing the cube entirely.
+    EXPECT_FALSE(FBSPSegmentQuery(tree, {200, 150, 0}, {-200, 150, 0}, 0));
+}
+
+TEST_F(CollisionTest, SegmentInANodePlaneIsTestedAgainstItsPolygons)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    const FBSPPolygon hit = FBSPSegmentQuery(tree, {100.00005f, -50, 0}, {100.00005f, 50, 0}, 0);
+    ASSERT_TRUE(hit);
+    EXPECT_FLOAT_EQ(hit.Centre().x, kHalf);
+}
+
+TEST_F(CollisionTest, SegmentFromInsideNeedsTheBothListsBit)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    // Leaving through the +x face meets it from behind: only the both-lists mode tests it.
+    EXPECT_FALSE(FBSPSegmentQuery(tree, {0, 0, 0}, {200, 0, 0}, 0));
+    const FBSPPolygon hit = FBSPSegmentQuery(tree, {0, 0, 0}, {200, 0, 0}, kSegmentBothListsBit);
+    ASSERT_TRUE(hit);
+    EXPECT_FLOAT_EQ(FBSPLastSegmentHit().point.x, 100.0f);
+}
+
+TEST_F(CollisionTest, SweepStopsAtTheFaceAndNotAlongIt)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    SphereSweep sweep;
+    sweep.Set(BSPHERE{{150, 0, 0}, 10}, {-100, 0, 0});
+    FBSPSweepQuery(tree, sweep, 0);
+    ASSERT_EQ(sweep.hit, 1);
+    EXPECT_EQ(sweep.hitKind, SWEEPHIT_POLYGON);
+    EXPECT_NEAR(sweep.hitDistance, 40.0f, 1e-3);
+    EXPECT_NEAR(sweep.contactPoint.x, 100.0f, 1e-3);
+    EXPECT_EQ(sweep.startedTouching, 0);
+    EXPECT_TRUE(sweep.hitPolygon);
+
+    // Moving parallel to the wall just outside it.
+    SphereSweep along;
+    along.Set(BSPHERE{{115, 0, 0}, 10}, {0, 50, 0});
+    FBSPSweepQuery(tree, along, 0);
+    EXPECT_EQ(along.hit, 0);
+}
+
+TEST_F(CollisionTest, SweepStartingOnAnEdgeReportsANegativeDistance)
+{
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    SphereSweep sweep;
+    sweep.Set(BSPHERE{{105, 105, 0}, 10}, {-10, 0, 0});
+    FBSPSweepQuery(tree, sweep, 0);
+    ASSERT_EQ(sweep.hit, 1);
+    EXPECT_EQ(sweep.startedTouching, 1);
+    EXPECT_LT(sweep.hitDistance, 0.0f);
+    EXPECT_GE(sweep.hitDistance, -10.0f);
+}
+
+TEST(SphereSweepTest, SpheresThatOverlapGiveNoHitAndOthersMeetOnTheirSurface)
+{
+    SphereSweep sweep;
+    sweep.Set(BSPHERE{{0, 0, 0}, 5}, {100, 0, 0});
+    EXPECT_EQ(SweepSphere(BSPHERE{{8, 0, 0}, 5}, sweep, 0), 0);
+
+    sweep.Set(BSPHERE{{0, 0, 0}, 5}, {100, 0, 0});
+    ASSERT_EQ(SweepSphere(BSPHERE{{50, 0, 0}, 5}, sweep, 0), 1);
+    EXPECT_NEAR(sweep.hitDistance, 40.0f, 1e-3);
+    EXPECT_EQ(sweep.hitKind, SWEEPHIT_SPHERE);
+    EXPECT_NEAR(sweep.contactPoint.x, 45.0f, 1e-3);
+    // Too far for the move.
+    sweep.Set(BSPHERE{{0, 0, 0}, 5}, {10, 0, 0});
+    EXPECT_EQ(SweepSphere(BSPHERE{{50, 0, 0}, 5}, sweep, 0), 0);
+}
+
+TEST(SphereSweepTest, BoxSweepHitsTheNearestFace)
+{
+    AABBOX box(FVEC3{-10, -10, -10}, FVEC3{10, 10, 10});
+    SphereSweep sweep;
+    sweep.Set(BSPHERE{{50, 0, 0}, 5}, {-100, 0, 0});
+    ASSERT_EQ(SweepBox(sweep, box, 0), 1);
+    EXPECT_EQ(sweep.hitKind, SWEEPHIT_BOX_FACE);
+    EXPECT_NEAR(sweep.hitDistance, 35.0f, 1e-3);
+    EXPECT_NEAR(sweep.contactPoint.x, 10.0f, 1e-3);
+    EXPECT_EQ(sweep.startedTouching, 0);
+}
+
+TEST(PolygonTestsTest, OutlinePointsFollowTheCrossingRuleAndAxisChoice)
+{
+    // A square in the x-y plane, normal along z.
+    uint8_t record[20 + 48 + 4] = {};
+    const float square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const uint16_t count = 4;
+    std::memcpy(record, &count, 2);
+    for (int i = 0; i < 4; ++i) std::memcpy(record + 20 + 12 * i, square[i], 12);
+    const FBSPPolygon polygon(record);
+    const FVEC3 z{0, 0, 1};
+    EXPECT_EQ(PointInPolygon(z, {0.5f, 0.5f, 0}, polygon), 1);
+    EXPECT_EQ(PointInPolygon(z, {1.0f, 0.5f, 0}, polygon), 1);  // edge of largest x: inside
+    EXPECT_EQ(PointInPolygon(z, {0.0f, 0.5f, 0}, polygon), 0);  // edge of smallest x: outside
+    EXPECT_EQ(PointInPolygon(z, {1.5f, 0.5f, 0}, polygon), 0);
+
+    // |x| = |y| > |z| drops x: the square seen in (y, z) is a line, so nothing is inside.
+    EXPECT_EQ(PointInPolygon({1, 1, 0.5f}, {0.5f, 0.5f, 0}, polygon), 0);
+    // |z| equal to the larger of |x| and |y| does not drop z: x is dropped (|x| >= |y|).
+    EXPECT_EQ(PointInPolygon({1, 0.5f, 1}, {0.5f, 0.5f, 0}, polygon), 0);
+    EXPECT_EQ(PointInPolygon({0.5f, 0.25f, 1}, {0.5f, 0.5f, 0}, polygon), 1);
+
+    FVEC3 closest;
+    ClosestPointOnPolygonEdges(closest, polygon, {0.5f, 2.0f, 0});
+    EXPECT_FLOAT_EQ(closest.x, 0.5f);
+    EXPECT_FLOAT_EQ(closest.y, 1.0f);
+    ClosestPointOnSegment(closest, {1, 1, 1}, {1, 1, 1}, {5, 5, 5});
+    EXPECT_FLOAT_EQ(closest.x, 1.0f);
+
+    BSPHERE sphere{{0.5f, 0.5f, 0.2f}, 0.3f};
+    EXPECT_EQ(SphereTouchesPolygon(sphere, polygon), 1);
+    sphere.centre.z = 0.4f;
+    EXPECT_EQ(SphereTouchesPolygon(sphere, polygon), 0);
+    FTriangle triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    EXPECT_EQ(SphereTouchesTriangle(BSPHERE{{0.2f, 0.2f, 0.1f}, 0.2f}, triangle), 1);
+    EXPECT_EQ(SphereTouchesTriangle(BSPHERE{{0.9f, 0.9f, 0.1f}, 0.2f}, triangle), 0);
+}
+
+TEST(PolygonTestsTest, RayAndQuadraticHelpers)
+{
+    float t = 0.0f;
+    ASSERT_EQ(SphereRayFirstHit(BSPHERE{{10, 0, 0}, 2}, {0, 0, 0}, {1, 0, 0}, t), 1);
+    EXPECT_FLOAT_EQ(t, 8.0f);
+    EXPECT_EQ(SphereRayFirstHit(BSPHERE{{10, 5, 0}, 2}, {0, 0, 0}, {1, 0, 0}, t), 0);
+    float larger = 0, smaller = 0;
+    ASSERT_EQ(SolveQuadraticRoots(1, -3, 2, larger, smaller), 1);
+    EXPECT_FLOAT_EQ(larger, 2.0f);
+    EXPECT_FLOAT_EQ(smaller, 1.0f);
+    EXPECT_EQ(SolveQuadraticRoots(1, 0, 1, larger, smaller), 0);
+}
+
+TEST_F(CollisionTest, CorruptTreesAreRefusedWithAReport)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> (*make)();
+    };
+    const Case cases[] = {
+        {"child link outside the block",
+         [] {
+             auto block = evo::TreeBlock(CubeNodes());
+             const uint32_t bad = 100000;
+             std::memcpy(block.data() + 24, &bad, 4);
+             return block;
+         }},
+        {"loop back to the root's child",
+         [] {
+             auto block = evo::TreeBlock(CubeNodes());
+             const uint32_t loop = 32;
+             std::memcpy(block.data() + 5 * 32 + 24, &loop, 4);
+             return block;
+         }},
+        {"misaligned list link",
+         [] {
+             auto block = evo::TreeBlock(CubeNodes());
+             uint32_t link;
+             std::memcpy(&link, block.data() + 16, 4);
+             link += 2;
+             std::memcpy(block.data() + 16, &link, 4);
+             return block;
+         }},
+        {"polygon running past the block",
+         [] {
+             auto block = evo::TreeBlock(CubeNodes());
+             uint32_t link;
+             std::memcpy(&link, block.data() + 5 * 32 + 16, 4);
+             const uint16_t huge = 60000;
+             std::memcpy(block.data() + link, &huge, 2);
+             return block;
+         }},
+        {"block smaller than a node", [] { return std::vector<uint8_t>(16, 0); }},
+    };
+    for (const Case& c : cases) {
+        filetest::ReportCatcher reports;
+        EXPECT_EQ(LoadTree(std::vector<TreeNode>{}), nullptr);  // an empty block is refused too
+        ByteWriter w;
+        evo::WriteTreeSection(w, c.make());
+        evo::SectionFile file(w.Buffer());
+        CFBSPTree* tree = ReadFBSPTree(file.handle());
+        EXPECT_EQ(tree, nullptr) << c.what;
+        EXPECT_TRUE(reports.Contains("FBSP tree")) << c.what;
+        MEM_OWNER("CollisionTest", "Corrupt");
+        delete tree;
+    }
+    // A section whose block is cut short.
+    ByteWriter w;
+    auto block = evo::TreeBlock(CubeNodes());
+    w.U32(0);
+    w.U32(static_cast<uint32_t>(block.size()));
+    w.Bytes(block.data(), block.size() / 2);
+    evo::SectionFile file(w.Buffer());
+    EXPECT_EQ(ReadFBSPTree(file.handle()), nullptr);
+}
+
+TEST(VertexWeldTest, NearPositionsWeldAndColoursMustMatchExactly)
+{
+    MeshVertex array[3];
+    int count = 0;
+    MeshVertex a;
+    a.position = {1, 2, 3};
+    a.colour = 0xFF102030;
+    EXPECT_EQ(AddUniqueVertex(a, array, &count, 3), 0);
+    MeshVertex b = a;
+    b.position.x += 5e-6f;
+    EXPECT_EQ(AddUniqueVertex(b, array, &count, 3), 0);
+    EXPECT_EQ(count, 1);
+    MeshVertex c = a;
+    c.colour ^= 1;
+    EXPECT_EQ(AddUniqueVertex(c, array, &count, 3), 1);
+    MeshVertex d = a;
+    d.u = 0.5f;
+    EXPECT_EQ(AddUniqueVertex(d, array, &count, 3), 2);
+    MeshVertex e = a;
+    e.v = 0.5f;
+    EXPECT_EQ(AddUniqueVertex(e, array, &count, 3), kNoVertexIndex);
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace

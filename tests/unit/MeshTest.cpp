@@ -1,0 +1,485 @@
+// Mesh parts on the null render device: vertex-buffer sections of every version building the
+// same triangles as lists and as strips, texture-coordinate tiles, parts built by welding and
+// stripping, the draw calls and the order-table filing of translucent parts, skins deformed by
+// two bones, and vertex animations blended between frames. Sections are written from the
+// format's tables (EvoWriter.h).
+#include <gtest/gtest.h>
+
+#include "EvoWriter.h"
+#include "FileTestSupport.h"
+#include "RenderDeviceTestSupport.h"
+
+#include "Core/Hash.h"
+#include "Core/MemTrack.h"
+#include "render/MaterialManager.h"
+#include "render/OrderFiling.h"
+#include "render/RenderContext.h"
+#include "render/SkinObject.h"
+#include "render/TextureManager.h"
+#include "render/VAnimObject.h"
+#include "render/VBufferObject.h"
+#include "render/VertexAnim.h"
+#include "render/VertexBuffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Triangle = std::array<uint16_t, 3>;
+
+Triangle Canonical(uint16_t a, uint16_t b, uint16_t c)
+{
+    Triangle t{a, b, c};
+    while (t[0] != std::min({a, b, c})) t = {t[1], t[2], t[0]};
+    return t;
+}
+
+std::multiset<Triangle> ListTriangles(const std::vector<uint16_t>& list)
+{
+    std::multiset<Triangle> out;
+    for (size_t i = 0; i + 2 < list.size(); i += 3) out.insert(Canonical(list[i], list[i + 1], list[i + 2]));
+    return out;
+}
+
+std::vector<uint16_t> BufferIndices(plat::GfxBuffer* buffer)
+{
+    std::vector<uint16_t> out(buffer->GetLength() / 2);
+    std::memcpy(out.data(), buffer->Data(), out.size() * 2);
+    return out;
+}
+
+std::vector<evo::Vertex> Quad(float u0 = 0, float u1 = 1)
+{
+    std::vector<evo::Vertex> v(4);
+    v[0].x = 0, v[0].y = 0, v[0].u = u0, v[0].v = 0;
+    v[1].x = 1, v[1].y = 0, v[1].u = u1, v[1].v = 0;
+    v[2].x = 0, v[2].y = 1, v[2].u = u0, v[2].v = 1;
+    v[3].x = 1, v[3].y = 1, v[3].u = u1, v[3].v = 1;
+    return v;
+}
+
+// A fake order table: records what is filed, with a heap of a fixed number of entries.
+struct FakeTable {
+    std::vector<std::pair<int, OrderEntryHeader*>> filed;
+    std::vector<std::unique_ptr<uint8_t[]>> memory;
+    int room = 100;
+    int rendering = 0;
+};
+FakeTable* g_table = nullptr;
+
+const OrderTableHooks kFakeHooks = {
+    [](CRenderContext*, uint32_t bytes) -> void* {
+        if (g_table->room-- <= 0) return nullptr;
+        MEM_OWNER("MeshTest", "FakeTable");
+        g_table->memory.emplace_back(new uint8_t[bytes]);
+        return g_table->memory.back().get();
+    },
+    [](CRenderContext*, const FVEC3& point) { return static_cast<int>(point.z); },
+    [](CRenderContext*) { return 1000; },
+    [](CRenderContext*, int bucket, OrderEntryHeader* entry) { g_table->filed.emplace_back(bucket, entry); },
+    [](CRenderContext*) { return g_table->rendering; },
+    nullptr,
+};
+
+int g_extraPasses = 0;
+const LightHooks kTwoMorePasses = {
+    [](CRenderContext*) { g_extraPasses = 2; },
+    [](CRenderContext*) { return g_extraPasses-- > 0 ? 1 : 0; },
+    nullptr,
+};
+
+class MeshTest : public filetest::FileLayerTest {
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        ASSERT_EQ(device_.Create(NullAdapterConfig()), 1);
+        MEM_OWNER("MeshTest", "SetUp");
+        textures_ = std::make_unique<CTextureManager>();
+        MEM_OWNER("MeshTest", "SetUp");
+        materials_ = std::make_unique<CMaterialManager>();
+        RenderObjects objects;
+        objects.device = device_.device.get();
+        objects.textures = textures_.get();
+        objects.materials = materials_.get();
+        MEM_OWNER("MeshTest", "SetUp");
+        context_ = std::make_unique<CRenderContext>(objects);
+        g_table = &table_;
+        SetOrderTableHooks(&kFakeHooks);
+    }
+    void TearDown() override
+    {
+        SetOrderTableHooks(nullptr);
+        SetLightHooks(nullptr);
+        g_table = nullptr;
+        CVertexBuffer::ClearStaging();
+        FileLayerTest::TearDown();
+    }
+
+    std::unique_ptr<CVertexBuffer> ReadBuffer(const evo::VertexBufferSpec& spec)
+    {
+        ByteWriter w;
+        evo::WriteVertexBuffer(w, spec);
+        evo::SectionFile file(w.Buffer());
+        MEM_OWNER("MeshTest", "ReadBuffer");
+        auto buffer = std::make_unique<CVertexBuffer>(context_.get());
+        if (!buffer->Read(file.handle())) return nullptr;
+        return buffer;
+    }
+
+    NullRenderDevice device_;
+    std::unique_ptr<CTextureManager> textures_;
+    std::unique_ptr<CMaterialManager> materials_;
+    std::unique_ptr<CRenderContext> context_;
+    FakeTable table_;
+};
+
+TEST_F(MeshTest, SectionsOfEveryVersionBuildTheSameTrianglesAsListsAndStrips)
+{
+    const std::multiset<Triangle> expected = {Canonical(0, 1, 2), Canonical(1, 3, 2)};
+    for (uint32_t version = 1; version <= 5; ++version) {
+        for (bool strip : {false, true}) {
+            evo::VertexBufferSpec spec;
+            spec.version = version;
+            spec.strip = strip;
+            spec.vertices = Quad();
+            spec.listIndices = {0, 1, 2, 1, 3, 2};
+            spec.stripIndices = {0, 1, 2, 3};
+            auto buffer = ReadBuffer(spec);
+            ASSERT_NE(buffer, nullptr) << version << " " << strip;
+            ASSERT_NE(buffer->indexBuffer, nullptr);
+            EXPECT_EQ(buffer->primitiveCount, 2u);
+            EXPECT_EQ(buffer->vertexBuffer->GetLength(), 4u * 36u);
+            std::vector<uint16_t> triangles = BufferIndices(buffer->indexBuffer);
+            if (strip) {
+                std::vector<uint16_t> list;
+                StripToList(triangles.data(), static_cast<uint32_t>(triangles.size()), list);
+                triangles = list;
+            }
+            EXPECT_EQ(ListTriangles(triangles), expected) << version << " " << strip;
+            EXPECT_EQ(ListTriangles(buffer->ListIndices()), expected);
+            EXPECT_EQ(buffer->memoryBytes, 4u * 36u + 6u * 2u);
+        }
+    }
+}
+
+TEST_F(MeshTest, ObjectSectionsReadEachBufferPastItsVersionsBlocks)
+{
+    std::vector<evo::VertexBufferSpec> buffers;
+    for (uint32_t version = 1; version <= 5; ++version) {
+        evo::VertexBufferSpec spec;
+        spec.version = version;
+        spec.vertices = Quad();
+        spec.vertices[0].x = static_cast<float>(version);
+        spec.listIndices = {0, 1, 2};
+        buffers.push_back(spec);
+    }
+    ByteWriter w;
+    evo::WriteVBufferObject(w, buffers);
+    evo::SectionFile file(w.Buffer());
+    CVBufferObject object;
+    object.Init(context_.get());
+    ASSERT_EQ(object.Read(file.handle(), 1), 1);
+    ASSERT_EQ(object.BufferCount(), 5);
+    float x = 1.0f;
+    for (CVertexBuffer* b = object.First(); b != nullptr; b = b->next, x += 1.0f) {
+        float first;
+        std::memcpy(&first, b->vertexBuffer->Data(), 4);
+        EXPECT_EQ(first, x);
+    }
+}
+
+TEST_F(MeshTest, OldSectionsWorkOutTextureTilesAndClamping)
+{
+    struct Case {
+        float u0, u1;
+        float out0, out1;
+        uint32_t clamp;
+    };
+    const Case cases[] = {{1.2f, 1.8f, 0.2f, 0.8f, 1}, {0.5f, 1.5f, 0.5f, 1.5f, 0}, {-0.8f, -0.2f, 0.2f, 0.8f, 1}};
+    for (const Case& c : cases) {
+        evo::VertexBufferSpec spec;
+        spec.version = 2;
+        spec.vertices = Quad(c.u0, c.u1);
+        spec.listIndices = {0, 1, 2};
+        auto buffer = ReadBuffer(spec);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->clampU, c.clamp) << c.u0;
+        EXPECT_EQ(buffer->clampV, 0u);  // v runs from 0 to 1
+        const MeshVertex* v = buffer->Lock();
+        EXPECT_NEAR(v[0].u, c.out0, 1e-6) << c.u0;
+        EXPECT_NEAR(v[1].u, c.out1, 1e-6) << c.u0;
+        buffer->Unlock();
+    }
+}
+
+TEST_F(MeshTest, UnknownKeysFallBackAndDamagedSectionsAreRefused)
+{
+    evo::VertexBufferSpec spec;
+    spec.materialKey = 0x12345678;
+    spec.textureHash = 0x9ABCDEF0;
+    spec.vertices = Quad();
+    spec.listIndices = {0, 1, 2};
+    auto buffer = ReadBuffer(spec);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->material, materials_->GetMaterial(0));
+    EXPECT_EQ(buffer->texture, textures_->GetTexturePage(0));
+
+    filetest::ReportCatcher reports;
+    spec.listIndices = {0, 1, 9};
+    EXPECT_EQ(ReadBuffer(spec), nullptr);
+    EXPECT_TRUE(reports.Contains("names vertex 9"));
+    ByteWriter w;
+    evo::WriteVertexBuffer(w, spec);
+    std::vector<uint8_t> bytes = w.Buffer();
+    const uint32_t huge = 1000000;
+    std::memcpy(bytes.data() + 4 * 7, &huge, 4);  // the vertex count
+    evo::SectionFile file(bytes);
+    CVertexBuffer damaged(context_.get());
+    EXPECT_EQ(damaged.Read(file.handle()), 0);
+}
+
+TEST_F(MeshTest, BuiltPartsWeldAndStripToTheSameTriangles)
+{
+    // A fan of four triangles around a centre, given as separate corners: welding must share them.
+    const MeshVertex centre{{0, 0, 0}, {0, 0, 1}, 0xFFFFFFFF, 0.5f, 0.5f};
+    std::vector<MeshVertex> rim;
+    for (int i = 0; i < 5; ++i) {
+        MeshVertex v = centre;
+        v.position = FVEC3{static_cast<float>(i), 1.0f, 0.0f};
+        rim.push_back(v);
+    }
+    std::multiset<std::array<float, 3>> wanted;
+    auto build = [&](int strip, const uint32_t* faces, CVertexBuffer& part) {
+        for (int t = 0; t < 4; ++t) {
+            for (const MeshVertex& v : {centre, rim[t], rim[t + 1]}) {
+                part.AddIndex(static_cast<uint16_t>(part.AddVertex(v)));
+            }
+        }
+        ASSERT_EQ(part.Close(strip, faces), 1);
+    };
+    // The first corner of each triangle's x, then the second's, the third's (winding matters).
+    auto shape = [](const CVertexBuffer& part, const MeshVertex* vertices) {
+        std::multiset<std::array<float, 3>> out;
+        const std::vector<uint16_t>& list = part.ListIndices();
+        for (size_t i = 0; i < list.size(); i += 3) {
+            std::array<float, 3> t = {vertices[list[i]].position.x + 10 * vertices[list[i]].position.y,
+                                      vertices[list[i + 1]].position.x + 10 * vertices[list[i + 1]].position.y,
+                                      vertices[list[i + 2]].position.x + 10 * vertices[list[i + 2]].position.y};
+            while (t[0] != std::min({t[0], t[1], t[2]})) t = {t[1], t[2], t[0]};
+            out.insert(t);
+        }
+        return out;
+    };
+    CVertexBuffer list(context_.get());
+    build(0, nullptr, list);
+    EXPECT_EQ(list.vertexCount, 6u);
+    EXPECT_EQ(list.primitiveCount, 4u);
+    EXPECT_EQ(list.isStrip, 0u);
+    const auto listShape = shape(list, list.Lock());
+    list.Unlock();
+
+    const uint32_t faces[4] = {10, 11, 12, 13};
+    CVertexBuffer strip(context_.get());
+    build(1, faces, strip);
+    EXPECT_EQ(strip.isStrip, 1u);
+    EXPECT_EQ(strip.vertexCount, 6u);
+    EXPECT_EQ(strip.primitiveCount, strip.stripIndexCount - 2);
+    EXPECT_EQ(strip.ListIndices().size(), 12u);
+    const MeshVertex* vertices = strip.Lock();
+    EXPECT_EQ(shape(strip, vertices), listShape);
+    // Each triangle kept the face value of the triangle it came from (the rim vertex it starts at).
+    for (size_t t = 0; t < 4; ++t) {
+        float lowest = 100.0f;
+        for (int k = 0; k < 3; ++k) {
+            const FVEC3& p = vertices[strip.ListIndices()[t * 3 + k]].position;
+            if (p.y > 0.5f) lowest = std::min(lowest, p.x);
+        }
+        EXPECT_EQ(strip.FaceValues()[t], 10u + static_cast<uint32_t>(lowest)) << t;
+    }
+    strip.Unlock();
+}
+
+TEST_F(MeshTest, DrawsAListOrAStripOncePerLightPass)
+{
+    evo::VertexBufferSpec spec;
+    spec.vertices = Quad();
+    spec.listIndices = {0, 1, 2, 1, 3, 2};
+    spec.stripIndices = {0, 1, 2, 3};
+    auto list = ReadBuffer(spec);
+    spec.strip = true;
+    auto strip = ReadBuffer(spec);
+    ASSERT_TRUE(list && strip);
+
+    device_.ClearTrace();
+    list->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive 4 0 4 0 2"});
+    EXPECT_FALSE(device_.Lines("SetMaterial diffuse 1 1 1 1").empty());  // the white material 0
+    device_.ClearTrace();
+    strip->DrawNow(nullptr, nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive 5 0 4 0 2"});
+
+    SetLightHooks(&kTwoMorePasses);
+    device_.ClearTrace();
+    list->DrawNow(nullptr, nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive").size(), 3u);
+    EXPECT_TRUE(table_.filed.empty());
+}
+
+TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
+{
+    CTexturePage* glass = textures_->AddTexture("Glass", 0);
+    glass->hasAlpha = 1;
+    evo::VertexBufferSpec spec;
+    spec.textureHash = CalcHashNoCase("Glass");
+    spec.vertices = Quad();
+    spec.listIndices = {0, 1, 2};
+    auto buffer = ReadBuffer(spec);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->texture, glass);
+
+    _MATRIX world;
+    world.Identity();
+    world.SetTranslationXYZ(0, 0, 42);
+    device_.device->SetWorldMatrix(world);
+    device_.ClearTrace();
+    RenderEffect effect;
+    effect.bucketOffset = 3;
+    buffer->Draw(nullptr, &effect, nullptr);
+    EXPECT_TRUE(device_.Lines("DrawIndexedPrimitive").empty());
+    ASSERT_EQ(table_.filed.size(), 1u);
+    EXPECT_EQ(table_.filed[0].first, 45);
+    const auto* entry = reinterpret_cast<const OrderEntryMeshPart*>(table_.filed[0].second);
+    EXPECT_EQ(entry->header.kind, ORDER_ENTRY_MESH_PART);
+    EXPECT_EQ(entry->buffer, buffer.get());
+    EXPECT_EQ(entry->flags, 1u);
+    EXPECT_EQ(entry->effect.bucketOffset, 3);
+
+    // The last bucket and bucket 0 by the effect's flags; a full heap drops the draw.
+    effect.flags = RenderEffect::FLAG_LAST_BUCKET;
+    buffer->Draw(nullptr, &effect, nullptr);
+    EXPECT_EQ(table_.filed.back().first, 999);
+    table_.room = 0;
+    buffer->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(table_.filed.size(), 2u);
+    table_.room = 100;
+    // Parts that must never go through the table are not drawn by it; draw-at-once effects are.
+    buffer->flags |= CVertexBuffer::FLAG_NEVER_ORDER;
+    buffer->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(table_.filed.size(), 2u);
+    effect.flags = RenderEffect::FLAG_DRAW_AT_ONCE;
+    buffer->Draw(nullptr, &effect, nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive").size(), 1u);
+}
+
+TEST_F(MeshTest, SkinVertexBetweenTwoBonesLandsMidwayWithTheFirstBonesNormal)
+{
+    evo::SkinSpec spec;
+    evo::Influence a, b;
+    a.bone = 0;
+    a.weight = 0.5f;
+    a.nx = 1, a.ny = 0, a.nz = 0;
+    b.bone = 1;
+    b.weight = 0.5f;
+    evo::Influence single;
+    single.px = 1;
+    single.bone = 1;
+    spec.vertices = {{a, b}, {single}, {single}};
+    spec.listIndices = {0, 1, 2};
+    spec.faceCount = 1;
+    spec.extraCount = 7;
+    ByteWriter w;
+    evo::WriteSkin(w, spec);
+    evo::SectionFile file(w.Buffer());
+    CSkinObject skin(context_.get());
+    ASSERT_EQ(skin.Read(file.handle()), 1);
+    EXPECT_EQ(skin.Faces().size(), 1u);
+    EXPECT_EQ(skin.ExtraCount(), 7u);
+
+    _MATRIX bones[2];
+    bones[0].Identity();
+    bones[0].RotateZ(90.0f);
+    bones[0].SetTranslationXYZ(10, 0, 0);
+    bones[1].Identity();
+    bones[1].SetTranslationXYZ(0, 10, 0);
+    skin.Deform(bones, 2, nullptr, 0);
+    const uint8_t* data = skin.Lock();
+    float v[6];
+    std::memcpy(v, data, sizeof v);
+    uint32_t colour;
+    std::memcpy(&colour, data + 24, 4);
+    float second[3];
+    std::memcpy(second, data + 36, sizeof second);
+    skin.Unlock();
+    EXPECT_NEAR(v[0], 5.0f, 1e-5);
+    EXPECT_NEAR(v[1], 5.0f, 1e-5);
+    EXPECT_NEAR(v[2], 0.0f, 1e-5);
+    FVEC3 turned;
+    bones[0].TransformNormal(FVEC3{1, 0, 0}, turned);
+    EXPECT_NEAR(v[3], turned.x, 1e-5);
+    EXPECT_NEAR(v[4], turned.y, 1e-5);
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
+    EXPECT_NEAR(second[0], 1.0f, 1e-5);  // one influence: bone 1's translation only
+    EXPECT_NEAR(second[1], 10.0f, 1e-5);
+
+    device_.ClearTrace();
+    skin.Draw(nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive 4 0 3 0 1"});
+
+    // A bone beyond the matrices given leaves the bone-space position.
+    skin.Deform(bones, 1, nullptr, 0);
+    std::memcpy(second, skin.Lock() + 36, sizeof second);
+    skin.Unlock();
+    EXPECT_NEAR(second[0], 1.0f, 1e-5);
+    EXPECT_NEAR(second[1], 0.0f, 1e-5);
+}
+
+TEST_F(MeshTest, VertexAnimationBlendsBetweenFramesAtFractionalTimes)
+{
+    evo::VertexAnimSpec spec;
+    spec.frame0 = Quad();
+    spec.listIndices = {0, 1, 2};
+    for (int frame = 1; frame < 4; ++frame) {
+        std::vector<evo::FramePosition> positions(4);
+        for (auto& p : positions) p.x = 10.0f * frame;
+        spec.laterFrames.push_back(positions);
+    }
+    evo::VertexAnimSpec still = spec;
+    still.laterFrames.clear();
+    ByteWriter w;
+    evo::WriteVAnimObject(w, {spec, still}, 4);
+    evo::SectionFile file(w.Buffer());
+    CVAnimObject object(context_.get());
+    ASSERT_EQ(object.Read(file.handle()), 1);
+    uint32_t vertices = 0, triangles = 0, animations = 0;
+    object.GetCounts(&vertices, &triangles, &animations);
+    EXPECT_EQ(vertices, 8u);
+    EXPECT_EQ(triangles, 2u);
+    EXPECT_EQ(animations, 2u);
+
+    CVertexAnim* anim = object.First();
+    struct Case {
+        float t, x;
+    };
+    for (const Case& c : {Case{1.5f, 15.0f}, Case{3.25f, 22.5f}, Case{4.5f, 5.0f}, Case{2.0f, 20.0f}}) {
+        anim->UpdateVertices(c.t);
+        EXPECT_NEAR(anim->WorkVertices()[0].position.x, c.x, 1e-4) << c.t;
+    }
+    EXPECT_EQ(anim->WorkVertices()[3].u, 1.0f);
+    // One frame: drawn from frame 0 without blending.
+    CVertexAnim* one = anim->next;
+    one->UpdateVertices(0.75f);
+    EXPECT_EQ(one->WorkVertices()[1].position.x, 1.0f);
+
+    device_.ClearTrace();
+    object.Draw(2.5f, device_.device.get(), nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// owsave: prints a save file's header, its mission block, whether the game would accept it, and
+// the offset and size of each block of its chain.
+//
+// The chain's blocks of known size (object records by the header's counts, the detection
+// monitor, breakable instances, timers, the 640-byte emitter block, the seat table) are placed by
+// the header. The blocks whose size their owner chooses (level module, spawn system, trails,
+// particles, projectiles, props, players, cut-scenes, cameras) are taken as this build's owners
+// write them, or as given with --block NAME=SIZE.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Core/ByteStream.h"
+#include "Core/Hash.h"
+#include "Core/MemTrack.h"
+#include "shell/Game.h"
+#include "shell/Mission.h"
+#include "shell/StageSequencer.h"
+#include "shell/TimerPool.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: owsave dump FILE [--block NAME=SIZE]...\n"
+    "\n"
+    "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
+    "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
+    "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
+    "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
+    "module.\n"
+    "\n"
+    "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
+
+struct Block {
+    const char* name;
+    bool ownerSized;      // the size is the owner's choice
+    size_t size;
+};
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+const char* StageName(uint32_t hash) {
+    const StageRecord* row = g_stageSequencer.GetRow(g_stageSequencer.FindStageIndexByHash(hash));
+    return row && row->name ? row->name : "unknown stage";
+}
+
+void PrintHeader(const SaveHeader& h) {
+    static const char* kCountNames[8] = {"soldiers", "guard dogs", "vehicles", "features",
+                                         "buildings", "items", "weapons", "doors"};
+    static const int32_t kCountTypes[8] = {1, 9, 0, 2, 3, 5, 6, 7};
+    std::printf("header:\n");
+    std::printf("  stage hash          0x%08X (%s)\n", h.stageHash, StageName(h.stageHash));
+    std::printf("  version             %u\n", h.version);
+    for (int i = 0; i < 8; ++i) std::printf("  %-19s %u\n", kCountNames[i], h.hloCounts.perType[kCountTypes[i]]);
+    std::printf("  breakables          %u\n", h.breakables);
+    std::printf("  timers              %u\n", h.timers);
+    std::printf("  game clock          %" PRId64 " ticks\n", h.gameClockTicks);
+    std::printf("  real clock          %" PRId64 " ticks\n", h.realClockTicks);
+    std::printf("  time of day         %g (rate %g)\n", h.timeOfDay, h.timeRate);
+    std::printf("  player units        %d %d %d %d\n", h.playerUnits[0], h.playerUnits[1], h.playerUnits[2],
+                h.playerUnits[3]);
+    std::printf("  difficulty          %d\n", h.difficulty);
+    std::printf("  volumes             sound %g, music %g\n", h.soundVolume, h.musicVolume);
+    std::printf("  mouse               %g %g, invert %d, accel %d\n", h.mouseHorizontal, h.mouseVertical, h.mouseInvert,
+                h.mouseAccel);
+    std::printf("  env sounds          0x%07X 0x%07X\n", h.envSoundMasks[0], h.envSoundMasks[1]);
+    std::printf("  on-screen timer     %u ms from %u\n", h.screenTimerDuration, h.screenTimerStart);
+    std::printf("  campaign complete   %d\n", h.campaignComplete);
+    std::printf("  mission words       %d %d %d\n", h.missionWords[0], h.missionWords[1], h.missionWords[2]);
+}
+
+void PrintMission(const SavedMissionBlock& m) {
+    std::printf("mission block:\n");
+    std::printf("  stage hash          0x%08X (%s)\n", m.stageHash, StageName(m.stageHash));
+    std::printf("  outcome             %d\n", m.outcome);
+    std::printf("  saves made          %u\n", m.saveCount);
+    std::printf("  name                \"%.*s\"\n", static_cast<int>(sizeof m.name), m.name);
+    std::printf("  objective flags    ");
+    for (uint8_t flags : m.objectiveFlags) std::printf(" %02X", flags);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return Usage();
+    const char* path = argv[2];
+
+    std::vector<Block> chain = {
+        {"level", true, 0},         {"spawn", true, 0},          {"objects", false, 0},
+        {"monitor", false, kMonitorRecordSize},                  {"breakables", false, 0},
+        {"trails", true, 0},        {"particles", true, 0},      {"projectiles", true, 0},
+        {"timers", false, 0},       {"props", true, 0},          {"emitters", false, kEmitterBlockSize},
+        {"players", true, 0},       {"movies", true, 0},         {"cameras", true, 0},
+        {"seats", false, kSeatRecordSize},
+    };
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--block") != 0 || i + 1 >= argc) return Usage();
+        const std::string option = argv[++i];
+        const size_t equals = option.find('=');
+        bool known = false;
+        for (Block& block : chain) {
+            if (block.ownerSized && equals != std::string::npos && option.compare(0, equals, block.name) == 0) {
+                char* end = nullptr;
+                const unsigned long long size = std::strtoull(option.c_str() + equals + 1, &end, 0);
+                if (!end || *end != 0 || size > kSaveFileSize) return Usage();
+                block.size = static_cast<size_t>(size);
+                known = true;
+            }
+        }
+        if (!known) return Usage();
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owsave: cannot open %s\n", path);
+        return 1;
+    }
+    MEM_OWNER("owsave", "main");
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});
+    std::printf("file: %s (%zu bytes)\n", path, image.size());
+    const char* reason = nullptr;
+    if (ValidateSaveImage(image.data(), image.size(), &reason)) {
+        std::printf("accepted: yes\n");
+    } else {
+        std::printf("accepted: no (%s)\n", reason);
+    }
+    if (image.size() < kSaveChainOffset) {
+        std::fprintf(stderr, "owsave: %s is too short for a header and a mission block\n", path);
+        return 1;
+    }
+
+    ByteReader reader(image.data(), image.size());
+    const SaveHeader header = ReadSaveHeaderFields(reader);
+    reader.Seek(kMissionBlockOffset);
+    const SavedMissionBlock mission = ReadMissionBlockFields(reader);
+    PrintHeader(header);
+    PrintMission(mission);
+
+    for (Block& block : chain) {
+        if (std::strcmp(block.name, "objects") == 0) {
+            for (int32_t type : kSavedHLOTypes) block.size += size_t{header.hloCounts.perType[type]} * HLORecordSize(type);
+        } else if (std::strcmp(block.name, "breakables") == 0) {
+            block.size = size_t{header.breakables} * kBreakableRecordSize;
+        } else if (std::strcmp(block.name, "timers") == 0) {
+            block.size = size_t{header.timers} * CTimerManager::kSavedRecordSize;
+        }
+    }
+
+    std::printf("blocks:\n  %-8s %-8s %s\n", "offset", "size", "block");
+    std::printf("  %-8zu %-8zu header\n", size_t{0}, kSaveHeaderSize);
+    std::printf("  %-8zu %-8zu mission\n", kMissionBlockOffset, CMission::kSaveBlockSize);
+    if (mission.outcome == MO_COMPLETED) {
+        std::printf("  (saved at mission completion: no level state follows)\n");
+        return 0;
+    }
+    size_t offset = kSaveChainOffset;
+    for (const Block& block : chain) {
+        const bool overruns = offset + block.size > image.size();
+        std::printf("  %-8zu %-8zu %s%s%s\n", offset, block.size, block.name, block.ownerSized ? " (owner-sized)" : "",
+                    overruns ? " (past the end of the file)" : "");
+        offset += block.size;
+    }
+    std::printf("  %-8zu %-8zu unused\n", offset, offset <= image.size() ? image.size() - offset : size_t{0});
+    return 0;
+}
