@@ -103,11 +103,13 @@ bool CFBSPTree::Check(std::string& error) const
         error = "tree block of " + std::to_string(m_size) + " bytes holds no root node";
         return false;
     }
+    MEM_OWNER("FBSPTree", "CFBSPTree::Check");
     std::vector<bool> seen(m_size / 4 + 1, false);
     struct Pending {
         uint32_t offset;
         int depth;
     };
+    MEM_OWNER("FBSPTree", "CFBSPTree::Check");
     std::vector<Pending> stack{{0, 0}};
     while (!stack.empty()) {
         const Pending item = stack.back();

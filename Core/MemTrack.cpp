@@ -83,14 +83,18 @@ const char* const kOutOfMemory = "Request for allocation failed. Out of memory."
 const char* const kNeverAllocated = "Request to deallocate RAM that was never allocated";
 const char* const kUnknownOwner = "??";
 
-// The owner of the calling thread's next tracked operation.
-struct Owner {
-    const char* file;
-    int line;
-    const char* function;
-};
-thread_local constinit Owner t_owner = {kUnknownOwner, 0, kUnknownOwner};
-thread_local constinit uint32_t t_randomState = 0x12345678u;
+// The thread-local values of the request paths use the initial-exec model: the code is built
+// position-independent, and the default model for that would make every access a call into the
+// runtime, with the registers saved around it.
+//
+// The owner of the calling thread's next tracked operation. Kept and passed on as three
+// separate values: MemSetOwner stores them one by one right before the request, and a copy of
+// them as one record would read them back wider than they were stored, which stalls the
+// processor until the stores have left for the cache.
+[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFile = kUnknownOwner;
+[[gnu::tls_model("initial-exec")]] thread_local constinit int t_ownerLine = 0;
+[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFunction = kUnknownOwner;
+[[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
 // One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
 // cache line of its own, so that threads on different stripes do not pass lines to and fro.
@@ -116,7 +120,7 @@ struct UnitCache {
     UnitCache* nextCache = nullptr;
     UnitCache* prevCache = nullptr;
 };
-thread_local constinit UnitCache t_units;
+[[gnu::tls_model("initial-exec")]] thread_local constinit UnitCache t_units;
 
 // The shared reservoir and the list of the threads' caches, under g_reservoirLock.
 constinit MemTrackLock g_reservoirLock;
@@ -145,7 +149,11 @@ MemAllocUnit*& BucketHead(uint32_t bucket) {
     return StripeOf(bucket).buckets[bucket % kBucketsPerStripe];
 }
 
-void ResetOwner() { t_owner = {kUnknownOwner, 0, kUnknownOwner}; }
+void ResetOwner() {
+    t_ownerFile = kUnknownOwner;
+    t_ownerLine = 0;
+    t_ownerFunction = kUnknownOwner;
+}
 
 uint32_t NextAllocationNumber() {
     if (MemTrackLock::ProcessIsSingleThreaded()) {
@@ -168,28 +176,45 @@ uint32_t FillPatternFor(uint32_t pattern) {
     return pattern;
 }
 
-// The pattern repeated little-endian whatever the host order: whole words, then the pattern's
-// low bytes for a tail of 1 to 3 bytes. Written 16 bytes at a time from two 64-bit values (not a
-// byte array, whose load would stall on the byte stores), as this runs on every allocation and
-// release.
+// The pattern repeated little-endian from the start: whole words, then the pattern's low bytes
+// for a tail of 1 to 3 bytes. This runs on every allocation and release, so it writes 16 bytes
+// at a time and covers the rest with one last store that overlaps the one before it, its
+// pattern turned to the phase of the offset it starts at.
 void FillBytes(void* start, size_t size, uint32_t pattern) {
     if constexpr (!kFillBlocks) return;
-    uint32_t littleEndian = pattern;
-    if constexpr (std::endian::native == std::endian::big) {
-        littleEndian = __builtin_bswap32(pattern);
-    }
-    const uint64_t wide = littleEndian * 0x0000000100000001ull;
     auto* bytes = static_cast<unsigned char*>(start);
-    size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        std::memcpy(bytes + i, &wide, 8);
-        std::memcpy(bytes + i + 8, &wide, 8);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
+        }
+        return;
     }
-    if (i + 8 <= size) {
-        std::memcpy(bytes + i, &wide, 8);
-        i += 8;
+    const uint64_t wide = pattern * 0x0000000100000001ull;
+    // The eight pattern bytes that belong at the given offset.
+    auto wideAt = [wide](size_t offset) { return std::rotr(wide, static_cast<int>(8 * (offset % 4))); };
+    struct Sixteen {
+        uint64_t low;
+        uint64_t high;
+    };
+    if (size >= 16) {
+        const Sixteen whole = {wide, wide};
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16) std::memcpy(bytes + i, &whole, 16);
+        if (i < size) {
+            const Sixteen last = {wideAt(size - 16), wideAt(size - 16)};
+            std::memcpy(bytes + size - 16, &last, 16);
+        }
+    } else if (size >= 8) {
+        const uint64_t last = wideAt(size - 8);
+        std::memcpy(bytes, &wide, 8);
+        std::memcpy(bytes + size - 8, &last, 8);
+    } else if (size >= 4) {
+        const auto last = static_cast<uint32_t>(wideAt(size - 4));
+        std::memcpy(bytes, &pattern, 4);
+        std::memcpy(bytes + size - 4, &last, 4);
+    } else {
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(pattern >> (8 * i));
     }
-    for (; i < size; ++i) bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
 }
 
 void CopyOwnerText(char* out, const char* text) {
@@ -225,7 +250,7 @@ struct OwnerTextCache {
     static constexpr size_t kSlots = 32;
     OwnerTexts slots[kSlots];
 };
-thread_local constinit OwnerTextCache t_ownerTexts = {};
+[[gnu::tls_model("initial-exec")]] thread_local constinit OwnerTextCache t_ownerTexts = {};
 
 // A null text stands for "??"; mapping it first also keeps the empty slots (null keys) from
 // ever matching.
@@ -463,7 +488,8 @@ int ValidateAll() {
 
 // ---- requests
 
-void* AllocateTracked(const Owner& owner, uint32_t type, size_t size, size_t alignment) {
+void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
+                      size_t size, size_t alignment) {
     if (size == 0) size = 1;
     void* block = nullptr;
     if (alignment == 0) {
@@ -476,8 +502,7 @@ void* AllocateTracked(const Owner& owner, uint32_t type, size_t size, size_t ali
     const uint32_t number = NextAllocationNumber();
     if constexpr (kLogEveryOperation) {
         Log("%05u %-40s %8s            : %s", number,
-            MemOwnerString(owner.file, owner.line, owner.function), TypeName(type),
-            MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
+            MemOwnerString(file, line, function), TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
     }
     const char* failure = nullptr;
     MemAllocUnit* unit = TakeUnit();
@@ -500,9 +525,9 @@ void* AllocateTracked(const Owner& owner, uint32_t type, size_t size, size_t ali
     unit->actualAddress = block;
     unit->reportedAddress = block;
     unit->allocationType = type;
-    unit->line = static_cast<uint32_t>(owner.line);
+    unit->line = static_cast<uint32_t>(line);
     unit->allocationNumber = number;
-    CopyOwnerTexts(unit, owner.file, owner.function);
+    CopyOwnerTexts(unit, file, function);
     // The block is not visible to any other thread before the unit is linked.
     const uint32_t bucket = BucketOf(block);
     HashStripe& stripe = StripeOf(bucket);
@@ -520,11 +545,12 @@ void* AllocateTracked(const Owner& owner, uint32_t type, size_t size, size_t ali
     return block;
 }
 
-void DeallocateTracked(const Owner& owner, uint32_t type, void* address) {
+void DeallocateTracked(const char* file, int line, const char* function, uint32_t type,
+                       void* address) {
     if constexpr (kLogEveryOperation) {
         char text[24];
-        Log("      %-40s %8s(%s)", MemOwnerString(owner.file, owner.line, owner.function),
-            TypeName(type), PointerText(address, text));
+        Log("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
+            PointerText(address, text));
     }
     const uint32_t bucket = BucketOf(address);
     HashStripe& stripe = StripeOf(bucket);
@@ -550,6 +576,29 @@ void DeallocateTracked(const Owner& owner, uint32_t type, void* address) {
     ResetOwner();
 }
 
+// A refused global allocation: the installed new-handler may free something, then the request is
+// tried again, a few times.
+[[gnu::noinline]] void* RetryNew(const char* file, int line, const char* function, uint32_t type,
+                                 size_t size, size_t alignment, bool mayThrow) {
+    for (int retry = 0; retry < kAllocRetries; ++retry) {
+        if (std::new_handler handler = std::get_new_handler()) {
+            if (mayThrow) {
+                handler();
+            } else {
+                try {
+                    handler();
+                } catch (...) {
+                    return nullptr;
+                }
+            }
+        }
+        void* block = AllocateTracked(file, line, function, type, size, alignment);
+        if (block != nullptr) return block;
+    }
+    if (mayThrow) throw std::bad_alloc();
+    return nullptr;
+}
+
 // Every run starts a fresh log in the per-user state folder; the folder is made here, as the
 // log itself is written with plain stdio.
 struct LogStartUp {
@@ -569,46 +618,34 @@ LogStartUp g_logStartUp;
 }  // namespace
 
 void MemSetOwner(const char* file, int line, const char* function) {
-    t_owner = {file, line, function};
+    t_ownerFile = file;
+    t_ownerLine = line;
+    t_ownerFunction = function;
 }
 
 void MemResetOwner() { ResetOwner(); }
 
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
-    return AllocateTracked({file, line, function}, type, size, 0);
+    return AllocateTracked(file, line, function, type, size, 0);
 }
 
 void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
                          size_t size, size_t alignment) {
-    return AllocateTracked({file, line, function}, type, size, alignment);
+    return AllocateTracked(file, line, function, type, size, alignment);
 }
 
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address) {
-    DeallocateTracked({file, line, function}, type, address);
+    DeallocateTracked(file, line, function, type, address);
 }
 
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
     // The first attempt consumes the owner; the retries are charged to the same one.
-    const Owner owner = t_owner;
-    void* block = AllocateTracked(owner, type, size, alignment);
-    if (block != nullptr) return block;
-    for (int retry = 0; retry < kAllocRetries; ++retry) {
-        if (std::new_handler handler = std::get_new_handler()) {
-            if (mayThrow) {
-                handler();
-            } else {
-                try {
-                    handler();
-                } catch (...) {
-                    return nullptr;
-                }
-            }
-        }
-        block = AllocateTracked(owner, type, size, alignment);
-        if (block != nullptr) return block;
-    }
-    if (mayThrow) throw std::bad_alloc();
-    return nullptr;
+    const char* const file = t_ownerFile;
+    const int line = t_ownerLine;
+    const char* const function = t_ownerFunction;
+    void* block = AllocateTracked(file, line, function, type, size, alignment);
+    if (block != nullptr) [[likely]] return block;
+    return RetryNew(file, line, function, type, size, alignment, mayThrow);
 }
 
 void* MemNew(size_t size) { return MemNewTracked(size, 0, MEM_NEW, true); }
@@ -616,12 +653,12 @@ void* MemNewArray(size_t size) { return MemNewTracked(size, 0, MEM_NEW_ARRAY, tr
 
 void MemDelete(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_owner, MEM_DELETE, address);
+    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE, address);
 }
 
 void MemDeleteArray(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_owner, MEM_DELETE_ARRAY, address);
+    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE_ARRAY, address);
 }
 
 const MemAllocUnit* MemFindUnit(const void* address) {

@@ -1,5 +1,7 @@
 #include "render/BasisVectors.h"
 
+#include "Core/MemTrack.h"
+
 #include <cmath>
 
 namespace {
@@ -33,6 +35,7 @@ void AddTriangle(const MeshVertex* vertices, uint16_t i0, uint16_t i1, uint16_t 
 void CreateBasisVectors(const MeshVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                         uint32_t indexCount, int strip, std::vector<BasisVectors>& out)
 {
+    MEM_OWNER("BasisVectors", "CreateBasisVectors");
     out.assign(vertexCount, BasisVectors{});
     if (vertices == nullptr || indices == nullptr) return;
     auto usable = [&](uint16_t a, uint16_t b, uint16_t c) {

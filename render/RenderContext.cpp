@@ -1,6 +1,6 @@
 #include "render/RenderContext.h"
 
-#include "render/OrderFiling.h"
+#include "render/OrderTable.h"
 
 namespace {
 CRenderContext* g_worldContext = nullptr;
@@ -16,9 +16,7 @@ CRenderContext::CRenderContext(const RenderObjects& objects)
       lights(objects.lights),
       lateRenderer(objects.lateRenderer)
 {
-    if (const OrderTableHooks* hooks = GetOrderTableHooks(); hooks != nullptr && hooks->bindContext != nullptr) {
-        hooks->bindContext(this);
-    }
+    if (orderTable != nullptr) orderTable->SetContext(this);
 }
 
 CRenderContext* GetWorldRenderContext() { return g_worldContext; }

@@ -25,8 +25,7 @@ struct RenderObjects {
 
 class CRenderContext {
 public:
-    // Copies the objects. The order table's back-pointer to its context is set by the order
-    // table's own code through the hook of OrderFiling.h when it exists.
+    // Copies the objects and points the order table back at the new context.
     explicit CRenderContext(const RenderObjects& objects);
 
     CRenderDevice* device;

@@ -231,7 +231,9 @@ int CScreenEffects::DrawQuad(float x, float y, float width, float height, int re
                        {x, y, 0.0f, 1.0f, colour, 0.0f, 0.0f}};
     const int fog = device.GetState(plat::RS_FOGENABLE) == 1 ? 1 : 0;
     device.SetFogEnable(0);
-    const int mode = device.SetShaderMode(additive ? 4 : 1);
+    // Plain quads take their alpha from the vertex colour (mode 2): with no texture bound a
+    // stage reads opaque white, so mode 1 would make every fade and overlay opaque.
+    const int mode = device.SetShaderMode(additive ? 4 : 2);
     const uint32_t lighting = device.SetLighting(0);
     device.ClearTexture(0);
     device.SetVertexShader(CRenderDevice::kScreenFvf);

@@ -5,7 +5,7 @@
 #include "render/EvoStream.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
-#include "render/OrderFiling.h"
+#include "render/MeshOrder.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
@@ -110,6 +110,7 @@ int CSkinObject::Read(CFileCache2* handle)
         DebugMessage("Skin section's indices run past the file");
         return 0;
     }
+    MEM_OWNER("Skin", "CSkinObject::Read");
     std::vector<uint16_t> strip(m_stripIndexCount);
     for (uint16_t& i : strip) i = in.U16();
     MEM_OWNER("Skin", "CSkinObject::Read");
@@ -146,6 +147,7 @@ int CSkinObject::Read(CFileCache2* handle)
     }
 
     // Each vertex starts with the normal, colour and texture coordinates of its first influence.
+    MEM_OWNER("Skin", "CSkinObject::Read");
     std::vector<uint8_t> vertices(static_cast<size_t>(m_vertexCount) * kVertexBytes, 0);
     for (uint32_t v = 0; v < m_vertexCount; ++v) {
         const SkinInfluence& first = m_influences[m_firstInfluence[v]];
@@ -254,7 +256,7 @@ void CSkinObject::Draw(CTexturePage* overrideTexture)
         device->SetStream1(m_basisBuffer, sizeof(BasisVectors));
         device->SelectPage(1, m_bumpTexture);
     }
-    LightPassesBegin(context);
+    MeshLightPassesBegin(context);
     do {
         device->SetStream0(m_vertexBuffer, kVertexBytes);
         if (isStrip) {
@@ -264,7 +266,7 @@ void CSkinObject::Draw(CTexturePage* overrideTexture)
             device->SetIndexBuffer(m_listBuffer);
             device->DrawIndexedTriangles(m_listIndexCount / 3, m_vertexCount);
         }
-    } while (LightPassesNext(context));
+    } while (MeshLightPassesNext(context));
     if (specular) device->SetSpecularEnable(0);
     if (previousBlend >= 0) device->SetAlphaBlend(previousBlend);
 }
@@ -276,6 +278,7 @@ int CSkinObject::SetREfxDot3Bump(CTexturePage* bumpPage)
     if (!device->HasVertexShaders(1, 0, 12) || !device->HasPixelShaders(1, 0)) return 0;
     const uint8_t* data = Lock();
     if (data == nullptr) return 0;
+    MEM_OWNER("Skin", "CSkinObject::SetREfxDot3Bump");
     std::vector<MeshVertex> vertices(m_vertexCount);
     std::memcpy(vertices.data(), data, vertices.size() * kVertexBytes);
     Unlock();

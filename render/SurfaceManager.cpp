@@ -55,6 +55,22 @@ void CSurfaceManager::DeleteAll()
 
 void CSurfaceManager::Add(const _SURFACEPROP& record)
 {
+    // After the list was dropped for the array, the list is rebuilt first so that numbers stay.
+    if (m_list == nullptr && m_isArray && m_arrayCount > 0) {
+        const int kept = m_arrayCount;
+        m_count = 0;
+        for (int i = 0; i < kept; ++i) {
+            MEM_OWNER("Surfaces", "CSurfaceManager::Add");
+            auto* node = new ListNode<_SURFACEPROP>;
+            *node->Data() = m_array[i];
+            if (m_list == nullptr) {
+                m_list = node;
+            } else {
+                node->Append(m_list);
+            }
+            ++m_count;
+        }
+    }
     MEM_OWNER("Surfaces", "CSurfaceManager::Add");
     auto* node = new ListNode<_SURFACEPROP>;
     *node->Data() = record;

@@ -1,8 +1,10 @@
 #include "render/VBufferObject.h"
 
 #include "Core/DebugMessage.h"
+#include "Core/MemTrack.h"
 #include "render/EvoStream.h"
-#include "render/OrderFiling.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TexturePage.h"
@@ -27,7 +29,7 @@ bool EqualNoCase(const char* a, const char* b)
     }
 }
 
-constexpr int kShadowBucket = 10;
+constexpr uint32_t kShadowBucket = 10;
 constexpr uint32_t kMaxShadowListIndices = 300;
 
 }  // namespace
@@ -130,19 +132,19 @@ void CVBufferObject::FileShadows(const FVEC3& lightVector)
             std::printf("SHADOW IS TOO BIG !!!!\n");
             continue;
         }
-        auto* entry = static_cast<OrderEntryShadow*>(OrderAllocEntry(m_context, sizeof(OrderEntryShadow)));
+        if (m_context->orderHeap == nullptr || m_context->orderTable == nullptr) return;
+        ShadowEntry* entry = m_context->orderHeap->AllocEntry<ShadowEntry>(ORDER_SHADOW);
         if (entry == nullptr) return;
-        *entry = OrderEntryShadow{};
-        entry->header.kind = ORDER_ENTRY_SHADOW;
-        entry->world = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
-        entry->buffer = b;
-        entry->lightVector = lightVector;
-        OrderInsert(m_context, kShadowBucket, &entry->header);
+        entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+        entry->vertexBuffer = b;
+        entry->light = lightVector;
+        m_context->orderTable->Insert(kShadowBucket, entry);
     }
 }
 
 void CVBufferObject::Free(int keepOrder)
 {
+    MEM_OWNER("VBufferObject", "CVBufferObject::Free");
     std::vector<CVertexBuffer*> buffers;
     for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) buffers.push_back(b);
     m_first = nullptr;

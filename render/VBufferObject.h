@@ -5,7 +5,7 @@
 
 #include "Core/FastAllocator.h"
 #include "Core/Vector.h"
-#include "world/RenderEffect.h"
+#include "render/RenderEffect.h"
 
 class CFileCache2;
 class CRenderContext;

@@ -5,7 +5,9 @@
 #include "render/EvoStream.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
-#include "render/OrderFiling.h"
+#include "render/MeshOrder.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
@@ -142,19 +144,22 @@ void CVertexAnim::DrawNow(float frameTime, CRenderDevice* device, CTexturePage* 
 
 void CVertexAnim::FileInOrderTable(float frameTime, CRenderDevice* device, CTexturePage* overrideTexture)
 {
-    if ((flags & FLAG_NEVER_ORDER) || device == nullptr) return;
+    if ((flags & FLAG_NEVER_ORDER) || device == nullptr || context == nullptr || context->orderHeap == nullptr ||
+        context->orderTable == nullptr) {
+        return;
+    }
     FVEC3 point;
     device->GetWorldMatrix().GetTranslation(point);
-    const int bucket = OrderBucketFor(context, point, nullptr);
-    auto* entry = static_cast<OrderEntryVertexAnim*>(OrderAllocEntry(context, sizeof(OrderEntryVertexAnim)));
-    if (entry == nullptr) return;
-    *entry = OrderEntryVertexAnim{};
-    entry->header.kind = ORDER_ENTRY_VERTEX_ANIM;
+    const uint32_t bucket = MeshOrderBucket(context, point, nullptr);
+    VertexAnimEntry* entry = context->orderHeap->AllocEntry<VertexAnimEntry>(ORDER_VERTEX_ANIM);
+    auto* frame = static_cast<VertexAnimFrame*>(context->orderHeap->Alloc(sizeof(VertexAnimFrame)));
+    if (entry == nullptr || frame == nullptr) return;
+    frame->frameTime = frameTime;
+    frame->overrideTexture = overrideTexture;
+    entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+    entry->object = this;
+    entry->frameData = frame;
     entry->device = device;
-    entry->anim = this;
-    entry->frameTime = frameTime;
-    entry->lights = CurrentLightList(context, &entry->lightCount);
-    entry->world = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
-    entry->overrideTexture = overrideTexture;
-    OrderInsert(context, bucket, &entry->header);
+    entry->lights = MeshCurrentLights(context);
+    context->orderTable->Insert(bucket, entry);
 }

@@ -7,10 +7,13 @@
 #include "render/EvoStream.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
-#include "render/OrderFiling.h"
+#include "render/MeshOrder.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "world/RenderEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,12 @@
 CFastAllocator<CVertexBuffer> g_VertexBufferPool;
 int g_debugWireframe = 0;
 uint64_t CVertexBuffer::s_totalBytes = 0;
+
+namespace {
+WavingDraw g_wavingDraw = nullptr;
+}
+
+void SetWavingDraw(WavingDraw draw) { g_wavingDraw = draw; }
 
 namespace {
 
@@ -221,6 +230,7 @@ int CVertexBuffer::Read(CFileCache2* handle)
     if (!isStrip) stripIndexCount = 0;
     TakeTextureAndMaterial();
 
+    MEM_OWNER("VertexBuffer", "CVertexBuffer::Read");
     std::vector<MeshVertex> vertices;
     if (sharedVertices == 0) {
         if (vertexCount > kMaxStagedVertices ||
@@ -365,6 +375,7 @@ int CVertexBuffer::Close(int strip, const uint32_t* faceValues)
         if (faceValues != nullptr) {
             MEM_OWNER("VertexBuffer", "CVertexBuffer::Close");
             m_faceValues.assign(m_listIndices.size() / 3, 0);
+            MEM_OWNER("VertexBuffer", "CVertexBuffer::Close");
             std::vector<uint16_t> remapped(indices.size());
             for (size_t i = 0; i < indices.size(); ++i) remapped[i] = strips.remap[indices[i]];
             for (size_t t = 0; t < m_faceValues.size(); ++t) {
@@ -411,6 +422,7 @@ void CVertexBuffer::EnableBump(CTexturePage* bumpPage)
     if (!device->HasVertexShaders(1, 0, 12) || !device->HasPixelShaders(1, 0)) return;
     const MeshVertex* vertices = Lock();
     if (vertices == nullptr) return;
+    MEM_OWNER("VertexBuffer", "CVertexBuffer::EnableBump");
     std::vector<BasisVectors> basis;
     CreateBasisVectors(vertices, vertexCount, m_listIndices.data(), static_cast<uint32_t>(m_listIndices.size()), 0,
                        basis);
@@ -436,8 +448,8 @@ void CVertexBuffer::Draw(CTexturePage* overrideTexture, const RenderEffect* effe
     if (device == nullptr) return;
     if (g_debugWireframe == 1) device->SetFillMode(0);
     const bool deferred =
-        (effect != nullptr && ((effect->kind == RenderEffect::KIND_FADE && effect->colour < 0xFF000000u) ||
-                               effect->kind == RenderEffect::KIND_ADDITIVE)) ||
+        (effect != nullptr && ((effect->kind == kRenderEffectFade && effect->colour < 0xFF000000u) ||
+                               effect->kind == kRenderEffectAdditive)) ||
         (flags & FLAG_ORDER_TABLE) || (texture != nullptr && texture->hasAlpha);
     if (deferred) {
         FileInOrderTable(overrideTexture, effect, offset);
@@ -448,51 +460,64 @@ void CVertexBuffer::Draw(CTexturePage* overrideTexture, const RenderEffect* effe
 
 void CVertexBuffer::FileInOrderTable(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset)
 {
-    if (effect != nullptr && (effect->flags & RenderEffect::FLAG_DRAW_AT_ONCE)) {
+    if (effect != nullptr && (effect->flags & RenderEffect::DRAW_AT_ONCE)) {
         DrawNow(overrideTexture, effect);
         return;
     }
     if ((flags & FLAG_NEVER_ORDER) || sharedVertices != 0) return;
     CRenderDevice* device = context != nullptr ? context->device : nullptr;
     if (device == nullptr) return;
-    const _MATRIX* world = device->GetLastWorldMatrix();
+    COrderTableHeap* heap = context->orderHeap;
+    if (heap == nullptr || context->orderTable == nullptr) return;
     FVEC3 point;
     device->GetWorldMatrix().GetTranslation(point);
     if (offset != nullptr) point = Vec3Add(point, *offset);
-    const int bucket = OrderBucketFor(context, point, effect);
+    const uint32_t bucket = MeshOrderBucket(context, point, effect);
 
-    auto* entry = static_cast<OrderEntryMeshPart*>(OrderAllocEntry(context, sizeof(OrderEntryMeshPart)));
+    MeshEntry* entry = heap->AllocEntry<MeshEntry>(ORDER_MESH);
     if (entry == nullptr) return;
-    *entry = OrderEntryMeshPart{};
-    entry->header.kind = ORDER_ENTRY_MESH_PART;
-    entry->world = world != nullptr ? world : &device->GetWorldMatrix();
-    entry->buffer = this;
-    entry->lights = CurrentLightList(context, &entry->lightCount);
-    if (bumpEnabled) {
-        entry->objectLightIds = device->GetCurrentObjectLightIds();
-        entry->objectLightWeights = device->GetCurrentObjectLightWeights();
+    entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+    entry->vertexBuffer = this;
+    entry->lights = MeshCurrentLights(context);
+    if (bumpEnabled && device->GetCurrentObjectLightIds() != nullptr) {
+        // The selection is copied, since the device's one changes with the next object.
+        auto* selection = static_cast<ObjectLightSelection*>(heap->Alloc(sizeof(ObjectLightSelection)));
+        if (selection != nullptr) {
+            *selection = ObjectLightSelection{};
+            for (int i = 0; i < 5; ++i) {
+                selection->ids[i] = device->GetCurrentObjectLightIds()[i];
+                if (device->GetCurrentObjectLightWeights() != nullptr) {
+                    selection->weights[i] = device->GetCurrentObjectLightWeights()[i];
+                }
+            }
+            entry->selection = selection;
+        }
     }
-    entry->overrideTexture = overrideTexture;
+    entry->materialContext = overrideTexture;
     if (effect != nullptr) {
-        entry->flags = 1;
+        entry->flags = MeshEntry::HAS_EFFECT;
         entry->effect = *effect;
     }
-    OrderInsert(context, bucket, &entry->header);
+    context->orderTable->Insert(bucket, entry);
 }
 
 void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* effect)
 {
     CRenderDevice* device = context != nullptr ? context->device : nullptr;
     if (device == nullptr) return;
-    // The waving draw of grass effects belongs to the shader code; without it the part is
-    // drawn as it stands.
+    // Grass that waves is drawn by the shader code; without it the part is drawn as it stands.
+    if (vertexBuffer != nullptr && effect != nullptr && effect->waving != nullptr && g_wavingDraw != nullptr &&
+        device->HasVertexShaders(1, 0, 10)) {
+        g_wavingDraw(*this, overrideTexture, *effect);
+        return;
+    }
     CTexturePage* page = texture;
     if (page == nullptr && overrideTexture == nullptr) return;
     plat::GfxDevice* gfx = device->GetGfxDevice();
 
     device->SetMipFiltering(1);
     device->SetBilinearFiltering(1);
-    if (effect != nullptr && (effect->kind == RenderEffect::KIND_FADE || effect->kind == RenderEffect::KIND_ADDITIVE)) {
+    if (effect != nullptr && (effect->kind == kRenderEffectFade || effect->kind == kRenderEffectAdditive)) {
         device->SetShaderMode(static_cast<int>(effect->kind));
         device->SetTextureFactor(effect->colour);
     } else {
@@ -501,7 +526,7 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
     }
 
     int previousZWrite = -1;
-    if ((flags & FLAG_ALPHA_TESTED) && OrderTableRendering(context)) {
+    if ((flags & FLAG_ALPHA_TESTED) && MeshOrderTableRendering(context)) {
         device->SetAlphaTest(1, 1);
         previousZWrite = static_cast<int>(device->SetZWriteEnable(0));
     } else {
@@ -602,7 +627,7 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
     }
 
     uint32_t previousStencil = 0xFFFFFFFFu;
-    if (effect != nullptr && (effect->flags & RenderEffect::FLAG_STENCIL_OFF)) previousStencil = device->SetStencilEnable(0);
+    if (effect != nullptr && (effect->flags & RenderEffect::NO_STENCIL)) previousStencil = device->SetStencilEnable(0);
 
     if (effect != nullptr && effect->geometry != nullptr) {
         const RenderEffectGeometry& g = *effect->geometry;
@@ -615,7 +640,7 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
             device->DrawIndexedTriangles(g.indexCount / 3, g.vertexCount);
         }
     } else if (vertexBuffer != nullptr && indexBuffer != nullptr && primitiveCount > 0) {
-        LightPassesBegin(context);
+        MeshLightPassesBegin(context);
         do {
             device->SetVertexShader(CRenderDevice::kMeshFvf);
             device->SetStream0(vertexBuffer, kVertexBytes);
@@ -625,7 +650,7 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
             } else {
                 device->DrawIndexedTriangles(primitiveCount, vertexCount);
             }
-        } while (LightPassesNext(context));
+        } while (MeshLightPassesNext(context));
     }
 
     if (previousStencil != 0xFFFFFFFFu) device->SetStencilEnable(static_cast<int>(previousStencil));

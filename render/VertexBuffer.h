@@ -12,7 +12,7 @@
 #include "Core/Vector.h"
 #include "Core/VertexWeld.h"
 #include "platform/gfx/GfxResources.h"
-#include "world/RenderEffect.h"
+#include "render/RenderEffect.h"
 
 class CFileCache2;
 class CMaterial;
@@ -122,6 +122,11 @@ private:
 // The strip as a triangle list: every window of three, windows with two equal indices passed
 // over, the first two indices of odd windows swapped to keep the winding.
 void StripToList(const uint16_t* strip, uint32_t count, std::vector<uint16_t>& list);
+
+// The waving draw of grass effects, installed by the shader code: draws the part with the
+// effect's waving record through its vertex shader.
+using WavingDraw = void (*)(CVertexBuffer& buffer, CTexturePage* overrideTexture, const RenderEffect& effect);
+void SetWavingDraw(WavingDraw draw);
 
 // The pool of vertex buffers (".FAS" name "VertexBuffer").
 extern CFastAllocator<CVertexBuffer> g_VertexBufferPool;

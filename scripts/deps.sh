@@ -7,6 +7,8 @@ OSTWICK_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev
+  libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-dev libegl-mesa0
+  libgtk-3-dev libstb-dev libmeshoptimizer-dev
   xvfb xauth
 )
 

@@ -14,6 +14,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "render/RenderDevice.h"
+#include "shell/DeviceCallback.h"
 #include "shell/Kelm.h"
 #include "shell/Shell.h"
 
@@ -28,37 +29,6 @@ constexpr uint32_t kGlobalHeapSize = 1048576;
 // exists; until then the shell does it itself so that the window appears.
 void showGameWindow() {
     plat::ShowWindow(g_hMainWindow, plat::SW_SHOWNORMAL);
-}
-
-// The render device, made here until the engine root makes it (its step 2, before every other
-// renderer object) and deleted after the engine root's shut-down.
-CRenderDevice* g_pGameRenderDevice = nullptr;
-
-// Until the start-up callback and its set-up dialogs exist: the default adapter, windowed, in
-// an 800 x 600 mode when the adapter lists one.
-int chooseStartMode(CRenderDevice* device, void*, plat::WindowHandle window, int) {
-    const int adapter = device->GetCurrentAdapter();
-    const int deviceIndex = device->GetCurrentDevice(adapter);
-    for (int mode = device->GetModeCount(adapter, deviceIndex) - 1; mode >= 0; --mode) {
-        const DisplayModeView view = device->GetMode(adapter, deviceIndex, mode);
-        if (view.width == 800 && view.height == 600) device->SetCurrentMode(adapter, deviceIndex, mode);
-    }
-    const DisplayModeView chosen = device->GetMode(adapter, deviceIndex, device->GetCurrentMode(adapter, deviceIndex));
-    plat::MoveWindow(window, 0, 0, chosen.width, chosen.height);
-    return 1;
-}
-
-int createRenderDevice() {
-    MEM_OWNER("Vigil", "initGameSystem");
-    g_pGameRenderDevice = new CRenderDevice;
-    return g_pGameRenderDevice->Create(g_hInstance, g_hMainWindow, chooseStartMode, 1);
-}
-
-void deleteRenderDevice() {
-    if (!g_pGameRenderDevice) return;
-    MEM_OWNER("Vigil", "gameShutDown");
-    delete g_pGameRenderDevice;
-    g_pGameRenderDevice = nullptr;
 }
 
 // Four cleared frames, so that the screen is black while loading goes on.
@@ -89,7 +59,7 @@ int initGameSystem() {
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
 
-    if (!createRenderDevice() || !KelmCreate(g_hInstance, g_hMainWindow, nullptr, 1)) {
+    if (!KelmCreate(g_hInstance, g_hMainWindow, selectDeviceCallback, 1)) {
         InputShutdown();
         if (g_startupAbandoned != 1) DebugMessage("Failed to initialise Kelm");
         return 0;
@@ -133,7 +103,6 @@ void gameShutDown() {
         g_pLocale = nullptr;
     }
     KelmShutdown();
-    deleteRenderDevice();
     InputShutdown();
     FreePathList();
     if (g_pGlobalHeap) {

@@ -10,6 +10,11 @@
 CFastAllocator<_MATRIX> g_MatrixPool;
 
 namespace {
+// The render device object stays after a failed creation; the shut-down deletes it.
+CRenderDevice* s_renderDevice = nullptr;
+}  // namespace
+
+namespace {
 
 constexpr float kExpectedFramesPerSecond = 30.0f;
 constexpr uint32_t kTrigTableSize = 0x8000;
@@ -24,11 +29,15 @@ void deleteManager(T*& manager, const char* owner) {
 
 }  // namespace
 
-int KelmCreate(void* /*instance*/, plat::WindowHandle /*window*/, StartupCallback /*callback*/, int /*callbackValue*/) {
+int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback callback, int callbackValue) {
     // The matrix pool has no entries until a level sizes it from its ".FAS" file.
     g_MatrixPool.AllocateHeap("Matrix", 0, 0, nullptr, 16);
     FpuSaveControlWord();
     InitialiseFilingSystem();
+
+    MEM_OWNER("Kelm", "KelmCreate");
+    s_renderDevice = new CRenderDevice;
+    if (!s_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
 
     MEM_OWNER("Kelm", "KelmCreate");
     g_pFrameRateTimer = new CFrameRateTimer;
@@ -54,6 +63,7 @@ void KelmShutdown() {
     deleteManager(g_pFrameRateTimer, "KelmShutdown");
     deleteManager(g_pGameClock, "KelmShutdown");
     deleteManager(g_pRealClock, "KelmShutdown");
+    deleteManager(s_renderDevice, "KelmShutdown");
     CoreShutdownTrigLookupTable();
     ShutdownFilingSystem();
     g_MatrixPool.FreeHeap();

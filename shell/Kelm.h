@@ -7,13 +7,12 @@
 #include "Core/FastAllocator.h"
 #include "Core/Matrix.h"
 #include "platform/window/Window.h"
+#include "render/RenderDevice.h"
 
 extern CFastAllocator<_MATRIX> g_MatrixPool;
 
-// Called by the render device's creation once the adapters are known and before the device
-// exists; 0 cancels the creation.
-using StartupCallback = int (*)(void* device, void* instance, plat::WindowHandle window, int value);
-
-int KelmCreate(void* instance, plat::WindowHandle window, StartupCallback callback, int callbackValue);
+// The callback is handed to the render device's creation, which calls it once the adapters are
+// known and before the device exists; 0 cancels the creation and KelmCreate returns 0.
+int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback callback, int callbackValue);
 void KelmResetEnvironment(int keepWorld);
 void KelmShutdown();

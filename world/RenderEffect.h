@@ -1,16 +1,17 @@
-// The render-effect record that the world's render-effects file gives an instance and that the
-// mesh draws take along (copied whole into deferred order-table entries). The world environment
-// builds these; the renderer only reads them.
+// The parts of a render effect that the world's render-effects reader builds and the mesh draws
+// read: geometry drawn in place of a mesh part's own, and reflection pages per texture. The
+// record itself is render/RenderEffect.h.
 #pragma once
 
 #include <cstdint>
+
+#include "render/RenderEffect.h"
 
 class CTexturePage;
 namespace plat {
 class GfxBuffer;
 }
 
-// Geometry drawn in place of a mesh part's own.
 struct RenderEffectGeometry {
     uint32_t isStrip = 0;
     uint32_t vertexCount = 0;
@@ -19,8 +20,7 @@ struct RenderEffectGeometry {
     plat::GfxBuffer* indexBuffer = nullptr;
 };
 
-// Reflection pages per texture: entry i applies to mesh parts whose page is pages[i] (a single
-// entry applies to every part).
+// Entry i applies to mesh parts whose page is pages[i]; a single entry applies to every part.
 struct RenderEffectReflections {
     CTexturePage** pages = nullptr;
     CTexturePage** reflections = nullptr;
@@ -28,23 +28,6 @@ struct RenderEffectReflections {
     uint32_t count = 0;
 };
 
-struct RenderEffect {
-    enum : uint16_t {
-        FLAG_DRAW_AT_ONCE = 0x1,
-        FLAG_LAST_BUCKET = 0x2,
-        FLAG_FIRST_BUCKET = 0x4,
-        FLAG_STENCIL_OFF = 0x8,
-    };
-    // Kinds that are also shader modes.
-    static constexpr uint32_t KIND_FADE = 24;
-    static constexpr uint32_t KIND_ADDITIVE = 25;
-
-    uint32_t kind = 0;
-    uint32_t colour = 0xFFFFFFFFu;
-    const void* waving = nullptr;
-    const RenderEffectGeometry* geometry = nullptr;
-    uint16_t flags = 0;
-    int16_t bucketOffset = 0;
-    const RenderEffectReflections* reflections = nullptr;
-    uint16_t depthBias = 0;
-};
+// Render-effect kinds that are also shader modes.
+constexpr uint32_t kRenderEffectFade = 24;
+constexpr uint32_t kRenderEffectAdditive = 25;

@@ -1,6 +1,6 @@
 #include "platform/gfx/GfxBenchmark.h"
 
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxDevice.h"
 
 namespace plat {
 

@@ -111,6 +111,10 @@ public:
     // Not in the original interface: the back buffer as ARGB words, top row first, for
     // screenshots and tests. False when the backend keeps no pixels (the null device).
     virtual bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) = 0;
+    // The back buffer as Present puts it into the window (scaled to the window's size), read
+    // from the window, as ARGB words, top row first. False without a window to read (the null
+    // device, or a device that made a hidden window of its own).
+    virtual bool ReadWindowImage(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) = 0;
 
 protected:
     ~GfxDevice() = default;

@@ -650,14 +650,15 @@ GfxResult GfxDeviceCommon::SetPixelShaderConstant(uint32_t reg, const void* data
 
 // ---- Draws ----------------------------------------------------------------------------------
 
-bool GfxDeviceCommon::MaxIndex(const GfxDrawRequest& request, uint32_t& maxIndex, uint32_t& minIndex) {
+bool GfxDeviceCommon::MaxIndex(GfxDrawRequest& request, uint32_t& maxIndex, uint32_t& minIndex) {
     const uint8_t* base = nullptr;
     if (request.indexBuffer) {
-        const GfxBuffer* buffer = request.indexBuffer;
-        if (m_lastScan.serial == buffer->Serial() && m_lastScan.generation == buffer->Generation() &&
-            m_lastScan.start == request.startIndex && m_lastScan.count == request.indexCount) {
-            maxIndex = m_lastScan.maxIndex;
-            minIndex = m_lastScan.minIndex;
+        GfxBuffer* buffer = request.indexBuffer;
+        const GfxBuffer::IndexScan& scan = buffer->LastIndexScan();
+        if (scan.generation == buffer->Generation() && scan.start == request.startIndex &&
+            scan.count == request.indexCount) {
+            maxIndex = scan.highest;
+            minIndex = scan.lowest;
             return true;
         }
         base = buffer->Data();
@@ -685,8 +686,9 @@ bool GfxDeviceCommon::MaxIndex(const GfxDrawRequest& request, uint32_t& maxIndex
     maxIndex = highest;
     minIndex = lowest;
     if (request.indexBuffer) {
-        m_lastScan = IndexScan{request.indexBuffer->Serial(), request.indexBuffer->Generation(), request.startIndex,
-                               request.indexCount, lowest, highest};
+        request.indexBuffer->LastIndexScan() =
+            GfxBuffer::IndexScan{request.indexBuffer->Generation(), request.startIndex, request.indexCount, lowest,
+                                 highest};
     }
     return true;
 }

@@ -115,6 +115,7 @@ public:
                                      const void* vertices, uint32_t stride) override;
     uint32_t GetAvailableTextureMem() override;
     bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override;
+    bool ReadWindowImage(std::vector<uint32_t>&, uint32_t&, uint32_t&) override { return false; }
 
     void ResourceDestroyed(GfxResource* resource) override;
 
@@ -195,7 +196,7 @@ private:
     void ReleaseSurfaces();
     bool IsUsable();
     GfxResult CheckedDraw(GfxDrawRequest& request);
-    bool MaxIndex(const GfxDrawRequest& request, uint32_t& maxIndex, uint32_t& minIndex);
+    bool MaxIndex(GfxDrawRequest& request, uint32_t& maxIndex, uint32_t& minIndex);
     static const char* Name(const GfxResource* resource, char* buffer, size_t size);
 
     GfxTraceSink* m_trace = nullptr;
@@ -204,10 +205,6 @@ private:
     std::map<uint32_t, std::vector<uint32_t>> m_pixelShaders;
     uint32_t m_nextShader = 1;
     uint64_t m_drawCount = 0;
-    // The last index-range scan, so that repeated draws of one mesh scan once.
-    struct IndexScan {
-        uint32_t serial = 0, generation = 0, start = 0, count = 0, minIndex = 0, maxIndex = 0;
-    } m_lastScan;
 };
 
 }  // namespace plat

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "platform/gfx/GfxObject.h"
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxObject.h"
 #include "platform/gfx/NullGfx.h"
 #include "platform/os/Os.h"
 

@@ -2,12 +2,13 @@
 // GlGfxState.cpp, textures and the stage combiner in GlGfxTextures.cpp.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/gfx/GfxFormatInfo.h"
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxDevice.h"
 #include "platform/window/WindowInternal.h"
 
 namespace plat {
@@ -192,12 +193,9 @@ GfxResult GlGfxDevice::DoReset(const PresentParameters& parameters) {
     return GFX_OK;
 }
 
-GfxResult GlGfxDevice::DoPresent() {
-    if (m_ownWindow) {
-        glFlush();
-        return GFX_OK;
-    }
-    int width = 0, height = 0;
+void GlGfxDevice::BlitToWindow(int& width, int& height) {
+    width = 0;
+    height = 0;
     SDL_GL_GetDrawableSize(m_window, &width, &height);
     const GLint backWidth = static_cast<GLint>(m_parameters.backBufferWidth);
     const GLint backHeight = static_cast<GLint>(m_parameters.backBufferHeight);
@@ -206,6 +204,15 @@ GfxResult GlGfxDevice::DoPresent() {
     glDisable(GL_SCISSOR_TEST);
     m_gl.BlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                          width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
+}
+
+GfxResult GlGfxDevice::DoPresent() {
+    if (m_ownWindow) {
+        glFlush();
+        return GFX_OK;
+    }
+    int width = 0, height = 0;
+    BlitToWindow(width, height);
     SDL_GL_SwapWindow(m_window);
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     return GFX_OK;
@@ -269,11 +276,31 @@ bool GlGfxDevice::DoReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width,
     return true;
 }
 
+bool GlGfxDevice::ReadWindowImage(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
+    if (m_ownWindow || !m_window) return false;
+    int w = 0, h = 0;
+    BlitToWindow(w, h);
+    if (w <= 0 || h <= 0) return false;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    argb.resize(rows.size());
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(&argb[static_cast<size_t>(y) * width], &rows[static_cast<size_t>(height - 1 - y) * width],
+                    width * sizeof(uint32_t));
+    }
+    return glGetError() == GL_NO_ERROR;
+}
+
 void GlGfxDevice::DoResourceDestroyed(GfxResource* resource) {
     GfxNativeData& native = resource->Native();
     if (!native.name) return;
     if (resource->GetType() == RTYPE_TEXTURE || resource->GetType() == RTYPE_CUBETEXTURE) {
         glDeleteTextures(1, &native.name);
+        m_stageTextureDirty = 0xFF;
         m_dirty |= DIRTY_STAGES;
     } else if (resource->GetType() == RTYPE_VERTEXBUFFER || resource->GetType() == RTYPE_INDEXBUFFER) {
         m_gl.DeleteBuffers(1, &native.name);

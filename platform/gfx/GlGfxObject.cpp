@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxDevice.h"
+#include "platform/gfx/GlGfxObject.h"
 #include "platform/window/WindowInternal.h"
 
 namespace plat {

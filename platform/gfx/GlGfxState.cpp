@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/GfxFormatInfo.h"
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxDevice.h"
 
 namespace plat {
 
@@ -142,6 +142,7 @@ void GlGfxDevice::RenderStateChanged(uint32_t state) {
         m_dirty |= DIRTY_LIGHTMODEL | DIRTY_MATERIAL;
         break;
     case RS_TEXTUREFACTOR:
+        m_factorDirty = true;
         m_dirty |= DIRTY_STAGES;
         break;
     default:
@@ -149,9 +150,29 @@ void GlGfxDevice::RenderStateChanged(uint32_t state) {
     }
 }
 
-void GlGfxDevice::TextureStageStateChanged(uint32_t, uint32_t type) {
-    if (type == TSS_TEXCOORDINDEX || type == TSS_TEXTURETRANSFORMFLAGS) m_dirty |= DIRTY_TEXCOORDS | DIRTY_STAGES;
-    else m_dirty |= DIRTY_STAGES;
+void GlGfxDevice::TextureStageStateChanged(uint32_t stage, uint32_t type) {
+    const uint32_t bit = 1u << stage;
+    switch (type) {
+    case TSS_TEXCOORDINDEX:
+    case TSS_TEXTURETRANSFORMFLAGS:
+        m_dirty |= DIRTY_TEXCOORDS;
+        break;
+    case TSS_ADDRESSU:
+    case TSS_ADDRESSV:
+    case TSS_ADDRESSW:
+    case TSS_BORDERCOLOR:
+    case TSS_MAGFILTER:
+    case TSS_MINFILTER:
+    case TSS_MIPFILTER:
+    case TSS_MAXMIPLEVEL:
+        m_stageTextureDirty |= bit;
+        m_dirty |= DIRTY_STAGES;
+        break;
+    default:
+        m_stageOpsDirty |= bit;
+        m_dirty |= DIRTY_STAGES;
+        break;
+    }
 }
 
 void GlGfxDevice::TransformChanged(uint32_t state) {
@@ -164,8 +185,18 @@ void GlGfxDevice::TransformChanged(uint32_t state) {
 void GlGfxDevice::ViewportChanged() { m_dirty |= DIRTY_VIEWPORT | DIRTY_PROJECTION; }
 void GlGfxDevice::MaterialChanged() { m_dirty |= DIRTY_MATERIAL; }
 void GlGfxDevice::LightChanged(uint32_t) { m_dirty |= DIRTY_LIGHTS; }
-void GlGfxDevice::TextureChanged(uint32_t) { m_dirty |= DIRTY_STAGES; }
-void GlGfxDevice::PaletteChanged(uint32_t) { m_dirty |= DIRTY_STAGES; }
+void GlGfxDevice::TextureChanged(uint32_t stage) {
+    // The unit's target (flat or cube) may change with the texture, and with it the operations.
+    m_stageTextureDirty |= 1u << stage;
+    m_dirty |= DIRTY_STAGES;
+}
+
+void GlGfxDevice::PaletteChanged(uint32_t) {
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        if (m_textures[stage] && m_textures[stage]->GetFormat() == FMT_P8) m_stageTextureDirty |= 1u << stage;
+    }
+    m_dirty |= DIRTY_STAGES;
+}
 
 // ---- Applying -------------------------------------------------------------------------------
 
@@ -195,19 +226,13 @@ void GlGfxDevice::ApplyState(const VertexLayout& layout, bool pretransformed) {
     if (dirty & DIRTY_LIGHTMODEL) ApplyLighting(layout, pretransformed);
     if (!pretransformed && (m_dirty & DIRTY_MATERIAL)) ApplyMaterial();
     // Textures whose contents changed since they were bound must be sent again.
-    bool texturesChanged = false;
-    for (int unit = 0; unit < m_enabledUnits && !texturesChanged; ++unit) {
+    for (int unit = 0; unit < m_enabledUnits; ++unit) {
         GfxTexture* texture = m_textures[unit];
-        if (!texture) continue;
-        if (texture->AnyDirty() || texture->Native().name == 0) texturesChanged = true;
-        if (texture->GetFormat() == FMT_P8) {
-            const uint32_t stamp = m_currentPalette < m_palettes.size() ? m_palettes[m_currentPalette].stamp : 0;
-            if (texture->Native().paletteNumber != m_currentPalette || texture->Native().paletteStamp != stamp) {
-                texturesChanged = true;
-            }
+        if (texture && (texture->AnyDirty() || texture->Native().name == 0)) {
+            m_stageTextureDirty |= 1u << unit;
+            m_dirty |= DIRTY_STAGES;
         }
     }
-    if (texturesChanged) m_dirty |= DIRTY_STAGES;
     if (m_dirty & DIRTY_STAGES) ApplyStages();
     if (m_dirty & DIRTY_TEXCOORDS) ApplyTexCoords(layout, pretransformed);
     // Lights and eye planes pass through the modelview matrix, so the transforms come last.

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GfxFormatInfo.h"
-#include "platform/gfx/GlGfx.h"
+#include "platform/gfx/GlGfxDevice.h"
 
 namespace plat {
 
@@ -161,17 +161,27 @@ void GlGfxDevice::ApplyStages() {
     factor[2] = (tf & 0xFF) / 255.0f;
     factor[3] = (tf >> 24) / 255.0f;
     for (int unit = 0; unit < m_units; ++unit) {
-        m_gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        const uint32_t bit = 1u << unit;
         if (unit < active) {
-            BindStageTexture(static_cast<uint32_t>(unit), static_cast<uint32_t>(unit));
-            ApplyCombiner(static_cast<uint32_t>(unit), static_cast<uint32_t>(unit));
-            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            // A unit switched on again takes everything anew.
+            const bool fresh = unit >= m_enabledUnits;
+            const bool texture = fresh || (m_stageTextureDirty & bit);
+            const bool ops = fresh || (m_stageOpsDirty & bit);
+            if (!texture && !ops && !m_factorDirty) continue;
+            m_gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            if (texture) BindStageTexture(static_cast<uint32_t>(unit), static_cast<uint32_t>(unit));
+            if (ops) ApplyCombiner(static_cast<uint32_t>(unit), static_cast<uint32_t>(unit));
+            if (ops || m_factorDirty) glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         } else if (m_unitTarget[unit] != 0) {
+            m_gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
             glDisable(m_unitTarget[unit]);
             m_unitTarget[unit] = 0;
         }
     }
     m_gl.ActiveTexture(GL_TEXTURE0);
+    m_stageOpsDirty &= ~((1u << active) - 1u);
+    m_stageTextureDirty &= ~((1u << active) - 1u);
+    m_factorDirty = false;
     m_enabledUnits = active;
 }
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/gfx/GfxFormatInfo.h"
-#include "platform/gfx/NullGfx.h"
+#include "platform/gfx/NullGfxConfig.h"
 
 namespace plat {
 

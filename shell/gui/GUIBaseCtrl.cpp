@@ -209,18 +209,18 @@ bool CGUIBaseCtrl::LoadCommon(ByteReader& reader, const CGUILoadContext& context
         m_flags = reader.U16();
         if (v <= 24) m_flags = static_cast<uint16_t>(m_flags | 0x0780);
     }
-    m_x = reader.F32();
-    m_y = reader.F32();
-    m_width = reader.F32();
-    m_height = reader.F32();
+    m_x = GUIClampFloat(reader.F32(), 0.0f);
+    m_y = GUIClampFloat(reader.F32(), 0.0f);
+    m_width = GUIClampFloat(reader.F32(), 0.0f);
+    m_height = GUIClampFloat(reader.F32(), 0.0f);
     const uint32_t stateCount = reader.U32();
     if (reader.Failed() || stateCount > kGUIStateCount) return false;
     for (uint32_t i = 0; i < stateCount; ++i) {
         StateData& state = m_states[i];
         if (v >= 13) state.flags = reader.U16();
-        state.angle = reader.F32();
-        state.scaleX = reader.F32();
-        state.scaleY = reader.F32();
+        state.angle = GUIClampFloat(reader.F32(), 0.0f);
+        state.scaleX = GUIClampFloat(reader.F32(), 100.0f);
+        state.scaleY = GUIClampFloat(reader.F32(), 100.0f);
         if (v <= 12) {
             if (reader.U32()) state.flags |= GUI_STATE_OLD;
             else state.flags = static_cast<uint16_t>(state.flags & ~GUI_STATE_OLD);

@@ -128,12 +128,12 @@ bool CGUIBorderCtrl::Load(ByteReader& reader, const CGUILoadContext& context) {
     for (uint32_t i = 0; i < count; ++i) {
         Margins& margins = m_margins[i];
         if (context.version >= 19) {
-            margins.left = reader.F32();
-            margins.right = reader.F32();
-            margins.top = reader.F32();
-            margins.bottom = reader.F32();
+            margins.left = GUIClampFloat(reader.F32(), 0.0f);
+            margins.right = GUIClampFloat(reader.F32(), 0.0f);
+            margins.top = GUIClampFloat(reader.F32(), 0.0f);
+            margins.bottom = GUIClampFloat(reader.F32(), 0.0f);
         } else {
-            margins.left = margins.right = margins.top = margins.bottom = reader.F32();
+            margins.left = margins.right = margins.top = margins.bottom = GUIClampFloat(reader.F32(), 0.0f);
         }
     }
     m_recompute = 1;

@@ -6,12 +6,14 @@ int CGUIInput::Poll() {
     // The game sets the poll function before the first update; until then no input is held.
     if (!m_poll || !m_poll(m_index)) {
         m_lastFire = 0;
+        m_held = false;
         return 0;
     }
     const uint32_t now = g_pRealClock ? g_pRealClock->GetMilliseconds() : 0;
-    // 64-bit sum: a fire time near the top of the clock's range must not wrap into a repeat.
-    if (m_lastFire != 0 && static_cast<uint64_t>(now) < static_cast<uint64_t>(m_lastFire) + kRepeatMs) return 0;
-    // 0 stands for "released", so a press at clock time 0 is kept as 1.
-    m_lastFire = now ? now : 1;
+    // A new press fires at once, whatever the clock reads; 64-bit so that a fire time near the
+    // top of the clock's range cannot wrap into an early repeat.
+    if (m_held && static_cast<uint64_t>(now) < static_cast<uint64_t>(m_lastFire) + kRepeatMs) return 0;
+    m_held = true;
+    m_lastFire = now;
     return 1;
 }

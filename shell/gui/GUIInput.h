@@ -21,5 +21,6 @@ public:
 private:
     int32_t m_index;
     uint32_t m_lastFire = 0;
+    bool m_held = false;
     GUIInputPollFunction m_poll = nullptr;
 };

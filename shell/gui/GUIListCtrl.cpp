@@ -153,7 +153,7 @@ void CGUIListCtrl::DrawContent(float x, float y, float, float, int32_t) {
     ItemOrigin(originX, originY, stepX, stepY);
     const bool focused = IsFocused();
     for (int32_t item = m_firstVisible; item < m_firstVisible + visible && item < m_itemCount; ++item) {
-        const int32_t rowState = (item == m_selection && focused) ? GUI_STATE_HIGHLIGHT : m_itemState;
+        const int32_t rowState = (item == m_selection && focused) ? static_cast<int32_t>(GUI_STATE_HIGHLIGHT) : static_cast<int32_t>(m_itemState);
         for (uint32_t i = 0; i < m_children.Count(); ++i) {
             CGUIBaseCtrl* child = m_children.Get(i);
             if (!(child->GetFlags() & GUI_FLAG_OUTSIDE_LAYOUT)) child->SetState(rowState);
@@ -222,11 +222,11 @@ bool CGUIListCtrl::Load(ByteReader& reader, const CGUILoadContext& context) {
     if (!LoadValue(reader, context)) return false;
     const uint16_t v = context.version;
     if (v >= 10) {
-        m_spacingX = reader.I32();
-        m_spacingY = reader.I32();
-        m_itemOffsetX = reader.I32();
-        m_itemCount = reader.I32();
-        if (m_itemCount < 0) m_itemCount = 0;
+        const int32_t limit = static_cast<int32_t>(kGUIMaxCoordinate);
+        m_spacingX = GUIClampInt(reader.I32(), -limit, limit);
+        m_spacingY = GUIClampInt(reader.I32(), -limit, limit);
+        m_itemOffsetX = GUIClampInt(reader.I32(), -limit, limit);
+        m_itemCount = GUIClampInt(reader.I32(), 0, limit);
     }
     if (v >= 16) m_direction = reader.I32();
     if (v <= 22) SetFlags(static_cast<uint16_t>(GetFlags() | GUI_FLAG_POINTER));

@@ -1,5 +1,6 @@
 #include "shell/gui/GUILoadContext.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Core/ByteStream.h"
@@ -45,4 +46,15 @@ void GUIBaseName(const char* path, char* out, size_t outSize) {
     GUICopyText(out, outSize, GUIStripFolder(path));
     char* dot = std::strrchr(out, '.');
     if (dot) *dot = 0;
+}
+
+float GUIClampFloat(float value, float fallback, float limit) {
+    if (!std::isfinite(value)) return fallback;
+    if (value > limit) return limit;
+    if (value < -limit) return -limit;
+    return value;
+}
+
+int32_t GUIClampInt(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : (value > high ? high : value);
 }

@@ -40,5 +40,10 @@ bool GUISkipString(ByteReader& reader);
 const char* GUIStripFolder(const char* path);
 // Copies the name of a path without folder and extension, cut to outSize - 1 bytes.
 void GUIBaseName(const char* path, char* out, size_t outSize);
+// Layout numbers kept within what a screen can use, so that a damaged file cannot push the
+// drawing arithmetic past the integer range: non-finite values become the fallback.
+constexpr float kGUIMaxCoordinate = 100000.0f;
+float GUIClampFloat(float value, float fallback, float limit = kGUIMaxCoordinate);
+int32_t GUIClampInt(int32_t value, int32_t low, int32_t high);
 // Copies at most outSize - 1 bytes and terminates.
 void GUICopyText(char* out, size_t outSize, const char* text);

@@ -74,10 +74,11 @@ CGUIEvent* CGUISliderCtrl::ProcessEvent(CGUIEvent* record) {
 bool CGUISliderCtrl::Load(ByteReader& reader, const CGUILoadContext& context) {
     if (!LoadValue(reader, context)) return false;
     m_kind = reader.U32();
-    m_initial = reader.F32();
-    m_minimum = reader.F32();
-    m_maximum = reader.F32();
-    m_step = reader.F32();
+    const float limit = 1e30f;
+    m_initial = GUIClampFloat(reader.F32(), 0.0f, limit);
+    m_minimum = GUIClampFloat(reader.F32(), 0.0f, limit);
+    m_maximum = GUIClampFloat(reader.F32(), 100.0f, limit);
+    m_step = GUIClampFloat(reader.F32(), 1.0f, limit);
     m_value = m_initial;
     if (context.version <= 22) SetFlags(static_cast<uint16_t>(GetFlags() | GUI_FLAG_POINTER));
     return reader.Ok();

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "GlScene.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
 
 using namespace plat;
 
@@ -57,6 +59,41 @@ TEST_F(GlScene, TexturedLitQuad) {
     EXPECT_FALSE(ColourNear(Pixel(32, 40), kBackground, 0));
     EXPECT_FALSE(ColourNear(Pixel(95, 40), kBackground, 0));
     EXPECT_TRUE(ColourNear(Pixel(96, 64), kBackground, 0));
+}
+
+TEST_F(GlScene, PointLightWithMaterialColours) {
+    m_device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    SetCamera();
+    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    // A point light at the eye, at half strength at the quad's distance; the material supplies
+    // every colour (the vertices have none), the scene ambient adds through the material's
+    // ambient and the emissive colour adds on its own.
+    Light light;
+    light.type = LIGHT_POINT;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.position = {0.0f, 0.0f, 0.0f};
+    light.range = 100.0f;
+    light.attenuation1 = 0.2f;
+    m_device->SetLight(3, light);
+    m_device->LightEnable(3, true);
+    Material material;
+    material.diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    material.ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+    material.emissive = {0.0f, 0.25f, 0.0f, 0.0f};
+    m_device->SetMaterial(material);
+    m_device->SetRenderState(RS_AMBIENT, 0xFF202020);
+    m_device->SetRenderState(RS_DIFFUSEMATERIALSOURCE, MCS_MATERIAL);
+    m_device->SetRenderState(RS_AMBIENTMATERIALSOURCE, MCS_MATERIAL);
+    struct NormalVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const NormalVertex quad[4] = {{-1, 1, 10, 0, 0, -1}, {1, 1, 10, 0, 0, -1}, {1, -1, 10, 0, 0, -1}, {-1, -1, 10, 0, 0, -1}};
+    m_device->SetVertexShader(FVF_XYZ | FVF_NORMAL);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, quad, sizeof(NormalVertex)), GFX_OK);
+    Finish();
+    EXPECT_TRUE(ColourNear(Pixel(64, 64), 0xFF804020, 4));
+    EXPECT_TRUE(ColourNear(Pixel(20, 20), kBackground, 0));
 }
 
 TEST_F(GlScene, ModulateAndAddStages) {
@@ -256,4 +293,98 @@ TEST_F(GlScene, PalettisedAndDxt1Textures) {
     EXPECT_TRUE(ColourNear(Pixel(61, 61), 0xFF0000FF, 8));
     EXPECT_TRUE(ColourNear(Pixel(61, 62), 0xFFAA0055, 8));
     EXPECT_TRUE(ColourNear(Pixel(61, 63), 0xFF5500AA, 8));
+}
+
+TEST_F(GlScene, TextureTransformAndProjectedCoordinates) {
+    m_device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    SetCamera();
+    m_device->SetRenderState(RS_LIGHTING, 0);
+    GfxTexture* texture = MakeTexture(2, 2, {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF});
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    m_device->SetVertexShader(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    // Top band: the third row of a two-component texture matrix moves (u, v): u + 0.5 swaps
+    // the texture's columns.
+    Matrix shift;
+    shift.m[8] = 0.5f;
+    m_device->SetTransform(TS_TEXTURE0, shift);
+    m_device->SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2);
+    const ColourVertex band[4] = {{-10, 10, 10, 0xFFFFFFFF, 0, 0},
+                                  {10, 10, 10, 0xFFFFFFFF, 1, 0},
+                                  {10, 5, 10, 0xFFFFFFFF, 1, 0.25f},
+                                  {-10, 5, 10, 0xFFFFFFFF, 0, 0.25f}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, band, sizeof(ColourVertex)), GFX_OK);
+    // Lower part: camera-space positions projected onto the screen (u = 0.5 + 0.5 x / z,
+    // v = 0.5 - 0.5 y / z), so each screen quadrant shows one texel.
+    Matrix project;
+    project.m[0] = 0.5f;
+    project.m[5] = -0.5f;
+    project.m[8] = 0.5f;
+    project.m[9] = 0.5f;
+    project.m[10] = 1.0f;
+    project.m[15] = 0.0f;
+    m_device->SetTransform(TS_TEXTURE0, project);
+    m_device->SetTextureStageState(0, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION);
+    m_device->SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3 | TTFF_PROJECTED);
+    const ColourVertex lower[4] = {{-10, 4, 10, 0xFFFFFFFF, 0, 0},
+                                   {10, 4, 10, 0xFFFFFFFF, 0, 0},
+                                   {10, -10, 10, 0xFFFFFFFF, 0, 0},
+                                   {-10, -10, 10, 0xFFFFFFFF, 0, 0}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, lower, sizeof(ColourVertex)), GFX_OK);
+    Finish();
+    EXPECT_TRUE(ColourNear(Pixel(20, 8), 0xFF0000FF, 0));
+    EXPECT_TRUE(ColourNear(Pixel(100, 8), 0xFFFF0000, 0));
+    EXPECT_TRUE(ColourNear(Pixel(20, 50), 0xFFFF0000, 0));
+    EXPECT_TRUE(ColourNear(Pixel(100, 50), 0xFF0000FF, 0));
+    EXPECT_TRUE(ColourNear(Pixel(20, 100), 0xFF00FF00, 0));
+    EXPECT_TRUE(ColourNear(Pixel(100, 100), 0xFFFFFFFF, 0));
+}
+
+// A device on a game window presents its back buffer into the window, scaled to the window.
+// (The picture is read where Present puts it, before the swap: a software display may not
+// return what it shows.)
+TEST(GlWindow, PresentShowsTheFrameInTheWindow) {
+    plat::WindowClass windowClass;
+    windowClass.name = "OstwickGlTest";
+    windowClass.procedure = plat::DefWindowProc;
+    ASSERT_TRUE(plat::RegisterClass(windowClass));
+    plat::WindowHandle window = plat::CreateWindow(0, "OstwickGlTest", "gl test", plat::WS_OVERLAPPEDWINDOW, 0, 0, 128, 96);
+    ASSERT_NE(window, nullptr);
+    plat::ShowWindow(window, plat::SW_SHOWNORMAL);
+    // Let the window be mapped before drawing into it.
+    plat::Msg msg;
+    for (int i = 0; i < 10; ++i) {
+        while (plat::PeekMessage(msg, true)) {
+        }
+        plat::Sleep(10);
+    }
+    GfxObject* object = CreateGfxObject();
+    ASSERT_NE(object, nullptr);
+    PresentParameters parameters;
+    parameters.backBufferWidth = 64;
+    parameters.backBufferHeight = 48;
+    parameters.windowed = 1;
+    parameters.deviceWindow = window;
+    GfxDevice* device = nullptr;
+    ASSERT_EQ(object->CreateDevice(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, parameters, &device),
+              GFX_OK);
+    // Left half red, right half green.
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    device->BeginScene();
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    const Rect right{32, 0, 64, 48};
+    device->Clear(1, &right, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), GFX_OK);
+    const bool shown = device->ReadWindowImage(pixels, width, height);
+    device->Release();
+    object->Release();
+    plat::DestroyWindow(window);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(width, 128u);
+    ASSERT_EQ(height, 96u);
+    EXPECT_TRUE(ColourNear(pixels[48 * width + 16], 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(pixels[48 * width + 112], 0xFF00FF00, 2));
 }

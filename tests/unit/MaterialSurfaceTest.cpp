@@ -210,6 +210,15 @@ TEST_F(SurfaceFileTest, ArrayAndSoundBanksFollowTheTreeMark)
     EXPECT_EQ(loaded, (std::vector<std::string>{"A.sbk", "C.sbk"}));
     EXPECT_EQ(surfaces_.GetSurface(0)->soundBankHandle, reinterpret_cast<void*>(0x1234));
     EXPECT_EQ(surfaces_.GetSurface(1)->soundBankHandle, nullptr);
+
+    // A record added after the list was dropped keeps the numbers of those before it.
+    _SURFACEPROP extra;
+    extra.intValue = 77;
+    surfaces_.Add(extra);
+    EXPECT_FALSE(surfaces_.IsArray());
+    EXPECT_EQ(surfaces_.Count(), 4);
+    EXPECT_STREQ(surfaces_.GetSurface(2)->soundBank, "C.sbk");
+    EXPECT_EQ(surfaces_.GetSurface(3)->intValue, 77);
 }
 
 TEST_F(SurfaceFileTest, DecalTableKeepsOnlyTheKindsItHasRoomFor)

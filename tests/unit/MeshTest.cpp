@@ -12,7 +12,9 @@
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "render/MaterialManager.h"
-#include "render/OrderFiling.h"
+#include "render/MeshOrder.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/SkinObject.h"
 #include "render/TextureManager.h"
@@ -64,35 +66,13 @@ std::vector<evo::Vertex> Quad(float u0 = 0, float u1 = 1)
     return v;
 }
 
-// A fake order table: records what is filed, with a heap of a fixed number of entries.
-struct FakeTable {
-    std::vector<std::pair<int, OrderEntryHeader*>> filed;
-    std::vector<std::unique_ptr<uint8_t[]>> memory;
-    int room = 100;
-    int rendering = 0;
-};
-FakeTable* g_table = nullptr;
-
-const OrderTableHooks kFakeHooks = {
-    [](CRenderContext*, uint32_t bytes) -> void* {
-        if (g_table->room-- <= 0) return nullptr;
-        MEM_OWNER("MeshTest", "FakeTable");
-        g_table->memory.emplace_back(new uint8_t[bytes]);
-        return g_table->memory.back().get();
-    },
-    [](CRenderContext*, const FVEC3& point) { return static_cast<int>(point.z); },
-    [](CRenderContext*) { return 1000; },
-    [](CRenderContext*, int bucket, OrderEntryHeader* entry) { g_table->filed.emplace_back(bucket, entry); },
-    [](CRenderContext*) { return g_table->rendering; },
-    nullptr,
-};
-
-int g_extraPasses = 0;
-const LightHooks kTwoMorePasses = {
-    [](CRenderContext*) { g_extraPasses = 2; },
-    [](CRenderContext*) { return g_extraPasses-- > 0 ? 1 : 0; },
-    nullptr,
-};
+// The entries filed in a bucket, nearest the head first.
+std::vector<OrderEntry*> Bucket(const COrderTable& table, uint32_t bucket)
+{
+    std::vector<OrderEntry*> out;
+    for (OrderEntry* e = table.GetBucketHead(bucket); e != nullptr; e = e->next) out.push_back(e);
+    return out;
+}
 
 class MeshTest : public filetest::FileLayerTest {
 protected:
@@ -104,20 +84,23 @@ protected:
         textures_ = std::make_unique<CTextureManager>();
         MEM_OWNER("MeshTest", "SetUp");
         materials_ = std::make_unique<CMaterialManager>();
+        MEM_OWNER("MeshTest", "SetUp");
+        heap_ = std::make_unique<COrderTableHeap>(64);
+        ASSERT_EQ(heap_->AllocPool(nullptr), 1);
+        MEM_OWNER("MeshTest", "SetUp");
+        table_ = std::make_unique<COrderTable>(1000, device_.device.get(), nullptr, nullptr);
+        ASSERT_EQ(table_->AllocBuckets(nullptr), 1);
         RenderObjects objects;
         objects.device = device_.device.get();
         objects.textures = textures_.get();
         objects.materials = materials_.get();
+        objects.orderHeap = heap_.get();
+        objects.orderTable = table_.get();
         MEM_OWNER("MeshTest", "SetUp");
         context_ = std::make_unique<CRenderContext>(objects);
-        g_table = &table_;
-        SetOrderTableHooks(&kFakeHooks);
     }
     void TearDown() override
     {
-        SetOrderTableHooks(nullptr);
-        SetLightHooks(nullptr);
-        g_table = nullptr;
         CVertexBuffer::ClearStaging();
         FileLayerTest::TearDown();
     }
@@ -136,8 +119,9 @@ protected:
     NullRenderDevice device_;
     std::unique_ptr<CTextureManager> textures_;
     std::unique_ptr<CMaterialManager> materials_;
+    std::unique_ptr<COrderTableHeap> heap_;
+    std::unique_ptr<COrderTable> table_;
     std::unique_ptr<CRenderContext> context_;
-    FakeTable table_;
 };
 
 TEST_F(MeshTest, SectionsOfEveryVersionBuildTheSameTrianglesAsListsAndStrips)
@@ -306,7 +290,7 @@ TEST_F(MeshTest, BuiltPartsWeldAndStripToTheSameTriangles)
     strip.Unlock();
 }
 
-TEST_F(MeshTest, DrawsAListOrAStripOncePerLightPass)
+TEST_F(MeshTest, DrawsAListOrAStripAtOnce)
 {
     evo::VertexBufferSpec spec;
     spec.vertices = Quad();
@@ -324,12 +308,7 @@ TEST_F(MeshTest, DrawsAListOrAStripOncePerLightPass)
     device_.ClearTrace();
     strip->DrawNow(nullptr, nullptr);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive 5 0 4 0 2"});
-
-    SetLightHooks(&kTwoMorePasses);
-    device_.ClearTrace();
-    list->DrawNow(nullptr, nullptr);
-    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive").size(), 3u);
-    EXPECT_TRUE(table_.filed.empty());
+    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());  // nothing was filed
 }
 
 TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
@@ -344,36 +323,51 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     ASSERT_NE(buffer, nullptr);
     ASSERT_EQ(buffer->texture, glass);
 
-    _MATRIX world;
-    world.Identity();
-    world.SetTranslationXYZ(0, 0, 42);
-    device_.device->SetWorldMatrix(world);
+    EXPECT_EQ(context_->orderTable, table_.get());
+    CTexturePage* cover = textures_->AddTexture("Cover", 0);
     device_.ClearTrace();
     RenderEffect effect;
     effect.bucketOffset = 3;
-    buffer->Draw(nullptr, &effect, nullptr);
+    buffer->Draw(cover, &effect, nullptr);
     EXPECT_TRUE(device_.Lines("DrawIndexedPrimitive").empty());
-    ASSERT_EQ(table_.filed.size(), 1u);
-    EXPECT_EQ(table_.filed[0].first, 45);
-    const auto* entry = reinterpret_cast<const OrderEntryMeshPart*>(table_.filed[0].second);
-    EXPECT_EQ(entry->header.kind, ORDER_ENTRY_MESH_PART);
-    EXPECT_EQ(entry->buffer, buffer.get());
-    EXPECT_EQ(entry->flags, 1u);
+    // Without a camera every point is in bucket 0; the effect moves it 3 further.
+    const std::vector<OrderEntry*> filed = Bucket(*table_, 3);
+    ASSERT_EQ(filed.size(), 1u);
+    const auto* entry = static_cast<const MeshEntry*>(filed[0]);
+    EXPECT_EQ(entry->kind, ORDER_MESH);
+    EXPECT_EQ(entry->vertexBuffer, buffer.get());
+    EXPECT_EQ(entry->flags, MeshEntry::HAS_EFFECT);
     EXPECT_EQ(entry->effect.bucketOffset, 3);
+    EXPECT_EQ(entry->materialContext, cover);
+
+    // The table's mesh draw is the part's own immediate draw.
+    COrderTableHooks hooks;
+    FillMeshOrderDraws(hooks);
+    ASSERT_NE(hooks.drawMesh, nullptr);
+    hooks.drawMesh(entry->vertexBuffer, entry->materialContext, &entry->effect);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive").size(), 1u);
 
     // The last bucket and bucket 0 by the effect's flags; a full heap drops the draw.
-    effect.flags = RenderEffect::FLAG_LAST_BUCKET;
+    effect.flags = RenderEffect::LAST_BUCKET;
     buffer->Draw(nullptr, &effect, nullptr);
-    EXPECT_EQ(table_.filed.back().first, 999);
-    table_.room = 0;
+    EXPECT_EQ(Bucket(*table_, 999).size(), 1u);
+    effect.flags = RenderEffect::FIRST_BUCKET;
+    buffer->Draw(nullptr, &effect, nullptr);
+    EXPECT_EQ(Bucket(*table_, 0).size(), 1u);
     buffer->Draw(nullptr, nullptr, nullptr);
-    EXPECT_EQ(table_.filed.size(), 2u);
-    table_.room = 100;
+    EXPECT_EQ(Bucket(*table_, 0).size(), 2u);
+    while (heap_->Alloc(8) != nullptr) {
+    }
+    buffer->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(Bucket(*table_, 0).size(), 2u);
+    heap_->Reset();
+    table_->Clear();
     // Parts that must never go through the table are not drawn by it; draw-at-once effects are.
     buffer->flags |= CVertexBuffer::FLAG_NEVER_ORDER;
     buffer->Draw(nullptr, nullptr, nullptr);
-    EXPECT_EQ(table_.filed.size(), 2u);
-    effect.flags = RenderEffect::FLAG_DRAW_AT_ONCE;
+    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());
+    device_.ClearTrace();
+    effect.flags = RenderEffect::DRAW_AT_ONCE;
     buffer->Draw(nullptr, &effect, nullptr);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitive").size(), 1u);
 }
@@ -480,6 +474,63 @@ TEST_F(MeshTest, VertexAnimationBlendsBetweenFramesAtFractionalTimes)
     device_.ClearTrace();
     object.Draw(2.5f, device_.device.get(), nullptr);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 2u);
+
+    // A part that must be blended waits in the order table with its frame time.
+    one->flags |= CVertexAnim::FLAG_ORDER_TABLE;
+    device_.ClearTrace();
+    object.Draw(1.5f, device_.device.get(), nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 1u);
+    const std::vector<OrderEntry*> filed = Bucket(*table_, 0);
+    ASSERT_EQ(filed.size(), 1u);
+    ASSERT_EQ(filed[0]->kind, ORDER_VERTEX_ANIM);
+    const auto* entry = static_cast<const VertexAnimEntry*>(filed[0]);
+    EXPECT_EQ(entry->object, one);
+    EXPECT_EQ(static_cast<const VertexAnimFrame*>(entry->frameData)->frameTime, 1.5f);
+    COrderTableHooks hooks;
+    FillMeshOrderDraws(hooks);
+    hooks.drawVertexAnim(*entry);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 2u);
+}
+
+TEST_F(MeshTest, SectionsCutShortAnywhereAreRefused)
+{
+    evo::VertexBufferSpec buffer;
+    buffer.vertices = Quad();
+    buffer.listIndices = {0, 1, 2};
+    buffer.stripIndices = {0, 1, 2};
+    buffer.strip = true;
+    evo::SkinSpec skin;
+    skin.vertices = {{evo::Influence{}}, {evo::Influence{}}, {evo::Influence{}}};
+    skin.listIndices = {0, 1, 2};
+    skin.faceCount = 1;
+    evo::VertexAnimSpec anim;
+    anim.frame0 = Quad();
+    anim.laterFrames.push_back(std::vector<evo::FramePosition>(4));
+    anim.listIndices = {0, 1, 2};
+
+    ByteWriter b, k, a;
+    evo::WriteVertexBuffer(b, buffer);
+    evo::WriteSkin(k, skin);
+    evo::WriteVAnimObject(a, {anim}, 2);
+    filetest::ReportCatcher quiet;
+    for (const auto* whole : {&b.Buffer(), &k.Buffer(), &a.Buffer()}) {
+        for (size_t cut = 0; cut < whole->size(); ++cut) {
+            const std::vector<uint8_t> bytes(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(cut));
+            evo::SectionFile file(bytes);
+            int read = 0;
+            if (whole == &b.Buffer()) {
+                CVertexBuffer part(context_.get());
+                read = part.Read(file.handle());
+            } else if (whole == &k.Buffer()) {
+                CSkinObject part(context_.get());
+                read = part.Read(file.handle());
+            } else {
+                CVAnimObject part(context_.get());
+                read = part.Read(file.handle());
+            }
+            EXPECT_EQ(read, 0) << "cut at " << cut << " of " << whole->size();
+        }
+    }
 }
 
 }  // namespace

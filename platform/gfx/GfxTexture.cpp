@@ -1,32 +1,8 @@
-#include "platform/gfx/GfxResources.h"
-
-#include <atomic>
+#include "platform/gfx/GfxTexture.h"
 
 #include "platform/gfx/GfxFormatInfo.h"
 
 namespace plat {
-
-namespace {
-std::atomic<uint32_t> g_nextSerial{1};
-}
-
-GfxResource::GfxResource(GfxResourceOwner* owner, ResourceType type, uint32_t usage, uint32_t pool)
-    : m_owner(owner), m_type(type), m_usage(usage), m_pool(pool), m_serial(g_nextSerial++) {}
-
-GfxResource::~GfxResource() = default;
-
-uint32_t GfxResource::Release() {
-    if (m_references == 0) return 0;
-    const uint32_t left = --m_references;
-    if (left == 0) {
-        // The owner frees the card copy while the object is still whole.
-        if (m_owner) m_owner->ResourceDestroyed(this);
-        delete this;
-    }
-    return left;
-}
-
-// ---- Textures -------------------------------------------------------------------------------
 
 GfxTexture::GfxTexture(GfxResourceOwner* owner, bool cube, uint32_t width, uint32_t height, uint32_t levels,
                        uint32_t usage, uint32_t format, uint32_t pool)
@@ -131,64 +107,6 @@ GfxResult GfxTexture::LockRect(uint32_t face, uint32_t level, LockedRect& locked
 
 GfxResult GfxTexture::UnlockRect(uint32_t face, uint32_t level) {
     return face < m_faces && level < m_levels ? GFX_OK : GFXERR_INVALIDCALL;
-}
-
-// ---- Buffers --------------------------------------------------------------------------------
-
-GfxBuffer::GfxBuffer(GfxResourceOwner* owner, ResourceType type, uint32_t length, uint32_t usage, uint32_t format,
-                     uint32_t fvf, uint32_t pool)
-    : GfxResource(owner, type, usage, pool), m_data(length, 0), m_format(format), m_fvf(fvf) {
-    m_dirtyBegin = 0;
-    m_dirtyEnd = length;
-}
-
-GfxResult GfxBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
-    if (!data) return GFXERR_INVALIDCALL;
-    const uint32_t length = GetLength();
-    if (offset > length) return GFXERR_INVALIDCALL;
-    if (size == 0) size = length - offset;
-    if (size > length - offset) return GFXERR_INVALIDCALL;
-    *data = m_data.data() + offset;
-    if (!(flags & LOCK_READONLY) && size > 0) {
-        ++m_generation;
-        if (m_dirtyEnd <= m_dirtyBegin) {
-            m_dirtyBegin = offset;
-            m_dirtyEnd = offset + size;
-        } else {
-            if (offset < m_dirtyBegin) m_dirtyBegin = offset;
-            if (offset + size > m_dirtyEnd) m_dirtyEnd = offset + size;
-        }
-    }
-    return GFX_OK;
-}
-
-GfxResult GfxBuffer::Unlock() { return GFX_OK; }
-
-GfxResult GfxBuffer::GetDesc(BufferDesc& desc) const {
-    desc = BufferDesc{};
-    desc.format = m_format;
-    desc.type = GetType();
-    desc.usage = GetUsage();
-    desc.pool = GetPool();
-    desc.size = GetLength();
-    desc.fvf = m_fvf;
-    return GFX_OK;
-}
-
-// ---- Surfaces -------------------------------------------------------------------------------
-
-GfxSurface::GfxSurface(GfxResourceOwner* owner, uint32_t width, uint32_t height, uint32_t format, uint32_t usage)
-    : GfxResource(owner, RTYPE_SURFACE, usage, POOL_DEFAULT), m_width(width), m_height(height), m_format(format) {}
-
-GfxResult GfxSurface::GetDesc(SurfaceDesc& desc) const {
-    desc = SurfaceDesc{};
-    desc.format = m_format;
-    desc.type = RTYPE_SURFACE;
-    desc.usage = GetUsage();
-    desc.pool = POOL_DEFAULT;
-    desc.width = m_width;
-    desc.height = m_height;
-    return GFX_OK;
 }
 
 }  // namespace plat

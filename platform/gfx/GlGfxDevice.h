@@ -1,9 +1,4 @@
-// The OpenGL backend: a compatibility-profile context (OpenGL 2.1 with the framebuffer-object,
-// texture-combiner and S3TC features Mesa provides) through SDL2. The device draws into a
-// framebuffer object of the back buffer's size and format, which Present copies to the window,
-// so that the back buffer and its depth-stencil format are exactly those that were asked for.
-// Direct3D conventions are kept: left-handed row-vector matrices, depth 0..1, screen-space
-// vertices with pixel centres on whole coordinates, clockwise front faces. Not for game code.
+// The OpenGL device (see GlGfxObject.h). Not for game code.
 #pragma once
 
 #include <string>
@@ -11,46 +6,12 @@
 
 #include "platform/gfx/GfxDeviceCommon.h"
 #include "platform/gfx/GfxFormatInfo.h"
-#include "platform/gfx/GfxObjectCommon.h"
 #include "platform/gfx/GlApi.h"
+#include "platform/gfx/GlGfxObject.h"
 
 struct SDL_Window;
 
 namespace plat {
-
-// Asks SDL for a compatibility-profile context of version 2.1 or later.
-void SetGlContextAttributes();
-
-// What the driver offers, found once with a hidden window and a throw-away context.
-struct GlFeatures {
-    std::string renderer, vendor, version;
-    uint32_t vendorId = 0;
-    int textureUnits = 1;
-    int maxTextureSize = 64;
-    int maxLights = 8;
-    bool s3tc = false;
-    bool cubeMaps = false;
-    bool clipControl = false;
-    bool mirrorOnce = false;
-};
-
-class GlGfxObject : public GfxObjectCommon {
-public:
-    // Null (with the reason on stderr) when no usable context can be made.
-    static GlGfxObject* Create();
-
-    GfxResult CreateDevice(uint32_t adapter, uint32_t deviceType, WindowHandle focusWindow, uint32_t behaviourFlags,
-                           PresentParameters& parameters, GfxDevice** device) override;
-
-    const GlFeatures& Features() const { return m_features; }
-
-private:
-    GlGfxObject() = default;
-    bool Probe(std::string& error);
-    void Describe();
-
-    GlFeatures m_features;
-};
 
 class GlGfxDevice : public GfxDeviceCommon {
 public:
@@ -60,6 +21,7 @@ public:
     ~GlGfxDevice() override;
 
     // The benchmark's plain OpenGL loop (GfxBenchmark.h).
+    bool ReadWindowImage(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override;
     bool DrawPlainLoop(GfxBuffer& vertices, GfxBuffer& indices, uint32_t triangles, int draws, uint32_t referenceA,
                        uint32_t referenceB);
 
@@ -107,6 +69,8 @@ private:
     GlGfxDevice(const GfxAdapter& adapter, const GlFeatures& features, const PresentParameters& parameters);
     bool Initialise(WindowHandle window, std::string& error);
     bool CreateBackBuffer(std::string& error);
+    // Copies the back buffer into the window's drawing buffer, scaled to the window's size.
+    void BlitToWindow(int& width, int& height);
     void DestroyBackBuffer();
 
     void ApplyState(const VertexLayout& layout, bool pretransformed);
@@ -144,6 +108,9 @@ private:
     int m_units = 1;
     uint32_t m_layoutKey = 0xFFFFFFFFu;  // the vertex-format facts the state was set for
     int m_enabledUnits = 0;       // texture units switched on for the last draw
+    // Per stage: operations, texture binding (with its sampler) to send again; the factor.
+    uint32_t m_stageOpsDirty = 0xFF, m_stageTextureDirty = 0xFF;
+    bool m_factorDirty = true;
     uint32_t m_unitTarget[kMaxTextureStages] = {};  // GL target enabled on each unit (0: none)
     // The vertex arrays last specified, so that a run of draws from one buffer specifies once.
     struct ArrayKey {

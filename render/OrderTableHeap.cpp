@@ -1,0 +1,51 @@
+#include "render/OrderTableHeap.h"
+
+#include <new>
+
+#include "Core/MemBuffers.h"
+#include "Core/MemTrack.h"
+#include "shell/GameSystem.h"
+
+COrderTableHeap::COrderTableHeap(uint32_t entryCount) : m_size(static_cast<size_t>(entryCount) * kBytesPerEntry) {}
+
+COrderTableHeap::~COrderTableHeap()
+{
+    if (m_owned) {
+        MEM_OWNER("OrderTable", "COrderTableHeap::~COrderTableHeap");
+        delete[] m_owned;
+    }
+}
+
+int COrderTableHeap::AllocPool(CLinearBuffer* arena)
+{
+    if (!arena) arena = g_pGlobalHeap;
+    m_arena = arena;
+    uint8_t* memory = nullptr;
+    if (arena) {
+        memory = static_cast<uint8_t*>(arena->Allocate(m_size, alignof(std::max_align_t)));
+    } else {
+        if (!m_owned) {
+            MEM_OWNER("OrderTable", "COrderTableHeap::AllocPool");
+            m_owned = new uint8_t[m_size];
+        }
+        memory = m_owned;
+    }
+    m_base = m_top = memory;
+    m_end = memory ? memory + m_size : nullptr;
+    return memory ? 1 : 0;
+}
+
+void COrderTableHeap::ForgetPool()
+{
+    if (m_base == m_owned) return;
+    m_base = m_top = m_end = nullptr;
+}
+
+void* COrderTableHeap::Alloc(size_t n)
+{
+    n = (n + alignof(void*) - 1) & ~(alignof(void*) - 1);
+    if (!m_top || n > static_cast<size_t>(m_end - m_top)) return nullptr;
+    void* memory = m_top;
+    m_top += n;
+    return memory;
+}

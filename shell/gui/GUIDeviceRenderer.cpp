@@ -1,0 +1,181 @@
+#include "shell/gui/GUIDeviceRenderer.h"
+
+#include <cstdio>
+
+#include "Core/Files.h"
+#include "Core/MemTrack.h"
+#include "Core/VectorUtil.h"
+#include "render/FullScreenImage.h"
+#include "render/Primitives.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenEffects.h"
+#include "render/SpriteRender.h"
+#include "render/TextRender.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "shell/gui/GUIPicture.h"
+#include "shell/gui/GUISpriteSheet.h"
+#include "shell/gui/GUITextRenderer.h"
+
+namespace {
+
+constexpr int kAddressWrap = 1;
+
+class DeviceSheet : public CGUISpriteSheet {
+public:
+    DeviceSheet(CRenderDevice* device, CRenderCamera* camera, CTextureManager* textures)
+        : m_sprites(device, camera, textures) {}
+
+    bool Read(const char* fileName) { return m_sprites.Read(fileName, 0) != 0; }
+
+    int GetSpriteCount() const override { return m_sprites.GetSpriteCount(); }
+    int GetWidth(int sprite) const override { return m_sprites.GetWidth(sprite); }
+    int GetHeight(int sprite) const override { return m_sprites.GetHeight(sprite); }
+    int GetXOffset(int sprite) const override { return m_sprites.GetXOffset(sprite); }
+    int GetYOffset(int sprite) const override { return m_sprites.GetYOffset(sprite); }
+    uint32_t GetNameHash(int sprite) const override {
+        const SpriteRecord* record = m_sprites.GetSprite(sprite);
+        return record ? record->nameHash : 0;
+    }
+    void SetScale(float percent) override { m_sprites.SetScale(percent); }
+    void SetScaleXY(float x, float y, int mode) override { m_sprites.SetScaleXY(x, y, mode); }
+    float GetSpriteWidth(int sprite) const override { return m_sprites.GetSpriteWidth(sprite); }
+    float GetSpriteHeight(int sprite) const override { return m_sprites.GetSpriteHeight(sprite); }
+    void SetColour(uint32_t argb) override { m_sprites.SetColour(argb); }
+    void DrawRotatedAt(int sprite, int x, int y, float angle) override { m_sprites.DrawRotatedAt(sprite, x, y, angle); }
+    void DrawRotated(int sprite, int l, int t, int r, int b, float u0, float v0, float u1, float v1,
+                     float angle) override {
+        m_sprites.DrawRotated(sprite, l, t, r, b, u0, v0, u1, v1, angle);
+    }
+
+private:
+    CSpriteRender m_sprites;
+};
+
+class DeviceText : public CGUITextRenderer {
+public:
+    DeviceText(CRenderDevice* device, CRenderCamera* camera, CTextureManager* textures)
+        : m_sprites(device, camera, textures), m_text(CTextRender::StandardGlyphTable(), 256, 256) {}
+
+    bool Load(const char* name) {
+        char file[512];
+        std::snprintf(file, sizeof file, "%s.img", name);
+        if (!m_sprites.Read(file, 0)) return false;
+        m_text.SetUp(&m_sprites, 0, 255, 8, 0);
+        std::snprintf(file, sizeof file, "%s.krn", name);
+        if (FindFile(file, 0)) m_text.LoadKerning(file);
+        return true;
+    }
+
+    void SetScale(float percent) override { m_sprites.SetScale(percent); }
+    void SetColour(uint32_t argb) override { m_text.SetColour(argb); }
+    int GetLineHeight() const override {
+        return static_cast<int>(static_cast<float>(m_text.GetLineHeight()) * m_sprites.GetScaleX());
+    }
+    int MeasureLine(const char16_t* text) override { return m_text.MeasureLine(text); }
+    int PrintFormatted(const char16_t* text, const GUIRect* rect, uint32_t alignment, uint32_t style, int filtered,
+                       GUIRect* outRect, int fitLines, const char16_t** continuation, int cursor) override {
+        TextRectangle area;
+        if (rect) area = TextRectangle{rect->left, rect->top, rect->right, rect->bottom};
+        TextRectangle measured;
+        const int baseline = m_text.PrintFormatted(text, rect ? &area : nullptr, alignment, style, filtered,
+                                                   outRect ? &measured : nullptr, fitLines, continuation, cursor);
+        if (outRect) *outRect = GUIRect{measured.left, measured.top, measured.right, measured.bottom};
+        return baseline;
+    }
+
+private:
+    CSpriteRender m_sprites;
+    CTextRender m_text;
+};
+
+class DevicePicture : public CGUIPicture {
+public:
+    DevicePicture(CRenderDevice* device, CRenderCamera* camera, CTextureManager* textures)
+        : m_image(device, camera, textures) {}
+    ~DevicePicture() override { m_image.ReleaseTiles(); }
+
+    bool Load(const char* fileName) { return m_image.LoadImageA(fileName, nullptr) != 0; }
+    void Draw(uint8_t alpha) override { m_image.Draw(alpha); }
+
+private:
+    CFullScreenImage m_image;
+};
+
+}  // namespace
+
+CGUIDeviceRenderer::CGUIDeviceRenderer(CRenderDevice* device, CRenderCamera* camera,
+                                       CTextureManager* interfaceTextures, CTextureManager* worldTextures)
+    : m_device(device), m_camera(camera), m_interfaceTextures(interfaceTextures), m_worldTextures(worldTextures) {}
+
+void CGUIDeviceRenderer::GetRenderSize(int32_t& width, int32_t& height) {
+    width = m_device ? m_device->GetWidth() : 0;
+    height = m_device ? m_device->GetHeight() : 0;
+}
+
+void CGUIDeviceRenderer::GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    x = y = width = height = 0;
+    if (!m_device) return;
+    const plat::Viewport& viewport = m_device->GetCurrentViewport();
+    x = static_cast<int32_t>(viewport.x);
+    y = static_cast<int32_t>(viewport.y);
+    width = static_cast<int32_t>(viewport.width);
+    height = static_cast<int32_t>(viewport.height);
+}
+
+int CGUIDeviceRenderer::SetShaderMode(int mode) { return m_device ? m_device->SetShaderMode(mode) : 0; }
+int CGUIDeviceRenderer::SetFiltering(int bilinear) { return m_device ? m_device->SetBilinearFiltering(bilinear) : 0; }
+int CGUIDeviceRenderer::SetAlphaBlend(int on) { return m_device ? m_device->SetAlphaBlend(on) : 0; }
+int CGUIDeviceRenderer::SetDepthTest(int on) { return m_device ? static_cast<int>(m_device->SetZEnable(on)) : 0; }
+
+void CGUIDeviceRenderer::DrawLine(float x0, float y0, float x1, float y1, uint32_t argb) {
+    CScreenEffects::DrawLine(x0, y0, x1, y1, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+}
+
+void CGUIDeviceRenderer::DrawTiledTexture(CTexturePage* page, float x, float y, float width, float height,
+                                          uint32_t argb, float originX, float originY, float pivotX, float pivotY,
+                                          float angle, float scaleX, float scaleY) {
+    if (!m_device) return;
+    m_device->SetAddressU(kAddressWrap);
+    m_device->SetAddressV(kAddressWrap);
+    // The window's corners are measured from the rectangle's top left: the pivot relative to it,
+    // and the offset that puts the page's origin on the anchor point.
+    FVEC2 pivot{pivotX - x, pivotY - y};
+    FVEC2 offset{x - originX, y - originY};
+    DrawTextureWindow2D(x, y, width, height, argb, page, &pivot, angle, &offset, scaleX, scaleY);
+}
+
+CGUISpriteSheet* CGUIDeviceRenderer::LoadSpriteSheet(const char* fileName) {
+    MEM_OWNER("GUIDeviceRenderer", "CGUIDeviceRenderer::LoadSpriteSheet");
+    DeviceSheet* sheet = new DeviceSheet(m_device, m_camera, m_interfaceTextures);
+    if (sheet->Read(fileName)) return sheet;
+    delete sheet;
+    return nullptr;
+}
+
+CGUITextRenderer* CGUIDeviceRenderer::LoadFont(const char* name) {
+    MEM_OWNER("GUIDeviceRenderer", "CGUIDeviceRenderer::LoadFont");
+    DeviceText* text = new DeviceText(m_device, m_camera, m_interfaceTextures);
+    if (text->Load(name)) return text;
+    delete text;
+    return nullptr;
+}
+
+CGUIPicture* CGUIDeviceRenderer::LoadPicture(const char* fileName) {
+    MEM_OWNER("GUIDeviceRenderer", "CGUIDeviceRenderer::LoadPicture");
+    DevicePicture* picture = new DevicePicture(m_device, m_camera, m_worldTextures);
+    if (picture->Load(fileName)) return picture;
+    delete picture;
+    return nullptr;
+}
+
+CTexturePage* CGUIDeviceRenderer::AddTexture(const char* fileName) {
+    return m_interfaceTextures ? m_interfaceTextures->AddTexture(fileName, 0) : nullptr;
+}
+
+bool CGUIDeviceRenderer::GetTextureSize(const CTexturePage* page, uint32_t& width, uint32_t& height) {
+    if (!page || !page->texture) return false;
+    width = page->width;
+    height = page->height;
+    return width != 0 && height != 0;
+}

@@ -1,0 +1,3 @@
+#include "shell/gui/GUIRenderer.h"
+
+CGUIRenderer* g_pGUIRenderer = nullptr;
