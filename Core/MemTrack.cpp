@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -69,6 +70,8 @@ constexpr uint32_t kUnitBatch = 32;
 constexpr uint32_t kThreadSpareLimit = 64;
 constexpr uint32_t kFreshPattern = 0xFEEDFACEu;
 constexpr uint32_t kReleasedPattern = 0xDEADBEEFu;
+// Fills of at least this many bytes go to the C library (see FillBytes).
+constexpr size_t kLibraryFillFrom = 128;
 // A failed global allocation is tried this many more times before it gives up.
 constexpr int kAllocRetries = 3;
 constexpr size_t kOwnerTextLimit = 39;
@@ -177,14 +180,24 @@ uint32_t FillPatternFor(uint32_t pattern) {
 }
 
 // The pattern repeated little-endian from the start: whole words, then the pattern's low bytes
-// for a tail of 1 to 3 bytes. This runs on every allocation and release, so it writes 16 bytes
-// at a time and covers the rest with one last store that overlaps the one before it, its
-// pattern turned to the phase of the offset it starts at.
+// for a tail of 1 to 3 bytes. This runs on every allocation and release. Blocks from 128 bytes
+// take the C library's wide-character fill, which uses the widest stores the processor has and
+// bypasses the cache for huge blocks; smaller ones are written 32 bytes at a time here, the rest
+// with one store that overlaps the one before it, its pattern turned to the phase of the offset
+// where it starts.
 void FillBytes(void* start, size_t size, uint32_t pattern) {
     if constexpr (!kFillBlocks) return;
     auto* bytes = static_cast<unsigned char*>(start);
     if constexpr (std::endian::native != std::endian::little) {
         for (size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
+        }
+        return;
+    }
+    static_assert(sizeof(wchar_t) == sizeof pattern);
+    if (size >= kLibraryFillFrom && reinterpret_cast<uintptr_t>(start) % alignof(wchar_t) == 0) {
+        std::wmemset(static_cast<wchar_t*>(start), static_cast<wchar_t>(pattern), size / 4);
+        for (size_t i = size & ~size_t{3}; i < size; ++i) {
             bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
         }
         return;
@@ -199,7 +212,14 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
     if (size >= 16) {
         const Sixteen whole = {wide, wide};
         size_t i = 0;
-        for (; i + 16 <= size; i += 16) std::memcpy(bytes + i, &whole, 16);
+        for (; i + 32 <= size; i += 32) {
+            std::memcpy(bytes + i, &whole, 16);
+            std::memcpy(bytes + i + 16, &whole, 16);
+        }
+        if (i + 16 <= size) {
+            std::memcpy(bytes + i, &whole, 16);
+            i += 16;
+        }
         if (i < size) {
             const Sixteen last = {wideAt(size - 16), wideAt(size - 16)};
             std::memcpy(bytes + size - 16, &last, 16);

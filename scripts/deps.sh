@@ -8,7 +8,7 @@ OSTWICK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-dev libegl-mesa0
-  libgtk-3-dev libstb-dev libmeshoptimizer-dev
+  libgtk-3-dev libstb-dev libmeshoptimizer-dev libfreetype-dev
   xvfb xauth
 )
 

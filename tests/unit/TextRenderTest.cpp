@@ -7,6 +7,7 @@
 #include "SceneTestSupport.h"
 #include "render/SpriteRender.h"
 #include "render/TextRender.h"
+#include "render/TextRenderFont.h"
 #include "render/TextureManager.h"
 
 namespace {
@@ -264,6 +265,24 @@ TEST_F(TextRenderTest, StylesDrawBarsUnderAndThroughTheLine)
     EXPECT_FLOAT_EQ(under.F(0, 1), 18.0f);
     EXPECT_FLOAT_EQ(under.F(1, 0), 20.0f);
     EXPECT_FLOAT_EQ(under.F(2, 1), 20.0f);
+}
+
+TEST_F(TextRenderTest, TextDisplaysDrawThroughTheRenderer)
+{
+    CTextRenderFont font(&text);
+    CTextDisplayFont& display = font;
+    EXPECT_EQ(display.GetLineHeight(), 16);
+    EXPECT_EQ(display.MeasureLine(u"ab c"), 38);
+    display.SetSpriteScale(150.0f);
+    EXPECT_FLOAT_EQ(display.GetSpriteScale(), 150.0f);
+    display.SetSpriteScale(100.0f);
+    display.SetColour(0xFF112233);
+    EXPECT_EQ(display.GetColour(), 0xFF112233u);
+    display.PrintFormatted(u"ab", TextRect{0, 0, 100, 50}, 0x11, 0, 1);
+    ASSERT_EQ(gfx->draws.size(), 2u);
+    EXPECT_EQ(gfx->draws[0].U(0, 4), 0xFF112233u);
+    display.PrintFormattedA("xyz", TextRect{0, 0, 100, 50}, 0x11, 0, 1);
+    EXPECT_EQ(gfx->draws.size(), 5u);
 }
 
 }  // namespace
