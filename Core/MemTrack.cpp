@@ -179,27 +179,33 @@ uint32_t FillPatternFor(uint32_t pattern) {
     return pattern;
 }
 
+void FillTail(unsigned char* bytes, size_t from, size_t size, uint32_t pattern) {
+    for (size_t i = from; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
+    }
+}
+
+// Large blocks take the C library's wide-character fill, which uses the widest stores the
+// processor has and bypasses the cache for huge blocks.
+[[gnu::noinline]] void FillWide(unsigned char* bytes, size_t size, uint32_t pattern) {
+    static_assert(sizeof(wchar_t) == sizeof pattern);
+    std::wmemset(reinterpret_cast<wchar_t*>(bytes), static_cast<wchar_t>(pattern), size / 4);
+    FillTail(bytes, size & ~size_t{3}, size, pattern);
+}
+
 // The pattern repeated little-endian from the start: whole words, then the pattern's low bytes
-// for a tail of 1 to 3 bytes. This runs on every allocation and release. Blocks from 128 bytes
-// take the C library's wide-character fill, which uses the widest stores the processor has and
-// bypasses the cache for huge blocks; smaller ones are written 32 bytes at a time here, the rest
-// with one store that overlaps the one before it, its pattern turned to the phase of the offset
-// where it starts.
+// for a tail of 1 to 3 bytes. This runs on every allocation and release. Blocks below 128 bytes
+// are written 32 bytes at a time here, the rest with one store that overlaps the one before it,
+// its pattern turned to the phase of the offset where it starts.
 void FillBytes(void* start, size_t size, uint32_t pattern) {
     if constexpr (!kFillBlocks) return;
     auto* bytes = static_cast<unsigned char*>(start);
     if constexpr (std::endian::native != std::endian::little) {
-        for (size_t i = 0; i < size; ++i) {
-            bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
-        }
+        FillTail(bytes, 0, size, pattern);
         return;
     }
-    static_assert(sizeof(wchar_t) == sizeof pattern);
     if (size >= kLibraryFillFrom && reinterpret_cast<uintptr_t>(start) % alignof(wchar_t) == 0) {
-        std::wmemset(static_cast<wchar_t*>(start), static_cast<wchar_t>(pattern), size / 4);
-        for (size_t i = size & ~size_t{3}; i < size; ++i) {
-            bytes[i] = static_cast<unsigned char>(pattern >> (8 * (i % 4)));
-        }
+        FillWide(bytes, size, pattern);
         return;
     }
     const uint64_t wide = pattern * 0x0000000100000001ull;
@@ -233,7 +239,7 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
         std::memcpy(bytes, &pattern, 4);
         std::memcpy(bytes + size - 4, &last, 4);
     } else {
-        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(pattern >> (8 * i));
+        FillTail(bytes, 0, size, pattern);
     }
 }
 
@@ -272,6 +278,14 @@ struct OwnerTextCache {
 };
 [[gnu::tls_model("initial-exec")]] thread_local constinit OwnerTextCache t_ownerTexts = {};
 
+// Cuts an owner's texts into its slot; the first request of an owner on a thread comes here.
+[[gnu::noinline]] void CutOwnerTexts(OwnerTexts& texts, const char* file, const char* function) {
+    CopyOwnerText(texts.fileText, FilePart(file));
+    CopyOwnerText(texts.functionText, function);
+    texts.file = file;
+    texts.function = function;
+}
+
 // A null text stands for "??"; mapping it first also keeps the empty slots (null keys) from
 // ever matching.
 void CopyOwnerTexts(MemAllocUnit* unit, const char* file, const char* function) {
@@ -279,15 +293,8 @@ void CopyOwnerTexts(MemAllocUnit* unit, const char* file, const char* function) 
     if (function == nullptr) function = kUnknownOwner;
     const auto fileKey = reinterpret_cast<uintptr_t>(file);
     const auto functionKey = reinterpret_cast<uintptr_t>(function);
-    const size_t slot = static_cast<size_t>(((fileKey * 31 + functionKey) * 0x9E3779B97F4A7C15ull) >> 59) %
-                        OwnerTextCache::kSlots;
-    OwnerTexts& texts = t_ownerTexts.slots[slot];
-    if (texts.file != file || texts.function != function) {
-        CopyOwnerText(texts.fileText, FilePart(file));
-        CopyOwnerText(texts.functionText, function);
-        texts.file = file;
-        texts.function = function;
-    }
+    OwnerTexts& texts = t_ownerTexts.slots[(functionKey ^ (fileKey >> 2)) % OwnerTextCache::kSlots];
+    if (texts.file != file || texts.function != function) CutOwnerTexts(texts, file, function);
     std::memcpy(unit->sourceFile, texts.fileText, sizeof unit->sourceFile);
     std::memcpy(unit->function, texts.functionText, sizeof unit->function);
 }
@@ -419,7 +426,7 @@ void RetireCache(UnitCache& cache) {
     cache.limit = 0;
 }
 
-bool RefillCache(UnitCache& cache) {
+[[gnu::noinline]] bool RefillCache(UnitCache& cache) {
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     RegisterCacheLocked(cache);
     if (g_reservoir == nullptr && !GrowReservoirLocked()) return false;
@@ -427,7 +434,7 @@ bool RefillCache(UnitCache& cache) {
     return true;
 }
 
-void DrainCache(UnitCache& cache) {
+[[gnu::noinline]] void DrainCache(UnitCache& cache) {
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     RegisterCacheLocked(cache);
     if (CountOf(cache) <= cache.limit) return;
@@ -508,36 +515,47 @@ int ValidateAll() {
 
 // ---- requests
 
-void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
-                      size_t size, size_t alignment) {
-    if (size == 0) size = 1;
-    void* block = nullptr;
-    if (alignment == 0) {
-        block = std::malloc(size);
-    } else if (size <= SIZE_MAX - alignment) {
-        // aligned_alloc wants a multiple of the alignment; the tail is never handed out.
-        block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
+// What a refused request does next: a tracked allocation gives up at once; the global operators
+// try again a few times (see RetryNew), then return null or throw.
+enum class OnRefusal { kGiveUp, kRetryThenNull, kRetryThenThrow };
 
-    const uint32_t number = NextAllocationNumber();
-    if constexpr (kLogEveryOperation) {
-        Log("%05u %-40s %8s            : %s", number,
-            MemOwnerString(file, line, function), TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
-    }
-    const char* failure = nullptr;
-    MemAllocUnit* unit = TakeUnit();
-    if (unit == nullptr) {
-        failure = kNoTrackingMemory;
-    } else if (block == nullptr) {
+void* RetryNew(const char* file, int line, const char* function, uint32_t type, size_t size,
+               size_t alignment, OnRefusal onRefusal);
+
+[[gnu::noinline]] void* AlignedBlock(size_t size, size_t alignment) {
+    if (size > SIZE_MAX - alignment) return nullptr;
+    // aligned_alloc wants a multiple of the alignment; the tail is never handed out.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+// The end of a request that has no unit or no block: the failure is logged and the request
+// comes to nothing.
+[[gnu::noinline]] void RefuseAllocation(MemAllocUnit* unit, void* block) {
+    const char* failure = kNoTrackingMemory;
+    if (unit != nullptr) {
         // The refused request's unit goes straight back to the reservoir.
         ReturnUnit(unit);
         failure = kOutOfMemory;
     }
-    if (failure != nullptr) {
-        Log("%s", failure);
-        ResetOwner();
-        std::free(block);
-        return nullptr;
+    Log("%s", failure);
+    ResetOwner();
+    std::free(block);
+}
+
+void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
+                      size_t size, size_t alignment, OnRefusal onRefusal) {
+    if (size == 0) size = 1;
+    void* const block = alignment == 0 ? std::malloc(size) : AlignedBlock(size, alignment);
+    const uint32_t number = NextAllocationNumber();
+    if constexpr (kLogEveryOperation) {
+        Log("%05u %-40s %8s            : %s", number, MemOwnerString(file, line, function),
+            TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
+    }
+    MemAllocUnit* const unit = TakeUnit();
+    if (unit == nullptr || block == nullptr) [[unlikely]] {
+        RefuseAllocation(unit, block);
+        if (onRefusal == OnRefusal::kGiveUp) return nullptr;
+        return RetryNew(file, line, function, type, size, alignment, onRefusal);
     }
 
     unit->actualSize = size;
@@ -565,6 +583,11 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
     return block;
 }
 
+[[gnu::noinline]] void RefuseRelease() {
+    Log("%s", kNeverAllocated);
+    ResetOwner();
+}
+
 void DeallocateTracked(const char* file, int line, const char* function, uint32_t type,
                        void* address) {
     if constexpr (kLogEveryOperation) {
@@ -580,9 +603,8 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
     // address on another thread finds nothing instead of freeing a reused block.
     if (unit != nullptr) UnlinkUnitLocked(stripe, bucket, unit);
     stripe.lock.unlock();
-    if (unit == nullptr) {
-        Log("%s", kNeverAllocated);
-        ResetOwner();
+    if (unit == nullptr) [[unlikely]] {
+        RefuseRelease();
         return;
     }
     if constexpr (kLogEveryOperation) Log("      hash=%u", bucket);
@@ -597,12 +619,12 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
 }
 
 // A refused global allocation: the installed new-handler may free something, then the request is
-// tried again, a few times.
+// tried again, a few times, charged to the same owner.
 [[gnu::noinline]] void* RetryNew(const char* file, int line, const char* function, uint32_t type,
-                                 size_t size, size_t alignment, bool mayThrow) {
+                                 size_t size, size_t alignment, OnRefusal onRefusal) {
     for (int retry = 0; retry < kAllocRetries; ++retry) {
         if (std::new_handler handler = std::get_new_handler()) {
-            if (mayThrow) {
+            if (onRefusal == OnRefusal::kRetryThenThrow) {
                 handler();
             } else {
                 try {
@@ -612,10 +634,11 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
                 }
             }
         }
-        void* block = AllocateTracked(file, line, function, type, size, alignment);
+        void* block =
+            AllocateTracked(file, line, function, type, size, alignment, OnRefusal::kGiveUp);
         if (block != nullptr) return block;
     }
-    if (mayThrow) throw std::bad_alloc();
+    if (onRefusal == OnRefusal::kRetryThenThrow) throw std::bad_alloc();
     return nullptr;
 }
 
@@ -646,12 +669,12 @@ void MemSetOwner(const char* file, int line, const char* function) {
 void MemResetOwner() { ResetOwner(); }
 
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
-    return AllocateTracked(file, line, function, type, size, 0);
+    return AllocateTracked(file, line, function, type, size, 0, OnRefusal::kGiveUp);
 }
 
 void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
                          size_t size, size_t alignment) {
-    return AllocateTracked(file, line, function, type, size, alignment);
+    return AllocateTracked(file, line, function, type, size, alignment, OnRefusal::kGiveUp);
 }
 
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address) {
@@ -659,13 +682,8 @@ void MemDeallocate(const char* file, int line, const char* function, uint32_t ty
 }
 
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
-    // The first attempt consumes the owner; the retries are charged to the same one.
-    const char* const file = t_ownerFile;
-    const int line = t_ownerLine;
-    const char* const function = t_ownerFunction;
-    void* block = AllocateTracked(file, line, function, type, size, alignment);
-    if (block != nullptr) [[likely]] return block;
-    return RetryNew(file, line, function, type, size, alignment, mayThrow);
+    return AllocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, type, size, alignment,
+                           mayThrow ? OnRefusal::kRetryThenThrow : OnRefusal::kRetryThenNull);
 }
 
 void* MemNew(size_t size) { return MemNewTracked(size, 0, MEM_NEW, true); }

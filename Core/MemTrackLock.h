@@ -35,8 +35,9 @@ public:
 
 private:
     // Spins while the holder is likely still running, then yields, then sleeps, so that a waiter
-    // of higher priority cannot starve a holder it shares a processor with.
-    void Wait() {
+    // of higher priority cannot starve a holder it shares a processor with. Kept out of line so
+    // that the callers' fast paths stay small.
+    [[gnu::noinline, gnu::cold]] void Wait() {
         for (int round = 0;; ++round) {
             while (m_held.load(std::memory_order_relaxed)) {
                 if (round < kSpinRounds) {

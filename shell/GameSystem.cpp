@@ -13,23 +13,69 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "ai/SeatTable.h"
+#include "dynamics/PropPool.h"
+#include "player/LocalPlayer.h"
+#include "player/SpawnSystem.h"
+#include "render/DecalManager.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
+#include "render/ScreenEffects.h"
+#include "render/SpriteRender.h"
+#include "render/TextDisplayDevice.h"
+#include "render/TextRenderFont.h"
+#include "render/TextureManager.h"
+#include "shell/Cheat.h"
 #include "shell/DeviceCallback.h"
+#include "shell/EffectTable.h"
+#include "shell/Game.h"
 #include "shell/Kelm.h"
+#include "shell/LineRing.h"
+#include "shell/MessageRing.h"
+#include "shell/Mission.h"
+#include "shell/ScreenText.h"
 #include "shell/Shell.h"
+#include "shell/Terminal.h"
+#include "shell/TimerPool.h"
+#include "shell/WorldText.h"
+#include "world/ParticleManager.h"
 
 CLinearBuffer* g_pGlobalHeap = nullptr;
 CLocale* g_pLocale = nullptr;
+CSpriteRender* g_pEffectSprites = nullptr;
+CSpriteRender* g_pKeyHoleSprites = nullptr;
+CTextDisplayDevice* g_pTextDisplayDevice = nullptr;
+CTextDisplayFont* g_pTextDisplayFont = nullptr;
 
 namespace {
 
 constexpr uint32_t kGlobalHeapSize = 1048576;
+constexpr int32_t kWorldTextItems = 16;
+constexpr int32_t kScreenTextItems = 20;
+constexpr int32_t kMessageRingItems = 40;
+constexpr int32_t kTerminalLines = 16;
+// The particle pool's budget is that of 250 particles.
+constexpr int kParticleBudget = 250;
+constexpr int32_t kPropPoolCapacity = 15;
+constexpr int32_t kPropPoolFlaggedLimit = 8;
+constexpr int kMoteSprite = 33;
+constexpr float kFieldOfView = 60.0f;
+constexpr float kNearDistance = 8.0f;
+constexpr float kFarDistance = 6400.0f;
+constexpr uint32_t kSpriteSheetPageFlags = 2;
 
-// Shows and places the game window. The render device's start-up does this once the device
-// exists; until then the shell does it itself so that the window appears.
-void showGameWindow() {
-    plat::ShowWindow(g_hMainWindow, plat::SW_SHOWNORMAL);
+template <typename T>
+void deleteObject(T*& object, const char* owner) {
+    if (!object) return;
+    MemSetOwner("Vigil", __LINE__, owner);
+    delete object;
+    object = nullptr;
 }
+
+// Matched cheat words that do nothing yet still take the typed letters.
+void emptyCheatAction() {}
 
 // Four cleared frames, so that the screen is black while loading goes on.
 void presentClearedFrames() {
@@ -39,6 +85,38 @@ void presentClearedFrames() {
         g_pRenderDevice->Clear(1);
         g_pRenderDevice->EndScene();
         g_pRenderDevice->Present();
+    }
+}
+
+CSpriteRender* createSpriteSheet(const char* fileName) {
+    MEM_OWNER("Vigil", "initGameSystem");
+    CSpriteRender* sheet = new CSpriteRender(g_pRenderDevice, g_pRenderCamera, g_pInterfaceTextureManager);
+    // A missing or damaged sheet has been reported by Read; the game goes on with it empty.
+    sheet->Read(fileName, kSpriteSheetPageFlags);
+    return sheet;
+}
+
+void createTextDisplays() {
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pTextDisplayDevice = new CRenderTextDisplayDevice(g_pRenderDevice);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pWorldText = new CWorldText(kWorldTextItems);
+    g_pWorldText->SetDevice(g_pTextDisplayDevice);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pScreenText = new CScreenText(kScreenTextItems);
+    g_pScreenText->SetDevice(g_pTextDisplayDevice);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pMessageRing = new CMessageRing(kMessageRingItems);
+    g_pMessageRing->SetDevice(g_pTextDisplayDevice);
+}
+
+void createScreenEffects() {
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pScreenEffects = new CScreenEffects;
+    for (CScreenEffects*& effects : g_pViewportEffects) {
+        MEM_OWNER("Vigil", "initGameSystem");
+        effects = new CScreenEffects;
+        effects->InitMotes(kMoteSprite);
     }
 }
 
@@ -56,6 +134,10 @@ int initGameSystem() {
     SetWorkDirectory();
 
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pGame = new CGame;
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pMission = new CMission;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
 
@@ -64,25 +146,119 @@ int initGameSystem() {
         if (g_startupAbandoned != 1) DebugMessage("Failed to initialise Kelm");
         return 0;
     }
-    showGameWindow();
+    InputSetDisplaySize(g_pRenderDevice->GetWidth(), g_pRenderDevice->GetHeight());
     hideSystemCursor();
-    presentClearedFrames();
 
     OpenCatalog(0, nullptr, 0, 0);
+    SetWorkDirectory();
+
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pCheat = new CCheat;
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pEffectTable = new EffectTable;
+    ResetEffectTable(g_pEffectTable);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pSpawnTable = new SpawnPointTable;
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pSeatTable = new SeatTable;
+    ResetSeats(g_pSeatTable);
+
+    createTextDisplays();
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pParticleManager = new CParticleManager(kParticleBudget);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
+
+    // Saved timers name their callbacks by code.
+    g_pTimerManager->SetConverters(timerCodeFromCallback, timerCallbackFromCode);
+
+    g_pRenderDevice->SetGameClock(g_pGameClock);
+    g_pRenderCamera->SetProjection(kFieldOfView, kNearDistance, kFarDistance);
+    g_pRenderCamera->SetReferenceFov(kFieldOfView);
+    g_pRenderCamera->SetFarDistance(kFarDistance);
+
+    createScreenEffects();
+
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pTerminal = new CTerminal(g_pTextDisplayDevice, g_pGameClock, g_pRealClock, nullptr, kTerminalLines);
+
+    g_localPlayers[0] = CLocalPlayer{};
+    g_localPlayerCount = 1;
+
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pLineRings[0] = new CLineRing(g_pScreenText, 0);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pLineRings[1] = new CLineRing(g_pScreenText, 1);
 
     SetWorkDirectory();
     LoadPathList("PathList.ini");
 
+    g_pEffectSprites = createSpriteSheet("Effects.img");
+    g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
+
+    g_pCheat->AddCheat("kiwi", emptyCheatAction);
+    g_pCheat->AddCheat("lantern", emptyCheatAction);
+
+    g_pInterfaceTextureManager->LoadTextures(nullptr);
+
     g_pGameClock->SetRunning(1);
     g_pRealClock->SetRunning(1);
+    g_pTerminal->Reset();
+
+    presentClearedFrames();
     hideSystemCursor();
+
+    readLanguageSetting();
     return 1;
+}
+
+void allocateLevelHeaps() {
+    if (g_pTimerManager) g_pTimerManager->allocateStorage(g_pGlobalHeap);
+    if (g_pDecalManager) g_pDecalManager->GetHeapRequirements();
+    if (g_pOrderTable && !g_pOrderTable->AllocBuckets(g_pGlobalHeap))
+        DebugMessage("Order table: no room for its buckets in the global heap");
+    if (g_pOrderTableHeap && !g_pOrderTableHeap->AllocPool(g_pGlobalHeap))
+        DebugMessage("Order table heap: no room for its entries in the global heap");
+}
+
+void releaseLevelHeaps() {
+    if (g_pTimerManager) g_pTimerManager->forgetStorage();
+    if (g_pDecalManager) g_pDecalManager->ResetHeapRequirements();
+    if (g_pOrderTable) g_pOrderTable->ForgetBuckets();
+    if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
 }
 
 void levelShutDown() {
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);
+
+    if (g_pSpawnTable) g_pSpawnTable->count = 0;
+
+    if (g_pParticleManager) g_pParticleManager->NewFrame();
+    if (g_pTimerManager) g_pTimerManager->Clear();
+    if (g_pWorldText) g_pWorldText->Clear();
+    if (g_pScreenText) g_pScreenText->Clear();
+    if (g_pMessageRing) g_pMessageRing->ClearMessages();
+
+    g_localPlayerCount = 0;
+
+    // A level rebuilt in the same world keeps what it loaded.
+    const bool keepWorld = g_pMission && g_pMission->levelRestarted != 0;
+    if (!keepWorld && g_pLocale) g_pLocale->Clear();
+
+    releaseLevelHeaps();
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
+}
+
+void setTextDisplayFont(CTextRender* font) {
+    deleteObject(g_pTextDisplayFont, "setTextDisplayFont");
+    if (font) {
+        MEM_OWNER("Vigil", "setTextDisplayFont");
+        g_pTextDisplayFont = new CTextRenderFont(font);
+    }
+    if (g_pWorldText) g_pWorldText->SetFont(g_pTextDisplayFont);
+    if (g_pScreenText) g_pScreenText->SetFont(g_pTextDisplayFont);
+    if (g_pMessageRing) g_pMessageRing->SetFont(g_pTextDisplayFont);
 }
 
 void renderIdleFrame() {
@@ -95,19 +271,41 @@ void renderIdleFrame() {
 
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
+
+    deleteObject(g_pTerminal, "gameShutDown");
+    deleteObject(g_pWorldText, "gameShutDown");
+    deleteObject(g_pScreenText, "gameShutDown");
+    deleteObject(g_pMessageRing, "gameShutDown");
+    deleteObject(g_pGame, "gameShutDown");
+    deleteObject(g_pScreenEffects, "gameShutDown");
+    for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
+    deleteObject(g_pParticleManager, "gameShutDown");
     if (g_pLocale) {
         InputSetLocale(nullptr);
         g_pLocale->Clear();
-        MEM_OWNER("Vigil", "gameShutDown");
-        delete g_pLocale;
-        g_pLocale = nullptr;
+        deleteObject(g_pLocale, "gameShutDown");
     }
+    deleteObject(g_pCheat, "gameShutDown");
+    deleteObject(g_pKeyHoleSprites, "gameShutDown");
+    deleteObject(g_pPropPool, "gameShutDown");
+    for (CLineRing*& ring : g_pLineRings) deleteObject(ring, "gameShutDown");
+    deleteObject(g_pEffectTable, "gameShutDown");
+    deleteObject(g_pSpawnTable, "gameShutDown");
+    deleteObject(g_pSeatTable, "gameShutDown");
+    deleteObject(g_pTextDisplayFont, "gameShutDown");
+    deleteObject(g_pTextDisplayDevice, "gameShutDown");
+
+    deleteObject(g_pEffectSprites, "gameShutDown");
+
     KelmShutdown();
     InputShutdown();
-    FreePathList();
-    if (g_pGlobalHeap) {
-        MEM_OWNER("Vigil", "gameShutDown");
-        delete g_pGlobalHeap;
-        g_pGlobalHeap = nullptr;
+
+    if (g_pMission) {
+        g_pMission->ClearOutObjectives();
+        g_pMission->ClearOutMapOverlays();
+        deleteObject(g_pMission, "gameShutDown");
     }
+
+    FreePathList();
+    deleteObject(g_pGlobalHeap, "gameShutDown");
 }

@@ -3,12 +3,33 @@
 
 class CLinearBuffer;
 class CLocale;
+class CSpriteRender;
+class CTextDisplayDevice;
+class CTextDisplayFont;
+class CTextRender;
 
 extern CLinearBuffer* g_pGlobalHeap;
 extern CLocale* g_pLocale;
+// The effect sprites ("Effects.img") and the key-hole sprites ("KeyHole.img"); their pages live
+// in the interface texture manager. A sheet whose file is missing stays empty.
+extern CSpriteRender* g_pEffectSprites;
+extern CSpriteRender* g_pKeyHoleSprites;
+// What the terminal, the world and screen texts and the message ring draw with: the render
+// device, and the in-game font once one is given (null before).
+extern CTextDisplayDevice* g_pTextDisplayDevice;
+extern CTextDisplayFont* g_pTextDisplayFont;
 
+// 1 when the game is ready; 0 when start-up must end (the render device was not created).
 int initGameSystem();
+// Ends the current level or screen stage; safe when nothing is loaded.
 void levelShutDown();
 void gameShutDown();
+// Carve the per-level storage of the pools from the global heap (at level start), and make each
+// forget it before the heap is reset (at level end).
+void allocateLevelHeaps();
+void releaseLevelHeaps();
+// Gives the in-game font to the world texts, the screen texts and the message ring (null takes
+// it away); the level start calls it and hands g_pTextDisplayFont to the terminal.
+void setTextDisplayFont(CTextRender* font);
 // A cleared frame, presented while no stage draws one of its own.
 void renderIdleFrame();

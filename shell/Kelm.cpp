@@ -6,18 +6,40 @@
 #include "Core/FrameRateTimer.h"
 #include "Core/Fpu.h"
 #include "Core/MemTrack.h"
+#include "render/DecalManager.h"
+#include "render/LateRenderer.h"
+#include "render/Lights.h"
+#include "render/MaterialManager.h"
+#include "render/MeshOrder.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
+#include "render/RenderContext.h"
+#include "render/ScreenEffects.h"
+#include "render/SurfaceManager.h"
+#include "render/TextureManager.h"
+#include "shell/TimerPool.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
+CRenderCamera* g_pRenderCamera = nullptr;
+CTextureManager* g_pWorldTextureManager = nullptr;
+CTextureManager* g_pInterfaceTextureManager = nullptr;
+CMaterialManager* g_pWorldMaterialManager = nullptr;
+CLights* g_pWorldLights = nullptr;
+COrderTableHeap* g_pOrderTableHeap = nullptr;
+COrderTable* g_pOrderTable = nullptr;
+CLateRenderer* g_pLateRenderer = nullptr;
+CDecalManager* g_pDecalManager = nullptr;
 
 namespace {
+
 // The render device object stays after a failed creation; the shut-down deletes it.
 CRenderDevice* s_renderDevice = nullptr;
-}  // namespace
-
-namespace {
 
 constexpr float kExpectedFramesPerSecond = 30.0f;
 constexpr uint32_t kTrigTableSize = 0x8000;
+constexpr int kWorldLightCount = 200;
+constexpr float kWorldFarDistance = 10000.0f;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -27,7 +49,65 @@ void deleteManager(T*& manager, const char* owner) {
     manager = nullptr;
 }
 
+// Meshes name material 0 for white; the world's files expect a plain black one beside it.
+void addDefaultBlackMaterial() {
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    g_pWorldMaterialManager->AddMaterial(black, black, 0.0f, black);
+}
+
+void createWorldTextureManager(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pWorldTextureManager = new CTextureManager;
+    // Projected light textures are pages of the world.
+    if (g_pWorldLights) g_pWorldLights->SetTextureManager(g_pWorldTextureManager);
+}
+
+void createWorldMaterialManager(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pWorldMaterialManager = new CMaterialManager;
+}
+
+void createSurfaceManager(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    SetSurfaceManager(new CSurfaceManager);
+}
+
+void deleteSurfaceManager(const char* owner) {
+    CSurfaceManager* surfaces = GetSurfaceManager();
+    SetSurfaceManager(nullptr);
+    deleteManager(surfaces, owner);
+}
+
+void createRenderContext(const char* owner) {
+    RenderObjects objects;
+    objects.device = g_pRenderDevice;
+    objects.camera = g_pRenderCamera;
+    objects.textures = g_pWorldTextureManager;
+    objects.materials = g_pWorldMaterialManager;
+    objects.orderHeap = g_pOrderTableHeap;
+    objects.orderTable = g_pOrderTable;
+    objects.lights = g_pWorldLights;
+    objects.lateRenderer = g_pLateRenderer;
+    MemSetOwner("Kelm", __LINE__, owner);
+    SetWorldRenderContext(new CRenderContext(objects));
+}
+
+void deleteRenderContext(const char* owner) {
+    CRenderContext* context = GetWorldRenderContext();
+    SetWorldRenderContext(nullptr);
+    if (g_pOrderTable && g_pOrderTable->GetContext() == context) g_pOrderTable->SetContext(nullptr);
+    deleteManager(context, owner);
+}
+
+void createTimerPool(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pTimerManager = new CTimerManager(CTimerManager::kDefaultCapacity);
+    g_pTimerManager->SetClocks(g_pGameClock, g_pRealClock);
+}
+
 }  // namespace
+
+CRenderDevice* KelmRenderDevice() { return s_renderDevice; }
 
 int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback callback, int callbackValue) {
     // The matrix pool has no entries until a level sizes it from its ".FAS" file.
@@ -35,9 +115,23 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     FpuSaveControlWord();
     InitialiseFilingSystem();
 
+    // Creating the device also makes it the device of the texture code.
     MEM_OWNER("Kelm", "KelmCreate");
     s_renderDevice = new CRenderDevice;
     if (!s_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
+
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pRenderCamera = new CRenderCamera;
+    g_pRenderCamera->MakeCurrent();
+
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pWorldTextureManager = new CTextureManager;
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pInterfaceTextureManager = new CTextureManager;
+
+    createWorldMaterialManager("KelmCreate");
+    addDefaultBlackMaterial();
+    createSurfaceManager("KelmCreate");
 
     MEM_OWNER("Kelm", "KelmCreate");
     g_pFrameRateTimer = new CFrameRateTimer;
@@ -51,18 +145,86 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     g_pRealClock = new CClock;
     g_pRealClock->SetRunning(0);
 
+    g_pRenderCamera->SetFarDistance(kWorldFarDistance);
+
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pWorldLights = new CLights(kWorldLightCount);
+    g_pWorldLights->SetTextureManager(g_pWorldTextureManager);
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pOrderTableHeap = new COrderTableHeap(COrderTableHeap::kWorldEntries);
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pOrderTable = new COrderTable(COrderTable::kWorldBuckets, g_pRenderDevice, g_pRenderCamera, g_pWorldLights);
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pLateRenderer = new CLateRenderer;
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pDecalManager = new CDecalManager;
+    // Without depth bias decals would fight with the surfaces they lie on, so they stay off.
+    g_pDecalManager->SetEnabled((g_pRenderDevice->GetActiveCaps() & RCAPS_ZBIAS) != 0 ? 1 : 0);
+    g_pRenderDevice->SetLights(g_pWorldLights);
+
+    // The order table draws the kinds that belong to the mesh code through these; it is told once.
+    COrderTableHooks hooks;
+    FillMeshOrderDraws(hooks);
+    COrderTable::SetHooks(hooks);
+
+    createRenderContext("KelmCreate");
+    createTimerPool("KelmCreate");
+
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
 }
 
-void KelmResetEnvironment(int /*keepWorld*/) {
-    // The managers a reset rebuilds are added with the world and its renderers.
+void KelmResetEnvironment(int keepWorld) {
+    if (g_pDecalManager) g_pDecalManager->Reset();
+    if (g_pOrderTable) g_pOrderTable->Clear();
+    if (g_pOrderTableHeap) g_pOrderTableHeap->Reset();
+    if (g_pWorldLights) g_pWorldLights->Reset();
+
+    deleteManager(g_pTimerManager, "KelmResetEnvironment");
+
+    if (keepWorld == 1) {
+        if (g_pRenderDevice) g_pRenderDevice->SetInitialStates();
+    } else {
+        // The order table keeps its device, camera and lights; only the managers of the world's
+        // files are made anew.
+        deleteManager(g_pWorldTextureManager, "KelmResetEnvironment");
+        deleteManager(g_pWorldMaterialManager, "KelmResetEnvironment");
+        createWorldTextureManager("KelmResetEnvironment");
+        createWorldMaterialManager("KelmResetEnvironment");
+        deleteRenderContext("KelmResetEnvironment");
+        createRenderContext("KelmResetEnvironment");
+        deleteSurfaceManager("KelmResetEnvironment");
+        createSurfaceManager("KelmResetEnvironment");
+    }
+
+    if (g_pWorldMaterialManager) addDefaultBlackMaterial();
+    if (g_pRenderCamera) g_pRenderCamera->SetFarDistance(kWorldFarDistance);
+    createTimerPool("KelmResetEnvironment");
+    if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
 }
 
 void KelmShutdown() {
+    deleteManager(g_pDecalManager, "KelmShutdown");
+    deleteManager(g_pTimerManager, "KelmShutdown");
+    deleteManager(g_pWorldTextureManager, "KelmShutdown");
+    deleteManager(g_pWorldMaterialManager, "KelmShutdown");
+    if (g_pWorldLights) {
+        if (g_pRenderDevice && g_pRenderDevice->GetLights() == g_pWorldLights) g_pRenderDevice->SetLights(nullptr);
+        deleteManager(g_pWorldLights, "KelmShutdown");
+    }
+    deleteManager(g_pLateRenderer, "KelmShutdown");
+    deleteManager(g_pOrderTable, "KelmShutdown");
+    deleteManager(g_pOrderTableHeap, "KelmShutdown");
+    deleteManager(g_pInterfaceTextureManager, "KelmShutdown");
+    deleteRenderContext("KelmShutdown");
+    deleteSurfaceManager("KelmShutdown");
     deleteManager(g_pFrameRateTimer, "KelmShutdown");
     deleteManager(g_pGameClock, "KelmShutdown");
     deleteManager(g_pRealClock, "KelmShutdown");
+    if (g_pRenderCamera) {
+        if (CRenderCamera::GetCurrent() == g_pRenderCamera) CRenderCamera::ClearCurrent();
+        deleteManager(g_pRenderCamera, "KelmShutdown");
+    }
     deleteManager(s_renderDevice, "KelmShutdown");
     CoreShutdownTrigLookupTable();
     ShutdownFilingSystem();

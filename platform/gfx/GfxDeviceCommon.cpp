@@ -570,7 +570,27 @@ GfxResult GfxDeviceCommon::SetVertexShader(uint32_t handle) {
         m_vertexShader = handle;
         StreamsChanged();
     }
+    // Constants given in the declaration are loaded each time the shader is set.
+    if (const VertexShaderRecord* record = BoundVertexShader()) {
+        for (const DeclaredConstant& constant : record->declaration.constants) {
+            const uint32_t registers = static_cast<uint32_t>(constant.values.size() / 4);
+            std::copy(constant.values.begin(), constant.values.end(),
+                      m_vertexConstants.begin() + static_cast<ptrdiff_t>(constant.firstRegister) * 4);
+            VertexConstantsChanged(constant.firstRegister, registers);
+        }
+    }
     return GFX_OK;
+}
+
+const VertexShaderRecord* GfxDeviceCommon::BoundVertexShader() const {
+    if (IsFvfHandle(m_vertexShader)) return nullptr;
+    const auto found = m_vertexShaders.find(m_vertexShader);
+    return found == m_vertexShaders.end() ? nullptr : &found->second;
+}
+
+const ShaderCode* GfxDeviceCommon::PixelShaderCode(uint32_t handle) const {
+    const auto found = m_pixelShaders.find(handle);
+    return found == m_pixelShaders.end() ? nullptr : &found->second;
 }
 
 GfxResult GfxDeviceCommon::GetVertexShader(uint32_t& handle) {
@@ -584,21 +604,46 @@ GfxResult GfxDeviceCommon::CreateVertexShader(const uint32_t* declaration, uint3
     Trace("CreateVertexShader declaration %u words function %u words usage %u", declarationWords, functionWords,
           usage);
     handle = 0;
-    if (m_adapter.caps.vertexShaderVersion < VertexShaderVersion(1, 0) || !declaration || declarationWords == 0 ||
-        (function == nullptr) != (functionWords == 0)) {
+    const uint32_t version = m_adapter.caps.vertexShaderVersion;
+    if (version < VertexShaderVersion(1, 0) || !declaration || declarationWords == 0 || !function ||
+        functionWords == 0) {
         return GFXERR_INVALIDCALL;
     }
-    handle = (m_nextShader++ << 1) | 1u;
-    std::vector<uint32_t>& stored = m_vertexShaders[handle];
-    stored.assign(declaration, declaration + declarationWords);
-    if (function) stored.insert(stored.end(), function, function + functionWords);
+    VertexShaderRecord record;
+    std::string error;
+    bool valid = record.declaration.Decode(declaration, declarationWords, error) &&
+                 record.code.Decode(ShaderCode::Kind::Vertex, function, functionWords,
+                                    m_adapter.caps.maxVertexShaderConst, error);
+    if (valid && function[0] > version) {
+        error = "the program's version is above the device's";
+        valid = false;
+    }
+    for (const DeclaredConstant& constant : record.declaration.constants) {
+        if (valid && constant.firstRegister + constant.values.size() / 4 > m_adapter.caps.maxVertexShaderConst) {
+            error = "the declaration sets constants the device does not have";
+            valid = false;
+        }
+    }
+    const uint32_t created = (m_nextShader << 1) | 1u;
+    if (valid && !DoCreateVertexShader(created, record, error)) valid = false;
+    if (!valid) {
+        std::fprintf(stderr, "Ostwick: a vertex shader is refused: %s\n", error.c_str());
+        return GFXERR_INVALIDCALL;
+    }
+    ++m_nextShader;
+    handle = created;
+    m_vertexShaders.emplace(handle, std::move(record));
     return GFX_OK;
 }
 
 GfxResult GfxDeviceCommon::DeleteVertexShader(uint32_t handle) {
     Trace("DeleteVertexShader %u", handle);
     if (m_vertexShaders.erase(handle) == 0) return GFXERR_INVALIDCALL;
-    if (m_vertexShader == handle) m_vertexShader = 0;
+    DoDeleteVertexShader(handle);
+    if (m_vertexShader == handle) {
+        m_vertexShader = 0;
+        StreamsChanged();
+    }
     return GFX_OK;
 }
 
@@ -607,17 +652,31 @@ GfxResult GfxDeviceCommon::SetVertexShaderConstant(uint32_t reg, const void* dat
     const uint64_t end = (static_cast<uint64_t>(reg) + count) * 4;
     if (!data || end > m_vertexConstants.size()) return GFXERR_INVALIDCALL;
     std::memcpy(m_vertexConstants.data() + static_cast<size_t>(reg) * 4, data, static_cast<size_t>(count) * 16);
+    VertexConstantsChanged(reg, count);
     return GFX_OK;
 }
 
 GfxResult GfxDeviceCommon::CreatePixelShader(const uint32_t* function, uint32_t functionWords, uint32_t& handle) {
     Trace("CreatePixelShader %u words", functionWords);
     handle = 0;
-    if (m_adapter.caps.pixelShaderVersion < PixelShaderVersion(1, 0) || !function || functionWords == 0) {
+    const uint32_t version = m_adapter.caps.pixelShaderVersion;
+    if (version < PixelShaderVersion(1, 0) || !function || functionWords == 0) return GFXERR_INVALIDCALL;
+    ShaderCode code;
+    std::string error;
+    bool valid = code.Decode(ShaderCode::Kind::Pixel, function, functionWords, 0, error);
+    if (valid && function[0] > version) {
+        error = "the program's version is above the device's";
+        valid = false;
+    }
+    const uint32_t created = m_nextShader;
+    if (valid && !DoCreatePixelShader(created, code, error)) valid = false;
+    if (!valid) {
+        std::fprintf(stderr, "Ostwick: a pixel shader is refused: %s\n", error.c_str());
         return GFXERR_INVALIDCALL;
     }
-    handle = m_nextShader++;
-    m_pixelShaders[handle].assign(function, function + functionWords);
+    ++m_nextShader;
+    handle = created;
+    m_pixelShaders.emplace(handle, std::move(code));
     return GFX_OK;
 }
 
@@ -636,6 +695,7 @@ GfxResult GfxDeviceCommon::GetPixelShader(uint32_t& handle) {
 GfxResult GfxDeviceCommon::DeletePixelShader(uint32_t handle) {
     Trace("DeletePixelShader %u", handle);
     if (m_pixelShaders.erase(handle) == 0) return GFXERR_INVALIDCALL;
+    DoDeletePixelShader(handle);
     if (m_pixelShader == handle) m_pixelShader = 0;
     return GFX_OK;
 }
@@ -645,6 +705,7 @@ GfxResult GfxDeviceCommon::SetPixelShaderConstant(uint32_t reg, const void* data
     const uint64_t end = (static_cast<uint64_t>(reg) + count) * 4;
     if (!data || end > m_pixelConstants.size()) return GFXERR_INVALIDCALL;
     std::memcpy(m_pixelConstants.data() + static_cast<size_t>(reg) * 4, data, static_cast<size_t>(count) * 16);
+    PixelConstantsChanged(reg, count);
     return GFX_OK;
 }
 
@@ -694,10 +755,11 @@ bool GfxDeviceCommon::MaxIndex(GfxDrawRequest& request, uint32_t& maxIndex, uint
 }
 
 GfxResult GfxDeviceCommon::CheckedDraw(GfxDrawRequest& request) {
+    const VertexShaderRecord* shader = BoundVertexShader();
     if (!IsFvfHandle(m_vertexShader)) {
-        // Programmable vertex processing exists only where the capabilities report it; the
-        // null device accepts the draw as it is.
+        if (!shader) return GFXERR_INVALIDCALL;
         request.fvf = 0;
+        request.declaration = &shader->declaration;
     } else {
         request.fvf = m_vertexShader;
         VertexLayout layout;
@@ -731,7 +793,9 @@ GfxResult GfxDeviceCommon::CheckedDraw(GfxDrawRequest& request) {
     }
     if (vertexEnd > 0x7FFFFFFFu) return GFXERR_INVALIDCALL;
     request.vertexEnd = static_cast<uint32_t>(vertexEnd);
-    if (request.vertexBuffer) {
+    if (shader) {
+        if (!CheckShaderStreams(request, shader->declaration)) return GFXERR_INVALIDCALL;
+    } else if (request.vertexBuffer) {
         const uint64_t bytes = request.vertexBaseOffset + (vertexEnd - 1) * request.stride +
                                (request.fvf ? VertexFormatStride(request.fvf) : request.stride);
         if (bytes > request.vertexBuffer->GetLength()) return GFXERR_INVALIDCALL;
@@ -740,6 +804,35 @@ GfxResult GfxDeviceCommon::CheckedDraw(GfxDrawRequest& request) {
     ++m_drawCount;
     DoDraw(request);
     return GFX_OK;
+}
+
+// Every stream the declaration reads must be bound, wide enough for its elements and long
+// enough for the vertices the draw reads; memory draws have stream 0 only.
+bool GfxDeviceCommon::CheckShaderStreams(const GfxDrawRequest& request, const VertexDeclaration& declaration) const {
+    for (uint32_t stream = 0; stream < VertexDeclaration::kMaxStreams; ++stream) {
+        if (!(declaration.streamsUsed & (1u << stream))) continue;
+        const uint32_t extent = declaration.streamExtent[stream];
+        GfxBuffer* buffer = nullptr;
+        uint32_t stride = 0;
+        uint64_t base = 0;
+        if (stream == 0) {
+            buffer = request.vertexBuffer;
+            stride = request.stride;
+            base = request.vertexBaseOffset;
+        } else {
+            if (request.userVertices) return false;
+            buffer = m_streams[stream].buffer;
+            stride = m_streams[stream].stride;
+            if (!buffer || stride == 0) return false;
+            if (request.indexed) base = static_cast<uint64_t>(m_baseVertexIndex) * stride;
+        }
+        if (extent > stride) return false;
+        if (buffer) {
+            const uint64_t bytes = base + static_cast<uint64_t>(request.vertexEnd - 1) * stride + extent;
+            if (bytes > buffer->GetLength()) return false;
+        }
+    }
+    return true;
 }
 
 GfxResult GfxDeviceCommon::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

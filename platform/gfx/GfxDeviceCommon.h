@@ -8,10 +8,13 @@
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxObjectCommon.h"
+#include "platform/gfx/ShaderCode.h"
+#include "platform/gfx/VertexDeclaration.h"
 
 namespace plat {
 
@@ -47,6 +50,15 @@ struct GfxDrawRequest {
     uint32_t indexCount = 0;
     // Set by the checks: one past the highest vertex the draw reads, counted from vertex 0.
     uint32_t vertexEnd = 0;
+    // The bound vertex shader's declaration when the draw goes through a vertex shader (fvf 0);
+    // its streams other than 0 have been checked against the buffers bound to them.
+    const VertexDeclaration* declaration = nullptr;
+};
+
+// A vertex shader as the device keeps it: its declaration and its decoded program.
+struct VertexShaderRecord {
+    VertexDeclaration declaration;
+    ShaderCode code;
 };
 
 class GfxDeviceCommon : public GfxDevice, public GfxResourceOwner {
@@ -146,9 +158,19 @@ protected:
     virtual void TextureChanged(uint32_t) {}
     virtual void PaletteChanged(uint32_t) {}
     virtual void StreamsChanged() {}
+    // Shaders: a backend may refuse a checked program it cannot run (false with the reason).
+    virtual bool DoCreateVertexShader(uint32_t, const VertexShaderRecord&, std::string&) { return true; }
+    virtual void DoDeleteVertexShader(uint32_t) {}
+    virtual bool DoCreatePixelShader(uint32_t, const ShaderCode&, std::string&) { return true; }
+    virtual void DoDeletePixelShader(uint32_t) {}
+    virtual void VertexConstantsChanged(uint32_t, uint32_t) {}
+    virtual void PixelConstantsChanged(uint32_t, uint32_t) {}
 
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Tracing() const { return m_trace != nullptr; }
+    // The bound vertex shader (null while a vertex format is bound) and a pixel shader's program.
+    const VertexShaderRecord* BoundVertexShader() const;
+    const ShaderCode* PixelShaderCode(uint32_t handle) const;
     // Detaches every live resource (the backend's copies are already gone).
     void DetachAllResources();
 
@@ -201,8 +223,10 @@ private:
 
     GfxTraceSink* m_trace = nullptr;
     std::vector<GfxResource*> m_live;
-    std::map<uint32_t, std::vector<uint32_t>> m_vertexShaders;
-    std::map<uint32_t, std::vector<uint32_t>> m_pixelShaders;
+    bool CheckShaderStreams(const GfxDrawRequest& request, const VertexDeclaration& declaration) const;
+
+    std::map<uint32_t, VertexShaderRecord> m_vertexShaders;
+    std::map<uint32_t, ShaderCode> m_pixelShaders;
     uint32_t m_nextShader = 1;
     uint64_t m_drawCount = 0;
 };

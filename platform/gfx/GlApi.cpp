@@ -25,6 +25,18 @@ bool GlApi::Load(std::string& missing) {
                 reinterpret_cast<PFNGLPROVOKINGVERTEXPROC>(SDL_GL_GetProcAddress("glProvokingVertexEXT"));
         }
     }
+    if (HasGlExtension("GL_ARB_vertex_program") && HasGlExtension("GL_ARB_fragment_program")) {
+        programs = true;
+#define OSTWICK_GL_LOAD_PROGRAM(type, name, text)                                \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(text));                  \
+    programs = programs && name != nullptr;
+        OSTWICK_GL_PROGRAM_FUNCTIONS(OSTWICK_GL_LOAD_PROGRAM)
+#undef OSTWICK_GL_LOAD_PROGRAM
+        if (HasGlExtension("GL_EXT_gpu_program_parameters")) {
+            ProgramEnvParameters4fv = reinterpret_cast<PFNGLPROGRAMENVPARAMETERS4FVEXTPROC>(
+                SDL_GL_GetProcAddress("glProgramEnvParameters4fvEXT"));
+        }
+    }
     return true;
 }
 

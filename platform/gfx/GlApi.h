@@ -37,11 +37,28 @@ namespace plat {
     X(PFNGLCLIPCONTROLPROC, ClipControl, "glClipControl")                \
     X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex, "glProvokingVertex")
 
+// The assembly vertex and fragment programs that run the game's shaders: all or none.
+#define OSTWICK_GL_PROGRAM_FUNCTIONS(X)                                                        \
+    X(PFNGLGENPROGRAMSARBPROC, GenPrograms, "glGenProgramsARB")                                \
+    X(PFNGLDELETEPROGRAMSARBPROC, DeletePrograms, "glDeleteProgramsARB")                       \
+    X(PFNGLBINDPROGRAMARBPROC, BindProgram, "glBindProgramARB")                                \
+    X(PFNGLPROGRAMSTRINGARBPROC, ProgramString, "glProgramStringARB")                          \
+    X(PFNGLGETPROGRAMIVARBPROC, GetProgramiv, "glGetProgramivARB")                             \
+    X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, ProgramEnvParameter4fv, "glProgramEnvParameter4fvARB") \
+    X(PFNGLVERTEXATTRIBPOINTERARBPROC, VertexAttribPointer, "glVertexAttribPointerARB")        \
+    X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, EnableVertexAttribArray, "glEnableVertexAttribArrayARB") \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, DisableVertexAttribArray, "glDisableVertexAttribArrayARB")
+
 struct GlApi {
 #define OSTWICK_GL_MEMBER(type, name, text) type name = nullptr;
     OSTWICK_GL_FUNCTIONS(OSTWICK_GL_MEMBER)
     OSTWICK_GL_OPTIONAL_FUNCTIONS(OSTWICK_GL_MEMBER)
+    OSTWICK_GL_PROGRAM_FUNCTIONS(OSTWICK_GL_MEMBER)
 #undef OSTWICK_GL_MEMBER
+    // Several environment parameters in one call (GL_EXT_gpu_program_parameters), when present.
+    PFNGLPROGRAMENVPARAMETERS4FVEXTPROC ProgramEnvParameters4fv = nullptr;
+    // True when the assembly programs are all there.
+    bool programs = false;
 
     // Fetches every entry point from the current context; false with the missing one's name.
     bool Load(std::string& missing);

@@ -351,7 +351,7 @@ void GlGfxDevice::SetVertexArrays(const GfxDrawRequest& request, const VertexLay
     uint32_t texCoordMap = 0;
     for (int unit = 0; unit < kMaxTextureStages; ++unit) {
         uint32_t set = 0xF;
-        if (unit < m_enabledUnits) {
+        if (unit < std::max(m_enabledUnits, m_shaderUnits)) {
             const uint32_t index = m_stageStates[unit][TSS_TEXCOORDINDEX];
             if ((index & 0xFFFF0000u) == TCI_PASSTHRU && static_cast<int>(index & 0xFFFF) < layout.texCoordSets) {
                 set = index & 0xFFFF;
@@ -447,7 +447,14 @@ void GlGfxDevice::DrawPretransformed(const GfxDrawRequest& request, const Vertex
 }
 
 void GlGfxDevice::DoDraw(const GfxDrawRequest& request) {
-    if (request.fvf == 0) return;  // programmable vertex processing is not offered here
+    const VertexShaderRecord* vertexShader = BoundVertexShader();
+    const ShaderCode* pixelShader = m_pixelShader ? PixelShaderCode(m_pixelShader) : nullptr;
+    const bool shaders = vertexShader || pixelShader;
+    if (shaders) {
+        if (PrepareShaderDraw(request, vertexShader, pixelShader)) IssueDraw(request);
+        FinishShaderDraw();
+        return;
+    }
     VertexLayout layout;
     if (!DescribeVertexFormat(request.fvf, layout)) return;
     const bool pretransformed = layout.pretransformed;
@@ -457,6 +464,10 @@ void GlGfxDevice::DoDraw(const GfxDrawRequest& request) {
     } else {
         SetVertexArrays(request, layout, false);
     }
+    IssueDraw(request);
+}
+
+void GlGfxDevice::IssueDraw(const GfxDrawRequest& request) {
     const GLenum mode = PrimitiveMode(request.type);
     if (!request.indexed) {
         glDrawArrays(mode, static_cast<GLint>(request.firstVertex), static_cast<GLsizei>(request.vertexCount));

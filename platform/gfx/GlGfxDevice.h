@@ -1,6 +1,7 @@
 // The OpenGL device (see GlGfxObject.h). Not for game code.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ protected:
     void TextureChanged(uint32_t stage) override;
     void PaletteChanged(uint32_t palette) override;
     void StreamsChanged() override;
+    // Shaders as assembly programs (GlGfxShaders.cpp).
+    bool DoCreateVertexShader(uint32_t handle, const VertexShaderRecord& record, std::string& error) override;
+    void DoDeleteVertexShader(uint32_t handle) override;
+    bool DoCreatePixelShader(uint32_t handle, const ShaderCode& code, std::string& error) override;
+    void DoDeletePixelShader(uint32_t handle) override;
+    void VertexConstantsChanged(uint32_t first, uint32_t count) override;
+    void PixelConstantsChanged(uint32_t first, uint32_t count) override;
 
 private:
     enum Dirty : uint32_t {
@@ -94,7 +102,18 @@ private:
     uint32_t UploadBuffer(GfxBuffer& buffer, uint32_t target);
     void SetVertexArrays(const GfxDrawRequest& request, const VertexLayout& layout, bool pretransformed);
     void DrawPretransformed(const GfxDrawRequest& request, const VertexLayout& layout);
+    void IssueDraw(const GfxDrawRequest& request);
     int ActiveStageCount() const;
+    // Shader draws: the state and arrays before the draw, and the return to the fixed
+    // pipeline after it.
+    bool PrepareShaderDraw(const GfxDrawRequest& request, const VertexShaderRecord* vertexShader,
+                           const ShaderCode* pixelShader);
+    void FinishShaderDraw();
+    void SetShaderArrays(const GfxDrawRequest& request, const VertexDeclaration& declaration);
+    bool BindVertexProgram(uint32_t handle, const VertexShaderRecord& record);
+    bool BindFragmentProgram(uint32_t handle, const ShaderCode& code);
+    uint32_t LoadProgram(uint32_t target, const std::string& text, std::string& error);
+    void UploadConstants();
 
     GlFeatures m_features;
     GlApi m_gl;
@@ -121,6 +140,22 @@ private:
     uint32_t m_boundArrayBuffer = 0, m_boundElementBuffer = 0;
     std::vector<float> m_scratch;
     std::vector<uint8_t> m_expand;
+
+    // Shader programs: each shader's loaded variants (key, program name).
+    struct ProgramVariant {
+        uint32_t key;
+        uint32_t name;
+    };
+    std::map<uint32_t, std::vector<ProgramVariant>> m_vertexPrograms, m_fragmentPrograms;
+    // Constant registers changed since they were last sent (first and one past the last).
+    // All of them are sent before the first shader draw.
+    uint32_t m_vertexConstantsFrom = 0, m_vertexConstantsTo = 0xFFFFFFFFu;
+    uint32_t m_pixelConstantsFrom = 0, m_pixelConstantsTo = 0xFFFFFFFFu;
+    float m_clipFix[4] = {};
+    bool m_clipFixSent = false;
+    uint32_t m_enabledAttributes = 0;  // generic vertex arrays switched on for a shader draw
+    int m_shaderUnits = 0;             // texture units a pixel shader reads on a fixed-vertex draw
+    bool m_vertexProgramOn = false, m_fragmentProgramOn = false;
 };
 
 }  // namespace plat

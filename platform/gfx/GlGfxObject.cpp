@@ -106,6 +106,17 @@ bool GlGfxObject::Probe(std::string& error) {
         m_features.mirrorOnce = HasGlExtension("GL_ATI_texture_mirror_once") ||
                                 HasGlExtension("GL_EXT_texture_mirror_clamp") ||
                                 HasGlExtension("GL_ARB_texture_mirror_clamp_to_edge");
+        if (api.programs && m_features.textureUnits >= 4) {
+            // One environment parameter beyond the constants carries the clip-space fix-up.
+            GLint environment = 0, fragmentEnvironment = 0, coordinates = 0;
+            api.GetProgramiv(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB, &environment);
+            api.GetProgramiv(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB, &fragmentEnvironment);
+            glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coordinates);
+            if (environment > 40 && fragmentEnvironment >= 16 && coordinates >= 4) {
+                m_features.vertexConstants = static_cast<uint32_t>(std::min(environment - 1, 96));
+                m_features.textureCoordinates = static_cast<uint32_t>(std::min(coordinates, 8));
+            }
+        }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && std::strcmp(driver, "x11") == 0) {
             auto query = reinterpret_cast<QueryRendererInteger>(
@@ -209,10 +220,13 @@ void GlGfxObject::Describe() {
         caps.maxVertexIndex = 0xFFFFFF;
         caps.maxStreams = 16;
         caps.maxStreamStride = 256;
-        // No vertex or pixel shaders: the fixed-function stages are all this backend draws with.
-        caps.vertexShaderVersion = 0;
-        caps.maxVertexShaderConst = 0;
-        caps.pixelShaderVersion = 0;
+        // Vertex and pixel shaders of version 1.1 where the driver has assembly programs.
+        if (m_features.vertexConstants > 0) {
+            caps.vertexShaderVersion = VertexShaderVersion(1, 1);
+            caps.maxVertexShaderConst = m_features.vertexConstants;
+            caps.pixelShaderVersion = PixelShaderVersion(1, 1);
+            caps.maxPixelShaderValue = 1.0f;
+        }
         m_adapters.push_back(adapter);
     }
 }

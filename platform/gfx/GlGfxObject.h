@@ -26,6 +26,10 @@ struct GlFeatures {
     bool cubeMaps = false;
     bool clipControl = false;
     bool mirrorOnce = false;
+    // Vertex and pixel shaders run as assembly programs: the vertex constant registers offered
+    // (0 without programs) and the texture-coordinate sets a vertex program can write.
+    uint32_t vertexConstants = 0;
+    uint32_t textureCoordinates = 0;
 };
 
 class GlGfxObject : public GfxObjectCommon {

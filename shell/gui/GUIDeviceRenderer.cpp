@@ -5,6 +5,8 @@
 #include "Core/Files.h"
 #include "Core/MemTrack.h"
 #include "Core/VectorUtil.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxTypes.h"
 #include "render/FullScreenImage.h"
 #include "render/Primitives.h"
 #include "render/RenderDevice.h"
@@ -19,7 +21,16 @@
 
 namespace {
 
-constexpr int kAddressWrap = 1;
+// The render device's addressing modes (CRenderDevice::SetAddressU), not the stage-state values.
+constexpr int kAddressWrap = 0;
+constexpr int kAddressClamp = 1;
+
+// The device's mode for stage 0's addressing in one direction, so that it can be put back.
+int StageAddressMode(const CRenderDevice* device, uint32_t type) {
+    uint32_t value = plat::TADDRESS_WRAP;
+    if (plat::GfxDevice* gfx = device->GetGfxDevice()) gfx->GetTextureStageState(0, type, value);
+    return value == plat::TADDRESS_CLAMP ? kAddressClamp : kAddressWrap;
+}
 
 class DeviceSheet : public CGUISpriteSheet {
 public:
@@ -136,6 +147,10 @@ void CGUIDeviceRenderer::DrawTiledTexture(CTexturePage* page, float x, float y, 
                                           uint32_t argb, float originX, float originY, float pivotX, float pivotY,
                                           float angle, float scaleX, float scaleY) {
     if (!m_device) return;
+    // The page repeats across the rectangle; sprites drawn afterwards get the addressing back
+    // that they were drawn with before.
+    const int previousU = StageAddressMode(m_device, plat::TSS_ADDRESSU);
+    const int previousV = StageAddressMode(m_device, plat::TSS_ADDRESSV);
     m_device->SetAddressU(kAddressWrap);
     m_device->SetAddressV(kAddressWrap);
     // The window's corners are measured from the rectangle's top left: the pivot relative to it,
@@ -143,6 +158,8 @@ void CGUIDeviceRenderer::DrawTiledTexture(CTexturePage* page, float x, float y, 
     FVEC2 pivot{pivotX - x, pivotY - y};
     FVEC2 offset{x - originX, y - originY};
     DrawTextureWindow2D(x, y, width, height, argb, page, &pivot, angle, &offset, scaleX, scaleY);
+    m_device->SetAddressU(previousU);
+    m_device->SetAddressV(previousV);
 }
 
 CGUISpriteSheet* CGUIDeviceRenderer::LoadSpriteSheet(const char* fileName) {

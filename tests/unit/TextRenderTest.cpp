@@ -8,7 +8,9 @@
 #include "render/SpriteRender.h"
 #include "render/TextRender.h"
 #include "render/TextRenderFont.h"
+#include "render/TextDisplayDevice.h"
 #include "render/TextureManager.h"
+#include "shell/Terminal.h"
 
 namespace {
 
@@ -283,6 +285,23 @@ TEST_F(TextRenderTest, TextDisplaysDrawThroughTheRenderer)
     EXPECT_EQ(gfx->draws[0].U(0, 4), 0xFF112233u);
     display.PrintFormattedA("xyz", TextRect{0, 0, 100, 50}, 0x11, 0, 1);
     EXPECT_EQ(gfx->draws.size(), 5u);
+}
+
+// The on-screen texts end as glyph quads: a terminal line goes through the display adapters to
+// the text renderer and the device.
+TEST_F(TextRenderTest, TerminalLinesBecomeGlyphQuads)
+{
+    CTextRenderFont font(&text);
+    CRenderTextDisplayDevice screen(&device);
+    CTerminal terminal(&screen, &clocks.game, &clocks.real, &font, 16);
+    terminal.SetBox(0);
+    terminal.PostA("Hi");
+    terminal.Update();
+    ClearRecords();
+    terminal.Draw();
+    const std::vector<float> xs = GlyphX();
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_FLOAT_EQ(xs[1] - xs[0], static_cast<float>(kGlyphWidth));
 }
 
 }  // namespace

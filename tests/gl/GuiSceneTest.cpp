@@ -1,0 +1,422 @@
+// The demo front end drawn by the GUI through the OpenGL backend: the built demo data are read
+// through the game's file layer (from the catalogue, as the game runs, and as loose files through
+// PathList.ini), the menu screen of the demo layout is shown at 800 x 600 and drawn through the
+// device GUI renderer, and the picture is kept as GuiDemoMenu.png. Pixels are checked where the
+// layout puts the frame, the buttons, the slider and the texts. The drawing paths the demo layout
+// does not take (a texture page tiled by a picture, the placeholder of a control without a look)
+// are drawn on their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Catalogue.h"
+#include "Core/FileHandle.h"
+#include "Core/Files.h"
+#include "Core/Locale.h"
+#include "Core/MemTrack.h"
+#include "PngWriter.h"
+#include "platform/gfx/GfxObject.h"
+#include "platform/os/Os.h"
+#include "render/RenderCamera.h"
+#include "render/RenderDevice.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "shell/GameSystem.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUICustomCtrl.h"
+#include "shell/gui/GUIDeviceRenderer.h"
+#include "shell/gui/GUIEventQueue.h"
+#include "shell/gui/GUIHooks.h"
+#include "shell/gui/GUIObject.h"
+#include "shell/gui/GUIPagedTextCtrl.h"
+#include "shell/gui/GUIPictureCtrl.h"
+#include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUISpriteSet.h"
+#include "shell/gui/GUIFont.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 800;
+constexpr uint32_t kHeight = 600;
+constexpr uint32_t kBackground = 0xFF283038;
+// The game's control factory makes the paged text of the demo layout's help from this kind.
+constexpr uint32_t kPagedTextKind = 0x27FDF0BA;
+constexpr const char* kNoData = "the demo data are not built (target demo_data)";
+
+std::string ImageFolder()
+{
+    for (const std::string& arg : testing::internal::GetArgvs()) {
+        if (arg.rfind("--images=", 0) == 0) return arg.substr(9);
+    }
+    return "images";
+}
+
+// The display under Xvfb lists only its own mode; this object adds the 800 x 600 window mode
+// the game picks when a display offers it, and passes everything else to the real object.
+class With800x600 : public plat::GfxObject {
+public:
+    explicit With800x600(plat::GfxObject* real) : m_real(real) {}
+
+    uint32_t Release() override { return m_real->Release(); }
+    uint32_t GetAdapterCount() override { return m_real->GetAdapterCount(); }
+    plat::GfxResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags, plat::AdapterIdentifier& id) override
+    {
+        return m_real->GetAdapterIdentifier(adapter, flags, id);
+    }
+    uint32_t GetAdapterModeCount(uint32_t adapter) override { return m_real->GetAdapterModeCount(adapter) + 1; }
+    plat::GfxResult EnumAdapterModes(uint32_t adapter, uint32_t mode, plat::DisplayMode& displayMode) override
+    {
+        if (mode < m_real->GetAdapterModeCount(adapter)) return m_real->EnumAdapterModes(adapter, mode, displayMode);
+        const plat::GfxResult result = m_real->GetAdapterDisplayMode(adapter, displayMode);
+        displayMode.width = kWidth;
+        displayMode.height = kHeight;
+        return result;
+    }
+    plat::GfxResult GetAdapterDisplayMode(uint32_t adapter, plat::DisplayMode& displayMode) override
+    {
+        return m_real->GetAdapterDisplayMode(adapter, displayMode);
+    }
+    plat::GfxResult CheckDeviceType(uint32_t adapter, uint32_t type, uint32_t display, uint32_t back,
+                                    bool windowed) override
+    {
+        return m_real->CheckDeviceType(adapter, type, display, back, windowed);
+    }
+    plat::GfxResult CheckDeviceFormat(uint32_t adapter, uint32_t type, uint32_t adapterFormat, uint32_t usage,
+                                      uint32_t resourceType, uint32_t format) override
+    {
+        return m_real->CheckDeviceFormat(adapter, type, adapterFormat, usage, resourceType, format);
+    }
+    plat::GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t type, uint32_t adapterFormat,
+                                           uint32_t target, uint32_t depth) override
+    {
+        return m_real->CheckDepthStencilMatch(adapter, type, adapterFormat, target, depth);
+    }
+    plat::GfxResult GetDeviceCaps(uint32_t adapter, uint32_t type, plat::GfxCaps& caps) override
+    {
+        return m_real->GetDeviceCaps(adapter, type, caps);
+    }
+    plat::GfxResult CreateDevice(uint32_t adapter, uint32_t type, plat::WindowHandle focus, uint32_t behaviour,
+                                 plat::PresentParameters& parameters, plat::GfxDevice** device) override
+    {
+        return m_real->CreateDevice(adapter, type, focus, behaviour, parameters, device);
+    }
+
+private:
+    plat::GfxObject* m_real;
+};
+
+CGUIBaseCtrl* DemoControlFactory(int32_t, uint32_t kind)
+{
+    if (kind != kPagedTextKind) return nullptr;
+    MEM_OWNER("GuiSceneTest", "DemoControlFactory");
+    return new CGUIPagedTextCtrl;
+}
+
+uint32_t Id(const char* name) { return CGUIObject::NameToId(name, 29); }
+
+int R(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
+int G(uint32_t c) { return static_cast<int>(c >> 8 & 0xFF); }
+int B(uint32_t c) { return static_cast<int>(c & 0xFF); }
+
+class GuiScene : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFolder = std::filesystem::current_path();
+        savedFiling = GetFilingFlags();
+        savedSearchMode = GetFileSearchMode();
+        savedLocale = g_pLocale;
+        const std::string data = plat::ProgramDirectory() + "/data";
+        haveData = std::filesystem::exists(data + "/catalog.dat") && std::filesystem::exists(data + "/Gui/DemoGui.img");
+        // The game runs in its data folder.
+        if (haveData) std::filesystem::current_path(data);
+        plat::FlushPathCache();
+        SetWorkDirectory();
+        if (!GetFileCache()) {
+            InitialiseFileCaches();
+            ownFileCache = true;
+        }
+        ResetGUIHooks();
+        g_GUIControlFactoryHook = DemoControlFactory;
+    }
+
+    void TearDown() override
+    {
+        g_pGUIRenderer = nullptr;
+        g_pLocale = savedLocale;
+        ResetGUIHooks();
+        g_GUIEventQueue.Clear();
+        if (IsCatalogOpen()) CloseCatalog();
+        SetFilingFlags(savedFiling);
+        SetFileSearchMode(savedSearchMode);
+        FreePathList();
+        if (ownFileCache) ShutdownFileCaches();
+        std::filesystem::current_path(savedFolder);
+        plat::FlushPathCache();
+        SetWorkDirectory();
+    }
+
+    // The shipped configuration: every file is an entry of catalog.dat.
+    void ReadFromCatalogue()
+    {
+        SetFilingFlags(FILING_FROM_CATALOG);
+        OpenCatalog(0, nullptr, 0, 0);
+    }
+
+    // Loose files in the data folder, found through its search paths.
+    void ReadLooseFiles()
+    {
+        if (IsCatalogOpen()) CloseCatalog();
+        SetFilingFlags(0);
+        SetFileSearchMode(1);
+        ASSERT_EQ(LoadPathList("PathList.ini"), 1);
+    }
+
+    void CreateDevice()
+    {
+        plat::GfxObject* real = plat::CreateGfxObject();
+        ASSERT_NE(real, nullptr);
+        plat::AdapterIdentifier identifier;
+        real->GetAdapterIdentifier(0, 0, identifier);
+        ASSERT_EQ(std::strncmp(identifier.description, "OpenGL ", 7), 0) << identifier.description;
+        object = std::make_unique<With800x600>(real);
+        ASSERT_EQ(device.CreateWith(object.get(), nullptr, nullptr, nullptr, 0), 1);
+        ASSERT_EQ(device.GetWidth(), static_cast<int>(kWidth));
+        ASSERT_EQ(device.GetHeight(), static_cast<int>(kHeight));
+    }
+
+    void InstallRenderer()
+    {
+        renderer = std::make_unique<CGUIDeviceRenderer>(&device, &camera, &interfaceTextures, &worldTextures);
+        g_pGUIRenderer = renderer.get();
+    }
+
+    // Loads the strings and the demo layout as the game's GUI set-up does, and loads the pages
+    // its font and sprite sheet named.
+    void LoadDemo()
+    {
+        ASSERT_EQ(locale.SetLocaleFile("GenStrs.loc", 0), 1);
+        g_pLocale = &locale;
+        InstallRenderer();
+        gui.ResetScreenSizeAndScreen();
+        gui.Load("OW_FrontEnd.gui");
+        interfaceTextures.LoadTextures(nullptr);
+        gui.RefreshTextureSizes();
+    }
+
+    void ExpectResourcesLoaded()
+    {
+        const CGUIFont* font = gui.Fonts().FindByName("DemoFont");
+        ASSERT_NE(font, nullptr);
+        EXPECT_NE(font->GetTextRender(), nullptr) << "DemoFont.img was not read";
+        const CGUISpriteSet* sheet = gui.Sprites().FindByName("DemoGui");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->IsLoaded(), 1);
+        EXPECT_EQ(sheet->GetSpriteCount(), 6);
+        for (const char* page : {"DemoFont0", "Gui\\DemoGui0"}) {
+            const CTexturePage* found = interfaceTextures.FindTexture(page);
+            ASSERT_NE(found, nullptr) << page;
+            EXPECT_NE(found->texture, nullptr) << page << " was not loaded";
+            EXPECT_EQ(found->width, 256u) << page;
+        }
+        // The sheet's page keeps 8 bits a channel (a PNG page would be made 4-bit).
+        EXPECT_EQ(interfaceTextures.FindTexture("Gui\\DemoGui0")->format, plat::FMT_A8R8G8B8);
+        EXPECT_NE(gui.Screens().FindScreen(Id("DemoMenu")), nullptr);
+    }
+
+    // Reads the back buffer and keeps it as a PNG file of the name.
+    void ReadBack(const char* name)
+    {
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(device.GetGfxDevice()->ReadBackBuffer(pixels, width, height));
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
+        const std::string folder = ImageFolder();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(WritePng(folder + "/" + name, pixels, width, height));
+    }
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; }
+    template <class Test>
+    int CountInside(int left, int top, int right, int bottom, Test test) const
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) count += test(At(x, y)) ? 1 : 0;
+        }
+        return count;
+    }
+
+    bool haveData = false;
+    std::filesystem::path savedFolder;
+    uint32_t savedFiling = 0;
+    int savedSearchMode = 1;
+    CLocale* savedLocale = nullptr;
+    bool ownFileCache = false;
+
+    std::unique_ptr<With800x600> object;
+    CRenderDevice device;
+    CRenderCamera camera;
+    CTextureManager interfaceTextures;
+    CTextureManager worldTextures;
+    std::unique_ptr<CGUIDeviceRenderer> renderer;
+    CLocale locale;
+    CGUI gui;
+    std::vector<uint32_t> pixels;
+};
+
+// Without the catalogue the same names reach the loose files through the search paths.
+TEST_F(GuiScene, DemoLayoutLoadsFromLooseFiles)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    ReadLooseFiles();
+    CreateDevice();
+    LoadDemo();
+    ExpectResourcesLoaded();
+}
+
+TEST_F(GuiScene, DemoMenuDrawsAt800x600)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    ReadFromCatalogue();
+    CreateDevice();
+    LoadDemo();
+    ExpectResourcesLoaded();
+    CGUIScreen* menu = gui.Screens().FindScreen(Id("DemoMenu"));
+    ASSERT_NE(menu, nullptr);
+    gui.SetCurrentScreen(menu);
+    ASSERT_EQ(menu->GetSelected(), menu->FindCtrl(Id("Start")));
+
+    device.BeginScene();
+    device.SetFullScreenViewport();
+    device.SetClearColour(kBackground);
+    device.Clear(1);
+    gui.Render();
+    device.EndScene();
+
+    ReadBack("GuiDemoMenu.png");
+    const auto at = [this](int x, int y) { return At(x, y); };
+    const auto brightInside = [this](int left, int top, int right, int bottom, auto test) {
+        return CountInside(left, top, right, bottom, test);
+    };
+
+    // The layout centres its 640 x 480 design on the 800 x 600 target: every control of the
+    // screen moves by (80, 60).
+    // Outside everything: the cleared background.
+    EXPECT_EQ(at(20, 20) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    // The frame (120, 100, 220 x 180): its light rim one pixel in from the left edge, the navy
+    // fill inside, and nothing left of it.
+    const uint32_t rim = at(121, 190);
+    EXPECT_GT(B(rim), 180) << std::hex << rim;
+    EXPECT_GT(R(rim), 120) << std::hex << rim;
+    const uint32_t fill = at(330, 190);
+    EXPECT_LT(R(fill), R(kBackground)) << std::hex << fill;
+    EXPECT_GT(B(fill), R(fill) + 15) << std::hex << fill;
+    EXPECT_EQ(at(118, 190) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    // The selected Start button (140, 120, 180 x 30) in its light blue, the Options button below
+    // (140, 160) in its darker blue, and the frame's fill between them.
+    const uint32_t start = at(145, 135), options = at(145, 175), between = at(145, 155);
+    EXPECT_GT(B(start), 150) << std::hex << start;
+    EXPECT_GT(B(start), R(start) + 60) << std::hex << start;
+    EXPECT_GT(B(options), R(options) + 30) << std::hex << options;
+    EXPECT_GT(B(start), B(options) + 40) << std::hex << start << " " << options;
+    EXPECT_LT(B(between), 100) << std::hex << between;
+    // Their captions: pale yellow on the selected button, white on the other.
+    EXPECT_GT(brightInside(150, 122, 310, 150, [](uint32_t c) { return R(c) > 220 && G(c) > 220 && B(c) < 170; }),
+              20);
+    EXPECT_GT(brightInside(150, 162, 310, 190, [](uint32_t c) { return R(c) > 220 && G(c) > 220 && B(c) > 220; }),
+              20);
+    // The slider (140, 200, 180 x 24): the dark groove of its bar (164, 206, 132 x 12) with a tick
+    // above it, and its two arrows at the ends.
+    const uint32_t groove = at(230, 212);
+    EXPECT_LT(R(groove), 70) << std::hex << groove;
+    EXPECT_GT(B(groove), R(groove) + 15) << std::hex << groove;
+    const uint32_t tick = at(170, 206);
+    EXPECT_GT(R(tick), R(kBackground) + 60) << std::hex << tick;
+    EXPECT_GT(brightInside(300, 200, 320, 224, [](uint32_t c) { return R(c) > 200 && G(c) > 200; }), 20);
+    EXPECT_GT(brightInside(140, 200, 160, 224, [](uint32_t c) { return R(c) > 200 && G(c) > 200; }), 20);
+    // The help text of the strings (380, 100, 300 x 180): white lines on the background, none
+    // below its rectangle.
+    const auto white = [](uint32_t c) { return R(c) > 200 && G(c) > 200 && B(c) > 200; };
+    EXPECT_GT(brightInside(380, 100, 680, 180, white), 400);
+    EXPECT_EQ(brightInside(380, 282, 680, 400, white), 0);
+}
+
+// A picture showing a texture page repeats the page across its rectangle and leaves the
+// device's addressing as it found it; a control without a look shows the green placeholder.
+TEST_F(GuiScene, TexturePagesTileAndPlaceholdersShow)
+{
+    CreateDevice();
+    InstallRenderer();
+    // An 8 x 8 page: red on the left half, green on the right.
+    plat::GfxTexture* texture = nullptr;
+    ASSERT_EQ(device.GetGfxDevice()->CreateTexture(8, 8, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &texture),
+              plat::GFX_OK);
+    plat::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), plat::GFX_OK);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            static_cast<uint32_t*>(locked.bits)[y * locked.pitch / 4 + x] = x < 4 ? 0xFFFF0000 : 0xFF00FF00;
+        }
+    }
+    texture->UnlockRect(0);
+    CTexturePage page;
+    page.texture = texture;
+    page.width = page.height = 8;
+
+    CGUIPictureCtrl picture;
+    picture.SetStateTexture(&page, 0);
+    picture.SetStateFlags(0, static_cast<uint16_t>(picture.GetStateFlags(0) | GUI_STATE_PRESENT));
+    picture.SetPosition(100, 400);
+    picture.SetWidth(40);
+    picture.SetHeight(16);
+    CGUICustomCtrl custom;
+    custom.SetPosition(200, 400);
+    custom.SetWidth(40);
+    custom.SetHeight(30);
+
+    device.BeginScene();
+    device.SetFullScreenViewport();
+    device.SetClearColour(kBackground);
+    device.Clear(1);
+    renderer->SetShaderMode(2);
+    renderer->SetAlphaBlend(1);
+    renderer->SetDepthTest(0);
+    renderer->SetFiltering(0);
+    device.SetAddressU(1);
+    device.SetAddressV(1);
+    picture.Draw();
+    uint32_t addressU = 0, addressV = 0;
+    device.GetGfxDevice()->GetTextureStageState(0, plat::TSS_ADDRESSU, addressU);
+    device.GetGfxDevice()->GetTextureStageState(0, plat::TSS_ADDRESSV, addressV);
+    custom.Draw();
+    device.EndScene();
+    ReadBack("GuiTexturePicture.png");
+
+    EXPECT_EQ(addressU, plat::TADDRESS_CLAMP);
+    EXPECT_EQ(addressV, plat::TADDRESS_CLAMP);
+    // The page's origin sits on the rectangle's top left; every 8 pixels it starts again, in
+    // both directions, and nothing is drawn outside the rectangle.
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } expected[] = {{101, 401, 0xFF0000}, {105, 401, 0x00FF00}, {109, 401, 0xFF0000}, {113, 401, 0x00FF00},
+                    {133, 413, 0xFF0000}, {138, 413, 0x00FF00}, {141, 401, kBackground & 0xFFFFFF},
+                    {101, 417, kBackground & 0xFFFFFF}};
+    for (const auto& e : expected) EXPECT_EQ(At(e.x, e.y) & 0xFFFFFF, e.colour) << e.x << "," << e.y;
+    // The placeholder: the outline and both diagonals in green, crossing at the centre.
+    const auto green = [](uint32_t c) { return G(c) > 200 && R(c) < 40 && B(c) < 40; };
+    EXPECT_TRUE(green(At(220, 400)));
+    EXPECT_TRUE(green(At(220, 415)));
+    EXPECT_FALSE(green(At(205, 410)));
+    EXPECT_GT(CountInside(195, 395, 245, 435, green), 120);
+
+    page.texture = nullptr;
+    texture->Release();
+}
+
+}  // namespace
