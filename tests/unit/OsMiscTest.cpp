@@ -147,8 +147,10 @@ TEST(OsTime, SystemTimeIsUniversalTime) {
     parts.tm_min = now.minute;
     parts.tm_sec = now.second;
     const std::time_t stamp = timegm(&parts);
+    // time() reads the coarse clock, which may still show the last second while the fine
+    // clock has moved on.
     EXPECT_GE(stamp, before);
-    EXPECT_LE(stamp, after);
+    EXPECT_LE(stamp, after + 1);
     EXPECT_EQ(now.dayOfWeek, parts.tm_wday);
     EXPECT_GE(now.milliseconds, 0);
     EXPECT_LE(now.milliseconds, 999);

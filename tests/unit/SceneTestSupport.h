@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/ByteStream.h"
 #include "GameStateTestSupport.h"
 #include "platform/gfx/NullGfx.h"
 #include "render/RenderCamera.h"
@@ -196,37 +197,25 @@ inline std::vector<uint8_t> WriteImg(uint16_t version, const std::vector<std::st
                                      const std::vector<ImgSprite>& sprites, int pageCountOverride = -1,
                                      int spriteCountOverride = -1)
 {
-    std::vector<uint8_t> out;
-    auto u16 = [&](uint32_t v) {
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>(v >> 8 & 0xFF));
-    };
-    out.insert(out.end(), {'S', 'H', 'T', '1'});
-    u16(version);
-    u16(spriteCountOverride >= 0 ? static_cast<uint32_t>(spriteCountOverride) : sprites.size());
-    u16(0);
-    u16(pageCountOverride >= 0 ? static_cast<uint32_t>(pageCountOverride) : pages.size());
-    for (int p = 0; p < 17; ++p) {
-        char name[16] = {};
-        if (p < static_cast<int>(pages.size())) std::strncpy(name, pages[p].c_str(), 16);
-        out.insert(out.end(), name, name + 16);
-    }
+    ByteWriter out;
+    out.Bytes("SHT1", 4);
+    out.U16(version);
+    out.U16(static_cast<uint16_t>(spriteCountOverride >= 0 ? static_cast<size_t>(spriteCountOverride) : sprites.size()));
+    out.U16(0);
+    out.U16(static_cast<uint16_t>(pageCountOverride >= 0 ? static_cast<size_t>(pageCountOverride) : pages.size()));
+    for (size_t p = 0; p < 17; ++p) out.FixedString(p < pages.size() ? pages[p] : std::string(), 16);
     for (const ImgSprite& s : sprites) {
-        u16(s.page);
-        if (version >= 2) {
-            char name[256] = {};
-            std::strncpy(name, s.name.c_str(), 255);
-            out.insert(out.end(), name, name + 256);
-        }
-        u16(s.x);
-        u16(s.y);
-        u16(s.width);
-        u16(s.height);
-        u16(static_cast<uint16_t>(s.xOffset));
-        u16(static_cast<uint16_t>(s.yOffset));
-        u16(0);
+        out.U16(s.page);
+        if (version >= 2) out.FixedString(s.name.substr(0, 255), 256);
+        out.U16(s.x);
+        out.U16(s.y);
+        out.U16(s.width);
+        out.U16(s.height);
+        out.I16(s.xOffset);
+        out.I16(s.yOffset);
+        out.U16(0);
     }
-    return out;
+    return out.Buffer();
 }
 
 }  // namespace scene
