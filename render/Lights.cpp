@@ -233,23 +233,47 @@ int CLights::AddLight(uint32_t type, const char* name, int slot)
     return slot;
 }
 
+void CLights::StoreColours(LightRecord& record, const CColour& ambient, const CColour& diffuse)
+{
+    record.givenAmbient = ambient;
+    record.givenDiffuse = diffuse;
+    record.currentAmbient = record.deviceAmbient = Clamp(ambient);
+    record.currentDiffuse = record.deviceDiffuse = Clamp(diffuse);
+}
+
+void CLights::Place(LightRecord& record, const FVEC3& position)
+{
+    record.light.specular = plat::ColorValue{1.0f, 1.0f, 1.0f, 1.0f};
+    record.localPosition = position;
+    record.light.position = plat::Vector3{position.x, position.y, position.z};
+}
+
+void CLights::Aim(LightRecord& record, const FVEC3& angles)
+{
+    record.localAngles = angles;
+    FVEC3 direction;
+    AnglesToDirection(angles, direction);
+    record.light.direction = plat::Vector3{direction.x, direction.y, direction.z};
+}
+
+// At the range the light keeps a sixth of its strength: 1 / (1 + 5 d^2 / r^2).
+void CLights::SetRange(LightRecord& record, float range)
+{
+    record.light.range = range;
+    record.light.attenuation0 = 1.0f;
+    record.light.attenuation1 = 0.0f;
+    record.light.attenuation2 = range != 0.0f ? 5.0f / (range * range) : 0.0f;
+}
+
 int CLights::AddDirectionalLight(const FVEC3& position, const FVEC3& angles, const CColour& diffuse,
                                  const CColour& ambient, const char* name, int slot)
 {
     slot = AddLight(plat::LIGHT_DIRECTIONAL, name, slot);
     if (slot == kNone) return kNone;
     LightRecord& record = m_records[slot];
-    record.givenAmbient = ambient;
-    record.givenDiffuse = diffuse;
-    record.currentAmbient = record.deviceAmbient = Clamp(ambient);
-    record.currentDiffuse = record.deviceDiffuse = Clamp(diffuse);
-    record.light.specular = plat::ColorValue{1.0f, 1.0f, 1.0f, 1.0f};
-    record.localPosition = position;
-    record.light.position = plat::Vector3{position.x, position.y, position.z};
-    record.localAngles = angles;
-    FVEC3 direction;
-    AnglesToDirection(angles, direction);
-    record.light.direction = plat::Vector3{direction.x, direction.y, direction.z};
+    StoreColours(record, ambient, diffuse);
+    Place(record, position);
+    Aim(record, angles);
     record.glowSprite = m_defaultGlowSprite;
     SendLight(slot);
     return slot;
@@ -280,21 +304,10 @@ int CLights::AddSpotLight(const FVEC3& position, const FVEC3& angles, const CCol
     slot = AddLight(plat::LIGHT_SPOT, name, slot);
     if (slot == kNone) return kNone;
     LightRecord& record = m_records[slot];
-    record.givenAmbient = ambient;
-    record.givenDiffuse = diffuse;
-    record.currentAmbient = record.deviceAmbient = Clamp(ambient);
-    record.currentDiffuse = record.deviceDiffuse = Clamp(diffuse);
-    record.light.specular = plat::ColorValue{1.0f, 1.0f, 1.0f, 1.0f};
-    record.localPosition = position;
-    record.light.position = plat::Vector3{position.x, position.y, position.z};
-    record.localAngles = angles;
-    FVEC3 direction;
-    AnglesToDirection(angles, direction);
-    record.light.direction = plat::Vector3{direction.x, direction.y, direction.z};
-    record.light.range = range;
-    record.light.attenuation0 = 1.0f;
-    record.light.attenuation1 = 0.0f;
-    record.light.attenuation2 = range != 0.0f ? 5.0f / (range * range) : 0.0f;
+    StoreColours(record, ambient, diffuse);
+    Place(record, position);
+    Aim(record, angles);
+    SetRange(record, range);
     SetSpotRadians(record, innerDegrees * kDegreesToRadians, outerDegrees * kDegreesToRadians);
     record.glowSprite = m_defaultGlowSprite;
     SendLight(slot);
@@ -307,17 +320,9 @@ int CLights::AddPointLight(const FVEC3& position, const CColour& diffuse, const 
     slot = AddLight(plat::LIGHT_POINT, name, slot);
     if (slot == kNone) return kNone;
     LightRecord& record = m_records[slot];
-    record.givenAmbient = ambient;
-    record.givenDiffuse = diffuse;
-    record.currentAmbient = record.deviceAmbient = Clamp(ambient);
-    record.currentDiffuse = record.deviceDiffuse = Clamp(diffuse);
-    record.light.specular = plat::ColorValue{1.0f, 1.0f, 1.0f, 1.0f};
-    record.localPosition = position;
-    record.light.position = plat::Vector3{position.x, position.y, position.z};
-    record.light.range = range;
-    record.light.attenuation0 = 1.0f;
-    record.light.attenuation1 = 0.0f;
-    record.light.attenuation2 = range != 0.0f ? 5.0f / (range * range) : 0.0f;
+    StoreColours(record, ambient, diffuse);
+    Place(record, position);
+    SetRange(record, range);
     record.glowSprite = m_defaultGlowSprite;
     SendLight(slot);
     return slot;
@@ -553,10 +558,7 @@ void CLights::SetColours(int slot, const CColour& ambient, const CColour& diffus
         record.flags |= LIGHT_FADING;
         return;
     }
-    record.givenAmbient = ambient;
-    record.givenDiffuse = diffuse;
-    record.currentAmbient = record.deviceAmbient = Clamp(ambient);
-    record.currentDiffuse = record.deviceDiffuse = Clamp(diffuse);
+    StoreColours(record, ambient, diffuse);
     SendLight(slot);
 }
 

@@ -203,6 +203,10 @@ private:
     bool InUse(int slot) const { return Valid(slot) && (m_records[slot].flags & LIGHT_IN_USE); }
     CColour Clamp(const CColour& colour) const;
     void ComputeSpotCosines(LightRecord& record);
+    void StoreColours(LightRecord& record, const CColour& ambient, const CColour& diffuse);
+    void Place(LightRecord& record, const FVEC3& position);
+    void Aim(LightRecord& record, const FVEC3& angles);
+    void SetRange(LightRecord& record, float range);
     void SetSpotRadians(LightRecord& record, float inner, float outer);
     void ShaderListUpdate(const LightRecord& record, int on);
     void DeviceEnable(LightRecord& record, int on);
