@@ -34,22 +34,25 @@ public:
     void unlock() { m_held.store(false, std::memory_order_release); }
 
 private:
-    // Spins while the holder is likely still running, then yields, then sleeps, so that a waiter
-    // of higher priority cannot starve a holder it shares a processor with. Kept out of line so
-    // that the callers' fast paths stay small.
+    // Waits while the holder is likely still running, backing off further each time so that the
+    // waiters do not keep pulling the lock's cache line away from the holder; then yields; then
+    // sleeps, so that a waiter of higher priority cannot starve a holder it shares a processor
+    // with. Kept out of line so that the callers' fast paths stay small.
     [[gnu::noinline, gnu::cold]] void Wait() {
-        for (int round = 0;; ++round) {
-            while (m_held.load(std::memory_order_relaxed)) {
-                if (round < kSpinRounds) {
-                    Pause();
-                } else if (round < kSpinRounds + kYieldRounds) {
-                    std::this_thread::yield();
-                } else {
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                }
-                ++round;
+        int pauses = 1;
+        for (int step = 0;; ++step) {
+            if (step < kSpinSteps) {
+                for (int i = 0; i < pauses; ++i) Pause();
+                if (pauses < kMaxPauses) pauses *= 2;
+            } else if (step < kSpinSteps + kYieldSteps) {
+                std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
-            if (!m_held.exchange(true, std::memory_order_acquire)) return;
+            if (!m_held.load(std::memory_order_relaxed) &&
+                !m_held.exchange(true, std::memory_order_acquire)) {
+                return;
+            }
         }
     }
 
@@ -59,8 +62,11 @@ private:
 #endif
     }
 
-    static constexpr int kSpinRounds = 200;
-    static constexpr int kYieldRounds = 50;
+    // Some 7000 pauses in all; a pause takes from a few to some 40 ns, depending on the
+    // processor.
+    static constexpr int kSpinSteps = 16;
+    static constexpr int kMaxPauses = 1024;
+    static constexpr int kYieldSteps = 50;
 
     std::atomic<bool> m_held{false};
 };

@@ -20,6 +20,7 @@
 #include "render/DecalManager.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
+#include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -27,6 +28,7 @@
 #include "render/TextDisplayDevice.h"
 #include "render/TextRenderFont.h"
 #include "render/TextureManager.h"
+#include "render/VertexShaderManager.h"
 #include "shell/Cheat.h"
 #include "shell/DeviceCallback.h"
 #include "shell/EffectTable.h"
@@ -195,6 +197,9 @@ int initGameSystem() {
 
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
+
+    if (g_pVertexShaderManager) g_pVertexShaderManager->LoadShaders();
+    if (g_pPixelShaderManager) g_pPixelShaderManager->LoadShaders();
 
     g_pCheat->AddCheat("kiwi", emptyCheatAction);
     g_pCheat->AddCheat("lantern", emptyCheatAction);

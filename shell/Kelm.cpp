@@ -13,11 +13,14 @@
 #include "render/MeshOrder.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
+#include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
 #include "render/ScreenEffects.h"
+#include "render/ShaderWavingDraw.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
+#include "render/VertexShaderManager.h"
 #include "shell/TimerPool.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
@@ -40,6 +43,8 @@ constexpr float kExpectedFramesPerSecond = 30.0f;
 constexpr uint32_t kTrigTableSize = 0x8000;
 constexpr int kWorldLightCount = 200;
 constexpr float kWorldFarDistance = 10000.0f;
+constexpr int kVertexShaderSlots = 128;
+constexpr int kPixelShaderSlots = 16;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -119,6 +124,12 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     s_renderDevice = new CRenderDevice;
     if (!s_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
+
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pVertexShaderManager = new CVertexShaderManager(s_renderDevice, kVertexShaderSlots);
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pPixelShaderManager = new CPixelShaderManager(s_renderDevice, kPixelShaderSlots);
+    InstallShaderDraws(*s_renderDevice);
 
     MEM_OWNER("Kelm", "KelmCreate");
     g_pRenderCamera = new CRenderCamera;
@@ -225,6 +236,9 @@ void KelmShutdown() {
         if (CRenderCamera::GetCurrent() == g_pRenderCamera) CRenderCamera::ClearCurrent();
         deleteManager(g_pRenderCamera, "KelmShutdown");
     }
+    if (s_renderDevice) RemoveShaderDraws(*s_renderDevice);
+    deleteManager(g_pVertexShaderManager, "KelmShutdown");
+    deleteManager(g_pPixelShaderManager, "KelmShutdown");
     deleteManager(s_renderDevice, "KelmShutdown");
     CoreShutdownTrigLookupTable();
     ShutdownFilingSystem();

@@ -110,7 +110,7 @@ private:
                            const ShaderCode* pixelShader);
     void FinishShaderDraw();
     void SetShaderArrays(const GfxDrawRequest& request, const VertexDeclaration& declaration);
-    bool BindVertexProgram(uint32_t handle, const VertexShaderRecord& record);
+    bool BindVertexProgram(uint32_t handle, const VertexShaderRecord& record, bool pixelShader);
     bool BindFragmentProgram(uint32_t handle, const ShaderCode& code);
     uint32_t LoadProgram(uint32_t target, const std::string& text, std::string& error);
     void UploadConstants();

@@ -61,10 +61,10 @@ uint32_t GlGfxDevice::LoadProgram(uint32_t target, const std::string& text, std:
     const bool failed = glGetError() != GL_NO_ERROR || position != -1;
     if (failed || !native) {
         const char* message = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
-        char text2[96];
-        std::snprintf(text2, sizeof text2, " (at character %d)", position);
+        char where[48];
+        std::snprintf(where, sizeof where, " (at character %d)", position);
         error = failed ? std::string("the driver cannot load the program") +
-                             (message && *message ? std::string(": ") + message : std::string()) + text2
+                             (message && *message ? std::string(": ") + message : std::string()) + where
                        : std::string("the program is beyond the driver's limits");
         m_gl.DeletePrograms(1, &name);
         return 0;
@@ -173,13 +173,16 @@ void GlGfxDevice::UploadConstants() {
     m_pixelConstantsFrom = m_pixelConstantsTo = 0;
 }
 
-bool GlGfxDevice::BindVertexProgram(uint32_t handle, const VertexShaderRecord& record) {
+bool GlGfxDevice::BindVertexProgram(uint32_t handle, const VertexShaderRecord& record, bool pixelShader) {
     const uint32_t* rs = m_renderStates;
     // A program's fog value is the fog factor when the device fogs by vertex; otherwise
     // fog follows the depth, as the fixed pipeline's does.
     const bool fogFromProgram = record.code.writesFog && rs[RS_FOGENABLE] && rs[RS_FOGTABLEMODE] == FOG_NONE &&
                                 rs[RS_FOGVERTEXMODE] != FOG_NONE;
-    const uint32_t key = fogFromProgram ? 1u : 0u;
+    // The fixed stages add the specular colour only when the state asks for it; OpenGL adds a
+    // vertex program's always.
+    const bool specular = pixelShader || rs[RS_SPECULARENABLE] != 0 || record.code.colourMask[1] == 0;
+    const uint32_t key = (fogFromProgram ? 1u : 0u) | (specular ? 0u : 2u);
     std::vector<ProgramVariant>& variants = m_vertexPrograms[handle];
     uint32_t name = 0;
     for (const ProgramVariant& variant : variants) {
@@ -190,6 +193,7 @@ bool GlGfxDevice::BindVertexProgram(uint32_t handle, const VertexShaderRecord& r
         options.constantRegisters = m_features.vertexConstants;
         options.textureCoordinates = m_features.textureCoordinates;
         options.fogFromProgram = fogFromProgram;
+        options.specular = specular;
         std::string error;
         name = LoadProgram(GL_VERTEX_PROGRAM_ARB, TranslateVertexProgram(record.code, options), error);
         if (!name) {
@@ -274,13 +278,10 @@ bool GlGfxDevice::PrepareShaderDraw(const GfxDrawRequest& request, const VertexS
     ApplyState(layout, pretransformed);
     UploadConstants();
     if (vertexShader) {
-        if (!BindVertexProgram(m_vertexShader, *vertexShader)) return false;
+        if (!BindVertexProgram(m_vertexShader, *vertexShader, pixelShader != nullptr)) return false;
         glEnable(GL_VERTEX_PROGRAM_ARB);
         m_vertexProgramOn = true;
         if (vertexShader->code.writesPointSize) glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
-        // With the fixed stages the specular colour is added when the state asks for it.
-        if (!pixelShader && m_renderStates[RS_SPECULARENABLE]) glEnable(GL_COLOR_SUM);
-        else glDisable(GL_COLOR_SUM);
     }
     if (pixelShader) {
         for (uint32_t unit = 0; unit < ShaderCode::kPixelTextures && unit < static_cast<uint32_t>(m_units); ++unit) {

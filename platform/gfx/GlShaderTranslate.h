@@ -8,7 +8,8 @@
 //   (x and y: the half-pixel step times w; z and w: depth = z * fix.z + w * fix.w).
 // - Vertex inputs vN are vertex.attrib[N]; oPos, oD0, oD1, oTn, oPts map to the results of the
 //   same meaning; oFog becomes the fog coordinate when the device fogs by vertex, otherwise the
-//   fog coordinate is the clip-space w (the eye depth), as Direct3D fogs by depth.
+//   fog coordinate is the clip-space w (the eye depth), as Direct3D fogs by depth. oD1 is black
+//   when drawn with the fixed texture stages and the device's specular state off.
 // - Pixel constants cN are program.env[N] of fragment programs (0 to 7, kept within -1..1);
 //   program.env[8 + n] holds stage n's bump matrix (00, 01, 10, 11) and program.env[12 + n] its
 //   luminance scale and offset. Texture register tN samples texture unit n with texture
@@ -27,6 +28,9 @@ struct GlVertexProgramOptions {
     uint32_t constantRegisters = 96;
     uint32_t textureCoordinates = 8;  // result.texcoord sets the driver has
     bool fogFromProgram = false;      // oFog is the fog factor (vertex fog)
+    // False makes the specular result black: OpenGL always adds it after a vertex program,
+    // the fixed texture stages add it only when the device's specular state is on.
+    bool specular = true;
 };
 
 enum class GlTextureTarget : uint8_t { Flat, Cube, Volume };

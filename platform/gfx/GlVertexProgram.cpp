@@ -98,7 +98,7 @@ private:
             if (missing) m_out += "MOV " + name + MaskText(missing) + ", " + value + ";\n";
         };
         fill("result.color.primary", m_code.colourMask[0], Vector(1, 1, 1, 1));
-        fill("result.color.secondary", m_code.colourMask[1], Vector(0, 0, 0, 0));
+        fill("result.color.secondary", m_options.specular ? m_code.colourMask[1] : 0u, Vector(0, 0, 0, 0));
         for (uint32_t n = 0; n < ShaderCode::kVertexTexCoords && n < m_options.textureCoordinates; ++n) {
             fill("result.texcoord[" + std::to_string(n) + "]", m_code.texCoordMask[n], Vector(0, 0, 0, 1));
         }
@@ -126,6 +126,7 @@ private:
             if (d.number == RASTOUT_FOG) return "FOG.x";
             return "result.pointsize.x";
         case REG_ATTROUT:
+            if (d.number == 1 && !m_options.specular) return "JUNK" + MaskText(mask);
             return std::string(d.number == 0 ? "result.color.primary" : "result.color.secondary") + MaskText(mask);
         case REG_TEXCRDOUT:
             if (d.number >= m_options.textureCoordinates) return "JUNK" + MaskText(mask);

@@ -1,0 +1,107 @@
+// owshader: every shader of the demo data disassembles to text that assembles to the same token
+// words, and broken token files and program texts are refused with the reason.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ShaderTestSupport.h"
+
+using namespace shadertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShaderToolTest : public ostest::TempHomeTest {
+protected:
+    void SetUp() override {
+        TempHomeTest::SetUp();
+        tool_ = plat::ProgramDirectory() + "/owshader";
+        if (!fs::exists(tool_)) GTEST_SKIP() << "owshader is not built";
+    }
+
+    // The tool's exit status; its error output is kept in errors_.
+    int Run(const std::string& arguments) {
+        const std::string errors = root_ + "/errors.txt";
+        const int status = std::system((tool_ + " " + arguments + " 2> " + errors).c_str());
+        errors_ = filetest::ReadWhole(errors);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string WriteWords(const std::string& name, const std::vector<uint32_t>& words) {
+        const std::vector<uint8_t> bytes = Bytes(words);
+        return WriteFile(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    std::string tool_;
+    std::string errors_;
+};
+
+}  // namespace
+
+TEST_F(ShaderToolTest, EveryDemoShaderSurvivesDisassemblyAndAssembly) {
+    const fs::path folder = fs::path(plat::ProgramDirectory()) / "data" / "Shaders";
+    if (!fs::exists(folder)) GTEST_SKIP() << "the demo data's shaders are not built";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        const std::string text = root_ + "/program.txt", again = root_ + "/again.bin", text2 = root_ + "/again.txt";
+        ASSERT_EQ(Run("dis " + path + " -o " + text), 0) << path << ": " << errors_;
+        ASSERT_EQ(Run("asm " + text + " -o " + again), 0) << path << ": " << errors_;
+        EXPECT_EQ(filetest::ReadWhole(again), filetest::ReadWhole(path)) << path;
+        ASSERT_EQ(Run("dis " + again + " -o " + text2), 0) << path;
+        EXPECT_EQ(filetest::ReadWhole(text2), filetest::ReadWhole(text)) << path;
+        ++files;
+    }
+    // Seven named vertex shaders, 105 light combinations and two pixel shaders.
+    EXPECT_EQ(files, 114);
+}
+
+TEST_F(ShaderToolTest, BrokenTokenFilesAreRefused) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<uint8_t> unended = Bytes({VertexVersion(1, 1), Op(MOV), Dst(RASTOUT, 0), Src(V, 0)});
+    const std::vector<uint8_t> unknown = Bytes({PixelVersion(1, 1), Op(200), Dst(R, 0), kEnd});
+    const std::vector<uint8_t> whole = Bytes(PassPixelProgram());
+    const Case cases[] = {
+        {"no end word", std::string(unended.begin(), unended.end()), "end word"},
+        {"an unknown opcode", std::string(unknown.begin(), unknown.end()), "unknown opcode"},
+        {"a length that is not whole words", std::string(whole.begin(), whole.end() - 1), "32-bit words"},
+        {"an empty file", "", "32-bit words"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile("broken.pso", c.bytes);
+        EXPECT_EQ(Run("dis " + path), 1) << c.what;
+        EXPECT_NE(errors_.find(c.reason), std::string::npos) << c.what << ": " << errors_;
+    }
+}
+
+TEST_F(ShaderToolTest, ProgramTextsThatBreakTheRulesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no version", "mov oPos, v0\n", "line 1: the first statement must be the version"},
+        {"an unknown instruction", "vs.1.1\nmov oPos, v0\nfly r0, v0\n", "line 3: \"fly\" is not an instruction"},
+        {"a wrong operand count", "vs.1.1\nmov oPos, v0, v1\n", "line 2:"},
+        {"an unknown register", "vs.1.1\nmov oPos, q0\n", "line 2: \"q0\" is not a register"},
+        {"components out of order", "vs.1.1\nmov oPos.yx, v0\n", "line 2:"},
+        {"a temporary read unwritten", "vs.1.1\n; the position\nmov oPos, v0\nmov oT0, r3\n",
+         "line 4: word 4: \"mov\" reads r3 before it is written"},
+        {"no r0", "ps.1.1\ntex t0\nmov r1, t0\n", "does not write r0"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = WriteFile("program.txt", c.text);
+        EXPECT_EQ(Run("asm " + source + " -o " + root_ + "/out.bin"), 1) << c.what;
+        EXPECT_NE(errors_.find(c.reason), std::string::npos) << c.what << ": " << errors_;
+    }
+    EXPECT_EQ(Run("frobnicate x"), 2);
+}
