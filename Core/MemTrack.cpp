@@ -9,7 +9,8 @@
 // from malloc/realloc and its log is written with stdio.
 //
 // Every allocation and release of the process passes through here, so the request paths are
-// kept to a handful of stores and at most one locked instruction each where they can be:
+// kept to a few dozen instructions and, once the process has threads, one locked instruction
+// per release and two per allocation:
 //
 // - The hash table is split into 64 stripes of 64 neighbouring buckets, each stripe with its own
 //   lock, its own live count and its buckets on cache lines of their own. A request knows its
@@ -18,24 +19,27 @@
 // - Spare units are kept per thread: each thread takes units from, and returns them to, a small
 //   list of its own without any lock. Only when that list runs dry (or grows past 64) does the
 //   thread move 32 units from (or to) the shared reservoir under the reservoir lock. The
-//   reservoir still grows by one block of 256 units only when the calling thread has no spare
-//   unit and the shared list is empty. A thread hands its spare units back when it ends. The
-//   spare count of the reservoir counts the threads' lists too.
+//   reservoir grows by one block of 256 units when the calling thread has no spare unit and the
+//   shared list is empty; on a single thread that is exactly when no spare unit is left. A
+//   thread hands its spare units back when it ends. The spare count of the reservoir counts the
+//   threads' lists too.
 // - The allocation counter is one atomic counter, as the numbers must follow the order of the
-//   requests across threads.
-// - The locks (MemTrackLock) spin briefly and release with a plain store. While the process has
-//   a single thread, they and the counter skip their locked instructions, as the C library's
-//   own locks and heap do.
+//   requests across threads. It is counted under the stripe's lock (see NextAllocationNumber).
+// - The locks (MemTrackLock) back off while they wait and release with a plain store. While the
+//   process has a single thread, the locks are not touched and the counter takes no locked
+//   instruction, as the C library's own locks do.
 // - The texts of an owner are cut once per thread and owner and copied from a small cache of
 //   ready records, as owners are string literals that repeat from request to request.
+// - Blocks are filled with 16-byte stores, or by the C library when they are large.
 // - Logging and validation after every operation are build-time switches that are off; their
-//   code drops out of the request paths entirely.
+//   code drops out of the request paths entirely. Rare paths (refusals, refills, the first use
+//   of an owner) are kept out of line, so that the common path needs few registers.
 // - The system heap and the fills run outside every lock. A block is unlinked before it goes
 //   back to the heap, so that a second release of the same address on another thread finds
 //   nothing instead of freeing a block that was handed out again.
 //
 // Locks never nest: a request takes either the reservoir lock or one stripe lock at a time; the
-// log lock is taken alone.
+// log lock is taken alone, or inside a stripe's lock when every operation is logged.
 #include "Core/MemTrack.h"
 
 #include "Core/MemTrackLock.h"
@@ -71,7 +75,7 @@ constexpr uint32_t kThreadSpareLimit = 64;
 constexpr uint32_t kFreshPattern = 0xFEEDFACEu;
 constexpr uint32_t kReleasedPattern = 0xDEADBEEFu;
 // Fills of at least this many bytes go to the C library (see FillBytes).
-constexpr size_t kLibraryFillFrom = 128;
+constexpr size_t kLibraryFillFrom = 512;
 // A failed global allocation is tried this many more times before it gives up.
 constexpr int kAllocRetries = 3;
 constexpr size_t kOwnerTextLimit = 39;
@@ -96,7 +100,8 @@ const char* const kUnknownOwner = "??";
 // processor until the stores have left for the cache.
 [[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFile = kUnknownOwner;
 [[gnu::tls_model("initial-exec")]] thread_local constinit int t_ownerLine = 0;
-[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFunction = kUnknownOwner;
+[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFunction =
+    kUnknownOwner;
 [[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
 // One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
@@ -158,6 +163,9 @@ void ResetOwner() {
     t_ownerFunction = kUnknownOwner;
 }
 
+// Counts a request and gives its number. Requests that get a block are counted under the lock
+// of the block's stripe: when threads compete for a stripe, the counter's cache line then moves
+// along with the lock instead of being fought over on its own.
 uint32_t NextAllocationNumber() {
     if (MemTrackLock::ProcessIsSingleThreaded()) {
         const uint32_t number = g_allocationCounter.load(std::memory_order_relaxed) + 1;
@@ -194,10 +202,11 @@ void FillTail(unsigned char* bytes, size_t from, size_t size, uint32_t pattern) 
 }
 
 // The pattern repeated little-endian from the start: whole words, then the pattern's low bytes
-// for a tail of 1 to 3 bytes. This runs on every allocation and release. Blocks below 128 bytes
-// are written 32 bytes at a time here, the rest with one store that overlaps the one before it,
-// its pattern turned to the phase of the offset where it starts.
-void FillBytes(void* start, size_t size, uint32_t pattern) {
+// for a tail of 1 to 3 bytes. This runs on every allocation and release. Blocks below 512 bytes
+// are written here in 16-byte stores, four to a round (which measured clearly faster than fewer),
+// the rest with one store that overlaps the one before it, its pattern turned to the phase of the
+// offset where it starts.
+[[gnu::always_inline]] inline void FillBytes(void* start, size_t size, uint32_t pattern) {
     if constexpr (!kFillBlocks) return;
     auto* bytes = static_cast<unsigned char*>(start);
     if constexpr (std::endian::native != std::endian::little) {
@@ -210,7 +219,9 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
     }
     const uint64_t wide = pattern * 0x0000000100000001ull;
     // The eight pattern bytes that belong at the given offset.
-    auto wideAt = [wide](size_t offset) { return std::rotr(wide, static_cast<int>(8 * (offset % 4))); };
+    auto wideAt = [wide](size_t offset) {
+        return std::rotr(wide, static_cast<int>(8 * (offset % 4)));
+    };
     struct Sixteen {
         uint64_t low;
         uint64_t high;
@@ -218,14 +229,13 @@ void FillBytes(void* start, size_t size, uint32_t pattern) {
     if (size >= 16) {
         const Sixteen whole = {wide, wide};
         size_t i = 0;
-        for (; i + 32 <= size; i += 32) {
+        for (; i + 64 <= size; i += 64) {
             std::memcpy(bytes + i, &whole, 16);
             std::memcpy(bytes + i + 16, &whole, 16);
+            std::memcpy(bytes + i + 32, &whole, 16);
+            std::memcpy(bytes + i + 48, &whole, 16);
         }
-        if (i + 16 <= size) {
-            std::memcpy(bytes + i, &whole, 16);
-            i += 16;
-        }
+        for (; i + 16 <= size; i += 16) std::memcpy(bytes + i, &whole, 16);
         if (i < size) {
             const Sixteen last = {wideAt(size - 16), wideAt(size - 16)};
             std::memcpy(bytes + size - 16, &last, 16);
@@ -450,14 +460,11 @@ MemAllocUnit* TakeUnit() {
     return unit;
 }
 
-// Every field is written again when the unit is taken, so only what identifies a live block is
-// cleared here: a stale pointer to a spare unit then shows no block.
+// Every field is written again when the unit is taken, so only the addresses are cleared here:
+// a stale pointer to a spare unit then shows no block.
 void ReturnUnit(MemAllocUnit* unit) {
-    unit->actualSize = 0;
-    unit->reportedSize = 0;
     unit->actualAddress = nullptr;
     unit->reportedAddress = nullptr;
-    unit->prev = nullptr;
     UnitCache& cache = t_units;
     unit->next = cache.head;
     cache.head = unit;
@@ -522,6 +529,18 @@ enum class OnRefusal { kGiveUp, kRetryThenNull, kRetryThenThrow };
 void* RetryNew(const char* file, int line, const char* function, uint32_t type, size_t size,
                size_t alignment, OnRefusal onRefusal);
 
+// Counts the request; the operation log, when it is on, starts the request's lines here.
+uint32_t CountRequest([[maybe_unused]] const char* file, [[maybe_unused]] int line,
+                      [[maybe_unused]] const char* function, [[maybe_unused]] uint32_t type,
+                      [[maybe_unused]] size_t size) {
+    const uint32_t number = NextAllocationNumber();
+    if constexpr (kLogEveryOperation) {
+        Log("%05u %-40s %8s            : %s", number, MemOwnerString(file, line, function),
+            TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
+    }
+    return number;
+}
+
 [[gnu::noinline]] void* AlignedBlock(size_t size, size_t alignment) {
     if (size > SIZE_MAX - alignment) return nullptr;
     // aligned_alloc wants a multiple of the alignment; the tail is never handed out.
@@ -542,17 +561,21 @@ void* RetryNew(const char* file, int line, const char* function, uint32_t type, 
     std::free(block);
 }
 
-void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
-                      size_t size, size_t alignment, OnRefusal onRefusal) {
-    if (size == 0) size = 1;
-    void* const block = alignment == 0 ? std::malloc(size) : AlignedBlock(size, alignment);
-    const uint32_t number = NextAllocationNumber();
-    if constexpr (kLogEveryOperation) {
-        Log("%05u %-40s %8s            : %s", number, MemOwnerString(file, line, function),
-            TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
-    }
+// The block of a request of the given size (0 already made 1) from the system heap.
+void* ObtainBlock(size_t size, size_t alignment) {
+    return alignment == 0 ? std::malloc(size) : AlignedBlock(size, alignment);
+}
+
+// Tracks a block just obtained for a request (null when the heap refused it). Inlined into its
+// few callers, so that each global operator is one call deep; the callers read the owner only
+// after the heap call, so that it need not be kept across that call.
+[[gnu::always_inline]] inline void* RecordAllocation(void* block, const char* file, int line,
+                                                     const char* function, uint32_t type,
+                                                     size_t size, size_t alignment,
+                                                     OnRefusal onRefusal) {
     MemAllocUnit* const unit = TakeUnit();
     if (unit == nullptr || block == nullptr) [[unlikely]] {
+        CountRequest(file, line, function, type, size);
         RefuseAllocation(unit, block);
         if (onRefusal == OnRefusal::kGiveUp) return nullptr;
         return RetryNew(file, line, function, type, size, alignment, onRefusal);
@@ -564,12 +587,12 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
     unit->reportedAddress = block;
     unit->allocationType = type;
     unit->line = static_cast<uint32_t>(line);
-    unit->allocationNumber = number;
     CopyOwnerTexts(unit, file, function);
     // The block is not visible to any other thread before the unit is linked.
     const uint32_t bucket = BucketOf(block);
     HashStripe& stripe = StripeOf(bucket);
     stripe.lock.lock();
+    unit->allocationNumber = CountRequest(file, line, function, type, size);
     LinkUnitLocked(stripe, bucket, unit);
     stripe.lock.unlock();
 
@@ -581,6 +604,13 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
     ResetOwner();
     FillBytes(block, size, FillPatternFor(kFreshPattern));
     return block;
+}
+
+void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
+                      size_t size, size_t alignment, OnRefusal onRefusal) {
+    if (size == 0) size = 1;
+    void* const block = ObtainBlock(size, alignment);
+    return RecordAllocation(block, file, line, function, type, size, alignment, onRefusal);
 }
 
 [[gnu::noinline]] void RefuseRelease() {
@@ -682,8 +712,11 @@ void MemDeallocate(const char* file, int line, const char* function, uint32_t ty
 }
 
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
-    return AllocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, type, size, alignment,
-                           mayThrow ? OnRefusal::kRetryThenThrow : OnRefusal::kRetryThenNull);
+    if (size == 0) size = 1;
+    void* const block = ObtainBlock(size, alignment);
+    return RecordAllocation(block, t_ownerFile, t_ownerLine, t_ownerFunction, type, size,
+                            alignment,
+                            mayThrow ? OnRefusal::kRetryThenThrow : OnRefusal::kRetryThenNull);
 }
 
 void* MemNew(size_t size) { return MemNewTracked(size, 0, MEM_NEW, true); }

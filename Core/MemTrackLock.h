@@ -3,10 +3,11 @@
 // is a plain store. A std::mutex would cost two locked instructions per operation once the
 // process has threads, which on its own is more than the system heap's whole allocation.
 //
-// While the process has only one thread nobody can be waiting, and the atomic exchange is
-// skipped altogether (the C library's own locks do the same). The C library clears its
-// single-thread flag before it starts the second thread, so a lock taken without the exchange is
-// always released before anyone else could look at it.
+// While the process has only one thread nobody can be waiting, and the lock is not touched at
+// all (the C library's own locks skip their atomic instructions in the same way). The C library
+// clears its single-thread flag before it starts the second thread, and no thread is started
+// while the tracker holds a lock, so a lock taken that way is always released before another
+// thread could look at it.
 #pragma once
 
 #include <atomic>
@@ -23,15 +24,15 @@ public:
     static bool ProcessIsSingleThreaded() { return __gnu_cxx::__is_single_threaded(); }
 
     void lock() {
-        if (ProcessIsSingleThreaded()) {
-            m_held.store(true, std::memory_order_relaxed);
-            return;
-        }
+        if (ProcessIsSingleThreaded()) return;
         if (!m_held.exchange(true, std::memory_order_acquire)) return;
         Wait();
     }
 
-    void unlock() { m_held.store(false, std::memory_order_release); }
+    // A lock taken while the process had one thread was never marked as held.
+    void unlock() {
+        if (m_held.load(std::memory_order_relaxed)) m_held.store(false, std::memory_order_release);
+    }
 
 private:
     // Waits while the holder is likely still running, backing off further each time so that the

@@ -1,13 +1,28 @@
 // What the memory tracker costs per allocation and release, against plain malloc/free, for the
 // small blocks that make up most of the program's requests (16 to 256 bytes). The goal is at
-// most three times the plain pair.
+// most three times the plain pair on one thread.
+//
+// The benchmarks run in the order they are registered. The first ones run while the process has
+// a single thread, in which the C library's locks and the tracker's skip their atomic
+// instructions. The game itself always has other threads (sound, video, the graphics driver),
+// so the last ones measure one thread again after the process has had a second one.
 #include "Core/MemTrack.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
+
+// Once a process has had a second thread it never counts as single-threaded again.
+void StartASecondThread() {
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
 
 void BM_MallocFree(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
@@ -63,6 +78,16 @@ void BM_TrackedNewDeleteMixed(benchmark::State& state) {
     for (void* block : blocks) MemDelete(block);
 }
 
+void BM_MallocFreeThreadedProcess(benchmark::State& state) {
+    StartASecondThread();
+    BM_MallocFree(state);
+}
+
+void BM_TrackedNewDeleteThreadedProcess(benchmark::State& state) {
+    StartASecondThread();
+    BM_TrackedNewDelete(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MallocFree)->RangeMultiplier(2)->Range(16, 256);
@@ -71,5 +96,7 @@ BENCHMARK(BM_MallocFreeMixed);
 BENCHMARK(BM_TrackedNewDeleteMixed);
 BENCHMARK(BM_TrackedNewDelete)->Arg(64)->Threads(4);
 BENCHMARK(BM_MallocFree)->Arg(64)->Threads(4);
+BENCHMARK(BM_MallocFreeThreadedProcess)->RangeMultiplier(4)->Range(16, 256);
+BENCHMARK(BM_TrackedNewDeleteThreadedProcess)->RangeMultiplier(4)->Range(16, 256);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,7 +57,7 @@ private:
 };
 
 TEST(MemTrack, FreshBlocksReadAsTheAllocationPattern) {
-    for (size_t size : {1u, 3u, 4u, 6u, 8u, 11u, 16u, 37u}) {
+    for (size_t size : {1u, 3u, 4u, 6u, 8u, 11u, 16u, 37u, 63u, 127u, 128u, 131u, 1027u}) {
         auto* block = static_cast<unsigned char*>(MemNew(size));
         for (size_t i = 0; i < size; ++i) EXPECT_EQ(block[i], kFresh[i % 4]) << size << " @" << i;
         MemDelete(block);
@@ -94,6 +96,32 @@ TEST(MemTrack, FillPatternRunsFromTheStartOffset) {
 
     MemFillPattern(7, &unit, 0);  // nothing past the end
     EXPECT_EQ(std::memcmp(bytes, tail, 7), 0);
+}
+
+// Small fills end with a store that overlaps the one before it and large ones go to the C
+// library, so every length and phase is checked byte by byte against the plain rule, along with
+// the bytes on either side of the filled range.
+TEST(MemTrack, FillPatternFollowsTheByteRuleAtEveryLengthAndOffset) {
+    constexpr size_t kMargin = 8;
+    constexpr uint32_t kPattern = 0x44332211;
+    unsigned char buffer[300 + 2 * kMargin];
+    for (size_t offset = 0; offset < 5; ++offset) {
+        for (size_t size = offset; size <= 300; ++size) {
+            std::memset(buffer, 0x5A, sizeof buffer);
+            MemAllocUnit unit{};
+            unit.reportedAddress = buffer + kMargin;
+            unit.reportedSize = size;
+            MemFillPattern(offset, &unit, kPattern);
+            for (size_t i = 0; i < sizeof buffer; ++i) {
+                const bool inside = i >= kMargin + offset && i < kMargin + size;
+                const size_t at = i - kMargin - offset;
+                const auto expected =
+                    inside ? static_cast<unsigned char>(kPattern >> (8 * (at % 4))) : 0x5A;
+                ASSERT_EQ(buffer[i], expected)
+                    << "offset " << offset << " size " << size << " @" << i;
+            }
+        }
+    }
 }
 
 TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
@@ -164,11 +192,12 @@ TEST(MemTrack, ReleaseOfAnUnknownAddressIsLoggedAndSkipped) {
 }
 
 TEST(MemTrack, ReservoirTakesABlockOf256UnitsWhenItRunsDry) {
+    // Tests run before this one may have left any number of spare units; the list that holds the
+    // blocks takes its own unit before the spare ones are counted.
     std::vector<void*> blocks;
-    blocks.reserve(1024);
+    blocks.reserve(MemReservoirFreeCount() + 1);
     const uint32_t spare = MemReservoirFreeCount();
     const uint32_t reservoirBlocks = MemReservoirBlockCount();
-    ASSERT_LT(spare, 1000u);
     for (uint32_t i = 0; i < spare; ++i) blocks.push_back(MemNew(16));
     EXPECT_EQ(MemReservoirFreeCount(), 0u);
     EXPECT_EQ(MemReservoirBlockCount(), reservoirBlocks);
@@ -290,6 +319,101 @@ TEST(MemTrack, ThreadsAllocateAndReleaseConcurrently) {
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(MemLiveUnitCount(), live);
     EXPECT_EQ(MemValidateAll(), 0);
+}
+
+// Blocks allocated on some threads and released on others: units travel between the threads'
+// spare lists, and the threads hand theirs back when they end. Afterwards every unit of the
+// reservoir is either live or spare again, and every allocation had a number of its own.
+TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
+    constexpr int kPairs = 4;
+    constexpr int kBlocks = 5000;
+    std::vector<std::vector<std::atomic<unsigned char*>>> handoff;
+    std::vector<std::vector<uint32_t>> numbers(kPairs, std::vector<uint32_t>(kBlocks));
+    for (int pair = 0; pair < kPairs; ++pair) handoff.emplace_back(kBlocks);
+    std::vector<std::thread> threads;
+    threads.reserve(2 * kPairs);
+    std::atomic<int> faults{0};
+    const uint32_t live = MemLiveUnitCount();
+
+    for (int pair = 0; pair < kPairs; ++pair) {
+        threads.emplace_back([pair, &handoff, &numbers, &faults] {
+            for (int i = 0; i < kBlocks; ++i) {
+                const size_t size = 16 + static_cast<size_t>((i * 37 + pair * 11) % 241);
+                MEM_OWNER("Test", "Producer");
+                auto* block = new unsigned char[size];
+                const MemAllocUnit* unit = MemFindUnit(block);
+                if (unit == nullptr) {
+                    ++faults;
+                } else {
+                    numbers[pair][i] = unit->allocationNumber;
+                }
+                handoff[pair][i].store(block, std::memory_order_release);
+            }
+        });
+        threads.emplace_back([pair, &handoff, &faults] {
+            for (int i = 0; i < kBlocks; ++i) {
+                unsigned char* block = nullptr;
+                while ((block = handoff[pair][i].load(std::memory_order_acquire)) == nullptr) {
+                    std::this_thread::yield();
+                }
+                if (block[0] != kFresh[0]) ++faults;
+                MEM_OWNER("Test", "Consumer");
+                delete[] block;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(MemLiveUnitCount(), live);
+    EXPECT_EQ(MemValidateAll(), 0);
+    EXPECT_EQ(MemReservoirBlockCount() * 256, MemReservoirFreeCount() + MemLiveUnitCount());
+    std::vector<uint32_t> all;
+    for (const std::vector<uint32_t>& list : numbers) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+
+    // The ended threads' spare units are back in the shared reservoir: this thread can use every
+    // spare unit before the reservoir takes another block.
+    std::vector<void*> blocks;
+    blocks.reserve(MemReservoirFreeCount() + 1);
+    const uint32_t spare = MemReservoirFreeCount();
+    const uint32_t reservoirBlocks = MemReservoirBlockCount();
+    for (uint32_t i = 0; i < spare; ++i) blocks.push_back(MemNew(16));
+    EXPECT_EQ(MemReservoirBlockCount(), reservoirBlocks);
+    for (void* block : blocks) MemDelete(block);
+}
+
+// Each thread keeps the cut texts of its recent owners in a small cache; more owners than it has
+// places, used in turn, must still each record their own texts, also where owners share their
+// file or their function text.
+TEST(MemTrack, ManyOwnersInTurnKeepTheirOwnTexts) {
+    constexpr int kTexts = 80;
+    // Owner texts are remembered by address, like the string literals of the program.
+    static char files[kTexts][24];
+    static char functions[kTexts][48];
+    for (int i = 0; i < kTexts; ++i) {
+        std::snprintf(files[i], sizeof files[i], "src\\Owner%02d.cpp", i);
+        std::snprintf(functions[i], sizeof functions[i], "COwner%02d::Method", i);
+    }
+    std::vector<std::pair<int, int>> owners;  // file and function index
+    for (int i = 0; i < kTexts; ++i) {
+        owners.emplace_back(i, 0);
+        owners.emplace_back(0, i);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [file, function] : owners) {
+            MemSetOwner(files[file], 5, functions[function]);
+            void* block = MemNew(8);
+            const MemAllocUnit* unit = MemFindUnit(block);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_STREQ(unit->sourceFile, files[file] + 4);
+            EXPECT_STREQ(unit->function, functions[function]);
+            MemDelete(block);
+        }
+    }
 }
 
 TEST(MemTrack, StateLogPathFollowsTheEnvironment) {
