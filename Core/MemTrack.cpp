@@ -56,6 +56,10 @@
 #include <new>
 #include <system_error>
 
+[[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::file = "??";
+[[gnu::tls_model("initial-exec")]] thread_local constinit int mem_owner::line = 0;
+[[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::function = "??";
+
 namespace {
 
 // Build-time switches; the program never changes them.
@@ -94,14 +98,10 @@ const char* const kUnknownOwner = "??";
 // position-independent, and the default model for that would make every access a call into the
 // runtime, with the registers saved around it.
 //
-// The owner of the calling thread's next tracked operation. Kept and passed on as three
-// separate values: MemSetOwner stores them one by one right before the request, and a copy of
-// them as one record would read them back wider than they were stored, which stalls the
-// processor until the stores have left for the cache.
-[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFile = kUnknownOwner;
-[[gnu::tls_model("initial-exec")]] thread_local constinit int t_ownerLine = 0;
-[[gnu::tls_model("initial-exec")]] thread_local constinit const char* t_ownerFunction =
-    kUnknownOwner;
+// The owner of the calling thread's next tracked operation (mem_owner in the header) is read
+// and passed on as three separate values: MemSetOwner stores them one by one right before the
+// request, and a copy of them as one record would read them back wider than they were stored,
+// which stalls the processor until the stores have left for the cache.
 [[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
 // One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
@@ -158,9 +158,9 @@ MemAllocUnit*& BucketHead(uint32_t bucket) {
 }
 
 void ResetOwner() {
-    t_ownerFile = kUnknownOwner;
-    t_ownerLine = 0;
-    t_ownerFunction = kUnknownOwner;
+    mem_owner::file = kUnknownOwner;
+    mem_owner::line = 0;
+    mem_owner::function = kUnknownOwner;
 }
 
 // Counts a request and gives its number. Requests that get a block are counted under the lock
@@ -690,12 +690,6 @@ LogStartUp g_logStartUp;
 
 }  // namespace
 
-void MemSetOwner(const char* file, int line, const char* function) {
-    t_ownerFile = file;
-    t_ownerLine = line;
-    t_ownerFunction = function;
-}
-
 void MemResetOwner() { ResetOwner(); }
 
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
@@ -714,7 +708,7 @@ void MemDeallocate(const char* file, int line, const char* function, uint32_t ty
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
     if (size == 0) size = 1;
     void* const block = ObtainBlock(size, alignment);
-    return RecordAllocation(block, t_ownerFile, t_ownerLine, t_ownerFunction, type, size,
+    return RecordAllocation(block, mem_owner::file, mem_owner::line, mem_owner::function, type, size,
                             alignment,
                             mayThrow ? OnRefusal::kRetryThenThrow : OnRefusal::kRetryThenNull);
 }
@@ -724,12 +718,12 @@ void* MemNewArray(size_t size) { return MemNewTracked(size, 0, MEM_NEW_ARRAY, tr
 
 void MemDelete(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE, address);
+    DeallocateTracked(mem_owner::file, mem_owner::line, mem_owner::function, MEM_DELETE, address);
 }
 
 void MemDeleteArray(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(t_ownerFile, t_ownerLine, t_ownerFunction, MEM_DELETE_ARRAY, address);
+    DeallocateTracked(mem_owner::file, mem_owner::line, mem_owner::function, MEM_DELETE_ARRAY, address);
 }
 
 const MemAllocUnit* MemFindUnit(const void* address) {

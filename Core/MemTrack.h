@@ -10,9 +10,20 @@
 #include <cstddef>
 #include <cstdint>
 
+// The owner values of the calling thread; only MemSetOwner and the tracker touch them.
+namespace mem_owner {
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit const char* file;
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit int line;
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit const char* function;
+}  // namespace mem_owner
+
 // The texts must be constant texts (string literals): the tracker remembers what it cut from
-// them by their address.
-void MemSetOwner(const char* file, int line, const char* function);
+// them by their address. Inline, as it comes before every allocation and release of the program.
+inline void MemSetOwner(const char* file, int line, const char* function) {
+    mem_owner::file = file;
+    mem_owner::line = line;
+    mem_owner::function = function;
+}
 void MemResetOwner();
 
 #define MEM_OWNER(file, function) MemSetOwner((file), __LINE__, (function))
