@@ -1,20 +1,69 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release build runs the unit, smoke
 # and gl tests; a second build with AddressSanitizer and UndefinedBehaviorSanitizer runs the
-# unit tests again.
+# unit tests again. Ends with the time each phase took.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
+
+# Phase timing: each phase's wall time, printed at the end (also when a phase fails).
+phase_names=()
+phase_times=()
+phase_name=""
+phase_start=0
+run_start=$(date +%s.%N)
+phase() {
+  local now
+  now=$(date +%s.%N)
+  if [ -n "$phase_name" ]; then
+    phase_names+=("$phase_name")
+    phase_times+=("$(awk -v a="$phase_start" -v b="$now" 'BEGIN { printf "%.1f", b - a }')")
+  fi
+  phase_name=$1
+  phase_start=$now
+}
+report_phases() {
+  local status=$?
+  phase ""
+  echo
+  echo "phase times (wall, seconds; $(nproc) processors)"
+  local i
+  for i in "${!phase_names[@]}"; do
+    printf '  %-22s %8s\n' "${phase_names[$i]}" "${phase_times[$i]}"
+  done
+  printf 'total                    %8s\n' \
+    "$(awk -v a="$run_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')"
+  exit $status
+}
+trap report_phases EXIT
+
+phase "install packages"
 ostwick_install_deps
 
 jobs=$(nproc)
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+# The compiler cache lives with the user, not the checkout, so that a second clone on the same
+# machine starts warm; paths below the checkout are hashed relative to it for the same reason.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ostwick-ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
+phase "configure"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_TESTS=ON >/dev/null
+
+phase "floor check"
+scripts/check-floors.sh
+
+phase "release build"
 cmake --build build -j "$jobs"
+
+phase "release tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
+phase "sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTWICK_SANITIZE=ON -DOSTWICK_UNIT_ONLY=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target ostwick_unit_tests
+
+phase "sanitizer tests"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L unit --timeout 600)

@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
-constexpr float kDegreesToRadians = (1.0f / 360.0f) * kTwoPi;
-constexpr float kRadiansToDegrees = (1.0f / kTwoPi) * 360.0f;
-
 // Brings a moved angle into [0, 360). Large or non-finite values are reduced in one step, so a
 // bad input cannot spin the loop for ever.
 float KeepInTurn(float angle)

@@ -5,6 +5,11 @@
 
 #include "Core/Vector.h"
 
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kDegreesToRadians = (1.0f / 360.0f) * kTwoPi;
+constexpr float kRadiansToDegrees = (1.0f / kTwoPi) * 360.0f;
+
 // The unit direction of an angle triple; the roll is not used.
 void AnglesToDirection(const FVEC3& angles, FVEC3& direction);
 // Pitch and yaw of a direction, each wrapped into [0, 360); roll 0.

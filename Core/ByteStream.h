@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The little-endian 32-bit value at p, for callers that have already checked the bytes are there.
+inline uint32_t LoadLE32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
 class ByteReader {
 public:
     ByteReader() = default;

@@ -78,3 +78,7 @@ private:
 // The engine root creates both clocks at start-up and frees them at shut-down; null before.
 extern CClock* g_pGameClock;
 extern CClock* g_pRealClock;
+
+// The game clock's frame time and milliseconds, 0 while there is no game clock.
+inline float GameFrameTime() { return g_pGameClock ? g_pGameClock->GetFrameTime() : 0.0f; }
+inline uint32_t GameMilliseconds() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }

@@ -1,7 +1,6 @@
 #include "Core/Collision.h"
 
 #include "Core/OBBox.h"
-#include "render/SurfaceManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@ namespace {
 constexpr float kPlaneMargin = 0.0001f;
 
 FBSPSphereCallback g_sphereCallback = nullptr;
+CollisionSurfaceFlags g_surfaceFlags = nullptr;
 
 // The sphere query's state.
 BSPHERE g_querySphere;
@@ -261,13 +261,12 @@ void SphereSweep::ClearHit()
 
 void FBSPSetSphereCallback(FBSPSphereCallback callback) { g_sphereCallback = callback; }
 
+void SetCollisionSurfaceFlags(CollisionSurfaceFlags lookup) { g_surfaceFlags = lookup; }
+
 int PolygonIgnored(const FBSPPolygon& polygon, uint32_t ignoreMask)
 {
-    if (ignoreMask == 0) return 0;
-    const CSurfaceManager* surfaces = GetSurfaceManager();
-    if (surfaces == nullptr) return 0;
-    const _SURFACEPROP* surface = surfaces->GetSurface(polygon.Surface());
-    return surface != nullptr && (surface->flags & ignoreMask) != 0;
+    if (ignoreMask == 0 || g_surfaceFlags == nullptr) return 0;
+    return (g_surfaceFlags(polygon.Surface()) & ignoreMask) != 0;
 }
 
 void FBSPSphereQuery(const CFBSPTree* tree, const BSPHERE& sphere, int* hitFlag, uint32_t ignoreMask)

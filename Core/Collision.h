@@ -64,6 +64,12 @@ const FBSPSegmentHit& FBSPLastSegmentHit();
 // 1 when the polygon's surface is masked out.
 int PolygonIgnored(const FBSPPolygon& polygon, uint32_t ignoreMask);
 
+// The flags of a surface number, for the ignore masks; 0 when the number names no surface. The
+// queries know nothing of the surface table: rendering installs its look-up when it sets the
+// program's surface manager, and with none installed no polygon is ignored.
+using CollisionSurfaceFlags = uint32_t (*)(uint32_t surface);
+void SetCollisionSurfaceFlags(CollisionSurfaceFlags lookup);
+
 int EdgeCrossing2D(float au, float av, float bu, float bv, float pu, float pv);
 int PointInPolygon(const FVEC3& normal, const FVEC3& point, const FBSPPolygon& polygon);
 int PointInPolygonXZ(const FVEC3& point, const FBSPPolygon& polygon);

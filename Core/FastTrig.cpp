@@ -20,7 +20,7 @@ float RuntimeCos(float radians) { return std::cos(radians); }
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530717958647692;
+constexpr double kTwoPiDouble = 6.28318530717958647692;
 float* g_ownedTable = nullptr;
 
 }  // namespace
@@ -36,14 +36,14 @@ int CoreInitTrigLookupTable(uint32_t resolution)
     MEM_OWNER("FastTrig", "CoreInitTrigLookupTable");
     float* table = new (std::nothrow) float[count];
     if (!table) return 0;
-    double step = kTwoPi / count;
+    double step = kTwoPiDouble / count;
     for (int32_t i = 0; i < count; ++i) table[i] = static_cast<float>(std::sin(i * step));
 
     g_ownedTable = table;
     trig_detail::g_sineTable = table;
     trig_detail::g_count = count;
     trig_detail::g_quarter = 90 * perDegree;
-    trig_detail::g_entriesPerRadian = static_cast<float>(count / kTwoPi);
+    trig_detail::g_entriesPerRadian = static_cast<float>(count / kTwoPiDouble);
     trig_detail::g_inverseCount = 1.0f / static_cast<float>(count);
     return 1;
 }

@@ -230,6 +230,17 @@ int GetPathListLastHit() { return g_lastHit; }
 
 // ---- Resolution and opening ----------------------------------------------------------------
 
+const char* FindPathExtension(const char* path)
+{
+    if (!path) return nullptr;
+    const char* dot = nullptr;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '.') dot = p;
+        else if (*p == '\\' || *p == '/' || *p == ':') dot = nullptr;
+    }
+    return dot;
+}
+
 const char* FindFile(const char* name, uint32_t flags)
 {
     if (!name) return nullptr;

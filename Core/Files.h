@@ -89,6 +89,9 @@ const char* SplitPathName(const char* path);     // file name without extension
 const char* SplitPathExt(const char* path);      // extension with its dot
 const char* SplitPathNameExt(const char* path);  // file name with extension
 const char* SplitPathNoDrive(const char* path);  // folder, name and extension
+// The dot that starts the extension of the path's last component, or null when it has none; a
+// dot in a folder name (before a backslash, slash or drive colon) is no extension.
+const char* FindPathExtension(const char* path);
 // Rebuilds the path in place with a new extension (given with its dot). 1, or 0 (path
 // unchanged) when the result would not fit in capacity bytes.
 int ChangeExtension(char* path, size_t capacity, const char* extension);

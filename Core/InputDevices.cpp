@@ -1,5 +1,6 @@
 // The input devices: start-up and shut-down, the per-frame mouse and joystick polls, force
 // feedback, the idle timer and the wait for input.
+#include "Core/Angles.h"
 #include "Core/Input.h"
 
 #include "Core/Clock.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr int32_t kDeadZone = 4000;
 constexpr int32_t kAxisRange = 128;
 // Window message ranges the wait clears and watches.

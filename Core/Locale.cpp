@@ -1,5 +1,6 @@
 #include "Core/Locale.h"
 
+#include "Core/StrUtil.h"
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
@@ -47,14 +48,6 @@ const char* const kLanguageFolders[CLocale::kMaxLanguages] = {
     "English\\", "French\\", "German\\", "Spanish\\", "Italian\\", "Japanese\\", "American\\", "Polish\\",
 };
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (; *a && *b; ++a, ++b) {
-        if (lower(*a) != lower(*b)) return false;
-    }
-    return *a == *b;
-}
 
 // The first place at or after start where the four bytes of the tag occur, or -1.
 int64_t FindTag(const uint8_t* data, uint32_t size, const char* tag, uint32_t start = 0)
@@ -346,7 +339,7 @@ bool CLocale::ParseLanguage(const LocFileImage& image, int language, TextEntry*&
     uint32_t wanted = static_cast<uint32_t>(language);
     if (language >= 0 && static_cast<uint32_t>(language) < m_languageNameCount) {
         for (uint32_t i = 0; i < image.languageRecords; ++i) {
-            if (EqualNoCase(image.languages[i].name, m_languageNames[language])) {
+            if (StrEqualNoCase(image.languages[i].name, m_languageNames[language])) {
                 wanted = image.languages[i].number;
                 break;
             }
@@ -467,7 +460,7 @@ int CLocale::SetLocaleFile(const char* fileName, int add)
     if (m_compiledLoaded && add) return 1;
     if (add) {
         for (uint32_t i = 0; i < m_sourceCount; ++i) {
-            if (m_sources[i] && EqualNoCase(m_sources[i], fileName)) return 0;
+            if (m_sources[i] && StrEqualNoCase(m_sources[i], fileName)) return 0;
         }
     } else {
         Shutdown();
@@ -505,7 +498,7 @@ int CLocale::SetLocaleFile(const char* fileName, int add)
             for (uint32_t i = 0; i < image.languageRecords && result; ++i) {
                 bool known = false;
                 for (uint32_t j = 0; j < m_languageNameCount; ++j) {
-                    if (EqualNoCase(image.languages[i].name, m_languageNames[j])) known = true;
+                    if (StrEqualNoCase(image.languages[i].name, m_languageNames[j])) known = true;
                 }
                 if (!known) {
                     Refuse(fileName, "it names a language that the first file does not");

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979323846f;
 // How close to +-X a direction must be to count as a plain yaw of 90 degrees.
 constexpr float kAxisTolerance = 0.0001f;
 

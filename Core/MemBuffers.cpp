@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+CLinearBuffer* g_pGlobalHeap = nullptr;
+
 namespace {
 
 constexpr uint8_t kLinearFill = 0xFA;

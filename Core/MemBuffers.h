@@ -67,6 +67,10 @@ private:
     int m_markCount = 0;
 };
 
+// The engine's global heap: the game system makes it at start-up and frees it at shut-down (null
+// before and after). Pools, the order table and the decal heaps carve their storage from it.
+extern CLinearBuffer* g_pGlobalHeap;
+
 class CRingBuffer {
 public:
     // Called for every record dropped to make room: its data address and data size.

@@ -358,11 +358,7 @@ int WSprintfA(char16_t* dest, const char* format, ...) {
     return 0;
 }
 
-// ---- Developer accounts ---------------------------------------------------------------------
-
-namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool StrEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -372,6 +368,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+// ---- Developer accounts ---------------------------------------------------------------------
+
+namespace {
+
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -394,7 +395,7 @@ int IsDeveloperAccount() {
     while (!rest.empty()) {
         const size_t end = rest.find(';');
         const std::string_view entry = Trim(rest.substr(0, end));
-        if (!entry.empty() && EqualNoCase(entry, user)) return 1;
+        if (!entry.empty() && StrEqualNoCase(entry, user)) return 1;
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }

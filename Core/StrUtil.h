@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // 1 when exactly one bit is set (0 gives 0).
 int IsPowerOfTwo(uint32_t n);
@@ -13,6 +14,9 @@ int IsPowerOfTwo(uint32_t n);
 uint32_t NextPowerOfTwo(uint32_t n);
 // 1 when the value is a pointer rather than a small resource number (at most 0xFFFE).
 int IsRealPointer(uintptr_t value);
+
+// Equality of two texts with ASCII letters compared without regard to case.
+bool StrEqualNoCase(std::string_view a, std::string_view b);
 
 // A null source counts as an empty text throughout.
 size_t WStrLen(const char16_t* text);

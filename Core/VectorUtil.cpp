@@ -1,11 +1,10 @@
+#include "Core/Angles.h"
 #include "Core/VectorUtil.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979323846f;
 // Neighbouring corner normals must agree to this cosine (about 2.2 degrees).
 constexpr float kCornerAgreement = 0.99924f;
 

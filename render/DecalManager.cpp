@@ -14,7 +14,6 @@
 #include "render/RenderDevice.h"
 #include "render/SceneWorld.h"
 #include "render/TexturePage.h"
-#include "shell/GameSystem.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.0174533f;
 
 // Shared scratch space of the clippers (the renderer is single-threaded).
 MeshVertex g_decalClip[2][CFrustum::kDecalClipCapacity];
@@ -65,7 +64,7 @@ int ClipPointPolygonToPlane(const FPLANE& plane, const FVEC3* in, int count, FVE
 
 void CFrustum::BuildFromCamera(const CRenderCamera& camera)
 {
-    const float h = std::tan(camera.GetFov() * kDegreesToRadians * 0.5f);
+    const float h = std::tan(camera.GetFov() * kRenderDegreesToRadians * 0.5f);
     const float viewHeight = camera.viewportHeight > 0.0f ? camera.viewportHeight : 1.0f;
     const float w = h * camera.viewportWidth / viewHeight;
     const FVEC3& p = camera.position;
@@ -129,8 +128,8 @@ void CFrustum::BuildProjector(const FVEC3& position, const FVEC3& direction, flo
                               float rollDegrees, _MATRIX& projector)
 {
     const FVEC3 d = Vec3Scale(direction, 100.0f);
-    const float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kDegreesToRadians;
-    const float yaw = -std::atan2(d.x, d.z) / kDegreesToRadians;
+    const float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kRenderDegreesToRadians;
+    const float yaw = -std::atan2(d.x, d.z) / kRenderDegreesToRadians;
     projector.Identity();
     projector.RotateZ(rollDegrees);
     projector.RotateX(pitch);

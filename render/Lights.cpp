@@ -22,12 +22,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegreesToRadians = 0.0174533f;
 
 uint32_t g_renderFrame = 0;
 
-CRenderDevice* Device() { return (g_pRenderDevice && g_pRenderDevice->IsReady()) ? g_pRenderDevice : nullptr; }
 
 plat::ColorValue ToDevice(const CColour& c) { return plat::ColorValue{c.red, c.green, c.blue, c.alpha}; }
 
@@ -131,7 +128,7 @@ CLights::~CLights()
     for (int slot = 0; slot < m_capacity; ++slot) {
         LightRecord& record = m_records[slot];
         if ((record.flags & LIGHT_IN_USE) && (record.flags & LIGHT_ENABLED)) {
-            if (CRenderDevice* device = Device()) device->LightEnable(static_cast<uint32_t>(slot + m_baseIndex), 0);
+            if (CRenderDevice* device = ReadyRenderDevice()) device->LightEnable(static_cast<uint32_t>(slot + m_baseIndex), 0);
         }
         MEM_OWNER("Lights", "CLights::~CLights");
         delete record.fader;
@@ -196,7 +193,7 @@ void CLights::SendLight(int slot)
     LightRecord& record = m_records[slot];
     record.light.ambient = ToDevice(record.deviceAmbient);
     record.light.diffuse = ToDevice(record.deviceDiffuse);
-    if (CRenderDevice* device = Device()) device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light);
+    if (CRenderDevice* device = ReadyRenderDevice()) device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light);
 }
 
 int CLights::AddLight(uint32_t type, const char* name, int slot)
@@ -308,7 +305,7 @@ int CLights::AddSpotLight(const FVEC3& position, const FVEC3& angles, const CCol
     Place(record, position);
     Aim(record, angles);
     SetRange(record, range);
-    SetSpotRadians(record, innerDegrees * kDegreesToRadians, outerDegrees * kDegreesToRadians);
+    SetSpotRadians(record, innerDegrees * kRenderDegreesToRadians, outerDegrees * kRenderDegreesToRadians);
     record.glowSprite = m_defaultGlowSprite;
     SendLight(slot);
     return slot;
@@ -663,7 +660,7 @@ void CLights::SetRangeAttenuation(int slot, float range, float linear, float qua
 void CLights::SetSpotAngles(int slot, float innerDegrees, float outerDegrees)
 {
     if (!Valid(slot)) return;
-    SetSpotRadians(m_records[slot], innerDegrees * kDegreesToRadians, outerDegrees * kDegreesToRadians);
+    SetSpotRadians(m_records[slot], innerDegrees * kRenderDegreesToRadians, outerDegrees * kRenderDegreesToRadians);
     SendLight(slot);
 }
 
@@ -883,7 +880,7 @@ void CLights::ShaderListUpdate(const LightRecord& record, int on)
 void CLights::DeviceEnable(LightRecord& record, int on)
 {
     ShaderListUpdate(record, on);
-    if (CRenderDevice* device = Device()) device->LightEnable(static_cast<uint32_t>(record.slot + m_baseIndex), on);
+    if (CRenderDevice* device = ReadyRenderDevice()) device->LightEnable(static_cast<uint32_t>(record.slot + m_baseIndex), on);
 }
 
 int CLights::EnableLight(int slot, int on)
@@ -914,7 +911,7 @@ void CLights::EnableObjectLight(int slot)
     m_objectLights[m_objectCount++] = static_cast<uint8_t>(slot);
     record.objectFrame = g_renderFrame;
     if (record.flags & LIGHT_ATTACHED) {
-        if (CRenderDevice* device = Device()) device->LightEnable(static_cast<uint32_t>(slot + m_baseIndex), 0);
+        if (CRenderDevice* device = ReadyRenderDevice()) device->LightEnable(static_cast<uint32_t>(slot + m_baseIndex), 0);
         record.flags |= LIGHT_AWAITS_RANGE_TEST;
     }
 }
@@ -1052,7 +1049,7 @@ void CLights::ReenableObjectLights()
 
 void CLights::AddProjectors()
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     while (m_projectedCursor < m_objectCount) {
         const LightRecord& record = m_records[m_objectLights[m_projectedCursor]];
         if ((record.flags & LIGHT_ENABLED) && record.projectedTexture && device) {
@@ -1079,7 +1076,7 @@ void CLights::BeginProjectedPasses()
 
 int CLights::NextProjectedPass()
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!m_projectedAllowed || !m_projectionSwitch || !device || device->GetLighting() != 1 ||
         m_projectedCursor >= m_objectCount) {
         return 0;
@@ -1118,8 +1115,8 @@ void CLights::UpdateNightVision(const FVEC3& cameraPosition, const FVEC3& camera
     FVEC3 direction;
     AnglesToDirection(cameraAngles, direction);
     record.light.direction = plat::Vector3{direction.x, direction.y, direction.z};
-    record.light.theta = 20.0f * kDegreesToRadians;
-    record.light.phi = 90.0f * kDegreesToRadians;
+    record.light.theta = 20.0f * kRenderDegreesToRadians;
+    record.light.phi = 90.0f * kRenderDegreesToRadians;
     const float range = (camera ? camera->GetFarDistance() : 10000.0f) * 1.0f;
     record.light.range = range;
     record.light.attenuation0 = 1.0f;
@@ -1186,7 +1183,7 @@ void CLights::Update(const FVEC3& cameraPosition, const FVEC3& cameraAngles)
 void CLights::DrawLightCone(int slot, float yaw, float pitch, float outerDegrees, float range, uint32_t colour,
                             float beamScale)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     const CRenderCamera* camera = CRenderCamera::GetCurrent();
     if (!Valid(slot) || !device || !camera) return;
     const LightRecord& record = m_records[slot];
@@ -1195,7 +1192,7 @@ void CLights::DrawLightCone(int slot, float yaw, float pitch, float outerDegrees
     FVEC3 axis;
     AnglesToDirection(FVEC3{pitch, yaw, 0.0f}, axis);
     const FVEC3 toCamera = Vec3Normalize(Vec3Sub(camera->position, position));
-    const bool inside = std::cos(h * kDegreesToRadians) < Vec3Dot(axis, toCamera);
+    const bool inside = std::cos(h * kRenderDegreesToRadians) < Vec3Dot(axis, toCamera);
     if (inside) AppendDebugText("Inside Light Cone\n");
     struct ConeVertex {
         float x, y, z;
@@ -1254,7 +1251,7 @@ void CLights::DrawConesAndFlares()
         float alpha = 0.5f * FastSin(std::fabs(e));
         if (alpha < 0.25f) alpha = 0.25f;
         const uint32_t colour = static_cast<uint32_t>(alpha * 255.0f) << 24 | 0xFFFFCC;
-        DrawLightCone(slot, angles.y, angles.x, record.light.phi / kDegreesToRadians, record.light.range, colour,
+        DrawLightCone(slot, angles.y, angles.x, record.light.phi / kRenderDegreesToRadians, record.light.range, colour,
                       record.beamScale);
         const int v = viewport >= 0 && viewport < 4 ? viewport : 0;
         const FVEC3 position{record.light.position.x, record.light.position.y, record.light.position.z};
@@ -1281,7 +1278,7 @@ int CLights::GlowTestStillValid(int slot, int viewport, const FVEC3& eye, int* v
     if (eyeDistance == 0.0f || cachedDistance == 0.0f) return 0;
     float cosine = Vec3Dot(toEye, toCached) / (eyeDistance * cachedDistance);
     cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
-    if (std::acos(cosine) > 1.0f * kDegreesToRadians) return 0;
+    if (std::acos(cosine) > 1.0f * kRenderDegreesToRadians) return 0;
     if (visible) *visible = cache.visible;
     return 1;
 }

@@ -15,7 +15,6 @@
 #include "render/ShadowVolume.h"
 #include "render/SpriteRender.h"
 #include "render/TexturePage.h"
-#include "shell/GameSystem.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
-#include "shell/GameSystem.h"
 
 COrderTableHeap::COrderTableHeap(uint32_t entryCount) : m_size(static_cast<size_t>(entryCount) * kBytesPerEntry) {}
 

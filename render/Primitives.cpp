@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.0174533f;
 char g_debugText[kDebugTextSize] = {};
 
-CRenderDevice* Device() { return (g_pRenderDevice && g_pRenderDevice->IsReady()) ? g_pRenderDevice : nullptr; }
 
 // Lighting off for the draw, the previous value back afterwards.
 class LightingOff {
@@ -55,7 +53,7 @@ private:
 
 void DrawLine3D(const FVEC3& start, const FVEC3& end, uint32_t startColour, uint32_t endColour, int identity)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device) return;
     LightingOff lighting(device);
     if (identity) {
@@ -74,7 +72,7 @@ void DrawLine3D(const FVEC3& start, const FVEC3& end, uint32_t startColour, uint
 void DrawTexturedRect2D(float x, float y, float width, float height, float z, float rhw, uint32_t colour,
                         const CTexturePage* page)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device) return;
     LightingOff lighting(device);
     FogAndMode states(device, 2);
@@ -96,7 +94,7 @@ int BuildPie2D(float centreX, float centreY, float centreZ, float startAngle, fl
     for (int i = 0; i <= segments; ++i) {
         // The last rim point lands on the end angle exactly, whatever the rounding of the steps.
         const float angle = i == segments ? endAngle : startAngle + step * static_cast<float>(i);
-        const float polar = (angle + 270.0f) * kDegreesToRadians;
+        const float polar = (angle + 270.0f) * kRenderDegreesToRadians;
         out[i + 1] = {centreX + radius * std::cos(polar), centreY + radius * std::sin(polar), centreZ, 1.0f, colour,
                       0.0f, 0.0f};
     }
@@ -106,7 +104,7 @@ int BuildPie2D(float centreX, float centreY, float centreZ, float startAngle, fl
 void DrawPie2D(float centreX, float centreY, float centreZ, float startAngle, float endAngle, float radius,
                int segments, uint32_t colour)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device) return;
     ScreenVertex2D fan[kMaxPieSegments + 2];
     const int count = BuildPie2D(centreX, centreY, centreZ, startAngle, endAngle, radius, segments, colour, fan);
@@ -121,7 +119,7 @@ void DrawPie2D(float centreX, float centreY, float centreZ, float startAngle, fl
 void DrawTextureWindow2D(float x, float y, float width, float height, uint32_t colour, const CTexturePage* page,
                          FVEC2* pivot, float angle, FVEC2* offset, float uScale, float vScale)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device || !(uScale > 0.0f) || !(vScale > 0.0f)) return;
     const float textureWidth = (page && page->width) ? static_cast<float>(page->width) : 1.0f;
     const float textureHeight = (page && page->height) ? static_cast<float>(page->height) : 1.0f;

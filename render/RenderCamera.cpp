@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.0174533f;
-
 CRenderCamera* g_currentCamera = nullptr;
 // The first camera's construction sets 8 and 10000; every projection may change them.
 float g_sharedNear = 8.0f;
@@ -61,7 +59,7 @@ int CRenderCamera::SetProjection(float fov, float nearValue, float farValue)
         viewportHeight = static_cast<float>(current.height);
     }
     fovDegrees = fov;
-    fovRadians = fov * kDegreesToRadians;
+    fovRadians = fov * kRenderDegreesToRadians;
     halfFovRadians = fovRadians * 0.5f;
     cosHalfFov = std::cos(halfFovRadians);
     const float sine = std::sin(halfFovRadians);

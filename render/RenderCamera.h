@@ -8,6 +8,10 @@
 #include "Core/Matrix.h"
 #include "Core/Vector.h"
 #include "platform/gfx/GfxTypes.h"
+
+// Degrees to radians as the camera, the frustum and the lights convert them (five digits, not
+// the exact factor: projections and light cones keep the values they were tuned with).
+constexpr float kRenderDegreesToRadians = 0.0174533f;
 #include "render/Frustum.h"
 
 class CRenderCamera {

@@ -16,7 +16,7 @@
 #include "platform/window/Window.h"
 #include "render/RenderDeviceTypes.h"
 #include "render/StateCache.h"
-#include "shell/DeviceEnumeration.h"
+#include "render/DeviceEnumeration.h"
 
 class CClock;
 class CLights;
@@ -372,6 +372,11 @@ extern plat::GfxObject* g_pGfxObject;
 extern plat::GfxDevice* g_pGfxDevice;
 extern const plat::GfxCaps* g_pDeviceCaps;
 extern CRenderDevice* g_pRenderDevice;
+
+// The render device when it exists and can draw, otherwise null.
+inline CRenderDevice* ReadyRenderDevice() {
+    return (g_pRenderDevice && g_pRenderDevice->IsReady()) ? g_pRenderDevice : nullptr;
+}
 // Draw calls from memory and indexed draw calls since the start.
 extern uint32_t g_userDrawCount;
 extern uint32_t g_indexedDrawCount;

@@ -22,7 +22,6 @@ CScreenEffects* g_pViewportEffects[4] = {};
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 struct QuadVertex {
     float x, y, z, rhw;
@@ -39,7 +38,6 @@ uint32_t Pack(int red, int green, int blue, int alpha)
 uint32_t GameNow() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
 uint32_t RealNow() { return g_pRealClock ? g_pRealClock->GetMilliseconds() : 0; }
 float RealFrameTime() { return g_pRealClock ? g_pRealClock->GetFrameTime() : 0.0f; }
-float GameFrameTime() { return g_pGameClock ? g_pGameClock->GetFrameTime() : 0.0f; }
 
 CLights* WorldLights() { return g_pRenderDevice ? g_pRenderDevice->GetLights() : nullptr; }
 

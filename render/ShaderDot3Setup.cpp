@@ -29,13 +29,6 @@ char LetterOf(uint32_t type) {
 
 int GroupRank(char letter) { return letter == 'd' ? 0 : letter == 's' ? 1 : 2; }
 
-void SetVector(float out[4], float x, float y, float z, float w) {
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-    out[3] = w;
-}
-
 }  // namespace
 
 int ChooseDot3Lights(const uint8_t* ids, const float* weights, const CLights& lights, Dot3Lights& out) {
@@ -126,7 +119,7 @@ void SetupDot3Draw(CRenderDevice& device) {
     MatrixMultiply(*worldViewProjection, *worldView, device.GetProjectionMatrix());
     worldViewProjection->Transpose();
     float head[5][4];
-    SetVector(head[0], 0.0f, 1.0f, 0.5f, 0.25f);
+    SetShaderVector(head[0], 0.0f, 1.0f, 0.5f, 0.25f);
     std::memcpy(head[1], &worldViewProjection->_11, sizeof(float) * 16);
     vertexShader->SetConstant(0, head, 5);
 
@@ -138,9 +131,9 @@ void SetupDot3Draw(CRenderDevice& device) {
         if (light.type != plat::LIGHT_DIRECTIONAL) {
             FVEC3 position;
             inverse->TransformPoint(FVEC3{light.position.x, light.position.y, light.position.z}, position);
-            SetVector(value, position.x, position.y, position.z, 0.0f);
+            SetShaderVector(value, position.x, position.y, position.z, 0.0f);
             vertexShader->SetConstant(base, value, 1);
-            SetVector(value, light.attenuation0, light.attenuation1, light.attenuation2, light.theta);
+            SetShaderVector(value, light.attenuation0, light.attenuation1, light.attenuation2, light.theta);
             vertexShader->SetConstant(base + 2, value, 1);
         }
         if (light.type != plat::LIGHT_POINT) {
@@ -148,17 +141,17 @@ void SetupDot3Draw(CRenderDevice& device) {
             if (light.type == plat::LIGHT_SPOT) direction = Vec3Normalize(direction);
             FVEC3 rotated;
             inverse->TransformNormal(Vec3Scale(direction, -1.0f), rotated);
-            SetVector(value, rotated.x, rotated.y, rotated.z, 0.0f);
+            SetShaderVector(value, rotated.x, rotated.y, rotated.z, 0.0f);
             vertexShader->SetConstant(base + 1, value, 1);
         }
         if (light.type == plat::LIGHT_SPOT) {
-            SetVector(value, record.cosOuter, record.cosRange, 1.0f, 1.0f);
+            SetShaderVector(value, record.cosOuter, record.cosRange, 1.0f, 1.0f);
             vertexShader->SetConstant(base + 3, value, 1);
         }
         if (group > 0) {
-            SetVector(value, light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a);
+            SetShaderVector(value, light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a);
             vertexShader->SetConstant(base + 4, value, 1);
-            SetVector(value, light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a);
+            SetShaderVector(value, light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a);
             vertexShader->SetConstant(base + 5, value, 1);
         }
     }
@@ -166,10 +159,10 @@ void SetupDot3Draw(CRenderDevice& device) {
     const plat::Light& first = lights->GetLight(chosen.byGroup[0])->light;
     const uint32_t factor = device.GetState(plat::RS_TEXTUREFACTOR);
     float pixel[4][4];
-    SetVector(pixel[0], first.diffuse.r, first.diffuse.g, first.diffuse.b, 1.0f);
-    SetVector(pixel[1], first.ambient.r, first.ambient.g, first.ambient.b, chosen.fade);
-    SetVector(pixel[2], ((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f, (factor & 0xFF) / 255.0f,
+    SetShaderVector(pixel[0], first.diffuse.r, first.diffuse.g, first.diffuse.b, 1.0f);
+    SetShaderVector(pixel[1], first.ambient.r, first.ambient.g, first.ambient.b, chosen.fade);
+    SetShaderVector(pixel[2], ((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f, (factor & 0xFF) / 255.0f,
               (factor >> 24) / 255.0f);
-    SetVector(pixel[3], 0.5f, 0.5f, 1.0f, 1.0f);
+    SetShaderVector(pixel[3], 0.5f, 0.5f, 1.0f, 1.0f);
     pixelShader->SetConstant(0, pixel, 4);
 }

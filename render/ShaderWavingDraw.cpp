@@ -21,13 +21,6 @@ namespace {
 
 constexpr uint32_t kFadeEffect = 24;
 
-void SetVector(float out[4], float x, float y, float z, float w) {
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-    out[3] = w;
-}
-
 // The shader at the index when it exists with a device handle.
 CVertexShader* UsableShader(int index) {
     if (!g_pVertexShaderManager || index >= g_pVertexShaderManager->GetCount()) return nullptr;
@@ -73,7 +66,7 @@ void BeginWavingDraw(CRenderDevice& device, CVertexBuffer& buffer, CTexturePage*
     device.SetStream0(buffer.vertexBuffer, CVertexBuffer::kVertexBytes);
     shader.Set();
     float value[4];
-    SetVector(value, sway.output.x, sway.output.y, sway.output.z, 0.0f);
+    SetShaderVector(value, sway.output.x, sway.output.y, sway.output.z, 0.0f);
     shader.SetConstant(8, value, 1);
 }
 
@@ -84,7 +77,7 @@ void SetTransformConstants(CRenderDevice& device, const CVertexShader& shader) {
     MatrixMultiply(*worldViewProjection, *worldView, device.GetProjectionMatrix());
     worldViewProjection->Transpose();
     float value[4];
-    SetVector(value, 0.0f, 1.0f, 0.5f, 0.25f);
+    SetShaderVector(value, 0.0f, 1.0f, 0.5f, 0.25f);
     shader.SetConstant(0, value, 1);
     shader.SetConstant(2, &worldViewProjection->_11, 4);
 }
@@ -100,16 +93,16 @@ void SetLightConstants(const CVertexShader& shader, const LightRecord* light, co
                                            light->light.direction.z},
                                      direction);
         direction = Vec3Scale(Vec3Normalize(direction), -1.0f);
-        SetVector(value[0], direction.x, direction.y, direction.z, 0.0f);
+        SetShaderVector(value[0], direction.x, direction.y, direction.z, 0.0f);
         const plat::ColorValue& d = light->light.diffuse;
         const plat::ColorValue& a = light->light.ambient;
-        SetVector(value[1], d.r, d.g, d.b, d.a);
-        SetVector(value[2], a.r, a.g, a.b, a.a);
+        SetShaderVector(value[1], d.r, d.g, d.b, d.a);
+        SetShaderVector(value[2], a.r, a.g, a.b, a.a);
     } else {
         const CColour ambient = lights ? lights->GetSceneAmbient() : CColour(1.0f, 1.0f, 1.0f, 1.0f);
-        SetVector(value[0], 0.0f, 0.0f, 0.0f, 0.0f);
-        SetVector(value[1], 0.0f, 0.0f, 0.0f, 0.0f);
-        SetVector(value[2], ambient.red, ambient.green, ambient.blue, ambient.alpha);
+        SetShaderVector(value[0], 0.0f, 0.0f, 0.0f, 0.0f);
+        SetShaderVector(value[1], 0.0f, 0.0f, 0.0f, 0.0f);
+        SetShaderVector(value[2], ambient.red, ambient.green, ambient.blue, ambient.alpha);
     }
     shader.SetConstant(9, value, 3);
 }
@@ -172,7 +165,7 @@ void DrawWaving(CVertexBuffer& buffer, CTexturePage* overrideTexture, const Rend
         turn.TransformNormal(Vec3Scale(camera->forward, -1.0f), viewer);
     }
     float value[4];
-    SetVector(value, viewer.x, viewer.y, viewer.z, 0.0f);
+    SetShaderVector(value, viewer.x, viewer.y, viewer.z, 0.0f);
     shader->SetConstant(13, value, 1);
 
     DrawPart(*device, buffer);
@@ -206,7 +199,7 @@ void DrawWavingFade(CVertexBuffer& buffer, CTexturePage* overrideTexture, const 
         SetLightConstants(*shader, light, *inverse, lights);
     }
     float value[4];
-    SetVector(value, fade.red, fade.green, fade.blue, fade.alpha);
+    SetShaderVector(value, fade.red, fade.green, fade.blue, fade.alpha);
     shader->SetConstant(13, value, 1);
 
     const int previousZWrite = BeginAlphaTest(*device, buffer);

@@ -75,7 +75,6 @@ void LinkFaces(Face* faces, uint32_t faceCount, const uint16_t* indices, Positio
     }
 }
 
-CRenderDevice* Device() { return (g_pRenderDevice && g_pRenderDevice->IsReady()) ? g_pRenderDevice : nullptr; }
 
 }  // namespace
 
@@ -241,13 +240,13 @@ int CShadowVolume::BuildSkinned(SkinShadowFace* faces, const FVEC3& light, const
 
 int ShadowsAvailable()
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     return device && (device->GetEffectMask() & EFFECT_SHADOWS) ? 1 : 0;
 }
 
 void CShadowVolume::Render(void (*drawPart)(void* part), void* part)
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device || !ShadowsAvailable() || g_quads == 0) return;
     g_frameQuads += g_quads;
     device->SetZBias(4);
@@ -273,7 +272,7 @@ void CShadowVolume::Render(void (*drawPart)(void* part), void* part)
 
 void CShadowVolume::RenderSkinned()
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device || !ShadowsAvailable() || g_quads == 0) return;
     g_frameQuads += g_quads;
     device->ClearTexture(0);
@@ -348,7 +347,7 @@ int CalcShadowLightVector(int lightSlot, FVEC3& out, const _MATRIX& inverseWorld
 
 void RenderShadowStencilPass()
 {
-    CRenderDevice* device = Device();
+    CRenderDevice* device = ReadyRenderDevice();
     if (!device || !ShadowsAvailable()) return;
     const int fog = device->GetState(plat::RS_FOGENABLE) == 1 ? 1 : 0;
     device->SetFogEnable(0);

@@ -1,5 +1,6 @@
 #include "render/SurfaceManager.h"
 
+#include "Core/Collision.h"
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/MemBuffers.h"
@@ -25,8 +26,24 @@ constexpr int32_t kMaxDecalKinds = 256;
 
 }  // namespace
 
+namespace {
+
+// The collision queries' view of the program's surface table.
+uint32_t ProgramSurfaceFlags(uint32_t id)
+{
+    const _SURFACEPROP* surface = g_surfaceManager ? g_surfaceManager->GetSurface(id) : nullptr;
+    return surface ? surface->flags : 0;
+}
+
+}  // namespace
+
 CSurfaceManager* GetSurfaceManager() { return g_surfaceManager; }
-void SetSurfaceManager(CSurfaceManager* manager) { g_surfaceManager = manager; }
+
+void SetSurfaceManager(CSurfaceManager* manager)
+{
+    g_surfaceManager = manager;
+    SetCollisionSurfaceFlags(manager ? ProgramSurfaceFlags : nullptr);
+}
 
 CSurfaceManager::CSurfaceManager()
 {

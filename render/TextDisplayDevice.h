@@ -2,7 +2,7 @@
 // the screen effects' filled and framed quads, served by the render device.
 #pragma once
 
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 
 class CRenderDevice;
 

@@ -2,7 +2,7 @@
 // text renderer: their narrow font interface served by a CTextRender and its sprite sheet.
 #pragma once
 
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 
 class CTextRender;
 

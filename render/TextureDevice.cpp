@@ -1,5 +1,6 @@
 #include "render/TextureDevice.h"
 
+#include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
@@ -19,7 +20,6 @@ int g_paletteCounter = 0;
 constexpr int kTextureMemoryCategory = 39;
 constexpr int kDecoderMemoryCategory = 37;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 void Put32(uint8_t* p, uint32_t v)
 {
@@ -91,8 +91,8 @@ int GetImageInfo(const uint8_t* image, uint32_t size, int* kind, uint32_t* width
     switch (k) {
     case FILEKIND_BMP:
         if (size < 26) return 0;
-        w = Le32(image + 18);
-        h = Le32(image + 22);
+        w = LoadLE32(image + 18);
+        h = LoadLE32(image + 22);
         // A top-down file stores a negative height.
         if (static_cast<int32_t>(h) < 0) h = 0u - h;
         break;
@@ -104,8 +104,8 @@ int GetImageInfo(const uint8_t* image, uint32_t size, int* kind, uint32_t* width
         break;
     case FILEKIND_DDS:
         if (size < 20) return 0;
-        h = Le32(image + 12);
-        w = Le32(image + 16);
+        h = LoadLE32(image + 12);
+        w = LoadLE32(image + 16);
         break;
     case FILEKIND_TGA:
         if (size < 18) return 0;

@@ -1,5 +1,7 @@
 #include "render/TextureManager.h"
 
+#include "Core/Files.h"
+#include "Core/StrUtil.h"
 #include "Core/Catalogue.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
@@ -14,24 +16,13 @@ namespace {
 void StripExtension(const char* name, char* out, size_t outSize)
 {
     size_t length = std::strlen(name);
-    const char* dot = std::strrchr(name, '.');
-    const char* slash = std::strrchr(name, '\\');
-    if (dot != nullptr && (slash == nullptr || dot > slash)) length = static_cast<size_t>(dot - name);
+    const char* dot = FindPathExtension(name);
+    if (dot != nullptr) length = static_cast<size_t>(dot - name);
     if (length >= outSize) length = outSize - 1;
     std::memcpy(out, name, length);
     out[length] = 0;
 }
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        char ca = *a, cb = *b;
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
 
 constexpr int kCharacterCatalogue = 2;
 
@@ -64,7 +55,7 @@ CTexturePage* CTextureManager::AddTexture(const char* name, uint32_t flags)
 
     for (ListNode<CTexturePage>* node = m_pages; node != nullptr; node = node->Next()) {
         CTexturePage* page = node->Data();
-        if (EqualNoCase(page->name, stripped)) {
+        if (StrEqualNoCase(page->name, stripped)) {
             ++page->users;
             if (m_characterMode) page->flags |= TEXFLAG_CHARACTER;
             return page;
@@ -159,7 +150,7 @@ CTexturePage* CTextureManager::FindTexture(const char* name) const
     char stripped[CTexturePage::kNameSize];
     StripExtension(name, stripped, sizeof stripped);
     for (ListNode<CTexturePage>* node = m_pages; node != nullptr; node = node->Next()) {
-        if (EqualNoCase(node->Data()->name, stripped)) return node->Data();
+        if (StrEqualNoCase(node->Data()->name, stripped)) return node->Data();
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "render/TexturePage.h"
 
+#include "Core/ByteStream.h"
 #include "Core/BMPHandler.h"
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // The name without folder and extension, for the hash.
 void BaseName(const char* name, char* out, size_t outSize)
@@ -92,9 +92,7 @@ void CTexturePage::SetTextureName(const char* text)
     std::snprintf(name, sizeof name, "%s", text);
     if (std::strlen(text) >= sizeof name) DebugMessage("Texture name \"%.40s...\" is too long and was cut", text);
     // The extension goes, folders stay.
-    char* dot = std::strrchr(name, '.');
-    char* slash = std::strrchr(name, '\\');
-    if (dot != nullptr && (slash == nullptr || dot > slash)) *dot = 0;
+    if (const char* dot = FindPathExtension(name)) name[dot - name] = 0;
     char base[kNameSize];
     BaseName(name, base, sizeof base);
     nameHash = CalcHashNoCase(base);
@@ -163,7 +161,7 @@ int CTexturePage::LoadFromImage(const uint8_t* data, uint32_t size, int fileKind
     // An image in memory says by the page's flag whether it is a cube; a file by its cube-map
     // bits (the complex bit alone also marks a mipmapped flat texture).
     bool cube = (flags & TEXFLAG_CUBE) != 0;
-    if (image == nullptr) cube = size >= 116 && (Le32(data + 112) & 0x200) != 0;
+    if (image == nullptr) cube = size >= 116 && (LoadLE32(data + 112) & 0x200) != 0;
     if (cube) {
         flags |= TEXFLAG_CUBE;
         texture = LoadCubeTexture(data, size, 0, flags, 100);
@@ -172,8 +170,8 @@ int CTexturePage::LoadFromImage(const uint8_t* data, uint32_t size, int fileKind
         texture = LoadTexture(data, size, nullptr, 0, flags, 100);
         if (texture != nullptr) ApplyMipFade();
         if (size >= 88) {
-            const uint32_t pixelFlags = Le32(data + 80);
-            const uint32_t fourCC = Le32(data + 84);
+            const uint32_t pixelFlags = LoadLE32(data + 80);
+            const uint32_t fourCC = LoadLE32(data + 84);
             hasAlpha = ((pixelFlags == 4 && fourCC != plat::FMT_DXT1) || pixelFlags == 0x41) ? 1 : 0;
         }
     }

@@ -1,5 +1,6 @@
 #include "render/VBufferObject.h"
 
+#include "Core/StrUtil.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
 #include "render/EvoStream.h"
@@ -18,16 +19,6 @@ uint64_t CVBufferObject::s_totalBytes = 0;
 
 namespace {
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        char ca = *a, cb = *b;
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
 
 constexpr uint32_t kShadowBucket = 10;
 constexpr uint32_t kMaxShadowListIndices = 300;
@@ -88,7 +79,7 @@ int CVBufferObject::ForMatching(const char* name, F&& apply)
     int matched = 0;
     for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
         const char* pageName = b->texture != nullptr ? b->texture->name : "";
-        const bool match = name != nullptr ? EqualNoCase(pageName, name) : !EqualNoCase(pageName, "default");
+        const bool match = name != nullptr ? StrEqualNoCase(pageName, name) : !StrEqualNoCase(pageName, "default");
         if (!match) continue;
         apply(*b);
         matched = 1;

@@ -33,3 +33,11 @@ private:
     CRenderDevice* m_device;
     uint32_t m_handle = 0;
 };
+
+// Fills one four-float constant register.
+inline void SetShaderVector(float out[4], float x, float y, float z, float w) {
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}

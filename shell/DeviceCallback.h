@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/window/Window.h"
-#include "shell/DeviceEnumeration.h"
+#include "render/DeviceEnumeration.h"
 
 class CRenderDevice;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/dialog/Dialog.h"
-#include "shell/DeviceEnumeration.h"
+#include "render/DeviceEnumeration.h"
 
 // The record the start-up callback hands to the set-up dialogs (their creation parameter).
 struct SettingsContext {

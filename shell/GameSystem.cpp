@@ -44,7 +44,6 @@
 #include "shell/WorldText.h"
 #include "world/ParticleManager.h"
 
-CLinearBuffer* g_pGlobalHeap = nullptr;
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
 CSpriteRender* g_pKeyHoleSprites = nullptr;

@@ -1,14 +1,14 @@
 // Builds and tears down the game's long-lived objects.
 #pragma once
 
-class CLinearBuffer;
+#include "Core/MemBuffers.h"
+
 class CLocale;
 class CSpriteRender;
 class CTextDisplayDevice;
 class CTextDisplayFont;
 class CTextRender;
 
-extern CLinearBuffer* g_pGlobalHeap;
 extern CLocale* g_pLocale;
 // The effect sprites ("Effects.img") and the key-hole sprites ("KeyHole.img"); their pages live
 // in the interface texture manager. A sheet whose file is missing stays empty.

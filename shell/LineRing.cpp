@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kDefaultColour = 0xFF2FFF2Fu;
 constexpr float kLineStep = 0.035f;
 
-float FrameTime() { return g_pGameClock ? g_pGameClock->GetFrameTime() : 0.0f; }
 
 uint32_t Channel(float fraction) { return static_cast<uint8_t>(static_cast<int32_t>(fraction * 255.0f)); }
 
@@ -88,7 +87,7 @@ void CLineRing::StartNextLine() {
 
 void CLineRing::Update() {
     if (m_held == 0) return;
-    const float dt = FrameTime();
+    const float dt = GameFrameTime();
 
     float y = m_y;
     const float step = m_scale * kLineStep;

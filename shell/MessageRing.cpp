@@ -7,13 +7,12 @@ CMessageRing* g_pMessageRing = nullptr;
 namespace {
 
 constexpr float kEmptyLineStep = 0.015f;
-constexpr float kLineStep = 0.035f;
+constexpr float kMessageLineStep = 0.035f;
 constexpr float kStartFadeInBelow = 0.99f;
 constexpr float kStartFadeOutAbove = 0.96f;
 constexpr float kScrollPerSecond = 0.027f;
 
 uint32_t Now() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
-float FrameTime() { return g_pGameClock ? g_pGameClock->GetFrameTime() : 0.0f; }
 
 uint32_t ScaleColour(uint32_t colour, float t) {
     if (t < 0.0f) t = 0.0f;
@@ -104,9 +103,9 @@ void CMessageRing::Update() {
                     entry.phaseStart = now;
                 }
             }
-            y -= kLineStep;
+            y -= kMessageLineStep;
         }
     }
 
-    if (m_scrollY > kStartY) m_scrollY -= FrameTime() * kScrollPerSecond;
+    if (m_scrollY > kStartY) m_scrollY -= GameFrameTime() * kScrollPerSecond;
 }

@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kOutcomeWarningMs = 3000;
 constexpr int32_t kMaxDifficulty = 3;
 
-uint32_t GameClockNow() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
 
 void ResetDistraction(MissionDistraction& record) {
     record = MissionDistraction{};
@@ -82,7 +81,7 @@ void CMission::StartMission(const char* missionName) {
 }
 
 void CMission::UpdateMission() {
-    const uint32_t now = GameClockNow();
+    const uint32_t now = GameMilliseconds();
     if (outcomeTime != 0 && static_cast<int32_t>(outcomeTime - now) > static_cast<int32_t>(kOutcomeWarningMs)) {
         GameLinks().SetOutcomeViewFlag();
     }
@@ -97,7 +96,7 @@ void CMission::UpdateMission() {
 
 void CMission::SetOutcome(int32_t newOutcome) {
     if (outcomeTime != 0) return;
-    const uint32_t now = GameClockNow();
+    const uint32_t now = GameMilliseconds();
     const bool timeUp = g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0;
     pendingOutcome = newOutcome;
     outcomeTime = timeUp ? now : now + kOutcomeDelayMs;

@@ -1,7 +1,7 @@
 #include "shell/ScreenText.h"
 
 #include "Core/MemTrack.h"
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 
 CScreenText* g_pScreenText = nullptr;
 

@@ -26,7 +26,6 @@ bool SameNameNoCase(const char* a, const char* b) {
 
 uint32_t RowHash(const StageRecord& row) { return row.name ? CalcHashNoCase(row.name) : 0; }
 
-uint32_t GameClockNow() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
 
 }  // namespace
 
@@ -225,7 +224,7 @@ int32_t CStageSequencer::CheckAttract() {
 void CStageSequencer::StartAttract() {
     if (m_rowCount <= kAttractRow || !IsStageAvailable(kAttractRow) || !IsFrontEnd()) return;
     if (m_screensOnly && m_table[kAttractRow].type != STAGE_SCREEN) return;
-    m_attractStart = GameClockNow();
+    m_attractStart = GameMilliseconds();
     SetStage(kAttractRow, false);
     m_attractActive = 1;
 }
@@ -384,7 +383,7 @@ void CStageSequencer::UpdateStageTimer() {
         m_timerLastTick = 0;
         return;
     }
-    const uint32_t now = GameClockNow();
+    const uint32_t now = GameMilliseconds();
     // The first frame after a start or a pause only takes the time, so that paused time is
     // never counted.
     if (m_timerLastTick == 0) {

@@ -5,7 +5,7 @@
 #include "Core/Clock.h"
 #include "Core/MemTrack.h"
 #include "shell/InterfaceMode.h"
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 
 CTerminal* g_pTerminal = nullptr;
 

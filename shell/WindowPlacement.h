@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/window/Window.h"
-#include "shell/DeviceEnumeration.h"
+#include "render/DeviceEnumeration.h"
 
 extern const char* const kWindowPlacementKey;
 

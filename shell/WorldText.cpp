@@ -2,7 +2,7 @@
 
 #include "Core/Clock.h"
 #include "Core/MemTrack.h"
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 
 CWorldText* g_pWorldText = nullptr;
 
@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t kWorldTextShaderMode = 4;
 
 uint32_t Now() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
-float FrameTime() { return g_pGameClock ? g_pGameClock->GetFrameTime() : 0.0f; }
 
 }  // namespace
 
@@ -48,7 +47,7 @@ void CWorldText::Add(const char16_t* text, const FVEC3& position, uint32_t durat
 
 void CWorldText::Update() {
     const uint32_t now = Now();
-    const float dt = FrameTime();
+    const float dt = GameFrameTime();
     int32_t anyActive = 0;
     for (int32_t i = 0; i < m_count; ++i) {
         WorldTextItem& item = m_items[i];

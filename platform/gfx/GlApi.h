@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -66,5 +67,8 @@ struct GlApi {
 
 // True when the extension list of the current context names the extension.
 bool HasGlExtension(const char* name);
+
+// A byte offset into the bound buffer object, in the pointer argument OpenGL takes for it.
+inline const void* GlBufferOffset(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gfx/GlProgramText.h"
 #include "platform/gfx/GlShaderTranslate.h"
 #include "platform/gfx/ShaderTokens.h"
 
@@ -16,30 +17,14 @@ using namespace shader;
 
 namespace {
 
-constexpr char kLanes[] = "xyzw";
-
-std::string Number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
-
-std::string Vector(float x, float y, float z, float w) {
-    return "{" + Number(x) + ", " + Number(y) + ", " + Number(z) + ", " + Number(w) + "}";
-}
+using gltext::kLanes;
+using gltext::MaskText;
+using gltext::Number;
+using gltext::Vector;
 
 std::string Splat(float value) { return Vector(value, value, value, value); }
 
-std::string MaskText(uint32_t mask) {
-    if (mask == 0xF) return "";
-    std::string text = ".";
-    for (int lane = 0; lane < 4; ++lane) {
-        if (mask & (1u << lane)) text += kLanes[lane];
-    }
-    return text;
-}
-
-std::string SwizzleText(const uint8_t swizzle[4]) {
+std::string FragmentSwizzleText(const uint8_t swizzle[4]) {
     if (swizzle[0] == 0 && swizzle[1] == 1 && swizzle[2] == 2 && swizzle[3] == 3) return "";
     std::string text = ".";
     for (int lane = 0; lane < 4; ++lane) text += kLanes[swizzle[lane]];
@@ -124,7 +109,7 @@ private:
 
     // The source with its modifier applied, in a scratch register where the modifier needs one.
     std::string Source(const ShaderSource& s, const std::string& scratch) {
-        const std::string value = RegisterText(s) + SwizzleText(s.swizzle);
+        const std::string value = RegisterText(s) + FragmentSwizzleText(s.swizzle);
         switch (s.modifier) {
         case SRCMOD_NEGATE: return "-" + value;
         case SRCMOD_BIAS:

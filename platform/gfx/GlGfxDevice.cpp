@@ -30,7 +30,6 @@ GLenum PrimitiveMode(uint32_t type) {
 // centres on horizontal edges matches Direct3D's.
 constexpr float kEdgeShift = 1.0f / 256.0f;
 
-const void* Offset(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
 
 }  // namespace
 
@@ -339,7 +338,7 @@ void GlGfxDevice::SetVertexArrays(const GfxDrawRequest& request, const VertexLay
     uint32_t name = 0;
     if (request.vertexBuffer && !pretransformed) {
         name = UploadBuffer(*request.vertexBuffer, GL_ARRAY_BUFFER);
-        base = static_cast<const uint8_t*>(Offset(request.vertexBaseOffset));
+        base = static_cast<const uint8_t*>(GlBufferOffset(request.vertexBaseOffset));
     } else {
         if (m_boundArrayBuffer != 0) {
             m_gl.BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -478,7 +477,7 @@ void GlGfxDevice::IssueDraw(const GfxDrawRequest& request) {
     const GLsizei count = static_cast<GLsizei>(request.indexCount);
     if (request.indexBuffer) {
         UploadBuffer(*request.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
-        glDrawElements(mode, count, type, Offset(skip));
+        glDrawElements(mode, count, type, GlBufferOffset(skip));
     } else {
         if (m_boundElementBuffer != 0) {
             m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

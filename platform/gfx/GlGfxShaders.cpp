@@ -34,7 +34,6 @@ AttributeFormat FormatOf(uint32_t dataType) {
     }
 }
 
-const void* Offset(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
 
 bool UsesBumpMatrix(const ShaderCode& code) {
     for (const ShaderInstruction& in : code.instructions) {
@@ -322,7 +321,7 @@ void GlGfxDevice::SetShaderArrays(const GfxDrawRequest& request, const VertexDec
             stride = static_cast<GLsizei>(request.stride);
             if (request.vertexBuffer) {
                 UploadBuffer(*request.vertexBuffer, GL_ARRAY_BUFFER);
-                base = static_cast<const uint8_t*>(Offset(request.vertexBaseOffset));
+                base = static_cast<const uint8_t*>(GlBufferOffset(request.vertexBaseOffset));
             } else {
                 if (m_boundArrayBuffer != 0) {
                     m_gl.BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -336,7 +335,7 @@ void GlGfxDevice::SetShaderArrays(const GfxDrawRequest& request, const VertexDec
             stride = static_cast<GLsizei>(stream.stride);
             UploadBuffer(*stream.buffer, GL_ARRAY_BUFFER);
             const uintptr_t first = request.indexed ? static_cast<uintptr_t>(m_baseVertexIndex) * stream.stride : 0;
-            base = static_cast<const uint8_t*>(Offset(first));
+            base = static_cast<const uint8_t*>(GlBufferOffset(first));
         }
         const AttributeFormat format = FormatOf(element.dataType);
         m_gl.VertexAttribPointer(index, format.size, format.type, format.normalised, stride, base + element.offset);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/GlProgramText.h"
 #include "platform/gfx/GlShaderTranslate.h"
 #include "platform/gfx/ShaderTokens.h"
 
@@ -17,19 +18,14 @@ using namespace shader;
 
 namespace {
 
-constexpr char kLanes[] = "xyzw";
+using gltext::kLanes;
+using gltext::MaskText;
+using gltext::Number;
+using gltext::Vector;
+
 constexpr int kScratch = 3;
 
-std::string MaskText(uint32_t mask) {
-    if (mask == 0xF) return "";
-    std::string text = ".";
-    for (int lane = 0; lane < 4; ++lane) {
-        if (mask & (1u << lane)) text += kLanes[lane];
-    }
-    return text;
-}
-
-std::string SwizzleText(const uint8_t swizzle[4]) {
+std::string VertexSwizzleText(const uint8_t swizzle[4]) {
     if (swizzle[0] == 0 && swizzle[1] == 1 && swizzle[2] == 2 && swizzle[3] == 3) return "";
     if (swizzle[0] == swizzle[1] && swizzle[1] == swizzle[2] && swizzle[2] == swizzle[3]) {
         return std::string(".") + kLanes[swizzle[0]];
@@ -37,16 +33,6 @@ std::string SwizzleText(const uint8_t swizzle[4]) {
     std::string text = ".";
     for (int lane = 0; lane < 4; ++lane) text += kLanes[swizzle[lane]];
     return text;
-}
-
-std::string Number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
-
-std::string Vector(float x, float y, float z, float w) {
-    return "{" + Number(x) + ", " + Number(y) + ", " + Number(z) + ", " + Number(w) + "}";
 }
 
 class VertexProgramWriter {
@@ -195,7 +181,7 @@ private:
             const ShaderSource& s = *operand.source;
             std::string text = s.modifier == SRCMOD_NEGATE ? "-" + base : base;
             if (scalar) text += std::string(".") + kLanes[s.swizzle[3]];
-            else text += SwizzleText(s.swizzle);
+            else text += VertexSwizzleText(s.swizzle);
             texts.push_back(text);
         }
         return texts;

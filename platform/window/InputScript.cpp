@@ -41,10 +41,6 @@ bool ParseAxis(const std::string& word, JoyAxis& axis) {
     return false;
 }
 
-LPARAM PointParam(int x, int y) {
-    return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-}
-
 }  // namespace
 
 bool InputScript::Load(const std::string& path) {

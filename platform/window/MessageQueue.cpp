@@ -63,10 +63,6 @@ WPARAM MouseKeyFlags() {
     return flags;
 }
 
-LPARAM PointParam(int x, int y) {
-    return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-}
-
 void PostUtf8AsChars(WindowHandle window, const char* text) {
     // UTF-8 to UTF-16 code units, one WM_CHAR each.
     const auto* p = reinterpret_cast<const unsigned char*>(text);

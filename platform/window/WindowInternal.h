@@ -27,5 +27,10 @@ void SetSdlEventObserver(SdlEventObserver observer);
 LPARAM MakeKeyParam(uint16_t keyCode, bool down, bool repeat, bool alt);
 uint32_t GetClassStyle(WindowHandle window);
 
+// The lParam of a mouse message: x in the low word, y in the high word.
+inline LPARAM PointParam(int x, int y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+
 
 }  // namespace plat

@@ -12,6 +12,7 @@ std::string g_imageFolder = "images";
 }
 
 void SetSceneImageFolder(const std::string& folder) { g_imageFolder = folder; }
+const std::string& SceneImageFolder() { return g_imageFolder; }
 
 ::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance) {
     for (int shift : {16, 8, 0}) {

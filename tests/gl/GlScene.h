@@ -12,6 +12,8 @@
 #include "platform/gfx/GfxObject.h"
 
 void SetSceneImageFolder(const std::string& folder);
+// The folder the pictures go to ("images" unless --images= named one).
+const std::string& SceneImageFolder();
 
 // XYZ | NORMAL | DIFFUSE | TEX1 (0x152), 36 bytes.
 struct LitVertex {

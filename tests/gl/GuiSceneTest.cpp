@@ -19,6 +19,7 @@
 #include "Core/Files.h"
 #include "Core/Locale.h"
 #include "Core/MemTrack.h"
+#include "GlScene.h"
 #include "PngWriter.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
@@ -43,18 +44,10 @@ namespace {
 
 constexpr uint32_t kWidth = 800;
 constexpr uint32_t kHeight = 600;
-constexpr uint32_t kBackground = 0xFF283038;
+constexpr uint32_t kGuiBackground = 0xFF283038;
 // The game's control factory makes the paged text of the demo layout's help from this kind.
 constexpr uint32_t kPagedTextKind = 0x27FDF0BA;
 constexpr const char* kNoData = "the demo data are not built (target demo_data)";
-
-std::string ImageFolder()
-{
-    for (const std::string& arg : testing::internal::GetArgvs()) {
-        if (arg.rfind("--images=", 0) == 0) return arg.substr(9);
-    }
-    return "images";
-}
 
 // The display under Xvfb lists only its own mode; this object adds the 800 x 600 window mode
 // the game picks when a display offers it, and passes everything else to the real object.
@@ -119,9 +112,9 @@ CGUIBaseCtrl* DemoControlFactory(int32_t, uint32_t kind)
 
 uint32_t Id(const char* name) { return CGUIObject::NameToId(name, 29); }
 
-int R(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
-int G(uint32_t c) { return static_cast<int>(c >> 8 & 0xFF); }
-int B(uint32_t c) { return static_cast<int>(c & 0xFF); }
+int RedOf(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
+int GreenOf(uint32_t c) { return static_cast<int>(c >> 8 & 0xFF); }
+int BlueOf(uint32_t c) { return static_cast<int>(c & 0xFF); }
 
 class GuiScene : public testing::Test {
 protected:
@@ -236,7 +229,7 @@ protected:
         ASSERT_TRUE(device.GetGfxDevice()->ReadBackBuffer(pixels, width, height));
         ASSERT_EQ(width, kWidth);
         ASSERT_EQ(height, kHeight);
-        const std::string folder = ImageFolder();
+        const std::string folder = SceneImageFolder();
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(WritePng(folder + "/" + name, pixels, width, height));
     }
@@ -293,7 +286,7 @@ TEST_F(GuiScene, DemoMenuDrawsAt800x600)
 
     device.BeginScene();
     device.SetFullScreenViewport();
-    device.SetClearColour(kBackground);
+    device.SetClearColour(kGuiBackground);
     device.Clear(1);
     gui.Render();
     device.EndScene();
@@ -307,41 +300,41 @@ TEST_F(GuiScene, DemoMenuDrawsAt800x600)
     // The layout centres its 640 x 480 design on the 800 x 600 target: every control of the
     // screen moves by (80, 60).
     // Outside everything: the cleared background.
-    EXPECT_EQ(at(20, 20) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    EXPECT_EQ(at(20, 20) & 0xFFFFFF, kGuiBackground & 0xFFFFFF);
     // The frame (120, 100, 220 x 180): its light rim one pixel in from the left edge, the navy
     // fill inside, and nothing left of it.
     const uint32_t rim = at(121, 190);
-    EXPECT_GT(B(rim), 180) << std::hex << rim;
-    EXPECT_GT(R(rim), 120) << std::hex << rim;
+    EXPECT_GT(BlueOf(rim), 180) << std::hex << rim;
+    EXPECT_GT(RedOf(rim), 120) << std::hex << rim;
     const uint32_t fill = at(330, 190);
-    EXPECT_LT(R(fill), R(kBackground)) << std::hex << fill;
-    EXPECT_GT(B(fill), R(fill) + 15) << std::hex << fill;
-    EXPECT_EQ(at(118, 190) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    EXPECT_LT(RedOf(fill), RedOf(kGuiBackground)) << std::hex << fill;
+    EXPECT_GT(BlueOf(fill), RedOf(fill) + 15) << std::hex << fill;
+    EXPECT_EQ(at(118, 190) & 0xFFFFFF, kGuiBackground & 0xFFFFFF);
     // The selected Start button (140, 120, 180 x 30) in its light blue, the Options button below
     // (140, 160) in its darker blue, and the frame's fill between them.
     const uint32_t start = at(145, 135), options = at(145, 175), between = at(145, 155);
-    EXPECT_GT(B(start), 150) << std::hex << start;
-    EXPECT_GT(B(start), R(start) + 60) << std::hex << start;
-    EXPECT_GT(B(options), R(options) + 30) << std::hex << options;
-    EXPECT_GT(B(start), B(options) + 40) << std::hex << start << " " << options;
-    EXPECT_LT(B(between), 100) << std::hex << between;
+    EXPECT_GT(BlueOf(start), 150) << std::hex << start;
+    EXPECT_GT(BlueOf(start), RedOf(start) + 60) << std::hex << start;
+    EXPECT_GT(BlueOf(options), RedOf(options) + 30) << std::hex << options;
+    EXPECT_GT(BlueOf(start), BlueOf(options) + 40) << std::hex << start << " " << options;
+    EXPECT_LT(BlueOf(between), 100) << std::hex << between;
     // Their captions: pale yellow on the selected button, white on the other.
-    EXPECT_GT(brightInside(150, 122, 310, 150, [](uint32_t c) { return R(c) > 220 && G(c) > 220 && B(c) < 170; }),
+    EXPECT_GT(brightInside(150, 122, 310, 150, [](uint32_t c) { return RedOf(c) > 220 && GreenOf(c) > 220 && BlueOf(c) < 170; }),
               20);
-    EXPECT_GT(brightInside(150, 162, 310, 190, [](uint32_t c) { return R(c) > 220 && G(c) > 220 && B(c) > 220; }),
+    EXPECT_GT(brightInside(150, 162, 310, 190, [](uint32_t c) { return RedOf(c) > 220 && GreenOf(c) > 220 && BlueOf(c) > 220; }),
               20);
     // The slider (140, 200, 180 x 24): the dark groove of its bar (164, 206, 132 x 12) with a tick
     // above it, and its two arrows at the ends.
     const uint32_t groove = at(230, 212);
-    EXPECT_LT(R(groove), 70) << std::hex << groove;
-    EXPECT_GT(B(groove), R(groove) + 15) << std::hex << groove;
+    EXPECT_LT(RedOf(groove), 70) << std::hex << groove;
+    EXPECT_GT(BlueOf(groove), RedOf(groove) + 15) << std::hex << groove;
     const uint32_t tick = at(170, 206);
-    EXPECT_GT(R(tick), R(kBackground) + 60) << std::hex << tick;
-    EXPECT_GT(brightInside(300, 200, 320, 224, [](uint32_t c) { return R(c) > 200 && G(c) > 200; }), 20);
-    EXPECT_GT(brightInside(140, 200, 160, 224, [](uint32_t c) { return R(c) > 200 && G(c) > 200; }), 20);
+    EXPECT_GT(RedOf(tick), RedOf(kGuiBackground) + 60) << std::hex << tick;
+    EXPECT_GT(brightInside(300, 200, 320, 224, [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200; }), 20);
+    EXPECT_GT(brightInside(140, 200, 160, 224, [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200; }), 20);
     // The help text of the strings (380, 100, 300 x 180): white lines on the background, none
     // below its rectangle.
-    const auto white = [](uint32_t c) { return R(c) > 200 && G(c) > 200 && B(c) > 200; };
+    const auto white = [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; };
     EXPECT_GT(brightInside(380, 100, 680, 180, white), 400);
     EXPECT_EQ(brightInside(380, 282, 680, 400, white), 0);
 }
@@ -381,7 +374,7 @@ TEST_F(GuiScene, TexturePagesTileAndPlaceholdersShow)
 
     device.BeginScene();
     device.SetFullScreenViewport();
-    device.SetClearColour(kBackground);
+    device.SetClearColour(kGuiBackground);
     device.Clear(1);
     renderer->SetShaderMode(2);
     renderer->SetAlphaBlend(1);
@@ -405,11 +398,11 @@ TEST_F(GuiScene, TexturePagesTileAndPlaceholdersShow)
         int x, y;
         uint32_t colour;
     } expected[] = {{101, 401, 0xFF0000}, {105, 401, 0x00FF00}, {109, 401, 0xFF0000}, {113, 401, 0x00FF00},
-                    {133, 413, 0xFF0000}, {138, 413, 0x00FF00}, {141, 401, kBackground & 0xFFFFFF},
-                    {101, 417, kBackground & 0xFFFFFF}};
+                    {133, 413, 0xFF0000}, {138, 413, 0x00FF00}, {141, 401, kGuiBackground & 0xFFFFFF},
+                    {101, 417, kGuiBackground & 0xFFFFFF}};
     for (const auto& e : expected) EXPECT_EQ(At(e.x, e.y) & 0xFFFFFF, e.colour) << e.x << "," << e.y;
     // The placeholder: the outline and both diagonals in green, crossing at the centre.
-    const auto green = [](uint32_t c) { return G(c) > 200 && R(c) < 40 && B(c) < 40; };
+    const auto green = [](uint32_t c) { return GreenOf(c) > 200 && RedOf(c) < 40 && BlueOf(c) < 40; };
     EXPECT_TRUE(green(At(220, 400)));
     EXPECT_TRUE(green(At(220, 415)));
     EXPECT_FALSE(green(At(205, 410)));

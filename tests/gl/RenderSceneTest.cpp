@@ -17,6 +17,7 @@
 #include "Core/FileHandle.h"
 #include "Core/Files.h"
 #include "Core/TimeSource.h"
+#include "GlScene.h"
 #include "PngWriter.h"
 #include "platform/gfx/GfxObject.h"
 #include "render/DecalManager.h"
@@ -45,17 +46,12 @@ public:
     int64_t counter = 10'000'000;
 };
 
-std::string ImageFolder()
-{
-    for (const std::string& arg : testing::internal::GetArgvs()) {
-        if (arg.rfind("--images=", 0) == 0) return arg.substr(9);
-    }
-    return "images";
-}
-
+// The demo font's sources in the checkout. CTest names the checkout (the compiler cache makes
+// __FILE__ relative to the build folder, so it cannot be used for this).
 std::filesystem::path FontFolder()
 {
-    return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / "../../data/fonts");
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    return std::filesystem::weakly_canonical(std::filesystem::path(source ? source : ".") / "data/fonts");
 }
 
 // The demo font's sheet and kerning, made in memory from its sprite list as the data build does.
@@ -366,7 +362,7 @@ TEST_F(RenderScene, SceneComposite)
     for (uint32_t y = 0; y < kSize; ++y) {
         std::memcpy(&pixels[y * kSize], &back[static_cast<size_t>(y) * width], kSize * 4);
     }
-    const std::string folder = ImageFolder();
+    const std::string folder = SceneImageFolder();
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(WritePng(folder + "/SceneComposite.png", pixels, kSize, kSize));
 

@@ -14,7 +14,7 @@
 #include "Core/Locale.h"
 #include "FileTestSupport.h"
 #include "platform/dialog/DialogAutomation.h"
-#include "shell/DeviceEnumeration.h"
+#include "render/DeviceEnumeration.h"
 #include "shell/DeviceSettings.h"
 #include "shell/GameSystem.h"
 #include "shell/SetupDialogs.h"

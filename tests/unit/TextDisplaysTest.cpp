@@ -12,7 +12,7 @@
 #include "shell/MessageRing.h"
 #include "shell/ScreenText.h"
 #include "shell/Terminal.h"
-#include "shell/TextDisplayRenderer.h"
+#include "render/TextDisplayRenderer.h"
 #include "shell/WorldText.h"
 
 namespace {

@@ -310,6 +310,28 @@ TEST_F(TextureTest, PagesAreSharedByNameAndCountTheirUsers)
     EXPECT_TRUE(textures.AddTexture("Face", 0)->flags & TEXFLAG_CHARACTER);
 }
 
+TEST_F(TextureTest, OnlyTheLastNameLosesItsExtension)
+{
+    // A dot in a folder name (either slash) is no extension: the page keeps its whole name.
+    struct Case {
+        const char* added;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"Wall.dds", "Wall"},
+        {"Data\\v1.2\\Wall.dds", "Data\\v1.2\\Wall"},
+        {"Data\\v1.2\\Wall", "Data\\v1.2\\Wall"},
+        {"/tmp/run.4H9hyZ/fonts/Page0", "/tmp/run.4H9hyZ/fonts/Page0"},
+        {"/tmp/run.4H9hyZ/fonts/Page0.png", "/tmp/run.4H9hyZ/fonts/Page0"},
+    };
+    for (const Case& c : cases) {
+        CTextureManager textures;
+        const CTexturePage* page = textures.AddTexture(c.added, 0);
+        ASSERT_NE(page, nullptr) << c.added;
+        EXPECT_STREQ(page->name, c.page) << c.added;
+    }
+}
+
 TEST_F(TextureTest, TextureListSectionRegistersNamesAndStopsAtABadOne)
 {
     ByteWriter w;

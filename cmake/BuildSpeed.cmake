@@ -1,0 +1,25 @@
+# Build-time levers: batched ("unity") compilation and precompiled headers. Both are measured
+# by scripts/ci-time.sh; docs/DESIGN.md records the figures and why these sizes were chosen.
+
+# Compiles a target's sources in batches of `size` files, one translation unit a batch: the
+# standard and project headers are parsed once a batch instead of once a file. Sources must not
+# define the same file-local name twice in one folder (the floor check script says so too).
+function(ostwick_unity target size)
+  if(OSTWICK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${size})
+  endif()
+endfunction()
+
+# Test programs: their own code needs no heavy optimisation (what they test is the engine,
+# compiled with the build's own flags), and the test framework's header is precompiled once.
+function(ostwick_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # In a batch every test file is an included file, and GCC then warns about each test class
+  # built on a fixture of the file's anonymous namespace, as it would for a header.
+  if(OSTWICK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <cstdint>
+                            <cstring> <memory>)
+endfunction()
