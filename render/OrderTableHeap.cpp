@@ -41,11 +41,16 @@ void COrderTableHeap::ForgetPool()
     m_base = m_top = m_end = nullptr;
 }
 
-void* COrderTableHeap::Alloc(size_t n)
+void* COrderTableHeap::Alloc(size_t n, size_t alignment)
 {
+    if (alignment < alignof(void*)) alignment = alignof(void*);
     n = (n + alignof(void*) - 1) & ~(alignof(void*) - 1);
-    if (!m_top || n > static_cast<size_t>(m_end - m_top)) return nullptr;
-    void* memory = m_top;
-    m_top += n;
+    if (!m_top) return nullptr;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(m_top);
+    const size_t pad = static_cast<size_t>(((address + alignment - 1) & ~(uintptr_t{alignment} - 1)) - address);
+    const size_t room = static_cast<size_t>(m_end - m_top);
+    if (pad > room || n > room - pad) return nullptr;
+    void* memory = m_top + pad;
+    m_top += pad + n;
     return memory;
 }

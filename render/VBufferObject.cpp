@@ -135,7 +135,7 @@ void CVBufferObject::FileShadows(const FVEC3& lightVector)
         if (m_context->orderHeap == nullptr || m_context->orderTable == nullptr) return;
         ShadowEntry* entry = m_context->orderHeap->AllocEntry<ShadowEntry>(ORDER_SHADOW);
         if (entry == nullptr) return;
-        entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+        entry->matrix = device->GetWorldMatrix();
         entry->vertexBuffer = b;
         entry->light = lightVector;
         m_context->orderTable->Insert(kShadowBucket, entry);

@@ -476,7 +476,7 @@ void CVertexBuffer::FileInOrderTable(CTexturePage* overrideTexture, const Render
 
     MeshEntry* entry = heap->AllocEntry<MeshEntry>(ORDER_MESH);
     if (entry == nullptr) return;
-    entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+    entry->matrix = device->GetWorldMatrix();
     entry->vertexBuffer = this;
     entry->lights = MeshCurrentLights(context);
     if (bumpEnabled && device->GetCurrentObjectLightIds() != nullptr) {
