@@ -12,7 +12,7 @@ COrderTableHeap::~COrderTableHeap()
 {
     if (m_owned) {
         MEM_OWNER("OrderTable", "COrderTableHeap::~COrderTableHeap");
-        delete[] m_owned;
+        ::operator delete[](m_owned, std::align_val_t{kPoolAlignment});
     }
 }
 
@@ -22,11 +22,11 @@ int COrderTableHeap::AllocPool(CLinearBuffer* arena)
     m_arena = arena;
     uint8_t* memory = nullptr;
     if (arena) {
-        memory = static_cast<uint8_t*>(arena->Allocate(m_size, alignof(std::max_align_t)));
+        memory = static_cast<uint8_t*>(arena->Allocate(m_size, kPoolAlignment));
     } else {
         if (!m_owned) {
             MEM_OWNER("OrderTable", "COrderTableHeap::AllocPool");
-            m_owned = new uint8_t[m_size];
+            m_owned = static_cast<uint8_t*>(::operator new[](m_size, std::align_val_t{kPoolAlignment}));
         }
         memory = m_owned;
     }

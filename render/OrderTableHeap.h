@@ -14,6 +14,8 @@ public:
     static constexpr uint32_t kBytesPerEntry = 64;
     // The world's pool: as many entries as the original 64 KB pool held of its common kinds.
     static constexpr uint32_t kWorldEntries = 2048;
+    // The pool starts on the strictest alignment an entry asks for (entries holding a matrix).
+    static constexpr size_t kPoolAlignment = 16;
 
     explicit COrderTableHeap(uint32_t entryCount);
     ~COrderTableHeap();

@@ -133,6 +133,29 @@ TEST_F(OrderTableTest, SmallHeapStopsAtItsEndAndEarlierEntriesStillDraw)
     EXPECT_EQ(small.Used(), 0u);
 }
 
+TEST_F(OrderTableTest, EntriesThatHoldAMatrixSitOnItsAlignment)
+{
+    // A 24-byte entry first leaves the top off a 16-byte boundary.
+    ASSERT_NE(StateEntry(1), nullptr);
+    _MATRIX placed;
+    placed.Identity();
+    placed.SetTranslationXYZ(4, 5, 6);
+    for (int i = 0; i < 3; ++i) {
+        ShadowEntry* shadow = heap.AllocEntry<ShadowEntry>(ORDER_SHADOW);
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(shadow) % alignof(_MATRIX), 0u);
+        shadow->matrix = placed;
+        ASSERT_NE(heap.Alloc(8), nullptr);
+    }
+    // The padding counts against the pool: an entry that only fits unpadded is refused.
+    COrderTableHeap small(1);
+    ASSERT_EQ(small.AllocPool(nullptr), 1);
+    ASSERT_NE(small.Alloc(8), nullptr);
+    EXPECT_EQ(small.Alloc(56, 16), nullptr);
+    EXPECT_NE(small.Alloc(48, 16), nullptr);
+    EXPECT_EQ(small.Used(), 64u);
+}
+
 TEST_F(OrderTableTest, RibbonOfNPointsInsertsNMinusOneSegments)
 {
     RibbonPoint points[5];
