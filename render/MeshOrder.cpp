@@ -56,6 +56,13 @@ void FillMeshOrderDraws(COrderTableHooks& hooks)
             buffer->DrawNow(static_cast<CTexturePage*>(const_cast<void*>(materialContext)), effect);
         }
     };
+    // The shadow light is the entry's by now; the volume is built and drawn at once, since the
+    // volume buffers are shared by every caster.
+    hooks.drawShadow = [](CVertexBuffer* buffer) {
+        if (buffer == nullptr) return;
+        buffer->BuildShadowVolume();
+        buffer->RenderShadowVolume();
+    };
     hooks.drawVertexAnim = [](const VertexAnimEntry& entry) {
         if (entry.object == nullptr) return;
         const auto* frame = static_cast<const VertexAnimFrame*>(entry.frameData);

@@ -1,6 +1,7 @@
 #include "render/OrderTable.h"
 
 #include <cstring>
+#include <limits>
 
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
@@ -38,6 +39,18 @@ private:
 };
 
 int On(uint32_t cached) { return cached == 1 ? 1 : 0; }
+
+// A bucket number from a depth in buckets, clamped while still a float so that a distant point,
+// a reciprocal depth near zero or a NaN cannot overflow the conversion: -1 for a depth of a
+// bucket or more behind the camera (Insert puts it in the farthest bucket, as an unsigned
+// compare would), the bucket count for anything at or past the far end, NaN included.
+int OrderBucketIndex(float buckets, uint32_t bucketCount)
+{
+    const float count = static_cast<float>(bucketCount);
+    if (!(buckets < count)) return static_cast<int>(bucketCount);
+    if (buckets <= -1.0f) return -1;
+    return static_cast<int>(buckets);
+}
 
 }  // namespace
 
@@ -103,8 +116,11 @@ int COrderTable::GetBucket(const FVEC3& point) const
 {
     const CRenderCamera* camera = Camera();
     if (!camera || camera->GetFarDistance() <= 0.0f) return 0;
-    const float length = FastLength(Vec3Sub(point, camera->position));
-    return static_cast<int>(length / camera->GetFarDistance() * static_cast<float>(m_bucketCount));
+    const FVEC3 offset = Vec3Sub(point, camera->position);
+    // A squared distance past the float range would make the fast length come out as zero.
+    if (!(Vec3Dot(offset, offset) <= std::numeric_limits<float>::max())) return static_cast<int>(m_bucketCount);
+    const float length = FastLength(offset);
+    return OrderBucketIndex(length / camera->GetFarDistance() * static_cast<float>(m_bucketCount), m_bucketCount);
 }
 
 void COrderTable::Insert(uint32_t bucket, OrderEntry* entry)
@@ -182,7 +198,7 @@ void COrderTable::InsertRibbon(RibbonPoint* first)
         }
         const float depth = p->width != 0.0f ? FastReciprocal(p->width) : 0.0f;
         const float ratio = farDistance > 0.0f ? depth / farDistance : 0.0f;
-        const int bucket = static_cast<int>(ratio * static_cast<float>(m_bucketCount));
+        const int bucket = OrderBucketIndex(ratio * static_cast<float>(m_bucketCount), m_bucketCount);
         if (!(p->flags & RibbonPoint::FAR_PLANE)) {
             const float f = static_cast<float>(bucket) * m_inverseBucketCount;
             if (f > fogRatio) {
@@ -396,7 +412,7 @@ void COrderTable::DrawEntry(OrderEntry* entry)
         EnableLights(mesh.lights, effects && effects->IsNightVision());
         m_device->SetLighting(m_lights && m_lights->GetObjectLightCount() > 0 ? 1 : 0);
         if (mesh.selection) m_device->SetCurrentObjectLights(mesh.selection->ids, mesh.selection->weights);
-        if (mesh.matrix) m_device->SetWorldMatrix(*mesh.matrix);
+        m_device->SetWorldMatrix(mesh.matrix);
         if (g_hooks.drawMesh) {
             g_hooks.drawMesh(mesh.vertexBuffer, mesh.materialContext,
                              (mesh.flags & MeshEntry::HAS_EFFECT) ? &mesh.effect : nullptr);
@@ -420,7 +436,7 @@ void COrderTable::DrawEntry(OrderEntry* entry)
     }
     case ORDER_SHADOW: {
         const ShadowEntry& shadow = *static_cast<ShadowEntry*>(entry);
-        if (shadow.matrix) m_device->SetWorldMatrix(*shadow.matrix);
+        m_device->SetWorldMatrix(shadow.matrix);
         SetShadowLightPosition(shadow.light);
         if (g_hooks.drawShadow) g_hooks.drawShadow(shadow.vertexBuffer);
         break;
@@ -431,7 +447,7 @@ void COrderTable::DrawEntry(OrderEntry* entry)
         const CScreenEffects* effects = CurrentViewportEffects();
         EnableLights(anim.lights, effects && effects->IsNightVision());
         m_device->SetLighting(m_lights && m_lights->GetObjectLightCount() > 0 ? 1 : 0);
-        if (anim.matrix) m_device->SetWorldMatrix(*anim.matrix);
+        m_device->SetWorldMatrix(anim.matrix);
         if (g_hooks.drawVertexAnim) g_hooks.drawVertexAnim(anim);
         m_device->SetLighting(On(lighting));
         m_device->SetBilinearFiltering(1);

@@ -46,6 +46,8 @@ public:
     int GetRibbonSprite() const { return m_ribbonSprite; }
     static void SetHooks(const COrderTableHooks& hooks);
 
+    // The bucket of a world point by its distance from the camera; the bucket count for a point
+    // at or past the far distance (a point that is not a number included).
     int GetBucket(const FVEC3& point) const;
     void Insert(uint32_t bucket, OrderEntry* entry);
     // A chain of at least three ribbon points linked through nextPoint, first point first.

@@ -1,6 +1,7 @@
 // The entries of the order table: a kind and a link, then the fields of the kind. Producers in
 // every subsystem take them from the order-table heap, fill them and insert them into a depth
-// bucket; everything an entry points to must stay valid until the table has been drawn.
+// bucket; everything an entry points to must stay valid until the table has been drawn. World
+// matrices are copied into the entry, since the caller's matrix is often a short-lived one.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +112,7 @@ struct PolygonEntry : OrderEntry {  // kind 8
 
 struct MeshEntry : OrderEntry {  // kind 10
     enum : uint32_t { HAS_EFFECT = 0x1 };
-    const _MATRIX* matrix = nullptr;
+    _MATRIX matrix;
     CVertexBuffer* vertexBuffer = nullptr;
     uint32_t flags = 0;
     RenderEffect effect;
@@ -137,14 +138,14 @@ struct ShrubEntry : OrderEntry {  // kind 12
 };
 
 struct ShadowEntry : OrderEntry {  // kind 13
-    const _MATRIX* matrix = nullptr;
+    _MATRIX matrix;
     CVertexBuffer* vertexBuffer = nullptr;
     uint32_t zero = 0;
     FVEC3 light;
 };
 
 struct VertexAnimEntry : OrderEntry {  // kind 14
-    const _MATRIX* matrix = nullptr;
+    _MATRIX matrix;
     CVertexAnim* object = nullptr;
     const void* frameData = nullptr;
     const void* animation = nullptr;

@@ -11,7 +11,7 @@ COrderTableHeap::~COrderTableHeap()
 {
     if (m_owned) {
         MEM_OWNER("OrderTable", "COrderTableHeap::~COrderTableHeap");
-        delete[] m_owned;
+        ::operator delete[](m_owned, std::align_val_t{kPoolAlignment});
     }
 }
 
@@ -21,11 +21,11 @@ int COrderTableHeap::AllocPool(CLinearBuffer* arena)
     m_arena = arena;
     uint8_t* memory = nullptr;
     if (arena) {
-        memory = static_cast<uint8_t*>(arena->Allocate(m_size, alignof(std::max_align_t)));
+        memory = static_cast<uint8_t*>(arena->Allocate(m_size, kPoolAlignment));
     } else {
         if (!m_owned) {
             MEM_OWNER("OrderTable", "COrderTableHeap::AllocPool");
-            m_owned = new uint8_t[m_size];
+            m_owned = static_cast<uint8_t*>(::operator new[](m_size, std::align_val_t{kPoolAlignment}));
         }
         memory = m_owned;
     }
@@ -40,11 +40,16 @@ void COrderTableHeap::ForgetPool()
     m_base = m_top = m_end = nullptr;
 }
 
-void* COrderTableHeap::Alloc(size_t n)
+void* COrderTableHeap::Alloc(size_t n, size_t alignment)
 {
+    if (alignment < alignof(void*)) alignment = alignof(void*);
     n = (n + alignof(void*) - 1) & ~(alignof(void*) - 1);
-    if (!m_top || n > static_cast<size_t>(m_end - m_top)) return nullptr;
-    void* memory = m_top;
-    m_top += n;
+    if (!m_top) return nullptr;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(m_top);
+    const size_t pad = static_cast<size_t>(((address + alignment - 1) & ~(uintptr_t{alignment} - 1)) - address);
+    const size_t room = static_cast<size_t>(m_end - m_top);
+    if (pad > room || n > room - pad) return nullptr;
+    void* memory = m_top + pad;
+    m_top += pad + n;
     return memory;
 }

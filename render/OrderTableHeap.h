@@ -14,6 +14,8 @@ public:
     static constexpr uint32_t kBytesPerEntry = 64;
     // The world's pool: as many entries as the original 64 KB pool held of its common kinds.
     static constexpr uint32_t kWorldEntries = 2048;
+    // The pool starts on the strictest alignment an entry asks for (entries holding a matrix).
+    static constexpr size_t kPoolAlignment = 16;
 
     explicit COrderTableHeap(uint32_t entryCount);
     ~COrderTableHeap();
@@ -25,13 +27,14 @@ public:
     int AllocPool(CLinearBuffer* arena);
     // Forgets a pool carved from an arena that is about to be reset.
     void ForgetPool();
-    // n bytes (rounded up to the pointer alignment), or null with nothing changed when they
-    // would pass the end.
-    void* Alloc(size_t n);
+    // n bytes (rounded up to the pointer alignment) at an address aligned as asked (a power of
+    // two, at most 16), or null with nothing changed when they would pass the end.
+    void* Alloc(size_t n, size_t alignment = alignof(void*));
     template <class Entry>
     Entry* AllocEntry(uint32_t kind)
     {
-        void* memory = Alloc(sizeof(Entry));
+        // Entries that hold a matrix by value need its 16-byte alignment.
+        void* memory = Alloc(sizeof(Entry), alignof(Entry));
         if (!memory) return nullptr;
         Entry* entry = new (memory) Entry();
         entry->kind = kind;

@@ -172,7 +172,6 @@ public:
     const _MATRIX& GetWorldMatrix() const { return *world; }
     const _MATRIX& GetViewMatrix() const { return *view; }
     const _MATRIX& GetProjectionMatrix() const { return *projection; }
-    const _MATRIX* GetLastWorldMatrix() const { return lastWorldMatrix; }
     const _MATRIX& GetWorldViewProjection();
     void SetVertexShader(uint32_t handle);
     uint32_t GetVertexShader() const { return currentVertexShader; }
@@ -352,7 +351,6 @@ private:
     // Matrices: six scratch matrices held for the device's life.
     CTempMatrix world, view, projection, screenTransform, worldView, worldViewProjection;
     bool worldViewValid = false, worldViewProjectionValid = false;
-    const _MATRIX* lastWorldMatrix = nullptr;
 
     // 2-D screen transform.
     bool screenTransformEnabled = false;

@@ -203,7 +203,6 @@ void CRenderDevice::GetFog(uint32_t& colour, float& start, float& end, float& de
 
 void CRenderDevice::SetWorldMatrix(const _MATRIX& matrix) {
     *world = matrix;
-    lastWorldMatrix = &matrix;
     SendMatrix(plat::TS_WORLD, matrix);
     worldViewValid = false;
     worldViewProjectionValid = false;

@@ -8,6 +8,7 @@
 #include "render/MeshOrder.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/ShadowVolume.h"
 #include "render/TextureManager.h"
 
 #include <cstring>
@@ -56,6 +57,7 @@ CSkinObject::~CSkinObject()
     ReleaseBuffer(m_stripBuffer);
     ReleaseBuffer(m_listBuffer);
     ReleaseBuffer(m_basisBuffer);
+    FreeSkinFaceConnectivity();
 }
 
 int CSkinObject::Read(CFileCache2* handle)
@@ -132,18 +134,58 @@ int CSkinObject::Read(CFileCache2* handle)
         DebugMessage("Skin section's faces run past the file");
         return 0;
     }
+    // A face record: three vertices, the faces across the edges (A, B), (B, C), (C, A) (0xFFFF
+    // for none), the face normal, a word, and the lit flag in the low byte of the last word.
+    FreeSkinFaceConnectivity();
     MEM_OWNER("Skin", "CSkinObject::Read");
-    m_faces.assign(faceCount, SkinFace{});
-    for (SkinFace& f : m_faces) {
-        for (uint16_t& i : f.vertices) i = in.U16();
-        for (uint16_t& i : f.neighbours) i = in.U16();
-        f.normal = FVEC3{in.F32(), in.F32(), in.F32()};
-        f.word = in.U32();
-        f.byte = static_cast<uint8_t>(in.U32() & 0xFF);
+    std::vector<uint16_t> faceWords(static_cast<size_t>(faceCount) * 6);
+    MEM_OWNER("Skin", "CSkinObject::Read");
+    std::vector<uint8_t> litFlags(faceCount);
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        for (int k = 0; k < 6; ++k) faceWords[static_cast<size_t>(f) * 6 + k] = in.U16();
+        in.F32();
+        in.F32();
+        in.F32();
+        in.U32();
+        litFlags[f] = static_cast<uint8_t>(in.U32() & 0xFF);
     }
     if (in.Failed()) {
         DebugMessage("Skin section ends early");
         return 0;
+    }
+    // Faces that name a vertex past the skin or a face past the list cannot make a volume: the
+    // skin is drawn but casts no shadow.
+    bool facesSound = true;
+    if (faceCount > CShadowVolume::kMaxFaces) {
+        DebugMessage("Skin section has %u faces; at most %u can be linked, so the skin casts no shadow", faceCount,
+                     CShadowVolume::kMaxFaces);
+        facesSound = false;
+    }
+    for (uint32_t f = 0; f < faceCount && facesSound; ++f) {
+        for (int k = 0; k < 3 && facesSound; ++k) {
+            const uint16_t vertex = faceWords[static_cast<size_t>(f) * 6 + k];
+            const uint16_t neighbour = faceWords[static_cast<size_t>(f) * 6 + 3 + k];
+            if (vertex >= m_vertexCount || (neighbour != 0xFFFF && neighbour >= faceCount)) {
+                DebugMessage("Skin face %u names vertex %u and face %u; the skin casts no shadow", f, vertex,
+                             neighbour);
+                facesSound = false;
+            }
+        }
+    }
+    if (faceCount > 0 && facesSound) {
+        MEM_OWNER("Skin", "CSkinObject::Read");
+        m_faces = new SkinShadowFace[faceCount];
+        MEM_OWNER("Skin", "CSkinObject::Read");
+        m_faceVertices.resize(static_cast<size_t>(faceCount) * 3);
+        for (uint32_t f = 0; f < faceCount; ++f) {
+            for (int k = 0; k < 3; ++k) {
+                m_faceVertices[static_cast<size_t>(f) * 3 + k] = faceWords[static_cast<size_t>(f) * 6 + k];
+                const uint16_t neighbour = faceWords[static_cast<size_t>(f) * 6 + 3 + k];
+                m_faces[f].neighbour[k] = neighbour == 0xFFFF ? int16_t{-1} : static_cast<int16_t>(neighbour);
+            }
+            m_faces[f].lit = litFlags[f];
+        }
+        m_faceCount = faceCount;
     }
 
     // Each vertex starts with the normal, colour and texture coordinates of its first influence.
@@ -184,10 +226,15 @@ void CSkinObject::Unlock()
     if (m_vertexBuffer != nullptr) m_vertexBuffer->Unlock();
 }
 
-void CSkinObject::Deform(const _MATRIX* bones, uint32_t boneCount, const FVEC3* /*shadowLight*/, int /*buildShadow*/)
+void CSkinObject::Deform(const _MATRIX* bones, uint32_t boneCount, const FVEC3* shadowLight, int buildShadow)
 {
     uint8_t* data = Lock();
     if (data == nullptr) return;
+    const bool shadow = buildShadow && shadowLight != nullptr && m_faces != nullptr && ShadowsAvailable();
+    if (shadow && m_deformed.size() != m_vertexCount) {
+        MEM_OWNER("Skin", "CSkinObject::Deform");
+        m_deformed.resize(m_vertexCount);
+    }
     uint8_t* basis = nullptr;
     const bool bump = m_bumpEnabled && g_skinDot3BumpOn && m_basisBuffer != nullptr &&
                       !plat::GfxFailed(m_basisBuffer->Lock(0, 0, &basis, 0));
@@ -210,6 +257,7 @@ void CSkinObject::Deform(const _MATRIX* bones, uint32_t boneCount, const FVEC3* 
                 position = Vec3Add(position, Vec3Scale(moved, influence.weight));
             }
         }
+        if (shadow) m_deformed[v] = position;
         uint8_t* p = data + static_cast<size_t>(v) * kVertexBytes;
         PutFloat(p + 0, position.x);
         PutFloat(p + 4, position.y);
@@ -230,7 +278,24 @@ void CSkinObject::Deform(const _MATRIX* bones, uint32_t boneCount, const FVEC3* 
         }
     }
     if (bump) m_basisBuffer->Unlock();
+    if (shadow) BuildShadowVolume(*shadowLight, m_deformed.data());
     Unlock();
+}
+
+void CSkinObject::BuildShadowVolume(const FVEC3& light, const FVEC3* positions)
+{
+    CShadowVolume::BuildSkinned(m_faces, light, positions, m_vertexCount, m_faceVertices.data(), m_faceCount * 3);
+}
+
+void CSkinObject::RenderShadowVolume() { CShadowVolume::RenderSkinned(); }
+
+void CSkinObject::FreeSkinFaceConnectivity()
+{
+    CShadowVolume::FreeSkinFaces(m_faces);
+    m_faces = nullptr;
+    m_faceCount = 0;
+    MEM_OWNER("Skin", "CSkinObject::FreeSkinFaceConnectivity");
+    std::vector<uint16_t>().swap(m_faceVertices);
 }
 
 void CSkinObject::Draw(CTexturePage* overrideTexture)

@@ -14,6 +14,7 @@ class CFileCache2;
 class CMaterial;
 class CRenderContext;
 class CTexturePage;
+struct SkinShadowFace;
 
 // One bone's share of a vertex (44 bytes in the file).
 struct SkinInfluence {
@@ -23,15 +24,6 @@ struct SkinInfluence {
     float u = 0.0f, v = 0.0f;
     uint16_t bone = 0;
     float weight = 0.0f;
-};
-
-// One face of the skin for the shadow volumes (32 bytes in the file).
-struct SkinFace {
-    uint16_t vertices[3] = {};
-    uint16_t neighbours[3] = {};
-    FVEC3 normal;
-    uint32_t word = 0;
-    uint8_t byte = 0;
 };
 
 struct SkinVertexColour {
@@ -52,7 +44,8 @@ public:
     // 1, or 0 (reported) for a damaged section.
     int Read(CFileCache2* handle);
     // Recomputes the vertices from the bone matrices (boneCount of them: an influence naming a
-    // bone beyond them keeps its bone-space position). Shadows are built by the shadow code.
+    // bone beyond them keeps its bone-space position). With buildShadow and a light vector (in
+    // the skin's space) the shadow volume of the new shape is built too, when shadows are on.
     void Deform(const _MATRIX* bones, uint32_t boneCount, const FVEC3* shadowLight, int buildShadow);
     void Draw(CTexturePage* overrideTexture);
     int SetREfxDot3Bump(CTexturePage* bumpPage);
@@ -60,8 +53,15 @@ public:
     uint8_t* Lock();
     void Unlock();
 
+    // The silhouette of the deformed positions for the light into the shared volume buffers.
+    void BuildShadowVolume(const FVEC3& light, const FVEC3* positions);
+    void RenderShadowVolume();
+    void FreeSkinFaceConnectivity();
+
     uint32_t VertexCount() const { return m_vertexCount; }
-    const std::vector<SkinFace>& Faces() const { return m_faces; }
+    // The face records kept for the shadow volumes (0 when the skin casts no shadow).
+    uint32_t FaceCount() const { return m_faceCount; }
+    const SkinShadowFace* Faces() const { return m_faces; }
     uint32_t ExtraCount() const { return m_extraCount; }
 
     CRenderContext* context = nullptr;
@@ -78,7 +78,12 @@ private:
     uint32_t m_listIndexCount = 0;
     uint32_t m_stripIndexCount = 0;
     std::vector<uint16_t> m_listIndices;
-    std::vector<SkinFace> m_faces;
+    // The face records: neighbours and lit flags, and each face's three vertices.
+    SkinShadowFace* m_faces = nullptr;
+    uint32_t m_faceCount = 0;
+    std::vector<uint16_t> m_faceVertices;
+    // The deformed positions of the last Deform that built a shadow.
+    std::vector<FVEC3> m_deformed;
     uint32_t m_extraCount = 0;
     plat::GfxBuffer* m_vertexBuffer = nullptr;
     plat::GfxBuffer* m_stripBuffer = nullptr;

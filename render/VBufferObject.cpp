@@ -8,6 +8,7 @@
 #include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/ShadowVolume.h"
 #include "render/TexturePage.h"
 #include "render/VertexBuffer.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 
 constexpr uint32_t kShadowBucket = 10;
-constexpr uint32_t kMaxShadowListIndices = 300;
 
 }  // namespace
 
@@ -113,28 +113,58 @@ void CVBufferObject::Draw(CTexturePage* overrideTexture, const RenderEffect* eff
     for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) b->Draw(overrideTexture, effect, offset);
 }
 
-void CVBufferObject::FileShadows(const FVEC3& lightVector)
+void CVBufferObject::GenerateObjectFaceConnectivity(int flag)
+{
+    if (flag != 1) return;
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
+        if (b->shadowFaces != nullptr || b->sharedVertices != 0 || b->ListIndices().size() < 3) continue;
+        const MeshVertex* vertices = b->Lock();
+        if (vertices == nullptr) continue;
+        b->shadowFaces = CShadowVolume::GenerateFaceConnectivity(vertices, b->vertexCount, b->LockIndices(),
+                                                                 static_cast<uint32_t>(b->ListIndices().size()));
+        b->UnlockIndices();
+        b->Unlock();
+        // Without its positions a part cannot build a volume, so it keeps no face records either.
+        if (b->shadowFaces != nullptr && !b->CreateShadowVertexList()) {
+            CShadowVolume::FreeFaces(b->shadowFaces);
+            b->shadowFaces = nullptr;
+        }
+    }
+}
+
+void CVBufferObject::FreeShadowFaceConnectivity()
+{
+    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
+        CShadowVolume::FreeFaces(b->shadowFaces);
+        CShadowVolume::FreeShadowVertexList(b->shadowVertices);
+        b->shadowFaces = nullptr;
+        b->shadowVertices = nullptr;
+    }
+}
+
+void CVBufferObject::FileShadows()
 {
     CRenderDevice* device = m_context != nullptr ? m_context->device : nullptr;
     if (device == nullptr) return;
     for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) {
-        if (b->FaceValues().empty()) continue;
-        if (b->listIndexCount > kMaxShadowListIndices) {
+        if (b->shadowFaces == nullptr) continue;
+        if (b->listIndexCount > CShadowVolume::kMaxCasterIndices) {
             std::printf("SHADOW IS TOO BIG !!!!\n");
             continue;
         }
         if (m_context->orderHeap == nullptr || m_context->orderTable == nullptr) return;
         ShadowEntry* entry = m_context->orderHeap->AllocEntry<ShadowEntry>(ORDER_SHADOW);
         if (entry == nullptr) return;
-        entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+        entry->matrix = device->GetWorldMatrix();
         entry->vertexBuffer = b;
-        entry->light = lightVector;
+        entry->light = GetShadowLight();
         m_context->orderTable->Insert(kShadowBucket, entry);
     }
 }
 
 void CVBufferObject::Free(int keepOrder)
 {
+    FreeShadowFaceConnectivity();
     MEM_OWNER("VBufferObject", "CVBufferObject::Free");
     std::vector<CVertexBuffer*> buffers;
     for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) buffers.push_back(b);

@@ -34,9 +34,14 @@ public:
     int SetReflectionByTexture(CTexturePage* page, float amount, const char* name);
     void MarkAlphaTested();
     void Draw(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset);
-    // Files a shadow-volume entry (bucket 10) for each buffer with face data.
-    void FileShadows(const FVEC3& lightVector);
-    // Returns every buffer to the pool, in reverse order unless keepOrder is set.
+    // With flag 1: the face records and shadow vertex list of every buffer, for stencil shadows.
+    void GenerateObjectFaceConnectivity(int flag);
+    void FreeShadowFaceConnectivity();
+    // Files a shadow-volume entry (bucket 10) for each buffer with face records, with the
+    // device's world matrix and the current shadow light.
+    void FileShadows();
+    // Frees the shadow data and returns every buffer to the pool, in reverse order unless
+    // keepOrder is set.
     void Free(int keepOrder = 0);
 
     CVertexBuffer* First() const { return m_first; }

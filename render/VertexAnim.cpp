@@ -156,7 +156,7 @@ void CVertexAnim::FileInOrderTable(float frameTime, CRenderDevice* device, CText
     if (entry == nullptr || frame == nullptr) return;
     frame->frameTime = frameTime;
     frame->overrideTexture = overrideTexture;
-    entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+    entry->matrix = device->GetWorldMatrix();
     entry->object = this;
     entry->frameData = frame;
     entry->device = device;

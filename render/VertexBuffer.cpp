@@ -12,6 +12,7 @@
 #include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/ShadowVolume.h"
 #include "render/TextureManager.h"
 #include "world/RenderEffect.h"
 
@@ -120,6 +121,10 @@ void CVertexBuffer::Free()
     std::vector<uint16_t>().swap(m_stripIndices);
     MEM_OWNER("VertexBuffer", "CVertexBuffer::Free");
     std::vector<uint32_t>().swap(m_faceValues);
+    CShadowVolume::FreeFaces(shadowFaces);
+    CShadowVolume::FreeShadowVertexList(shadowVertices);
+    shadowFaces = nullptr;
+    shadowVertices = nullptr;
 }
 
 void CVertexBuffer::TakeTextureAndMaterial()
@@ -476,7 +481,7 @@ void CVertexBuffer::FileInOrderTable(CTexturePage* overrideTexture, const Render
 
     MeshEntry* entry = heap->AllocEntry<MeshEntry>(ORDER_MESH);
     if (entry == nullptr) return;
-    entry->matrix = device->GetLastWorldMatrix() != nullptr ? device->GetLastWorldMatrix() : &device->GetWorldMatrix();
+    entry->matrix = device->GetWorldMatrix();
     entry->vertexBuffer = this;
     entry->lights = MeshCurrentLights(context);
     if (bumpEnabled && device->GetCurrentObjectLightIds() != nullptr) {
@@ -667,4 +672,46 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
     device->SetSpecularEnable(0);
     if (effect != nullptr && effect->depthBias != 0) device->SetZBias(0);
     if (previousZWrite >= 0) device->SetZWriteEnable(previousZWrite);
+}
+
+int CVertexBuffer::CreateShadowVertexList()
+{
+    if (shadowVertices != nullptr) return 1;
+    const MeshVertex* vertices = Lock();
+    if (vertices == nullptr) return 0;
+    shadowVertices = CShadowVolume::CreateShadowVertexList(vertices, vertexCount);
+    Unlock();
+    return shadowVertices != nullptr ? 1 : 0;
+}
+
+void CVertexBuffer::BuildShadowVolume()
+{
+    if (indexBuffer == nullptr || shadowFaces == nullptr || shadowVertices == nullptr) {
+        CShadowVolume::Build(nullptr, nullptr, 0, nullptr, 0);
+        return;
+    }
+    CShadowVolume::Build(shadowFaces, shadowVertices, vertexCount, m_listIndices.data(),
+                         static_cast<uint32_t>(m_listIndices.size()));
+}
+
+void CVertexBuffer::RenderShadowVolume()
+{
+    CShadowVolume::Render([](void* part) { static_cast<CVertexBuffer*>(part)->DrawShadowCasterMesh(); }, this);
+}
+
+// The part drawn once more in the second stencil mode, with its own material and page.
+void CVertexBuffer::DrawShadowCasterMesh()
+{
+    CRenderDevice* device = context != nullptr ? context->device : nullptr;
+    if (device == nullptr || vertexBuffer == nullptr || indexBuffer == nullptr || primitiveCount == 0) return;
+    if (material != nullptr && material->material != nullptr) device->SetMaterial(*material->material);
+    device->SelectPage(0, texture);
+    device->SetVertexShader(CRenderDevice::kMeshFvf);
+    device->SetStream0(vertexBuffer, kVertexBytes);
+    device->SetIndexBuffer(indexBuffer);
+    if (isStrip) {
+        device->DrawIndexedStrip(primitiveCount, vertexCount);
+    } else {
+        device->DrawIndexedTriangles(primitiveCount, vertexCount);
+    }
 }

@@ -18,6 +18,7 @@ class CFileCache2;
 class CMaterial;
 class CRenderContext;
 class CTexturePage;
+struct ShadowFace;
 
 class CVertexBuffer {
 public:
@@ -73,7 +74,17 @@ public:
     void Draw(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset);
     void DrawNow(CTexturePage* overrideTexture, const RenderEffect* effect);
     void FileInOrderTable(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset);
+    // Releases the device buffers, the memory copies and the shadow data.
     void Free();
+
+    // Shadow casting. The positions of the vertices, kept for the volume builds (made once; 1
+    // when the part has them).
+    int CreateShadowVertexList();
+    // The silhouette of the part for the current shadow light into the shared volume buffers
+    // (none without an index buffer or face records).
+    void BuildShadowVolume();
+    // The built volume into the stencil buffer, then the part's own mesh once more.
+    void RenderShadowVolume();
 
     CRenderContext* context = nullptr;
     CVertexBuffer* next = nullptr;
@@ -105,6 +116,10 @@ public:
     plat::GfxBuffer* basisBuffer = nullptr;
     int bumpEnabled = 0;
     uint32_t memoryBytes = 0;
+    // One record per triangle of the list indices, made by the object's
+    // GenerateObjectFaceConnectivity; null when the part casts no shadow.
+    ShadowFace* shadowFaces = nullptr;
+    FVEC3* shadowVertices = nullptr;
 
     // Bytes of vertex and index data of every buffer read or built (statistics).
     static uint64_t s_totalBytes;
@@ -113,6 +128,7 @@ private:
     bool CreateIndexBuffer(uint32_t count, const uint16_t* indices);
     void ApplyTiles(std::vector<MeshVertex>& vertices);
     void TakeTextureAndMaterial();
+    void DrawShadowCasterMesh();
 
     std::vector<uint16_t> m_listIndices;
     std::vector<uint16_t> m_stripIndices;

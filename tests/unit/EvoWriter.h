@@ -141,6 +141,16 @@ struct Influence {
     float weight = 1.0f;
 };
 
+// A skin face record: three vertices, the faces across the edges (A, B), (B, C), (C, A) (0xFFFF
+// for none), the face normal, a word and the lit flag (the low byte of the last word).
+struct SkinFaceRecord {
+    uint16_t vertices[3] = {};
+    uint16_t neighbours[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    float normal[3] = {};
+    uint32_t word = 0;
+    uint8_t lit = 0;
+};
+
 struct SkinSpec {
     bool strip = false;
     uint32_t textureHash = 0;
@@ -149,7 +159,8 @@ struct SkinSpec {
     std::vector<uint16_t> stripIndices;
     std::vector<uint16_t> listIndices;
     uint32_t extraCount = 0;
-    uint32_t faceCount = 0;
+    uint32_t faceCount = 0;  // zero-filled records, when no faces are given
+    std::vector<SkinFaceRecord> faces;
 };
 
 inline void WriteSkin(ByteWriter& w, const SkinSpec& s) {
@@ -184,6 +195,17 @@ inline void WriteSkin(ByteWriter& w, const SkinSpec& s) {
     Tag(w, "SHDX");
     w.U32(s.extraCount);
     Tag(w, "FACE");
+    if (!s.faces.empty()) {
+        w.U32(static_cast<uint32_t>(s.faces.size()));
+        for (const SkinFaceRecord& f : s.faces) {
+            for (uint16_t v : f.vertices) w.U16(v);
+            for (uint16_t n : f.neighbours) w.U16(n);
+            for (float c : f.normal) w.F32(c);
+            w.U32(f.word);
+            w.U32(f.lit);
+        }
+        return;
+    }
     w.U32(s.faceCount);
     for (uint32_t f = 0; f < s.faceCount; ++f) w.Zeros(32);
 }

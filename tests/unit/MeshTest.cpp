@@ -16,6 +16,7 @@
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
+#include "render/ShadowVolume.h"
 #include "render/SkinObject.h"
 #include "render/TextureManager.h"
 #include "render/VAnimObject.h"
@@ -65,6 +66,47 @@ std::vector<evo::Vertex> Quad(float u0 = 0, float u1 = 1)
     v[3].x = 1, v[3].y = 1, v[3].u = u1, v[3].v = 1;
     return v;
 }
+
+// A closed box of eight shared corners around the origin and twelve triangles, each wound so
+// that (B - A) x (C - A) points out of the box.
+struct Box {
+    std::vector<FVEC3> corners;
+    std::vector<uint16_t> indices;
+
+    explicit Box(float h)
+    {
+        for (int i = 0; i < 8; ++i) corners.push_back(FVEC3{(i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h});
+        const uint16_t sides[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        for (const auto& q : sides) {
+            FVEC3 centre{};
+            for (uint16_t c : q) centre = Vec3Add(centre, corners[c]);
+            for (const Triangle t : {Triangle{q[0], q[1], q[2]}, Triangle{q[0], q[2], q[3]}}) {
+                const FVEC3 out = Vec3Cross(Vec3Sub(corners[t[1]], corners[t[0]]), Vec3Sub(corners[t[2]], corners[t[0]]));
+                const bool outward = Vec3Dot(out, centre) > 0.0f;
+                indices.insert(indices.end(), {t[0], outward ? t[1] : t[2], outward ? t[2] : t[1]});
+            }
+        }
+    }
+    // The triangles across each triangle's edges (A, B), (B, C), (C, A), found by shared corners.
+    std::vector<std::array<uint16_t, 3>> Neighbours() const
+    {
+        const size_t n = indices.size() / 3;
+        std::vector<std::array<uint16_t, 3>> out(n, {0xFFFF, 0xFFFF, 0xFFFF});
+        for (size_t j = 0; j < n; ++j) {
+            for (int e = 0; e < 3; ++e) {
+                const uint16_t a = indices[j * 3 + e], b = indices[j * 3 + (e + 1) % 3];
+                for (size_t k = 0; k < n; ++k) {
+                    for (int f = 0; f < 3 && k != j; ++f) {
+                        if (indices[k * 3 + f] == b && indices[k * 3 + (f + 1) % 3] == a) {
+                            out[j][e] = static_cast<uint16_t>(k);
+                        }
+                    }
+                }
+            }
+        }
+        return out;
+    }
+};
 
 // The entries filed in a bucket, nearest the head first.
 std::vector<OrderEntry*> Bucket(const COrderTable& table, uint32_t bucket)
@@ -328,7 +370,13 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     device_.ClearTrace();
     RenderEffect effect;
     effect.bucketOffset = 3;
+    // The entry keeps the transform of the moment it was filed, not the caller's matrix.
+    _MATRIX placed;
+    placed.Identity();
+    placed.SetTranslationXYZ(5, 6, 7);
+    device_.device->SetWorldMatrix(placed);
     buffer->Draw(cover, &effect, nullptr);
+    placed.SetTranslationXYZ(50, 60, 70);
     EXPECT_TRUE(device_.Lines("DrawIndexedPrimitive").empty());
     // Without a camera every point is in bucket 0; the effect moves it 3 further.
     const std::vector<OrderEntry*> filed = Bucket(*table_, 3);
@@ -339,6 +387,8 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     EXPECT_EQ(entry->flags, MeshEntry::HAS_EFFECT);
     EXPECT_EQ(entry->effect.bucketOffset, 3);
     EXPECT_EQ(entry->materialContext, cover);
+    EXPECT_EQ(entry->matrix._41, 5.0f);
+    EXPECT_EQ(entry->matrix._43, 7.0f);
 
     // The table's mesh draw is the part's own immediate draw.
     COrderTableHooks hooks;
@@ -393,7 +443,7 @@ TEST_F(MeshTest, SkinVertexBetweenTwoBonesLandsMidwayWithTheFirstBonesNormal)
     evo::SectionFile file(w.Buffer());
     CSkinObject skin(context_.get());
     ASSERT_EQ(skin.Read(file.handle()), 1);
-    EXPECT_EQ(skin.Faces().size(), 1u);
+    EXPECT_EQ(skin.FaceCount(), 1u);
     EXPECT_EQ(skin.ExtraCount(), 7u);
 
     _MATRIX bones[2];
@@ -490,6 +540,146 @@ TEST_F(MeshTest, VertexAnimationBlendsBetweenFramesAtFractionalTimes)
     FillMeshOrderDraws(hooks);
     hooks.drawVertexAnim(*entry);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 2u);
+}
+
+TEST_F(MeshTest, FilePartsCastShadowsThroughTheOrderTable)
+{
+    ASSERT_TRUE(device_.device->GetEffectMask() & EFFECT_SHADOWS) << "the null device offers no stencil buffer";
+    const Box box(10.0f);
+    evo::VertexBufferSpec cube;
+    for (const FVEC3& c : box.corners) {
+        evo::Vertex v;
+        v.x = c.x, v.y = c.y, v.z = c.z;
+        cube.vertices.push_back(v);
+    }
+    cube.listIndices = box.indices;
+    evo::VertexBufferSpec big;  // 306 indices: more than a caster may have
+    big.vertices = Quad();
+    for (int t = 0; t < 102; ++t) big.listIndices.insert(big.listIndices.end(), {0, 1, 2});
+    ByteWriter w;
+    evo::WriteVBufferObject(w, {cube, big});
+    evo::SectionFile file(w.Buffer());
+    CVBufferObject object;
+    object.Init(context_.get());
+    ASSERT_EQ(object.Read(file.handle(), 1), 1);
+    CVertexBuffer* cubePart = object.First();
+    CVertexBuffer* bigPart = cubePart->next;
+    object.GenerateObjectFaceConnectivity(0);
+    EXPECT_EQ(cubePart->shadowFaces, nullptr);
+    object.GenerateObjectFaceConnectivity(1);
+    ASSERT_NE(cubePart->shadowFaces, nullptr);
+    ASSERT_NE(cubePart->shadowVertices, nullptr);
+    EXPECT_NE(bigPart->shadowFaces, nullptr);
+
+    _MATRIX placed;
+    placed.Identity();
+    placed.SetTranslationXYZ(0, 10, 100);
+    device_.device->SetWorldMatrix(placed);
+    SetShadowLightPosition(FVEC3{0, -1, 0});
+    testing::internal::CaptureStdout();
+    object.FileShadows();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SHADOW IS TOO BIG !!!!\n");
+    EXPECT_EQ(table_->GetLowestUsed(), 10u);
+    EXPECT_EQ(table_->GetHighestUsed(), 10u);
+    const std::vector<OrderEntry*> filed = Bucket(*table_, 10);
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0]->kind, static_cast<uint32_t>(ORDER_SHADOW));
+    EXPECT_EQ(static_cast<const ShadowEntry*>(filed[0])->vertexBuffer, cubePart);
+
+    // The caller's matrix and the shadow light change before the table is drawn; the entry
+    // draws with what it was filed with.
+    placed.SetTranslationXYZ(0, 0, 0);
+    device_.device->SetWorldMatrix(placed);
+    SetShadowLightPosition(FVEC3{1, 0, 0});
+    COrderTableHooks hooks;
+    FillMeshOrderDraws(hooks);
+    COrderTable::SetHooks(hooks);
+    device_.ClearTrace();
+    table_->Render();
+    COrderTable::SetHooks(COrderTableHooks{});
+    EXPECT_EQ(device_.device->GetWorldMatrix()._42, 10.0f);
+    EXPECT_EQ(device_.device->GetWorldMatrix()._43, 100.0f);
+    EXPECT_EQ(GetShadowLight().y, -1.0f);
+    // The rim of the dark bottom: four quads drawn once in each stencil mode, then the part
+    // itself once more from its own buffers.
+    const std::vector<std::string> volumes = device_.Lines("DrawIndexedPrimitiveUP");
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[0].rfind("DrawIndexedPrimitiveUP 4 0 16 8 ", 0), 0u) << volumes[0];
+    EXPECT_EQ(CShadowVolume::QuadCount(), 4);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive "), std::vector<std::string>{"DrawIndexedPrimitive 4 0 8 0 12"});
+
+    object.FreeShadowFaceConnectivity();
+    EXPECT_EQ(cubePart->shadowFaces, nullptr);
+    EXPECT_EQ(cubePart->shadowVertices, nullptr);
+    heap_->Reset();
+    table_->Clear();
+    object.FileShadows();
+    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());
+}
+
+TEST_F(MeshTest, SkinBuildsItsShadowVolumeWhenDeformedWithALight)
+{
+    const Box box(10.0f);
+    evo::SkinSpec spec;
+    for (const FVEC3& c : box.corners) {
+        evo::Influence influence;
+        influence.px = c.x, influence.py = c.y, influence.pz = c.z;
+        spec.vertices.push_back({influence});
+    }
+    spec.listIndices = box.indices;
+    const auto neighbours = box.Neighbours();
+    for (size_t t = 0; t < neighbours.size(); ++t) {
+        evo::SkinFaceRecord face;
+        for (int k = 0; k < 3; ++k) {
+            face.vertices[k] = box.indices[t * 3 + k];
+            face.neighbours[k] = neighbours[t][k];
+        }
+        spec.faces.push_back(face);
+    }
+    auto read = [&](CSkinObject& skin) {
+        ByteWriter w;
+        evo::WriteSkin(w, spec);
+        evo::SectionFile file(w.Buffer());
+        return skin.Read(file.handle());
+    };
+    CSkinObject skin(context_.get());
+    ASSERT_EQ(read(skin), 1);
+    ASSERT_EQ(skin.FaceCount(), 12u);
+
+    _MATRIX bone;
+    bone.Identity();
+    bone.SetTranslationXYZ(0, 10, 0);
+    const FVEC3 light{0, -1, 0};
+    CShadowVolume::Build(nullptr, nullptr, 0, nullptr, 0);
+    skin.Deform(&bone, 1, &light, 0);
+    skin.Deform(&bone, 1, nullptr, 1);
+    EXPECT_EQ(CShadowVolume::QuadCount(), 0);
+    skin.Deform(&bone, 1, &light, 1);
+    // Only the top faces the light: its rim hangs 9000 down from the moved top (y = 20).
+    ASSERT_EQ(CShadowVolume::QuadCount(), 4);
+    const FVEC3* v = CShadowVolume::Vertices();
+    EXPECT_NEAR(v[0].y, 20.0f, 1e-4f);
+    EXPECT_NEAR(v[2].y, 20.0f - 9000.0f, 1e-2f);
+    int lit = 0;
+    for (uint32_t f = 0; f < skin.FaceCount(); ++f) lit += skin.Faces()[f].lit;
+    EXPECT_EQ(lit, 2);
+    device_.ClearTrace();
+    skin.RenderShadowVolume();
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 2u);
+
+    // A face naming a vertex past the skin: the skin reads and draws, but casts no shadow.
+    filetest::ReportCatcher reports;
+    spec.faces[5].vertices[1] = 8;
+    CSkinObject broken(context_.get());
+    ASSERT_EQ(read(broken), 1);
+    EXPECT_TRUE(reports.Contains("casts no shadow"));
+    EXPECT_EQ(broken.FaceCount(), 0u);
+    CShadowVolume::Build(nullptr, nullptr, 0, nullptr, 0);
+    broken.Deform(&bone, 1, &light, 1);
+    EXPECT_EQ(CShadowVolume::QuadCount(), 0);
+    device_.ClearTrace();
+    broken.Draw(nullptr);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitive ").size(), 1u);
 }
 
 TEST_F(MeshTest, SectionsCutShortAnywhereAreRefused)

@@ -1,6 +1,7 @@
 // The order table and its entry heap, ribbons, and the late renderer.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "SceneTestSupport.h"
@@ -84,6 +85,33 @@ TEST_F(OrderTableTest, BucketsMeasureStraightDistanceAndClampAtTheFar)
     EXPECT_NE(table.GetBucketHead(99)->next, nullptr);
 }
 
+TEST_F(OrderTableTest, DistantAndBrokenPointsGetTheBucketPastTheLast)
+{
+    // The count itself, so that producers that skip far points skip these too.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const FVEC3& point : {FVEC3{0, 0, 1e15f}, FVEC3{0, 0, 1e30f}, FVEC3{-3e38f, 0, 0}, FVEC3{nan, 0, 0}}) {
+        EXPECT_EQ(table.GetBucket(point), 100) << point.x << " " << point.z;
+    }
+    // A ribbon point far past the far plane (reciprocal w near zero) goes to the last bucket
+    // and fades out in the fog; its neighbours keep their place and colour.
+    device.SetFog(0, 500.0f, 1000.0f, 0.0f);
+    RibbonPoint points[3];
+    const FVEC3 where[3] = {{0, 0, 200}, {0, 0, 1e30f}, {10, 0, 200}};
+    for (int i = 0; i < 3; ++i) {
+        points[i].kind = ORDER_RIBBON;
+        points[i].position = where[i];
+        points[i].width = 1.0f;
+        points[i].colour = 0xFF00FF00;
+        points[i].nextPoint = i < 2 ? &points[i + 1] : nullptr;
+    }
+    table.InsertRibbon(points);
+    ASSERT_EQ(table.GetBucketHead(99), &points[1]);
+    EXPECT_EQ(points[1].colour, 0x0000FF00u);
+    EXPECT_EQ(table.GetLowestUsed(), 19u);  // 200 of 1000, a shade short by the fast reciprocal
+    EXPECT_EQ(table.GetBucketHead(19), &points[0]);
+    EXPECT_EQ(points[0].colour, 0xFF00FF00u);
+}
+
 TEST_F(OrderTableTest, SmallHeapStopsAtItsEndAndEarlierEntriesStillDraw)
 {
     COrderTableHeap small(16);
@@ -103,6 +131,29 @@ TEST_F(OrderTableTest, SmallHeapStopsAtItsEndAndEarlierEntriesStillDraw)
     EXPECT_EQ(Factors().size(), static_cast<size_t>(made));
     small.Reset();
     EXPECT_EQ(small.Used(), 0u);
+}
+
+TEST_F(OrderTableTest, EntriesThatHoldAMatrixSitOnItsAlignment)
+{
+    // A 24-byte entry first leaves the top off a 16-byte boundary.
+    ASSERT_NE(StateEntry(1), nullptr);
+    _MATRIX placed;
+    placed.Identity();
+    placed.SetTranslationXYZ(4, 5, 6);
+    for (int i = 0; i < 3; ++i) {
+        ShadowEntry* shadow = heap.AllocEntry<ShadowEntry>(ORDER_SHADOW);
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(shadow) % alignof(_MATRIX), 0u);
+        shadow->matrix = placed;
+        ASSERT_NE(heap.Alloc(8), nullptr);
+    }
+    // The padding counts against the pool: an entry that only fits unpadded is refused.
+    COrderTableHeap small(1);
+    ASSERT_EQ(small.AllocPool(nullptr), 1);
+    ASSERT_NE(small.Alloc(8), nullptr);
+    EXPECT_EQ(small.Alloc(56, 16), nullptr);
+    EXPECT_NE(small.Alloc(48, 16), nullptr);
+    EXPECT_EQ(small.Used(), 64u);
 }
 
 TEST_F(OrderTableTest, RibbonOfNPointsInsertsNMinusOneSegments)
@@ -194,7 +245,7 @@ TEST_F(OrderTableTest, TranslucentMeshesGetTheirLightsAndEffect)
     matrix.Identity();
     matrix.SetTranslation(FVEC3{1, 2, 3});
     MeshEntry* mesh = heap.AllocEntry<MeshEntry>(ORDER_MESH);
-    mesh->matrix = &matrix;
+    mesh->matrix = matrix;
     mesh->flags = MeshEntry::HAS_EFFECT;
     mesh->effect.kind = 24;
     mesh->lights = OrderLightList{2, ids};
