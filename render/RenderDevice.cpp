@@ -404,6 +404,9 @@ int CRenderDevice::CreateDevice() {
     FetchSurfaces();
 
     activeCaps = info.capabilityFlags;
+    // Environment maps are a texture capability of the device made, not of the enumerated
+    // type; the card table and the settings may only have cleared the flag.
+    if (!(caps.textureCaps & plat::PTEXTURECAPS_CUBEMAP)) activeCaps &= ~RCAPS_CUBEMAPS;
     if (!(activeCaps & RCAPS_PIXELSHADERS)) pixelShaderMajor = -1;
     if (!(activeCaps & RCAPS_VERTEXSHADERS)) vertexShaderMajor = -1;
     SetEffectMask(EFFECT_DETAIL | EFFECT_REFLECTIONS | EFFECT_DOT3 | EFFECT_SHADOWS | EFFECT_VERTEXSHADERS |
@@ -599,7 +602,7 @@ int CRenderDevice::HasPixelShaders(int major, int minor) const {
 
 void CRenderDevice::ReleaseBindings() {
     if (!device) return;
-    if (HasVertexShaders(1, 0, 10)) device->SetVertexShader(kMeshFvf);
+    if (HasVertexShaders(1, 0, 10)) SetVertexShader(kMeshFvf);
     if (HasPixelShaders(1, 0)) device->SetPixelShader(0);
     device->SetIndices(nullptr, 0);
     for (uint32_t stream = 0; stream < 4; ++stream) device->SetStreamSource(stream, nullptr, 0);

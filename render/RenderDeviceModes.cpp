@@ -43,8 +43,8 @@ void CRenderDevice::SetDot3Shaders(CVertexShader* vertexShader, CPixelShader* pi
 }
 
 void CRenderDevice::ReleaseDot3Shaders() {
-    // The shaders' own release: the mesh vertex format and no pixel shader, set directly.
-    if (dot3VertexShader && device) device->SetVertexShader(kMeshFvf);
+    // The shaders' own release: the mesh vertex format and no pixel shader.
+    if (dot3VertexShader && device) SetVertexShader(kMeshFvf);
     if (dot3PixelShader && device) device->SetPixelShader(0);
     dot3VertexShader = nullptr;
     dot3PixelShader = nullptr;

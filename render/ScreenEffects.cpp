@@ -216,6 +216,13 @@ CScreenEffects::Area CScreenEffects::ViewportArea() const
                 static_cast<float>(viewport->width), static_cast<float>(viewport->height)};
 }
 
+CScreenEffects::Area CScreenEffects::ScreenArea() const
+{
+    if (!g_pRenderDevice || !g_pRenderDevice->IsReady()) return Area{0.0f, 0.0f, 640.0f, 480.0f};
+    return Area{0.0f, 0.0f, static_cast<float>(g_pRenderDevice->GetWidth()),
+                static_cast<float>(g_pRenderDevice->GetHeight())};
+}
+
 int CScreenEffects::DrawQuad(float x, float y, float width, float height, int red, int green, int blue, int alpha,
                              int filled, int additive)
 {
@@ -586,9 +593,11 @@ void CScreenEffects::Draw()
         DrawQuad(area.x, area.y, area.width, area.height, 8, 8, 8, 128, 1, 1);
     }
     if (m_letterboxAmount > 0.0f) {
-        const float bar = area.height * m_letterboxAmount;
-        DrawQuad(area.x, area.y, area.width, bar, 1, 1, 1, 255, 1, 0);
-        DrawQuad(area.x, area.y + area.height - bar, area.width, bar, 1, 1, 1, 255, 1, 0);
+        // The bars belong to the screen, not to one viewport.
+        const Area screen = ScreenArea();
+        const float bar = screen.height * m_letterboxAmount;
+        DrawQuad(screen.x, screen.y, screen.width, bar, 1, 1, 1, 255, 1, 0);
+        DrawQuad(screen.x, screen.y + screen.height - bar, screen.width, bar, 1, 1, 1, 255, 1, 0);
     }
     if (m_captionActive) {
         const uint32_t now = GameNow();

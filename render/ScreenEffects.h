@@ -93,6 +93,8 @@ private:
         float x, y, width, height;
     };
     Area ViewportArea() const;
+    // The whole screen (the chosen mode), whatever viewport is current.
+    Area ScreenArea() const;
     void StartFade(int direction, uint32_t durationMs, int red, int green, int blue);
     void DrawNoise(uint32_t colour, int shaderMode);
     void DrawFlare(const FVEC3& screen, float level, float scale);

@@ -574,6 +574,8 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
         scale._11 = detailUScale;
         scale._22 = detailVScale;
         if (gfx != nullptr) {
+            // The mesh vertex has one coordinate set: the detail is the same set, scaled.
+            gfx->SetTextureStageState(1, plat::TSS_TEXCOORDINDEX, 0);
             gfx->SetTransform(plat::TS_TEXTURE0 + 1, ToGfx(scale));
             gfx->SetTextureStageState(1, plat::TSS_TEXTURETRANSFORMFLAGS, plat::TTFF_COUNT2);
         }
@@ -662,7 +664,8 @@ void CVertexBuffer::DrawNow(CTexturePage* overrideTexture, const RenderEffect* e
     if (secondTexture) {
         if (gfx != nullptr) {
             gfx->SetTextureStageState(1, plat::TSS_TEXTURETRANSFORMFLAGS, plat::TTFF_DISABLE);
-            gfx->SetTextureStageState(1, plat::TSS_TEXCOORDINDEX, 1);
+            // Set 0 again, as the shader modes leave a stage they stop using.
+            gfx->SetTextureStageState(1, plat::TSS_TEXCOORDINDEX, 0);
             gfx->SetTransform(plat::TS_TEXTURE0 + 1, plat::Matrix{});
         }
         device->SetTexture(1, nullptr);

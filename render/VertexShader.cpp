@@ -35,14 +35,13 @@ int CVertexShader::CreateFromFile(const char* fileName, const uint32_t* declarat
     return 1;
 }
 
+// Through the render device, so that its record of the current shader stays true.
 void CVertexShader::Set() const {
-    plat::GfxDevice* gfx = m_device ? m_device->GetGfxDevice() : nullptr;
-    if (m_handle != 0 && gfx) gfx->SetVertexShader(m_handle);
+    if (m_handle != 0 && m_device && m_device->GetGfxDevice()) m_device->SetVertexShader(m_handle);
 }
 
 void CVertexShader::Unset() const {
-    plat::GfxDevice* gfx = m_device ? m_device->GetGfxDevice() : nullptr;
-    if (gfx) gfx->SetVertexShader(CRenderDevice::kMeshFvf);
+    if (m_device && m_device->GetGfxDevice()) m_device->SetVertexShader(CRenderDevice::kMeshFvf);
 }
 
 void CVertexShader::SetStream(uint32_t stream, plat::GfxBuffer* buffer, uint32_t stride) const {

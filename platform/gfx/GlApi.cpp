@@ -25,6 +25,14 @@ bool GlApi::Load(std::string& missing) {
                 reinterpret_cast<PFNGLPROVOKINGVERTEXPROC>(SDL_GL_GetProcAddress("glProvokingVertexEXT"));
         }
     }
+    if (HasGlExtension("GL_ARB_sampler_objects")) {
+        samplers = true;
+#define OSTWICK_GL_LOAD_SAMPLER(type, name, text)                                \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(text));                  \
+    samplers = samplers && name != nullptr;
+        OSTWICK_GL_SAMPLER_FUNCTIONS(OSTWICK_GL_LOAD_SAMPLER)
+#undef OSTWICK_GL_LOAD_SAMPLER
+    }
     if (HasGlExtension("GL_ARB_vertex_program") && HasGlExtension("GL_ARB_fragment_program")) {
         programs = true;
 #define OSTWICK_GL_LOAD_PROGRAM(type, name, text)                                \

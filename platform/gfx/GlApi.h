@@ -38,6 +38,15 @@ namespace plat {
     X(PFNGLCLIPCONTROLPROC, ClipControl, "glClipControl")                \
     X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex, "glProvokingVertex")
 
+// Sampler objects (GL_ARB_sampler_objects): all or none.
+#define OSTWICK_GL_SAMPLER_FUNCTIONS(X)                                                 \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers, "glGenSamplers")                               \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers, "glDeleteSamplers")                      \
+    X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                               \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")             \
+    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf, "glSamplerParameterf")             \
+    X(PFNGLSAMPLERPARAMETERFVPROC, SamplerParameterfv, "glSamplerParameterfv")
+
 // The assembly vertex and fragment programs that run the game's shaders: all or none.
 #define OSTWICK_GL_PROGRAM_FUNCTIONS(X)                                                        \
     X(PFNGLGENPROGRAMSARBPROC, GenPrograms, "glGenProgramsARB")                                \
@@ -55,11 +64,14 @@ struct GlApi {
     OSTWICK_GL_FUNCTIONS(OSTWICK_GL_MEMBER)
     OSTWICK_GL_OPTIONAL_FUNCTIONS(OSTWICK_GL_MEMBER)
     OSTWICK_GL_PROGRAM_FUNCTIONS(OSTWICK_GL_MEMBER)
+    OSTWICK_GL_SAMPLER_FUNCTIONS(OSTWICK_GL_MEMBER)
 #undef OSTWICK_GL_MEMBER
     // Several environment parameters in one call (GL_EXT_gpu_program_parameters), when present.
     PFNGLPROGRAMENVPARAMETERS4FVEXTPROC ProgramEnvParameters4fv = nullptr;
     // True when the assembly programs are all there.
     bool programs = false;
+    // True when sampler objects are there (then filters and addressing belong to a unit).
+    bool samplers = false;
 
     // Fetches every entry point from the current context; false with the missing one's name.
     bool Load(std::string& missing);

@@ -97,7 +97,16 @@ bool GlGfxDevice::Initialise(WindowHandle window, std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // One level, complete whatever filter a unit's sampler asks for.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (m_gl.samplers) {
+        m_gl.GenSamplers(m_units, m_samplers);
+        for (int unit = 0; unit < m_units; ++unit) {
+            m_gl.BindSampler(static_cast<GLuint>(unit), m_samplers[unit]);
+            m_samplerKeys[unit] = 0xFFFFFFFFu;
+        }
+    }
 
     if (!CreateBackBuffer(error)) return false;
     if (!m_parameters.windowed && !m_ownWindow) {
@@ -117,6 +126,7 @@ GlGfxDevice::~GlGfxDevice() {
         SDL_GL_MakeCurrent(m_window, m_context);
         DestroyBackBuffer();
         if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
+        if (m_gl.samplers && m_samplers[0]) m_gl.DeleteSamplers(m_units, m_samplers);
         // Deleting the context frees every object made on it; the resources still alive are
         // detached by the common part and never reach OpenGL again.
         SDL_GL_MakeCurrent(m_window, nullptr);
@@ -458,12 +468,14 @@ void GlGfxDevice::DoDraw(const GfxDrawRequest& request) {
     if (!DescribeVertexFormat(request.fvf, layout)) return;
     const bool pretransformed = layout.pretransformed;
     ApplyState(layout, pretransformed);
+    const bool stageProgram = StagesReadSpecular() && BindStageProgram();
     if (pretransformed) {
         DrawPretransformed(request, layout);
     } else {
         SetVertexArrays(request, layout, false);
     }
     IssueDraw(request);
+    if (stageProgram) glDisable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
 void GlGfxDevice::IssueDraw(const GfxDrawRequest& request) {

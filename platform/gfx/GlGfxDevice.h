@@ -96,9 +96,14 @@ private:
     void ApplyStages();
     void ApplyTexCoords(const VertexLayout& layout, bool pretransformed);
     void ApplyCombiner(uint32_t unit, uint32_t stage);
+    // Stages that read the specular colour run as a fragment program (GlStageProgram.h):
+    // whether the active stages need it, and binding it (false when it cannot be had).
+    bool StagesReadSpecular() const;
+    bool BindStageProgram();
     void BindStageTexture(uint32_t unit, uint32_t stage);
     void UploadTexture(GfxTexture& texture);
-    void ApplySampler(GfxTexture& texture, uint32_t stage);
+    // Filters and addressing of a stage for the texture bound on its unit.
+    void ApplySampler(GfxTexture* texture, uint32_t unit, uint32_t stage);
     uint32_t UploadBuffer(GfxBuffer& buffer, uint32_t target);
     void SetVertexArrays(const GfxDrawRequest& request, const VertexLayout& layout, bool pretransformed);
     void DrawPretransformed(const GfxDrawRequest& request, const VertexLayout& layout);
@@ -131,6 +136,11 @@ private:
     uint32_t m_stageOpsDirty = 0xFF, m_stageTextureDirty = 0xFF;
     bool m_factorDirty = true;
     uint32_t m_unitTarget[kMaxTextureStages] = {};  // GL target enabled on each unit (0: none)
+    // One sampler object a unit, as Direct3D keeps filters and addressing by stage (none when
+    // the driver lacks them: the settings then go on the texture object), and the settings
+    // last put on each.
+    uint32_t m_samplers[kMaxTextureStages] = {};
+    uint32_t m_samplerKeys[kMaxTextureStages] = {};
     // The vertex arrays last specified, so that a run of draws from one buffer specifies once.
     struct ArrayKey {
         const void* source = nullptr;
@@ -147,6 +157,8 @@ private:
         uint32_t name;
     };
     std::map<uint32_t, std::vector<ProgramVariant>> m_vertexPrograms, m_fragmentPrograms;
+    // The fixed stages' programs by their text (0: the driver refused it).
+    std::map<std::string, uint32_t> m_stagePrograms;
     // Constant registers changed since they were last sent (first and one past the last).
     // All of them are sent before the first shader draw.
     uint32_t m_vertexConstantsFrom = 0, m_vertexConstantsTo = 0xFFFFFFFFu;

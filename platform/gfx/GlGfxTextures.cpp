@@ -1,10 +1,13 @@
 // Textures and the texture-stage cascade of the OpenGL device: uploads from the textures' own
 // memory (palettised textures expanded with the current palette, DXT blocks sent compressed),
-// sampler settings per stage, and each stage's colour and alpha operations as a combiner unit.
+// filters and addressing per stage (a sampler object on each unit), and each stage's colour and
+// alpha operations as a combiner unit.
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/gfx/GfxFormatInfo.h"
 #include "platform/gfx/GlGfxDevice.h"
+#include "platform/gfx/GlStageProgram.h"
 
 namespace plat {
 
@@ -61,6 +64,8 @@ Source ArgumentSource(uint32_t argument, bool alpha, bool firstStage) {
     GLenum source = GL_PREVIOUS;
     switch (argument & TA_SELECTMASK) {
     case TA_DIFFUSE:
+    // The combiners cannot read the secondary colour: such stages run as a fragment program
+    // (BindStageProgram), and read the diffuse only when the driver has no programs.
     case TA_SPECULAR: source = GL_PRIMARY_COLOR; break;
     case TA_CURRENT: source = firstStage ? GL_PRIMARY_COLOR : GL_PREVIOUS; break;
     case TA_TEXTURE: source = GL_TEXTURE; break;
@@ -195,6 +200,7 @@ void GlGfxDevice::BindStageTexture(uint32_t unit, uint32_t stage) {
     }
     if (!texture) {
         glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+        ApplySampler(nullptr, unit, stage);
         return;
     }
     GfxNativeData& native = texture->Native();
@@ -208,7 +214,7 @@ void GlGfxDevice::BindStageTexture(uint32_t unit, uint32_t stage) {
         glBindTexture(target, native.name);
     }
     UploadTexture(*texture);
-    ApplySampler(*texture, stage);
+    ApplySampler(texture, unit, stage);
 }
 
 void GlGfxDevice::UploadTexture(GfxTexture& texture) {
@@ -260,34 +266,53 @@ void GlGfxDevice::UploadTexture(GfxTexture& texture) {
     texture.ClearDirty();
 }
 
-void GlGfxDevice::ApplySampler(GfxTexture& texture, uint32_t stage) {
+void GlGfxDevice::ApplySampler(GfxTexture* texture, uint32_t unit, uint32_t stage) {
     const uint32_t* ts = m_stageStates[stage];
+    const uint32_t levels = texture ? texture->GetLevelCount() : 1;
     const uint32_t minFilter = std::min<uint32_t>(ts[TSS_MINFILTER], 3);
     const uint32_t magFilter = std::min<uint32_t>(ts[TSS_MAGFILTER], 3);
-    const uint32_t mipFilter = texture.GetLevelCount() > 1 ? std::min<uint32_t>(ts[TSS_MIPFILTER], 3) : 0;
-    const uint32_t maxLevel = std::min<uint32_t>(ts[TSS_MAXMIPLEVEL], 15);
+    const uint32_t mipFilter = levels > 1 ? std::min<uint32_t>(ts[TSS_MIPFILTER], 3) : 0;
+    const uint32_t maxLevel = std::min<uint32_t>(std::min<uint32_t>(ts[TSS_MAXMIPLEVEL], 15), levels - 1);
     const uint32_t key = minFilter | magFilter << 2 | mipFilter << 4 | (ts[TSS_ADDRESSU] & 7) << 6 |
                          (ts[TSS_ADDRESSV] & 7) << 9 | (ts[TSS_ADDRESSW] & 7) << 12 | maxLevel << 15;
-    GfxNativeData& native = texture.Native();
-    if (native.samplerKey == key && ts[TSS_ADDRESSU] != TADDRESS_BORDER && ts[TSS_ADDRESSV] != TADDRESS_BORDER) {
-        return;
-    }
-    native.samplerKey = key;
-    const GLenum target = texture.IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const bool border = ts[TSS_ADDRESSU] == TADDRESS_BORDER || ts[TSS_ADDRESSV] == TADDRESS_BORDER ||
+                        ts[TSS_ADDRESSW] == TADDRESS_BORDER;
+    const bool perUnit = m_gl.samplers && m_samplers[unit] != 0;
+    if (!perUnit && !texture) return;  // the white texture keeps its own settings
+    uint32_t& kept = perUnit ? m_samplerKeys[unit] : texture->Native().samplerKey;
+    if (kept == key && !border) return;
+    kept = key;
+
     const bool linearMin = minFilter >= TEXF_LINEAR;
     GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
     if (mipFilter == TEXF_POINT) min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     else if (mipFilter >= TEXF_LINEAR) min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    const GLint mag = magFilter >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    const GLint wrapS = AddressMode(ts[TSS_ADDRESSU], m_features.mirrorOnce);
+    const GLint wrapT = AddressMode(ts[TSS_ADDRESSV], m_features.mirrorOnce);
+    const GLint wrapR = AddressMode(ts[TSS_ADDRESSW], m_features.mirrorOnce);
+    const uint32_t borderColour = ts[TSS_BORDERCOLOR];
+    const float colour[4] = {((borderColour >> 16) & 0xFF) / 255.0f, ((borderColour >> 8) & 0xFF) / 255.0f,
+                             (borderColour & 0xFF) / 255.0f, (borderColour >> 24) / 255.0f};
+    if (perUnit) {
+        const GLuint sampler = m_samplers[unit];
+        m_gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, min);
+        m_gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag);
+        m_gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapS);
+        m_gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapT);
+        m_gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrapR);
+        // The largest level used, as a lower bound on the level of detail.
+        m_gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(maxLevel));
+        m_gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
+        return;
+    }
+    const GLenum target = texture->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressMode(ts[TSS_ADDRESSU], m_features.mirrorOnce));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressMode(ts[TSS_ADDRESSV], m_features.mirrorOnce));
-    glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressMode(ts[TSS_ADDRESSW], m_features.mirrorOnce));
-    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL,
-                    static_cast<GLint>(std::min(maxLevel, texture.GetLevelCount() - 1)));
-    const uint32_t border = ts[TSS_BORDERCOLOR];
-    const float colour[4] = {((border >> 16) & 0xFF) / 255.0f, ((border >> 8) & 0xFF) / 255.0f,
-                             (border & 0xFF) / 255.0f, (border >> 24) / 255.0f};
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapR);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(maxLevel));
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, colour);
 }
 
@@ -298,6 +323,64 @@ void GlGfxDevice::ApplyCombiner(uint32_t, uint32_t stage) {
     SetCombine(false, ts[TSS_COLOROP], ts[TSS_COLORARG0], ts[TSS_COLORARG1], ts[TSS_COLORARG2], first);
     SetCombine(true, ts[TSS_COLOROP] == TOP_DOTPRODUCT3 ? TOP_DOTPRODUCT3 : ts[TSS_ALPHAOP], ts[TSS_ALPHAARG0],
                ts[TSS_ALPHAARG1], ts[TSS_ALPHAARG2], first);
+}
+
+bool GlGfxDevice::StagesReadSpecular() const {
+    auto specular = [](uint32_t argument) { return (argument & TA_SELECTMASK) == TA_SPECULAR; };
+    auto reads = [&](uint32_t operation, uint32_t arg0, uint32_t arg1, uint32_t arg2) {
+        return specular(arg1) || specular(arg2) || (StageOpReadsArgument0(operation) && specular(arg0));
+    };
+    for (int unit = 0; unit < m_enabledUnits; ++unit) {
+        const uint32_t* ts = m_stageStates[unit];
+        if (reads(ts[TSS_COLOROP], ts[TSS_COLORARG0], ts[TSS_COLORARG1], ts[TSS_COLORARG2])) return true;
+        if (ts[TSS_ALPHAOP] != TOP_DISABLE &&
+            reads(ts[TSS_ALPHAOP], ts[TSS_ALPHAARG0], ts[TSS_ALPHAARG1], ts[TSS_ALPHAARG2])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GlGfxDevice::BindStageProgram() {
+    if (!m_gl.programs) return false;
+    GlStageProgramOptions options;
+    options.stageCount = m_enabledUnits;
+    for (int unit = 0; unit < m_enabledUnits && unit < 8; ++unit) {
+        const uint32_t* ts = m_stageStates[unit];
+        GlStageProgramStage& stage = options.stages[unit];
+        stage.colourOp = ts[TSS_COLOROP];
+        stage.colourArgs[0] = ts[TSS_COLORARG0];
+        stage.colourArgs[1] = ts[TSS_COLORARG1];
+        stage.colourArgs[2] = ts[TSS_COLORARG2];
+        stage.alphaOp = ts[TSS_ALPHAOP];
+        stage.alphaArgs[0] = ts[TSS_ALPHAARG0];
+        stage.alphaArgs[1] = ts[TSS_ALPHAARG1];
+        stage.alphaArgs[2] = ts[TSS_ALPHAARG2];
+        stage.cube = m_unitTarget[unit] == GL_TEXTURE_CUBE_MAP;
+    }
+    // What the fixed pipeline would do after the stages: the colour sum (always with lighting,
+    // which keeps the specular colour apart) and fog, as set up for this draw.
+    options.colourSum = glIsEnabled(GL_COLOR_SUM) || glIsEnabled(GL_LIGHTING);
+    if (glIsEnabled(GL_FOG)) {
+        GLint mode = GL_LINEAR;
+        glGetIntegerv(GL_FOG_MODE, &mode);
+        options.fogMode = mode == GL_EXP ? 2 : mode == GL_EXP2 ? 3 : 1;
+    }
+    const std::string text = BuildStageProgram(options);
+    auto found = m_stagePrograms.find(text);
+    if (found == m_stagePrograms.end()) {
+        std::string error;
+        const uint32_t name = LoadProgram(GL_FRAGMENT_PROGRAM_ARB, text, error);
+        if (!name) {
+            std::fprintf(stderr, "Ostwick: stages that read the specular colour read the diffuse: %s\n",
+                         error.c_str());
+        }
+        found = m_stagePrograms.emplace(text, name).first;
+    }
+    if (!found->second) return false;
+    m_gl.BindProgram(GL_FRAGMENT_PROGRAM_ARB, found->second);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    return true;
 }
 
 }  // namespace plat

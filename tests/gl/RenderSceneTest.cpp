@@ -1,6 +1,6 @@
 // A composite scene through the render device and the OpenGL backend: a floor and a cube lit by
 // a sun and a red point light, the cube's stencil shadow, a decal on the floor, a translucent
-// quad from the order table, a line of text in the demo font and a letterbox with a fade. The
+// quad from the order table, a line of text in the demo font and a fade. The
 // picture is kept as SceneComposite.png; chosen pixels are checked by where the camera puts
 // the things on the screen.
 #include <gtest/gtest.h>
@@ -330,10 +330,11 @@ TEST_F(RenderScene, SceneComposite)
 
     RenderShadowStencilPass();
 
-    // Letterbox and a fade-in from black four fifths done, then the text above them.
+    // A fade-in from black four fifths done, then the text above it. (The letterbox bars span
+    // the whole screen, of which this picture is one corner; their placing is checked on the
+    // null device.)
     CScreenEffects effects;
     effects.SetViewport(&viewport);
-    effects.SetLetterbox(1);
     effects.FadeIn(1000, 0, 0, 0);
     Step(400);
     Step(400);
@@ -366,13 +367,10 @@ TEST_F(RenderScene, SceneComposite)
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(WritePng(folder + "/SceneComposite.png", pixels, kSize, kSize));
 
-    // The letterbox bars: near black, 15 % of the viewport each.
-    EXPECT_LE(Sum(PixelAt(200, 30)), 6);
-    EXPECT_LE(Sum(PixelAt(200, 225)), 6);
-    // Sky below the top bar: the clear colour under the fade (alpha 255 cos(0.8 pi/2) = 78).
+    // Sky: the clear colour under the fade (alpha 255 cos(0.8 pi/2) = 78).
     const uint32_t sky = PixelAt(200, 45);
     EXPECT_NEAR(B(sky), 0xC0 * (255 - 78) / 255, 6);
-    // The text: white strokes over the black bar.
+    // The text: white strokes over the sky.
     int brightest = 0;
     for (int y = 10; y < 30; ++y) {
         for (int x = 8; x < 70; ++x) brightest = std::max(brightest, Sum(PixelAt(x, y)));

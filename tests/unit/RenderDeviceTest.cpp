@@ -414,3 +414,30 @@ TEST(RenderDeviceStateCache, FogFollowsTheFogCapabilities) {
     EXPECT_FLOAT_EQ(r.device->GetFogRatio(), 0.0f);
     EXPECT_FLOAT_EQ(r.device->GetFogScale(), 1.0f);
 }
+
+namespace {
+
+// A graphics object whose enumeration reports cube maps that the devices it makes do not have.
+class CubeMapsAtEnumerationOnly : public plat::NullGfxObject {
+public:
+    using plat::NullGfxObject::NullGfxObject;
+    plat::GfxResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, plat::GfxCaps& caps) override {
+        const plat::GfxResult result = plat::NullGfxObject::GetDeviceCaps(adapter, deviceType, caps);
+        caps.textureCaps |= plat::PTEXTURECAPS_CUBEMAP;
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(RenderDeviceCaps, CubeMapFlagComesFromTheCreatedDevice) {
+    plat::NullGfxConfig config;
+    std::string error;
+    ASSERT_TRUE(plat::ParseNullGfxConfig(NullAdapterConfig("caps textureCaps 0x4005\n"), config, error)) << error;
+    CRenderDevice device;
+    ASSERT_EQ(device.CreateWith(new CubeMapsAtEnumerationOnly(config, nullptr), nullptr, nullptr, nullptr, 1), 1);
+    EXPECT_NE(device.GetAdapter(0)->devices[0].capabilityFlags & RCAPS_CUBEMAPS, 0u);  // as enumerated
+    EXPECT_EQ(device.GetActiveCaps() & RCAPS_CUBEMAPS, 0u);
+    EXPECT_EQ(device.GetEffectMask() & EFFECT_REFLECTIONS, 0u);
+    EXPECT_EQ(g_reflectionsOn, 0);
+}

@@ -108,11 +108,22 @@ TEST_F(ScreenEffectsTest, LetterboxRampsOverHalfASecondAndReversesSmoothly)
     effects.Update();
     EXPECT_EQ(effects.GetLetterboxState(), CScreenEffects::LETTERBOX_OPEN);
     EXPECT_FLOAT_EQ(effects.GetLetterboxAmount(), 0.15f);
+    // The bars cover the whole 800 x 600 screen, not the instance's viewport (here the
+    // lower right quarter of a split screen).
+    viewport = plat::Viewport{400, 300, 400, 300, 0.0f, 1.0f};
     effects.Draw();
     ASSERT_EQ(gfx->draws.size(), 2u);
-    EXPECT_FLOAT_EQ(gfx->draws[0].F(2, 1), 480.0f * 0.15f);  // top bar
-    EXPECT_FLOAT_EQ(gfx->draws[1].F(0, 1), 480.0f * 0.85f);  // bottom bar
-    EXPECT_EQ(gfx->draws[0].U(0, 4), 0xFF010101u);
+    const scene::DrawRecord& top = gfx->draws[0];
+    const scene::DrawRecord& bottom = gfx->draws[1];
+    EXPECT_FLOAT_EQ(top.F(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(top.F(0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(top.F(2, 0), 800.0f);
+    EXPECT_FLOAT_EQ(top.F(2, 1), 600.0f * 0.15f);
+    EXPECT_FLOAT_EQ(bottom.F(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(bottom.F(0, 1), 600.0f * 0.85f);
+    EXPECT_FLOAT_EQ(bottom.F(2, 0), 800.0f);
+    EXPECT_FLOAT_EQ(bottom.F(2, 1), 600.0f);
+    EXPECT_EQ(top.U(0, 4), 0xFF010101u);
 }
 
 TEST_F(ScreenEffectsTest, NightVisionGreensTheLightsAndTheView)

@@ -1,9 +1,11 @@
 // The draws that use shaders, on the null device: the dot3 set-up of shader mode 28 (the light
 // ranking, the shader chosen for the kinds of the lights, the constant registers of both
-// shaders) and the constants of the two waving draws.
+// shaders), a bumped mesh part's draw and clean-up, and the constants of the two waving draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,3 +374,48 @@ TEST_F(ShaderDrawTest, WavingWithoutItsShaderDrawsThePartStill) {
     EXPECT_EQ(Lines("DrawIndexedPrimitive").size(), 1u);
     EXPECT_TRUE(Lines("SetVertexShaderConstant").empty());
 }
+
+namespace {
+
+// A mesh part with dot3 bump: the basis vectors go to stream 1 through the light shader, the bump
+// page to stage 1, and the device's record of the vertex shader follows every change.
+TEST_F(ShaderDrawTest, BumpedPartDrawsThroughTheBasisStreamAndCleansUp) {
+    AddLight(plat::LIGHT_POINT, 0, 1.0f);
+    Select({kNone, kNone, kNone, kNone, 0}, {0, 0, 0, 0, 1});
+    MakePart();
+    CTexturePage bump;
+    ASSERT_EQ(device->GetGfxDevice()->CreateTexture(4, 4, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &bump.texture),
+              plat::GFX_OK);
+    buffer->EnableBump(&bump);
+    ASSERT_EQ(buffer->bumpEnabled, 1);
+    ASSERT_NE(buffer->basisBuffer, nullptr);
+    ASSERT_TRUE(g_dot3BumpOn) << "the null device offers no dot3 bump";
+
+    gfx->ClearTrace();
+    buffer->DrawNow(nullptr, nullptr);
+    const std::vector<std::string> trace = gfx->TraceLines();
+    auto at = [&](const std::string& line) {
+        return static_cast<int>(std::find(trace.begin(), trace.end(), line) - trace.begin());
+    };
+    const int draw = static_cast<int>(
+        std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("DrawIndexedPrimitive", 0) == 0; }) -
+        trace.begin());
+    ASSERT_LT(draw, static_cast<int>(trace.size()));
+    char bumpName[16];
+    std::snprintf(bumpName, sizeof bumpName, "#%u", bump.texture->Serial());
+    EXPECT_LT(at(std::string("SetTexture 1 ") + bumpName), draw);
+    EXPECT_LT(at("SetVertexShader " + std::to_string(Handle("p"))), draw);
+    EXPECT_EQ(Lines("SetStreamSource 1").size(), 1u);
+    // After the draw: stage 1 empty, its coordinates back to set 0 and untransformed.
+    EXPECT_GT(at("SetTexture 1 null"), draw);
+    EXPECT_GT(at("SetTextureStageState 1 " + std::to_string(plat::TSS_TEXCOORDINDEX) + " 0"), draw);
+    EXPECT_GT(at("SetTextureStageState 1 " + std::to_string(plat::TSS_TEXTURETRANSFORMFLAGS) + " 0"), draw);
+    // The shader stays bound until the next mode, and the device's record says so.
+    EXPECT_EQ(device->GetVertexShader(), Handle("p"));
+    device->SetShaderMode(1);
+    EXPECT_EQ(device->GetVertexShader(), CRenderDevice::kMeshFvf);
+
+    buffer.reset();
+}
+
+}  // namespace
