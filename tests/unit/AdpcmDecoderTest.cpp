@@ -8,7 +8,7 @@
 
 #include "media/sound/AdpcmDecoder.h"
 
-namespace {
+namespace adpcm_decoder_test {
 
 // A 4-bit block: filter and shift, then 30 nibbles, low nibble of each byte first.
 std::vector<uint8_t> Block4(int filter, int shift, const std::vector<int>& nibbles) {
@@ -37,8 +37,6 @@ std::vector<int16_t> DecodeMono(const std::vector<uint8_t>& data, int mode, int 
     decoder.Decode(cursor, samples, out.data(), false);
     return out;
 }
-
-}  // namespace
 
 TEST(AdpcmDecoder, BlocksDecodeToTheWorkedValues) {
     struct Case {
@@ -189,3 +187,5 @@ TEST(AdpcmDecoder, SizeFormulas) {
     EXPECT_EQ(AdpcmEncodedBytes(kAdpcmMode4Bit, 176400), 47040);
     EXPECT_EQ(AdpcmEncodedBytes(kAdpcmMode8Bit, 176400), 94080);
 }
+
+}  // namespace adpcm_decoder_test

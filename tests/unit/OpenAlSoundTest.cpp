@@ -19,9 +19,8 @@
 #include "platform/sound/OpenAlSound.h"
 #include "platform/sound/SoundDevice.h"
 
+namespace openal_sound_test {
 using namespace plat;
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -157,8 +156,6 @@ struct WaveSession {
 
 void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-}  // namespace
-
 TEST(OpenAlSound, ToneKeepsItsFrequencyAndFollowsSetFrequency) {
     WaveSession session;
     ASSERT_NE(session.device, nullptr);
@@ -273,3 +270,5 @@ TEST(OpenAlSound, WithoutADeviceTheLayerHandsBackTheNullBackend) {
         },
         ::testing::ExitedWithCode(0), "no audio device \\(.*\\): sound runs on the null device");
 }
+
+}  // namespace openal_sound_test

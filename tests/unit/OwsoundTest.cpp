@@ -12,7 +12,7 @@
 #include "media/sound/Sound.h"
 #include "media/sound/WaveDataSource.h"
 
-namespace {
+namespace owsound_test {
 
 std::string Owsound() {
     const std::string path = plat::ProgramDirectory() + "/owsound";
@@ -167,4 +167,4 @@ TEST_F(OwsoundTest, DumpDecodeAndId) {
     EXPECT_NE(out.find("line 2"), std::string::npos) << out;
 }
 
-}  // namespace
+}  // namespace owsound_test

@@ -17,9 +17,8 @@
 #include "media/sound/WaveDataSourcePsf.h"
 #include "media/sound/WaveDataSourcePsfStream.h"
 
+namespace sound_data_test {
 using namespace soundtest;
-
-namespace {
 
 CSoundEvent MakeEvent(const std::vector<float>& weights) {
     ByteWriter out;
@@ -69,8 +68,6 @@ protected:
 
     CSoundManager* manager = nullptr;
 };
-
-}  // namespace
 
 TEST(SoundEvent, ChoiceFollowsTheWeights) {
     struct Case {
@@ -506,3 +503,5 @@ TEST(SoundSampleIds, BothNameFormsHashTheirBytes) {
     EXPECT_EQ(SoundEnvironmentSampleId("a.b\\Wind"), CalcHashPJWBuffer("\\Wind", 5));
     EXPECT_NE(SoundSampleId("click"), SoundSampleId("Click"));
 }
+
+}  // namespace sound_data_test

@@ -9,9 +9,8 @@
 
 #include "platform/sound/NullSound.h"
 
+namespace sound_null_device_test {
 using namespace plat;
-
-namespace {
 
 constexpr int64_t kTicksPerSecond = 10'000'000;
 
@@ -48,8 +47,6 @@ uint32_t PlayCursor(SoundBuffer* buffer) {
     EXPECT_EQ(buffer->GetCurrentPosition(&play, &write), SoundResult::Ok);
     return play;
 }
-
-}  // namespace
 
 TEST(SoundNullDevice, CursorRunsAtTheFrequencyAndWrapsInTheRing) {
     struct Case {
@@ -259,3 +256,5 @@ TEST(SoundNullDevice, ReportsFree3DBuffersAndRefusesAsConfigured) {
     EXPECT_EQ(CreateNullSoundDevice(refusing, &device), SoundResult::NoDriver);
     EXPECT_EQ(device, nullptr);
 }
+
+}  // namespace sound_null_device_test
