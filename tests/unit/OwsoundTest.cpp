@@ -10,6 +10,7 @@
 
 #include "Core/Hash.h"
 #include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
 #include "media/sound/WaveDataSource.h"
 
 namespace owsound_test {
@@ -165,6 +166,54 @@ TEST_F(OwsoundTest, DumpDecodeAndId) {
     out = RunTool(owsound + " build " + root_ + "/bad.txt -o " + root_, &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("line 2"), std::string::npos) << out;
+}
+
+// The demo data the build made: every event of the banks names a sample of the cache, and the
+// music moves to a loop of its own for each intensity.
+TEST_F(OwsoundTest, DemoBanksFindTheirSamplesInTheDemoCache) {
+    const std::string data = plat::ProgramDirectory() + "/data";
+    const char* files[] = {"default.sch", "Interface.sbk", "Lockpick.sbk", "DemoMusic.sbk", "Sounds/Ambience.str",
+                           "Music/DemoMusic.mus"};
+    for (const char* file : files) {
+        if (!std::filesystem::exists(data + "/" + file)) GTEST_SKIP() << "the demo data is not built";
+        std::filesystem::create_directories(std::filesystem::path(root_ + "/" + file).parent_path());
+        std::filesystem::copy_file(data + "/" + file, root_ + "/" + file);
+    }
+    plat::FlushPathCache();
+    CSoundManager manager;
+    g_pSoundManager = &manager;
+    filetest::ReportCatcher reports;
+    ASSERT_EQ(manager.SetSoundCache("default.sch"), 1);
+    CSoundBank* interface = manager.LoadSoundBank("Interface.sbk", 1);
+    ASSERT_NE(interface, nullptr);
+    for (uint16_t id : {2324, 1621, 677, 622, 1336, 1534, 1748, 404, 318, 3621, 3957, 2964, 3418, 2499, 1, 2}) {
+        const SoundEntry* entry = interface->FindEntry(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_NE(manager.FindSource(entry->sampleId), nullptr) << id;
+    }
+    ASSERT_NE(manager.LoadSoundBank("Lockpick.sbk", 1), nullptr);
+    CSoundBank* music = manager.LoadSoundBank("DemoMusic.sbk", 0);
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
+    CWaveDataSource* tune = manager.FindSource(music->FindEntry(23)->sampleId);
+    ASSERT_NE(tune, nullptr);
+    EXPECT_EQ(music->FindEntry(24)->sampleId, tune->sampleId);
+    for (int intensity = 1; intensity <= 4; ++intensity) {
+        CReadCursor cursor;
+        manager.SetSegmentIndex(0);
+        manager.GetMusicIntensity().Set(static_cast<float>(intensity));
+        ASSERT_TRUE(tune->Open(cursor));
+        EXPECT_EQ(manager.GetSegmentIndex(), static_cast<uint32_t>(intensity));
+        EXPECT_EQ(tune->GetRemaining(cursor), 2 * 176400);
+        tune->Close(cursor);
+    }
+    CReadCursor stream;
+    CWaveDataSource* ambience = manager.FindSource(music->FindEntry(30)->sampleId);
+    ASSERT_NE(ambience, nullptr);
+    ASSERT_TRUE(ambience->Open(stream));
+    EXPECT_EQ(ambience->GetRemaining(stream), 4 * 176400);
+    ambience->Close(stream);
+    g_pSoundManager = nullptr;
 }
 
 }  // namespace owsound_test
