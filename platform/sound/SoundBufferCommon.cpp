@@ -161,6 +161,7 @@ SoundResult SoundBufferCommon::SetFrequency(uint32_t hertz) {
 
 SoundResult SoundBufferCommon::GetFrequency(uint32_t* hertz) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
+    m_device.Trace(sound_buffer_common::Format("GetFrequency %u", m_id));
     if (IsPrimary() || !hertz) return SoundResult::InvalidCall;
     *hertz = m_frequency;
     return SoundResult::Ok;
@@ -179,6 +180,7 @@ SoundResult SoundBufferCommon::SetVolume(int32_t hundredthsOfDecibel) {
 
 SoundResult SoundBufferCommon::GetVolume(int32_t* hundredthsOfDecibel) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
+    m_device.Trace(sound_buffer_common::Format("GetVolume %u", m_id));
     if (!hundredthsOfDecibel) return SoundResult::InvalidParam;
     *hundredthsOfDecibel = m_volume;
     return SoundResult::Ok;
@@ -195,12 +197,15 @@ SoundResult SoundBufferCommon::SetPan(int32_t pan) {
 
 SoundResult SoundBufferCommon::GetPan(int32_t* pan) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
+    m_device.Trace(sound_buffer_common::Format("GetPan %u", m_id));
     if (!pan) return SoundResult::InvalidParam;
     *pan = m_pan;
     return SoundResult::Ok;
 }
 
 SoundResult SoundBufferCommon::GetCaps(SoundBufferCaps* caps) {
+    std::lock_guard<std::mutex> hold(m_device.Mutex());
+    m_device.Trace(sound_buffer_common::Format("GetCaps %u", m_id));
     if (!caps) return SoundResult::InvalidParam;
     caps->flags = m_desc.flags | SOUNDBUFFER_LOCSOFTWARE;
     caps->bytes = static_cast<uint32_t>(m_ring.size());
