@@ -1,0 +1,60 @@
+// The null sound backend: plays nothing. Each playing buffer's cursor moves by its frequency
+// times the time passed on a counter (the platform's 10 MHz counter unless a test hands in one
+// it steps) and wraps in the ring. Every call is written to a trace: kept in memory, and into
+// the file OSTWICK_SOUND_TRACE names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sound/SoundDeviceCommon.h"
+
+namespace plat {
+
+struct NullSoundConfig {
+    // Free hardware 3-D buffers reported in the capabilities.
+    uint32_t free3DBuffers = 0;
+    // Secondary buffers made before creation is refused; -1 never refuses.
+    int refuseAfterBuffers = -1;
+    // The device itself cannot be made.
+    bool refuseDevice = false;
+    // Reads the counter in ticks of `counterFrequency` a second; empty: the platform's counter.
+    std::function<int64_t()> counter;
+    int64_t counterFrequency = 10'000'000;
+    // Also write the trace to this file (empty: none).
+    std::string traceFile;
+};
+
+// The configuration the automation variables give: OSTWICK_SOUND_3D and OSTWICK_SOUND_TRACE.
+NullSoundConfig NullSoundConfigFromEnvironment();
+
+class NullSoundDevice final : public SoundDeviceCommon {
+public:
+    explicit NullSoundDevice(const NullSoundConfig& config);
+
+    const char* BackendName() const override { return "null"; }
+    // The trace kept in memory.
+    std::vector<std::string> TraceLines();
+    void ClearTrace();
+    int64_t ReadCounter() const;
+    int64_t CounterFrequency() const { return m_config.counterFrequency; }
+    void Trace(const std::string& line) override;
+
+protected:
+    ~NullSoundDevice() override;
+    SoundBufferCommon* MakeBuffer(const SoundBufferDesc& desc, uint32_t id) override;
+
+private:
+    NullSoundConfig m_config;
+    std::FILE* m_traceFile = nullptr;
+    std::vector<std::string> m_lines;
+    int m_secondaries = 0;
+};
+
+// Null when the configuration refuses the device.
+SoundResult CreateNullSoundDevice(const NullSoundConfig& config, SoundDevice** device);
+
+}  // namespace plat

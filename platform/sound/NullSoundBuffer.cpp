@@ -1,0 +1,42 @@
+#include "platform/sound/NullSoundBuffer.h"
+
+#include "platform/sound/NullSound.h"
+
+namespace plat {
+
+NullSoundBuffer::NullSoundBuffer(NullSoundDevice& device, const SoundBufferDesc& desc, uint32_t id)
+    : SoundBufferCommon(device, desc, id), m_null(device) {}
+
+void NullSoundBuffer::Advance() {
+    const int64_t now = m_null.ReadCounter();
+    if (now <= m_anchor || m_ringFrames == 0) {
+        m_anchor = now > m_anchor ? now : m_anchor;
+        return;
+    }
+    // Whole frames played since the anchor at the current frequency; the part of a frame left
+    // over is carried so that many short steps add up to the same cursor as one long one.
+    const uint64_t ticks = static_cast<uint64_t>(now - m_anchor);
+    const uint64_t perSecond = static_cast<uint64_t>(m_null.CounterFrequency());
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(ticks) * m_frequency + m_carry;
+    const uint64_t frames = static_cast<uint64_t>(scaled / perSecond);
+    m_carry = static_cast<uint64_t>(scaled % perSecond);
+    m_frame = (m_frame + frames % m_ringFrames) % m_ringFrames;
+    m_anchor = now;
+}
+
+uint32_t NullSoundBuffer::HeardFrame() {
+    Advance();
+    return static_cast<uint32_t>(m_frame);
+}
+
+void NullSoundBuffer::OnPlay() {
+    m_frame = m_startFrame;
+    m_anchor = m_null.ReadCounter();
+    m_carry = 0;
+}
+
+void NullSoundBuffer::OnReposition() { OnPlay(); }
+
+void NullSoundBuffer::OnFrequencyChange() { Advance(); }
+
+}  // namespace plat

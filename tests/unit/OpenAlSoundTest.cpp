@@ -1,0 +1,286 @@
+// The OpenAL backend against its real mixed output: OpenAL Soft's wave writer (chosen by a
+// config file the test writes) records the mix, and the test measures frequencies, levels
+// and the play cursor in it. A machine without a device falls back to the null backend.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/ByteStream.h"
+#include "platform/sound/OpenAlSound.h"
+#include "platform/sound/SoundDevice.h"
+
+namespace openal_sound_test {
+using namespace plat;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string& WaveFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveWaveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(WaveFolder(), ignored);
+}
+
+// Points OpenAL Soft at its wave writer once per process (it reads its configuration once).
+std::string WaveOutputPath() {
+    static std::string path;
+    if (path.empty()) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("ostwick-openal-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        WaveFolder() = folder.string();
+        std::atexit(RemoveWaveFolder);
+        path = (folder / "mix.wav").string();
+        const std::string config = (folder / "alsoft.conf").string();
+        std::ofstream(config) << "drivers=wave\n[wave]\nfile=" << path << "\n";
+        setenv("ALSOFT_CONF", config.c_str(), 1);
+        unsetenv("ALSOFT_DRIVERS");
+    }
+    return path;
+}
+
+struct Mix {
+    std::vector<float> left, right;
+    // The first frame louder than the threshold, from `from` on.
+    size_t FindSound(size_t from = 0, float threshold = 0.01f) const {
+        for (size_t i = from; i < left.size(); ++i) {
+            if (std::fabs(left[i]) > threshold || std::fabs(right[i]) > threshold) return i;
+        }
+        return left.size();
+    }
+};
+
+// Reads the stereo float WAV the writer left: the "data" chunk to the file's end.
+Mix ReadWave(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    Mix mix;
+    ByteReader file(bytes.data(), bytes.size());
+    if (file.U32() != 0x46464952u) return mix;  // "RIFF"
+    file.Skip(8);
+    uint16_t channels = 0, bits = 0;
+    while (file.Remaining() >= 8) {
+        const uint32_t tag = file.U32();
+        const uint32_t size = file.U32();
+        if (tag == 0x20746D66u) {  // "fmt "
+            const size_t start = file.Position();
+            file.U16();
+            channels = file.U16();
+            file.Skip(10);
+            bits = file.U16();
+            file.Seek(start + size);
+        } else if (tag == 0x61746164u) {  // "data": may be unsized while being written
+            break;
+        } else {
+            file.Skip(size);
+        }
+    }
+    if (channels != 2 || bits != 32) return mix;
+    while (file.Remaining() >= 8) {
+        mix.left.push_back(file.F32());
+        mix.right.push_back(file.F32());
+    }
+    return mix;
+}
+
+// The frequency of a tone from its rising zero crossings, interpolated, over [from, to).
+double MeasureFrequency(const std::vector<float>& s, size_t from, size_t to) {
+    double first = -1.0, last = -1.0;
+    int periods = -1;
+    for (size_t i = from + 1; i < to && i < s.size(); ++i) {
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+            const double at = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (first < 0.0) first = at;
+            last = at;
+            ++periods;
+        }
+    }
+    return periods > 0 ? periods * 44100.0 / (last - first) : 0.0;
+}
+
+double LevelDb(const std::vector<float>& s, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+    return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+
+// A device on the wave writer with its primary buffer; Finish releases it and reads the mix.
+struct WaveSession {
+    SoundDevice* device = nullptr;
+    SoundBuffer* primary = nullptr;
+
+    WaveSession() {
+        const std::string path = WaveOutputPath();
+        std::filesystem::remove(path);
+        std::string reason;
+        device = CreateOpenAlSoundDevice(0, reason);
+        EXPECT_NE(device, nullptr) << reason;
+        if (!device) return;
+        SoundBufferDesc desc;
+        desc.flags = SOUNDBUFFER_PRIMARY | SOUNDBUFFER_CTRL3D;
+        EXPECT_EQ(device->CreateSoundBuffer(desc, &primary), SoundResult::Ok);
+    }
+    ~WaveSession() {
+        if (device) device->Release();
+    }
+    // A looping buffer of two seconds holding a tone.
+    SoundBuffer* Tone(double hertz, uint16_t channels, uint32_t flags, float leftAmplitude = 0.25f,
+                      float rightAmplitude = 0.25f, uint32_t seconds = 2) {
+        SoundBufferDesc desc;
+        desc.flags = flags | SOUNDBUFFER_CTRLVOLUME | SOUNDBUFFER_CTRLFREQUENCY | SOUNDBUFFER_GETCURRENTPOSITION2;
+        desc.format.channels = channels;
+        desc.bytes = 44100u * channels * 2u * seconds;
+        SoundBuffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateSoundBuffer(desc, &buffer), SoundResult::Ok);
+        if (!buffer) return nullptr;
+        void* region = nullptr;
+        uint32_t bytes = 0;
+        EXPECT_EQ(buffer->Lock(0, 0, &region, &bytes, nullptr, nullptr), SoundResult::Ok);
+        int16_t* samples = static_cast<int16_t*>(region);
+        const uint32_t frames = bytes / (channels * 2u);
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double v = std::sin(2.0 * kPi * hertz * i / 44100.0);
+            samples[i * channels] = static_cast<int16_t>(std::lround(v * leftAmplitude * 32767.0));
+            if (channels == 2) samples[i * 2 + 1] = static_cast<int16_t>(std::lround(v * rightAmplitude * 32767.0));
+        }
+        buffer->Unlock(region, bytes, nullptr, 0);
+        return buffer;
+    }
+    Mix Finish() {
+        if (device) device->Release();
+        device = nullptr;
+        return ReadWave(WaveOutputPath());
+    }
+};
+
+void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+TEST(OpenAlSound, ToneKeepsItsFrequencyAndFollowsSetFrequency) {
+    WaveSession session;
+    ASSERT_NE(session.device, nullptr);
+    SoundBuffer* tone = session.Tone(440.0, 1, SOUNDBUFFER_CTRLPAN);
+    ASSERT_EQ(tone->Play(true), SoundResult::Ok);
+    Wait(700);
+    ASSERT_EQ(tone->SetFrequency(22050), SoundResult::Ok);
+    Wait(700);
+    tone->Stop();
+    const Mix mix = session.Finish();
+    const size_t start = mix.FindSound();
+    ASSERT_LT(start + 44100, mix.left.size());
+    EXPECT_NEAR(MeasureFrequency(mix.left, start + 4410, start + 26460), 440.0, 1.0);
+    EXPECT_NEAR(MeasureFrequency(mix.right, start + 4410, start + 26460), 440.0, 1.0);
+    ASSERT_LT(start + 57330, mix.left.size());
+    EXPECT_NEAR(MeasureFrequency(mix.left, start + 35280, start + 57330), 220.0, 1.0);
+}
+
+TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {
+    WaveSession session;
+    ASSERT_NE(session.device, nullptr);
+    SoundBuffer* tone = session.Tone(1000.0, 1, SOUNDBUFFER_CTRLPAN);
+    ASSERT_EQ(tone->SetPan(3000), SoundResult::Ok);
+    tone->Play(true);
+    Wait(600);
+    tone->SetPan(0);
+    Wait(600);
+    tone->SetVolume(-2000);
+    Wait(600);
+    tone->Stop();
+    const Mix mix = session.Finish();
+    const size_t start = mix.FindSound();
+    ASSERT_LT(start + 70000, mix.left.size());
+    // Windows well inside each part: 0.1 to 0.5 s, 0.7 to 1.1 s and 1.3 to 1.7 s.
+    const double panRight = LevelDb(mix.right, start + 4410, start + 22050);
+    const double panLeft = LevelDb(mix.left, start + 4410, start + 22050);
+    EXPECT_NEAR(panRight - panLeft, 30.0, 1.0);
+    const double centre = LevelDb(mix.left, start + 30870, start + 48510);
+    const double quiet = LevelDb(mix.left, start + 57330, start + 74970);
+    EXPECT_NEAR(centre - quiet, 20.0, 1.0);
+    EXPECT_NEAR(LevelDb(mix.right, start + 30870, start + 48510), centre, 0.5);
+}
+
+TEST(OpenAlSound, PositionalBufferToTheRightIsLouderOnTheRight) {
+    WaveSession session;
+    ASSERT_NE(session.device, nullptr);
+    SoundListener* listener = session.primary->GetListener();
+    ASSERT_NE(listener, nullptr);
+    listener->SetPosition(0, 0, 0, SoundApply::Deferred);
+    listener->SetOrientation(0, 0, 1, 0, 1, 0, SoundApply::Deferred);
+    SoundBuffer* tone = session.Tone(500.0, 1, SOUNDBUFFER_CTRL3D | SOUNDBUFFER_MUTE3DATMAXDISTANCE);
+    Sound3DBuffer* positional = tone->Get3DBuffer();
+    ASSERT_NE(positional, nullptr);
+    positional->SetMinDistance(1.0f, SoundApply::Deferred);
+    positional->SetMaxDistance(100.0f, SoundApply::Deferred);
+    positional->SetPosition(3.0f, 0.0f, 0.0f, SoundApply::Deferred);
+    listener->CommitDeferredSettings();
+    tone->Play(true);
+    Wait(600);
+    // Beyond the maximum distance it is muted.
+    positional->SetPosition(300.0f, 0.0f, 0.0f, SoundApply::Immediate);
+    Wait(600);
+    tone->Stop();
+    const Mix mix = session.Finish();
+    const size_t start = mix.FindSound();
+    ASSERT_LT(start + 50000, mix.left.size());
+    const double right = LevelDb(mix.right, start + 4410, start + 22050);
+    const double left = LevelDb(mix.left, start + 4410, start + 22050);
+    EXPECT_GT(right, left + 3.0);
+    EXPECT_LT(LevelDb(mix.right, start + 35280, start + 48510), right - 60.0);
+}
+
+TEST(OpenAlSound, PlayCursorRunsOneSecondPerSecond) {
+    WaveSession session;
+    ASSERT_NE(session.device, nullptr);
+    SoundBuffer* tone = session.Tone(440.0, 1, SOUNDBUFFER_CTRLPAN, 0.25f, 0.25f, 4);
+    tone->Play(true);
+    Wait(300);
+    uint32_t before = 0, after = 0;
+    tone->GetCurrentPosition(&before, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    Wait(1000);
+    tone->GetCurrentPosition(&after, nullptr);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(t1 - t0).count();
+    const uint32_t ring = 4 * 44100 * 2;
+    const double advanced = ((after + ring - before) % ring) / 2.0 / 44100.0;
+    EXPECT_NEAR(advanced, elapsed, 0.05);
+    // Stopped, the cursor holds.
+    tone->Stop();
+    uint32_t held = 0, later = 0;
+    tone->GetCurrentPosition(&held, nullptr);
+    Wait(100);
+    tone->GetCurrentPosition(&later, nullptr);
+    EXPECT_EQ(held, later);
+    session.Finish();
+}
+
+TEST(OpenAlSound, WithoutADeviceTheLayerHandsBackTheNullBackend) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a fresh process, since OpenAL Soft reads its driver list once.
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
+            unsetenv("ALSOFT_CONF");
+            setenv("OSTWICK_SOUND", "openal", 1);
+            SoundDevice* device = nullptr;
+            const SoundResult result = CreateSoundDevice(&device);
+            const bool fellBack = result == SoundResult::Ok && device && std::strcmp(device->BackendName(), "null") == 0;
+            if (device) device->Release();
+            std::exit(fellBack ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "no audio device \\(.*\\): sound runs on the null device");
+}
+
+}  // namespace openal_sound_test

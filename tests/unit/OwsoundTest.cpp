@@ -1,0 +1,219 @@
+// owsound: its encoding of a tone, decoded by the game's sources and decoder, keeps the signal;
+// its caches list their chunks; "decode" writes a WAV of the tone; "id" prints both id forms.
+#include "FileTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Core/Hash.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
+#include "media/sound/WaveDataSource.h"
+
+namespace owsound_test {
+
+std::string Owsound() {
+    const std::string path = plat::ProgramDirectory() + "/owsound";
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string RunTool(const std::string& command, int* code) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+    const int status = pclose(pipe);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// The frequency of a tone from its rising zero crossings, interpolated.
+double MeasureFrequency(const std::vector<int16_t>& s, size_t step, double rate) {
+    double first = -1.0, last = -1.0;
+    int periods = -1;
+    for (size_t i = step; i < s.size(); i += step) {
+        if (s[i - step] < 0 && s[i] >= 0) {
+            const double at = (i / step - 1) + static_cast<double>(s[i - step]) / (s[i - step] - s[i]);
+            if (first < 0.0) first = at;
+            last = at;
+            ++periods;
+        }
+    }
+    return periods > 0 ? periods * rate / (last - first) : 0.0;
+}
+
+using OwsoundTest = filetest::FileLayerTest;
+
+TEST_F(OwsoundTest, EncodedToneKeepsItsSignalThroughTheGamesDecoder) {
+    const std::string owsound = Owsound();
+    if (owsound.empty()) GTEST_SKIP() << "owsound is not built";
+    WriteFile("tone.txt",
+              "cache file=tone.sch\n"
+              "  sample name=Tone4 rate=44100 bits=4 recipe=tone freq=440 length=1 amp=0.5 attack=0 release=0\n"
+              "  sample name=Tone8 rate=44100 bits=8 recipe=tone freq=440 length=1 amp=0.5 attack=0 release=0\n"
+              "end\n");
+    int code = -1;
+    const std::string built = RunTool(owsound + " build " + root_ + "/tone.txt -o " + root_, &code);
+    ASSERT_EQ(code, 0) << built;
+    CSoundManager manager;
+    ASSERT_EQ(manager.SetSoundCache("tone.sch"), 1);
+    struct Case {
+        const char* name;
+        double minimumDb;
+    };
+    for (const Case& c : {Case{"Tone4", 25.0}, Case{"Tone8", 40.0}}) {
+        CWaveDataSource* source = manager.FindSource(SoundSampleId(c.name));
+        ASSERT_NE(source, nullptr) << c.name;
+        CReadCursor cursor;
+        ASSERT_TRUE(source->Open(cursor));
+        const int64_t bytes = source->GetRemaining(cursor);
+        ASSERT_GE(bytes, 88200);
+        std::vector<int16_t> pcm(static_cast<size_t>(bytes / 2));
+        ASSERT_TRUE(source->Read(cursor, pcm.data(), bytes));
+        double signal = 0.0, noise = 0.0;
+        for (size_t i = 0; i < 44100; ++i) {
+            const double ideal = std::lround(std::sin(2.0 * 3.14159265358979323846 * 440.0 * i / 44100.0) * 0.5 * 32767.0);
+            signal += ideal * ideal;
+            noise += (ideal - pcm[i]) * (ideal - pcm[i]);
+        }
+        const double snr = 10.0 * std::log10(signal / noise);
+        RecordProperty(std::string(c.name) + "_snr_db", std::to_string(snr));
+        std::printf("%s: signal-to-noise ratio %.1f dB\n", c.name, snr);
+        EXPECT_GE(snr, c.minimumDb) << c.name;
+        EXPECT_NEAR(MeasureFrequency(pcm, 1, 44100.0), 440.0, 0.5) << c.name;
+    }
+}
+
+TEST_F(OwsoundTest, DumpDecodeAndId) {
+    const std::string owsound = Owsound();
+    if (owsound.empty()) GTEST_SKIP() << "owsound is not built";
+    WriteFile("demo.txt",
+              "cache file=demo.sch\n"
+              "  sample name=TestTone rate=44100 bits=8 recipe=tone freq=440 length=1\n"
+              "  sample name=Sounds\\Wind.wav idform=env level=-1 recipe=noise length=0.2\n"
+              "  stream name=Air file=Sounds\\Air.str recipe=tone freq=330 length=0.5\n"
+              "  music name=Tune file=Music\\Tune.mus\n"
+              "    segment next=1,2,1,2 recipe=tone freq=220 length=0.2\n"
+              "    segment next=2,2,2,2 recipe=tone freq=330 length=0.2\n"
+              "    segment next=1,1,1,1 pcm=1 recipe=tone freq=880 length=0.2\n"
+              "  endmusic\n"
+              "  bank name=Cached\n"
+              "    event id=5 sample=TestTone volume=0.5\n"
+              "  endbank\n"
+              "end\n"
+              "sbk file=Data\\Demo.sbk\n"
+              "  event id=7 sample=TestTone\n"
+              "    entry sample=Sounds\\Wind.wav idform=env weight=2\n"
+              "end\n");
+    int code = -1;
+    std::string out = RunTool(owsound + " build " + root_ + "/demo.txt -o " + root_, &code);
+    ASSERT_EQ(code, 0) << out;
+
+    out = RunTool(owsound + " dump " + root_ + "/demo.sch", &code);
+    EXPECT_EQ(code, 0) << out;
+    for (const char* part : {"PFSM", "PFST", "IMUS", "BANK", "EOF", "level -1", "file \"Sounds\\Air.str\"",
+                             "segment 2 at", "next 1 1 1 1 raw PCM", "event 5: 1 entries"}) {
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+    }
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", CalcHashPJWBuffer("\\Wind", 5));
+    EXPECT_NE(out.find(id), std::string::npos) << out;
+
+    out = RunTool(owsound + " dump " + root_ + "/Data/Demo.sbk", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("TestTone"), std::string::npos) << out;
+    EXPECT_NE(out.find("weight 2"), std::string::npos) << out;
+
+    out = RunTool(owsound + " decode " + root_ + "/demo.sch TestTone -o " + root_ + "/tone.wav", &code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string wav = filetest::ReadWhole(root_ + "/tone.wav");
+    ASSERT_GE(wav.size(), 44u + 88200u);
+    std::vector<int16_t> pcm((wav.size() - 44) / 2);
+    std::memcpy(pcm.data(), wav.data() + 44, pcm.size() * 2);
+    EXPECT_NEAR(MeasureFrequency(pcm, 1, 44100.0), 440.0, 1.0);
+
+    // Music enters at segment 0 and moves on at once: at intensity 2 to the raw 880 Hz segment,
+    // then to the 330 Hz one.
+    out = RunTool(owsound + " decode " + root_ + "/demo.sch Tune --intensity 2 --segments 2 -o " + root_ +
+                      "/tune.wav",
+                  &code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string tune = filetest::ReadWhole(root_ + "/tune.wav");
+    ASSERT_GT(tune.size(), 44u);
+    std::vector<int16_t> frames((tune.size() - 44) / 2);
+    std::memcpy(frames.data(), tune.data() + 44, frames.size() * 2);
+    const std::vector<int16_t> first(frames.begin() + 400, frames.begin() + 16000);
+    const std::vector<int16_t> second(frames.end() - 16000, frames.end() - 400);
+    EXPECT_NEAR(MeasureFrequency(first, 2, 44100.0), 880.0, 2.0);
+    EXPECT_NEAR(MeasureFrequency(second, 2, 44100.0), 330.0, 2.0);
+
+    out = RunTool(owsound + " decode " + root_ + "/demo.sch NoSuchSample -o " + root_ + "/x.wav", &code);
+    EXPECT_EQ(code, 1);
+
+    out = RunTool(owsound + " id Sounds\\\\Wind.wav", &code);
+    EXPECT_EQ(code, 0);
+    std::snprintf(id, sizeof id, "0x%08X", CalcHashPJWBuffer("Sounds\\Wind.wav", 15));
+    EXPECT_NE(out.find(id), std::string::npos) << out;
+    std::snprintf(id, sizeof id, "0x%08X", CalcHashPJWBuffer("\\Wind", 5));
+    EXPECT_NE(out.find(id), std::string::npos) << out;
+
+    // A description with a fault names its line.
+    WriteFile("bad.txt", "cache file=x.sch\n  sample name=A recipe=hum\nend\n");
+    out = RunTool(owsound + " build " + root_ + "/bad.txt -o " + root_, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("line 2"), std::string::npos) << out;
+}
+
+// The demo data the build made: every event of the banks names a sample of the cache, and the
+// music moves to a loop of its own for each intensity.
+TEST_F(OwsoundTest, DemoBanksFindTheirSamplesInTheDemoCache) {
+    const std::string data = plat::ProgramDirectory() + "/data";
+    const char* files[] = {"default.sch", "Interface.sbk", "Lockpick.sbk", "DemoMusic.sbk", "Sounds/Ambience.str",
+                           "Music/DemoMusic.mus"};
+    for (const char* file : files) {
+        if (!std::filesystem::exists(data + "/" + file)) GTEST_SKIP() << "the demo data is not built";
+        std::filesystem::create_directories(std::filesystem::path(root_ + "/" + file).parent_path());
+        std::filesystem::copy_file(data + "/" + file, root_ + "/" + file);
+    }
+    plat::FlushPathCache();
+    CSoundManager manager;
+    g_pSoundManager = &manager;
+    filetest::ReportCatcher reports;
+    ASSERT_EQ(manager.SetSoundCache("default.sch"), 1);
+    CSoundBank* interface = manager.LoadSoundBank("Interface.sbk", 1);
+    ASSERT_NE(interface, nullptr);
+    for (uint16_t id : {2324, 1621, 677, 622, 1336, 1534, 1748, 404, 318, 3621, 3957, 2964, 3418, 2499, 1, 2}) {
+        const SoundEntry* entry = interface->FindEntry(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_NE(manager.FindSource(entry->sampleId), nullptr) << id;
+    }
+    ASSERT_NE(manager.LoadSoundBank("Lockpick.sbk", 1), nullptr);
+    CSoundBank* music = manager.LoadSoundBank("DemoMusic.sbk", 0);
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
+    CWaveDataSource* tune = manager.FindSource(music->FindEntry(23)->sampleId);
+    ASSERT_NE(tune, nullptr);
+    EXPECT_EQ(music->FindEntry(24)->sampleId, tune->sampleId);
+    for (int intensity = 1; intensity <= 4; ++intensity) {
+        CReadCursor cursor;
+        manager.SetSegmentIndex(0);
+        manager.GetMusicIntensity().Set(static_cast<float>(intensity));
+        ASSERT_TRUE(tune->Open(cursor));
+        EXPECT_EQ(manager.GetSegmentIndex(), static_cast<uint32_t>(intensity));
+        EXPECT_EQ(tune->GetRemaining(cursor), 2 * 176400);
+        tune->Close(cursor);
+    }
+    CReadCursor stream;
+    CWaveDataSource* ambience = manager.FindSource(music->FindEntry(30)->sampleId);
+    ASSERT_NE(ambience, nullptr);
+    ASSERT_TRUE(ambience->Open(stream));
+    EXPECT_EQ(ambience->GetRemaining(stream), 4 * 176400);
+    ambience->Close(stream);
+    g_pSoundManager = nullptr;
+}
+
+}  // namespace owsound_test

@@ -1,0 +1,507 @@
+// Sound banks and events, the sound cache and its wave sources: event choice by weight, ".sbk"
+// and "BANK" reading with their faults, the chunk walk with level ids and damaged chunks, the
+// source tree, streamed and interactive-music sources read from files written by the tests.
+#include "FileTestSupport.h"
+#include "SoundWriters.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Core/Hash.h"
+#include "Core/RandomTables.h"
+#include "media/sound/AdpcmDecoder.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
+#include "media/sound/WaveDataSourceIMus.h"
+#include "media/sound/WaveDataSourcePsf.h"
+#include "media/sound/WaveDataSourcePsfStream.h"
+
+namespace sound_data_test {
+using namespace soundtest;
+
+CSoundEvent MakeEvent(const std::vector<float>& weights) {
+    ByteWriter out;
+    out.U16(static_cast<uint16_t>(weights.size()));
+    uint32_t id = 100;
+    for (float weight : weights) WriteEntry(out, Entry{id++, 1.0f, 0.0f, weight});
+    ByteReader in(out.Buffer().data(), out.Buffer().size());
+    CSoundEvent event;
+    EXPECT_TRUE(event.Load(in, 16));
+    return event;
+}
+
+// How often each entry is chosen over every random draw 0..32767.
+std::vector<int> Tally(const CSoundEvent& event) {
+    std::vector<int> counts(event.GetEntryCount(), 0);
+    for (int r = 0; r <= 32767; ++r) {
+        const SoundEntry* chosen = event.ChooseWith(r);
+        if (chosen) ++counts[static_cast<size_t>(chosen - event.GetEntry(0))];
+    }
+    return counts;
+}
+
+class SoundDataTest : public filetest::FileLayerTest {
+protected:
+    void SetUp() override {
+        FileLayerTest::SetUp();
+        manager = new CSoundManager;
+        g_pSoundManager = manager;
+    }
+    void TearDown() override {
+        g_pSoundManager = nullptr;
+        delete manager;
+        FileLayerTest::TearDown();
+    }
+    int LoadCache(const std::vector<uint8_t>& bytes) {
+        filetest::WriteBytes(root_ + "/test.sch", bytes);
+        plat::FlushPathCache();
+        return manager->SetSoundCache("test.sch");
+    }
+    size_t CountSources() const { return Count(manager->GetSourceRoot()); }
+    static size_t Count(const CWaveDataSource* node) {
+        return node ? 1 + Count(node->left) + Count(node->right) : 0;
+    }
+    static int Height(const CWaveDataSource* node) {
+        return node ? 1 + std::max(Height(node->left), Height(node->right)) : 0;
+    }
+
+    CSoundManager* manager = nullptr;
+};
+
+TEST(SoundEvent, ChoiceFollowsTheWeights) {
+    struct Case {
+        std::vector<float> weights;
+        std::vector<double> shares;
+    };
+    const Case cases[] = {
+        {{1.0f, 1.0f}, {0.5, 0.5}},
+        {{0.5f, 1.5f}, {0.25, 0.75}},
+        // Weights summing to less than N: d from 0.2 to 2 matches nothing and falls to entry 0.
+        {{0.1f, 0.1f}, {0.95, 0.05}},
+        {{1.0f}, {1.0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> counts = Tally(MakeEvent(c.weights));
+        for (size_t i = 0; i < counts.size(); ++i) {
+            EXPECT_NEAR(counts[i] / 32768.0, c.shares[i], 0.001) << "entry " << i << " of " << c.weights.size();
+        }
+    }
+    const CSoundEvent empty = MakeEvent({});
+    EXPECT_EQ(empty.Choose(), nullptr);
+    EXPECT_EQ(empty.ChooseWith(100), nullptr);
+
+    // Choose draws from the random tables: the same seed gives the same picks.
+    const CSoundEvent pair = MakeEvent({1.0f, 1.0f});
+    SeedRandomTables(1);
+    std::vector<const SoundEntry*> first;
+    for (int i = 0; i < 20; ++i) first.push_back(pair.Choose());
+    SeedRandomTables(1);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(pair.Choose(), first[static_cast<size_t>(i)]);
+}
+
+TEST(SoundBank, ReadsSbkFilesAndFindsEventsInItsRange) {
+    const std::vector<uint8_t> bytes =
+        SbkFile({{7, "Click"}, {8, "Blip"}}, {{20, {{7}}}, {10, {{8, 0.5f}}}, {20, {{8}}}, {15, {}}});
+    ByteReader file(bytes.data(), bytes.size());
+    CSoundBank bank;
+    CInformationBank names;
+    ASSERT_TRUE(bank.Load(file, names));
+    EXPECT_EQ(bank.GetLowestId(), 10);
+    EXPECT_EQ(bank.GetHighestId(), 20);
+    EXPECT_EQ(bank.GetEventCount(), 4);
+    EXPECT_STREQ(names.FindName(8), "Blip");
+    EXPECT_EQ(names.FindName(9), nullptr);
+    ASSERT_NE(bank.FindEntry(20), nullptr);
+    EXPECT_EQ(bank.FindEntry(20)->sampleId, 7u);  // the first event with the id
+    EXPECT_FLOAT_EQ(bank.FindEntry(10)->volume, 0.5f);
+    EXPECT_EQ(bank.FindEntry(9), nullptr);   // below the range
+    EXPECT_EQ(bank.FindEntry(21), nullptr);  // above the range
+    EXPECT_EQ(bank.FindEntry(12), nullptr);  // in range, no such event
+    EXPECT_EQ(bank.FindEntry(15), nullptr);  // an event without entries
+}
+
+TEST(SoundBank, RefusesBrokenSbkFiles) {
+    const std::vector<uint8_t> good = SbkFile({{7, "Click"}}, {{1, {{7}, {7}}}, {2, {{7}}}});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"entry size 12", SbkFile({{7, "Click"}}, {{1, {{7}}}}, 12)},
+        {"entry size 20", SbkFile({{7, "Click"}}, {{1, {{7}}}}, 20)},
+        {"name of 256 bytes", SbkFile({{7, std::string(256, 'a')}}, {{1, {{7}}}})},
+        {"empty file", {}},
+    };
+    // Lying counts: the sample count, a name length, the event count, an entry count.
+    std::vector<uint8_t> lie = good;
+    lie[2] = 0xFF, lie[3] = 0xFF, lie[4] = 0xFF;
+    cases.push_back({"sample count", lie});
+    lie = good;
+    lie[10] = 200;  // the name length 5 becomes 200
+    cases.push_back({"name length", lie});
+    lie = good;
+    lie[19] = 0xFF;  // event count
+    cases.push_back({"event count", lie});
+    lie = good;
+    lie[23] = 0xFF;  // the first event's entry count
+    cases.push_back({"entry count", lie});
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))});
+    }
+    for (const Case& c : cases) {
+        ByteReader file(c.bytes.data(), c.bytes.size());
+        CSoundBank bank;
+        CInformationBank names;
+        EXPECT_FALSE(bank.Load(file, names)) << c.what << " (" << c.bytes.size() << " bytes)";
+        EXPECT_EQ(bank.GetEventCount(), 0) << c.what;
+    }
+    ByteReader whole(good.data(), good.size());
+    CSoundBank bank;
+    CInformationBank names;
+    EXPECT_TRUE(bank.Load(whole, names));
+}
+
+TEST_F(SoundDataTest, LoadSoundBankLoadsOnceAndNamesMissingSamples) {
+    const uint32_t click = SoundSampleId("Click");
+    filetest::WriteBytes(root_ + "/Interface.sbk",
+                         SbkFile({{click, "Click"}, {99, "Lost"}}, {{5, {{click}, {99}}}}));
+    filetest::WriteBytes(root_ + "/Broken.sbk", SbkFile({}, {{5, {{click}}}}, 12));
+    LoadCache(SchFile({PfsmChunk(0, click, 22050, 4, ConstantBlock(1, 12)), EofChunk()}));
+    plat::FlushPathCache();
+
+    filetest::ReportCatcher reports;
+    CSoundBank* bank = manager->LoadSoundBank("Interface", 1);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->key, CalcHashPJWBuffer("Interface", 9));
+    EXPECT_TRUE(reports.Contains("Lost"));
+    EXPECT_FALSE(reports.Contains("Click"));
+    EXPECT_EQ(manager->LoadSoundBank("Interface", 1), bank);
+    // The same file under another name is another bank; ".SBK" is not the ending.
+    CSoundBank* again = manager->LoadSoundBank("Interface.sbk", 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, bank);
+    EXPECT_EQ(manager->LoadSoundBank("Interface.SBK", 0), nullptr);
+    EXPECT_TRUE(reports.Contains("Interface.SBK.sbk"));
+    EXPECT_EQ(manager->LoadSoundBank("Broken", 1), nullptr);
+    EXPECT_EQ(manager->LoadSoundBank("", 1), nullptr);
+    EXPECT_EQ(manager->GetBankList(), again);
+}
+
+TEST_F(SoundDataTest, ChunkWalk) {
+    const std::vector<uint8_t> block = ConstantBlock(1, 12);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int result;
+        std::vector<uint32_t> present;
+        std::vector<uint32_t> absent;
+        bool reportsCorrupt;
+    };
+    std::vector<uint8_t> badLength = SchFile({PfsmChunk(0, 1, 22050, 4, block)});
+    badLength[8 + 8 + 8] = 0xFF;  // the data length of the first chunk
+    Chunk bankLie = BankChunk(5, 1, 2, {{1, {{1}}}});
+    bankLie.body[8] = 0xFF;  // the event count
+    const Case cases[] = {
+        {"level ids", SchFile({PfsmChunk(7, 1, 22050, 4, block), PfsmChunk(0, 2, 22050, 4, block),
+                               PfsmChunk(-1, 3, 22050, 4, block), EofChunk()}),
+         1, {2, 3}, {1}, false},
+        {"no EOF, total used up", SchFile({PfsmChunk(0, 1, 22050, 4, block), PfsmChunk(0, 2, 22050, 4, block)}), 1,
+         {1, 2}, {}, false},
+        {"chunks after EOF", SchFile({PfsmChunk(0, 1, 22050, 4, block), EofChunk(), PfsmChunk(0, 2, 22050, 4, block)}),
+         1, {1}, {2}, false},
+        {"unknown tag", SchFile({PfsmChunk(0, 1, 22050, 4, block), Chunk{"JUNK", {1, 2, 3}},
+                                 PfsmChunk(0, 2, 22050, 4, block)}),
+         0, {1}, {2}, false},
+        {"data length beyond the chunk", badLength, 0, {}, {1}, true},
+        {"corrupt after a good one", SchFile({PfsmChunk(0, 1, 22050, 4, block), bankLie, PfsmChunk(0, 2, 22050, 4, block)}),
+         0, {1}, {2}, true},
+        {"chunk larger than the file", SchFile({PfsmChunk(0, 1, 22050, 4, block), Chunk{"PFSM", {0, 0, 0, 0}, 1 << 30}}),
+         0, {1}, {}, true},
+        {"total larger than the file", SchFile({PfsmChunk(0, 1, 22050, 4, block)}, 1 << 30), 1, {1}, {}, false},
+        {"wrong magic", std::vector<uint8_t>{'S', 'C', 'X', 0, 0, 0, 0, 0}, 1, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        manager->DeleteSources();
+        filetest::ReportCatcher reports;
+        EXPECT_EQ(LoadCache(c.file), c.result) << c.what;
+        for (uint32_t id : c.present) EXPECT_NE(manager->FindSource(id), nullptr) << c.what << " id " << id;
+        for (uint32_t id : c.absent) EXPECT_EQ(manager->FindSource(id), nullptr) << c.what << " id " << id;
+        EXPECT_EQ(reports.Contains("corrupt"), c.reportsCorrupt) << c.what;
+    }
+    // A missing cache reads as an empty one.
+    EXPECT_EQ(manager->SetSoundCache("missing.sch"), 1);
+}
+
+TEST_F(SoundDataTest, CachedBanksReplaceLoadedOnes) {
+    filetest::WriteBytes(root_ + "/Interface.sbk", SbkFile({}, {{5, {{1}}}}));
+    ASSERT_NE(manager->LoadSoundBank("Interface", 1), nullptr);
+    ASSERT_EQ(LoadCache(SchFile({BankChunk(0xABCD, 3, 9, {{3, {{1}}}, {9, {{2, 1.0f, 0.0f, 1.0f}}}}), EofChunk()})), 1);
+    CSoundBank* bank = manager->GetBankList();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->next, nullptr);  // the loaded bank went first
+    EXPECT_EQ(manager->FindBank(0xABCD), bank);
+    EXPECT_EQ(bank->GetLowestId(), 3);
+    ASSERT_NE(bank->FindEntry(9), nullptr);
+    EXPECT_EQ(bank->FindEntry(9)->sampleId, 2u);
+}
+
+TEST_F(SoundDataTest, CacheCutAtEveryByteIsReadSafely) {
+    std::vector<uint8_t> whole =
+        SchFile({PfsmChunk(0, 1, 22050, 4, ConstantBlock(1, 12)), PfstChunk(-1, 2, 32, 44100, 4, "s.str"),
+                 ImusChunk(3, "m.mus", {{0, {0, 0, 0, 0}}}), BankChunk(4, 1, 1, {{1, {{1}}}}), EofChunk()});
+    filetest::ReportCatcher reports;
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        manager->DeleteSources();
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        const int result = LoadCache(part);
+        EXPECT_TRUE(result == 0 || result == 1);
+    }
+    manager->DeleteSources();
+    EXPECT_EQ(LoadCache(whole), 1);
+    EXPECT_EQ(CountSources(), 3u);
+}
+
+TEST_F(SoundDataTest, SourceTreeKeepsDuplicatesAndStaysBalanced) {
+    auto source = [](uint32_t id, uint32_t rate) {
+        auto* s = new CWaveDataSourcePsf;
+        s->sampleId = id;
+        s->sampleRate = rate;
+        return s;
+    };
+    manager->AddSource(source(50, 1));
+    manager->AddSource(source(20, 1));
+    manager->AddSource(source(50, 2));
+    manager->AddSource(source(70, 1));
+    EXPECT_EQ(CountSources(), 4u);
+    ASSERT_NE(manager->FindSource(50), nullptr);
+    // Walking from the root, the first 50 met is the one inserted first (the second went right).
+    EXPECT_EQ(manager->FindSource(50)->sampleRate, 1u);
+    EXPECT_EQ(manager->FindSource(60), nullptr);
+    filetest::ReportCatcher reports;
+    EXPECT_FALSE(manager->HasSample(60));
+    EXPECT_TRUE(reports.Contains("0000003C"));
+
+    manager->DeleteSources();
+    for (uint32_t id = 1; id <= 1000; ++id) manager->AddSource(source(id, id));
+    EXPECT_EQ(CountSources(), 1000u);
+    EXPECT_LE(Height(manager->GetSourceRoot()), static_cast<int>(1.5 * std::log2(1000.0) + 2.0));
+    for (uint32_t id = 1; id <= 1000; ++id) {
+        ASSERT_NE(manager->FindSource(id), nullptr) << id;
+        EXPECT_EQ(manager->FindSource(id)->sampleRate, id);
+    }
+}
+
+TEST_F(SoundDataTest, InMemorySampleDecodesItsData) {
+    std::vector<uint8_t> data = ConstantBlock(3, 12);
+    const std::vector<uint8_t> second = ConstantBlock(5, 12);
+    data.insert(data.end(), second.begin(), second.end());
+    ASSERT_EQ(LoadCache(SchFile({PfsmChunk(0, 9, 22050, 4, data), PfsmChunk(0, 10, 11025, 1, data)})), 1);
+    CWaveDataSource* psf = manager->FindSource(9);
+    ASSERT_NE(psf, nullptr);
+    EXPECT_EQ(psf->sampleRate, 22050u);
+    CReadCursor cursor;
+    ASSERT_TRUE(psf->Open(cursor));
+    EXPECT_EQ(psf->GetRemaining(cursor), 120);
+    std::vector<int16_t> pcm(60, 0);
+    ASSERT_TRUE(psf->Read(cursor, pcm.data(), 120));
+    EXPECT_EQ(pcm[0], 3);
+    EXPECT_EQ(pcm[59], 5);
+    EXPECT_EQ(psf->GetRemaining(cursor), 0);
+    // Any format byte but 4 is 8-bit: 32 bytes decode to 60 bytes.
+    CWaveDataSource* eight = manager->FindSource(10);
+    ASSERT_NE(eight, nullptr);
+    ASSERT_TRUE(eight->Open(cursor));
+    EXPECT_EQ(cursor.mode, kAdpcmMode8Bit);
+    EXPECT_EQ(eight->GetRemaining(cursor), 60);
+}
+
+TEST_F(SoundDataTest, StreamReadAcrossThePieceBoundaryEqualsOneDecode) {
+    // 3000 left and right block pairs of varied filters and nibbles: 360000 decoded bytes.
+    std::vector<uint8_t> blocks(6000 * 16);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        blocks[i] = static_cast<uint8_t>(state >> 24);
+        if (i % 16 == 0) blocks[i] = static_cast<uint8_t>(((state >> 8) % 5) << 4 | (4 + (state >> 12) % 8));
+    }
+    ByteWriter file;
+    file.Zeros(8);
+    file.Bytes(blocks.data(), blocks.size());
+    filetest::WriteBytes(root_ + "/Music/Ambience.str", file.Buffer());
+    ASSERT_EQ(LoadCache(SchFile({PfstChunk(0, 4, 48000, 44100, 4, "music\\AMBIENCE.STR")})), 1);
+
+    CWaveDataSource* stream = manager->FindSource(4);
+    ASSERT_NE(stream, nullptr);
+    CReadCursor cursor;
+    ASSERT_TRUE(stream->Open(cursor));
+    EXPECT_EQ(stream->GetRemaining(cursor), 360000);
+    std::vector<int16_t> read(180000, 0);
+    ASSERT_TRUE(stream->Read(cursor, read.data(), 360000));
+    EXPECT_EQ(stream->GetRemaining(cursor), 0);
+    stream->Close(cursor);
+    EXPECT_EQ(cursor.file, nullptr);
+
+    CReadCursor whole;
+    whole.data = blocks.data();
+    whole.dataEnd = blocks.data() + blocks.size();
+    std::vector<int16_t> expected(180000, 1);
+    SharedAdpcmDecoder().Decode(whole, 180000, expected.data(), true);
+    EXPECT_EQ(read, expected);
+
+    // A file shorter than the chunk says fails the read.
+    filetest::WriteBytes(root_ + "/Music/Ambience.str", std::vector<uint8_t>(8 + 1000));
+    ASSERT_TRUE(stream->Open(cursor));
+    EXPECT_FALSE(stream->Read(cursor, read.data(), 360000));
+    stream->Close(cursor);
+}
+
+TEST_F(SoundDataTest, MusicContinuesWithTheNextIndexOfTheIntensity) {
+    // Nine segments; segment s holds one ADPCM block pair whose samples all read s.
+    ByteWriter music;
+    std::vector<Segment> segments;
+    for (int s = 0; s < 9; ++s) {
+        segments.push_back({static_cast<uint32_t>(music.Position()),
+                            {static_cast<uint16_t>((s + 1) % 9), static_cast<uint16_t>((s + 2) % 9),
+                             static_cast<uint16_t>((s + 3) % 9), static_cast<uint16_t>((s + 4) % 9)}});
+        music.Zeros(3);
+        music.U8(0x01);  // 4-bit ADPCM, layout marker 1
+        music.U32(1);    // one block per channel
+        const std::vector<uint8_t> block = ConstantBlock(s % 8, 12);
+        music.Bytes(block.data(), 16);
+        music.Bytes(block.data(), 16);
+    }
+    filetest::WriteBytes(root_ + "/Tune.mus", music.Buffer());
+    ASSERT_EQ(LoadCache(SchFile({ImusChunk(77, "Tune.mus", segments)})), 1);
+    CWaveDataSource* source = manager->FindSource(77);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->sampleRate, 44100u);
+
+    CReadCursor cursor;
+    manager->SetSegmentIndex(2);
+    manager->GetMusicIntensity().Set(3.7f);
+    ASSERT_TRUE(source->Open(cursor));
+    EXPECT_EQ(manager->GetSegmentIndex(), 5u);  // segment 2's third next index
+    EXPECT_EQ(source->GetRemaining(cursor), 120);
+    std::vector<int16_t> pcm(60, -1);
+    ASSERT_TRUE(source->Read(cursor, pcm.data(), 120));
+    EXPECT_EQ(pcm[0], 5);
+    EXPECT_EQ(pcm[59], 5);
+    // The rewind at the segment's end moves on from segment 5.
+    manager->GetMusicIntensity().Set(1.0f);
+    ASSERT_TRUE(source->Open(cursor));
+    EXPECT_EQ(manager->GetSegmentIndex(), 6u);
+
+    // The older layout's mode bits move down one place.
+    EXPECT_EQ(CWaveDataSourceIMus::ConvertOldFormat(0x20), 0x10);
+    EXPECT_EQ(CWaveDataSourceIMus::ConvertOldFormat(0xE5), 0xB5);
+    source->Close(cursor);
+}
+
+TEST_F(SoundDataTest, MusicFormatsAndBrokenSegments) {
+    ByteWriter music;
+    // Segment 0 (old layout, 8-bit), 1 (raw PCM), 2 (claims 1000 blocks: past the end).
+    music.Zeros(3);
+    music.U8(0x20);
+    music.U32(1);
+    music.Zeros(32);
+    const uint32_t raw = static_cast<uint32_t>(music.Position());
+    music.Zeros(3);
+    music.U8(0x31);
+    music.U32(0);
+    music.U32(8);
+    for (int16_t v : {100, -100, 200, -200}) music.I16(v);
+    const uint32_t past = static_cast<uint32_t>(music.Position());
+    music.Zeros(3);
+    music.U8(0x01);
+    music.U32(1000);
+    music.Zeros(32);
+    filetest::WriteBytes(root_ + "/Parts.mus", music.Buffer());
+    const std::vector<Segment> segments = {{0, {0, 1, 2, 3}}, {raw, {0, 0, 0, 0}}, {past, {0, 0, 0, 0}},
+                                           {1u << 30, {0, 0, 0, 0}}};
+    ASSERT_EQ(LoadCache(SchFile({ImusChunk(1, "Parts.mus", segments), ImusChunk(2, "/etc/passwd", segments),
+                                 ImusChunk(3, "..\\outside.mus", segments), ImusChunk(4, "Missing.mus", segments)})),
+              1);
+    CWaveDataSource* source = manager->FindSource(1);
+    ASSERT_NE(source, nullptr);
+    CReadCursor cursor;
+    manager->SetSegmentIndex(0);
+
+    manager->GetMusicIntensity().Set(1.0f);  // next index 0: the old layout segment
+    ASSERT_TRUE(source->Open(cursor));
+    EXPECT_EQ(cursor.mode, kAdpcmMode8Bit);
+    EXPECT_EQ(source->GetRemaining(cursor), 60);
+
+    manager->SetSegmentIndex(0);
+    manager->GetMusicIntensity().Set(2.0f);  // raw PCM
+    ASSERT_TRUE(source->Open(cursor));
+    EXPECT_EQ(cursor.mode, kRawPcmMode);
+    EXPECT_EQ(source->GetRemaining(cursor), 8);
+    int16_t pcm[4] = {};
+    ASSERT_TRUE(source->Read(cursor, pcm, 8));
+    EXPECT_EQ(pcm[3], -200);
+    EXPECT_EQ(source->GetRemaining(cursor), 0);
+
+    filetest::ReportCatcher reports;
+    for (float intensity : {3.0f, 4.0f}) {  // past the end; beyond the file
+        manager->SetSegmentIndex(0);
+        manager->GetMusicIntensity().Set(intensity);
+        EXPECT_FALSE(source->Open(cursor)) << intensity;
+    }
+    EXPECT_TRUE(reports.Contains("past the file's end"));
+    EXPECT_TRUE(reports.Contains("outside the file"));
+    source->Close(cursor);
+
+    for (uint32_t id : {2u, 3u, 4u}) {
+        CReadCursor other;
+        manager->SetSegmentIndex(0);
+        EXPECT_FALSE(manager->FindSource(id)->Open(other)) << id;
+        EXPECT_EQ(other.file, nullptr);
+    }
+    EXPECT_TRUE(reports.Contains("leaves the data folder"));
+    EXPECT_TRUE(reports.Contains("I-Music file Missing.mus not found!"));
+}
+
+TEST_F(SoundDataTest, HostileMusicAndStreamChunksAreRefused) {
+    const std::vector<Segment> two = {{0, {0, 1, 1, 1}}, {0, {0, 0, 0, 0}}};
+    const std::vector<Segment> badNext = {{0, {0, 1, 2, 1}}, {0, {0, 0, 0, 0}}};
+    struct Case {
+        const char* what;
+        Chunk chunk;
+    };
+    const Case cases[] = {
+        {"next index beyond the count", ImusChunk(1, "a.mus", badNext)},
+        {"unterminated name", ImusChunk(1, "a.mus", two, false)},
+        {"no segments", ImusChunk(1, "a.mus", {})},
+        {"more segments than written", ImusChunk(1, "a.mus", two, true, 3)},
+        {"stream name beyond the chunk", [] {
+             Chunk c = PfstChunk(0, 1, 16, 44100, 4, "abc");
+             c.body[15] = 200;  // the name length
+             return c;
+         }()},
+    };
+    for (const Case& c : cases) {
+        manager->DeleteSources();
+        filetest::ReportCatcher reports;
+        EXPECT_EQ(LoadCache(SchFile({PfsmChunk(0, 9, 22050, 4, ConstantBlock(1, 12)), c.chunk, EofChunk()})), 0)
+            << c.what;
+        EXPECT_NE(manager->FindSource(9), nullptr) << c.what;
+        EXPECT_EQ(manager->FindSource(1), nullptr) << c.what;
+        EXPECT_TRUE(reports.Contains("corrupt")) << c.what;
+    }
+    EXPECT_TRUE(IsSafeSoundFileName("Music\\Tune.mus"));
+    EXPECT_TRUE(IsSafeSoundFileName("a..b"));
+    for (const char* bad : {"", "\\abs", "/abs", "C:\\x", "c:x", "..", "a\\..\\b", "a/../b", "a\\.."}) {
+        EXPECT_FALSE(IsSafeSoundFileName(bad)) << bad;
+    }
+}
+
+TEST(SoundSampleIds, BothNameFormsHashTheirBytes) {
+    EXPECT_EQ(SoundSampleId("Click"), CalcHashPJWBuffer("Click", 5));
+    EXPECT_EQ(SoundEnvironmentSampleId("Sounds\\Env\\Wind.wav"), CalcHashPJWBuffer("\\Wind", 5));
+    EXPECT_EQ(SoundEnvironmentSampleId("Wind.wav"), CalcHashPJWBuffer("Wind", 4));
+    EXPECT_EQ(SoundEnvironmentSampleId("a.b\\Wind"), CalcHashPJWBuffer("\\Wind", 5));
+    EXPECT_NE(SoundSampleId("click"), SoundSampleId("Click"));
+}
+
+}  // namespace sound_data_test
