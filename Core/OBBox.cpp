@@ -10,9 +10,9 @@
 namespace {
 
 constexpr float kContainTolerance = 5.0f;
-constexpr float kNoCrossing = 100000000.0f;
+constexpr float kObbNoCrossing = 100000000.0f;
 
-float AtLeastOne(float v) { return v < 1.0f ? 1.0f : v; }
+float ObbAtLeastOne(float v) { return v < 1.0f ? 1.0f : v; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void OBBOX::FromMinMax(const FVEC3& minCorner, const FVEC3& maxCorner, const _MA
         matrix->TransformPoint(middle, middle);
     }
     centre = middle;
-    halfExtents = FVEC3{AtLeastOne(half.x), AtLeastOne(half.y), AtLeastOne(half.z)};
+    halfExtents = FVEC3{ObbAtLeastOne(half.x), ObbAtLeastOne(half.y), ObbAtLeastOne(half.z)};
 }
 
 void OBBOX::FromBox(const AABBOX& box, const _MATRIX* matrix) { FromMinMax(box.min, box.max, matrix); }
@@ -103,7 +103,7 @@ int OBBOX::FindCrossing(const FVEC3& start, const FVEC3& end, int maxAccepted, F
     toBox->TransformPoint(end, localEnd);
 
     const float half[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-    float best = kNoCrossing;
+    float best = kObbNoCrossing;
     int accepted = 0;
     int found = 0;
     for (int i = 0; i < 6 && accepted < maxAccepted; ++i) {

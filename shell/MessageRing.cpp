@@ -12,7 +12,6 @@ constexpr float kStartFadeInBelow = 0.99f;
 constexpr float kStartFadeOutAbove = 0.96f;
 constexpr float kScrollPerSecond = 0.027f;
 
-uint32_t Now() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
 
 uint32_t ScaleColour(uint32_t colour, float t) {
     if (t < 0.0f) t = 0.0f;
@@ -53,7 +52,7 @@ void CMessageRing::ClearMessages() {
 }
 
 void CMessageRing::Update() {
-    const uint32_t now = Now();
+    const uint32_t now = GameMilliseconds();
     float y = m_scrollY;
 
     while (m_messageCount > 0) {

@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "Core/StrUtil.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
 
@@ -13,19 +14,7 @@ CStageSequencer g_stageSequencer;
 
 namespace {
 
-bool SameNameNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
-
 uint32_t RowHash(const StageRecord& row) { return row.name ? CalcHashNoCase(row.name) : 0; }
-
 
 }  // namespace
 
@@ -188,7 +177,7 @@ void CStageSequencer::SetCustomName(const char* name) {
 bool CStageSequencer::FindStageByName(const char* name, bool toGroupStart) {
     if (name) {
         for (int32_t i = 0; i < m_rowCount; ++i) {
-            if (m_table[i].name && SameNameNoCase(m_table[i].name, name)) {
+            if (m_table[i].name && StrEqualNoCase(m_table[i].name, name)) {
                 m_table[i].availability |= 1;
                 SetStage(i, toGroupStart);
                 return true;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kWorldTextShaderMode = 4;
 
-uint32_t Now() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; }
 
 }  // namespace
 
@@ -35,7 +34,7 @@ void CWorldText::Clear() {
 void CWorldText::Add(const char16_t* text, const FVEC3& position, uint32_t durationMs, int32_t mode) {
     WorldTextItem& item = m_items[m_writePosition];
     item.position = position;
-    item.startTime = Now();
+    item.startTime = GameMilliseconds();
     int i = 0;
     for (; text && text[i] != 0 && i < WorldTextItem::kTextSize - 1; ++i) item.text[i] = text[i];
     item.text[i] = 0;
@@ -46,7 +45,7 @@ void CWorldText::Add(const char16_t* text, const FVEC3& position, uint32_t durat
 }
 
 void CWorldText::Update() {
-    const uint32_t now = Now();
+    const uint32_t now = GameMilliseconds();
     const float dt = GameFrameTime();
     int32_t anyActive = 0;
     for (int32_t i = 0; i < m_count; ++i) {
@@ -65,7 +64,7 @@ void CWorldText::Update() {
 
 void CWorldText::Draw() {
     if (!m_anyActive || !m_font) return;
-    const uint32_t now = Now();
+    const uint32_t now = GameMilliseconds();
     const float previousScale = m_font->GetSpriteScale();
     const int32_t previousLighting = m_device ? m_device->SetLighting(0) : 0;
     const int32_t previousShader = m_device ? m_device->SetShaderMode(kWorldTextShaderMode) : 0;

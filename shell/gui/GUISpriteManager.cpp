@@ -1,24 +1,11 @@
 #include "shell/gui/GUISpriteManager.h"
 
-
 #include "Core/ByteStream.h"
 #include "Core/MemTrack.h"
+#include "Core/StrUtil.h"
 #include "shell/gui/GUILoadContext.h"
 #include "shell/gui/GUISpriteSet.h"
 
-namespace {
-
-bool SameNameNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char ca = *a, cb = *b;
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (!ca) return true;
-    }
-}
-
-}  // namespace
 
 CGUISpriteManager::~CGUISpriteManager() {
     for (CGUISpriteSet*& set : m_sets) {
@@ -55,7 +42,7 @@ int CGUISpriteManager::Add(CGUISpriteSet* set) {
 
 CGUISpriteSet* CGUISpriteManager::FindByName(const char* name) const {
     for (CGUISpriteSet* set : m_sets) {
-        if (set && SameNameNoCase(set->GetName(), name)) return set;
+        if (set && StrEqualNoCase(set->GetName(), name)) return set;
     }
     return nullptr;
 }

@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBackground = 0xFF202020;
+constexpr uint32_t kShaderBackground = 0xFF202020;
 
 int Luminance(uint32_t argb) {
     return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF));
@@ -183,7 +183,7 @@ protected:
 
     std::vector<uint32_t> Render(const RenderEffect* effect, const char* picture) {
         device_->BeginScene();
-        device_->SetClearColour(kBackground);
+        device_->SetClearColour(kShaderBackground);
         device_->Clear(1);
         SetCamera();
         buffer_->DrawNow(nullptr, effect);
@@ -265,7 +265,7 @@ TEST_F(ShaderScene, DotBumpQuadIsBrighterTowardsItsPointLight) {
     const double left = meanOfColumns(0.27f, 0.37f), right = meanOfColumns(0.63f, 0.73f);
     EXPECT_GT(left, right + 60.0) << "left " << left << " right " << right;
     EXPECT_GT(right, 0.0);
-    EXPECT_EQ(pixels[(height_ / 10) * width_ + width_ / 10], kBackground);
+    EXPECT_EQ(pixels[(height_ / 10) * width_ + width_ / 10], kShaderBackground);
     // The ridges show: neighbouring bands near the light differ.
     const uint32_t y = height_ / 2;
     int brightest = 0, darkest = 3 * 255;
@@ -328,7 +328,7 @@ TEST_F(ShaderScene, WavingGrassBendsWithItsSway) {
     auto centre = [&](const std::vector<uint32_t>& pixels, uint32_t y) {
         double sum = 0, count = 0;
         for (uint32_t x = 0; x < width_; ++x) {
-            if (pixels[y * width_ + x] != kBackground) {
+            if (pixels[y * width_ + x] != kShaderBackground) {
                 sum += x;
                 ++count;
             }

@@ -10,17 +10,14 @@
 #include "Core/FastTrig.h"
 #include "Core/RandomTables.h"
 #include "Core/VectorUtil.h"
+#include "GeometryTestSupport.h"
 
 namespace {
 
+using geomtest::ExpectVec;
+
 constexpr float kPi = 3.14159265358979323846f;
 
-void ExpectVec(const FVEC3& actual, float x, float y, float z, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
 
 TEST(AnglesTest, AngleDifferenceAndAddAngle)
 {

@@ -8,15 +8,12 @@
 #include "Core/MatrixStack.h"
 #include "Core/OBBox.h"
 #include "Core/RandomTables.h"
+#include "GeometryTestSupport.h"
 
 namespace {
 
-void ExpectVec(const FVEC3& actual, float x, float y, float z, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
+using geomtest::ExpectVec;
+
 
 // The plane y = 0 facing +y.
 FPLANE Ground()

@@ -12,6 +12,7 @@
 #include "platform/image/TextureFromFile.h"
 #include "platform/strips/Strips.h"
 #include "render/VertexBuffer.h"
+#include "GeometryTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -20,22 +21,10 @@
 
 namespace {
 
-using Triangle = std::array<uint16_t, 3>;
+using geomtest::Canonical;
+using geomtest::Triangle;
+using geomtest::ListTriangles;
 
-// A triangle with its smallest index first, so that rotations compare equal but windings do not.
-Triangle Canonical(uint16_t a, uint16_t b, uint16_t c)
-{
-    Triangle t{a, b, c};
-    while (t[0] != std::min({a, b, c})) t = {t[1], t[2], t[0]};
-    return t;
-}
-
-std::multiset<Triangle> Triangles(const std::vector<uint16_t>& list)
-{
-    std::multiset<Triangle> out;
-    for (size_t i = 0; i + 2 < list.size(); i += 3) out.insert(Canonical(list[i], list[i + 1], list[i + 2]));
-    return out;
-}
 
 TEST(DxtTest, BlocksDecodeAndSolidColoursSurviveEncoding)
 {
@@ -217,7 +206,7 @@ TEST(StripTest, BuiltStripsKeepTheTrianglesAndTheirWinding)
     StripToList(result.strip.data(), static_cast<uint32_t>(result.strip.size()), back);
     std::vector<uint16_t> expected;
     for (uint16_t i : list) expected.push_back(result.remap[i]);
-    EXPECT_EQ(Triangles(back), Triangles(expected));
+    EXPECT_EQ(ListTriangles(back), ListTriangles(expected));
 
     EXPECT_FALSE(plat::BuildStrip(list.data(), 4, vertexCount, 16, result));
     const uint16_t beyond[3] = {0, 1, 40};

@@ -23,6 +23,7 @@
 #include "render/VBufferObject.h"
 #include "render/VertexAnim.h"
 #include "render/VertexBuffer.h"
+#include "GeometryTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -34,21 +35,9 @@
 
 namespace {
 
-using Triangle = std::array<uint16_t, 3>;
-
-Triangle Canonical(uint16_t a, uint16_t b, uint16_t c)
-{
-    Triangle t{a, b, c};
-    while (t[0] != std::min({a, b, c})) t = {t[1], t[2], t[0]};
-    return t;
-}
-
-std::multiset<Triangle> ListTriangles(const std::vector<uint16_t>& list)
-{
-    std::multiset<Triangle> out;
-    for (size_t i = 0; i + 2 < list.size(); i += 3) out.insert(Canonical(list[i], list[i + 1], list[i + 2]));
-    return out;
-}
+using geomtest::Canonical;
+using geomtest::ListTriangles;
+using geomtest::Triangle;
 
 std::vector<uint16_t> BufferIndices(plat::GfxBuffer* buffer)
 {

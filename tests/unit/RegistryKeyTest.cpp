@@ -14,8 +14,8 @@
 
 namespace {
 
-const char kGameKey[] = "SOFTWARE\\Quenby Games\\Ostwick\\";
-const plat::RegRoot kMachine = plat::RegRoot::LocalMachine;
+const char kRegistryGameKey[] = "SOFTWARE\\Quenby Games\\Ostwick\\";
+const plat::RegRoot kRegistryMachine = plat::RegRoot::LocalMachine;
 
 class RegistryKeyTest : public ostest::TempHomeTest {
 protected:
@@ -42,10 +42,10 @@ TEST_F(RegistryKeyTest, StatusCodesOfEveryOperation) {
     EXPECT_EQ(key.QueryString("Name", text, sizeof(text)), 0);
     EXPECT_STREQ(text, "untouched");
 
-    EXPECT_EQ(key.Open(kMachine, kGameKey), 0);
+    EXPECT_EQ(key.Open(kRegistryMachine, kRegistryGameKey), 0);
     EXPECT_EQ(key.GetStatus(), -2);
 
-    ASSERT_EQ(key.Create(kMachine, kGameKey), 1);
+    ASSERT_EQ(key.Create(kRegistryMachine, kRegistryGameKey), 1);
     EXPECT_EQ(key.GetStatus(), 1);
     EXPECT_EQ(key.QueryDWORD("Language", &value), 0);
     EXPECT_EQ(key.GetStatus(), -4);
@@ -71,15 +71,15 @@ TEST_F(RegistryKeyTest, StatusCodesOfEveryOperation) {
     // existing key opens it.
     plat::RegReload();
     CRegistryKey again;
-    ASSERT_EQ(again.Open(kMachine, "software\\quenby games\\ostwick"), 1);
+    ASSERT_EQ(again.Open(kRegistryMachine, "software\\quenby games\\ostwick"), 1);
     EXPECT_EQ(again.QueryDWORD("Language", &value), 1);
     EXPECT_EQ(value, 6u);
-    ASSERT_EQ(again.Create(kMachine, kGameKey), 1);
+    ASSERT_EQ(again.Create(kRegistryMachine, kRegistryGameKey), 1);
     EXPECT_EQ(again.GetStatus(), 1);
     EXPECT_EQ(again.QueryString("Player", text, sizeof(text)), 1);
 
     const std::string tooLong(300, 'k');
-    EXPECT_EQ(again.Create(kMachine, tooLong.c_str()), 0);
+    EXPECT_EQ(again.Create(kRegistryMachine, tooLong.c_str()), 0);
     EXPECT_EQ(again.GetStatus(), -3);
 }
 
