@@ -1,10 +1,12 @@
 #include "world/AnimatedInstanceLink.h"
 
 #include "Core/DebugMessage.h"
+#include "Core/FastAllocator.h"
 #include "Core/MemTrack.h"
 #include "world/EnvObject.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace animlink {
@@ -14,6 +16,18 @@ CAnimatedInstanceLink* s_installed = nullptr;
 std::vector<const CEnvObject*> s_reported;
 
 }  // namespace animlink
+
+int CAnimatedInstanceLink::AllocatePool(const char* name, int /*defaultSize*/, uint32_t /*heapTag*/,
+                                        const char** cursor, uint32_t /*alignment*/) {
+    int size = 0;
+    if (cursor != nullptr && *cursor != nullptr) FasReadPoolLine(cursor, name, &size);
+    return 1;
+}
+
+int CAnimatedInstanceLink::DescribePool(char* out, size_t outSize) const {
+    // No animated instance is made without animation: the level needs none.
+    return std::snprintf(out, outSize, "\"%s\" %d\n", "UNKNOWN_RELEASE", 0);
+}
 
 CAnimatedInstanceLink& AnimatedInstanceLink() {
     return animlink::s_installed != nullptr ? *animlink::s_installed : animlink::s_defaults;

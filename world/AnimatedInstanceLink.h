@@ -6,6 +6,7 @@
 // instance (with a report once per object and load) and connector links give no matrix.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Core/Matrix.h"
@@ -46,6 +47,15 @@ public:
         return nullptr;
     }
     virtual void Render(CEnvInstance* /*instance*/, CTexturePage* /*overrideTexture*/) {}
+
+    // The "AnimInstances" pool, sized from the level's ".FAS" line like the other pools. Without
+    // animation the line is read and its size kept, and no pool is made.
+    virtual int AllocatePool(const char* name, int defaultSize, uint32_t heapTag, const char** cursor,
+                             uint32_t alignment);
+    virtual void ResetPool(uint32_t /*alignment*/) {}
+    virtual void FreePool() {}
+    // The pool's ".FAS" line (as CFastAllocator::Describe writes it).
+    virtual int DescribePool(char* out, size_t outSize) const;
 };
 
 // The installed link, or the defaults; never null.
