@@ -20,8 +20,11 @@
 #include "tools/evowriter/EvoModel.h"
 #include "world/EnvObject.h"
 #include "world/EnvObjectFile.h"
+#include "platform/os/Os.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -300,6 +303,28 @@ TEST_F(EvoFileTest, FilesCutAtEveryByteAreRefusedWithoutLeaks) {
     SetDebugMessageSink(nullptr, nullptr);
     EXPECT_EQ(FuzzEvoReader(whole.data(), whole.size()), 1);
     EXPECT_EQ(FuzzEvoReader(whole.data(), 100), 0);
+}
+
+TEST_F(EvoFileTest, DemoModelsLoadAndRefuseEveryCutWithoutLeaks) {
+    const std::string folder = plat::ProgramDirectory() + "/data/Models";
+    if (!std::filesystem::exists(folder + "/Crate.evo")) GTEST_SKIP() << "the demo models are not built";
+    for (const char* name : {"Crate", "Flag", "RoomSmall", "Shard_wood_01", "BipedStandDynBox"}) {
+        std::ifstream in(folder + "/" + name + ".evo", std::ios::binary);
+        const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(whole.empty()) << name;
+        ASSERT_EQ(FuzzEvoReader(whole.data(), whole.size()), 1) << name;
+        CVertexBuffer::ClearStaging();
+        device_.ClearTrace();
+        SetDebugMessageSink([](const char*, void*) {}, nullptr);
+        const uint32_t before = MemLiveUnitCount();
+        for (size_t cut = 0; cut < whole.size(); ++cut) {
+            EXPECT_EQ(FuzzEvoReader(whole.data(), cut), 0) << name << " " << cut;
+            CVertexBuffer::ClearStaging();
+            device_.ClearTrace();
+            ASSERT_EQ(MemLiveUnitCount(), before) << name << " cut at " << cut;
+        }
+        SetDebugMessageSink(nullptr, nullptr);
+    }
 }
 
 TEST_F(EvoFileTest, HitRegionsMatchTheirNamesByCaseSensitiveHash) {
