@@ -476,6 +476,18 @@ TEST_F(EnvInstanceTest, MoversJoinTheirZoneOrWaitBetweenZonesUntilTheyLeaveAPort
     EXPECT_EQ(rider->nextMover, nullptr);
 }
 
+TEST_F(EnvInstanceTest, ZoneBoxCentreAndHalfWidth) {
+    CZone zone;
+    zone.boxMinimum = FVEC3{-100, 0, 20};
+    zone.boxMaximum = FVEC3{300, 50, 40};
+    FVEC3 centre;
+    zone.GetCentre(centre);
+    EXPECT_FLOAT_EQ(centre.x, 100.0f);
+    EXPECT_FLOAT_EQ(centre.y, 25.0f);
+    EXPECT_FLOAT_EQ(centre.z, 30.0f);
+    EXPECT_FLOAT_EQ(zone.GetHalfWidth(), 200.0f);
+}
+
 TEST_F(EnvInstanceTest, ConnectorLinkUnderAPlainParentReportsAndKeepsItsOwnMatrix) {
     CEnvInstance* parent = Instance(Object(), FVEC3{100, 0, 0});
     CEnvInstance* child = Instance(Object(), FVEC3{1, 2, 3});

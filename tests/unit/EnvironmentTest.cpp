@@ -10,6 +10,7 @@
 #include "render/RenderCamera.h"
 #include "render/VBufferObject.h"
 #include "render/VertexBuffer.h"
+#include "shell/GameLinks.h"
 #include "shell/Kelm.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -370,6 +371,37 @@ TEST_F(EnvironmentTest, ViewportsCopyCamerasAndAnswerViewTests) {
     EXPECT_EQ(env_->ClearViewports(), 4);
     EXPECT_EQ(env_->GetViewportCamera(2), nullptr);
     EXPECT_EQ(env_->IsPointInAnyViewport(FVEC3{0, 0, 100}), 0);
+}
+
+TEST_F(EnvironmentTest, TheGameStateSeesInstanceIdsAndTheDamageableList) {
+    WriteModel("Crate", OneBox("Crate"));
+    CEnvObject* crate = env_->FindOrLoadModel(-1, "Crate.pi2");
+    CEnvInstance* parent = env_->CreateInstance("Shelf", crate, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* a = env_->CreateInstance("BoxA", crate, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    env_->CreateInstance("Plain", crate, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* b = env_->CreateInstance("BoxB", crate, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    a->MakeDamagable();
+    b->MakeDamagable();
+    b->damage->health = 4.0f;
+    parent->AddChild(a);
+
+    CGameLinks& links = GameLinks();
+    EXPECT_EQ(links.GetInstanceId(a), CalcHashNoCase("BoxA"));
+    EXPECT_EQ(links.FindInstanceById(CalcHashNoCase("boxb")), b);
+    ASSERT_EQ(links.GetDamageableCount(), 2);
+    DamageableInfo info;
+    ASSERT_TRUE(links.GetDamageable(0, info));  // newest first
+    EXPECT_EQ(info.instance, b);
+    EXPECT_FLOAT_EQ(info.health, 4.0f);
+    EXPECT_EQ(info.instanceId, CalcHashNoCase("BoxB"));
+    EXPECT_FALSE(links.GetDamageable(2, info));
+
+    links.SetInstanceHealth(a, -1.0f);
+    EXPECT_FLOAT_EQ(a->damage->health, -1.0f);
+    links.BreakInstance(a);
+    EXPECT_NE(a->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(a->parent, nullptr);
+    EXPECT_EQ(parent->firstChild, nullptr);
 }
 
 TEST_F(EnvironmentTest, LevelFileNamesKeepTheBackslash) {
