@@ -33,7 +33,7 @@ namespace {
 
 using worldtest::AddBox;
 
-evo::ModelNode Node(const std::string& name, int32_t type = 0, const std::string& parent = "ROOT") {
+evo::ModelNode EvoNode(const std::string& name, int32_t type = 0, const std::string& parent = "ROOT") {
     return worldtest::BoxNode(name, type, parent);
 }
 
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(EvoFileTest, NodeChainsEndWithDoneAndFindTheirParentsByHash) {
     evo::Model one;
-    one.nodes.push_back(Node("Crate"));
+    one.nodes.push_back(EvoNode("Crate"));
     auto single = Load(one, -1, "Crate");
     ASSERT_NE(single->object, nullptr);
     EXPECT_EQ(single->Nodes().size(), 1u);
@@ -96,10 +96,10 @@ TEST_F(EvoFileTest, NodeChainsEndWithDoneAndFindTheirParentsByHash) {
     EXPECT_EQ(stats.polygonCount, 12u);
 
     evo::Model chain;
-    chain.nodes.push_back(Node("Body"));
-    chain.nodes.push_back(Node("Door_CONNECTOR_1", 0, "Body"));
-    chain.nodes.push_back(Node("Handle", 0, "Door_CONNECTOR_1"));
-    chain.nodes.push_back(Node("Lost", 0, "Nowhere"));
+    chain.nodes.push_back(EvoNode("Body"));
+    chain.nodes.push_back(EvoNode("Door_CONNECTOR_1", 0, "Body"));
+    chain.nodes.push_back(EvoNode("Handle", 0, "Door_CONNECTOR_1"));
+    chain.nodes.push_back(EvoNode("Lost", 0, "Nowhere"));
     chain.nodes[1].connectors = {FVEC3{1, 2, 3}, FVEC3{4, 5, 6}};
     chain.nodes[1].connectorTable = {-1, -1, -1, 0, 1};
     for (int i = 0; i < 4; ++i) chain.nodes[static_cast<size_t>(i)].nodeIndex = i;
@@ -133,7 +133,7 @@ TEST_F(EvoFileTest, VersionsAndExpectedTypesGiveTheirCodes) {
     for (const VersionCase& c : {VersionCase{52, EVO_LAST_NODE}, VersionCase{52 | (2u << 16), EVO_LAST_NODE},
                                  VersionCase{53, EVO_BAD_VERSION}, VersionCase{52 | (1u << 16), EVO_BAD_VERSION}}) {
         evo::Model m;
-        m.nodes.push_back(Node("V"));
+        m.nodes.push_back(EvoNode("V"));
         m.nodes[0].version = c.version;
         EXPECT_EQ(FirstRecordCode(m, -1), c.code) << std::hex << c.version;
     }
@@ -146,11 +146,11 @@ TEST_F(EvoFileTest, VersionsAndExpectedTypesGiveTheirCodes) {
                               TypeCase{4, 0, EVO_NOT_TRANSFORMANIM}, TypeCase{3, 0, EVO_NOT_VERTEXANIM},
                               TypeCase{5, 5, EVO_LAST_NODE}, TypeCase{-1, 2, EVO_LAST_NODE}}) {
         evo::Model m;
-        m.nodes.push_back(Node("T", c.type));
+        m.nodes.push_back(EvoNode("T", c.type));
         EXPECT_EQ(FirstRecordCode(m, c.expected), c.code) << c.expected << " " << c.type;
     }
     evo::Model wrong;
-    wrong.nodes.push_back(Node("Typed", 0));
+    wrong.nodes.push_back(EvoNode("Typed", 0));
     filetest::ReportCatcher reports;
     Write("Typed.evo", evo::WriteModel(wrong));
     CEnvObject* first = g_EnvObjectPool.New();
@@ -166,7 +166,7 @@ TEST_F(EvoFileTest, VersionsAndExpectedTypesGiveTheirCodes) {
 
 TEST_F(EvoFileTest, LandscapesParentEveryLaterNodeToTheFirst) {
     evo::Model land;
-    for (const char* name : {"Tile", "TileB", "TileC"}) land.nodes.push_back(Node(name, OTYPE_LANDSCAPE));
+    for (const char* name : {"Tile", "TileB", "TileC"}) land.nodes.push_back(EvoNode(name, OTYPE_LANDSCAPE));
     auto loaded = Load(land);
     ASSERT_NE(loaded->object, nullptr);
     const auto nodes = loaded->Nodes();
@@ -187,7 +187,7 @@ TEST_F(EvoFileTest, TreesOfVertexAnimatedAndSecondEntriesAreSkippedUnlessBirdSta
                           Case{"Wall", GEOM_MESH, true, false}, Case{"BIRD_STATIC", GEOM_MESH, true, true},
                           Case{"Wall", GEOM_MESH, false, true}}) {
         evo::Model m;
-        m.nodes.push_back(Node(c.name, c.kind == GEOM_VERTEXANIM ? OTYPE_VERTEXANIM : OTYPE_ENV));
+        m.nodes.push_back(EvoNode(c.name, c.kind == GEOM_VERTEXANIM ? OTYPE_VERTEXANIM : OTYPE_ENV));
         m.nodes[0].geometryKind = c.kind;
         m.nodes[0].secondTreeFlag = c.second;
         if (c.kind == GEOM_VERTEXANIM) m.nodes[0].laterFrames.assign(3, std::vector<evo::FramePosition>(8));
@@ -203,9 +203,9 @@ TEST_F(EvoFileTest, TreesOfVertexAnimatedAndSecondEntriesAreSkippedUnlessBirdSta
 
 TEST_F(EvoFileTest, NameRecordsTransformKeysAndBoundsOnlyNodes) {
     evo::Model m;
-    m.nodes.push_back(Node("Rig", OTYPE_TRANSFORMANIM));
-    m.nodes.push_back(Node("Arm", OTYPE_TRANSFORMANIM, "Rig"));
-    m.nodes.push_back(Node("Extent", OTYPE_TRANSFORMANIM, "Arm"));
+    m.nodes.push_back(EvoNode("Rig", OTYPE_TRANSFORMANIM));
+    m.nodes.push_back(EvoNode("Arm", OTYPE_TRANSFORMANIM, "Rig"));
+    m.nodes.push_back(EvoNode("Extent", OTYPE_TRANSFORMANIM, "Arm"));
     m.nodes[0].nameRecords = {{"first", 1}, {"second", 2}};
     m.nodes[0].transform = true;
     m.nodes[0].keys.resize(2);
@@ -238,7 +238,7 @@ TEST_F(EvoFileTest, NameRecordsTransformKeysAndBoundsOnlyNodes) {
 
     // A first node that is bounds-only stays, with its report.
     evo::Model root;
-    root.nodes.push_back(Node("Alone"));
+    root.nodes.push_back(EvoNode("Alone"));
     root.nodes[0].flags = OBJF_BOUNDSONLY;
     filetest::ReportCatcher reports;
     auto kept = Load(root);
@@ -248,7 +248,7 @@ TEST_F(EvoFileTest, NameRecordsTransformKeysAndBoundsOnlyNodes) {
 
 TEST_F(EvoFileTest, OutOfRangeConnectorEntriesAndNodeIndicesFailTheFile) {
     evo::Model badConnector;
-    badConnector.nodes.push_back(Node("Ladder"));
+    badConnector.nodes.push_back(EvoNode("Ladder"));
     badConnector.nodes[0].connectors = {FVEC3{0, 0, 0}};
     badConnector.nodes[0].connectorTable = {-1, -1, -1, 0, 1};
     filetest::ReportCatcher reports;
@@ -256,8 +256,8 @@ TEST_F(EvoFileTest, OutOfRangeConnectorEntriesAndNodeIndicesFailTheFile) {
     EXPECT_TRUE(reports.Contains(".evo has invalid data"));
 
     evo::Model badIndex;
-    badIndex.nodes.push_back(Node("A"));
-    badIndex.nodes.push_back(Node("B", 0, "A"));
+    badIndex.nodes.push_back(EvoNode("A"));
+    badIndex.nodes.push_back(EvoNode("B", 0, "A"));
     badIndex.nodes[1].nodeIndex = 2;
     EXPECT_EQ(Load(badIndex)->object, nullptr);
     badIndex.nodes[1].nodeIndex = -1;
@@ -266,9 +266,9 @@ TEST_F(EvoFileTest, OutOfRangeConnectorEntriesAndNodeIndicesFailTheFile) {
 
 TEST_F(EvoFileTest, FilesCutAtEveryByteAreRefusedWithoutLeaks) {
     evo::Model m;
-    m.nodes.push_back(Node("Rig", OTYPE_TRANSFORMANIM));
-    m.nodes.push_back(Node("Arm_CONNECTOR", OTYPE_TRANSFORMANIM, "Rig"));
-    m.nodes.push_back(Node("Flap", OTYPE_TRANSFORMANIM, "Rig"));
+    m.nodes.push_back(EvoNode("Rig", OTYPE_TRANSFORMANIM));
+    m.nodes.push_back(EvoNode("Arm_CONNECTOR", OTYPE_TRANSFORMANIM, "Rig"));
+    m.nodes.push_back(EvoNode("Flap", OTYPE_TRANSFORMANIM, "Rig"));
     m.nodes[0].nameRecords = {{"x", 1}};
     m.nodes[0].transform = true;
     m.nodes[0].keys.resize(3);
@@ -329,9 +329,9 @@ TEST_F(EvoFileTest, DemoModelsLoadAndRefuseEveryCutWithoutLeaks) {
 
 TEST_F(EvoFileTest, HitRegionsMatchTheirNamesByCaseSensitiveHash) {
     evo::Model m;
-    m.nodes.push_back(Node("Truck", OTYPE_TRANSFORMANIM));
+    m.nodes.push_back(EvoNode("Truck", OTYPE_TRANSFORMANIM));
     for (const char* name : {"#HR_WEAPONLEFT", "#hr_bodyfront", "#HR_BODYFRONT"}) {
-        m.nodes.push_back(Node(name, OTYPE_TRANSFORMANIM, "Truck"));
+        m.nodes.push_back(EvoNode(name, OTYPE_TRANSFORMANIM, "Truck"));
         m.nodes.back().flags = OBJF_HITREGION;
     }
     auto loaded = Load(m);

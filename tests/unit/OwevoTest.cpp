@@ -13,12 +13,12 @@
 
 namespace {
 
-std::string Tool(const char* name) {
+std::string WorldToolPath(const char* name) {
     const std::string path = plat::ProgramDirectory() + "/" + name;
     return std::filesystem::exists(path) ? path : std::string();
 }
 
-std::string RunTool(const std::string& command, int* code) {
+std::string RunWorldTool(const std::string& command, int* code) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
@@ -32,20 +32,20 @@ std::string RunTool(const std::string& command, int* code) {
 class OwevoTest : public filetest::FileLayerTest {};
 
 TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
-    const std::string owevo = Tool("owevo");
+    const std::string owevo = WorldToolPath("owevo");
     if (owevo.empty()) GTEST_SKIP() << "owevo is not built";
     int code = -1;
-    RunTool(owevo + " shape ladder 300 -o Ladder.evo", &code);
+    RunWorldTool(owevo + " shape ladder 300 -o Ladder.evo", &code);
     ASSERT_EQ(code, 0);
-    const std::string ladder = RunTool(owevo + " dump Ladder.evo", &code);
+    const std::string ladder = RunWorldTool(owevo + " dump Ladder.evo", &code);
     EXPECT_EQ(code, 0);
     EXPECT_NE(ladder.find("connector entry 3: (0.00 0.00 -40.00)"), std::string::npos) << ladder;
     EXPECT_NE(ladder.find("connector entry 4: (0.00 300.00 -40.00)"), std::string::npos) << ladder;
     EXPECT_EQ(ladder.find("connector entry 0"), std::string::npos);
 
-    RunTool(owevo + " shape room 600 300 600 door window -o Room.evo", &code);
+    RunWorldTool(owevo + " shape room 600 300 600 door window -o Room.evo", &code);
     ASSERT_EQ(code, 0);
-    const std::string room = RunTool(owevo + " dump Room.evo", &code);
+    const std::string room = RunWorldTool(owevo + " dump Room.evo", &code);
     EXPECT_EQ(code, 0);
     EXPECT_NE(room.find("object #0x"), std::string::npos) << room;
     EXPECT_NE(room.find("1 nodes"), std::string::npos);
@@ -58,30 +58,30 @@ TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
                                 " key 0 5 0 1 1 1 0 0 0 1\n"
                                 "node Arm\n type 4\n parent Rig\n index 0\n vertex 0 0 0\n vertex 1 0 0\n"
                                 " vertex 0 1 0\n face 0 1 2\n";
-    RunTool(owevo + " build Rig.txt -o Rig.evo", &code);
+    RunWorldTool(owevo + " build Rig.txt -o Rig.evo", &code);
     ASSERT_EQ(code, 0);
-    const std::string rig = RunTool(owevo + " dump Rig.evo", &code);
+    const std::string rig = RunWorldTool(owevo + " dump Rig.evo", &code);
     EXPECT_NE(rig.find("2 nodes"), std::string::npos) << rig;
     EXPECT_NE(rig.find("parent 0"), std::string::npos) << rig;
     EXPECT_NE(rig.find("transform keys: 1"), std::string::npos) << rig;
     EXPECT_NE(rig.find("position (0.00 5.00 0.00)"), std::string::npos) << rig;
 
     std::ofstream("Bad.txt") << "node A\n face 0 1 2\n";
-    RunTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
+    RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
     EXPECT_NE(code, 0);
 }
 
 TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {
-    const std::string owenv = Tool("owenv");
+    const std::string owenv = WorldToolPath("owenv");
     if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
     std::ofstream("Level.txt") << "# demo\n120\nEnvInstances 300\n10\nEnvObjects 40\n";
     int code = -1;
-    RunTool(owenv + " fas build Level.txt -o Level.FAS", &code);
+    RunWorldTool(owenv + " fas build Level.txt -o Level.FAS", &code);
     ASSERT_EQ(code, 0);
     std::ifstream in("Level.FAS");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "\"Loading Bar\" 120\n\"EnvInstances\" 300\n\"UNKNOWN_RELEASE\" 10\n\"EnvObjects\" 40\n");
-    const std::string dump = RunTool(owenv + " fas dump Level.FAS", &code);
+    const std::string dump = RunWorldTool(owenv + " fas dump Level.FAS", &code);
     EXPECT_NE(dump.find("loading bar: 120"), std::string::npos) << dump;
     EXPECT_NE(dump.find("EnvInstances     300"), std::string::npos) << dump;
     EXPECT_NE(dump.find("AnimInstances    10"), std::string::npos) << dump;
@@ -89,7 +89,7 @@ TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {
 
     // The first pool does not take another pool's line.
     std::ofstream("Shifted.FAS") << "\"Loading Bar\" 1\n\"EnvObjects\" 500\n";
-    const std::string shifted = RunTool(owenv + " fas dump Shifted.FAS", &code);
+    const std::string shifted = RunWorldTool(owenv + " fas dump Shifted.FAS", &code);
     EXPECT_NE(shifted.find("EnvInstances     2000 (default)"), std::string::npos) << shifted;
 }
 
