@@ -322,8 +322,9 @@ bool TreeQueryAllowed(const CEnvObject& node) {
 int32_t SurfaceGroup(uint16_t surface) {
     const CSurfaceManager* surfaces = GetSurfaceManager();
     const _SURFACEPROP* record = surfaces != nullptr ? surfaces->GetSurface(surface & CSurfaceManager::kSurfaceMask) : nullptr;
-    // The surface record's integer value is its group.
-    return record != nullptr ? record->intValue : 0;
+    // The group is the first of the record's ten file integers (its integer value is the second
+    // property word, its first word the colour).
+    return record != nullptr ? record->values[0] : 0;
 }
 
 }  // namespace envobject

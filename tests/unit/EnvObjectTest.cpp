@@ -79,7 +79,7 @@ protected:
         // The manager starts with its default surface 0; these become surfaces 1 to 4.
         for (int32_t group : {5, 8, 8, 9}) {
             _SURFACEPROP record;
-            record.intValue = group;
+            record.values[0] = group;
             surfaces_->Add(record);
         }
         SetSurfaceManager(surfaces_.get());
