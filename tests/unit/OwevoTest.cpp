@@ -3,12 +3,15 @@
 #include "FileTestSupport.h"
 
 #include "platform/os/Os.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -91,6 +94,39 @@ TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {
     std::ofstream("Shifted.FAS") << "\"Loading Bar\" 1\n\"EnvObjects\" 500\n";
     const std::string shifted = RunWorldTool(owenv + " fas dump Shifted.FAS", &code);
     EXPECT_NE(shifted.find("EnvInstances     2000 (default)"), std::string::npos) << shifted;
+}
+
+TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
+    const std::string owenv = WorldToolPath("owenv");
+    if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
+    std::ofstream("S.txt") << "surface Stone\n int 0x2\n values 1 0 0 0 0 0 0 0 0 0\n"
+                              "surface Wood\n colour 0xFF8B5A2B\n flags 0x40\n debris 1 6 2 300 100 4 2\n"
+                              " variant IMAGE_DIRT0 7\n";
+    int code = -1;
+    RunWorldTool(owenv + " spl build S.txt -o S.spl", &code);
+    ASSERT_EQ(code, 0);
+    std::ifstream in("S.spl");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSurfaceManager surfaces;
+    const char* cursor = text.c_str();
+    ASSERT_EQ(surfaces.Read(&cursor), 1);
+    ASSERT_EQ(surfaces.Count(), 2);
+    EXPECT_EQ(surfaces.GetSurface(0)->intValue, 2);
+    EXPECT_EQ(surfaces.GetSurface(0)->values[0], 1);
+    EXPECT_EQ(surfaces.GetSurface(1)->words[0], 0xFF8B5A2Bu);
+    EXPECT_EQ(surfaces.GetSurface(1)->flags, 0x440u);
+    const std::string dump = RunWorldTool(owenv + " spl dump S.spl", &code);
+    EXPECT_NE(dump.find("1: colour ff8b5a2b"), std::string::npos) << dump;
+
+    std::ofstream("D.txt") << "kinds 2\nsurface Stone Hole 8 Scorch 40\nsurface Wood Splinter 6 Scorch 30\n";
+    RunWorldTool(owenv + " sdl build D.txt -o D.sdl", &code);
+    ASSERT_EQ(code, 0);
+    const std::string decals = RunWorldTool(owenv + " sdl dump D.sdl", &code);
+    EXPECT_NE(decals.find("surfaces 2, kinds 2"), std::string::npos) << decals;
+    EXPECT_NE(decals.find("1: Splinter 6 Scorch 30"), std::string::npos) << decals;
+    std::ofstream("Bad.txt") << "kinds 2\nsurface Stone Hole 8\n";
+    RunWorldTool(owenv + " sdl build Bad.txt -o Bad.sdl 2>/dev/null", &code);
+    EXPECT_NE(code, 0);
 }
 
 }  // namespace
