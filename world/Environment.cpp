@@ -49,6 +49,17 @@ bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The loading-bar total after the first name; -1 when the text holds no number there.
+int32_t ReadTotal(const char** cursor) {
+    const char* p = *cursor;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ',') ++p;
+    const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
+    if (*digits < '0' || *digits > '9') return -1;
+    int32_t total = -1;
+    sscanf1(cursor, "%d", &total);
+    return total;
+}
+
 }  // namespace environment
 
 // ---- Life cycle ----
@@ -221,9 +232,7 @@ void CEnvironment::ReadAllocatorSizes(int restart) {
         cursor = text;
         char label[64];
         ReadLabelledStringN(&cursor, nullptr, label, sizeof label);
-        int32_t total = -1;
-        if (sscanf1(&cursor, "%d", &total) != 1) total = -1;
-        m_loadingBarTotal = total;
+        m_loadingBarTotal = environment::ReadTotal(&cursor);
     } else {
         m_loadingBarTotal = -1;
     }
@@ -596,4 +605,33 @@ LevelFileName CEnvironment::MakeLevelFileName(const char* extension) const {
         std::snprintf(out.text, sizeof out.text, "%s.%s", m_levelName.c_str(), extension != nullptr ? extension : "");
     }
     return out;
+}
+
+int FuzzFasReader(const uint8_t* data, size_t size) {
+    if (std::FILE* out = plat::OpenFile("FuzzLevel.FAS", "wb")) {
+        if (size > 0) std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    } else {
+        return -1;
+    }
+    CEnvironment* saved = g_pEnvironment;
+    MEM_OWNER("Environment", "FuzzFasReader");
+    auto* environment = new CEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_pEnvironment = environment;
+    environment->SetLevelName("FuzzLevel");
+    environment->ReadAllocatorSizes(0);
+    const int total = environment->GetLoadingBarTotal();
+    // Every pool must still hand out an element, from its block or from the heap.
+    CEnvInstance* instance = environment->CreateInstance("fuzz", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    (void)instance;
+    CEnvObject* object = g_EnvObjectPool.New();
+    object->Init(nullptr);
+    environment->AddEnvObject(object);
+    _MATRIX* matrices = g_MatrixPool.NewArray(2);
+    g_MatrixPool.DeleteArray(&matrices, 2);
+    MEM_OWNER("Environment", "FuzzFasReader");
+    delete environment;
+    g_pEnvironment = saved;
+    plat::DeleteFile("FuzzLevel.FAS");
+    return total;
 }

@@ -5,6 +5,7 @@
 // arrive with their own subsystems; until then their pointers stay null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -210,6 +211,11 @@ private:
 };
 
 extern CEnvironment* g_pEnvironment;
+
+// Reads the bytes as a level's ".FAS" file (for fuzzing): a scratch environment reads them from a
+// scratch file and sizes every pool; then one element of each pool is taken. Returns the
+// loading-bar total read (-1 when none).
+int FuzzFasReader(const uint8_t* data, size_t size);
 // The per-instance matrices ("InstanceMatrices").
 extern CFastAllocator<_MATRIX> g_InstanceMatrixPool;
 // The global mirror of the render flags word.

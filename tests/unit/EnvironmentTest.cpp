@@ -129,6 +129,18 @@ TEST_F(EnvironmentTest, PoolSizesFollowTheFileInPoolOrder) {
     EXPECT_EQ(g_EnvObjectPool.Used(), 1);
 }
 
+TEST_F(EnvironmentTest, PoolSizesFilesCutAnywhereLeaveEveryPoolUsable) {
+    const std::string text =
+        "\"Loading Bar\" 120\n\"EnvInstances\" 30\n\"UNKNOWN_RELEASE\" 2\n\"EnvObjects\" 9\n"
+        "\"VertexBuffer\" 99999999\n\"VBufferObject\" 7\n\"Matrices\" 12\n\"InstanceMatrices\" 3\n";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        const int total = FuzzFasReader(reinterpret_cast<const uint8_t*>(text.data()), cut);
+        EXPECT_TRUE(total == -1 || total == 1 || total == 12 || total == 120) << cut << " " << total;
+    }
+    EXPECT_EQ(FuzzFasReader(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 120);
+    EXPECT_EQ(g_pEnvironment, env_.get());
+}
+
 TEST_F(EnvironmentTest, WrittenPoolSizesReadBackToWhatTheLevelUsed) {
     WriteText("Demo.FAS", "\"Loading Bar\" 3\n");
     env_->ReadAllocatorSizes(0);
