@@ -632,6 +632,9 @@ int FuzzFasReader(const uint8_t* data, size_t size) {
     MEM_OWNER("Environment", "FuzzFasReader");
     delete environment;
     g_pEnvironment = saved;
+    // The scratch environment's root replaced the globals of the one in use.
+    g_pRootInstance = saved != nullptr ? saved->GetRootInstance() : nullptr;
+    g_pRootZone = g_pRootInstance != nullptr ? g_pRootInstance->zone : nullptr;
     plat::DeleteFile("FuzzLevel.FAS");
     return total;
 }

@@ -214,7 +214,7 @@ extern CEnvironment* g_pEnvironment;
 
 // Reads the bytes as a level's ".FAS" file (for fuzzing): a scratch environment reads them from a
 // scratch file and sizes every pool; then one element of each pool is taken. Returns the
-// loading-bar total read (-1 when none).
+// loading-bar total read (-1 when none). The pools are global: call it while no level is loaded.
 int FuzzFasReader(const uint8_t* data, size_t size);
 // The per-instance matrices ("InstanceMatrices").
 extern CFastAllocator<_MATRIX> g_InstanceMatrixPool;

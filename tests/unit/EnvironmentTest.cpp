@@ -139,6 +139,7 @@ TEST_F(EnvironmentTest, PoolSizesFilesCutAnywhereLeaveEveryPoolUsable) {
     }
     EXPECT_EQ(FuzzFasReader(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 120);
     EXPECT_EQ(g_pEnvironment, env_.get());
+    EXPECT_EQ(g_pRootInstance, env_->GetRootInstance());
 }
 
 TEST_F(EnvironmentTest, WrittenPoolSizesReadBackToWhatTheLevelUsed) {
