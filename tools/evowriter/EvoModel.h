@@ -268,11 +268,14 @@ inline void WriteModelNode(ByteWriter& w, const ModelNode& n, const BoundsSpec& 
 
     std::vector<uint16_t> list;
     for (const Face& f : n.faces) list.insert(list.end(), {f.a, f.b, f.c});
+    // The geometry names its texture by the case-insensitive hash of the first listed name.
+    const uint32_t textureHash = n.textures.empty() ? 0 : CalcHashNoCase(n.textures[0].c_str());
     if (n.geometryKind == 1) {
         VertexAnimSpec anim;
         anim.frame0 = n.vertices;
         anim.laterFrames = n.laterFrames;
         anim.listIndices = list;
+        anim.textureHash = textureHash;
         WriteVAnimObject(w, {anim}, static_cast<uint32_t>(1 + n.laterFrames.size()));
     } else if (n.geometryKind == 2) {
         WriteSkin(w, n.skin ? *n.skin : SkinSpec{});
@@ -282,6 +285,7 @@ inline void WriteModelNode(ByteWriter& w, const ModelNode& n, const BoundsSpec& 
             VertexBufferSpec buffer;
             buffer.vertices = n.vertices;
             buffer.listIndices = list;
+            buffer.textureHash = textureHash;
             buffers.push_back(buffer);
         }
         WriteVBufferObject(w, buffers);

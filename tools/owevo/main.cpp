@@ -40,6 +40,7 @@ const char kUsage[] =
     "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
     "       owevo shape flag FRAMES W H -o OUT.evo\n"
     "       owevo dump FILE\n"
+    "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
     "\n"
     "The text model of build: one line per item, '#' starts a comment.\n"
     "  node RECORDNAME [NODENAME]   starts a node (the node name defaults to the record name)\n"
@@ -207,9 +208,12 @@ int Build(int argc, char** argv) {
 int Shape(int argc, char** argv) {
     std::vector<std::string> args;
     std::string out;
+    std::string texture;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--texture") == 0 && i + 1 < argc) {
+            texture = argv[++i];
         } else {
             args.emplace_back(argv[i]);
         }
@@ -245,6 +249,9 @@ int Shape(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "owevo: unknown shape %s\n", kind.c_str());
         return 2;
+    }
+    if (!texture.empty()) {
+        for (evo::ModelNode& n : model.nodes) n.textures = {texture};
     }
     if (!WriteBytes(out, evo::WriteModel(model))) {
         std::fprintf(stderr, "owevo: cannot write %s\n", out.c_str());
