@@ -118,13 +118,14 @@ public:
     virtual void StartWreckEffect(CHLO* /*vehicle*/, int /*which*/, float /*seconds*/) {}
 
     // ---- World environment ----
-    virtual uint32_t GetInstanceId(const CEnvInstance* /*instance*/) const { return 0; }
-    virtual CEnvInstance* FindInstanceById(uint32_t /*id*/) const { return nullptr; }
-    virtual int32_t GetDamageableCount() const { return 0; }
-    virtual bool GetDamageable(int32_t /*index*/, DamageableInfo& /*info*/) const { return false; }
-    virtual void SetInstanceHealth(CEnvInstance* /*instance*/, float /*health*/) {}
+    // These answer from the current environment (none: no instances).
+    virtual uint32_t GetInstanceId(const CEnvInstance* instance) const;
+    virtual CEnvInstance* FindInstanceById(uint32_t id) const;
+    virtual int32_t GetDamageableCount() const;
+    virtual bool GetDamageable(int32_t index, DamageableInfo& info) const;
+    virtual void SetInstanceHealth(CEnvInstance* instance, float health);
     // Breaks an instance again: disabled, detached, its light off.
-    virtual void BreakInstance(CEnvInstance* /*instance*/) {}
+    virtual void BreakInstance(CEnvInstance* instance);
     // A waypoint's position and second vector; false for an unknown waypoint.
     virtual bool GetWaypointPosition(int32_t /*key*/, FVEC3& /*position*/) const { return false; }
     virtual bool GetWaypointDirection(int32_t /*key*/, FVEC3& /*direction*/) const { return false; }

@@ -22,6 +22,8 @@
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
 #include "shell/TimerPool.h"
+#include "world/EnvSceneWorld.h"
+#include "world/Environment.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
 CRenderCamera* g_pRenderCamera = nullptr;
@@ -110,6 +112,25 @@ void createTimerPool(const char* owner) {
     g_pTimerManager->SetClocks(g_pGameClock, g_pRealClock);
 }
 
+// The environment over the engine's managers, with no view instance and render flags 129.
+void createEnvironment(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pEnvironment = new CEnvironment(g_pRenderDevice, g_pWorldTextureManager, g_pWorldMaterialManager,
+                                      g_pOrderTableHeap, g_pOrderTable, g_pLateRenderer, g_pWorldLights,
+                                      g_pGameClock, g_pRealClock);
+    g_pEnvironment->SetViewInstance(nullptr);
+    g_pEnvironment->SetRenderFlags(kEnvRenderFlagsEngine);
+    InstallEnvironmentSceneWorld(g_pEnvironment);
+}
+
+void deleteEnvironment(const char* owner) {
+    if (g_pEnvironment == nullptr) return;
+    InstallEnvironmentSceneWorld(nullptr);
+    CEnvironment* environment = g_pEnvironment;
+    deleteManager(environment, owner);
+    g_pEnvironment = nullptr;
+}
+
 }  // namespace
 
 CRenderDevice* KelmRenderDevice() { return s_renderDevice; }
@@ -180,6 +201,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
 
     createRenderContext("KelmCreate");
     createTimerPool("KelmCreate");
+    createEnvironment("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -195,7 +217,9 @@ void KelmResetEnvironment(int keepWorld) {
 
     if (keepWorld == 1) {
         if (g_pRenderDevice) g_pRenderDevice->SetInitialStates();
+        if (g_pEnvironment) g_pEnvironment->ResetOnShutDown();
     } else {
+        deleteEnvironment("KelmResetEnvironment");
         // The order table keeps its device, camera and lights; only the managers of the world's
         // files are made anew.
         deleteManager(g_pWorldTextureManager, "KelmResetEnvironment");
@@ -211,12 +235,24 @@ void KelmResetEnvironment(int keepWorld) {
     if (g_pWorldMaterialManager) addDefaultBlackMaterial();
     if (g_pRenderCamera) g_pRenderCamera->SetFarDistance(kWorldFarDistance);
     createTimerPool("KelmResetEnvironment");
+    if (keepWorld == 1 && g_pEnvironment) {
+        CLights* lights = g_pRenderDevice ? g_pRenderDevice->GetLights() : g_pWorldLights;
+        g_pEnvironment->ResetOnLoading(g_pRenderDevice, g_pWorldTextureManager, g_pWorldMaterialManager,
+                                       g_pOrderTableHeap, g_pOrderTable, g_pLateRenderer, lights, g_pGameClock,
+                                       g_pRealClock);
+        g_pEnvironment->SetViewInstance(nullptr);
+        g_pEnvironment->SetRenderFlags(kEnvRenderFlagsEngine);
+    } else {
+        deleteEnvironment("KelmResetEnvironment");
+        createEnvironment("KelmResetEnvironment");
+    }
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
 }
 
 void KelmShutdown() {
     deleteManager(g_pDecalManager, "KelmShutdown");
     deleteManager(g_pTimerManager, "KelmShutdown");
+    deleteEnvironment("KelmShutdown");
     deleteManager(g_pWorldTextureManager, "KelmShutdown");
     deleteManager(g_pWorldMaterialManager, "KelmShutdown");
     if (g_pWorldLights) {

@@ -41,6 +41,10 @@
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "world/ParticleManager.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/Zone.h"
+#include "render/SceneWorld.h"
 
 namespace {
 
@@ -298,8 +302,24 @@ TEST_F(GameSystemTest, EnvironmentResetRenewsTheWorldUnlessItIsKept) {
         const float none[4] = {};
         g_pWorldMaterialManager->AddMaterial(colour, none, 0.0f, none);
         allocateLevelHeaps();
+        ASSERT_NE(g_pEnvironment, nullptr);
+        EXPECT_EQ(g_pEnvironment->GetRenderFlags(), 129u);
+        CEnvObject* kept = g_EnvObjectPool.New();
+        kept->Init(nullptr);
+        kept->SetName("KeptModel");
+        g_pEnvironment->AddEnvObject(kept);
+        g_pEnvironment->CreateInstance("Level", kept, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+        g_pEnvironment->SetRenderFlags(0);
 
         KelmResetEnvironment(keepWorld);
+        // Kept: its models stay and its instances are gone; else a new, empty one.
+        ASSERT_NE(g_pEnvironment, nullptr);
+        EXPECT_EQ(g_pEnvironment->FindEnvObject("KeptModel") != nullptr, keepWorld == 1);
+        EXPECT_EQ(g_pEnvironment->GetFirstInstance(), nullptr);
+        EXPECT_EQ(g_pEnvironment->GetRenderFlags(), 129u);
+        EXPECT_EQ(g_pEnvironment->GetViewZone(), nullptr);
+        EXPECT_EQ(g_pRootInstance, g_pEnvironment->GetRootInstance());
+        EXPECT_EQ(GetSceneWorld()->GetRenderFlags(), 129u);
         EXPECT_EQ(g_pWorldTextureManager->FindTexture("LevelWall") != nullptr, keepWorld == 1);
         EXPECT_EQ(GetSurfaceManager()->Count(), keepWorld ? surfaces + 1 : 1) << "a new manager has its default surface";
         EXPECT_EQ(g_pWorldMaterialManager->Count(), keepWorld ? 3 : 2);

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Draws the textures of the demo world's models, 64 x 64 RGB PNG pages: Stone, Wood, Metal,
+Glass, Grass and Cloth. Each is a plain colour with a pattern made from sines, so nothing is
+random and the output is the same on every run. Only the standard library is used.
+
+    python3 make_textures.py [OUTDIR]      (default: the textures folder beside this script)
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 64
+
+
+def png(path, pixels):
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+                  chunk(b"IEND", b""))
+
+
+def clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def page(base, shade):
+    rows = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            s = shade(x, y)
+            row.extend(clamp(c * s) for c in base)
+        rows.append(row)
+    return rows
+
+
+PAGES = {
+    "Stone": ((128, 128, 128), lambda x, y: 0.85 + 0.15 * math.sin(x * 0.9) * math.cos(y * 1.3)
+              - (0.25 if y % 16 == 0 or (x + (y // 16) * 8) % 32 == 0 else 0.0)),
+    "Wood": ((139, 90, 43), lambda x, y: 0.8 + 0.2 * math.sin(x * 0.35 + 2.0 * math.sin(y * 0.1))),
+    "Metal": ((144, 154, 160), lambda x, y: 0.9 + 0.1 * math.sin((x + y) * 0.5)),
+    "Glass": ((192, 224, 255), lambda x, y: 0.9 + 0.1 * math.cos(x * 0.2)),
+    "Grass": ((60, 140, 50), lambda x, y: 0.75 + 0.25 * math.sin(x * 1.7 + y * 0.3) * math.sin(y * 0.9)),
+    "Cloth": ((180, 40, 40), lambda x, y: 0.85 + 0.15 * (1 if (x // 4 + y // 4) % 2 else -1)),
+}
+
+
+def main():
+    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "textures")
+    os.makedirs(outdir, exist_ok=True)
+    for name, (base, shade) in PAGES.items():
+        png(os.path.join(outdir, name + ".png"), page(base, shade))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,559 @@
+// Environment instances: the virtual operations reached in the right order, the placement and
+// matrix rules, the hierarchy with movers, zones and portals, state and light tables, damage,
+// and the vertex-animation step. Objects are made by hand; the vertex-animation blocks come from
+// the section writers.
+#include <gtest/gtest.h>
+
+#include "EvoWriter.h"
+#include "FileTestSupport.h"
+
+#include "Core/Hash.h"
+#include "Core/MemTrack.h"
+#include "dynamics/PropPool.h"
+#include "render/Lights.h"
+#include "render/VAnimObject.h"
+#include "shell/GameLinks.h"
+#include "shell/Kelm.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Portal.h"
+#include "world/WorldLinks.h"
+#include "world/Zone.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every call of the eight virtual operations, then does what the base does.
+class RecordingInstance : public CEnvInstance {
+public:
+    explicit RecordingInstance(std::vector<std::string>* log, const char* tag) : log_(log), tag_(tag) {}
+    int SetPosition(const FVEC3& p, int propagate) override {
+        Note("SetPosition");
+        return CEnvInstance::SetPosition(p, propagate);
+    }
+    int SetRotation(const FVEC3& a) override {
+        Note("SetRotation");
+        return CEnvInstance::SetRotation(a);
+    }
+    int SetRotationTurned(const FVEC3& a) override {
+        Note("SetRotationTurned");
+        return CEnvInstance::SetRotationTurned(a);
+    }
+    void UpdateMatrix(const _MATRIX* m) override {
+        Note("UpdateMatrix");
+        CEnvInstance::UpdateMatrix(m);
+    }
+    void RebuildMatrix() override {
+        Note("RebuildMatrix");
+        CEnvInstance::RebuildMatrix();
+    }
+    void Invalidate() override { Note("Invalidate"); }
+    void EvaluateSkeleton(int force) override { Note("EvaluateSkeleton " + std::to_string(force)); }
+    void SetEnvObject(CEnvObject* o) override {
+        Note("SetEnvObject");
+        CEnvInstance::SetEnvObject(o);
+    }
+
+private:
+    void Note(const std::string& what) { log_->push_back(tag_ + ":" + what); }
+    std::vector<std::string>* log_;
+    std::string tag_;
+};
+
+class RecordingGameLinks : public CGameLinks {
+public:
+    void EnableEnvSound(int index, int on) override { sounds.push_back({index, on}); }
+    std::vector<std::pair<int, int>> sounds;
+};
+
+class OwnerLinks : public CWorldLinks {
+public:
+    uint32_t GetOwnerFlags(const CHLO* owner) override { return owner == enabledOwner ? OWNER_ENABLED : 0; }
+    const CHLO* enabledOwner = nullptr;
+};
+
+class EnvInstanceTest : public filetest::FileLayerTest {
+protected:
+    void SetUp() override {
+        FileLayerTest::SetUp();
+        MEM_OWNER("EnvInstanceTest", "SetUp");
+        root_ = std::make_unique<CEnvInstance>();
+        root_->Init(nullptr, 0);
+        root_->CreateZone();
+        g_pRootInstance = root_.get();
+        g_pRootZone = root_->zone;
+    }
+    void TearDown() override {
+        g_pRootInstance = nullptr;
+        g_pRootZone = nullptr;
+        for (auto& i : instances_) i->Free();
+        root_->Free();
+        for (auto& o : objects_) o->Free();
+        FileLayerTest::TearDown();
+    }
+
+    CEnvObject* Object(float radius = 10.0f, uint32_t flags = 0) {
+        MEM_OWNER("EnvInstanceTest", "Object");
+        objects_.push_back(std::make_unique<CEnvObject>());
+        CEnvObject* o = objects_.back().get();
+        o->Init(nullptr);
+        o->objectType = OTYPE_ENV;
+        o->objectFlags |= flags;
+        for (BoundRecord* b : {&o->nodeBounds, &o->objectBounds}) {
+            b->minimum = FVEC3{-radius, -radius, -radius};
+            b->maximum = FVEC3{radius, radius, radius};
+            b->Derive();
+            b->sphere.radius = radius;
+        }
+        return o;
+    }
+    CEnvInstance* Instance(CEnvObject* object = nullptr, const FVEC3& at = FVEC3{}) {
+        MEM_OWNER("EnvInstanceTest", "Instance");
+        instances_.push_back(std::make_unique<CEnvInstance>());
+        CEnvInstance* i = instances_.back().get();
+        i->Init(nullptr, 0);
+        i->Setup(0, object, nullptr, at, FVEC3{}, nullptr);
+        return i;
+    }
+    RecordingInstance* Recording(const char* tag) {
+        MEM_OWNER("EnvInstanceTest", "Recording");
+        instances_.push_back(std::make_unique<RecordingInstance>(&log_, tag));
+        auto* i = static_cast<RecordingInstance*>(instances_.back().get());
+        i->Init(nullptr, 0);
+        return i;
+    }
+    static std::vector<CEnvInstance*> Movers(const CZone* zone) {
+        std::vector<CEnvInstance*> out;
+        for (CEnvInstance* i = zone->movingList; i != nullptr; i = i->nextMover) out.push_back(i);
+        return out;
+    }
+    // A square portal in the plane x = 100, 100 units wide, centred on (100, 0, 0).
+    CPortal* SquarePortal(CEnvInstance* owner, CEnvInstance* target) {
+        const FVEC3 points[4] = {{100, -50, -50}, {100, 50, -50}, {100, 50, 50}, {100, -50, 50}};
+        FPLANE plane;
+        plane.Set(FVEC3{1, 0, 0}, -100.0f);
+        return owner->AddPortal(target, plane, 4, points, nullptr, 0, -1, 0);
+    }
+
+    std::vector<std::string> log_;
+    std::unique_ptr<CEnvInstance> root_;
+    std::vector<std::unique_ptr<CEnvInstance>> instances_;
+    std::vector<std::unique_ptr<CEnvObject>> objects_;
+};
+
+TEST_F(EnvInstanceTest, PlacementAndLinksCallTheVirtualOperationsInOrder) {
+    RecordingInstance* plain = Recording("a");
+    plain->Setup(0, Object(), nullptr, FVEC3{1, 2, 3}, FVEC3{0, 90, 0}, "plain");
+    EXPECT_EQ(log_, (std::vector<std::string>{"a:SetRotation", "a:RebuildMatrix", "a:SetPosition"}));
+
+    log_.clear();
+    RecordingInstance* turned = Recording("b");
+    turned->Setup(0, Object(10.0f, OBJF_TURNED), nullptr, FVEC3{}, FVEC3{}, "turned");
+    EXPECT_EQ(log_, (std::vector<std::string>{"b:SetRotationTurned", "b:RebuildMatrix", "b:SetPosition"}));
+
+    // A connector link makes the parent switch the connector on and evaluate its nodes first.
+    log_.clear();
+    filetest::ReportCatcher reports;
+    RecordingInstance* parent = Recording("p");
+    RecordingInstance* child = Recording("c");
+    parent->AddChild(child);
+    child->SetParentLink(TRANSFORMMODE_CONNECTORRELATIVE, 3);
+    EXPECT_EQ(log_, (std::vector<std::string>{"p:Invalidate", "p:EvaluateSkeleton 0", "c:RebuildMatrix"}));
+}
+
+TEST_F(EnvInstanceTest, RotationsWrapAndTurnedYawIsApplied) {
+    CEnvInstance* i = Instance();
+    i->SetRotation(FVEC3{370.0f, -10.0f, 720.0f});
+    EXPECT_FLOAT_EQ(i->rotation.x, 10.0f);
+    EXPECT_FLOAT_EQ(i->rotation.y, 350.0f);
+    EXPECT_FLOAT_EQ(i->rotation.z, 0.0f);
+    EXPECT_EQ(i->stateFlags & INSTS_TURNED, 0u);
+    EXPECT_NE(i->stateFlags & INSTS_ROTATIONCHANGED, 0u);
+
+    i->SetRotationTurned(FVEC3{0.0f, 0.0f, 0.0f});
+    EXPECT_NE(i->stateFlags & INSTS_TURNED, 0u);
+    // A yaw of 180: the forward axis points along -z and x is mirrored.
+    EXPECT_NEAR(i->worldMatrix._33, -1.0f, 1e-5f);
+    EXPECT_NEAR(i->worldMatrix._11, -1.0f, 1e-5f);
+    FVEC3 angles;
+    i->GetRotation(angles);
+    EXPECT_NEAR(angles.y, 180.0f, 1e-3f);
+}
+
+TEST_F(EnvInstanceTest, PositionsAnswerZeroWhenUnchangedAndPropagateToChildren) {
+    CEnvInstance* fresh = Instance();
+    // Setup placed it at the origin once; the same position again changes nothing.
+    EXPECT_EQ(fresh->SetPosition(FVEC3{}, 0), 0);
+    EXPECT_EQ(fresh->SetPosition(FVEC3{5, 0, 0}, 0), 1);
+    EXPECT_EQ(fresh->SetPosition(FVEC3{5, 0, 0}, 0), 0);
+
+    // An instance that has never been placed always rebuilds.
+    MEM_OWNER("EnvInstanceTest", "Positions");
+    CEnvInstance blank;
+    blank.Init(nullptr, 0);
+    EXPECT_EQ(blank.SetPosition(FVEC3{}, 0), 1);
+
+    RecordingInstance* parent = Recording("p");
+    RecordingInstance* loose = Recording("u");
+    RecordingInstance* linked = Recording("l");
+    parent->SetPosition(FVEC3{10, 0, 0}, 0);
+    loose->SetPosition(FVEC3{12, 0, 0}, 0);
+    parent->AddChild(loose);
+    parent->AddChild(linked);
+    linked->linkMode = TRANSFORMMODE_PARENTRELATIVE;
+    linked->position = FVEC3{1, 0, 0};
+    log_.clear();
+    parent->SetPosition(FVEC3{20, 5, 0}, 1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"p:SetPosition", "u:SetPosition", "l:RebuildMatrix"}));
+    EXPECT_FLOAT_EQ(loose->position.x, 22.0f);
+    EXPECT_FLOAT_EQ(loose->position.y, 5.0f);
+    EXPECT_FLOAT_EQ(linked->position.x, 1.0f);
+    EXPECT_FLOAT_EQ(linked->worldMatrix._41, 21.0f);
+    EXPECT_FLOAT_EQ(linked->worldMatrix._42, 5.0f);
+}
+
+TEST_F(EnvInstanceTest, StateTablesNamesAndLights) {
+    CEnvInstance* a = Instance();
+    CEnvInstance* b = Instance();
+    a->flags = 0x0;
+    b->flags = 0xFFFFFFFFu;
+    a->CopyStateFlags(*b);
+    EXPECT_EQ(a->flags, 0x412011eu);
+    a->flags = 0xFFFFFFFFu;
+    b->flags = 0;
+    a->CopyStateFlags(*b);
+    EXPECT_EQ(a->flags, ~0x412011eu);
+
+    for (uint8_t id = 10; id < 18; ++id) EXPECT_EQ(a->AddActiveLight(id), id - 10);
+    EXPECT_EQ(a->AddActiveLight(12), 2);
+    EXPECT_EQ(a->AddActiveLight(99), 8);
+    EXPECT_EQ(a->activeLightCount, 8);
+
+    a->nameHash = 0xABCDEF12u;
+    EXPECT_STREQ(a->GetName().c_str(), "#0xABCDEF12");
+    a->SetName("Crate01");
+    EXPECT_EQ(a->nameHash, CalcHashNoCase("CRATE01"));
+
+    // Enable skips children whose owner lacks its enable bit.
+    OwnerLinks links;
+    SetWorldLinks(&links);
+    CEnvInstance* parent = Instance();
+    CEnvInstance* owned = Instance();
+    CEnvInstance* enabledOwned = Instance();
+    CEnvInstance* free = Instance();
+    auto* ownerA = reinterpret_cast<CHLO*>(0x1000);
+    auto* ownerB = reinterpret_cast<CHLO*>(0x2000);
+    owned->owner = ownerA;
+    owned->stateFlags |= INSTS_OWNEDSTATIC;
+    enabledOwned->owner = ownerB;
+    enabledOwned->stateFlags |= INSTS_OWNEDSTATIC;
+    links.enabledOwner = ownerB;
+    for (CEnvInstance* c : {owned, enabledOwned, free}) parent->AddChild(c);
+    parent->Disable();
+    parent->Enable();
+    SetWorldLinks(nullptr);
+    EXPECT_EQ(parent->flags & INSTF_DISABLED, 0u);
+    EXPECT_NE(owned->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(enabledOwned->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(free->flags & INSTF_DISABLED, 0u);
+}
+
+class DamageTest : public EnvInstanceTest {
+protected:
+    void SetUp() override {
+        EnvInstanceTest::SetUp();
+        MEM_OWNER("DamageTest", "SetUp");
+        pool_ = std::make_unique<CPropPool>(15, 8);
+        MEM_OWNER("DamageTest", "SetUp");
+        lights_ = std::make_unique<CLights>(8);
+        savedPool_ = g_pPropPool;
+        savedLights_ = g_pWorldLights;
+        g_pPropPool = pool_.get();
+        g_pWorldLights = lights_.get();
+        SetGameLinks(&links_);
+    }
+    void TearDown() override {
+        SetGameLinks(nullptr);
+        g_pPropPool = savedPool_;
+        g_pWorldLights = savedLights_;
+        lights_.reset();
+        pool_.reset();
+        EnvInstanceTest::TearDown();
+    }
+    CEnvInstance* Damageable(float health) {
+        CEnvInstance* i = Instance(Object());
+        i->MakeDamagable();
+        i->damage->health = health;
+        return i;
+    }
+
+    std::unique_ptr<CPropPool> pool_;
+    std::unique_ptr<CLights> lights_;
+    CPropPool* savedPool_ = nullptr;
+    CLights* savedLights_ = nullptr;
+    RecordingGameLinks links_;
+};
+
+TEST_F(DamageTest, HealthAtZeroSurvivesAndBelowZeroIsFinal) {
+    CEnvInstance* i = Damageable(10.0f);
+    EXPECT_EQ(i->Damage(10.0f), 0);
+    EXPECT_FLOAT_EQ(i->damage->health, 0.0f);
+    EXPECT_EQ(i->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(i->Damage(0.5f), 1);
+    EXPECT_NE(i->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(i->Damage(100.0f), 0);
+    EXPECT_FLOAT_EQ(i->damage->health, -0.5f);
+    EXPECT_EQ(pool_->DetachRequests().size(), 1u);
+
+    CEnvInstance* plain = Instance(Object());
+    EXPECT_EQ(plain->Damage(100.0f), 0);
+}
+
+TEST_F(DamageTest, DestructionSwitchesLightsSoundsPiecesAndBlasts) {
+    struct Case {
+        float radius, damage;
+        int blast;
+    };
+    for (const Case& c : {Case{-1.0f, 50.0f, 0}, Case{0.0f, 50.0f, 1}, Case{100.0f, 0.0f, 0}, Case{100.0f, 20.0f, 1}}) {
+        pool_->ClearDetachRequests();
+        links_.sounds.clear();
+        filetest::ReportCatcher reports;
+        CEnvInstance* i = Damageable(1.0f);
+        CEnvObject* debris = Object();
+        i->damage->light = 3;
+        i->damage->soundOff = 4;
+        i->damage->soundOn = 7;
+        i->damage->pieceCount = 5;
+        i->damage->debrisObject = debris;
+        i->damage->blastRadius = c.radius;
+        i->damage->blastDamage = c.damage;
+        i->SetDamageCallback(&CEnvInstance::DefaultDamageCallback);
+        lights_->SetSwitchedOn(3, 1);
+        ASSERT_EQ(i->Damage(2.0f), 1);
+        EXPECT_EQ(i->damageHandler, nullptr);
+        EXPECT_EQ(lights_->IsSwitchedOn(3), 0);
+        EXPECT_EQ(links_.sounds, (std::vector<std::pair<int, int>>{{4, 0}, {7, 1}}));
+        ASSERT_EQ(pool_->DetachRequests().size(), 1u);
+        const CPropPool::DetachRequest& r = pool_->DetachRequests()[0];
+        EXPECT_EQ(r.instance, i);
+        EXPECT_EQ(r.debris, debris);
+        EXPECT_EQ(r.count, 5);
+        EXPECT_EQ(r.priority, 0x2fffffff);
+        EXPECT_EQ(r.blast, c.blast) << c.radius << " " << c.damage;
+        EXPECT_FLOAT_EQ(r.speedScale, 1.0f);
+        EXPECT_EQ(reports.Contains("no blast manager"), c.blast == 1);
+    }
+}
+
+TEST_F(DamageTest, DestroyedParentHandsItsChildrenThreeWays) {
+    CEnvInstance* grandparent = Instance(Object());
+    CEnvInstance* parent = Damageable(1.0f);
+    CEnvInstance* damageable = Damageable(50.0f);
+    CEnvInstance* mover = Instance(Object());
+    mover->stateFlags |= INSTS_MOVABLE;
+    CEnvInstance* plain = Instance(Object());
+    CEnvInstance* plainChild = Instance(Object());
+    grandparent->AddChild(parent);
+    for (CEnvInstance* c : {damageable, mover, plain}) parent->AddChild(c);
+    plain->AddChild(plainChild);
+
+    ASSERT_EQ(parent->Damage(5.0f), 1);
+    EXPECT_EQ(parent->parent, nullptr);
+    EXPECT_EQ(parent->firstChild, nullptr);
+    // The damageable child was destroyed outright (its health + 1).
+    EXPECT_FLOAT_EQ(damageable->damage->health, -1.0f);
+    EXPECT_NE(damageable->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(damageable->parent, nullptr);
+    // The mover went up to the grandparent.
+    EXPECT_EQ(mover->parent, grandparent);
+    EXPECT_EQ(mover->flags & INSTF_DISABLED, 0u);
+    // The rest is disabled and detached, with its own children.
+    EXPECT_NE(plain->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(plain->parent, nullptr);
+    EXPECT_NE(plainChild->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(plainChild->parent, nullptr);
+    EXPECT_EQ(pool_->DetachRequests().size(), 2u);
+}
+
+TEST_F(EnvInstanceTest, VertexAnimationFramesWrapStopAndStayInRange) {
+    auto withFrames = [this](uint32_t frames) {
+        ByteWriter w;
+        evo::WriteVAnimObject(w, {}, frames);
+        evo::SectionFile file(w.Buffer());
+        CEnvObject* o = Object();
+        o->objectType = OTYPE_VERTEXANIM;
+        o->geometryKind = GEOM_VERTEXANIM;
+        MEM_OWNER("EnvInstanceTest", "withFrames");
+        o->vertexAnim = new CVAnimObject(nullptr);
+        EXPECT_EQ(o->vertexAnim->Read(file.handle()), 1);
+        return Instance(o);
+    };
+    CEnvInstance* one = withFrames(1);
+    CEnvInstance* five = withFrames(5);
+    EXPECT_EQ(one->GetLastAnimFrame(), 1);
+    EXPECT_EQ(five->GetLastAnimFrame(), 4);
+    // A one-frame animation is still drawn at frame 0.
+    one->SetAnimSpeed(10.0f);
+    one->StepAnim(0.05f);
+    EXPECT_FLOAT_EQ(one->GetDrawnAnimFrame(), 0.0f);
+
+    five->SetAnimFrame(4.0f);
+    five->SetAnimSpeed(5.0f);
+    five->StepAnim(0.1f);
+    EXPECT_FLOAT_EQ(five->animFrame, 0.5f);
+
+    five->flags |= INSTF_ANIMSTOPATEND;
+    five->SetAnimFrame(3.5f);
+    five->SetAnimSpeed(2.0f);
+    five->StepAnim(1.0f);
+    EXPECT_FLOAT_EQ(five->animFrame, 4.0f);
+    EXPECT_FLOAT_EQ(five->animSpeed, 0.0f);
+
+    five->flags &= ~INSTF_ANIMSTOPATEND;
+    five->SetAnimFrame(1.0f);
+    five->SetAnimSpeed(37.0f);
+    five->StepAnim(1.0f);
+    EXPECT_GE(five->animFrame, 0.0f);
+    EXPECT_LT(five->animFrame, 4.0f);
+    EXPECT_FLOAT_EQ(five->animFrame, 2.0f);
+    five->SetAnimSpeed(-37.0f);
+    five->StepAnim(1.0f);
+    EXPECT_GE(five->animFrame, 0.0f);
+    EXPECT_LE(five->animFrame, 4.0f);
+
+    five->SetAnimRunning(0);
+    const float held = five->animFrame;
+    five->StepAnim(1.0f);
+    EXPECT_FLOAT_EQ(five->animFrame, held);
+}
+
+TEST_F(EnvInstanceTest, MoversJoinTheirZoneOrWaitBetweenZonesUntilTheyLeaveAPortal) {
+    CEnvInstance* zoneRoot = Instance(Object(500.0f));
+    zoneRoot->CreateZone();
+    CEnvInstance* neighbour = Instance(Object(500.0f));
+    neighbour->CreateZone();
+    ASSERT_NE(SquarePortal(zoneRoot, neighbour), nullptr);
+
+    CEnvInstance* inside = Instance(Object(10.0f), FVEC3{0, 0, 0});
+    inside->stateFlags |= INSTS_MOVABLE;
+    zoneRoot->AddChild(inside);
+    EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inside}));
+    EXPECT_EQ(inside->stateFlags & INSTS_BETWEENZONES, 0u);
+
+    CEnvInstance* inDoor = Instance(Object(10.0f), FVEC3{95, 0, 0});
+    inDoor->stateFlags |= INSTS_MOVABLE;
+    zoneRoot->AddChild(inDoor);
+    EXPECT_EQ(Movers(root_->zone), (std::vector<CEnvInstance*>{inDoor}));
+    EXPECT_NE(inDoor->stateFlags & INSTS_BETWEENZONES, 0u);
+
+    // Still in the portal: stays between zones.
+    root_->zone->RehomeMovingInstances();
+    EXPECT_EQ(Movers(root_->zone), (std::vector<CEnvInstance*>{inDoor}));
+
+    inDoor->SetPosition(FVEC3{0, 0, 40}, 0);
+    root_->zone->RehomeMovingInstances();
+    EXPECT_TRUE(Movers(root_->zone).empty());
+    EXPECT_EQ(inDoor->stateFlags & INSTS_BETWEENZONES, 0u);
+    EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inside, inDoor}));
+    EXPECT_EQ(inDoor->parent, zoneRoot);
+
+    // Detaching removes it from the mover list again.
+    inside->Detach();
+    EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inDoor}));
+
+    // A link makes a static child a mover and the removal of the link takes it out again.
+    CEnvInstance* rider = Instance(Object(10.0f), FVEC3{0, 0, -30});
+    zoneRoot->AddChild(rider);
+    EXPECT_EQ(Movers(zoneRoot->zone).size(), 1u);
+    rider->SetParentLink(TRANSFORMMODE_PARENTRELATIVE, 0);
+    EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inDoor, rider}));
+    rider->SetParentLink(TRANSFORMMODE_ABSOLUTE, 0);
+    EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inDoor}));
+    EXPECT_EQ(rider->nextMover, nullptr);
+}
+
+TEST_F(EnvInstanceTest, ZoneBoxCentreAndHalfWidth) {
+    CZone zone;
+    zone.boxMinimum = FVEC3{-100, 0, 20};
+    zone.boxMaximum = FVEC3{300, 50, 40};
+    FVEC3 centre;
+    zone.GetCentre(centre);
+    EXPECT_FLOAT_EQ(centre.x, 100.0f);
+    EXPECT_FLOAT_EQ(centre.y, 25.0f);
+    EXPECT_FLOAT_EQ(centre.z, 30.0f);
+    EXPECT_FLOAT_EQ(zone.GetHalfWidth(), 200.0f);
+}
+
+TEST_F(EnvInstanceTest, ConnectorLinkUnderAPlainParentReportsAndKeepsItsOwnMatrix) {
+    CEnvInstance* parent = Instance(Object(), FVEC3{100, 0, 0});
+    CEnvInstance* child = Instance(Object(), FVEC3{1, 2, 3});
+    parent->AddChild(child);
+    filetest::ReportCatcher reports;
+    child->SetParentLink(TRANSFORMMODE_CONNECTORRELATIVE, 0);
+    EXPECT_TRUE(reports.Contains(
+        "ERROR : GetParentTransform, TRANSFORMMODE_CONNECTORRELATIVE used when parent is not hierarchical"));
+    EXPECT_FLOAT_EQ(child->worldMatrix._41, 1.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix._43, 3.0f);
+}
+
+TEST_F(EnvInstanceTest, PortalsTakeIdsPairsTwinsAndExpandOutward) {
+    CEnvInstance* a = Instance(Object(500.0f));
+    a->CreateZone();
+    CEnvInstance* b = Instance(Object(500.0f));
+    b->CreateZone();
+    CPortal* there = SquarePortal(a, b);
+    ASSERT_NE(there, nullptr);
+    // No environment, so no other portal: the first negative id becomes 1.
+    EXPECT_EQ(there->id, 1);
+    a->nameHash = 0x1F;
+    EXPECT_STREQ(there->name, "#0x0:0");
+
+    EXPECT_EQ(there->AddIdPair(1, 2), 1);
+    EXPECT_EQ(there->AddIdPair(1, 2), 1);
+    EXPECT_EQ(there->lightPairs[1], 255);
+    EXPECT_EQ(there->AddIdPair(3, 4), 1);
+    EXPECT_EQ(there->AddIdPair(5, 6), 0);
+    EXPECT_EQ(there->lightPairs[0], 1);
+    EXPECT_EQ(there->lightPairs[1], 3);
+    EXPECT_EQ(there->lightPairs[2], 2);
+    EXPECT_EQ(there->lightPairs[3], 4);
+
+    // The way back: the same points in reverse order, each within 0.1 squared.
+    const FVEC3 back[4] = {{100, -50, 50.2f}, {100, 50, 50}, {100, 50, -50}, {100, -50.2f, -50}};
+    FPLANE plane;
+    plane.Set(FVEC3{-1, 0, 0}, 100.0f);
+    CPortal* wrongOrder = b->AddPortal(a, plane, 4, there->polygon.points, nullptr, 0, 7, 0);
+    ASSERT_NE(wrongOrder, nullptr);
+    EXPECT_EQ(there->FindTwin(), nullptr);
+    CPortal* twin = b->AddPortal(a, plane, 4, back, nullptr, 0, 8, 1);
+    EXPECT_EQ(there->FindTwin(), twin);
+    const FVEC3 far[4] = {{100, -50, 50.4f}, {100, 50, 50}, {100, 50, -50}, {100, -50, -50}};
+    CPortal* tooFar = b->AddPortal(a, plane, 4, far, nullptr, 0, 9, 0);
+    (void)tooFar;
+    EXPECT_EQ(there->FindTwin(), twin);
+
+    // Expansion: each point 100 units further from the centre along the centre-to-point line.
+    const FVEC3 p = twin->expanded.points[1];
+    const float d = std::sqrt(50.0f * 50.0f * 2.0f);
+    EXPECT_NEAR(p.y, 50.0f + 100.0f * 50.0f / d, 0.1f);
+    EXPECT_NEAR(p.z, 50.0f + 100.0f * 50.0f / d, 0.1f);
+    EXPECT_NEAR(Vec3Length(Vec3Sub(p, twin->polygon.points[1])), 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(twin->polygon.points[1].y, 50.0f);
+
+    EXPECT_EQ(there->CameraBehind(FVEC3{100, 0, 0}), 1);
+    EXPECT_EQ(there->CameraBehind(FVEC3{101, 0, 0}), 0);
+    EXPECT_EQ(there->ContainsPoint(FVEC3{105, 0, 0}, 10.0f), 1);
+    EXPECT_EQ(there->ContainsPoint(FVEC3{115, 0, 0}, 10.0f), 0);
+    EXPECT_EQ(there->ContainsPoint(FVEC3{100, 0, 75}, 10.0f), 0);
+
+    filetest::ReportCatcher reports;
+    std::vector<FVEC3> many(33, FVEC3{100, 0, 0});
+    EXPECT_EQ(a->AddPortal(b, plane, 33, many.data(), nullptr, 0, -1, 0), nullptr);
+    EXPECT_TRUE(reports.Contains("at most 32"));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// owevo and owenv as a maintainer runs them: the demo ladder's connector entries, a room's node
+// tree, bounds and tree statistics, the shapes' reports, and pool sizes files built and dumped.
+#include "FileTestSupport.h"
+
+#include "platform/os/Os.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string WorldToolPath(const char* name) {
+    const std::string path = plat::ProgramDirectory() + "/" + name;
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string RunWorldTool(const std::string& command, int* code) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+    const int status = pclose(pipe);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+class OwevoTest : public filetest::FileLayerTest {};
+
+TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
+    const std::string owevo = WorldToolPath("owevo");
+    if (owevo.empty()) GTEST_SKIP() << "owevo is not built";
+    int code = -1;
+    RunWorldTool(owevo + " shape ladder 300 -o Ladder.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string ladder = RunWorldTool(owevo + " dump Ladder.evo", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(ladder.find("connector entry 3: (0.00 0.00 -40.00)"), std::string::npos) << ladder;
+    EXPECT_NE(ladder.find("connector entry 4: (0.00 300.00 -40.00)"), std::string::npos) << ladder;
+    EXPECT_EQ(ladder.find("connector entry 0"), std::string::npos);
+
+    RunWorldTool(owevo + " shape room 600 300 600 door window -o Room.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string room = RunWorldTool(owevo + " dump Room.evo", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(room.find("object #0x"), std::string::npos) << room;
+    EXPECT_NE(room.find("1 nodes"), std::string::npos);
+    EXPECT_NE(room.find("bounds (-300.00 0.00 -300.00) - (300.00 300.00 300.00)"), std::string::npos) << room;
+    EXPECT_NE(room.find("tree: "), std::string::npos);
+    EXPECT_NE(room.find(" polygons"), std::string::npos);
+
+    // A text model with two nodes, a parent link and transform keys.
+    std::ofstream("Rig.txt") << "node Rig\n type 4\n vertex 0 0 0\n vertex 10 0 0\n vertex 0 10 0\n face 0 1 2 1\n"
+                                " key 0 5 0 1 1 1 0 0 0 1\n"
+                                "node Arm\n type 4\n parent Rig\n index 0\n vertex 0 0 0\n vertex 1 0 0\n"
+                                " vertex 0 1 0\n face 0 1 2\n";
+    RunWorldTool(owevo + " build Rig.txt -o Rig.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string rig = RunWorldTool(owevo + " dump Rig.evo", &code);
+    EXPECT_NE(rig.find("2 nodes"), std::string::npos) << rig;
+    EXPECT_NE(rig.find("parent 0"), std::string::npos) << rig;
+    EXPECT_NE(rig.find("transform keys: 1"), std::string::npos) << rig;
+    EXPECT_NE(rig.find("position (0.00 5.00 0.00)"), std::string::npos) << rig;
+
+    std::ofstream("Bad.txt") << "node A\n face 0 1 2\n";
+    RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
+    EXPECT_NE(code, 0);
+}
+
+TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {
+    const std::string owenv = WorldToolPath("owenv");
+    if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
+    std::ofstream("Level.txt") << "# demo\n120\nEnvInstances 300\n10\nEnvObjects 40\n";
+    int code = -1;
+    RunWorldTool(owenv + " fas build Level.txt -o Level.FAS", &code);
+    ASSERT_EQ(code, 0);
+    std::ifstream in("Level.FAS");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "\"Loading Bar\" 120\n\"EnvInstances\" 300\n\"UNKNOWN_RELEASE\" 10\n\"EnvObjects\" 40\n");
+    const std::string dump = RunWorldTool(owenv + " fas dump Level.FAS", &code);
+    EXPECT_NE(dump.find("loading bar: 120"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("EnvInstances     300"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("AnimInstances    10"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("VertexBuffer     2000 (default)"), std::string::npos) << dump;
+
+    // The first pool does not take another pool's line.
+    std::ofstream("Shifted.FAS") << "\"Loading Bar\" 1\n\"EnvObjects\" 500\n";
+    const std::string shifted = RunWorldTool(owenv + " fas dump Shifted.FAS", &code);
+    EXPECT_NE(shifted.find("EnvInstances     2000 (default)"), std::string::npos) << shifted;
+}
+
+TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
+    const std::string owenv = WorldToolPath("owenv");
+    if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
+    std::ofstream("S.txt") << "surface Stone\n int 0x2\n values 1 0 0 0 0 0 0 0 0 0\n"
+                              "surface Wood\n colour 0xFF8B5A2B\n flags 0x40\n debris 1 6 2 300 100 4 2\n"
+                              " variant IMAGE_DIRT0 7\n";
+    int code = -1;
+    RunWorldTool(owenv + " spl build S.txt -o S.spl", &code);
+    ASSERT_EQ(code, 0);
+    std::ifstream in("S.spl");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSurfaceManager surfaces;
+    const char* cursor = text.c_str();
+    ASSERT_EQ(surfaces.Read(&cursor), 1);
+    ASSERT_EQ(surfaces.Count(), 2);
+    EXPECT_EQ(surfaces.GetSurface(0)->intValue, 2);
+    EXPECT_EQ(surfaces.GetSurface(0)->values[0], 1);
+    EXPECT_EQ(surfaces.GetSurface(1)->words[0], 0xFF8B5A2Bu);
+    EXPECT_EQ(surfaces.GetSurface(1)->flags, 0x440u);
+    const std::string dump = RunWorldTool(owenv + " spl dump S.spl", &code);
+    EXPECT_NE(dump.find("1: colour ff8b5a2b"), std::string::npos) << dump;
+
+    std::ofstream("D.txt") << "kinds 2\nsurface Stone Hole 8 Scorch 40\nsurface Wood Splinter 6 Scorch 30\n";
+    RunWorldTool(owenv + " sdl build D.txt -o D.sdl", &code);
+    ASSERT_EQ(code, 0);
+    const std::string decals = RunWorldTool(owenv + " sdl dump D.sdl", &code);
+    EXPECT_NE(decals.find("surfaces 2, kinds 2"), std::string::npos) << decals;
+    EXPECT_NE(decals.find("1: Splinter 6 Scorch 30"), std::string::npos) << decals;
+    std::ofstream("Bad.txt") << "kinds 2\nsurface Stone Hole 8\n";
+    RunWorldTool(owenv + " sdl build Bad.txt -o Bad.sdl 2>/dev/null", &code);
+    EXPECT_NE(code, 0);
+}
+
+}  // namespace

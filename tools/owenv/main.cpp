@@ -1,0 +1,270 @@
+// owenv: makes and inspects the world's level files.
+//   owenv fas build SRC -o OUT.FAS   a pool sizes file from a readable list
+//   owenv fas dump FILE              which pool each line of a pool sizes file sizes
+//   owenv spl build SRC -o OUT.spl   a surface-property file from a readable list
+//   owenv spl dump FILE              the surfaces as the game reads them
+//   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
+//   owenv sdl dump FILE              each surface's decal kinds as the game reads them
+#include "Core/FastAllocator.h"
+#include "Core/Files.h"
+#include "Core/Catalogue.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
+#include "render/TextureManager.h"
+#include "tools/evowriter/SurfaceWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: owenv fas build SRC -o OUT.FAS\n"
+    "       owenv fas dump FILE\n"
+    "       owenv spl build SRC -o OUT.spl | owenv spl dump FILE\n"
+    "       owenv sdl build SRC -o OUT.sdl | owenv sdl dump FILE\n"
+    "\n"
+    "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
+    "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
+    "The pools, in order: EnvInstances, AnimInstances, EnvObjects, VertexBuffer, VBufferObject,\n"
+    "Matrices, InstanceMatrices.\n"
+    "\n"
+    "The source of spl build: 'surface NAME' starts a surface; then 'colour HEX', 'words HEX HEX HEX\n"
+    "HEX', 'float F', 'int N' (the second property word), 'flags N' (the first property word),\n"
+    "'sound BANK', 'values N x10', 'debris FLAGS MAX MIN FAST SLOW MAXSIZE MINSIZE' and\n"
+    "'variant SPRITE COLOUR'. The source of sdl build: 'kinds K', then 'surface NAME TEXTURE SIZE ...'\n"
+    "with K texture and size pairs per surface.\n";
+
+const char* const kPools[] = {"EnvInstances", "AnimInstances", "EnvObjects", "VertexBuffer",
+                              "VBufferObject", "Matrices",     "InstanceMatrices"};
+const int kDefaults[] = {2000, 10, 2000, 2000, 2000, 5000, 5000};
+
+int Build(int argc, char** argv) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::ifstream in(argv[3]);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
+    }
+    if (lines.empty()) {
+        std::fprintf(stderr, "owenv: %s has no loading-bar total\n", argv[3]);
+        return 1;
+    }
+    std::ostringstream out;
+    int total = 0;
+    if (std::sscanf(lines[0].c_str(), "%d", &total) != 1) {
+        std::fprintf(stderr, "owenv: the first line must be the loading-bar total\n");
+        return 1;
+    }
+    out << "\"Loading Bar\" " << total << "\n";
+    if (lines.size() - 1 > std::size(kPools)) {
+        std::fprintf(stderr, "owenv: more than %zu pool lines\n", std::size(kPools));
+        return 1;
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream words(lines[i]);
+        std::string first;
+        words >> first;
+        int count = 0;
+        std::string name = "UNKNOWN_RELEASE";
+        if (words >> count) {
+            name = first;
+        } else if (std::sscanf(first.c_str(), "%d", &count) != 1) {
+            std::fprintf(stderr, "owenv: line %zu: a count is missing\n", i + 1);
+            return 1;
+        }
+        if (name.size() > 29) {
+            std::fprintf(stderr, "owenv: line %zu: a pool name has at most 29 characters\n", i + 1);
+            return 1;
+        }
+        out << "\"" << name << "\" " << count << "\n";
+    }
+    std::ofstream file(argv[5], std::ios::binary);
+    file << out.str();
+    if (!file) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
+    return 0;
+}
+
+int Dump(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::printf("%s: missing: loading-bar total -1, every pool at its default size\n", argv[3]);
+        return 1;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    const char* cursor = text.c_str();
+    char label[64];
+    ReadLabelledStringN(&cursor, nullptr, label, sizeof label);
+    int32_t total = -1;
+    sscanf1(&cursor, "%d", &total);
+    std::printf("loading bar: %d\n", total);
+    // The lines are read the way the level start reads them, one pool after the other.
+    for (size_t i = 0; i < std::size(kPools); ++i) {
+        int count = 0;
+        if (*cursor != '\0' && FasReadPoolLine(&cursor, kPools[i], &count)) {
+            std::printf("%-16s %d\n", kPools[i], count);
+        } else {
+            std::printf("%-16s %d (default)\n", kPools[i], kDefaults[i]);
+        }
+    }
+    return 0;
+}
+
+std::string ReadText(const char* path, bool* ok) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    *ok = static_cast<bool>(in);
+    return buffer.str();
+}
+
+bool WriteText(const char* path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+int SplBuild(int argc, char** argv) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const std::string source = ReadText(argv[3], &ok);
+    if (!ok) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::vector<surfacefile::Surface> surfaces;
+    std::string error;
+    if (!surfacefile::ParseSurfaces(source, surfaces, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    if (!WriteText(argv[5], surfacefile::WriteSurfaceFile(surfaces))) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
+    return 0;
+}
+
+int SplDump(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const std::string text = ReadText(argv[3], &ok);
+    if (!ok) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    CSurfaceManager surfaces;
+    const char* cursor = text.c_str();
+    const int read = surfaces.Read(&cursor);
+    std::printf("surfaces: %d%s\n", surfaces.Count(), read ? "" : " (the file ended early)");
+    for (int i = 0; i < surfaces.Count(); ++i) {
+        const _SURFACEPROP* s = surfaces.GetSurface(static_cast<uint32_t>(i));
+        if (s == nullptr) continue;
+        std::printf("%d: colour %08x float %g second 0x%x first 0x%x derived 0x%x sound \"%s\" group %d\n", i,
+                    s->words[0], static_cast<double>(s->floatValue), static_cast<unsigned>(s->intValue), s->flags,
+                    s->derivedFlags, s->soundBank, s->values[0]);
+    }
+    return read ? 0 : 1;
+}
+
+int SdlBuild(int argc, char** argv) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const std::string source = ReadText(argv[3], &ok);
+    if (!ok) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    surfacefile::DecalTable table;
+    std::string error;
+    if (!surfacefile::ParseDecals(source, table, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    if (!WriteText(argv[5], surfacefile::WriteDecalFile(table))) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
+    return 0;
+}
+
+int SdlDump(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const std::string text = ReadText(argv[3], &ok);
+    if (!ok) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    // The header and the pairs as the decal reader takes them.
+    const char* cursor = text.c_str();
+    int32_t unused = 0, surfaces = 0, kinds = 0;
+    sscanf1(&cursor, "%d%d%d", &unused, &surfaces, &kinds);
+    std::printf("surfaces %d, kinds %d\n", surfaces, kinds);
+    for (int i = 0; i < surfaces && *cursor != '\0'; ++i) {
+        std::printf("%d:", i);
+        for (int k = 0; k < kinds; ++k) {
+            char name[128] = {};
+            float size = 0.0f;
+            sscanf1(&cursor, "%s", ScanString{name, sizeof name});
+            sscanf1(&cursor, "%f", &size);
+            std::printf(" %s %g", name, static_cast<double>(size));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
+        if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
+        if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "sdl") == 0) {
+        if (std::strcmp(argv[2], "build") == 0) return SdlBuild(argc, argv);
+        if (std::strcmp(argv[2], "dump") == 0) return SdlDump(argc, argv);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "fas") == 0) {
+        if (std::strcmp(argv[2], "build") == 0) return Build(argc, argv);
+        if (std::strcmp(argv[2], "dump") == 0) return Dump(argc, argv);
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+}

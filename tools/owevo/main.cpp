@@ -1,0 +1,369 @@
+// owevo: makes and inspects ".evo" object files.
+//   owevo build SRC -o OUT.evo    a whole object file from a readable text model
+//   owevo shape KIND ARGS -o OUT  one of the demo shapes
+//   owevo dump FILE               the object as the game loads it
+#include "Core/Catalogue.h"
+#include "Core/DebugMessage.h"
+#include "Core/FBSPTree.h"
+#include "Core/Files.h"
+#include "Core/Hash.h"
+#include "Core/MemTrack.h"
+#include "platform/gfx/NullGfx.h"
+#include "platform/os/Os.h"
+#include "render/MaterialManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
+#include "render/TextureManager.h"
+#include "render/VAnimObject.h"
+#include "tools/evowriter/EvoModel.h"
+#include "tools/evowriter/EvoShapes.h"
+#include "world/EnvObject.h"
+#include "world/EnvObjectFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: owevo build SRC -o OUT.evo\n"
+    "       owevo shape box W H D [SURFACE] -o OUT.evo\n"
+    "       owevo shape room W H D [door] [window] -o OUT.evo\n"
+    "       owevo shape ladder HEIGHT -o OUT.evo\n"
+    "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
+    "       owevo shape terrain CELLS SIZE AMPLITUDE -o OUT.evo\n"
+    "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
+    "       owevo shape flag FRAMES W H -o OUT.evo\n"
+    "       owevo dump FILE\n"
+    "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
+    "\n"
+    "The text model of build: one line per item, '#' starts a comment.\n"
+    "  node RECORDNAME [NODENAME]   starts a node (the node name defaults to the record name)\n"
+    "  type N | flags N | geometry N | parent NAME | index N | collision N | shadow NAME\n"
+    "  namerecord TEXT VALUE | texture NAME | material R G B A\n"
+    "  vertex X Y Z [U V] | face A B C [SURFACE] | trees N | secondtree\n"
+    "  connector X Y Z | table E0 E1 E2 E3 E4\n"
+    "  key PX PY PZ SX SY SZ QX QY QZ QW   (a transform key)\n"
+    "  frame                                starts a vertex-animation frame\n"
+    "  pos X Y Z                            a position of the current frame\n";
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::string BaseName(const std::string& path) {
+    std::string name = path;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+    return name;
+}
+
+// ---- build ----
+
+bool ParseModel(const std::string& path, evo::Model& model, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    int lineNumber = 0;
+    evo::ModelNode* node = nullptr;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key)) continue;
+        auto fail = [&](const char* what) {
+            error = path + ":" + std::to_string(lineNumber) + ": " + what;
+            return false;
+        };
+        if (key == "node") {
+            model.nodes.emplace_back();
+            node = &model.nodes.back();
+            words >> node->recordName;
+            if (!(words >> node->nodeName)) node->nodeName = node->recordName;
+            node->treeEntries = 0;
+            if (node->recordName.empty()) return fail("node needs a name");
+            continue;
+        }
+        if (node == nullptr) return fail("an item before the first node");
+        bool ok = true;
+        if (key == "type") {
+            ok = static_cast<bool>(words >> node->type);
+        } else if (key == "flags") {
+            std::string text;
+            ok = static_cast<bool>(words >> text);
+            node->flags = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0));
+        } else if (key == "geometry") {
+            ok = static_cast<bool>(words >> node->geometryKind);
+        } else if (key == "parent") {
+            ok = static_cast<bool>(words >> node->parentName);
+        } else if (key == "index") {
+            ok = static_cast<bool>(words >> node->nodeIndex);
+        } else if (key == "collision") {
+            ok = static_cast<bool>(words >> node->collisionKind);
+        } else if (key == "shadow") {
+            ok = static_cast<bool>(words >> node->shadowName);
+        } else if (key == "namerecord") {
+            evo::NameRecord record;
+            ok = static_cast<bool>(words >> record.text >> record.value);
+            node->nameRecords.push_back(record);
+        } else if (key == "texture") {
+            std::string name;
+            ok = static_cast<bool>(words >> name);
+            node->textures.push_back(name);
+        } else if (key == "material") {
+            evo::MaterialSpec m;
+            ok = static_cast<bool>(words >> m.colour[0] >> m.colour[1] >> m.colour[2] >> m.colour[3]);
+            node->materials.push_back(m);
+        } else if (key == "vertex") {
+            evo::Vertex v;
+            ok = static_cast<bool>(words >> v.x >> v.y >> v.z);
+            words >> v.u >> v.v;
+            node->vertices.push_back(v);
+        } else if (key == "face") {
+            evo::Face f;
+            ok = static_cast<bool>(words >> f.a >> f.b >> f.c);
+            words >> f.surface;
+            if (ok && (f.a >= node->vertices.size() || f.b >= node->vertices.size() || f.c >= node->vertices.size())) {
+                return fail("face names a vertex that is not defined");
+            }
+            node->faces.push_back(f);
+            if (node->treeEntries == 0) node->treeEntries = 1;
+        } else if (key == "trees") {
+            ok = static_cast<bool>(words >> node->treeEntries);
+        } else if (key == "secondtree") {
+            node->secondTreeFlag = true;
+        } else if (key == "connector") {
+            FVEC3 p;
+            ok = static_cast<bool>(words >> p.x >> p.y >> p.z);
+            node->connectors.push_back(p);
+        } else if (key == "table") {
+            for (int32_t& e : node->connectorTable) ok = ok && static_cast<bool>(words >> e);
+        } else if (key == "key") {
+            evo::TransformKeySpec k;
+            ok = static_cast<bool>(words >> k.position.x >> k.position.y >> k.position.z >> k.scale.x >> k.scale.y >>
+                                   k.scale.z >> k.rotation[0] >> k.rotation[1] >> k.rotation[2] >> k.rotation[3]);
+            node->keys.push_back(k);
+            node->transform = true;
+        } else if (key == "frame") {
+            node->laterFrames.emplace_back();
+        } else if (key == "pos") {
+            if (node->laterFrames.empty()) return fail("pos outside a frame");
+            evo::FramePosition p;
+            ok = static_cast<bool>(words >> p.x >> p.y >> p.z);
+            node->laterFrames.back().push_back(p);
+        } else {
+            return fail("unknown item");
+        }
+        if (!ok) return fail("missing or bad value");
+    }
+    if (model.nodes.empty()) {
+        error = path + ": no node";
+        return false;
+    }
+    for (const evo::ModelNode& n : model.nodes) {
+        for (const auto& frame : n.laterFrames) {
+            if (frame.size() != n.vertices.size()) {
+                error = path + ": node " + n.recordName + ": a frame needs one position per vertex";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int Build(int argc, char** argv) {
+    if (argc != 5 || std::strcmp(argv[3], "-o") != 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    evo::Model model;
+    std::string error;
+    if (!ParseModel(argv[2], model, error)) {
+        std::fprintf(stderr, "owevo: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteBytes(argv[4], evo::WriteModel(model))) {
+        std::fprintf(stderr, "owevo: cannot write %s\n", argv[4]);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- shape ----
+
+int Shape(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::string out;
+    std::string texture;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (std::strcmp(argv[i], "--texture") == 0 && i + 1 < argc) {
+            texture = argv[++i];
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (args.empty() || out.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string name = BaseName(out);
+    auto number = [&](size_t i, float fallback) { return i < args.size() ? std::strtof(args[i].c_str(), nullptr) : fallback; };
+    auto has = [&](const char* word) {
+        for (const std::string& a : args) {
+            if (a == word) return true;
+        }
+        return false;
+    };
+    const std::string& kind = args[0];
+    evo::Model model;
+    if (kind == "box") {
+        model = evo::BoxShape(name, number(1, 50), number(2, 50), number(3, 50), static_cast<uint16_t>(number(4, 0)));
+    } else if (kind == "room") {
+        model = evo::RoomShape(name, number(1, 600), number(2, 300), number(3, 600), has("door"), has("window"), 0, 0);
+    } else if (kind == "ladder") {
+        model = evo::LadderShape(name, number(1, 300), 2);
+    } else if (kind == "stairs") {
+        model = evo::StairsShape(name, static_cast<int>(number(1, 10)), number(2, 150), number(3, 300), 0);
+    } else if (kind == "terrain") {
+        model = evo::TerrainShape(name, static_cast<int>(number(1, 16)), number(2, 2000), number(3, 40), 5);
+    } else if (kind == "panel") {
+        model = evo::PanelShape(name, number(1, 100), number(2, 100), static_cast<uint16_t>(number(3, 0)));
+    } else if (kind == "flag") {
+        model = evo::FlagShape(name, static_cast<int>(number(1, 4)), number(2, 120), number(3, 80));
+    } else {
+        std::fprintf(stderr, "owevo: unknown shape %s\n", kind.c_str());
+        return 2;
+    }
+    if (!texture.empty()) {
+        for (evo::ModelNode& n : model.nodes) n.textures = {texture};
+    }
+    if (!WriteBytes(out, evo::WriteModel(model))) {
+        std::fprintf(stderr, "owevo: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// ---- dump ----
+
+void PrintReport(const char* line, void*) { std::printf("report: %s\n", line); }
+
+int Dump(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string path = argv[2];
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) plat::SetCurrentDirectory(path.substr(0, slash));
+    const std::string file = slash != std::string::npos ? path.substr(slash + 1) : path;
+
+    InitialiseFilingSystem();
+    SetWorkDirectory();
+    SetFileSearchMode(1);
+    auto device = std::make_unique<CRenderDevice>();
+    if (!device->CreateWith(new plat::NullGfxObject(plat::DefaultNullGfxConfig(), nullptr), nullptr, nullptr, nullptr, 1)) {
+        std::fprintf(stderr, "owevo: no device\n");
+        return 1;
+    }
+    CTextureManager textures;
+    CMaterialManager materials;
+    RenderObjects objects;
+    objects.device = device.get();
+    objects.textures = &textures;
+    objects.materials = &materials;
+    CRenderContext context(objects);
+    SetWorldRenderContext(&context);
+    SetDebugMessageSink(&PrintReport, nullptr);
+    CEnvObject* object = LoadEnvObject(-1, file.c_str(), &context, nullptr, 7);
+    SetDebugMessageSink(nullptr, nullptr);
+    if (object == nullptr) {
+        std::printf("%s: not loaded\n", file.c_str());
+        SetWorldRenderContext(nullptr);
+        ShutdownFilingSystem();
+        return 1;
+    }
+    std::vector<CEnvObject*> nodes;
+    for (CEnvObject* n = object; n != nullptr; n = n->nextNode) nodes.push_back(n);
+    auto indexOf = [&](const CEnvObject* n) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i] == n) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    std::printf("object %s: %zu nodes\n", object->GetName().c_str(), nodes.size());
+    const BoundRecord& ob = object->objectBounds;
+    std::printf("object bounds (%.2f %.2f %.2f) - (%.2f %.2f %.2f) sphere (%.2f %.2f %.2f) r %.2f\n", ob.minimum.x,
+                ob.minimum.y, ob.minimum.z, ob.maximum.x, ob.maximum.y, ob.maximum.z, ob.sphere.centre.x,
+                ob.sphere.centre.y, ob.sphere.centre.z, ob.sphere.radius);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const CEnvObject* n = nodes[i];
+        int depth = 0;
+        for (const CEnvObject* p = n->parentNode; p != nullptr && depth < 64; p = p->parentNode) ++depth;
+        std::printf("%*snode %zu %s hash %08x type %d geometry %d flags 0x%x parent %d index %d collision %d\n",
+                    depth * 2, "", i, n->GetName().c_str(), n->nodeHash, n->objectType, n->geometryKind,
+                    n->objectFlags, indexOf(n->parentNode), n->nodeIndex, n->collisionKind);
+        const BoundRecord& b = n->nodeBounds;
+        std::printf("%*s  bounds (%.2f %.2f %.2f) - (%.2f %.2f %.2f) sphere r %.2f\n", depth * 2, "", b.minimum.x,
+                    b.minimum.y, b.minimum.z, b.maximum.x, b.maximum.y, b.maximum.z, b.sphere.radius);
+        for (int entry = 0; entry < kConnectorTableSize; ++entry) {
+            FVEC3 p;
+            if (n->GetConnectorPoint(entry, p)) {
+                std::printf("%*s  connector entry %d: (%.2f %.2f %.2f)\n", depth * 2, "", entry, p.x, p.y, p.z);
+            }
+        }
+        if (n->collisionTree != nullptr) {
+            FBSPTreeStats stats;
+            n->collisionTree->GetStats(stats);
+            std::printf("%*s  tree: %u nodes, %u polygons, %u vertices, %u bytes\n", depth * 2, "", stats.nodeCount,
+                        stats.polygonCount, stats.vertexTotal, stats.size);
+        }
+        if (n->vertexAnim != nullptr) std::printf("%*s  frames: %u\n", depth * 2, "", n->vertexAnim->FrameCount());
+        if (n->transformData != nullptr) {
+            std::printf("%*s  transform keys: %d\n", depth * 2, "", n->transformData->count);
+            for (int k = 0; k < n->transformData->count; ++k) {
+                const PRSKey& key = n->transformData->keys[k];
+                std::printf("%*s    key %d: position (%.2f %.2f %.2f) scale (%.2f %.2f %.2f)\n", depth * 2, "", k,
+                            key.position.x, key.position.y, key.position.z, key.scale.x, key.scale.y, key.scale.z);
+            }
+        }
+    }
+    for (int r = 0; r < object->hitRegionCount; ++r) {
+        const HitRegionEntry& e = object->hitRegions[r];
+        std::printf("hit region %d: node %d region %d\n", r, indexOf(e.node), e.region);
+    }
+    g_EnvObjectPool.Delete(&object);
+    SetWorldRenderContext(nullptr);
+    ShutdownFilingSystem();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
+    if (std::strcmp(argv[1], "shape") == 0) return Shape(argc, argv);
+    if (std::strcmp(argv[1], "dump") == 0) return Dump(argc, argv);
+    std::fputs(kUsage, stderr);
+    return 2;
+}

@@ -1,0 +1,289 @@
+// One placed copy of an environment object in the world: placement, world and inverse matrices,
+// its place in the instance hierarchy and the link by which it follows its parent, state flags,
+// the lights that shine on it, an optional damage record, an optional zone (when it is the root
+// of one) and an optional owning game object. Animated instances derive from it and override
+// the eight virtual operations; everything else is shared by both.
+//
+// Instances come from the pool g_EnvInstancePool: the pool constructs each element once (virtual
+// table and a cleared render info), Init clears it for use and Setup gives it object, name and
+// placement. The environment keeps every instance in one list and frees them with Free.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/FastAllocator.h"
+#include "Core/Matrix.h"
+#include "Core/Plane.h"
+#include "Core/Vector.h"
+
+class CEnvInstance;
+class CEnvObject;
+class CHLO;
+class CPortal;
+class CRenderContext;
+class CTexturePage;
+class CZone;
+struct BoundRecord;
+
+// ---- Instance flags (the first flags word) ----
+constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
+constexpr uint32_t INSTF_SHADOW = 0x2;               // casts a stencil shadow
+constexpr uint32_t INSTF_DISABLED = 0x4;
+constexpr uint32_t INSTF_HIDDEN = 0x8;
+constexpr uint32_t INSTF_NOCOLLIDE = 0x10;
+constexpr uint32_t INSTF_NOTSOLID = 0x40;            // not solid for spheres; out of the zone bounds
+constexpr uint32_t INSTF_ANIMPAUSED = 0x80;          // vertex animation paused
+constexpr uint32_t INSTF_CRAWL = 0x100;
+constexpr uint32_t INSTF_IGNORE_SURFACE40 = 0x200;
+constexpr uint32_t INSTF_BETWEENZONES = 0x800;       // kept in the between-zones list when linked
+constexpr uint32_t INSTF_ALWAYSDRAW = 0x1000;        // drawn whatever its apparent size
+constexpr uint32_t INSTF_DECALBYVALUE = 0x2000;
+constexpr uint32_t INSTF_ANIMSTOPATEND = 0x10000;    // vertex animation stops on its last frame
+constexpr uint32_t INSTF_NODECALS = 0x100000;
+constexpr uint32_t INSTF_DAMAGEABLE = 0x400000;
+constexpr uint32_t INSTF_HASEFFECT = 0x800000;
+constexpr uint32_t INSTF_USERENDERINFO = 0x1000000;
+constexpr uint32_t INSTF_RAYWHENDISABLED = 0x4000000;
+constexpr uint32_t INSTF_FIXEDLIGHT = 0x10000000;
+constexpr uint32_t INSTF_SKIPRAY1000 = 0x20000000;
+// The bits CopyStateFlags takes from another instance.
+constexpr uint32_t INSTF_COPIEDSTATE = 0x412011e;
+
+// ---- State flags (the third word) ----
+constexpr uint32_t INSTS_SPHERECOLLIDE = 0x1;        // taken by sphere collisions limited to marked movers
+constexpr uint32_t INSTS_OWNEDSTATIC = 0x2;          // owned but not a mover
+constexpr uint32_t INSTS_MOVABLE = 0x8;              // unowned but a mover
+constexpr uint32_t INSTS_SPHEREVALID = 0x10;         // the cached world sphere is current
+constexpr uint32_t INSTS_POSITIONSET = 0x20;
+constexpr uint32_t INSTS_ROTATIONCHANGED = 0x40;
+constexpr uint32_t INSTS_SPHEREOFFSET = 0x800;
+constexpr uint32_t INSTS_ANIMATED = 0x2000;          // an animated instance (own pool)
+constexpr uint32_t INSTS_BETWEENZONES = 0x4000;      // in the between-zones list
+constexpr uint32_t INSTS_MOVINGTAKEN = 0x8000;
+constexpr uint32_t INSTS_OWNLIGHTS = 0x10000;
+constexpr uint32_t INSTS_LATEDRAW = 0x20000;
+constexpr uint32_t INSTS_TURNED = 0x40000;           // yaw applied as 180 minus y
+constexpr uint32_t INSTS_NOCULL = 0x80000;
+constexpr uint32_t INSTS_SKIPRAY40000 = 0x400000;
+
+// How an instance follows its parent.
+enum TransformMode : int32_t {
+    TRANSFORMMODE_ABSOLUTE = 0,
+    TRANSFORMMODE_PARENTRELATIVE = 1,
+    TRANSFORMMODE_CONNECTORRELATIVE = 2,
+};
+
+constexpr int kMaxActiveLights = 8;
+constexpr int kStrongestLights = 5;
+constexpr uint8_t kNoLight = 255;
+
+// Per-material replacement textures of an instance (owned by its render info).
+struct MaterialTextureTable {
+    int32_t count = 0;
+    CTexturePage** used = nullptr;
+    CTexturePage** replacement = nullptr;
+    float* values = nullptr;
+};
+
+// Per-instance render settings, embedded in the instance.
+struct _RENDERINFO {
+    int32_t mode = 0;                // 24 when a render effect is used
+    uint32_t effectIndex = 0xFFFFFFFFu;
+    void* effectParameters = nullptr;  // owned
+    void* effectBuffers = nullptr;     // owned: two device buffers of the effect
+    uint8_t sortFlags = 0;           // 0x1 opaque pass, 0x2 last bucket, 0x4 first bucket, 0x8 mesh
+    uint8_t spare = 0;
+    int16_t bucketBias = 0;
+    MaterialTextureTable* materialTextures = nullptr;  // owned
+    uint16_t secondParameter = 0;
+    uint16_t spare2 = 0;
+
+    // Copies the plain values; the owned blocks stay with their owner.
+    void CloneFrom(const _RENDERINFO& other);
+};
+
+// What a damageable instance keeps (made by MakeDamagable).
+struct _DAMAGEINFO {
+    float health = 10.0f;
+    int32_t pieceCount = 8;
+    CEnvObject* debrisObject = nullptr;
+    float blastDamage = 0.0f;
+    float blastRadius = 0.0f;
+    uint8_t light = kNoLight;        // switched off on destruction
+    int32_t soundOff = -1;           // environment sound switched off on destruction
+    int32_t soundOn = -1;            // environment sound switched on on destruction
+};
+
+using InstanceDamageHandler = int (*)(CEnvInstance* instance, float amount, CEnvInstance* other);
+using InstanceRenderCallback = void (*)(_RENDERINFO* info, CEnvInstance* instance);
+
+// The name text of an instance or object: "#0x%X" of its name hash.
+struct NameText {
+    char text[16] = {};
+    const char* c_str() const { return text; }
+};
+NameText FormatNameHash(uint32_t hash);
+
+class CEnvInstance {
+public:
+    CEnvInstance() = default;
+    virtual ~CEnvInstance() = default;
+    CEnvInstance(const CEnvInstance&) = delete;
+    CEnvInstance& operator=(const CEnvInstance&) = delete;
+
+    // ---- The eight virtual operations, in slot order ----
+    // 1, or 0 when the position is unchanged once a position has been set.
+    virtual int SetPosition(const FVEC3& position, int propagate);
+    virtual int SetRotation(const FVEC3& angles);
+    virtual int SetRotationTurned(const FVEC3& angles);
+    virtual void UpdateMatrix(const _MATRIX* parentMatrix);
+    virtual void RebuildMatrix();
+    virtual void Invalidate() {}
+    virtual void EvaluateSkeleton(int /*force*/) {}
+    virtual void SetEnvObject(CEnvObject* newObject) { object = newObject; }
+
+    // ---- Life cycle ----
+    void Init(CRenderContext* context, uint32_t flagsWord);
+    int Setup(int32_t kindValue, CEnvObject* objectValue, const FVEC3* scaleValue, const FVEC3& positionValue,
+              const FVEC3& rotationValue, const char* name);
+    // Releases what the instance owns (zone with portals, render blocks, damage record).
+    void Free();
+    void CreateZone();
+    CPortal* AddPortal(CEnvInstance* target, const FPLANE& plane, uint32_t pointCount, const FVEC3* points,
+                       const FVEC4* visibilitySphere, int distanceLimited, int32_t id, int expand);
+
+    // ---- Placement and matrices ----
+    void SetScale(const FVEC3& scaleValue);
+    const _MATRIX* GetParentTransform();
+    FVEC3& GetPosition(FVEC3& out) const;
+    void GetPlacedPosition(FVEC3& out) const;
+    void GetRotation(FVEC3& out) const;
+    // The cached world sphere, brought up to date (x, y, z centre, w radius).
+    const FVEC4& GetWorldSphere();
+    void SetSphereOffset(const FVEC3& offset);
+    void ClearSphereOffset();
+    const BoundRecord* GetObjectBounds() const;
+    void LocalToWorldPoint(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
+    void WorldToLocalPoint(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
+    void LocalToWorldVector(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
+    void WorldToLocalVector(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
+
+    // ---- Hierarchy ----
+    CEnvInstance* GetRoot();
+    CEnvInstance* FindUnownedAncestor();
+    void AddChild(CEnvInstance* child);
+    void Detach();
+    void SetParentLink(int32_t mode, int32_t connector);
+    void ReattachToRoot();
+    void DisableAndDetachChildren();
+    void AddMover(CEnvInstance* instance);
+    void RemoveMover(CEnvInstance* instance);
+
+    // ---- State ----
+    int SetVisible(int visible, int recursive);
+    int SetCollidable(int collidable, int recursive);
+    void Disable();
+    void Enable();
+    void CopyStateFlags(const CEnvInstance& other);
+    int IsObjectKind() const;
+    int IsStaticRoot() const;
+    int IsBlocking() const { return (flags & INSTF_NOTSOLID) == 0 ? 1 : 0; }
+    int IsMover() const;
+    int NeedsRender() const;
+    int FramesSinceRendered() const;
+    int HasBeenRendered() const { return renderStamp != 0 ? 1 : 0; }
+    uint32_t GetLastRenderTime() const { return renderTime; }
+    void SetName(const char* name);
+    NameText GetName() const { return FormatNameHash(nameHash); }
+    void SetDamageCallback(InstanceDamageHandler handler) { damageHandler = handler; }
+
+    // ---- Lights ----
+    int AddActiveLight(uint8_t light);
+    void CopyActiveLights(const CEnvInstance& other);
+
+    // ---- Damage ----
+    void MakeDamagable();
+    int Damage(float amount);
+    void DamageChildren();
+    int DetachPieces(CEnvObject* debris, int32_t count, int blast);
+    static int DefaultDamageCallback(CEnvInstance* instance, float amount, CEnvInstance* other);
+
+    // ---- Vertex animation ----
+    void SetAnimRunning(int run);
+    void SetAnimSpeed(float framesPerSecond) { animSpeed = framesPerSecond; }
+    void SetAnimFrame(float frame) { animFrame = frame; }
+    int GetLastAnimFrame() const;
+    void UpdateAnim();
+    // One step of the given length in seconds (UpdateAnim takes the game clock's frame time).
+    void StepAnim(float seconds);
+    // The frame a draw uses: within 0 .. frame count - 1.
+    float GetDrawnAnimFrame() const;
+
+    // ---- Query stages ----
+    // Merges the world box of this instance and its static descendants into min and max.
+    void AccumulateStaticBounds(FVEC3& minimum, FVEC3& maximum, int force);
+    // The world box of the object's box placed by the world matrix.
+    void GetWorldBox(FVEC3& minimum, FVEC3& maximum) const;
+    CPortal* FindPortalAt(const FVEC3& point) const;
+
+    // The render-frame counter the draws stamp with (advanced by the render pass).
+    static uint32_t s_renderFrame;
+
+    // ---- Fields ----
+    uint32_t flags = 0;
+    uint32_t renderFlags = 0;
+    uint32_t stateFlags = 0;
+    CEnvInstance* nextInstance = nullptr;
+    CEnvInstance* firstChild = nullptr;
+    CEnvInstance* nextSibling = nullptr;
+    CEnvInstance* parent = nullptr;
+    _MATRIX worldMatrix;
+    _MATRIX inverseMatrix;
+    CRenderContext* renderContext = nullptr;
+    uint32_t collisionGroups = 0;
+    int32_t tableIndex = -1;
+    CHLO* owner = nullptr;
+    InstanceDamageHandler damageHandler = nullptr;
+    CEnvObject* object = nullptr;
+    int32_t kind = 0;
+    _DAMAGEINFO* damage = nullptr;
+    int32_t memoryCount = 0;
+    uint32_t visitStamp = 0;
+    uint32_t renderStamp = 0;
+    uint32_t renderTime = 0;
+    FVEC4 worldSphere{};
+    uint32_t zoneWalkStamp = 0;
+    float animSpeed = 0.0f;
+    float animFrame = 0.0f;
+    FVEC3 position{};
+    FVEC3 rotation{};
+    FVEC3 scale{1.0f, 1.0f, 1.0f};
+    int32_t activeLightCount = 0;
+    uint8_t activeLights[kMaxActiveLights] = {};
+    uint8_t strongestLights[kStrongestLights] = {kNoLight, kNoLight, kNoLight, kNoLight, kNoLight};
+    float lightStrengths[kStrongestLights] = {};
+    int32_t litBySun = 0;
+    float totalLight = 0.0f;
+    float apparentSize = 0.0f;
+    int32_t linkMode = TRANSFORMMODE_ABSOLUTE;
+    int32_t linkConnector = 0;
+    CEnvInstance* nextMover = nullptr;
+    CTexturePage* overrideTexture = nullptr;
+    InstanceRenderCallback renderCallback = nullptr;
+    _RENDERINFO renderInfo;
+    int32_t shrubList = -1;
+    int32_t lastBlast = -1;
+    FVEC3 sphereOffset{};
+    CZone* zone = nullptr;
+    uint32_t nameHash = 0;
+
+private:
+    void BuildMatrix(const _MATRIX* parentTransform);
+    void AskParentForSkeleton();
+    // Joins or leaves the mover bookkeeping of its root after a link change.
+    void JoinMovers();
+    void LeaveMovers();
+    void FreeRenderInfo();
+};
+
+extern CFastAllocator<CEnvInstance> g_EnvInstancePool;

@@ -1,0 +1,43 @@
+#include "world/EnvSceneWorld.h"
+
+#include "Core/MemTrack.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+
+#include <memory>
+
+namespace envsceneworld {
+
+std::unique_ptr<CEnvSceneWorld> s_installed;
+
+}  // namespace envsceneworld
+
+uint32_t CEnvSceneWorld::GetFlags() const { return m_environment->GetFlags(); }
+
+uint32_t CEnvSceneWorld::GetRenderFlags() const { return m_environment->GetRenderFlags(); }
+
+CEnvInstance* CEnvSceneWorld::FindInstance(const char* name) { return m_environment->FindInstance(name); }
+
+const _MATRIX* CEnvSceneWorld::GetInstanceMatrix(CEnvInstance* instance) {
+    return instance != nullptr ? &instance->worldMatrix : nullptr;
+}
+
+int CEnvSceneWorld::FramesSinceRendered(CEnvInstance* instance) {
+    return instance != nullptr ? instance->FramesSinceRendered() : 0;
+}
+
+int CEnvSceneWorld::GetViewportIndex(const CRenderCamera* camera) const { return m_environment->GetViewportIndex(camera); }
+
+int CEnvSceneWorld::IsPointInAnyViewport(const FVEC3& point) const { return m_environment->IsPointInAnyViewport(point); }
+
+CSpriteRender* CEnvSceneWorld::GetEffectSprites() const { return m_environment->GetEffectSpriteSheet(); }
+
+void InstallEnvironmentSceneWorld(CEnvironment* environment) {
+    SetSceneWorld(nullptr);
+    MEM_OWNER("EnvSceneWorld", "InstallEnvironmentSceneWorld");
+    envsceneworld::s_installed.reset();
+    if (environment == nullptr) return;
+    MEM_OWNER("EnvSceneWorld", "InstallEnvironmentSceneWorld");
+    envsceneworld::s_installed = std::make_unique<CEnvSceneWorld>(environment);
+    SetSceneWorld(envsceneworld::s_installed.get());
+}

@@ -1,0 +1,28 @@
+// The environment's answers to the scene renderer (CSceneWorld): its flag words, instance lookups
+// and matrices, frames since an instance was drawn, viewport indices, view tests and the effect
+// sprites. Installed by the engine root while an environment exists.
+#pragma once
+
+#include "render/SceneWorld.h"
+
+class CEnvironment;
+
+class CEnvSceneWorld : public CSceneWorld {
+public:
+    explicit CEnvSceneWorld(CEnvironment* environment) : m_environment(environment) {}
+
+    uint32_t GetFlags() const override;
+    uint32_t GetRenderFlags() const override;
+    CEnvInstance* FindInstance(const char* name) override;
+    const _MATRIX* GetInstanceMatrix(CEnvInstance* instance) override;
+    int FramesSinceRendered(CEnvInstance* instance) override;
+    int GetViewportIndex(const CRenderCamera* camera) const override;
+    int IsPointInAnyViewport(const FVEC3& point) const override;
+    CSpriteRender* GetEffectSprites() const override;
+
+private:
+    CEnvironment* m_environment;
+};
+
+// Installs the answers of the environment (null: the neutral world again).
+void InstallEnvironmentSceneWorld(CEnvironment* environment);

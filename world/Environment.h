@@ -1,0 +1,222 @@
+// The world database of a level: every placed instance and every loaded object, the root
+// instance that anchors the world's zones, the zone list and the world box, the viewport records
+// used for view tests, and the render objects the world draws with. Created by the engine root
+// and reached through g_pEnvironment. The sky, the glass manager, the gardens and the height map
+// arrive with their own subsystems; until then their pointers stay null.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Core/FastAllocator.h"
+#include "Core/Matrix.h"
+#include "Core/Vector.h"
+#include "render/RenderCamera.h"
+
+class CClock;
+class CEnvInstance;
+class CEnvObject;
+class CGlazier;
+class CHeightMap;
+class CLateRenderer;
+class CLights;
+class CMaterialManager;
+class COrderTable;
+class COrderTableHeap;
+class CParticleManager;
+class CRenderDevice;
+class CShrubbery;
+class CSky;
+class CSpriteRender;
+class CTextureManager;
+
+// Render flags the construction and every reset set; the engine root then sets 129.
+constexpr uint32_t kEnvRenderFlagsInitial = 163;
+constexpr uint32_t kEnvRenderFlagsEngine = 129;
+// Environment flag set while the object is being destroyed.
+constexpr uint32_t ENVF_DESTROYING = 0x20;
+
+constexpr int kEnvViewports = 5;
+
+// A level file name: "<folder>\<level>.<extension>", bounded.
+struct LevelFileName {
+    char text[260] = {};
+    const char* c_str() const { return text; }
+};
+
+class CEnvironment {
+public:
+    CEnvironment(CRenderDevice* device, CTextureManager* textures, CMaterialManager* materials, COrderTableHeap* heap,
+                 COrderTable* table, CLateRenderer* lateRenderer, CLights* lights, CClock* gameClock,
+                 CClock* realClock);
+    ~CEnvironment();
+    CEnvironment(const CEnvironment&) = delete;
+    CEnvironment& operator=(const CEnvironment&) = delete;
+
+    // ---- Life cycle ----
+    CEnvInstance* ResetOnLoading(CRenderDevice* device, CTextureManager* textures, CMaterialManager* materials,
+                                 COrderTableHeap* heap, COrderTable* table, CLateRenderer* lateRenderer,
+                                 CLights* lights, CClock* gameClock, CClock* realClock);
+    void ResetOnShutDown();
+
+    // ---- Pools ----
+    void ReadAllocatorSizes(int restart);
+    void WriteAllocatorSizes(int loadingSteps);
+    int32_t GetLoadingBarTotal() const { return m_loadingBarTotal; }
+
+    // ---- Viewports ----
+    void SetViewport(int index, const CRenderCamera& camera);
+    int ClearViewports();
+    int GetViewportIndex(const CRenderCamera* camera) const;
+    int IsPointInAnyViewport(const FVEC3& point) const;
+    int IsRayInAnyViewport(const FVEC3& origin, const FVEC3& direction) const;
+    void SetViewInstance(CEnvInstance* instance);
+    CEnvInstance* GetViewZone() const { return m_viewZone; }
+    void SetViewportCount(int count) { m_viewportCount = count < 0 ? 0 : (count > kEnvViewports ? kEnvViewports : count); }
+    const CRenderCamera* GetViewportCamera(int index) const;
+
+    // ---- Render state ----
+    void SetRenderFlags(uint32_t flags);
+    uint32_t GetRenderFlags() const { return m_renderFlags; }
+    void SetParticleManager(CParticleManager* manager) { m_particleManager = manager; }
+    void SetEffectSpriteSheet(CSpriteRender* sheet) { m_effectSprites = sheet; }
+    CSpriteRender* GetEffectSpriteSheet() const { return m_effectSprites; }
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+
+    // ---- Objects ----
+    CEnvObject* AddEnvObject(CEnvObject* object);
+    CEnvObject* FindEnvObject(const char* fileName) const;
+    CEnvObject* FindEnvObjectByHash(uint32_t hash) const;
+    CEnvObject* FindOrLoadEnvObject(int32_t expectedType, const char* fileName, int searchFirst,
+                                    CEnvObject* templateObject);
+    CEnvObject* FindOrLoadModel(int32_t expectedType, const char* fileName);
+    int LoadLandscape(int32_t type, const char* fileName, int createInstance, CEnvInstance** out);
+    CEnvObject* LoadObjectByType(int32_t type, const char* name);
+    CEnvObject* GetFirstObject() const { return m_objectList; }
+    int32_t GetLoadedObjectCount() const { return m_loadedObjects; }
+
+    // ---- Instances ----
+    CEnvInstance* FindInstance(const char* name) const;
+    CEnvInstance* FindInstanceByHash(uint32_t hash) const;
+    CEnvInstance* FindInstanceByOwnerId(int32_t id) const;
+    CEnvInstance* CreateInstance(const char* name, CEnvObject* object, const FVEC3* scale, const FVEC3& position,
+                                 const FVEC3& rotation, int32_t kind, uint32_t flags);
+    CEnvInstance* CreateAnimInstance(const char* name, CEnvObject* object, const FVEC3* scale, const FVEC3& position,
+                                     const FVEC3& rotation, int32_t kind, uint32_t flags);
+    CEnvInstance* CreateObjectGroup(const char* name, const FVEC3* scale, const FVEC3& position,
+                                    const FVEC3& rotation);
+    void AddInstance(CEnvInstance* instance);
+    int CountInstancesNamed(const char* nameText) const;
+    CEnvInstance* GetFirstInstance() const { return m_instanceList; }
+    CEnvInstance* GetSecondInstanceList() const { return m_secondInstanceList; }
+    void SetListSelector(int selector) { m_listSelector = selector; }
+    int32_t GetNameCounter() const { return m_nameCounter; }
+    void SetNameCounter(int32_t counter) { m_nameCounter = counter; }
+    int32_t GetInstanceMemory() const { return m_instanceMemory; }
+
+    // ---- World box, animation and zones ----
+    void ComputeWorldBox();
+    const FVEC3& GetWorldMin() const { return m_worldMin; }
+    const FVEC3& GetWorldMax() const { return m_worldMax; }
+    void CreateAnimationArray();
+    void UpdateAnimatedInstances();
+    void PrepareAnimatedInstances();
+    int32_t GetAnimatedCount() const { return m_animatedCount; }
+    CEnvInstance* GetAnimated(int index) const;
+    void BuildZoneList();
+    int32_t GetZoneCount() const { return m_zoneCount; }
+    CEnvInstance* GetZone(int index) const;
+    CEnvInstance* GetRootInstance() const { return m_rootInstance; }
+    void SetZoneMode(int32_t mode) { m_zoneMode = mode; }
+    int32_t GetZoneMode() const { return m_zoneMode; }
+    uint32_t GetCollisionMask() const { return m_collisionMask; }
+    void SetCollisionMask(uint32_t mask) { m_collisionMask = mask; }
+
+    // ---- Names of the level's files ----
+    void SetLevelName(const char* name) { m_levelName = name != nullptr ? name : ""; }
+    void SetLevelFolder(const char* folder) { m_levelFolder = folder != nullptr ? folder : ""; }
+    void SetEnvironmentName(const char* name) { m_environmentName = name != nullptr ? name : ""; }
+    const std::string& GetEnvironmentName() const { return m_environmentName; }
+    LevelFileName MakeLevelFileName(const char* extension) const;
+
+    // The world's owned parts that arrive with their own subsystems (null until then).
+    CSky* GetSky() const { return m_sky; }
+    CShrubbery* GetGardens() const { return m_gardens; }
+    CHeightMap* GetHeightMap() const { return m_heightMap; }
+    CGlazier* GetGlassManager() const { return m_glassManager; }
+
+    CRenderDevice* GetDevice() const { return m_device; }
+    CLights* GetLights() const { return m_lights; }
+    CClock* GetGameClock() const { return m_gameClock; }
+
+private:
+    void StoreArguments(CRenderDevice* device, CTextureManager* textures, CMaterialManager* materials,
+                        COrderTableHeap* heap, COrderTable* table, CLateRenderer* lateRenderer, CLights* lights,
+                        CClock* gameClock, CClock* realClock);
+    void ClearLevelState();
+    void CreateRoot();
+    void FreeRoot();
+    void FreeInstanceList(CEnvInstance*& list);
+    void FreeInstance(CEnvInstance* instance);
+    void PushInstance(CEnvInstance* instance);
+    void FreeArrays();
+
+    CRenderCamera m_viewports[kEnvViewports];
+    const CRenderCamera* m_activeViewports[kEnvViewports] = {};
+    int32_t m_viewportCount = kEnvViewports;
+    CRenderDevice* m_device = nullptr;
+    CTextureManager* m_textures = nullptr;
+    CMaterialManager* m_materials = nullptr;
+    CClock* m_gameClock = nullptr;
+    CClock* m_realClock = nullptr;
+    CParticleManager* m_particleManager = nullptr;
+    int32_t m_instanceMemory = 0;
+    uint32_t m_renderFlags = kEnvRenderFlagsInitial;
+    int32_t m_zoneMode = 0;
+    int32_t m_nameCounter = 0;
+    int32_t m_animatedCount = 0;
+    CEnvInstance** m_animated = nullptr;
+    CEnvObject* m_objectList = nullptr;
+    CEnvInstance** m_zones = nullptr;
+    int32_t m_zoneCount = 0;
+    CEnvInstance* m_instanceList = nullptr;
+    CEnvInstance* m_secondInstanceList = nullptr;
+    CLights* m_lights = nullptr;
+    CEnvInstance* m_viewZone = nullptr;
+    CSky* m_sky = nullptr;
+    COrderTableHeap* m_orderHeap = nullptr;
+    COrderTable* m_orderTable = nullptr;
+    CLateRenderer* m_lateRenderer = nullptr;
+    CSpriteRender* m_effectSprites = nullptr;
+    FVEC3 m_worldMin{-10000.0f, -10000.0f, -10000.0f};
+    FVEC3 m_worldMax{10000.0f, 10000.0f, 10000.0f};
+    uint32_t m_collisionMask = 0;
+    uint32_t m_savedCollisionMask = 0;
+    CEnvInstance* m_excludedInstance = nullptr;
+    CEnvInstance* m_rootInstance = nullptr;
+    uint32_t m_flags = 0;
+    CGlazier* m_glassManager = nullptr;
+    CShrubbery* m_gardens = nullptr;
+    int32_t m_listSelector = 0;
+    CHeightMap* m_heightMap = nullptr;
+    std::string m_environmentName;
+    std::string m_levelFolder;
+    std::string m_levelName;
+    int32_t m_legacyNodeCount = 0;
+    FVEC3* m_legacyNodes = nullptr;
+    int32_t m_loadedObjects = 0;
+    int32_t m_loadingBarTotal = -1;
+};
+
+extern CEnvironment* g_pEnvironment;
+
+// Reads the bytes as a level's ".FAS" file (for fuzzing): a scratch environment reads them from a
+// scratch file and sizes every pool; then one element of each pool is taken. Returns the
+// loading-bar total read (-1 when none). The pools are global: call it while no level is loaded.
+int FuzzFasReader(const uint8_t* data, size_t size);
+// The per-instance matrices ("InstanceMatrices").
+extern CFastAllocator<_MATRIX> g_InstanceMatrixPool;
+// The global mirror of the render flags word.
+extern uint32_t g_EnvRenderFlags;

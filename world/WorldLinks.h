@@ -1,0 +1,30 @@
+// What the world asks of game objects and cameras: an owner's id and its flag bits (0x1 enabled,
+// 0x2 turned). The objects and camera subsystems install the real answers. Until they do, the
+// defaults answer as if no owner existed and report once per load which owners are missing
+// ("no game objects", "no camera manager"), so the defaults are never taken for real answers.
+#pragma once
+
+#include <cstdint>
+
+class CHLO;
+
+constexpr uint32_t OWNER_ENABLED = 0x1;
+constexpr uint32_t OWNER_TURNED = 0x2;
+
+class CWorldLinks {
+public:
+    virtual ~CWorldLinks() = default;
+
+    // The owner's identifier; -1 without game objects.
+    virtual int32_t GetOwnerId(const CHLO* owner);
+    // The owner's flag word (OWNER_ENABLED, OWNER_TURNED); 0 without game objects.
+    virtual uint32_t GetOwnerFlags(const CHLO* owner);
+    // 1 when the viewport's camera shows night vision; 0 without a camera manager.
+    virtual int IsNightVision(int viewport);
+};
+
+// The installed links, or the defaults; never null.
+CWorldLinks& WorldLinks();
+void SetWorldLinks(CWorldLinks* links);
+// Lets the defaults report again (a new load).
+void ResetWorldLinksReports();

@@ -1,0 +1,46 @@
+// A zone of the world: the part that one zone root (the world's root instance or a free-standing
+// static instance such as a building) owns. Its static instances live in an octree, its moving
+// instances in a list linked through the instances' next-mover links, and its portals lead to
+// neighbouring zones. The moving list of the world root's zone is also the between-zones list:
+// movers that touch a portal of their own root's zone wait there with state flag 0x4000.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/Vector.h"
+
+class CEnvInstance;
+class CPortal;
+struct COcTreeNode;
+
+class CZone {
+public:
+    // Pushes the instance and its moving descendants on the moving list, ORing bits into their
+    // state flags.
+    void AddMoving(CEnvInstance* instance, uint32_t bits);
+    // Unlinks the instance and its moving descendants, clearing bits from their state flags.
+    void RemoveMoving(CEnvInstance* instance, uint32_t bits);
+    // The first portal (list order) that the instance's bounding sphere touches, or null.
+    CPortal* FindPortalContaining(const CEnvInstance* instance) const;
+    // Sends each listed mover whose static parent's zone no longer holds it in a portal back
+    // under that parent.
+    void RehomeMovingInstances();
+    FVEC3& GetCentre(FVEC3& out) const;
+    float GetHalfWidth() const;
+    // Portals in the list (their count names new portals).
+    int32_t PortalCount() const;
+    // Frees the portals (and, once octrees exist, the octree).
+    void Free();
+
+    COcTreeNode* octree = nullptr;
+    FVEC3 boxMinimum{};
+    FVEC3 boxMaximum{};
+    CPortal* portalList = nullptr;
+    uint32_t reserved = 0;
+    CEnvInstance* movingList = nullptr;
+    int32_t portalCount = 0;
+};
+
+// The world root and its zone, set whenever the environment makes a root.
+extern CEnvInstance* g_pRootInstance;
+extern CZone* g_pRootZone;
