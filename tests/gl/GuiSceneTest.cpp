@@ -192,7 +192,7 @@ protected:
 
     void InstallRenderer()
     {
-        renderer = std::make_unique<CGUIDeviceRenderer>(&device, &camera, &interfaceTextures, &worldTextures);
+        renderer = std::make_unique<CGUIDeviceRenderer>(&device, &camera, &interfaceTextures, &currentWorldTextures);
         g_pGUIRenderer = renderer.get();
     }
 
@@ -263,6 +263,7 @@ protected:
     CRenderCamera camera;
     CTextureManager interfaceTextures;
     CTextureManager worldTextures;
+    CTextureManager* currentWorldTextures = &worldTextures;
     std::unique_ptr<CGUIDeviceRenderer> renderer;
     CLocale locale;
     CGUI gui;
