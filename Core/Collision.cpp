@@ -135,13 +135,16 @@ void SweepVisit(const FBSPNode& start)
     }
 }
 
-// The first polygon of the list that holds the point and is not masked out.
-bool TestList(const FPLANE& plane, const FBSPPolygon& list)
+// The first polygon of the list that holds the segment's crossing of the plane and is not
+// masked out. inPlane: both ends lie within the margin of the plane.
+bool TestList(const FPLANE& plane, const FBSPPolygon& list, bool inPlane)
 {
     FVEC3 point;
     float t = 0.0f;
     if (!plane.IntersectSegment(g_segmentStart, g_segmentEnd, point, t)) {
-        // A segment in the plane meets it at its start.
+        // Only a segment lying in the plane meets it at its start; one that merely ends within
+        // the margin (stopping just short of a wall) does not reach it at all.
+        if (!inPlane) return false;
         point = g_segmentStart;
         t = 0.0f;
     }
@@ -172,14 +175,15 @@ bool SegmentVisit(const FBSPNode& node)
     FPLANE negated;
     plane.Negate(negated);
 
+    const bool inPlane = sa == 0 && sb == 0;
     if (SegmentVisit(nearChild)) return true;
     if (g_queryMask & kSegmentBothListsBit) {
-        if (TestList(plane, node.SameFacing())) return true;
-        if (TestList(negated, node.OppositeFacing())) return true;
+        if (TestList(plane, node.SameFacing(), inPlane)) return true;
+        if (TestList(negated, node.OppositeFacing(), inPlane)) return true;
     } else if (nearSide > 0) {
-        if (TestList(plane, node.SameFacing())) return true;
+        if (TestList(plane, node.SameFacing(), inPlane)) return true;
     } else {
-        if (TestList(negated, node.OppositeFacing())) return true;
+        if (TestList(negated, node.OppositeFacing(), inPlane)) return true;
     }
     return SegmentVisit(farChild);
 }

@@ -268,31 +268,39 @@ private:
     }
 
     // One allocation of n elements from outside the pool: an aligned block when the pool has an
-    // alignment, else the tracked operators.
+    // alignment, else the tracked operators. Either way the block outlives a Reset or a new
+    // pool, and may then be given back under another alignment (see FreeOutside).
     T* NewOutside(int n) {
         if (m_alignment != 0) {
             T* elements = AllocateAlignedBlock(n, "CFastAllocator<T>::New");
             if (elements == nullptr) throw std::bad_alloc();
             return elements;
         }
-        if (n == 1) {
-            MEM_OWNER("FastAllocator", "CFastAllocator<T>::New");
-            return new T;
-        }
-        MEM_OWNER("FastAllocator", "CFastAllocator<T>::NewArray");
-        return new T[static_cast<size_t>(n)];
+        // Raw memory from the tracked array operator (as the aligned blocks), constructed in
+        // place, so that the first element is the tracked block's own address (new T[n] of a
+        // type with a destructor would start after the runtime's count).
+        if (static_cast<size_t>(n) > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        MemSetOwner("FastAllocator", __LINE__,
+                    n == 1 ? "CFastAllocator<T>::New" : "CFastAllocator<T>::NewArray");
+        T* elements = static_cast<T*>(::operator new[](sizeof(T) * static_cast<size_t>(n)));
+        for (int i = 0; i < n; ++i) ::new (PlacementNew(sizeof(T), m_heapTag, elements + i)) T;
+        return elements;
     }
 
-    void FreeOutside(T* elements, int n) {
-        if (m_alignment != 0) {
+    // Frees outside elements by the way they were made, not by the pool's present alignment,
+    // which a Reset or a new pool may have changed since. The tracked operator hands out the
+    // block's own address; an aligned block's first element lies inside its block, so the
+    // memory tracker knows it as no block of its own. Kept out of line: inlined beside the
+    // allocation, the compiler would follow an aligned element into the branch it never takes.
+    [[gnu::noinline]] void FreeOutside(T* elements, int n) {
+        if (!MemFindUnit(elements).has_value()) {
             FreeAlignedBlock(n, &elements);
-        } else if (n == 1) {
-            MEM_OWNER("FastAllocator", "CFastAllocator<T>::Delete");
-            delete elements;
-        } else {
-            MEM_OWNER("FastAllocator", "CFastAllocator<T>::DeleteArray");
-            delete[] elements;
+            return;
         }
+        for (int i = 0; i < n; ++i) std::destroy_at(elements + i);
+        MemSetOwner("FastAllocator", __LINE__,
+                    n == 1 ? "CFastAllocator<T>::Delete" : "CFastAllocator<T>::DeleteArray");
+        ::operator delete[](static_cast<void*>(elements));
     }
 
     int32_t m_capacity = 0;

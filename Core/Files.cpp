@@ -361,7 +361,12 @@ int ScanDirectory(int recurse, const char* base, const char* sub, const char* pa
     const std::string wanted = std::strcmp(pattern, "*.*") == 0 ? "*" : pattern;
 
     for (const plat::FindData& found : plat::FindFiles(folder + "\\" + wanted)) {
-        if (found.name.empty() || found.name[0] == '.' || found.isDirectory) continue;
+        // Only a plain folder is left out here: one with another attribute as well (read-only,
+        // say) is reported like a file, as the original scan did.
+        if (found.name.empty() || found.name[0] == '.' ||
+            found.attributes == plat::kFileAttributeDirectory) {
+            continue;
+        }
         const std::string path = folder + "\\" + found.name;
         if (callback(path.c_str(), user) == 1) return 1;
     }

@@ -315,40 +315,31 @@ void TickRealClock()
     if (g_pRealClock) g_pRealClock->Tick(0);
 }
 
-// Takes the queued messages in [first, last] (all, or only the oldest), puts the others back
-// in their order, and tells whether the program is being closed (the quit or close message is
-// kept for the main loop).
+// The messages taken by TakeMessages, and whether the program is being closed (the quit or
+// close message is kept for the main loop).
 struct TakenMessages {
     std::vector<plat::Msg> taken;
     bool closing = false;
 };
 
+// Takes the waiting messages of one range (only the first with onlyOne) without dispatching
+// them; every other message stays where it is in the queue. A quit request is passed on, and a
+// window that is being closed ends the wait.
 TakenMessages TakeMessages(uint32_t first, uint32_t last, bool onlyOne)
 {
     TakenMessages result;
-    std::vector<plat::Msg> keep;
-    bool quit = false;
-    int quitCode = 0;
     plat::Msg msg;
-    while (plat::PeekMessage(msg, true)) {
+    while (plat::PeekMessage(msg, true, first, last)) {
         if (msg.message == plat::WM_QUIT) {
-            quit = true;
-            quitCode = static_cast<int>(msg.wParam);
-            break;
+            plat::PostQuitMessage(static_cast<int>(msg.wParam));
+            result.closing = true;
+            return result;
         }
-        if (msg.message == plat::WM_CLOSE || msg.message == plat::WM_DESTROY) result.closing = true;
-        bool wanted = msg.message >= first && msg.message <= last && !(onlyOne && !result.taken.empty());
-        if (wanted) {
-            result.taken.push_back(msg);
-        } else {
-            keep.push_back(msg);
-        }
+        result.taken.push_back(msg);
+        if (onlyOne) break;
     }
-    for (const plat::Msg& m : keep) plat::PostMessage(m.window, m.message, m.wParam, m.lParam);
-    if (quit) {
-        plat::PostQuitMessage(quitCode);
-        result.closing = true;
-    }
+    result.closing = plat::PeekMessage(msg, false, plat::WM_CLOSE, plat::WM_CLOSE) ||
+                     plat::PeekMessage(msg, false, plat::WM_DESTROY, plat::WM_DESTROY);
     return result;
 }
 

@@ -8,15 +8,50 @@
 
 #include "Core/MemTrack.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace list_temp {
+
+// The name of T as the compiler spells it, taken from the function's own signature.
+template <typename T>
+constexpr std::string_view TypeName() {
+    const std::string_view signature = __PRETTY_FUNCTION__;
+    const size_t start = signature.find("T = ") + 4;
+    const size_t end = signature.find_first_of(";]", start);
+    return signature.substr(start, end - start);
+}
+
+// "ListNode<type>" followed by the method, so that "memory.log" tells the lists of different
+// node types apart. One constant text per node type and method: the memory tracker keeps owner
+// texts by their address.
+template <typename T, size_t N>
+constexpr std::array<char, 10 + TypeName<T>().size() + N> OwnerText(const char (&method)[N]) {
+    std::array<char, 10 + TypeName<T>().size() + N> text{};
+    size_t at = 0;
+    for (char c : std::string_view("ListNode<")) text[at++] = c;
+    for (char c : TypeName<T>()) text[at++] = c;
+    text[at++] = '>';
+    for (size_t i = 0; i < N; ++i) text[at++] = method[i];
+    return text;
+}
+
+template <typename T> inline constexpr auto kCtorOwner = OwnerText<T>("::__ctor");
+template <typename T> inline constexpr auto kDtorOwner = OwnerText<T>("::~__dtor");
+template <typename T> inline constexpr auto kDeleteListOwner = OwnerText<T>("::DeleteList");
+
+}  // namespace list_temp
+
 template <typename T>
 class ListNode {
 public:
     ListNode() {
-        MEM_OWNER("ListTemp", "ListNode<T>::__ctor");
+        MEM_OWNER("ListTemp", list_temp::kCtorOwner<T>.data());
         m_data = new T;
     }
     ~ListNode() {
-        MEM_OWNER("ListTemp", "ListNode<T>::~__dtor");
+        MEM_OWNER("ListTemp", list_temp::kDtorOwner<T>.data());
         delete m_data;
     }
     ListNode(const ListNode&) = delete;
@@ -55,7 +90,7 @@ public:
         ListNode* node = GetHead();
         while (node != nullptr) {
             ListNode* next = node->m_next;
-            MEM_OWNER("ListTemp", "ListNode<T>::DeleteList");
+            MEM_OWNER("ListTemp", list_temp::kDeleteListOwner<T>.data());
             delete node;
             node = next;
         }

@@ -36,7 +36,10 @@ struct alignas(16) _MATRIX {
     void RotateZ(float degrees);
     // Identity, then RotateZ, then RotateX.
     void SetRotationZX(float zDegrees, float xDegrees);
-    // A rotation that turns +Z toward the direction (+-X within 0.0001 is a yaw of +-90).
+    // A rotation that turns +Z toward the direction (+-X within 0.0001 is a yaw of +-90): a pitch
+    // of asin(y / |(y, z)|) then a yaw of asin(x / |d|). Made of arcsines, it treats a backward
+    // direction as the forward one ((0, 0, -1) gives the identity); the glazier depends on that
+    // to lay shards back with the reversed normal's rotation, so it is kept.
     void FromDirection(const FVEC3& direction);
     void FromDirectionRoll(const FVEC3& direction, float rollDegrees);
 

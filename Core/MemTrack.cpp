@@ -726,10 +726,15 @@ void MemDeleteArray(void* address) {
     DeallocateTracked(mem_owner::file, mem_owner::line, mem_owner::function, MEM_DELETE_ARRAY, address);
 }
 
-const MemAllocUnit* MemFindUnit(const void* address) {
+std::optional<MemAllocUnit> MemFindUnit(const void* address) {
     const uint32_t bucket = BucketOf(address);
     std::lock_guard<MemTrackLock> guard(StripeOf(bucket).lock);
-    return FindUnitLocked(bucket, address);
+    const MemAllocUnit* unit = FindUnitLocked(bucket, address);
+    if (unit == nullptr) return std::nullopt;
+    MemAllocUnit copy = *unit;
+    copy.next = nullptr;
+    copy.prev = nullptr;
+    return copy;
 }
 
 void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t pattern) {

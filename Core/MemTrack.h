@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The owner values of the calling thread; only MemSetOwner and the tracker touch them.
 namespace mem_owner {
@@ -69,8 +70,10 @@ void MemDeleteArray(void* address);
 // one; with mayThrow false the result is null once the retries are spent.
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow);
 
-// The unit of a live block, or null. The record stays valid until the block is released.
-const MemAllocUnit* MemFindUnit(const void* address);
+// A copy of the unit of a live block, taken under the table's lock, or nothing. It is a copy
+// because the record itself goes back to the reservoir (and may be reused by another thread)
+// as soon as the block is released; its chain links are cleared.
+std::optional<MemAllocUnit> MemFindUnit(const void* address);
 
 // Fills the unit's block from startOffset to its reported size with the 32-bit pattern repeated
 // little-endian (a trailing part takes the pattern's low bytes first).

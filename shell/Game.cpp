@@ -340,10 +340,17 @@ bool saveGameState(CGame* game) {
     const bool completed = g_pMission && g_pMission->GetOutcome() == MO_COMPLETED;
     if (!completed) {
         if (g_pLevelTable && g_pLevelTable->LevelSave) {
+            // The module writes with no bound of its own, so it runs only when the most it says
+            // it writes fits the room that is left, and must then stay within what it said.
+            const size_t room = game->saveBufferSize - out.Position();
+            const int most = g_pLevelTable->LevelSaveSize ? g_pLevelTable->LevelSaveSize() : -1;
+            if (most < 0 || static_cast<size_t>(most) > room) {
+                DebugMessage("Save: the level's block (%d bytes) does not fit the %zu bytes left", most, room);
+                return Fail("level");
+            }
             char* dst = reinterpret_cast<char*>(game->saveBuffer + out.Position());
             char* end = g_pLevelTable->LevelSave(dst);
-            const size_t room = game->saveBufferSize - out.Position();
-            if (!end || end < dst || static_cast<size_t>(end - dst) > room) return Fail("level");
+            if (!end || end < dst || end - dst > most) return Fail("level");
             out.Seek(out.Position() + static_cast<size_t>(end - dst));
         }
         if (g_pLevelTable && !SpawnSystemSave(g_pSpawnTable, out)) return Fail("spawn system");

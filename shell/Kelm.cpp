@@ -110,6 +110,9 @@ void createTimerPool(const char* owner) {
     MemSetOwner("Kelm", __LINE__, owner);
     g_pTimerManager = new CTimerManager(CTimerManager::kDefaultCapacity);
     g_pTimerManager->SetClocks(g_pGameClock, g_pRealClock);
+    // Saved timers name their callbacks by code; a pool made by a reset needs that as much as
+    // the first one does.
+    g_pTimerManager->SetConverters(timerCodeFromCallback, timerCallbackFromCode);
 }
 
 // The environment over the engine's managers, with no view instance and render flags 129.

@@ -33,6 +33,9 @@ bool isPlacementOnDisplay(const WindowPlacementValues& values, const std::vector
     const int64_t width = static_cast<int64_t>(values.rectRight) - values.rectLeft;
     const int64_t height = static_cast<int64_t>(values.rectBottom) - values.rectTop;
     if (width <= 0 || height <= 0) return false;
+    for (const int32_t edge : {values.rectLeft, values.rectTop, values.rectRight, values.rectBottom}) {
+        if (edge < -kPlacementLimit || edge > kPlacementLimit) return false;
+    }
     if (displays.empty()) return true;
     const int64_t needX = std::min<int64_t>(width, kMinimumVisiblePixels);
     const int64_t needY = std::min<int64_t>(height, kMinimumVisiblePixels);
@@ -68,7 +71,15 @@ void placeGameWindow(plat::WindowHandle window, const CDeviceEnumeration& enumer
     if (!readWindowPlacement(values) || !isPlacementOnDisplay(values, displays)) return;
     // Desktops here keep no minimised or maximised position of their own; the normal
     // rectangle is what places the window.
-    plat::MoveWindow(window, values.rectLeft, values.rectTop, values.rectRight - values.rectLeft,
-                     values.rectBottom - values.rectTop);
+    // Worked out in 64 bits and kept within the limit, so no stored value can overflow the
+    // window's size.
+    const auto within = [](int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, -kPlacementLimit, kPlacementLimit));
+    };
+    const int left = within(values.rectLeft);
+    const int top = within(values.rectTop);
+    const int placedWidth = within(static_cast<int64_t>(within(values.rectRight)) - left);
+    const int placedHeight = within(static_cast<int64_t>(within(values.rectBottom)) - top);
+    plat::MoveWindow(window, left, top, placedWidth, placedHeight);
     plat::ShowWindow(window, plat::SW_SHOW);
 }

@@ -25,8 +25,12 @@ constexpr int64_t kFullScreenWindowStyle = 0x15800000;
 // Reads "MinX", "MinY", "MaxX", "MaxY", "RectBottom", "RectLeft", "RectTop" and "RectRight" in
 // this order, creating the key when it is missing. False unless all eight were read.
 bool readWindowPlacement(WindowPlacementValues& values);
-// True when the stored normal rectangle has a size and enough of it lies on one of the displays.
-// With no display known (no desktop), any rectangle with a size passes.
+// The largest distance from the desktop origin that a stored rectangle's edge may have; a
+// rectangle with an edge beyond it is refused as damaged.
+constexpr int32_t kPlacementLimit = 1 << 20;
+// True when the stored normal rectangle has a size, no edge beyond kPlacementLimit, and enough
+// of it lies on one of the displays. With no display known (no desktop), any rectangle with a
+// size within the limit passes.
 bool isPlacementOnDisplay(const WindowPlacementValues& values, const std::vector<plat::Rect>& displays);
 // Sizes, styles and shows the window for the enumeration's chosen mode: full screen at the
 // desktop origin, or windowed at the origin and then at the stored placement unless the player

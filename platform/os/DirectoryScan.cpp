@@ -95,6 +95,10 @@ std::vector<FindData> FindFiles(std::string_view gamePattern) {
         FindData data;
         data.name = std::string(name);
         data.isDirectory = S_ISDIR(info.st_mode);
+        data.attributes = data.isDirectory ? kFileAttributeDirectory : 0;
+        if ((info.st_mode & S_IWUSR) == 0) data.attributes |= kFileAttributeReadOnly;
+        if (name[0] == '.') data.attributes |= kFileAttributeHidden;
+        if (data.attributes == 0) data.attributes = kFileAttributeNormal;
         data.size = data.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
         data.writeTime = ToFileTime(info.st_mtim);
         found.push_back(std::move(data));

@@ -72,9 +72,16 @@ std::string MapDrivePath(std::string_view gamePath);
 
 // ---- Directory scans ------------------------------------------------------------------------
 
+// The attribute bits of a folder entry, with their documented values.
+constexpr uint32_t kFileAttributeReadOnly = 0x01;   // the owner may not write it
+constexpr uint32_t kFileAttributeHidden = 0x02;     // its name begins with "."
+constexpr uint32_t kFileAttributeDirectory = 0x10;
+constexpr uint32_t kFileAttributeNormal = 0x80;     // a file with no other attribute
+
 struct FindData {
     std::string name;        // the entry's name as stored on disk
     bool isDirectory = false;
+    uint32_t attributes = 0;  // kFileAttribute... bits
     uint64_t size = 0;
     uint64_t writeTime = 0;  // 100-nanosecond units since 1601-01-01 (UTC)
 };

@@ -2,6 +2,7 @@
 // frame limit, in the order the game's loop expects them.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -221,6 +222,32 @@ bool PeekMessage(Msg& msg, bool remove) {
         return true;
     }
     if (OnIdle()) return TakeQueued(msg, remove);
+    return false;
+}
+
+bool PeekMessage(Msg& msg, bool remove, uint32_t first, uint32_t last) {
+    if (first == 0 && last == 0) return PeekMessage(msg, remove);
+    auto inRange = [first, last](const Msg& queued) {
+        return (queued.message >= first && queued.message <= last) || queued.message == WM_QUIT;
+    };
+    auto takeInRange = [&]() {
+        const auto found = std::find_if(g_queue.begin(), g_queue.end(), inRange);
+        if (found == g_queue.end()) return false;
+        msg = *found;
+        if (remove) g_queue.erase(found);
+        return true;
+    };
+    ReadAutomation();
+    if (takeInRange()) return true;
+    PumpSdlEvents();
+    if (takeInRange()) return true;
+    if (g_quitPosted) {
+        msg = Msg{nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0, Now()};
+        if (remove) g_quitPosted = false;
+        return true;
+    }
+    // Nothing for this range: the loop is idle as far as the caller is concerned.
+    if (OnIdle()) return takeInRange();
     return false;
 }
 

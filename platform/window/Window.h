@@ -113,6 +113,9 @@ bool SetWindowText(WindowHandle window, const std::string& text);
 
 // The message queue of the calling thread.
 bool PeekMessage(Msg& msg, bool remove);
+// The first message whose number lies in [first, last], the others left in place and in order;
+// WM_QUIT is taken whatever the range. A range of 0, 0 takes every message.
+bool PeekMessage(Msg& msg, bool remove, uint32_t first, uint32_t last);
 // Waits for a message; returns false for WM_QUIT.
 bool GetMessage(Msg& msg);
 // Posts WM_CHAR for the keys that give a control character (Backspace, Tab, Enter, Esc);

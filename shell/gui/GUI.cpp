@@ -112,9 +112,10 @@ bool CGUI::LoadFromMemory(const uint8_t* data, size_t size, const char* name) {
         DebugMessage("GUI layout %s: damaged at offset %zu; the rest of the file is left out", name,
                      reader.Position());
     }
-    // The oldest layouts had no Cancel records: Cancel went back on every screen.
+    // The oldest layouts had no Cancel records: Cancel went back on every screen. Reading such a
+    // file gives every screen loaded so far one, those of earlier files too.
     if (version <= 19) {
-        for (uint32_t i = firstNewScreen; i < m_screens.ScreenCount(); ++i) {
+        for (uint32_t i = 0; i < m_screens.ScreenCount(); ++i) {
             CGUIScreen* screen = m_screens.GetScreen(i);
             if (screen->FindEvent(GUI_INPUT_CANCEL)) continue;
             if (CGUIEvent* record = screen->AddEvent(GUI_INPUT_CANCEL)) {

@@ -6,6 +6,7 @@
 #include "Core/MemTrack.h"
 #include "Core/VectorUtil.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxTypes.h"
 #include "render/FullScreenImage.h"
 #include "render/Primitives.h"
@@ -116,8 +117,12 @@ private:
 }  // namespace
 
 CGUIDeviceRenderer::CGUIDeviceRenderer(CRenderDevice* device, CRenderCamera* camera,
-                                       CTextureManager* interfaceTextures, CTextureManager* worldTextures)
-    : m_device(device), m_camera(camera), m_interfaceTextures(interfaceTextures), m_worldTextures(worldTextures) {}
+                                       CTextureManager* interfaceTextures,
+                                       CTextureManager* const* currentWorldTextures)
+    : m_device(device),
+      m_camera(camera),
+      m_interfaceTextures(interfaceTextures),
+      m_currentWorldTextures(currentWorldTextures) {}
 
 void CGUIDeviceRenderer::GetRenderSize(int32_t& width, int32_t& height) {
     width = m_device ? m_device->GetWidth() : 0;
@@ -180,7 +185,8 @@ CGUITextRenderer* CGUIDeviceRenderer::LoadFont(const char* name) {
 
 CGUIPicture* CGUIDeviceRenderer::LoadPicture(const char* fileName) {
     MEM_OWNER("GUIDeviceRenderer", "CGUIDeviceRenderer::LoadPicture");
-    DevicePicture* picture = new DevicePicture(m_device, m_camera, m_worldTextures);
+    CTextureManager* worldTextures = m_currentWorldTextures ? *m_currentWorldTextures : nullptr;
+    DevicePicture* picture = new DevicePicture(m_device, m_camera, worldTextures);
     if (picture->Load(fileName)) return picture;
     delete picture;
     return nullptr;
@@ -190,9 +196,13 @@ CTexturePage* CGUIDeviceRenderer::AddTexture(const char* fileName) {
     return m_interfaceTextures ? m_interfaceTextures->AddTexture(fileName, 0) : nullptr;
 }
 
+// The size of level 0 of the page's texture as the device made it, which may differ from what
+// the page recorded when its file was read (a device that scales textures down, say).
 bool CGUIDeviceRenderer::GetTextureSize(const CTexturePage* page, uint32_t& width, uint32_t& height) {
     if (!page || !page->texture) return false;
-    width = page->width;
-    height = page->height;
+    plat::SurfaceDesc desc;
+    if (plat::GfxFailed(page->texture->GetLevelDesc(0, desc))) return false;
+    width = desc.width;
+    height = desc.height;
     return width != 0 && height != 0;
 }

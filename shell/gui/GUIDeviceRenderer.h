@@ -15,8 +15,10 @@ class CTextureManager;
 class CGUIDeviceRenderer : public CGUIRenderer {
 public:
     // Pictures go to the world texture manager, sheets and texture pages to the interface one.
+    // The world manager is looked up where it is kept (the engine root's g_pWorldTextureManager)
+    // each time a picture is loaded, as an environment reset replaces it.
     CGUIDeviceRenderer(CRenderDevice* device, CRenderCamera* camera, CTextureManager* interfaceTextures,
-                       CTextureManager* worldTextures);
+                       CTextureManager* const* currentWorldTextures);
 
     void GetRenderSize(int32_t& width, int32_t& height) override;
     void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override;
@@ -37,5 +39,5 @@ private:
     CRenderDevice* m_device;
     CRenderCamera* m_camera;
     CTextureManager* m_interfaceTextures;
-    CTextureManager* m_worldTextures;
+    CTextureManager* const* m_currentWorldTextures;
 };

@@ -4,11 +4,11 @@ CGUIEventQueue g_GUIEventQueue;
 
 bool CGUIEventQueue::Push(int32_t eventId, CGUIObject* object) {
     if (!m_consumer) return false;
-    const int next = (m_write + 1) % kSize;
-    if (next == m_read) return false;
+    if (m_count == kSize) return false;
     m_entries[m_write].eventId = eventId;
     m_entries[m_write].object = object;
-    m_write = next;
+    m_write = (m_write + 1) % kSize;
+    ++m_count;
     return true;
 }
 
@@ -17,5 +17,6 @@ int CGUIEventQueue::Pop(int32_t& eventId, CGUIObject*& object) {
     eventId = m_entries[m_read].eventId;
     object = m_entries[m_read].object;
     m_read = (m_read + 1) % kSize;
+    --m_count;
     return 1;
 }

@@ -17,10 +17,10 @@ public:
     bool Push(int32_t eventId, CGUIObject* object);
     // 1 with the oldest entry, or 0 when empty or without a consumer.
     int Pop(int32_t& eventId, CGUIObject*& object);
-    bool IsEmpty() const { return m_read == m_write; }
+    bool IsEmpty() const { return m_count == 0; }
     void SetConsumer(GUIEventCallback consumer) { m_consumer = consumer; }
     GUIEventCallback GetConsumer() const { return m_consumer; }
-    void Clear() { m_read = m_write = 0; }
+    void Clear() { m_read = m_write = m_count = 0; }
 
 private:
     struct Entry {
@@ -30,6 +30,8 @@ private:
     Entry m_entries[kSize];
     int m_read = 0;
     int m_write = 0;
+    // Entries held: with a count the ring holds all kSize entries, not one fewer.
+    int m_count = 0;
     GUIEventCallback m_consumer = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/ByteStream.h"
+#include "Core/DebugMessage.h"
 #include "Core/Input.h"
 #include "Core/Locale.h"
 #include "Core/MemTrack.h"
@@ -387,8 +388,13 @@ bool CGUITextCtrl::Load(ByteReader& reader, const CGUILoadContext& context) {
             if (v >= 26) {
                 maxLength = reader.U32();
                 if (reader.Failed()) return false;
-                // A buffer larger than anything the layout could fill is a damaged record.
-                if (maxLength > kGUIMaxTextLength) return false;
+                // The longest text a layout can hold; a larger buffer is cut down to it and the
+                // rest of the file is still read.
+                if (maxLength > kGUIMaxTextLength) {
+                    DebugMessage("GUI layout: a text control asks for %u characters; %zu are kept", maxLength,
+                                 kGUIMaxTextLength);
+                    maxLength = static_cast<uint32_t>(kGUIMaxTextLength);
+                }
                 SetMaxStringLength(maxLength, static_cast<int32_t>(i));
             }
             char literal[kGUIMaxTextLength + 1];

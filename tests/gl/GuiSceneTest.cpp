@@ -185,7 +185,7 @@ protected:
 
     void InstallRenderer()
     {
-        renderer = std::make_unique<CGUIDeviceRenderer>(&device, &camera, &interfaceTextures, &worldTextures);
+        renderer = std::make_unique<CGUIDeviceRenderer>(&device, &camera, &interfaceTextures, &currentWorldTextures);
         g_pGUIRenderer = renderer.get();
     }
 
@@ -256,6 +256,7 @@ protected:
     CRenderCamera camera;
     CTextureManager interfaceTextures;
     CTextureManager worldTextures;
+    CTextureManager* currentWorldTextures = &worldTextures;
     std::unique_ptr<CGUIDeviceRenderer> renderer;
     CLocale locale;
     CGUI gui;

@@ -201,6 +201,42 @@ TEST_F(CollisionTest, SegmentInANodePlaneIsTestedAgainstItsPolygons)
     EXPECT_FLOAT_EQ(hit.Centre().x, kHalf);
 }
 
+TEST_F(CollisionTest, SegmentsNearAWallWithinTheMargin)
+{
+    // The +x face is the plane x = 100; the margin of the node planes is 0.0001.
+    struct Case {
+        const char* what;
+        FVEC3 start, end;
+        uint32_t mask;
+        bool hit;
+        float t;
+        float x;
+    };
+    const Case cases[] = {
+        {"stops just short", {101, 10, 20}, {100.00009f, 10, 20}, 0, false, 0, 0},
+        {"stops just short, both lists", {101, 10, 20}, {100.00009f, 10, 20}, kSegmentBothListsBit, false, 0, 0},
+        {"stops short beyond the margin", {101, 10, 20}, {100.0002f, 10, 20}, 0, false, 0, 0},
+        {"ends just through", {101, 10, 20}, {99.99991f, 10, 20}, 0, true, 0.99991f, 100},
+        {"starts just off the wall", {100.00009f, 10, 20}, {90, 10, 20}, 0, true, 0.000009f, 100},
+        {"crosses", {101, 10, 20}, {99, 10, 20}, 0, true, 0.5f, 100},
+        {"lies in the plane", {100.00005f, -50, 0}, {100.00005f, 50, 0}, 0, true, 0, 100.00005f},
+        {"lies in the plane, both lists", {100.00005f, -50, 0}, {100.00005f, 50, 0}, kSegmentBothListsBit,
+         true, 0, 100.00005f},
+        {"lies in the plane beside the face", {100.00005f, 150, 0}, {100.00005f, 160, 0}, 0, false, 0, 0},
+    };
+    const CFBSPTree* tree = LoadTree(CubeNodes());
+    for (const Case& c : cases) {
+        const FBSPPolygon hit = FBSPSegmentQuery(tree, c.start, c.end, c.mask);
+        ASSERT_EQ(static_cast<bool>(hit), c.hit) << c.what;
+        if (!c.hit) continue;
+        const FBSPSegmentHit& result = FBSPLastSegmentHit();
+        EXPECT_FLOAT_EQ(hit.Centre().x, kHalf) << c.what;
+        EXPECT_NEAR(result.t, c.t, 2e-5f) << c.what;
+        EXPECT_NEAR(result.point.x, c.x, 2e-5f) << c.what;
+        EXPECT_FLOAT_EQ(result.point.y, c.start.y + (c.end.y - c.start.y) * result.t) << c.what;
+    }
+}
+
 TEST_F(CollisionTest, SegmentFromInsideNeedsTheBothListsBit)
 {
     const CFBSPTree* tree = LoadTree(CubeNodes());

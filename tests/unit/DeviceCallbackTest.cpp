@@ -1,6 +1,7 @@
 // The start-up device callback, the language setting and the window placement.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,10 @@ TEST_F(DeviceCallback, PlacementMustHaveASizeAndBeSeenOnADisplay) {
         {"no size", placement(100, 100, 100, 700), twoDisplays, false},
         {"inside out", placement(900, 700, 100, 100), twoDisplays, false},
         {"no display known", placement(5000, 5000, 5800, 5600), {}, true},
+        {"widest there is, no display known", placement(INT32_MIN, 0, INT32_MAX, 600), {}, false},
+        {"an edge past the limit, no display known", placement(0, 0, kPlacementLimit + 1, 600), {}, false},
+        {"edges at the limit, no display known", placement(-kPlacementLimit, 0, kPlacementLimit, 600), {}, true},
+        {"widest there is over the displays", placement(INT32_MIN, 0, INT32_MAX, 600), twoDisplays, false},
     };
     for (const Case& c : cases) EXPECT_EQ(isPlacementOnDisplay(c.values, c.displays), c.used) << c.name;
 }

@@ -1,12 +1,14 @@
 #include "Core/BitArray.h"
 #include "Core/DebugMessage.h"
 #include "Core/FastAllocator.h"
+#include "Core/FastAllocatorPool.h"
 #include "Core/ListTemp.h"
 #include "Core/MemTrack.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -73,6 +75,62 @@ TEST_F(FastAllocatorTest, FasLineSizesThePoolWhoseTurnItIs) {
     CFastAllocator<Plain64> noFile;
     EXPECT_EQ(noFile.AllocateHeap("EnvInstances", 2000, 17, nullptr, 16), 1);
     EXPECT_EQ(noFile.Capacity(), 2000);
+}
+
+TEST_F(FastAllocatorTest, GamePoolsFollowTheFasFileOrder) {
+    const struct {
+        const char* name;
+        int capacity;
+        uint32_t tag;
+        uint32_t alignment;
+    } expected[] = {
+        {"EnvInstances", 2000, 17, 16}, {"AnimInstances", 10, 17, 16}, {"EnvObjects", 2000, 17, 0},
+        {"VertexBuffer", 2000, 11, 0},  {"VBufferObject", 2000, 11, 0}, {"Matrices", 5000, 60, 16},
+        {"InstanceMatrices", 5000, 60, 16},
+    };
+    static_assert(std::size(expected) == kFastAllocatorPoolCount);
+    for (int i = 0; i < kFastAllocatorPoolCount; ++i) {
+        EXPECT_STREQ(kFastAllocatorPools[i].name, expected[i].name);
+        EXPECT_EQ(kFastAllocatorPools[i].defaultCapacity, expected[i].capacity) << expected[i].name;
+        EXPECT_EQ(kFastAllocatorPools[i].heapTag, expected[i].tag) << expected[i].name;
+        EXPECT_EQ(kFastAllocatorPools[i].alignment, expected[i].alignment) << expected[i].name;
+    }
+    EXPECT_STREQ(kFastAllocatorPools[kPoolInstanceMatrices].name, "InstanceMatrices");
+
+    // A level's file after its "Loading Bar" line: the pools read their lines in table order.
+    const char* const files[] = {
+        "\"EnvInstances\" 11\n\"AnimInstances\" 12\n\"EnvObjects\" 13\n\"VertexBuffer\" 14\n"
+        "\"VBufferObject\" 15\n\"Matrices\" 16\n\"InstanceMatrices\" 17\n",
+        "\"UNKNOWN_RELEASE\" 11\n\"UNKNOWN_RELEASE\" 12\n\"UNKNOWN_RELEASE\" 13\n"
+        "\"UNKNOWN_RELEASE\" 14\n\"UNKNOWN_RELEASE\" 15\n\"UNKNOWN_RELEASE\" 16\n"
+        "\"UNKNOWN_RELEASE\" 17\n",
+    };
+    for (const char* file : files) {
+        CFastAllocator<Plain64> pools[kFastAllocatorPoolCount];
+        const char* cursor = file;
+        std::string written;
+        for (int i = 0; i < kFastAllocatorPoolCount; ++i) {
+            const FastAllocatorPool& spec = kFastAllocatorPools[i];
+            ASSERT_EQ(pools[i].AllocateHeap(spec.name, spec.defaultCapacity, spec.heapTag, &cursor,
+                                            spec.alignment),
+                      1);
+            EXPECT_EQ(pools[i].Capacity(), 11 + i) << spec.name;
+            EXPECT_EQ(pools[i].Alignment(), spec.alignment) << spec.name;
+            for (int n = 0; n <= i; ++n) pools[i].New();
+            char line[64];
+            pools[i].Describe(line, sizeof line);
+            written += line;
+        }
+        EXPECT_STREQ(cursor, "\n");
+        // What the level needed, line by line, readable by the next load.
+        EXPECT_EQ(written.rfind("\"UNKNOWN_RELEASE\" 1\n\"UNKNOWN_RELEASE\" 2\n", 0), 0u) << written;
+        cursor = written.c_str();
+        for (int i = 0; i < kFastAllocatorPoolCount; ++i) {
+            const FastAllocatorPool& spec = kFastAllocatorPools[i];
+            pools[i].AllocateHeap(spec.name, spec.defaultCapacity, spec.heapTag, &cursor, spec.alignment);
+            EXPECT_EQ(pools[i].Capacity(), i + 1) << spec.name;
+        }
+    }
 }
 
 TEST_F(FastAllocatorTest, FullPoolOverflowsToSingleAllocations) {
@@ -179,6 +237,47 @@ TEST_F(FastAllocatorTest, UnpooledClosedAndReset) {
     EXPECT_EQ(Counted::constructed, 12);
 }
 
+// Elements from outside the pool outlive a Reset or a new pool; they are freed the way they were
+// made even when the pool's alignment has changed in between.
+TEST_F(FastAllocatorTest, OutsideElementsAreFreedByTheAlignmentTheyWereMadeWith) {
+    struct Case {
+        uint32_t madeWith;
+        uint32_t freedUnder;
+        int count;
+        bool newPool;  // a new pool (AllocateHeap) in place of a Reset
+    };
+    const Case cases[] = {
+        {16, 0, 1, false}, {0, 16, 1, false}, {16, 0, 3, false}, {0, 16, 3, false},
+        {0, 64, 1, false}, {16, 32, 3, false}, {16, 0, 1, true},  {0, 16, 3, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const uint32_t live = MemLiveUnitCount();
+        {
+            CFastAllocator<Counted> pool;
+            ASSERT_EQ(pool.AllocateHeap("AnimInstances", 1, 17, nullptr, c.madeWith), 1);
+            pool.New();  // fills the pool
+            Counted* outside = c.count == 1 ? pool.New() : pool.NewArray(c.count);
+            if (c.madeWith != 0) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(outside) % c.madeWith, 0u);
+            }
+            if (c.newPool) {
+                ASSERT_EQ(pool.AllocateHeap("AnimInstances", 1, 17, nullptr, c.freedUnder), 1);
+            } else {
+                pool.Reset(c.freedUnder);
+            }
+            EXPECT_EQ(pool.Alignment(), c.freedUnder);
+            pool.DeleteArray(&outside, c.count);
+            EXPECT_EQ(outside, nullptr);
+            EXPECT_EQ(Counted::freed, c.count) << c.madeWith << " " << c.freedUnder;
+            EXPECT_EQ(Counted::destroyed - (c.newPool ? 1 : 0), c.count)
+                << c.madeWith << " " << c.freedUnder;
+        }
+        EXPECT_EQ(MemLiveUnitCount(), live) << c.madeWith << " " << c.freedUnder << " " << c.count;
+        EXPECT_EQ(Counted::constructed, Counted::destroyed);
+    }
+}
+
 TEST_F(FastAllocatorTest, AlignedBlockKeepsTheDistanceInTheByteBeforeIt) {
     for (uint32_t alignment : {16u, 32u, 64u}) {
         CFastAllocator<Plain64> pool;
@@ -190,8 +289,8 @@ TEST_F(FastAllocatorTest, AlignedBlockKeepsTheDistanceInTheByteBeforeIt) {
         const unsigned distance = bytes[-1];
         EXPECT_GE(distance, 1u);
         EXPECT_LE(distance, alignment);
-        const MemAllocUnit* unit = MemFindUnit(bytes - distance);
-        ASSERT_NE(unit, nullptr) << alignment;
+        const std::optional<MemAllocUnit> unit = MemFindUnit(bytes - distance);
+        ASSERT_TRUE(unit.has_value()) << alignment;
         EXPECT_EQ(unit->reportedSize, alignment + 2 * sizeof(Plain64));
         // The system heap's blocks start on 16 bytes, so a 16-aligned pool always moves a step.
         if (alignment == 16 && reinterpret_cast<uintptr_t>(unit->reportedAddress) % 16 == 0) {
@@ -225,6 +324,19 @@ TEST(ListNode, AppendWalkAndDelete) {
         nodes[i]->Data()->id = i;
     }
     EXPECT_EQ(Region::alive, 4);
+    // The owner of a node's T names the node type, so lists of different types tell apart.
+    {
+        const std::optional<MemAllocUnit> region = MemFindUnit(nodes[0]->Data());
+        ASSERT_TRUE(region.has_value());
+        EXPECT_STREQ(region->function, "ListNode<{anonymous}::Region>::__ctor");
+        MEM_OWNER("Test", "ListNode test");
+        auto* other = new ListNode<Plain64>;
+        const std::optional<MemAllocUnit> plain = MemFindUnit(other->Data());
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_STREQ(plain->function, "ListNode<{anonymous}::Plain64>::__ctor");
+        MEM_OWNER("Test", "ListNode test");
+        delete other;
+    }
     nodes[1]->Append(nodes[0]);
     nodes[2]->Append(nodes[1]);  // any node of the list will do
     nodes[3]->Append(nodes[0]);

@@ -3,10 +3,12 @@
 #include "FileTestSupport.h"
 
 #include "Core/MemBuffers.h"
+#include "platform/os/Os.h"
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 
 using filetest::FileLayerTest;
@@ -146,6 +148,26 @@ TEST_F(FileLayerTest, ScanDirectorySkipsDotNamesAndFoldersAndStopsOnRequest) {
     EXPECT_EQ(ScanDirectory(1, "Scan", "", "*", stop, &calls), 1);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(ScanDirectory(1, "NoSuchFolder", "", "*", collect, &seen), 0);
+
+    // Only a plain folder is left out of the matches: a read-only one carries another attribute
+    // and is reported as an entry, and is still scanned into.
+    WriteFile("Scan/Locked.txt/e.txt");
+    const std::filesystem::path locked = root_ + "/Scan/Locked.txt";
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const std::vector<plat::FindData> entries = plat::FindFiles(root_ + "\\Scan\\*.txt");
+    std::map<std::string, uint32_t> attributes;
+    for (const plat::FindData& entry : entries) attributes[entry.name] = entry.attributes;
+    EXPECT_EQ(attributes["a.txt"], plat::kFileAttributeNormal);
+    EXPECT_EQ(attributes["folder.txt"], plat::kFileAttributeDirectory);
+    EXPECT_EQ(attributes["Locked.txt"], plat::kFileAttributeDirectory | plat::kFileAttributeReadOnly);
+    EXPECT_EQ(attributes[".hidden.txt"], plat::kFileAttributeHidden);
+    seen.clear();
+    EXPECT_EQ(ScanDirectory(1, "Scan", "", "*.txt", collect, &seen), 0);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(seen, (std::set<std::string>{"Scan\\a.txt", "Scan\\Locked.txt", "Scan\\Sub\\c.txt",
+                                           "Scan\\Locked.txt\\e.txt"}));
 }
 
 TEST_F(FileLayerTest, FileTimesCompareOnlyExistingFiles) {

@@ -11,6 +11,9 @@
 #include "render/Pi2Sections.h"
 #include "render/TextureDevice.h"
 #include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "shell/gui/GUIDeviceRenderer.h"
+#include "shell/gui/GUIPicture.h"
 
 #include <memory>
 #include <string>
@@ -94,6 +97,48 @@ TEST_F(FullScreenImageTest, DrawingScalesToTheModeWithBilinearFilteringOnlyWhenS
         EXPECT_EQ(device_.Lines("DrawPrimitiveUP 6 2 28").size(), static_cast<size_t>(picture.TileCount()));
         picture.ReleaseTiles();
     }
+}
+
+// The GUI's renderer puts a picture's tiles into whichever world texture manager is current when
+// it loads the picture (an environment reset replaces the manager), and reports the size of a
+// page's texture as the device made it.
+TEST_F(FullScreenImageTest, GuiRendererLoadsPicturesIntoTheCurrentWorldManager)
+{
+    WritePicture("Back.bmp", 640, 480);
+    MEM_OWNER("FullScreenImageTest", "GuiRenderer");
+    auto replacement = std::make_unique<CTextureManager>();
+    CTextureManager* current = textures_.get();
+    CGUIDeviceRenderer renderer(device_.device.get(), nullptr, nullptr, &current);
+    const int firstBefore = textures_->Count();
+    const int secondBefore = replacement->Count();
+    CGUIPicture* first = renderer.LoadPicture("Back.bmp");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(textures_->Count(), firstBefore + 6);
+    current = replacement.get();
+    CGUIPicture* second = renderer.LoadPicture("Back.bmp");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(replacement->Count(), secondBefore + 6);
+    EXPECT_EQ(textures_->Count(), firstBefore + 6);
+
+    CTexturePage* page = nullptr;
+    for (int i = 0; i < replacement->Count() && !page; ++i) {
+        CTexturePage* candidate = replacement->GetTexturePage(i);
+        if (candidate && candidate->texture) page = candidate;
+    }
+    ASSERT_NE(page, nullptr);
+    page->width = 1;
+    page->height = 1;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(renderer.GetTextureSize(page, width, height));
+    EXPECT_GE(width, 128u);
+    EXPECT_GE(height, 128u);
+
+    MEM_OWNER("FullScreenImageTest", "GuiRenderer");
+    delete second;
+    MEM_OWNER("FullScreenImageTest", "GuiRenderer");
+    delete first;
+    MEM_OWNER("FullScreenImageTest", "GuiRenderer");
+    replacement.reset();
 }
 
 TEST_F(FullScreenImageTest, LargePicturesGetAllTheirTilesAndBadFilesAreRefused)

@@ -3,6 +3,7 @@
 // empties, the level heaps, and what an environment reset renews.
 #include <gtest/gtest.h>
 
+#include "Core/ByteStream.h"
 #include "Core/Catalogue.h"
 #include "Core/Clock.h"
 #include "Core/CommandSwitch.h"
@@ -335,6 +336,37 @@ TEST_F(GameSystemTest, EnvironmentResetRenewsTheWorldUnlessItIsKept) {
         releaseLevelHeaps();
         g_pGlobalHeap->Reset();
     }
+}
+
+// The timer pool made anew by an environment reset still names its callbacks by save code, so a
+// save after the reset writes the same bytes as one before it.
+TEST_F(GameSystemTest, TimersSaveTheSameBeforeAndAfterAnEnvironmentReset) {
+    StartGame();
+    SetTimerCallbackEntry(3, &countFiring);
+    auto saveOneTimer = [] {
+        allocateLevelHeaps();
+        TimerRequest request;
+        request.callback = &countFiring;
+        request.delay = 500;
+        request.interval = 250;
+        request.parameters[1] = 0x1234;
+        EXPECT_NE(g_pTimerManager->AddTimer(request), nullptr);
+        ByteWriter out;
+        uint32_t written = 0;
+        EXPECT_TRUE(g_pTimerManager->Save(out, 10, written));
+        EXPECT_EQ(written, 1u);
+        releaseLevelHeaps();
+        g_pGlobalHeap->Reset();
+        return out.Buffer();
+    };
+    const std::vector<uint8_t> before = saveOneTimer();
+    ASSERT_EQ(before.size(), CTimerManager::kSavedRecordSize);
+    EXPECT_EQ(before[64], kTimerCodeBase + 3);
+    for (int keepWorld : {0, 1}) {
+        KelmResetEnvironment(keepWorld);
+        EXPECT_EQ(saveOneTimer(), before) << keepWorld;
+    }
+    SetTimerCallbackEntry(3, nullptr);
 }
 
 }  // namespace

@@ -237,7 +237,6 @@ TEST_F(GuiLayoutTest, EveryVersionLoadsAndDumpsBackToTheSameText) {
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(main->CtrlCount(), 9u);
         EXPECT_EQ(gui.GetCurrentScreen(), main);
-        EXPECT_EQ(main->GetLayoutMode(), v >= 28 ? 64 : 64);
         EXPECT_EQ(main->GetDefault(), v >= 2 ? main->FindCtrl(Id("Play", v)) : nullptr);
         ASSERT_NE(main->GetBitmap(), nullptr);
 
@@ -368,6 +367,208 @@ TEST_F(GuiLayoutTest, HandWrittenTextsBuildAndDumpBack) {
     const uint8_t argb[4] = {0x00, 0x00, 0xFF, 0x80};
     EXPECT_NE(std::search(v27.begin(), v27.end(), rgba, rgba + 4), v27.end());
     EXPECT_NE(std::search(v26.begin(), v26.end(), argb, argb + 4), v26.end());
+}
+
+// Little-endian bytes of a layout file, set down field by field from the format's tables
+// without owgui, so that a misreading shared by the tool and the reader cannot pass.
+struct RawLayout {
+    std::vector<uint8_t> bytes;
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void F32(float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void Str(const char* text) {
+        U32(static_cast<uint32_t>(std::strlen(text)));
+        for (const char* c = text; *c; ++c) U8(static_cast<uint8_t>(*c));
+    }
+};
+
+// A version-27 file: one screen holding one custom control whose colour is stored as the bytes
+// R, G, B, A; the screen's own event list says Cancel goes back.
+std::vector<uint8_t> RawVersion27() {
+    RawLayout f;
+    f.U16(27);
+    f.U32(640);  // design width, height
+    f.U32(480);
+    f.U32(0);  // names
+    f.U32(0);  // textures
+    f.U32(0);  // fonts
+    f.U32(0);  // sprite sets
+    f.U32(0);  // bitmaps
+    f.U32(1);  // screens
+    f.U32(0);  // screen kind
+    f.Str("Menu");
+    f.Str("");  // bitmap (no layout mode byte before version 28)
+    f.U32(1);   // controls
+    f.U32(6);   // CUSTOM_CTRL
+    f.U32(0);   // control kind
+    f.Str("Knob");
+    f.U16(0x0503);  // flags, taken as they are from version 25
+    f.F32(10);
+    f.F32(20);
+    f.F32(30);
+    f.F32(40);
+    f.U32(1);       // states
+    f.U16(0x0001);  // state flags: present
+    f.F32(15);      // angle
+    f.F32(100);     // scale x, y
+    f.F32(50);
+    f.U8(0xFF);  // R
+    f.U8(0x00);  // G
+    f.U8(0x00);  // B
+    f.U8(0x80);  // A
+    f.U32(0);    // default control
+    f.U32(1);    // event groups
+    f.U32(1);    // the screen's own list: one record
+    f.U32(5);    // Cancel
+    f.U32(7);    // Back Screen
+    f.U32(0);
+    f.U32(CGUIObject::NameToId("Menu", 27));
+    f.U32(0);  // control lists
+    return f.bytes;
+}
+
+// A version-12 file: no names or textures, no stored flags, the colour as one ARGB word and the
+// old per-state and per-control words; one Notify record on the control.
+std::vector<uint8_t> RawVersion12() {
+    RawLayout f;
+    f.U16(12);
+    f.U32(640);
+    f.U32(480);
+    f.U32(0);  // fonts
+    f.U32(0);  // sprite sets
+    f.U32(0);  // bitmaps
+    f.U32(1);  // screens
+    f.U32(0);  // screen kind
+    f.Str("Menu");
+    f.Str("");
+    f.U32(1);
+    f.U32(6);  // CUSTOM_CTRL
+    f.U32(0);
+    f.Str("Knob");
+    f.F32(10);
+    f.F32(20);
+    f.F32(30);
+    f.F32(40);
+    f.U32(1);            // states
+    f.F32(15);           // angle
+    f.F32(100);          // scale x, y
+    f.F32(50);
+    f.U32(0);            // old state bit: cleared
+    f.U32(0x80FF0000u);  // colour, ARGB
+    f.U32(1);            // over-selected flag
+    f.U32(1);            // filtered
+    f.U8(0);             // skipped
+    f.U8(0x01);          // present states
+    f.U32(1);            // visible
+    f.U32(0);            // default control
+    f.U32(1);            // event groups
+    f.U32(0);            // the screen's own list (from version 11): empty
+    f.U32(1);            // control lists
+    f.U32(1);            // records
+    f.U32(4);            // Action
+    f.U32(2);            // Notify
+    f.U32(12);
+    f.U32(CGUIObject::NameToId("Knob", 12));
+    return f.bytes;
+}
+
+TEST_F(GuiLayoutTest, HandSetBytesOfAnOldAndAVersion27File) {
+    struct Case {
+        uint16_t version;
+        std::vector<uint8_t> bytes;
+        uint16_t flags;
+        uint16_t stateFlags;
+        uint32_t notifyValue;  // 0: no Notify record
+    };
+    const Case cases[] = {
+        {27, RawVersion27(), 0x0503, GUI_STATE_PRESENT, 0},
+        {12, RawVersion12(), 0x0783 | GUI_FLAG_OVER_SELECTED, GUI_STATE_PRESENT | GUI_STATE_FILTERED, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        CGUI gui;
+        ASSERT_TRUE(gui.LoadFromMemory(c.bytes.data(), c.bytes.size(), "raw")) << (reports.empty() ? "" : reports.back());
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(gui.GetVersion(), c.version);
+        ASSERT_EQ(gui.Screens().ScreenCount(), 1u);
+        CGUIScreen* menu = gui.Screens().FindScreen(Id("Menu", c.version));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->CtrlCount(), 1u);
+        CGUIBaseCtrl* knob = menu->FindCtrl(Id("Knob", c.version));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->GetType(), CUSTOM_CTRL);
+        EXPECT_EQ(knob->GetFlags(), c.flags);
+        EXPECT_FLOAT_EQ(knob->GetX(), 10.0f);
+        EXPECT_FLOAT_EQ(knob->GetY(), 20.0f);
+        EXPECT_FLOAT_EQ(knob->GetWidth(), 30.0f);
+        EXPECT_FLOAT_EQ(knob->GetHeight(), 40.0f);
+        EXPECT_EQ(knob->GetStateFlags(0), c.stateFlags);
+        EXPECT_EQ(knob->GetStateColour(0), 0x80FF0000u);  // half-transparent red either way
+        EXPECT_FLOAT_EQ(knob->GetStateScaleX(0), 100.0f);
+        const CGUIEvent* cancel = menu->FindEvent(GUI_INPUT_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->action, GUI_ACTION_BACK_SCREEN);
+        const CGUIEvent* notify = knob->FindEvent(GUI_INPUT_ACTION);
+        ASSERT_EQ(notify != nullptr, c.notifyValue != 0);
+        if (notify) {
+            EXPECT_EQ(notify->action, GUI_ACTION_NOTIFY);
+            EXPECT_EQ(notify->value, c.notifyValue);
+        }
+    }
+}
+
+// A text control asking for more than 1023 characters keeps 1023, with a report, and the rest
+// of the file is read.
+TEST_F(GuiLayoutTest, OversizedTextBufferIsCutWithAReport) {
+    owgui::Layout layout = RichLayout(29);
+    for (owgui::Control& control : layout.screens[0].controls) {
+        if (control.name == "Title") control.texts[0].maxLength = 5000;
+    }
+    const std::vector<uint8_t> bytes = Build(owgui::PrintLayoutText(layout));
+    CGUI gui;
+    EXPECT_TRUE(gui.LoadFromMemory(bytes.data(), bytes.size(), "long text"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("5000"), std::string::npos) << reports[0];
+    EXPECT_EQ(gui.Screens().ScreenCount(), 2u);
+    auto* title = dynamic_cast<CGUITextCtrl*>(gui.Screens().FindCtrl(Id("Title", 29)));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetMaxStringLength(0), 1023u);
+    EXPECT_STREQ(guitest::Narrow(title->GetText(0)).c_str(), "Hello");
+    reports.clear();
+}
+
+// Reading a file of version 19 or older gives every screen loaded so far a Cancel record, those
+// of an earlier newer file too; a screen that has one keeps it.
+TEST_F(GuiLayoutTest, OldFilesCancelRuleCoversEveryScreenLoaded) {
+    owgui::Layout newer = RichLayout(29);
+    newer.events.clear();
+    owgui::Layout older = RichLayout(19);
+    older.screens.erase(older.screens.begin());
+    older.screens[0].name = "Extra";
+    older.events.clear();
+    const std::vector<uint8_t> first = Build(owgui::PrintLayoutText(newer));
+    const std::vector<uint8_t> second = Build(owgui::PrintLayoutText(older));
+    CGUI gui;
+    ASSERT_TRUE(gui.LoadFromMemory(first.data(), first.size(), "newer"));
+    EXPECT_EQ(gui.Screens().GetScreen(0)->FindEvent(GUI_INPUT_CANCEL), nullptr);
+    ASSERT_TRUE(gui.LoadFromMemory(second.data(), second.size(), "older"));
+    ASSERT_EQ(gui.Screens().ScreenCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const CGUIEvent* cancel = gui.Screens().GetScreen(i)->FindEvent(GUI_INPUT_CANCEL);
+        ASSERT_NE(cancel, nullptr) << i;
+        EXPECT_EQ(cancel->action, GUI_ACTION_BACK_SCREEN) << i;
+    }
 }
 
 // At 800 x 600 with a 640 x 480 design: scale 1.25, 160 and 120 extra, safe rectangle

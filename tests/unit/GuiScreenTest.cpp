@@ -15,6 +15,7 @@
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUICustomCtrl.h"
 #include "platform/os/Os.h"
+#include "shell/gui/GUIEventQueue.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
 #include "shell/gui/GUITextCtrl.h"
@@ -279,7 +280,30 @@ TEST_F(GuiScreenTest, NotifyActionsReachTheGameThroughTheQueue) {
     for (int i = 0; i < 40; ++i) Press(GUI_INPUT_DELETE);
     while (gui.DispatchQueuedEvent()) {
     }
-    EXPECT_EQ(g_consumed.size(), static_cast<size_t>(CGUIEventQueue::kSize - 1));
+    EXPECT_EQ(g_consumed.size(), static_cast<size_t>(CGUIEventQueue::kSize));
+}
+
+// The queue holds all 20 entries, oldest first, across the wrap of its ring; the 21st is refused.
+TEST(GuiEventQueue, HoldsTwentyInOrderAcrossTheWrap) {
+    CGUIEventQueue queue;
+    EXPECT_FALSE(queue.Push(1, nullptr));  // no consumer yet
+    queue.SetConsumer([](int32_t, CGUIObject*) { return 0; });
+    int32_t id = 0;
+    CGUIObject* object = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 7; ++i) {  // moves the ring's start on the second round
+            ASSERT_TRUE(queue.Push(-1, nullptr));
+            ASSERT_EQ(queue.Pop(id, object), 1);
+        }
+        for (int32_t i = 0; i < CGUIEventQueue::kSize; ++i) EXPECT_TRUE(queue.Push(100 + i, nullptr)) << i;
+        EXPECT_FALSE(queue.Push(999, nullptr));
+        for (int32_t i = 0; i < CGUIEventQueue::kSize; ++i) {
+            ASSERT_EQ(queue.Pop(id, object), 1) << i;
+            EXPECT_EQ(id, 100 + i);
+        }
+        EXPECT_EQ(queue.Pop(id, object), 0);
+        EXPECT_TRUE(queue.IsEmpty());
+    }
 }
 
 TEST_F(GuiScreenTest, EventModeDecidesWhetherTheGameHearsNotifications) {

@@ -491,6 +491,49 @@ TEST_F(InputTest, IdleTimeFollowsTheGameClock)
     EXPECT_NEAR(InputGetIdleTime(), 0.0f, 1e-3f);
 }
 
+// The wait takes only mouse and keyboard messages; everything else stays in the queue as it was
+// posted, in its order and with its own time.
+TEST_F(InputTest, WaitForInputLeavesOtherMessagesWhereTheyAre)
+{
+    plat::Msg msg;
+    while (plat::PeekMessage(msg, true)) {
+    }
+    plat::PostMessage(nullptr, plat::WM_SIZE, 1, 0);
+    plat::PostMessage(nullptr, plat::WM_KEYDOWN, 'A', 0);
+    plat::PostMessage(nullptr, plat::WM_MOUSEMOVE, 0, 0);
+    plat::PostMessage(nullptr, plat::WM_PAINT, 2, 0);
+    plat::PostMessage(nullptr, plat::WM_CHAR, 'a', 0);
+    plat::Msg first;
+    ASSERT_TRUE(plat::PeekMessage(first, false));
+    const uint32_t postedAt = first.time;
+
+    InputWaitForInput(60);
+
+    std::vector<std::pair<uint32_t, plat::WPARAM>> left;
+    std::vector<uint32_t> times;
+    while (plat::PeekMessage(msg, true)) {
+        left.emplace_back(msg.message, msg.wParam);
+        times.push_back(msg.time);
+    }
+    const std::vector<std::pair<uint32_t, plat::WPARAM>> expected = {{plat::WM_SIZE, 1}, {plat::WM_PAINT, 2}};
+    EXPECT_EQ(left, expected);
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times[0], postedAt);
+
+    // A filtered look leaves the rest in order and always takes a quit request.
+    plat::PostMessage(nullptr, plat::WM_SIZE, 3, 0);
+    plat::PostMessage(nullptr, plat::WM_KEYUP, 'B', 0);
+    plat::PostQuitMessage(7);
+    ASSERT_TRUE(plat::PeekMessage(msg, true, plat::WM_KEYDOWN, plat::WM_SYSCHAR));
+    EXPECT_EQ(msg.message, plat::WM_KEYUP);
+    ASSERT_TRUE(plat::PeekMessage(msg, true, plat::WM_KEYDOWN, plat::WM_SYSCHAR));
+    EXPECT_EQ(msg.message, plat::WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+    ASSERT_TRUE(plat::PeekMessage(msg, true));
+    EXPECT_EQ(msg.message, plat::WM_SIZE);
+    EXPECT_FALSE(plat::PeekMessage(msg, true, plat::WM_KEYDOWN, plat::WM_SYSCHAR));
+}
+
 TEST_F(InputTest, WaitForInputEndsOnTimeoutButtonOrClose)
 {
     auto elapsedMs = [](auto start) {

@@ -100,31 +100,63 @@ TEST(MatrixTest, RotationsOfTheIdentity)
     ExpectMatrix(m, zx);
 }
 
-TEST(MatrixTest, FromDirection)
+// The rotation is a pitch about X by asin(y / |(y, z)|) followed by a yaw about Y by
+// asin(x / |d|), with +-X taken as plain yaws of 90 degrees. Being made of arcsines it cannot tell
+// a backward direction from the forward one: (0, 0, -1) gives the identity as (0, 0, 1) does.
+// The window glazier relies on that: it projects a pane's points with the rotation of the pane's
+// normal and lays the shards back with that of the reversed normal, which for a pane facing -Z
+// must be the same identity.
+TEST(MatrixTest, FromDirectionOverTheAxesAndDiagonals)
 {
-    _MATRIX yaw90 = Identity();
-    yaw90.RotateY(90);
-    _MATRIX yawMinus90 = Identity();
-    yawMinus90.RotateY(-90);
-    _MATRIX pitch90 = Identity();
-    pitch90.RotateX(90);
-    struct Case { FVEC3 direction; _MATRIX expected; };
-    const Case cases[] = {
-        {{0, 0, 1}, Identity()},        {{1, 0, 0}, yaw90},   {{0.99995f, 0, 0.01f}, yaw90},
-        {{-1, 0, 0}, yawMinus90},       {{0, 1, 0}, pitch90}, {{5, 0, 0}, yaw90},
-        {{0, 0, 0}, Identity()},
+    struct Case {
+        FVEC3 direction;
+        float pitch;  // degrees about X, then
+        float yaw;    // degrees about Y
     };
+    const float diagonalYaw = 35.264389f;  // asin(1 / sqrt(3))
+    const Case cases[] = {
+        {{0, 0, 1}, 0, 0},     {{0, 0, -1}, 0, 0},         {{1, 0, 0}, 0, 90},
+        {{-1, 0, 0}, 0, -90},  {{0, 1, 0}, 90, 0},         {{0, -1, 0}, -90, 0},
+        {{5, 0, 0}, 0, 90},    {{0.99995f, 0, 0.01f}, 0, 90}, {{0.5f, 0.5f, 0.5f}, 45, diagonalYaw},
+        {{-0.6f, 0, -0.8f}, 0, -36.869898f}, {{0, 1, -1}, 45, 0},        {{-2, -2, 2}, -45, -diagonalYaw},
+        {{0, 0, 0}, 0, 0},
+    };
+    // (The +-X test looks at x as given, so (1, 1, 1) counts as +X; the diagonals are unit.)
     for (const Case& c : cases) {
+        _MATRIX expected = Identity();
+        expected.RotateX(c.pitch);
+        expected.RotateY(c.yaw);
         _MATRIX m;
         m.FromDirection(c.direction);
+        SCOPED_TRACE(testing::Message() << c.direction.x << ", " << c.direction.y << ", " << c.direction.z);
         EXPECT_EQ(m.IsUsable(), 1);
-        ExpectMatrix(m, c.expected);
+        ExpectMatrix(m, expected, 2e-5f);
     }
     _MATRIX rolled;
     rolled.FromDirectionRoll(FVEC3{0, 0, 1}, 90);
     _MATRIX roll90 = Identity();
     roll90.RotateZ(90);
     ExpectMatrix(rolled, roll90);
+}
+
+// What the glazier needs of a pane standing upright (or lying along X): the rotation of the
+// reversed normal undoes that of the normal, so shards land where their points were taken.
+TEST(MatrixTest, FromDirectionOfTheReversedNormalUndoesTheNormals)
+{
+    const FVEC3 normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0.6f, 0, 0.8f}, {0, 0.6f, 0.8f}};
+    for (const FVEC3& n : normals) {
+        _MATRIX there, back;
+        there.FromDirection(n);
+        back.FromDirection(FVEC3{-n.x, -n.y, -n.z});
+        const FVEC3 point{3, -2, 5};
+        FVEC3 projected, restored;
+        there.TransformNormal(point, projected);
+        back.TransformNormal(projected, restored);
+        SCOPED_TRACE(testing::Message() << n.x << ", " << n.y << ", " << n.z);
+        EXPECT_NEAR(restored.x, point.x, 1e-4f);
+        EXPECT_NEAR(restored.y, point.y, 1e-4f);
+        EXPECT_NEAR(restored.z, point.z, 1e-4f);
+    }
 }
 
 TEST(MatrixTest, DecomposeWorkedValue)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -72,13 +73,32 @@ TEST(MemTrack, SizeZeroGivesADistinctOneByteBlock) {
     auto* first = static_cast<unsigned char*>(MemNew(0));
     auto* second = static_cast<unsigned char*>(MemNew(0));
     EXPECT_NE(first, second);
-    const MemAllocUnit* unit = MemFindUnit(first);
-    ASSERT_NE(unit, nullptr);
+    const std::optional<MemAllocUnit> unit = MemFindUnit(first);
+    ASSERT_TRUE(unit.has_value());
     EXPECT_EQ(unit->reportedSize, 1u);
     EXPECT_EQ(unit->actualSize, 1u);
     EXPECT_EQ(first[0], 0xCE);
     MemDelete(first);
     MemDelete(second);
+}
+
+// The record found is a copy: releasing the block (whose unit goes back to the reservoir and is
+// handed out again) leaves what the caller holds as it was.
+TEST(MemTrack, FoundUnitIsACopyThatOutlivesTheBlock) {
+    MEM_OWNER("Files", "CFileCache2::Read");
+    void* block = MemNew(24);
+    const std::optional<MemAllocUnit> unit = MemFindUnit(block);
+    ASSERT_TRUE(unit.has_value());
+    EXPECT_EQ(unit->next, nullptr);
+    EXPECT_EQ(unit->prev, nullptr);
+    MemDelete(block);
+    EXPECT_FALSE(MemFindUnit(block).has_value());
+    MEM_OWNER("Other", "Other::Other");
+    void* reuse = MemNew(8);
+    EXPECT_EQ(unit->reportedAddress, block);
+    EXPECT_EQ(unit->reportedSize, 24u);
+    EXPECT_STREQ(unit->function, "CFileCache2::Read");
+    MemDelete(reuse);
 }
 
 TEST(MemTrack, FillPatternRunsFromTheStartOffset) {
@@ -144,8 +164,8 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
         const uint32_t counter = MemAllocationCounter();
         MemSetOwner(c.file, 77, c.function);
         void* block = MemNewArray(40);
-        const MemAllocUnit* unit = MemFindUnit(block);
-        ASSERT_NE(unit, nullptr);
+        const std::optional<MemAllocUnit> unit = MemFindUnit(block);
+        ASSERT_TRUE(unit.has_value());
         EXPECT_STREQ(unit->sourceFile, c.storedFile);
         EXPECT_STREQ(unit->function, c.storedFunction);
         EXPECT_EQ(std::strlen(unit->function), std::strlen(c.storedFunction));
@@ -240,8 +260,8 @@ TEST(MemTrack, AlignedOperatorsKeepTheAlignment) {
     Wide* many = new Wide[3];
     EXPECT_EQ(reinterpret_cast<uintptr_t>(one) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(many) % 64, 0u);
-    const MemAllocUnit* unit = MemFindUnit(one);
-    ASSERT_NE(unit, nullptr);
+    const std::optional<MemAllocUnit> unit = MemFindUnit(one);
+    ASSERT_TRUE(unit.has_value());
     EXPECT_EQ(unit->reportedSize, sizeof(Wide));
     EXPECT_EQ(unit->allocationType, static_cast<uint32_t>(MEM_NEW));
     EXPECT_EQ(MemLiveUnitCount(), live + 2);
@@ -303,10 +323,10 @@ TEST(MemTrack, ThreadsAllocateAndReleaseConcurrently) {
                 const size_t size = 16 + static_cast<size_t>((round * 7 + t * 13) % 241);
                 MEM_OWNER("Test", kOwners[t]);
                 window[slot] = new unsigned char[size];
-                const MemAllocUnit* unit = MemFindUnit(window[slot]);
+                const std::optional<MemAllocUnit> unit = MemFindUnit(window[slot]);
                 // The owner set on this thread is the one recorded, whatever the others do.
                 const unsigned char last = window[slot][size - 1];
-                if (unit == nullptr || std::strcmp(unit->function, kOwners[t]) != 0 ||
+                if (!unit || std::strcmp(unit->function, kOwners[t]) != 0 ||
                     unit->reportedSize != size || last != kFresh[(size - 1) % 4]) {
                     ++faults;
                 }
@@ -341,8 +361,8 @@ TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
                 const size_t size = 16 + static_cast<size_t>((i * 37 + pair * 11) % 241);
                 MEM_OWNER("Test", "Producer");
                 auto* block = new unsigned char[size];
-                const MemAllocUnit* unit = MemFindUnit(block);
-                if (unit == nullptr) {
+                const std::optional<MemAllocUnit> unit = MemFindUnit(block);
+                if (!unit) {
                     ++faults;
                 } else {
                     numbers[pair][i] = unit->allocationNumber;
@@ -407,8 +427,8 @@ TEST(MemTrack, ManyOwnersInTurnKeepTheirOwnTexts) {
         for (const auto& [file, function] : owners) {
             MemSetOwner(files[file], 5, functions[function]);
             void* block = MemNew(8);
-            const MemAllocUnit* unit = MemFindUnit(block);
-            ASSERT_NE(unit, nullptr);
+            const std::optional<MemAllocUnit> unit = MemFindUnit(block);
+            ASSERT_TRUE(unit.has_value());
             EXPECT_STREQ(unit->sourceFile, files[file] + 4);
             EXPECT_STREQ(unit->function, functions[function]);
             MemDelete(block);

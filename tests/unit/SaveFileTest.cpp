@@ -298,6 +298,8 @@ TEST_F(SaveFileTest, ABlockThatDoesNotFitFailsTheSaveCleanly) {
         {"cameras beyond the buffer", [this] { world.blocks[FSB_CAMERAS] = Pattern(300000, 9); }},
         {"emitters beyond their 640 bytes", [this] { world.blocks[FSB_EMITTERS] = Pattern(641, 9); }},
         {"an object record longer than its type's", [this] { world.Find(30)->kind.resize(37); }},
+        {"a level block larger than the room left", [] { savetest::FakeLevel::DeclaredSize() = 1 << 20; }},
+        {"a level block longer than the level said", [] { savetest::FakeLevel::DeclaredSize() = 8; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +310,7 @@ TEST_F(SaveFileTest, ABlockThatDoesNotFitFailsTheSaveCleanly) {
         EXPECT_TRUE(reports.Contains("nothing was saved"));
         EXPECT_FALSE(std::filesystem::exists(path));
         world = savetest::FakeWorld{};
+        savetest::FakeLevel::DeclaredSize() = -1;
     }
 }
 

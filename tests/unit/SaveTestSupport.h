@@ -259,8 +259,14 @@ struct FakeLevel {
         if (code == 77) ++Events77();
         return 1;
     }
+    // The most the level says its block takes; -1: the block's own size.
+    static int& DeclaredSize() {
+        static int size = -1;
+        return size;
+    }
+    static int SaveSize() { return DeclaredSize() >= 0 ? DeclaredSize() : static_cast<int>(State().size()); }
     static LevelFuncs& Table() {
-        static LevelFuncs table{nullptr, nullptr, &OnEvent, &Save, &Load, nullptr};
+        static LevelFuncs table{nullptr, nullptr, &OnEvent, &Save, &Load, &SaveSize};
         return table;
     }
 };
@@ -298,6 +304,7 @@ protected:
         g_localPlayerCount = 0;
         for (CLocalPlayer& player : g_localPlayers) player = CLocalPlayer{};
         FakeLevel::State().clear();
+        FakeLevel::DeclaredSize() = -1;
         FakeLevel::Events77() = 0;
         g_pLevelTable = nullptr;
         clocks.Step(2000);

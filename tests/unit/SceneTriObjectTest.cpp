@@ -56,7 +56,7 @@ std::vector<const void*> HeldBlocks(const CTriObject& object)
 int LiveBlocks(const std::vector<const void*>& blocks)
 {
     int live = 0;
-    for (const void* block : blocks) live += MemFindUnit(block) != nullptr ? 1 : 0;
+    for (const void* block : blocks) live += MemFindUnit(block).has_value() ? 1 : 0;
     return live;
 }
 
