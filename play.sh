@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 ostwick_install_deps
 
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+ostwick_compiler_cache
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target Ostwick demo_data
 

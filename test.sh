@@ -41,12 +41,7 @@ phase "install packages"
 ostwick_install_deps
 
 jobs=$(nproc)
-# The compiler cache lives with the user, not the checkout, so that a second clone on the same
-# machine starts warm; paths below the checkout are hashed relative to it for the same reason.
-export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ostwick-ccache}"
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+ostwick_compiler_cache
 
 phase "configure"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_TESTS=ON >/dev/null

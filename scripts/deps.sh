@@ -30,3 +30,12 @@ ostwick_install_deps() {
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# The compiler cache lives with the user, not the checkout, so that a second clone on the same
+# machine starts warm; paths below the checkout are hashed relative to it for the same reason.
+ostwick_compiler_cache() {
+  export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ostwick-ccache}"
+  export CCACHE_BASEDIR="$PWD"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+}
