@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,11 @@
 #include <vector>
 
 #include "ShaderTestSupport.h"
+#include "platform/gfx/ShaderCode.h"
+#include "platform/gfx/ShaderTokens.h"
+#include "tools/owshader/ShaderAssembler.h"
+// The tool's assembler and disassembler, compiled into the test as the layout tests do with owgui.
+#include "tools/owshader/ShaderAssembler.cpp"
 
 using namespace shadertest;
 namespace fs = std::filesystem;
@@ -42,22 +48,47 @@ protected:
 
 }  // namespace
 
+// Every demo shader goes through the tool's own assembler and disassembler in this process (a
+// tool run per file would spend most of the test starting programs); the tool itself makes the
+// same round trip on one shader of each kind.
 TEST_F(ShaderToolTest, EveryDemoShaderSurvivesDisassemblyAndAssembly) {
     const fs::path folder = fs::path(plat::ProgramDirectory()) / "data" / "Shaders";
     if (!fs::exists(folder)) GTEST_SKIP() << "the demo data's shaders are not built";
     int files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string path = entry.path().string();
+        const std::string bytes = filetest::ReadWhole(path);
+        ASSERT_TRUE(!bytes.empty() && bytes.size() % 4 == 0) << path;
+        std::vector<uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        const auto kind = (words[0] & plat::shader::kVersionTagMask) == plat::shader::kPixelVersionTag
+                              ? plat::ShaderCode::Kind::Pixel
+                              : plat::ShaderCode::Kind::Vertex;
+        plat::ShaderCode code;
+        std::string error;
+        ASSERT_TRUE(code.Decode(kind, words.data(), words.size(), 96, error)) << path << ": " << error;
+        const std::string text = DisassembleShader(code);
+        AssembledShader again;
+        ASSERT_TRUE(AssembleShader(text, again, error)) << path << ": " << error;
+        EXPECT_EQ(again.words, words) << path;
+        plat::ShaderCode decodedAgain;
+        ASSERT_TRUE(decodedAgain.Decode(kind, again.words.data(), again.words.size(), 96, error)) << path;
+        EXPECT_EQ(DisassembleShader(decodedAgain), text) << path;
+        ++files;
+    }
+    // Seven named vertex shaders, 105 light combinations and two pixel shaders.
+    EXPECT_EQ(files, 114);
+
+    for (const char* name : {"vsDot3.vso", "vsDot3_ddp.vso", "psDot3.pso"}) {
+        const std::string path = (folder / name).string();
+        ASSERT_TRUE(fs::exists(path)) << path;
         const std::string text = root_ + "/program.txt", again = root_ + "/again.bin", text2 = root_ + "/again.txt";
         ASSERT_EQ(Run("dis " + path + " -o " + text), 0) << path << ": " << errors_;
         ASSERT_EQ(Run("asm " + text + " -o " + again), 0) << path << ": " << errors_;
         EXPECT_EQ(filetest::ReadWhole(again), filetest::ReadWhole(path)) << path;
         ASSERT_EQ(Run("dis " + again + " -o " + text2), 0) << path;
         EXPECT_EQ(filetest::ReadWhole(text2), filetest::ReadWhole(text)) << path;
-        ++files;
     }
-    // Seven named vertex shaders, 105 light combinations and two pixel shaders.
-    EXPECT_EQ(files, 114);
 }
 
 TEST_F(ShaderToolTest, BrokenTokenFilesAreRefused) {
