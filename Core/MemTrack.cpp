@@ -56,6 +56,19 @@
 #include <new>
 #include <system_error>
 
+// Under AddressSanitizer the release fill must first take back the bytes that the sanitizer keeps
+// poisoned inside a live block (see DeallocateTracked).
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTWICK_MEMTRACK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTWICK_MEMTRACK_ASAN 1
+#endif
+#endif
+#ifdef OSTWICK_MEMTRACK_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 [[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::file = "??";
 [[gnu::tls_model("initial-exec")]] thread_local constinit int mem_owner::line = 0;
 [[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::function = "??";
@@ -643,6 +656,12 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
     const size_t reportedSize = unit->reportedSize;
     ReturnUnit(unit);
     if constexpr (kValidateEveryOperation) ValidateAll();
+#ifdef OSTWICK_MEMTRACK_ASAN
+    // An array of objects with destructors starts with the element count, which clang's
+    // AddressSanitizer keeps poisoned while the array lives. The array is gone and the block is
+    // the tracker's again, so the whole block is made addressable before it is filled.
+    __asan_unpoison_memory_region(address, reportedSize);
+#endif
     FillBytes(address, reportedSize, FillPatternFor(kReleasedPattern));
     std::free(actualAddress);
     ResetOwner();
