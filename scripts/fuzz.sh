@@ -66,7 +66,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_target() {
   local name=$1
   local program=build-fuzz/bin/fuzz_$name
-  local corpus=build-fuzz/corpus/$name crashes=build-fuzz/crashes/$name
+  # Absolute paths: the targets work in a folder of their own.
+  local corpus=$root/build-fuzz/corpus/$name crashes=$root/build-fuzz/crashes/$name
   mkdir -p "$corpus" "$crashes" build-fuzz/logs build-fuzz/seeds/"$name"
   if [ ! -x "$program" ]; then
     echo "fuzz.sh: no target $name" >&2
@@ -75,7 +76,7 @@ run_target() {
   # The committed corpus and the seeds are read; new entries go to the first folder only.
   taskset -c "$cpus" "$program" -max_total_time="$time_per_target" -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=1024 -max_len=65536 -close_fd_mask=1 -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$corpus" "tests/fuzz/corpus/$name" "build-fuzz/seeds/$name" \
+    -artifact_prefix="$crashes/" "$corpus" "$root/tests/fuzz/corpus/$name" "$root/build-fuzz/seeds/$name" \
     > "build-fuzz/logs/$name.log" 2>&1 || true
 }
 
@@ -94,13 +95,17 @@ failed=0
 printf "%-16s %8s %12s %10s %8s %8s %s\n" target seconds executions exec/s cov ft result
 for name in "${targets[@]}"; do
   log=build-fuzz/logs/$name.log
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  speed=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  line=$(grep -E '^#[0-9]+' "$log" | tail -1)
-  cov=$(echo "$line" | grep -o 'cov: [0-9]*' | awk '{print $2}')
-  ft=$(echo "$line" | grep -o 'ft: [0-9]*' | awk '{print $2}')
+  execs=$(awk '/^stat::number_of_executed_units:/ {n = $2} END {print n}' "$log")
+  speed=$(awk '/^stat::average_exec_per_sec:/ {n = $2} END {print n}' "$log")
+  line=$(grep -a -E '^#[0-9]+' "$log" | tail -1 || true)
+  cov=$(echo "$line" | grep -o 'cov: [0-9]*' | awk '{print $2}' || true)
+  ft=$(echo "$line" | grep -o 'ft: [0-9]*' | awk '{print $2}' || true)
   result=clean
-  if ls build-fuzz/crashes/"$name"/* >/dev/null 2>&1 || grep -qE 'ERROR: (AddressSanitizer|libFuzzer)|runtime error:' "$log"; then
+  if ! grep -aqE '^#[0-9]+[[:space:]]+DONE' "$log"; then
+    result="did not finish (see $log)"
+    failed=1
+  fi
+  if ls build-fuzz/crashes/"$name"/* >/dev/null 2>&1 || grep -aqE 'ERROR: (AddressSanitizer|libFuzzer)|runtime error:' "$log"; then
     result="FAULT (see $log)"
     failed=1
   fi

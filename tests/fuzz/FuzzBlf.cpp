@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     locale.SetCurrentLanguage(language);
     if (locale.LoadCompiledBinary("Fuzz.loc", 0)) {
         for (uint32_t id : {0u, 5u, 900u, 0xF0000000u, 0xFFFFFFFFu}) locale.GetString(id);
-        for (uint32_t i = 0; i < locale.GetLanguageCount() + 1; ++i) locale.GetLanguageName(i);
-        for (uint32_t i = 0; i < locale.GetSourceCount() + 1; ++i) locale.GetSourceName(i);
+        for (uint32_t i = 0; i < 10; ++i) locale.GetLanguageName(i);
+        for (uint32_t i = 0; i < 10; ++i) locale.GetSourceName(i);
     }
     return 0;
 }

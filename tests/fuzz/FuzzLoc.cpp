@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     locale.SetLocaleFile("Fuzz.loc", 0);
     locale.SetLocaleFile("Second.loc", 1);
     for (int l = 0; l < CLocale::kMaxLanguages; ++l) locale.LoadLanguage(l);
-    for (uint32_t i = 0; i < locale.GetLanguageCount() + 1; ++i) locale.GetLanguageName(i);
+    for (uint32_t i = 0; i < 10; ++i) locale.GetLanguageName(i);
     for (const char* name : {"IDS_TITLE", "IDS_OK", "A"}) {
         const char16_t* text = locale.GetString(CLocale::HashString(name));
         char16_t* copy = nullptr;

@@ -33,6 +33,7 @@ done < <(find "$data" -type f -size -256k -print0)
 # The catalogue targets read the start of the index and the data behind it.
 if [ -f "$data/catalog.dat" ]; then
   mkdir -p "$out/catalogue" "$out/cataloguegz"
-  { head -c 480 "$data/catalog.dat"; tail -c +32769 "$data/catalog.dat" | head -c 60000; } > "$out/catalogue/catalog.dat"
+  { head -c 480 "$data/catalog.dat"
+    dd if="$data/catalog.dat" iflag=skip_bytes,count_bytes skip=32768 count=60000 status=none; } > "$out/catalogue/catalog.dat"
   cp "$out/catalogue/catalog.dat" "$out/cataloguegz/catalog.dat"
 fi
