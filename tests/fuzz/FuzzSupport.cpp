@@ -5,6 +5,7 @@
 #include "Core/FileHandle.h"
 #include "Core/Files.h"
 #include "platform/gfx/NullGfx.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "render/TextureDevice.h"
 
@@ -66,6 +67,8 @@ void Begin()
         InitialiseFileCaches();
         CheckArrayRelease();
     }
+    // The null device keeps its call trace in memory; one input's draws must not slow the next.
+    if (plat::NullGfxDevice* device = plat::LastNullDevice()) device->ClearTrace();
     CloseCatalog();
     SetFilingFlags(0);
     SetFileSearchMode(1);

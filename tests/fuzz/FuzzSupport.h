@@ -15,9 +15,9 @@ class GfxDevice;
 
 namespace fuzz {
 
-// Prepares the process on first use (later calls only put the file layer back on the disk):
-// a fresh temporary folder as working directory and OSTWICK_HOME, the file handle created, no
-// catalogue, no search paths, reports dropped.
+// Prepares the process on first use (later calls only put the file layer back on the disk and
+// drop the null device's trace): a fresh temporary folder as working directory and OSTWICK_HOME,
+// the file handle created, no catalogue, no search paths, reports dropped.
 void Begin();
 // The temporary folder (with no trailing '/').
 const std::string& Folder();
