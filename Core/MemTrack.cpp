@@ -115,7 +115,7 @@ const char* const kUnknownOwner = "??";
 // and passed on as three separate values: MemSetOwner stores them one by one right before the
 // request, and a copy of them as one record would read them back wider than they were stored,
 // which stalls the processor until the stores have left for the cache.
-[[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
+[[maybe_unused]] [[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
 // One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
 // cache line of its own, so that threads on different stripes do not pass lines to and fro.
@@ -156,7 +156,7 @@ constinit MemTrackLock g_logLock;
 constinit bool g_deleteLogOnce = true;
 constinit char g_logPath[4096] = "memory.log";
 
-const char* TypeName(uint32_t type) {
+[[maybe_unused]] const char* TypeName(uint32_t type) {
     return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : kTypeNames[0];
 }
 
@@ -350,13 +350,13 @@ __attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
 }
 
 // "%010p" as the runtime prints it, without the warning that the 0 flag draws on %p.
-const char* PointerText(const void* address, char (&out)[24]) {
+[[maybe_unused]] const char* PointerText(const void* address, char (&out)[24]) {
     std::snprintf(out, sizeof out, "0x%08llx",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
     return out;
 }
 
-size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
+[[maybe_unused]] size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
 
 // ---- the unit reservoir
 
