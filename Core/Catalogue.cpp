@@ -133,7 +133,7 @@ void CCatalog::Open(int slot, const char* name, int reopen, int /*keepExisting*/
     }
     gzbuffer(stream, kStreamBufferSize);
     m_stream = stream;
-    if (!ReadIndex()) {
+    if (!ReadIndex(StoredBytes(resolved.c_str()))) {
         std::memset(m_entries, 0, sizeof(m_entries));
         Close();
         return;
@@ -141,7 +141,17 @@ void CCatalog::Open(int slot, const char* name, int reopen, int /*keepExisting*/
     m_count = kEntryCount;
 }
 
-bool CCatalog::ReadIndex()
+uint64_t CCatalog::StoredBytes(const char* resolvedPath)
+{
+    std::FILE* file = std::fopen(resolvedPath, "rb");
+    if (!file) return 0;
+    long end = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+    std::fclose(file);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+bool CCatalog::ReadIndex(uint64_t storedBytes)
 {
     static uint8_t index[kDataStart];
     const int got = gzread(m_stream, index, kDataStart);
@@ -150,21 +160,34 @@ bool CCatalog::ReadIndex()
                      got < 0 ? 0 : got, kDataStart);
         return false;
     }
+    // The most bytes the catalogue can deliver: a plain file holds what it stores; a compressed
+    // one cannot give more than deflate's largest expansion of its stored bytes.
+    uint64_t limit = gzdirect(m_stream) ? storedBytes : storedBytes * kMaxGzipExpansion;
+    if (limit > 0xFFFFFFFFull) limit = 0xFFFFFFFFull;
+
     ByteReader reader(index, kIndexBytes);
-    int refused = 0;
+    int inIndex = 0;
+    int pastEnd = 0;
     for (Entry& entry : m_entries) {
         entry.key = reader.U32();
         entry.offset = reader.U32();
         entry.size = reader.U32();
-        // An entry inside the index, or one whose end lies beyond 4 GB, cannot be read.
-        const bool bad = entry.key != 0 &&
-                         (entry.offset < kDataStart || entry.size > 0xFFFFFFFFu - entry.offset);
-        if (bad) {
-            ++refused;
+        if (entry.key == 0) continue;
+        // An entry inside the index cannot be read; one that claims more bytes than the file
+        // holds would have its readers ask for memory the file can never fill.
+        if (entry.offset < kDataStart) {
+            ++inIndex;
+            entry = Entry{0, 0, 0};
+        } else if (static_cast<uint64_t>(entry.offset) + entry.size > limit) {
+            ++pastEnd;
             entry = Entry{0, 0, 0};
         }
     }
-    if (refused) DebugMessage("Catalogue %s: %d index entries point outside the data and are ignored", m_path, refused);
+    if (inIndex) DebugMessage("Catalogue %s: %d index entries point into the index and are ignored", m_path, inIndex);
+    if (pastEnd) {
+        DebugMessage("Catalogue %s: %d index entries claim more bytes than the file holds and are ignored", m_path,
+                     pastEnd);
+    }
     return reader.Ok();
 }
 

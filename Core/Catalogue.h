@@ -36,6 +36,9 @@ public:
     static constexpr uint32_t kDataStart = 0x8000;
     static constexpr uint32_t kFillerBytes = kDataStart - kIndexBytes;  // 1,568
     static constexpr size_t kPathSize = 256;
+    // Deflate's largest ratio of output to input bytes: the bound on what a compressed
+    // catalogue of a given stored size can deliver.
+    static constexpr uint64_t kMaxGzipExpansion = 1032;
 
     CCatalog() = default;
     ~CCatalog();
@@ -44,7 +47,8 @@ public:
 
     // Opens the slot's file (a reopen takes the stored path, a fresh open the given name or the
     // slot's default) and reads its index. A file that cannot be opened or read leaves an empty
-    // index, so nothing is found in it.
+    // index, so nothing is found in it. Entries that point into the index or claim more bytes
+    // than the file can deliver are reported and left out.
     void Open(int slot, const char* name, int reopen, int keepExisting);
     void Close();
 
@@ -60,7 +64,9 @@ public:
     static const char* DefaultName(int slot);
 
 private:
-    bool ReadIndex();
+    bool ReadIndex(uint64_t storedBytes);
+    // The size of the catalogue file on disk (0 when it cannot be measured).
+    static uint64_t StoredBytes(const char* resolvedPath);
 
     char m_path[kPathSize] = {};
     Entry m_entries[kEntryCount] = {};

@@ -61,8 +61,8 @@ void CClock::Advance(int64_t counter)
         m_frameTicks = 0;
     }
 
-    m_frameMs = static_cast<float>(m_frameTicks * 1000 / m_frequency);
-    m_totalMs = static_cast<uint32_t>(m_accumulatedTicks * 1000 / m_frequency);
+    m_frameMs = static_cast<float>(TicksToMilliseconds(m_frameTicks));
+    m_totalMs = static_cast<uint32_t>(TicksToMilliseconds(m_accumulatedTicks));
     m_lastElapsed = elapsed;
     m_frameTime = static_cast<float>(m_frameTicks) / static_cast<float>(m_frequency);
     ++m_frameCounter;
@@ -98,7 +98,14 @@ void CClock::SetRunning(int running)
 void CClock::SetAccumulatedTicks(int64_t ticks)
 {
     m_accumulatedTicks = ticks;
-    m_totalMs = static_cast<uint32_t>(m_accumulatedTicks * 1000 / m_frequency);
+    m_totalMs = static_cast<uint32_t>(TicksToMilliseconds(m_accumulatedTicks));
+}
+
+int64_t CClock::TicksToMilliseconds(int64_t ticks) const
+{
+    // ticks x 1000 / frequency without forming ticks x 1000, which a long-running clock (or a
+    // clock time read from a save) would carry past 64 bits; the result is the same.
+    return ticks / m_frequency * 1000 + ticks % m_frequency * 1000 / m_frequency;
 }
 
 uint32_t CClock::GetPhase(uint32_t period, uint32_t range) const

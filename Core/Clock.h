@@ -58,6 +58,8 @@ public:
     float GetCycle(uint32_t period) const;
 
 private:
+    int64_t TicksToMilliseconds(int64_t ticks) const;
+
     CTimeSource* m_source;
     float m_frameMs = 0.0f;
     uint32_t m_totalMs = 0;

@@ -56,6 +56,19 @@
 #include <new>
 #include <system_error>
 
+// Under AddressSanitizer the release fill must first take back the bytes that the sanitizer keeps
+// poisoned inside a live block (see DeallocateTracked).
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTWICK_MEMTRACK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTWICK_MEMTRACK_ASAN 1
+#endif
+#endif
+#ifdef OSTWICK_MEMTRACK_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 [[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::file = "??";
 [[gnu::tls_model("initial-exec")]] thread_local constinit int mem_owner::line = 0;
 [[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::function = "??";
@@ -102,7 +115,7 @@ const char* const kUnknownOwner = "??";
 // and passed on as three separate values: MemSetOwner stores them one by one right before the
 // request, and a copy of them as one record would read them back wider than they were stored,
 // which stalls the processor until the stores have left for the cache.
-[[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
+[[maybe_unused]] [[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
 // One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
 // cache line of its own, so that threads on different stripes do not pass lines to and fro.
@@ -143,7 +156,7 @@ constinit MemTrackLock g_logLock;
 constinit bool g_deleteLogOnce = true;
 constinit char g_logPath[4096] = "memory.log";
 
-const char* TypeName(uint32_t type) {
+[[maybe_unused]] const char* TypeName(uint32_t type) {
     return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : kTypeNames[0];
 }
 
@@ -337,13 +350,13 @@ __attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
 }
 
 // "%010p" as the runtime prints it, without the warning that the 0 flag draws on %p.
-const char* PointerText(const void* address, char (&out)[24]) {
+[[maybe_unused]] const char* PointerText(const void* address, char (&out)[24]) {
     std::snprintf(out, sizeof out, "0x%08llx",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
     return out;
 }
 
-size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
+[[maybe_unused]] size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
 
 // ---- the unit reservoir
 
@@ -643,6 +656,12 @@ void DeallocateTracked(const char* file, int line, const char* function, uint32_
     const size_t reportedSize = unit->reportedSize;
     ReturnUnit(unit);
     if constexpr (kValidateEveryOperation) ValidateAll();
+#ifdef OSTWICK_MEMTRACK_ASAN
+    // An array of objects with destructors starts with the element count, which clang's
+    // AddressSanitizer keeps poisoned while the array lives. The array is gone and the block is
+    // the tracker's again, so the whole block is made addressable before it is filled.
+    __asan_unpoison_memory_region(address, reportedSize);
+#endif
     FillBytes(address, reportedSize, FillPatternFor(kReleasedPattern));
     std::free(actualAddress);
     ResetOwner();

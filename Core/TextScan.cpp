@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -55,14 +56,29 @@ float ScanFloat(const char*& p)
 {
     bool negative = false;
     if (*p == '-') { negative = true; ++p; }
+    // Built in a float as the game always did; a digit that would carry the value or the
+    // divisor past the float range is read but no longer counted. An integer part beyond the
+    // range gives the largest float; a fraction's further digits cannot change the result.
+    constexpr float kLargest = std::numeric_limits<float>::max();
     float value = 0.0f;
     float divisor = 1.0f;
     bool inFraction = false;
     bool fractionDigits = false;
+    bool saturated = false;
     for (;;) {
         if (IsDigit(*p)) {
-            value = value * 10.0f + static_cast<float>(*p - '0');
-            if (inFraction) { divisor *= 10.0f; fractionDigits = true; }
+            const float digit = static_cast<float>(*p - '0');
+            if (saturated) {
+                // The value stays where it stopped.
+            } else if (!inFraction && value > (kLargest - digit) / 10.0f) {
+                value = kLargest;
+                saturated = true;
+            } else if (inFraction && (divisor > kLargest / 10.0f || value > (kLargest - digit) / 10.0f)) {
+                saturated = true;
+            } else {
+                value = value * 10.0f + digit;
+                if (inFraction) { divisor *= 10.0f; fractionDigits = true; }
+            }
         } else if (*p == '.' && !inFraction) {
             inFraction = true;
         } else {

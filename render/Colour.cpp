@@ -7,7 +7,9 @@ namespace {
 
 uint32_t PackChannel(float value)
 {
-    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    // NaN packs as 0: no comparison holds for it, so it must not reach the conversion.
+    if (!(value > 0.0f)) return 0;
+    const float clamped = std::min(value, 1.0f);
     return static_cast<uint32_t>(clamped * 255.0f);
 }
 
@@ -64,13 +66,17 @@ void CColour::FromHSV(float hue, float saturation, float value)
         red = green = blue = value;
         return;
     }
-    const float h = hue / 60.0f;
+    // A hue that is not a number, or infinite, is taken as red (0 degrees).
+    const float h = std::isfinite(hue) ? hue / 60.0f : 0.0f;
     const float i = std::floor(h);
     const float f = h - i;
     const float p = value * (1.0f - saturation);
     const float q = value * (1.0f - saturation * f);
     const float t = value * (1.0f - saturation * (1.0f - f));
-    switch (static_cast<int>(i)) {
+    // Sectors past 5 (and below 0) take the last case, as they always did, without converting a
+    // float beyond the integer range.
+    const int sector = (i >= 0.0f && i < 6.0f) ? static_cast<int>(i) : 6;
+    switch (sector) {
     case 0: red = value; green = t; blue = p; break;
     case 1: red = q; green = value; blue = p; break;
     case 2: red = p; green = value; blue = t; break;

@@ -1249,7 +1249,8 @@ void CLights::DrawConesAndFlares()
         dot = dot < -1.0f ? -1.0f : (dot > 1.0f ? 1.0f : dot);
         const float e = std::acos(dot);
         float alpha = 0.5f * FastSin(std::fabs(e));
-        if (alpha < 0.25f) alpha = 0.25f;
+        // Also catches NaN from a damaged direction, which must not reach the conversion.
+        if (!(alpha >= 0.25f)) alpha = 0.25f;
         const uint32_t colour = static_cast<uint32_t>(alpha * 255.0f) << 24 | 0xFFFFCC;
         DrawLightCone(slot, angles.y, angles.x, record.light.phi / kRenderDegreesToRadians, record.light.range, colour,
                       record.beamScale);

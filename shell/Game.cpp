@@ -242,6 +242,12 @@ bool ValidateSaveImage(const uint8_t* image, size_t size, const char** reason) {
     if (fixed > kSaveFileSize - kSaveChainOffset) return refuse("its record counts do not fit in a save file");
     if (h.difficulty < 0 || h.difficulty > 3) return refuse("the difficulty level is out of range");
     if (h.gameClockTicks < 0 || h.realClockTicks < 0) return refuse("a clock time is negative");
+    // A century of 10 MHz ticks: a later time cannot come from play and would carry the clocks'
+    // sums past 64 bits.
+    constexpr int64_t kMaxClockTicks = 10'000'000ll * 60 * 60 * 24 * 365 * 100;
+    if (h.gameClockTicks > kMaxClockTicks || h.realClockTicks > kMaxClockTicks) {
+        return refuse("a clock time is too large");
+    }
     if (!IsFraction(h.soundVolume) || !IsFraction(h.musicVolume)) return refuse("a volume is out of range");
     if (!std::isfinite(h.timeOfDay) || !std::isfinite(h.timeRate) || !std::isfinite(h.mouseHorizontal) ||
         !std::isfinite(h.mouseVertical)) {

@@ -225,13 +225,96 @@ bool DecodePalettisedBmp(const uint8_t* data, size_t size, DecodedImage& out)
     return true;
 }
 
+// The most pixels a compressed file may declare, and how many pixels one input byte can stand
+// for at most: deflate expands at most 1032 times and a PNG pixel takes at least one bit; a
+// baseline or progressive JPEG block of 64 pixels takes at least one bit; a TGA run packet of
+// one byte and a pixel gives at most 128 pixels.
+constexpr uint64_t kMaxCompressedPixels = 4096ull * 4096ull;
+constexpr uint64_t kPngPixelsPerByte = 1032ull * 8ull;
+constexpr uint64_t kJpegPixelsPerByte = 64ull * 8ull;
+constexpr uint64_t kTgaRunPixelsPerByte = 128;
+
+// A TGA header that stb_image reads as TGA: without one, stb_image would try its other formats
+// on the bytes, whose sizes the checks below know nothing about.
+bool HasTgaHeader(const uint8_t* data, size_t size)
+{
+    if (size < 18) return false;
+    const uint8_t colourMapType = data[1];
+    const uint8_t imageType = data[2];
+    return colourMapType <= 1 && (imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 ||
+                                  imageType == 10 || imageType == 11);
+}
+
+// Refuses a file whose declared size needs more bytes than the file holds (uncompressed kinds)
+// or more pixels than its bytes can describe (compressed kinds), before anything is decoded:
+// the decoder would otherwise fill the missing pixels at full size.
+bool DeclaredSizeFits(const uint8_t* data, size_t size, ImageFileType type, uint64_t pixels, std::string& error)
+{
+    uint64_t bound = 0;
+    bool compressed = false;
+    switch (type) {
+    case IMAGEFILE_PNG:
+        compressed = true;
+        bound = size * kPngPixelsPerByte;
+        break;
+    case IMAGEFILE_JPEG:
+        compressed = true;
+        bound = size * kJpegPixelsPerByte;
+        break;
+    case IMAGEFILE_TGA:
+        if (data[2] & 8) {
+            compressed = true;
+            bound = size * kTgaRunPixelsPerByte;
+        } else {
+            const uint64_t bytesPerPixel = (static_cast<uint64_t>(data[16]) + 7) / 8;
+            bound = size / (bytesPerPixel ? bytesPerPixel : 1);
+        }
+        break;
+    case IMAGEFILE_BMP: {
+        const uint64_t bits = size >= 30 ? Le16(data + 28) : 0;
+        bound = size * 8 / (bits ? bits : 1);
+        break;
+    }
+    default:
+        break;
+    }
+    if (compressed && pixels > kMaxCompressedPixels) {
+        error = "image declares " + std::to_string(pixels) + " pixels, more than the " +
+                std::to_string(kMaxCompressedPixels) + " a compressed texture may have";
+        return false;
+    }
+    if (pixels > bound) {
+        error = "image declares " + std::to_string(pixels) + " pixels, more than its " + std::to_string(size) +
+                " bytes can hold";
+        return false;
+    }
+    return true;
+}
+
 bool DecodeWithStb(const uint8_t* data, size_t size, ImageFileType type, DecodedImage& out, std::string& error)
 {
     if (size > static_cast<size_t>(INT32_MAX)) {
         error = "image file is too large";
         return false;
     }
+    if (type == IMAGEFILE_TGA && !HasTgaHeader(data, size)) {
+        error = "image file is not a PNG, JPEG, BMP or TGA file";
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels)) {
+        const char* reason = stbi_failure_reason();
+        error = std::string("image file cannot be decoded: ") + (reason ? reason : "unknown reason");
+        return false;
+    }
+    // The decoder's header reader gives a top-down BMP's height as stored, negative.
+    const uint64_t declaredWidth = static_cast<uint64_t>(width < 0 ? -static_cast<int64_t>(width) : width);
+    const uint64_t declaredHeight = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+    if (declaredWidth == 0 || declaredHeight == 0 || declaredWidth > kMaxSide || declaredHeight > kMaxSide) {
+        error = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is not usable";
+        return false;
+    }
+    if (!DeclaredSizeFits(data, size, type, declaredWidth * declaredHeight, error)) return false;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();

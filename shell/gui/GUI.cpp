@@ -17,6 +17,26 @@ namespace {
 constexpr int kShaderModeGUI = 2;
 constexpr uint32_t kEventRecordSize = 16;
 
+// The layout rectangle of a version-29 header: its edges are summed in 64 bits, and a
+// rectangle reaching beyond the coordinates a screen can use is reported and clamped, so that
+// the anchoring arithmetic stays within range.
+GUIRect GUILayoutRectangle(int32_t left, int32_t top, int32_t width, int32_t height, const char* name) {
+    const int64_t limit = static_cast<int64_t>(kGUIMaxCoordinate);
+    const int64_t edges[4] = {left, top, static_cast<int64_t>(left) + width, static_cast<int64_t>(top) + height};
+    int32_t clamped[4];
+    bool outside = false;
+    for (int i = 0; i < 4; ++i) {
+        const int64_t edge = edges[i] < -limit ? -limit : (edges[i] > limit ? limit : edges[i]);
+        outside = outside || edge != edges[i];
+        clamped[i] = static_cast<int32_t>(edge);
+    }
+    if (outside) {
+        DebugMessage("GUI layout %s: layout rectangle (%d, %d, %d x %d) lies outside the usable range and was clamped",
+                     name, left, top, width, height);
+    }
+    return GUIRect{clamped[0], clamped[1], clamped[2], clamped[3]};
+}
+
 }  // namespace
 
 CGUI::CGUI() = default;
@@ -83,7 +103,7 @@ bool CGUI::LoadFromMemory(const uint8_t* data, size_t size, const char* name) {
     if (version >= 29) {
         const int32_t left = reader.I32(), top = reader.I32();
         const int32_t width = reader.I32(), height = reader.I32();
-        context.layout = GUIRect{left, top, left + width, top + height};
+        if (!reader.Failed()) context.layout = GUILayoutRectangle(left, top, width, height, name);
     }
     if (reader.Failed() || designWidth <= 0 || designHeight <= 0) {
         DebugMessage("GUI layout %s: damaged header", name);

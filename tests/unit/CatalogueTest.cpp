@@ -168,6 +168,36 @@ TEST_P(CatalogueReadTest, ReopenTakesTheStoredPathAndReadsTheIndexAgain) {
     EXPECT_EQ(Load("a.txt"), "a");
 }
 
+TEST_P(CatalogueReadTest, EntriesClaimingMoreThanTheFileHoldsAreIgnoredWhenTheIndexIsRead) {
+    ReportCatcher reports;
+    // The entry that fills the file exactly is kept; one byte more, or nearly 4 GB, is not.
+    const std::string data = Pattern(3000, 3);
+    ByteWriter index;
+    index.U32(CalcHashNoCase("EXACT.BIN")); index.U32(0x8000); index.U32(3000);
+    index.U32(CalcHashNoCase("OVER.BIN")); index.U32(0x8000); index.U32(3001);
+    index.U32(CalcHashNoCase("HUGE.BIN")); index.U32(0x8000); index.U32(0xFFFF7FFFu);
+    index.U32(CalcHashNoCase("TAIL.BIN")); index.U32(0x8000 + 2999); index.U32(2);
+    index.Zeros(0x8000 - index.Position());
+    index.Bytes(data.data(), data.size());
+    if (GetParam()) {
+        filetest::WriteGzip(root_ + "/claims.dat", index.Buffer());
+    } else {
+        filetest::WriteBytes(root_ + "/claims.dat", index.Buffer());
+    }
+    UseCatalogue("claims.dat");
+    EXPECT_EQ(Load("exact.bin"), data);
+    EXPECT_EQ(FileExists("huge.bin"), 0);
+    EXPECT_FALSE(Load("huge.bin"));
+    if (!GetParam()) {
+        // A plain file's size is exact; a compressed one is bounded by deflate's expansion.
+        EXPECT_TRUE(reports.Contains("3 index entries claim more bytes than the file holds"));
+        EXPECT_EQ(FileExists("over.bin"), 0);
+        EXPECT_EQ(FileExists("tail.bin"), 0);
+    } else {
+        EXPECT_TRUE(reports.Contains("1 index entries claim more bytes than the file holds"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndGzip, CatalogueReadTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Gzip" : "Plain"; });
 
@@ -190,10 +220,11 @@ TEST_F(FileLayerTest, DamagedCataloguesAreReportedAndAnswerNotFound) {
     filetest::WriteBytes(root_ + "/lying.dat", index.Buffer());
     CloseCatalog();
     UseCatalogue("lying.dat");
-    EXPECT_TRUE(reports.Contains("point outside the data"));
+    EXPECT_TRUE(reports.Contains("1 index entries point into the index"));
+    EXPECT_TRUE(reports.Contains("1 index entries claim more bytes than the file holds"));
     EXPECT_EQ(FileExists("inside.txt"), 0);
+    EXPECT_EQ(FileExists("long.txt"), 0);
     EXPECT_FALSE(Load("long.txt"));
-    EXPECT_TRUE(reports.Contains("Read failed for long.txt"));
 
     // No file at all.
     CloseCatalog();

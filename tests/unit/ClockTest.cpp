@@ -112,6 +112,12 @@ TEST_F(ClockTest, PhaseAndCycle)
     EXPECT_FLOAT_EQ(clock.GetCycle(1000), 0.345f);
     EXPECT_EQ(clock.GetPhase(1000, 360), 124u);
     EXPECT_EQ(clock.GetPhase(0, 360), 0u);
+
+    // Times whose tick count times 1000 would pass 64 bits still give their milliseconds
+    // (kept modulo 2^32, as the clock's 32-bit total always was).
+    const int64_t huge = 0x10FF'FFFF'FFFF'FFFFll;
+    clock.SetAccumulatedTicks(huge);
+    EXPECT_EQ(clock.GetMilliseconds(), static_cast<uint32_t>(huge / kTicksPerMs));
 }
 
 TEST_F(ClockTest, FixedStepsAndMinimumFrameTime)

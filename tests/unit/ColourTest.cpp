@@ -1,6 +1,8 @@
 // Colour records: packing, HSV conversion, blending, the two-colour pulse and the timed fade.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Core/CrtRandom.h"
 #include "render/Colour.h"
 #include "render/ColourFader.h"
@@ -47,6 +49,22 @@ TEST(ColourTest, HsvConversionAndItsSpecialCases)
     grey.FromHSV(123.0f, 0.0f, 0.25f);
     EXPECT_EQ(grey.red, 0.25f);
     EXPECT_EQ(grey.blue, 0.25f);
+
+    // Values a damaged file can produce: no undefined conversion, and packing stays in range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float hostile[][3] = {{nan, 0.5f, 0.5f}, {inf, 1, 1}, {-inf, 1, 1}, {3e38f, 1, 1}, {-3e38f, 1, 1},
+                                {120, nan, 1}, {120, 1, nan}, {120, 1, inf}};
+    for (const auto& hsv : hostile) {
+        CColour odd(0, 0, 0, 1);
+        odd.FromHSV(hsv[0], hsv[1], hsv[2]);
+        EXPECT_EQ(odd.ToARGB() >> 24, 0xFFu);
+    }
+    CColour red;
+    red.FromHSV(nan, 1.0f, 1.0f);
+    EXPECT_EQ(red.red, 1.0f);
+    EXPECT_EQ(red.green, 0.0f);
+    EXPECT_EQ(CColour(nan, inf, -inf, nan).ToARGB(), 0x0000FF00u);
 
     CColour dim(0.1f, 0.05f, 0.0f, 1.0f);
     dim.ClampValue(0.5f, 1.0f);

@@ -3,6 +3,8 @@
 // without reading out of bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -646,6 +648,48 @@ TEST_F(GuiLayoutTest, PlacementModesScaleCentreAndAnchor) {
         if (c.mode == 0) {
             EXPECT_FLOAT_EQ(control->GetStateScaleX(0), 125.0f);
         }
+    }
+}
+
+// A hostile layout rectangle: its edges would overflow 32 bits; they are clamped and reported,
+// and the anchored control still lands at a finite place.
+TEST_F(GuiLayoutTest, LayoutRectangleOutsideTheUsableRangeIsClamped) {
+    struct Case {
+        int32_t left, top, width, height;
+        bool reported;
+    };
+    const Case cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, true},
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, true},
+        {-100000, 0, 200000, 100000, false},
+        {20, 10, 600, 460, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.width));
+        reports.clear();
+        owgui::Layout layout;
+        layout.version = 29;
+        layout.layoutLeft = c.left;
+        layout.layoutTop = c.top;
+        layout.layoutWidth = c.width;
+        layout.layoutHeight = c.height;
+        owgui::Screen screen;
+        screen.name = "S";
+        screen.mode = 128;
+        screen.controls.push_back(Make(owgui::kCustom, "C", 30, 20, 100, 40));
+        layout.screens.push_back(screen);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(owgui::WriteLayoutBinary(layout, bytes, error));
+        CGUI gui;
+        ASSERT_TRUE(gui.LoadFromMemory(bytes.data(), bytes.size(), "hostile"));
+        const CGUIBaseCtrl* control = gui.Screens().GetScreen(0)->GetCtrl(0);
+        EXPECT_TRUE(std::isfinite(control->GetX()));
+        EXPECT_TRUE(std::isfinite(control->GetY()));
+        const bool clamped = std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
+            return line.find("layout rectangle") != std::string::npos && line.find("clamped") != std::string::npos;
+        });
+        EXPECT_EQ(clamped, c.reported);
     }
 }
 

@@ -192,23 +192,24 @@ TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {
     SoundBuffer* tone = session.Tone(1000.0, 1, SOUNDBUFFER_CTRLPAN);
     ASSERT_EQ(tone->SetPan(3000), SoundResult::Ok);
     tone->Play(true);
-    Wait(600);
+    Wait(1000);
     tone->SetPan(0);
-    Wait(600);
+    Wait(1000);
     tone->SetVolume(-2000);
-    Wait(600);
+    Wait(1000);
     tone->Stop();
     const Mix mix = session.Finish();
     const size_t start = mix.FindSound();
-    ASSERT_LT(start + 70000, mix.left.size());
-    // Windows well inside each part: 0.1 to 0.5 s, 0.7 to 1.1 s and 1.3 to 1.7 s.
-    const double panRight = LevelDb(mix.right, start + 4410, start + 22050);
-    const double panLeft = LevelDb(mix.left, start + 4410, start + 22050);
+    ASSERT_LT(start + 121275, mix.left.size());
+    // Windows well inside each one-second part (0.15 to 0.55 s, 1.25 to 1.65 s and 2.35 to 2.75 s),
+    // so that a busy machine's late changes still fall outside them.
+    const double panRight = LevelDb(mix.right, start + 6615, start + 24255);
+    const double panLeft = LevelDb(mix.left, start + 6615, start + 24255);
     EXPECT_NEAR(panRight - panLeft, 30.0, 1.0);
-    const double centre = LevelDb(mix.left, start + 30870, start + 48510);
-    const double quiet = LevelDb(mix.left, start + 57330, start + 74970);
+    const double centre = LevelDb(mix.left, start + 55125, start + 72765);
+    const double quiet = LevelDb(mix.left, start + 103635, start + 121275);
     EXPECT_NEAR(centre - quiet, 20.0, 1.0);
-    EXPECT_NEAR(LevelDb(mix.right, start + 30870, start + 48510), centre, 0.5);
+    EXPECT_NEAR(LevelDb(mix.right, start + 55125, start + 72765), centre, 0.5);
 }
 
 TEST(OpenAlSound, PositionalBufferToTheRightIsLouderOnTheRight) {

@@ -221,6 +221,8 @@ TEST_F(SaveFileTest, RefusedFilesChangeNothing) {
         {"unknown mission outcome", [](std::vector<uint8_t>& f) { Put(f, 172, 9, 4); }},
         {"mission name not ended", [](std::vector<uint8_t>& f) { std::memset(&f[177], 'x', 35); }},
         {"unknown stage", [](std::vector<uint8_t>& f) { Put(f, 0, 0x12345678, 4); }},
+        {"game clock beyond a century", [](std::vector<uint8_t>& f) { Put(f, 32, 0x10FFFFFFFFFFFFFFull, 8); }},
+        {"real clock beyond a century", [](std::vector<uint8_t>& f) { Put(f, 40, 31'536'000'000'000'001ull, 8); }},
     };
     ASSERT_TRUE(g_stageSequencer.FindStageByName("Level05.dll", false));
     g_stageSequencer.SetRequest(SR_NONE);

@@ -10,6 +10,9 @@
 #include "Core/TokenLookup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
 #include <cstring>
 
 using filetest::ReportCatcher;
@@ -62,6 +65,35 @@ TEST(Sscanf1Test, FloatsWithoutExponents) {
         sscanf1(&cursor, "%f", &f);
         EXPECT_FLOAT_EQ(f, c.value) << c.text;
         EXPECT_STREQ(cursor, c.rest) << c.text;
+    }
+}
+
+// Digit strings longer than a float can hold give the nearest finite value, never NaN or an
+// infinity, and the cursor moves past every digit.
+TEST(Sscanf1Test, LongDigitStringsStayFinite) {
+    const std::string nines(60, '9');
+    const std::string threes(45, '3');
+    const std::string zeros(50, '0');
+    struct Case {
+        std::string text;
+        float value;
+    };
+    const Case cases[] = {
+        {"1." + nines, 2.0f},
+        {"0." + threes, 1.0f / 3.0f},
+        {"-0." + threes, -1.0f / 3.0f},
+        {nines, std::numeric_limits<float>::max()},
+        {"-" + nines + "." + nines, -std::numeric_limits<float>::max()},
+        {"0." + zeros + "1", 0.0f},
+        {"2." + zeros + "5", 2.0f},
+    };
+    for (const Case& c : cases) {
+        const char* cursor = c.text.c_str();
+        float f = -1;
+        sscanf1(&cursor, "%f", &f);
+        EXPECT_TRUE(std::isfinite(f)) << c.text;
+        EXPECT_NEAR(f, c.value, 1e-5 * std::max(1.0, std::fabs(static_cast<double>(c.value)))) << c.text;
+        EXPECT_STREQ(cursor, "") << c.text;
     }
 }
 

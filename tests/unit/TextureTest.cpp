@@ -274,6 +274,59 @@ TEST_F(TextureTest, TruncatedOrDamagedFilesAreRefusedWithAReport)
     EXPECT_NE(error.find("truncated"), std::string::npos);
 }
 
+// Headers that declare far more pixels than their files hold are refused before decoding, which
+// would otherwise fill the missing pixels at full size.
+TEST_F(TextureTest, DeclaredSizesBeyondWhatTheFileHoldsAreRefusedBeforeDecoding)
+{
+    auto tgaHeader = [](uint8_t imageType, uint16_t side, uint8_t bits, size_t total) {
+        std::vector<uint8_t> bytes(total, 0x20);
+        const uint8_t head[18] = {0, 0, imageType, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  static_cast<uint8_t>(side), static_cast<uint8_t>(side >> 8),
+                                  static_cast<uint8_t>(side), static_cast<uint8_t>(side >> 8), bits, 0x20};
+        std::copy(std::begin(head), std::end(head), bytes.begin());
+        return bytes;
+    };
+    std::vector<uint8_t> bigPng = imagefile::Png(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u));
+    // Width and height of the IHDR chunk (its CRC is not checked by the decoder).
+    for (int i : {16, 20}) {
+        bigPng[i] = 0;
+        bigPng[i + 1] = 0;
+        bigPng[i + 2] = 0x20;
+        bigPng[i + 3] = 0x20;
+    }
+    std::vector<uint8_t> bigBmp = Bmp24(2, 2, std::vector<uint32_t>(4, 0xFF000000u));
+    bigBmp[18] = bigBmp[22] = 0x20;
+    bigBmp[19] = bigBmp[23] = 0x20;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"tga", tgaHeader(2, 0x2020, 24, 28)},
+        {"rle tga", tgaHeader(10, 0x2020, 24, 28)},
+        {"png", bigPng},
+        {"bmp", bigBmp},
+    };
+    for (const Case& c : cases) {
+        plat::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(plat::DecodeImageFile(c.bytes.data(), c.bytes.size(), image, error)) << c.name;
+        EXPECT_NE(error.find("declares"), std::string::npos) << c.name << ": " << error;
+    }
+    // A run-length TGA may stand for many more pixels than its bytes, within the bounds.
+    std::vector<uint8_t> runs = tgaHeader(10, 64, 24, 18);
+    for (int packet = 0; packet < 32; ++packet) {
+        for (uint8_t byte : {uint8_t{0xFF}, uint8_t{1}, uint8_t{2}, uint8_t{3}}) runs.push_back(byte);
+    }
+    plat::DecodedImage image;
+    std::string error;
+    EXPECT_TRUE(plat::DecodeImageFile(runs.data(), runs.size(), image, error)) << error;
+    EXPECT_EQ(image.width, 64u);
+    // Bytes that are no TGA are not handed to the decoder's other formats.
+    const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x00;";
+    EXPECT_FALSE(plat::DecodeImageFile(gif.data(), gif.size(), image, error));
+}
+
 TEST_F(TextureTest, PagesAreSharedByNameAndCountTheirUsers)
 {
     Write("Brick.bmp", Bmp24(2, 2, Solid(4, 0xFF808080u)));

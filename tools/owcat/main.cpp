@@ -256,6 +256,9 @@ struct IndexEntry {
     uint32_t key, offset, size;
 };
 
+// Reads the index as the game does: entries that point into the index or claim more bytes than
+// the catalogue can deliver (a plain file what it stores, a compressed one deflate's largest
+// expansion of it) are reported and left out.
 std::optional<std::vector<IndexEntry>> ReadIndex(gzFile file, const std::string& name)
 {
     std::vector<uint8_t> bytes(kDataStart);
@@ -263,12 +266,26 @@ std::optional<std::vector<IndexEntry>> ReadIndex(gzFile file, const std::string&
         std::cerr << "owcat: " << name << " is too short for a catalogue index\n";
         return std::nullopt;
     }
+    std::error_code error;
+    const uint64_t stored = fs::file_size(name, error);
+    uint64_t limit = error ? 0 : (gzdirect(file) ? stored : stored * 1032);
+    if (limit > 0xFFFFFFFFull) limit = 0xFFFFFFFFull;
+
     ByteReader reader(bytes.data(), kIndexBytes);
     std::vector<IndexEntry> entries(kEntryCount);
+    size_t refused = 0;
     for (IndexEntry& entry : entries) {
         entry.key = reader.U32();
         entry.offset = reader.U32();
         entry.size = reader.U32();
+        if (entry.key != 0 && (entry.offset < kDataStart || static_cast<uint64_t>(entry.offset) + entry.size > limit)) {
+            ++refused;
+            entry = IndexEntry{0, 0, 0};
+        }
+    }
+    if (refused) {
+        std::cerr << "owcat: " << name << ": " << refused
+                  << " index entries point into the index or past the catalogue's end and are ignored\n";
     }
     return entries;
 }
@@ -343,9 +360,17 @@ int Extract(const std::vector<std::string>& args)
         gzclose(file);
         return 1;
     }
-    std::vector<char> bytes(found->size);
-    const bool ok = gzseek(file, static_cast<z_off_t>(found->offset), SEEK_SET) == static_cast<z_off_t>(found->offset) &&
-                    (found->size == 0 || gzread(file, bytes.data(), found->size) == static_cast<int>(found->size));
+    // The buffer grows with what is really read, never to what the index claims.
+    std::vector<char> bytes;
+    bool ok = gzseek(file, static_cast<z_off_t>(found->offset), SEEK_SET) == static_cast<z_off_t>(found->offset);
+    constexpr uint32_t kChunk = 1u << 20;
+    while (ok && bytes.size() < found->size) {
+        const uint32_t want = std::min<uint32_t>(kChunk, found->size - static_cast<uint32_t>(bytes.size()));
+        const size_t at = bytes.size();
+        bytes.resize(at + want);
+        const int got = gzread(file, bytes.data() + at, want);
+        if (got != static_cast<int>(want)) ok = false;
+    }
     gzclose(file);
     if (!ok) {
         std::cerr << "owcat: " << catalogue << " ends inside the entry " << name << "\n";

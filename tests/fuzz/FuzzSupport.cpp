@@ -1,0 +1,126 @@
+#include "FuzzSupport.h"
+
+#include "Core/Catalogue.h"
+#include "Core/DebugMessage.h"
+#include "Core/FileHandle.h"
+#include "Core/Files.h"
+#include "platform/gfx/NullGfx.h"
+#include "platform/gfx/NullGfxDevice.h"
+#include "platform/os/Os.h"
+#include "render/TextureDevice.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fuzz {
+namespace {
+
+std::string g_folder;
+
+void DropReport(const char*, void*) {}
+
+// An array of objects with a destructor, so that the compiler stores its element count in front.
+struct FuzzCookieArray {
+    ~FuzzCookieArray() { value = 0; }
+    int value = 1;
+};
+FuzzCookieArray* volatile g_cookieArray = nullptr;
+
+// The memory tracker fills every released block, the count in front of such an array included;
+// under clang's AddressSanitizer that count stays poisoned while the array lives, so the tracker
+// must hand the block back to the sanitizer first. Checked once at start, so that every target
+// would stop at once were it not.
+void CheckArrayRelease()
+{
+    g_cookieArray = new FuzzCookieArray[3];
+    delete[] g_cookieArray;
+    g_cookieArray = nullptr;
+}
+
+// The folder is removed when the process ends, so that a long fuzzing run leaves nothing.
+struct FolderRemover {
+    ~FolderRemover()
+    {
+        if (g_folder.empty()) return;
+        std::error_code ignored;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+        std::filesystem::remove_all(g_folder, ignored);
+    }
+};
+FolderRemover g_remover;
+
+}  // namespace
+
+void Begin()
+{
+    if (g_folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostwick-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        g_folder = pattern;
+        setenv("OSTWICK_HOME", (g_folder + "/home").c_str(), 1);
+        std::filesystem::current_path(g_folder);
+        SetDebugMessageSink(&DropReport, nullptr);
+        ClearWorkDirectory();
+        SetWorkDirectory();
+        InitialiseFileCaches();
+        CheckArrayRelease();
+    }
+    // The null device keeps its call trace in memory; one input's draws must not slow the next.
+    if (plat::NullGfxDevice* device = plat::LastNullDevice()) device->ClearTrace();
+    CloseCatalog();
+    SetFilingFlags(0);
+    SetFileSearchMode(1);
+    FreePathList();
+    if (CFileCache2* cache = GetFileCache()) {
+        if (cache->IsOpen()) cache->Close();
+        cache->Reset(0, nullptr);
+    }
+    plat::FlushPathCache();
+}
+
+const std::string& Folder() { return g_folder; }
+
+std::string WriteFile(const std::string& relative, const uint8_t* data, size_t size)
+{
+    const std::filesystem::path path = std::filesystem::path(g_folder) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    plat::FlushPathCache();
+    return path.string();
+}
+
+std::string WriteFile(const std::string& relative, std::string_view text)
+{
+    return WriteFile(relative, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+plat::GfxDevice* NullDevice()
+{
+    static plat::GfxDevice* device = [] {
+        plat::NullGfxConfig config;
+        config.adapters.push_back(plat::DefaultNullAdapter());
+        auto* object = new plat::NullGfxObject(config, nullptr);
+        plat::PresentParameters parameters;
+        parameters.backBufferWidth = 640;
+        parameters.backBufferHeight = 480;
+        parameters.backBufferFormat = plat::FMT_X8R8G8B8;
+        plat::GfxDevice* made = nullptr;
+        if (plat::GfxFailed(object->CreateDevice(0, plat::DEVTYPE_HAL, nullptr, plat::CREATE_HARDWARE_VERTEXPROCESSING,
+                                                 parameters, &made))) {
+            std::abort();
+        }
+        return made;
+    }();
+    SetTextureDevice(device);
+    return device;
+}
+
+std::string Text(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace fuzz

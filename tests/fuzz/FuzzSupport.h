@@ -1,0 +1,56 @@
+// Shared by the fuzz targets: a private folder that is the working directory and the per-user
+// root, the file layer started on disk, and the reporter silenced, so that each input runs
+// against the game's own loaders as the game calls them. The same targets run under libFuzzer
+// and under the replay driver of the unit tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+class GfxDevice;
+}
+
+namespace fuzz {
+
+// Prepares the process on first use (later calls only put the file layer back on the disk and
+// drop the null device's trace): a fresh temporary folder as working directory and OSTWICK_HOME,
+// the file handle created, no catalogue, no search paths, reports dropped.
+void Begin();
+// The temporary folder (with no trailing '/').
+const std::string& Folder();
+// Writes the bytes as a file below the folder (folders made as needed) and forgets the path
+// cache, so that the next open sees it. Returns the full path.
+std::string WriteFile(const std::string& relative, const uint8_t* data, size_t size);
+std::string WriteFile(const std::string& relative, std::string_view text);
+// The input as a 0-terminated text (the loaders of text files read up to a 0 byte).
+std::string Text(const uint8_t* data, size_t size);
+
+// A null graphics device with the default adapter, made once and installed as the texture
+// device; the targets that make textures or draw use it.
+plat::GfxDevice* NullDevice();
+
+// Takes the input apart from the front: small numbers that steer a target, then the rest.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t Byte() { return m_size ? (--m_size, *m_data++) : 0; }
+    uint32_t U32()
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(Byte()) << (8 * i);
+        return value;
+    }
+    const uint8_t* Rest() const { return m_data; }
+    size_t RestSize() const { return m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

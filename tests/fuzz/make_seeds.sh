@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Makes the fuzz targets' seeds from the demo data: make_seeds.sh DATA_FOLDER SEED_FOLDER.
+# Each target gets the files of the kinds it reads, with the steering bytes its input begins with
+# (see the target's source); the targets without demo files rely on their committed corpus.
+set -euo pipefail
+data=$1
+out=$2
+mkdir -p "$out"
+
+seed() {  # seed TARGET NAME PREFIX-HEX FILE
+  mkdir -p "$out/$1"
+  { printf "$3"; cat "$4"; } > "$out/$1/$2"
+}
+
+while IFS= read -r -d '' file; do
+  base=$(basename "$file")
+  lower=$(echo "$base" | tr 'A-Z' 'a-z')
+  case "$lower" in
+    *.loc) seed loc "$base" '\x00' "$file"; seed textscan "$base" '\x00\x00\x00' "$file" ;;
+    *.blf) seed blf "$base" '\x00' "$file" ;;
+    *.gui) seed layout "$base" '' "$file" ;;
+    *.img) seed sprites "$base" '' "$file" ;;
+    *.krn) seed kerning "$base" '' "$file" ;;
+    *.dds|*.png|*.tga|*.bmp)
+      seed texture "$base" '\x00\x00' "$file"
+      case "$lower" in *.bmp) seed bmp "$base" '\x00' "$file" ;; esac ;;
+    *.vso) seed shader "$base" '\x02' "$file" ;;
+    *.pso) seed shader "$base" '\x03' "$file" ;;
+    pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
+  esac
+done < <(find "$data" -type f -size -256k -print0)
+
+# The catalogue targets read the start of the index and the data behind it.
+if [ -f "$data/catalog.dat" ]; then
+  mkdir -p "$out/catalogue" "$out/cataloguegz"
+  { head -c 480 "$data/catalog.dat"
+    dd if="$data/catalog.dat" iflag=skip_bytes,count_bytes skip=32768 count=60000 status=none; } > "$out/catalogue/catalog.dat"
+  cp "$out/catalogue/catalog.dat" "$out/cataloguegz/catalog.dat"
+fi
