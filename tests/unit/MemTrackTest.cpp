@@ -412,7 +412,7 @@ TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
 TEST(MemTrack, ManyOwnersInTurnKeepTheirOwnTexts) {
     constexpr int kTexts = 80;
     // Owner texts are remembered by address, like the string literals of the program.
-    static char files[kTexts][24];
+    static char files[kTexts][32];
     static char functions[kTexts][48];
     for (int i = 0; i < kTexts; ++i) {
         std::snprintf(files[i], sizeof files[i], "src\\Owner%02d.cpp", i);
