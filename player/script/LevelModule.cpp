@@ -55,6 +55,10 @@ void* GetLevelModuleHandle() {
 }
 
 int loadLevelModule(const char* fileName) {
+    return loadLevelModuleWith(fileName, GetGameFuncs());
+}
+
+int loadLevelModuleWith(const char* fileName, GameFuncs* gameFuncs) {
     // A second load without an unload between would keep the first library for the whole run.
     unloadLevelModule();
     g_levelModuleFailure.clear();
@@ -81,7 +85,7 @@ int loadLevelModule(const char* fileName) {
         return 0;
     }
     g_pLevelTable = nullptr;
-    g_pLevelTable = setup(GetGameFuncs());
+    g_pLevelTable = setup(gameFuncs);
     if (!g_pLevelTable) {
         g_levelModuleFailure = "LevelSetup returned no level table";
         return 0;

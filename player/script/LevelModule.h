@@ -20,6 +20,9 @@ LevelModuleKind GetLevelModuleKind(const char* fileName);
 // unloadLevelModule. The floating-point control state is the same after the call as before it,
 // whatever the module's own start-up code set.
 int loadLevelModule(const char* fileName);
+// The same with another script-function table, which must outlive the module (for tools that
+// watch what a module asks of the game).
+int loadLevelModuleWith(const char* fileName, GameFuncs* gameFuncs);
 // Why the last loadLevelModule gave 0, for the level start's report; empty after a success.
 const char* GetLevelModuleFailure();
 // Clears the level table and frees the module, when one is loaded.

@@ -84,9 +84,9 @@ RoundingChanger g_roundingChanger;
 #ifndef TEST_LEVEL_NO_SETUP
 extern "C" LevelFuncs* LevelSetup(GameFuncs* gameFuncs) {
     g_game = gameFuncs;
+    g_levelTable.LevelInit();
     // Like the levels, the result is kept but not acted on.
     g_environmentResult = g_game->LoadEnvironment ? g_game->LoadEnvironment("LevelTest.env") : -1;
-    g_levelTable.LevelInit();
 #ifdef TEST_LEVEL_NULL_TABLE
     return nullptr;
 #else

@@ -6,7 +6,9 @@
 #include <cfenv>
 #include <cstdint>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <xmmintrin.h>
 
@@ -207,6 +209,40 @@ TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChanged
     EXPECT_EQ(ReadX87ControlWord(), x87Before);
     EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mxcsrBefore);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+std::string OwlevelProbe(const std::string& module, int* status) {
+    const std::string tool = plat::ProgramDirectory() + "/owlevel";
+    if (!std::filesystem::exists(tool)) return {};
+    const std::filesystem::path output = std::filesystem::temp_directory_path() / "ostwick-owlevel-probe.txt";
+    const std::string command =
+        tool + " probe " + std::string(OSTWICK_TEST_LEVEL_DIR) + "/" + module + " > " + output.string() + " 2>&1";
+    *status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(output);
+    return text;
+}
+
+TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
+    int status = 0;
+    const std::string text = OwlevelProbe("LevelTest.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0);
+    const size_t row38 = text.find("row 38\n");
+    const size_t row133 = text.find("row 133\n");
+    const size_t row5 = text.find("row 5 \"LevelTest.env\"");
+    ASSERT_NE(row38, std::string::npos) << text;
+    ASSERT_NE(row133, std::string::npos) << text;
+    ASSERT_NE(row5, std::string::npos) << text;
+    EXPECT_LT(row38, row133);
+    EXPECT_LT(row133, row5);
+    EXPECT_NE(text.find("5 LevelSaveSize set"), std::string::npos) << text;
+    EXPECT_NE(text.find("LevelSaveSize 800"), std::string::npos) << text;
+
+    const std::string missing = OwlevelProbe("LevelTestNoSetup.so", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
 }
 
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
