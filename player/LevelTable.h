@@ -2,16 +2,7 @@
 // running level; it is set when the module's set-up returns it and cleared when the level ends.
 #pragma once
 
-#include <cstdint>
-
-struct LevelFuncs {
-    void (*LevelInit)();                           // called by the module's own set-up only
-    int (*LevelUpdate)();                          // once per in-game frame
-    int (*LevelOnEvent)(int code, int* args);      // 1 when the level handled the event
-    char* (*LevelSave)(char* dst);                 // returns dst behind its block
-    const char* (*LevelLoad)(const char* src);     // returns src behind its block
-    int (*LevelSaveSize)();                        // the most a level's block takes
-};
+#include "player/script/LevelContract.h"
 
 extern LevelFuncs* g_pLevelTable;
 

@@ -17,6 +17,7 @@
 #include "dynamics/PropPool.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
+#include "player/script/LevelModule.h"
 #include "render/DecalManager.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
@@ -233,6 +234,8 @@ void releaseLevelHeaps() {
 }
 
 void levelShutDown() {
+    unloadLevelModule();
+
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);
 

@@ -1,0 +1,33 @@
+# cmake -DNM=<nm> -DMODULE=<file.so> -P CheckLevelExports.cmake
+# Fails, naming them, when the module exports any defined symbol but LevelSetup.
+if(NOT NM)
+  set(NM nm)
+endif()
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${MODULE}: nm failed: ${errors}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(extra)
+set(found_setup OFF)
+foreach(line IN LISTS lines)
+  # "<address> <type> <name>"
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+    set(name ${CMAKE_MATCH_1})
+    if(name STREQUAL "LevelSetup")
+      set(found_setup ON)
+    elseif(NOT name MATCHES "^_(init|fini|edata|end|_bss_start)$")
+      list(APPEND extra ${name})
+    endif()
+  endif()
+endforeach()
+if(extra)
+  list(JOIN extra ", " extra_text)
+  # One unwrapped line first, so that the build log and the check's test can name the symbols.
+  message(NOTICE "${MODULE} exports more than LevelSetup: ${extra_text}")
+  message(FATAL_ERROR "level module export check failed")
+endif()
+if(NOT found_setup)
+  message(FATAL_ERROR "${MODULE} does not export LevelSetup")
+endif()

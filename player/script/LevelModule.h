@@ -1,0 +1,35 @@
+// Loads and unloads a level's module and keeps the game's side of the meeting: the module handle
+// next to the level table pointer (player/LevelTable.h), and the script-function table handed to
+// every module.
+#pragma once
+
+#include "player/script/LevelContract.h"
+
+#include <cstdint>
+
+// What the level start does with a stage's file name, by its last three characters (any case).
+enum LevelModuleKind : int32_t {
+    LMK_MODULE = 0,     // "dll": a level module
+    LMK_ENVIRONMENT,    // "env": nothing is loaded by name
+    LMK_RESOURCE_LIST,  // anything else: a resource list for the loader
+};
+LevelModuleKind GetLevelModuleKind(const char* fileName);
+
+// 1 when the module was loaded and its set-up returned a level table. A module that loaded but
+// has no "LevelSetup" or returned no table gives 0 and stays loaded (with no level table) until
+// unloadLevelModule. The floating-point control state is the same after the call as before it,
+// whatever the module's own start-up code set.
+int loadLevelModule(const char* fileName);
+// The same with another script-function table, which must outlive the module (for tools that
+// watch what a module asks of the game).
+int loadLevelModuleWith(const char* fileName, GameFuncs* gameFuncs);
+// Why the last loadLevelModule gave 0, for the level start's report; empty after a success.
+const char* GetLevelModuleFailure();
+// Clears the level table and frees the module, when one is loaded.
+void unloadLevelModule();
+
+// The module handle; null while none is loaded.
+void* GetLevelModuleHandle();
+
+// The game's script-function table, the same for the whole run. Rows not built yet are null.
+GameFuncs* GetGameFuncs();

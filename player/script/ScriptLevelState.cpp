@@ -1,0 +1,33 @@
+#include "player/script/ScriptLevelState.h"
+
+#include "shell/Game.h"
+#include "shell/Mission.h"
+
+ScriptLevelState g_scriptLevelState;
+
+void ScriptFuncsInit() {
+    g_scriptLevelState.spawnZoneInfo = nullptr;
+    g_scriptLevelState.faceTalkTable = nullptr;
+    g_scriptLevelState.movieVersion = -1;
+}
+
+void ScriptFuncsShutdown() {
+    g_scriptLevelState.lastPlayerUnit = nullptr;
+}
+
+int GameGetRestoreFlag() {
+    return g_pGame && g_pGame->loadPending != 0 ? 1 : 0;
+}
+
+float* VecClear(float* vector) {
+    if (vector) {
+        vector[0] = 0.0f;
+        vector[1] = 0.0f;
+        vector[2] = 0.0f;
+    }
+    return vector;
+}
+
+int LevelAnimsKept() {
+    return g_pMission && g_pMission->levelRestarted != 0 ? 1 : 0;
+}

@@ -1,0 +1,15 @@
+#include "shell/screens/PromptScreens.h"
+
+std::vector<PromptScreensCall> g_promptScreensTrace;
+
+void ShowGUIScreen(uint32_t screenId) {
+    g_promptScreensTrace.push_back({0, screenId, 0, 0});
+}
+
+void OpenQuestionScreen(int32_t kind, uint32_t firstTextId, uint32_t secondTextId) {
+    g_promptScreensTrace.push_back({1, static_cast<uint32_t>(kind), firstTextId, secondTextId});
+}
+
+void BackGUIScreen() {
+    g_promptScreensTrace.push_back({2, 0, 0, 0});
+}

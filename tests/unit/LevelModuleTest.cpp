@@ -1,0 +1,285 @@
+// Level modules: which stage names load one, the set-up hand-shake with the test module and its
+// variants, the rows a module reads at set-up, the floating-point state across a load, and
+// unloading.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdint>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <xmmintrin.h>
+
+#include "OsTestSupport.h"
+#include "player/LevelTable.h"
+#include "player/script/LevelModule.h"
+#include "player/script/ScriptLevelState.h"
+#include "shell/Game.h"
+#include "shell/GameSystem.h"
+#include "shell/LevelEnvironment.h"
+#include "shell/Mission.h"
+
+namespace {
+
+// The build's test level modules: tests/level of the build tree, beside bin/ where this program is.
+std::string TestLevelFolder() { return plat::ProgramDirectory() + "/../tests/level"; }
+
+// The test module's save block, as its source describes it.
+struct TestLevelBlock {
+    int32_t updates = 0;
+    int32_t events = 0;
+    int32_t lastEvent = 0;
+    int32_t setupFlags = 0;
+    int32_t environmentResult = 0;
+};
+
+uint32_t levelModuleTestWord(const char* at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(at[i])) << (8 * i);
+    return value;
+}
+
+TestLevelBlock SaveTestLevel() {
+    char block[kLevelSaveBlockSize] = {};
+    const char* end = g_pLevelTable->LevelSave(block);
+    EXPECT_EQ(end, block + 16);
+    TestLevelBlock out;
+    out.updates = static_cast<int32_t>(levelModuleTestWord(block, 4));
+    out.events = static_cast<int16_t>(levelModuleTestWord(block + 4, 2));
+    out.lastEvent = static_cast<int16_t>(levelModuleTestWord(block + 6, 2));
+    out.setupFlags = static_cast<int32_t>(levelModuleTestWord(block + 8, 4));
+    out.environmentResult = static_cast<int32_t>(levelModuleTestWord(block + 12, 4));
+    return out;
+}
+
+uint16_t ReadX87ControlWord() {
+    uint16_t word = 0;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+class LevelModuleTest : public testing::Test {
+protected:
+    LevelModuleTest() : levels_("OSTWICK_LEVELS", TestLevelFolder()) {
+        g_pGame = &game_;
+        g_pMission = &mission_;
+        g_levelEnvironmentStandIn = LevelEnvironmentStandIn{};
+    }
+    ~LevelModuleTest() override {
+        unloadLevelModule();
+        g_pGame = nullptr;
+        g_pMission = nullptr;
+        g_levelEnvironmentStandIn = LevelEnvironmentStandIn{};
+    }
+
+    ostest::ScopedEnv levels_;
+    CGame game_;
+    CMission mission_;
+};
+
+TEST(LevelModuleKindTest, TheLastThreeLettersChooseWhatTheLevelStartLoads) {
+    struct Case {
+        const char* name;
+        LevelModuleKind kind;
+    } const cases[] = {
+        {"X.DLL", LMK_MODULE},         {"LevelA.dll", LMK_MODULE},   {"dll", LMK_MODULE},
+        {"y.Env", LMK_ENVIRONMENT},    {"LevelTest.env", LMK_ENVIRONMENT},
+        {"z.loa", LMK_RESOURCE_LIST},  {"", LMK_RESOURCE_LIST},      {"ll", LMK_RESOURCE_LIST},
+        {"a.dll.txt", LMK_RESOURCE_LIST}, {nullptr, LMK_RESOURCE_LIST},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetLevelModuleKind(c.name), c.kind) << (c.name ? c.name : "(null)");
+    }
+}
+
+TEST_F(LevelModuleTest, SetUpHandsOverBothTablesAndTheLevelRunsUntilUnloaded) {
+    g_levelEnvironmentStandIn.answer = 1;
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1) << GetLevelModuleFailure();
+    ASSERT_NE(g_pLevelTable, nullptr);
+    EXPECT_NE(GetLevelModuleHandle(), nullptr);
+    EXPECT_STREQ(GetLevelModuleFailure(), "");
+    // The module asked for its environment once, from inside its set-up.
+    EXPECT_EQ(g_levelEnvironmentStandIn.calls, 1);
+    EXPECT_EQ(g_levelEnvironmentStandIn.lastFileName, "LevelTest.env");
+    EXPECT_EQ(g_pLevelTable->LevelSaveSize(), kLevelSaveBlockSize);
+
+    for (int i = 0; i < 3; ++i) g_pLevelTable->LevelUpdate();
+    EXPECT_EQ(SendLevelEvent(0, nullptr), 1);
+    int unit[1] = {7};
+    EXPECT_EQ(SendLevelEvent(60, unit), 1);
+    const TestLevelBlock block = SaveTestLevel();
+    EXPECT_EQ(block.updates, 3);
+    EXPECT_EQ(block.events, 2);
+    EXPECT_EQ(block.lastEvent, 60);
+    EXPECT_EQ(block.setupFlags, 0);
+    EXPECT_EQ(block.environmentResult, 1);
+
+    unloadLevelModule();
+    EXPECT_EQ(g_pLevelTable, nullptr);
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    // With no level every event is nothing.
+    EXPECT_EQ(SendLevelEvent(0, nullptr), 0);
+    unloadLevelModule();  // nothing kept: nothing happens
+}
+
+TEST_F(LevelModuleTest, EachLoadStartsFromFreshModuleDataAndASavedBlockComesBack) {
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+    for (int i = 0; i < 5; ++i) g_pLevelTable->LevelUpdate();
+    char block[kLevelSaveBlockSize] = {};
+    g_pLevelTable->LevelSave(block);
+    unloadLevelModule();
+
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+    EXPECT_EQ(SaveTestLevel().updates, 0);
+    EXPECT_EQ(g_pLevelTable->LevelLoad(block), block + 16);
+    EXPECT_EQ(SaveTestLevel().updates, 5);
+}
+
+TEST_F(LevelModuleTest, TheModuleReadsTheRestoreAndAnimationsKeptFlagsAtSetUp) {
+    struct Case {
+        int32_t loadPending, levelRestarted, flags;
+    } const cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}};
+    for (const Case& c : cases) {
+        game_.loadPending = c.loadPending;
+        mission_.levelRestarted = c.levelRestarted;
+        ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+        EXPECT_EQ(SaveTestLevel().setupFlags, c.flags) << c.loadPending << " " << c.levelRestarted;
+        unloadLevelModule();
+    }
+}
+
+TEST_F(LevelModuleTest, AFailedLoadLeavesNoLevelAndTheNextUnloadFreesTheLibrary) {
+    struct Case {
+        const char* name;
+        bool handleKept;
+        const char* failure;
+    } const cases[] = {
+        {"LevelTestNoSetup.dll", true, "LevelSetup"},
+        {"LevelTestNullTable.dll", true, "no level table"},
+        {"LevelMissing.dll", false, "LevelMissing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadLevelModule(c.name), 0);
+        EXPECT_EQ(g_pLevelTable, nullptr);
+        EXPECT_EQ(GetLevelModuleHandle() != nullptr, c.handleKept);
+        EXPECT_NE(std::string(GetLevelModuleFailure()).find(c.failure), std::string::npos) << GetLevelModuleFailure();
+        EXPECT_EQ(SendLevelEvent(0, nullptr), 0);
+        unloadLevelModule();
+        EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    }
+    EXPECT_EQ(loadLevelModule(nullptr), 0);
+}
+
+TEST_F(LevelModuleTest, AFileThatIsNotALibraryIsRefused) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-level-module-test";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "LevelBogus.so") << "not a library\n";
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", folder.string());
+    EXPECT_EQ(loadLevelModule("LevelBogus.dll"), 0);
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    EXPECT_STRNE(GetLevelModuleFailure(), "");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(LevelModuleTest, TheLevelShutDownUnloadsTheModuleEvenWithoutALevelTable) {
+    ASSERT_EQ(loadLevelModule("LevelTestNullTable.dll"), 0);
+    ASSERT_NE(GetLevelModuleHandle(), nullptr);
+    levelShutDown();
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+    levelShutDown();
+    EXPECT_EQ(g_pLevelTable, nullptr);
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    levelShutDown();  // with nothing loaded it unloads nothing
+}
+
+TEST_F(LevelModuleTest, ALoadOverAKeptModuleFreesTheKeptOneFirst) {
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+    for (int i = 0; i < 4; ++i) g_pLevelTable->LevelUpdate();
+    // Without the unload the library would stay mapped, and its data with it.
+    ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
+    EXPECT_EQ(SaveTestLevel().updates, 0);
+}
+
+TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChangedIt) {
+    const uint16_t x87Before = ReadX87ControlWord();
+    const uint32_t mxcsrBefore = _mm_getcsr() & ~0x3Fu;  // the exception flags may change
+    ASSERT_EQ(loadLevelModule("LevelTestRounding.dll"), 1) << GetLevelModuleFailure();
+    EXPECT_EQ(ReadX87ControlWord(), x87Before);
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mxcsrBefore);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+std::string OwlevelProbe(const std::string& module, int* status) {
+    const std::string tool = plat::ProgramDirectory() + "/owlevel";
+    if (!std::filesystem::exists(tool)) return {};
+    const std::filesystem::path output = std::filesystem::temp_directory_path() / "ostwick-owlevel-probe.txt";
+    const std::string command =
+        tool + " probe " + TestLevelFolder() + "/" + module + " > " + output.string() + " 2>&1";
+    *status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(output);
+    return text;
+}
+
+TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
+    int status = 0;
+    const std::string text = OwlevelProbe("LevelTest.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0);
+    const size_t row38 = text.find("row 38\n");
+    const size_t row133 = text.find("row 133\n");
+    const size_t row5 = text.find("row 5 \"LevelTest.env\"");
+    ASSERT_NE(row38, std::string::npos) << text;
+    ASSERT_NE(row133, std::string::npos) << text;
+    ASSERT_NE(row5, std::string::npos) << text;
+    EXPECT_LT(row38, row133);
+    EXPECT_LT(row133, row5);
+    EXPECT_NE(text.find("5 LevelSaveSize set"), std::string::npos) << text;
+    EXPECT_NE(text.find("LevelSaveSize 800"), std::string::npos) << text;
+
+    const std::string missing = OwlevelProbe("LevelTestNoSetup.so", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
+}
+
+TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
+    const GameFuncs* rows = GetGameFuncs();
+    ASSERT_NE(rows->LoadEnvironment, nullptr);
+    EXPECT_EQ(rows->ScriptFuncsInit, &ScriptFuncsInit);
+    EXPECT_EQ(rows->ScriptFuncsShutdown, &ScriptFuncsShutdown);
+    EXPECT_EQ(rows->GameGetRestoreFlag, &GameGetRestoreFlag);
+    EXPECT_EQ(rows->VecClear, &VecClear);
+    EXPECT_EQ(rows->LevelAnimsKept, &LevelAnimsKept);
+
+    float vector[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    EXPECT_EQ(rows->VecClear(vector), vector);
+    EXPECT_EQ(vector[0], 0.0f);
+    EXPECT_EQ(vector[2], 0.0f);
+    EXPECT_EQ(vector[3], 4.0f);
+    EXPECT_EQ(rows->VecClear(nullptr), nullptr);
+
+    int unit = 0;
+    g_scriptLevelState.spawnZoneInfo = &unit;
+    g_scriptLevelState.faceTalkTable = &unit;
+    g_scriptLevelState.movieVersion = 2;
+    g_scriptLevelState.lastPlayerUnit = reinterpret_cast<CHLO*>(&unit);
+    rows->ScriptFuncsInit();
+    EXPECT_EQ(g_scriptLevelState.spawnZoneInfo, nullptr);
+    EXPECT_EQ(g_scriptLevelState.faceTalkTable, nullptr);
+    EXPECT_EQ(g_scriptLevelState.movieVersion, -1);
+    EXPECT_NE(g_scriptLevelState.lastPlayerUnit, nullptr);
+    rows->ScriptFuncsShutdown();
+    EXPECT_EQ(g_scriptLevelState.lastPlayerUnit, nullptr);
+
+    // With no game or mission the flags read 0.
+    EXPECT_EQ(rows->GameGetRestoreFlag(), 0);
+    EXPECT_EQ(rows->LevelAnimsKept(), 0);
+}
+
+}  // namespace
