@@ -43,6 +43,7 @@
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "world/ParticleManager.h"
+#include "world/WaypointManager.h"
 
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
@@ -166,6 +167,8 @@ int initGameSystem() {
 
     createTextDisplays();
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pWaypointManager = new CWaypointManager;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(kParticleBudget);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
@@ -237,6 +240,7 @@ void levelShutDown() {
     OpenCatalog(0, nullptr, 0, 0);
 
     if (g_pSpawnTable) g_pSpawnTable->count = 0;
+    if (g_pWaypointManager) g_pWaypointManager->SetCount(0);
 
     if (g_pParticleManager) g_pParticleManager->NewFrame();
     if (g_pTimerManager) g_pTimerManager->Clear();
@@ -284,6 +288,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
+    deleteObject(g_pWaypointManager, "gameShutDown");
     if (g_pLocale) {
         InputSetLocale(nullptr);
         g_pLocale->Clear();

@@ -44,8 +44,12 @@
 #include "world/ParticleManager.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "world/RegionManager.h"
+#include "world/WaypointManager.h"
 #include "world/Zone.h"
 #include "render/SceneWorld.h"
+
+#include <cstring>
 
 namespace {
 
@@ -134,6 +138,8 @@ TEST_F(GameSystemTest, CancelledLaunchLeavesOnlyWhatCameBeforeTheDeviceAndShutDo
     gameShutDown();
     EXPECT_EQ(KelmRenderDevice(), nullptr);
     EXPECT_EQ(g_pGlobalHeap, nullptr);
+    EXPECT_EQ(g_pWaypointManager, nullptr);
+    EXPECT_EQ(g_pRegionManager, nullptr);
     EXPECT_EQ(g_pGame, nullptr);
     EXPECT_EQ(g_pMission, nullptr);
     EXPECT_EQ(g_pLocale, nullptr);
@@ -251,8 +257,13 @@ TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSame
         g_pMessageRing->AddMessage(u"message", 0xFFFFFFFF);
         g_pSpawnTable->count = 3;
         g_pMission->levelRestarted = keepWorld;
+        ASSERT_NE(g_pWaypointManager, nullptr);
+        const char* waypoints = "NEWENVWAYPT 0 0 A 1 2 3 0 0 0 0 -1 ENDWAYPTS";
+        g_pWaypointManager->Read(&waypoints, waypoints + std::strlen(waypoints), 20, 0);
+        ASSERT_EQ(g_pWaypointManager->GetCount(), 1);
 
         levelShutDown();
+        EXPECT_EQ(g_pWaypointManager->GetCount(), 0);
         EXPECT_EQ(g_pTimerManager->ActiveCount(), 0u);
         EXPECT_FALSE(g_pTimerManager->HasStorage());
         EXPECT_FALSE(g_pWorldText->Item(0).IsActive());
@@ -311,8 +322,13 @@ TEST_F(GameSystemTest, EnvironmentResetRenewsTheWorldUnlessItIsKept) {
         g_pEnvironment->AddEnvObject(kept);
         g_pEnvironment->CreateInstance("Level", kept, nullptr, FVEC3{}, FVEC3{}, 0, 0);
         g_pEnvironment->SetRenderFlags(0);
+        ASSERT_NE(g_pRegionManager, nullptr);
+        const char* regions = "1 R A 1 0 0 0 5 END";
+        g_pRegionManager->Read(&regions, regions + std::strlen(regions), 99);
 
         KelmResetEnvironment(keepWorld);
+        ASSERT_NE(g_pRegionManager, nullptr);
+        EXPECT_EQ(g_pRegionManager->GetCount(), 0) << "every load reads its regions anew";
         // Kept: its models stay and its instances are gone; else a new, empty one.
         ASSERT_NE(g_pEnvironment, nullptr);
         EXPECT_EQ(g_pEnvironment->FindEnvObject("KeptModel") != nullptr, keepWorld == 1);
