@@ -43,6 +43,7 @@
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "world/ParticleManager.h"
+#include "world/SwitchStats.h"
 #include "world/WaypointManager.h"
 
 CLocale* g_pLocale = nullptr;
@@ -67,6 +68,7 @@ constexpr float kFieldOfView = 60.0f;
 constexpr float kNearDistance = 8.0f;
 constexpr float kFarDistance = 6400.0f;
 constexpr uint32_t kSpriteSheetPageFlags = 2;
+constexpr int32_t kSwitchStatsType = 19;
 
 template <typename T>
 void deleteObject(T*& object, const char* owner) {
@@ -120,6 +122,15 @@ void createScreenEffects() {
         effects = new CScreenEffects;
         effects->InitMotes(kMoteSprite);
     }
+}
+
+// The switch kinds are read once; a missing table has been reported by loadFile.
+void loadSwitchKinds() {
+    char* text = nullptr;
+    uint32_t length = 0;
+    if (!loadFile("Switches.txt", &text, &length)) return;
+    loadSwitchStats(text, text + length, kSwitchStatsType);
+    delete[] text;
 }
 
 }  // namespace
@@ -196,6 +207,7 @@ int initGameSystem() {
 
     SetWorkDirectory();
     LoadPathList("PathList.ini");
+    loadSwitchKinds();
 
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
@@ -289,6 +301,7 @@ void gameShutDown() {
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
     deleteObject(g_pWaypointManager, "gameShutDown");
+    FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);
         g_pLocale->Clear();

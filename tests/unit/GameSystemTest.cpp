@@ -45,6 +45,7 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
+#include "world/SwitchStats.h"
 #include "world/WaypointManager.h"
 #include "world/Zone.h"
 #include "render/SceneWorld.h"
@@ -239,6 +240,18 @@ TEST_F(GameSystemTest, EffectSpritePagesLiveInTheInterfaceManagerAndOutlastAWorl
     KelmResetEnvironment(0);
     EXPECT_NE(g_pInterfaceTextureManager->FindTexture("EffectPage"), nullptr);
     EXPECT_EQ(g_pEffectSprites->GetPage(0), g_pInterfaceTextureManager->FindTexture("EffectPage"));
+}
+
+TEST_F(GameSystemTest, StartUpReadsTheSwitchKindsOnce) {
+    const std::string kinds = "Lever,LeverOff,LeverOn,0,5,0,0,0,-30,0.5\n";
+    filetest::WriteBytes(root_ + "/Switches.txt", std::vector<uint8_t>(kinds.begin(), kinds.end()));
+    StartGame();
+    const SwitchStats* lever = findSwitchStats("Lever");
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(lever->statsType, 19);
+    EXPECT_EQ(lever->duration, 500);
+    gameShutDown();
+    EXPECT_EQ(GetSwitchStatsCount(), 0);
 }
 
 TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSameWorld) {
