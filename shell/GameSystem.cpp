@@ -44,6 +44,8 @@
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "world/ParticleManager.h"
+#include "world/SwitchStats.h"
+#include "world/WaypointManager.h"
 
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
@@ -67,6 +69,7 @@ constexpr float kFieldOfView = 60.0f;
 constexpr float kNearDistance = 8.0f;
 constexpr float kFarDistance = 6400.0f;
 constexpr uint32_t kSpriteSheetPageFlags = 2;
+constexpr int32_t kSwitchStatsType = 19;
 
 template <typename T>
 void deleteObject(T*& object, const char* owner) {
@@ -122,6 +125,15 @@ void createScreenEffects() {
     }
 }
 
+// The switch kinds are read once; a missing table has been reported by loadFile.
+void loadSwitchKinds() {
+    char* text = nullptr;
+    uint32_t length = 0;
+    if (!loadFile("Switches.txt", &text, &length)) return;
+    loadSwitchStats(text, text + length, kSwitchStatsType);
+    delete[] text;
+}
+
 }  // namespace
 
 int initGameSystem() {
@@ -167,6 +179,8 @@ int initGameSystem() {
 
     createTextDisplays();
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pWaypointManager = new CWaypointManager;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(kParticleBudget);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
@@ -194,6 +208,7 @@ int initGameSystem() {
 
     SetWorkDirectory();
     LoadPathList("PathList.ini");
+    loadSwitchKinds();
 
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
@@ -240,6 +255,7 @@ void levelShutDown() {
     OpenCatalog(0, nullptr, 0, 0);
 
     if (g_pSpawnTable) g_pSpawnTable->count = 0;
+    if (g_pWaypointManager) g_pWaypointManager->SetCount(0);
 
     if (g_pParticleManager) g_pParticleManager->NewFrame();
     if (g_pTimerManager) g_pTimerManager->Clear();
@@ -287,6 +303,8 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
+    deleteObject(g_pWaypointManager, "gameShutDown");
+    FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);
         g_pLocale->Clear();

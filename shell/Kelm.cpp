@@ -24,6 +24,7 @@
 #include "shell/TimerPool.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
+#include "world/RegionManager.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
 CRenderCamera* g_pRenderCamera = nullptr;
@@ -126,6 +127,11 @@ void createEnvironment(const char* owner) {
     InstallEnvironmentSceneWorld(g_pEnvironment);
 }
 
+void createRegionManager(const char* owner) {
+    MEM_OWNER("Kelm", owner);
+    g_pRegionManager = new CRegionManager;
+}
+
 void deleteEnvironment(const char* owner) {
     if (g_pEnvironment == nullptr) return;
     InstallEnvironmentSceneWorld(nullptr);
@@ -204,6 +210,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
 
     createRenderContext("KelmCreate");
     createTimerPool("KelmCreate");
+    createRegionManager("KelmCreate");
     createEnvironment("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
@@ -217,6 +224,9 @@ void KelmResetEnvironment(int keepWorld) {
     if (g_pWorldLights) g_pWorldLights->Reset();
 
     deleteManager(g_pTimerManager, "KelmResetEnvironment");
+    // Every load reads its regions anew.
+    deleteManager(g_pRegionManager, "KelmResetEnvironment");
+    createRegionManager("KelmResetEnvironment");
 
     if (keepWorld == 1) {
         if (g_pRenderDevice) g_pRenderDevice->SetInitialStates();
@@ -255,6 +265,7 @@ void KelmResetEnvironment(int keepWorld) {
 void KelmShutdown() {
     deleteManager(g_pDecalManager, "KelmShutdown");
     deleteManager(g_pTimerManager, "KelmShutdown");
+    deleteManager(g_pRegionManager, "KelmShutdown");
     deleteEnvironment("KelmShutdown");
     deleteManager(g_pWorldTextureManager, "KelmShutdown");
     deleteManager(g_pWorldMaterialManager, "KelmShutdown");

@@ -44,8 +44,13 @@
 #include "world/ParticleManager.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "world/RegionManager.h"
+#include "world/SwitchStats.h"
+#include "world/WaypointManager.h"
 #include "world/Zone.h"
 #include "render/SceneWorld.h"
+
+#include <cstring>
 
 namespace {
 
@@ -134,6 +139,8 @@ TEST_F(GameSystemTest, CancelledLaunchLeavesOnlyWhatCameBeforeTheDeviceAndShutDo
     gameShutDown();
     EXPECT_EQ(KelmRenderDevice(), nullptr);
     EXPECT_EQ(g_pGlobalHeap, nullptr);
+    EXPECT_EQ(g_pWaypointManager, nullptr);
+    EXPECT_EQ(g_pRegionManager, nullptr);
     EXPECT_EQ(g_pGame, nullptr);
     EXPECT_EQ(g_pMission, nullptr);
     EXPECT_EQ(g_pLocale, nullptr);
@@ -235,6 +242,18 @@ TEST_F(GameSystemTest, EffectSpritePagesLiveInTheInterfaceManagerAndOutlastAWorl
     EXPECT_EQ(g_pEffectSprites->GetPage(0), g_pInterfaceTextureManager->FindTexture("EffectPage"));
 }
 
+TEST_F(GameSystemTest, StartUpReadsTheSwitchKindsOnce) {
+    const std::string kinds = "Lever,LeverOff,LeverOn,0,5,0,0,0,-30,0.5\n";
+    filetest::WriteBytes(root_ + "/Switches.txt", std::vector<uint8_t>(kinds.begin(), kinds.end()));
+    StartGame();
+    const SwitchStats* lever = findSwitchStats("Lever");
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(lever->statsType, 19);
+    EXPECT_EQ(lever->duration, 500);
+    gameShutDown();
+    EXPECT_EQ(GetSwitchStatsCount(), 0);
+}
+
 TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSameWorld) {
     filetest::WriteBytes(root_ + "/Level.loc", setuptest::LocFileImage({{0x1234, u"Kept"}}));
     StartGame();
@@ -251,8 +270,13 @@ TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSame
         g_pMessageRing->AddMessage(u"message", 0xFFFFFFFF);
         g_pSpawnTable->count = 3;
         g_pMission->levelRestarted = keepWorld;
+        ASSERT_NE(g_pWaypointManager, nullptr);
+        const char* waypoints = "NEWENVWAYPT 0 0 A 1 2 3 0 0 0 0 -1 ENDWAYPTS";
+        g_pWaypointManager->Read(&waypoints, waypoints + std::strlen(waypoints), 20, 0);
+        ASSERT_EQ(g_pWaypointManager->GetCount(), 1);
 
         levelShutDown();
+        EXPECT_EQ(g_pWaypointManager->GetCount(), 0);
         EXPECT_EQ(g_pTimerManager->ActiveCount(), 0u);
         EXPECT_FALSE(g_pTimerManager->HasStorage());
         EXPECT_FALSE(g_pWorldText->Item(0).IsActive());
@@ -311,8 +335,13 @@ TEST_F(GameSystemTest, EnvironmentResetRenewsTheWorldUnlessItIsKept) {
         g_pEnvironment->AddEnvObject(kept);
         g_pEnvironment->CreateInstance("Level", kept, nullptr, FVEC3{}, FVEC3{}, 0, 0);
         g_pEnvironment->SetRenderFlags(0);
+        ASSERT_NE(g_pRegionManager, nullptr);
+        const char* regions = "1 R A 1 0 0 0 5 END";
+        g_pRegionManager->Read(&regions, regions + std::strlen(regions), 99);
 
         KelmResetEnvironment(keepWorld);
+        ASSERT_NE(g_pRegionManager, nullptr);
+        EXPECT_EQ(g_pRegionManager->GetCount(), 0) << "every load reads its regions anew";
         // Kept: its models stay and its instances are gone; else a new, empty one.
         ASSERT_NE(g_pEnvironment, nullptr);
         EXPECT_EQ(g_pEnvironment->FindEnvObject("KeptModel") != nullptr, keepWorld == 1);
