@@ -15,6 +15,7 @@
 #include "shell/Kelm.h"
 #include "world/AnimatedInstanceLink.h"
 #include "world/EnvObject.h"
+#include "world/OcTree.h"
 #include "world/Portal.h"
 #include "world/WorldLinks.h"
 #include "world/Zone.h"
@@ -759,4 +760,13 @@ CPortal* CEnvInstance::FindPortalAt(const FVEC3& point) const {
         if (portal->ContainsPoint(point, 0.0f)) return portal;
     }
     return nullptr;
+}
+
+int CEnvInstance::ReadOcTree(ByteReader& reader) {
+    if (zone == nullptr) return 0;
+    return ReadZoneOcTree(*zone, reader, GetName().c_str()) > 0 ? 1 : 0;
+}
+
+void CEnvInstance::LinkZoneOcTree() {
+    if (zone != nullptr && zone->octree != nullptr) zone->octree->LinkLeafInstances();
 }
