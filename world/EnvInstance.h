@@ -226,6 +226,9 @@ public:
     // The world box of the object's box placed by the world matrix.
     void GetWorldBox(FVEC3& minimum, FVEC3& maximum) const;
     CPortal* FindPortalAt(const FVEC3& point) const;
+    // The hit region of the first listed node whose own box (grown by 0.0001) holds the world
+    // point, in that node's space; -1 when none does.
+    int32_t FindHitRegionAt(const FVEC3& point) const;
     // Reads the zone's octree record from the ".OCT" reader: 1, or 0 (reported) when it is
     // short or corrupt.
     int ReadOcTree(ByteReader& reader);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/AABBox.h"
+#include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/RayCandidate.h"
 
@@ -64,6 +65,42 @@ TEST(RayBoxClipTest, EndJustShortOfAFaceStillCrossesWithinTheTolerance) {
     // The face lies at t = 1 + 5e-7 / 20: within the tolerance, clamped to 1.
     EXPECT_EQ(RayBoxClip(box, FVEC3{-30, 0, 0}, FVEC3{-10.0000005f, 0, 0}, out, RAYBOX_NEAREST), 1);
     EXPECT_FLOAT_EQ(out.entryDistance, 1.0f);
+}
+
+TEST(FindHitRegionAtTest, FirstNodeWhoseBoxHoldsThePointWithinTheMargin) {
+    CEnvObject head;
+    head.nodeBounds.minimum = FVEC3{-1, 4, -1};
+    head.nodeBounds.maximum = FVEC3{1, 6, 1};
+    CEnvObject body;
+    body.nodeBounds.minimum = FVEC3{-2, 0, -2};
+    body.nodeBounds.maximum = FVEC3{2, 5, 2};  // overlaps the head: the head is listed first
+    HitRegionEntry entries[] = {{nullptr, 7}, {&head, 0}, {&body, 3}};
+    CEnvObject whole;
+    whole.hitRegions = entries;
+    whole.hitRegionCount = 3;
+    CEnvInstance instance;
+    instance.object = &whole;
+    instance.worldMatrix.Identity();
+    instance.worldMatrix.SetTranslationXYZ(100, 0, 0);
+    instance.inverseMatrix.Identity();
+    instance.inverseMatrix.SetTranslationXYZ(-100, 0, 0);
+    struct Case {
+        FVEC3 point;
+        int32_t region;
+    };
+    const Case cases[] = {
+        {{100, 4.5f, 0}, 0},
+        {{100, 2, 0}, 3},
+        {{102.00005f, 2, 0}, 3},   // within the margin
+        {{102.0005f, 2, 0}, -1},   // beyond it
+        {{0, 2, 0}, -1},           // the instance's placement counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point.x);
+        EXPECT_EQ(instance.FindHitRegionAt(c.point), c.region);
+    }
+    whole.hitRegions = nullptr;
+    EXPECT_EQ(instance.FindHitRegionAt(FVEC3{100, 2, 0}), -1);
 }
 
 }  // namespace raycandidatetest
