@@ -15,6 +15,7 @@
 #include "shell/Kelm.h"
 #include "world/AnimatedInstanceLink.h"
 #include "world/EnvObject.h"
+#include "world/OcTree.h"
 #include "world/Portal.h"
 #include "world/WorldLinks.h"
 #include "world/Zone.h"
@@ -759,4 +760,31 @@ CPortal* CEnvInstance::FindPortalAt(const FVEC3& point) const {
         if (portal->ContainsPoint(point, 0.0f)) return portal;
     }
     return nullptr;
+}
+
+int CEnvInstance::ReadOcTree(ByteReader& reader) {
+    if (zone == nullptr) return 0;
+    return ReadZoneOcTree(*zone, reader, GetName().c_str()) > 0 ? 1 : 0;
+}
+
+void CEnvInstance::LinkZoneOcTree() {
+    if (zone != nullptr && zone->octree != nullptr) zone->octree->LinkLeafInstances();
+}
+
+int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {
+    if (object == nullptr || object->hitRegions == nullptr) return -1;
+    constexpr float kHitRegionMargin = 0.0001f;
+    for (int32_t i = 0; i < object->hitRegionCount; ++i) {
+        const HitRegionEntry& entry = object->hitRegions[i];
+        if (entry.node == nullptr) continue;
+        FVEC3 local;
+        WorldToLocalPoint(entry.node, point, local);
+        const BoundRecord& box = entry.node->nodeBounds;
+        if (local.x >= box.minimum.x - kHitRegionMargin && local.x <= box.maximum.x + kHitRegionMargin &&
+            local.y >= box.minimum.y - kHitRegionMargin && local.y <= box.maximum.y + kHitRegionMargin &&
+            local.z >= box.minimum.z - kHitRegionMargin && local.z <= box.maximum.z + kHitRegionMargin) {
+            return entry.region;
+        }
+    }
+    return -1;
 }

@@ -16,6 +16,7 @@
 #include "Core/Plane.h"
 #include "Core/Vector.h"
 
+class ByteReader;
 class CEnvInstance;
 class CEnvObject;
 class CHLO;
@@ -225,6 +226,14 @@ public:
     // The world box of the object's box placed by the world matrix.
     void GetWorldBox(FVEC3& minimum, FVEC3& maximum) const;
     CPortal* FindPortalAt(const FVEC3& point) const;
+    // The hit region of the first listed node whose own box (grown by 0.0001) holds the world
+    // point, in that node's space; -1 when none does.
+    int32_t FindHitRegionAt(const FVEC3& point) const;
+    // Reads the zone's octree record from the ".OCT" reader: 1, or 0 (reported) when it is
+    // short or corrupt.
+    int ReadOcTree(ByteReader& reader);
+    // Links the zone octree's leaf indices to their instances (through the instance table).
+    void LinkZoneOcTree();
 
     // The render-frame counter the draws stamp with (advanced by the render pass).
     static uint32_t s_renderFrame;

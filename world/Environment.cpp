@@ -3,7 +3,9 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/Fpu.h"
+#include "Core/ByteStream.h"
 #include "Core/Hash.h"
+#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/StrUtil.h"
 #include "Core/TextScan.h"
@@ -16,6 +18,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/EnvObjectFile.h"
+#include "world/OcTree.h"
 #include "world/WorldLinks.h"
 #include "world/Zone.h"
 
@@ -595,6 +598,88 @@ void CEnvironment::BuildZoneList() {
 }
 
 CEnvInstance* CEnvironment::GetZone(int index) const { return index >= 0 && index < m_zoneCount ? m_zones[index] : nullptr; }
+
+// ---- Octrees ----
+
+void CEnvironment::BuildInstanceTable() {
+    FreeInstanceTable();
+    int32_t count = 0;
+    for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance) ++count;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(InstanceTableEntry);
+    if (count > 0 && g_pGlobalHeap != nullptr) {
+        m_instanceTableMark = g_pGlobalHeap->PushMark();
+        if (m_instanceTableMark >= 0) {
+            m_instanceTable = static_cast<InstanceTableEntry*>(g_pGlobalHeap->Allocate(bytes, alignof(InstanceTableEntry)));
+            if (m_instanceTable == nullptr) {
+                g_pGlobalHeap->PopToMark(m_instanceTableMark);
+                m_instanceTableMark = -1;
+            }
+        }
+    }
+    // Without room in the global heap (tools, tests) the table comes from the heap.
+    if (m_instanceTable == nullptr && count > 0) {
+        MEM_OWNER("Environment", "CEnvironment::BuildInstanceTable");
+        m_instanceTable = new InstanceTableEntry[static_cast<size_t>(count)];
+    }
+    m_instanceTableCount = count;
+    int32_t index = 0;
+    for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance, ++index) {
+        i->tableIndex = index;
+        m_instanceTable[index] = InstanceTableEntry{i, i->nameHash};
+    }
+}
+
+CEnvInstance* CEnvironment::GetTableInstance(uint32_t index) const {
+    if (m_instanceTable == nullptr || index >= static_cast<uint32_t>(m_instanceTableCount)) return nullptr;
+    return m_instanceTable[index].instance;
+}
+
+void CEnvironment::FreeInstanceTable() {
+    if (m_instanceTableMark >= 0) {
+        if (g_pGlobalHeap != nullptr) g_pGlobalHeap->PopToMark(m_instanceTableMark);
+    } else if (m_instanceTable != nullptr) {
+        MEM_OWNER("Environment", "CEnvironment::FreeInstanceTable");
+        delete[] m_instanceTable;
+    }
+    m_instanceTable = nullptr;
+    m_instanceTableMark = -1;
+    m_instanceTableCount = 0;
+}
+
+int CEnvironment::LoadOcTrees() {
+    BuildInstanceTable();
+    const LevelFileName name = MakeLevelFileName("OCT");
+    char* block = nullptr;
+    uint32_t length = 0;
+    if (!loadFile(name.c_str(), &block, &length, nullptr)) {
+        FreeInstanceTable();
+        return 0;
+    }
+    ByteReader reader(block, length);
+    reader.U32();  // header word, not used
+    int ok = reader.Ok() ? 1 : 0;
+    if (!ok) DebugMessage("Octree file %s has no header", name.c_str());
+    // Zones in main-list order (newest first), as the file was written.
+    for (CEnvInstance* i = m_instanceList; ok != 0 && i != nullptr; i = i->nextInstance) {
+        if (!i->IsStaticRoot() || i->IsMover()) continue;
+        if (i->zone == nullptr) i->CreateZone();
+        if (!i->ReadOcTree(reader)) ok = 0;
+    }
+    if (ok) {
+        for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance) {
+            if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
+        }
+    } else {
+        // A short or corrupt file counts as a missing one: no zone keeps a tree of this call.
+        for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance) {
+            if (i->IsStaticRoot() && !i->IsMover() && i->zone != nullptr) i->zone->RemoveOcTree();
+        }
+    }
+    MEM_OWNER("Environment", "CEnvironment::LoadOcTrees");
+    delete[] block;
+    FreeInstanceTable();
+    return ok;
+}
 
 LevelFileName CEnvironment::MakeLevelFileName(const char* extension) const {
     LevelFileName out;

@@ -132,6 +132,16 @@ public:
     void SetZoneMode(int32_t mode) { m_zoneMode = mode; }
     int32_t GetZoneMode() const { return m_zoneMode; }
     uint32_t GetCollisionMask() const { return m_collisionMask; }
+    // Reads every free-standing static zone's octree from the level's ".OCT" file and links the
+    // leaves to their instances: 1, or 0 (reported, with the octrees of this call freed) when
+    // the file is missing, short or corrupt.
+    int LoadOcTrees();
+    // The instance table of loading: main-list positions (head 0) to instances, with the
+    // instances' table indices set. It lives in the global heap under a mark while loading.
+    void BuildInstanceTable();
+    CEnvInstance* GetTableInstance(uint32_t index) const;
+    void FreeInstanceTable();
+    int32_t GetInstanceTableCount() const { return m_instanceTableCount; }
     void SetCollisionMask(uint32_t mask) { m_collisionMask = mask; }
 
     // ---- Names of the level's files ----
@@ -208,6 +218,13 @@ private:
     FVEC3* m_legacyNodes = nullptr;
     int32_t m_loadedObjects = 0;
     int32_t m_loadingBarTotal = -1;
+    struct InstanceTableEntry {
+        CEnvInstance* instance;
+        uint32_t nameHash;
+    };
+    InstanceTableEntry* m_instanceTable = nullptr;
+    int32_t m_instanceTableCount = 0;
+    int m_instanceTableMark = -1;
 };
 
 extern CEnvironment* g_pEnvironment;

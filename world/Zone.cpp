@@ -95,6 +95,7 @@ float CZone::GetHalfWidth() const { return (boxMaximum.x - boxMinimum.x) * 0.5f;
 int32_t CZone::PortalCount() const { return portalCount; }
 
 void CZone::Free() {
+    RemoveOcTree();
     while (portalList != nullptr) {
         CPortal* next = portalList->nextPortal;
         MEM_OWNER("Zone", "CZone::Free");

@@ -11,7 +11,7 @@
 
 class CEnvInstance;
 class CPortal;
-struct COcTreeNode;
+class COcTree;
 
 class CZone {
 public:
@@ -29,10 +29,16 @@ public:
     float GetHalfWidth() const;
     // Portals in the list (their count names new portals).
     int32_t PortalCount() const;
-    // Frees the portals (and, once octrees exist, the octree).
+    // Makes a block of nodeCount empty octree nodes, root first (replacing any octree); the
+    // octree stays null without memory.
+    void MakeOcTree(uint32_t nodeCount);
+    // Frees the nodes with their leaf records; the octree becomes null.
+    void RemoveOcTree();
+    // Frees the portals and the octree.
     void Free();
 
-    COcTreeNode* octree = nullptr;
+    COcTree* octree = nullptr;
+    uint32_t octreeNodeCount = 0;
     FVEC3 boxMinimum{};
     FVEC3 boxMaximum{};
     CPortal* portalList = nullptr;

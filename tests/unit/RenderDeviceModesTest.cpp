@@ -8,7 +8,7 @@
 
 using namespace plat;
 
-namespace {
+namespace rendermodestest {
 
 constexpr uint32_t K = 0xFFFFFFFFu;  // an argument the mode leaves as it was
 constexpr uint32_t TEX = TA_TEXTURE, DIFF = TA_DIFFUSE, CUR = TA_CURRENT, TF = TA_TFACTOR;
@@ -119,8 +119,6 @@ std::vector<std::string> OperationLines(const NullRenderDevice& r) {
 }
 
 const char* kTwoStageCard = "caps maxSimultaneousTextures 2\ncaps primitiveMiscCaps 0xF2\n";
-
-}  // namespace
 
 TEST(RenderDeviceShaderModes, EachModeSetsItsStagesForTwoAndThreeStageCards) {
     for (const bool three : {false, true}) {
@@ -342,3 +340,5 @@ TEST(RenderDeviceWater, MatricesScrollAndWobbleWithTheClock) {
     EXPECT_FLOAT_EQ(second._22, -1.0f);
     EXPECT_NEAR(second._31, -2500.0f / 7000.0f, 1e-6f);          // backwards over 7 s
 }
+
+}  // namespace rendermodestest

@@ -1,0 +1,107 @@
+// The octree of a zone: a block of nodes, root first, each a cube split into eight children or a
+// leaf listing the static instances that touch it. Nodes are read from the level's ".OCT" file
+// (24 bytes each there: leaf word, child offset, half size, centre) and decoded field by field
+// into this 64-bit layout; child offsets become pointers only after they have been checked.
+// Ray casts, sphere queries and drawing walk the tree so that they visit only the cells they need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Core/Vector.h"
+
+class ByteReader;
+class CEnvInstance;
+class COcTree;
+
+// The instances listed in one octree cell. Until the octrees are linked the entries are empty
+// and the indices (main-list positions) stand for them; an index that names no instance links
+// to a null entry, which every walk callback skips.
+struct COcTreeLeaf {
+    uint32_t count = 0;
+    CEnvInstance** instances = nullptr;
+    uint32_t* indices = nullptr;
+};
+
+// Called for every cell a walk visits.
+using OcTreeLeafCallback = void (*)(COcTree* leafNode, void* user);
+
+// A frustum for the frustum walk: count planes of {a, b, c, d}, distance = a x + b y + c z + d.
+struct OcTreeFrustum {
+    int32_t count = 0;
+    const FVEC4* planes = nullptr;
+};
+
+// Bytes of one node record in the file; the global octree memory counter adds as much per node.
+constexpr size_t kOcTreeNodeFileSize = 24;
+// The farthest the segment walk goes past its first cell.
+constexpr int kOcTreeMaxSegmentCells = 151;
+// Distance by which the segment walk steps across a cell face (and its outside tolerance).
+constexpr float kOcTreeStep = 0.1f;
+// Edge of the cells the ray-start nudge keeps a point off.
+constexpr float kOcTreeNudgeCell = 1600.0f;
+
+class COcTree {
+public:
+    COcTreeLeaf* GetLeaf() const { return leaf; }
+    COcTree* GetChildren() const { return children; }
+
+    // ---- Walks, on a zone's root node ----
+    // The leaf holding the point: descends by the child-index comparisons.
+    COcTree* FindLeaf(const FVEC3& point);
+    // Visits the cells along the segment from start to end, in order, each once.
+    void WalkSegment(const FVEC3& start, const FVEC3& end, OcTreeLeafCallback callback, void* user);
+    // Visits every leaf the sphere set by SetWalkSphere may touch; the callback is the one set
+    // there too (the queries set both before walking).
+    void WalkSphere();
+    // Visits the leaves with instances that the frustum may see; LeafStraddles tells the
+    // callback whether the leaf crosses a plane.
+    void WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+    // Moves a ray start 0.1 along x and z off the 1600-unit cell edges measured from the root
+    // centre; 1 when it moved the point.
+    int NudgePointOffCellEdge(FVEC3& point) const;
+
+    // ---- Loading ----
+    // Reads the leaf data of this node and its descendants in pre-order; 0, reported, when a
+    // count runs past the end of the reader.
+    int ReadInLeafData(ByteReader& reader, const char* zoneName);
+    // Replaces every leaf index of the tree by the instance the environment's table gives for it.
+    void LinkLeafInstances();
+
+    // The sphere and leaf callback the next WalkSphere uses.
+    static void SetWalkSphere(const FVEC3& centre, float radius, OcTreeLeafCallback callback, void* user);
+    // Set by WalkFrustum before each callback: 1 when the leaf crosses a frustum plane.
+    static int LeafStraddles() { return s_straddles; }
+    // Levels descended by FindLeaf since the program started.
+    static uint64_t FindLeafSteps() { return s_findLeafSteps; }
+
+    COcTreeLeaf* leaf = nullptr;
+    COcTree* children = nullptr;
+    float halfSize = 0.0f;
+    FVEC3 centre{};
+
+private:
+    void WalkSphereNode();
+    void WalkFrustumNode(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+
+    static FVEC3 s_sphereCentre;
+    static float s_sphereRadius;
+    static OcTreeLeafCallback s_sphereCallback;
+    static void* s_sphereUser;
+    static int s_straddles;
+    static uint64_t s_findLeafSteps;
+};
+
+// Bytes of octree nodes made (24 a node) and not yet removed.
+extern int64_t g_OcTreeMemory;
+
+// Reads one zone's octree from the reader (node count, nodes, leaf data of every node in
+// pre-order) into a block the zone keeps. Every count and offset is checked first; 0, with a
+// report naming the zone and the offset and nothing kept, when the record is short or corrupt.
+// Answers the node count read on success.
+class CZone;
+int ReadZoneOcTree(CZone& zone, ByteReader& reader, const char* zoneName);
+
+// The fuzz entry for ".OCT" zone records: reads zones from the bytes until they run out or one
+// is refused; answers the zones read.
+int FuzzOcTreeReader(const uint8_t* data, size_t size);
