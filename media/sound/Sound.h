@@ -1,19 +1,42 @@
-// The game's sound manager. This much of it holds the sound data: the bank list, the tree of
-// wave data sources read from the sound cache, and the interactive-music position the music
-// source reads. Voices, playing and the per-frame updates join it with the sound device.
+// The game's sound manager: the bank list, the tree of wave data sources read from the sound
+// cache, the interactive-music position the music source reads, and the voices: fixed ring
+// buffers of the sound device that stream the sources, taken by priority, played under caller
+// keys and mixed by distance and pan in software or placed through 3-D buffers.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Core/Vector.h"
 #include "media/sound/MusicIntensity.h"
 #include "media/sound/SoundCache.h"
+#include "media/sound/SoundVoice.h"
 
 class CSoundBank;
+class CTimeSource;
 class CWaveDataSource;
+struct SoundEntry;
+namespace plat {
+class SoundDevice;
+class SoundBuffer;
+class SoundListener;
+}  // namespace plat
+
+// Called with the key of each voice StopSound stops, after it is stopped.
+using SoundStopHook = int (*)(uint32_t key);
+
+constexpr int kSoundMaxListeners = 4;
+// Two seconds of 16-bit sound at 44100 Hz: the music voice stereo, the others mono.
+constexpr uint32_t kSoundMusicRingBytes = 352800;
+constexpr uint32_t kSoundVoiceRingBytes = 176400;
+// The resource-memory category voice buffers are counted under.
+constexpr int kSoundMemCategory = 42;
 
 class CSoundManager {
 public:
-    CSoundManager();
+    // The refill checks and the ticks per millisecond read the given counter (the platform's
+    // when null); it must outlive the manager.
+    explicit CSoundManager(CTimeSource* timeSource = nullptr);
     ~CSoundManager();
     CSoundManager(const CSoundManager&) = delete;
     CSoundManager& operator=(const CSoundManager&) = delete;
@@ -48,6 +71,77 @@ public:
     void SetSegmentIndex(uint32_t index) { m_segmentIndex = index; }
     CMusicIntensity& GetMusicIntensity() { return m_musicIntensity; }
 
+    // ---- Device and voices ----
+    // Opens the sound device (the null device when no audio device opens) and makes the voices;
+    // 1, or 0 when the device, its primary buffer, its listener or fewer than 11 voices fail.
+    int Initialise(void* window);
+    // The same on a device the caller made; the manager owns it from here, failure or not.
+    int InitialiseWithDevice(plat::SoundDevice* device, void* window);
+    // The voice count and the 3-D switch from the device's free hardware 3-D buffers.
+    void ReadCaps();
+    bool IsInitialised() const { return m_initialised; }
+    bool Is3D() const { return m_3d; }
+    int GetVoiceCount() const { return m_voiceCount; }
+    int GetOrdinaryVoiceCount() const { return m_ordinaryCount; }
+    const CSoundVoice& GetVoice(int index) const { return m_voices[static_cast<size_t>(index)]; }
+    plat::SoundDevice* GetDevice() const { return m_device; }
+
+    // Level end: stops every voice at once, frees sources and banks, stops the music and resets
+    // the intensity and the sequences.
+    void Purge();
+    // The lighter level end: stops every voice at once and keeps banks and sources.
+    void ResetVoices();
+
+    // ---- Playing ----
+    int PlaySound3D(CSoundBank* bank, int eventId, const FVEC3* position, float range, uint32_t key, int priority);
+    int PlaySound2D(CSoundBank* bank, int eventId, int useMusicVolume);
+    uint32_t PlaySample3D(uint32_t sampleId, const FVEC3* position, float range, uint32_t key);
+    void PlayMusic(CSoundBank* bank, int eventId, int unused, int useMusicVolume);
+    void PlayMusicSample(uint32_t sampleId);
+    void PlayMusicSampleLooped(uint32_t sampleId);
+    int StopMusic();
+    void PauseMusic(int paused);
+
+    uint32_t NewSoundKey() { return m_nextKey++; }
+    int IsSoundPlaying(uint32_t key) const;
+    void StopSound(uint32_t key);
+    void SetSoundPosition(uint32_t key, const FVEC3& position);
+    void StopAllSounds();
+    void SetStopHook(SoundStopHook hook) { m_stopHook = hook; }
+
+    int EnableSound(int on);
+    void Pause(int paused);
+    void SetSilent(int on, int deferred);
+    bool IsSilent() const { return m_silent; }
+    bool IsPaused() const { return m_paused; }
+    void SetSoundVolume(float volume) { m_soundVolume = volume; }
+    void SetMusicVolume(float volume) { m_musicVolume = volume; }
+    float GetSoundVolume() const { return m_soundVolume; }
+    float GetMusicVolume() const { return m_musicVolume; }
+
+    // ---- Per frame ----
+    void UpdateMusic();
+    void Update(int listenerCount, const FVEC3* positions, const FVEC3* angles);
+
+    // ---- Voice steps (the environment sounds and emitters use them too) ----
+    // The voice of the group to use at the priority, reset; -1 when none can be had.
+    int TakeVoice(int group, int priority);
+    void InitVoice(int index, int group, int priority);
+    // Fades an ordinary voice out; a music or flat voice stops at once.
+    void StopVoice(int index);
+    // Stops the buffer at once and forgets the source.
+    void HaltVoice(int index);
+    // 1 when the voice started or the sample is not in the cache, 0 when the device refused.
+    int StartVoice(int index, const SoundEntry& entry);
+    // Refills one second of the ring (0 or 1), or with -1 the whole ring.
+    void FillVoice(int index, int second);
+    void ServiceVoice(int index);
+    void UpdateVoiceMix(int index);
+    // The listener nearest the point (listener 0 with fewer than two).
+    int NearestListener(const FVEC3& point) const;
+    // The listener's front and top vectors from its angles (pitch, yaw, roll in degrees).
+    static void ListenerOrientation(const FVEC3& angles, FVEC3& front, FVEC3& top);
+
 private:
     // Reads the chunks of an open cache; 1, or 0 for an unknown tag or an unreadable chunk.
     int ReadSoundCacheChunks();
@@ -58,6 +152,40 @@ private:
     CSoundCacheReader m_cacheReader;
     CMusicIntensity m_musicIntensity;
     uint32_t m_segmentIndex = 0;
+
+    // The voices' buffers and the device go; the tables stay.
+    void ReleaseVoices();
+    void CloseVoiceSource(CSoundVoice& voice);
+    float CurrentTimeScale() const;
+    int64_t ReadCounter() const;
+
+    CTimeSource* m_timeSource = nullptr;
+    bool m_initialised = false;
+    bool m_paused = false;
+    bool m_3d = true;
+    bool m_silent = false;
+    bool m_silentFlipPending = false;
+    float m_soundVolume = 0.75f;
+    float m_musicVolume = 0.75f;
+    uint32_t m_nextKey = 1;
+    plat::SoundDevice* m_device = nullptr;
+    plat::SoundBuffer* m_primary = nullptr;
+    plat::SoundListener* m_listener = nullptr;
+    uint32_t m_lastUpdateMs = 0;
+    float m_lastTimeScale = 1.0f;
+    std::vector<CSoundVoice> m_voices;
+    int m_ordinaryCount = 0;
+    int m_voiceCount = 0;
+    int m_listenerCount = 0;
+    FVEC3 m_listenerPositions[kSoundMaxListeners];
+    FVEC3 m_listenerAngles[kSoundMaxListeners];
+    bool m_soundEnabled = true;
+    SoundStopHook m_stopHook = nullptr;
+    int64_t m_ticksPerMs = 10000;
+    // One gate for all voices' cursor reads.
+    bool m_cursorGate = true;
+    CSoundBank* m_musicBank = nullptr;
+    int m_musicEvent = -1;
 };
 
 // The one sound manager, created by the shell.
