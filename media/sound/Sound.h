@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "Core/Vector.h"
+#include "media/sound/EnvSound.h"
 #include "media/sound/MusicIntensity.h"
 #include "media/sound/SoundCache.h"
+#include "media/sound/SoundEmitter.h"
+#include "media/sound/SoundSequence.h"
 #include "media/sound/SoundVoice.h"
 
 class CSoundBank;
@@ -107,6 +110,11 @@ public:
     void StopSound(uint32_t key);
     void SetSoundPosition(uint32_t key, const FVEC3& position);
     void StopAllSounds();
+    // Copies the list (a count above 12 is cut to 12) into an idle slot and plays its first
+    // entry on an ordinary voice taken at priority 7; nothing without a slot or a voice.
+    void PlaySequence(const SoundSequence& list);
+    void UpdateSequences();
+    const SoundSequence& GetSequence(int slot) const { return m_sequences[slot]; }
     void SetStopHook(SoundStopHook hook) { m_stopHook = hook; }
 
     int EnableSound(int on);
@@ -118,6 +126,38 @@ public:
     void SetMusicVolume(float volume) { m_musicVolume = volume; }
     float GetSoundVolume() const { return m_soundVolume; }
     float GetMusicVolume() const { return m_musicVolume; }
+
+    // ---- Environment sounds and emitters ----
+    // Reads the environment file's sound section up to "ENDENVS" after emptying the table; a
+    // section without its end word is reported and keeps what was read. Always 1.
+    int ReadEnvSounds(const char** cursor);
+    void ClearEnvSounds();
+    // Stores a record; past 50 a message box says so and the record is dropped.
+    void AddEnvSound(const CEnvSound& record, const char* fileName);
+    void EnableEnvSound(int index, int on);
+    int IsEnvSoundEnabled(int index) const;
+    // Sets the fade rate of an enabled sound (volume per second; positive fades out).
+    void SetEnvSoundFade(int index, float rate);
+    int GetEnvSoundCount() const { return m_envSoundCount; }
+    const CEnvSound& GetEnvSound(int index) const { return m_envSounds[index]; }
+    // The record an environment voice plays (0..3), or -1.
+    int GetEnvVoiceRecord(int slot) const { return m_envVoiceRecords[slot]; }
+    void UpdateEnvSounds();
+
+    SoundEmitterHandle StartEmitter(CSoundBank* bank, int eventId, const FVEC3* position, float range);
+    SoundEmitterHandle StartSampleEmitter(uint32_t sampleId, const FVEC3* position, float range, float volume);
+    void SetEmitterPosition(SoundEmitterHandle handle, const FVEC3* position);
+    void SetEmitterPitch(SoundEmitterHandle handle, float pitch);
+    // Requests the release and clears the caller's handle.
+    void ReleaseEmitter(SoundEmitterHandle* handle);
+    // The emitter a handle names, or null when it is 0 or stale.
+    const CSoundEmitter* FindEmitter(SoundEmitterHandle handle) const;
+    // The emitter an emitter voice plays (0..3), or -1.
+    int GetEmitterVoiceSlot(int slot) const { return m_emitterVoiceSlots[slot]; }
+    void UpdateEmitters();
+    // Starts the voice on a source at its own rate and volume 1.0: true for a null source,
+    // false when the device refused or the source would not open.
+    bool StartVoiceSource(int index, CWaveDataSource* source);
 
     // ---- Per frame ----
     void UpdateMusic();
@@ -156,6 +196,12 @@ private:
     // The voices' buffers and the device go; the tables stay.
     void ReleaseVoices();
     void CloseVoiceSource(CSoundVoice& voice);
+    // Takes the first entry off the sequence and starts it on the sequence's voice.
+    void PlayNextInSequence(SoundSequence& sequence);
+    CSoundEmitter* ResolveEmitter(SoundEmitterHandle handle);
+    // Empties the emitters and their voice assignments.
+    void ClearEmitters();
+    float DistanceToListener(const FVEC3& point) const;
     float CurrentTimeScale() const;
     int64_t ReadCounter() const;
 
@@ -184,6 +230,12 @@ private:
     int64_t m_ticksPerMs = 10000;
     // One gate for all voices' cursor reads.
     bool m_cursorGate = true;
+    SoundSequence m_sequences[2];
+    CEnvSound m_envSounds[kEnvSoundMax];
+    int m_envSoundCount = 0;
+    int m_envVoiceRecords[kSoundEnvironmentVoices] = {-1, -1, -1, -1};
+    CSoundEmitter m_emitters[kSoundEmitterMax];
+    int m_emitterVoiceSlots[kSoundEmitterVoices] = {-1, -1, -1, -1};
     CSoundBank* m_musicBank = nullptr;
     int m_musicEvent = -1;
 };

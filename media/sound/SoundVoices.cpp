@@ -233,10 +233,14 @@ void CSoundManager::Purge() {
     StopMusic();
     m_musicIntensity.Reset();
     m_musicBank = nullptr;
+    for (SoundSequence& sequence : m_sequences) sequence.count = 0;
+    ClearEnvSounds();
+    ClearEmitters();
 }
 
 void CSoundManager::ResetVoices() {
     for (size_t i = 0; i < m_voices.size(); ++i) HaltVoice(static_cast<int>(i));
+    ClearEmitters();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -666,6 +670,11 @@ int CSoundManager::IsSoundPlaying(uint32_t key) const {
         const CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
         if (voice.IsActive() && !voice.IsStopping() && voice.key == key) return 1;
     }
+    for (const SoundSequence& sequence : m_sequences) {
+        for (int i = 0; i < sequence.count; ++i) {
+            if (sequence.entries[i].key == key) return 1;
+        }
+    }
     return 0;
 }
 
@@ -694,6 +703,52 @@ void CSoundManager::StopAllSounds() {
         if (!voice.IsActive()) continue;
         StopVoice(i);
         voice.volume = 0.0f;
+    }
+    for (SoundSequence& sequence : m_sequences) sequence.count = 0;
+}
+
+void CSoundManager::PlaySequence(const SoundSequence& list) {
+    if (!m_soundEnabled || !m_initialised || list.count <= 0) return;
+    SoundSequence* slot = nullptr;
+    for (SoundSequence& sequence : m_sequences) {
+        if (sequence.count == 0) {
+            slot = &sequence;
+            break;
+        }
+    }
+    if (!slot) return;
+    const int voice = TakeVoice(SOUNDGROUP_ORDINARY, 7);
+    if (voice < 0) return;
+    slot->count = std::min(list.count, kSoundSequenceEntries);
+    for (int i = 0; i < slot->count; ++i) slot->entries[i] = list.entries[i];
+    slot->voice = voice;
+    PlayNextInSequence(*slot);
+}
+
+void CSoundManager::PlayNextInSequence(SoundSequence& sequence) {
+    const SoundSequenceEntry next = sequence.entries[0];
+    for (int i = 1; i < sequence.count; ++i) sequence.entries[i - 1] = sequence.entries[i];
+    --sequence.count;
+    if (!next.bank) {
+        sequence.count = 0;
+        return;
+    }
+    const SoundEntry* entry = next.bank->FindEntry(next.eventId);
+    if (!entry || sequence.voice < 0 || sequence.voice >= m_voiceCount) return;
+    CSoundVoice& voice = m_voices[static_cast<size_t>(sequence.voice)];
+    InitVoice(sequence.voice, voice.group, voice.Priority());
+    if (next.flags & kSoundSequencePositioned) {
+        voice.flags |= SOUNDVOICE_POSITIONAL;
+        voice.position = next.position;
+    }
+    voice.key = next.key;
+    StartVoice(sequence.voice, *entry);
+}
+
+void CSoundManager::UpdateSequences() {
+    for (SoundSequence& sequence : m_sequences) {
+        if (sequence.count == 0 || sequence.voice < 0 || sequence.voice >= m_voiceCount) continue;
+        if (!m_voices[static_cast<size_t>(sequence.voice)].IsActive()) PlayNextInSequence(sequence);
     }
 }
 
@@ -749,6 +804,8 @@ void CSoundManager::Update(int listenerCount, const FVEC3* positions, const FVEC
         ListenerOrientation(m_listenerAngles[0], front, top);
         m_listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, plat::SoundApply::Deferred);
     }
+    UpdateEnvSounds();
+    UpdateEmitters();
     const float frameTime = GameFrameTime();
     for (int i = kSoundMusicVoice + 1; i < m_voiceCount; ++i) {
         CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
@@ -764,6 +821,7 @@ void CSoundManager::Update(int listenerCount, const FVEC3* positions, const FVEC
         ServiceVoice(i);
         if (voice.IsActive()) UpdateVoiceMix(i);
     }
+    UpdateSequences();
     if (m_3d && m_listener) m_listener->CommitDeferredSettings();
     m_lastUpdateMs = GameMilliseconds();
     m_lastTimeScale = CurrentTimeScale();

@@ -4,7 +4,9 @@
 #include "GameStateTestSupport.h"
 #include "SoundWriters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -539,6 +541,261 @@ TEST_F(SoundManagerTest, IntensityFallsUnlessHeld) {
     intensity.Set(9.0f);
     manager->UpdateMusic();
     EXPECT_NEAR(intensity.Get(), 4.9f, 1e-4f);
+}
+
+
+// ---- Sequences ------------------------------------------------------------------------------
+
+TEST_F(SoundManagerTest, SequencesPlayTheirEntriesInTurn) {
+    ASSERT_EQ(Start(), 1);
+    SoundSequence list;
+    list.count = 20;  // more than a sequence holds: cut to 12
+    for (SoundSequenceEntry& entry : list.entries) {
+        entry.bank = &bank;
+        entry.eventId = kShortEvent;
+        entry.key = 40;
+    }
+    list.entries[1].eventId = 99;  // missing: skipped
+    list.entries[2].key = 41;
+    manager->PlaySequence(list);
+    EXPECT_EQ(manager->GetSequence(0).count, 11);
+    EXPECT_EQ(manager->GetSequence(0).voice, 10);
+    EXPECT_TRUE(Voice(10).IsActive());
+    EXPECT_EQ(manager->IsSoundPlaying(41), 1) << "an entry still waiting";
+    // The first entry plays out (1.5 s and its fade); then the missing event is skipped and the
+    // next frame starts the entry after it.
+    for (int i = 0; i < 34 && Voice(10).IsActive(); ++i) Frame(50);
+    EXPECT_FALSE(Voice(10).IsActive());
+    Frame(50);
+    Frame(50);
+    EXPECT_TRUE(Voice(10).IsActive());
+    EXPECT_EQ(Voice(10).key, 41u);
+    EXPECT_EQ(manager->GetSequence(0).count, 9);
+
+    manager->PlaySequence(list);
+    EXPECT_EQ(manager->GetSequence(1).voice, 11);
+    manager->PlaySequence(list);
+    EXPECT_FALSE(Voice(12).IsActive()) << "no idle slot: no voice is taken";
+    manager->StopAllSounds();
+    EXPECT_EQ(manager->GetSequence(0).count, 0);
+    EXPECT_EQ(manager->IsSoundPlaying(40), 0);
+}
+
+// ---- Environment sounds ---------------------------------------------------------------------
+
+std::string EnvRecord(const std::string& name, FVEC3 p, int positional, float inner, float outer, int minDelay,
+                      int maxDelay, int enabled = 1, float volume = 1.0f) {
+    char line[512];
+    std::snprintf(line, sizeof line, "snd \"%s\" none %g %g %g %d 0 %g %g %g %d %d %d\n", name.c_str(), p.x, p.y,
+                  p.z, positional, inner, outer, volume, minDelay, maxDelay, enabled);
+    return line;
+}
+
+class SoundEnvTest : public SoundManagerTest {
+protected:
+    void Read(const std::string& text) {
+        const char* cursor = text.c_str();
+        EXPECT_EQ(manager->ReadEnvSounds(&cursor), 1);
+    }
+    void AddEnvTone(const std::string& name, double seconds) {
+        AddTone(SoundEnvironmentSampleId(name.c_str()), seconds);
+    }
+    int RecordOfVoice(int slot) const { return manager->GetEnvVoiceRecord(slot); }
+    bool Plays(int record) const {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (RecordOfVoice(slot) == record) return Voice(5 + slot).IsActive() && !Voice(5 + slot).IsStopping();
+        }
+        return false;
+    }
+};
+
+TEST_F(SoundEnvTest, ReadsTheSectionAndItsFaults) {
+    ASSERT_EQ(Start(), 1);
+    AddEnvTone("Sounds\\Yard\\wind.wav", 5.0);
+    Read(EnvRecord("Sounds\\Yard\\wind.wav", {1, 2, 3}, 1, 500, 1500, 2000, 5000, 1, 0.5f) +
+         EnvRecord("Sounds\\bird.wav", {}, 0, 0, 0, 0, 0, 0) + "ENDENVS\nNEXT");
+    ASSERT_EQ(manager->GetEnvSoundCount(), 2);
+    const CEnvSound& wind = manager->GetEnvSound(0);
+    EXPECT_EQ(wind.sampleId, SoundEnvironmentSampleId("\\wind"));
+    EXPECT_FLOAT_EQ(wind.position.z, 3.0f);
+    EXPECT_EQ(wind.positional, 1);
+    EXPECT_FLOAT_EQ(wind.innerDistance, 500.0f);
+    EXPECT_FLOAT_EQ(wind.outerDistance, 1500.0f);
+    EXPECT_FLOAT_EQ(wind.currentVolume, 0.5f);
+    EXPECT_EQ(wind.minDelay, 2000);
+    EXPECT_EQ(wind.maxDelay, 5000);
+    EXPECT_EQ(wind.enabled, 1);
+    EXPECT_EQ(manager->GetEnvSound(1).enabled, 0);
+    EXPECT_EQ(manager->IsEnvSoundEnabled(1), 0);
+    EXPECT_EQ(manager->IsEnvSoundEnabled(50), 0);
+    manager->EnableEnvSound(-1, 1);
+    manager->EnableEnvSound(50, 1);
+
+    // More than 50 records: the rest are dropped. No end word: what was read stays.
+    std::string many;
+    for (int i = 0; i < 53; ++i) many += EnvRecord("Sounds\\Yard\\wind.wav", {}, 0, 0, 0, 0, 0);
+    Read(many + "ENDENVS\n");
+    EXPECT_EQ(manager->GetEnvSoundCount(), 50);
+    Read(EnvRecord("a.wav", {}, 0, 0, 0, 0, 0) + EnvRecord("b.wav", {}, 0, 0, 0, 0, 0));
+    EXPECT_EQ(manager->GetEnvSoundCount(), 2);
+    // An over-long name is cut; a record cut short reads zeros.
+    Read("snd \"" + std::string(1000, 'x') + "\" n 1 2 3 1 0 5 6 0.5 1");
+    EXPECT_EQ(manager->GetEnvSoundCount(), 1);
+    EXPECT_EQ(manager->GetEnvSound(0).maxDelay, 0);
+    const char* empty = "";
+    EXPECT_EQ(manager->ReadEnvSounds(&empty), 1);
+    EXPECT_EQ(manager->GetEnvSoundCount(), 0);
+}
+
+TEST_F(SoundEnvTest, FourNearestPlayAndTheFifthTakesOver) {
+    ASSERT_EQ(Start(), 1);
+    std::string text;
+    const float xs[5] = {100, 200, 300, 400, 900};
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "Yard\\s" + std::to_string(i) + ".wav";
+        AddEnvTone(name, 20.0);
+        text += EnvRecord(name, {xs[i], 0, 0}, 1, 500, 5000, 0, 0);
+    }
+    Read(text + "ENDENVS");
+    Frame(50);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Plays(i)) << i;
+    EXPECT_FALSE(Plays(4));
+    EXPECT_TRUE(Voice(5).flags & SOUNDVOICE_LOOPING);
+
+    const FVEC3 moved{1000, 0, 0};
+    Frame(50, moved);
+    EXPECT_FALSE(Plays(0));
+    EXPECT_TRUE(Voice(5).IsStopping()) << "the farthest fades out";
+    Frame(50, moved);
+    Frame(50, moved);
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(Plays(i)) << i;
+}
+
+TEST_F(SoundEnvTest, RepeatingSoundLatchesBetweenInnerAndOuter) {
+    ASSERT_EQ(Start(), 1);
+    AddEnvTone("Yard\\bell.wav", 20.0);
+    Read(EnvRecord("Yard\\bell.wav", {}, 1, 500, 1500, 2000, 5000) + "ENDENVS");
+    struct Step {
+        float distance;
+        bool plays;
+    };
+    const Step steps[] = {{1000, false}, {499, true}, {1400, true}, {1500, false}, {1000, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.distance);
+        Frame(50, FVEC3{0, 0, step.distance});
+        EXPECT_EQ(Plays(0), step.plays);
+    }
+}
+
+TEST_F(SoundEnvTest, OneShotRestartsAfterItsDelayWhileACandidate) {
+    ASSERT_EQ(Start(), 1);
+    AddEnvTone("bird.wav", 1.5);
+    Read(EnvRecord("bird.wav", {}, 0, 0, 0, 2000, 5000) + "ENDENVS");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Frame(50);
+        ASSERT_TRUE(Plays(0));
+        EXPECT_FALSE(Voice(5).flags & SOUNDVOICE_LOOPING);
+        uint32_t endedAt = 0;
+        while (Voice(5).IsActive()) Frame(50);
+        endedAt = clocks.game.GetMilliseconds();
+        Frame(50);
+        const uint32_t next = manager->GetEnvSound(0).nextStart;
+        ASSERT_NE(next, 0u);
+        EXPECT_GE(next - endedAt, 2000u);
+        EXPECT_LE(next - endedAt, 4999u + 50u);
+        while (clocks.game.GetMilliseconds() + 50 < next) {
+            Frame(50);
+            ASSERT_FALSE(Voice(5).IsActive());
+        }
+    }
+    // Switched off while waiting, it does not come back.
+    while (Voice(5).IsActive()) Frame(50);
+    Frame(50);
+    manager->EnableEnvSound(0, 0);
+    for (int i = 0; i < 120; ++i) Frame(50);
+    EXPECT_FALSE(Voice(5).IsActive());
+}
+
+// ---- Emitters -------------------------------------------------------------------------------
+
+TEST_F(SoundManagerTest, EmittersTakeTheirOwnVoices) {
+    ASSERT_EQ(Start(), 1);
+    const FVEC3 near{100, 0, 0};
+    SoundEmitterHandle engine = manager->StartSampleEmitter(kLong, &near, 1000.0f, 0.2f);
+    ASSERT_NE(engine, 0u);
+    EXPECT_FLOAT_EQ(manager->FindEmitter(engine)->audibleDistance, 9000.0f);
+    EXPECT_EQ(manager->StartSampleEmitter(0x7777, &near, 1000.0f, 1.0f), 0u) << "not in the cache";
+    EXPECT_EQ(manager->StartEmitter(nullptr, kLongEvent, &near, 1000.0f), 0u);
+    EXPECT_EQ(manager->StartEmitter(&bank, 99, &near, 1000.0f), 0u);
+    Frame(50);
+    EXPECT_EQ(manager->GetEmitterVoiceSlot(0), 0);
+    EXPECT_TRUE(Voice(1).IsActive());
+    EXPECT_FLOAT_EQ(Voice(1).volume, 1.0f) << "the volume argument is not used";
+    EXPECT_TRUE(Voice(1).flags & SOUNDVOICE_LOOPING);
+    EXPECT_FALSE(Voice(10).IsActive()) << "no ordinary voice";
+
+    manager->SetEmitterPitch(engine, 9.0f);
+    EXPECT_FLOAT_EQ(manager->FindEmitter(engine)->pitch, 1.0f);
+    manager->SetEmitterPitch(engine, 2.0f);
+    Frame(50);
+    EXPECT_FLOAT_EQ(Voice(1).pitch, 2.0f);
+
+    // Silence and pause give the voices up; they come back afterwards.
+    manager->SetSilent(1, 0);
+    Frame(50);
+    EXPECT_TRUE(Voice(1).IsStopping());
+    EXPECT_EQ(manager->GetEmitterVoiceSlot(0), -1);
+    Frame(50);
+    manager->SetSilent(0, 0);
+    Frame(50);
+    EXPECT_TRUE(Voice(1).IsActive() && !Voice(1).IsStopping());
+    manager->Pause(1);
+    Frame(50);
+    EXPECT_EQ(manager->GetEmitterVoiceSlot(0), -1);
+    manager->Pause(0);
+    Frame(50);
+    Frame(50);
+    EXPECT_EQ(manager->GetEmitterVoiceSlot(0), 0);
+
+    const SoundEmitterHandle kept = engine;
+    manager->ReleaseEmitter(&engine);
+    EXPECT_EQ(engine, 0u);
+    EXPECT_EQ(manager->FindEmitter(kept), nullptr);
+    manager->ReleaseEmitter(&engine);
+    manager->ReleaseEmitter(nullptr);
+    Frame(50);
+    EXPECT_TRUE(Voice(1).IsStopping());
+    // The slot is used again: the old handle is stale and changes nothing.
+    const SoundEmitterHandle next = manager->StartSampleEmitter(kLong, &near, 1000.0f, 1.0f);
+    EXPECT_EQ(next & 0xFFFF, kept & 0xFFFF);
+    EXPECT_NE(next, kept);
+    manager->SetEmitterPitch(kept, 3.0f);
+    manager->SetEmitterPosition(kept, nullptr);
+    EXPECT_FLOAT_EQ(manager->FindEmitter(next)->pitch, 1.0f);
+    EXPECT_EQ(manager->FindEmitter(next)->hasPosition, 1);
+    manager->SetEmitterPitch(0, 3.0f);
+    manager->SetEmitterPosition(0xFFFFFFFFu, &near);
+}
+
+TEST_F(SoundManagerTest, EmitterLimitAndNearestFour) {
+    ASSERT_EQ(Start(), 1);
+    std::vector<SoundEmitterHandle> handles;
+    for (int i = 0; i < 30; ++i) {
+        const FVEC3 at{static_cast<float>(100 * (i + 1)), 0, 0};
+        handles.push_back(manager->StartSampleEmitter(kLong, &at, 1000.0f, 1.0f));
+        ASSERT_NE(handles.back(), 0u);
+    }
+    EXPECT_EQ(manager->StartSampleEmitter(kLong, nullptr, 1000.0f, 1.0f), 0u);
+    manager->SetEmitterPosition(handles[29], nullptr);  // everywhere: always at the front
+    Frame(50);
+    std::vector<int> playing;
+    for (int slot = 0; slot < 4; ++slot) playing.push_back(manager->GetEmitterVoiceSlot(slot));
+    std::sort(playing.begin(), playing.end());
+    EXPECT_EQ(playing, (std::vector<int>{0, 1, 2, 29}));
+    manager->ResetVoices();
+    EXPECT_EQ(manager->FindEmitter(handles[0]), nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Voice(i).IsActive());
 }
 
 }  // namespace sound_manager_test
