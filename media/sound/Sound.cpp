@@ -104,6 +104,9 @@ CSoundManager::~CSoundManager() {
 }
 
 void CSoundManager::DeleteBankList() {
+    interfaceBank = nullptr;
+    impactBank = nullptr;
+    explosionBank = nullptr;
     while (m_bankList) {
         CSoundBank* next = m_bankList->next;
         delete m_bankList;

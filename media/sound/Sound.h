@@ -159,6 +159,26 @@ public:
     // false when the device refused or the source would not open.
     bool StartVoiceSource(int index, CWaveDataSource* source);
 
+    // ---- Settings the shell and the screens write ----
+    // The master fade: with mode 1 the volume moves by rate x frame time within 0..1 at every
+    // update; any other mode (5 in the game) holds it. It scales every voice, the music too.
+    void SetMasterFade(float volume, float rate, int mode);
+    float GetMasterVolume() const { return m_masterVolume; }
+    float GetMasterFadeRate() const { return m_masterFadeRate; }
+    int GetMasterFadeMode() const { return m_masterFadeMode; }
+    // The language of the speech banks, 0 to 4 (anything else is 0).
+    void SetSpeechLanguage(int language) { m_speechLanguage = language >= 0 && language <= 4 ? language : 0; }
+    int GetSpeechLanguage() const { return m_speechLanguage; }
+    // The shell sets the listeners only while this is 1 (1 at start).
+    void SetListenerUpdate(int on) { m_listenerUpdate = on ? 1 : 0; }
+    int GetListenerUpdate() const { return m_listenerUpdate; }
+    // Starts a frame's listeners: none until the next Update gives them.
+    void BeginListeners() { m_listenerCount = 0; }
+    // The game's fixed banks, set by the shell and the objects; freeing the banks clears them.
+    CSoundBank* interfaceBank = nullptr;
+    CSoundBank* impactBank = nullptr;
+    CSoundBank* explosionBank = nullptr;
+
     // ---- Per frame ----
     void UpdateMusic();
     void Update(int listenerCount, const FVEC3* positions, const FVEC3* angles);
@@ -231,6 +251,11 @@ private:
     // One gate for all voices' cursor reads.
     bool m_cursorGate = true;
     SoundSequence m_sequences[2];
+    float m_masterVolume = 1.0f;
+    float m_masterFadeRate = 0.0f;
+    int m_masterFadeMode = 5;
+    int m_speechLanguage = 0;
+    int m_listenerUpdate = 1;
     CEnvSound m_envSounds[kEnvSoundMax];
     int m_envSoundCount = 0;
     int m_envVoiceRecords[kSoundEnvironmentVoices] = {-1, -1, -1, -1};

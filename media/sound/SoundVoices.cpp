@@ -507,7 +507,7 @@ void CSoundManager::UpdateVoiceMix(int index) {
     const bool positional = (voice.flags & SOUNDVOICE_POSITIONAL) != 0;
     const int nearest = NearestListener(voice.position);
     if (m_3d && voice.buffer3D) {
-        const float gain = (musicVolume ? m_musicVolume : m_soundVolume) * voice.volume;
+        const float gain = (musicVolume ? m_musicVolume : m_soundVolume) * voice.volume * m_masterVolume;
         if (!positional) {
             voice.buffer3D->SetMode(plat::Sound3DMode::Disabled, plat::SoundApply::Deferred);
         } else if (!voice.IsStopping()) {
@@ -530,6 +530,7 @@ void CSoundManager::UpdateVoiceMix(int index) {
     }
     float gain = m_soundVolume * voice.volume;
     if (voice.group == SOUNDGROUP_MUSIC && !m_silent) gain = (musicVolume ? m_musicVolume : m_soundVolume) * voice.volume;
+    gain *= m_masterVolume;
     float attenuation = 1.0f;
     int32_t pan = 0;
     if (positional) {
@@ -752,6 +753,12 @@ void CSoundManager::UpdateSequences() {
     }
 }
 
+void CSoundManager::SetMasterFade(float volume, float rate, int mode) {
+    m_masterVolume = std::clamp(volume, 0.0f, 1.0f);
+    m_masterFadeRate = rate;
+    m_masterFadeMode = mode;
+}
+
 int CSoundManager::EnableSound(int on) {
     const int previous = m_soundEnabled ? 1 : 0;
     m_soundEnabled = on != 0;
@@ -804,9 +811,10 @@ void CSoundManager::Update(int listenerCount, const FVEC3* positions, const FVEC
         ListenerOrientation(m_listenerAngles[0], front, top);
         m_listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, plat::SoundApply::Deferred);
     }
+    const float frameTime = GameFrameTime();
+    if (m_masterFadeMode == 1) m_masterVolume = std::clamp(m_masterVolume + m_masterFadeRate * frameTime, 0.0f, 1.0f);
     UpdateEnvSounds();
     UpdateEmitters();
-    const float frameTime = GameFrameTime();
     for (int i = kSoundMusicVoice + 1; i < m_voiceCount; ++i) {
         CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
         if (!voice.IsActive()) continue;

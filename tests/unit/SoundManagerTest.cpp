@@ -525,6 +525,42 @@ TEST_F(SoundManagerTest, PauseStopsBuffersAndKeepsVoices) {
     EXPECT_TRUE(Voice(0).buffer->IsPlaying());
 }
 
+TEST_F(SoundManagerTest, MasterFadeScalesEveryVoice) {
+    ASSERT_EQ(Start(), 1);
+    manager->PlayMusicSampleLooped(kLong);
+    ASSERT_EQ(PlayLong(1, 7), 1);
+    struct Case {
+        float volume, rate;
+        int mode;
+        float after;  // after half a second
+    };
+    const Case cases[] = {
+        {1.0f, -1.0f / 6, 1, 1.0f - 0.5f / 6}, {0.1f, -1.0f, 1, 0.0f}, {0.9f, 1.0f, 1, 1.0f}, {0.5f, -1.0f, 5, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        manager->SetMasterFade(c.volume, c.rate, c.mode);
+        for (int i = 0; i < 10; ++i) Frame(50);
+        EXPECT_NEAR(manager->GetMasterVolume(), c.after, 1e-4f);
+    }
+    manager->UpdateMusic();
+    // 0.75 x 0.5 on both the sound and the music.
+    EXPECT_NEAR(Volume(10), -5000 * (1 - 0.375f), 2);
+    EXPECT_NEAR(Volume(0), -5000 * (1 - 0.375f), 2);
+}
+
+TEST_F(SoundManagerTest, FixedBanksAndSettings) {
+    ASSERT_EQ(Start(), 1);
+    manager->interfaceBank = &bank;
+    manager->Purge();
+    EXPECT_EQ(manager->interfaceBank, nullptr) << "freed with the banks";
+    manager->SetSpeechLanguage(3);
+    EXPECT_EQ(manager->GetSpeechLanguage(), 3);
+    manager->SetSpeechLanguage(6);
+    EXPECT_EQ(manager->GetSpeechLanguage(), 0);
+    EXPECT_EQ(manager->GetListenerUpdate(), 1);
+}
+
 TEST_F(SoundManagerTest, IntensityFallsUnlessHeld) {
     ASSERT_EQ(Start(), 1);
     CMusicIntensity& intensity = manager->GetMusicIntensity();
