@@ -11,6 +11,7 @@
 #include "Core/Files.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
+#include "Core/TimeSource.h"
 #include "media/sound/InformationBank.h"
 #include "media/sound/SoundBank.h"
 #include "media/sound/WaveDataSourceIMus.h"
@@ -90,14 +91,22 @@ uint32_t SoundEnvironmentSampleId(const char* name) {
     return CalcHashPJWBuffer(start, static_cast<size_t>(end - start));
 }
 
-CSoundManager::CSoundManager() = default;
+CSoundManager::CSoundManager(CTimeSource* timeSource)
+    : m_timeSource(timeSource ? timeSource : &SystemTimeSource()) {
+    const int64_t frequency = m_timeSource->Frequency();
+    m_ticksPerMs = frequency >= 1000 ? frequency / 1000 : 1;
+}
 
 CSoundManager::~CSoundManager() {
+    ReleaseVoices();
     DeleteSources();
     DeleteBankList();
 }
 
 void CSoundManager::DeleteBankList() {
+    interfaceBank = nullptr;
+    impactBank = nullptr;
+    explosionBank = nullptr;
     while (m_bankList) {
         CSoundBank* next = m_bankList->next;
         delete m_bankList;

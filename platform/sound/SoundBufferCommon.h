@@ -68,6 +68,8 @@ public:
     uint32_t RingFrames() const { return m_ringFrames; }
     uint16_t Channels() const { return m_desc.format.channels; }
     const std::vector<uint8_t>& Ring() const { return m_ring; }
+    // The 3-D settings in effect (deferred ones once committed).
+    const Sound3DSettings& Applied3D() const { return m_3d; }
     // Destroys the buffer; the device calls it from Release and when it is released itself.
     virtual void Destroy();
 
