@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
+#include "Core/Catalogue.h"
+#include "Core/FileHandle.h"
+#include "Core/Files.h"
+#include "Core/MemTrack.h"
 #include "PngWriter.h"
+#include "render/RenderDevice.h"
 
 namespace {
 std::string g_imageFolder = "images";
@@ -110,4 +116,38 @@ void GlScene::Finish() {
 
 uint32_t GlScene::Pixel(int x, int y) const {
     return m_pixels.at(static_cast<size_t>(y) * kSize + static_cast<size_t>(x));
+}
+
+void SceneFolder::Open(const std::string& prefix)
+{
+    folder_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    SetFilingFlags(0);
+    ClearWorkDirectory();
+    SetWorkDirectory();
+    InitialiseFileCaches();
+    GetFileCache()->Reset(0, nullptr);
+}
+
+void SceneFolder::Close()
+{
+    if (folder_.empty()) return;
+    ShutdownFileCaches();
+    ClearWorkDirectory();
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
+}
+
+void CreateGlRenderDevice(std::unique_ptr<CRenderDevice>& device)
+{
+    MEM_OWNER("GlScene", "CreateGlRenderDevice");
+    device = std::make_unique<CRenderDevice>();
+    ASSERT_EQ(device->Create(nullptr, nullptr, nullptr, 0), 1);
+    plat::AdapterIdentifier identifier;
+    device->GetGfxObject()->GetAdapterIdentifier(0, 0, identifier);
+    ASSERT_EQ(std::string(identifier.description).rfind("OpenGL ", 0), 0u) << identifier.description;
 }

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/GfxObject.h"
+
+class CRenderDevice;
 
 void SetSceneImageFolder(const std::string& folder);
 // The folder the pictures go to ("images" unless --images= named one).
@@ -33,6 +37,22 @@ struct ColourVertex {
     uint32_t diffuse;
     float u, v;
 };
+
+// A scratch folder of a scene test's own as the working folder, with the file layer reading loose
+// files there. Close puts the previous working folder back and removes the scratch folder.
+class SceneFolder {
+public:
+    void Open(const std::string& prefix);
+    void Close();
+    // The working folder before Open, where relative output paths of the test run point.
+    const std::filesystem::path& Previous() const { return previous_; }
+
+private:
+    std::filesystem::path folder_, previous_;
+};
+
+// Creates the render device of a scene test and checks that it draws through OpenGL.
+void CreateGlRenderDevice(std::unique_ptr<CRenderDevice>& device);
 
 class GlScene : public testing::Test {
 protected:

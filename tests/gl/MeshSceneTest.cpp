@@ -7,6 +7,7 @@
 
 #include "../unit/EvoWriter.h"
 #include "../unit/ImageWriters.h"
+#include "GlScene.h"
 #include "PngWriter.h"
 
 #include "Core/Catalogue.h"
@@ -50,21 +51,8 @@ class MeshScene : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("ostwick-mesh-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        SetFilingFlags(0);
-        ClearWorkDirectory();
-        SetWorkDirectory();
-        InitialiseFileCaches();
-        GetFileCache()->Reset(0, nullptr);
-        MEM_OWNER("MeshScene", "SetUp");
-        device_ = std::make_unique<CRenderDevice>();
-        ASSERT_EQ(device_->Create(nullptr, nullptr, nullptr, 0), 1);
-        plat::AdapterIdentifier identifier;
-        device_->GetGfxObject()->GetAdapterIdentifier(0, 0, identifier);
-        ASSERT_EQ(std::string(identifier.description).rfind("OpenGL ", 0), 0u) << identifier.description;
+        folder_.Open("ostwick-mesh-");
+        ASSERT_NO_FATAL_FAILURE(CreateGlRenderDevice(device_));
     }
     void TearDown() override
     {
@@ -73,14 +61,10 @@ protected:
         materials_.reset();
         textures_.reset();
         device_.reset();
-        ShutdownFileCaches();
-        ClearWorkDirectory();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        folder_.Close();
     }
 
-    fs::path folder_, previous_;
+    SceneFolder folder_;
     std::unique_ptr<CRenderDevice> device_;
     std::unique_ptr<CTextureManager> textures_;
     std::unique_ptr<CMaterialManager> materials_;
@@ -193,8 +177,8 @@ protected:
         device_->EndScene();
         ASSERT_TRUE(device_->GetGfxDevice()->ReadBackBuffer(pixels_, width_, height_));
         std::error_code ignored;
-        fs::create_directories(previous_ / "images", ignored);
-        WritePng((previous_ / "images" / (image + ".png")).string(), pixels_, width_, height_);
+        fs::create_directories(folder_.Previous() / "images", ignored);
+        WritePng((folder_.Previous() / "images" / (image + ".png")).string(), pixels_, width_, height_);
     }
 
     uint32_t Pixel(float fx, float fy) const
@@ -352,8 +336,8 @@ TEST_F(MeshScene, TexturedLitMeshFromAnObjectFile)
     ASSERT_TRUE(device_->GetGfxDevice()->ReadBackBuffer(pixels, width, height));
     // The picture goes beside the other scenes' (images/ of the folder the tests run in).
     std::error_code ignored;
-    fs::create_directories(previous_ / "images", ignored);
-    WritePng((previous_ / "images" / "TexturedLitMeshFromAnObjectFile.png").string(), pixels, width, height);
+    fs::create_directories(folder_.Previous() / "images", ignored);
+    WritePng((folder_.Previous() / "images" / "TexturedLitMeshFromAnObjectFile.png").string(), pixels, width, height);
     auto pixel = [&](float fx, float fy) {
         return pixels.at(static_cast<size_t>(fy * height) * width + static_cast<size_t>(fx * width));
     };

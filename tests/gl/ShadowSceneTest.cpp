@@ -7,6 +7,7 @@
 
 #include "../unit/EvoWriter.h"
 #include "../unit/ImageWriters.h"
+#include "GlScene.h"
 #include "PngWriter.h"
 
 #include "Core/Angles.h"
@@ -111,21 +112,8 @@ class ShadowScene : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("ostwick-shadow-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        SetFilingFlags(0);
-        ClearWorkDirectory();
-        SetWorkDirectory();
-        InitialiseFileCaches();
-        GetFileCache()->Reset(0, nullptr);
-        MEM_OWNER("ShadowScene", "SetUp");
-        device_ = std::make_unique<CRenderDevice>();
-        ASSERT_EQ(device_->Create(nullptr, nullptr, nullptr, 0), 1);
-        plat::AdapterIdentifier identifier;
-        device_->GetGfxObject()->GetAdapterIdentifier(0, 0, identifier);
-        ASSERT_EQ(std::string(identifier.description).rfind("OpenGL ", 0), 0u) << identifier.description;
+        folder_.Open("ostwick-shadow-");
+        ASSERT_NO_FATAL_FAILURE(CreateGlRenderDevice(device_));
         ASSERT_TRUE(device_->GetEffectMask() & EFFECT_SHADOWS) << "the backend offers no stencil buffer";
         ASSERT_GE(device_->GetWidth(), static_cast<int>(kShadowSceneSize));
         ASSERT_GE(device_->GetHeight(), static_cast<int>(kShadowSceneSize));
@@ -144,11 +132,7 @@ protected:
         materials_.reset();
         textures_.reset();
         device_.reset();
-        ShutdownFileCaches();
-        ClearWorkDirectory();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        folder_.Close();
     }
 
     uint32_t Pixel(const FVEC3& world) const
@@ -161,7 +145,7 @@ protected:
     }
     static int Sum(uint32_t c) { return static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)); }
 
-    fs::path folder_, previous_;
+    SceneFolder folder_;
     std::unique_ptr<CRenderDevice> device_;
     std::unique_ptr<CTextureManager> textures_;
     std::unique_ptr<CMaterialManager> materials_;
@@ -367,7 +351,7 @@ TEST_F(ShadowScene, RigidAndSkinnedCastersShadowTheFloor)
     for (uint32_t y = 0; y < kShadowSceneSize; ++y) {
         std::copy_n(&back[static_cast<size_t>(y) * width], kShadowSceneSize, &pixels_[y * kShadowSceneSize]);
     }
-    const fs::path images = fs::absolute(previous_ / ShadowSceneImageFolder());
+    const fs::path images = fs::absolute(folder_.Previous() / ShadowSceneImageFolder());
     std::error_code ignored;
     fs::create_directories(images, ignored);
     EXPECT_TRUE(WritePng((images / "ShadowScene.png").string(), pixels_, kShadowSceneSize, kShadowSceneSize));
