@@ -11,10 +11,10 @@ function(ostwick_unity target size)
   endif()
 endfunction()
 
-# Test programs: their own code needs no heavy optimisation (what they test is the engine,
-# compiled with the build's own flags), and the test framework's header is precompiled once.
+# Test programs: their own code needs no optimisation (what they test is the engine, compiled
+# with the build's own flags), and the test framework's header is precompiled once.
 function(ostwick_test_program target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   # In a batch every test file is an included file, and GCC then warns about each test class
   # built on a fixture of the file's anonymous namespace, as it would for a header.
   if(OSTWICK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
