@@ -1,4 +1,4 @@
-# Build-time levers: batched ("unity") compilation and precompiled headers. Both are measured
+# Build-time levers: batched ("unity") compilation and lighter flags for test code. Both are
 # by scripts/ci-time.sh; docs/DESIGN.md records the figures and why these sizes were chosen.
 
 # Compiles a target's sources in batches of `size` files, one translation unit a batch: the
@@ -12,7 +12,8 @@ function(ostwick_unity target size)
 endfunction()
 
 # Test programs: their own code needs no optimisation (what they test is the engine, compiled
-# with the build's own flags), and the test framework's header is precompiled once.
+# with the build's own flags). No precompiled header: a batch parses the test framework once
+# anyway, and the compiler cache cannot store compilations that use one.
 function(ostwick_test_program target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   # In a batch every test file is an included file, and GCC then warns about each test class
@@ -20,6 +21,4 @@ function(ostwick_test_program target)
   if(OSTWICK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <cstdint>
-                            <cstring> <memory>)
 endfunction()
