@@ -245,6 +245,23 @@ bool HasTgaHeader(const uint8_t* data, size_t size)
                                   imageType == 10 || imageType == 11);
 }
 
+// Every chunk of a PNG file lies within the file: the decoder sizes its buffers from the chunk
+// lengths before it reads them, so a short file with a large length would have it ask for up
+// to 2 GB.
+bool PngChunksFit(const uint8_t* data, size_t size)
+{
+    size_t at = 8;  // past the signature
+    while (at + 12 <= size) {
+        const uint32_t length = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+                                static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 12) return false;
+        const bool end = data[at + 4] == 'I' && data[at + 5] == 'E' && data[at + 6] == 'N' && data[at + 7] == 'D';
+        at += 12 + static_cast<size_t>(length);
+        if (end) return true;
+    }
+    return false;
+}
+
 // Refuses a file whose declared size needs more bytes than the file holds (uncompressed kinds)
 // or more pixels than its bytes can describe (compressed kinds), before anything is decoded:
 // the decoder would otherwise fill the missing pixels at full size.
@@ -299,6 +316,10 @@ bool DecodeWithStb(const uint8_t* data, size_t size, ImageFileType type, Decoded
     }
     if (type == IMAGEFILE_TGA && !HasTgaHeader(data, size)) {
         error = "image file is not a PNG, JPEG, BMP or TGA file";
+        return false;
+    }
+    if (type == IMAGEFILE_PNG && !PngChunksFit(data, size)) {
+        error = "PNG file is cut short or a chunk claims more bytes than the file holds";
         return false;
     }
     int width = 0, height = 0, channels = 0;

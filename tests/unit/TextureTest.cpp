@@ -313,6 +313,19 @@ TEST_F(TextureTest, DeclaredSizesBeyondWhatTheFileHoldsAreRefusedBeforeDecoding)
         EXPECT_FALSE(plat::DecodeImageFile(c.bytes.data(), c.bytes.size(), image, error)) << c.name;
         EXPECT_NE(error.find("declares"), std::string::npos) << c.name << ": " << error;
     }
+    // A PNG chunk whose length runs past the end of the file (the decoder would size a buffer from
+    // it), and one cut before its end chunk.
+    std::vector<uint8_t> longChunk = imagefile::Png(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u));
+    const size_t idat = 8 + 12 + 13;  // signature, then the IHDR chunk
+    longChunk[idat] = 0x41;
+    std::vector<uint8_t> cutPng = imagefile::Png(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u));
+    cutPng.resize(cutPng.size() - 12);
+    for (const std::vector<uint8_t>* png : {&longChunk, &cutPng}) {
+        plat::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(plat::DecodeImageFile(png->data(), png->size(), image, error));
+        EXPECT_NE(error.find("chunk"), std::string::npos) << error;
+    }
     // A run-length TGA may stand for many more pixels than its bytes, within the bounds.
     std::vector<uint8_t> runs = tgaHeader(10, 64, 24, 18);
     for (int packet = 0; packet < 32; ++packet) {
