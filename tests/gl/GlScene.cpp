@@ -151,3 +151,28 @@ void CreateGlRenderDevice(std::unique_ptr<CRenderDevice>& device)
     device->GetGfxObject()->GetAdapterIdentifier(0, 0, identifier);
     ASSERT_EQ(std::string(identifier.description).rfind("OpenGL ", 0), 0u) << identifier.description;
 }
+
+FloorGrid MakeFloorGrid(int cells, float x0, float z0, float xSize, float zSize)
+{
+    FloorGrid grid;
+    for (int z = 0; z <= cells; ++z) {
+        for (int x = 0; x <= cells; ++x) {
+            MeshVertex v;
+            v.position = FVEC3{x0 + xSize * x / cells, 0, z0 + zSize * z / cells};
+            v.normal = FVEC3{0, 1, 0};
+            v.colour = 0xFFFFFFFF;
+            grid.vertices.push_back(v);
+        }
+    }
+    for (int z = 0; z < cells; ++z) {
+        for (int x = 0; x < cells; ++x) {
+            const uint16_t a = static_cast<uint16_t>(z * (cells + 1) + x);
+            const uint16_t b = static_cast<uint16_t>(a + cells + 1);
+            for (uint16_t i : {a, b, static_cast<uint16_t>(b + 1), a, static_cast<uint16_t>(b + 1),
+                               static_cast<uint16_t>(a + 1)}) {
+                grid.indices.push_back(i);
+            }
+        }
+    }
+    return grid;
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/VertexWeld.h"
 #include "platform/gfx/GfxObject.h"
 
 class CRenderDevice;
@@ -77,6 +78,15 @@ protected:
     std::vector<plat::GfxTexture*> m_textures;
     std::vector<uint32_t> m_pixels;
 };
+
+// A flat white floor at height 0 facing up, cells x cells squares from (x0, z0) over the sizes,
+// each cell clockwise seen from above (the lights are worked out at the vertices, so a pool of
+// light needs cells small enough to show it).
+struct FloorGrid {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+FloorGrid MakeFloorGrid(int cells, float x0, float z0, float xSize, float zSize);
 
 // Expects the pixel's red, green, blue (and alpha ignored) each within the tolerance.
 ::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance);

@@ -272,28 +272,9 @@ TEST_F(ShadowScene, RigidAndSkinnedCastersShadowTheFloor)
     device_->SetLighting(1);
 
     // The floor.
-    constexpr int kCells = 8;
-    std::vector<MeshVertex> floor;
-    std::vector<uint16_t> floorIndices;
-    for (int z = 0; z <= kCells; ++z) {
-        for (int x = 0; x <= kCells; ++x) {
-            MeshVertex v;
-            v.position = FVEC3{-240.0f + 480.0f * x / kCells, 0, -200.0f + 480.0f * z / kCells};
-            v.normal = FVEC3{0, 1, 0};
-            v.colour = 0xFFFFFFFF;
-            floor.push_back(v);
-        }
-    }
-    for (int z = 0; z < kCells; ++z) {
-        for (int x = 0; x < kCells; ++x) {
-            const uint16_t a = static_cast<uint16_t>(z * (kCells + 1) + x);
-            const uint16_t b = static_cast<uint16_t>(a + kCells + 1);
-            for (uint16_t i : {a, b, static_cast<uint16_t>(b + 1), a, static_cast<uint16_t>(b + 1),
-                               static_cast<uint16_t>(a + 1)}) {
-                floorIndices.push_back(i);
-            }
-        }
-    }
+    const FloorGrid grid = MakeFloorGrid(8, -240.0f, -200.0f, 480.0f, 480.0f);
+    const std::vector<MeshVertex>& floor = grid.vertices;
+    const std::vector<uint16_t>& floorIndices = grid.indices;
     _MATRIX identity;
     identity.Identity();
     device_->SetWorldMatrix(identity);
