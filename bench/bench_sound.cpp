@@ -72,6 +72,8 @@ void BM_SoundManagerUpdate(benchmark::State& state) {
     g_pGameClock = &clock;
     plat::NullSoundConfig config;
     config.counter = [&time] { return time.counter; };
+    // The call trace is for tests; the figure is the manager's own cost.
+    config.trace = false;
     plat::SoundDevice* device = nullptr;
     plat::CreateNullSoundDevice(config, &device);
     {
