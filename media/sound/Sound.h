@@ -20,6 +20,7 @@ class CTimeSource;
 class CWaveDataSource;
 struct SoundEntry;
 namespace plat {
+enum class SoundResult;
 class SoundDevice;
 class SoundBuffer;
 class SoundListener;
@@ -222,6 +223,10 @@ private:
     // Empties the emitters and their voice assignments.
     void ClearEmitters();
     float DistanceToListener(const FVEC3& point) const;
+    // Give the voice's buffer a frequency, volume or pan unless it already has it.
+    static plat::SoundResult ApplyFrequency(CSoundVoice& voice, uint32_t hertz);
+    static void ApplyVolume(CSoundVoice& voice, int32_t hundredthsOfDecibel);
+    static void ApplyPan(CSoundVoice& voice, int32_t pan);
     float CurrentTimeScale() const;
     int64_t ReadCounter() const;
 
