@@ -23,15 +23,6 @@
 
 namespace bench_sound {
 
-class StepSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return counter; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
-    void Yield() override {}
-    int64_t counter = 1'000'000;
-};
-
 // Ten minutes of raw data, copied from one shared block.
 class RawSource : public CWaveDataSource {
 public:
@@ -140,7 +131,7 @@ private:
 };
 
 void ManagerUpdate(benchmark::State& state, bool adpcm) {
-    StepSource time;
+    CHandTimeSource time;
     CClock clock(&time);
     CClock* savedClock = g_pGameClock;
     g_pGameClock = &clock;
@@ -186,7 +177,7 @@ void ManagerUpdate(benchmark::State& state, bool adpcm) {
         g_adpcmBytes = 0;
         int64_t updates = 0;
         for (auto _ : state) {
-            time.counter += 500'000;  // 50 ms frames
+            time.StepMilliseconds(50);
             clock.Tick();
             manager.Update(1, &listener, &angles);
             manager.UpdateMusic();

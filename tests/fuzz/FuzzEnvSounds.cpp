@@ -11,19 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace fuzz_env_sounds {
-
-class StepTime : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return counter; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
-    void Yield() override {}
-    int64_t counter = 1'000'000;
-};
-
-}  // namespace fuzz_env_sounds
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Begin();
@@ -31,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setenv("OSTWICK_HEADLESS", "1", 1);
     const std::string text = fuzz::Text(data, size);
 
-    fuzz_env_sounds::StepTime time;
+    CHandTimeSource time;
     CClock clock(&time);
     CClock* savedClock = g_pGameClock;
     g_pGameClock = &clock;
@@ -46,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* cursor = text.c_str();
         manager.ReadEnvSounds(&cursor);
         for (int step = 0; step < 12; ++step) {
-            time.counter += 2'500'000;  // quarter-second frames
+            time.StepMilliseconds(250);
             clock.Tick();
             const FVEC3 listener{static_cast<float>(step * 400 - 2000), 0.0f, 100.0f};
             const FVEC3 angles{0.0f, static_cast<float>(step * 30), 0.0f};

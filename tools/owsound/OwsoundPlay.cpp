@@ -27,16 +27,6 @@ namespace {
 constexpr uint32_t kFrameMs = 10;
 constexpr uint32_t kTableMs = 100;
 
-// The null device's time: moved by hand, so a run of many seconds takes no time.
-class PlayStepTime : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return counter; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
-    void Yield() override {}
-    int64_t counter = 10'000'000;
-};
-
 // The manager on a device, with the game clock it reads, for one run of the tool. On the null
 // device time is stepped; on the audio device it is the platform's counter.
 class PlaySession {
@@ -60,7 +50,7 @@ public:
         if (m_null) {
             plat::NullSoundConfig config = plat::NullSoundConfigFromEnvironment();
             config.trace = false;
-            PlayStepTime* time = &m_stepped;
+            CHandTimeSource* time = &m_stepped;
             config.counter = [time] { return time->counter; };
             plat::CreateNullSoundDevice(config, &device);
         } else {
@@ -76,7 +66,7 @@ public:
     }
     // One frame: time moves on by a frame (waited for on the audio device), then the updates.
     void Frame(const FVEC3& listener, const FVEC3& angles) {
-        if (m_null) m_stepped.counter += int64_t{kFrameMs} * 10'000;
+        if (m_null) m_stepped.StepMilliseconds(kFrameMs);
         else plat::Sleep(kFrameMs);
         m_clock.Tick();
         m_manager.UpdateMusic();
@@ -87,7 +77,8 @@ public:
 
 private:
     bool m_null;
-    PlayStepTime m_stepped;
+    // The null device's time: moved by hand, so a run of many seconds takes no time.
+    CHandTimeSource m_stepped;
     CTimeSource* m_time;
     CClock m_clock;
     CSoundManager m_manager;
