@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Core/Hash.h"
@@ -301,6 +302,26 @@ TEST_F(OwsoundTest, EnvWalkShowsTheNearestFourTakingTheVoices) {
     WriteFile("bare.env", "Version 99\nENDL\n");
     RunTool(owsound + " env " + root_ + "/bare.env --walk " + root_ + "/walk.csv --null", &code);
     EXPECT_EQ(code, 1);
+}
+
+// The demo level's environment-sound section finds every sample in the demo level's cache, and
+// the demo walk passes the bell, which takes a voice from the far side of the yard.
+TEST_F(OwsoundTest, DemoYardSoundsAreAllInTheDemoLevelCache) {
+    const std::string owsound = Owsound();
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    const std::string cache = plat::ProgramDirectory() + "/data/Demo.sch";
+    if (owsound.empty() || !source || !std::filesystem::exists(cache)) {
+        GTEST_SKIP() << "owsound, the source folder or the demo data is missing";
+    }
+    const std::string sound = std::string(source) + "/data/sound/";
+    int code = -1;
+    const std::string out = RunTool(owsound + " env " + sound + "DemoYard.txt --walk " + sound + "DemoWalk.csv --cache " +
+                                        cache + " --null",
+                                    &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("7 environment sounds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not in the cache"), std::string::npos) << out;
+    EXPECT_NE(out.find("step 4 at 0 0 2600:  5  3  4  2"), std::string::npos) << out;
 }
 
 // Real output through the manager on OpenAL's wave writer: the panned voice's channels, and the
