@@ -67,6 +67,10 @@ public:
     uint32_t GetSampleId(const char* name, int unused, int flag) const;
 
     CSoundBank* GetBankList() const { return m_bankList; }
+    // For the start-up summary: the banks and sources loaded, and the voices started so far.
+    int GetBankCount() const;
+    int GetSourceCount() const;
+    uint32_t GetSoundsStarted() const { return m_soundsStarted; }
     CSoundBank* FindBank(uint32_t key) const;
     CWaveDataSource* GetSourceRoot() const { return m_sourceRoot; }
     int GetCacheLevel() const { return m_cacheLevel; }
@@ -268,6 +272,7 @@ private:
     int m_emitterVoiceSlots[kSoundEmitterVoices] = {-1, -1, -1, -1};
     CSoundBank* m_musicBank = nullptr;
     int m_musicEvent = -1;
+    uint32_t m_soundsStarted = 0;
 };
 
 // The one sound manager, created by the shell.

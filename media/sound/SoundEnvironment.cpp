@@ -341,7 +341,10 @@ bool CSoundManager::StartVoiceSource(int index, CWaveDataSource* source) {
     }
     FillVoice(index, -1);
     UpdateVoiceMix(index);
-    if (voice.IsActive()) voice.buffer->Play(true);
+    if (voice.IsActive()) {
+        voice.buffer->Play(true);
+        ++m_soundsStarted;
+    }
     return true;
 }
 

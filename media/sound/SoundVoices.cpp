@@ -360,7 +360,10 @@ int CSoundManager::StartVoice(int index, const SoundEntry& entry) {
     }
     FillVoice(index, -1);
     UpdateVoiceMix(index);
-    if (voice.IsActive()) voice.buffer->Play(true);
+    if (voice.IsActive()) {
+        voice.buffer->Play(true);
+        ++m_soundsStarted;
+    }
     return 1;
 }
 

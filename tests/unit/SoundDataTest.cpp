@@ -563,7 +563,10 @@ protected:
 };
 
 TEST_F(SoundLevelTest, ResetVoicesKeepsTheSoundsForTheSameLevel) {
+    EXPECT_EQ(manager->GetSourceCount(), 2);
+    EXPECT_EQ(manager->GetBankCount(), 1);
     StartLevel();
+    EXPECT_EQ(manager->GetSoundsStarted(), 3u) << "the sound, the emitter and the music";
     EXPECT_TRUE(manager->GetVoice(kSoundFirstOrdinaryVoice).IsActive());
     EXPECT_TRUE(manager->GetVoice(kSoundFirstEmitterVoice).IsActive());
     EXPECT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
@@ -582,6 +585,8 @@ TEST_F(SoundLevelTest, ResetVoicesKeepsTheSoundsForTheSameLevel) {
     // After a purge the bank is gone and loading it reads its file again.
     manager->Purge();
     EXPECT_EQ(manager->FindSource(kSampleId), nullptr);
+    EXPECT_EQ(manager->GetSourceCount(), 0);
+    EXPECT_EQ(manager->GetBankCount(), 0);
     EXPECT_NE(manager->LoadSoundBank("Level", 1), nullptr);
     EXPECT_EQ(FileOpenCount(), opened + 1);
 }

@@ -224,6 +224,7 @@ int Play(const PlayOptions& options) {
             return 1;
         }
     }
+    std::printf("%d sources, %d banks loaded\n", manager.GetSourceCount(), manager.GetBankCount());
     if (!AnyVoiceActive(manager)) {
         std::cerr << "owsound: the sound's sample is not in " << options.cache << "\n";
         return 1;
@@ -253,6 +254,7 @@ int Play(const PlayOptions& options) {
             nextTable += kTableMs;
         }
     }
+    std::printf("%u sounds started\n", manager.GetSoundsStarted());
     return 0;
 }
 
