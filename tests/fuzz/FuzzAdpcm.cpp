@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t steer = input.Byte();
     const int mode = steer & 3;
     const bool interleaved = (steer & 4) != 0;
-    const int sampleCount = static_cast<int>(input.U32() % 200000);
+    // Counts reach a few blocks past the data (the decoder must stop at its end) and no further,
+    // so that a run does not spend its time clearing a large output.
+    const size_t dataBlocks = input.RestSize() > 4 ? (input.RestSize() - 4) / 16 : 0;
+    const int sampleCount = static_cast<int>(input.U32() % ((dataBlocks + 4) * 30 * 2));
 
     CReadCursor cursor;
     cursor.mode = mode;
