@@ -269,14 +269,22 @@ const char* FindFile(const char* name, uint32_t flags)
     return nullptr;
 }
 
+namespace {
+uint32_t g_fileOpenCount = 0;
+}  // namespace
+
 CFileCache2* FileOpen(const char* name, uint32_t flags)
 {
     const char* found = FindFile(name, flags);
     if (!found) return nullptr;
     char resolved[kResultSize];
     std::snprintf(resolved, sizeof(resolved), "%s", found);
-    return OpenFileHandle(resolved);
+    CFileCache2* handle = OpenFileHandle(resolved);
+    if (handle) ++g_fileOpenCount;
+    return handle;
 }
+
+uint32_t FileOpenCount() { return g_fileOpenCount; }
 
 int FileExists(const char* name)
 {

@@ -52,6 +52,8 @@ const char* FindFile(const char* name, uint32_t flags);
 // Resolves the name and opens it on the file handle; null when it is not found, cannot be
 // opened, or the handle is in use.
 CFileCache2* FileOpen(const char* name, uint32_t flags);
+// The files FileOpen has opened since the program started (tests count what a step reads).
+uint32_t FileOpenCount();
 // 1 when the name can be found (in the current catalogue while reading from catalogues).
 int FileExists(const char* name);
 

@@ -19,3 +19,16 @@ public:
 
 // The platform's counter, shared by every clock that is given no source of its own.
 CTimeSource& SystemTimeSource();
+
+// A 10 MHz counter moved by hand: tools and benchmarks that run stepped time (no waiting) and
+// the tests that step it.
+class CHandTimeSource final : public CTimeSource {
+public:
+    int64_t ReadCounter() override { return counter; }
+    int64_t Frequency() override { return 10'000'000; }
+    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
+    void Yield() override {}
+    void StepMilliseconds(int64_t milliseconds) { counter += milliseconds * 10'000; }
+
+    int64_t counter = 1'000'000;
+};

@@ -1,30 +1,27 @@
 // CSoundManager::Update with every voice busy on the null device (refills, mixing, environment
-// sounds and emitters) against a plain loop that copies the same number of bytes from the same
+// sounds and emitters) against a plain loop that reads the same number of bytes from the same
 // kind of source into rings of the same size. Goal: the update at most 1.5x the plain loop.
-// Sources are raw 16-bit data, so both sides pay the same copy and the figure is the
-// manager's own cost over moving the bytes.
+// Two pairs: the game's own in-memory ADPCM samples, decoded on both sides (the goal's
+// measure), and raw 16-bit sources that only copy, whose figure is the manager's own cost over
+// moving the bytes. The null device keeps no call trace here.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Core/ByteStream.h"
 #include "Core/Clock.h"
+#include "Core/FileHandle.h"
+#include "Core/Files.h"
 #include "Core/TimeSource.h"
 #include "media/sound/Sound.h"
 #include "media/sound/WaveDataSource.h"
 #include "platform/sound/NullSound.h"
 
 namespace bench_sound {
-
-class StepSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return counter; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
-    void Yield() override {}
-    int64_t counter = 1'000'000;
-};
 
 // Ten minutes of raw data, copied from one shared block.
 class RawSource : public CWaveDataSource {
@@ -63,74 +60,161 @@ std::vector<uint8_t>& Block() {
     return block;
 }
 
-double g_bytesPerUpdate = 0.0;
+// The cache's two samples (music and effects) and the ids of the counting sources over them
+// that the ADPCM run plays; the raw run gives every voice a source of its own.
+constexpr uint32_t kMusicId = 1;
+constexpr uint32_t kEffectId = 2;
+constexpr uint32_t kCountedMusicId = 100;
+constexpr uint32_t kCountedEffectId = 101;
+std::string EnvName(int i) { return "x\\" + std::to_string(i) + ".wav"; }
 
-void BM_SoundManagerUpdate(benchmark::State& state) {
-    StepSource time;
+// A sound cache of ten-second 4-bit ADPCM samples of varied blocks, written once into a
+// temporary folder that becomes the working directory, and read by the manager as a level is.
+const char* AdpcmCache() {
+    static std::string name;
+    if (!name.empty()) return name.c_str();
+    std::vector<uint8_t> samples;
+    uint32_t seed = 12345;
+    const uint32_t blocks = 10 * 44100 / 30;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        seed = seed * 1664525u + 1013904223u;
+        samples.push_back(static_cast<uint8_t>(((seed >> 24) % 5) << 4 | ((seed >> 16) % 12)));
+        for (int i = 0; i < 15; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            samples.push_back(static_cast<uint8_t>(seed >> 24));
+        }
+    }
+    ByteWriter chunks;
+    for (uint32_t id : {kMusicId, kEffectId}) {
+        chunks.Bytes("PFSM", 4);
+        chunks.U32(static_cast<uint32_t>(16 + samples.size()));
+        chunks.I32(-1);
+        chunks.U32(id);
+        chunks.U32(static_cast<uint32_t>(samples.size()));
+        chunks.U32(44100u | 4u << 16);
+        chunks.Bytes(samples.data(), samples.size());
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-bench-sound";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    SetWorkDirectory();
+    InitialiseFileCaches();
+    std::ofstream out("bench.sch", std::ios::binary);
+    const uint32_t header[2] = {0x00484353u, static_cast<uint32_t>(chunks.Buffer().size())};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(chunks.Buffer().data()), static_cast<std::streamsize>(chunks.Buffer().size()));
+    name = "bench.sch";
+    return name.c_str();
+}
+
+// Bytes the sources gave per update in the manager's run, which the plain loop then moves.
+double g_bytesPerUpdate[2] = {0.0, 0.0};
+int64_t g_adpcmBytes = 0;
+
+// Counts what an ADPCM source decodes: the plain loop's and the manager's reads alike.
+class CountingAdpcm : public CWaveDataSource {
+public:
+    CountingAdpcm(uint32_t id, CWaveDataSource* inner) : m_inner(inner) {
+        sampleId = id;
+        sampleRate = inner->sampleRate;
+    }
+    bool ReadFromSoundCache(CSoundCacheReader&) override { return false; }
+    int64_t GetRemaining(CReadCursor& cursor) override { return m_inner->GetRemaining(cursor); }
+    bool Read(CReadCursor& cursor, void* destination, int64_t bytes) override {
+        g_adpcmBytes += bytes;
+        return m_inner->Read(cursor, destination, bytes);
+    }
+    bool Open(CReadCursor& cursor) override { return m_inner->Open(cursor); }
+
+private:
+    CWaveDataSource* m_inner;
+};
+
+void ManagerUpdate(benchmark::State& state, bool adpcm) {
+    CHandTimeSource time;
     CClock clock(&time);
     CClock* savedClock = g_pGameClock;
     g_pGameClock = &clock;
     plat::NullSoundConfig config;
     config.counter = [&time] { return time.counter; };
+    // The call trace is for tests; the figure is the manager's own cost.
+    config.trace = false;
     plat::SoundDevice* device = nullptr;
     plat::CreateNullSoundDevice(config, &device);
     {
         CSoundManager manager(&time);
         manager.InitialiseWithDevice(device, nullptr);
-        for (uint32_t id = 1; id <= 20; ++id) manager.AddSource(new RawSource(id, Block()));
-        manager.PlayMusicSampleLooped(1);
-        for (int i = 0; i < 4; ++i) {
-            const std::string name = "x\\" + std::to_string(i) + ".wav";
-            manager.AddSource(new RawSource(SoundEnvironmentSampleId(name.c_str()), Block()));
+        const uint32_t effect = kCountedEffectId;
+        if (adpcm) {
+            manager.SetSoundCache(AdpcmCache());
+            CWaveDataSource* music = manager.FindSource(kMusicId);
+            CWaveDataSource* effects = manager.FindSource(kEffectId);
+            manager.AddSource(new CountingAdpcm(kCountedMusicId, music));
+            manager.AddSource(new CountingAdpcm(kCountedEffectId, effects));
+            for (int i = 0; i < 4; ++i)
+                manager.AddSource(new CountingAdpcm(SoundEnvironmentSampleId(EnvName(i).c_str()), effects));
+        } else {
+            for (uint32_t id = 1; id <= 20; ++id) manager.AddSource(new RawSource(id, Block()));
+            for (int i = 0; i < 4; ++i)
+                manager.AddSource(new RawSource(SoundEnvironmentSampleId(EnvName(i).c_str()), Block()));
         }
+        manager.PlayMusicSampleLooped(adpcm ? kCountedMusicId : kMusicId);
         std::string env;
         for (int i = 0; i < 4; ++i)
-            env += "s \"x\\" + std::to_string(i) + ".wav\" n 0 0 " + std::to_string(100 * (i + 1)) + " 1 0 500 5000 1 0 0 1\n";
+            env += "s \"" + EnvName(i) + "\" n 0 0 " + std::to_string(100 * (i + 1)) + " 1 0 500 5000 1 0 0 1\n";
         env += "ENDENVS";
         const char* cursor = env.c_str();
         manager.ReadEnvSounds(&cursor);
         const FVEC3 near{50, 0, 0};
-        for (uint32_t id = 2; id <= 5; ++id) manager.StartSampleEmitter(id, &near, 1000.0f, 1.0f);
+        for (uint32_t i = 0; i < 4; ++i) manager.StartSampleEmitter(adpcm ? effect : 2 + i, &near, 1000.0f, 1.0f);
         const FVEC3 at{200, 0, 100};
-        for (int i = 0; i < manager.GetOrdinaryVoiceCount(); ++i) manager.PlaySample3D(6 + i, &at, 1000.0f, 100 + i);
-        manager.PlaySample3D(19, nullptr, 1000.0f, 0);
+        for (int i = 0; i < manager.GetOrdinaryVoiceCount(); ++i)
+            manager.PlaySample3D(adpcm ? effect : 6 + static_cast<uint32_t>(i), &at, 1000.0f, 100 + i);
+        manager.PlaySample3D(adpcm ? effect : 19, nullptr, 1000.0f, 0);
         const FVEC3 listener{};
         const FVEC3 angles{};
         RawSource::copied = 0;
+        g_adpcmBytes = 0;
         int64_t updates = 0;
         for (auto _ : state) {
-            time.counter += 500'000;  // 50 ms frames
+            time.StepMilliseconds(50);
             clock.Tick();
             manager.Update(1, &listener, &angles);
             manager.UpdateMusic();
             ++updates;
         }
-        g_bytesPerUpdate = updates ? static_cast<double>(RawSource::copied) / static_cast<double>(updates) : 0.0;
-        state.counters["bytes_per_update"] = g_bytesPerUpdate;
+        const double bytes = static_cast<double>(adpcm ? g_adpcmBytes : RawSource::copied);
+        g_bytesPerUpdate[adpcm] = updates ? bytes / static_cast<double>(updates) : 0.0;
+        state.counters["bytes_per_update"] = g_bytesPerUpdate[adpcm];
     }
     g_pGameClock = savedClock;
 }
-BENCHMARK(BM_SoundManagerUpdate)->MinTime(1.0);
 
-// The same bytes per step copied into 16 rings of the voices' sizes, one second at a time.
-void BM_PlainRefillLoop(benchmark::State& state) {
+// The same bytes per step read into 16 rings of the voices' sizes, one second at a time.
+void PlainLoop(benchmark::State& state, bool adpcm) {
     std::vector<std::vector<uint8_t>> rings(16, std::vector<uint8_t>(176400));
     rings[0].resize(352800);
-    RawSource source(1, Block());
+    RawSource raw(1, Block());
+    CSoundManager holder;
+    CWaveDataSource* source = &raw;
+    if (adpcm) {
+        holder.SetSoundCache(AdpcmCache());
+        source = holder.FindSource(kEffectId);
+    }
     CReadCursor cursor;
-    source.Open(cursor);
+    source->Open(cursor);
     double owed = 0.0;
     size_t ring = 0;
     size_t offset = 0;
     for (auto _ : state) {
-        owed += g_bytesPerUpdate;
+        owed += g_bytesPerUpdate[adpcm];
         while (owed >= 1.0) {
             std::vector<uint8_t>& target = rings[ring];
             const size_t half = target.size() / 2;
             const size_t piece = owed < static_cast<double>(half) ? static_cast<size_t>(owed) & ~size_t{1} : half;
             if (piece == 0) break;
-            if (cursor.remaining < static_cast<int64_t>(piece)) source.Open(cursor);
-            source.Read(cursor, target.data() + (offset % 2) * half, static_cast<int64_t>(piece));
+            if (source->GetRemaining(cursor) < static_cast<int64_t>(piece)) source->Open(cursor);
+            source->Read(cursor, target.data() + (offset % 2) * half, static_cast<int64_t>(piece));
             owed -= static_cast<double>(piece);
             offset++;
             ring = (ring + 1) % rings.size();
@@ -138,6 +222,14 @@ void BM_PlainRefillLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(rings[ring].data());
     }
 }
+
+void BM_SoundManagerUpdate(benchmark::State& state) { ManagerUpdate(state, true); }
+void BM_PlainDecodeLoop(benchmark::State& state) { PlainLoop(state, true); }
+void BM_SoundManagerUpdateRaw(benchmark::State& state) { ManagerUpdate(state, false); }
+void BM_PlainRefillLoop(benchmark::State& state) { PlainLoop(state, false); }
+BENCHMARK(BM_SoundManagerUpdate)->MinTime(1.0);
+BENCHMARK(BM_PlainDecodeLoop)->MinTime(1.0);
+BENCHMARK(BM_SoundManagerUpdateRaw)->MinTime(1.0);
 BENCHMARK(BM_PlainRefillLoop)->MinTime(1.0);
 
 }  // namespace bench_sound

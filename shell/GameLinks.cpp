@@ -1,5 +1,9 @@
 #include "shell/GameLinks.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "media/sound/Sound.h"
 #include "world/EnvGameState.h"
 
 namespace {
@@ -19,3 +23,21 @@ int32_t CGameLinks::GetDamageableCount() const { return EnvDamageableCount(); }
 bool CGameLinks::GetDamageable(int32_t index, DamageableInfo& info) const { return EnvGetDamageable(index, info); }
 void CGameLinks::SetInstanceHealth(CEnvInstance* instance, float health) { EnvSetInstanceHealth(instance, health); }
 void CGameLinks::BreakInstance(CEnvInstance* instance) { EnvBreakInstance(instance); }
+
+float CGameLinks::GetSoundVolume() const { return g_pSoundManager ? g_pSoundManager->GetSoundVolume() : 1.0f; }
+float CGameLinks::GetMusicVolume() const { return g_pSoundManager ? g_pSoundManager->GetMusicVolume() : 1.0f; }
+// The volumes come from a save file: kept to 0..1, and a value that is no number leaves the
+// volume as it is (the mix would turn it into an undefined buffer volume).
+void CGameLinks::SetVolumes(float sound, float music) {
+    if (!g_pSoundManager) return;
+    if (!std::isnan(sound)) g_pSoundManager->SetSoundVolume(std::clamp(sound, 0.0f, 1.0f));
+    if (!std::isnan(music)) g_pSoundManager->SetMusicVolume(std::clamp(music, 0.0f, 1.0f));
+}
+int CGameLinks::IsEnvSoundOn(int index) const { return g_pSoundManager ? g_pSoundManager->IsEnvSoundEnabled(index) : 0; }
+void CGameLinks::EnableEnvSound(int index, int on) {
+    if (g_pSoundManager) g_pSoundManager->EnableEnvSound(index, on);
+}
+// A save is read with the output suspended at once, not at the next voice start.
+void CGameLinks::SetSoundSuspended(int suspended) {
+    if (g_pSoundManager) g_pSoundManager->SetSilent(suspended, 0);
+}

@@ -52,14 +52,16 @@ public:
     virtual ~CGameLinks() = default;
 
     // ---- Sound manager ----
-    virtual float GetSoundVolume() const { return 1.0f; }
-    virtual float GetMusicVolume() const { return 1.0f; }
-    virtual void SetVolumes(float /*sound*/, float /*music*/) {}
+    // These answer from the one sound manager (none: volumes 1.0, every environment sound off,
+    // and the setters do nothing).
+    virtual float GetSoundVolume() const;
+    virtual float GetMusicVolume() const;
+    virtual void SetVolumes(float sound, float music);
     // Environment sounds 0 to 49.
-    virtual int IsEnvSoundOn(int /*index*/) const { return 0; }
-    virtual void EnableEnvSound(int /*index*/, int /*on*/) {}
+    virtual int IsEnvSoundOn(int index) const;
+    virtual void EnableEnvSound(int index, int on);
     // 1 suspends the sound output, 0 releases it.
-    virtual void SetSoundSuspended(int /*suspended*/) {}
+    virtual void SetSoundSuspended(int suspended);
 
     // ---- Sky ----
     virtual float GetTimeOfDay() const { return 0.0f; }

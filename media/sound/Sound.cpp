@@ -119,6 +119,27 @@ void CSoundManager::DeleteSources() {
     m_sourceRoot = nullptr;
 }
 
+int CSoundManager::GetBankCount() const {
+    int count = 0;
+    for (CSoundBank* bank = m_bankList; bank; bank = bank->next) ++count;
+    return count;
+}
+
+int CSoundManager::GetSourceCount() const {
+    // The tree is balanced, so the walk's stack stays short.
+    std::vector<const CWaveDataSource*> pending;
+    if (m_sourceRoot) pending.push_back(m_sourceRoot);
+    int count = 0;
+    while (!pending.empty()) {
+        const CWaveDataSource* source = pending.back();
+        pending.pop_back();
+        ++count;
+        if (source->left) pending.push_back(source->left);
+        if (source->right) pending.push_back(source->right);
+    }
+    return count;
+}
+
 CSoundBank* CSoundManager::FindBank(uint32_t key) const {
     for (CSoundBank* bank = m_bankList; bank; bank = bank->next) {
         if (bank->key == key) return bank;

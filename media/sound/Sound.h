@@ -20,6 +20,7 @@ class CTimeSource;
 class CWaveDataSource;
 struct SoundEntry;
 namespace plat {
+enum class SoundResult;
 class SoundDevice;
 class SoundBuffer;
 class SoundListener;
@@ -66,6 +67,10 @@ public:
     uint32_t GetSampleId(const char* name, int unused, int flag) const;
 
     CSoundBank* GetBankList() const { return m_bankList; }
+    // For the start-up summary: the banks and sources loaded, and the voices started so far.
+    int GetBankCount() const;
+    int GetSourceCount() const;
+    uint32_t GetSoundsStarted() const { return m_soundsStarted; }
     CSoundBank* FindBank(uint32_t key) const;
     CWaveDataSource* GetSourceRoot() const { return m_sourceRoot; }
     int GetCacheLevel() const { return m_cacheLevel; }
@@ -222,6 +227,10 @@ private:
     // Empties the emitters and their voice assignments.
     void ClearEmitters();
     float DistanceToListener(const FVEC3& point) const;
+    // Give the voice's buffer a frequency, volume or pan unless it already has it.
+    static plat::SoundResult ApplyFrequency(CSoundVoice& voice, uint32_t hertz);
+    static void ApplyVolume(CSoundVoice& voice, int32_t hundredthsOfDecibel);
+    static void ApplyPan(CSoundVoice& voice, int32_t pan);
     float CurrentTimeScale() const;
     int64_t ReadCounter() const;
 
@@ -263,6 +272,7 @@ private:
     int m_emitterVoiceSlots[kSoundEmitterVoices] = {-1, -1, -1, -1};
     CSoundBank* m_musicBank = nullptr;
     int m_musicEvent = -1;
+    uint32_t m_soundsStarted = 0;
 };
 
 // The one sound manager, created by the shell.

@@ -322,7 +322,7 @@ bool CSoundManager::StartVoiceSource(int index, CWaveDataSource* source) {
     voice.frequency = source->sampleRate;
     voice.flags &= ~SOUNDVOICE_STOPPING;
     const uint32_t applied = std::clamp(source->sampleRate, plat::kSoundMinFrequency, plat::kSoundMaxFrequency);
-    plat::SoundResult result = voice.buffer->SetFrequency(applied);
+    plat::SoundResult result = ApplyFrequency(voice, applied);
     if (plat::SoundSucceeded(result)) result = voice.buffer->SetCurrentPosition(0);
     if (!plat::SoundSucceeded(result)) return false;
     if (m_3d && voice.buffer3D) {
@@ -341,7 +341,10 @@ bool CSoundManager::StartVoiceSource(int index, CWaveDataSource* source) {
     }
     FillVoice(index, -1);
     UpdateVoiceMix(index);
-    if (voice.IsActive()) voice.buffer->Play(true);
+    if (voice.IsActive()) {
+        voice.buffer->Play(true);
+        ++m_soundsStarted;
+    }
     return true;
 }
 

@@ -65,6 +65,11 @@ struct CSoundVoice {
     uint32_t bufferSize = 0;
     bool software = false;
     int64_t lastCheck = 0;  // counter value of the last refill check
+    // What the buffer was last given, so that a value unchanged since the last frame is not
+    // sent to the device again (-1 and the lowest int: not known).
+    int64_t appliedFrequency = -1;
+    int32_t appliedVolume = INT32_MIN;
+    int32_t appliedPan = INT32_MIN;
 
     bool IsActive() const { return (flags & SOUNDVOICE_ACTIVE) != 0; }
     bool IsBusy() const { return (flags & (SOUNDVOICE_ACTIVE | SOUNDVOICE_RESERVED)) != 0; }

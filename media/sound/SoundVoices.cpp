@@ -337,7 +337,7 @@ int CSoundManager::StartVoice(int index, const SoundEntry& entry) {
     const float applied = std::clamp(static_cast<float>(frequency) * CurrentTimeScale(),
                                      static_cast<float>(plat::kSoundMinFrequency),
                                      static_cast<float>(plat::kSoundMaxFrequency));
-    plat::SoundResult result = voice.buffer->SetFrequency(static_cast<uint32_t>(applied));
+    plat::SoundResult result = ApplyFrequency(voice, static_cast<uint32_t>(applied));
     if (plat::SoundSucceeded(result)) result = voice.buffer->SetCurrentPosition(0);
     if (!plat::SoundSucceeded(result)) {
         DebugMessage("Sound: voice %d refused its start (%s)", index, plat::SoundResultName(result));
@@ -360,7 +360,10 @@ int CSoundManager::StartVoice(int index, const SoundEntry& entry) {
     }
     FillVoice(index, -1);
     UpdateVoiceMix(index);
-    if (voice.IsActive()) voice.buffer->Play(true);
+    if (voice.IsActive()) {
+        voice.buffer->Play(true);
+        ++m_soundsStarted;
+    }
     return 1;
 }
 
@@ -429,7 +432,7 @@ void CSoundManager::ServiceVoice(int index) {
     const float applied = std::clamp(static_cast<float>(voice.frequency) * CurrentTimeScale() * voice.pitch,
                                      static_cast<float>(plat::kSoundMinFrequency),
                                      static_cast<float>(plat::kSoundMaxFrequency));
-    voice.buffer->SetFrequency(static_cast<uint32_t>(applied));
+    ApplyFrequency(voice, static_cast<uint32_t>(applied));
 
     const int64_t now = ReadCounter();
     if (now - voice.lastCheck < 50 * m_ticksPerMs) {
@@ -525,7 +528,7 @@ void CSoundManager::UpdateVoiceMix(int index) {
             voice.buffer3D->SetMinDistance(voice.range * scale, plat::SoundApply::Deferred);
             voice.buffer3D->SetMaxDistance(std::min(voice.range * 50.0f, 20000.0f) * scale, plat::SoundApply::Deferred);
         }
-        voice.buffer->SetVolume(gain == 0.0f ? plat::kSoundVolumeMin : sound_voices::VolumeFromGain(gain, -500.0f / gain));
+        ApplyVolume(voice, gain == 0.0f ? plat::kSoundVolumeMin : sound_voices::VolumeFromGain(gain, -500.0f / gain));
         return;
     }
     float gain = m_soundVolume * voice.volume;
@@ -550,8 +553,25 @@ void CSoundManager::UpdateVoiceMix(int index) {
         pan = static_cast<int32_t>(3.0f * p);
     }
     const float heard = attenuation * gain;
-    voice.buffer->SetVolume(sound_voices::VolumeFromGain(heard, -5000.0f * (1.0f - heard)));
-    voice.buffer->SetPan(pan);
+    ApplyVolume(voice, sound_voices::VolumeFromGain(heard, -5000.0f * (1.0f - heard)));
+    ApplyPan(voice, pan);
+}
+
+plat::SoundResult CSoundManager::ApplyFrequency(CSoundVoice& voice, uint32_t hertz) {
+    if (voice.appliedFrequency == hertz) return plat::SoundResult::Ok;
+    const plat::SoundResult result = voice.buffer->SetFrequency(hertz);
+    voice.appliedFrequency = plat::SoundSucceeded(result) ? hertz : -1;
+    return result;
+}
+
+void CSoundManager::ApplyVolume(CSoundVoice& voice, int32_t hundredthsOfDecibel) {
+    if (voice.appliedVolume == hundredthsOfDecibel) return;
+    voice.appliedVolume = plat::SoundSucceeded(voice.buffer->SetVolume(hundredthsOfDecibel)) ? hundredthsOfDecibel : INT32_MIN;
+}
+
+void CSoundManager::ApplyPan(CSoundVoice& voice, int32_t pan) {
+    if (voice.appliedPan == pan) return;
+    voice.appliedPan = plat::SoundSucceeded(voice.buffer->SetPan(pan)) ? pan : INT32_MIN;
 }
 
 // ---------------------------------------------------------------------------------------------

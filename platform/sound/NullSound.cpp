@@ -16,7 +16,8 @@ NullSoundConfig NullSoundConfigFromEnvironment() {
 NullSoundDevice::NullSoundDevice(const NullSoundConfig& config)
     : SoundDeviceCommon(config.free3DBuffers), m_config(config) {
     if (m_config.counterFrequency <= 0) m_config.counterFrequency = kPerformanceFrequency;
-    if (!m_config.traceFile.empty()) {
+    m_tracing = m_config.trace;
+    if (m_tracing && !m_config.traceFile.empty()) {
         m_traceFile = std::fopen(m_config.traceFile.c_str(), "w");
         if (!m_traceFile) {
             std::fprintf(stderr, "Ostwick: cannot write the sound trace %s\n", m_config.traceFile.c_str());

@@ -1,7 +1,7 @@
 // The null sound backend: plays nothing. Each playing buffer's cursor moves by its frequency
 // times the time passed on a counter (the platform's 10 MHz counter unless a test hands in one
-// it steps) and wraps in the ring. Every call is written to a trace: kept in memory, and into
-// the file OSTWICK_SOUND_TRACE names.
+// it steps) and wraps in the ring. Every call is written to a trace (unless switched off): kept
+// in memory, and into the file OSTWICK_SOUND_TRACE names.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,9 @@ struct NullSoundConfig {
     // Reads the counter in ticks of `counterFrequency` a second; empty: the platform's counter.
     std::function<int64_t()> counter;
     int64_t counterFrequency = 10'000'000;
+    // Keep the call trace (off, benchmarks measure the manager rather than the formatting of
+    // the trace lines; the trace file is then not written either).
+    bool trace = true;
     // Also write the trace to this file (empty: none).
     std::string traceFile;
 };

@@ -17,9 +17,17 @@ void NullSoundBuffer::Advance() {
     // over is carried so that many short steps add up to the same cursor as one long one.
     const uint64_t ticks = static_cast<uint64_t>(now - m_anchor);
     const uint64_t perSecond = static_cast<uint64_t>(m_null.CounterFrequency());
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(ticks) * m_frequency + m_carry;
-    const uint64_t frames = static_cast<uint64_t>(scaled / perSecond);
-    m_carry = static_cast<uint64_t>(scaled % perSecond);
+    uint64_t frames = 0;
+    // 64 bits hold the sum for steps of up to a day at 10 MHz; longer ones take wider arithmetic.
+    if (ticks < (uint64_t{1} << 40) && perSecond < (uint64_t{1} << 40)) {
+        const uint64_t scaled = ticks * m_frequency + m_carry;
+        frames = scaled / perSecond;
+        m_carry = scaled % perSecond;
+    } else {
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(ticks) * m_frequency + m_carry;
+        frames = static_cast<uint64_t>(scaled / perSecond);
+        m_carry = static_cast<uint64_t>(scaled % perSecond);
+    }
     m_frame = (m_frame + frames % m_ringFrames) % m_ringFrames;
     m_anchor = now;
 }

@@ -55,7 +55,7 @@ void SoundBufferCommon::Destroy() { delete this; }
 
 void SoundBufferCommon::Release() {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("Release %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("Release %u", m_id));
     if (m_playing) OnStop();
     m_playing = false;
     m_device.Forget(this);
@@ -65,7 +65,7 @@ void SoundBufferCommon::Release() {
 SoundResult SoundBufferCommon::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
                                     void** second, uint32_t* secondBytes) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("Lock %u %u %u", m_id, offset, bytes));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("Lock %u %u %u", m_id, offset, bytes));
     if (first) *first = nullptr;
     if (firstBytes) *firstBytes = 0;
     if (second) *second = nullptr;
@@ -90,7 +90,7 @@ SoundResult SoundBufferCommon::Lock(uint32_t offset, uint32_t bytes, void** firs
 
 SoundResult SoundBufferCommon::Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("Unlock %u %u %u", m_id, firstBytes, secondBytes));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("Unlock %u %u %u", m_id, firstBytes, secondBytes));
     (void)first;
     (void)second;
     if (IsPrimary() || !m_locked) return SoundResult::InvalidCall;
@@ -100,7 +100,7 @@ SoundResult SoundBufferCommon::Unlock(void* first, uint32_t firstBytes, void* se
 
 SoundResult SoundBufferCommon::Play(bool looping) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("Play %u %s", m_id, looping ? "looping" : "once"));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("Play %u %s", m_id, looping ? "looping" : "once"));
     // The primary always plays; mixing does not wait for it.
     if (IsPrimary()) return SoundResult::Ok;
     // The layer only knows looping rings; the manager never plays a buffer once.
@@ -114,7 +114,7 @@ SoundResult SoundBufferCommon::Play(bool looping) {
 
 SoundResult SoundBufferCommon::Stop() {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("Stop %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("Stop %u", m_id));
     if (IsPrimary()) return SoundResult::Ok;
     if (m_playing) {
         m_startFrame = HeardFrame();
@@ -126,7 +126,7 @@ SoundResult SoundBufferCommon::Stop() {
 
 SoundResult SoundBufferCommon::SetCurrentPosition(uint32_t offset) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetCurrentPosition %u %u", m_id, offset));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetCurrentPosition %u %u", m_id, offset));
     if (IsPrimary()) return SoundResult::InvalidCall;
     if (offset >= m_ring.size()) return SoundResult::InvalidParam;
     m_startFrame = offset / m_frameBytes;
@@ -143,13 +143,13 @@ SoundResult SoundBufferCommon::GetCurrentPosition(uint32_t* play, uint32_t* writ
     const uint32_t lead = m_playing ? (m_frequency * 3 / 100) * m_frameBytes : 0;
     if (play) *play = playByte;
     if (write) *write = static_cast<uint32_t>((playByte + lead) % m_ring.size());
-    m_device.Trace(sound_buffer_common::Format("GetCurrentPosition %u %u", m_id, playByte));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("GetCurrentPosition %u %u", m_id, playByte));
     return SoundResult::Ok;
 }
 
 SoundResult SoundBufferCommon::SetFrequency(uint32_t hertz) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetFrequency %u %u", m_id, hertz));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetFrequency %u %u", m_id, hertz));
     if (IsPrimary() || !(m_desc.flags & SOUNDBUFFER_CTRLFREQUENCY)) return SoundResult::Unsupported;
     if (hertz < kSoundMinFrequency || hertz > kSoundMaxFrequency) return SoundResult::InvalidParam;
     if (hertz != m_frequency) {
@@ -161,7 +161,7 @@ SoundResult SoundBufferCommon::SetFrequency(uint32_t hertz) {
 
 SoundResult SoundBufferCommon::GetFrequency(uint32_t* hertz) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("GetFrequency %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("GetFrequency %u", m_id));
     if (IsPrimary() || !hertz) return SoundResult::InvalidCall;
     *hertz = m_frequency;
     return SoundResult::Ok;
@@ -169,7 +169,7 @@ SoundResult SoundBufferCommon::GetFrequency(uint32_t* hertz) {
 
 SoundResult SoundBufferCommon::SetVolume(int32_t hundredthsOfDecibel) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetVolume %u %d", m_id, hundredthsOfDecibel));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetVolume %u %d", m_id, hundredthsOfDecibel));
     if (!(m_desc.flags & SOUNDBUFFER_CTRLVOLUME)) return SoundResult::Unsupported;
     if (hundredthsOfDecibel < kSoundVolumeMin || hundredthsOfDecibel > kSoundVolumeMax) {
         return SoundResult::InvalidParam;
@@ -180,7 +180,7 @@ SoundResult SoundBufferCommon::SetVolume(int32_t hundredthsOfDecibel) {
 
 SoundResult SoundBufferCommon::GetVolume(int32_t* hundredthsOfDecibel) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("GetVolume %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("GetVolume %u", m_id));
     if (!hundredthsOfDecibel) return SoundResult::InvalidParam;
     *hundredthsOfDecibel = m_volume;
     return SoundResult::Ok;
@@ -188,7 +188,7 @@ SoundResult SoundBufferCommon::GetVolume(int32_t* hundredthsOfDecibel) {
 
 SoundResult SoundBufferCommon::SetPan(int32_t pan) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetPan %u %d", m_id, pan));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetPan %u %d", m_id, pan));
     if (!(m_desc.flags & SOUNDBUFFER_CTRLPAN)) return SoundResult::Unsupported;
     if (pan < kSoundPanLeft || pan > kSoundPanRight) return SoundResult::InvalidParam;
     m_pan = pan;
@@ -197,7 +197,7 @@ SoundResult SoundBufferCommon::SetPan(int32_t pan) {
 
 SoundResult SoundBufferCommon::GetPan(int32_t* pan) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("GetPan %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("GetPan %u", m_id));
     if (!pan) return SoundResult::InvalidParam;
     *pan = m_pan;
     return SoundResult::Ok;
@@ -205,7 +205,7 @@ SoundResult SoundBufferCommon::GetPan(int32_t* pan) {
 
 SoundResult SoundBufferCommon::GetCaps(SoundBufferCaps* caps) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("GetCaps %u", m_id));
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("GetCaps %u", m_id));
     if (!caps) return SoundResult::InvalidParam;
     caps->flags = m_desc.flags | SOUNDBUFFER_LOCSOFTWARE;
     caps->bytes = static_cast<uint32_t>(m_ring.size());
@@ -219,7 +219,7 @@ bool SoundBufferCommon::IsPlaying() {
 
 SoundResult SoundBufferCommon::SetFormat(const SoundFormat& format) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetFormat %u %u %u %u", m_id, format.channels,
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetFormat %u %u %u %u", m_id, format.channels,
                                                format.samplesPerSec, format.bitsPerSample));
     if (!IsPrimary()) return SoundResult::InvalidCall;
     if ((format.channels != 1 && format.channels != 2) || format.bitsPerSample != 16 ||
@@ -248,7 +248,7 @@ void SoundBufferCommon::Store3D(SoundApply apply, const std::function<void(Sound
 
 SoundResult SoundBufferCommon::SetMode(Sound3DMode mode, SoundApply apply) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetMode %u %s %s", m_id, sound_buffer_common::ModeName(mode),
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetMode %u %s %s", m_id, sound_buffer_common::ModeName(mode),
                                                sound_buffer_common::ApplyName(apply)));
     Store3D(apply, [mode](Sound3DSettings& s) { s.mode = mode; });
     return SoundResult::Ok;
@@ -256,7 +256,7 @@ SoundResult SoundBufferCommon::SetMode(Sound3DMode mode, SoundApply apply) {
 
 SoundResult SoundBufferCommon::SetPosition(float x, float y, float z, SoundApply apply) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetPosition %u %g %g %g %s", m_id, x, y, z,
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetPosition %u %g %g %g %s", m_id, x, y, z,
                                                sound_buffer_common::ApplyName(apply)));
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return SoundResult::InvalidParam;
     Store3D(apply, [=](Sound3DSettings& s) { s.position = {x, y, z}; });
@@ -265,7 +265,7 @@ SoundResult SoundBufferCommon::SetPosition(float x, float y, float z, SoundApply
 
 SoundResult SoundBufferCommon::SetVelocity(float x, float y, float z, SoundApply apply) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetVelocity %u %g %g %g %s", m_id, x, y, z,
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetVelocity %u %g %g %g %s", m_id, x, y, z,
                                                sound_buffer_common::ApplyName(apply)));
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return SoundResult::InvalidParam;
     Store3D(apply, [=](Sound3DSettings& s) { s.velocity = {x, y, z}; });
@@ -274,7 +274,7 @@ SoundResult SoundBufferCommon::SetVelocity(float x, float y, float z, SoundApply
 
 SoundResult SoundBufferCommon::SetMinDistance(float distance, SoundApply apply) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetMinDistance %u %g %s", m_id, distance,
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetMinDistance %u %g %s", m_id, distance,
                                                sound_buffer_common::ApplyName(apply)));
     if (!(distance > 0.0f) || !std::isfinite(distance)) return SoundResult::InvalidParam;
     Store3D(apply, [distance](Sound3DSettings& s) { s.minDistance = distance; });
@@ -283,7 +283,7 @@ SoundResult SoundBufferCommon::SetMinDistance(float distance, SoundApply apply) 
 
 SoundResult SoundBufferCommon::SetMaxDistance(float distance, SoundApply apply) {
     std::lock_guard<std::mutex> hold(m_device.Mutex());
-    m_device.Trace(sound_buffer_common::Format("SetMaxDistance %u %g %s", m_id, distance,
+    if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetMaxDistance %u %g %s", m_id, distance,
                                                sound_buffer_common::ApplyName(apply)));
     if (!(distance > 0.0f) || !std::isfinite(distance)) return SoundResult::InvalidParam;
     Store3D(apply, [distance](Sound3DSettings& s) { s.maxDistance = distance; });

@@ -54,7 +54,7 @@ void SoundDeviceCommon::Release() {
     BeforeRelease();
     {
         std::lock_guard<std::mutex> hold(m_mutex);
-        Trace("ReleaseDevice");
+        if (Tracing()) Trace("ReleaseDevice");
         for (SoundBufferCommon* buffer : m_buffers) buffer->Destroy();
         m_buffers.clear();
     }
@@ -69,7 +69,7 @@ void SoundDeviceCommon::Forget(SoundBufferCommon* buffer) {
 SoundResult SoundDeviceCommon::SetCooperativeLevel(void* window, SoundCooperativeLevel level) {
     std::lock_guard<std::mutex> hold(m_mutex);
     (void)window;
-    Trace(std::string("SetCooperativeLevel ") +
+    if (Tracing()) Trace(std::string("SetCooperativeLevel ") +
           (level == SoundCooperativeLevel::Priority ? "priority"
            : level == SoundCooperativeLevel::Exclusive ? "exclusive" : "normal"));
     return SoundResult::Ok;
@@ -77,7 +77,7 @@ SoundResult SoundDeviceCommon::SetCooperativeLevel(void* window, SoundCooperativ
 
 SoundResult SoundDeviceCommon::GetCaps(SoundCaps* caps) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    Trace("GetCaps");
+    if (Tracing()) Trace("GetCaps");
     if (!caps) return SoundResult::InvalidParam;
     caps->maxHw3DAllBuffers = m_free3D;
     caps->freeHw3DAllBuffers = m_free3D;
@@ -89,7 +89,7 @@ SoundResult SoundDeviceCommon::CreateSoundBuffer(const SoundBufferDesc& desc, So
     char line[160];
     std::snprintf(line, sizeof line, "CreateSoundBuffer 0x%X %u %u %u", desc.flags, desc.bytes,
                   desc.format.channels, desc.format.samplesPerSec);
-    Trace(line);
+    if (Tracing()) Trace(line);
     if (!buffer) return SoundResult::InvalidParam;
     *buffer = nullptr;
     if (desc.flags & SOUNDBUFFER_PRIMARY) {
@@ -123,7 +123,7 @@ SoundResult SoundDeviceCommon::CreateSoundBuffer(const SoundBufferDesc& desc, So
 // commit does not undo it), or only in the pending copy until the commit.
 SoundResult SoundDeviceCommon::ChangeListener(SoundApply apply, const std::string& call,
                                               const std::function<void(SoundListenerSettings&)>& change) {
-    Trace(call);
+    if (Tracing()) Trace(call);
     if (apply == SoundApply::Deferred) {
         if (!m_listenerDeferred) m_listenerPending = m_listener;
         change(m_listenerPending);
@@ -189,7 +189,7 @@ SoundResult SoundDeviceCommon::SetRolloffFactor(float factor, SoundApply apply) 
 
 SoundResult SoundDeviceCommon::CommitDeferredSettings() {
     std::lock_guard<std::mutex> hold(m_mutex);
-    Trace("CommitDeferredSettings");
+    if (Tracing()) Trace("CommitDeferredSettings");
     if (m_listenerDeferred) {
         m_listener = m_listenerPending;
         m_listenerDeferred = false;

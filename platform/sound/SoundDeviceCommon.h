@@ -47,8 +47,10 @@ public:
     const SoundListenerSettings& Listener() const { return m_listener; }
     // A buffer that is going away (device mutex held).
     void Forget(SoundBufferCommon* buffer);
-    // Writes one line of the call trace (the null backend keeps it; device mutex held).
+    // Writes one line of the call trace (the null backend keeps it; device mutex held). Callers
+    // ask Tracing first, so a device that keeps no trace does not pay for formatting the lines.
     virtual void Trace(const std::string& line) { (void)line; }
+    bool Tracing() const { return m_tracing; }
 
 protected:
     ~SoundDeviceCommon() override;
@@ -64,6 +66,7 @@ protected:
     uint32_t m_free3D;
     uint32_t m_nextId = 1;
     bool m_hasPrimary = false;
+    bool m_tracing = false;
 
 private:
     SoundResult ChangeListener(SoundApply apply, const std::string& call,

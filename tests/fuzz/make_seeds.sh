@@ -27,6 +27,10 @@ while IFS= read -r -d '' file; do
     *.vso) seed shader "$base" '\x02' "$file" ;;
     *.pso) seed shader "$base" '\x03' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
+    *.sbk) seed soundbank "$base" '\x00' "$file" ;;
+    *.sch)  # intensity 1, then the cache's length (4 bytes, little-endian) before the cache
+      size=$(stat -c %s "$file")
+      seed soundcache "$base" "\\x00$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((size & 255)) $((size >> 8 & 255)) $((size >> 16 & 255)) $((size >> 24 & 255)))" "$file" ;;
   esac
 done < <(find "$data" -type f -size -256k -print0)
 

@@ -1,11 +1,14 @@
 // owsound: its encoding of a tone, decoded by the game's sources and decoder, keeps the signal;
-// its caches list their chunks; "decode" writes a WAV of the tone; "id" prints both id forms.
+// its caches list their chunks; "decode" writes a WAV of the tone; "id" prints both id forms;
+// "play" and "env" run the game's sound manager, on the null device and into a WAV file.
 #include "FileTestSupport.h"
+#include "WaveMix.h"
 
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Core/Hash.h"
@@ -214,6 +217,152 @@ TEST_F(OwsoundTest, DemoBanksFindTheirSamplesInTheDemoCache) {
     EXPECT_EQ(ambience->GetRemaining(stream), 4 * 176400);
     ambience->Close(stream);
     g_pSoundManager = nullptr;
+}
+
+// "play" on the null device: the voice table of a positional sample and of a flat event, and
+// the answers to what cannot be played.
+TEST_F(OwsoundTest, PlayPrintsTheManagersVoices) {
+    const std::string owsound = Owsound();
+    if (owsound.empty()) GTEST_SKIP() << "owsound is not built";
+    WriteFile("play.txt",
+              "cache file=play.sch\n"
+              "  sample name=Tone rate=44100 recipe=tone freq=440 length=0.5\n"
+              "end\n"
+              "sbk file=Play.sbk\n"
+              "  event id=677 sample=Tone\n"
+              "end\n");
+    int code = -1;
+    std::string out = RunTool(owsound + " build " + root_ + "/play.txt -o " + root_, &code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string cache = root_ + "/play.sch";
+
+    // 500 units to the right of a listener facing +Z: pan 1500, volume -5000 x (1 - 0.75).
+    out = RunTool(owsound + " play " + cache + " --sample Tone --pos 500 0 0 --seconds 0.3 --null", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("device null, 16 voices (6 ordinary), 3-D off"), std::string::npos) << out;
+    EXPECT_NE(out.find("voice 10 group 0 key 1 priority  7"), std::string::npos) << out;
+    EXPECT_NE(out.find("volume  -1250 pan  1500"), std::string::npos) << out;
+    // Facing the sound (yaw 90) it is in the middle.
+    out = RunTool(owsound + " play " + cache + " --sample Tone --pos 500 0 0 --listener 0 0 0 90 --seconds 0.1 --null",
+                  &code);
+    EXPECT_NE(out.find("pan     0"), std::string::npos) << out;
+    // A flat event plays on the 2-D voice until its half second has played.
+    out = RunTool(owsound + " play " + cache + " --bank Play --event 677 --null", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("0.500 voice  9 group 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("0.700 voice"), std::string::npos) << out;
+
+    struct Case {
+        const char* arguments;
+        int code;
+    };
+    const Case cases[] = {
+        {" --sample Nothing --null", 1},  {" --bank Play --event 5 --null", 1}, {" --bank Missing --event 1 --null", 1},
+        {" --music Play 9 --null", 1},    {" --null", 2},                       {" --sample Tone --bank Play --null", 2},
+        {" --bank Play --null", 2},       {" --sample Tone --range -1", 2},     {" --sample Tone --intensity 1:x", 2},
+        {" --sample Tone --null --wav x.wav", 2},
+    };
+    for (const Case& c : cases) {
+        RunTool(owsound + " play " + cache + c.arguments, &code);
+        EXPECT_EQ(code, c.code) << c.arguments;
+    }
+    RunTool(owsound + " play " + root_ + "/none.sch --sample Tone --null", &code);
+    EXPECT_EQ(code, 1);
+}
+
+// "env": five positional sounds beside the lights section; walking past them, the four nearest
+// hold the environment voices and the fifth takes over from the farthest.
+TEST_F(OwsoundTest, EnvWalkShowsTheNearestFourTakingTheVoices) {
+    const std::string owsound = Owsound();
+    if (owsound.empty()) GTEST_SKIP() << "owsound is not built";
+    std::string description = "cache file=yard.sch\n";
+    std::string section = "Version 99\nDLGT 1 2 3\nENDL\n";
+    const int xs[5] = {0, 200, 400, 600, 2000};
+    for (int i = 0; i < 5; ++i) {
+        description += "  sample name=Yard\\s" + std::to_string(i) + ".wav idform=env recipe=noise length=3\n";
+        section += "snd \"Sounds\\Yard\\s" + std::to_string(i) + ".wav\" none " + std::to_string(xs[i]) +
+                   " 0 0 1 0 500 5000 1 0 0 1\n";
+    }
+    WriteFile("yard.txt", description + "end\n");
+    WriteFile("yard.env", section + "ENDENVS\nENDWAYPTS\n");
+    WriteFile("walk.csv", "x,y,z\n0,0,0\n2000,0,0,90\n");
+    int code = -1;
+    std::string out = RunTool(owsound + " build " + root_ + "/yard.txt -o " + root_, &code);
+    ASSERT_EQ(code, 0) << out;
+
+    out = RunTool(owsound + " env " + root_ + "/yard.env --walk " + root_ + "/walk.csv --null", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("5 environment sounds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not in the cache"), std::string::npos) << out;
+    EXPECT_NE(out.find("step 0 at 0 0 0:  0  1  2  3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("step 1 at 2000 0 0:  4  1  2  3\n"), std::string::npos) << out;
+
+    RunTool(owsound + " env " + root_ + "/yard.env --null", &code);
+    EXPECT_EQ(code, 2);
+    WriteFile("bare.env", "Version 99\nENDL\n");
+    RunTool(owsound + " env " + root_ + "/bare.env --walk " + root_ + "/walk.csv --null", &code);
+    EXPECT_EQ(code, 1);
+}
+
+// The demo level's environment-sound section finds every sample in the demo level's cache, and
+// the demo walk passes the bell, which takes a voice from the far side of the yard.
+TEST_F(OwsoundTest, DemoYardSoundsAreAllInTheDemoLevelCache) {
+    const std::string owsound = Owsound();
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    const std::string cache = plat::ProgramDirectory() + "/data/Demo.sch";
+    if (owsound.empty() || !source || !std::filesystem::exists(cache)) {
+        GTEST_SKIP() << "owsound, the source folder or the demo data is missing";
+    }
+    const std::string sound = std::string(source) + "/data/sound/";
+    int code = -1;
+    const std::string out = RunTool(owsound + " env " + sound + "DemoYard.txt --walk " + sound + "DemoWalk.csv --cache " +
+                                        cache + " --null",
+                                    &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("7 environment sounds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not in the cache"), std::string::npos) << out;
+    EXPECT_NE(out.find("step 4 at 0 0 2600:  5  3  4  2"), std::string::npos) << out;
+}
+
+// Real output through the manager on OpenAL's wave writer: the panned voice's channels, and the
+// demo music's intensity-1 loop giving way to the loop of the third next index at 3.7.
+TEST_F(OwsoundTest, PlayIntoAWaveFile) {
+    const std::string owsound = Owsound();
+    const std::string data = plat::ProgramDirectory() + "/data";
+    if (owsound.empty() || !std::filesystem::exists(data + "/DemoMusic.sbk")) {
+        GTEST_SKIP() << "owsound or the demo data is not built";
+    }
+    int code = -1;
+    const std::string toneWav = root_ + "/tone.wav";
+    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 1 --wav " +
+                                  toneWav,
+                              &code);
+    ASSERT_EQ(code, 0) << out;
+    if (out.find("device openal") == std::string::npos) GTEST_SKIP() << "no OpenAL device: " << out;
+    const wavemix::Mix tone = wavemix::ReadWave(toneWav);
+    const size_t start = tone.FindSound();
+    ASSERT_LT(start + 30000, tone.left.size());
+    EXPECT_NEAR(wavemix::LevelDb(tone.right, start + 4410, start + 30000) -
+                    wavemix::LevelDb(tone.left, start + 4410, start + 30000),
+                15.0, 1.0);
+
+    const std::string musicWav = root_ + "/music.wav";
+    out = RunTool(owsound + " play " + data + "/default.sch --music DemoMusic 23 --intensity 2.5:3.7 --seconds 8 --wav " +
+                      musicWav,
+                  &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("music segment 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("music segment 3 (intensity"), std::string::npos) << out;
+    const wavemix::Mix music = wavemix::ReadWave(musicWav);
+    const size_t begin = music.FindSound(0, 0.001f);
+    ASSERT_LT(begin + 7 * 44100, music.left.size());
+    // A minor (220, 261.63, 329.63 Hz) for the first loops, E minor (329.63, 392, 493.88 Hz) once
+    // the segment chosen after the change (at the refill of 4 s) comes round in the ring at 6 s.
+    const size_t first = begin + 22050, third = begin + 6 * 44100 + 22050;
+    EXPECT_GT(wavemix::ToneDb(music.left, first, first + 22050, 220.0),
+              wavemix::ToneDb(music.left, first, first + 22050, 493.88) + 20.0);
+    EXPECT_GT(wavemix::ToneDb(music.left, third, third + 22050, 493.88),
+              wavemix::ToneDb(music.left, third, third + 22050, 220.0) + 20.0);
 }
 
 }  // namespace owsound_test

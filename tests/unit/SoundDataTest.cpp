@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Core/Files.h"
 #include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "media/sound/AdpcmDecoder.h"
@@ -16,6 +17,7 @@
 #include "media/sound/WaveDataSourceIMus.h"
 #include "media/sound/WaveDataSourcePsf.h"
 #include "media/sound/WaveDataSourcePsfStream.h"
+#include "platform/sound/NullSound.h"
 
 namespace sound_data_test {
 using namespace soundtest;
@@ -502,6 +504,108 @@ TEST(SoundSampleIds, BothNameFormsHashTheirBytes) {
     EXPECT_EQ(SoundEnvironmentSampleId("Wind.wav"), CalcHashPJWBuffer("Wind", 4));
     EXPECT_EQ(SoundEnvironmentSampleId("a.b\\Wind"), CalcHashPJWBuffer("\\Wind", 5));
     EXPECT_NE(SoundSampleId("click"), SoundSampleId("Click"));
+}
+
+// ---- The manager on its data: level ends and music restarts ---------------------------------
+
+// A level's sounds: an in-memory sample under event 1 of "Level.sbk", and music (event 23) of
+// four segments whose next indices differ by segment, so where a restart begins can be seen.
+class SoundLevelTest : public SoundDataTest {
+protected:
+    void SetUp() override {
+        SoundDataTest::SetUp();
+        ByteWriter music;
+        const uint16_t nexts[4][4] = {{1, 2, 3, 3}, {1, 2, 3, 3}, {1, 2, 3, 3}, {2, 2, 2, 2}};
+        std::vector<Segment> segments;
+        for (const auto& next : nexts) {
+            segments.push_back({static_cast<uint32_t>(music.Position()), {next[0], next[1], next[2], next[3]}});
+            music.Zeros(3);
+            music.U8(0x01);
+            // A little over two seconds, so that filling the ring does not reach the next segment.
+            music.U32(3000);
+            for (int b = 0; b < 6000; ++b) music.Bytes(ConstantBlock(1, 12).data(), 16);
+        }
+        filetest::WriteBytes(root_ + "/Level.mus", music.Buffer());
+        std::vector<uint8_t> samples;
+        for (int b = 0; b < 3000; ++b) {
+            const std::vector<uint8_t> block = ConstantBlock(2, 12);
+            samples.insert(samples.end(), block.begin(), block.end());
+        }
+        filetest::WriteBytes(root_ + "/Level.sbk", SbkFile({}, {{1, {{kSampleId}}}, {23, {{kMusicId}}}}));
+        ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kSampleId, 22050, 4, samples),
+                                     ImusChunk(kMusicId, "Level.mus", segments), EofChunk()})),
+                  1);
+        plat::NullSoundConfig config;
+        config.trace = false;
+        plat::SoundDevice* device = nullptr;
+        ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
+        ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+        bank = manager->LoadSoundBank("Level", 1);
+        ASSERT_NE(bank, nullptr);
+    }
+    // What a level start asks of the manager once its sounds are loaded.
+    void StartLevel() {
+        ASSERT_EQ(manager->LoadSoundBank("Level", 1), bank);
+        ASSERT_EQ(manager->PlaySound3D(bank, 1, nullptr, 1000.0f, manager->NewSoundKey(), 7), 1);
+        const FVEC3 at{10.0f, 0.0f, 0.0f};
+        emitter = manager->StartEmitter(bank, 1, &at, 1000.0f);
+        ASSERT_NE(emitter, 0u);
+        manager->GetMusicIntensity().Set(1.0f);
+        manager->PlayMusic(bank, 23, 0, 1);
+        const FVEC3 listener{};
+        manager->Update(1, &listener, &listener);
+    }
+
+    static constexpr uint32_t kSampleId = 0x5151;
+    static constexpr uint32_t kMusicId = 0x6161;
+    CSoundBank* bank = nullptr;
+    SoundEmitterHandle emitter = 0;
+};
+
+TEST_F(SoundLevelTest, ResetVoicesKeepsTheSoundsForTheSameLevel) {
+    EXPECT_EQ(manager->GetSourceCount(), 2);
+    EXPECT_EQ(manager->GetBankCount(), 1);
+    StartLevel();
+    EXPECT_EQ(manager->GetSoundsStarted(), 3u) << "the sound, the emitter and the music";
+    EXPECT_TRUE(manager->GetVoice(kSoundFirstOrdinaryVoice).IsActive());
+    EXPECT_TRUE(manager->GetVoice(kSoundFirstEmitterVoice).IsActive());
+    EXPECT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+
+    manager->ResetVoices();
+    for (int i = 0; i < manager->GetVoiceCount(); ++i) EXPECT_FALSE(manager->GetVoice(i).IsActive()) << i;
+    EXPECT_EQ(manager->FindEmitter(emitter), nullptr);
+    EXPECT_EQ(manager->GetEmitterVoiceSlot(0), -1);
+    // The same level again: banks and samples are there, no cache or bank file is read.
+    const uint32_t opened = FileOpenCount();
+    StartLevel();
+    EXPECT_EQ(FileOpenCount(), opened);
+    EXPECT_TRUE(manager->GetVoice(kSoundFirstOrdinaryVoice).IsActive());
+    EXPECT_TRUE(manager->GetVoice(kSoundFirstEmitterVoice).IsActive());
+
+    // After a purge the bank is gone and loading it reads its file again.
+    manager->Purge();
+    EXPECT_EQ(manager->FindSource(kSampleId), nullptr);
+    EXPECT_EQ(manager->GetSourceCount(), 0);
+    EXPECT_EQ(manager->GetBankCount(), 0);
+    EXPECT_NE(manager->LoadSoundBank("Level", 1), nullptr);
+    EXPECT_EQ(FileOpenCount(), opened + 1);
+}
+
+TEST_F(SoundLevelTest, PlayMusicAgainStartsFromTheEntrySegment) {
+    manager->GetMusicIntensity().Set(3.7f);
+    manager->PlayMusic(bank, 23, 0, 1);
+    EXPECT_EQ(manager->GetSegmentIndex(), 3u) << "segment 0's third next index";
+    // Continuing from segment 3 would go to segment 2; a second PlayMusic goes back to 0.
+    manager->PlayMusic(bank, 23, 0, 1);
+    EXPECT_EQ(manager->GetSegmentIndex(), 3u);
+    EXPECT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+    CReadCursor cursor;
+    ASSERT_TRUE(manager->FindSource(kMusicId)->Open(cursor));
+    EXPECT_EQ(manager->GetSegmentIndex(), 2u);
+    manager->FindSource(kMusicId)->Close(cursor);
+    // A missing event plays nothing and keeps the music.
+    manager->PlayMusic(bank, 99, 0, 1);
+    EXPECT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
 }
 
 }  // namespace sound_data_test

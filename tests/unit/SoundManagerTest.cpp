@@ -18,6 +18,7 @@
 #include "media/sound/WaveDataSource.h"
 #include "platform/sound/NullSound.h"
 #include "platform/sound/SoundBufferCommon.h"
+#include "shell/GameLinks.h"
 
 namespace sound_manager_test {
 
@@ -68,6 +69,7 @@ constexpr uint16_t kMissingSampleEvent = 3;
 class SoundManagerTest : public ::testing::Test {
 protected:
     void TearDown() override {
+        if (g_pSoundManager == manager) g_pSoundManager = nullptr;
         delete manager;
         g_hookKeys.clear();
     }
@@ -751,6 +753,42 @@ TEST_F(SoundEnvTest, OneShotRestartsAfterItsDelayWhileACandidate) {
     manager->EnableEnvSound(0, 0);
     for (int i = 0; i < 120; ++i) Frame(50);
     EXPECT_FALSE(Voice(5).IsActive());
+}
+
+// The save file's sound calls reach the one manager; without one they answer the defaults.
+TEST_F(SoundEnvTest, SaveLinksAnswerFromTheManager) {
+    ASSERT_EQ(Start(), 1);
+    Read(EnvRecord("a.wav", {}, 0, 0, 0, 0, 0, 1) + EnvRecord("b.wav", {}, 0, 0, 0, 0, 0, 0) + "ENDENVS");
+    CGameLinks& links = GameLinks();
+    EXPECT_EQ(links.IsEnvSoundOn(0), 0) << "no manager installed";
+    g_pSoundManager = manager;
+    EXPECT_EQ(links.IsEnvSoundOn(0), 1);
+    EXPECT_EQ(links.IsEnvSoundOn(1), 0);
+    EXPECT_EQ(links.IsEnvSoundOn(50), 0);
+    links.EnableEnvSound(1, 1);
+    links.EnableEnvSound(0, 0);
+    links.EnableEnvSound(77, 1);
+    EXPECT_EQ(manager->IsEnvSoundEnabled(1), 1);
+    EXPECT_EQ(manager->IsEnvSoundEnabled(0), 0);
+
+    struct Case {
+        float sound, music;
+        float expectSound, expectMusic;
+    };
+    const Case cases[] = {{0.3f, 0.6f, 0.3f, 0.6f}, {-2.0f, 7.0f, 0.0f, 1.0f}, {NAN, 0.5f, 0.0f, 0.5f}};
+    for (const Case& c : cases) {
+        links.SetVolumes(c.sound, c.music);
+        EXPECT_FLOAT_EQ(links.GetSoundVolume(), c.expectSound);
+        EXPECT_FLOAT_EQ(links.GetMusicVolume(), c.expectMusic);
+    }
+    links.SetSoundSuspended(1);
+    EXPECT_TRUE(manager->IsSilent()) << "at once, not at the next start";
+    EXPECT_EQ(PlayLong(5, 7), 1);
+    EXPECT_FALSE(Voice(10).IsActive());
+    links.SetSoundSuspended(0);
+    EXPECT_FALSE(manager->IsSilent());
+    g_pSoundManager = nullptr;
+    EXPECT_FLOAT_EQ(links.GetSoundVolume(), 1.0f);
 }
 
 // ---- Emitters -------------------------------------------------------------------------------

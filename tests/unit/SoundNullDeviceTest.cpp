@@ -231,6 +231,17 @@ TEST(SoundNullDevice, DeferredSettingsWaitForTheCommitAndAreTraced) {
     EXPECT_EQ(lines[0], "SetPosition 1 1 2 3 deferred");
     EXPECT_EQ(lines[1], "SetMinDistance 1 5 immediate");
     EXPECT_EQ(lines[3], "CommitDeferredSettings");
+
+    // With the trace off nothing is kept, and the buffers behave the same.
+    NullSoundConfig quiet;
+    quiet.trace = false;
+    SteppedSound untraced(quiet);
+    SoundBuffer* plain = untraced.Mono(8820);
+    ASSERT_EQ(plain->SetFrequency(22050), SoundResult::Ok);
+    ASSERT_EQ(plain->Play(true), SoundResult::Ok);
+    untraced.StepMilliseconds(100);
+    EXPECT_EQ(PlayCursor(plain), 2205u * 2);
+    EXPECT_TRUE(untraced.device->TraceLines().empty());
 }
 
 TEST(SoundNullDevice, ReportsFree3DBuffersAndRefusesAsConfigured) {

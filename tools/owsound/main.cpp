@@ -1,8 +1,11 @@
 // owsound: writes the game's sound data from one readable description (caches, banks, streamed
 // and interactive-music files, with samples synthesised from recipes or read from WAV files),
 // prints caches and banks, decodes a cached sample through the game's own sources and decoder,
-// and prints the ids of sample names.
+// prints the ids of sample names, and plays sounds and walks environment sounds through the
+// game's own sound manager.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "Core/Hash.h"
 #include "OwsoundEncoder.h"
 #include "OwsoundFormats.h"
+#include "OwsoundPlay.h"
 #include "OwsoundSynth.h"
 #include "media/sound/AdpcmDecoder.h"
 #include "media/sound/Sound.h"
@@ -35,6 +39,10 @@ const char kUsage[] =
     "       owsound dump FILE\n"
     "       owsound decode CACHE ID [-o FILE.wav] [--intensity N] [--segments N]\n"
     "       owsound id NAME\n"
+    "       owsound play CACHE [--bank NAME --event ID | --sample NAME | --music BANK EVENT]\n"
+    "                     [--pos X Y Z] [--listener X Y Z YAW] [--range R] [--seconds S]\n"
+    "                     [--intensity \"T:V ...\"] [--null] [--wav FILE]\n"
+    "       owsound env ENVFILE --walk PATH.csv [--cache CACHE] [--null] [--wav FILE]\n"
     "\n"
     "build   writes every file the description names below DIR. The description is one directive\n"
     "        a line of key=value options ('#' starts a comment):\n"
@@ -57,6 +65,16 @@ const char kUsage[] =
     "decode  decodes the sample (a number, or a name in either id form) into a 16-bit WAV; music\n"
     "        follows its segments at the intensity (1) for the number of segments (5)\n"
     "id      prints a name's sample id in both forms\n"
+    "play    plays a bank event (flat, or positional with --pos), a sample or music (event of a\n"
+    "        music bank, from intensity 1; --intensity sets others at given seconds) through the\n"
+    "        game's sound manager, printing the voice table every 100 ms and the music's\n"
+    "        segments as the source reaches them (heard when the ring comes round, up to two\n"
+    "        seconds later); until the sound ends (music 10 s) or for S seconds. The audio device\n"
+    "        unless --null (stepped time, no waiting); --wav records the mix into FILE instead\n"
+    "env     reads the environment-sound section of an .env and walks a listener along the rows\n"
+    "        x,y,z[,yaw] of the path file, half a second a row, printing the record each of the\n"
+    "        four environment voices plays; the samples come from CACHE (default: the .env's\n"
+    "        name with .sch)\n"
     "\n"
     "Recipes (key=value):\n"
     "  recipe=tone freq=HZ length=S | recipe=chord freqs=HZ,HZ,.. length=S | recipe=noise length=S\n"
@@ -602,6 +620,93 @@ int Decode(const std::string& cachePath, const std::string& idText, const std::s
     return 0;
 }
 
+// Makes OpenAL Soft write its mix into a WAV file, through a configuration file beside it that
+// it reads when the device opens.
+fs::path RecordInto(const std::string& wav) {
+    const fs::path config = fs::absolute(wav).string() + ".alsoft.conf";
+    std::ofstream(config) << "drivers=wave\n[wave]\nfile=" << fs::absolute(wav).string() << "\n";
+    if (!fs::exists(config)) return {};
+    setenv("ALSOFT_CONF", config.string().c_str(), 1);
+    unsetenv("ALSOFT_DRIVERS");
+    setenv("OSTWICK_SOUND", "openal", 1);
+    return config;
+}
+
+int PlayCommand(const std::string& command, int argc, char** argv) {
+    owsound::PlayOptions play;
+    std::string walk, cache, wav;
+    play.cache = argv[2];
+    auto number = [](const char* text, float& out) {
+        char* end = nullptr;
+        out = std::strtof(text, &end);
+        return end != text && *end == 0 && std::isfinite(out);
+    };
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto has = [&](int count) { return i + count < argc; };
+        if (option == "--null") {
+            play.null = true;
+        } else if (option == "--walk" && has(1)) {
+            walk = argv[++i];
+        } else if (option == "--cache" && has(1)) {
+            cache = argv[++i];
+        } else if (option == "--wav" && has(1)) {
+            wav = argv[++i];
+        } else if (option == "--bank" && has(1)) {
+            play.bank = argv[++i];
+        } else if (option == "--event" && has(1)) {
+            long long id = 0;
+            if (!ParseNumber(argv[++i], id) || id < 0 || id > 65535) return Usage();
+            play.event = static_cast<int>(id);
+        } else if (option == "--sample" && has(1)) {
+            play.sample = argv[++i];
+        } else if (option == "--music" && has(2)) {
+            play.musicBank = argv[++i];
+            long long id = 0;
+            if (!ParseNumber(argv[++i], id) || id < 0 || id > 65535) return Usage();
+            play.musicEvent = static_cast<int>(id);
+        } else if (option == "--pos" && has(3)) {
+            play.hasPosition = true;
+            for (float& v : play.position) {
+                if (!number(argv[++i], v)) return Usage();
+            }
+        } else if (option == "--listener" && has(4)) {
+            for (float& v : play.listener) {
+                if (!number(argv[++i], v)) return Usage();
+            }
+            if (!number(argv[++i], play.yaw)) return Usage();
+        } else if (option == "--range" && has(1)) {
+            if (!number(argv[++i], play.range) || play.range <= 0.0f) return Usage();
+        } else if (option == "--seconds" && has(1)) {
+            if (!number(argv[++i], play.seconds) || play.seconds < 0.0f || play.seconds > 3600.0f) return Usage();
+        } else if (option == "--intensity" && has(1)) {
+            if (!owsound::ParseIntensities(argv[++i], play.intensities)) return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    const int kinds = (play.bank.empty() ? 0 : 1) + (play.sample.empty() ? 0 : 1) + (play.musicBank.empty() ? 0 : 1);
+    if (command == "env" ? walk.empty() || kinds != 0
+                         : kinds != 1 || (!play.bank.empty() && play.event < 0) || !walk.empty() || !cache.empty()) {
+        return Usage();
+    }
+    if (!wav.empty() && play.null) return Usage();
+    fs::path config;
+    if (!wav.empty()) {
+        config = RecordInto(wav);
+        if (config.empty()) {
+            std::cerr << "owsound: cannot write beside " << wav << "\n";
+            return 1;
+        }
+    }
+    const int status = command == "env" ? owsound::WalkEnvironment(argv[2], walk, cache, play.null) : owsound::Play(play);
+    if (!config.empty()) {
+        std::error_code ignored;
+        fs::remove(config, ignored);
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -637,5 +742,6 @@ int main(int argc, char** argv) {
         }
         return Decode(argv[2], argv[3], out, intensity, segments);
     }
+    if (command == "play" || command == "env") return PlayCommand(command, argc, argv);
     return Usage();
 }

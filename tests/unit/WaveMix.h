@@ -1,0 +1,96 @@
+// Reading what OpenAL Soft's wave writer recorded, for the tests of real sound output: the
+// stereo float mix, levels, a tone's frequency and the strength of one frequency in a window.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Core/ByteStream.h"
+
+namespace wavemix {
+
+struct Mix {
+    std::vector<float> left, right;
+    // The first frame louder than the threshold, from `from` on.
+    size_t FindSound(size_t from = 0, float threshold = 0.01f) const {
+        for (size_t i = from; i < left.size(); ++i) {
+            if (std::fabs(left[i]) > threshold || std::fabs(right[i]) > threshold) return i;
+        }
+        return left.size();
+    }
+};
+
+// Reads the stereo float WAV the writer left: the "data" chunk to the file's end.
+inline Mix ReadWave(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    Mix mix;
+    ByteReader file(bytes.data(), bytes.size());
+    if (file.U32() != 0x46464952u) return mix;  // "RIFF"
+    file.Skip(8);
+    uint16_t channels = 0, bits = 0;
+    while (file.Remaining() >= 8) {
+        const uint32_t tag = file.U32();
+        const uint32_t size = file.U32();
+        if (tag == 0x20746D66u) {  // "fmt "
+            const size_t start = file.Position();
+            file.U16();
+            channels = file.U16();
+            file.Skip(10);
+            bits = file.U16();
+            file.Seek(start + size);
+        } else if (tag == 0x61746164u) {  // "data": may be unsized while being written
+            break;
+        } else {
+            file.Skip(size);
+        }
+    }
+    if (channels != 2 || bits != 32) return mix;
+    while (file.Remaining() >= 8) {
+        mix.left.push_back(file.F32());
+        mix.right.push_back(file.F32());
+    }
+    return mix;
+}
+
+// The frequency of a tone from its rising zero crossings, interpolated, over [from, to).
+inline double MeasureFrequency(const std::vector<float>& s, size_t from, size_t to) {
+    double first = -1.0, last = -1.0;
+    int periods = -1;
+    for (size_t i = from + 1; i < to && i < s.size(); ++i) {
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+            const double at = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (first < 0.0) first = at;
+            last = at;
+            ++periods;
+        }
+    }
+    return periods > 0 ? periods * 44100.0 / (last - first) : 0.0;
+}
+
+inline double LevelDb(const std::vector<float>& s, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+    return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+
+// The power of one frequency over [from, to) (Goertzel), in dB; tells chords apart by a note.
+inline double ToneDb(const std::vector<float>& s, size_t from, size_t to, double hertz) {
+    const double w = 2.0 * 3.14159265358979323846 * hertz / 44100.0;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    size_t n = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i, ++n) {
+        const double s0 = s[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 10.0 * std::log10(power / (static_cast<double>(n) * n + 1e-30) + 1e-30);
+}
+
+}  // namespace wavemix
