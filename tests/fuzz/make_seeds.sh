@@ -29,6 +29,7 @@ while IFS= read -r -d '' file; do
     *.prs) seed anim "$base" '\x00' "$file" ;;
     *.prb) seed anim "$base" '\x01' "$file" ;;
     *.aed) seed anim "$base" '\x02' "$file" ;;
+    *staterules.txt) seed rules "$base" '' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
   esac
 done < <(find "$data" -type f -size -256k -print0)
