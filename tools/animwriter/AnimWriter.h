@@ -72,10 +72,14 @@ inline int FrameCount(const Anim& anim) {
     return static_cast<int>(most);
 }
 
+// Fixed notation (the game's number scanner reads no exponents), trailing zeros dropped.
 inline std::string Number(float v) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    return text;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9f", static_cast<double>(v));
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
 }
 
 inline std::string Triple(const float* v) { return Number(v[0]) + " " + Number(v[1]) + " " + Number(v[2]); }
