@@ -607,14 +607,7 @@ void CAnimInstance::BuildJointTypeTable() {
         if (node->nodeIndex < 0 || node->nodeIndex >= boneCount) continue;
         table->values[static_cast<size_t>(j)] = worldMatrices[node->nodeIndex]._42 - spineHeight > 0.0f ? 1 : 0;
     }
-    if (CJointTable* equal = g_JointTypeTableList.FindEqual(*table)) {
-        MEM_OWNER("AnimInstance", "CAnimInstance::BuildJointTypeTable");
-        delete table;
-        jointTypeTable = equal;
-    } else {
-        g_JointTypeTableList.Append(table);
-        jointTypeTable = table;
-    }
+    jointTypeTable = g_JointTypeTableList.Share(table);
     Invalidate();
 }
 
@@ -641,14 +634,7 @@ void CAnimInstance::BuildJointTable() {
             ++ordinal;
         }
     }
-    if (CJointTable* equal = g_JointTableList.FindEqual(*table)) {
-        MEM_OWNER("AnimInstance", "CAnimInstance::BuildJointTable");
-        delete table;
-        jointTable = equal;
-    } else {
-        g_JointTableList.Append(table);
-        jointTable = table;
-    }
+    jointTable = g_JointTableList.Share(table);
 }
 
 // ---- Model swap ----

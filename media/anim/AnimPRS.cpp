@@ -69,6 +69,18 @@ void WriteVec3(ByteWriter& out, const FVEC3& v) {
     out.F32(v.z);
 }
 
+// Loads the whole file and hands its bytes (0-terminated) to the parser; 0 when it cannot load.
+template <class Parser>
+int ParseLoadedFile(const char* fileName, Parser parse) {
+    char* block = nullptr;
+    uint32_t length = 0;
+    if (!loadFile(fileName, &block, &length)) return 0;
+    const int ok = parse(block, length);
+    MEM_OWNER("AnimPRS", "ParseLoadedFile");
+    delete[] block;
+    return ok;
+}
+
 int SectionFailed(uint32_t identifier) {
     DebugMessage("Error reading end section in PI2 file 0x%X", identifier);
     return 0;
@@ -372,14 +384,10 @@ int CAnim::WriteCache(const char* fileName) const {
 
 int CAnim::ReadCache(const char* fileName) {
     if (!FileExists(fileName)) return 0;
-    char* block = nullptr;
-    uint32_t length = 0;
-    if (!loadFile(fileName, &block, &length)) return 0;
     nameHash = AnimNameHash(fileName);
-    const int ok = ParseCache(reinterpret_cast<const uint8_t*>(block), length);
-    MEM_OWNER("AnimPRS", "CAnim::ReadCache");
-    delete[] block;
-    return ok;
+    return animprs::ParseLoadedFile(fileName, [this](const char* block, uint32_t length) {
+        return ParseCache(reinterpret_cast<const uint8_t*>(block), length);
+    });
 }
 
 int CAnim::ParseEvents(const char* text) {
@@ -404,13 +412,7 @@ int CAnim::ParseEvents(const char* text) {
 
 int CAnim::ReadAnimEvents(const char* fileName) {
     if (!FileExists(fileName)) return 1;
-    char* text = nullptr;
-    uint32_t length = 0;
-    if (!loadFile(fileName, &text, &length)) return 0;
-    const int ok = ParseEvents(text);
-    MEM_OWNER("AnimPRS", "CAnim::ReadAnimEvents");
-    delete[] text;
-    return ok;
+    return animprs::ParseLoadedFile(fileName, [this](const char* text, uint32_t) { return ParseEvents(text); });
 }
 
 int CAnim::Read(const char* fileName) {

@@ -47,6 +47,16 @@ void CJointTableList::Append(CJointTable* table) {
     ++count;
 }
 
+CJointTable* CJointTableList::Share(CJointTable* table) {
+    if (CJointTable* equal = FindEqual(*table)) {
+        MEM_OWNER("JointTable", "CJointTableList::Share");
+        delete table;
+        return equal;
+    }
+    Append(table);
+    return table;
+}
+
 void CJointTableList::Purge() {
     while (head != nullptr) {
         CJointTable* following = head->next;

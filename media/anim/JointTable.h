@@ -36,6 +36,9 @@ public:
     CJointTable* FindEqual(const CJointTable& table) const;
     // Takes the table over, at the tail.
     void Append(CJointTable* table);
+    // Takes a new table over: the listed equal one is answered (the new one freed), else the new
+    // one is appended and answered.
+    CJointTable* Share(CJointTable* table);
     void Purge();
 
     int32_t count = 0;
