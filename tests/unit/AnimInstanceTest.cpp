@@ -16,6 +16,7 @@
 #include "media/anim/SimpleAnim.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "world/EnvObject.h"
+#include "world/Environment.h"
 
 #include <cmath>
 #include <cstring>
@@ -464,6 +465,24 @@ TEST_F(AnimInstanceTest, TheWorldLinkMakesAndAnswersAnimatedInstances) {
     EXPECT_EQ(link.GetConnectorMatrix(&plain, 0), nullptr);
     EXPECT_EQ(link.GetNodeMatrix(&plain, &figure.nodes[kHead]), nullptr);
     link.Release(made);
+    SetAnimatedInstanceLink(nullptr);
+}
+
+TEST_F(AnimInstanceTest, TheEnvironmentPlacesHierarchicalObjectsAsAnimatedInstances) {
+    Skeleton figure(kFigure);
+    InstallAnimInstanceLink();
+    filetest::ReportCatcher reports;
+    {
+        MEM_OWNER("AnimInstanceTest", "Environment");
+        auto env = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr);
+        CEnvInstance* placed = env->CreateAnimInstance("Guard", figure.Root(), nullptr, FVEC3{0, 0, 5}, FVEC3{}, 0, 0);
+        CAnimInstance* animated = CAnimInstanceLink::AsAnimated(placed);
+        ASSERT_NE(animated, nullptr);
+        EXPECT_EQ(animated->boneCount, static_cast<int32_t>(kFigure.size()));
+        EXPECT_NEAR(Translation(*animated->GetJointMatrix(21)).y, 140.0f, 1e-4f);
+    }
+    EXPECT_FALSE(reports.Contains("placed without animation"));
     SetAnimatedInstanceLink(nullptr);
 }
 
