@@ -686,7 +686,9 @@ size_t CAnimInstance::Load(ByteReader& in) {
     const size_t start = in.Position();
     const uint32_t tag = in.U32();
     if (tag != animinstance::SaveTag() || in.Failed()) {
-        DebugMessage("Animated instance save record has the wrong tag 0x%X", tag);
+        const CAnimManager::NameCallback nameOf = g_pAnimManager != nullptr ? g_pAnimManager->GetNameCallback() : nullptr;
+        DebugMessage("Animated instance %s: save record has the wrong tag 0x%X",
+                     nameOf != nullptr ? nameOf(this) : GetName().c_str(), tag);
         for (CAnimData& layer : layers) {
             layer.anim = nullptr;
             layer.nextEvent = nullptr;

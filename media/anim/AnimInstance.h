@@ -177,6 +177,9 @@ extern int g_AnimBlendSwitch;
 // The drawing's level-of-detail switch; every animated instance turns it on.
 extern int g_AnimLevelOfDetail;
 
+// The 40-byte units the save buffer reserves for animation state (a constant).
+inline int AnimSaveUnitCount() { return 84; }
+
 extern CFastAllocator<CAnimInstance> g_AnimInstancePool;
 CAnimInstance* NewAnimInstance(CRenderContext* context, uint32_t flagsWord);
 void DeleteAnimInstance(CAnimInstance** instance);

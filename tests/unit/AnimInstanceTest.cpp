@@ -435,13 +435,15 @@ TEST_F(AnimInstanceTest, SaveRecordRestoresTheSkeleton) {
 
     record[1] ^= 0x5A;
     record.resize(record.size() + 8, 0xEE);
+    manager.SetNameCallback([](const CEnvInstance*) { return "Guard 7"; });
     filetest::ReportCatcher reports;
     ByteReader wrong(record.data(), record.size());
     EXPECT_EQ(restored->Load(wrong), kAnimInstanceSaveBytes);
     EXPECT_EQ(restored->IsLayerPlaying(0), 0);
     EXPECT_EQ(restored->IsLayerPlaying(1), 0);
     EXPECT_EQ(restored->GetLayerAnim(0), nullptr);
-    EXPECT_TRUE(reports.Contains("wrong tag"));
+    EXPECT_TRUE(reports.Contains("Guard 7: save record has the wrong tag"));
+    EXPECT_EQ(AnimSaveUnitCount(), 84);
     ClearCommandSwitch('q');
 }
 
