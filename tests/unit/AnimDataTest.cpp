@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -184,6 +185,22 @@ TEST(AnimDataTest, RemapFindsShuffledTracksByNodeIndex) {
     EXPECT_EQ(layer.RemapSize(), 300);
     EXPECT_EQ(layer.GetTrack(299), 2);
     EXPECT_EQ(layer.GetTrack(299 % 256), 255);
+
+    // Beyond 255 tracks a byte cannot name the track: those drive nothing (reported).
+    CAnim wide;
+    for (int t = 0; t < 300; ++t) {
+        CPRSAnim track;
+        track.nameHash = CalcHash(("T" + std::to_string(t)).c_str());
+        wide.tracks.push_back(track);
+    }
+    wide.trackCount = 300;
+    nodes[0].nodeHash = CalcHash("T254");
+    nodes[1].nodeHash = CalcHash("T260");
+    filetest::ReportCatcher reports;
+    layer.BuildRemap(nodes, 300, &wide);
+    EXPECT_EQ(layer.GetTrack(0), 254);
+    EXPECT_EQ(layer.GetTrack(1), 255);
+    EXPECT_TRUE(reports.Contains("only the first 255"));
 }
 
 class AnimDataSaveTest : public filetest::FileLayerTest {};
