@@ -316,6 +316,21 @@ TEST_F(AnimInstanceTest, LazyEvaluationAndConnectors) {
     instance->CalcConnectorMatrix(0);
     EXPECT_EQ(instance->IsConnectorOn(0), 1);
 
+    // Releasing switches off what is on but neither active nor holding anything.
+    instance->connectors[0].flags = CONNF_ON;
+    instance->ReleaseConnectors();
+    EXPECT_EQ(instance->IsConnectorOn(0), 0);
+    instance->SetConnectorActive(0, 1);
+    instance->ReleaseConnectors();
+    EXPECT_EQ(instance->IsConnectorOn(0), 1);
+    instance->SetConnectorActive(0, 0);
+    instance->AttachToConnector(0, figure.Root());
+    instance->ReleaseConnectors();
+    EXPECT_EQ(instance->IsConnectorOn(0), 1);
+    instance->ConnectorOff(0);
+    EXPECT_EQ(instance->IsConnectorOn(0), 0);
+    EXPECT_EQ(instance->connectors[0].flags, 0u);
+
     // Indices are checked everywhere.
     for (int n : {-1, 1, 99}) {
         EXPECT_EQ(instance->GetConnectorMatrix(n), nullptr);
@@ -376,6 +391,11 @@ TEST_F(AnimInstanceTest, ModelSwap) {
     CEnvObject hat;
     instance->AttachToConnector(0, &hat);
     instance->SetEnvObject(small.Root());
+    EXPECT_EQ(instance->object, figure.Root());
+    std::vector<NodeSpec> noConnector = kFigure;
+    noConnector[kConnectorNode].flags = 0;
+    Skeleton plain(noConnector);
+    instance->SetEnvObject(plain.Root());
     EXPECT_EQ(instance->object, figure.Root());
 
     instance->SetEnvObject(other.Root());
