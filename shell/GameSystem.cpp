@@ -43,6 +43,8 @@
 #include "shell/Terminal.h"
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
+#include "media/anim/JointTable.h"
+#include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
 #include "world/SwitchStats.h"
 #include "world/WaypointManager.h"
@@ -209,6 +211,9 @@ int initGameSystem() {
     SetWorkDirectory();
     LoadPathList("PathList.ini");
     loadSwitchKinds();
+    // Skeletal animation: the joint bone names, then the four state-rule sets.
+    SetJointNames(kJointBoneNames, kJointCount);
+    ReadStateRuleSets();
 
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
@@ -271,6 +276,9 @@ void levelShutDown() {
 
     releaseLevelHeaps();
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
+    // The level's skeletons go with it.
+    g_JointTypeTableList.Purge();
+    g_JointTableList.Purge();
 }
 
 void setTextDisplayFont(CTextRender* font) {
@@ -321,6 +329,7 @@ void gameShutDown() {
     deleteObject(g_pTextDisplayDevice, "gameShutDown");
 
     deleteObject(g_pEffectSprites, "gameShutDown");
+    DeleteStateRuleSets();
 
     KelmShutdown();
     InputShutdown();

@@ -6,6 +6,8 @@
 #include "Core/FrameRateTimer.h"
 #include "Core/Fpu.h"
 #include "Core/MemTrack.h"
+#include "media/anim/AnimInstanceLink.h"
+#include "media/anim/AnimManager.h"
 #include "render/DecalManager.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
@@ -212,6 +214,10 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     createTimerPool("KelmCreate");
     createRegionManager("KelmCreate");
     createEnvironment("KelmCreate");
+    // Skeletal animation: the registry of loaded animations, and animated instances for the world.
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pAnimManager = new CAnimManager;
+    InstallAnimInstanceLink();
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -260,6 +266,7 @@ void KelmResetEnvironment(int keepWorld) {
         createEnvironment("KelmResetEnvironment");
     }
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
+    if (g_pAnimManager) g_pAnimManager->Flush();
 }
 
 void KelmShutdown() {
@@ -267,6 +274,8 @@ void KelmShutdown() {
     deleteManager(g_pTimerManager, "KelmShutdown");
     deleteManager(g_pRegionManager, "KelmShutdown");
     deleteEnvironment("KelmShutdown");
+    deleteManager(g_pAnimManager, "KelmShutdown");
+    SetAnimatedInstanceLink(nullptr);
     deleteManager(g_pWorldTextureManager, "KelmShutdown");
     deleteManager(g_pWorldMaterialManager, "KelmShutdown");
     if (g_pWorldLights) {

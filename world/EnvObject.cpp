@@ -65,6 +65,7 @@ void CEnvObject::Init(CRenderContext* context) {
     shadowNode = nullptr;
     nameHash = 0;
     nodeIndex = -1;
+    minimumApparentSize = 0.0f;
 }
 
 void CEnvObject::SetName(const char* name) { nameHash = name != nullptr ? CalcHashNoCase(name) : 0; }

@@ -170,6 +170,8 @@ public:
     CEnvObject* shadowNode = nullptr;
     uint32_t nameHash = 0;
     int32_t nodeIndex = -1;
+    // The apparent size below which the node is not drawn (animated instances set it).
+    float minimumApparentSize = 0.0f;
 
 private:
     void FreeNode();

@@ -26,6 +26,10 @@ while IFS= read -r -d '' file; do
       case "$lower" in *.bmp) seed bmp "$base" '\x00' "$file" ;; esac ;;
     *.vso) seed shader "$base" '\x02' "$file" ;;
     *.pso) seed shader "$base" '\x03' "$file" ;;
+    *.prs) seed anim "$base" '\x00' "$file" ;;
+    *.prb) seed anim "$base" '\x01' "$file" ;;
+    *.aed) seed anim "$base" '\x02' "$file" ;;
+    *staterules.txt) seed rules "$base" '' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
     *.sbk) seed soundbank "$base" '\x00' "$file" ;;
     *.sch)  # intensity 1, then the cache's length (4 bytes, little-endian) before the cache

@@ -1,0 +1,185 @@
+// An environment instance whose object is a node hierarchy driven by skeletal animation:
+// characters, animals, animated props and vehicles with moving parts. Two animation layers
+// drive it (layer 0 the whole body, layer 1 the upper body when it has an animation), a pose is
+// kept per bone for blending, and three matrices per bone (object space, world, inverse world)
+// are evaluated lazily: anything that changes the pose or the placement only marks them stale,
+// and the first reader evaluates the whole skeleton once. Connector records let other objects
+// ride on named nodes; shared joint tables map the game's joints to bones.
+//
+// Instances come from g_AnimInstancePool (NewAnimInstance / DeleteAnimInstance) and their
+// matrices from g_MatrixPool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/FastAllocator.h"
+#include "Core/PRSKey.h"
+#include "media/anim/AnimData.h"
+#include "world/EnvInstance.h"
+
+class ByteReader;
+class ByteWriter;
+class CAnim;
+class CJointTable;
+class CNodeOverrideList;
+class CSimpleAnim;
+class CRenderContext;
+struct BoundRecord;
+struct TransformData;
+
+// animFlags bits.
+constexpr uint32_t ANIMF_DRAWSKINS = 0x1;
+constexpr uint32_t ANIMF_DRAWRIGID = 0x2;
+constexpr uint32_t ANIMF_DRAWBONES = 0x8;
+constexpr uint32_t ANIMF_SOLIDSKINS = 0x20;
+constexpr uint32_t ANIMF_SOLIDBONES = 0x40;
+constexpr uint32_t ANIMF_NORIGID = 0x2000;
+constexpr uint32_t ANIMF_EVALUATED = 0x4000;
+constexpr uint32_t ANIMF_FROZEN = 0x8000;   // readers never evaluate
+constexpr uint32_t ANIMF_MOVED = 0x20000;
+
+// Connector record flags.
+constexpr uint32_t CONNF_ON = 0x1;
+constexpr uint32_t CONNF_ACTIVE = 0x2;
+constexpr uint32_t CONNF_ATTACHED = 0x4;
+constexpr uint32_t CONNF_ALWAYS = 0x8;
+constexpr uint32_t CONNF_PERMANENT = 0x10;
+
+constexpr size_t kAnimInstanceSaveBytes = 84;
+
+struct AnimConnector {
+    uint32_t flags = 0;
+    CEnvObject* node = nullptr;
+    CEnvObject* attachment = nullptr;
+    int32_t nodeIndex = 0;
+};
+
+class CAnimInstance : public CEnvInstance {
+public:
+    CAnimInstance();
+    ~CAnimInstance() override;
+
+    // ---- The virtual operations of the base ----
+    int SetPosition(const FVEC3& position, int propagate) override;
+    int SetRotation(const FVEC3& angles) override;
+    int SetRotationTurned(const FVEC3& angles) override;
+    void RebuildMatrix() override;
+    void Invalidate() override { animFlags &= ~ANIMF_EVALUATED; }
+    void EvaluateSkeleton(int force) override;
+    // The model swap: refused unless the node and connector counts match.
+    void SetEnvObject(CEnvObject* newObject) override;
+
+    // ---- Creation and release ----
+    void Init(CRenderContext* context, uint32_t flagsWord);
+    int Create(int32_t kindValue, CEnvObject* objectValue, CAnim* anim, const FVEC3* scaleValue,
+               const FVEC3& positionValue, const FVEC3& rotationValue, const char* name);
+    void Free();
+
+    // ---- Layers ----
+    int PlayAnim(int layer, CAnim* anim, int32_t loops, int blend, float blendRate);
+    int PlayAnimFrom(int layer, CAnim* anim, int32_t loops, float startOffset, int blend, float blendRate);
+    int PlayNamedAnim(const char* name);
+    void SetLayerFrame(int layer, float frame);
+    float GetLayerFrame(int layer) const;
+    // 0 for a layer without animation.
+    float GetLayerFrameCount(int layer) const;
+    float GetLayerAnimRate(int layer) const;
+    int QueryLayerFrameCount(int layer, int& count) const;
+    CAnim* GetLayerAnim(int layer) const;
+    int IsLayerPlaying(int layer) const;
+    const BoundRecord* GetCurrentBounds() const;
+    void GetRootTrackPosition(FVEC3& out, int relative) const;
+    void UpdateAnimEvents();
+    void Animate();
+
+    // ---- Skeleton and matrices ----
+    int IsEvaluated() const { return (animFlags & ANIMF_EVALUATED) != 0 ? 1 : 0; }
+    void SetEvaluated() { animFlags |= ANIMF_EVALUATED; }
+    void SetAnimFlags(uint32_t word) { animFlags = word; }
+    void SetOverrideMatrices(CNodeOverrideList* list) { nodeOverrides = list; }
+    // Keys of a node index (a default key outside the arrays).
+    const PRSKey& GetCurrentPose(int i) const;
+    const PRSKey& GetPreviousPose(int i) const;
+    void SetPreviousPose(int i, const PRSKey& key);
+    // The world (or inverse world) matrix of a node index after evaluating; null outside.
+    const _MATRIX* GetNodeWorldMatrix(int nodeIndex);
+    const _MATRIX* GetNodeInverseMatrix(int nodeIndex);
+
+    // ---- Connectors ----
+    int FindConnector(uint32_t nameHash) const;
+    void AttachToConnector(int n, CEnvObject* attachment);
+    CEnvObject* GetConnectorAttachment(int n) const;
+    void SetConnectorActive(int n, int on);
+    void ConnectorOff(int n);
+    int IsConnectorOn(int n) const;
+    void ReleaseConnectors();
+    CEnvObject* GetConnectorNode(int n) const;
+    const _MATRIX* GetConnectorMatrix(int n);
+    const _MATRIX* CalcConnectorMatrix(int n);
+
+    // ---- Joints ----
+    const _MATRIX* GetJointMatrix(int joint);
+    int GetJointPosition(int joint, FVEC3& out);
+    int GetJointOrigin(int joint, FVEC3& out);
+    void BuildJointTypeTable();
+    void BuildJointTable();
+
+    // ---- Controllers ----
+    void CreateSimpleAnim();
+
+    // ---- Saving ----
+    static int GetSaveSize() { return static_cast<int>(kAnimInstanceSaveBytes); }
+    size_t Save(ByteWriter& out) const;
+    size_t Load(ByteReader& in);
+
+    // ---- Fields ----
+    CJointTable* jointTypeTable = nullptr;
+    CJointTable* jointTable = nullptr;
+    int32_t connectorCount = 0;
+    std::vector<AnimConnector> connectors;
+    int32_t boneCount = 0;
+    _MATRIX* modelMatrices = nullptr;
+    _MATRIX* worldMatrices = nullptr;
+    _MATRIX* inverseMatrices = nullptr;
+    void* ragDollLookups = nullptr;
+    uintptr_t ownerWord = 0;
+    CEnvObject* creationObject = nullptr;
+    CEnvObject* lodObjects[2] = {nullptr, nullptr};
+    float lodSizes[2] = {0.0f, 0.0f};
+    CSimpleAnim* simpleAnim = nullptr;  // owned
+    uint32_t animFlags = 0;
+    CNodeOverrideList* nodeOverrides = nullptr;
+    void* skinContext = nullptr;
+    int32_t prevPose = -1;
+    int32_t curPose = 0;
+    std::vector<PRSKey> poses[2];
+    CAnimData layers[2];
+    // Whole-skeleton evaluations so far (the lazy evaluation is measured by it).
+    uint32_t evaluations = 0;
+
+private:
+    void InitConnectors(CEnvObject* first);
+    void TurnPoses();
+    void ResetPosesToRest();
+    bool ConnectorInRange(int n) const { return n >= 0 && n < static_cast<int>(connectors.size()); }
+    // The k-th bone node (kind 3) in list order, or null.
+    const CEnvObject* BoneByOrdinal(int k) const;
+    const _MATRIX* JointWorldMatrix(int joint, const CEnvObject** bone);
+};
+
+// The skeleton record of an object: its first node that carries rest matrices and keys.
+const TransformData* FindSkeletonRecord(const CEnvObject* object);
+
+// On except during a model swap: evaluation may blend from the kept pose.
+extern int g_AnimBlendSwitch;
+// The drawing's level-of-detail switch; every animated instance turns it on.
+extern int g_AnimLevelOfDetail;
+
+// The 40-byte units the save buffer reserves for animation state (a constant).
+inline int AnimSaveUnitCount() { return 84; }
+
+extern CFastAllocator<CAnimInstance> g_AnimInstancePool;
+CAnimInstance* NewAnimInstance(CRenderContext* context, uint32_t flagsWord);
+void DeleteAnimInstance(CAnimInstance** instance);

@@ -1,0 +1,66 @@
+// owanim as a data author runs it on the demo sources: the figure's animations built, the walk
+// dumped from its text and its cache alike, and the rule files' tables.
+#include "FileTestSupport.h"
+
+#include "platform/os/Os.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string OwanimPath() {
+    const std::string path = plat::ProgramDirectory() + "/owanim";
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string RunOwanim(const std::string& arguments, int* code) {
+    std::string out;
+    FILE* pipe = popen((OwanimPath() + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+    const int status = pclose(pipe);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// Everything after the first line (which names the file).
+std::string Body(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
+
+class OwanimTest : public filetest::FileLayerTest {};
+
+TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
+    if (OwanimPath().empty()) GTEST_SKIP() << "owanim is not built";
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int code = -1;
+    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt -o anims", &code);
+    ASSERT_EQ(code, 0);
+    const std::string text = RunOwanim("dump anims/Walk.prs", &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NE(text.find("30 frames at 30 per second"), std::string::npos) << text;
+    EXPECT_NE(text.find("BIP01 L THIGH, 30 keys"), std::string::npos) << text;
+    EXPECT_NE(text.find("event type 1 at 0.5 position 10 0 0"), std::string::npos) << text;
+    const std::string cache = RunOwanim("dump anims/Walk.prb", &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(Body(text), Body(cache));
+
+    const std::string rules = RunOwanim(std::string("rules ") + source + "/data/rules/MovementStateRules.txt", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(rules.find("5 states, 5 rules"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("rule 4: 4 -1 -1 -1 -1"), std::string::npos) << rules;
+
+    std::ofstream("Broken.txt") << "VERSION 1 STATE_NAMES 1 A END_STATE_NAMES RULE_NAMES 1 R END_RULE_NAMES RULES RULE Q";
+    RunOwanim("rules Broken.txt", &code);
+    EXPECT_EQ(code, 1);
+    std::ofstream("Bad.txt") << "anim X\nkey 0 NOBONE pos 1 2 3\n";
+    const std::string bad = RunOwanim("build Bad.txt -o out", &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(bad.find("unknown bone"), std::string::npos) << bad;
+}
+
+}  // namespace
