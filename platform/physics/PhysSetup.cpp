@@ -82,6 +82,8 @@ void PhysClose() {
     phys_setup::g_started = false;
 }
 
+bool PhysIsStarted() { return phys_setup::g_started; }
+
 bool PhysFinite(float value) { return std::isfinite(value); }
 bool PhysFinite(const PhysVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

@@ -43,6 +43,7 @@ void PhysSetAllocator(const PhysAllocator& allocator);
 // The solver starts once per process (idempotent) and closes at exit.
 void PhysStart();
 void PhysClose();
+bool PhysIsStarted();
 
 // ---- World -----------------------------------------------------------------------------------
 
