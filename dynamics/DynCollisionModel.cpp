@@ -14,7 +14,7 @@ void CDynCollisionModel::Adopt(plat::PhysModel* model, int kind) {
         return;
     }
     m_model = model;
-    m_world = DynCollisionModelWorld();
+    m_generation = CDynamicsManager::WorldGeneration();
     m_kind = kind;
     plat::PhysModelSetUserData(m_model, nullptr);
 }
@@ -115,11 +115,10 @@ void CDynCollisionModel::IgnoreCollisionWith(CDynCollisionModel* other) {
 void CDynCollisionModel::Release() {
     if (m_model != nullptr) {
         // A model left over from a world that is gone went with it.
-        if (m_world != nullptr && m_world == DynCollisionModelWorld()) {
+        if (m_generation == CDynamicsManager::WorldGeneration() && DynCollisionModelWorld() != nullptr) {
             plat::PhysModelDestroy(m_model);
         }
         m_model = nullptr;
-        m_world = nullptr;
     }
     m_inSpace = 0;
     m_kind = KIND_NONE;

@@ -2,6 +2,8 @@
 // its shape, its place in the collision space and the transforms it is placed by.
 #pragma once
 
+#include <cstdint>
+
 #include "Core/Vector.h"
 #include "platform/physics/Physics.h"
 
@@ -46,7 +48,7 @@ private:
     int m_kind = KIND_NONE;
     int m_inSpace = 0;
     plat::PhysModel* m_model = nullptr;
-    plat::PhysWorld* m_world = nullptr;  // the world the model was made in
+    uint32_t m_generation = 0;  // the world the model was made in
     float m_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 

@@ -10,3 +10,16 @@ void DynCollideSphere(CEnvInstance* /*start*/, const FVEC3& /*centre*/, float /*
         reported = true;
     }
 }
+
+int DynCastRayThroughZones(CEnvInstance* /*start*/, const FVEC3& /*from*/, const FVEC3& /*to*/,
+                           DynRayResult* result, uint32_t /*flags*/, CEnvInstance** zoneOut) {
+    if (result != nullptr) {
+        *result = DynRayResult{};
+    }
+    if (zoneOut != nullptr) {
+        *zoneOut = nullptr;
+    }
+    return 0;
+}
+
+int DynChangeZoneAfterMove(CEnvInstance* /*instance*/, const FVEC3& /*from*/, const FVEC3& /*to*/) { return 0; }

@@ -12,6 +12,7 @@
 #include "dynamics/DynEffects.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
+#include "dynamics/SimpleDynObject.h"
 #include "render/Primitives.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
@@ -60,12 +61,14 @@ CDynObject* BodyObject(const plat::PhysBody* body) {
 }  // namespace dynamics_manager
 
 plat::PhysWorld* CDynamicsManager::s_currentWorld = nullptr;
+uint32_t CDynamicsManager::s_generation = 0;
 
 CDynamicsManager::CDynamicsManager(int capacity)
     : m_capacity(std::max(capacity, 1)), m_objects(static_cast<size_t>(std::max(capacity, 1)), nullptr) {
     dynamics_manager::StartPhysicsLayer();
     m_world = plat::PhysWorldCreate(dynamics_manager::kMaxBodies, dynamics_manager::kMaxConstraints);
     s_currentWorld = m_world;
+    ++s_generation;
     plat::PhysWorldSetSolver(m_world, plat::kPhysSolverIterative);
     plat::PhysWorldSetGravity(m_world, plat::PhysVec3{0.0f, -9.81f, 0.0f});
     const float axis[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
@@ -89,6 +92,8 @@ CDynamicsManager::CDynamicsManager(int capacity)
     m_worldModel.AddToSpace();
     m_worldModel.UpdateInSpace();
     m_worldModel.Freeze();
+    // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
+    CSimpleDynObject::ResetDustCountdown();
 }
 
 CDynamicsManager::~CDynamicsManager() {

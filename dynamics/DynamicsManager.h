@@ -52,6 +52,9 @@ public:
     plat::PhysWorld* GetWorld() const { return m_world; }
     // The world of the manager being built or alive (the collision models are made in it).
     static plat::PhysWorld* CurrentWorld() { return s_currentWorld; }
+    // Counts the worlds made, so that a kind knows its material belongs to an earlier one even
+    // when the new world sits at the old one's address.
+    static uint32_t WorldGeneration() { return s_generation; }
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
     CDynObject* GetObject(int index) const;
@@ -78,6 +81,7 @@ public:
 
 private:
     static plat::PhysWorld* s_currentWorld;
+    static uint32_t s_generation;
 
     int m_capacity;
     int m_count = 0;

@@ -23,6 +23,7 @@
 #include "render/VertexShaderManager.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/SimpleDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
@@ -69,6 +70,7 @@ void addDefaultBlackMaterial() {
 void createDynamicsManager(const char* owner) {
     MemSetOwner("Kelm", __LINE__, owner);
     g_pDynamicsManager = new CDynamicsManager(100);
+    CSimpleDynObject::CreateMaterial();
 }
 
 void createWorldTextureManager(const char* owner) {

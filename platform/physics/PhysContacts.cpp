@@ -119,6 +119,8 @@ void ProcessPair(PhysWorld* world, PhysModel* first, PhysModel* second, PairWork
     for (int i = 0; i < count; ++i) {
         PhysContact& c = work.generated[i];
         c.params = entry.params;
+        c.index = i;
+        c.first = &work.generated[0];
         PhysContact candidate = c;
         if (entry.contactCallback != nullptr && entry.contactCallback(pair, candidate) == 0) {
             continue;

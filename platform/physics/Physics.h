@@ -191,6 +191,10 @@ struct PhysContact {
     bool hasPrimaryDirection = false;
     PhysVec3 primaryDirection;
     void* elementData = nullptr;  // the triangle's data for contacts with a triangle list
+    // Its place among the pair's generated contacts, and the first of them as generated (the
+    // per-contact callbacks' duplicate filters compare with it).
+    int index = 0;
+    const PhysContact* first = nullptr;
 };
 
 // What the per-pair callback sees: every generated contact, and the group of contacts kept by the
