@@ -158,11 +158,15 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
     auto* world = static_cast<PhysWorld*>(data);
     auto* m1 = static_cast<PhysModel*>(dGeomGetData(o1));
     auto* m2 = static_cast<PhysModel*>(dGeomGetData(o2));
+    const double entered = PhysNow();
     if (m1 == nullptr || m2 == nullptr || !PairWanted(world, m1, m2)) {
+        world->callbackSeconds += PhysNow() - entered;
         return;
     }
     dContactGeom geoms[kPhysMaxContactsPerPair];
+    const double tested = PhysNow();
     const int count = dCollide(o1, o2, kPhysMaxContactsPerPair, geoms, sizeof(dContactGeom));
+    world->stats.collisionSeconds += PhysNow() - tested;
     PairWork work;
     for (int i = 0; i < count; ++i) {
         work.generated[i].position = FromD(geoms[i].pos);
@@ -170,6 +174,7 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
         work.generated[i].penetration = static_cast<float>(geoms[i].depth);
     }
     ProcessPair(world, m1, m2, work, count);
+    world->callbackSeconds += PhysNow() - entered;
 }
 
 // A triangle's winding is made to agree with its normal, so that the one-sided mesh faces the way
@@ -188,6 +193,8 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
                 hz = (bounds[5] - bounds[4]) * 0.5;
     const float radius = static_cast<float>(std::sqrt(hx * hx + hy * hy + hz * hz));
     world->triangles.resize(static_cast<size_t>(list->maxTriangles));
+    const double started = PhysNow();
+    ++world->stats.triangleQueries;
     const PhysModelPair pair{model, list};
     int count = list->generator(pair, centre, radius, world->triangles.data(), list->maxTriangles);
     count = std::clamp(count, 0, list->maxTriangles);
@@ -251,6 +258,7 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
             dGeomTriMeshDataDestroy(data);
         }
     }
+    world->stats.triangleQuerySeconds += PhysNow() - started;
     ProcessPair(world, model, list, work, contacts);
 }
 
@@ -357,7 +365,10 @@ void PhysMaterialClearCallbacks(PhysWorld* world, int a, int b) {
 void PhysCollide(PhysWorld* world) {
     dJointGroupEmpty(world->contactGroup);
     world->contactJoints = 0;
+    world->callbackSeconds = 0.0;
+    const double started = PhysNow();
     dSpaceCollide(world->space, world, &phys_contacts::NearCallback);
+    world->stats.collisionSeconds += PhysNow() - started - world->callbackSeconds;
     for (PhysModel* list : world->models) {
         if (list->kind != 5 || !list->inSpace) {
             continue;

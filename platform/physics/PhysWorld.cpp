@@ -258,13 +258,17 @@ int PhysWorldGetSolver(const PhysWorld* world) { return world->solver; }
 
 int PhysWorldBodyCount(const PhysWorld* world) { return static_cast<int>(world->bodies.size()); }
 
+const PhysStepStats& PhysWorldGetStats(const PhysWorld* world) { return world->stats; }
+
 void PhysWorldStep(PhysWorld* world, float dt) {
     if (!PhysCheckFloat("step", dt) || dt <= 0.0f) {
         return;
     }
     world->stepDt = dt;
+    world->stats = PhysStepStats{};
     dWorldSetERP(world->id, world->gamma);
     PhysCollide(world);
+    world->stats.contactJoints = world->contactJoints;
     PhysPrepareJoints(world);
     phys_world::FormIslands(world);
 
@@ -303,11 +307,13 @@ void PhysWorldStep(PhysWorld* world, float dt) {
                 }
             }
         }
+        const double started = PhysNow();
         if (world->solver == kPhysSolverIterative) {
             dWorldQuickStep(world->id, h);
         } else {
             dWorldStep(world->id, h);
         }
+        world->stats.solverSeconds += PhysNow() - started;
         if (!alone) {
             for (PhysBody* body : world->bodies) {
                 if (body->enabledBefore && body->islandStep != h) {

@@ -71,6 +71,17 @@ int PhysWorldGetSolver(const PhysWorld* world);
 // callbacks) and steps the bodies by dt, island by island within their maximum steps.
 void PhysWorldStep(PhysWorld* world, float dt);
 int PhysWorldBodyCount(const PhysWorld* world);
+// What the last step spent, for the benchmarks: the solver's own collision tests (broad phase and
+// pair tests, without the callbacks), its world step, and the triangle-list queries (generator,
+// temporary mesh and its tests).
+struct PhysStepStats {
+    double collisionSeconds = 0.0;
+    double solverSeconds = 0.0;
+    double triangleQuerySeconds = 0.0;
+    int triangleQueries = 0;
+    int contactJoints = 0;
+};
+const PhysStepStats& PhysWorldGetStats(const PhysWorld* world);
 
 // ---- Bodies ----------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <ode/ode.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -98,6 +99,8 @@ struct PhysWorld {
     int contactJoints = 0;
     bool reportedContactLimit = false;
     float stepDt = 0.05f;
+    PhysStepStats stats;
+    double callbackSeconds = 0.0;  // time inside the near callback, taken off the broad phase
     // Scratch of the triangle-list collisions, kept between steps.
     std::vector<PhysTriangle> triangles;
     std::vector<float> triangleVertices;
@@ -111,5 +114,8 @@ void PhysPrepareJoints(PhysWorld* world);
 // Forgets every pair exclusion of the model.
 void PhysForgetPairs(PhysWorld* world, const PhysModel* model);
 dReal PhysLimitValue(float value);
+inline double PhysNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace plat
