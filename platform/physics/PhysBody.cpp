@@ -97,8 +97,9 @@ void PhysBodyDestroy(PhysBody* body) {
         }
     }
     for (PhysJoint* joint : world->joints) {
-        if (joint->body == body) {
+        if (joint->body == body || joint->wheel == body) {
             joint->body = nullptr;
+            joint->wheel = nullptr;
             dJointAttach(joint->id, nullptr, nullptr);
         }
     }

@@ -253,6 +253,25 @@ bool PhysSpaceLineSegment(PhysWorld* world, const PhysVec3& a, const PhysVec3& b
 PhysJoint* PhysConeLimitCreate(PhysWorld* world, PhysBody* body, const PhysVec3& coneAxis,
                                const PhysVec3& bodyAxis, float halfAngle);
 void PhysConeLimitSetHalfAngle(PhysJoint* joint, float halfAngle);
+
+// A wheel on a chassis: the steering axis (world space, through the anchor) turns with the chassis,
+// the axle with the wheel. Suspension runs along the steering axis.
+PhysJoint* PhysCarWheelCreate(PhysWorld* world, PhysBody* chassis, PhysBody* wheel, const PhysVec3& anchor,
+                              const PhysVec3& steeringAxis, const PhysVec3& axle);
+// Locked: the steering stops both at 0.
+void PhysCarWheelSetSteeringLock(PhysJoint* joint, bool locked);
+void PhysCarWheelSetSteeringMotor(PhysJoint* joint, float velocity, float maxForce);
+void PhysCarWheelSetHingeMotor(PhysJoint* joint, float velocity, float maxForce);
+// Spring stiffness and damping (N/m, N s/m), turned into the joint's softness before each step.
+void PhysCarWheelSetSuspension(PhysJoint* joint, float stiffness, float damping);
+// Travel below and above the anchor along the steering axis (low <= 0 <= high), and the softness
+// of the stop that holds the wheel within them.
+void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softness);
+float PhysCarWheelGetSteeringAngle(const PhysJoint* joint);
+float PhysCarWheelGetHingeRate(const PhysJoint* joint);
+PhysVec3 PhysCarWheelGetHingeAxis(const PhysJoint* joint);
+// The wheel's offset from the anchor along the steering axis.
+float PhysCarWheelGetTravel(const PhysJoint* joint);
 void PhysJointEnable(PhysJoint* joint);
 void PhysJointDisable(PhysJoint* joint);
 bool PhysJointIsEnabled(const PhysJoint* joint);

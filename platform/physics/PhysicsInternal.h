@@ -71,8 +71,15 @@ struct PhysMaterialPair {
 struct PhysJoint {
     PhysWorld* world = nullptr;
     dJointID id = nullptr;
-    int kind = 0;  // 1 cone limit
+    int kind = 0;  // 1 cone limit, 2 car wheel
     PhysBody* body = nullptr;
+    PhysBody* wheel = nullptr;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float low = -1.0f;
+    float high = 1.0f;
+    float limitSoftness = 0.0f;
+    bool limited = false;
     dReal coneAxis[3] = {0, 1, 0};
     dReal bodyAxis[3] = {0, 1, 0};
     dReal lastMotorAxis[3] = {1, 0, 0};

@@ -409,4 +409,64 @@ TEST_F(PhysicsLayerTest, LineSegmentFindsTheNearestModel) {
     EXPECT_FALSE(plat::PhysSpaceLineSegment(world, PhysVec3{5, 10, 5}, PhysVec3{5, 1, 5}, hit));
 }
 
+// A wheel hung below a heavy chassis in a world without gravity.
+class PhysicsCarWheelTest : public PhysicsLayerTest {
+protected:
+    void SetUp() override {
+        PhysicsLayerTest::SetUp();
+        plat::PhysWorldSetGravity(world, PhysVec3{});
+        chassis = plat::PhysBodyCreate(world);
+        plat::PhysBodySetMass(chassis, 100.0f);
+        wheel = plat::PhysBodyCreate(world);
+        plat::PhysBodySetPosition(wheel, PhysVec3{1, 0, 0});
+        joint = plat::PhysCarWheelCreate(world, chassis, wheel, PhysVec3{1, 0, 0}, PhysVec3{0, 1, 0}, PhysVec3{1, 0, 0});
+    }
+    plat::PhysBody* chassis = nullptr;
+    plat::PhysBody* wheel = nullptr;
+    plat::PhysJoint* joint = nullptr;
+};
+
+TEST_F(PhysicsCarWheelTest, MotorsDriveTheAxleAndTheLockHoldsTheSteering) {
+    ASSERT_NE(joint, nullptr);
+    plat::PhysCarWheelSetHingeMotor(joint, 10.0f, 100.0f);
+    plat::PhysCarWheelSetSteeringLock(joint, true);
+    for (int i = 0; i < 25; ++i) {
+        plat::PhysBodyAddTorque(wheel, PhysVec3{0, 2.0f, 0});  // tries to steer
+        plat::PhysWorldStep(world, 0.02f);
+    }
+    EXPECT_NEAR(plat::PhysCarWheelGetHingeRate(joint), 10.0f, 0.5f);
+    EXPECT_NEAR(std::fabs(plat::PhysCarWheelGetHingeAxis(joint).x), 1.0f, 0.01f);
+    EXPECT_NEAR(plat::PhysCarWheelGetSteeringAngle(joint), 0.0f, 0.02f);
+    plat::PhysCarWheelSetSteeringLock(joint, false);
+    for (int i = 0; i < 25; ++i) {
+        plat::PhysBodyAddTorque(wheel, PhysVec3{0, 2.0f, 0});
+        plat::PhysWorldStep(world, 0.02f);
+    }
+    EXPECT_GT(std::fabs(plat::PhysCarWheelGetSteeringAngle(joint)), 0.1f);
+}
+
+TEST_F(PhysicsCarWheelTest, TravelLimitsStopASoftSuspension) {
+    for (const bool limited : {false, true}) {
+        TearDown();
+        SetUp();
+        plat::PhysCarWheelSetSuspension(joint, 50.0f, 5.0f);
+        if (limited) {
+            plat::PhysCarWheelSetLimits(joint, -0.1f, 0.1f, 0.0f);
+        }
+        float lowest = 0.0f;
+        for (int i = 0; i < 50; ++i) {
+            plat::PhysBodyAddForce(wheel, PhysVec3{0, -40.0f, 0});
+            plat::PhysBodyAddForce(chassis, PhysVec3{0, 40.0f, 0});
+            plat::PhysWorldStep(world, 0.02f);
+            lowest = std::min(lowest, plat::PhysCarWheelGetTravel(joint));
+        }
+        if (limited) {
+            EXPECT_GT(lowest, -0.15f);
+        } else {
+            EXPECT_LT(lowest, -0.3f) << "the spring alone lets it sag";
+        }
+    }
+    EXPECT_EQ(plat::PhysCarWheelCreate(world, chassis, wheel, PhysVec3{}, PhysVec3{1, 0, 0}, PhysVec3{2, 0, 0}), nullptr);
+}
+
 }  // namespace
