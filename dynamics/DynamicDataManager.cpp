@@ -137,15 +137,19 @@ private:
 
 // Wheel entries. The car's and the motorbike's take the record's cell 3 as the wheel's height in
 // files before version 5.
-void TankWheel(Reader& r, int base) {
-    r.Int(base + 0);
-    r.Floats(base + 1, 2);
+// Every wheel entry ends alike: the tuning integer, position, sphere radius and offset, model name.
+void WheelTail(Reader& r, int base) {
     r.Int(base + 3);
     r.Floats(base + 4, 3);
     r.Float(base + 7);
     r.Floats(base + 8, 3);
     r.String(base + 11);
     r.Slot(base + 12);
+}
+void TankWheel(Reader& r, int base) {
+    r.Int(base + 0);
+    r.Floats(base + 1, 2);
+    WheelTail(r, base);
 }
 void CarWheel(Reader& r, int base) {
     TankWheel(r, base);
@@ -159,22 +163,12 @@ void TrainWheel(Reader& r, int base) {
     if (r.Version() < 5) {
         r.Drop(1);
     }
-    r.Int(base + 3);
-    r.Floats(base + 4, 3);
-    r.Float(base + 7);
-    r.Floats(base + 8, 3);
-    r.String(base + 11);
-    r.Slot(base + 12);
+    WheelTail(r, base);
 }
 void PlaneWheel(Reader& r, int base) {
     r.Int(base + 0);
     r.Float(base + 2);
-    r.Int(base + 3);
-    r.Floats(base + 4, 3);
-    r.Float(base + 7);
-    r.Floats(base + 8, 3);
-    r.String(base + 11);
-    r.Slot(base + 12);
+    WheelTail(r, base);
 }
 void Part(Reader& r, int base) {
     r.Floats(base, 3);

@@ -326,23 +326,21 @@ PhysContactParams PhysMaterialGetPairParams(const PhysWorld* world, int a, int b
 }
 
 void PhysMaterialSetContactCallback(PhysWorld* world, int a, int b, PhysContactCallback callback) {
-    if (!phys_contacts::MaterialUsable(world, a, b)) {
-        return;
+    if (phys_contacts::MaterialUsable(world, a, b)) {
+        for (PhysMaterialPair* entry : {&world->pairs[a][b], &world->pairs[b][a]}) {
+            entry->contactCallback = callback;
+            entry->firstMaterial = a;
+        }
     }
-    world->pairs[a][b].contactCallback = callback;
-    world->pairs[b][a].contactCallback = callback;
-    world->pairs[a][b].firstMaterial = a;
-    world->pairs[b][a].firstMaterial = a;
 }
 
 void PhysMaterialSetPairCallback(PhysWorld* world, int a, int b, PhysPairCallback callback) {
-    if (!phys_contacts::MaterialUsable(world, a, b)) {
-        return;
+    if (phys_contacts::MaterialUsable(world, a, b)) {
+        for (PhysMaterialPair* entry : {&world->pairs[a][b], &world->pairs[b][a]}) {
+            entry->pairCallback = callback;
+            entry->firstMaterial = a;
+        }
     }
-    world->pairs[a][b].pairCallback = callback;
-    world->pairs[b][a].pairCallback = callback;
-    world->pairs[a][b].firstMaterial = a;
-    world->pairs[b][a].firstMaterial = a;
 }
 
 bool PhysMaterialHasPairCallback(const PhysWorld* world, int a, int b) {

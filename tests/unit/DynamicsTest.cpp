@@ -22,6 +22,8 @@
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
 
+#include "DynamicsTestSupport.h"
+
 namespace {
 
 TEST(DynMathsTest, ImpactValueFollowsItsThresholdsAndCap) {
@@ -126,42 +128,9 @@ TEST(DynObjectTest, TagsCompareFourCharactersAndEnableSwitchesBitsZeroAndOne) {
     EXPECT_EQ(base.GetFlags(), CDynObject::kFlagDisabled | 0x100u);
 }
 
-class FixedTimeSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return counter; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return 0; }
-    void Yield() override {}
-    int64_t counter = 0;
-};
-
-std::vector<std::string> g_dynReports;
-void RecordDynReport(const char* line, void*) { g_dynReports.emplace_back(line); }
-
-class DynamicsManagerTest : public ::testing::Test {
+class DynamicsManagerTest : public dyntest::DynamicsWorldTest {
 protected:
-    void SetUp() override {
-        g_dynReports.clear();
-        SetDebugMessageSink(&RecordDynReport, nullptr);
-        savedClock = g_pGameClock;
-        clock = std::make_unique<CClock>(&time);
-        g_pGameClock = clock.get();
-        MEM_OWNER("DynamicsTest", "SetUp");
-        manager = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager.get();
-    }
-    void TearDown() override {
-        g_pDynamicsManager = nullptr;
-        manager.reset();
-        g_pGameClock = savedClock;
-        SetDebugMessageSink(nullptr, nullptr);
-    }
     void AdvanceMs(uint32_t ms) { clock->AdvanceMs(ms); }
-
-    FixedTimeSource time;
-    std::unique_ptr<CClock> clock;
-    CClock* savedClock = nullptr;
-    std::unique_ptr<CDynamicsManager> manager;
 };
 
 // Frame by frame: the clock's advance, then what the objects were told and the world's gamma.
@@ -221,7 +190,7 @@ TEST_F(DynamicsManagerTest, AFullListReusesARemovedEntryOrRefuses) {
     }
     RecordingDynObject late, later;
     EXPECT_EQ(manager->AddObject(&late), -1);
-    EXPECT_EQ(g_dynReports.size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
     manager->RemoveObject(objects[37].get());
     manager->RemoveObject(objects[12].get());
     EXPECT_EQ(manager->AddObject(&late), 12);

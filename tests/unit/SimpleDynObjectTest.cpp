@@ -15,17 +15,9 @@
 #include "dynamics/SimpleDynObject.h"
 #include "world/EnvInstance.h"
 
+#include "DynamicsTestSupport.h"
+
 namespace {
-
-class SimpleTimeSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return 0; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return 0; }
-    void Yield() override {}
-};
-
-void IgnoreReport(const char*, void*) {}
 
 // A record as the data file's table lays it out: shape 2 box or 1 sphere of 100 units.
 std::unique_ptr<CDynDataRecord> SimpleRecord(int shape, float tilt, float mass = 20.0f) {
@@ -41,16 +33,10 @@ std::unique_ptr<CDynDataRecord> SimpleRecord(int shape, float tilt, float mass =
     return r;
 }
 
-class SimpleDynObjectTest : public ::testing::Test {
+class SimpleDynObjectTest : public dyntest::DynamicsWorldTest {
 protected:
     void SetUp() override {
-        SetDebugMessageSink(&IgnoreReport, nullptr);
-        savedClock = g_pGameClock;
-        clock = std::make_unique<CClock>(&time);
-        g_pGameClock = clock.get();
-        MEM_OWNER("SimpleDynObjectTest", "SetUp");
-        manager = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager.get();
+        DynamicsWorldTest::SetUp();
         ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
                                           plat::PhysVec3{100.0f, 1.0f, 100.0f});
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
@@ -59,10 +45,7 @@ protected:
     }
     void TearDown() override {
         objects.clear();
-        g_pDynamicsManager = nullptr;
-        manager.reset();
-        g_pGameClock = savedClock;
-        SetDebugMessageSink(nullptr, nullptr);
+        DynamicsWorldTest::TearDown();
     }
     CSimpleDynObject* Make(const CDynDataRecord& record, const FVEC3& at) {
         objects.push_back(std::make_unique<CSimpleDynObject>());
@@ -78,10 +61,6 @@ protected:
         }
     }
 
-    SimpleTimeSource time;
-    std::unique_ptr<CClock> clock;
-    CClock* savedClock = nullptr;
-    std::unique_ptr<CDynamicsManager> manager;
     plat::PhysModel* ground = nullptr;
     std::vector<std::unique_ptr<CEnvInstance>> instances;
     std::vector<std::unique_ptr<CSimpleDynObject>> objects;
