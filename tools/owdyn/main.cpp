@@ -13,6 +13,7 @@
 
 #include "Core/MemTrack.h"
 #include "dynamics/DynamicDataManager.h"
+#include "ScenarioRunner.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owdyn build SRC -o OUT\n"
         "       owdyn dump FILE --kind KIND\n"
+        "       owdyn run SCENARIO [--data DIR]\n"
         "\n"
         "build  writes a \".dyn\" file from a description: a 'kind' line (car, bike, halftrack, train,\n"
         "       tank, heli, plane, drivableplane, simple), a 'version' line, one 'field value...' line per\n"
@@ -379,6 +381,10 @@ void PrintUsage(std::FILE* to) {
         "       that version; what the version lacks is left out; a missing field writes 0.\n"
         "dump   prints the header and every cell as the game's reader parses the file, its reports and\n"
         "       whether the record is accepted.\n"
+        "run    steps a scenario headless on flat ground: 'frame MS', 'print MS', 'run MS', 'ground Y',\n"
+        "       'object NAME DYN X Y Z [AX AY AZ]' (DYN.dyn from --data, default .), and timed commands\n"
+        "       'at MS push NAME FX FY FZ [OX OY OZ]', 'at MS freeze NAME', 'at MS unfreeze NAME'; prints\n"
+        "       position, tilt, speed, sleep, flags and the step's contacts per object.\n"
         "\n"
         "Exit status: 0 on success, 1 on a failure or a refused record, 2 on bad usage.\n",
         to);
@@ -398,6 +404,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         return Dump(argv[2], kind);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+        const char* data = ".";
+        if (argc >= 5 && std::strcmp(argv[3], "--data") == 0) {
+            data = argv[4];
+        }
+        return RunScenario(argv[2], data);
     }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         PrintUsage(stdout);
