@@ -19,3 +19,15 @@ public:
 
 // The platform's counter, shared by every clock that is given no source of its own.
 CTimeSource& SystemTimeSource();
+
+// A 10 MHz counter that moves only when its owner sets it: for clocks stepped by AdvanceMs in
+// headless runs, tools and tests.
+class CManualTimeSource : public CTimeSource {
+public:
+    int64_t ReadCounter() override { return counter; }
+    int64_t Frequency() override { return 10'000'000; }
+    uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
+    void Yield() override {}
+
+    int64_t counter = 0;
+};

@@ -19,14 +19,6 @@
 
 namespace {
 
-class BenchTimeSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return 0; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return 0; }
-    void Yield() override {}
-};
-
 void QuietReports(const char*, void*) {}
 
 std::unique_ptr<CDynDataRecord> BenchRecord(int shape) {
@@ -44,7 +36,7 @@ std::unique_ptr<CDynDataRecord> BenchRecord(int shape) {
 void BM_DynamicsStep(benchmark::State& state) {
     SetDebugMessageSink(&QuietReports, nullptr);
     SeedRandomTables(1);
-    BenchTimeSource time;
+    CManualTimeSource time;
     CClock clock(&time);
     g_pGameClock = &clock;
     MEM_OWNER("bench_dynamics", "BM_DynamicsStep");

@@ -16,15 +16,6 @@
 
 namespace dyntest {
 
-// A counter that never moves: the clock advances only by AdvanceMs.
-class StillTimeSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return 0; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return 0; }
-    void Yield() override {}
-};
-
 class DynamicsWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,7 +35,7 @@ protected:
         SetDebugMessageSink(nullptr, nullptr);
     }
 
-    StillTimeSource time;
+    CManualTimeSource time;  // still: the clock advances only by AdvanceMs
     std::unique_ptr<CClock> clock;
     CClock* savedClock = nullptr;
     std::unique_ptr<CDynamicsManager> manager;

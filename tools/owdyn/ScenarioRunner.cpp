@@ -22,14 +22,6 @@
 
 namespace owdyn_scenario {
 
-class StillClockSource : public CTimeSource {
-public:
-    int64_t ReadCounter() override { return 0; }
-    int64_t Frequency() override { return 10'000'000; }
-    uint32_t ReadMilliseconds() override { return 0; }
-    void Yield() override {}
-};
-
 struct Command {
     int atMs = 0;
     std::string what;
@@ -73,7 +65,7 @@ int RunScenario(const char* path, const char* dataFolder) {
         std::fprintf(stderr, "owdyn: cannot read %s\n", path);
         return 1;
     }
-    StillClockSource source;
+    CManualTimeSource source;
     CClock clock(&source);
     g_pGameClock = &clock;
     MEM_OWNER("owdyn", "RunScenario");
