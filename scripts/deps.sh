@@ -9,7 +9,7 @@ OSTWICK_PACKAGES=(
   libsdl2-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-dev libegl-mesa0
   libgtk-3-dev libstb-dev libmeshoptimizer-dev libfreetype-dev
-  libopenal-dev
+  libopenal-dev libode-dev
   xvfb xauth
 )
 

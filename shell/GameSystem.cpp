@@ -14,6 +14,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "ai/SeatTable.h"
+#include "dynamics/DynamicsManager.h"
 #include "dynamics/PropPool.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
@@ -275,6 +276,8 @@ void levelShutDown() {
     if (!keepWorld && g_pLocale) g_pLocale->Clear();
 
     releaseLevelHeaps();
+    // The physics world's level buffers live in the global heap.
+    if (g_pDynamicsManager) g_pDynamicsManager->ReleaseLevelBuffers();
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
     // The level's skeletons go with it.
     g_JointTypeTableList.Purge();

@@ -24,6 +24,8 @@
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
 #include "shell/TimerPool.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/SimpleDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
@@ -63,6 +65,14 @@ void deleteManager(T*& manager, const char* owner) {
 void addDefaultBlackMaterial() {
     const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     g_pWorldMaterialManager->AddMaterial(black, black, 0.0f, black);
+}
+
+// The physics world of the levels: made anew with every environment. The physics object kinds'
+// materials are made here too once the kinds exist.
+void createDynamicsManager(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pDynamicsManager = new CDynamicsManager(100);
+    CSimpleDynObject::CreateMaterial();
 }
 
 void createWorldTextureManager(const char* owner) {
@@ -218,6 +228,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pAnimManager = new CAnimManager;
     InstallAnimInstanceLink();
+    createDynamicsManager("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -265,6 +276,8 @@ void KelmResetEnvironment(int keepWorld) {
         deleteEnvironment("KelmResetEnvironment");
         createEnvironment("KelmResetEnvironment");
     }
+    deleteManager(g_pDynamicsManager, "KelmResetEnvironment");
+    createDynamicsManager("KelmResetEnvironment");
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
     if (g_pAnimManager) g_pAnimManager->Flush();
 }
@@ -287,6 +300,8 @@ void KelmShutdown() {
     deleteManager(g_pOrderTableHeap, "KelmShutdown");
     deleteManager(g_pInterfaceTextureManager, "KelmShutdown");
     deleteRenderContext("KelmShutdown");
+    deleteManager(g_pDynamicsManager, "KelmShutdown");
+    plat::PhysClose();
     deleteSurfaceManager("KelmShutdown");
     deleteManager(g_pFrameRateTimer, "KelmShutdown");
     deleteManager(g_pGameClock, "KelmShutdown");

@@ -30,6 +30,7 @@ while IFS= read -r -d '' file; do
     *.prb) seed anim "$base" '\x01' "$file" ;;
     *.aed) seed anim "$base" '\x02' "$file" ;;
     *staterules.txt) seed rules "$base" '' "$file" ;;
+    *.dyn) seed dyn "$base" '\x08' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
     *.sbk) seed soundbank "$base" '\x00' "$file" ;;
     *.sch)  # intensity 1, then the cache's length (4 bytes, little-endian) before the cache

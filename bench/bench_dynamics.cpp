@@ -1,0 +1,148 @@
+// One dynamics-manager step with 20 simple objects tumbling on flat ground, beside the time the
+// physics solver itself spent in that step (its collision tests and world step): the goal is
+// our step at most twice the solver's own. A second figure is the time of one triangle-list
+// query (generator, temporary mesh and its tests) on a patch of 200 ground triangles.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/MemTrack.h"
+#include "Core/RandomTables.h"
+#include "Core/TimeSource.h"
+#include "dynamics/DynDataRecord.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/SimpleDynObject.h"
+#include "world/EnvInstance.h"
+
+namespace {
+
+void QuietReports(const char*, void*) {}
+
+std::unique_ptr<CDynDataRecord> BenchRecord(int shape) {
+    auto r = std::make_unique<CDynDataRecord>(DYN_SIMPLE, 21);
+    r->SetF(0, 20.0f);
+    r->SetF(1, 40.0f);
+    for (int cell = 2; cell <= 4; ++cell) r->SetF(cell, 100.0f);
+    r->SetF(8, -1.0f);
+    r->SetI(9, shape);
+    r->SetF(10, 50.0f);
+    for (int cell = 14; cell <= 16; ++cell) r->SetF(cell, 100.0f);
+    return r;
+}
+
+void BM_DynamicsStep(benchmark::State& state) {
+    SetDebugMessageSink(&QuietReports, nullptr);
+    SeedRandomTables(1);
+    CHandTimeSource time;
+    CClock clock(&time);
+    g_pGameClock = &clock;
+    MEM_OWNER("bench_dynamics", "BM_DynamicsStep");
+    auto manager = std::make_unique<CDynamicsManager>(100);
+    g_pDynamicsManager = manager.get();
+    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                       plat::PhysVec3{60.0f, 1.0f, 60.0f});
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    plat::PhysModelSetStaticTransform(ground, m);
+    plat::PhysSpaceInsert(ground);
+    const auto box = BenchRecord(2);
+    const auto ball = BenchRecord(1);
+    std::vector<std::unique_ptr<CEnvInstance>> instances;
+    std::vector<std::unique_ptr<CSimpleDynObject>> objects;
+    for (int i = 0; i < 20; ++i) {
+        instances.push_back(std::make_unique<CEnvInstance>());
+        objects.push_back(std::make_unique<CSimpleDynObject>());
+        const FVEC3 at{static_cast<float>(i % 5) * 150.0f, 100.0f + static_cast<float>(i / 5) * 130.0f, 0.0f};
+        objects.back()->SetUp(at, FVEC3{}, instances.back().get(), i % 2 == 0 ? *box : *ball);
+        manager->AddObject(objects.back().get());
+    }
+    double solver = 0.0;
+    int steps = 0;
+    for (auto _ : state) {
+        // Every second the objects are thrown up and spun again, so that they keep tumbling.
+        if (steps % 50 == 0) {
+            state.PauseTiming();
+            for (auto& object : objects) {
+                plat::PhysBody* body = object->GetBody();
+                plat::PhysBodyEnable(body);
+                plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{RandFloatRange(-1, 1), 4.0f, RandFloatRange(-1, 1)});
+                plat::PhysBodySetAngularVelocity(body, plat::PhysVec3{RandFloatRange(-3, 3), RandFloatRange(-3, 3),
+                                                                      RandFloatRange(-3, 3)});
+            }
+            state.ResumeTiming();
+        }
+        clock.AdvanceMs(20);
+        manager->Step();
+        const plat::PhysStepStats& stats = plat::PhysWorldGetStats(manager->GetWorld());
+        solver += stats.collisionSeconds + stats.solverSeconds;
+        ++steps;
+    }
+    state.counters["solver_us_per_step"] = benchmark::Counter(solver * 1e6 / steps);
+    g_pDynamicsManager = nullptr;
+    objects.clear();
+    manager.reset();
+    g_pGameClock = nullptr;
+    SetDebugMessageSink(nullptr, nullptr);
+}
+BENCHMARK(BM_DynamicsStep)->Unit(benchmark::kMicrosecond);
+
+// A 10 x 10 patch of 2 m squares as 200 triangles.
+struct BenchGround {
+    std::vector<float> points;
+    float up[3] = {0, 1, 0};
+    BenchGround() {
+        for (int z = 0; z <= 10; ++z) {
+            for (int x = 0; x <= 10; ++x) {
+                points.insert(points.end(), {static_cast<float>(x - 5) * 2.0f, 0.0f, static_cast<float>(z - 5) * 2.0f});
+            }
+        }
+    }
+};
+BenchGround* g_benchGround = nullptr;
+
+int BenchGenerate(const plat::PhysModelPair&, const plat::PhysVec3&, float, plat::PhysTriangle* out, int maxCount) {
+    int count = 0;
+    const float* p = g_benchGround->points.data();
+    for (int z = 0; z < 10; ++z) {
+        for (int x = 0; x < 10 && count + 2 <= maxCount; ++x) {
+            const float* a = p + ((z * 11) + x) * 3;
+            const float* b = a + 3;
+            const float* c = a + 33;
+            const float* d = c + 3;
+            out[count++] = plat::PhysTriangle{a, c, b, g_benchGround->up, nullptr};
+            out[count++] = plat::PhysTriangle{b, c, d, g_benchGround->up, nullptr};
+        }
+    }
+    return count;
+}
+
+void BM_TriangleListQuery(benchmark::State& state) {
+    BenchGround ground;
+    g_benchGround = &ground;
+    plat::PhysWorld* world = plat::PhysWorldCreate(250, 1000);
+    plat::PhysWorldSetGravity(world, plat::PhysVec3{0, -9.81f, 0});
+    const int material = plat::PhysMaterialNew(world);
+    plat::PhysModel* list = plat::PhysModelCreateTriangleList(world, material, 20000.0f, 500, &BenchGenerate);
+    plat::PhysSpaceInsert(list);
+    plat::PhysBody* body = plat::PhysBodyCreate(world);
+    plat::PhysBodySetPosition(body, plat::PhysVec3{0.3f, 0.45f, 0.7f});
+    plat::PhysSpaceInsert(plat::PhysModelCreateBox(world, body, 0, plat::PhysVec3{1, 1, 1}));
+    double seconds = 0.0;
+    int queries = 0;
+    for (auto _ : state) {
+        plat::PhysWorldStep(world, 0.02f);
+        plat::PhysBodyEnable(body);
+        const plat::PhysStepStats& stats = plat::PhysWorldGetStats(world);
+        seconds += stats.triangleQuerySeconds;
+        queries += stats.triangleQueries;
+    }
+    state.counters["us_per_triangle_query"] = benchmark::Counter(queries > 0 ? seconds * 1e6 / queries : 0.0);
+    plat::PhysWorldDestroy(world);
+}
+BENCHMARK(BM_TriangleListQuery)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

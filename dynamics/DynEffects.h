@@ -1,0 +1,63 @@
+// Stand-in for the projectile manager (its launch description, Fire and the projectile's lifetime
+// and trail) until the effects land: the physics code calls it under the owners' names. It keeps 50
+// projectile records that never move, records every launch for the tests and reports once per run
+// that effects are stand-ins. The real owners delete it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Core/Vector.h"
+
+class CEnvInstance;
+
+struct _PROJECTILEINFO {
+    CEnvInstance* owner = nullptr;
+    FVEC3 position;
+    float heading = 0.0f;    // degrees
+    float elevation = 0.0f;  // degrees
+    float speed = 0.0f;      // world units per second
+    int32_t kind = 0;
+    uint32_t flags = 0;
+    float trailColour[4] = {0, 0, 0, 0};
+};
+
+class CProjectile {
+public:
+    static constexpr uint32_t kFlagTrail = 0x2;
+    static constexpr uint32_t kFlagTimed = 0x1000000;
+
+    // Expiry = launch time + lifetime; the timed flag is set.
+    void SetLifetime(uint32_t milliseconds);
+    bool HasTrail() const { return (info.flags & kFlagTrail) != 0; }
+    void SetTrailWidth(float width) { trailWidth = width; }
+    void AddTrailFlags(uint32_t flags) { trailFlags |= flags; }
+
+    _PROJECTILEINFO info;
+    bool inUse = false;
+    uint32_t launchTime = 0;
+    uint32_t lifetime = 0;
+    uint32_t expiry = 0;
+    uint32_t stateFlags = 0;
+    float trailWidth = 100.0f;
+    uint32_t trailFlags = 0;
+};
+
+class CProjectileManager {
+public:
+    static constexpr int kCapacity = 50;
+
+    // The first free record, launched from the description; null when all are in flight.
+    CProjectile* Fire(const _PROJECTILEINFO& info);
+    void Reset();
+    int IndexOf(const CProjectile* projectile) const;
+    CProjectile* At(int index);
+    const std::vector<_PROJECTILEINFO>& Launches() const { return m_launches; }
+
+private:
+    CProjectile m_records[kCapacity];
+    std::vector<_PROJECTILEINFO> m_launches;
+};
+
+// The one projectile manager the physics code launches through.
+CProjectileManager& DynProjectileManager();

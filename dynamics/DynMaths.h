@@ -1,0 +1,29 @@
+// The small maths every physics kind shares: impact values, 4x4 products in row-vector form,
+// rotations by the physics layer's (w, x, y, z) quaternions, and the one place where those
+// quaternions and the game's (x, y, z, w) FQUAT are converted.
+#pragma once
+
+#include "Core/Quaternion.h"
+#include "Core/Vector.h"
+#include "platform/physics/Physics.h"
+
+// A speed below 2 m/s counts as 0; mass x speed below 1 gives 0; otherwise mass x speed, at most 50.
+float ImpactValue(float mass, float speed);
+// The per-pair contact callback that keeps a pair's contacts as they are.
+int AcceptPairContacts(plat::PhysPairResult& result);
+// out = a x b (row vectors: a applied first); out may be a or b.
+void MatrixMultiply4x4(const float a[16], const float b[16], float out[16]);
+// out = v x m; out may be v.
+void Vec4Transform(const float v[4], const float m[16], float out[4]);
+// Rotates v by the unit quaternion q (w, x, y, z).
+void QuaternionRotateVector(FVEC3& out, const plat::PhysQuat& q, const FVEC3& v);
+// The rotation of q written into the upper 3x3 part of m (rows are the rotated axes).
+void QuaternionToMatrix(const plat::PhysQuat& q, float m[16]);
+// Normalises v in place and returns its former length; a zero vector becomes (1, 0, 0).
+float Vec3NormaliseReturnLength(FVEC3& v);
+
+plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q);
+FQUAT FQUATFromKitQuat(const plat::PhysQuat& q);
+
+inline plat::PhysVec3 KitVec(const FVEC3& v) { return plat::PhysVec3{v.x, v.y, v.z}; }
+inline FVEC3 GameVec(const plat::PhysVec3& v) { return FVEC3{v.x, v.y, v.z}; }

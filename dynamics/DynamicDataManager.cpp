@@ -1,0 +1,603 @@
+#include "dynamics/DynamicDataManager.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Core/DebugMessage.h"
+#include "Core/Files.h"
+#include "Core/Hash.h"
+#include "Core/MemTrack.h"
+#include "Core/TextScan.h"
+
+CDynamicDataManager* g_pDynamicDataManager = nullptr;
+
+namespace dyn_data {
+
+constexpr size_t kMaxStringLength = 255;
+
+// Reads one file's tokens into a record, in the kind's order and by its version's rules.
+class Reader {
+public:
+    Reader(int kind, const char* text, const char* fileName, std::vector<std::string>* reports)
+        : m_cursor(text), m_fileName(fileName), m_reports(reports),
+          m_record(std::make_unique<CDynDataRecord>(kind, DynRecordCells(kind))) {}
+
+    void Report(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        DebugMessage("%s: %s", m_fileName, text);
+        if (m_reports != nullptr) {
+            m_reports->emplace_back(text);
+        }
+    }
+
+    float ReadFloat() {
+        float value = 0.0f;
+        sscanf1(&m_cursor, "%f", &value);
+        return value;
+    }
+    int32_t ReadInt() {
+        int32_t value = 0;
+        sscanf1(&m_cursor, "%d", &value);
+        return value;
+    }
+    void Float(int cell) { m_record->SetF(cell, ReadFloat()); }
+    void Floats(int cell, int count) {
+        for (int i = 0; i < count; ++i) {
+            Float(cell + i);
+        }
+    }
+    void Int(int cell) { m_record->SetI(cell, ReadInt()); }
+    void Drop(int count) {
+        for (int i = 0; i < count; ++i) {
+            ReadFloat();
+        }
+    }
+    // One blank-delimited token.
+    void String(int cell) {
+        char buffer[1024] = {};
+        sscanf1(&m_cursor, "%s", buffer);
+        if (std::strlen(buffer) > kMaxStringLength) {
+            buffer[kMaxStringLength] = '\0';
+            Report("a string (cell %d) is longer than %zu characters and was cut", cell, kMaxStringLength);
+        }
+        Store(cell, buffer);
+    }
+    // A double-quoted string (blanks kept), or a plain token when no quote comes first.
+    void Quoted(int cell) {
+        while (*m_cursor == ' ' || *m_cursor == '\t' || *m_cursor == '\r' || *m_cursor == '\n') {
+            ++m_cursor;
+        }
+        if (*m_cursor != '"') {
+            String(cell);
+            return;
+        }
+        ++m_cursor;
+        std::string text;
+        bool cut = false;
+        while (*m_cursor != '\0' && *m_cursor != '"' && *m_cursor != '\n' && *m_cursor != '\r') {
+            if (text.size() < kMaxStringLength) {
+                text.push_back(*m_cursor);
+            } else {
+                cut = true;
+            }
+            ++m_cursor;
+        }
+        if (*m_cursor == '"') {
+            ++m_cursor;
+        } else {
+            Report("a quoted string (cell %d) is not closed on its line", cell);
+        }
+        if (cut) {
+            Report("a string (cell %d) is longer than %zu characters and was cut", cell, kMaxStringLength);
+        }
+        Store(cell, text.c_str());
+    }
+    void Slot(int cell) { m_record->SetInstance(cell, nullptr); }
+    // A count within 0..most, or the record is refused.
+    bool Count(int cell, int most, const char* what) {
+        const int32_t count = ReadInt();
+        m_record->SetI(cell, count);
+        if (count < 0 || count > most) {
+            Report("%s count %d (cell %d) is outside 0..%d: record refused", what, count, cell, most);
+            return false;
+        }
+        return true;
+    }
+
+    int Version() const { return m_version; }
+    void Header() {
+        m_version = ReadInt();
+        ReadInt();  // the kind number: the caller's look-up decides how the file is read
+    }
+    CDynDataRecord& Record() { return *m_record; }
+    std::unique_ptr<CDynDataRecord> Take() { return std::move(m_record); }
+
+private:
+    void Store(int cell, const char* text) {
+        MEM_OWNER("DynamicDataManager", "ReadAndAllocateString");
+        const size_t length = std::strlen(text);
+        char* copy = new char[length + 1];
+        std::memcpy(copy, text, length + 1);
+        m_record->SetS(cell, copy);
+    }
+
+    const char* m_cursor;
+    const char* m_fileName;
+    std::vector<std::string>* m_reports;
+    std::unique_ptr<CDynDataRecord> m_record;
+    int m_version = 0;
+};
+
+// Wheel entries. The car's and the motorbike's take the record's cell 3 as the wheel's height in
+// files before version 5.
+// Every wheel entry ends alike: the tuning integer, position, sphere radius and offset, model name.
+void WheelTail(Reader& r, int base) {
+    r.Int(base + 3);
+    r.Floats(base + 4, 3);
+    r.Float(base + 7);
+    r.Floats(base + 8, 3);
+    r.String(base + 11);
+    r.Slot(base + 12);
+}
+void TankWheel(Reader& r, int base) {
+    r.Int(base + 0);
+    r.Floats(base + 1, 2);
+    WheelTail(r, base);
+}
+void CarWheel(Reader& r, int base) {
+    TankWheel(r, base);
+    if (r.Version() < 5) {
+        r.Record().SetF(base + 5, r.Record().F(3));
+    }
+}
+void TrainWheel(Reader& r, int base) {
+    r.Int(base + 0);
+    r.Float(base + 1);
+    if (r.Version() < 5) {
+        r.Drop(1);
+    }
+    WheelTail(r, base);
+}
+void PlaneWheel(Reader& r, int base) {
+    r.Int(base + 0);
+    r.Float(base + 2);
+    WheelTail(r, base);
+}
+void Part(Reader& r, int base) {
+    r.Floats(base, 3);
+    r.Floats(base + 3, 2);
+    r.Floats(base + 5, 3);
+    r.String(base + 8);
+    r.Slot(base + 9);
+}
+
+// The speed factors: before version 2 the ridden one is the unridden one times the factor.
+void SpeedFactors(Reader& r, float riddenFactor) {
+    r.Float(0);
+    if (r.Version() < 2) {
+        r.Record().SetF(1, r.Record().F(0) * riddenFactor);
+    } else {
+        r.Float(1);
+    }
+}
+
+// Cells 0..21 of the tank and the half-track; false when the wheel count is refused.
+bool TrackedHead(Reader& r) {
+    SpeedFactors(r, 2.0f);
+    r.Float(2);
+    r.Float(3);
+    r.Floats(4, 12);
+    r.String(16);
+    r.Slot(17);
+    r.String(18);
+    r.Slot(19);
+    r.Float(20);
+    return r.Count(21, 22, "wheel");
+}
+
+bool ParseTank(Reader& r) {
+    if (!TrackedHead(r)) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(21); ++i) {
+        TankWheel(r, 22 + kDynWheelCells * i);
+    }
+    if (r.Version() >= 7) {
+        if (!r.Count(308, 4, "moving-part")) {
+            return false;
+        }
+        for (int i = 0; i < r.Record().I(308); ++i) {
+            Part(r, 309 + kDynPartCells * i);
+        }
+    } else {
+        r.Record().SetI(308, 0);
+    }
+    return true;
+}
+
+bool ParseHalfTrack(Reader& r) {
+    if (!TrackedHead(r)) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(21); ++i) {
+        TankWheel(r, 23 + kDynWheelCells * i);
+    }
+    if (r.Version() < 5) {
+        r.Drop(2);
+    }
+    r.Float(22);
+    return true;
+}
+
+bool ParseTrain(Reader& r) {
+    SpeedFactors(r, 1.5f);
+    if (r.Version() < 5) {
+        r.Drop(1);
+    }
+    r.Float(2);
+    r.Float(3);
+    r.Floats(4, 12);
+    if (r.Version() >= 5) {
+        r.Float(22);
+        r.Float(23);
+    } else {
+        r.Drop(9);
+        r.Record().SetF(22, 0.05f);
+        r.Record().SetF(23, 0.001f);
+        r.Drop(3);
+    }
+    if (!r.Count(24, 22, "wheel")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(24); ++i) {
+        TrainWheel(r, 25 + kDynWheelCells * i);
+    }
+    if (r.Version() >= 6) {
+        r.Int(16);
+    } else {
+        r.Record().SetI(16, 3);
+    }
+    if ((r.Record().I(16) & 1) != 0) {
+        r.String(17);
+    }
+    r.Slot(18);
+    if ((r.Record().I(16) & 2) != 0) {
+        r.String(19);
+    }
+    r.Slot(20);
+    r.Float(21);
+    return true;
+}
+
+bool ParseDrivablePlane(Reader& r) {
+    r.Float(96);
+    r.Float(97);
+    r.Float(0);
+    r.Floats(1, 12);
+    if (!r.Count(19, 4, "wheel")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(19); ++i) {
+        PlaneWheel(r, 20 + kDynWheelCells * i);
+    }
+    r.Floats(13, 6);
+    r.Int(93);
+    r.Int(94);
+    r.Quoted(95);
+    if (!r.Count(72, 2, "moving-part")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(72); ++i) {
+        Part(r, 73 + kDynPartCells * i);
+    }
+    return true;
+}
+
+bool ParseCar(Reader& r) {
+    SpeedFactors(r, 1.5f);
+    r.Float(2);
+    r.Float(3);
+    r.Float(4);
+    r.Floats(5, 12);
+    r.Floats(17, 9);
+    if (r.Version() >= 5) {
+        r.Float(28);
+        r.Float(29);
+    } else {
+        r.Record().SetF(28, 50.0f);
+        r.Record().SetF(29, -1.0f);
+    }
+    r.Float(26);
+    if (r.Version() < 5) {
+        r.Drop(1);
+    }
+    r.Float(27);
+    if (!r.Count(30, 6, "wheel")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(30); ++i) {
+        CarWheel(r, 31 + kDynWheelCells * i);
+    }
+    if (!r.Count(109, 4, "moving-part")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(109); ++i) {
+        const int base = 110 + kDynCarPartCells * i;
+        r.Floats(base, 6);
+        r.String(base + 6);
+        r.Slot(base + 7);
+    }
+    return true;
+}
+
+void BikeWheelGroup(Reader& r, int base) {
+    r.Float(base);
+    if (r.Version() >= 5) {
+        r.Floats(base + 1, 3);
+    } else {
+        r.Record().SetF(base + 1, 0.005f);
+        r.Record().SetF(base + 2, -1.0f);
+        r.Record().SetF(base + 3, -1.0f);
+    }
+    r.Float(base + 4);
+}
+
+bool ParseBike(Reader& r) {
+    SpeedFactors(r, 1.5f);
+    r.Float(2);
+    r.Float(3);
+    r.Float(4);
+    r.Floats(5, 12);
+    if (r.Version() < 5) {
+        r.Drop(5);
+    }
+    BikeWheelGroup(r, 17);
+    BikeWheelGroup(r, 22);
+    if (r.Version() < 5) {
+        r.Drop(3);
+    }
+    if (!r.Count(27, 4, "wheel")) {
+        return false;
+    }
+    for (int i = 0; i < r.Record().I(27); ++i) {
+        CarWheel(r, 28 + kDynWheelCells * i);
+    }
+    r.String(80);
+    r.Floats(82, 3);
+    r.Float(81);
+    r.Slot(85);
+    return true;
+}
+
+bool ParseHeli(Reader& r) {
+    r.Floats(0, 4);
+    r.Int(4);
+    if (r.Version() != 0) {
+        r.Quoted(5);
+    } else {
+        r.String(5);
+    }
+    r.Int(6);
+    if (r.Version() != 0) {
+        r.Quoted(7);
+    } else {
+        r.String(7);
+    }
+    return true;
+}
+
+bool ParsePlane(Reader& r) {
+    r.Floats(0, 4);
+    if (r.Version() >= 4) {
+        r.Int(4);
+        r.Int(5);
+        r.Quoted(6);
+    } else {
+        r.Record().SetI(4, 0);
+    }
+    return true;
+}
+
+bool ParseSimple(Reader& r) {
+    r.Float(0);
+    if (r.Version() >= 5) {
+        r.Float(1);
+    } else {
+        r.Record().SetF(1, 2.0f);
+    }
+    r.Floats(2, 7);
+    r.Int(9);
+    r.Floats(10, 10);
+    if (r.Version() >= 3) {
+        r.Int(20);
+    } else {
+        r.Record().SetI(20, 0);
+    }
+    return true;
+}
+
+// The checks that keep a kind from dividing by zero or handing the physics layer a bad value.
+bool CheckRadii(Reader& r, int countCell, int firstWheel) {
+    const CDynDataRecord& rec = r.Record();
+    for (int i = 0; i < rec.I(countCell); ++i) {
+        const int cell = firstWheel + kDynWheelCells * i + 1;
+        if (!(rec.F(cell) > 0.0f)) {
+            r.Report("wheel %d radius %g (cell %d) is not above 0: record refused", i, static_cast<double>(rec.F(cell)),
+                     cell);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckAxis(Reader& r, int cell) {
+    const int32_t axis = r.Record().I(cell);
+    if (axis < 0 || axis > 2) {
+        r.Report("node axis %d (cell %d) is not 0, 1 or 2: record refused", axis, cell);
+        return false;
+    }
+    return true;
+}
+
+bool CheckNonZero(Reader& r, int cell, const char* what) {
+    if (r.Record().F(cell) == 0.0f) {
+        r.Report("%s (cell %d) is 0: record refused", what, cell);
+        return false;
+    }
+    return true;
+}
+
+bool Check(Reader& r) {
+    CDynDataRecord& rec = r.Record();
+    for (int cell = 0; cell < rec.CellCount(); ++cell) {
+        if (rec.Type(cell) == CDynDataRecord::CELL_FLOAT && !(std::fabs(rec.F(cell)) < FLT_MAX)) {
+            r.Report("value %g (cell %d) is out of range: record refused", static_cast<double>(rec.F(cell)), cell);
+            return false;
+        }
+    }
+    switch (rec.Kind()) {
+    case DYN_CAR: {
+        if (!CheckNonZero(r, 17, "suspension travel") || !CheckNonZero(r, 21, "rest compression share") ||
+            !CheckNonZero(r, 26, "length")) {
+            return false;
+        }
+        const int count = rec.I(30);
+        for (int i = 0; i < count; ++i) {
+            const int base = 31 + kDynWheelCells * i;
+            if ((rec.I(base) & 0x10) == 0) {
+                continue;
+            }
+            const int linked = rec.I(base + 3);
+            if (linked < 0 || linked >= count || linked == i) {
+                r.Report("slave wheel %d links wheel %d (cell %d): record refused", i, linked, base + 3);
+                return false;
+            }
+            for (const int wheel : {i, linked}) {
+                const int cell = 31 + kDynWheelCells * wheel + 1;
+                if (!(rec.F(cell) > 0.0f)) {
+                    r.Report("wheel %d radius (cell %d) is not above 0: record refused", wheel, cell);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    case DYN_BIKE:
+        return CheckRadii(r, 27, 28);
+    case DYN_TANK:
+        return CheckRadii(r, 21, 22);
+    case DYN_HALFTRACK:
+        return CheckRadii(r, 21, 23);
+    case DYN_TRAIN:
+        return CheckRadii(r, 24, 25);
+    case DYN_HELI:
+        return CheckAxis(r, 4) && CheckAxis(r, 6);
+    case DYN_PLANE:
+        return CheckAxis(r, 5);
+    case DYN_DRIVABLEPLANE:
+        return CheckAxis(r, 94);
+    default:
+        return true;
+    }
+}
+
+}  // namespace dyn_data
+
+std::unique_ptr<CDynDataRecord> CDynamicDataManager::ParseText(int kind, const char* text, const char* fileName,
+                                                               std::vector<std::string>* reports) {
+    if (kind < 0 || kind >= DYN_KIND_COUNT || text == nullptr) {
+        return nullptr;
+    }
+    MEM_OWNER("DynamicDataManager", "ParseText");
+    dyn_data::Reader reader(kind, text, fileName, reports);
+    reader.Header();
+    bool ok = false;
+    switch (kind) {
+    case DYN_CAR: ok = dyn_data::ParseCar(reader); break;
+    case DYN_BIKE: ok = dyn_data::ParseBike(reader); break;
+    case DYN_HALFTRACK: ok = dyn_data::ParseHalfTrack(reader); break;
+    case DYN_TRAIN: ok = dyn_data::ParseTrain(reader); break;
+    case DYN_TANK: ok = dyn_data::ParseTank(reader); break;
+    case DYN_HELI: ok = dyn_data::ParseHeli(reader); break;
+    case DYN_PLANE: ok = dyn_data::ParsePlane(reader); break;
+    case DYN_DRIVABLEPLANE: ok = dyn_data::ParseDrivablePlane(reader); break;
+    case DYN_SIMPLE: ok = dyn_data::ParseSimple(reader); break;
+    default: break;
+    }
+    if (!ok || !dyn_data::Check(reader)) {
+        return nullptr;
+    }
+    return reader.Take();
+}
+
+int CDynamicDataManager::MaxWheels(int kind) {
+    switch (kind) {
+    case DYN_CAR: return 6;
+    case DYN_BIKE: return 4;
+    case DYN_HALFTRACK:
+    case DYN_TRAIN:
+    case DYN_TANK: return 22;
+    case DYN_DRIVABLEPLANE: return 4;
+    default: return 0;
+    }
+}
+
+int CDynamicDataManager::MaxParts(int kind) {
+    switch (kind) {
+    case DYN_CAR:
+    case DYN_TANK: return 4;
+    case DYN_DRIVABLEPLANE: return 2;
+    default: return 0;
+    }
+}
+
+CDynDataRecord* CDynamicDataManager::Get(int kind, const char* name) {
+    if (kind < 0 || kind >= DYN_KIND_COUNT || name == nullptr) {
+        return nullptr;
+    }
+    const uint32_t hash = CalcHash(name);
+    std::vector<Node>& list = m_lists[kind];
+    // Newest first, as nodes are linked at the head.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->hash == hash) {
+            return it->record.get();
+        }
+    }
+    char fileName[512];
+    std::snprintf(fileName, sizeof fileName, "%s", name);
+    if (FindPathExtension(fileName) != nullptr) {
+        if (ChangeExtension(fileName, sizeof fileName, ".dyn") == 0) {
+            DebugMessage("dynamic data \"%s\": the file name is too long", name);
+            return nullptr;
+        }
+    } else if (std::strlen(fileName) + 4 < sizeof fileName) {
+        std::strcat(fileName, ".dyn");
+    } else {
+        DebugMessage("dynamic data \"%s\": the file name is too long", name);
+        return nullptr;
+    }
+    if (FileExists(fileName) == 0) {
+        DebugMessage("dynamic data \"%s\": no file %s", name, fileName);
+        return nullptr;
+    }
+    char* text = nullptr;
+    uint32_t length = 0;
+    if (loadFile(fileName, &text, &length) == 0) {
+        return nullptr;
+    }
+    std::unique_ptr<CDynDataRecord> record = ParseText(kind, text, fileName);
+    delete[] text;
+    if (record == nullptr) {
+        return nullptr;
+    }
+    MEM_OWNER("DynamicDataManager", "AddToCache");
+    list.push_back(Node{hash, std::move(record)});
+    return list.back().record.get();
+}

@@ -1,0 +1,410 @@
+#include "dynamics/DynamicsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/MemBuffers.h"
+#include "Core/MemTrack.h"
+#include "Core/RandomTables.h"
+#include "dynamics/DynEffects.h"
+#include "dynamics/DynMaths.h"
+#include "dynamics/DynObject.h"
+#include "dynamics/SimpleDynObject.h"
+#include "render/Primitives.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
+#include "world/EnvInstance.h"
+
+CDynamicsManager* g_pDynamicsManager = nullptr;
+
+namespace dynamics_manager {
+constexpr int kMaxBodies = 250;
+constexpr int kMaxConstraints = 1000;
+constexpr float kFirstStep = 0.05f;
+constexpr float kLongestStep = 0.05f;
+constexpr uint32_t kRagDollQueryFlags = 5;
+constexpr uint32_t kQueryFlags = 7;
+
+void ForwardReport(const char* line) { DebugMessage("%s", line); }
+
+// The solver's own memory is counted under its own owner in the memory log.
+void* TrackedAllocate(size_t size) { return MemAllocate("plat::physics", 0, "solver", MEM_MALLOC, size); }
+void TrackedRelease(void* block, size_t /*size*/) {
+    if (block != nullptr) {
+        MemDeallocate("plat::physics", 0, "solver", MEM_FREE, block);
+    }
+}
+void* TrackedReallocate(void* block, size_t oldSize, size_t newSize) {
+    void* fresh = TrackedAllocate(newSize);
+    if (fresh != nullptr && block != nullptr) {
+        std::memcpy(fresh, block, std::min(oldSize, newSize));
+    }
+    TrackedRelease(block, oldSize);
+    return fresh;
+}
+
+// The physics layer starts once per process, with its reports and memory routed to ours.
+void StartPhysicsLayer() {
+    plat::PhysSetReportHook(&ForwardReport);
+    if (!plat::PhysIsStarted()) {
+        plat::PhysSetAllocator(plat::PhysAllocator{&TrackedAllocate, &TrackedReallocate, &TrackedRelease});
+        plat::PhysStart();
+    }
+}
+
+CDynObject* BodyObject(const plat::PhysBody* body) {
+    return body != nullptr ? static_cast<CDynObject*>(plat::PhysBodyGetUserData(body)) : nullptr;
+}
+}  // namespace dynamics_manager
+
+plat::PhysWorld* CDynamicsManager::s_currentWorld = nullptr;
+uint32_t CDynamicsManager::s_generation = 0;
+
+CDynamicsManager::CDynamicsManager(int capacity)
+    : m_capacity(std::max(capacity, 1)), m_objects(static_cast<size_t>(std::max(capacity, 1)), nullptr) {
+    dynamics_manager::StartPhysicsLayer();
+    m_world = plat::PhysWorldCreate(dynamics_manager::kMaxBodies, dynamics_manager::kMaxConstraints);
+    s_currentWorld = m_world;
+    ++s_generation;
+    plat::PhysWorldSetSolver(m_world, plat::kPhysSolverIterative);
+    plat::PhysWorldSetGravity(m_world, plat::PhysVec3{0.0f, -9.81f, 0.0f});
+    const float axis[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    std::copy(axis, axis + 16, m_axisMatrix);
+    plat::PhysWorldSetEpsilon(m_world, 0.0001f);
+    plat::PhysWorldSetAutoSleep(m_world, true, plat::PhysSleepThresholds{0.1f, 0.1f, 0.5f, 0.2f, 0.2f});
+    const int worldMaterial = plat::PhysMaterialNew(m_world);
+    plat::PhysContactParams params;
+    params.type = 2;
+    params.friction1 = 2.0f;
+    params.friction2 = 2.0f;
+    params.restitution = 0.3f;
+    params.softness = 0.001f;
+    plat::PhysMaterialSetPairParams(m_world, 0, 0, params);
+    plat::PhysMaterialSetPairParams(m_world, worldMaterial, worldMaterial, params);
+
+    m_worldModel.CreateTriangleList(nullptr, worldMaterial, kWorldExtent, kMaxWorldTriangles,
+                                    &CDynamicsManager::GenerateWorldTriangles);
+    m_worldModel.SetTransform(FVEC3{});
+    m_worldModel.SetUserData(&m_worldOwner);
+    m_worldModel.AddToSpace();
+    m_worldModel.UpdateInSpace();
+    m_worldModel.Freeze();
+    // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
+    CSimpleDynObject::ResetDustCountdown();
+}
+
+CDynamicsManager::~CDynamicsManager() {
+    m_worldModel.Release();
+    plat::PhysWorldDestroy(m_world);
+    if (s_currentWorld == m_world) {
+        s_currentWorld = nullptr;
+    }
+    m_world = nullptr;
+}
+
+int CDynamicsManager::AddObject(CDynObject* object) {
+    if (m_count < m_capacity) {
+        m_objects[static_cast<size_t>(m_count)] = object;
+        return m_count++;
+    }
+    // The list keeps room for a level's worth; a full list takes back the first removed entry.
+    for (int i = 0; i < m_capacity; ++i) {
+        if (m_objects[static_cast<size_t>(i)] == nullptr) {
+            m_objects[static_cast<size_t>(i)] = object;
+            return i;
+        }
+    }
+    DebugMessage("physics object refused: the dynamics manager's list of %d objects is full", m_capacity);
+    return -1;
+}
+
+void CDynamicsManager::RemoveObject(CDynObject* object) {
+    for (int i = 0; i < m_count; ++i) {
+        if (m_objects[static_cast<size_t>(i)] == object) {
+            m_objects[static_cast<size_t>(i)] = nullptr;
+            return;
+        }
+    }
+}
+
+CDynObject* CDynamicsManager::GetObject(int index) const {
+    return index >= 0 && index < m_count ? m_objects[static_cast<size_t>(index)] : nullptr;
+}
+
+void CDynamicsManager::Step() {
+    m_ownerCount = 0;
+    const uint32_t now = GameMilliseconds();
+    // The difference is taken in double: a float of the clock's milliseconds would lose whole
+    // milliseconds after a few hours of play.
+    double dt = m_stepped ? (static_cast<double>(now) - static_cast<double>(m_lastStepTime)) * 0.001
+                          : static_cast<double>(dynamics_manager::kFirstStep);
+    m_lastStepTime = now;
+    m_stepped = true;
+    if (dt < 0.0) {
+        dt = dynamics_manager::kFirstStep;
+    }
+    if (dt == 0.0) {
+        return;
+    }
+    AppendDebugText("  %f\n", dt);
+    const float step = static_cast<float>(std::min(dt, static_cast<double>(dynamics_manager::kLongestStep)));
+    const float t = std::clamp((step - 0.02f) / 0.1f, 0.0f, 1.0f);
+    plat::PhysWorldSetGamma(m_world, 0.1f + t * (0.5f - 0.1f));
+    for (int i = 0; i < m_count; ++i) {
+        if (CDynObject* object = m_objects[static_cast<size_t>(i)]) {
+            object->Update(step);
+        }
+    }
+    plat::PhysWorldStep(m_world, step);
+    for (int i = 0; i < m_count; ++i) {
+        if (CDynObject* object = m_objects[static_cast<size_t>(i)]) {
+            object->PostStep(step);
+        }
+    }
+}
+
+void CDynamicsManager::AllocateLevelBuffers() {
+    m_vertices = nullptr;
+    m_normals = nullptr;
+    if (g_pGlobalHeap != nullptr) {
+        m_vertices = static_cast<FVEC3*>(g_pGlobalHeap->Allocate16(sizeof(FVEC3) * kMaxWorldVertices));
+        m_normals = static_cast<FVEC3*>(g_pGlobalHeap->Allocate16(sizeof(FVEC3) * kMaxWorldTriangles));
+    }
+    if (m_vertices == nullptr || m_normals == nullptr) {
+        DebugMessage("physics: no level buffers for world triangles; physics objects meet no world polygons");
+        m_vertices = nullptr;
+        m_normals = nullptr;
+    }
+}
+
+void CDynamicsManager::ReleaseLevelBuffers() {
+    m_vertices = nullptr;
+    m_normals = nullptr;
+}
+
+void CDynamicsManager::ResetQuery() {
+    m_triangleCount = 0;
+    m_vertexCount = 0;
+    m_normalCount = 0;
+}
+
+int CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre,
+                                             float radius, plat::PhysTriangle* out, int maxCount) {
+    CDynamicsManager* self = g_pDynamicsManager;
+    // No query nests: a pair's triangles are fetched before any of its contact callbacks run.
+    if (self == nullptr || self->m_vertices == nullptr || self->m_normals == nullptr || self->m_inWorldQuery) {
+        return 0;
+    }
+    const auto* owner1 = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
+    const auto* owner2 = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.second));
+    plat::PhysBody* body = nullptr;
+    for (plat::PhysModel* model : {pair.first, pair.second}) {
+        plat::PhysBody* b = plat::PhysModelGetBody(model);
+        if (b != nullptr) {
+            if (plat::PhysBodyGetEnabledTime(b) == 0.0f) {
+                return 0;
+            }
+            body = body != nullptr ? body : b;
+        }
+    }
+    CEnvInstance* instance = owner1 != nullptr && owner1->instance != nullptr ? owner1->instance
+                             : owner2 != nullptr                             ? owner2->instance
+                                                                             : nullptr;
+    if (instance == nullptr) {
+        return 0;
+    }
+    CEnvInstance* root = instance->GetRoot();
+    if (root == nullptr) {
+        return 0;
+    }
+    const FVEC3 centreWorld = Vec3Scale(GameVec(centre), 100.0f);
+    const float radiusWorld = radius * 100.0f;
+    self->ResetQuery();
+    CDynObject* object = dynamics_manager::BodyObject(body);
+    self->m_query.record = DynSphereQueryRecord{};
+    self->m_query.record.flags = static_cast<uint8_t>(object != nullptr && object->IsTag("RAGD")
+                                                          ? dynamics_manager::kRagDollQueryFlags
+                                                          : dynamics_manager::kQueryFlags);
+    self->m_query.instance = instance;
+    self->m_query.object = object;
+    self->m_query.centre = centreWorld;
+    self->m_inWorldQuery = true;
+    DynCollideSphere(root, centreWorld, radiusWorld, &CDynamicsManager::AddWorldPolygon, &self->m_query.record, 1.0f);
+    const CDynModelOwner* named = owner1 != nullptr && owner1->instance != nullptr ? owner1 : owner2;
+    if (named != nullptr && named->secondInstance != nullptr) {
+        DynCollideSphere(named->secondInstance, centreWorld, radiusWorld, &CDynamicsManager::AddWorldPolygon,
+                         &self->m_query.record, 1.0f);
+    }
+    self->m_inWorldQuery = false;
+    const int count = std::min(self->m_triangleCount, maxCount);
+    std::copy(self->m_triangles, self->m_triangles + count, out);
+    return count;
+}
+
+void CDynamicsManager::AddWorldPolygon(const FBSPPolygon& polygon, float nx, float ny, float nz, float d,
+                                       const BSPHERE& sphere) {
+    CDynamicsManager* self = g_pDynamicsManager;
+    if (self == nullptr || self->m_vertices == nullptr || self->m_normals == nullptr ||
+        self->m_triangleCount >= kMaxWorldTriangles) {
+        return;
+    }
+    const DynSphereQueryRecord& record = self->m_query.record;
+    const uint16_t field = polygon.Surface();
+    const CSurfaceManager* surfaces = GetSurfaceManager();
+    const _SURFACEPROP* surface =
+        surfaces != nullptr ? surfaces->GetSurface(field & CSurfaceManager::kSurfaceMask) : nullptr;
+    const uint32_t surfaceFlags = surface != nullptr ? surface->flags : 0;
+    const uint32_t instanceFlags = self->m_query.instance != nullptr ? self->m_query.instance->flags : 0;
+    if (((instanceFlags & 0x80) != 0 && (surfaceFlags & 0x10) != 0) ||
+        ((instanceFlags & 0x100) != 0 && (surfaceFlags & 0x20) != 0) ||
+        ((instanceFlags & 0x200) != 0 && (surfaceFlags & 0x40) != 0) || (field & 0x400) != 0) {
+        return;
+    }
+    const bool ragDoll = self->m_query.object != nullptr && self->m_query.object->IsTag("RAGD");
+    const int ownerIndex = self->m_ownerCount;
+    self->m_owners[ownerIndex] = OwnerEntry{record.instance, surface};
+    const FVEC3 normal{nx, ny, nz};
+    FVEC3 worldNormal = normal;
+    if (record.instance != nullptr) {
+        record.instance->LocalToWorldVector(record.object, normal, worldNormal);
+    }
+    self->m_normals[self->m_normalCount] = worldNormal;
+    // Walls are solid from the front only; floors are offered from both sides, except to rag-dolls.
+    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.objectCentre) + d < 0.0f) {
+        return;
+    }
+    if (ragDoll && (surfaceFlags & 0x4) != 0) {
+        return;
+    }
+    const int pointCount = polygon.VertexCount();
+    const int start = self->m_vertexCount;
+    if (pointCount < 3 || start + 2 > kMaxWorldVertices) {
+        return;
+    }
+    FVEC3* v = self->m_vertices;
+    v[start] = polygon.Vertex(0);
+    v[start + 1] = polygon.Vertex(1);
+    int next = start + 2;
+    int kept = 0;
+    bool previousKept = false;
+    for (int k = 2; k < pointCount; ++k) {
+        if (self->m_triangleCount >= kMaxWorldTriangles || next >= kMaxWorldVertices) {
+            break;
+        }
+        v[next] = polygon.Vertex(k);
+        const FTriangle triangle{{v[start], v[next - 1], v[next]}};
+        if (SphereTouchesTriangle(sphere, triangle) != 0) {
+            self->m_triangles[self->m_triangleCount++] =
+                plat::PhysTriangle{&v[start].x, &v[next - 1].x, &v[next].x, &self->m_normals[self->m_normalCount].x,
+                                   &self->m_owners[ownerIndex]};
+            ++next;
+            ++kept;
+            previousKept = true;
+        } else if (previousKept) {
+            ++next;  // stays: the kept triangle before it points at the vertex before it
+            previousKept = false;
+        } else {
+            v[next - 1] = v[next];  // takes the place of the vertex before it
+        }
+    }
+    if (kept == 0) {
+        return;  // the vertices are given back
+    }
+    ++self->m_normalCount;
+    if (self->m_ownerCount < kMaxOwnerEntries - 1) {
+        ++self->m_ownerCount;
+    }
+    for (int i = start; i < next; ++i) {
+        FVEC3 world = v[i];
+        if (record.instance != nullptr) {
+            record.instance->LocalToWorldPoint(record.object, v[i], world);
+        }
+        v[i] = Vec3Scale(world, 0.01f);
+    }
+    self->m_vertexCount = next;
+}
+
+int CDynamicsManager::DynObjectPairCallback(plat::PhysPairResult& result) {
+    if (!result.touch || result.generatedCount <= 0) {
+        return 1;
+    }
+    CDynObject* a = dynamics_manager::BodyObject(result.body1);
+    CDynObject* b = dynamics_manager::BodyObject(result.body2);
+    if (a == nullptr || b == nullptr) {
+        return 1;
+    }
+    FVEC3 p{};
+    for (int i = 0; i < result.generatedCount; ++i) {
+        p = Vec3Add(p, GameVec(result.generated[i].position));
+    }
+    p = Vec3Scale(p, 1.0f / static_cast<float>(result.generatedCount));
+    struct Side {
+        FVEC3 toContact;
+        FVEC3 velocity;
+        float speed;
+        float approach;
+    } sides[2];
+    const plat::PhysBody* bodies[2] = {result.body1, result.body2};
+    for (int s = 0; s < 2; ++s) {
+        sides[s].toContact = Vec3Sub(p, GameVec(plat::PhysBodyGetPosition(bodies[s])));
+        Vec3NormaliseReturnLength(sides[s].toContact);
+        sides[s].velocity = GameVec(plat::PhysBodyGetLinearVelocity(bodies[s]));
+        FVEC3 unit = sides[s].velocity;
+        sides[s].speed = Vec3NormaliseReturnLength(unit);
+        sides[s].approach = Vec3Dot(unit, sides[s].toContact);
+    }
+    const float relativeSpeed = Vec3Length(Vec3Sub(sides[0].velocity, sides[1].velocity));
+    CDynObject* striker = sides[0].approach > sides[1].approach ? a : b;
+    CDynObject* struck = striker == a ? b : a;
+    int answer = 1;
+    const float damage = striker->GetImpactDamage(relativeSpeed);
+    if (damage > 0.0f) {
+        const float strikerMass = striker->GetImpactMass();
+        const float struckMass = struck->GetImpactMass();
+        const float sum = strikerMass + struckMass;
+        const float struckShare = sum != 0.0f ? damage * strikerMass / sum : damage;
+        const float strikerShare = sum != 0.0f ? damage * struckMass / sum : damage;
+        CEnvInstance* struckInstance = struck->GetInstance();
+        CEnvInstance* strikerInstance = striker->GetInstance();
+        if (struckInstance != nullptr && struckInstance->damageHandler != nullptr) {
+            answer = struckInstance->damageHandler(struckInstance, struckShare, strikerInstance);
+        }
+        striker->OnImpact();
+        if (strikerInstance != nullptr && strikerInstance->damageHandler != nullptr) {
+            answer = strikerInstance->damageHandler(strikerInstance, strikerShare, struckInstance);
+        }
+        struck->OnImpact();
+    }
+    SpawnImpactSparks(p, a, std::max(sides[0].speed, sides[1].speed));
+    return answer;
+}
+
+void CDynamicsManager::SpawnImpactSparks(const FVEC3& position, CDynObject* object, float speed) {
+    if (speed <= 0.05f || RandInt() % 5 != 0) {
+        return;
+    }
+    _PROJECTILEINFO info{};
+    info.owner = object != nullptr ? object->GetInstance() : nullptr;
+    info.position = Vec3Scale(position, 100.0f);
+    info.heading = RandFloat(359.0f);
+    info.elevation = RandFloatRange(10.0f, 50.0f);
+    info.speed = RandFloatRange(0.5f, 3.0f) * 100.0f;
+    info.kind = 102;
+    info.flags = 2;
+    info.trailColour[0] = RandFloatRange(0.5f, 0.8f);
+    info.trailColour[1] = RandFloatRange(0.0f, 0.5f);
+    info.trailColour[2] = RandFloatRange(0.0f, 0.25f);
+    info.trailColour[3] = 1.0f;
+    CProjectile* projectile = DynProjectileManager().Fire(info);
+    if (projectile == nullptr) {
+        return;
+    }
+    projectile->SetLifetime(static_cast<uint32_t>(RandFloatRange(0.1f, 0.5f) * 1000.0f));
+    if (projectile->HasTrail()) {
+        projectile->SetTrailWidth(RandFloatRange(1.0f, 2.0f));
+        projectile->AddTrailFlags(0x20);
+    }
+}

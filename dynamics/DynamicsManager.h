@@ -1,0 +1,109 @@
+// The physics world of the running level: the physics layer's world, space and material table,
+// the list of registered physics objects, the static world as one triangle list fetched from the
+// environment on demand, and the callback that turns impacts between physics objects into damage.
+// Stepped once per in-game frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Core/Collision.h"
+#include "Core/Vector.h"
+#include "dynamics/DynCollisionModel.h"
+#include "dynamics/DynModelOwner.h"
+#include "dynamics/DynWorldQueries.h"
+#include "platform/physics/Physics.h"
+
+class CDynObject;
+class CEnvInstance;
+class CEnvObject;
+struct _SURFACEPROP;
+
+class CDynamicsManager {
+public:
+    static constexpr int kMaxWorldTriangles = 500;
+    static constexpr int kMaxWorldVertices = 1500;
+    static constexpr int kMaxOwnerEntries = 1000;
+    static constexpr float kWorldExtent = 20000.0f;
+    static constexpr int kWorldMaterial = 1;
+
+    explicit CDynamicsManager(int capacity);
+    ~CDynamicsManager();
+    CDynamicsManager(const CDynamicsManager&) = delete;
+    CDynamicsManager& operator=(const CDynamicsManager&) = delete;
+
+    // The index of the new entry, or -1 (reported) when the list is full of live objects.
+    int AddObject(CDynObject* object);
+    void RemoveObject(CDynObject* object);
+    void Step();
+    // The level's vertex and normal buffers (from the global heap); before them no world triangle.
+    void AllocateLevelBuffers();
+    void ReleaseLevelBuffers();
+
+    // The triangle callback of the world model and the polygon callback of its sphere query.
+    static int GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre, float radius,
+                                      plat::PhysTriangle* out, int maxCount);
+    static void AddWorldPolygon(const FBSPPolygon& polygon, float nx, float ny, float nz, float d,
+                                const BSPHERE& sphere);
+    // The contact-group callback of the vehicle kinds' material pairs: damage and sparks.
+    static int DynObjectPairCallback(plat::PhysPairResult& result);
+    static void SpawnImpactSparks(const FVEC3& position, CDynObject* object, float speed);
+
+    plat::PhysWorld* GetWorld() const { return m_world; }
+    // The world of the manager being built or alive (the collision models are made in it).
+    static plat::PhysWorld* CurrentWorld() { return s_currentWorld; }
+    // Counts the worlds made, so that a kind knows its material belongs to an earlier one even
+    // when the new world sits at the old one's address.
+    static uint32_t WorldGeneration() { return s_generation; }
+    int GetCount() const { return m_count; }
+    int GetCapacity() const { return m_capacity; }
+    CDynObject* GetObject(int index) const;
+    // The quarter turn about y that takes body transforms into the game's frame.
+    const float* GetAxisMatrix() const { return m_axisMatrix; }
+    CDynCollisionModel& GetWorldModel() { return m_worldModel; }
+
+    // One query's state, exposed for the tests.
+    struct WorldQuery {
+        DynSphereQueryRecord record;
+        CEnvInstance* instance = nullptr;  // the moving object's
+        CDynObject* object = nullptr;
+        FVEC3 centre;                      // world units
+    };
+    struct OwnerEntry {
+        CEnvInstance* instance = nullptr;
+        const _SURFACEPROP* surface = nullptr;
+    };
+    int TriangleCount() const { return m_triangleCount; }
+    int VertexCount() const { return m_vertexCount; }
+    const plat::PhysTriangle* Triangles() const { return m_triangles; }
+    WorldQuery& Query() { return m_query; }
+    void ResetQuery();
+
+private:
+    static plat::PhysWorld* s_currentWorld;
+    static uint32_t s_generation;
+
+    int m_capacity;
+    int m_count = 0;
+    std::vector<CDynObject*> m_objects;
+    uint32_t m_lastStepTime = 0;
+    bool m_stepped = false;
+    float m_axisMatrix[16];
+
+    plat::PhysWorld* m_world = nullptr;
+    CDynCollisionModel m_worldModel;
+    CDynModelOwner m_worldOwner;
+
+    plat::PhysTriangle m_triangles[kMaxWorldTriangles];
+    OwnerEntry m_owners[kMaxOwnerEntries];
+    FVEC3* m_vertices = nullptr;  // kMaxWorldVertices, from the level heap
+    FVEC3* m_normals = nullptr;   // kMaxWorldTriangles
+    int m_triangleCount = 0;
+    int m_vertexCount = 0;
+    int m_normalCount = 0;
+    int m_ownerCount = 0;
+    WorldQuery m_query;
+    bool m_inWorldQuery = false;
+};
+
+extern CDynamicsManager* g_pDynamicsManager;

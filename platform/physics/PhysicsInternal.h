@@ -1,0 +1,128 @@
+// The records behind the physics layer's handles; only the layer's own files include this.
+#pragma once
+
+#include "platform/physics/Physics.h"
+
+#include <ode/ode.h>
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+// Reports one line (printf-style) through the layer's hook.
+void PhysReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool PhysFinite(float value);
+bool PhysFinite(const PhysVec3& v);
+// Checks a caller's vector; reports and answers false when it is not finite.
+bool PhysCheckVec(const char* what, const PhysVec3& v);
+bool PhysCheckFloat(const char* what, float value);
+
+struct PhysBody {
+    PhysWorld* world = nullptr;
+    dBodyID id = nullptr;
+    void* user = nullptr;
+    float mass = 1.0f;
+    float inertia[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    dReal impulse[3] = {0, 0, 0};
+    dReal angularImpulse[3] = {0, 0, 0};
+    float maxStep = 0.0f;  // 0: no limit this step
+    bool fastSpin = false;
+    dReal spinAxis[3] = {0, 0, 0};  // body frame, turned into world space before each step
+    float enabledTime = 0.0f;
+    // The state before the step: put back when the step makes it not finite, and the velocities
+    // from which the sleep test's accelerations come.
+    dReal goodPosition[3] = {0, 0, 0};
+    dReal goodQuaternion[4] = {1, 0, 0, 0};
+    dReal goodLinear[3] = {0, 0, 0};
+    dReal goodAngular[3] = {0, 0, 0};
+    bool reportedBad = false;
+    bool enabledBefore = false;
+    int island = -1;
+    float islandStep = 0.0f;
+};
+
+struct PhysModel {
+    PhysWorld* world = nullptr;
+    dGeomID geom = nullptr;  // null for a triangle list
+    int kind = 0;            // 1 sphere, 2 box, 4 capsule, 5 triangle list
+    PhysBody* body = nullptr;
+    int material = 0;
+    void* user = nullptr;
+    bool inSpace = false;
+    bool frozen = false;
+    float extent = 0.0f;
+    int maxTriangles = 0;
+    PhysTriangleGenerator generator = nullptr;
+};
+
+struct PhysMaterialPair {
+    PhysContactParams params;
+    PhysContactCallback contactCallback = nullptr;
+    PhysPairCallback pairCallback = nullptr;
+    int firstMaterial = -1;  // the order the pair was configured in; -1 none
+};
+
+struct PhysJoint {
+    PhysWorld* world = nullptr;
+    dJointID id = nullptr;
+    int kind = 0;  // 1 cone limit, 2 car wheel
+    PhysBody* body = nullptr;
+    PhysBody* wheel = nullptr;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float low = -1.0f;
+    float high = 1.0f;
+    float limitSoftness = 0.0f;
+    bool limited = false;
+    dReal coneAxis[3] = {0, 1, 0};
+    dReal bodyAxis[3] = {0, 1, 0};
+    dReal lastMotorAxis[3] = {1, 0, 0};
+    float halfAngle = 0.0f;
+    bool enabled = true;
+};
+
+struct PhysWorld {
+    dWorldID id = nullptr;
+    dSpaceID space = nullptr;
+    dJointGroupID contactGroup = nullptr;
+    int maxBodies = 0;
+    int maxConstraints = 0;
+    float gamma = 0.2f;
+    int solver = kPhysSolverDirect;
+    bool autoSleep = false;
+    PhysSleepThresholds sleep;
+    std::vector<PhysBody*> bodies;
+    std::vector<PhysModel*> models;
+    std::vector<PhysJoint*> joints;
+    std::set<std::pair<const PhysModel*, const PhysModel*>> disabledPairs;
+    int materialCount = 1;
+    PhysMaterialPair pairs[kPhysMaxMaterials][kPhysMaxMaterials];
+    int contactJoints = 0;
+    bool reportedContactLimit = false;
+    float stepDt = 0.05f;
+    PhysStepStats stats;
+    double callbackSeconds = 0.0;  // time inside the near callback, taken off the broad phase
+    // Scratch of the triangle-list collisions, kept between steps.
+    std::vector<PhysTriangle> triangles;
+    std::vector<float> triangleVertices;
+    std::vector<int> triangleIndices;
+};
+
+// Collision: the pairs of the space and the triangle lists turned into contact joints.
+void PhysCollide(PhysWorld* world);
+// Joints that recompute their settings before each step.
+void PhysPrepareJoints(PhysWorld* world);
+// Forgets every pair exclusion of the model.
+void PhysForgetPairs(PhysWorld* world, const PhysModel* model);
+dReal PhysLimitValue(float value);
+inline double PhysNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace plat

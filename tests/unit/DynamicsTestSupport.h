@@ -1,0 +1,48 @@
+// A physics world for the dynamics tests: a game clock the test advances, a dynamics manager of
+// 100 entries installed as the program's, and the reporter's lines collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/MemTrack.h"
+#include "Core/TimeSource.h"
+#include "dynamics/DynamicsManager.h"
+
+namespace dyntest {
+
+class DynamicsWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reports.clear();
+        SetDebugMessageSink(&Take, &reports);
+        savedClock = g_pGameClock;
+        clock = std::make_unique<CClock>(&time);
+        g_pGameClock = clock.get();
+        MEM_OWNER("DynamicsTest", "SetUp");
+        manager = std::make_unique<CDynamicsManager>(100);
+        g_pDynamicsManager = manager.get();
+    }
+    void TearDown() override {
+        g_pDynamicsManager = nullptr;
+        manager.reset();
+        g_pGameClock = savedClock;
+        SetDebugMessageSink(nullptr, nullptr);
+    }
+
+    CHandTimeSource time;  // still: the clock advances only by AdvanceMs
+    std::unique_ptr<CClock> clock;
+    CClock* savedClock = nullptr;
+    std::unique_ptr<CDynamicsManager> manager;
+    std::vector<std::string> reports;
+
+private:
+    static void Take(const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(line); }
+};
+
+}  // namespace dyntest
