@@ -5,8 +5,8 @@
 // surface's flags share a bit with the mask; a surface number without a record is never
 // skipped).
 //
-// The tree queries keep their state in program-wide values: they do not nest, and a callback
-// must not start another query.
+// The tree queries keep their state in program-wide values; each puts back the values it found
+// when it returns, so a polygon callback may start another query.
 #pragma once
 
 #include <cstdint>
