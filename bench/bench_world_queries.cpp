@@ -89,26 +89,33 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-void BM_CastRayZonedAgainstWholeList(benchmark::State& state) {
-    BenchWorld& w = World();
-    double zoned = 0.0, list = 0.0;
+// Times the zoned and the plain form over the same queries in each iteration and reports both
+// per query and their ratio.
+template <class Zoned, class Plain>
+void Compare(benchmark::State& state, Zoned zonedQuery, Plain plainQuery) {
+    double zoned = 0.0, plain = 0.0;
     int64_t queries = 0;
     for (auto _ : state) {
-        _HITINFO hit;
         Clock::time_point t = Clock::now();
-        for (int i = 0; i < kQueries; ++i) {
-            benchmark::DoNotOptimize(
-                w.env->CastRayThroughZones(w.ZoneOf(w.starts[i]), w.starts[i], w.ends[i], hit, 0x800, nullptr));
-        }
+        for (int i = 0; i < kQueries; ++i) benchmark::DoNotOptimize(zonedQuery(i));
         zoned += Seconds(t);
         t = Clock::now();
-        for (int i = 0; i < kQueries; ++i) benchmark::DoNotOptimize(w.env->CastRayAllInstances(w.starts[i], w.ends[i], hit, 0));
-        list += Seconds(t);
+        for (int i = 0; i < kQueries; ++i) benchmark::DoNotOptimize(plainQuery(i));
+        plain += Seconds(t);
         queries += kQueries;
     }
     state.counters["zoned_us"] = zoned * 1e6 / static_cast<double>(queries);
-    state.counters["list_us"] = list * 1e6 / static_cast<double>(queries);
-    state.counters["ratio"] = zoned > 0.0 ? list / zoned : 0.0;
+    state.counters["list_us"] = plain * 1e6 / static_cast<double>(queries);
+    state.counters["ratio"] = zoned > 0.0 ? plain / zoned : 0.0;
+}
+
+void BM_CastRayZonedAgainstWholeList(benchmark::State& state) {
+    BenchWorld& w = World();
+    _HITINFO hit;
+    Compare(
+        state,
+        [&](int i) { return w.env->CastRayThroughZones(w.ZoneOf(w.starts[i]), w.starts[i], w.ends[i], hit, 0x800, nullptr); },
+        [&](int i) { return w.env->CastRayAllInstances(w.starts[i], w.ends[i], hit, 0); });
 }
 BENCHMARK(BM_CastRayZonedAgainstWholeList)->Unit(benchmark::kMillisecond);
 
@@ -136,27 +143,12 @@ int SweepEveryInstance(CEnvironment& env, const BSPHERE& sphere, const FVEC3& mo
 
 void BM_SweepSphereZonedAgainstEveryInstance(benchmark::State& state) {
     BenchWorld& w = World();
-    double zoned = 0.0, list = 0.0;
-    int64_t queries = 0;
-    for (auto _ : state) {
-        Clock::time_point t = Clock::now();
-        for (int i = 0; i < kQueries; ++i) {
-            _HITINFO hit;
-            benchmark::DoNotOptimize(
-                w.env->SweepSphere(w.ZoneOf(w.starts[i]), BSPHERE{w.starts[i], 30.0f}, w.motions[i], hit, 0));
-        }
-        zoned += Seconds(t);
-        t = Clock::now();
-        for (int i = 0; i < kQueries; ++i) {
-            float nearest = 0.0f;
-            benchmark::DoNotOptimize(SweepEveryInstance(*w.env, BSPHERE{w.starts[i], 30.0f}, w.motions[i], nearest));
-        }
-        list += Seconds(t);
-        queries += kQueries;
-    }
-    state.counters["zoned_us"] = zoned * 1e6 / static_cast<double>(queries);
-    state.counters["list_us"] = list * 1e6 / static_cast<double>(queries);
-    state.counters["ratio"] = zoned > 0.0 ? list / zoned : 0.0;
+    _HITINFO hit;
+    float nearest = 0.0f;
+    Compare(
+        state,
+        [&](int i) { return w.env->SweepSphere(w.ZoneOf(w.starts[i]), BSPHERE{w.starts[i], 30.0f}, w.motions[i], hit, 0); },
+        [&](int i) { return SweepEveryInstance(*w.env, BSPHERE{w.starts[i], 30.0f}, w.motions[i], nearest); });
 }
 BENCHMARK(BM_SweepSphereZonedAgainstEveryInstance)->Unit(benchmark::kMillisecond);
 

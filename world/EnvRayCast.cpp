@@ -33,14 +33,9 @@ struct CellWalk {
 
 void CollectCell(COcTree* leafNode, void* user) {
     const CellWalk& walk = *static_cast<const CellWalk*>(user);
-    const COcTreeLeaf* leaf = leafNode->GetLeaf();
-    if (leaf == nullptr || leaf->instances == nullptr) return;
-    for (uint32_t i = 0; i < leaf->count; ++i) {
-        CEnvInstance* instance = leaf->instances[i];
-        if (instance == nullptr || instance->visitStamp == CWorldQuery::s_visitStamp) continue;
-        instance->visitStamp = CWorldQuery::s_visitStamp;
+    ForEachNewLeafInstance(leafNode, [&walk](CEnvInstance* instance) {
         instance->TestRaySphere(walk.start, walk.end, *walk.query, RAYBOX_ANY, walk.flags);
-    }
+    });
 }
 
 void SortCandidates(CWorldQuery& query) {
@@ -246,30 +241,21 @@ int CEnvironment::CastRayZoneNearest(CEnvInstance* zone, const FVEC3& start, con
 
 int CEnvironment::CastRayNearbyZones(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result,
                                      uint32_t flags) {
-    result.Clear();
-    WorldQueryScope scope;
-    if (!scope.ok()) return 0;
-    ++CWorldQuery::s_queryStamp;
-    scope.query().rayStart = start;
-    for (int i = 0; i < m_zoneCount; ++i) {
-        CEnvInstance* root = m_zones[i];
-        if (root->zone == nullptr) continue;
-        FVEC3 centre;
-        root->zone->GetCentre(centre);
-        const float dx = start.x - centre.x;
-        const float dz = start.z - centre.z;
-        const float reach = root->zone->GetHalfWidth() * 1.4122f;
-        if (reach * reach >= dx * dx + dz * dz) CastRayZoneNearest(root, start, end, target, result, flags);
-    }
-    return result.hit;
+    return CastRayZonesNear(start, end, &target, result, flags);
 }
 
 int CEnvironment::CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags) {
+    return CastRayZonesNear(start, end, nullptr, result, flags);
+}
+
+int CEnvironment::CastRayZonesNear(const FVEC3& start, const FVEC3& end, const float* target, _HITINFO& result,
+                                   uint32_t flags) {
     result.Clear();
     WorldQueryScope scope;
     if (!scope.ok()) return 0;
     ++CWorldQuery::s_queryStamp;
     scope.query().rayStart = start;
+    // Every zone whose box, seen from above, may hold the start.
     for (int i = 0; i < m_zoneCount; ++i) {
         CEnvInstance* root = m_zones[i];
         if (root->zone == nullptr) continue;
@@ -278,7 +264,9 @@ int CEnvironment::CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO
         const float dx = start.x - centre.x;
         const float dz = start.z - centre.z;
         const float reach = root->zone->GetHalfWidth() * 1.4122f;
-        if (reach * reach >= dx * dx + dz * dz) CastRayZone(root, start, end, result, flags, nullptr);
+        if (reach * reach < dx * dx + dz * dz) continue;
+        if (target != nullptr) CastRayZoneNearest(root, start, end, *target, result, flags);
+        else CastRayZone(root, start, end, result, flags, nullptr);
     }
     return result.hit;
 }

@@ -60,16 +60,11 @@ void GatherFor(CEnvInstance* instance, const SphereWalk& walk) {
 
 void SphereCell(COcTree* leafNode, void* user) {
     const SphereWalk& walk = *static_cast<const SphereWalk*>(user);
-    const COcTreeLeaf* leaf = leafNode->GetLeaf();
-    if (leaf == nullptr || leaf->instances == nullptr) return;
-    for (uint32_t i = 0; i < leaf->count; ++i) {
-        CEnvInstance* instance = leaf->instances[i];
-        if (instance == nullptr || instance->visitStamp == CWorldQuery::s_visitStamp) continue;
-        instance->visitStamp = CWorldQuery::s_visitStamp;
-        if ((instance->flags & (INSTF_DISABLED | INSTF_NOCOLLIDE)) != 0) continue;
-        if (instance->owner != nullptr && (instance->stateFlags & INSTS_OWNEDSTATIC) == 0) continue;
+    ForEachNewLeafInstance(leafNode, [&walk](CEnvInstance* instance) {
+        if ((instance->flags & (INSTF_DISABLED | INSTF_NOCOLLIDE)) != 0) return;
+        if (instance->owner != nullptr && (instance->stateFlags & INSTS_OWNEDSTATIC) == 0) return;
         GatherFor(instance, walk);
-    }
+    });
 }
 
 bool VisitMover(const CEnvInstance* mover, uint32_t walkFlags) {
@@ -84,14 +79,7 @@ bool VisitMover(const CEnvInstance* mover, uint32_t walkFlags) {
 }
 
 void SweepCell(COcTree* leafNode, void* /*user*/) {
-    const COcTreeLeaf* leaf = leafNode->GetLeaf();
-    if (leaf == nullptr || leaf->instances == nullptr) return;
-    for (uint32_t i = 0; i < leaf->count; ++i) {
-        CEnvInstance* instance = leaf->instances[i];
-        if (instance == nullptr || instance->visitStamp == CWorldQuery::s_visitStamp) continue;
-        instance->visitStamp = CWorldQuery::s_visitStamp;
-        instance->GatherSweepCandidate();
-    }
+    ForEachNewLeafInstance(leafNode, [](CEnvInstance* instance) { instance->GatherSweepCandidate(); });
 }
 
 // The contact of a sweep in world space: the hit point (kinds 2, 3, 5) or the secondary point

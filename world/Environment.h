@@ -275,6 +275,7 @@ private:
     // ---- World queries ----
     int CastRayZone(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags,
                     CEnvInstance** zoneOut);
+    int CastRayZonesNear(const FVEC3& start, const FVEC3& end, const float* target, _HITINFO& result, uint32_t flags);
     int CastRayZoneNearest(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, float target,
                            _HITINFO& result, uint32_t flags);
     void CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, uint32_t flags);

@@ -10,7 +10,9 @@
 #include "Core/BSphere.h"
 #include "Core/Collision.h"
 #include "Core/Vector.h"
+#include "world/EnvInstance.h"
 #include "world/HitInfo.h"
+#include "world/OcTree.h"
 #include "world/RayCandidate.h"
 
 class CEnvInstance;
@@ -89,6 +91,20 @@ private:
     static CWorldQuery s_stack[kQueryDepth];
     static int s_depth;
 };
+
+// Calls the function for every instance listed in the octree cell that this zone pass has not
+// visited yet (null entries skipped), stamping each with the current visit stamp.
+template <class Function>
+void ForEachNewLeafInstance(COcTree* leafNode, Function&& function) {
+    const COcTreeLeaf* leaf = leafNode->GetLeaf();
+    if (leaf == nullptr || leaf->instances == nullptr) return;
+    for (uint32_t i = 0; i < leaf->count; ++i) {
+        CEnvInstance* instance = leaf->instances[i];
+        if (instance == nullptr || instance->visitStamp == CWorldQuery::s_visitStamp) continue;
+        instance->visitStamp = CWorldQuery::s_visitStamp;
+        function(instance);
+    }
+}
 
 // Runs a query in a context of its own for the scope; ok() is false when it was refused.
 class WorldQueryScope {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "QueryTestSupport.h"
 #include "WorldTestSupport.h"
 
 #include "Core/ByteStream.h"
@@ -140,18 +141,7 @@ bool ShareAFace(const COcTree* a, const COcTree* b) {
     return moved == 1;
 }
 
-struct ReportLog {
-    std::vector<std::string> lines;
-    static void Sink(const char* line, void* user) { static_cast<ReportLog*>(user)->lines.emplace_back(line); }
-    ReportLog() { SetDebugMessageSink(Sink, this); }
-    ~ReportLog() { SetDebugMessageSink(nullptr, nullptr); }
-    bool Has(const std::string& part) const {
-        for (const std::string& l : lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
+using ReportLog = queryworld::QueryReportLog;
 
 // ---- Walks ----
 

@@ -2,16 +2,13 @@
 // writer's trees for two rooms, and rays and sweeps described as owenv prints them.
 #include <gtest/gtest.h>
 
-#include "QueryWorldSupport.h"
-#include "WorldTestSupport.h"
+#include "QueryTestSupport.h"
 
 #include "platform/os/Os.h"
 #include "tools/owenv/OctText.h"
 #include "tools/owenv/OctWriter.h"
 #include "tools/owenv/WorldProbe.h"
 #include "world/OcTree.h"
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,24 +27,7 @@ const char kNineNodes[] =
     "node 1 9 -1 1\nnode 1 11 -1 1\nnode 1 9 1 1\nnode 1 11 1 1\n"
     "leaf\nleaf 1\nleaf\nleaf 0 1\nleaf\nleaf\nleaf\nleaf\nleaf 7\n";
 
-class OctToolTest : public worldtest::WorldFileTest {
-protected:
-    void SetUp() override {
-        WorldFileTest::SetUp();
-        MEM_OWNER("OctToolTest", "SetUp");
-        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
-        g_pEnvironment = env_.get();
-        env_->SetLevelName("Rooms");
-    }
-    void TearDown() override {
-        env_.reset();
-        g_pEnvironment = nullptr;
-        WorldFileTest::TearDown();
-    }
-    queryworld::ObjectMaker maker_;
-    std::unique_ptr<CEnvironment> env_;
-};
+class OctToolTest : public queryworld::QueryWorldTest {};
 
 TEST_F(OctToolTest, ListingsBecomeFilesTheLoaderReadsAndTheDumpShows) {
     // Main list: hall (a zone root), crate.
@@ -125,12 +105,9 @@ TEST_F(OctToolTest, TheLevelWriterSortsEachZonesStaticInstancesIntoItsTree) {
 }
 
 TEST_F(OctToolTest, RaysAndSweepsAreDescribedAsTheToolPrintsThem) {
-    const queryworld::TwoRooms rooms = queryworld::BuildTwoRooms(*env_, maker_);
-    worldtest::WriteFile("Rooms.OCT", queryworld::OctFileOf(*env_));
-    ASSERT_EQ(env_->LoadOcTrees(), 1);
-    env_->BuildZoneList();
-    env_->ComputeWorldBox();
-    env_->SetZoneMode(1);
+    rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+    const queryworld::TwoRooms& rooms = rooms_;
+    Finish();
     const FVEC3 start{-300, 150, 50};
     CEnvInstance* zone = worldprobe::ZoneAt(*env_, start);
     EXPECT_EQ(zone, rooms.roomA);
@@ -156,16 +133,7 @@ TEST_F(OctToolTest, OwenvWritesAndDumpsListings) {
     if (!std::filesystem::exists(owenv)) GTEST_SKIP() << "owenv is not built";
     worldtest::WriteFile("nine.txt", std::vector<uint8_t>(kNineNodes, kNineNodes + sizeof kNineNodes - 1));
     const std::string folder = std::filesystem::current_path().string();
-    auto run = [](const std::string& command, int& code) {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return out;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
-        const int status = pclose(pipe);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
-    };
+    const auto run = filetest::RunCommand;
     int code = -1;
     run(owenv + " oct write " + folder + "/nine.txt -o " + folder + "/nine.OCT", code);
     ASSERT_EQ(code, 0);

@@ -3,8 +3,7 @@
 // relinking, the player camera's push, and queries started from a polygon callback.
 #include <gtest/gtest.h>
 
-#include "QueryWorldSupport.h"
-#include "WorldTestSupport.h"
+#include "QueryTestSupport.h"
 
 #include "Core/DebugMessage.h"
 #include "world/HitInfo.h"
@@ -16,42 +15,11 @@
 
 namespace spheresweeptest {
 
-struct SweepReports {
-    std::vector<std::string> lines;
-    static void Sink(const char* line, void* user) { static_cast<SweepReports*>(user)->lines.emplace_back(line); }
-    SweepReports() { SetDebugMessageSink(Sink, this); }
-    ~SweepReports() { SetDebugMessageSink(nullptr, nullptr); }
-    bool Has(const std::string& part) const {
-        for (const std::string& l : lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
-
-class WorldSweepTest : public worldtest::WorldFileTest {
+class WorldSweepTest : public queryworld::QueryWorldTest {
 protected:
     void SetUp() override {
-        WorldFileTest::SetUp();
-        MEM_OWNER("WorldSweepTest", "SetUp");
-        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
-        g_pEnvironment = env_.get();
-        env_->SetLevelName("Rooms");
+        QueryWorldTest::SetUp();
         rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
-    }
-    void TearDown() override {
-        env_.reset();
-        g_pEnvironment = nullptr;
-        WorldFileTest::TearDown();
-    }
-    void Finish() {
-        worldtest::WriteFile("Rooms.OCT", queryworld::OctFileOf(*env_));
-        ASSERT_EQ(env_->LoadOcTrees(), 1);
-        env_->BuildZoneList();
-        env_->ComputeWorldBox();
-        env_->SetZoneMode(1);
-        env_->SetViewInstance(rooms_.roomA);
     }
     CEnvInstance* Place(CEnvObject* object, CEnvInstance* parent, const char* name, const FVEC3& at,
                         uint32_t stateFlags = 0) {
@@ -60,10 +28,6 @@ protected:
         if (parent != nullptr) parent->AddChild(instance);
         return instance;
     }
-
-    queryworld::ObjectMaker maker_;
-    std::unique_ptr<CEnvironment> env_;
-    queryworld::TwoRooms rooms_;
 };
 
 TEST_F(WorldSweepTest, SweepsFindTheNearestContactAlsoThroughTheDoorway) {
@@ -265,7 +229,7 @@ TEST_F(WorldSweepTest, QueriesFromAPolygonCallbackLeaveTheOuterQueryAsItWas) {
     for (float d : nested.sweepDistances) EXPECT_EQ(d, sweep.distance);
 
     // Four queries may run one inside another; the fifth is refused with a report.
-    SweepReports reports;
+    queryworld::QueryReportLog reports;
     const uint64_t refused = CWorldQuery::s_refusedQueries;
     g_depthReached = 0;
     env_->CollideSphere(rooms_.roomA, FVEC3{-600, 150, 200}, 100.0f, DeepeningCallback, nullptr, 1.0f);

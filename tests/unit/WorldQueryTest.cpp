@@ -3,8 +3,7 @@
 // queries, and the zoned cast agreeing with the whole-list cast.
 #include <gtest/gtest.h>
 
-#include "QueryWorldSupport.h"
-#include "WorldTestSupport.h"
+#include "QueryTestSupport.h"
 
 #include "Core/Hash.h"
 #include "Core/DebugMessage.h"
@@ -19,43 +18,8 @@
 
 namespace worldquerytest {
 
-struct QueryReports {
-    std::vector<std::string> lines;
-    static void Sink(const char* line, void* user) { static_cast<QueryReports*>(user)->lines.emplace_back(line); }
-    QueryReports() { SetDebugMessageSink(Sink, this); }
-    ~QueryReports() { SetDebugMessageSink(nullptr, nullptr); }
-    bool Has(const std::string& part) const {
-        for (const std::string& l : lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
-
-class WorldQueryTest : public worldtest::WorldFileTest {
+class WorldQueryTest : public queryworld::QueryWorldTest {
 protected:
-    void SetUp() override {
-        WorldFileTest::SetUp();
-        MEM_OWNER("WorldQueryTest", "SetUp");
-        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
-        g_pEnvironment = env_.get();
-        env_->SetLevelName("Rooms");
-    }
-    void TearDown() override {
-        env_.reset();
-        g_pEnvironment = nullptr;
-        WorldFileTest::TearDown();
-    }
-    // Writes and loads the octrees, builds the zone list and world box, and turns zones on.
-    void Finish() {
-        worldtest::WriteFile("Rooms.OCT", queryworld::OctFileOf(*env_));
-        ASSERT_EQ(env_->LoadOcTrees(), 1);
-        env_->BuildZoneList();
-        env_->ComputeWorldBox();
-        env_->SetZoneMode(1);
-        env_->SetViewInstance(rooms_.roomA);
-    }
     void BuildRooms() {
         rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
         Finish();
@@ -64,10 +28,6 @@ protected:
         return instance != nullptr ? instance->GetName().c_str() : "none";
     }
     static NameText Named(const char* name) { return FormatNameHash(CalcHashNoCase(name)); }
-
-    queryworld::ObjectMaker maker_;
-    std::unique_ptr<CEnvironment> env_;
-    queryworld::TwoRooms rooms_;
 };
 
 TEST_F(WorldQueryTest, CastRayAnswersAndFlagWords) {
