@@ -7,6 +7,8 @@
 
 #include "Core/Hash.h"
 #include "Core/DebugMessage.h"
+#include "render/SceneWorld.h"
+#include "world/EnvSceneWorld.h"
 #include "world/HitInfo.h"
 #include "world/OcTree.h"
 #include "world/Portal.h"
@@ -81,6 +83,12 @@ TEST_F(WorldQueryTest, CastRayAnswersAndFlagWords) {
     EXPECT_EQ(env_->CastRayThroughZones(rooms_.roomA, FVEC3{-900, 100, 0}, FVEC3{-850, 100, 0}, zoned, 0x800, nullptr), 0);
     EXPECT_EQ(zoned.hit, 0);
     EXPECT_EQ(zoned.distance, 1e10f);
+
+    // The scene renderer's line test (lens flares) is answered by the same cast.
+    InstallEnvironmentSceneWorld(env_.get());
+    EXPECT_EQ(GetSceneWorld()->CastRay(start, end), 0);
+    EXPECT_EQ(GetSceneWorld()->CastRay(FVEC3{-900, 100, 0}, FVEC3{-850, 100, 0}), 1);
+    InstallEnvironmentSceneWorld(nullptr);
 }
 
 TEST_F(WorldQueryTest, BoxModeFromOutsideEveryGrownBoxFindsNothing) {
