@@ -143,4 +143,13 @@ TEST_F(InstanceQueryStageTest, PortalsCrossedAndSpheresMovedTogether) {
     EXPECT_EQ(env_->ZoneAfterSphereMove(rooms_.roomB, through[0], FVEC3{-200, 0, 0}), rooms_.roomA);
 }
 
+TEST_F(InstanceQueryStageTest, TriangleCountCallbackCountsWhatTheSphereReallyTouches) {
+    Finish();
+    g_SphereTriangleCount = 0;
+    env_->CollideSphere(rooms_.roomA, FVEC3{-500, 200, 0}, 50.0f, SphereTriangleCountCallback, nullptr, 1.0f);
+    EXPECT_EQ(g_SphereTriangleCount, 0u);  // free space in the middle of the room
+    env_->CollideSphere(rooms_.roomA, FVEC3{-990, 5, 0}, 20.0f, SphereTriangleCountCallback, nullptr, 1.0f);
+    EXPECT_GE(g_SphereTriangleCount, 2u);  // the floor and the back wall
+}
+
 }  // namespace instancequerystagetest

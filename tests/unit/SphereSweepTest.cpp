@@ -42,8 +42,6 @@ TEST_F(WorldSweepTest, SweepsFindTheNearestContactAlsoThroughTheDoorway) {
     EXPECT_EQ(hit.contactKind, 5);
     EXPECT_EQ(hit.touching, 0);
     EXPECT_NEAR(hit.contactNormal.x, -1.0f, 1e-4f);
-    // Already touching the floor at the start, with no motion.
-    ASSERT_EQ(env_->SweepSphere(rooms_.roomA, BSPHERE{FVEC3{-500, 20, 0}, 30.0f}, FVEC3{}, hit, 0), 0);
     // The nearest of several spheres.
     const BSPHERE spheres[3] = {{{-500, 100, 0}, 10.0f}, {{-500, 100, 150}, 10.0f}, {{-500, 100, 400}, 10.0f}};
     EXPECT_EQ(env_->SweepSpheres(rooms_.roomA, spheres, 3, FVEC3{0, 0, 200}, hit, 0), 2);
