@@ -5,11 +5,14 @@
 
 #include "QueryTestSupport.h"
 
+#include "world/AnimatedInstanceLink.h"
 #include "world/HitInfo.h"
 #include "world/Portal.h"
 #include "world/WorldQuery.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace instancequerystagetest {
 
@@ -150,6 +153,82 @@ TEST_F(InstanceQueryStageTest, TriangleCountCallbackCountsWhatTheSphereReallyTou
     EXPECT_EQ(g_SphereTriangleCount, 0u);  // free space in the middle of the room
     env_->CollideSphere(rooms_.roomA, FVEC3{-990, 5, 0}, 20.0f, SphereTriangleCountCallback, nullptr, 1.0f);
     EXPECT_GE(g_SphereTriangleCount, 2u);  // the floor and the back wall
+}
+
+// The animation link's answers for one hierarchical instance: fixed node matrices and bounds.
+struct FixedNodeLink : CAnimatedInstanceLink {
+    bool IsInstalled() const override { return true; }
+    const BoundRecord* GetCurrentBounds(const CEnvInstance*) const override { return &bounds; }
+    const _MATRIX* GetNodeMatrix(const CEnvInstance*, const CEnvObject* node) const override {
+        return node == nodes[0] ? &world[0] : (node == nodes[1] ? &world[1] : nullptr);
+    }
+    const _MATRIX* GetNodeInverseMatrix(const CEnvInstance*, const CEnvObject* node) const override {
+        return node == nodes[0] ? &inverse[0] : (node == nodes[1] ? &inverse[1] : nullptr);
+    }
+    const CEnvObject* nodes[2] = {};
+    _MATRIX world[2];
+    _MATRIX inverse[2];
+    BoundRecord bounds;
+};
+
+std::vector<CEnvObject*>* g_collidedNodes = nullptr;
+CollideSphereUser* g_nodeUser = nullptr;
+void RecordNode(const FBSPPolygon&, float, float, float, float, const BSPHERE&) {
+    if (std::find(g_collidedNodes->begin(), g_collidedNodes->end(), g_nodeUser->object) == g_collidedNodes->end()) {
+        g_collidedNodes->push_back(g_nodeUser->object);
+    }
+}
+
+TEST_F(InstanceQueryStageTest, HierarchicalObjectsAreTestedNodeByNode) {
+    // Two nodes of one hierarchical object, placed by their node matrices at z = 0 and z = 100
+    // around the instance at (-500, 100, 50).
+    CEnvObject* upper = maker_.Box(FVEC3{10, 10, 10});
+    CEnvObject* lower = maker_.Box(FVEC3{10, 10, 10});
+    upper->objectType = OTYPE_TRANSFORMANIM;
+    upper->objectFlags |= OBJF_NODECOLLISION;
+    upper->nextNode = lower;
+    queryworld::ObjectMaker::SetBounds(*upper, FVEC3{-10, -10, -60}, FVEC3{10, 10, 60});
+    upper->nodeBounds = lower->nodeBounds;  // each node's own box is its 20-unit cube
+    FixedNodeLink link;
+    link.nodes[0] = upper;
+    link.nodes[1] = lower;
+    link.bounds = upper->objectBounds;
+    for (int n = 0; n < 2; ++n) {
+        link.world[n].Identity();
+        link.world[n].SetTranslationXYZ(-500, 100, n == 0 ? 0.0f : 100.0f);
+        link.inverse[n].Identity();
+        link.inverse[n].SetTranslationXYZ(500, -100, n == 0 ? 0.0f : -100.0f);
+    }
+    CEnvInstance* arm = env_->CreateInstance("arm", upper, nullptr, FVEC3{-500, 100, 50}, FVEC3{}, 0, 0);
+    rooms_.roomA->AddChild(arm);
+    Finish();
+    SetAnimatedInstanceLink(&link);
+
+    // A ray along z meets the near node first; the candidates are the nodes, not the instance.
+    {
+        WorldQueryScope scope;
+        EXPECT_EQ(arm->TestRaySphere(FVEC3{-500, 100, -200}, FVEC3{-500, 100, 300}, scope.query(), RAYBOX_NEAREST, 0), 2);
+        EXPECT_EQ(scope.query().rays[0].object, upper);
+        EXPECT_EQ(scope.query().rays[1].object, lower);
+    }
+    _HITINFO hit;
+    ASSERT_EQ(env_->CastRayThroughZones(rooms_.roomA, FVEC3{-500, 100, 60}, FVEC3{-500, 100, 300}, hit, 0x800, nullptr), 1);
+    EXPECT_EQ(hit.instance, arm);
+    EXPECT_EQ(hit.object, lower);
+    EXPECT_NEAR(hit.GetWorldPoint().z, 90.0f, 1e-3f);  // through the node's matrix
+
+    // A sphere around the lower node only reaches that node.
+    std::vector<CEnvObject*> nodes;
+    CollideSphereUser user;
+    g_collidedNodes = &nodes;
+    g_nodeUser = &user;
+    env_->CollideSphere(rooms_.roomA, FVEC3{-500, 100, 100}, 15.0f, RecordNode, &user, 1.0f);
+    EXPECT_EQ(nodes, std::vector<CEnvObject*>{lower});
+    g_collidedNodes = nullptr;
+    g_nodeUser = nullptr;
+
+    SetAnimatedInstanceLink(nullptr);
+    upper->nextNode = nullptr;  // each node goes back on its own
 }
 
 }  // namespace instancequerystagetest
