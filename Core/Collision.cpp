@@ -265,6 +265,8 @@ void SphereSweep::ClearHit()
 
 void FBSPSetSphereCallback(FBSPSphereCallback callback) { g_sphereCallback = callback; }
 
+FBSPSphereCallback FBSPGetSphereCallback() { return g_sphereCallback; }
+
 void SetCollisionSurfaceFlags(CollisionSurfaceFlags lookup) { g_surfaceFlags = lookup; }
 
 int PolygonIgnored(const FBSPPolygon& polygon, uint32_t ignoreMask)

@@ -47,6 +47,7 @@ using FBSPSphereCallback = void (*)(const FBSPPolygon& polygon, float nx, float 
                                     const BSPHERE& sphere);
 
 void FBSPSetSphereCallback(FBSPSphereCallback callback);
+FBSPSphereCallback FBSPGetSphereCallback();
 void FBSPSphereQuery(const CFBSPTree* tree, const BSPHERE& sphere, int* hitFlag, uint32_t ignoreMask);
 void FBSPSweepQuery(const CFBSPTree* tree, SphereSweep& sweep, uint32_t ignoreMask);
 // The first polygon the segment hits, or a null polygon; the hit point, t and plane are kept.

@@ -265,11 +265,11 @@ int CEnvInstance::BoxTouches(const AABBOX& box, uint32_t requiredFlags) {
 int CEnvInstance::SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const {
     if (node == nullptr || node->collisionTree == nullptr) return 0;
     // A yes/no question: the running query's polygon callback is not called for it.
+    const FBSPSphereCallback installed = FBSPGetSphereCallback();
     FBSPSetSphereCallback(nullptr);
     int hit = 0;
     FBSPSphereQuery(node->collisionTree, sphere, &hit, ignoreMask);
-    const CWorldQuery* active = CWorldQuery::Active();
-    FBSPSetSphereCallback(active != nullptr ? active->polygonCallback : nullptr);
+    FBSPSetSphereCallback(installed);
     return hit;
 }
 

@@ -33,13 +33,14 @@ CWorldQuery* CWorldQuery::Enter() {
     }
     CWorldQuery* query = &s_stack[s_depth++];
     query->Reset();
+    query->m_callbackBefore = FBSPGetSphereCallback();
     return query;
 }
 
 void CWorldQuery::Leave() {
     if (s_depth <= 0) return;
     --s_depth;
-    FBSPSetSphereCallback(s_depth > 0 ? s_stack[s_depth - 1].polygonCallback : nullptr);
+    FBSPSetSphereCallback(s_stack[s_depth].m_callbackBefore);
 }
 
 CWorldQuery* CWorldQuery::Active() { return s_depth > 0 ? &s_stack[s_depth - 1] : nullptr; }

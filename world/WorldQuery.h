@@ -44,7 +44,8 @@ public:
     // Takes the next context of the stack for a query (cleared lists, inherited nothing); null,
     // with a report, when kQueryDepth queries already run.
     static CWorldQuery* Enter();
-    // Gives the context back and puts the outer query's polygon callback back in place.
+    // Gives the context back and puts back the polygon callback that was installed when it was
+    // taken (the outer query's, or a caller's own).
     static void Leave();
     // The context of the innermost running query (null when none runs).
     static CWorldQuery* Active();
@@ -88,6 +89,7 @@ public:
 
 private:
     void Reset();
+    FBSPSphereCallback m_callbackBefore = nullptr;
     static CWorldQuery s_stack[kQueryDepth];
     static int s_depth;
 };

@@ -146,6 +146,21 @@ TEST_F(InstanceQueryStageTest, PortalsCrossedAndSpheresMovedTogether) {
     EXPECT_EQ(env_->ZoneAfterSphereMove(rooms_.roomB, through[0], FVEC3{-200, 0, 0}), rooms_.roomA);
 }
 
+void CallersOwnCallback(const FBSPPolygon&, float, float, float, float, const BSPHERE&) {}
+
+TEST_F(InstanceQueryStageTest, TreeTouchTestsAndQueriesLeaveACallersCallbackInstalled) {
+    Finish();
+    FBSPSetSphereCallback(CallersOwnCallback);
+    CEnvInstance* pillar = rooms_.pillarA;  // its box is 20 x 150 x 20 around its centre
+    EXPECT_EQ(pillar->SphereTouchesTree(BSPHERE{FVEC3{25, 0, 0}, 10.0f}, pillar->object, 0), 1);
+    EXPECT_EQ(pillar->SphereTouchesTree(BSPHERE{FVEC3{40, 0, 0}, 10.0f}, pillar->object, 0), 0);
+    _HITINFO hit;
+    env_->CastRayThroughZones(rooms_.roomA, FVEC3{-900, 100, 200}, FVEC3{-500, 100, 200}, hit, 0x800, nullptr);
+    env_->CollideSphere(rooms_.roomA, FVEC3{-600, 150, 200}, 100.0f, SphereTriangleCountCallback, nullptr, 1.0f);
+    EXPECT_EQ(FBSPGetSphereCallback(), &CallersOwnCallback);
+    FBSPSetSphereCallback(nullptr);
+}
+
 TEST_F(InstanceQueryStageTest, TriangleCountCallbackCountsWhatTheSphereReallyTouches) {
     Finish();
     g_SphereTriangleCount = 0;
