@@ -265,6 +265,8 @@ void SphereSweep::ClearHit()
 
 void FBSPSetSphereCallback(FBSPSphereCallback callback) { g_sphereCallback = callback; }
 
+FBSPSphereCallback FBSPGetSphereCallback() { return g_sphereCallback; }
+
 void SetCollisionSurfaceFlags(CollisionSurfaceFlags lookup) { g_surfaceFlags = lookup; }
 
 int PolygonIgnored(const FBSPPolygon& polygon, uint32_t ignoreMask)
@@ -276,30 +278,41 @@ int PolygonIgnored(const FBSPPolygon& polygon, uint32_t ignoreMask)
 void FBSPSphereQuery(const CFBSPTree* tree, const BSPHERE& sphere, int* hitFlag, uint32_t ignoreMask)
 {
     if (tree == nullptr) return;
+    // A query started from a polygon callback must leave the outer query's state as it was.
+    const BSPHERE outerSphere = g_querySphere;
+    int* const outerHitFlag = g_queryHitFlag;
+    const uint32_t outerMask = g_queryMask;
     g_querySphere = sphere;
     g_queryHitFlag = hitFlag;
     g_queryMask = ignoreMask;
     SphereVisit(tree->Root());
-    g_queryHitFlag = nullptr;
+    g_querySphere = outerSphere;
+    g_queryHitFlag = outerHitFlag;
+    g_queryMask = outerMask;
 }
 
 void FBSPSweepQuery(const CFBSPTree* tree, SphereSweep& sweep, uint32_t ignoreMask)
 {
     if (tree == nullptr) return;
+    SphereSweep* const outerSweep = g_querySweep;
+    const uint32_t outerMask = g_queryMask;
     g_querySweep = &sweep;
     g_queryMask = ignoreMask;
     SweepVisit(tree->Root());
-    g_querySweep = nullptr;
+    g_querySweep = outerSweep;
+    g_queryMask = outerMask;
 }
 
 FBSPPolygon FBSPSegmentQuery(const CFBSPTree* tree, const FVEC3& start, const FVEC3& end, uint32_t ignoreMask)
 {
     g_segmentHit = FBSPSegmentHit{};
     if (tree == nullptr) return FBSPPolygon();
+    const uint32_t outerMask = g_queryMask;
     g_segmentStart = start;
     g_segmentEnd = end;
     g_queryMask = ignoreMask;
     SegmentVisit(tree->Root());
+    g_queryMask = outerMask;
     return g_segmentHit.polygon;
 }
 

@@ -5,8 +5,8 @@
 // surface's flags share a bit with the mask; a surface number without a record is never
 // skipped).
 //
-// The tree queries keep their state in program-wide values: they do not nest, and a callback
-// must not start another query.
+// The tree queries keep their state in program-wide values; each puts back the values it found
+// when it returns, so a polygon callback may start another query.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,7 @@ using FBSPSphereCallback = void (*)(const FBSPPolygon& polygon, float nx, float 
                                     const BSPHERE& sphere);
 
 void FBSPSetSphereCallback(FBSPSphereCallback callback);
+FBSPSphereCallback FBSPGetSphereCallback();
 void FBSPSphereQuery(const CFBSPTree* tree, const BSPHERE& sphere, int* hitFlag, uint32_t ignoreMask);
 void FBSPSweepQuery(const CFBSPTree* tree, SphereSweep& sweep, uint32_t ignoreMask);
 // The first polygon the segment hits, or a null polygon; the hit point, t and plane are kept.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "Core/FBSPTree.h"
 #include "Core/FastAllocator.h"
 #include "Core/Matrix.h"
 #include "Core/Plane.h"
@@ -23,8 +24,13 @@ class CHLO;
 class CPortal;
 class CRenderContext;
 class CTexturePage;
+class CWorldQuery;
 class CZone;
+struct AABBOX;
 struct BoundRecord;
+struct BSPHERE;
+struct RayCandidate;
+struct SphereSweep;
 
 // ---- Instance flags (the first flags word) ----
 constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
@@ -234,6 +240,29 @@ public:
     int ReadOcTree(ByteReader& reader);
     // Links the zone octree's leaf indices to their instances (through the instance table).
     void LinkZoneOcTree();
+
+    // ---- First stages of the world queries (per instance, in its or its nodes' space) ----
+    // Adds a ray candidate for the instance (or one per node of a hierarchical object) whose
+    // bounds the segment meets in the box mode; non-zero when one was added.
+    int TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuery& query, int boxMode, uint32_t queryFlags);
+    // Sphere of the active query against the object's box, against its sphere (within the
+    // query's limit radius), and the active query's swept sphere against the object: each adds
+    // sphere candidates to the active query; 0 when none was added or the list was full.
+    int GatherBoxCandidate(int nodeMode);
+    int GatherSphereCandidate(int nodeMode);
+    int GatherSweepCandidate();
+    // 1 when a polygon of the wanted surface group lies in the world box (mixed is set when the
+    // touching polygons belong to more than one group).
+    int BoxSurfaceQuery(const AABBOX& box, int32_t wantedGroup, int* mixed);
+    // 1 when the instance's zone root carries every required flag and the box touches its tree.
+    int BoxTouches(const AABBOX& box, uint32_t requiredFlags);
+    int SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const;
+    // The per-object step of a sweep, by the node's collision kind; the sweep's hit flag.
+    int CollideObject(SphereSweep& sweep, const CEnvObject* node, uint32_t mode);
+    // The exact segment test of a ray candidate: the polygon hit (null: none), with the point,
+    // plane and fraction along the candidate's segment.
+    FBSPPolygon SegmentQuery(const RayCandidate& candidate, FVEC3& point, FPLANE& plane, float& fraction,
+                             uint32_t ignoreMask) const;
 
     // The render-frame counter the draws stamp with (advanced by the render pass).
     static uint32_t s_renderFrame;

@@ -32,6 +32,10 @@ int CEnvSceneWorld::IsPointInAnyViewport(const FVEC3& point) const { return m_en
 
 CSpriteRender* CEnvSceneWorld::GetEffectSprites() const { return m_environment->GetEffectSpriteSheet(); }
 
+int CEnvSceneWorld::CastRay(const FVEC3& start, const FVEC3& end) {
+    return m_environment->CastRay(nullptr, start, end, QUERYF_NOGLASS, nullptr, nullptr, nullptr);
+}
+
 void InstallEnvironmentSceneWorld(CEnvironment* environment) {
     SetSceneWorld(nullptr);
     MEM_OWNER("EnvSceneWorld", "InstallEnvironmentSceneWorld");

@@ -19,6 +19,8 @@ public:
     int GetViewportIndex(const CRenderCamera* camera) const override;
     int IsPointInAnyViewport(const FVEC3& point) const override;
     CSpriteRender* GetEffectSprites() const override;
+    // The environment's cast with query flags 2 (no glass), no start zone and no outputs.
+    int CastRay(const FVEC3& start, const FVEC3& end) override;
 
 private:
     CEnvironment* m_environment;

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/Collision.h"
 #include "Core/FastAllocator.h"
 #include "Core/Matrix.h"
 #include "Core/Vector.h"
 #include "render/RenderCamera.h"
+#include "world/HitInfo.h"
+#include "world/WorldQuery.h"
 
 class CClock;
 class CEnvInstance;
@@ -151,6 +154,49 @@ public:
     const std::string& GetEnvironmentName() const { return m_environmentName; }
     LevelFileName MakeLevelFileName(const char* extension) const;
 
+    // ---- World queries: ray casts, box queries, sphere sweeps and movement ----
+    // Casts are answered from one shared result record (CastRay) or the caller's; see _HITINFO.
+    int CastRay(CEnvInstance* startZone, const FVEC3& start, const FVEC3& end, uint32_t flags, FVEC3* worldPoint,
+                _HITINFO** result, CEnvInstance** zoneOut);
+    int CastRayThroughZones(CEnvInstance* startZone, const FVEC3& start, const FVEC3& end, _HITINFO& result,
+                            uint32_t flags, CEnvInstance** zoneOut);
+    int CastRayAllInstances(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
+    int CastRayNearbyZones(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result, uint32_t flags);
+    int CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
+    int CastRayAllInstancesNearest(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result,
+                                   uint32_t flags);
+    int CastVerticalRay(float x, float z, _HITINFO& result);
+    int ProbeVertical(const FVEC3& point, float reach, _HITINFO& result, int nearest);
+    CEnvInstance* FindSurfaceInstanceAt(const FVEC3& point, FVEC3* worldPoint);
+    CEnvInstance* FindSurfaceAt(const FVEC3& point, FVEC3* worldPoint);
+    CEnvInstance* FindPortalCrossed(CEnvInstance* instance, const FVEC3& start, const FVEC3& end);
+    int CollectBoxContacts(const AABBOX& box, int32_t wantedGroup, int* mixed);
+    int AnyInstanceTouchesBox(const AABBOX& box, uint32_t requiredFlags);
+    int SweepSphere(CEnvInstance* startZone, const BSPHERE& sphere, const FVEC3& motion, _HITINFO& result,
+                    uint32_t objectFlags);
+    int SweepSpheres(CEnvInstance* startZone, const BSPHERE* spheres, int count, const FVEC3& motion,
+                     _HITINFO& result, uint32_t objectFlags);
+    CEnvInstance* MoveSphere(CEnvInstance* startZone, BSPHERE& sphere, const FVEC3& motion, uint32_t slideFlags,
+                             uint32_t objectFlags, int* touching);
+    CEnvInstance* MoveSpheres(CEnvInstance* startZone, BSPHERE* spheres, int count, const FVEC3& motion,
+                              uint32_t slideFlags, uint32_t objectFlags, int* touching);
+    CEnvInstance* ZoneAfterSphereMove(CEnvInstance* zone, BSPHERE& sphere, const FVEC3& motion);
+    CEnvInstance* ZoneAfterSpheresMove(CEnvInstance* zone, BSPHERE* spheres, int count, const FVEC3& motion);
+    void CollideSphere(CEnvInstance* startZone, const FVEC3& centre, float radius, FBSPSphereCallback callback,
+                       CollideSphereUser* user, float innerFraction);
+    CEnvInstance* GetZoneAfterMove(CEnvInstance* zoneRoot, const FVEC3& from, const FVEC3& to);
+    int ChangeZoneAfterMove(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);
+    CEnvInstance* RelinkMovedInstance(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);
+    void PushCameraSphere(CEnvInstance* zone, const FVEC3& camera, FVEC3& view, CEnvInstance* excluded);
+    void SweepCameraSphere(CEnvInstance* zone, CEnvInstance* own, const FVEC3& target, FVEC3& offset);
+    uint32_t GetPortalCrossings() const { return m_portalCrossings; }
+    // The contact of the most recent slide step.
+    const _HITINFO& GetLastContact() const;
+    void SetExcludedInstance(CEnvInstance* instance) { m_excludedInstance = instance; }
+    // The level start clears the vertical zone mode while it builds and sets it when done.
+    static void SetVerticalZoneMode(int mode) { s_verticalZoneMode = mode; }
+    static int GetVerticalZoneMode() { return s_verticalZoneMode; }
+
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
@@ -225,9 +271,41 @@ private:
     InstanceTableEntry* m_instanceTable = nullptr;
     int32_t m_instanceTableCount = 0;
     int m_instanceTableMark = -1;
+
+    // ---- World queries ----
+    int CastRayZone(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags,
+                    CEnvInstance** zoneOut);
+    int CastRayZonesNear(const FVEC3& start, const FVEC3& end, const float* target, _HITINFO& result, uint32_t flags);
+    int CastRayZoneNearest(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, float target,
+                           _HITINFO& result, uint32_t flags);
+    void CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, uint32_t flags);
+    int CastRayAllInstancesWith(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags,
+                                const float* target);
+    int SweepSphereWith(CEnvInstance* startZone, const BSPHERE& sphere, const FVEC3& motion, _HITINFO& result,
+                        uint32_t objectFlags);
+    int SweepSphereZone(CEnvInstance* zone, const BSPHERE& bound, const BSPHERE& sphere, const FVEC3& motion,
+                        SphereSweep& sweep, _HITINFO& result, uint32_t objectFlags);
+    void CollectSweepCandidates(CEnvInstance* zone);
+    void CollectSphereCandidates(CEnvInstance* zone, uint32_t walkFlags, bool shell);
+    int MoveSpheresSlide(CEnvInstance* startZone, BSPHERE* spheres, int count, const FVEC3& motion,
+                         uint32_t slideFlags, uint32_t objectFlags);
+    CEnvInstance* ViewZoneRoot() const;
+
+    _HITINFO m_castResult;
+    uint32_t m_portalCrossings = 0;
+    uint32_t m_zonedCasts = 0;
+    uint32_t m_listCasts = 0;
+    uint32_t m_collideCount = 0;
+    static int s_verticalZoneMode;
 };
 
 extern CEnvironment* g_pEnvironment;
+
+// A polygon callback for CEnvironment::CollideSphere that counts the polygons the sphere really
+// touches (plane and edge tests) in g_SphereTriangleCount; free-space tests clear it first.
+void SphereTriangleCountCallback(const FBSPPolygon& polygon, float nx, float ny, float nz, float d,
+                                 const BSPHERE& sphere);
+extern uint32_t g_SphereTriangleCount;
 
 // Reads the bytes as a level's ".FAS" file (for fuzzing): a scratch environment reads them from a
 // scratch file and sizes every pool; then one element of each pool is taken. Returns the

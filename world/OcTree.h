@@ -57,6 +57,9 @@ public:
     // Visits the leaves with instances that the frustum may see; LeafStraddles tells the
     // callback whether the leaf crosses a plane.
     void WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+    // Debug drawing: the leaves whose cube the current camera's frustum may see, as white box
+    // outlines; answers the leaves drawn (0 without a current camera).
+    int DrawCells();
     // Moves a ray start 0.1 along x and z off the 1600-unit cell edges measured from the root
     // centre; 1 when it moved the point.
     int NudgePointOffCellEdge(FVEC3& point) const;
@@ -83,6 +86,7 @@ public:
 private:
     void WalkSphereNode();
     void WalkFrustumNode(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+    int DrawCellsNode(const class CFrustum& frustum);
 
     static FVEC3 s_sphereCentre;
     static float s_sphereRadius;

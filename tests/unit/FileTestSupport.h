@@ -14,7 +14,10 @@
 #include "Core/Files.h"
 #include "Core/MemTrack.h"
 
+#include <sys/wait.h>
 #include <zlib.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -137,5 +140,19 @@ protected:
         OpenCatalog(0, name, 0, 0);
     }
 };
+
+// Runs a shell command and gives its standard output; code is its exit status (-1 when it did
+// not exit normally or could not start).
+inline std::string RunCommand(const std::string& command, int& code) {
+    std::string out;
+    code = -1;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+    const int status = pclose(pipe);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
 
 }  // namespace filetest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "QueryTestSupport.h"
 #include "WorldTestSupport.h"
 
 #include "Core/ByteStream.h"
@@ -10,6 +11,8 @@
 #include "Core/MemBuffers.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "render/Frustum.h"
+#include "render/RenderCamera.h"
 #include "world/OcTree.h"
 #include "world/Zone.h"
 
@@ -140,18 +143,7 @@ bool ShareAFace(const COcTree* a, const COcTree* b) {
     return moved == 1;
 }
 
-struct ReportLog {
-    std::vector<std::string> lines;
-    static void Sink(const char* line, void* user) { static_cast<ReportLog*>(user)->lines.emplace_back(line); }
-    ReportLog() { SetDebugMessageSink(Sink, this); }
-    ~ReportLog() { SetDebugMessageSink(nullptr, nullptr); }
-    bool Has(const std::string& part) const {
-        for (const std::string& l : lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
+using ReportLog = queryworld::QueryReportLog;
 
 // ---- Walks ----
 
@@ -298,6 +290,21 @@ TEST(OcTreeWalkTest, NudgeMovesPointsOffCellEdgesOnXAndZ) {
         EXPECT_FLOAT_EQ(p.y, c.expected.y);
         EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
     }
+}
+
+TEST(OcTreeWalkTest, DrawCellsOutlinesTheLeavesTheCameraMaySee) {
+    UniformTree tree(1, 2.0f, FVEC3{});  // eight leaves of half size 1 around (+-1, +-1, +-1)
+    CRenderCamera::ClearCurrent();
+    EXPECT_EQ(tree.Root()->DrawCells(), 0);
+    CRenderCamera camera;
+    camera.MakeCurrent();
+    CFrustum& frustum = *camera.GetFrustum();
+    frustum.planeCount = 1;
+    frustum.planes[0].Set(FVEC3{1, 0, 0}, -2.0f);  // x >= 2: only the +x leaves' spheres reach it
+    EXPECT_EQ(tree.Root()->DrawCells(), 4);
+    frustum.planes[0].Set(FVEC3{1, 0, 0}, -5.0f);
+    EXPECT_EQ(tree.Root()->DrawCells(), 0);
+    CRenderCamera::ClearCurrent();
 }
 
 // ---- Loading ----

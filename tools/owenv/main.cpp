@@ -5,6 +5,7 @@
 //   owenv spl dump FILE              the surfaces as the game reads them
 //   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
+//   owenv oct | ray | sweep ...      octree files, rays and sweeps (OctCommands.cpp)
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -12,6 +13,7 @@
 #include "render/SurfaceProp.h"
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
+#include "tools/owenv/OctCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,9 @@ const char kUsage[] =
     "       owenv fas dump FILE\n"
     "       owenv spl build SRC -o OUT.spl | owenv spl dump FILE\n"
     "       owenv sdl build SRC -o OUT.sdl | owenv sdl dump FILE\n"
+    "       owenv oct build DIR NAME [-o OUT] | owenv oct write SRC -o OUT | owenv oct dump FILE [DIR NAME]\n"
+    "       owenv ray DIR NAME x0 y0 z0 x1 y1 z1 [--flags F] [--all]\n"
+    "       owenv sweep DIR NAME x y z r dx dy dz\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -253,6 +258,10 @@ int SdlDump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // World queries: octree files, rays and sweeps.
+    if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);

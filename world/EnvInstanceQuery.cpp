@@ -1,0 +1,306 @@
+// The first stages of the world queries, per instance: which instances (or nodes of hierarchical
+// instances) can take part in a ray cast, a sphere query or a sweep, and the per-object exact
+// steps the queries run on the candidates.
+#include "world/EnvInstance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core/AABBox.h"
+#include "Core/BSphere.h"
+#include "Core/Collision.h"
+#include "Core/DebugMessage.h"
+#include "world/AnimatedInstanceLink.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/RayCandidate.h"
+#include "world/WorldQuery.h"
+
+namespace envinstancequery {
+
+bool Hierarchical(const CEnvInstance* instance) {
+    return instance->object != nullptr && instance->object->objectType == OTYPE_TRANSFORMANIM;
+}
+
+// Per-node tests need the animated instance's node matrices; without them a hierarchical object
+// is tested whole.
+bool PerNode(const CEnvInstance* instance) { return Hierarchical(instance) && AnimatedInstanceLink().IsInstalled(); }
+
+bool QueryNode(const CEnvObject* node) {
+    return (node->geometryKind == GEOM_MESH || node->geometryKind == GEOM_MESH3) &&
+           (node->objectFlags & OBJF_CONNECTOR) == 0;
+}
+
+const BoundRecord& WholeBounds(const CEnvInstance* instance) {
+    if (Hierarchical(instance)) {
+        const BoundRecord* current = AnimatedInstanceLink().GetCurrentBounds(instance);
+        if (current != nullptr) return *current;
+    }
+    return instance->object->GetBounds();
+}
+
+uint32_t CollisionMask() { return g_pEnvironment != nullptr ? g_pEnvironment->GetCollisionMask() : 0; }
+
+// Squared distance from the point to the line through start and end (|end - start| > 0).
+float LineDistanceSq(const FVEC3& point, const FVEC3& start, const FVEC3& end) {
+    const FVEC3 d = Vec3Sub(end, start);
+    const FVEC3 v = Vec3Sub(point, start);
+    const float along = Vec3Dot(v, d);
+    return Vec3LengthSq(v) - along * along / Vec3LengthSq(d);
+}
+
+bool BoxTouchesSphere(const BoundRecord& box, const FVEC3& centre, float radius) {
+    return centre.x >= box.minimum.x - radius && centre.x <= box.maximum.x + radius &&
+           centre.y >= box.minimum.y - radius && centre.y <= box.maximum.y + radius &&
+           centre.z >= box.minimum.z - radius && centre.z <= box.maximum.z + radius;
+}
+
+// The candidate's sphere stage: the node box (or sphere, within the limit) against the local sphere.
+bool SphereStageAccepts(const BoundRecord& bounds, const FVEC3& localCentre, float radius, bool shell,
+                        float limit) {
+    if (!shell) return BoxTouchesSphere(bounds, localCentre, radius);
+    const float d2 = Vec3LengthSq(Vec3Sub(localCentre, bounds.sphere.centre));
+    const float reach = radius + bounds.sphere.radius;
+    const float inner = limit - bounds.sphere.radius;
+    return d2 <= reach * reach && inner > 0.0f && d2 < inner * inner;
+}
+
+int GatherSphere(CEnvInstance* instance, int nodeMode, bool shell) {
+    CWorldQuery* query = CWorldQuery::Active();
+    if (query == nullptr || instance->object == nullptr) return 0;
+    FVEC3 local;
+    instance->inverseMatrix.TransformPoint(query->sphere.centre, local);
+    const float radius = query->sphere.radius;
+    if (!SphereStageAccepts(WholeBounds(instance), local, radius, shell, query->limitRadius)) return 0;
+    int added = 0;
+    if (PerNode(instance) && (instance->object->objectFlags & OBJF_NODECOLLISION) != 0 && nodeMode == 1) {
+        for (CEnvObject* node = instance->object; node != nullptr; node = node->nextNode) {
+            if (!QueryNode(node)) continue;
+            const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(instance, node);
+            if (inverse == nullptr) continue;
+            FVEC3 nodeCentre;
+            inverse->TransformPoint(query->sphere.centre, nodeCentre);
+            if (!SphereStageAccepts(node->nodeBounds, nodeCentre, radius, shell, query->limitRadius)) continue;
+            SphereCandidate* candidate = query->AddSphere();
+            if (candidate == nullptr) return 0;
+            *candidate = SphereCandidate{instance, node, {}, BSPHERE{nodeCentre, radius}, FVEC3{}};
+            ++added;
+        }
+        return added;
+    }
+    SphereCandidate* candidate = query->AddSphere();
+    if (candidate == nullptr) return 0;
+    *candidate = SphereCandidate{instance, instance->object, {}, BSPHERE{local, radius}, FVEC3{}};
+    return 1;
+}
+
+// Collision kinds whose reports were made ("once per object"); a small ring is enough to keep a
+// bad object from filling the log every frame.
+const CEnvObject* s_reportedKinds[64] = {};
+unsigned s_reportedNext = 0;
+
+void ReportUnknownKind(const CEnvObject* node) {
+    for (const CEnvObject* seen : s_reportedKinds) {
+        if (seen == node) return;
+    }
+    s_reportedKinds[s_reportedNext++ % 64] = node;
+    DebugMessage("Unknown or unsupported solid collision type\n");
+}
+
+}  // namespace envinstancequery
+
+int CEnvInstance::TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuery& query, int boxMode,
+                                uint32_t queryFlags) {
+    if (object == nullptr || (flags & INSTF_HIDDEN) != 0) return 0;
+    if ((flags & INSTF_DISABLED) != 0 && (flags & INSTF_RAYWHENDISABLED) == 0) return 0;
+    if ((flags & INSTF_RUNTIME) != 0 && (queryFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
+    if ((flags & INSTF_RUNTIME) != 0 && (queryFlags & QUERYF_SKIPMARKED) != 0 &&
+        (stateFlags & INSTS_SKIPRAY40000) != 0) {
+        return 0;
+    }
+    if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
+    FVEC3 localStart, localEnd;
+    inverseMatrix.TransformPoint(start, localStart);
+    inverseMatrix.TransformPoint(end, localEnd);
+    const BoundRecord& bounds = envinstancequery::WholeBounds(this);
+    const bool hasLength = Vec3LengthSq(Vec3Sub(localEnd, localStart)) > 0.0f;
+    if (hasLength) {
+        const float r = bounds.sphere.radius;
+        if (envinstancequery::LineDistanceSq(bounds.sphere.centre, localStart, localEnd) > r * r + 100.0f) return 0;
+    }
+    RayCandidate candidate;
+    if (!RayBoxClip(bounds, localStart, localEnd, candidate, boxMode)) return 0;
+    if (!envinstancequery::PerNode(this)) {
+        candidate.instance = this;
+        candidate.object = object;
+        candidate.localStart = localStart;
+        candidate.localEnd = localEnd;
+        return query.AddRay(candidate) ? 1 : 0;
+    }
+    int added = 0;
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (!envinstancequery::QueryNode(node)) continue;
+        const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(this, node);
+        if (inverse == nullptr) continue;
+        FVEC3 nodeStart, nodeEnd;
+        inverse->TransformPoint(start, nodeStart);
+        inverse->TransformPoint(end, nodeEnd);
+        const BSPHERE& sphere = node->nodeBounds.sphere;
+        if (hasLength && Vec3LengthSq(Vec3Sub(nodeEnd, nodeStart)) > 0.0f &&
+            envinstancequery::LineDistanceSq(sphere.centre, nodeStart, nodeEnd) > sphere.radius * sphere.radius) {
+            continue;
+        }
+        RayCandidate nodeCandidate;
+        if (!RayBoxClip(node->nodeBounds, nodeStart, nodeEnd, nodeCandidate, boxMode)) continue;
+        nodeCandidate.instance = this;
+        nodeCandidate.object = node;
+        nodeCandidate.localStart = nodeStart;
+        nodeCandidate.localEnd = nodeEnd;
+        if (!query.AddRay(nodeCandidate)) break;
+        ++added;
+    }
+    return added;
+}
+
+int CEnvInstance::GatherBoxCandidate(int nodeMode) { return envinstancequery::GatherSphere(this, nodeMode, false); }
+
+int CEnvInstance::GatherSphereCandidate(int nodeMode) { return envinstancequery::GatherSphere(this, nodeMode, true); }
+
+int CEnvInstance::GatherSweepCandidate() {
+    CWorldQuery* query = CWorldQuery::Active();
+    if (query == nullptr || object == nullptr) return 0;
+    if ((flags & (INSTF_DISABLED | INSTF_NOCOLLIDE)) != 0) return 0;
+    if ((flags & INSTF_RUNTIME) != 0 && (query->objectFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
+    if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
+    auto test = [&](const CEnvObject* node, const _MATRIX& inverse, SphereCandidate& out) {
+        FVEC3 localStart, localMotion;
+        inverse.TransformPoint(query->sphere.centre, localStart);
+        inverse.TransformNormal(query->motion, localMotion);
+        const float radius = scale.x != 0.0f ? query->sphere.radius / scale.x : query->sphere.radius;
+        const FVEC3 localEnd = Vec3Add(localStart, localMotion);
+        const FVEC3 lo{std::min(localStart.x, localEnd.x) - radius, std::min(localStart.y, localEnd.y) - radius,
+                       std::min(localStart.z, localEnd.z) - radius};
+        const FVEC3 hi{std::max(localStart.x, localEnd.x) + radius, std::max(localStart.y, localEnd.y) + radius,
+                       std::max(localStart.z, localEnd.z) + radius};
+        const int32_t kind = node->collisionKind;
+        if (kind < COLLIDE_SWEEPBOX || kind > COLLIDE_TREE) return false;
+        const BoundRecord& bounds = node == object && !envinstancequery::PerNode(this)
+                                        ? envinstancequery::WholeBounds(this)
+                                        : node->GetCollisionBounds();
+        const BSPHERE& s = bounds.sphere;
+        if (kind == COLLIDE_SPHERE) {
+            // The swept box's own sphere against the object's sphere.
+            const FVEC3 mid = Vec3Scale(Vec3Add(lo, hi), 0.5f);
+            const float reach = Vec3Length(Vec3Sub(hi, mid)) + s.radius;
+            if (Vec3LengthSq(Vec3Sub(mid, s.centre)) > reach * reach) return false;
+        } else {
+            // The swept box against the object's sphere: nearest point of the box to the centre.
+            const FVEC3 nearest{std::clamp(s.centre.x, lo.x, hi.x), std::clamp(s.centre.y, lo.y, hi.y),
+                                std::clamp(s.centre.z, lo.z, hi.z)};
+            if (Vec3LengthSq(Vec3Sub(nearest, s.centre)) > s.radius * s.radius) return false;
+        }
+        out.localSphere = BSPHERE{localStart, radius};
+        out.localMotion = localMotion;
+        return true;
+    };
+    if (envinstancequery::PerNode(this) && (object->objectFlags & OBJF_NODECOLLISION) != 0) {
+        int added = 0;
+        for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+            if (!envinstancequery::QueryNode(node)) continue;
+            const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(this, node);
+            SphereCandidate found{this, node, {}, {}, {}};
+            if (inverse == nullptr || !test(node, *inverse, found)) continue;
+            SphereCandidate* candidate = query->AddSphere();
+            if (candidate == nullptr) return 0;
+            *candidate = found;
+            ++added;
+        }
+        return added;
+    }
+    SphereCandidate found{this, object, {}, {}, {}};
+    if (!test(object, inverseMatrix, found)) return 0;
+    SphereCandidate* candidate = query->AddSphere();
+    if (candidate == nullptr) return 0;
+    *candidate = found;
+    return 1;
+}
+
+int CEnvInstance::BoxSurfaceQuery(const AABBOX& box, int32_t wantedGroup, int* mixed) {
+    if (object == nullptr) return 0;
+    BSPHERE sphere;
+    worldMatrix.TransformPoint(object->objectBounds.sphere.centre, sphere.centre);
+    sphere.radius = object->objectBounds.sphere.radius;
+    if (!box.TouchesSphere(sphere)) return 0;
+    if (!envinstancequery::PerNode(this)) {
+        return object->geometryKind == GEOM_MESH ? object->BoxSurfaceQuery(box, inverseMatrix, wantedGroup, mixed) : 0;
+    }
+    Invalidate();
+    EvaluateSkeleton(0);
+    int answer = 0;
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_MESH) continue;
+        const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(this, node);
+        answer |= node->BoxSurfaceQuery(box, inverse != nullptr ? *inverse : inverseMatrix, wantedGroup, mixed);
+    }
+    return answer;
+}
+
+int CEnvInstance::BoxTouches(const AABBOX& box, uint32_t requiredFlags) {
+    CEnvInstance* root = this;
+    while (root != nullptr && !root->IsStaticRoot()) root = root->parent;
+    if (root == nullptr || (root->flags & requiredFlags) != requiredFlags || object == nullptr) return 0;
+    BSPHERE sphere;
+    worldMatrix.TransformPoint(object->objectBounds.sphere.centre, sphere.centre);
+    sphere.radius = object->objectBounds.sphere.radius;
+    if (!box.TouchesSphere(sphere)) return 0;
+    if (!envinstancequery::PerNode(this)) return object->BoxTouchesTree(box, inverseMatrix);
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_MESH) continue;
+        const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(this, node);
+        if (node->BoxTouchesTree(box, inverse != nullptr ? *inverse : inverseMatrix)) return 1;
+    }
+    return 0;
+}
+
+int CEnvInstance::SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const {
+    if (node == nullptr || node->collisionTree == nullptr) return 0;
+    // A yes/no question: the running query's polygon callback is not called for it.
+    const FBSPSphereCallback installed = FBSPGetSphereCallback();
+    FBSPSetSphereCallback(nullptr);
+    int hit = 0;
+    FBSPSphereQuery(node->collisionTree, sphere, &hit, ignoreMask);
+    FBSPSetSphereCallback(installed);
+    return hit;
+}
+
+int CEnvInstance::CollideObject(SphereSweep& sweep, const CEnvObject* node, uint32_t mode) {
+    if (node == nullptr) return 0;
+    switch (node->collisionKind) {
+    case COLLIDE_TREE:
+        if (node->collisionTree == nullptr) return 0;
+        FBSPSweepQuery(node->collisionTree, sweep, mode);
+        return sweep.hit;
+    case COLLIDE_BOX: {
+        const BoundRecord& bounds = node->GetCollisionBounds();
+        return SweepBox(sweep, AABBOX(bounds.minimum, bounds.maximum), 1);
+    }
+    case COLLIDE_SPHERE:
+        return SweepSphere(node->GetCollisionBounds().sphere, sweep, 1);
+    default:
+        envinstancequery::ReportUnknownKind(node);
+        return 0;
+    }
+}
+
+FBSPPolygon CEnvInstance::SegmentQuery(const RayCandidate& candidate, FVEC3& point, FPLANE& plane, float& fraction,
+                                       uint32_t ignoreMask) const {
+    const CEnvObject* node = candidate.object;
+    if (node == nullptr || node->collisionTree == nullptr) return FBSPPolygon();
+    const FBSPPolygon polygon = FBSPSegmentQuery(node->collisionTree, candidate.localStart, candidate.localEnd, ignoreMask);
+    if (!polygon) return polygon;
+    const FBSPSegmentHit& hit = FBSPLastSegmentHit();
+    point = hit.point;
+    plane = hit.plane;
+    fraction = hit.t;
+    return polygon;
+}
