@@ -1,0 +1,6 @@
+// The HUD message strip.
+#pragma once
+
+#include "shell/gui/GUITextCtrl.h"
+
+class CHUDMessageCtrl : public CGUITextCtrl {};
