@@ -26,6 +26,7 @@ while IFS= read -r -d '' file; do
       case "$lower" in *.bmp) seed bmp "$base" '\x00' "$file" ;; esac ;;
     *.vso) seed shader "$base" '\x02' "$file" ;;
     *.pso) seed shader "$base" '\x03' "$file" ;;
+    *.key) seed keyfile "$base" '' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
   esac
 done < <(find "$data" -type f -size -256k -print0)
