@@ -1,7 +1,17 @@
-// The mouse options' toggle for pointer acceleration.
-// Its own behaviour is not written yet: it behaves as a standard toggle.
+// The mouse options' toggle for pointer acceleration, kept as "MouseAccel".
 #pragma once
 
-#include "shell/gui/GUIToggleCtrl.h"
+#include <cstdint>
 
-class CMouseAccelToggleCtrl : public CGUIToggleCtrl {};
+#include "shell/screens/OptionToggleCtrl.h"
+
+class CMouseAccelToggleCtrl : public COptionToggleCtrl {
+public:
+    static constexpr uint32_t kCaptionId = 0xEE95B842u;
+
+    CMouseAccelToggleCtrl() : COptionToggleCtrl(kCaptionId) {}
+
+protected:
+    int ReadSetting() const override;
+    void WriteSetting(uint8_t value) override;
+};

@@ -1,7 +1,17 @@
-// The mouse options' toggle that inverts the vertical look.
-// Its own behaviour is not written yet: it behaves as a standard toggle.
+// The mouse options' toggle that inverts the vertical look, kept as "MouseInvert".
 #pragma once
 
-#include "shell/gui/GUIToggleCtrl.h"
+#include <cstdint>
 
-class CMouseInvertToggleCtrl : public CGUIToggleCtrl {};
+#include "shell/screens/OptionToggleCtrl.h"
+
+class CMouseInvertToggleCtrl : public COptionToggleCtrl {
+public:
+    static constexpr uint32_t kCaptionId = 0x295C5013u;
+
+    CMouseInvertToggleCtrl() : COptionToggleCtrl(kCaptionId) {}
+
+protected:
+    int ReadSetting() const override;
+    void WriteSetting(uint8_t value) override;
+};
