@@ -15,6 +15,7 @@
 #include "shell/screens/CheatToggleCtrlD.h"
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/CompassCtrl.h"
+#include "shell/screens/ControllerOptionsScreen.h"
 #include "shell/screens/DetectionToggleCtrl.h"
 #include "shell/screens/DistractionListCtrl.h"
 #include "shell/screens/GUIZoomCtrl.h"
@@ -31,9 +32,11 @@
 #include "shell/screens/HUDTimerPanelCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/KeyConfigListCtrl.h"
+#include "shell/screens/KeyConfigScreen.h"
 #include "shell/screens/MapCtrl.h"
 #include "shell/screens/MouseAccelToggleCtrl.h"
 #include "shell/screens/MouseInvertToggleCtrl.h"
+#include "shell/screens/MouseOptionsScreen.h"
 #include "shell/screens/NotebookPageListCtrl.h"
 #include "shell/screens/ObjectiveArrowCtrl.h"
 #include "shell/screens/PageTurnCtrl.h"
@@ -43,6 +46,7 @@
 #include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/SliderFillCtrl.h"
 #include "shell/screens/SliderKnobCtrl.h"
+#include "shell/screens/SoundOptionsScreen.h"
 #include "shell/screens/SpritePairCtrl.h"
 #include "shell/screens/StageListCtrl.h"
 #include "shell/screens/TargetArrowCtrl.h"
@@ -201,6 +205,17 @@ CGUIBaseCtrl* CreateCtrlCallback(int32_t /*type*/, uint32_t id) {
         if (CGUIBaseCtrl* control = MakeFromRow(*row, "screens", "CreateCtrlCallback")) return control;
     }
     return CreateCtrlCallbackPC(id);
+}
+
+CGUIScreen* CreateScreenCallbackPC(uint32_t id) {
+    MEM_OWNER("screensPC", "CreateScreenCallbackPC");
+    switch (id) {
+    case 0xAEB3C1B5u: return new (std::nothrow) CSoundOptionsScreen;
+    case 0x0DE6C6F9u: return new (std::nothrow) CMouseOptionsScreen;
+    case 0xA56EDA53u: return new (std::nothrow) CControllerOptionsScreen;
+    case 0xE2D63675u: return new (std::nothrow) CKeyConfigScreen;
+    default: return nullptr;
+    }
 }
 
 CGUIBaseCtrl* CreateCtrlCallbackPC(uint32_t id) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CGUIBaseCtrl;
+class CGUIScreen;
 class CGUIZoomCtrl;
 class CHUDMessageCtrl;
 class CHUDTimerCtrl;
@@ -18,6 +19,9 @@ class CProgressBarCtrl;
 CGUIBaseCtrl* CreateCtrlCallback(int32_t type, uint32_t id);
 // The PC option screens' controls; null for any other id and for a failed allocation.
 CGUIBaseCtrl* CreateCtrlCallbackPC(uint32_t id);
+// The PC option screens (sound, mouse, controller, keys); null for any other id, upon which the
+// GUI makes a standard screen.
+CGUIScreen* CreateScreenCallbackPC(uint32_t id);
 
 // The published controls: set when the factory makes one (null when its allocation failed),
 // cleared by the GUI's shut-down after the controls themselves are gone.

@@ -24,3 +24,8 @@ void COptionToggleCtrl::UpdateCaption() {
     auto* caption = dynamic_cast<CGUITextCtrl*>(FindChild(m_captionId));
     if (caption) caption->SetStringId(GetValue() == 1 ? kOnString : kOffString);
 }
+
+void COptionToggleCtrl::ShowValue(uint8_t value) {
+    SetValue(value);
+    UpdateCaption();
+}

@@ -16,6 +16,8 @@ public:
     int OnEvent(int32_t eventId, CGUIObject* sender) override;
 
     uint32_t GetCaptionId() const { return m_captionId; }
+    // Shows a value (and its caption) without writing the setting.
+    void ShowValue(uint8_t value);
 
 protected:
     // 1 when the setting shows as On.

@@ -30,6 +30,10 @@
 #include "shell/screens/CheatToggleCtrlD.h"
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/CompassCtrl.h"
+#include "shell/screens/ControllerOptionsScreen.h"
+#include "shell/screens/KeyConfigScreen.h"
+#include "shell/screens/MouseOptionsScreen.h"
+#include "shell/screens/SoundOptionsScreen.h"
 #include "shell/screens/DetectionToggleCtrl.h"
 #include "shell/screens/DistractionListCtrl.h"
 #include "shell/screens/GUIZoomCtrl.h"
@@ -180,6 +184,19 @@ TEST(GameControlFactory, PCIdsPassThroughTheGameHookAndUnknownIdsGetTheStandardC
     EXPECT_EQ(std::type_index(typeid(*list)), std::type_index(typeid(CGUIListCtrl)));
     EXPECT_EQ(std::type_index(typeid(*picture)), std::type_index(typeid(CGUIPictureCtrl)));
     EXPECT_EQ(std::type_index(typeid(*compass)), std::type_index(typeid(CCompassCtrl)));
+
+    const std::pair<uint32_t, std::type_index> screens[] = {
+        {0xAEB3C1B5u, typeid(CSoundOptionsScreen)},
+        {0x0DE6C6F9u, typeid(CMouseOptionsScreen)},
+        {0xA56EDA53u, typeid(CControllerOptionsScreen)},
+        {0xE2D63675u, typeid(CKeyConfigScreen)},
+    };
+    for (const auto& [id, type] : screens) {
+        std::unique_ptr<CGUIScreen> screen(CreateScreenCallbackPC(id));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*screen)), type) << std::hex << id;
+    }
+    EXPECT_EQ(CreateScreenCallbackPC(0x5FA8E286u), nullptr);
 }
 
 // ---- Option toggles ----

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Core/Input.h"
@@ -13,7 +15,15 @@
 #include "platform/window/Window.h"
 #include "player/ControlMapper.h"
 #include "player/LocalPlayer.h"
+#include "FileTestSupport.h"
+#include "media/sound/Sound.h"
+#include "shell/gui/GUIButtonCtrl.h"
+#include "shell/gui/GUISliderCtrl.h"
 #include "shell/gui/GUITextCtrl.h"
+#include "shell/screens/ControllerOptionsScreen.h"
+#include "shell/screens/KeyConfigScreen.h"
+#include "shell/screens/MouseOptionsScreen.h"
+#include "shell/screens/SoundOptionsScreen.h"
 #include "shell/screens/GameSettings.h"
 #include "shell/screens/KeyConfigListCtrl.h"
 #include "shell/screens/MouseAccelToggleCtrl.h"
@@ -247,6 +257,137 @@ TEST_F(KeyConfigListTest, AScriptedCaptureBindsAKeyAndEscCancels) {
     InputShutdown();
     plat::input::ScriptReset();
     g_Input = InputState{};
+}
+
+// ---- Option screens ----
+
+template <typename T>
+T* AddTo(CGUIScreen& screen, uint32_t id) {
+    auto* control = new T;
+    control->SetId(id);
+    screen.AddCtrl(control);
+    return control;
+}
+
+void Step(CGUIBaseCtrl& control, int32_t action) {
+    CGUIEvent record;
+    record.inputCode = GUI_INPUT_RIGHT;
+    record.action = action;
+    record.owner = &control;
+    control.ProcessEvent(&record);
+}
+
+TEST_F(OptionSettingsTest, StoredVolumesAndSensitivitiesAreClampedAsTheScreensReadThem) {
+    struct Case {
+        const char* stored;
+        float volume;
+        float sensitivitySlider;
+    };
+    const Case cases[] = {
+        {"1.50", 1.0f, 200.0f}, {"-0.2", 0.0f, 200.0f}, {"0.35", 0.35f, 200.0f},
+        {"50", 1.0f, 200.0f}, {"400", 1.0f, 0.0f},   {"250", 1.0f, 50.0f},
+        {"abc", 0.75f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        StoreText("SoundVol", c.stored);
+        StoreText("MouseHSens", c.stored);
+        CSoundOptionsScreen sound;
+        AddTo<CGUISliderCtrl>(sound, CSoundOptionsScreen::kSoundSliderId);
+        CSoundManager manager;   // 0.75 until the store says otherwise
+        CSoundManager* saved = g_pSoundManager;
+        g_pSoundManager = &manager;
+        sound.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+        g_pSoundManager = saved;
+        EXPECT_FLOAT_EQ(sound.GetSoundVolume(), c.volume) << c.stored;
+        auto* slider = static_cast<CGUISliderCtrl*>(sound.FindCtrl(CSoundOptionsScreen::kSoundSliderId));
+        EXPECT_FLOAT_EQ(slider->GetValue(), c.volume) << c.stored;
+        EXPECT_EQ(slider->GetMaximum(), 1.0f);
+
+        g_localPlayers[0] = CLocalPlayer{};
+        CMouseOptionsScreen mouse;
+        mouse.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+        EXPECT_FLOAT_EQ(mouse.GetHorizontalValue(), c.sensitivitySlider) << c.stored;
+    }
+}
+
+TEST_F(OptionSettingsTest, ASliderChangeSetsTheVolumeAndWritesItInTheCLocale) {
+    CSoundManager manager;
+    CSoundManager* saved = g_pSoundManager;
+    g_pSoundManager = &manager;
+    CSoundOptionsScreen screen;
+    auto* music = AddTo<CGUISliderCtrl>(screen, CSoundOptionsScreen::kMusicSliderId);
+    StoreText("MusicVol", "0.60");
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    Step(*music, GUI_ACTION_INCREMENT);
+    std::setlocale(LC_NUMERIC, "C");
+    g_pSoundManager = saved;
+    EXPECT_NEAR(manager.GetMusicVolume(), 0.7f, 1e-5f);
+    EXPECT_EQ(StoredText("MusicVol"), "0.70") << (german ? "comma locale" : "no comma locale installed");
+}
+
+TEST_F(OptionSettingsTest, MouseDefaultsLeaveTheStoreUntilAControlChanges) {
+    g_localPlayers[0] = CLocalPlayer{};
+    g_localPlayers[0].mouseInvert = 1;
+    CMouseOptionsScreen screen;
+    auto* horizontal = AddTo<CGUISliderCtrl>(screen, CMouseOptionsScreen::kHorizontalSliderId);
+    auto* accel = AddTo<CMouseAccelToggleCtrl>(screen, CMouseOptionsScreen::kAccelToggleId);
+    auto* invert = AddTo<CMouseInvertToggleCtrl>(screen, CMouseOptionsScreen::kInvertToggleId);
+    auto* defaults = AddTo<CGUIButtonCtrl>(screen, CMouseOptionsScreen::kDefaultsButtonId);
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_FALSE(accel->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(screen.OnEvent(GUI_EVENT_ACTION, defaults), 1);
+    EXPECT_EQ(g_localPlayers[0].mouseHorizontalSensitivity, 200.0f);
+    EXPECT_EQ(g_localPlayers[0].mouseInvert, 0);
+    EXPECT_EQ(g_localPlayers[0].mouseAcceleration, 1);
+    EXPECT_EQ(invert->GetValue(), 0);
+    EXPECT_EQ(accel->GetValue(), 1);
+    EXPECT_FALSE(plat::RegKeyExists(plat::RegRoot::LocalMachine, CGameSettings::kKeyPath));
+
+    Step(*horizontal, GUI_ACTION_DECREMENT);   // 100 -> 90: sensitivity 210
+    EXPECT_EQ(g_localPlayers[0].mouseHorizontalSensitivity, 210.0f);
+    EXPECT_EQ(StoredText("MouseHSens"), "210.00");
+    g_localPlayers[0] = CLocalPlayer{};
+}
+
+TEST_F(OptionSettingsTest, TheControllerChoiceSetsOneOfTheTwoBits) {
+    g_localPlayers[0] = CLocalPlayer{};
+    CControllerOptionsScreen screen;
+    auto* toggle = AddTo<CGUIToggleCtrl>(screen, CControllerOptionsScreen::kToggleId);
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(toggle->GetValue(), 0);
+    Step(*toggle, GUI_ACTION_INCREMENT);
+    EXPECT_EQ(g_localPlayers[0].controllerFlags, CONTROLLER_PAD);
+    uint32_t stored = 0;
+    EXPECT_TRUE(CGameSettings::ReadDword("Controller", stored));
+    EXPECT_EQ(stored, 2u);
+    Step(*toggle, GUI_ACTION_DECREMENT);
+    EXPECT_EQ(g_localPlayers[0].controllerFlags, CONTROLLER_KEYBOARD_MOUSE);
+    EXPECT_TRUE(CGameSettings::ReadDword("Controller", stored));
+    EXPECT_EQ(stored, 1u);
+    g_localPlayers[0] = CLocalPlayer{};
+}
+
+TEST_F(KeyConfigListTest, RestoreDefaultsReadsTheDefaultFileAndKeepsAValidSelection) {
+    std::filesystem::current_path(root_);
+    { std::ofstream("default.key", std::ios::binary) << "FIRE,0=KEY_A\r\nFIRE,2=MOUSE_BUTTON_0\r\nACTION,0=KEY_E\r\n"; }
+    mapper.SetBinding(0, 0, 36, Key(20));   // BIKE_DUCK: gone after the restore
+    CKeyConfigScreen screen;
+    auto* keys = AddTo<CKeyConfigListCtrl>(screen, CKeyConfigScreen::kListId);
+    auto* defaults = AddTo<CGUIButtonCtrl>(screen, CKeyConfigScreen::kDefaultsButtonId);
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    screen.OnEvent(GUI_EVENT_RIGHT, nullptr);
+    EXPECT_EQ(screen.GetPage(), 1);
+    keys->Select(3);
+    EXPECT_EQ(screen.OnEvent(GUI_EVENT_ACTION, defaults), 1);
+    EXPECT_EQ(Slot(0, 0), Key(30));
+    EXPECT_EQ(Slot(0, 2), Mouse(0));
+    EXPECT_EQ(Slot(36, 0), kBindingUnbound);
+    EXPECT_EQ(keys->GetSelection(), 3);
+    screen.OnEvent(GUI_EVENT_LEFT, nullptr);
+    screen.OnEvent(GUI_EVENT_LEFT, nullptr);
+    EXPECT_EQ(screen.GetPage(), 2);
+    EXPECT_EQ(keys->GetPage(), 2);
 }
 
 }  // namespace
