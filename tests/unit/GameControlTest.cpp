@@ -245,14 +245,7 @@ protected:
         return toggle;
     }
 
-    // The player steps the toggle with its arrows' actions.
-    static void Step(CGUIToggleCtrl& toggle, int32_t action) {
-        CGUIEvent record;
-        record.inputCode = GUI_INPUT_RIGHT;
-        record.action = action;
-        record.owner = &toggle;
-        toggle.ProcessEvent(&record);
-    }
+    static void Step(CGUIToggleCtrl& toggle, int32_t action) { guitest::StepValue(toggle, action); }
 
     static uint32_t Caption(const COptionToggleCtrl& toggle) {
         auto* caption = static_cast<CGUITextCtrl*>(toggle.FindChild(toggle.GetCaptionId()));

@@ -3,16 +3,14 @@
 // file pairs of the game pads, the display texts and their localised formats.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "Core/ByteStream.h"
 #include "Core/Locale.h"
 #include "FileTestSupport.h"
+#include "SetupTestSupport.h"
 #include "player/ControlMapper.h"
 #include "player/KeyFile.h"
 #include "player/SaveLoadPrompt.h"
@@ -211,38 +209,14 @@ TEST_F(KeyFileTest, ThePadsChooseTheirFilePairs) {
     }
 }
 
-// A locale file with the display formats (the binding texts are looked up by their ids).
-void WriteFormats(const std::string& path, const std::vector<std::pair<uint32_t, std::u16string>>& strings) {
-    ByteWriter out;
-    out.Bytes("SLOC", 4);
-    out.U32(1);
-    out.U32(1);
-    out.U32(static_cast<uint32_t>(strings.size()));
-    out.Bytes("LANG", 4);
-    out.U32(0);
-    out.CString("English");
-    out.Bytes("LEND", 4);
-    out.Bytes("STRN", 4);
-    for (const auto& s : strings) {
-        out.U32(s.first);
-        out.U32(0);
-        out.U16('x');
-        out.U16(0);
-        for (char16_t c : s.second) out.U16(c);
-        out.U16(0);
-    }
-    out.Bytes("SEND", 4);
-    filetest::WriteBytes(path, out.Buffer());
-}
-
 TEST_F(KeyFileTest, DisplayTextsNumberAxesAndButtonsFromOne) {
     EXPECT_EQ(std::u16string(bindingDisplayText(MakeBinding(BINDING_JOY_AXIS, 5))), u"2");
     EXPECT_EQ(std::u16string(bindingDisplayText(MakeBinding(BINDING_JOY_BUTTON, 0))), u"1");
 
-    WriteFormats(root_ + "/Keys.loc", {{0x46400DEDu, u"Not Set"},
+    filetest::WriteBytes(root_ + "/Keys.loc", setuptest::LocFileImage({{0x46400DEDu, u"Not Set"},
                                        {0xD3AD8A9Bu, u"Axis %d"},
                                        {0xC460C084u, u"Button %s"},
-                                       {0xEBB0B866u, u"Mouse %d of %d"}});
+                                       {0xEBB0B866u, u"Mouse %d of %d"}}));
     CLocale locale;
     ASSERT_EQ(locale.SetLocaleFile("Keys.loc", 0), 1);
     g_pLocale = &locale;
@@ -265,15 +239,7 @@ TEST_F(KeyFileTest, OwkeyDumpsWhatTheGameReadsAndCheckFailsOnASkippedLine) {
     if (!std::filesystem::exists(owkey)) GTEST_SKIP() << "owkey is not built";
     WriteText(root_ + "/good.key", "FIRE,0=MOUSE_BUTTON_0\r\nWALK,2=JOY_AXIS_70000\r\n");
     WriteText(root_ + "/bad.key", "FIRE,0=MOUSE_BUTTON_0\r\nFIRE,7=KEY_A\r\n");
-    auto run = [](const std::string& command, int& status) {
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return output;
-        std::array<char, 512> chunk;
-        while (fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
-        status = pclose(pipe);
-        return output;
-    };
+    const auto run = ostest::RunCommand;
     int status = -1;
     const std::string dump = run(owkey + " dump " + root_ + "/good.key", status);
     EXPECT_EQ(status, 0);

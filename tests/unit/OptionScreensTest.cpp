@@ -10,6 +10,7 @@
 #include "Core/Input.h"
 #include "Core/RegistryKey.h"
 #include "GameStateTestSupport.h"
+#include "GuiTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/input/InputScripted.h"
 #include "platform/window/Window.h"
@@ -93,14 +94,7 @@ protected:
         g_localPlayers[0] = CLocalPlayer{};
         TempHomeTest::TearDown();
     }
-    template <typename T>
-    static void Change(T& toggle, int32_t action) {
-        CGUIEvent record;
-        record.inputCode = GUI_INPUT_RIGHT;
-        record.action = action;
-        record.owner = &toggle;
-        toggle.ProcessEvent(&record);
-    }
+    static void Change(CGUIObject& toggle, int32_t action) { guitest::StepValue(toggle, action); }
 };
 
 TEST_F(MouseToggleTest, RefreshReadsTheStoreAndChangesWriteIt) {
@@ -269,13 +263,7 @@ T* AddTo(CGUIScreen& screen, uint32_t id) {
     return control;
 }
 
-void Step(CGUIBaseCtrl& control, int32_t action) {
-    CGUIEvent record;
-    record.inputCode = GUI_INPUT_RIGHT;
-    record.action = action;
-    record.owner = &control;
-    control.ProcessEvent(&record);
-}
+void Step(CGUIBaseCtrl& control, int32_t action) { guitest::StepValue(control, action); }
 
 TEST_F(OptionSettingsTest, StoredVolumesAndSensitivitiesAreClampedAsTheScreensReadThem) {
     struct Case {

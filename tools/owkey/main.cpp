@@ -29,6 +29,10 @@ void Quiet(const char*, void*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) return Usage();
     const bool dump = std::strcmp(argv[1], "dump") == 0;
     if (!dump && std::strcmp(argv[1], "check") != 0) return Usage();
