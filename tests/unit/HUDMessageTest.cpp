@@ -234,3 +234,68 @@ TEST_F(HUDMessageTest, BoxFitsItsFrameToTheText) {
 }
 
 }  // namespace
+
+#include "shell/StageSequencer.h"
+#include "shell/screens/HUDClockCtrl.h"
+#include "shell/screens/HUDGaugeCtrl.h"
+
+namespace {
+
+using HUDGroupTest = HUDMessageTest;
+
+TEST_F(HUDGroupTest, ClockShowsTheRunTimeOnlyInATimedRun) {
+    CHUDClockCtrl clock;
+    Present(clock);
+    auto* text = new CGUITextCtrl;
+    Present(*text);
+    text->SetId(CHUDClockCtrl::kTextChildId);
+    text->SetMaxStringLength(16, GUI_STATE_NORMAL);
+    clock.AddSubCtrl(text);
+    const int32_t savedComplete = g_stageSequencer.IsCampaignComplete();
+    const int32_t savedTimed = g_stageSequencer.IsTimedMode();
+    g_stageSequencer.SetCampaignComplete(1);
+    g_stageSequencer.SetTimedMode(0);
+    clock.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    EXPECT_EQ(Narrow(text->GetText(GUI_STATE_NORMAL)), "");
+    g_stageSequencer.SetTimedMode(1);
+    g_stageSequencer.ResetStageTimer();   // the whole limit left
+    const uint32_t limit = g_stageSequencer.GetTimeLimit();
+    clock.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%02u:%02u", limit / 60, limit % 60);
+    EXPECT_EQ(Narrow(text->GetText(GUI_STATE_NORMAL)), expected);
+    g_stageSequencer.SetCampaignComplete(savedComplete);
+    g_stageSequencer.SetTimedMode(savedTimed);
+}
+
+TEST_F(HUDGroupTest, GaugeSlidesDownOverOneSecondOfRealTime) {
+    CHUDGaugeCtrl gauge;
+    Present(gauge);
+    gauge.SetPosition(10, 200);
+    auto* label = new CGUITextCtrl;
+    Present(*label);
+    label->SetMaxStringLength(8, GUI_STATE_NORMAL);
+    label->SetStateFont(&font, GUI_STATE_NORMAL);
+    label->SetStateAlignment(0x10, GUI_STATE_NORMAL);
+    label->CGUIBaseCtrl::SetWidth(80);
+    label->CGUIBaseCtrl::SetHeight(20);
+    label->SetText(u"gauge");
+    gauge.AddSubCtrl(label);
+    gauge.SetSlideChildren(label, nullptr);
+    clocks.game.SetRunning(0);   // the slide follows the real clock
+    gauge.StartSlide();
+    std::vector<int> tops;
+    for (int frame = 0; frame < 3; ++frame) {
+        clocks.Step(500);
+        renderer.log.clear();
+        gauge.Draw();
+        const auto lines = renderer.Lines("text Demo 'gauge'");
+        ASSERT_EQ(lines.size(), 1u);
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(lines[0].c_str(), "text Demo 'gauge' at %d,%d", &x, &y), 2);
+        tops.push_back(y - 18 - 10);   // the label rides 18 below the top; its line is 10 high
+    }
+    EXPECT_EQ(tops, (std::vector<int>{100, 200, 200}));
+}
+
+}  // namespace
