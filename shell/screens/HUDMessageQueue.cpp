@@ -1,10 +1,11 @@
 #include "shell/screens/HUDMessageQueue.h"
 
 uint32_t CHUDMessageQueue::AutomaticTime(const char16_t* text) {
-    uint32_t length = 0;
-    while (text[length] != 0 && length < 100000u) ++length;
+    uint64_t length = 0;
+    while (text[length] != 0) ++length;
     // (characters x 0.05 + 1.0) x 1000 ms, in whole numbers so that no rounding shortens it.
-    return length * 50u + 1000u;
+    const uint64_t ms = length * 50u + 1000u;
+    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 uint8_t CHUDMessageQueue::Add(const char16_t* text, uint32_t timeMs) {
