@@ -19,6 +19,7 @@ public:
     int32_t middleWords[kMiddleWords] = {};
     int32_t tailWords[kTailWords] = {};
     int32_t player = 0;                // whose soldiers the cursor walks
+    int32_t on = 0;                    // 1 while the monitor is switched on
 };
 
 // Exists while a level runs; null between levels.

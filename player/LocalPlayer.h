@@ -1,15 +1,92 @@
-// The local players as the game state sees them: the unit each controls, and the flag that makes
-// player 0 refresh its controls. Stands in for the player-control subsystem until that exists.
+// The local players as the game state sees them: the unit each controls, the flag that makes
+// player 0 refresh its controls, and the input share: controller flags, the state of each of the
+// 58 controls from the player's bindings, and rumble. Stands in for the rest of the
+// player-control subsystem (axes, mouse aim, unit control) until that exists.
 #pragma once
 
 #include <cstdint>
 
+#include "player/ControlMapper.h"
+
 class CHLO;
+
+// Bits of a control state word.
+enum ControlState : int32_t {
+    CONTROL_IDLE = 1,
+    CONTROL_PRESSED = 2,
+    CONTROL_HELD = 4,
+    CONTROL_RELEASED = 8,
+};
+
+// Bits of the controller flags.
+enum : int32_t {
+    CONTROLLER_KEYBOARD_MOUSE = 1,
+    CONTROLLER_PAD = 2,
+};
+
+// Control ids the input share treats specially.
+enum : int32_t {
+    CONTROL_PAUSE = 3,
+    CONTROL_MENU_UP = 37,
+    CONTROL_MENU_SELECT = 43,
+};
+
+// The GUI's answer whether the screen on top takes menu input; the front end installs it. Without
+// one no screen does.
+using MenuInputQuery = int (*)();
+void SetMenuInputQuery(MenuInputQuery query);
+int TopScreenTakesMenuInput();
+
+struct RumbleEffect {
+    int16_t motor1;
+    int16_t motor2;
+    uint32_t durationMs;
+    int32_t priority;
+    int32_t kind;
+    int16_t secondTimeMs;
+};
+constexpr int32_t kRumbleEffectCount = 18;
+extern const RumbleEffect kRumbleEffects[kRumbleEffectCount];
 
 class CLocalPlayer {
 public:
+    CLocalPlayer();
+
+    // Ready for a level: mouse invert and controller flags from the settings store, controls idle.
+    void Reset();
+    // Every control idle with press time 0; the input layer's key and mouse-button states cleared.
+    void ResetControls();
+    // Whether any binding of the control answers the mask (pressed, held or released).
+    int TestControl(int32_t control, int32_t mask) const;
+    // The control part of the frame's input stage: the pad bit follows the attached joysticks and
+    // each control's state word steps from its held test.
+    void UpdateControls();
+    // Plays a row of the rumble table with both motors scaled by the strength (0..1); effect -1 or
+    // one outside the table does nothing and answers 0.
+    int StartRumble(int32_t effect, float strength);
+
+    int32_t GetControlState(int32_t control) const {
+        return control >= 0 && control < static_cast<int32_t>(kControlCount) ? controlState[control] : CONTROL_IDLE;
+    }
+
     CHLO* controlledUnit = nullptr;
     int32_t refresh = 0;
+
+    int32_t active = 0;
+    int32_t controllerFlags = CONTROLLER_KEYBOARD_MOUSE;
+    int32_t controlState[kControlCount];
+    uint32_t pressTime[kControlCount];
+    int32_t mouseInvert = 0;
+    int32_t bindingSet = 0;
+    int32_t deviceIndex = -1;   // -1: no device, every control test is false
+    float mouseHorizontalSensitivity = 200.0f;
+    float mouseVerticalSensitivity = 200.0f;
+    int32_t mouseVerticalInvert = 0;
+    int32_t mouseAcceleration = 0;
+    int32_t keyboardMouseLive = 0;
+
+private:
+    int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;
 };
 
 constexpr int kMaxLocalPlayers = 4;

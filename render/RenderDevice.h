@@ -180,6 +180,9 @@ public:
     void SetScreenTransformEnabled(int on) { screenTransformEnabled = on != 0; }
     void SetScreenScale(float scale);
     void SetScreenAlpha(float alpha);
+    bool IsScreenTransformEnabled() const { return screenTransformEnabled; }
+    float GetScreenScale() const { return screenScale; }
+    float GetScreenAlpha() const { return screenAlpha; }
     void ApplyScreenTransform(void* vertices, uint32_t count);
     uint32_t GetScreenFlags() const { return screenFlags; }
 

@@ -119,6 +119,12 @@ public:
     // Starts the vehicle's 45-second (which 0) or 30-second (which 1) wreck effect for a time.
     virtual void StartWreckEffect(CHLO* /*vehicle*/, int /*which*/, float /*seconds*/) {}
 
+    // ---- Units the option toggles reach ----
+    // Every unit of the four side lists forgets its current target and its three remembered ones.
+    virtual void ClearSideUnitTargets() {}
+    // Asks a unit to take an action; 1 when it accepts.
+    virtual int RequestUnitAction(CHLO* /*unit*/, int32_t /*action*/) { return 0; }
+
     // ---- World environment ----
     // These answer from the current environment (none: no instances).
     virtual uint32_t GetInstanceId(const CEnvInstance* instance) const;

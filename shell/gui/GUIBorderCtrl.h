@@ -19,6 +19,10 @@ public:
     bool Load(ByteReader& reader, const CGUILoadContext& context) override;
 
     void SetStateMargins(int32_t state, float left, float right, float top, float bottom);
+    // 0 for a state that does not exist.
+    float GetStateBottomMargin(int32_t state) const {
+        return IsValidState(state) ? m_margins[state].bottom : 0.0f;
+    }
     // Texture fractions and minimum size from the margins and sprites; also enlarges the control
     // to the minimum.
     void Recompute();

@@ -32,6 +32,7 @@ while IFS= read -r -d '' file; do
     *.aed) seed anim "$base" '\x02' "$file" ;;
     *staterules.txt) seed rules "$base" '' "$file" ;;
     *.dyn) seed dyn "$base" '\x08' "$file" ;;
+    *.key) seed keyfile "$base" '' "$file" ;;
     pathlist.ini) seed pathlist "$base" '' "$file"; seed textscan "$base" '\x01\x01\x00' "$file" ;;
     *.sbk) seed soundbank "$base" '\x00' "$file" ;;
     *.sch)  # intensity 1, then the cache's length (4 bytes, little-endian) before the cache

@@ -317,6 +317,33 @@ TEST_F(GuiLayoutTest, PagedTextBlockIsReadForTheGamesKind) {
     EXPECT_EQ(pages->GetString(0, 0), 0x1234ABCDu);
 }
 
+TEST_F(GuiLayoutTest, IdFieldsGiveNamesThatHashToTheIdsTheGameLooksFor) {
+    const std::string text =
+        "gui 29\n"
+        "screen \"\" id=0xE2D63675 bitmap=\"\"\n"
+        "  control PICTURE id=0x80264F34 rect=0,0,10,10\n"
+        "  end\n"
+        "  control CUSTOM \"Go\" id=0x000133F3 kind=0x7E2FBD50 rect=0,0,10,10\n"
+        "  end\n"
+        "end\n";
+    owgui::Layout layout;
+    std::string error;
+    ASSERT_TRUE(owgui::ParseLayoutText(text, layout, error)) << error;
+    const owgui::Screen& screen = layout.screens.at(0);
+    EXPECT_EQ(CalcHashNoCase(screen.name.c_str()), 0xE2D63675u) << screen.name;
+    EXPECT_EQ(screen.kind, 0xE2D63675u);
+    const owgui::Control& compass = screen.controls.at(0);
+    EXPECT_EQ(CalcHash(compass.name.c_str()), 0x80264F34u) << compass.name;
+    EXPECT_EQ(compass.kind, 0x80264F34u);
+    EXPECT_EQ(screen.controls.at(1).kind, 0x7E2FBD50u);   // a kind the text gives stays
+
+    for (const char* bad : {"gui 29\nscreen \"Menu\" id=0x12345678 bitmap=\"\"\nend\n",
+                            "gui 11\nscreen \"\" id=0x12345678 bitmap=\"\" default=0\nend\n"}) {
+        owgui::Layout refused;
+        EXPECT_FALSE(owgui::ParseLayoutText(bad, refused, error)) << bad;
+    }
+}
+
 TEST_F(GuiLayoutTest, HandWrittenTextsBuildAndDumpBack) {
     const std::string oldest =
         "gui 3\n"
@@ -335,8 +362,8 @@ TEST_F(GuiLayoutTest, HandWrittenTextsBuildAndDumpBack) {
         "layout 0 0 800 600\n"
         "name \"Volume\" 5\n"
         "font \"Demo\"\n"
-        "screen \"Menu\" kind=0x00000000 mode=128 bitmap=\"\" default=\"Go\"\n"
-        "  control TEXT \"Go\" kind=0x00000000 flags=0x07C3 rect=8,8,100,12.5\n"
+        "screen \"Menu\" id=0x455E994E kind=0x00000000 mode=128 bitmap=\"\" default=\"Go\"\n"
+        "  control TEXT \"Go\" id=0x000133F3 kind=0x00000000 flags=0x07C3 rect=8,8,100,12.5\n"
         "    state flags=0x0001 angle=0 scale=100,100 colour=0x80FF0000\n"
         "    text font=\"Demo\" max=8 literal=\"Go \\\"on\\\"\" align=17 style=0\n"
         "  end\n"

@@ -262,4 +262,13 @@ private:
     }
 };
 
+// The player steps a value control (toggle, slider) as its arrows' actions do.
+inline void StepValue(CGUIObject& control, int32_t action) {
+    CGUIEvent record;
+    record.inputCode = GUI_INPUT_RIGHT;
+    record.action = action;
+    record.owner = &control;
+    control.ProcessEvent(&record);
+}
+
 }  // namespace guitest

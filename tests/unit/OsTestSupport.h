@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,5 +73,16 @@ private:
     std::optional<ScopedEnv> home_;
     std::filesystem::path savedCwd_;
 };
+
+// Runs a shell command and gives its standard output; status takes pclose's result.
+inline std::string RunCommand(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    std::array<char, 512> chunk;
+    while (fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
+    status = pclose(pipe);
+    return output;
+}
 
 }  // namespace ostest

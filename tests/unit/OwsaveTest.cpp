@@ -17,15 +17,7 @@ std::string Owsave() {
     return std::filesystem::exists(path) ? path : std::string();
 }
 
-std::string RunAndRead(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    std::array<char, 512> chunk;
-    while (fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
-    status = pclose(pipe);
-    return output;
-}
+std::string RunAndRead(const std::string& command, int& status) { return ostest::RunCommand(command, status); }
 
 class OwsaveTest : public savetest::SaveWorldTest {};
 

@@ -3,6 +3,8 @@
 // decimal or 0x hex; object ids are a quoted name (hashed for the file's version) or a number.
 #include "tools/owgui/GuiLayout.h"
 
+#include "Core/HashSolve.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,7 @@ std::string Printer::Print() {
     for (const std::string& name : m_layout.bitmaps) Line(0, "bitmap " + Quote(name));
     for (const Screen& screen : m_layout.screens) {
         std::string header = "screen " + Quote(screen.name);
+        if (m_v >= 12 && !screen.name.empty()) header += " id=" + Hex(NameId(screen.name, m_v), 8);
         if (m_v >= 11) header += " kind=" + Hex(screen.kind, 8);
         if (m_v >= 28) header += " mode=" + std::to_string(screen.mode);
         header += " bitmap=" + Quote(screen.bitmap);
@@ -151,6 +154,7 @@ void Printer::PrintControl(const Control& control, int depth) {
     header += control.type >= 0 && control.type <= 10 ? kTypeNames[control.type] : std::to_string(control.type);
     const bool hasBlock = control.type >= kPicture && control.type <= kGroup && !(control.type == kButton && m_v < 7);
     if (hasBlock) header += " " + Quote(control.name);
+    if (hasBlock && m_v >= 12 && !control.name.empty()) header += " id=" + Hex(NameId(control.name, m_v), 8);
     if (m_v >= 11) header += " kind=" + Hex(control.kind, 8);
     if (hasBlock) {
         if (m_v >= 13) header += " flags=" + Hex(control.flags, 4);
@@ -296,6 +300,9 @@ private:
     bool I32(const std::string& text, int32_t& value);
     bool F32(const std::string& text, float& value);
     bool IdValue(const Token& token, Id& id);
+    // id=: an empty name becomes a lower-case name hashing to the id, a given one must hash to
+    // it; the kind takes the id unless the text gives one.
+    bool NameForId(uint32_t id, std::string& name, uint32_t& kind, bool kindGiven);
     bool Floats(const std::string& text, float* values, int count);
     bool Ints(const std::string& text, int32_t* values, int count);
     bool ParseScreen(const std::vector<Token>& header);
@@ -482,10 +489,23 @@ bool Parser::Parse() {
     return m_error.empty();
 }
 
+bool Parser::NameForId(uint32_t id, std::string& name, uint32_t& kind, bool kindGiven) {
+    if (m_layout.version < 12) return Fail("id= needs version 12 or later (older files hash names differently)");
+    if (name.empty()) {
+        if (!SolveNameHash(id, "", name)) return Fail("no name found for id " + Hex(id, 8));
+    } else if (NameId(name, m_layout.version) != id) {
+        return Fail("the name '" + name + "' does not hash to id " + Hex(id, 8));
+    }
+    if (!kindGiven) kind = id;
+    return true;
+}
+
 bool Parser::ParseScreen(const std::vector<Token>& header) {
     if (header.size() < 2 || !header[1].quoted) return Fail("screen needs a quoted name");
     Screen screen;
     screen.name = header[1].value;
+    uint32_t wantedId = 0;
+    bool hasId = false, kindGiven = false;
     for (size_t i = 2; i < header.size(); ++i) {
         const Token& token = header[i];
         uint32_t value = 0;
@@ -498,10 +518,15 @@ bool Parser::ParseScreen(const std::vector<Token>& header) {
             screen.bitmap = token.value;
         } else if (token.key == "default") {
             if (!IdValue(token, screen.defaultControl)) return false;
+        } else if (token.key == "id") {
+            if (!U32(token.value, wantedId)) return false;
+            hasId = true;
         } else {
             return Fail("unknown screen field '" + token.key + token.value + "'");
         }
+        kindGiven = kindGiven || token.key == "kind";
     }
+    if (hasId && !NameForId(wantedId, screen.name, screen.kind, kindGiven)) return false;
     std::vector<Token> tokens;
     while (Next(tokens)) {
         if (tokens[0].value == "end" && tokens.size() == 1) {
@@ -527,6 +552,8 @@ bool Parser::ParseControl(const std::vector<Token>& header, Control& control, in
         }
     }
     if (!known && !I32(type, control.type)) return false;
+    uint32_t wantedId = 0;
+    bool hasId = false, kindGiven = false;
     for (size_t i = 2; i < header.size(); ++i) {
         const Token& token = header[i];
         uint32_t value = 0;
@@ -544,10 +571,15 @@ bool Parser::ParseControl(const std::vector<Token>& header, Control& control, in
             control.y = rect[1];
             control.width = rect[2];
             control.height = rect[3];
+        } else if (token.key == "id") {
+            if (!U32(token.value, wantedId)) return false;
+            hasId = true;
         } else {
             return Fail("unknown control field '" + token.key + "'");
         }
+        kindGiven = kindGiven || token.key == "kind";
     }
+    if (hasId && !NameForId(wantedId, control.name, control.kind, kindGiven)) return false;
     std::vector<Token> tokens;
     while (Next(tokens)) {
         const std::string& word = tokens[0].value;

@@ -38,6 +38,9 @@ const char kUsage[] =
     "      dataset spriteset=\"S\" sprite=0 spritename=\"\" localised=1 text=\"NAME\"   (toggles before 20)\n"
     "  events  group  list  event Cancel BackScreen 0 \"Main\"  end  end\n"
     "Ids (default, arrows, event targets and owners) are quoted names or numbers.\n"
+    "A screen or control may carry id=0xID (12+): with an empty name it gets a lower-case name\n"
+    "that hashes to the id, a given name must hash to it; its kind is the id unless kind= is\n"
+    "given. The dump prints each named screen's and control's id.\n"
     "\n"
     "Exit status: 0 done, 1 failed (reported on stderr), 2 bad usage.\n";
 

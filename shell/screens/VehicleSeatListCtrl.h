@@ -1,0 +1,7 @@
+// The list of a vehicle's seats.
+// Its own drawing and behaviour are not written yet: it draws and behaves as its base control.
+#pragma once
+
+#include "shell/gui/GUIListCtrl.h"
+
+class CVehicleSeatListCtrl : public CGUIListCtrl {};
