@@ -16,11 +16,13 @@
 #include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
+#include "render/SceneList.h"
 #include "render/ScreenEffects.h"
 #include "render/ShaderWavingDraw.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
+#include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -48,6 +50,9 @@ constexpr int kWorldLightCount = 200;
 constexpr float kWorldFarDistance = 10000.0f;
 constexpr int kVertexShaderSlots = 128;
 constexpr int kPixelShaderSlots = 16;
+constexpr int32_t kDynamicsCapacity = 100;
+constexpr int32_t kPhysicsKinds = 7;
+constexpr int32_t kPhysicsKindsAfterReset = 8;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -105,6 +110,11 @@ void deleteRenderContext(const char* owner) {
     SetWorldRenderContext(nullptr);
     if (g_pOrderTable && g_pOrderTable->GetContext() == context) g_pOrderTable->SetContext(nullptr);
     deleteManager(context, owner);
+}
+
+void createSceneList(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pSceneList = new CSceneList(GetWorldRenderContext());
 }
 
 void createTimerPool(const char* owner) {
@@ -209,9 +219,12 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     COrderTable::SetHooks(hooks);
 
     createRenderContext("KelmCreate");
-    createTimerPool("KelmCreate");
+    createSceneList("KelmCreate");
     createRegionManager("KelmCreate");
+    createTimerPool("KelmCreate");
     createEnvironment("KelmCreate");
+    CreateDynamicsManager(kDynamicsCapacity);
+    RegisterPhysicsKinds(kPhysicsKinds);
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -245,7 +258,11 @@ void KelmResetEnvironment(int keepWorld) {
         createSurfaceManager("KelmResetEnvironment");
     }
 
+    DeleteDynamicsManager();
+    deleteManager(g_pSceneList, "KelmResetEnvironment");
+
     if (g_pWorldMaterialManager) addDefaultBlackMaterial();
+    createSceneList("KelmResetEnvironment");
     if (g_pRenderCamera) g_pRenderCamera->SetFarDistance(kWorldFarDistance);
     createTimerPool("KelmResetEnvironment");
     if (keepWorld == 1 && g_pEnvironment) {
@@ -260,6 +277,8 @@ void KelmResetEnvironment(int keepWorld) {
         createEnvironment("KelmResetEnvironment");
     }
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
+    CreateDynamicsManager(kDynamicsCapacity);
+    RegisterPhysicsKinds(kPhysicsKindsAfterReset);
 }
 
 void KelmShutdown() {
@@ -278,6 +297,8 @@ void KelmShutdown() {
     deleteManager(g_pOrderTableHeap, "KelmShutdown");
     deleteManager(g_pInterfaceTextureManager, "KelmShutdown");
     deleteRenderContext("KelmShutdown");
+    if (s_renderDevice && g_pRenderCamera) DeleteDynamicsManager();
+    deleteManager(g_pSceneList, "KelmShutdown");
     deleteSurfaceManager("KelmShutdown");
     deleteManager(g_pFrameRateTimer, "KelmShutdown");
     deleteManager(g_pGameClock, "KelmShutdown");

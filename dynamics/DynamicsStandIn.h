@@ -1,0 +1,16 @@
+// Stand-in for the dynamics manager's operations that the engine root, the level start and the
+// in-game frame call, until the dynamics subsystem replaces it. Each call is written to the
+// service trace; the registered kinds are counted.
+#pragma once
+
+#include <cstdint>
+
+void CreateDynamicsManager(int32_t capacity);
+void DeleteDynamicsManager();
+// Registers that many physics object kinds with the physics kit.
+void RegisterPhysicsKinds(int32_t count);
+int32_t RegisteredPhysicsKinds();
+void SetDynamicsLoading(int32_t on);
+int32_t IsDynamicsLoading();
+void UpdateDynamics();
+void FreeRagDollMemory();

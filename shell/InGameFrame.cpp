@@ -1,0 +1,158 @@
+#include "shell/InGameFrame.h"
+
+#include "Core/Clock.h"
+#include "Core/FrameRateTimer.h"
+#include "Core/Input.h"
+#include "Core/ServiceTrace.h"
+#include "ai/AIStandIn.h"
+#include "dynamics/DynamicsStandIn.h"
+#include "media/MediaStandIn.h"
+#include "media/sound/Sound.h"
+#include "objects/ObjectsStandIn.h"
+#include "platform/window/Window.h"
+#include "player/LevelTable.h"
+#include "player/PlayerStandIn.h"
+#include "player/SaveLoadPrompt.h"
+#include "render/Primitives.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenEffects.h"
+#include "shell/Cheat.h"
+#include "shell/FrameRender.h"
+#include "shell/GamePause.h"
+#include "shell/InterfaceMode.h"
+#include "shell/Mission.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+#include "shell/Terminal.h"
+#include "shell/TimerPool.h"
+#include "shell/WorldText.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/WorldStandIn.h"
+
+ViewportLayout g_viewportLayout;
+TimedEntry* g_pTimedEntries = nullptr;
+
+namespace {
+
+constexpr int kSpaceKey = 0x39;
+constexpr int32_t kTimedRunEvent = 60;
+constexpr uint32_t kGameClockMinimumFrameMs = 60;
+
+// The world's step: everything that moves only while the game clock runs.
+void stepWorld() {
+    UpdateWeather();
+    UpdateSwitchManager();
+    UpdateGlass();
+    MoveProjectiles();
+    UpdateDynamics();
+    StandUpSeatedOccupants();
+    UpdateHLOs();
+    UpdateDetectionMonitor();
+    if (g_pWorldText) g_pWorldText->Update();
+    expireTimedEntries(g_pGameClock->GetMilliseconds());
+    UpdateEffectPools();
+    UpdateCollectives();
+    UpdateSwarms();
+    UpdateCritterGroups();
+    UpdateConversations();
+    UpdateShrubbery();
+
+    ViewportLayout& layout = g_viewportLayout;
+    if (layout.twoPlayerActive) StepTwoPlayerLayout();
+    bool changed = false;
+    if (layout.twoPlayerRequested != layout.twoPlayerActive) {
+        layout.twoPlayerActive = layout.twoPlayerRequested;
+        changed = true;
+        if (!layout.twoPlayerActive && layout.changePending) {
+            resetViewportLayout();
+            layout.changePending = 0;
+        }
+    }
+    if ((changed || layout.applyPending) && g_pRenderDevice) {
+        g_pRenderDevice->SplitViewports(layout.records);
+        layout.applyPending = 0;
+    }
+    UpdateRouteMarkers();
+}
+
+}  // namespace
+
+void resetViewportLayout() {
+    for (ViewportSplit& record : g_viewportLayout.records) record = ViewportSplit{};
+    g_viewportLayout.records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 1.0f};
+    g_viewportLayout.applyPending = 1;
+}
+
+void expireTimedEntries(uint32_t now) {
+    if (!g_pTimedEntries) return;
+    for (int i = 0; i < kTimedEntryCount; ++i) {
+        TimedEntry& entry = g_pTimedEntries[i];
+        if (entry.active && entry.expiry < now) {
+            entry.active = 0;
+            entry.value = 0;
+        }
+    }
+}
+
+void inGameFrame() {
+    if (!g_pGameClock || !g_pRealClock) return;
+    g_pGameClock->Tick(kGameClockMinimumFrameMs);
+    g_pRealClock->Tick(0);
+    if (g_stageSequencer.IsTimedRun()) g_stageSequencer.UpdateStageTimer();
+    ClearDebugText();
+    InputUpdate();
+
+    if (g_pCheat && g_pCheat->IsTyping()) {
+        g_pCheat->Update();
+    } else {
+        if (g_pGameClock->GetFrameCounter() >= 2) UpdateLocalPlayerControls(0);
+        RunKeyMap();
+    }
+    if (g_pTimerManager) g_pTimerManager->Update();
+    UpdateSkyVisibility();
+    UpdateCutScenes();
+
+    if (g_outcomeTimer != kOutcomeTimerNone && g_pGameClock->GetMilliseconds() > g_outcomeTimer) {
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        g_outcomeTimer = kOutcomeTimerNone;
+        if (g_pSoundManager) g_pSoundManager->SetMasterFade(1.0f, 0.0f, 5);
+    }
+
+    if (g_pGameClock->IsRunning()) stepWorld();
+
+    if (g_pSoundManager && g_pSoundManager->GetListenerUpdate()) updateMusicIntensity();
+    if (g_pGameClock->IsRunning()) UpdateSpeechQueues();
+    if (g_pTerminal) g_pTerminal->Update();
+    if (g_pScreenEffects) g_pScreenEffects->Update();
+
+    if (g_pLevelTable) {
+        UpdateSpawnZones();
+        if (g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0) {
+            int block[1] = {PlayerUnitId()};
+            SendLevelEvent(kTimedRunEvent, block);
+        }
+        if (g_pLevelTable && g_pLevelTable->LevelUpdate) g_pLevelTable->LevelUpdate();
+    }
+    if (g_pMission) g_pMission->UpdateMission();
+    if (g_guiHidden != 1) {
+        updateSaveLoadPrompts();
+        UpdateGUIFrame();
+    }
+    ExpireScreenMessages();
+
+    if (g_stageSequencer.GetRequest() == SR_QUIT) {
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    } else if (g_stageSequencer.GetRequest() == SR_RESTART) {
+        g_gameState = GS_STAGESTART;
+    }
+
+    UpdateCameraManager();
+    UpdateSkyTimeOfDay();
+    renderFrame(g_renderOn);
+    if (g_pFrameRateTimer) g_pFrameRateTimer->Update();
+
+    if (g_frameStep) {
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        if (InputIsKeyPressed(kSpaceKey)) setGamePaused(0, 0);
+    }
+}
