@@ -18,6 +18,12 @@ std::vector<std::string>& standInNames() {
     return names;
 }
 
+void appendTraceLine(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    traceLines().emplace_back(line);
+}
+
 }  // namespace
 
 void ServiceTraceStart() {
@@ -31,12 +37,19 @@ bool ServiceTraceRecording() { return s_traceRecording; }
 
 void ServiceTrace(const char* format, ...) {
     if (!s_traceRecording) return;
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    appendTraceLine(format, args);
     va_end(args);
-    traceLines().emplace_back(line);
+}
+
+void TraceStandInCall(const char* standIn, const char* format, ...) {
+    RegisterStandIn(standIn);
+    if (!s_traceRecording) return;
+    va_list args;
+    va_start(args, format);
+    appendTraceLine(format, args);
+    va_end(args);
 }
 
 const std::vector<std::string>& ServiceTraceLines() { return traceLines(); }

@@ -17,6 +17,9 @@ const std::vector<std::string>& ServiceTraceLines();
 // The index of the first line that starts with the text at or after `from`; -1 when none does.
 int ServiceTraceFind(const char* prefix, int from = 0);
 
+// What every stand-in call does: marks the stand-in as used and appends the formatted line.
+void TraceStandInCall(const char* standIn, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Marks a stand-in as used (once per name, in the order first used).
 void RegisterStandIn(const char* name);
 // "name, name, ..." of the stand-ins used so far; empty when none.

@@ -10,39 +10,33 @@ int32_t s_dynamicsLoading = 0;
 }  // namespace
 
 void CreateDynamicsManager(int32_t capacity) {
-    RegisterStandIn("dynamics");
-    ServiceTrace("CDynamicsManager::Create %d", capacity);
+    TraceStandInCall("dynamics", "CDynamicsManager::Create %d", capacity);
     s_dynamicsKinds = 0;
 }
 
 void DeleteDynamicsManager() {
-    RegisterStandIn("dynamics");
-    ServiceTrace("CDynamicsManager::Delete");
+    TraceStandInCall("dynamics", "CDynamicsManager::Delete");
     s_dynamicsKinds = 0;
 }
 
 void RegisterPhysicsKinds(int32_t count) {
-    RegisterStandIn("dynamics");
-    ServiceTrace("RegisterPhysicsKinds %d", count);
+    TraceStandInCall("dynamics", "RegisterPhysicsKinds %d", count);
     s_dynamicsKinds = count;
 }
 
 int32_t RegisteredPhysicsKinds() { return s_dynamicsKinds; }
 
 void SetDynamicsLoading(int32_t on) {
-    RegisterStandIn("dynamics");
-    ServiceTrace("SetDynamicsLoading %d", on);
+    TraceStandInCall("dynamics", "SetDynamicsLoading %d", on);
     s_dynamicsLoading = on;
 }
 
 int32_t IsDynamicsLoading() { return s_dynamicsLoading; }
 
 void UpdateDynamics() {
-    RegisterStandIn("dynamics");
-    ServiceTrace("CDynamicsManager::Update");
+    TraceStandInCall("dynamics", "CDynamicsManager::Update");
 }
 
 void FreeRagDollMemory() {
-    RegisterStandIn("dynamics");
-    ServiceTrace("FreeRagDollMemory");
+    TraceStandInCall("dynamics", "FreeRagDollMemory");
 }

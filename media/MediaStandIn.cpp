@@ -2,28 +2,18 @@
 
 #include "Core/ServiceTrace.h"
 
-namespace {
-
-void traceMediaCall(const char* operation) {
-    RegisterStandIn("media");
-    ServiceTrace("%s", operation);
-}
-
-}  // namespace
-
 void SetJointNames(int32_t count) {
-    RegisterStandIn("media");
-    ServiceTrace("SetJointNames %d", count);
+    TraceStandInCall("media", "SetJointNames %d", count);
 }
 
-void CreateRuleSets() { traceMediaCall("CRuleSet::Create"); }
-void DeleteRuleSets() { traceMediaCall("CRuleSet::Delete"); }
-void CreateConversationManager() { traceMediaCall("CConversationManager::Create"); }
-void DeleteConversationManager() { traceMediaCall("CConversationManager::Delete"); }
-void ResetConversations() { traceMediaCall("CConversationManager::Reset"); }
-void UpdateConversations() { traceMediaCall("CConversationManager::Update"); }
-void UpdateCutScenes() { traceMediaCall("CEMovieManager::Update"); }
-void UpdateCameraManager() { traceMediaCall("CCameraManager::Update"); }
+void CreateRuleSets() { TraceStandInCall("media", "CRuleSet::Create"); }
+void DeleteRuleSets() { TraceStandInCall("media", "CRuleSet::Delete"); }
+void CreateConversationManager() { TraceStandInCall("media", "CConversationManager::Create"); }
+void DeleteConversationManager() { TraceStandInCall("media", "CConversationManager::Delete"); }
+void ResetConversations() { TraceStandInCall("media", "CConversationManager::Reset"); }
+void UpdateConversations() { TraceStandInCall("media", "CConversationManager::Update"); }
+void UpdateCutScenes() { TraceStandInCall("media", "CEMovieManager::Update"); }
+void UpdateCameraManager() { TraceStandInCall("media", "CCameraManager::Update"); }
 
 void GetViewportCamera(int32_t, FVEC3* position, FVEC3* angles) {
     RegisterStandIn("media");
@@ -31,5 +21,5 @@ void GetViewportCamera(int32_t, FVEC3* position, FVEC3* angles) {
     if (angles) *angles = FVEC3{0.0f, 0.0f, 0.0f};
 }
 
-void UpdateSpeechQueues() { traceMediaCall("SpeechQueues::Update"); }
-void ClearSpeechQueues() { traceMediaCall("SpeechQueues::Clear"); }
+void UpdateSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Update"); }
+void ClearSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Clear"); }

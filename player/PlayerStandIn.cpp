@@ -7,26 +7,19 @@ PlayerStandInAnswers g_playerStandIn;
 
 namespace {
 
-void tracePlayerCall(const char* operation) {
-    RegisterStandIn("player");
-    ServiceTrace("%s", operation);
-}
-
 constexpr int kSkipKeys[] = {0x39, 0x1C, 0x01};  // space, Enter, Escape
 
 }  // namespace
 
-void CreateControlMapper() { tracePlayerCall("CControlMapper::Create"); }
-void DestroyControlMapper() { tracePlayerCall("CControlMapper::Destroy"); }
+void CreateControlMapper() { TraceStandInCall("player", "CControlMapper::Create"); }
+void DestroyControlMapper() { TraceStandInCall("player", "CControlMapper::Destroy"); }
 
 void ResetLocalPlayer(int32_t index) {
-    RegisterStandIn("player");
-    ServiceTrace("ResetLocalPlayer %d", index);
+    TraceStandInCall("player", "ResetLocalPlayer %d", index);
 }
 
 void UpdateLocalPlayerControls(int32_t index) {
-    RegisterStandIn("player");
-    ServiceTrace("UpdateLocalPlayerControls %d", index);
+    TraceStandInCall("player", "UpdateLocalPlayerControls %d", index);
 }
 
 int32_t SkipControlPressed() {
@@ -38,24 +31,22 @@ int32_t SkipControlPressed() {
 }
 
 int32_t AdvanceFlagSet() { return g_playerStandIn.advanceFlag; }
-void ClearKeyMap() { tracePlayerCall("KeyMap::Clear"); }
-void RunKeyMap() { tracePlayerCall("KeyMap::Run"); }
+void ClearKeyMap() { TraceStandInCall("player", "KeyMap::Clear"); }
+void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
 
 void CreatePlayerCamera(int32_t viewport) {
-    RegisterStandIn("player");
-    ServiceTrace("CPlayerCamera::Create %d", viewport);
+    TraceStandInCall("player", "CPlayerCamera::Create %d", viewport);
 }
 
-void DeletePlayerCameras() { tracePlayerCall("CPlayerCamera::DeleteAll"); }
+void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }
 int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
-void CreateLevelScriptObjects() { tracePlayerCall("LevelScript::Create"); }
-void DeleteLevelScriptObjects() { tracePlayerCall("LevelScript::Delete"); }
-void StartLevelScript() { tracePlayerCall("LevelScript::Start"); }
+void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }
+void DeleteLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Delete"); }
+void StartLevelScript() { TraceStandInCall("player", "LevelScript::Start"); }
 
 int32_t LoadResourceList(const char* fileName) {
-    RegisterStandIn("player");
-    ServiceTrace("CLoader::Load %s", fileName ? fileName : "");
+    TraceStandInCall("player", "CLoader::Load %s", fileName ? fileName : "");
     return g_playerStandIn.resourceListLoads;
 }
 
-void UpdateSpawnZones() { tracePlayerCall("SpawnZones::Update"); }
+void UpdateSpawnZones() { TraceStandInCall("player", "SpawnZones::Update"); }

@@ -44,6 +44,7 @@
 #include "shell/DeviceCallback.h"
 #include "shell/GameDataTables.h"
 #include "shell/GamePause.h"
+#include "shell/SetupDialogs.h"
 #include "shell/InGameFrame.h"
 #include "shell/LevelStart.h"
 #include "shell/screens/GuiSetup.h"
@@ -172,24 +173,8 @@ bool startUpStepFails(const char* step) {
 
 // Shows the localised "sound could not start" message when the string exists.
 void reportSoundStartFailure() {
-    if (!g_pLocale) return;
-    const char16_t* text = g_pLocale->GetString(kSoundStartFailedString);
-    if (!text || std::u16string_view(text) == u"*no string*") return;
-    std::string utf8;
-    for (const char16_t* p = text; *p; ++p) {
-        const char32_t c = *p;
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    plat::MessageBox(utf8, "", plat::MB_OK);
+    const std::string text = localisedText(kSoundStartFailedString);
+    if (!text.empty()) plat::MessageBox(text, "", plat::MB_OK);
 }
 
 void readStoredVolumes() {

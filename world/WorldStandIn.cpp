@@ -2,42 +2,31 @@
 
 #include "Core/ServiceTrace.h"
 
-namespace {
-
-void traceWorldCall(const char* operation) {
-    RegisterStandIn("world");
-    ServiceTrace("%s", operation);
-}
-
-}  // namespace
-
-void CreateWeather() { traceWorldCall("CWeather::Create"); }
-void DeleteWeather() { traceWorldCall("CWeather::Delete"); }
+void CreateWeather() { TraceStandInCall("world", "CWeather::Create"); }
+void DeleteWeather() { TraceStandInCall("world", "CWeather::Delete"); }
 
 void ResetWeather(int32_t kind) {
-    RegisterStandIn("world");
-    ServiceTrace("CWeather::Reset %d", kind);
+    TraceStandInCall("world", "CWeather::Reset %d", kind);
 }
 
-void UpdateWeather() { traceWorldCall("CWeather::Update"); }
-void CreateSwarmManager() { traceWorldCall("CSwarmManager::Create"); }
-void DeleteSwarmManager() { traceWorldCall("CSwarmManager::Delete"); }
-void UpdateSwarms() { traceWorldCall("CSwarmManager::Update"); }
-void ClearRepellers() { traceWorldCall("CRepellerManager::Clear"); }
-void UpdateSwitchManager() { traceWorldCall("CSwitchManager::Update"); }
-void UpdateGlass() { traceWorldCall("CGlassManager::Update"); }
-void UpdateShrubbery() { traceWorldCall("Shrubbery::Update"); }
-void UpdateSkyVisibility() { traceWorldCall("CSky::Visibility"); }
-void UpdateSkyTimeOfDay() { traceWorldCall("CSky::TimeOfDay"); }
-void UpdateEffectPools() { traceWorldCall("EffectPools::Update"); }
-void MoveProjectiles() { traceWorldCall("CProjectileManager::Move"); }
-void ClearEffectPools() { traceWorldCall("EffectPools::Clear"); }
-void DrawTracers() { traceWorldCall("CTracerManager::Draw"); }
-void DrawEmitters() { traceWorldCall("CEmitterManager::Draw"); }
-void DrawParticles() { traceWorldCall("CParticleManager::Draw"); }
-void StartLevelEmitters() { traceWorldCall("CEmitterManager::StartLevel"); }
+void UpdateWeather() { TraceStandInCall("world", "CWeather::Update"); }
+void CreateSwarmManager() { TraceStandInCall("world", "CSwarmManager::Create"); }
+void DeleteSwarmManager() { TraceStandInCall("world", "CSwarmManager::Delete"); }
+void UpdateSwarms() { TraceStandInCall("world", "CSwarmManager::Update"); }
+void ClearRepellers() { TraceStandInCall("world", "CRepellerManager::Clear"); }
+void UpdateSwitchManager() { TraceStandInCall("world", "CSwitchManager::Update"); }
+void UpdateGlass() { TraceStandInCall("world", "CGlassManager::Update"); }
+void UpdateShrubbery() { TraceStandInCall("world", "Shrubbery::Update"); }
+void UpdateSkyVisibility() { TraceStandInCall("world", "CSky::Visibility"); }
+void UpdateSkyTimeOfDay() { TraceStandInCall("world", "CSky::TimeOfDay"); }
+void UpdateEffectPools() { TraceStandInCall("world", "EffectPools::Update"); }
+void MoveProjectiles() { TraceStandInCall("world", "CProjectileManager::Move"); }
+void ClearEffectPools() { TraceStandInCall("world", "EffectPools::Clear"); }
+void DrawTracers() { TraceStandInCall("world", "CTracerManager::Draw"); }
+void DrawEmitters() { TraceStandInCall("world", "CEmitterManager::Draw"); }
+void DrawParticles() { TraceStandInCall("world", "CParticleManager::Draw"); }
+void StartLevelEmitters() { TraceStandInCall("world", "CEmitterManager::StartLevel"); }
 
 void LoadRenderEffects(int32_t keepWorld) {
-    RegisterStandIn("world");
-    ServiceTrace("LoadRenderEffects %d", keepWorld);
+    TraceStandInCall("world", "LoadRenderEffects %d", keepWorld);
 }

@@ -14,21 +14,20 @@ int32_t s_syntheticVideoFrames = 0;
 void CVideo::SetSyntheticFrames(int32_t frames) { s_syntheticVideoFrames = frames > 0 ? frames : 0; }
 
 CVideo* CVideo::Create() {
-    RegisterStandIn("video player");
-    ServiceTrace("CVideo::Create");
+    TraceStandInCall("video player", "CVideo::Create");
     MEM_OWNER("Video", "CVideo::Create");
     return new CVideo;
 }
 
 int CVideo::Open(const char* path) {
-    ServiceTrace("CVideo::Open %s", path ? path : "");
+    TraceStandInCall("video player", "CVideo::Open %s", path ? path : "");
     m_frame = 0;
     m_open = s_syntheticVideoFrames > 0 ? 1 : 0;
     return m_open;
 }
 
 void CVideo::Close() {
-    ServiceTrace("CVideo::Close");
+    TraceStandInCall("video player", "CVideo::Close");
     m_open = 0;
     state = kStopped;
 }
@@ -48,16 +47,16 @@ void CVideo::Update() {
 }
 
 void CVideo::Play() {
-    ServiceTrace("CVideo::Play");
+    TraceStandInCall("video player", "CVideo::Play");
     if (m_open) state = kPlaying;
 }
 
 void CVideo::Stop() {
-    ServiceTrace("CVideo::Stop");
+    TraceStandInCall("video player", "CVideo::Stop");
     state = kStopped;
 }
 
 void CVideo::Pause() {
-    ServiceTrace("CVideo::Pause");
+    TraceStandInCall("video player", "CVideo::Pause");
     if (state == kPlaying) state = kPaused;
 }

@@ -16,11 +16,6 @@ int32_t g_guiPauseLatch = 0;
 
 namespace {
 
-void traceGuiCall(const char* operation) {
-    RegisterStandIn("GUI set-up");
-    ServiceTrace("%s", operation);
-}
-
 // The stage types whose strings are the dedication's; the others take the inventory strings.
 bool stageTakesDedicationStrings(int32_t type) {
     switch (type) {
@@ -48,28 +43,28 @@ void levelTableName(const char* moduleName, char* out, size_t size) {
 
 }  // namespace
 
-void InitialiseGUI() { traceGuiCall("InitialiseGUI"); }
-void ShutDownGUI() { traceGuiCall("ShutDownGUI"); }
+void InitialiseGUI() { TraceStandInCall("GUI set-up", "InitialiseGUI"); }
+void ShutDownGUI() { TraceStandInCall("GUI set-up", "ShutDownGUI"); }
 
 void StartStageGUI() {
-    traceGuiCall("StartStageGUI");
+    TraceStandInCall("GUI set-up", "StartStageGUI");
     g_guiHidden = 0;
     g_guiPauseLatch = 0;
 }
 
-void UpdateGUIFrame() { traceGuiCall("UpdateGUIFrame"); }
-void RenderGUIFrame() { traceGuiCall("RenderGUIFrame"); }
-void ShowMissionStateScreen() { traceGuiCall("ShowMissionStateScreen"); }
-void ExpireScreenMessages() { traceGuiCall("ExpireScreenMessages"); }
+void UpdateGUIFrame() { TraceStandInCall("GUI set-up", "UpdateGUIFrame"); }
+void RenderGUIFrame() { TraceStandInCall("GUI set-up", "RenderGUIFrame"); }
+void ShowMissionStateScreen() { TraceStandInCall("GUI set-up", "ShowMissionStateScreen"); }
+void ExpireScreenMessages() { TraceStandInCall("GUI set-up", "ExpireScreenMessages"); }
 
 void LoadNotebookModels() {
-    traceGuiCall("LoadNotebookModels");
+    TraceStandInCall("GUI set-up", "LoadNotebookModels");
     g_saveLoadPrompt.Reset();
     g_outcomeTimer = kOutcomeTimerNone;
 }
 
-void ShowStageLoadingScreen() { traceGuiCall("ShowStageLoadingScreen"); }
-void ShowLoadingPrompt() { traceGuiCall("ShowLoadingPrompt"); }
+void ShowStageLoadingScreen() { TraceStandInCall("GUI set-up", "ShowStageLoadingScreen"); }
+void ShowLoadingPrompt() { TraceStandInCall("GUI set-up", "ShowLoadingPrompt"); }
 void ReportLoadingProgress(int32_t, int32_t) {}
 
 void LoadLocalisation(int allLanguages) {

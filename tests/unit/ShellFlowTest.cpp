@@ -15,7 +15,7 @@
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "OsTestSupport.h"
-#include "SetupTestSupport.h"
+#include "GameWindowTestSupport.h"
 #include "ai/AIStandIn.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/sound/Sound.h"
@@ -50,19 +50,10 @@ void writeText(const std::string& path, const std::string& text) {
 
 std::string testLevelFolder() { return plat::ProgramDirectory() + "/../tests/level"; }
 
-class ShellFlowTest : public setuptest::SetupTest {
+class ShellFlowTest : public gamewindow::GameWindowTest {
 protected:
     void SetUp() override {
-        SetupTest::SetUp();
-        ClearCommandSwitch('d');
-        plat::WindowClass windowClass;
-        windowClass.name = "ShellFlowTestWindow";
-        windowClass.procedure = plat::DefWindowProc;
-        plat::RegisterClass(windowClass);
-        g_hMainWindow = plat::CreateWindow(0, "ShellFlowTestWindow", "Ostwick", plat::WS_OVERLAPPEDWINDOW, 0, 0, 800,
-                                           600);
-        g_hInstance = &instanceTag_;
-        g_startupAbandoned = 0;
+        GameWindowTest::SetUp();
         g_gameState = GS_IDLE;
         ResetStageTable(g_stageTable);
         g_stageSequencer.ClearStage();
@@ -81,23 +72,11 @@ protected:
         if (g_pGameClock) setGamePaused(0, 0);
         g_frameStep = 0;
         levelShutDown();
-        gameShutDown();
-        if (plat::IsWindow(g_hMainWindow)) plat::DestroyWindow(g_hMainWindow);
-        g_hMainWindow = nullptr;
-        g_hInstance = nullptr;
-        DrainMessages();
+        GameWindowTest::TearDown();
         g_gameState = GS_IDLE;
         ResetStageTable(g_stageTable);
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetRequest(SR_NONE);
-        SetupTest::TearDown();
-    }
-
-    void StartGame() {
-        testing::internal::CaptureStderr();
-        const int started = initGameSystem();
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(started, 1);
     }
 
     // Runs frames of the current state as the main loop does (stderr, with its missing-file
@@ -114,11 +93,6 @@ protected:
     static bool TakeMessage(uint32_t message) {
         plat::Msg msg;
         return plat::PeekMessage(msg, true, message, message);
-    }
-    static void DrainMessages() {
-        plat::Msg msg;
-        while (plat::PeekMessage(msg, true)) {
-        }
     }
 
     static size_t StagesStarted() { return StartedStages().size(); }
@@ -160,8 +134,6 @@ protected:
         RunFrames(1);
         TakeMessage(plat::WM_CLOSE);
     }
-
-    int instanceTag_ = 0;
 };
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
