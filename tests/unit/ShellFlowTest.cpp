@@ -26,9 +26,12 @@
 #include "player/SaveLoadPrompt.h"
 #include "player/script/LevelModule.h"
 #include "render/MaterialManager.h"
+#include "render/Primitives.h"
+#include "render/SpriteRender.h"
 #include "render/RenderDevice.h"
 #include "render/SceneList.h"
 #include "render/ScreenEffects.h"
+#include "shell/FrameRender.h"
 #include "shell/Game.h"
 #include "shell/GameDataTables.h"
 #include "shell/GamePause.h"
@@ -581,6 +584,106 @@ TEST_F(ShellFlowTest, TheOutcomeTimerPausesTheGameAndFadesTheSound) {
     EXPECT_TRUE(g_pRealClock->IsRunning());
     EXPECT_EQ(g_outcomeTimer, kOutcomeTimerNone);
     EXPECT_EQ(g_pSoundManager->GetMasterFadeMode(), 5);
+}
+
+TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_stageSequencer.SetCampaignComplete(1);
+    g_stageSequencer.SetTimedMode(1);
+    g_stageSequencer.ResetStageTimer();  // no row: 600 seconds
+    const int64_t second = g_pGameClock->GetFrequency();
+    g_pGameClock->SetAccumulatedTicks(second);
+    RunFrames(1);  // the timer's first frame only takes the time
+    g_pGameClock->SetAccumulatedTicks(second * 602);
+    RunFrames(1);
+    ASSERT_EQ(g_stageSequencer.GetTimerState(), 0);
+    const ModuleBlock before = ReadModuleBlock();
+    RunFrames(4);
+    const ModuleBlock after = ReadModuleBlock();
+    EXPECT_EQ(after.events - before.events, 4);
+    EXPECT_EQ(after.lastEvent, 60);
+    g_stageSequencer.SetCampaignComplete(0);
+    g_stageSequencer.SetTimedMode(0);
+}
+
+TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorldWhenAsked) {
+    StartGame();
+    ServiceTraceStart();
+    levelShutDown();
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    EXPECT_GE(ServiceTraceFind("EffectPools::Clear"), 0);
+    EXPECT_GE(ServiceTraceFind("CHLOManager::Purge"), 0);
+    EXPECT_GE(ServiceTraceFind("CRouter::Free"), 0);
+    EXPECT_EQ(g_viewportLayout.applyPending, 1);
+    EXPECT_FLOAT_EQ(g_viewportLayout.records[0].height, 1.0f);
+
+    // Keep-world: the routes, the sound banks and the strings survive.
+    g_pLevelMusicBank = g_pInterfaceBank;
+    g_pMission->levelRestarted = 1;
+    ServiceTraceStart();
+    levelShutDown();
+    EXPECT_EQ(ServiceTraceFind("CRouter::Free"), -1);
+    EXPECT_EQ(g_pLevelMusicBank, g_pInterfaceBank);
+    g_pMission->levelRestarted = 0;
+    g_pLevelMusicBank = nullptr;
+}
+
+// ---- Frame drawing ---------------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, RenderingOffDrawsOnlyTheClearTheBlinkingLineAndThePointer) {
+    StartGame();
+    g_pointerShown = 1;
+    ServiceTraceStart();
+    ClearDebugText();
+    renderFrame(0);
+    EXPECT_EQ(ServiceTraceFind("RenderViewportWorld"), -1);
+    EXPECT_EQ(ServiceTraceFind("DrawTexts"), -1);
+    EXPECT_GE(ServiceTraceFind("DrawPointer"), 0);
+    const bool firstHalf = g_pGameClock->GetMilliseconds() % 1000 < 500;
+    EXPECT_STREQ(GetDebugText(), firstHalf ? "Rendering OFF...\n" : "\n");
+    g_pointerShown = 0;
+}
+
+TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
+    StartGame();
+    g_playerStandIn.cameraMode = 4;
+    ServiceTraceStart();
+    renderFrame(1);
+    // From the player's eyes the body is hidden around that viewport's world only.
+    const int hide = ServiceTraceFind("HidePlayerInstance 0");
+    const int world = ServiceTraceFind("RenderViewportWorld 0");
+    const int show = ServiceTraceFind("ShowPlayerInstance 0");
+    EXPECT_LT(hide, world);
+    EXPECT_LT(world, show);
+    EXPECT_GE(hide, 0);
+    EXPECT_LT(ServiceTraceFind("ScreenProjection 60 8 6400"), ServiceTraceFind("DrawTexts"));
+    EXPECT_GE(ServiceTraceFind("CParticleManager::Draw"), 0);
+
+    // Paused: no tracers, emitters or particles.
+    setGamePaused(1, 0);
+    ServiceTraceStart();
+    renderFrame(1);
+    EXPECT_EQ(ServiceTraceFind("CTracerManager::Draw"), -1);
+    EXPECT_EQ(ServiceTraceFind("CEmitterManager::Draw"), -1);
+    EXPECT_EQ(ServiceTraceFind("CParticleManager::Draw"), -1);
+    EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
+}
+
+TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
+    StartGame();
+    g_pointerShown = 1;
+    g_pRenderDevice->SetZEnable(1);
+    g_pRenderDevice->SetAlphaBlend(0);
+    g_pRenderDevice->SetBilinearFiltering(0);
+    drawSoftwarePointer();
+    EXPECT_EQ(g_pRenderDevice->GetState(plat::RS_ZENABLE), 1u);
+    EXPECT_EQ(g_pRenderDevice->GetState(plat::RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(g_pRenderDevice->SetBilinearFiltering(0), 0);
+    EXPECT_EQ(g_pEffectSprites->GetColour(), 0xFFFFFFFFu);
+    g_pointerShown = 0;
 }
 
 TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
