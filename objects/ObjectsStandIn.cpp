@@ -18,6 +18,15 @@ void InstallHLOTypeHooks() { TraceStandInCall("objects", "CHLOManager::SetTypeCa
 int32_t PlayerUnitId() { return g_objectsStandIn.playerUnitId; }
 int32_t PlayerOutOfPlay() { return g_objectsStandIn.playerOutOfPlay; }
 
+bool PlayerPosition(FVEC3* position) {
+    if (g_objectsStandIn.playerUnitId < 0) return false;
+    if (position) {
+        *position = FVEC3{g_objectsStandIn.playerPosition[0], g_objectsStandIn.playerPosition[1],
+                          g_objectsStandIn.playerPosition[2]};
+    }
+    return true;
+}
+
 void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
 void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
 void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/Vector.h"
+
 struct ObjectsStandInAnswers {
     int32_t playerUnitId = -1;    // the player's object; -1 when there is none
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
+    float playerPosition[3] = {};  // where the player's object stands (when there is one)
     std::string failingReader;    // the statistics reader (by name) that reports a failure
 };
 extern ObjectsStandInAnswers g_objectsStandIn;
@@ -24,6 +27,8 @@ void BuildHLOLookup();
 void InstallHLOTypeHooks();
 int32_t PlayerUnitId();
 int32_t PlayerOutOfPlay();
+// The player's object's position; false when there is no player object.
+bool PlayerPosition(FVEC3* position);
 
 void CreateCritterManager();
 void DeleteCritterManager();

@@ -378,6 +378,7 @@ void releaseLevelHeaps() {
 
 void levelShutDown() {
     g_levelReady = 0;
+    g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();
 

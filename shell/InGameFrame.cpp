@@ -1,6 +1,7 @@
 #include "shell/InGameFrame.h"
 
 #include "Core/Clock.h"
+#include "Core/CrtRandom.h"
 #include "Core/FrameRateTimer.h"
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
@@ -27,19 +28,58 @@
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "shell/screens/GuiSetup.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
+
+#include <cmath>
 
 ViewportLayout g_viewportLayout;
 TimedEntry* g_pTimedEntries = nullptr;
+CEnvInstance* g_pAmbientCursor = nullptr;
 
 namespace {
 
 constexpr int kSpaceKey = 0x39;
 constexpr int32_t kTimedRunEvent = 60;
 constexpr uint32_t kGameClockMinimumFrameMs = 60;
+constexpr int kAmbientVisits = 16;
+constexpr uint32_t kAmbientObjectFlag = 0x200;
+constexpr float kAmbientMinimumSize = 300.0f;
+constexpr float kAmbientPlayerRange = 2000.0f;
+constexpr int kAmbientParticleKind = 19;
+constexpr uint32_t kAmbientColour = 0xFF0C0004u;
+constexpr float kAmbientTwoPi = 6.2831855f;
+
+float randomFraction() { return static_cast<float>(CrtRand()) / static_cast<float>(CRT_RAND_MAX); }
+
+void visitAmbientInstance(CEnvInstance* instance, const FVEC3& player) {
+    const CEnvObject* object = instance->object;
+    if (!object || !(object->objectFlags & kAmbientObjectFlag)) return;
+    if (object->objectBounds.sphere.radius <= kAmbientMinimumSize) return;
+    if ((CrtRand() & 3) != 0) return;
+    const FVEC4& sphere = instance->GetWorldSphere();
+    const float dx = player.x - sphere.x;
+    const float dz = player.z - sphere.z;
+    if (dx * dx + dz * dz > kAmbientPlayerRange * kAmbientPlayerRange) return;
+    const float angle = randomFraction() * kAmbientTwoPi;
+    const float distance = randomFraction() * sphere.w * 0.25f;
+    const FVEC3 point{sphere.x + std::cos(angle) * distance, sphere.y + sphere.w * 0.25f,
+                      sphere.z + std::sin(angle) * distance};
+    const int count = 1 + (CrtRand() & 1);
+    for (int i = 0; i < count; ++i) {
+        CParticle* particle = g_pParticleManager->AddParticle(point, kAmbientParticleKind, 0);
+        if (!particle) return;
+        const uint32_t green = static_cast<uint32_t>(202 - CrtRand() % 15);
+        particle->SetPackedColour((kAmbientColour & 0xFFFF00FFu) | (green << 8));
+    }
+}
 
 // The world's step: everything that moves only while the game clock runs.
 void stepWorld() {
+    if (!g_stageSequencer.HasFlag(SF_NOAMBIENT)) spawnAmbientParticles();
     UpdateWeather();
     UpdateSwitchManager();
     UpdateGlass();
@@ -76,6 +116,20 @@ void stepWorld() {
 }
 
 }  // namespace
+
+void spawnAmbientParticles() {
+    if (!g_pEnvironment || !g_pParticleManager) return;
+    CEnvInstance* first = g_pEnvironment->GetFirstInstance();
+    if (!first) return;
+    FVEC3 player;
+    const bool hasPlayer = PlayerPosition(&player);
+    CEnvInstance* instance = g_pAmbientCursor ? g_pAmbientCursor : first;
+    for (int visit = 0; visit < kAmbientVisits; ++visit) {
+        if (hasPlayer) visitAmbientInstance(instance, player);
+        instance = instance->nextInstance ? instance->nextInstance : first;
+    }
+    g_pAmbientCursor = instance;
+}
 
 void resetViewportLayout() {
     for (ViewportSplit& record : g_viewportLayout.records) record = ViewportSplit{};

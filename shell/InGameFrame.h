@@ -35,4 +35,12 @@ extern TimedEntry* g_pTimedEntries;
 // Every active entry whose time has passed becomes inactive and loses its value.
 void expireTimedEntries(uint32_t now);
 
+// Where the next visit for ambient particles starts (null: at the first instance); the
+// environment's load forgets it.
+class CEnvInstance;
+extern CEnvInstance* g_pAmbientCursor;
+// Visits 16 instances from the cursor; one visit in four to a large instance with flagged
+// object near the player spawns one or two particles of kind 19 inside it.
+void spawnAmbientParticles();
+
 void inGameFrame();

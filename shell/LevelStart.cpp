@@ -31,6 +31,7 @@
 #include "shell/Game.h"
 #include "shell/GameDataTables.h"
 #include "shell/GamePause.h"
+#include "shell/InGameFrame.h"
 #include "shell/GameSystem.h"
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
@@ -128,6 +129,7 @@ int levelInitialise(const char* moduleName) {
     levelCatalogueName(name, catalogue, sizeof catalogue);
 
     g_levelReady = 0;
+    g_pAmbientCursor = nullptr;
     SetDynamicsLoading(1);
     setGamePaused(0, 0);
     g_scriptMusicMute = 0;

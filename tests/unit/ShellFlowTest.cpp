@@ -44,6 +44,10 @@
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ParticleManager.h"
 
 namespace {
 
@@ -684,6 +688,38 @@ TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
     EXPECT_EQ(g_pRenderDevice->SetBilinearFiltering(0), 0);
     EXPECT_EQ(g_pEffectSprites->GetColour(), 0xFFFFFFFFu);
     g_pointerShown = 0;
+}
+
+TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidThem) {
+    StartGame();
+    MEM_OWNER("ShellFlowTest", "Ambient");
+    CEnvObject* tree = new CEnvObject;
+    tree->Init(nullptr);
+    tree->objectFlags |= 0x200;
+    tree->objectBounds.sphere.radius = 400.0f;
+    CEnvInstance* instance = g_pEnvironment->CreateInstance("Tree", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    ASSERT_NE(instance, nullptr);
+    g_objectsStandIn.playerUnitId = 1;
+    g_gameState = GS_INGAME;
+
+    struct Case {
+        int32_t row;  // the current stage
+        float playerX;
+        bool spawns;
+    };
+    // Row 38 has the flag 0x0002; row 13 has not.
+    for (const Case c : {Case{38, 0.0f, false}, Case{13, 5000.0f, false}, Case{13, 100.0f, true}}) {
+        SCOPED_TRACE(c.row);
+        g_stageSequencer.SetStage(c.row, false);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
+        g_stageSequencer.SetRequest(SR_NONE);
+        g_objectsStandIn.playerPosition[0] = c.playerX;
+        g_pParticleManager->NewFrame();
+        RunFrames(8);
+        EXPECT_EQ(g_pParticleManager->Used() > 0, c.spawns);
+    }
+    instance->object = nullptr;
+    delete tree;
 }
 
 TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
