@@ -1,5 +1,11 @@
 #include "shell/GameDataTables.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/MemBuffers.h"
@@ -43,7 +49,56 @@ int runDataTableReader(const GameDataTable& table, const char* text, uint32_t si
     return RunStatReader(table.reader, text, size, table.argument);
 }
 
+
+// The uniform of the first item that is an inventory item with a uniform the table knows; items
+// naming an unknown uniform are reported and passed over.
+const char* itemUniformModel(const char* unitName, const std::vector<const char*>& items) {
+    for (const char* item : items) {
+        if (!item || !item[0]) continue;
+        const ItemStat* stat = FindItemStat(item);
+        if (!stat || stat->kind != kItemKindInventory || stat->uniform.empty()) continue;
+        std::string upper = stat->uniform;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const int32_t uniform = FindUniformStat(upper.c_str());
+        if (uniform < 0) {
+            DebugMessage("Unit %s: item %s names the uniform %s, which the uniform table lacks", unitName, item,
+                         upper.c_str());
+            continue;
+        }
+        return UniformModelName(uniform);
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const char* StatModelCallback(const UnitCreationRecord* record) {
+    static char modelName[2 * kUnitNameSize + 2];
+    if (!record) return nullptr;
+    char statName[kUnitNameSize + 1] = {};
+    std::memcpy(statName, record->statName, kUnitNameSize);
+    const UnitStat* stat = FindUnitStat(statName, record->statType);
+    if (!stat || stat->kind != kStatKindHuman) return nullptr;
+
+    char uniformName[kUnitNameSize + 1] = {};
+    std::memcpy(uniformName, record->uniform, kUnitNameSize);
+    int32_t uniform = FindUniformStat(uniformName);
+    if (uniform < 0) uniform = stat->defaultUniform;
+    const char* first = UniformModelName(uniform);
+
+    std::vector<std::string> slotNames;
+    for (const auto& slot : record->items) slotNames.emplace_back(slot, strnlen(slot, kUnitNameSize));
+    std::vector<const char*> slots;
+    for (const std::string& name : slotNames) slots.push_back(name.c_str());
+    const char* second = itemUniformModel(statName, slots);
+    if (!second) {
+        std::vector<const char*> own;
+        for (const std::string& name : stat->items) own.push_back(name.c_str());
+        second = itemUniformModel(statName, own);
+    }
+    std::snprintf(modelName, sizeof modelName, "%s_%s", first ? first : "", second ? second : "");
+    return modelName;
+}
 
 const char* GetFailedGameDataTable() { return s_failedDataTable; }
 

@@ -20,6 +20,13 @@ int loadGameDataTables();
 // The table whose reader failed in the last load; null after a success.
 const char* GetFailedGameDataTable();
 
+// The model a placed unit is drawn with: "<uniform model>_<item uniform model>" from its own
+// uniform (or its kind's default) and the first inventory item that names a known uniform (its
+// slots, then its kind's item list). Null for a unit that is not a human. The text lives in one
+// buffer that the next call overwrites.
+struct UnitCreationRecord;
+const char* StatModelCallback(const UnitCreationRecord* record);
+
 // Open the save prompt (kind 1, state 1) or the load prompt (kind 2, state 12).
 void requestSavePrompt();
 void requestLoadPrompt();

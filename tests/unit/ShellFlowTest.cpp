@@ -765,6 +765,50 @@ TEST_F(ShellFlowTest, DataTablesSkipMissingFilesAndStopAtAFailingReader) {
     EXPECT_TRUE(reports.Contains("Faces.txt"));
 }
 
+TEST_F(ShellFlowTest, TheModelNameJoinsTheUnitsUniformAndTheFirstKnownItemUniform) {
+    g_objectsStandIn.uniforms = {{"PLAIN", "Plain"}, {"GUARD", "Guard"}, {"VEST", "Vest"}};
+    g_objectsStandIn.itemStats = {{"Badge", 6, "missing"}, {"Kevlar", 6, "vest"}, {"Rifle", 2, "guard"}};
+    g_objectsStandIn.units = {{"Soldier", 1, 1, 0, {"Kevlar"}}, {"Dog", 1, 2, 0, {}}, {"Clerk", 1, 1, 7, {}}};
+    struct Case {
+        const char* stat;
+        const char* uniform;
+        std::vector<const char*> items;
+        const char* model;  // null: none
+    };
+    const Case cases[] = {
+        // The first item's uniform is unknown (reported), the second's is used.
+        {"Soldier", "GUARD", {"Badge", "Kevlar"}, "Guard_Vest"},
+        // An unknown uniform takes the kind's default; items that are no inventory items pass.
+        {"Soldier", "NOPE", {"Rifle"}, "Plain_Vest"},
+        {"Dog", "GUARD", {}, nullptr},
+        {"Nobody", "GUARD", {}, nullptr},
+        // A default uniform outside the table gives no first model.
+        {"Clerk", "", {}, "_"},
+    };
+    filetest::ReportCatcher reports;
+    for (const Case& c : cases) {
+        UnitCreationRecord record;
+        std::snprintf(record.statName, sizeof record.statName, "%s", c.stat);
+        record.statType = 1;
+        std::snprintf(record.uniform, sizeof record.uniform, "%s", c.uniform);
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            std::snprintf(record.items[i], sizeof record.items[i], "%s", c.items[i]);
+        }
+        const char* model = StatModelCallback(&record);
+        if (c.model) {
+            EXPECT_STREQ(model, c.model) << c.stat;
+        } else {
+            EXPECT_EQ(model, nullptr) << c.stat;
+        }
+    }
+    EXPECT_TRUE(reports.Contains("MISSING"));
+
+    // A stat name that fills its field without an end mark is read within the field.
+    UnitCreationRecord full;
+    std::memset(full.statName, 'S', sizeof full.statName);
+    EXPECT_EQ(StatModelCallback(&full), nullptr);
+}
+
 TEST_F(ShellFlowTest, PromptRequestsSetTheirKindAndState) {
     requestSavePrompt();
     EXPECT_EQ(g_saveLoadPrompt.mode, 1);
