@@ -343,6 +343,21 @@ TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     EXPECT_EQ(g_pVideo->state, CVideo::kStopped);
 }
 
+TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
+    StartGame();
+    // No built-in row is a GUI stage; row 7 plays one here, with the short wait.
+    g_stageTable[7].type = STAGE_GUI;
+    g_stageTable[7].flags |= SF_SHORTWAIT;
+    g_stageSequencer.SetStage(7, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_GUISTAGE);
+    g_playerStandIn.advanceFlag = 1;
+    RunFrames(1);
+    EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), 8) << "the advance flag moves one row, not two";
+    EXPECT_EQ(g_gameState, GS_STAGESTART);
+}
+
 // ---- Start-level chooser -------------------------------------------------------------------
 
 TEST_F(ShellFlowTest, TheChooserListsModulesAndTheScriptedPickStartsThem) {
