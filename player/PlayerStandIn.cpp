@@ -40,6 +40,8 @@ void CreatePlayerCamera(int32_t viewport) {
 
 void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }
 int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
+int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
+float KeyholeSway() { return g_playerStandIn.keyholeSway; }
 void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }
 void DeleteLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Delete"); }
 void StartLevelScript() { TraceStandInCall("player", "LevelScript::Start"); }

@@ -12,6 +12,8 @@ struct PlayerStandInAnswers {
     int32_t advanceFlag = 0;      // local player 0's advance flag
     int32_t cameraMode = 0;       // the player cameras' mode
     int32_t resourceListLoads = 0;  // CLoader::Load's answer
+    int32_t hudSuppressed = 0;    // the player's HUD is switched off
+    float keyholeSway = 0.0f;     // the player camera's key-hole sway
 };
 extern PlayerStandInAnswers g_playerStandIn;
 
@@ -28,6 +30,8 @@ void RunKeyMap();
 void CreatePlayerCamera(int32_t viewport);
 void DeletePlayerCameras();
 int32_t PlayerCameraMode(int32_t viewport);
+int32_t IsHudSuppressed();
+float KeyholeSway();
 void CreateLevelScriptObjects();
 void DeleteLevelScriptObjects();
 void StartLevelScript();

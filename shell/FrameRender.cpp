@@ -26,6 +26,7 @@
 
 int32_t g_renderOn = 1;
 int32_t g_currentViewport = 0;
+int32_t g_keyholeView = 0;
 
 namespace {
 
@@ -38,6 +39,11 @@ constexpr float kTextSpriteScale = 70.0f;
 // Camera modes that look from the player's own eyes.
 constexpr int32_t kEyeCameraModeA = 4;
 constexpr int32_t kEyeCameraModeB = 16;
+constexpr float kKeyholeExtraWidth = 20.0f;
+constexpr float kKeyholeSwayX = -20.0f;
+constexpr float kKeyholeSwayY = 10.0f;
+constexpr float kKeyholeOverlap = 32.0f;
+constexpr int kKeyholeShaderMode = 1;
 
 void pointScreenEffects() {
     if (g_pScreenEffects) g_pScreenEffects->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
@@ -72,6 +78,9 @@ void renderViewportWorld(int32_t viewport) {
     // The world's own passes (zones, instances, decals, shadows, overlays) come with the world's
     // drawing; the frame records which viewport it asked for.
     ServiceTrace("RenderViewportWorld %d", viewport);
+    if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
+        drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
+    }
 }
 
 void renderFrame(int32_t renderOn) {
@@ -124,6 +133,45 @@ void renderFrame(int32_t renderOn) {
     drawSoftwarePointer();
     g_pRenderDevice->EndScene();
     g_pRenderDevice->Present();
+}
+
+void drawKeyholeOverlay(const plat::Viewport& viewport, float sway) {
+    CSpriteRender* sheet = g_pKeyHoleSprites;
+    if (!sheet || !g_pRenderDevice || sheet->GetSpriteCount() < 2) return;
+    const float spriteHeight = static_cast<float>(sheet->GetHeight(0));
+    // A sheet whose sprite has no height has nothing to stretch.
+    if (spriteHeight <= 0.0f) return;
+    ServiceTrace("DrawKeyhole %.1f", sway);
+    const float left = static_cast<float>(viewport.x);
+    const float top = static_cast<float>(viewport.y);
+    const float width = static_cast<float>(viewport.width);
+    const float height = static_cast<float>(viewport.height);
+    const float half = static_cast<float>(sheet->GetWidth(0)) / spriteHeight * height + kKeyholeExtraWidth;
+    const float centreX = left + width * 0.5f + sway * kKeyholeSwayX;
+    const float shiftY = sway * kKeyholeSwayY;
+    const int holeLeft = static_cast<int>(centreX - half);
+    const int holeRight = static_cast<int>(centreX + half);
+    const int holeTop = static_cast<int>(top + shiftY);
+    const int holeBottom = static_cast<int>(top + height + shiftY);
+
+    g_pRenderDevice->SetAlphaBlend(1);
+    sheet->SetShaderMode(kKeyholeShaderMode);
+    sheet->SetColour(0xFFFFFFFF);
+    for (int pass = 0; pass < 2; ++pass) {
+        sheet->DrawStretched(0, holeLeft, holeTop, static_cast<int>(centreX), holeBottom);
+        sheet->DrawStretched(1, static_cast<int>(centreX), holeTop, holeRight, holeBottom);
+    }
+    // Black over the rest of the viewport, overlapping the halves' edges.
+    const float right = left + width;
+    const float bottom = top + height;
+    CScreenEffects::DrawQuad(left, top, centreX - half + kKeyholeOverlap - left, height, 0, 0, 0, 255, 1, 0);
+    CScreenEffects::DrawQuad(centreX + half - kKeyholeOverlap, top, right - (centreX + half - kKeyholeOverlap), height, 0,
+                             0, 0, 255, 1, 0);
+    if (shiftY > 0.0f) CScreenEffects::DrawQuad(left, top, width, shiftY + kKeyholeOverlap, 0, 0, 0, 255, 1, 0);
+    if (shiftY < 0.0f) {
+        CScreenEffects::DrawQuad(left, bottom + shiftY - kKeyholeOverlap, width, kKeyholeOverlap - shiftY, 0, 0, 0, 255,
+                                 1, 0);
+    }
 }
 
 void drawSoftwarePointer() {
