@@ -64,6 +64,7 @@ protected:
         g_gameState = GS_IDLE;
         ResetStageTable(g_stageTable);
         g_stageSequencer.ClearStage();
+        g_stageSequencer.EndParts();
         g_stageSequencer.SetRequest(SR_NONE);
         g_aiStandIn = AIStandInAnswers{};
         g_objectsStandIn = ObjectsStandInAnswers{};
@@ -83,6 +84,7 @@ protected:
         g_gameState = GS_IDLE;
         ResetStageTable(g_stageTable);
         g_stageSequencer.ClearStage();
+        g_stageSequencer.EndParts();
         g_stageSequencer.SetRequest(SR_NONE);
     }
 
