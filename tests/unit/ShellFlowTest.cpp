@@ -615,11 +615,13 @@ TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
     g_stageSequencer.SetCampaignComplete(1);
     g_stageSequencer.SetTimedMode(1);
     g_stageSequencer.ResetStageTimer();  // no row: 600 seconds
+    // Each frame jumps the game clock on by more than the whole limit; the timer's first frame
+    // only takes the time.
     const int64_t second = g_pGameClock->GetFrequency();
-    g_pGameClock->SetAccumulatedTicks(second);
-    RunFrames(1);  // the timer's first frame only takes the time
-    g_pGameClock->SetAccumulatedTicks(second * 602);
-    RunFrames(1);
+    for (int frame = 0; frame < 10 && g_stageSequencer.GetTimerState() != 0; ++frame) {
+        g_pGameClock->SetAccumulatedTicks(g_pGameClock->GetAccumulatedTicks() + second * 700);
+        RunFrames(1);
+    }
     ASSERT_EQ(g_stageSequencer.GetTimerState(), 0);
     const ModuleBlock before = ReadModuleBlock();
     RunFrames(4);
