@@ -76,7 +76,6 @@ CSpriteRender* g_pEffectSprites = nullptr;
 CSpriteRender* g_pKeyHoleSprites = nullptr;
 CTextDisplayDevice* g_pTextDisplayDevice = nullptr;
 CTextDisplayFont* g_pTextDisplayFont = nullptr;
-CSoundBank* g_pInterfaceBank = nullptr;
 CSoundBank* g_pLevelMusicBank = nullptr;
 
 namespace {
@@ -338,7 +337,7 @@ int initGameSystem() {
     std::snprintf(cache, sizeof cache, "%s.sch", "default");
     g_pSoundManager->SetSoundCache(cache);
     if (startUpStepFails("interface bank")) return 0;
-    g_pInterfaceBank = g_pSoundManager->LoadSoundBank("Interface.sbk", 0);
+    g_pSoundManager->interfaceBank = g_pSoundManager->LoadSoundBank("Interface.sbk", 0);
 
     g_pInterfaceTextureManager->LoadTextures(nullptr);
 
@@ -444,11 +443,8 @@ void gameShutDown() {
 
     // The stand-ins' deletions only record that their turn came.
     DeleteHLOManager();
-    if (g_pSoundManager) {
-        g_pInterfaceBank = nullptr;
-        g_pLevelMusicBank = nullptr;
-        deleteObject(g_pSoundManager, "gameShutDown");
-    }
+    g_pLevelMusicBank = nullptr;
+    deleteObject(g_pSoundManager, "gameShutDown");
     deleteObject(g_pWaypointManager, "gameShutDown");
     deleteObject(g_pTerminal, "gameShutDown");
     deleteObject(g_pWorldText, "gameShutDown");

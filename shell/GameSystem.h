@@ -11,8 +11,7 @@ class CTextDisplayFont;
 class CTextRender;
 
 extern CLocale* g_pLocale;
-// The interface sounds' bank (read at start-up) and the running level's music bank.
-extern CSoundBank* g_pInterfaceBank;
+// The running level's music bank (the interface bank is the sound manager's own).
 extern CSoundBank* g_pLevelMusicBank;
 // The effect sprites ("Effects.img") and the key-hole sprites ("KeyHole.img"); their pages live
 // in the interface texture manager. A sheet whose file is missing stays empty.

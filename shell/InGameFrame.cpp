@@ -1,5 +1,6 @@
 #include "shell/InGameFrame.h"
 
+#include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/CrtRandom.h"
 #include "Core/FrameRateTimer.h"
@@ -34,6 +35,7 @@
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
 
+#include <algorithm>
 #include <cmath>
 
 ViewportLayout g_viewportLayout;
@@ -45,6 +47,8 @@ namespace {
 constexpr int kSpaceKey = 0x39;
 constexpr int32_t kTimedRunEvent = 60;
 constexpr uint32_t kGameClockMinimumFrameMs = 60;
+constexpr float kKeyholeListenerStep = 30.000002f;
+constexpr int kMaxListeners = 4;
 constexpr int kAmbientVisits = 16;
 constexpr uint32_t kAmbientObjectFlag = 0x200;
 constexpr float kAmbientMinimumSize = 300.0f;
@@ -131,6 +135,23 @@ void spawnAmbientParticles() {
     g_pAmbientCursor = instance;
 }
 
+void updateSoundListeners(bool inGame) {
+    const int count = g_pRenderDevice ? std::min(g_pRenderDevice->GetViewportCount(), kMaxListeners) : 0;
+    FVEC3 positions[kMaxListeners];
+    FVEC3 angles[kMaxListeners];
+    for (int i = 0; i < count; ++i) GetViewportCamera(i, &positions[i], &angles[i]);
+    if (inGame && g_keyholeView && count > 0) {
+        FVEC3 direction;
+        AnglesToDirection(angles[0], direction);
+        positions[0].x += direction.x * kKeyholeListenerStep;
+        positions[0].y += direction.y * kKeyholeListenerStep;
+        positions[0].z += direction.z * kKeyholeListenerStep;
+    }
+    if (!g_pSoundManager || !g_pSoundManager->GetListenerUpdate()) return;
+    g_pSoundManager->Update(count, positions, angles);
+    if (inGame) updateMusicIntensity();
+}
+
 void resetViewportLayout() {
     for (ViewportSplit& record : g_viewportLayout.records) record = ViewportSplit{};
     g_viewportLayout.records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 1.0f};
@@ -174,7 +195,7 @@ void inGameFrame() {
 
     if (g_pGameClock->IsRunning()) stepWorld();
 
-    if (g_pSoundManager && g_pSoundManager->GetListenerUpdate()) updateMusicIntensity();
+    updateSoundListeners(true);
     if (g_pGameClock->IsRunning()) UpdateSpeechQueues();
     if (g_pTerminal) g_pTerminal->Update();
     if (g_pScreenEffects) g_pScreenEffects->Update();

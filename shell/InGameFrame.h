@@ -43,4 +43,8 @@ extern CEnvInstance* g_pAmbientCursor;
 // object near the player spawns one or two particles of kind 19 inside it.
 void spawnAmbientParticles();
 
+// Gives the sound manager every viewport's camera as a listener while its listener update is on;
+// the key-hole view moves the first listener forward. With inGame the music intensity follows.
+void updateSoundListeners(bool inGame);
+
 void inGameFrame();

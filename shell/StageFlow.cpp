@@ -23,6 +23,7 @@
 #include "shell/Cheat.h"
 #include "shell/DeviceCallback.h"
 #include "shell/FrameRender.h"
+#include "shell/InGameFrame.h"
 #include "shell/GameSystem.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Kelm.h"
@@ -323,7 +324,7 @@ void startScreensStage() {
     const int remembered = CloseCatalog();
     OpenCatalog(0, nullptr, 1, 1);
 
-    g_pInterfaceBank = nullptr;
+    if (g_pSoundManager) g_pSoundManager->interfaceBank = nullptr;
     g_pLevelMusicBank = nullptr;
     if (g_pSoundManager) g_pSoundManager->Purge();
     if (!g_stageSequencer.IsAttractActive()) InputResetIdleTime();
@@ -407,6 +408,7 @@ void screensFrame() {
         }
 
         UpdateGUIFrame();
+        updateSoundListeners(false);
         if (g_pScreenEffects) g_pScreenEffects->Update();
     }
 

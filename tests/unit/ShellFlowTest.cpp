@@ -644,12 +644,12 @@ TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorl
     EXPECT_FLOAT_EQ(g_viewportLayout.records[0].height, 1.0f);
 
     // Keep-world: the routes, the sound banks and the strings survive.
-    g_pLevelMusicBank = g_pInterfaceBank;
+    g_pLevelMusicBank = g_pSoundManager->interfaceBank;
     g_pMission->levelRestarted = 1;
     ServiceTraceStart();
     levelShutDown();
     EXPECT_EQ(ServiceTraceFind("CRouter::Free"), -1);
-    EXPECT_EQ(g_pLevelMusicBank, g_pInterfaceBank);
+    EXPECT_EQ(g_pLevelMusicBank, g_pSoundManager->interfaceBank);
     g_pMission->levelRestarted = 0;
     g_pLevelMusicBank = nullptr;
 }
