@@ -504,11 +504,10 @@ void startLevelStage() {
     KelmResetEnvironment(g_pMission ? g_pMission->levelRestarted : 0);
     oneLocalPlayer();
 
-    const StageRecord* row = g_stageSequencer.GetCurrentRow();
+    // With no row current this is the custom name as it stands, also after a cancelled chooser.
     const char* moduleName = g_stageSequencer.GetStageName();
     noteStageStart(moduleName);
-    if (!row && !g_stageSequencer.IsUsingCustomName()) moduleName = "";
-    std::string name = moduleName ? moduleName : "";
+    const std::string name = moduleName ? moduleName : "";
     if (levelInitialise(name.c_str()) == 1) {
         g_gameState = GS_INGAME;
         return;
