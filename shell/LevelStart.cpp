@@ -24,6 +24,8 @@
 #include "player/script/LevelModule.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
+#include "render/TextureManager.h"
+#include "shell/Kelm.h"
 #include "render/ScreenEffects.h"
 #include "shell/DeviceCallback.h"
 #include "shell/EffectTable.h"
@@ -50,6 +52,7 @@ namespace {
 constexpr int32_t kLevelMusicEvent = 24;
 constexpr int32_t kLevelWeatherKind = 109;
 constexpr uint32_t kNoRoutingFlag = 0x2;
+constexpr int kLevelViewports = 4;
 
 std::string s_levelStartFailure;
 
@@ -175,6 +178,8 @@ int levelInitialise(const char* moduleName) {
         return failLevelStart(std::string("the game data table ") + GetFailedGameDataTable() + " was refused");
     }
     InitialiseCritterGroups();
+    // The flat bump page is made now so that the level's materials can name it.
+    if (g_pWorldTextureManager) g_pWorldTextureManager->AddTexture("FlatBump", 0);
     if (!loadLevelByKind(name)) return 0;
 
     StartLevelScript();
@@ -201,6 +206,10 @@ int levelInitialise(const char* moduleName) {
     AssignHLOIdentifiers();
     LoadStatModels();
     if (!keepWorld) LoadRenderEffects(0);
+    if (g_pWorldTextureManager && g_pRenderDevice) {
+        g_pRenderDevice->SetGlossMapPage(g_pWorldTextureManager->AddTexture("GlossMapNorm", 0));
+    }
+    if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(nullptr);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
     ClearSpeechQueues();
@@ -208,6 +217,19 @@ int levelInitialise(const char* moduleName) {
     if (g_pMission) g_pMission->StartMission(name);
     StartStageGUI();
     BuildHLOLookup();
+
+    int flareCount = 0;
+    const FlareElement* flare = CScreenEffects::StandardFlareElements(&flareCount);
+    for (CScreenEffects* effects : g_pViewportEffects) {
+        if (!effects) continue;
+        effects->SetFlareElements(flare, flareCount, 1.0f);
+        effects->SetSunFlare(1);
+    }
+    if (g_pScreenEffects) {
+        g_pScreenEffects->SetFlareElements(flare, flareCount, 1.0f);
+        g_pScreenEffects->SetSunFlare(1);
+    }
+    g_pEnvironment->SetViewportCount(kLevelViewports);
 
     ++g_loadingStep;
     ReportLoadingProgress(-1, 0);

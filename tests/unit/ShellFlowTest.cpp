@@ -423,6 +423,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(IsDynamicsLoading(), 0);
     EXPECT_TRUE(g_pTimerManager->HasStorage()) << "level heaps carved after the heap reset";
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
+    EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
+    EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
 
     RunFrames(100);
     EXPECT_EQ(ReadModuleBlock().updates, 100);
