@@ -28,6 +28,7 @@
 #include "render/MaterialManager.h"
 #include "render/Primitives.h"
 #include "render/SpriteRender.h"
+#include "render/TextureManager.h"
 #include "render/RenderDevice.h"
 #include "render/SceneList.h"
 #include "render/ScreenEffects.h"
