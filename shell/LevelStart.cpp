@@ -8,6 +8,7 @@
 #include "Core/Catalogue.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
@@ -39,6 +40,8 @@
 #include "shell/StageSequencer.h"
 #include "shell/Terminal.h"
 #include "shell/screens/GuiSetup.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
@@ -53,6 +56,8 @@ constexpr int32_t kLevelMusicEvent = 24;
 constexpr int32_t kLevelWeatherKind = 109;
 constexpr uint32_t kNoRoutingFlag = 0x2;
 constexpr int kLevelViewports = 4;
+constexpr uint32_t kRepellerInstanceFlag = 0x80000;
+constexpr float kTreeRepellerRadius = 150.0f;
 
 std::string s_levelStartFailure;
 
@@ -76,6 +81,27 @@ void resetSideRelations() {
         for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
     }
 }
+
+}  // namespace
+
+void addLevelRepellers() {
+    if (!g_pEnvironment) return;
+    const uint32_t firstTree = CalcHashNoCase("TREE_01A");
+    const uint32_t secondTree = CalcHashNoCase("TREE_02A");
+    for (CEnvInstance* instance = g_pEnvironment->GetFirstInstance(); instance; instance = instance->nextInstance) {
+        if (!(instance->flags & kRepellerInstanceFlag)) continue;
+        FVEC3 position;
+        if (instance->object) {
+            instance->GetPlacedPosition(position);
+        } else {
+            instance->GetPosition(position);
+        }
+        const uint32_t hash = instance->object ? instance->object->nameHash : 0;
+        AddRepeller(position, hash == firstTree || hash == secondTree ? kTreeRepellerRadius : 0.0f);
+    }
+}
+
+namespace {
 
 std::string upperCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -216,6 +242,7 @@ int levelInitialise(const char* moduleName) {
 
     if (g_pMission) g_pMission->StartMission(name);
     StartStageGUI();
+    addLevelRepellers();
     BuildHLOLookup();
 
     int flareCount = 0;

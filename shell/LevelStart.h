@@ -20,6 +20,8 @@ const char* GetLevelStartFailure();
 // and the next stage start tears the half-built level down. A pending load and the keep-world
 // flag are dropped.
 void levelStartFailed(const char* moduleName);
+// A repeller at every instance flagged 0x80000: radius 150 for the two tree models, else 0.
+void addLevelRepellers();
 // The environment reader's and the texture manager's progress callback.
 void levelLoadProgress(int32_t value, int32_t total);
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Core/Vector.h"
+
 void CreateWeather();
 void DeleteWeather();
 void ResetWeather(int32_t kind);
@@ -14,6 +16,7 @@ void CreateSwarmManager();
 void DeleteSwarmManager();
 void UpdateSwarms();
 void ClearRepellers();
+void AddRepeller(const FVEC3& position, float radius);
 void UpdateSwitchManager();
 void UpdateGlass();
 void UpdateShrubbery();

@@ -744,6 +744,34 @@ TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidT
     delete tree;
 }
 
+TEST_F(ShellFlowTest, FlaggedInstancesGetRepellersTreesWithARadius) {
+    StartGame();
+    MEM_OWNER("ShellFlowTest", "Repellers");
+    CEnvObject* tree = new CEnvObject;
+    tree->Init(nullptr);
+    tree->SetName("tree_02a");
+    CEnvObject* rock = new CEnvObject;
+    rock->Init(nullptr);
+    rock->SetName("ROCK");
+    CEnvInstance* a = g_pEnvironment->CreateInstance("A", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* b = g_pEnvironment->CreateInstance("B", rock, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* c = g_pEnvironment->CreateInstance("C", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* d = g_pEnvironment->CreateInstance("D", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    for (CEnvInstance* flagged : {a, b, c}) flagged->flags |= 0x80000;
+    ServiceTraceStart();
+    addLevelRepellers();
+    int trees = 0, points = 0;
+    for (const std::string& line : ServiceTraceLines()) {
+        trees += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 150.0") != std::string::npos;
+        points += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 0.0", line.size() - 4) != std::string::npos;
+    }
+    EXPECT_EQ(trees, 1) << "the unflagged tree gets none";
+    EXPECT_EQ(points, 2);
+    for (CEnvInstance* instance : {a, b, d}) instance->object = nullptr;
+    delete tree;
+    delete rock;
+}
+
 TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
     StartGame();
     g_pTimedEntries[0] = TimedEntry{0, 1, 100, {}, 7};
