@@ -40,6 +40,12 @@ void CreatePlayerCamera(int32_t viewport) {
 
 void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }
 int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
+void UpdatePlayerCamera(int32_t viewport) { TraceStandInCall("player", "CPlayerCamera::Update %d", viewport); }
+
+void ClearPlayerCameraTransition(int32_t viewport) {
+    TraceStandInCall("player", "CPlayerCamera::ClearTransition %d", viewport);
+}
+
 int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
 float KeyholeSway() { return g_playerStandIn.keyholeSway; }
 void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }

@@ -31,6 +31,8 @@ void CreatePlayerCamera(int32_t viewport);
 void DeletePlayerCameras();
 int32_t PlayerCameraMode(int32_t viewport);
 int32_t IsHudSuppressed();
+void UpdatePlayerCamera(int32_t viewport);
+void ClearPlayerCameraTransition(int32_t viewport);
 float KeyholeSway();
 void CreateLevelScriptObjects();
 void DeleteLevelScriptObjects();

@@ -202,6 +202,16 @@ void inGameFrame() {
 
     if (g_pLevelTable) {
         UpdateSpawnZones();
+        // A player taken out of play: the camera follows the end and the mission says so once.
+        if (PlayerUnitId() >= 0 && PlayerOutOfPlay() == 1) {
+            UpdatePlayerCamera(0);
+            UpdatePlayerCamera(0);
+            ClearPlayerCameraTransition(0);
+            if (g_pMission && g_pMission->state != 1) {
+                g_pMission->state = 1;
+                ShowMissionStateScreen();
+            }
+        }
         if (g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0) {
             int block[1] = {PlayerUnitId()};
             SendLevelEvent(kTimedRunEvent, block);

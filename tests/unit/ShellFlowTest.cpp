@@ -595,6 +595,21 @@ TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
     g_scriptMusicMute = 0;
 }
 
+TEST_F(ShellFlowTest, APlayerOutOfPlayShowsTheMissionStateOnce) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_objectsStandIn.playerUnitId = 3;
+    g_objectsStandIn.playerOutOfPlay = 1;
+    ServiceTraceStart();
+    RunFrames(3);
+    EXPECT_EQ(g_pMission->state, 1);
+    int shown = 0;
+    for (const std::string& line : ServiceTraceLines()) shown += line == "ShowMissionStateScreen";
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(ShellFlowTest, TheOutcomeTimerPausesTheGameAndFadesTheSound) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
     StartGame();
