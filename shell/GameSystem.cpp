@@ -14,6 +14,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/RegistryKey.h"
+#include "Core/TextScan.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsStandIn.h"
@@ -34,7 +35,9 @@
 #include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
+#include "render/Lights.h"
 #include "render/ScreenEffects.h"
+#include "render/SurfaceManager.h"
 #include "render/SpriteRender.h"
 #include "render/TextDisplayDevice.h"
 #include "render/TextRenderFont.h"
@@ -70,6 +73,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
@@ -164,6 +168,28 @@ const char* const kStartUpFailurePoints[] = {
 };
 std::string s_failingStartUpStep;
 
+// The effect images the game names. The sheet keeps only its sprites' name hashes, so the
+// table is made of these names and the numbers the sheet gives them.
+const char* const kEffectImageNames[] = {"IMAGE_3RD_ASSAULT", "IMAGE_3RD_AT", "IMAGE_GLOW"};
+std::vector<KeywordEntry> s_effectImageNames;
+
+void buildEffectImageNames() {
+    std::vector<KeywordEntry>().swap(s_effectImageNames);
+    if (!g_pEffectSprites) return;
+    MEM_OWNER("Vigil", "buildEffectImageNames");
+    for (const char* name : kEffectImageNames) {
+        const int sprite = g_pEffectSprites->FindSprite(name);
+        if (sprite >= 0) s_effectImageNames.push_back({sprite, name});
+    }
+    s_effectImageNames.push_back({0, nullptr});
+}
+
+void forgetEffectImageNames() {
+    if (g_pWorldLights) g_pWorldLights->SetGlowSprites(nullptr);
+    if (GetSurfaceManager()) GetSurfaceManager()->SetSpriteNames(nullptr);
+    std::vector<KeywordEntry>().swap(s_effectImageNames);
+}
+
 bool startUpStepFails(const char* step) {
     if (s_failingStartUpStep != step) return false;
     DebugMessage("Start-up step \"%s\" failed", step);
@@ -191,6 +217,12 @@ void readStoredVolumes() {
 }
 
 }  // namespace
+
+void giveEffectImageNames() {
+    const KeywordEntry* table = s_effectImageNames.empty() ? nullptr : s_effectImageNames.data();
+    if (g_pWorldLights) g_pWorldLights->SetGlowSprites(table);
+    if (GetSurfaceManager()) GetSurfaceManager()->SetSpriteNames(table);
+}
 
 void setStartUpFailurePoint(const char* step) { s_failingStartUpStep = step ? step : ""; }
 
@@ -320,6 +352,9 @@ int initGameSystem() {
     if (startUpStepFails("sprite sheets")) return 0;
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
+    // The names come from the sheet, so the table is given once the sheet is read.
+    buildEffectImageNames();
+    giveEffectImageNames();
 
     if (startUpStepFails("shaders")) return 0;
     if (g_pVertexShaderManager) g_pVertexShaderManager->LoadShaders();
@@ -485,6 +520,7 @@ void gameShutDown() {
     if (g_pRenderDevice) ShutDownGUI();
     ClearKeyMap();
 
+    forgetEffectImageNames();
     deleteObject(g_pEffectSprites, "gameShutDown");
     if (g_pRenderDevice) DestroyControlMapper();
 

@@ -29,6 +29,9 @@ int initGameSystem();
 // ("" for none). The names are those of startUpFailurePoints().
 void setStartUpFailurePoint(const char* step);
 const char* const* startUpFailurePoints();
+// The effect sprites' {number, name} table, made from the names of "Effects.img"; the light set
+// (its "IMAGE_GLOW") and the surface manager are given it at start-up and at every level start.
+void giveEffectImageNames();
 // A music or sound-effects volume as the settings store holds it: read in the C locale, clamped
 // into 0..1; false (the default kept) for text that is not a finite number.
 bool parseStoredVolume(const char* text, float* volume);

@@ -502,6 +502,7 @@ void languageSelectFrame() {
 void startLevelStage() {
     levelShutDown();
     KelmResetEnvironment(g_pMission ? g_pMission->levelRestarted : 0);
+    giveEffectImageNames();
     oneLocalPlayer();
 
     // With no row current this is the custom name as it stands, also after a cancelled chooser.

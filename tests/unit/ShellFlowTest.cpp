@@ -25,7 +25,11 @@
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "player/script/LevelModule.h"
+#include "render/Lights.h"
 #include "render/MaterialManager.h"
+#include "render/SurfaceManager.h"
+#include "Core/TextScan.h"
+#include "SceneTestSupport.h"
 #include "render/Primitives.h"
 #include "render/SpriteRender.h"
 #include "render/TextureManager.h"
@@ -253,6 +257,27 @@ TEST_F(ShellFlowTest, StoredVolumesAreReadInTheCLocaleAndClamped) {
             EXPECT_FLOAT_EQ(volume, c.volume) << c.text;
         }
     }
+}
+
+TEST_F(ShellFlowTest, TheEffectSpriteNamesReachTheLightsAndTheSurfacesAndOutliveAReset) {
+    filetest::WriteBytes(root_ + "/Effects.img",
+                         scene::WriteImg(2, {"EffectPage"},
+                                         {{0, "IMAGE_3RD_ASSAULT", 0, 0, 8, 8, 0, 0},
+                                          {0, "IMAGE_3RD_AT", 8, 0, 8, 8, 0, 0},
+                                          {0, "", 16, 0, 8, 8, 0, 0},
+                                          {0, "IMAGE_GLOW", 24, 0, 8, 8, 0, 0}}));
+    StartGame();
+    EXPECT_EQ(g_pWorldLights->GetDefaultGlowSprite(), 3);
+    const KeywordEntry* names = GetSurfaceManager()->GetSpriteNames();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(FindValueByName(names, "IMAGE_3RD_ASSAULT"), 0);
+    EXPECT_EQ(FindValueByName(names, "IMAGE_3RD_AT"), 1);
+
+    // A level start gives the table to the surface manager the reset made anew.
+    KelmResetEnvironment(0);
+    giveEffectImageNames();
+    ASSERT_NE(GetSurfaceManager()->GetSpriteNames(), nullptr);
+    EXPECT_EQ(FindValueByName(GetSurfaceManager()->GetSpriteNames(), "IMAGE_GLOW"), 3);
 }
 
 TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
