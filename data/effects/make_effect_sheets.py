@@ -17,30 +17,20 @@ times; nothing is random, so the output is the same on every run. Only the stand
 used.
 """
 
+import importlib.util
 import math
 import os
-import struct
 import sys
-import zlib
+
+# The PNG writer of the interface sheet's script.
+_SHEET_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "sheet", "make_demo_gui.py")
+_spec = importlib.util.spec_from_file_location("make_demo_gui", _SHEET_SCRIPT)
+_sheet = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_sheet)
+png_bytes = _sheet.png_bytes
 
 PAGE = 256
 SAMPLES = 4
-
-
-def png_bytes(pixels):
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-            chunk(b"IEND", b""))
 
 
 def coverage(x, y, inside):

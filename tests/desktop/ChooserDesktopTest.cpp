@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DesktopTestSupport.h"
 #include "platform/dialog/DialogAutomation.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/os/Os.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-class DesktopChooser : public setuptest::SetupTest {
-protected:
-    void SetUp() override {
-        SetupTest::SetUp();
-        if (!plat::HasDisplay()) GTEST_SKIP() << "no display";
-        plat::SetDialogPresenter(plat::DialogPresenterKind::Desktop);
-        ASSERT_EQ(plat::ActiveDialogPresenter(), plat::DialogPresenterKind::Desktop) << "GTK did not start";
-    }
-};
+using DesktopChooser = desktoptest::DesktopDialogTest;
 
 TEST_F(DesktopChooser, GameSetupListsTheLevelsAndOkReturnsThePick) {
     const std::string levels = root_ + "/levels";
@@ -33,9 +26,7 @@ TEST_F(DesktopChooser, GameSetupListsTheLevelsAndOkReturnsThePick) {
         filetest::WriteBytes(levels + "/" + name, {});
     }
     ostest::ScopedEnv levelsEnv("OSTWICK_LEVELS", levels);
-    const char* named = std::getenv("OSTWICK_SCREENSHOT_DIR");
-    const std::string pictures =
-        named != nullptr && named[0] != '\0' ? named : std::filesystem::current_path().string() + "/screenshots";
+    const std::string pictures = desktoptest::ScreenshotDirectory();
     std::filesystem::create_directories(pictures);
 
     std::string caption;
