@@ -386,6 +386,31 @@ TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
     EXPECT_EQ(g_gameState, GS_STAGESTART);
 }
 
+TEST_F(ShellFlowTest, PageStagesDrawTheGuiAndFollowTheRequests) {
+    StartGame();
+    struct Case {
+        int32_t row;
+        int8_t state;
+    };
+    // Rows 0 and 1 are the language page and selection (made playable here); 55 the dedication.
+    for (const Case c : {Case{0, GS_LANGUAGEPAGE}, Case{1, GS_LANGUAGESELECT}, Case{55, GS_DEDICATION}}) {
+        SCOPED_TRACE(c.row);
+        g_stageTable[c.row].availability |= 1;
+        g_stageSequencer.SetStage(c.row, false);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
+        g_gameState = GS_STAGESTART;
+        RunFrames(1);
+        ASSERT_EQ(g_gameState, c.state);
+        ServiceTraceStart();
+        RunFrames(1);
+        EXPECT_GE(ServiceTraceFind("RenderGUIFrame"), 0);
+        EXPECT_EQ(g_gameState, c.state);
+        g_stageSequencer.SetRequest(SR_RESTART);
+        RunFrames(1);
+        EXPECT_EQ(g_gameState, GS_STAGESTART);
+    }
+}
+
 // ---- Start-level chooser -------------------------------------------------------------------
 
 TEST_F(ShellFlowTest, TheChooserListsModulesAndTheScriptedPickStartsThem) {
