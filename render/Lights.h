@@ -93,6 +93,7 @@ public:
     void DisableAll();
     // A {value, name} table of the effect sprites; "IMAGE_GLOW" becomes the default glow.
     void SetGlowSprites(const KeywordEntry* table);
+    int GetDefaultGlowSprite() const { return m_defaultGlowSprite; }
     void SetTextureManager(CTextureManager* textures) { m_textures = textures; }
     void CreateStandardLights();
 

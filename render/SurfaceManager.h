@@ -47,6 +47,7 @@ public:
     int LoadSurfaceSoundBanks();
 
     void SetSpriteNames(const KeywordEntry* table) { m_spriteNames = table; }
+    const KeywordEntry* GetSpriteNames() const { return m_spriteNames; }
     void SetSoundBankLoader(SoundBankLoader loader) { m_soundBankLoader = loader; }
     int Count() const { return m_count; }
     bool IsArray() const { return m_isArray != 0; }

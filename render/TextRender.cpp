@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTextTwoPi = 6.283185307179586;
 
 // The standard code-to-glyph table: every code maps to the fallback glyph unless listed.
 struct StandardTable {
@@ -407,7 +407,7 @@ void CTextRender::PrintInWorld(const char16_t* text, const FVEC3& position, int 
     if (device) device->SetBilinearFiltering(1);
     const CRenderCamera* camera = CSpriteRender::GetCamera();
     const float heading = camera ? camera->angles.y : 0.0f;
-    const float a = static_cast<float>((360.0 - heading) / 360.0 * kTwoPi);
+    const float a = static_cast<float>((360.0 - heading) / 360.0 * kTextTwoPi);
     const float ca = std::cos(a), sa = std::sin(a);
     FVEC3 point{position.x - 0.5f * w * ca, position.y, position.z - 0.5f * w * sa};
     auto move = [&](float distance) {

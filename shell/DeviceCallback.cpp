@@ -8,6 +8,7 @@
 #include "platform/os/Os.h"
 #include "platform/os/SystemLibrary.h"
 #include "platform/window/Displays.h"
+#include "media/sound/Sound.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/SetupDialogs.h"
@@ -41,7 +42,7 @@ int speechLanguageFor(int language) { return language >= 0 && language < kSpeech
 void readLanguageSetting() {
     const int language = languageSetting();
     if (g_pLocale != nullptr) g_pLocale->SetCurrentLanguage(language);
-    // The sound manager takes speechLanguageFor(language) once it exists.
+    if (g_pSoundManager != nullptr) g_pSoundManager->SetSpeechLanguage(speechLanguageFor(language));
 }
 
 int selectDeviceCallback(CRenderDevice* device, void* instance, plat::WindowHandle window, int) {

@@ -13,8 +13,20 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "Core/RegistryKey.h"
+#include "Core/TextScan.h"
+#include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/DynamicsStandIn.h"
+#include "media/MediaStandIn.h"
+#include "media/sound/Sound.h"
+#include "media/video/Video.h"
+#include "objects/ObjectsStandIn.h"
+#include "platform/os/Os.h"
+#include "player/KeyFile.h"
+#include "player/PlayerStandIn.h"
+#include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
@@ -25,7 +37,9 @@
 #include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
+#include "render/Lights.h"
 #include "render/ScreenEffects.h"
+#include "render/SurfaceManager.h"
 #include "render/SpriteRender.h"
 #include "render/TextDisplayDevice.h"
 #include "render/TextRenderFont.h"
@@ -33,6 +47,12 @@
 #include "render/VertexShaderManager.h"
 #include "shell/Cheat.h"
 #include "shell/DeviceCallback.h"
+#include "shell/GameDataTables.h"
+#include "shell/GamePause.h"
+#include "shell/SetupDialogs.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/screens/GuiSetup.h"
 #include "shell/EffectTable.h"
 #include "shell/Game.h"
 #include "shell/Kelm.h"
@@ -48,13 +68,23 @@
 #include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
 #include "world/SwitchStats.h"
+#include "world/Environment.h"
 #include "world/WaypointManager.h"
+#include "world/WorldStandIn.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
 CSpriteRender* g_pKeyHoleSprites = nullptr;
 CTextDisplayDevice* g_pTextDisplayDevice = nullptr;
 CTextDisplayFont* g_pTextDisplayFont = nullptr;
+CSoundBank* g_pLevelMusicBank = nullptr;
 
 namespace {
 
@@ -128,18 +158,93 @@ void createScreenEffects() {
     }
 }
 
-// The switch kinds are read once; a missing table has been reported by loadFile.
-void loadSwitchKinds() {
-    char* text = nullptr;
-    uint32_t length = 0;
-    if (!loadFile("Switches.txt", &text, &length)) return;
-    loadSwitchStats(text, text + length, kSwitchStatsType);
-    delete[] text;
+constexpr uint32_t kSoundStartFailedString = 0x65D2D41F;
+constexpr int32_t kStartUpMusicEvent = 23;
+constexpr size_t kVolumeTextSize = 32;
+
+// The start-up steps a test can make fail, in start-up order.
+const char* const kStartUpFailurePoints[] = {
+    "global heap", "game object", "render device", "catalogue", "save folder", "control mapper",
+    "cheats", "sound manager", "text displays", "effect pools", "video player", "screen effects",
+    "terminal", "HLO manager", "sprite sheets", "shaders", "game data tables", "GUI", "interface bank",
+    nullptr,
+};
+std::string s_failingStartUpStep;
+
+// The effect images the game names. The sheet keeps only its sprites' name hashes, so the
+// table is made of these names and the numbers the sheet gives them.
+const char* const kEffectImageNames[] = {"IMAGE_3RD_ASSAULT", "IMAGE_3RD_AT", "IMAGE_GLOW"};
+std::vector<KeywordEntry> s_effectImageNames;
+
+void buildEffectImageNames() {
+    std::vector<KeywordEntry>().swap(s_effectImageNames);
+    if (!g_pEffectSprites) return;
+    MEM_OWNER("Vigil", "buildEffectImageNames");
+    for (const char* name : kEffectImageNames) {
+        const int sprite = g_pEffectSprites->FindSprite(name);
+        if (sprite >= 0) s_effectImageNames.push_back({sprite, name});
+    }
+    s_effectImageNames.push_back({0, nullptr});
+}
+
+void forgetEffectImageNames() {
+    if (g_pWorldLights) g_pWorldLights->SetGlowSprites(nullptr);
+    if (GetSurfaceManager()) GetSurfaceManager()->SetSpriteNames(nullptr);
+    std::vector<KeywordEntry>().swap(s_effectImageNames);
+}
+
+bool startUpStepFails(const char* step) {
+    if (s_failingStartUpStep != step) return false;
+    DebugMessage("Start-up step \"%s\" failed", step);
+    return true;
+}
+
+// Shows the localised "sound could not start" message when the string exists.
+void reportSoundStartFailure() {
+    const std::string text = localisedText(kSoundStartFailedString);
+    if (!text.empty()) plat::MessageBox(text, "", plat::MB_OK);
+}
+
+void readStoredVolumes() {
+    CRegistryKey key;
+    if (!key.Open(plat::RegRoot::LocalMachine, kGameSettingsKey)) return;
+    char text[kVolumeTextSize + 1] = {};
+    float volume = 0.0f;
+    if (key.QueryString("MusicVol", text, kVolumeTextSize) && parseStoredVolume(text, &volume)) {
+        g_pSoundManager->SetMusicVolume(volume);
+    }
+    std::memset(text, 0, sizeof text);
+    if (key.QueryString("SoundVol", text, kVolumeTextSize) && parseStoredVolume(text, &volume)) {
+        g_pSoundManager->SetSoundVolume(volume);
+    }
 }
 
 }  // namespace
 
+void giveEffectImageNames() {
+    const KeywordEntry* table = s_effectImageNames.empty() ? nullptr : s_effectImageNames.data();
+    if (g_pWorldLights) g_pWorldLights->SetGlowSprites(table);
+    if (GetSurfaceManager()) GetSurfaceManager()->SetSpriteNames(table);
+}
+
+void setStartUpFailurePoint(const char* step) { s_failingStartUpStep = step ? step : ""; }
+
+const char* const* startUpFailurePoints() { return kStartUpFailurePoints; }
+
+bool parseStoredVolume(const char* text, float* volume) {
+    if (!text || !volume) return false;
+    float value = 0.0f;
+    const char* end = text + std::strlen(text);
+    // Read as the C locale reads it: "0,70" is 0.
+    const std::from_chars_result result = std::from_chars(text, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr == text || !std::isfinite(value)) return false;
+    *volume = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return true;
+}
+
 int initGameSystem() {
+    SetJointNames(kJointBoneNames, kJointCount);
+    if (startUpStepFails("global heap")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGlobalHeap = new CLinearBuffer(kGlobalHeapSize, "Global Heap");
     SeedRandomTables(1);
@@ -150,6 +255,7 @@ int initGameSystem() {
     InputSetAxisThresholds(0.3f, 0.0f, 0.0f, 0.0f);
     SetWorkDirectory();
 
+    if (startUpStepFails("game object")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGame = new CGame;
     MEM_OWNER("Vigil", "initGameSystem");
@@ -158,7 +264,8 @@ int initGameSystem() {
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
 
-    if (!KelmCreate(g_hInstance, g_hMainWindow, selectDeviceCallback, 1)) {
+    if (startUpStepFails("render device") ||
+        !KelmCreate(g_hInstance, g_hMainWindow, selectDeviceCallback, 1)) {
         InputShutdown();
         if (g_startupAbandoned != 1) DebugMessage("Failed to initialise Kelm");
         return 0;
@@ -166,27 +273,51 @@ int initGameSystem() {
     InputSetDisplaySize(g_pRenderDevice->GetWidth(), g_pRenderDevice->GetHeight());
     hideSystemCursor();
 
+    if (startUpStepFails("catalogue")) return 0;
     OpenCatalog(0, nullptr, 0, 0);
+    if (startUpStepFails("save folder")) return 0;
+    initSaveFolder();
+    if (startUpStepFails("control mapper")) return 0;
+    CreateControlMapper();
     SetWorkDirectory();
 
+    if (startUpStepFails("cheats")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pCheat = new CCheat;
+    CreateWeather();
+    CreateCollectiveManager();
     MEM_OWNER("Vigil", "initGameSystem");
     g_pEffectTable = new EffectTable;
     ResetEffectTable(g_pEffectTable);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pSpawnTable = new SpawnPointTable;
+    CreateSwarmManager();
+    CreateCritterManager();
     MEM_OWNER("Vigil", "initGameSystem");
     g_pSeatTable = new SeatTable;
     ResetSeats(g_pSeatTable);
 
-    createTextDisplays();
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pSoundManager = new CSoundManager(nullptr);
+    if (startUpStepFails("sound manager") || !g_pSoundManager->Initialise(g_hMainWindow)) {
+        reportSoundStartFailure();
+        return 0;
+    }
+    readStoredVolumes();
+
+    CreateConversationManager();
     MEM_OWNER("Vigil", "initGameSystem");
     g_pWaypointManager = new CWaypointManager;
+    if (startUpStepFails("text displays")) return 0;
+    createTextDisplays();
+    if (startUpStepFails("effect pools")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(kParticleBudget);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
+    if (startUpStepFails("video player")) return 0;
+    g_pVideo = CVideo::Create();
+    CreateClimbBoxCache();
 
     // Saved timers name their callbacks by code.
     g_pTimerManager->SetConverters(timerCodeFromCallback, timerCallbackFromCode);
@@ -196,44 +327,73 @@ int initGameSystem() {
     g_pRenderCamera->SetReferenceFov(kFieldOfView);
     g_pRenderCamera->SetFarDistance(kFarDistance);
 
+    if (startUpStepFails("screen effects")) return 0;
     createScreenEffects();
 
+    if (startUpStepFails("terminal")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pTerminal = new CTerminal(g_pTextDisplayDevice, g_pGameClock, g_pRealClock, nullptr, kTerminalLines);
 
     g_localPlayers[0] = CLocalPlayer{};
+    ResetLocalPlayer(0);
     g_localPlayerCount = 1;
 
+    if (startUpStepFails("HLO manager")) return 0;
+    CreateHLOManager(4, 16, 1);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLineRings[0] = new CLineRing(g_pScreenText, 0);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLineRings[1] = new CLineRing(g_pScreenText, 1);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pTimedEntries = new TimedEntry[kTimedEntryCount]();
+    ClearKeyMap();
 
     SetWorkDirectory();
     LoadPathList("PathList.ini");
-    loadSwitchKinds();
-    // Skeletal animation: the joint bone names, then the four state-rule sets.
-    SetJointNames(kJointBoneNames, kJointCount);
+    // Skeletal animation: the four state-rule sets (the joint bone names were given first).
     ReadStateRuleSets();
 
+    if (startUpStepFails("sprite sheets")) return 0;
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
+    // The names come from the sheet, so the table is given once the sheet is read.
+    buildEffectImageNames();
+    giveEffectImageNames();
 
+    if (startUpStepFails("shaders")) return 0;
     if (g_pVertexShaderManager) g_pVertexShaderManager->LoadShaders();
     if (g_pPixelShaderManager) g_pPixelShaderManager->LoadShaders();
 
     g_pCheat->AddCheat("kiwi", emptyCheatAction);
     g_pCheat->AddCheat("lantern", emptyCheatAction);
 
+    if (startUpStepFails("game data tables") || !loadGameDataTables()) return 0;
+    if (g_pEnvironment) g_pEnvironment->SetParticleManager(g_pParticleManager);
+    if (startUpStepFails("GUI")) return 0;
+    InitialiseGUI();
+
+    char cache[64];
+    std::snprintf(cache, sizeof cache, "%s.sch", "default");
+    g_pSoundManager->SetSoundCache(cache);
+    if (startUpStepFails("interface bank")) return 0;
+    g_pSoundManager->interfaceBank = g_pSoundManager->LoadSoundBank("Interface.sbk", 0);
+
     g_pInterfaceTextureManager->LoadTextures(nullptr);
 
     g_pGameClock->SetRunning(1);
     g_pRealClock->SetRunning(1);
     g_pTerminal->Reset();
+    InstallHLOTypeHooks();
+    LoadStatModels();
+    if (g_pEnvironment) g_pEnvironment->PrepareAnimatedInstances();
+    // No music bank is loaded at start-up, so its music event plays nothing.
+    if (g_pLevelMusicBank) g_pSoundManager->PlayMusic(g_pLevelMusicBank, kStartUpMusicEvent, 0, 1);
 
     presentClearedFrames();
     hideSystemCursor();
 
+    if (g_pEnvironment) g_pEnvironment->SetLevelName("DEFAULT");
+    LoadLocalisation(1);
     readLanguageSetting();
     return 1;
 }
@@ -255,6 +415,9 @@ void releaseLevelHeaps() {
 }
 
 void levelShutDown() {
+    g_levelReady = 0;
+    g_pAmbientCursor = nullptr;
+    if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();
 
     if (IsCatalogOpen()) CloseCatalog();
@@ -265,15 +428,31 @@ void levelShutDown() {
 
     if (g_pParticleManager) g_pParticleManager->NewFrame();
     if (g_pTimerManager) g_pTimerManager->Clear();
+    ClearEffectPools();
+    ClearRepellers();
     if (g_pWorldText) g_pWorldText->Clear();
     if (g_pScreenText) g_pScreenText->Clear();
     if (g_pMessageRing) g_pMessageRing->ClearMessages();
+    ResetConversations();
 
+    resetViewportLayout();
+    if (g_pTimedEntries) std::memset(static_cast<void*>(g_pTimedEntries), 0, sizeof(TimedEntry) * kTimedEntryCount);
+    DeleteLevelScriptObjects();
+    DeletePlayerCameras();
     g_localPlayerCount = 0;
+    PurgeHLOs();
 
-    // A level rebuilt in the same world keeps what it loaded.
+    // A level rebuilt in the same world keeps its routes, sounds and strings.
     const bool keepWorld = g_pMission && g_pMission->levelRestarted != 0;
-    if (!keepWorld && g_pLocale) g_pLocale->Clear();
+    if (!keepWorld) {
+        FreeRouting();
+        if (g_pSoundManager) g_pSoundManager->Purge();
+        g_pLevelMusicBank = nullptr;
+        if (g_pLocale) g_pLocale->Clear();
+    }
+    ShutDownBoids();
+    FreeStatTables();
+    FreeRagDollMemory();
 
     releaseLevelHeaps();
     // The physics world's level buffers live in the global heap.
@@ -306,6 +485,11 @@ void renderIdleFrame() {
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
 
+    // The stand-ins' deletions only record that their turn came.
+    DeleteHLOManager();
+    g_pLevelMusicBank = nullptr;
+    deleteObject(g_pSoundManager, "gameShutDown");
+    deleteObject(g_pWaypointManager, "gameShutDown");
     deleteObject(g_pTerminal, "gameShutDown");
     deleteObject(g_pWorldText, "gameShutDown");
     deleteObject(g_pScreenText, "gameShutDown");
@@ -314,7 +498,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
-    deleteObject(g_pWaypointManager, "gameShutDown");
+    DeleteConversationManager();
     FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);
@@ -324,14 +508,29 @@ void gameShutDown() {
     deleteObject(g_pCheat, "gameShutDown");
     deleteObject(g_pKeyHoleSprites, "gameShutDown");
     deleteObject(g_pPropPool, "gameShutDown");
+    deleteObject(g_pVideo, "gameShutDown");
+    DeleteClimbBoxCache();
     for (CLineRing*& ring : g_pLineRings) deleteObject(ring, "gameShutDown");
+    if (g_pTimedEntries) {
+        MemSetOwner("Vigil", __LINE__, "gameShutDown");
+        delete[] g_pTimedEntries;
+        g_pTimedEntries = nullptr;
+    }
+    DeleteWeather();
+    DeleteCollectiveManager();
     deleteObject(g_pEffectTable, "gameShutDown");
     deleteObject(g_pSpawnTable, "gameShutDown");
+    DeleteSwarmManager();
+    DeleteCritterManager();
     deleteObject(g_pSeatTable, "gameShutDown");
     deleteObject(g_pTextDisplayFont, "gameShutDown");
     deleteObject(g_pTextDisplayDevice, "gameShutDown");
+    if (g_pRenderDevice) ShutDownGUI();
+    ClearKeyMap();
 
+    forgetEffectImageNames();
     deleteObject(g_pEffectSprites, "gameShutDown");
+    if (g_pRenderDevice) DestroyControlMapper();
     DeleteStateRuleSets();
 
     KelmShutdown();

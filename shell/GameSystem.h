@@ -4,12 +4,15 @@
 #include "Core/MemBuffers.h"
 
 class CLocale;
+class CSoundBank;
 class CSpriteRender;
 class CTextDisplayDevice;
 class CTextDisplayFont;
 class CTextRender;
 
 extern CLocale* g_pLocale;
+// The running level's music bank (the interface bank is the sound manager's own).
+extern CSoundBank* g_pLevelMusicBank;
 // The effect sprites ("Effects.img") and the key-hole sprites ("KeyHole.img"); their pages live
 // in the interface texture manager. A sheet whose file is missing stays empty.
 extern CSpriteRender* g_pEffectSprites;
@@ -19,8 +22,19 @@ extern CSpriteRender* g_pKeyHoleSprites;
 extern CTextDisplayDevice* g_pTextDisplayDevice;
 extern CTextDisplayFont* g_pTextDisplayFont;
 
-// 1 when the game is ready; 0 when start-up must end (the render device was not created).
+// 1 when the game is ready; 0 when start-up must end (the render device was not created or
+// cancelled, the sound device did not start, or a game data table was refused).
 int initGameSystem();
+// Tests: makes the start-up step of that name fail as if its object could not be made or loaded
+// ("" for none). The names are those of startUpFailurePoints().
+void setStartUpFailurePoint(const char* step);
+const char* const* startUpFailurePoints();
+// The effect sprites' {number, name} table, made from the names of "Effects.img"; the light set
+// (its "IMAGE_GLOW") and the surface manager are given it at start-up and at every level start.
+void giveEffectImageNames();
+// A music or sound-effects volume as the settings store holds it: read in the C locale, clamped
+// into 0..1; false (the default kept) for text that is not a finite number.
+bool parseStoredVolume(const char* text, float* volume);
 // Ends the current level or screen stage; safe when nothing is loaded.
 void levelShutDown();
 void gameShutDown();

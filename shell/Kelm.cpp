@@ -18,11 +18,13 @@
 #include "render/PixelShaderManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
+#include "render/SceneList.h"
 #include "render/ScreenEffects.h"
 #include "render/ShaderWavingDraw.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
+#include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
@@ -52,6 +54,9 @@ constexpr int kWorldLightCount = 200;
 constexpr float kWorldFarDistance = 10000.0f;
 constexpr int kVertexShaderSlots = 128;
 constexpr int kPixelShaderSlots = 16;
+constexpr int32_t kDynamicsCapacity = 100;
+constexpr int32_t kPhysicsKinds = 7;
+constexpr int32_t kPhysicsKindsAfterReset = 8;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -71,7 +76,7 @@ void addDefaultBlackMaterial() {
 // materials are made here too once the kinds exist.
 void createDynamicsManager(const char* owner) {
     MemSetOwner("Kelm", __LINE__, owner);
-    g_pDynamicsManager = new CDynamicsManager(100);
+    g_pDynamicsManager = new CDynamicsManager(kDynamicsCapacity);
     CSimpleDynObject::CreateMaterial();
 }
 
@@ -117,6 +122,11 @@ void deleteRenderContext(const char* owner) {
     SetWorldRenderContext(nullptr);
     if (g_pOrderTable && g_pOrderTable->GetContext() == context) g_pOrderTable->SetContext(nullptr);
     deleteManager(context, owner);
+}
+
+void createSceneList(const char* owner) {
+    MemSetOwner("Kelm", __LINE__, owner);
+    g_pSceneList = new CSceneList(GetWorldRenderContext());
 }
 
 void createTimerPool(const char* owner) {
@@ -221,14 +231,16 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     COrderTable::SetHooks(hooks);
 
     createRenderContext("KelmCreate");
-    createTimerPool("KelmCreate");
+    createSceneList("KelmCreate");
     createRegionManager("KelmCreate");
+    createTimerPool("KelmCreate");
     createEnvironment("KelmCreate");
     // Skeletal animation: the registry of loaded animations, and animated instances for the world.
     MEM_OWNER("Kelm", "KelmCreate");
     g_pAnimManager = new CAnimManager;
     InstallAnimInstanceLink();
     createDynamicsManager("KelmCreate");
+    RegisterPhysicsKinds(kPhysicsKinds);
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -262,7 +274,11 @@ void KelmResetEnvironment(int keepWorld) {
         createSurfaceManager("KelmResetEnvironment");
     }
 
+    deleteManager(g_pDynamicsManager, "KelmResetEnvironment");
+    deleteManager(g_pSceneList, "KelmResetEnvironment");
+
     if (g_pWorldMaterialManager) addDefaultBlackMaterial();
+    createSceneList("KelmResetEnvironment");
     if (g_pRenderCamera) g_pRenderCamera->SetFarDistance(kWorldFarDistance);
     createTimerPool("KelmResetEnvironment");
     if (keepWorld == 1 && g_pEnvironment) {
@@ -276,9 +292,9 @@ void KelmResetEnvironment(int keepWorld) {
         deleteEnvironment("KelmResetEnvironment");
         createEnvironment("KelmResetEnvironment");
     }
-    deleteManager(g_pDynamicsManager, "KelmResetEnvironment");
     createDynamicsManager("KelmResetEnvironment");
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
+    RegisterPhysicsKinds(kPhysicsKindsAfterReset);
     if (g_pAnimManager) g_pAnimManager->Flush();
 }
 
@@ -302,6 +318,7 @@ void KelmShutdown() {
     deleteRenderContext("KelmShutdown");
     deleteManager(g_pDynamicsManager, "KelmShutdown");
     plat::PhysClose();
+    deleteManager(g_pSceneList, "KelmShutdown");
     deleteSurfaceManager("KelmShutdown");
     deleteManager(g_pFrameRateTimer, "KelmShutdown");
     deleteManager(g_pGameClock, "KelmShutdown");

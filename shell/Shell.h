@@ -36,6 +36,8 @@ int createGameWindow();
 int isAnotherInstanceRunning();
 void initGameState(const char* commandLine);
 void gameFrame();
+// What a headless run prints at its end: the stages it started and the stand-ins it used.
+void reportHeadlessRun();
 plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 // The single-instance mutex name, "TOW-D3BCE827-2A75-11D4-8A490A0C9DF5BA0".
 const char* instanceMutexName();

@@ -162,6 +162,7 @@ public:
     int32_t IsMultiPartActive() const { return m_multiPartActive; }
     int32_t GetPartNumber() const { return m_partNumber; }
     int32_t IsScreensOnly() const { return m_screensOnly; }
+    int32_t IsUsingCustomName() const { return m_useCustomName; }
     int32_t IsCampaignComplete() const { return m_campaignComplete; }
     int32_t IsTimerPaused() const { return m_timerPaused; }
     int32_t IsTimedMode() const { return m_timedMode; }

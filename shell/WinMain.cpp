@@ -7,10 +7,14 @@
 #include "Core/CommandSwitch.h"
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
+#include "Core/ServiceTrace.h"
+#include "media/video/Video.h"
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
+#include "shell/InGameFrame.h"
+#include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 
 InstanceHandle g_hInstance = nullptr;
@@ -113,20 +117,39 @@ void initGameState(const char* /*commandLine*/) {
 void gameFrame() {
     switch (g_gameState) {
     case GS_INGAME:
+        inGameFrame();
+        break;
     case GS_STAGESTART:
+        stageTransition();
+        break;
     case GS_GUISTAGE:
+        guiStageFrame();
+        break;
     case GS_SCREENS:
+        screensFrame();
+        break;
     case GS_DEDICATION:
     case GS_LANGUAGEPAGE:
+        pageFrame();
+        break;
     case GS_LANGUAGESELECT:
-        // Each state's frame handler is added with the stage code; until then the device
-        // shows a cleared frame.
-        renderIdleFrame();
+        languageSelectFrame();
         break;
     case GS_IDLE:
     default:
         break;
     }
+}
+
+void reportHeadlessRun() {
+    std::string stages;
+    for (const std::string& name : StartedStages()) {
+        if (!stages.empty()) stages += ", ";
+        stages += name;
+    }
+    std::fprintf(stderr, "stages started: %s\n", stages.empty() ? "none" : stages.c_str());
+    const std::string standIns = StandInsInUse();
+    std::fprintf(stderr, "stand-ins in use: %s\n", standIns.empty() ? "none" : standIns.c_str());
 }
 
 plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
@@ -138,6 +161,7 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
     switch (message) {
     case plat::WM_DESTROY:
         if (g_startupAbandoned != 1) levelShutDown();
+        if (g_pVideo) g_pVideo->Close();
         gameShutDown();
         plat::ClipCursor(nullptr);
         plat::PostQuitMessage(0);
@@ -181,7 +205,10 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, in
     plat::Msg msg;
     for (;;) {
         if (plat::PeekMessage(msg, false)) {
-            if (!plat::GetMessage(msg)) return static_cast<int>(msg.wParam);
+            if (!plat::GetMessage(msg)) {
+                if (plat::IsHeadless()) reportHeadlessRun();
+                return static_cast<int>(msg.wParam);
+            }
             plat::TranslateMessage(msg);
             plat::DispatchMessage(msg);
         } else if (g_appActive == 1) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "DesktopTestSupport.h"
 #include "platform/dialog/DialogAutomation.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/os/Os.h"
@@ -18,19 +19,10 @@ namespace {
 using setuptest::FakeEnumeration;
 using setuptest::OneDevice;
 
-std::string ScreenshotDirectory() {
-    const char* named = std::getenv("OSTWICK_SCREENSHOT_DIR");
-    return named != nullptr && named[0] != '\0' ? named : std::filesystem::current_path().string() + "/screenshots";
-}
+using desktoptest::ScreenshotDirectory;
 
-class DesktopDialogs : public setuptest::SetupTest {
+class DesktopDialogs : public desktoptest::DesktopDialogTest {
 protected:
-    void SetUp() override {
-        SetupTest::SetUp();
-        if (!plat::HasDisplay()) GTEST_SKIP() << "no display";
-        plat::SetDialogPresenter(plat::DialogPresenterKind::Desktop);
-        ASSERT_EQ(plat::ActiveDialogPresenter(), plat::DialogPresenterKind::Desktop) << "GTK did not start";
-    }
 
     // Caption (id 0) and the text of every button, box and label, as the widgets show them.
     static std::map<int, std::string> ShownTexts(plat::DialogHandle dialog) {

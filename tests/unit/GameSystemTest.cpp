@@ -11,6 +11,7 @@
 #include "Core/Locale.h"
 #include "Core/MemBuffers.h"
 #include "SceneTestSupport.h"
+#include "GameWindowTestSupport.h"
 #include "SetupTestSupport.h"
 #include "ai/SeatTable.h"
 #include "dynamics/PropPool.h"
@@ -56,43 +57,7 @@ namespace {
 
 void countFiring(TimerRecord*) {}
 
-class GameSystemTest : public setuptest::SetupTest {
-protected:
-    void SetUp() override {
-        SetupTest::SetUp();
-        // Files come from the test's folder, not from a catalogue.
-        ClearCommandSwitch('d');
-        plat::WindowClass windowClass;
-        windowClass.name = "GameSystemTestWindow";
-        windowClass.procedure = plat::DefWindowProc;
-        plat::RegisterClass(windowClass);
-        g_hMainWindow = plat::CreateWindow(0, "GameSystemTestWindow", "Ostwick", plat::WS_OVERLAPPEDWINDOW, 0, 0,
-                                           800, 600);
-        g_hInstance = &instanceTag_;
-        g_startupAbandoned = 0;
-    }
-    void TearDown() override {
-        gameShutDown();
-        if (plat::IsWindow(g_hMainWindow)) plat::DestroyWindow(g_hMainWindow);
-        g_hMainWindow = nullptr;
-        g_hInstance = nullptr;
-        plat::Msg msg;
-        while (plat::PeekMessage(msg, true)) {
-        }
-        g_startupAbandoned = 0;
-        SetupTest::TearDown();
-    }
-
-    // Starts the game with the launch dialog accepted; stderr (missing sprite sheets) is dropped.
-    void StartGame() {
-        testing::internal::CaptureStderr();
-        const int started = initGameSystem();
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(started, 1);
-    }
-
-    int instanceTag_ = 0;
-};
+using GameSystemTest = gamewindow::GameWindowTest;
 
 TEST_F(GameSystemTest, CancelledLaunchLeavesOnlyWhatCameBeforeTheDeviceAndShutDownFreesIt) {
     plat::StickyKeys found;

@@ -1,0 +1,32 @@
+// Stand-in for the AI subsystem's operations that the shell's flows call (the collective, the
+// routing, the seats' stand-up pass, the detection monitor's level operations, the two-player
+// layout), until the AI subsystem exists. Each call is written to the service trace; answers
+// are the neutral ones unless a test sets g_aiStandIn.
+#pragma once
+
+#include <cstdint>
+
+struct AIStandInAnswers {
+    int32_t alarmUp = 0;         // the detection monitor's alarm
+    int32_t alarmHasTarget = 0;  // ... and it has a target
+    int32_t chasers = 0;         // units whose behaviour chases the player
+    int32_t routingLoads = 1;    // the level's routing files load
+};
+extern AIStandInAnswers g_aiStandIn;
+
+void CreateCollectiveManager();
+void DeleteCollectiveManager();
+void ResetCollectiveManager();
+void UpdateCollectives();
+void CreateDetectionMonitorForLevel();
+void StartDetectionMonitor();
+void UpdateDetectionMonitor();
+int32_t DetectionAlarmUp();
+int32_t DetectionAlarmHasTarget();
+int32_t CountPlayerChasers();
+// The level's routing: files, or built from the world, or empty when the world asks for none.
+void LoadLevelRouting(int32_t noRouting);
+void FreeRouting();
+void StandUpSeatedOccupants();
+void UpdateRouteMarkers();
+void StepTwoPlayerLayout();

@@ -1,0 +1,76 @@
+#include "objects/ObjectsStandIn.h"
+
+#include "Core/ServiceTrace.h"
+
+ObjectsStandInAnswers g_objectsStandIn;
+
+void CreateHLOManager(int32_t players, int32_t types, int32_t flag) {
+    TraceStandInCall("objects", "CHLOManager::Create %d %d %d", players, types, flag);
+}
+
+void DeleteHLOManager() { TraceStandInCall("objects", "CHLOManager::Delete"); }
+void UpdateHLOs() { TraceStandInCall("objects", "CHLOManager::Update"); }
+void PurgeHLOs() { TraceStandInCall("objects", "CHLOManager::Purge"); }
+void HLOLevelStartAll() { TraceStandInCall("objects", "CHLOManager::LevelStart"); }
+void AssignHLOIdentifiers() { TraceStandInCall("objects", "CHLOManager::AssignIdentifiers"); }
+void BuildHLOLookup() { TraceStandInCall("objects", "CHLOManager::BuildLookup"); }
+void InstallHLOTypeHooks() { TraceStandInCall("objects", "CHLOManager::SetTypeCallback 4 7"); }
+int32_t PlayerUnitId() { return g_objectsStandIn.playerUnitId; }
+int32_t PlayerOutOfPlay() { return g_objectsStandIn.playerOutOfPlay; }
+
+bool PlayerPosition(FVEC3* position) {
+    if (g_objectsStandIn.playerUnitId < 0) return false;
+    if (position) {
+        *position = FVEC3{g_objectsStandIn.playerPosition[0], g_objectsStandIn.playerPosition[1],
+                          g_objectsStandIn.playerPosition[2]};
+    }
+    return true;
+}
+
+void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
+void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
+void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }
+void UpdateCritterGroups() { TraceStandInCall("objects", "CCritterManager::Update"); }
+void CreateClimbBoxCache() { TraceStandInCall("objects", "CClimbBoxCache::Create"); }
+void DeleteClimbBoxCache() { TraceStandInCall("objects", "CClimbBoxCache::Delete"); }
+void RebuildClimbBoxCache() { TraceStandInCall("objects", "CClimbBoxCache::Rebuild"); }
+void LoadGibletModels() { TraceStandInCall("objects", "LoadGibletModels"); }
+void LoadHitEffects() { TraceStandInCall("objects", "LoadHitEffects"); }
+void FillLinkObjectTable() { TraceStandInCall("objects", "FillLinkObjectTable"); }
+void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
+void LoadStatModels() { TraceStandInCall("objects", "LoadStatModels"); }
+void FreeStatTables() { TraceStandInCall("objects", "FreeStatTables"); }
+
+const UnitStat* FindUnitStat(const char* name, int32_t type) {
+    if (!name) return nullptr;
+    for (const UnitStat& unit : g_objectsStandIn.units) {
+        if (unit.name == name && unit.type == type) return &unit;
+    }
+    return nullptr;
+}
+
+int32_t FindUniformStat(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_objectsStandIn.uniforms.size(); ++i) {
+        if (g_objectsStandIn.uniforms[i].name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const char* UniformModelName(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= g_objectsStandIn.uniforms.size()) return nullptr;
+    return g_objectsStandIn.uniforms[static_cast<size_t>(index)].model.c_str();
+}
+
+const ItemStat* FindItemStat(const char* name) {
+    if (!name) return nullptr;
+    for (const ItemStat& item : g_objectsStandIn.itemStats) {
+        if (item.name == name) return &item;
+    }
+    return nullptr;
+}
+
+int RunStatReader(const char* reader, const char*, uint32_t size, int32_t argument) {
+    TraceStandInCall("objects", "%s %u %d", reader, size, argument);
+    return g_objectsStandIn.failingReader == reader ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+// Stand-in for the objects subsystem's operations that the shell's flows call (the HLO manager,
+// the statistics readers and look-ups, critters, the climb-box cache, giblets, hit effects, the
+// link-object table, boids), until that subsystem exists. Each call is written to the service
+// trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Core/Vector.h"
+
+// What the environment reader knows of a unit it places: its statistics record by name and
+// type, its uniform and its item slots.
+constexpr int kUnitItemSlots = 25;
+constexpr int kUnitNameSize = 32;
+struct UnitCreationRecord {
+    char statName[kUnitNameSize] = {};
+    int32_t statType = 0;
+    char uniform[kUnitNameSize] = {};
+    char items[kUnitItemSlots][kUnitNameSize] = {};
+};
+
+// The statistics look-ups' view of a unit kind, a uniform and an item.
+constexpr int32_t kStatKindHuman = 1;
+constexpr int32_t kItemKindInventory = 6;
+struct UnitStat {
+    std::string name;
+    int32_t type = 0;
+    int32_t kind = 0;
+    int32_t defaultUniform = -1;
+    std::vector<std::string> items;
+};
+struct UniformStat {
+    std::string name;
+    std::string model;
+};
+struct ItemStat {
+    std::string name;
+    int32_t kind = 0;
+    std::string uniform;
+};
+
+struct ObjectsStandInAnswers {
+    int32_t playerUnitId = -1;    // the player's object; -1 when there is none
+    int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
+    float playerPosition[3] = {};  // where the player's object stands (when there is one)
+    std::string failingReader;    // the statistics reader (by name) that reports a failure
+    std::vector<UnitStat> units;  // the statistics tables' contents
+    std::vector<UniformStat> uniforms;
+    std::vector<ItemStat> itemStats;
+};
+extern ObjectsStandInAnswers g_objectsStandIn;
+
+void CreateHLOManager(int32_t players, int32_t types, int32_t flag);
+void DeleteHLOManager();
+void UpdateHLOs();
+void PurgeHLOs();
+void HLOLevelStartAll();
+void AssignHLOIdentifiers();
+void BuildHLOLookup();
+void InstallHLOTypeHooks();
+int32_t PlayerUnitId();
+int32_t PlayerOutOfPlay();
+// The player's object's position; false when there is no player object.
+bool PlayerPosition(FVEC3* position);
+
+void CreateCritterManager();
+void DeleteCritterManager();
+void InitialiseCritterGroups();
+void UpdateCritterGroups();
+void CreateClimbBoxCache();
+void DeleteClimbBoxCache();
+void RebuildClimbBoxCache();
+void LoadGibletModels();
+void LoadHitEffects();
+void FillLinkObjectTable();
+void ShutDownBoids();
+void LoadStatModels();
+void FreeStatTables();
+
+// Statistics look-ups: null, -1 or 0 when the tables do not know the name.
+const UnitStat* FindUnitStat(const char* name, int32_t type);
+int32_t FindUniformStat(const char* name);
+// The uniform's model name; null for an index outside the uniform table.
+const char* UniformModelName(int32_t index);
+const ItemStat* FindItemStat(const char* name);
+
+// One statistics reader of the game data tables: 1 when the text was taken in.
+int RunStatReader(const char* reader, const char* text, uint32_t size, int32_t argument);

@@ -1,0 +1,58 @@
+#include "player/PlayerStandIn.h"
+
+#include "Core/Input.h"
+#include "Core/ServiceTrace.h"
+
+PlayerStandInAnswers g_playerStandIn;
+
+namespace {
+
+constexpr int kSkipKeys[] = {0x39, 0x1C, 0x01};  // space, Enter, Escape
+
+}  // namespace
+
+
+void ResetLocalPlayer(int32_t index) {
+    TraceStandInCall("player", "ResetLocalPlayer %d", index);
+}
+
+void UpdateLocalPlayerControls(int32_t index) {
+    TraceStandInCall("player", "UpdateLocalPlayerControls %d", index);
+}
+
+int32_t SkipControlPressed() {
+    if (g_playerStandIn.skipControl) return 1;
+    for (int key : kSkipKeys) {
+        if (InputIsKeyPressed(key)) return 1;
+    }
+    return 0;
+}
+
+int32_t AdvanceFlagSet() { return g_playerStandIn.advanceFlag; }
+void ClearKeyMap() { TraceStandInCall("player", "KeyMap::Clear"); }
+void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
+
+void CreatePlayerCamera(int32_t viewport) {
+    TraceStandInCall("player", "CPlayerCamera::Create %d", viewport);
+}
+
+void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }
+int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
+void UpdatePlayerCamera(int32_t viewport) { TraceStandInCall("player", "CPlayerCamera::Update %d", viewport); }
+
+void ClearPlayerCameraTransition(int32_t viewport) {
+    TraceStandInCall("player", "CPlayerCamera::ClearTransition %d", viewport);
+}
+
+int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
+float KeyholeSway() { return g_playerStandIn.keyholeSway; }
+void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }
+void DeleteLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Delete"); }
+void StartLevelScript() { TraceStandInCall("player", "LevelScript::Start"); }
+
+int32_t LoadResourceList(const char* fileName) {
+    TraceStandInCall("player", "CLoader::Load %s", fileName ? fileName : "");
+    return g_playerStandIn.resourceListLoads;
+}
+
+void UpdateSpawnZones() { TraceStandInCall("player", "SpawnZones::Update"); }

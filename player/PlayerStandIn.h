@@ -1,0 +1,39 @@
+// Stand-in for the player subsystem's operations that the shell's flows call (the control
+// mapper, the local players' control update and their controls, the key map, the player cameras,
+// the level's script objects, the resource-list loader and the spawn zones), until the player
+// and game-controls issues write them. Each call is written to the service trace; answers are
+// the neutral ones unless a test sets g_playerStandIn.
+#pragma once
+
+#include <cstdint>
+
+struct PlayerStandInAnswers {
+    int32_t skipControl = 0;      // what control 32 (the skip) answers, besides a pressed key
+    int32_t advanceFlag = 0;      // local player 0's advance flag
+    int32_t cameraMode = 0;       // the player cameras' mode
+    int32_t resourceListLoads = 0;  // CLoader::Load's answer
+    int32_t hudSuppressed = 0;    // the player's HUD is switched off
+    float keyholeSway = 0.0f;     // the player camera's key-hole sway
+};
+extern PlayerStandInAnswers g_playerStandIn;
+
+void ResetLocalPlayer(int32_t index);
+void UpdateLocalPlayerControls(int32_t index);
+// Control 32 of local player 0 with test kind 2: 1 when the player asks to skip. A press of
+// space, Enter or Escape counts while no control mapper exists.
+int32_t SkipControlPressed();
+int32_t AdvanceFlagSet();
+void ClearKeyMap();
+void RunKeyMap();
+void CreatePlayerCamera(int32_t viewport);
+void DeletePlayerCameras();
+int32_t PlayerCameraMode(int32_t viewport);
+int32_t IsHudSuppressed();
+void UpdatePlayerCamera(int32_t viewport);
+void ClearPlayerCameraTransition(int32_t viewport);
+float KeyholeSway();
+void CreateLevelScriptObjects();
+void DeleteLevelScriptObjects();
+void StartLevelScript();
+int32_t LoadResourceList(const char* fileName);
+void UpdateSpawnZones();

@@ -1,0 +1,193 @@
+#include "shell/FrameRender.h"
+
+#include "Core/Clock.h"
+#include "Core/InputState.h"
+#include "Core/ServiceTrace.h"
+#include "media/MediaStandIn.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerStandIn.h"
+#include "render/Primitives.h"
+#include "render/RenderCamera.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenEffects.h"
+#include "render/SpriteRender.h"
+#include "shell/GamePause.h"
+#include "shell/GameSystem.h"
+#include "shell/InterfaceMode.h"
+#include "shell/Kelm.h"
+#include "shell/LineRing.h"
+#include "shell/MessageRing.h"
+#include "shell/ScreenText.h"
+#include "shell/Shell.h"
+#include "shell/Terminal.h"
+#include "shell/WorldText.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/WorldStandIn.h"
+
+int32_t g_renderOn = 1;
+int32_t g_currentViewport = 0;
+int32_t g_keyholeView = 0;
+
+namespace {
+
+constexpr int kPointerSprite = 86;
+constexpr int kMaxViewportEffects = 4;
+constexpr float kScreenFov = 60.0f;
+constexpr float kScreenNear = 8.0f;
+constexpr float kScreenFar = 6400.0f;
+constexpr float kTextSpriteScale = 70.0f;
+// Camera modes that look from the player's own eyes.
+constexpr int32_t kEyeCameraModeA = 4;
+constexpr int32_t kEyeCameraModeB = 16;
+constexpr float kKeyholeExtraWidth = 20.0f;
+constexpr float kKeyholeSwayX = -20.0f;
+constexpr float kKeyholeSwayY = 10.0f;
+constexpr float kKeyholeOverlap = 32.0f;
+constexpr int kKeyholeShaderMode = 1;
+
+void pointScreenEffects() {
+    if (g_pScreenEffects) g_pScreenEffects->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
+    const int count = g_pRenderDevice->GetViewportCount();
+    for (int i = 0; i < count && i < kMaxViewportEffects; ++i) {
+        if (g_pViewportEffects[i]) g_pViewportEffects[i]->SetViewport(&g_pRenderDevice->GetViewport(i));
+    }
+}
+
+void drawViewport(int32_t viewport) {
+    g_pRenderDevice->SetViewport(g_pRenderDevice->GetViewport(viewport));
+    if (g_pRenderCamera) g_pRenderCamera->SetViewport(&g_pRenderDevice->GetViewport(viewport));
+    g_pRenderDevice->Clear(1);
+
+    // The player's own body is not drawn from the player's eyes, in this viewport only.
+    const int32_t mode = PlayerCameraMode(viewport);
+    const bool hidePlayer = mode == kEyeCameraModeA || mode == kEyeCameraModeB;
+    if (hidePlayer) ServiceTrace("HidePlayerInstance %d", viewport);
+
+    renderViewportWorld(viewport);
+
+    if (hidePlayer) ServiceTrace("ShowPlayerInstance %d", viewport);
+    g_pRenderDevice->SetZEnable(1);
+    g_pRenderDevice->SetAlphaBlend(1);
+    if (viewport < kMaxViewportEffects && g_pViewportEffects[viewport]) g_pViewportEffects[viewport]->Draw();
+}
+
+}  // namespace
+
+void renderViewportWorld(int32_t viewport) {
+    g_currentViewport = viewport;
+    // The world's own passes (zones, instances, decals, shadows, overlays) come with the world's
+    // drawing; the frame records which viewport it asked for.
+    ServiceTrace("RenderViewportWorld %d", viewport);
+    if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
+        drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
+    }
+}
+
+void renderFrame(int32_t renderOn) {
+    if (!g_pRenderDevice) return;
+    pointScreenEffects();
+    g_pRenderDevice->BeginScene();
+
+    if (!renderOn) {
+        g_pRenderDevice->Clear(1);
+        // A line that blinks once a second of game time.
+        const uint32_t milliseconds = g_pGameClock ? g_pGameClock->GetMilliseconds() : 0;
+        AppendDebugText("%s", milliseconds % 1000 < 500 ? "Rendering OFF...\n" : "\n");
+    } else {
+        const int count = g_pRenderDevice->GetViewportCount();
+        for (int32_t i = 0; i < count; ++i) drawViewport(i);
+        if (g_pScreenEffects) g_pScreenEffects->Draw();
+
+        // The moving effects stand still and vanish while the game is paused.
+        if (g_pGameClock && g_pGameClock->IsRunning()) {
+            DrawTracers();
+            DrawEmitters();
+            for (CLineRing* ring : g_pLineRings) {
+                if (ring) ring->Update();
+            }
+            DrawParticles();
+        }
+
+        g_pRenderDevice->SetFullScreenViewport();
+        if (g_pRenderCamera) {
+            ServiceTrace("ScreenProjection 60 8 6400");
+            g_pRenderCamera->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
+            g_pRenderCamera->SetProjection(kScreenFov, kScreenNear, kScreenFar);
+            g_pRenderCamera->ApplyProjectionMatrix();
+        }
+
+        g_pRenderDevice->SetAlphaBlend(1);
+        ServiceTrace("DrawTexts");
+        if (g_pWorldText) g_pWorldText->Draw();
+        if (g_pScreenText) g_pScreenText->Draw();
+        if (g_gameState == GS_INGAME) RenderGUIFrame();
+        g_pRenderDevice->SetAlphaBlend(1);
+        if (g_pEffectSprites) g_pEffectSprites->SetScale(kTextSpriteScale);
+        if (g_guiHidden != 1 && g_pTerminal) g_pTerminal->Draw();
+        if (g_pMessageRing) {
+            g_pMessageRing->Update();
+            g_pMessageRing->Draw();
+        }
+    }
+
+    drawSoftwarePointer();
+    g_pRenderDevice->EndScene();
+    g_pRenderDevice->Present();
+}
+
+void drawKeyholeOverlay(const plat::Viewport& viewport, float sway) {
+    CSpriteRender* sheet = g_pKeyHoleSprites;
+    if (!sheet || !g_pRenderDevice || sheet->GetSpriteCount() < 2) return;
+    const float spriteHeight = static_cast<float>(sheet->GetHeight(0));
+    // A sheet whose sprite has no height has nothing to stretch.
+    if (spriteHeight <= 0.0f) return;
+    ServiceTrace("DrawKeyhole %.1f", sway);
+    const float left = static_cast<float>(viewport.x);
+    const float top = static_cast<float>(viewport.y);
+    const float width = static_cast<float>(viewport.width);
+    const float height = static_cast<float>(viewport.height);
+    const float half = static_cast<float>(sheet->GetWidth(0)) / spriteHeight * height + kKeyholeExtraWidth;
+    const float centreX = left + width * 0.5f + sway * kKeyholeSwayX;
+    const float shiftY = sway * kKeyholeSwayY;
+    const int holeLeft = static_cast<int>(centreX - half);
+    const int holeRight = static_cast<int>(centreX + half);
+    const int holeTop = static_cast<int>(top + shiftY);
+    const int holeBottom = static_cast<int>(top + height + shiftY);
+
+    g_pRenderDevice->SetAlphaBlend(1);
+    sheet->SetShaderMode(kKeyholeShaderMode);
+    sheet->SetColour(0xFFFFFFFF);
+    for (int pass = 0; pass < 2; ++pass) {
+        sheet->DrawStretched(0, holeLeft, holeTop, static_cast<int>(centreX), holeBottom);
+        sheet->DrawStretched(1, static_cast<int>(centreX), holeTop, holeRight, holeBottom);
+    }
+    // Black over the rest of the viewport, overlapping the halves' edges.
+    const float right = left + width;
+    const float bottom = top + height;
+    CScreenEffects::DrawQuad(left, top, centreX - half + kKeyholeOverlap - left, height, 0, 0, 0, 255, 1, 0);
+    CScreenEffects::DrawQuad(centreX + half - kKeyholeOverlap, top, right - (centreX + half - kKeyholeOverlap), height, 0,
+                             0, 0, 255, 1, 0);
+    if (shiftY > 0.0f) CScreenEffects::DrawQuad(left, top, width, shiftY + kKeyholeOverlap, 0, 0, 0, 255, 1, 0);
+    if (shiftY < 0.0f) {
+        CScreenEffects::DrawQuad(left, bottom + shiftY - kKeyholeOverlap, width, kKeyholeOverlap - shiftY, 0, 0, 0, 255,
+                                 1, 0);
+    }
+}
+
+void drawSoftwarePointer() {
+    if (!g_pointerShown || !g_pRenderDevice || !g_pEffectSprites) return;
+    const int blend = g_pRenderDevice->SetAlphaBlend(1);
+    const int filtering = g_pRenderDevice->SetBilinearFiltering(1);
+    const uint32_t z = g_pRenderDevice->SetZEnable(0);
+    g_pEffectSprites->SetColour(0xFFFFFFFF);
+    ServiceTrace("DrawPointer %d %d", g_Input.mouseX, g_Input.mouseY);
+    g_pEffectSprites->Draw(kPointerSprite, g_Input.mouseX, g_Input.mouseY);
+    g_pRenderDevice->SetZEnable(static_cast<int>(z));
+    g_pRenderDevice->SetBilinearFiltering(filtering);
+    g_pRenderDevice->SetAlphaBlend(blend);
+}
+
+void InitialiseViewportCameras() {
+    const int count = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
+    for (int32_t i = 0; i < count; ++i) CreatePlayerCamera(i);
+}

@@ -1,0 +1,243 @@
+#include "shell/InGameFrame.h"
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/CrtRandom.h"
+#include "Core/FrameRateTimer.h"
+#include "Core/Input.h"
+#include "Core/ServiceTrace.h"
+#include "ai/AIStandIn.h"
+#include "dynamics/DynamicsStandIn.h"
+#include "media/MediaStandIn.h"
+#include "media/sound/Sound.h"
+#include "objects/ObjectsStandIn.h"
+#include "platform/window/Window.h"
+#include "player/LevelTable.h"
+#include "player/PlayerStandIn.h"
+#include "player/SaveLoadPrompt.h"
+#include "render/Primitives.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenEffects.h"
+#include "shell/Cheat.h"
+#include "shell/FrameRender.h"
+#include "shell/GamePause.h"
+#include "shell/InterfaceMode.h"
+#include "shell/Mission.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+#include "shell/Terminal.h"
+#include "shell/TimerPool.h"
+#include "shell/WorldText.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ParticleManager.h"
+#include "world/WorldStandIn.h"
+
+#include <algorithm>
+#include <cmath>
+
+ViewportLayout g_viewportLayout;
+TimedEntry* g_pTimedEntries = nullptr;
+CEnvInstance* g_pAmbientCursor = nullptr;
+
+namespace {
+
+constexpr int kSpaceKey = 0x39;
+constexpr int32_t kTimedRunEvent = 60;
+constexpr uint32_t kGameClockMinimumFrameMs = 60;
+constexpr float kKeyholeListenerStep = 30.000002f;
+constexpr int kMaxListeners = 4;
+constexpr int kAmbientVisits = 16;
+constexpr uint32_t kAmbientObjectFlag = 0x200;
+constexpr float kAmbientMinimumSize = 300.0f;
+constexpr float kAmbientPlayerRange = 2000.0f;
+constexpr int kAmbientParticleKind = 19;
+constexpr uint32_t kAmbientColour = 0xFF0C0004u;
+constexpr float kAmbientTwoPi = 6.2831855f;
+
+float randomFraction() { return static_cast<float>(CrtRand()) / static_cast<float>(CRT_RAND_MAX); }
+
+void visitAmbientInstance(CEnvInstance* instance, const FVEC3& player) {
+    const CEnvObject* object = instance->object;
+    if (!object || !(object->objectFlags & kAmbientObjectFlag)) return;
+    if (object->objectBounds.sphere.radius <= kAmbientMinimumSize) return;
+    if ((CrtRand() & 3) != 0) return;
+    const FVEC4& sphere = instance->GetWorldSphere();
+    const float dx = player.x - sphere.x;
+    const float dz = player.z - sphere.z;
+    if (dx * dx + dz * dz > kAmbientPlayerRange * kAmbientPlayerRange) return;
+    const float angle = randomFraction() * kAmbientTwoPi;
+    const float distance = randomFraction() * sphere.w * 0.25f;
+    const FVEC3 point{sphere.x + std::cos(angle) * distance, sphere.y + sphere.w * 0.25f,
+                      sphere.z + std::sin(angle) * distance};
+    const int count = 1 + (CrtRand() & 1);
+    for (int i = 0; i < count; ++i) {
+        CParticle* particle = g_pParticleManager->AddParticle(point, kAmbientParticleKind, 0);
+        if (!particle) return;
+        const uint32_t green = static_cast<uint32_t>(202 - CrtRand() % 15);
+        particle->SetPackedColour((kAmbientColour & 0xFFFF00FFu) | (green << 8));
+    }
+}
+
+// The world's step: everything that moves only while the game clock runs.
+void stepWorld() {
+    if (!g_stageSequencer.HasFlag(SF_NOAMBIENT)) spawnAmbientParticles();
+    UpdateWeather();
+    UpdateSwitchManager();
+    UpdateGlass();
+    MoveProjectiles();
+    UpdateDynamics();
+    StandUpSeatedOccupants();
+    UpdateHLOs();
+    UpdateDetectionMonitor();
+    if (g_pWorldText) g_pWorldText->Update();
+    expireTimedEntries(g_pGameClock->GetMilliseconds());
+    UpdateEffectPools();
+    UpdateCollectives();
+    UpdateSwarms();
+    UpdateCritterGroups();
+    UpdateConversations();
+    UpdateShrubbery();
+
+    ViewportLayout& layout = g_viewportLayout;
+    if (layout.twoPlayerActive) StepTwoPlayerLayout();
+    bool changed = false;
+    if (layout.twoPlayerRequested != layout.twoPlayerActive) {
+        layout.twoPlayerActive = layout.twoPlayerRequested;
+        changed = true;
+        if (!layout.twoPlayerActive && layout.changePending) {
+            resetViewportLayout();
+            layout.changePending = 0;
+        }
+    }
+    if ((changed || layout.applyPending) && g_pRenderDevice) {
+        g_pRenderDevice->SplitViewports(layout.records);
+        layout.applyPending = 0;
+    }
+    UpdateRouteMarkers();
+}
+
+}  // namespace
+
+void spawnAmbientParticles() {
+    if (!g_pEnvironment || !g_pParticleManager) return;
+    CEnvInstance* first = g_pEnvironment->GetFirstInstance();
+    if (!first) return;
+    FVEC3 player;
+    const bool hasPlayer = PlayerPosition(&player);
+    CEnvInstance* instance = g_pAmbientCursor ? g_pAmbientCursor : first;
+    for (int visit = 0; visit < kAmbientVisits; ++visit) {
+        if (hasPlayer) visitAmbientInstance(instance, player);
+        instance = instance->nextInstance ? instance->nextInstance : first;
+    }
+    g_pAmbientCursor = instance;
+}
+
+void updateSoundListeners(bool inGame) {
+    const int count = g_pRenderDevice ? std::min(g_pRenderDevice->GetViewportCount(), kMaxListeners) : 0;
+    FVEC3 positions[kMaxListeners];
+    FVEC3 angles[kMaxListeners];
+    for (int i = 0; i < count; ++i) GetViewportCamera(i, &positions[i], &angles[i]);
+    if (inGame && g_keyholeView && count > 0) {
+        FVEC3 direction;
+        AnglesToDirection(angles[0], direction);
+        positions[0].x += direction.x * kKeyholeListenerStep;
+        positions[0].y += direction.y * kKeyholeListenerStep;
+        positions[0].z += direction.z * kKeyholeListenerStep;
+    }
+    if (!g_pSoundManager || !g_pSoundManager->GetListenerUpdate()) return;
+    g_pSoundManager->Update(count, positions, angles);
+    if (inGame) updateMusicIntensity();
+}
+
+void resetViewportLayout() {
+    for (ViewportSplit& record : g_viewportLayout.records) record = ViewportSplit{};
+    g_viewportLayout.records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 1.0f};
+    g_viewportLayout.applyPending = 1;
+}
+
+void expireTimedEntries(uint32_t now) {
+    if (!g_pTimedEntries) return;
+    for (int i = 0; i < kTimedEntryCount; ++i) {
+        TimedEntry& entry = g_pTimedEntries[i];
+        if (entry.active && entry.expiry < now) {
+            entry.active = 0;
+            entry.value = 0;
+        }
+    }
+}
+
+void inGameFrame() {
+    if (!g_pGameClock || !g_pRealClock) return;
+    g_pGameClock->Tick(kGameClockMinimumFrameMs);
+    g_pRealClock->Tick(0);
+    if (g_stageSequencer.IsTimedRun()) g_stageSequencer.UpdateStageTimer();
+    ClearDebugText();
+    InputUpdate();
+
+    if (g_pCheat && g_pCheat->IsTyping()) {
+        g_pCheat->Update();
+    } else {
+        if (g_pGameClock->GetFrameCounter() >= 2) UpdateLocalPlayerControls(0);
+        RunKeyMap();
+    }
+    if (g_pTimerManager) g_pTimerManager->Update();
+    UpdateSkyVisibility();
+    UpdateCutScenes();
+
+    if (g_outcomeTimer != kOutcomeTimerNone && g_pGameClock->GetMilliseconds() > g_outcomeTimer) {
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        g_outcomeTimer = kOutcomeTimerNone;
+        if (g_pSoundManager) g_pSoundManager->SetMasterFade(1.0f, 0.0f, 5);
+    }
+
+    if (g_pGameClock->IsRunning()) stepWorld();
+
+    updateSoundListeners(true);
+    if (g_pGameClock->IsRunning()) UpdateSpeechQueues();
+    if (g_pTerminal) g_pTerminal->Update();
+    if (g_pScreenEffects) g_pScreenEffects->Update();
+
+    if (g_pLevelTable) {
+        UpdateSpawnZones();
+        // A player taken out of play: the camera follows the end and the mission says so once.
+        if (PlayerUnitId() >= 0 && PlayerOutOfPlay() == 1) {
+            UpdatePlayerCamera(0);
+            UpdatePlayerCamera(0);
+            ClearPlayerCameraTransition(0);
+            if (g_pMission && g_pMission->state != 1) {
+                g_pMission->state = 1;
+                ShowMissionStateScreen();
+            }
+        }
+        if (g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0) {
+            int block[1] = {PlayerUnitId()};
+            SendLevelEvent(kTimedRunEvent, block);
+        }
+        if (g_pLevelTable && g_pLevelTable->LevelUpdate) g_pLevelTable->LevelUpdate();
+    }
+    if (g_pMission) g_pMission->UpdateMission();
+    if (g_guiHidden != 1) {
+        updateSaveLoadPrompts();
+        UpdateGUIFrame();
+    }
+    ExpireScreenMessages();
+
+    if (g_stageSequencer.GetRequest() == SR_QUIT) {
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    } else if (g_stageSequencer.GetRequest() == SR_RESTART) {
+        g_gameState = GS_STAGESTART;
+    }
+
+    UpdateCameraManager();
+    UpdateSkyTimeOfDay();
+    renderFrame(g_renderOn);
+    if (g_pFrameRateTimer) g_pFrameRateTimer->Update();
+
+    if (g_frameStep) {
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        if (InputIsKeyPressed(kSpaceKey)) setGamePaused(0, 0);
+    }
+}

@@ -1,0 +1,308 @@
+#include "shell/LevelStart.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Core/Catalogue.h"
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/Hash.h"
+#include "Core/Input.h"
+#include "Core/MemBuffers.h"
+#include "Core/ServiceTrace.h"
+#include "ai/AIStandIn.h"
+#include "ai/SeatTable.h"
+#include "dynamics/DynamicsStandIn.h"
+#include "media/MediaStandIn.h"
+#include "media/sound/Sound.h"
+#include "objects/ObjectsStandIn.h"
+#include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerStandIn.h"
+#include "player/SpawnSystem.h"
+#include "player/script/LevelModule.h"
+#include "player/script/ScriptLevelState.h"
+#include "render/RenderDevice.h"
+#include "render/TextureManager.h"
+#include "shell/Kelm.h"
+#include "render/ScreenEffects.h"
+#include "shell/DeviceCallback.h"
+#include "shell/EffectTable.h"
+#include "shell/FrameRender.h"
+#include "shell/Game.h"
+#include "shell/GameDataTables.h"
+#include "shell/GamePause.h"
+#include "shell/InGameFrame.h"
+#include "shell/GameSystem.h"
+#include "shell/Mission.h"
+#include "shell/StageSequencer.h"
+#include "shell/Terminal.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ParticleManager.h"
+#include "world/WorldStandIn.h"
+
+int32_t g_levelReady = 0;
+int32_t g_loadingStep = 0;
+int32_t g_sideRelation[kSideCount][kSideCount] = {};
+
+namespace {
+
+constexpr int32_t kLevelMusicEvent = 24;
+constexpr int32_t kLevelWeatherKind = 109;
+constexpr uint32_t kNoRoutingFlag = 0x2;
+constexpr int kLevelViewports = 4;
+constexpr uint32_t kRepellerInstanceFlag = 0x80000;
+constexpr float kTreeRepellerRadius = 150.0f;
+
+std::string s_levelStartFailure;
+
+int failLevelStart(const std::string& reason) {
+    s_levelStartFailure = reason;
+    return 0;
+}
+
+// The two records the level start gives the device: the top half in use, the bottom one not,
+// so the list ends after the first.
+void setLevelViewports() {
+    if (!g_pRenderDevice) return;
+    ViewportSplit records[4];
+    records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 0.5f};
+    records[1] = ViewportSplit{0, 0.0f, 0.5f, 1.0f, 0.5f};
+    g_pRenderDevice->SplitViewports(records);
+}
+
+void resetSideRelations() {
+    for (int a = 0; a < kSideCount; ++a) {
+        for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
+    }
+}
+
+}  // namespace
+
+void addLevelRepellers() {
+    if (!g_pEnvironment) return;
+    const uint32_t firstTree = CalcHashNoCase("TREE_01A");
+    const uint32_t secondTree = CalcHashNoCase("TREE_02A");
+    for (CEnvInstance* instance = g_pEnvironment->GetFirstInstance(); instance; instance = instance->nextInstance) {
+        if (!(instance->flags & kRepellerInstanceFlag)) continue;
+        FVEC3 position;
+        if (instance->object) {
+            instance->GetPlacedPosition(position);
+        } else {
+            instance->GetPosition(position);
+        }
+        const uint32_t hash = instance->object ? instance->object->nameHash : 0;
+        AddRepeller(position, hash == firstTree || hash == secondTree ? kTreeRepellerRadius : 0.0f);
+    }
+}
+
+namespace {
+
+std::string upperCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Steps of the level start that load the level module or what stands in its place.
+int loadLevelByKind(const char* moduleName) {
+    switch (GetLevelModuleKind(moduleName)) {
+    case LMK_MODULE:
+        if (!loadLevelModule(moduleName)) return failLevelStart(GetLevelModuleFailure());
+        return 1;
+    case LMK_ENVIRONMENT:
+        return 1;
+    case LMK_RESOURCE_LIST:
+    default:
+        if (!LoadResourceList(moduleName)) return failLevelStart("its resource list could not be read");
+        return 1;
+    }
+}
+
+}  // namespace
+
+void levelBaseName(const char* moduleName, char* out, int size) {
+    const char* start = moduleName ? moduleName : "";
+    for (const char* p = start; *p; ++p) {
+        if (*p == '\\' || *p == '/') start = p + 1;
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%s", start);
+    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
+}
+
+void levelCatalogueName(const char* moduleName, char* out, int size) {
+    char base[CStageSequencer::kNameSize];
+    levelBaseName(moduleName, base, sizeof base);
+    for (char* p = base; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    std::snprintf(out, static_cast<size_t>(size), "%s.dat", base);
+}
+
+const char* GetLevelStartFailure() { return s_levelStartFailure.c_str(); }
+
+void levelLoadProgress(int32_t value, int32_t total) {
+    ++g_loadingStep;
+    ReportLoadingProgress(value, total);
+}
+
+int levelInitialise(const char* moduleName) {
+    s_levelStartFailure.clear();
+    const char* name = moduleName ? moduleName : "";
+    const int32_t keepWorld = g_pMission ? g_pMission->levelRestarted : 0;
+    char base[CStageSequencer::kNameSize];
+    char catalogue[CStageSequencer::kNameSize + 8];
+    levelBaseName(name, base, sizeof base);
+    levelCatalogueName(name, catalogue, sizeof catalogue);
+
+    g_levelReady = 0;
+    g_pAmbientCursor = nullptr;
+    SetDynamicsLoading(1);
+    setGamePaused(0, 0);
+    g_scriptMusicMute = 0;
+    if (g_pGlobalHeap) g_pGlobalHeap->Reset();
+    ScriptFuncsInit();
+
+    CloseCatalog();
+    OpenCatalog(1, catalogue, 0, 0);
+    if (g_pEnvironment) g_pEnvironment->SetLevelName(upperCased(base).c_str());
+    LoadLocalisation(0);
+    readLanguageSetting();
+
+    g_loadingStep = 0;
+    if (g_pEnvironment) g_pEnvironment->ReadAllocatorSizes(keepWorld);
+    ShowStageLoadingScreen();
+    if (g_pEnvironment) g_pEnvironment->FindOrLoadModel(0, "Shard_wood_01");
+
+    if (g_pMission) {
+        if (!(g_pGame && g_pGame->loadPending)) g_pMission->Init();
+        std::snprintf(g_pMission->name, sizeof g_pMission->name, "%s", name);
+    }
+
+    if (g_pSoundManager && !keepWorld) {
+        const std::string cache = std::string(base) + ".sch";
+        const std::string music = std::string(base) + "Music.sbk";
+        g_pSoundManager->SetSoundCache(cache.c_str());
+        g_pLevelMusicBank = g_pSoundManager->LoadSoundBank(music.c_str(), 0);
+    }
+    if (!keepWorld) LoadHitEffects();
+
+    CloseCatalog();
+    OpenCatalog(1, catalogue, 1, 0);
+    LoadNotebookModels();
+    if (g_pRenderDevice) g_pRenderDevice->SetAlphaBlend(1);
+    if (g_pGameClock) g_pGameClock->SetRunning(1);
+    if (g_pRealClock) g_pRealClock->SetRunning(1);
+
+    resetSideRelations();
+    CreateLevelScriptObjects();
+    CreateDetectionMonitorForLevel();
+
+    if (!loadGameDataTables()) {
+        return failLevelStart(std::string("the game data table ") + GetFailedGameDataTable() + " was refused");
+    }
+    InitialiseCritterGroups();
+    // The flat bump page is made now so that the level's materials can name it.
+    if (g_pWorldTextureManager) g_pWorldTextureManager->AddTexture("FlatBump", 0);
+    if (!loadLevelByKind(name)) return 0;
+
+    StartLevelScript();
+    LoadGibletModels();
+    if (g_pEnvironment) g_pEnvironment->SetParticleManager(g_pParticleManager);
+    if (g_pTerminal) g_pTerminal->Reset();
+    InstallHLOTypeHooks();
+    ResetCollectiveManager();
+    ResetEffectTable(g_pEffectTable);
+    if (g_pSpawnTable) g_pSpawnTable->count = 0;
+    ResetSeats(g_pSeatTable);
+
+    if (!g_pEnvironment || !g_pEnvironment->LoadOcTrees()) {
+        const LevelFileName path = g_pEnvironment ? g_pEnvironment->MakeLevelFileName("OCT") : LevelFileName{};
+        DebugMessage("Cannot find level OCTREE data %s", path.c_str());
+        return failLevelStart("its octrees could not be loaded");
+    }
+    g_pEnvironment->BuildZoneList();
+    if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
+    FillLinkObjectTable();
+
+    setLevelViewports();
+    InitialiseViewportCameras();
+    AssignHLOIdentifiers();
+    LoadStatModels();
+    if (!keepWorld) LoadRenderEffects(0);
+    if (g_pWorldTextureManager && g_pRenderDevice) {
+        g_pRenderDevice->SetGlossMapPage(g_pWorldTextureManager->AddTexture("GlossMapNorm", 0));
+    }
+    if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(nullptr);
+    g_pEnvironment->PrepareAnimatedInstances();
+    if (g_pGameClock) g_pGameClock->Reset();
+    ClearSpeechQueues();
+
+    if (g_pMission) g_pMission->StartMission(name);
+    StartStageGUI();
+    addLevelRepellers();
+    BuildHLOLookup();
+
+    int flareCount = 0;
+    const FlareElement* flare = CScreenEffects::StandardFlareElements(&flareCount);
+    for (CScreenEffects* effects : g_pViewportEffects) {
+        if (!effects) continue;
+        effects->SetFlareElements(flare, flareCount, 1.0f);
+        effects->SetSunFlare(1);
+    }
+    if (g_pScreenEffects) {
+        g_pScreenEffects->SetFlareElements(flare, flareCount, 1.0f);
+        g_pScreenEffects->SetSunFlare(1);
+    }
+    g_pEnvironment->SetViewportCount(kLevelViewports);
+
+    ++g_loadingStep;
+    ReportLoadingProgress(-1, 0);
+    if (!g_stageSequencer.HasFlag(SF_SHORTWAIT)) {
+        InputWaitForInput(0);
+        g_localPlayers[0].refresh = 1;
+    }
+    StartDetectionMonitor();
+    ResetWeather(kLevelWeatherKind);
+    if (g_pGame) countSaveRecords(g_pGame);
+
+    if (g_pGlobalHeap) g_pGlobalHeap->Reset();
+    allocateLevelHeaps();
+    RebuildClimbBoxCache();
+    HLOLevelStartAll();
+
+    if (g_pGame) {
+        g_pGame->loaded = 0;
+        if (g_pGame->loadPending) {
+            restoreLevelState(g_pGame);
+            g_pGame->loadPending = 0;
+        }
+    }
+    if (g_pMission) g_pMission->levelRestarted = 0;
+
+    InputUpdate();
+    if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
+    SetDynamicsLoading(0);
+    if (!g_stageSequencer.IsAttractActive()) InputResetIdleTime();
+    if (!g_stageSequencer.IsTimedRun()) g_stageSequencer.ResetStageTimer();
+
+    if (g_pSoundManager) {
+        g_pSoundManager->GetMusicIntensity().Set(1.0f);
+        if (g_pLevelMusicBank) g_pSoundManager->PlayMusic(g_pLevelMusicBank, kLevelMusicEvent, 0, 1);
+    }
+    StartLevelEmitters();
+    g_levelReady = 1;
+    return 1;
+}
+
+void levelStartFailed(const char* moduleName) {
+    DebugMessage("Level %s could not be started: %s", moduleName ? moduleName : "",
+                 s_levelStartFailure.empty() ? "unknown reason" : s_levelStartFailure.c_str());
+    if (g_pGame) g_pGame->loadPending = 0;
+    if (g_pMission) g_pMission->levelRestarted = 0;
+    SetDynamicsLoading(0);
+    g_stageSequencer.GoToFrontEnd();
+    g_gameState = GS_STAGESTART;
+}

@@ -1,0 +1,31 @@
+// Building a level after the stage start has shut the previous stage down and reset the engine:
+// its catalogue, strings, sounds and tables, the level module (whose set-up asks for the
+// environment), the rest of the world, a pending saved game and the level's music.
+#pragma once
+
+#include <cstdint>
+
+// 0 while a level is being built, 1 once levelInitialise finished.
+extern int32_t g_levelReady;
+// Progress steps of the current load.
+extern int32_t g_loadingStep;
+// Who is hostile to whom: 1 for every pair of different sides, 0 for a side with itself.
+constexpr int kSideCount = 8;
+extern int32_t g_sideRelation[kSideCount][kSideCount];
+
+// 1 when the level is ready; 0 when it could not be built (the reason in GetLevelStartFailure).
+int levelInitialise(const char* moduleName);
+const char* GetLevelStartFailure();
+// A level that could not be built is not entered: it is reported, the walk goes to the front end
+// and the next stage start tears the half-built level down. A pending load and the keep-world
+// flag are dropped.
+void levelStartFailed(const char* moduleName);
+// A repeller at every instance flagged 0x80000: radius 150 for the two tree models, else 0.
+void addLevelRepellers();
+// The environment reader's and the texture manager's progress callback.
+void levelLoadProgress(int32_t value, int32_t total);
+
+// Per-level file names: the module's name without folder and extension ("Level01.dll" gives
+// "Level01"), and its lower-cased catalogue "level01.dat".
+void levelBaseName(const char* moduleName, char* out, int size);
+void levelCatalogueName(const char* moduleName, char* out, int size);

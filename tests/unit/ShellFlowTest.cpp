@@ -1,0 +1,938 @@
+// The shell's flow over the null graphics device: the start-up's order and its failures, the
+// engine reset's renewals, the stage walk with and without videos, the start-level chooser, a
+// level built from the test module and run for a number of frames, the pause switch, and the
+// game data tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/CommandSwitch.h"
+#include "Core/Input.h"
+#include "Core/MemTrack.h"
+#include "Core/ServiceTrace.h"
+#include "OsTestSupport.h"
+#include "GameWindowTestSupport.h"
+#include "ai/AIStandIn.h"
+#include "dynamics/DynamicsStandIn.h"
+#include "dynamics/DynamicsManager.h"
+#include "media/anim/JointTable.h"
+#include "media/sound/Sound.h"
+#include "player/ControlMapper.h"
+#include "media/video/Video.h"
+#include "objects/ObjectsStandIn.h"
+#include "player/LevelTable.h"
+#include "player/PlayerStandIn.h"
+#include "player/SaveLoadPrompt.h"
+#include "player/script/LevelModule.h"
+#include "render/Lights.h"
+#include "render/MaterialManager.h"
+#include "render/SurfaceManager.h"
+#include "Core/TextScan.h"
+#include "SceneTestSupport.h"
+#include "render/Primitives.h"
+#include "render/SpriteRender.h"
+#include "render/TextureManager.h"
+#include "render/RenderDevice.h"
+#include "render/SceneList.h"
+#include "render/ScreenEffects.h"
+#include "shell/FrameRender.h"
+#include "shell/Game.h"
+#include "shell/GameDataTables.h"
+#include "shell/GamePause.h"
+#include "shell/GameSystem.h"
+#include "shell/InGameFrame.h"
+#include "shell/Kelm.h"
+#include "shell/LevelStart.h"
+#include "shell/Mission.h"
+#include "shell/Shell.h"
+#include "shell/StageFlow.h"
+#include "shell/StageSequencer.h"
+#include "shell/TimerPool.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ParticleManager.h"
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    filetest::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string testLevelFolder() { return plat::ProgramDirectory() + "/../tests/level"; }
+
+class ShellFlowTest : public gamewindow::GameWindowTest {
+protected:
+    void SetUp() override {
+        GameWindowTest::SetUp();
+        g_gameState = GS_IDLE;
+        ResetStageTable(g_stageTable);
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.EndParts();
+        g_stageSequencer.SetRequest(SR_NONE);
+        g_aiStandIn = AIStandInAnswers{};
+        g_objectsStandIn = ObjectsStandInAnswers{};
+        g_playerStandIn = PlayerStandInAnswers{};
+        CVideo::SetSyntheticFrames(0);
+        setStartUpFailurePoint("");
+        ServiceTraceStart();
+    }
+    void TearDown() override {
+        ServiceTraceStop();
+        setStartUpFailurePoint("");
+        CVideo::SetSyntheticFrames(0);
+        if (g_pGameClock) setGamePaused(0, 0);
+        g_frameStep = 0;
+        levelShutDown();
+        GameWindowTest::TearDown();
+        g_gameState = GS_IDLE;
+        ResetStageTable(g_stageTable);
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.EndParts();
+        g_stageSequencer.SetRequest(SR_NONE);
+    }
+
+    // Runs frames of the current state as the main loop does (stderr, with its missing-file
+    // reports, is dropped).
+    void RunFrames(int count) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i) {
+            gameFrame();
+            InputAgeStates();
+        }
+        testing::internal::GetCapturedStderr();
+    }
+
+    static bool TakeMessage(uint32_t message) {
+        plat::Msg msg;
+        return plat::PeekMessage(msg, true, message, message);
+    }
+
+    static size_t StagesStarted() { return StartedStages().size(); }
+    static std::vector<std::string> StagesSince(size_t first) {
+        const std::vector<std::string>& all = StartedStages();
+        return std::vector<std::string>(all.begin() + static_cast<long>(first), all.end());
+    }
+
+    // The test module's save block: updates, events, last event, set-up flags, environment result.
+    struct ModuleBlock {
+        int32_t updates, events, lastEvent, setupFlags, environment;
+    };
+    static ModuleBlock ReadModuleBlock() {
+        ModuleBlock block{};
+        if (!g_pLevelTable || !g_pLevelTable->LevelSave) return block;
+        char bytes[16] = {};
+        g_pLevelTable->LevelSave(bytes);
+        auto word = [&](int at, int size) {
+            uint32_t value = 0;
+            for (int i = 0; i < size; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+            return value;
+        };
+        block.updates = static_cast<int32_t>(word(0, 4));
+        block.events = static_cast<int16_t>(word(4, 2));
+        block.lastEvent = static_cast<int16_t>(word(6, 2));
+        block.setupFlags = static_cast<int32_t>(word(8, 4));
+        block.environment = static_cast<int32_t>(word(12, 4));
+        return block;
+    }
+
+    // Starts the named level as the chooser's pick; the wait for a key is ended by a pending
+    // close, which the test then takes away.
+    void StartChosenLevel(const char* name) {
+        filetest::WriteBytes(root_ + "/LEVELTEST.OCT", {0, 0, 0, 0});
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName(name);
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        RunFrames(1);
+        TakeMessage(plat::WM_CLOSE);
+    }
+};
+
+// ---- Start-up and shut-down -------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
+    writeText(root_ + "/Uniform.txt", "A,1\n");
+    // Two starts warm what lives for the whole process (logs, caches, stand-in names, what the
+    // first run wrote to the settings store).
+    for (int warm = 0; warm < 2; ++warm) {
+        StartGame();
+        levelShutDown();
+        gameShutDown();
+    }
+
+    ServiceTraceStart();
+    const uint32_t before = MemLiveUnitCount();
+    StartGame();
+    auto at = [](const char* prefix) { return ServiceTraceFind(prefix); };
+    EXPECT_EQ(GetJointNameHashes().size(), 22u) << "the bone names are given at start-up";
+    EXPECT_NE(g_pDynamicsManager, nullptr);
+    EXPECT_NE(g_pControlMapper, nullptr);
+    EXPECT_LT(at("CVideo::Create"), at("CHLOManager::Create 4 16 1"));
+    EXPECT_LT(at("loadUniformStats"), at("InitialiseGUI")) << "data tables before the GUI";
+    EXPECT_GE(at("loadUniformStats"), 0);
+    EXPECT_EQ(RegisteredPhysicsKinds(), 7);
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_TRUE(g_pSoundManager->IsInitialised());
+    ASSERT_NE(g_pSceneList, nullptr);
+
+    const int shutStart = static_cast<int>(ServiceTraceLines().size());
+    levelShutDown();
+    gameShutDown();
+    const int hlo = ServiceTraceFind("CHLOManager::Delete", shutStart);
+    const int gui = ServiceTraceFind("ShutDownGUI", shutStart);
+    EXPECT_LT(hlo, gui);
+    EXPECT_EQ(g_pControlMapper, nullptr);
+    EXPECT_EQ(g_pDynamicsManager, nullptr);
+    EXPECT_EQ(g_pSoundManager, nullptr);
+    EXPECT_EQ(g_pVideo, nullptr);
+    EXPECT_EQ(g_pSceneList, nullptr);
+    ServiceTraceStart();  // the trace's own lines are not the game's
+    EXPECT_EQ(MemLiveUnitCount(), before);
+}
+
+TEST_F(ShellFlowTest, EachFailingStartUpStepEndsThroughTheShutDownWithoutALeak) {
+    ServiceTraceStop();
+    for (int warm = 0; warm < 2; ++warm) {
+        StartGame();
+        levelShutDown();
+        gameShutDown();
+    }
+
+    for (const char* const* step = startUpFailurePoints(); *step; ++step) {
+        SCOPED_TRACE(*step);
+        filetest::ReportCatcher reports;
+        setStartUpFailurePoint(*step);
+        const uint32_t before = MemLiveUnitCount();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(initGameSystem(), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(reports.Contains(*step));
+        // The window's destruction path.
+        if (g_startupAbandoned != 1) levelShutDown();
+        gameShutDown();
+        gameShutDown();  // a second pass finds nothing to free
+        std::vector<std::string>().swap(reports.lines);
+        EXPECT_EQ(MemLiveUnitCount(), before);
+    }
+    setStartUpFailurePoint("");
+
+    // A refused statistics table ends the start-up and names the table.
+    writeText(root_ + "/Weaps.txt", "W,1\n");
+    g_objectsStandIn.failingReader = "loadWeaponStats";
+    testing::internal::CaptureStderr();
+    initGameSystem();  // warms the look-ups of the new file
+    testing::internal::GetCapturedStderr();
+    levelShutDown();
+    gameShutDown();
+    filetest::ReportCatcher reports;
+    const uint32_t before = MemLiveUnitCount();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initGameSystem(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(reports.Contains("Weaps.txt"));
+    levelShutDown();
+    gameShutDown();
+    std::vector<std::string>().swap(reports.lines);
+    EXPECT_EQ(MemLiveUnitCount(), before);
+}
+
+TEST_F(ShellFlowTest, StoredVolumesAreReadInTheCLocaleAndClamped) {
+    struct Case {
+        const char* text;
+        bool read;
+        float volume;
+    };
+    const Case cases[] = {
+        {"0.5", true, 0.5f}, {"1.7", true, 1.0f},   {"-2", true, 0.0f},  {"0,70", true, 0.0f},
+        {"abc", false, 0.f}, {"nan", false, 0.f},   {"1e999", false, 0.f}, {"", false, 0.f},
+    };
+    for (const Case& c : cases) {
+        float volume = -1.0f;
+        EXPECT_EQ(parseStoredVolume(c.text, &volume), c.read) << c.text;
+        if (c.read) {
+            EXPECT_FLOAT_EQ(volume, c.volume) << c.text;
+        }
+    }
+}
+
+TEST_F(ShellFlowTest, TheEffectSpriteNamesReachTheLightsAndTheSurfacesAndOutliveAReset) {
+    filetest::WriteBytes(root_ + "/Effects.img",
+                         scene::WriteImg(2, {"EffectPage"},
+                                         {{0, "IMAGE_3RD_ASSAULT", 0, 0, 8, 8, 0, 0},
+                                          {0, "IMAGE_3RD_AT", 8, 0, 8, 8, 0, 0},
+                                          {0, "", 16, 0, 8, 8, 0, 0},
+                                          {0, "IMAGE_GLOW", 24, 0, 8, 8, 0, 0}}));
+    StartGame();
+    EXPECT_EQ(g_pWorldLights->GetDefaultGlowSprite(), 3);
+    const KeywordEntry* names = GetSurfaceManager()->GetSpriteNames();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(FindValueByName(names, "IMAGE_3RD_ASSAULT"), 0);
+    EXPECT_EQ(FindValueByName(names, "IMAGE_3RD_AT"), 1);
+
+    // A level start gives the table to the surface manager the reset made anew.
+    KelmResetEnvironment(0);
+    giveEffectImageNames();
+    ASSERT_NE(GetSurfaceManager()->GetSpriteNames(), nullptr);
+    EXPECT_EQ(FindValueByName(GetSurfaceManager()->GetSpriteNames(), "IMAGE_GLOW"), 3);
+}
+
+TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
+    StartGame();
+    g_pSceneList->AddScene();
+    g_pSceneList->AddScene();
+    ASSERT_EQ(g_pSceneList->GetCount(), 2);
+    KelmResetEnvironment(0);
+    ASSERT_NE(g_pSceneList, nullptr);
+    EXPECT_EQ(g_pSceneList->GetCount(), 0);
+    EXPECT_EQ(RegisteredPhysicsKinds(), 8);
+    EXPECT_EQ(g_pWorldMaterialManager->Count(), 2) << "white and the default black";
+}
+
+// ---- Stage walk ----------------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, WithoutVideosTheWalkReachesTheFrontEndAndStaysThere) {
+    StartGame();
+    const size_t first = StagesStarted();
+    g_stageSequencer.SetStage(CStageSequencer::kFirstScreenRow, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(10);
+    EXPECT_EQ(StagesSince(first), (std::vector<std::string>{"Legal", "Logo1", "FE"}));
+    EXPECT_EQ(g_gameState, GS_SCREENS);
+    EXPECT_EQ(g_noVideoMode, 1);
+    EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kFrontEndRow);
+
+    // Each no-video frame is a whole frame: phase 0 and 1 of the overlay and a present.
+    const int before = static_cast<int>(ServiceTraceLines().size());
+    RunFrames(5);
+    EXPECT_EQ(StagesSince(first).size(), 3u) << "the front end is not restarted every frame";
+    EXPECT_GE(ServiceTraceFind("RenderGUIFrame", before), 0);
+}
+
+TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
+    StartGame();
+    CVideo::SetSyntheticFrames(30);
+    struct Case {
+        int32_t row;
+        bool skipAdvances;
+    };
+    // Row 2 has the flag 0x0800; row 7 has none.
+    for (const Case c : {Case{2, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.row);
+        g_playerStandIn.skipControl = 0;
+        g_stageSequencer.SetStage(c.row, false);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
+        g_gameState = GS_STAGESTART;
+        RunFrames(1);
+        ASSERT_EQ(g_gameState, GS_SCREENS);
+        EXPECT_EQ(g_pVideo->state, CVideo::kPlaying);
+        g_playerStandIn.skipControl = 1;
+        RunFrames(1);
+        EXPECT_EQ(g_gameState == GS_STAGESTART, c.skipAdvances);
+        EXPECT_EQ(g_stageSequencer.GetCurrentIndex() != c.row, c.skipAdvances);
+    }
+
+    // A clip that ends advances even a row whose skip is blocked.
+    g_playerStandIn.skipControl = 0;
+    g_stageSequencer.SetStage(2, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    RunFrames(31);
+    EXPECT_EQ(g_gameState, GS_STAGESTART);
+    EXPECT_NE(g_stageSequencer.GetCurrentIndex(), 2);
+}
+
+TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
+    StartGame();
+    CVideo::SetSyntheticFrames(30);
+    g_stageSequencer.SetStage(7, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_SCREENS);
+    DrainMessages();
+
+    ServiceTraceStart();
+    g_stageSequencer.SetRequest(SR_QUIT);
+    RunFrames(1);
+    const int stop = ServiceTraceFind("CVideo::Stop");
+    EXPECT_GE(stop, 0);
+    EXPECT_GT(ServiceTraceFind("CVideo::Close", stop), stop);
+    EXPECT_TRUE(TakeMessage(plat::WM_CLOSE));
+
+    g_stageSequencer.SetStage(7, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    g_stageSequencer.SetRequest(SR_RESTART);
+    RunFrames(1);
+    EXPECT_EQ(g_gameState, GS_STAGESTART);
+    EXPECT_EQ(g_pVideo->state, CVideo::kStopped);
+}
+
+TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
+    StartGame();
+    // No built-in row is a GUI stage; row 7 plays one here, with the short wait.
+    g_stageTable[7].type = STAGE_GUI;
+    g_stageTable[7].flags |= SF_SHORTWAIT;
+    g_stageSequencer.SetStage(7, false);
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_GUISTAGE);
+    g_playerStandIn.advanceFlag = 1;
+    RunFrames(1);
+    EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), 8) << "the advance flag moves one row, not two";
+    EXPECT_EQ(g_gameState, GS_STAGESTART);
+}
+
+TEST_F(ShellFlowTest, PageStagesDrawTheGuiAndFollowTheRequests) {
+    StartGame();
+    struct Case {
+        int32_t row;
+        int8_t state;
+    };
+    // Rows 0 and 1 are the language page and selection (made playable here); 55 the dedication.
+    for (const Case c : {Case{0, GS_LANGUAGEPAGE}, Case{1, GS_LANGUAGESELECT}, Case{55, GS_DEDICATION}}) {
+        SCOPED_TRACE(c.row);
+        g_stageTable[c.row].availability |= 1;
+        g_stageSequencer.SetStage(c.row, false);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
+        g_gameState = GS_STAGESTART;
+        RunFrames(1);
+        ASSERT_EQ(g_gameState, c.state);
+        ServiceTraceStart();
+        RunFrames(1);
+        EXPECT_GE(ServiceTraceFind("RenderGUIFrame"), 0);
+        EXPECT_EQ(g_gameState, c.state);
+        g_stageSequencer.SetRequest(SR_RESTART);
+        RunFrames(1);
+        EXPECT_EQ(g_gameState, GS_STAGESTART);
+    }
+}
+
+// ---- Start-level chooser -------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, TheChooserListsModulesAndTheScriptedPickStartsThem) {
+    const std::string levels = root_ + "/levels";
+    std::filesystem::create_directories(levels);
+    writeText(levels + "/LEVEL01.so", "");
+    writeText(levels + "/LevelTest.so", "");
+    writeText(root_ + "/Extra.loa", "");
+    writeText(levels + "/" + std::string(252, 'x') + ".so", "");
+    ostest::ScopedEnv levelsEnv("OSTWICK_LEVELS", levels);
+    StartGame();
+
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(listStartLevels(), (std::vector<std::string>{"LEVEL01.dll", "LevelTest.dll", "Extra.loa"}));
+    EXPECT_TRUE(reports.Contains("too long")) << "a name past the custom name's room is left out";
+
+    // A pick that names a table row starts that row as a table stage.
+    // (No such library exists, so each level start then fails to the front end.)
+    ASSERT_TRUE(plat::SetDialogScript("103 select 1000 LEVEL01.dll\n103 ok\n"));
+    size_t first = StagesStarted();
+    g_stageSequencer.ClearStage();
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    EXPECT_EQ(StagesSince(first), (std::vector<std::string>{"Level01.dll"}));
+
+    // A pick outside the table becomes the custom name; the empty file is no library, so the
+    // level start reports it and goes to the front end.
+    ASSERT_TRUE(plat::SetDialogScript("103 select 1000 LevelTest.dll\n103 ok\n"));
+    first = StagesStarted();
+    g_stageSequencer.ClearStage();
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    EXPECT_EQ(StagesSince(first), (std::vector<std::string>{"LevelTest.dll"}));
+    EXPECT_TRUE(reports.Contains("Level LevelTest.dll could not be started"));
+    EXPECT_EQ(g_gameState, GS_STAGESTART);
+    EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kFrontEndRow);
+
+    // Cancel keeps the custom name as it was.
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName("Kept.dll");
+    ASSERT_TRUE(plat::SetDialogScript("103 cancel\n"));
+    EXPECT_EQ(chooseStartLevel(), nullptr);
+    EXPECT_FALSE(g_stageSequencer.FindStageByName(nullptr, false));
+    EXPECT_STREQ(g_stageSequencer.GetStageName(), "Kept.dll");
+}
+
+// ---- Level start and the in-game frame -------------------------------------------------------
+
+TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    g_pMission->levelRestarted = 1;
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_EQ(g_levelReady, 1);
+    ASSERT_NE(GetLevelModuleHandle(), nullptr);
+    EXPECT_EQ(g_pMission->levelRestarted, 0) << "the keep-world flag is cleared at the end";
+    const ModuleBlock started = ReadModuleBlock();
+    EXPECT_EQ(started.lastEvent, 0) << "the mission's start is the level's first event";
+    EXPECT_EQ(started.setupFlags & 2, 2) << "the module saw the keep-world flag during its set-up";
+    EXPECT_EQ(IsDynamicsLoading(), 0);
+    EXPECT_TRUE(g_pTimerManager->HasStorage()) << "level heaps carved after the heap reset";
+    EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
+    EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
+    EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
+
+    RunFrames(100);
+    EXPECT_EQ(ReadModuleBlock().updates, 100);
+    EXPECT_EQ(g_gameState, GS_INGAME);
+
+    g_stageSequencer.SetRequest(SR_QUIT);
+    RunFrames(1);
+    EXPECT_TRUE(TakeMessage(plat::WM_CLOSE));
+    levelShutDown();
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    EXPECT_EQ(g_pLevelTable, nullptr);
+}
+
+TEST_F(ShellFlowTest, APendingLoadGivesTheModuleItsBlockBackAndEndsWithEvent77) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    // The module's block at the head of the saved chain: 42 updates, 3 events.
+    uint8_t* chain = g_pGame->saveBuffer + kSaveChainOffset;
+    std::memset(chain, 0, 16);
+    chain[0] = 42;
+    chain[4] = 3;
+    g_pGame->loadPending = 1;
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    const ModuleBlock restored = ReadModuleBlock();
+    EXPECT_EQ(restored.updates, 42);
+    EXPECT_EQ(restored.lastEvent, 77);
+    EXPECT_EQ(g_pGame->loadPending, 0);
+}
+
+TEST_F(ShellFlowTest, FailedLevelStartsGoToTheFrontEndAndFreeTheModuleLater) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    levelShutDown();
+    struct Case {
+        const char* module;
+        bool writeOcTree;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"LevelTestNoSetup.dll", true, "could not be started"},
+        {"LevelTestNullTable.dll", true, "could not be started"},
+        {"LevelTest.dll", false, "Cannot find level OCTREE data LEVELTEST.OCT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        g_pGame->loadPending = 1;
+        filetest::ReportCatcher reports;
+        StartChosenLevel(c.module);
+        if (!c.writeOcTree) std::filesystem::remove(root_ + "/LEVELTEST.OCT");
+        if (!c.writeOcTree) {
+            g_stageSequencer.ClearStage();
+            g_stageSequencer.SetCustomName(c.module);
+            g_gameState = GS_STAGESTART;
+            RunFrames(1);
+        }
+        EXPECT_TRUE(reports.Contains(c.report));
+        EXPECT_EQ(g_gameState, GS_STAGESTART);
+        EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kFrontEndRow);
+        EXPECT_EQ(g_pGame->loadPending, 0) << "a pending load is dropped";
+        // The front end's start tears the half-built level down.
+        RunFrames(1);
+        EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    }
+}
+
+TEST_F(ShellFlowTest, PauseMasksKeepTheirClocksAndRepeatedCallsOnlyStoreTheFlag) {
+    StartGame();
+    struct Case {
+        int32_t mask;
+        bool gameRuns, realRuns;
+    };
+    for (const Case c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, true}, Case{0, false, false}}) {
+        SCOPED_TRACE(c.mask);
+        setGamePaused(1, c.mask);
+        EXPECT_EQ(isGamePaused(), 1);
+        EXPECT_EQ(g_pGameClock->IsRunning() != 0, c.gameRuns);
+        EXPECT_EQ(g_pRealClock->IsRunning() != 0, c.realRuns);
+        EXPECT_TRUE(g_pSoundManager->IsPaused());
+        setGamePaused(1, 0);  // already paused: nothing but the flag
+        EXPECT_EQ(g_pGameClock->IsRunning() != 0, c.gameRuns);
+        setGamePaused(0, 0);
+        EXPECT_EQ(isGamePaused(), 0);
+        EXPECT_TRUE(g_pGameClock->IsRunning());
+        EXPECT_TRUE(g_pRealClock->IsRunning());
+        EXPECT_FALSE(g_pSoundManager->IsPaused());
+    }
+
+    // Mask 4 opens the letterbox unless it was already opening, which the resume then keeps.
+    setGamePaused(1, 4);
+    EXPECT_EQ(g_pScreenEffects->GetLetterboxState(), CScreenEffects::LETTERBOX_OPENING);
+    EXPECT_EQ(g_letterboxKept, 0);
+    setGamePaused(0, 0);
+    EXPECT_EQ(g_pScreenEffects->GetLetterboxState(), CScreenEffects::LETTERBOX_CLOSING);
+    g_pScreenEffects->ToggleLetterbox();
+    setGamePaused(1, 4);
+    EXPECT_EQ(g_letterboxKept, 1);
+    setGamePaused(0, 0);
+    EXPECT_EQ(g_pScreenEffects->GetLetterboxState(), CScreenEffects::LETTERBOX_OPENING);
+}
+
+TEST_F(ShellFlowTest, WhilePausedRealClockTimersFireAndTheWorldStandsStill) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+
+    static int realFired = 0;
+    static int gameFired = 0;
+    realFired = gameFired = 0;
+    TimerRequest real;
+    real.callback = [](TimerRecord*) { ++realFired; };
+    real.delay = 1;
+    real.flags = TF_ONESHOT | TF_REALCLOCK;
+    g_pTimerManager->AddTimer(real);
+    TimerRequest game = real;
+    game.callback = [](TimerRecord*) { ++gameFired; };
+    game.flags = TF_ONESHOT;
+    g_pTimerManager->AddTimer(game);
+    setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+    ServiceTraceStart();
+    plat::Sleep(5);
+    RunFrames(3);
+    EXPECT_EQ(realFired, 1);
+    EXPECT_EQ(gameFired, 0);
+    EXPECT_EQ(ServiceTraceFind("CDynamicsManager::Update"), -1) << "no world step while paused";
+
+    // Frame-step: one world frame per space press.
+    setGamePaused(0, 0);
+    g_frameStep = 1;
+    RunFrames(1);  // this frame steps, then the game stands
+    ServiceTraceStart();
+    RunFrames(3);
+    EXPECT_EQ(ServiceTraceFind("CDynamicsManager::Update"), -1);
+    InputHandleMessage(plat::WM_KEYDOWN, 0x20, (plat::LPARAM{0x39} << 16) | 1);
+    RunFrames(1);  // the press resumes at the end of its frame
+    InputHandleMessage(plat::WM_KEYUP, 0x20, (plat::LPARAM{0x39} << 16) | 1);
+    RunFrames(1);  // one world frame
+    RunFrames(1);
+    int steps = 0;
+    for (const std::string& line : ServiceTraceLines()) steps += line == "CDynamicsManager::Update";
+    EXPECT_EQ(steps, 1);
+}
+
+TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    struct Case {
+        int32_t chasers, alarm, target;
+        float intensity;
+    };
+    g_objectsStandIn.playerUnitId = 5;
+    for (const Case c : {Case{0, 0, 0, 1.0f}, Case{1, 0, 0, 2.5f}, Case{0, 1, 0, 3.5f}, Case{1, 1, 1, 4.5f}}) {
+        g_aiStandIn.chasers = c.chasers;
+        g_aiStandIn.alarmUp = c.alarm;
+        g_aiStandIn.alarmHasTarget = c.target;
+        updateMusicIntensity();
+        EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), c.intensity);
+    }
+    EXPECT_EQ(ReadModuleBlock().lastEvent, 37) << "the level was asked about the player";
+    g_scriptMusicMute = 1;
+    g_aiStandIn.alarmUp = 0;
+    updateMusicIntensity();
+    EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 4.5f) << "a muted script leaves it";
+    g_scriptMusicMute = 0;
+}
+
+TEST_F(ShellFlowTest, APlayerOutOfPlayShowsTheMissionStateOnce) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_objectsStandIn.playerUnitId = 3;
+    g_objectsStandIn.playerOutOfPlay = 1;
+    ServiceTraceStart();
+    RunFrames(3);
+    EXPECT_EQ(g_pMission->state, 1);
+    int shown = 0;
+    for (const std::string& line : ServiceTraceLines()) shown += line == "ShowMissionStateScreen";
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(ShellFlowTest, TheOutcomeTimerPausesTheGameAndFadesTheSound) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_outcomeTimer = 0;
+    plat::Sleep(2);
+    RunFrames(2);
+    EXPECT_EQ(isGamePaused(), 1);
+    EXPECT_FALSE(g_pGameClock->IsRunning());
+    EXPECT_TRUE(g_pRealClock->IsRunning());
+    EXPECT_EQ(g_outcomeTimer, kOutcomeTimerNone);
+    EXPECT_EQ(g_pSoundManager->GetMasterFadeMode(), 5);
+}
+
+TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_stageSequencer.SetCampaignComplete(1);
+    g_stageSequencer.SetTimedMode(1);
+    g_stageSequencer.ResetStageTimer();  // no row: 600 seconds
+    // Each frame jumps the game clock on by more than the whole limit; the timer's first frame
+    // only takes the time.
+    const int64_t second = g_pGameClock->GetFrequency();
+    for (int frame = 0; frame < 10 && g_stageSequencer.GetTimerState() != 0; ++frame) {
+        g_pGameClock->SetAccumulatedTicks(g_pGameClock->GetAccumulatedTicks() + second * 700);
+        RunFrames(1);
+    }
+    ASSERT_EQ(g_stageSequencer.GetTimerState(), 0);
+    const ModuleBlock before = ReadModuleBlock();
+    RunFrames(4);
+    const ModuleBlock after = ReadModuleBlock();
+    EXPECT_EQ(after.events - before.events, 4);
+    EXPECT_EQ(after.lastEvent, 60);
+    g_stageSequencer.SetCampaignComplete(0);
+    g_stageSequencer.SetTimedMode(0);
+}
+
+TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorldWhenAsked) {
+    StartGame();
+    ServiceTraceStart();
+    levelShutDown();
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    EXPECT_GE(ServiceTraceFind("EffectPools::Clear"), 0);
+    EXPECT_GE(ServiceTraceFind("CHLOManager::Purge"), 0);
+    EXPECT_GE(ServiceTraceFind("CRouter::Free"), 0);
+    EXPECT_EQ(g_viewportLayout.applyPending, 1);
+    EXPECT_FLOAT_EQ(g_viewportLayout.records[0].height, 1.0f);
+
+    // Keep-world: the routes, the sound banks and the strings survive.
+    g_pLevelMusicBank = g_pSoundManager->interfaceBank;
+    g_pMission->levelRestarted = 1;
+    ServiceTraceStart();
+    levelShutDown();
+    EXPECT_EQ(ServiceTraceFind("CRouter::Free"), -1);
+    EXPECT_EQ(g_pLevelMusicBank, g_pSoundManager->interfaceBank);
+    g_pMission->levelRestarted = 0;
+    g_pLevelMusicBank = nullptr;
+}
+
+// ---- Frame drawing ---------------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, RenderingOffDrawsOnlyTheClearTheBlinkingLineAndThePointer) {
+    StartGame();
+    g_pointerShown = 1;
+    ServiceTraceStart();
+    ClearDebugText();
+    renderFrame(0);
+    EXPECT_EQ(ServiceTraceFind("RenderViewportWorld"), -1);
+    EXPECT_EQ(ServiceTraceFind("DrawTexts"), -1);
+    EXPECT_GE(ServiceTraceFind("DrawPointer"), 0);
+    const bool firstHalf = g_pGameClock->GetMilliseconds() % 1000 < 500;
+    EXPECT_STREQ(GetDebugText(), firstHalf ? "Rendering OFF...\n" : "\n");
+    g_pointerShown = 0;
+}
+
+TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
+    StartGame();
+    g_playerStandIn.cameraMode = 4;
+    ServiceTraceStart();
+    renderFrame(1);
+    // From the player's eyes the body is hidden around that viewport's world only.
+    const int hide = ServiceTraceFind("HidePlayerInstance 0");
+    const int world = ServiceTraceFind("RenderViewportWorld 0");
+    const int show = ServiceTraceFind("ShowPlayerInstance 0");
+    EXPECT_LT(hide, world);
+    EXPECT_LT(world, show);
+    EXPECT_GE(hide, 0);
+    EXPECT_LT(ServiceTraceFind("ScreenProjection 60 8 6400"), ServiceTraceFind("DrawTexts"));
+    EXPECT_GE(ServiceTraceFind("CParticleManager::Draw"), 0);
+
+    // Paused: no tracers, emitters or particles.
+    setGamePaused(1, 0);
+    ServiceTraceStart();
+    renderFrame(1);
+    EXPECT_EQ(ServiceTraceFind("CTracerManager::Draw"), -1);
+    EXPECT_EQ(ServiceTraceFind("CEmitterManager::Draw"), -1);
+    EXPECT_EQ(ServiceTraceFind("CParticleManager::Draw"), -1);
+    EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
+}
+
+TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
+    StartGame();
+    g_pointerShown = 1;
+    g_pRenderDevice->SetZEnable(1);
+    g_pRenderDevice->SetAlphaBlend(0);
+    g_pRenderDevice->SetBilinearFiltering(0);
+    drawSoftwarePointer();
+    EXPECT_EQ(g_pRenderDevice->GetState(plat::RS_ZENABLE), 1u);
+    EXPECT_EQ(g_pRenderDevice->GetState(plat::RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(g_pRenderDevice->SetBilinearFiltering(0), 0);
+    EXPECT_EQ(g_pEffectSprites->GetColour(), 0xFFFFFFFFu);
+    g_pointerShown = 0;
+}
+
+TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidThem) {
+    StartGame();
+    MEM_OWNER("ShellFlowTest", "Ambient");
+    CEnvObject* tree = new CEnvObject;
+    tree->Init(nullptr);
+    tree->objectFlags |= 0x200;
+    tree->objectBounds.sphere.radius = 400.0f;
+    CEnvInstance* instance = g_pEnvironment->CreateInstance("Tree", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    ASSERT_NE(instance, nullptr);
+    g_objectsStandIn.playerUnitId = 1;
+    g_gameState = GS_INGAME;
+
+    struct Case {
+        int32_t row;  // the current stage
+        float playerX;
+        bool spawns;
+    };
+    // Row 38 has the flag 0x0002; row 13 has not.
+    for (const Case c : {Case{38, 0.0f, false}, Case{13, 5000.0f, false}, Case{13, 100.0f, true}}) {
+        SCOPED_TRACE(c.row);
+        g_stageSequencer.SetStage(c.row, false);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
+        g_stageSequencer.SetRequest(SR_NONE);
+        g_objectsStandIn.playerPosition[0] = c.playerX;
+        g_pParticleManager->NewFrame();
+        RunFrames(8);
+        EXPECT_EQ(g_pParticleManager->Used() > 0, c.spawns);
+    }
+    instance->object = nullptr;
+    delete tree;
+}
+
+TEST_F(ShellFlowTest, FlaggedInstancesGetRepellersTreesWithARadius) {
+    StartGame();
+    MEM_OWNER("ShellFlowTest", "Repellers");
+    CEnvObject* tree = new CEnvObject;
+    tree->Init(nullptr);
+    tree->SetName("tree_02a");
+    CEnvObject* rock = new CEnvObject;
+    rock->Init(nullptr);
+    rock->SetName("ROCK");
+    CEnvInstance* a = g_pEnvironment->CreateInstance("A", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* b = g_pEnvironment->CreateInstance("B", rock, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* c = g_pEnvironment->CreateInstance("C", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    CEnvInstance* d = g_pEnvironment->CreateInstance("D", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    for (CEnvInstance* flagged : {a, b, c}) flagged->flags |= 0x80000;
+    ServiceTraceStart();
+    addLevelRepellers();
+    int trees = 0, points = 0;
+    for (const std::string& line : ServiceTraceLines()) {
+        trees += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 150.0") != std::string::npos;
+        points += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 0.0", line.size() - 4) != std::string::npos;
+    }
+    EXPECT_EQ(trees, 1) << "the unflagged tree gets none";
+    EXPECT_EQ(points, 2);
+    for (CEnvInstance* instance : {a, b, d}) instance->object = nullptr;
+    delete tree;
+    delete rock;
+}
+
+TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
+    StartGame();
+    g_pTimedEntries[0] = TimedEntry{0, 1, 100, {}, 7};
+    g_pTimedEntries[1] = TimedEntry{0, 1, 300, {}, 8};
+    expireTimedEntries(200);
+    EXPECT_EQ(g_pTimedEntries[0].active, 0);
+    EXPECT_EQ(g_pTimedEntries[0].value, 0);
+    EXPECT_EQ(g_pTimedEntries[1].active, 1);
+    EXPECT_EQ(g_pTimedEntries[1].value, 8);
+}
+
+// ---- Game data tables ------------------------------------------------------------------------
+
+TEST_F(ShellFlowTest, DataTablesSkipMissingFilesAndStopAtAFailingReader) {
+    StartGame();
+    for (const char* name : {"Uniform.txt", "Weaps.txt", "Inven.txt", "HStat.txt"}) {
+        writeText(root_ + "/" + name, "x\n");
+    }
+    const size_t heapUsed = g_pGlobalHeap->Used();
+    ServiceTraceStart();
+    EXPECT_EQ(loadGameDataTables(), 1) << "Props.txt is absent";
+    EXPECT_GE(ServiceTraceFind("loadInventoryStats"), 0);
+    EXPECT_EQ(ServiceTraceFind("loadPropulsionStats"), -1);
+    EXPECT_EQ(g_pGlobalHeap->Used(), heapUsed);
+    EXPECT_EQ(g_pGlobalHeap->MarkCount(), 0);
+
+    g_objectsStandIn.failingReader = "loadWeaponStats";
+    ServiceTraceStart();
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(loadGameDataTables(), 0);
+    EXPECT_STREQ(GetFailedGameDataTable(), "Weaps.txt");
+    EXPECT_EQ(ServiceTraceFind("loadInventoryStats"), -1) << "the load stops before Inven.txt";
+    EXPECT_TRUE(reports.Contains("Weaps.txt"));
+    EXPECT_EQ(g_pGlobalHeap->MarkCount(), 0);
+    EXPECT_EQ(g_pGlobalHeap->Used(), heapUsed);
+
+    // A table larger than the whole heap is reported and skipped.
+    g_objectsStandIn.failingReader.clear();
+    writeText(root_ + "/Faces.txt", std::string(1100000, 'f'));
+    EXPECT_EQ(loadGameDataTables(), 1);
+    EXPECT_TRUE(reports.Contains("Faces.txt"));
+}
+
+TEST_F(ShellFlowTest, TheModelNameJoinsTheUnitsUniformAndTheFirstKnownItemUniform) {
+    g_objectsStandIn.uniforms = {{"PLAIN", "Plain"}, {"GUARD", "Guard"}, {"VEST", "Vest"}};
+    g_objectsStandIn.itemStats = {{"Badge", 6, "missing"}, {"Kevlar", 6, "vest"}, {"Rifle", 2, "guard"}};
+    g_objectsStandIn.units = {{"Soldier", 1, 1, 0, {"Kevlar"}}, {"Dog", 1, 2, 0, {}}, {"Clerk", 1, 1, 7, {}}};
+    struct Case {
+        const char* stat;
+        const char* uniform;
+        std::vector<const char*> items;
+        const char* model;  // null: none
+    };
+    const Case cases[] = {
+        // The first item's uniform is unknown (reported), the second's is used.
+        {"Soldier", "GUARD", {"Badge", "Kevlar"}, "Guard_Vest"},
+        // An unknown uniform takes the kind's default; items that are no inventory items pass.
+        {"Soldier", "NOPE", {"Rifle"}, "Plain_Vest"},
+        {"Dog", "GUARD", {}, nullptr},
+        {"Nobody", "GUARD", {}, nullptr},
+        // A default uniform outside the table gives no first model.
+        {"Clerk", "", {}, "_"},
+    };
+    filetest::ReportCatcher reports;
+    for (const Case& c : cases) {
+        UnitCreationRecord record;
+        std::snprintf(record.statName, sizeof record.statName, "%s", c.stat);
+        record.statType = 1;
+        std::snprintf(record.uniform, sizeof record.uniform, "%s", c.uniform);
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            std::snprintf(record.items[i], sizeof record.items[i], "%s", c.items[i]);
+        }
+        const char* model = StatModelCallback(&record);
+        if (c.model) {
+            EXPECT_STREQ(model, c.model) << c.stat;
+        } else {
+            EXPECT_EQ(model, nullptr) << c.stat;
+        }
+    }
+    EXPECT_TRUE(reports.Contains("MISSING"));
+
+    // A stat name that fills its field without an end mark is read within the field.
+    UnitCreationRecord full;
+    std::memset(full.statName, 'S', sizeof full.statName);
+    EXPECT_EQ(StatModelCallback(&full), nullptr);
+}
+
+TEST_F(ShellFlowTest, PromptRequestsSetTheirKindAndState) {
+    requestSavePrompt();
+    EXPECT_EQ(g_saveLoadPrompt.mode, 1);
+    EXPECT_EQ(g_saveLoadPrompt.state, 1);
+    requestLoadPrompt();
+    EXPECT_EQ(g_saveLoadPrompt.mode, 2);
+    EXPECT_EQ(g_saveLoadPrompt.state, 12);
+    g_saveLoadPrompt.Reset();
+}
+
+}  // namespace

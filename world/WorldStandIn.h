@@ -1,0 +1,32 @@
+// Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
+// yet (weather, swarms, repellers, the switch manager, glass, shrubbery, the sky, the effect
+// pools, tracers and emitters), until the world issues write them. Each call is written to the
+// service trace.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/Vector.h"
+
+void CreateWeather();
+void DeleteWeather();
+void ResetWeather(int32_t kind);
+void UpdateWeather();
+void CreateSwarmManager();
+void DeleteSwarmManager();
+void UpdateSwarms();
+void ClearRepellers();
+void AddRepeller(const FVEC3& position, float radius);
+void UpdateSwitchManager();
+void UpdateGlass();
+void UpdateShrubbery();
+void UpdateSkyVisibility();
+void UpdateSkyTimeOfDay();
+void UpdateEffectPools();
+void MoveProjectiles();
+void ClearEffectPools();
+void DrawTracers();
+void DrawEmitters();
+void DrawParticles();
+void StartLevelEmitters();
+void LoadRenderEffects(int32_t keepWorld);
