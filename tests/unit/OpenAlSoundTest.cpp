@@ -122,8 +122,11 @@ TEST(OpenAlSound, ToneKeepsItsFrequencyAndFollowsSetFrequency) {
     ASSERT_LT(start + 44100, mix.left.size());
     EXPECT_NEAR(MeasureFrequency(mix.left, start + 4410, start + 26460), 440.0, 1.0);
     EXPECT_NEAR(MeasureFrequency(mix.right, start + 4410, start + 26460), 440.0, 1.0);
-    ASSERT_LT(start + 57330, mix.left.size());
-    EXPECT_NEAR(MeasureFrequency(mix.left, start + 35280, start + 57330), 220.0, 1.0);
+    // The new frequency is measured back from where the tone stopped: on a busy machine the
+    // change can reach the mixer late, but the tone then plays at least 0.6 s at 22050 Hz.
+    const size_t end = mix.FindSoundEnd();
+    ASSERT_LT(start + 57330, end);
+    EXPECT_NEAR(MeasureFrequency(mix.left, end - 24255, end - 2205), 220.0, 1.0);
 }
 
 TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {

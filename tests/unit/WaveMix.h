@@ -22,6 +22,13 @@ struct Mix {
         }
         return left.size();
     }
+    // One past the last frame louder than the threshold (0 when there is none).
+    size_t FindSoundEnd(float threshold = 0.01f) const {
+        for (size_t i = left.size(); i > 0; --i) {
+            if (std::fabs(left[i - 1]) > threshold || std::fabs(right[i - 1]) > threshold) return i;
+        }
+        return 0;
+    }
 };
 
 // Reads the stereo float WAV the writer left: the "data" chunk to the file's end.
