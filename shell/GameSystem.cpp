@@ -444,7 +444,9 @@ void levelShutDown() {
 
     // A level rebuilt in the same world keeps its routes, sounds and strings.
     const bool keepWorld = g_pMission && g_pMission->levelRestarted != 0;
-    if (!keepWorld) {
+    if (keepWorld) {
+        if (g_pSoundManager) g_pSoundManager->ResetVoices();
+    } else {
         FreeRouting();
         if (g_pSoundManager) g_pSoundManager->Purge();
         g_pLevelMusicBank = nullptr;

@@ -147,7 +147,11 @@ void updateSoundListeners(bool inGame) {
         positions[0].y += direction.y * kKeyholeListenerStep;
         positions[0].z += direction.z * kKeyholeListenerStep;
     }
-    if (!g_pSoundManager || !g_pSoundManager->GetListenerUpdate()) return;
+    if (!g_pSoundManager) return;
+    // The music voice is serviced on its own: without it the music would replay its two-second
+    // ring, in the front end as in a level.
+    g_pSoundManager->UpdateMusic();
+    if (!g_pSoundManager->GetListenerUpdate()) return;
     g_pSoundManager->Update(count, positions, angles);
     if (inGame) updateMusicIntensity();
 }
