@@ -7,6 +7,7 @@
 #include "Core/MatrixMaths.h"
 #include "Core/MemTrack.h"
 #include "dynamics/PropPool.h"
+#include "objects/HLODef.h"
 #include "render/DecalManager.h"
 #include "render/Lights.h"
 #include "render/RenderContext.h"
@@ -787,4 +788,20 @@ int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {
         }
     }
     return -1;
+}
+
+// ---- Render info from the environment text ----
+
+int CEnvInstance::InitRenderInfo(const _RENDERINFOBLOCK& block) {
+    flags &= ~INSTF_USERENDERINFO;
+    // Material entries (block flag 0x1) are matched against the object's vertex-buffer textures
+    // once the texture side of the world renderer provides those names; until then none is taken.
+    if ((block.blockFlags & 0x2) != 0) {
+        renderInfo.mode = 24;
+        renderInfo.effectIndex = static_cast<uint32_t>(block.effectIndex);
+        flags |= INSTF_USERENDERINFO | INSTF_HASEFFECT;
+        return 1;
+    }
+    renderInfo.effectIndex = 0xFFFFFFFFu;
+    return 0;
 }

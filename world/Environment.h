@@ -30,6 +30,16 @@ class CShrubbery;
 class CSky;
 class CSpriteRender;
 class CTextureManager;
+struct _HLODEF;
+class CHLO;
+
+// The callbacks of reading a level's ".env" text.
+// The object factory makes the game object of a filled creation record (null: none made).
+using EnvObjectFactory = CHLO* (*)(_HLODEF* record);
+// The loading bar: (loading title, loading-bar total, 0).
+using EnvLoadingBarCallback = void (*)(const char* title, int32_t total, int32_t value);
+// The model substitution: a model name to use in place of the record's (null: keep it).
+using EnvModelSubstitution = const char* (*)(_HLODEF* record);
 
 // Render flags the construction and every reset set; the engine root then sets 129.
 constexpr uint32_t kEnvRenderFlagsInitial = 163;
@@ -151,6 +161,35 @@ public:
     const std::string& GetEnvironmentName() const { return m_environmentName; }
     LevelFileName MakeLevelFileName(const char* extension) const;
 
+    // ---- Reading the ".env" text ----
+    // Reads a level's environment text from the cursor up to end (where a 0 byte must stand),
+    // section by section; the cursor is left after the last section read, where the camera
+    // section starts. restart 1 is a level restarted in place. Returns 1.
+    int Read(const char** cursor, const char* end, EnvObjectFactory factory, EnvLoadingBarCallback loadingBar,
+             EnvModelSubstitution substitution, int restart);
+    void AdvanceLoadingBar();
+    void SetLoadingBarCallback(EnvLoadingBarCallback callback) { m_loadingBarCallback = callback; }
+    void SetKeepProgress(int32_t value);
+    int32_t GetLoadingStep() const { return m_loadingStep; }
+    const std::string& GetLoadingTitle() const { return m_loadingTitle; }
+    void CreateZones();
+    CEnvInstance* GetExcludedInstance() const { return m_excludedInstance; }
+    int32_t GetFileVersion() const { return m_fileVersion; }
+    int32_t GetLegacyNodeCount() const { return m_legacyNodeCount; }
+    const FVEC3* GetLegacyNodes() const { return m_legacyNodes; }
+    // The navigation builder's values: the cell factor (75.0 until a file sets it) and the
+    // alternative-factor switch.
+    float GetNavigationFactor() const { return m_navigationFactor; }
+    int32_t GetNavigationAlternative() const { return m_navigationAlternative; }
+    // The texture-animation values of the file, as they stand (four floats, four integers, two
+    // floats), for the render device.
+    struct TextureAnimationValues {
+        float a[4] = {};
+        int32_t b[4] = {};
+        float c[2] = {};
+    };
+    const TextureAnimationValues& GetTextureAnimation() const { return m_textureAnimation; }
+
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
@@ -225,6 +264,18 @@ private:
     InstanceTableEntry* m_instanceTable = nullptr;
     int32_t m_instanceTableCount = 0;
     int m_instanceTableMark = -1;
+
+    // Reading state of the ".env" text.
+    EnvLoadingBarCallback m_loadingBarCallback = nullptr;
+    EnvModelSubstitution m_substitution = nullptr;
+    int32_t m_loadingStep = 0;
+    int32_t m_keepProgress = 0;
+    std::string m_loadingTitle;
+    int32_t m_fileVersion = 0;
+    float m_navigationFactor = 75.0f;
+    int32_t m_navigationAlternative = 0;
+    TextureAnimationValues m_textureAnimation;
+    friend class CEnvTextReader;
 };
 
 extern CEnvironment* g_pEnvironment;
