@@ -25,6 +25,7 @@
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
+#include "world/SwitchManager.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
 CRenderCamera* g_pRenderCamera = nullptr;
@@ -132,6 +133,11 @@ void createRegionManager(const char* owner) {
     g_pRegionManager = new CRegionManager;
 }
 
+void createSwitchManager(const char* owner) {
+    MEM_OWNER("Kelm", owner);
+    g_pSwitchManager = new CSwitchManager;
+}
+
 void deleteEnvironment(const char* owner) {
     if (g_pEnvironment == nullptr) return;
     InstallEnvironmentSceneWorld(nullptr);
@@ -211,6 +217,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     createRenderContext("KelmCreate");
     createTimerPool("KelmCreate");
     createRegionManager("KelmCreate");
+    createSwitchManager("KelmCreate");
     createEnvironment("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
@@ -266,6 +273,7 @@ void KelmShutdown() {
     deleteManager(g_pDecalManager, "KelmShutdown");
     deleteManager(g_pTimerManager, "KelmShutdown");
     deleteManager(g_pRegionManager, "KelmShutdown");
+    deleteManager(g_pSwitchManager, "KelmShutdown");
     deleteEnvironment("KelmShutdown");
     deleteManager(g_pWorldTextureManager, "KelmShutdown");
     deleteManager(g_pWorldMaterialManager, "KelmShutdown");

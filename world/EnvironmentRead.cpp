@@ -9,6 +9,7 @@
 #include "world/EnvObject.h"
 #include "world/EnvTextReader.h"
 #include "world/RegionManager.h"
+#include "world/SwitchManager.h"
 #include "world/WaypointManager.h"
 
 #include <chrono>
@@ -122,12 +123,15 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
         if (!readEnvMarkerSection(cursor, v))
             DebugMessage("Environment file: the route-marker section ends on an unexpected word");
     }
-    if (v >= 8 && g_pRegionManager != nullptr) g_pRegionManager->Read(cursor, end, v);
+    if (v >= 8) {
+        if (g_pRegionManager != nullptr) g_pRegionManager->Read(cursor, end, v);
+        if (g_pSwitchManager != nullptr) g_pSwitchManager->Read(cursor, end, v);
+    }
+    AdvanceLoadingBar();
 
-    // The sections from the switches on are read by their subsystems' readers as they arrive;
+    // The sections from the sky on are read by their subsystems' readers as they arrive;
     // reading stops before the first one that has none.
-    if (v >= 8 || !reader.AtEnd())
-        DebugMessage("Environment file: the sections from the switches on are not read yet");
+    if (!reader.AtEnd()) DebugMessage("Environment file: the sections from the sky on are not read yet");
 
     ComputeWorldBox();
     CreateAnimationArray();
