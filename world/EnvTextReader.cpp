@@ -721,6 +721,18 @@ void CEnvTextReader::ReadLegacyNodes()
     m_env.m_legacyNodeCount = static_cast<int32_t>(nodes.size());
 }
 
+void CEnvTextReader::SkipNamedList()
+{
+    char word[kWordSize];
+    Word(word);
+    const int32_t count = Int();
+    for (int32_t i = 0; i < count && !AtEnd(); ++i) {
+        Int();
+        char name[kWordSize];
+        Name(name, sizeof name);
+    }
+}
+
 void CEnvTextReader::SkipSection(const char* endWord, const char* report)
 {
     DebugMessage("%s", report);

@@ -38,6 +38,8 @@ public:
                         CHLO* (*factory)(_HLODEF*));
     void ReadPortals(char (&word)[kWordSize]);
     void ReadLegacyNodes();
+    // The named list: a word and a count n, then n pairs {integer, name}, read and not used.
+    void SkipNamedList();
     // Skips words up to and including the end word, with a report naming the section.
     void SkipSection(const char* endWord, const char* report);
     // Every instance's active-light identifiers that name no light are dropped (reported).

@@ -173,6 +173,10 @@ public:
     int32_t GetLoadingStep() const { return m_loadingStep; }
     const std::string& GetLoadingTitle() const { return m_loadingTitle; }
     void CreateZones();
+    // Makes the glass manager anew with its shard capacity (the level loader passes 400).
+    void InitialiseGlassManager(uint32_t shardCapacity);
+    // The gardens, made when missing (the loader sets their density before reading).
+    CShrubbery* PrepareGardens();
     CEnvInstance* GetExcludedInstance() const { return m_excludedInstance; }
     int32_t GetFileVersion() const { return m_fileVersion; }
     int32_t GetLegacyNodeCount() const { return m_legacyNodeCount; }

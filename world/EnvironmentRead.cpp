@@ -2,13 +2,19 @@
 #include "world/Environment.h"
 
 #include "Core/DebugMessage.h"
+#include "Core/MemTrack.h"
 #include "ai/EnvMarkerSection.h"
 #include "media/sound/Sound.h"
 #include "render/Lights.h"
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/EnvTextReader.h"
+#include "world/Glass.h"
 #include "world/RegionManager.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
 #include "world/SwitchManager.h"
 #include "world/WaypointManager.h"
 
@@ -24,6 +30,20 @@ void CEnvironment::AdvanceLoadingBar() {
 void CEnvironment::SetKeepProgress(int32_t value) {
     m_keepProgress = value;
     if (value == 1) m_loadingStep = 0;
+}
+
+void CEnvironment::InitialiseGlassManager(uint32_t shardCapacity) {
+    delete m_glassManager;
+    MEM_OWNER("Environment", "CEnvironment::InitialiseGlassManager");
+    m_glassManager = new CGlazier(shardCapacity);
+}
+
+CShrubbery* CEnvironment::PrepareGardens() {
+    if (m_gardens == nullptr) {
+        MEM_OWNER("Environment", "CEnvironment::PrepareGardens");
+        m_gardens = new CShrubbery;
+    }
+    return m_gardens;
 }
 
 void CEnvironment::CreateZones() {
@@ -129,9 +149,47 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
     }
     AdvanceLoadingBar();
 
-    // The sections from the sky on are read by their subsystems' readers as they arrive;
-    // reading stops before the first one that has none.
-    if (!reader.AtEnd()) DebugMessage("Environment file: the sections from the sky on are not read yet");
+    if (m_sky == nullptr) {
+        MEM_OWNER("Environment", "CEnvironment::Read");
+        m_sky = new CSky(m_textures);
+    }
+    m_sky->Read(cursor, end, v);
+
+    if (restart) {
+        if (m_glassManager != nullptr) m_glassManager->ResetPanes();
+        if (v >= 34) reader.SkipSection("</GLAZIER>", "Environment file: glass kept from the level before the restart");
+    } else if (m_glassManager != nullptr) {
+        m_glassManager->CreateGeometry();
+        m_glassManager->Read(cursor, end, v);
+    } else if (v >= 34) {
+        reader.SkipSection("</GLAZIER>", "Environment file: glass skipped: no glass manager");
+    }
+    if (g_pEmitterManager != nullptr) {
+        g_pEmitterManager->Read(cursor, end, v);
+    } else if (v >= 38) {
+        reader.SkipSection("</EMIT>", "Environment file: emitters skipped: no emitter manager");
+    }
+    AdvanceLoadingBar();
+    if (v >= 52) PrepareGardens()->Read(cursor, end, v, m_sky->GetFogFar());
+    if (v >= 61) {
+        if (g_pAATracerManager != nullptr) {
+            g_pAATracerManager->Read(cursor, end, v);
+        } else {
+            CAATracerManager scratch;
+            scratch.Read(cursor, end, v);
+        }
+    }
+    if (v >= 80) {
+        reader.Word(word);
+        for (float& value : m_textureAnimation.a) value = reader.Float();
+        for (int32_t& value : m_textureAnimation.b) value = reader.Int();
+        for (float& value : m_textureAnimation.c) value = reader.Float();
+    }
+    if (v >= 81) {
+        for (int i = 0; i < 24; ++i) reader.Float();
+    }
+    if (v >= 86) reader.SkipNamedList();
+    AdvanceLoadingBar();
 
     ComputeWorldBox();
     CreateAnimationArray();

@@ -494,8 +494,8 @@ TEST_F(EnvironmentReadTest, CrawlSurfaceLoadingBarAndTiming) {
     EXPECT_NE(crawl->flags & INSTF_HIDDEN, 0u);
     EXPECT_NE(crawl->flags & INSTF_NOCOLLIDE, 0u);
     // Steps: the header, 40 records, the lights, the legacy nodes, the sounds, the waypoints,
-    // the regions and switches.
-    EXPECT_EQ(env_->GetLoadingStep(), 46);
+    // the regions and switches, the emitters and the end.
+    EXPECT_EQ(env_->GetLoadingStep(), 48);
     EXPECT_EQ(g_barCalls, 3);  // steps 0, 16 and 32
     EXPECT_TRUE(reports.Contains("Environment took "));
     EXPECT_TRUE(reports.Contains("Loading environment"));
