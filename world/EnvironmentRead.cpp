@@ -144,8 +144,11 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
             DebugMessage("Environment file: the route-marker section ends on an unexpected word");
     }
     if (v >= 8) {
-        if (g_pRegionManager != nullptr) g_pRegionManager->Read(cursor, end, v);
-        if (g_pSwitchManager != nullptr) g_pSwitchManager->Read(cursor, end, v);
+        // Without their managers (tools, tests) the sections are still read, into scratch ones.
+        CRegionManager scratchRegions;
+        (g_pRegionManager != nullptr ? g_pRegionManager : &scratchRegions)->Read(cursor, end, v);
+        CSwitchManager scratchSwitches;
+        (g_pSwitchManager != nullptr ? g_pSwitchManager : &scratchSwitches)->Read(cursor, end, v);
     }
     AdvanceLoadingBar();
 

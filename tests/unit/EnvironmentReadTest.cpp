@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "EnvSectionWriters.h"
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
@@ -14,6 +15,12 @@
 #include "world/Environment.h"
 #include "world/Portal.h"
 #include "world/Zone.h"
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
+#include "world/Glass.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
+#include "world/WaypointManager.h"
 
 #include <memory>
 #include <sstream>
@@ -81,7 +88,7 @@ std::string InstanceText(const InstanceSpec& s, int v) {
     for (int light : s.lights) out << ' ' << light;
     if (v >= 52) out << ' ' << s.shrubList;
     if (v >= 64 && (s.flags & 0x800000)) out << ' ' << s.effect;
-    if (s.flags & 0x1000000) {
+    if (v >= 10 && (s.flags & 0x1000000)) {
         out << " RINFO " << (s.renderEntries.empty() ? 2 : 1);
         if (!s.renderEntries.empty()) {
             out << " ENTRIES " << s.renderEntries.size();
@@ -187,6 +194,7 @@ struct EnvSpec {
     std::vector<HLOSpec> hlos;
     std::vector<std::string> hloLinks;
     std::vector<PortalSpec> portals;
+    bool tail = true;  // the sections after the route markers, and a camera section to stop at
 };
 
 std::string EnvText(const EnvSpec& e, int v) {
@@ -222,6 +230,25 @@ std::string EnvText(const EnvSpec& e, int v) {
     out << "ENDENVS\nENDWAYPTS\n";
     if (v >= 73) out << "NAV 80.0" << (v >= 90 ? " 1" : "") << '\n';
     if (v >= 11 && v < 48) out << "ENDMARKERS\n";
+    if (!e.tail) return out.str();
+    if (v >= 8) {
+        out << "1\nREGION \"Yard\" 0 0 0 0 0 0 0 -10 -10 -10 10 10 10\n";
+        if (v >= 32 && v <= 70) out << "1 2 3 4\n";
+        if (v >= 65 && v <= 70) out << "5\n";
+        out << "ENDREGIONS\n";
+    }
+    out << envwrite::SkyText(v, 1000, 8000);
+    if (v >= 34) out << envwrite::GlassText({envwrite::PaneSpec{}}, v, 4);
+    if (v >= 38) out << envwrite::EmitterText({envwrite::EmitterSpec{}}, v);
+    if (v >= 52) out << envwrite::ShrubText(v, {2});
+    if (v >= 61) out << "AAGUNS 1 5 6 7\n";
+    if (v >= 80) out << "TEXANIM 1 2 3 4 5 6 7 8 9 10\n";
+    if (v >= 81) {
+        for (int i = 0; i < 24; ++i) out << i << ' ';
+        out << '\n';
+    }
+    if (v >= 86) out << "NAMES 2 1 \"first name\" 2 second\n";
+    out << "CAMERA 1 2 3\n";
     return out.str();
 }
 
@@ -301,6 +328,7 @@ TEST_F(EnvironmentReadTest, HeaderVersionsAndTheirFallbacks) {
         filetest::ReportCatcher reports;
         EnvSpec e;
         e.header = c.header;
+        e.tail = false;
         e.instances.push_back(Named("crate1"));
         Read(EnvText(e, c.version));
         EXPECT_EQ(env_->GetFileVersion(), c.version);
@@ -309,6 +337,72 @@ TEST_F(EnvironmentReadTest, HeaderVersionsAndTheirFallbacks) {
         EXPECT_FLOAT_EQ(Find("crate1")->position.z, 3.0f);
     }
     EXPECT_EQ(env_->GetLoadingTitle(), "");
+}
+
+// ---- The whole file ----
+
+TEST_F(EnvironmentReadTest, EveryVersionReadsEverySectionUpToTheCamera) {
+    CEmitterManager emitters;
+    CAATracerManager guns;
+    g_pEmitterManager = &emitters;
+    g_pAATracerManager = &guns;
+    for (int v = 0; v <= 99; ++v) {
+        SCOPED_TRACE(v);
+        env_->ResetOnShutDown();
+        env_->InitialiseGlassManager(400);
+        filetest::ReportCatcher reports;
+        EnvSpec e;
+        InstanceSpec chimney = Named("chimney");
+        chimney.flags = 0x400000 | 0x800000 | 0x1000000;
+        chimney.renderEntries = {"brick"};
+        e.instances = {Named("roomA"), Named("roomB"), chimney};
+        e.hlos = {HLOSpec{}};
+        e.portals = {PortalSpec{}};
+        const size_t stopped = Read(EnvText(e, v));
+        EXPECT_EQ(text_.compare(text_.find_first_not_of(" \n", stopped), 6, "CAMERA"), 0) << text_.substr(stopped, 40);
+        EXPECT_FALSE(reports.Contains("ends with the text")) << ::testing::PrintToString(reports.lines);
+        EXPECT_EQ(records_.size(), static_cast<size_t>(v + 1));  // one record per version read
+        EXPECT_FLOAT_EQ(env_->GetSky()->GetTimeOfDay(), v >= 33 ? 8.5f : 10.0f);
+        EXPECT_EQ(env_->GetGlassManager()->GetPaneCount(), v >= 34 ? 1 : 0);
+        EXPECT_EQ(emitters.GetEmitter(0)->nameHash, v >= 38 ? CalcHash("smoke") : 0u);
+        ASSERT_EQ(env_->GetGardens() != nullptr, v >= 52);
+        if (v >= 52) {
+            EXPECT_EQ(env_->GetGardens()->GetListCount(), 1);
+        }
+        EXPECT_EQ(guns.GetCount(), v >= 61 ? 1 : 0);
+        EXPECT_EQ(env_->GetTextureAnimation().b[0], v >= 80 ? 5 : 0);
+        EXPECT_FLOAT_EQ(env_->GetNavigationFactor(), v >= 73 ? 80.0f : 75.0f);
+        EXPECT_EQ(env_->GetNavigationAlternative(), v >= 90 ? 1 : 0);
+        ASSERT_NE(Find("roomA")->zone, nullptr);
+        EXPECT_EQ(Find("roomA")->zone->portalCount, 1);
+        emitters.ClearAll();
+    }
+    g_pEmitterManager = nullptr;
+    g_pAATracerManager = nullptr;
+}
+
+TEST_F(EnvironmentReadTest, RestartKeepsWaypointsAndResetsTheGlass) {
+    CWaypointManager waypoints;
+    g_pWaypointManager = &waypoints;
+    env_->InitialiseGlassManager(400);
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    std::string text = EnvText(e, 99);
+    const std::string waypoint = "800\nNEWENVWAYPT 0 0 \"Gate\" 1 2 3 0 0 1 1500 -1 0 0 0 0\nENDWAYPTS\n";
+    text.replace(text.find("ENDWAYPTS\n"), 10, waypoint);
+    Read(text);
+    ASSERT_EQ(waypoints.GetCount(), 1);
+    env_->GetGlassManager()->GetPane(0)->flags = PANEF_BROKEN;
+    const _WAYPOINT* array = waypoints.GetWaypoint(0);
+    env_->ResetOnShutDown();
+    filetest::ReportCatcher reports;
+    const size_t stopped = Read(text, 1);
+    EXPECT_EQ(text_.compare(text_.find_first_not_of(" \n", stopped), 6, "CAMERA"), 0);
+    EXPECT_EQ(waypoints.GetWaypoint(0), array);  // the array is kept and read again
+    EXPECT_EQ(waypoints.GetCount(), 1);
+    EXPECT_EQ(env_->GetGlassManager()->GetPane(0)->flags, PANEF_INTACT);
+    EXPECT_TRUE(reports.Contains("glass kept from the level before the restart"));
+    g_pWaypointManager = nullptr;
 }
 
 // ---- Instances over the versions ----

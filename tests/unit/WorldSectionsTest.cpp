@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "EnvSectionWriters.h"
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
@@ -34,37 +35,11 @@ std::string ReadText(const std::string& text, Reader&& reader) {
 
 // ---- Sky ----
 
-std::string SkyText(int v, float fogNear, float fogFar, const std::string& layer1 = "Clouds") {
-    std::ostringstream out;
-    if (v < 35) out << "BACK 0 0 0 1\n";
-    out << "NEAR " << fogNear << " FAR " << fogFar << '\n';
-    if (v >= 73) out << "NEAR2 100 FAR2 200\n";
-    for (const std::string& name : {layer1, std::string("UNDEFINED_2")}) {
-        out << "TEX " << name << " REPEAT 2 PARAM 3";
-        if (v < 35) out << " COL 1 1 1 1";
-        out << " SCROLL 1 2 3 CURVE 0.5 HEIGHT 100";
-        if (v >= 93) out << " FLAGS 4";
-        out << '\n';
-    }
-    if (v >= 33) {
-        if (v < 35) {
-            for (int i = 0; i < 4; ++i) out << "EARLY 0.9 0.9 0.9 1\n";
-        }
-        for (int g = v < 35 ? 3 : 0; g < 7; ++g) {
-            for (int k = 0; k < 4; ++k) out << "C" << g << k << ' ' << g * 0.1 << ' ' << k * 0.1 << " 0.5 1\n";
-        }
-        out << "START 8.5\n";
-    }
-    if (v >= 83) out << "DIM 0 GAPF 5 GAPT 6 CHF 1 CHT 2 STF 0.2 STT 0.4\n";
-    if (v >= 99) out << "30 0.8\n";
-    return out.str();
-}
-
 TEST(SkySectionTest, FieldsFollowTheirVersionGates) {
     for (int v : {32, 33, 34, 35, 72, 73, 82, 83, 92, 93, 98, 99}) {
         SCOPED_TRACE(v);
         CSky sky(nullptr);
-        const std::string left = ReadText(SkyText(v, 1000, 8000) + "NEXT", [&](const char** c, const char* e) {
+        const std::string left = ReadText(envwrite::SkyText(v, 1000, 8000) + "NEXT", [&](const char** c, const char* e) {
             EXPECT_EQ(sky.Read(c, e, v), 1);
         });
         EXPECT_EQ(left.substr(left.find_first_not_of(" \n")), "NEXT");
@@ -102,7 +77,7 @@ TEST(SkySectionTest, FogDistancesAreCappedAndKeptApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fogNear);
         CSky sky(nullptr);
-        ReadText(SkyText(99, c.fogNear, c.fogFar), [&](const char** cur, const char* e) { sky.Read(cur, e, 99); });
+        ReadText(envwrite::SkyText(99, c.fogNear, c.fogFar), [&](const char** cur, const char* e) { sky.Read(cur, e, 99); });
         EXPECT_FLOAT_EQ(sky.GetFogNear(), c.wantNear);
         EXPECT_FLOAT_EQ(sky.GetFogFar(), c.wantFar);
         EXPECT_FLOAT_EQ(sky.GetDefaultFogNear(), c.wantNear);
@@ -110,38 +85,6 @@ TEST(SkySectionTest, FogDistancesAreCappedAndKeptApart) {
 }
 
 // ---- Glass ----
-
-struct PaneSpec {
-    int vertices = 4;
-    std::string reflection = "NOTEXTURE";
-    int flags = 0;
-    std::string attached;
-    bool closed = true;
-};
-
-std::string PaneText(const PaneSpec& p, int v) {
-    std::ostringstream out;
-    out.setf(std::ios::fixed);  // the text scanner reads no exponents
-    out << "<PANE> 0.5 0.8 0.9 1.0  1 1 1 16  0 2  -100 -50  30 40  2  0 0 0 1  " << p.vertices;
-    for (int i = 0; i < p.vertices; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(p.vertices);
-        out << ' ' << 100.0f * std::cos(a) << ' ' << 100.0f * std::sin(a) << " 0";
-    }
-    out << "  1 0";
-    if (v >= 57) out << "  0.7 " << p.reflection;
-    if (v >= 75) out << ' ' << p.flags;
-    if (p.flags & PANEF_ATTACHED) out << ' ' << p.attached;
-    if (p.closed) out << " </PANE>";
-    out << '\n';
-    return out.str();
-}
-
-std::string GlassText(const std::vector<PaneSpec>& panes, int v, int capacity = 20) {
-    std::string out = "<GLAZIER>\n";
-    if (v > 90) out += std::to_string(capacity) + "\n";
-    for (const PaneSpec& p : panes) out += PaneText(p, v);
-    return out + "</GLAZIER>\n";
-}
 
 class GlassSectionTest : public worldtest::WorldFileTest {
 protected:
@@ -168,12 +111,12 @@ protected:
 TEST_F(GlassSectionTest, CapacityByVersionAndTheGenericPane) {
     filetest::ReportCatcher reports;
     CGlazier glass(400);
-    EXPECT_EQ(Read(glass, GlassText(std::vector<PaneSpec>(17), 90), 90), 1);
+    EXPECT_EQ(Read(glass, envwrite::GlassText(std::vector<envwrite::PaneSpec>(17), 90), 90), 1);
     EXPECT_EQ(glass.GetCapacity(), 16);
     EXPECT_EQ(glass.GetPaneCount(), 16);
     EXPECT_TRUE(reports.Contains("more panes than the room for 16"));
 
-    EXPECT_EQ(Read(glass, GlassText(std::vector<PaneSpec>(3), 91, 3), 91), 1);
+    EXPECT_EQ(Read(glass, envwrite::GlassText(std::vector<envwrite::PaneSpec>(3), 91, 3), 91), 1);
     EXPECT_EQ(glass.GetCapacity(), 3);
     ASSERT_EQ(glass.GetPaneCount(), 3);
     const CPane* pane = glass.GetPane(0);
@@ -191,38 +134,38 @@ TEST_F(GlassSectionTest, CapacityByVersionAndTheGenericPane) {
     EXPECT_EQ(generic->lights.size(), 1u);
     EXPECT_EQ(glass.GetPane(5), nullptr);
 
-    EXPECT_EQ(Read(glass, GlassText({}, 33), 33), 1);  // no section before version 34
+    EXPECT_EQ(Read(glass, envwrite::GlassText({}, 33), 33), 1);  // no section before version 34
 }
 
 TEST_F(GlassSectionTest, BadPanesAreDroppedOrEndTheSection) {
     filetest::ReportCatcher reports;
     CGlazier glass(400);
-    PaneSpec small;
+    envwrite::PaneSpec small;
     small.vertices = 2;
-    PaneSpec big;
+    envwrite::PaneSpec big;
     big.vertices = 33;
-    PaneSpec lost;
+    envwrite::PaneSpec lost;
     lost.flags = PANEF_ATTACHED;
     lost.attached = "nowhere";
-    EXPECT_EQ(Read(glass, GlassText({small, big, PaneSpec{}, lost}, 99), 99), 1);
+    EXPECT_EQ(Read(glass, envwrite::GlassText({small, big, envwrite::PaneSpec{}, lost}, 99), 99), 1);
     ASSERT_EQ(glass.GetPaneCount(), 2);
     EXPECT_EQ(glass.GetPane(1)->flags & PANEF_ATTACHED, 0u);
     EXPECT_TRUE(reports.Contains("no such instance"));
 
-    PaneSpec open;
+    envwrite::PaneSpec open;
     open.closed = false;
-    EXPECT_EQ(Read(glass, GlassText({PaneSpec{}, open}, 99), 99), 0);
+    EXPECT_EQ(Read(glass, envwrite::GlassText({envwrite::PaneSpec{}, open}, 99), 99), 0);
     EXPECT_EQ(glass.GetPaneCount(), 1);
     EXPECT_EQ(Read(glass, "<GLAZED>", 99), 0);
 }
 
 TEST_F(GlassSectionTest, NoTextureInAnyCaseTakesTheDefaultReflection) {
     CGlazier glass(400);
-    PaneSpec lower;
+    envwrite::PaneSpec lower;
     lower.reflection = "notexture";
-    PaneSpec mixed;
+    envwrite::PaneSpec mixed;
     mixed.reflection = "NoTexture";
-    ASSERT_EQ(Read(glass, GlassText({lower, mixed}, 99), 99), 1);
+    ASSERT_EQ(Read(glass, envwrite::GlassText({lower, mixed}, 99), 99), 1);
     EXPECT_EQ(glass.GetPane(0)->reflection, nullptr);
     auto* page = reinterpret_cast<CTexturePage*>(&glass);  // any distinct page pointer
     glass.SetDefaultReflection(page, 0.25f);
@@ -237,27 +180,6 @@ TEST_F(GlassSectionTest, NoTextureInAnyCaseTakesTheDefaultReflection) {
 
 // ---- Emitters ----
 
-struct EmitterSpec {
-    std::string instance = "-NULL_OBJECT-";
-    int kind = 3;
-    int flags = EMITF_ACTIVE;
-    float interval = 0.1f;
-    std::string name = "smoke";
-};
-
-std::string EmitterText(const std::vector<EmitterSpec>& emitters, int v) {
-    std::ostringstream out;
-    out << "<EMIT>\n";
-    for (const EmitterSpec& e : emitters) {
-        out << "*EMITTER 0.5  1 2 3 " << e.kind << "  0 10 0  1 20 1  4  8 12";
-        if (v >= 53) out << "  2.5 0";
-        out << "  1 2  6  " << e.interval << ' ' << e.interval << ' ' << e.instance << ' ' << e.flags << " \""
-            << e.name << "\"  0.5 0.5 0.5 1\n";
-    }
-    out << "</EMIT>\n";
-    return out.str();
-}
-
 int KindGrows(int32_t kind, float* rate) {
     *rate = 7.0f;
     return kind == 3 ? 1 : 0;
@@ -267,14 +189,14 @@ class EmitterSectionTest : public GlassSectionTest {};
 
 TEST_F(EmitterSectionTest, VersionsGrowthAndTheShortestInterval) {
     CEmitterManager emitters;
-    const std::string text = EmitterText({EmitterSpec{}}, 99);
+    const std::string text = envwrite::EmitterText({envwrite::EmitterSpec{}}, 99);
     EXPECT_EQ(ReadText(text, [&](const char** c, const char* e) { EXPECT_EQ(emitters.Read(c, e, 37), 1); }), text);
 
     CEmitterManager::SetKindGrowthQuery(&KindGrows);
-    EmitterSpec timed;
+    envwrite::EmitterSpec timed;
     timed.flags = EMITF_ACTIVE | EMITF_TIMED;
     timed.name = "sparks";
-    ReadText(EmitterText({EmitterSpec{}, timed}, 52),
+    ReadText(envwrite::EmitterText({envwrite::EmitterSpec{}, timed}, 52),
              [&](const char** c, const char* e) { EXPECT_EQ(emitters.Read(c, e, 52), 1); });
     CEmitterManager::SetKindGrowthQuery(nullptr);
     const _EMITTER* smoke = emitters.GetEmitter(0);
@@ -286,21 +208,21 @@ TEST_F(EmitterSectionTest, VersionsGrowthAndTheShortestInterval) {
     EXPECT_FLOAT_EQ(emitters.GetEmitter(1)->intervalFrom, 0.1f);  // timed: kept
     EXPECT_EQ(emitters.FindEmitter(CalcHash("sparks")), emitters.GetEmitter(1));
 
-    ReadText(EmitterText({EmitterSpec{}}, 53), [&](const char** c, const char* e) { emitters.Read(c, e, 53); });
+    ReadText(envwrite::EmitterText({envwrite::EmitterSpec{}}, 53), [&](const char** c, const char* e) { emitters.Read(c, e, 53); });
     EXPECT_FLOAT_EQ(emitters.GetEmitter(0)->growthRate, 2.5f);
 }
 
 TEST_F(EmitterSectionTest, RecordsPastFortyMissingInstancesAndBadKinds) {
     filetest::ReportCatcher reports;
     CEmitterManager emitters;
-    std::vector<EmitterSpec> specs(41);
+    std::vector<envwrite::EmitterSpec> specs(41);
     specs[0].instance = "nowhere";  // leaves its slot to the next record
     specs[0].name = "lost";
     specs[1].kind = 27;
     specs[1].name = "odd";
-    specs.push_back(EmitterSpec{});
+    specs.push_back(envwrite::EmitterSpec{});
     specs.back().name = "last";
-    const std::string text = EmitterText(specs, 99) + "NEXT";
+    const std::string text = envwrite::EmitterText(specs, 99) + "NEXT";
     const std::string left =
         ReadText(text, [&](const char** c, const char* e) { EXPECT_EQ(emitters.Read(c, e, 99), 1); });
     EXPECT_EQ(left.substr(left.find_first_not_of(" \n")), "NEXT");
@@ -317,29 +239,6 @@ TEST_F(EmitterSectionTest, RecordsPastFortyMissingInstancesAndBadKinds) {
 }
 
 // ---- Shrubbery ----
-
-std::string ShrubText(int v, const std::vector<int>& lists, int kind = 0) {
-    std::ostringstream out;
-    out << "GARDEN 1 " << lists.size() << "\nTuft";
-    if (v >= 98) out << " 3000";
-    out << '\n';
-    int id = 1;
-    for (int n : lists) {
-        out << n << '\n';
-        for (int i = 0; i < n; ++i, ++id) {
-            out << id << " 0 0";
-            if (v >= 56) out << " 1073741824";  // lit, not swaying
-            if (v >= 55) {
-                out << " 10 20 30";
-            } else {
-                out << " 30";
-            }
-            out << " 1.5 " << kind << '\n';
-        }
-    }
-    out << "ENDGARDEN PLACEHOLDER\nNEXT";
-    return out.str();
-}
 
 class ShrubberySectionTest : public GlassSectionTest {
 protected:
@@ -360,7 +259,7 @@ protected:
 
 TEST_F(ShrubberySectionTest, DensityThinsAcrossListsAndVersionsGateTheFields) {
     CShrubbery garden;
-    const std::string left = ReadText(ShrubText(99, {8, 3}), [&](const char** c, const char* e) {
+    const std::string left = ReadText(envwrite::ShrubText(99, {8, 3}) + "NEXT", [&](const char** c, const char* e) {
         EXPECT_EQ(garden.Read(c, e, 99, 8000.0f), 1);
     });
     EXPECT_EQ(left.substr(left.find_first_not_of(" \n")), "NEXT");
@@ -373,7 +272,7 @@ TEST_F(ShrubberySectionTest, DensityThinsAcrossListsAndVersionsGateTheFields) {
     EXPECT_FLOAT_EQ(shrub.rotation.x, 10.0f);
 
     garden.SetDensity(1.0f);
-    ReadText(ShrubText(54, {8}), [&](const char** c, const char* e) { garden.Read(c, e, 54, 8000.0f); });
+    ReadText(envwrite::ShrubText(54, {8}), [&](const char** c, const char* e) { garden.Read(c, e, 54, 8000.0f); });
     EXPECT_EQ(Ids(garden, 0).size(), 8u);
     EXPECT_FLOAT_EQ(garden.GetKind(0)->drawDistance, 4000.0f);  // half the far fog before 98
     const CShrub& old = garden.GetList(0)->shrubs[0];
@@ -386,7 +285,7 @@ TEST_F(ShrubberySectionTest, BadKindsAndLyingCountsStayInBounds) {
     filetest::ReportCatcher reports;
     CShrubbery garden;
     garden.SetDensity(1.0f);
-    ReadText(ShrubText(99, {2}, 5), [&](const char** c, const char* e) { garden.Read(c, e, 99, 8000.0f); });
+    ReadText(envwrite::ShrubText(99, {2}, 5), [&](const char** c, const char* e) { garden.Read(c, e, 99, 8000.0f); });
     EXPECT_EQ(garden.GetList(0)->count, 0);
     EXPECT_TRUE(reports.Contains("kind 5 is not in the table"));
     ReadText("GARDEN 2000000000 2000000000 Tuft 1", [&](const char** c, const char* e) { garden.Read(c, e, 99, 1.0f); });
