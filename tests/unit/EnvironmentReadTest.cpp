@@ -15,6 +15,8 @@
 #include "world/Environment.h"
 #include "world/Portal.h"
 #include "world/Zone.h"
+#include "objects/HLOManager.h"
+#include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/Glass.h"
@@ -403,6 +405,25 @@ TEST_F(EnvironmentReadTest, RestartKeepsWaypointsAndResetsTheGlass) {
     EXPECT_EQ(env_->GetGlassManager()->GetPane(0)->flags, PANEF_INTACT);
     EXPECT_TRUE(reports.Contains("glass kept from the level before the restart"));
     g_pWaypointManager = nullptr;
+}
+
+TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(LoadEnvironment("Missing.env"), 0);
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    e.hlos = {HLOSpec{}};
+    const std::string text = EnvText(e, 99);
+    worldtest::WriteFile("Level.env", std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(LoadEnvironment("Level.env"), 1);
+    EXPECT_NE(Find("roomA"), nullptr);
+    ASSERT_NE(env_->GetGlassManager(), nullptr);
+    EXPECT_EQ(env_->GetGlassManager()->GetShardCapacity(), 400u);
+    ASSERT_EQ(HLOManagerStandIn().GetCreated().size(), 1u);
+    EXPECT_EQ(HLOManagerStandIn().GetCreated()[0].identifier, 42);
+    EXPECT_TRUE(reports.Contains("1 game objects not created (no object factory)"));
+    EXPECT_EQ(g_levelEnvironmentLog.lastFileName, "Level.env");
+    HLOManagerStandIn().Clear();
 }
 
 // ---- Instances over the versions ----
