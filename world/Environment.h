@@ -194,6 +194,14 @@ public:
     };
     const TextureAnimationValues& GetTextureAnimation() const { return m_textureAnimation; }
 
+    // ---- Render-effects files (".rfx") ----
+    // Reads the file and applies its treatments to the loaded objects (only to the filter object
+    // when one is given). 1 when read, 0 when it cannot be opened or is refused (an include too
+    // deep or already open).
+    int LoadRenderEffects(const char* fileName, CEnvObject* filter);
+    // The level start's files, in order, then the level's own when it exists.
+    void LoadLevelRenderEffects();
+
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }

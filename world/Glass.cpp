@@ -88,7 +88,7 @@ int CPane::Read(const char** cursor, const char* end, int32_t version, int keep)
         CTextureManager* textures = context != nullptr ? context->textures : nullptr;
         const CRenderDevice* device = context != nullptr ? context->device : nullptr;
         if (keep && !glass::SameNoCase(name, "NOTEXTURE") && textures != nullptr && device != nullptr &&
-            (device->GetActiveCaps() & glass::kEnvironmentMapCapability) != 0) {
+            (device->GetEffectMask() & glass::kEnvironmentMapCapability) != 0) {
             textures->AddTexture(name, glass::kTextureKindPlain);
             reflection = textures->AddTexture(name, glass::kTextureKindCube);
         }
