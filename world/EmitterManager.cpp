@@ -8,7 +8,6 @@
 #include "world/Environment.h"
 #include "world/RegionManager.h"
 
-#include <cctype>
 #include <cstring>
 
 CEmitterManager* g_pEmitterManager = nullptr;
@@ -18,12 +17,6 @@ namespace emittermanager {
 constexpr size_t kTokenSize = 64;  // tokens of at most 63 characters
 constexpr float kShortestInterval = 0.2f;
 CEmitterManager::KindGrowthQuery s_kindGrowth = nullptr;
-
-bool TextLeft(const char* cursor, const char* end)
-{
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
-    return cursor < end && *cursor != '\0';
-}
 
 void Token(const char** cursor, const char* end, char (&token)[kTokenSize])
 {

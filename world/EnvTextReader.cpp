@@ -26,14 +26,7 @@
 
 namespace envtextreader {
 
-bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
+bool SameNoCase(const char* a, const char* b) { return StrEqualNoCase(a, b); }
 
 void UpperCase(char* text)
 {
@@ -58,12 +51,7 @@ CEnvTextReader::CEnvTextReader(CEnvironment& environment, const char** cursor, c
 
 // ---- Words and values ----
 
-bool CEnvTextReader::AtEnd() const
-{
-    const char* p = *m_cursor;
-    while (p < m_end && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    return p >= m_end || *p == '\0';
-}
+bool CEnvTextReader::AtEnd() const { return TextLeft(*m_cursor, m_end) == 0; }
 
 void CEnvTextReader::Word(char (&word)[kWordSize])
 {

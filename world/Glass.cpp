@@ -2,6 +2,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "Core/StrUtil.h"
 #include "Core/TextScan.h"
 #include "render/RenderContext.h"
 #include "render/Lights.h"
@@ -11,7 +12,6 @@
 #include "world/Environment.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace glass {
@@ -22,21 +22,6 @@ constexpr size_t kNameSize = 256;
 constexpr uint32_t kEnvironmentMapCapability = 0x2;
 constexpr uint32_t kTextureKindPlain = 1;
 constexpr uint32_t kTextureKindCube = 33;
-
-bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
-
-bool TextLeft(const char* cursor, const char* end)
-{
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
-    return cursor < end && *cursor != '\0';
-}
 
 void Word(const char** cursor, const char* end, char (&word)[kWordSize])
 {
@@ -62,7 +47,7 @@ int CPane::Read(const char** cursor, const char* end, int32_t version, int keep)
     int32_t count = 0;
     sscanf1(cursor, "%d", &count);
     polygon.vertexCount = 0;
-    for (int32_t i = 0; i < count && glass::TextLeft(*cursor, end); ++i) {
+    for (int32_t i = 0; i < count && TextLeft(*cursor, end); ++i) {
         FVEC3 v;
         sscanf1(cursor, "%f %f %f", &v.x, &v.y, &v.z);
         if (polygon.vertexCount < static_cast<uint32_t>(kPaneMaxVertices)) polygon.vertices[polygon.vertexCount++] = v;
@@ -70,7 +55,7 @@ int CPane::Read(const char** cursor, const char* end, int32_t version, int keep)
     int32_t lightCount = 0;
     sscanf1(cursor, "%d", &lightCount);
     lights.clear();
-    for (int32_t i = 0; i < lightCount && glass::TextLeft(*cursor, end); ++i) {
+    for (int32_t i = 0; i < lightCount && TextLeft(*cursor, end); ++i) {
         int32_t light = 0;
         sscanf1(cursor, "%d", &light);
         if (light >= 0 && light < 255) {
@@ -87,7 +72,7 @@ int CPane::Read(const char** cursor, const char* end, int32_t version, int keep)
         const CRenderContext* context = GetWorldRenderContext();
         CTextureManager* textures = context != nullptr ? context->textures : nullptr;
         const CRenderDevice* device = context != nullptr ? context->device : nullptr;
-        if (keep && !glass::SameNoCase(name, "NOTEXTURE") && textures != nullptr && device != nullptr &&
+        if (keep && !StrEqualNoCase(name, "NOTEXTURE") && textures != nullptr && device != nullptr &&
             (device->GetEffectMask() & glass::kEnvironmentMapCapability) != 0) {
             textures->AddTexture(name, glass::kTextureKindPlain);
             reflection = textures->AddTexture(name, glass::kTextureKindCube);

@@ -7,7 +7,6 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 
-#include <cctype>
 #include <cstring>
 
 SwayMotion CShrubbery::s_motions[kSwayMotions];
@@ -18,12 +17,6 @@ constexpr size_t kWordSize = 64;
 constexpr size_t kNameSize = 256;
 // The shortest shrub record: five numbers of at least one character and a blank.
 constexpr long kShortestShrub = 10;
-
-bool TextLeft(const char* cursor, const char* end)
-{
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
-    return cursor < end && *cursor != '\0';
-}
 
 // A count read from the text, bounded by what the text left can hold.
 int32_t BoundedCount(int32_t count, const char* cursor, const char* end, long bytesEach, const char* what)

@@ -13,7 +13,6 @@
 #include "world/SwitchStats.h"
 #include "world/WorldLinks.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -25,12 +24,6 @@ SwitchLinkedObjectCallback s_linkedObjectCallback = nullptr;
 constexpr size_t kNameSize = 256;
 // The shortest switch record: eleven words and numbers of at least one character and a blank.
 constexpr long kShortestRecord = 22;
-
-bool TextLeft(const char* cursor, const char* end)
-{
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
-    return cursor < end && *cursor != '\0';
-}
 
 CEnvObject* FindOrLoadModel(const char* name)
 {
@@ -66,7 +59,7 @@ void _SWITCH::GetCurrentRotation(FVEC3& out) const { out = (flags & SWITCHF_OFF)
 int CSwitchManager::Read(const char** cursor, const char* end, int32_t version)
 {
     m_count = 0;
-    if (cursor == nullptr || *cursor == nullptr || !switchmanager::TextLeft(*cursor, end)) return 1;
+    if (cursor == nullptr || *cursor == nullptr || !TextLeft(*cursor, end)) return 1;
     const char* peek = *cursor;
     char word[switchmanager::kNameSize];
     int32_t count = 0;
@@ -83,7 +76,7 @@ int CSwitchManager::Read(const char** cursor, const char* end, int32_t version)
     m_switches.assign(static_cast<size_t>(count), _SWITCH{});
     m_capacity = count;
     for (int32_t i = 0; i < count; ++i) {
-        if (!switchmanager::TextLeft(*cursor, end)) {
+        if (!TextLeft(*cursor, end)) {
             DebugMessage("Switch section: the text ends after %d of %d switches", i, count);
             break;
         }
