@@ -5,6 +5,7 @@
 //   owenv spl dump FILE              the surfaces as the game reads them
 //   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
+//   owenv load DIR NAME              a level's world loaded headless: its counts and reports
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -12,6 +13,7 @@
 #include "render/SurfaceProp.h"
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
+#include "tools/owenv/EnvCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ const char kUsage[] =
     "       owenv fas dump FILE\n"
     "       owenv spl build SRC -o OUT.spl | owenv spl dump FILE\n"
     "       owenv sdl build SRC -o OUT.sdl | owenv sdl dump FILE\n"
+    "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -253,6 +256,7 @@ int SdlDump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);
