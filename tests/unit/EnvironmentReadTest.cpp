@@ -545,6 +545,26 @@ TEST_F(EnvironmentReadTest, RenderInfoBlocksKeep32EntriesAndStayAligned) {
     EXPECT_FLOAT_EQ(Find("crate1")->position.x, 1.0f);
 }
 
+TEST_F(EnvironmentReadTest, RenderInfoEntriesAreTakenForTexturesTheObjectUses) {
+    evo::Model m;
+    m.nodes.push_back(worldtest::BoxNode("Wall"));
+    m.nodes.back().textures = {"Brick"};
+    worldtest::WriteFile("Wall.evo", evo::WriteModel(m));
+    InstanceSpec s = Named("wall1");
+    s.object = "Wall";
+    s.flags = 0x1000000;
+    s.renderEntries = {"Other", "BRICK"};
+    EnvSpec e;
+    e.instances = {s};
+    Read(EnvText(e, 99));
+    CEnvInstance* i = Find("wall1");
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->renderInfo.materialTextures, nullptr);
+    EXPECT_EQ(i->renderInfo.materialTextures->count, 1);
+    EXPECT_FLOAT_EQ(i->renderInfo.materialTextures->values[0], 0.5f);
+    EXPECT_NE(i->flags & 0x1000000u, 0u);
+}
+
 // ---- Parents ----
 
 TEST_F(EnvironmentReadTest, ParentsBeforeVersion76ComeFromEarlierRecordsOnly) {
