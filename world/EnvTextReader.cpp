@@ -481,7 +481,14 @@ void CEnvTextReader::ReadHLORecord(bool unique, CHLO* (*factory)(_HLODEF*))
         UpperCase(connector.objectName);
         if (record.connectorCount >= kHLOMaxConnectors) continue;
         CEnvObject* object = m_env.FindEnvObject(connector.objectName);
-        if (object == nullptr) object = m_env.LoadObjectByType(connector.typeHint, connector.objectName);
+        if (object == nullptr) {
+            // Connector objects' textures are marked as the characters'.
+            CTextureManager* textures = m_env.m_textures;
+            const int previous = textures != nullptr ? textures->GetCharacterMode() : 0;
+            if (textures != nullptr) textures->SetCharacterMode(1);
+            object = m_env.LoadObjectByType(connector.typeHint, connector.objectName);
+            if (textures != nullptr) textures->SetCharacterMode(previous);
+        }
         if (object == nullptr) {
             DebugMessage("Unable to find connector object \"%s\"\n for Object \"%s\"\n", connector.objectName,
                          objectName);

@@ -6,6 +6,7 @@
 #include "ai/EnvMarkerSection.h"
 #include "media/sound/Sound.h"
 #include "render/Lights.h"
+#include "render/TextureManager.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
@@ -95,14 +96,23 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
 
     CGlazier* glass = m_glassManager;
     m_glassManager = nullptr;
+    // Textures added by the unique and shared records are marked as the characters' (page flag
+    // 0x10).
+    auto marking = [this](int on) {
+        if (m_textures != nullptr) m_textures->SetCharacterMode(on);
+    };
     if (v >= 96) {
+        marking(1);
         reader.ReadHLORecords(word, "HLOUX", true, factory);
+        marking(0);
         reader.Word(word);
     }
     reader.ReadHLORecords(word, "HLOX", false, factory);
     if (v >= 87) {
         reader.Word(word);
+        marking(1);
         reader.ReadHLORecords(word, "HLOSX", false, factory);
+        marking(0);
     }
     m_glassManager = glass;
     if (v >= 76) {

@@ -10,6 +10,8 @@
 #include "Core/Hash.h"
 #include "objects/HLODef.h"
 #include "render/Lights.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -688,6 +690,33 @@ TEST_F(EnvironmentReadTest, GameObjectRecordsFillTheCreationRecordByVersion) {
         EXPECT_EQ(records_[1].nameHash, CalcHashNoCase("door02"));  // aligned after the first
         EXPECT_EQ(records_[1].parentInstance, nullptr);
     }
+}
+
+TEST_F(EnvironmentReadTest, ConnectorObjectTexturesAreMarkedAsTheCharacters) {
+    env_ = std::make_unique<CEnvironment>(nullptr, textures_.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    g_pEnvironment = env_.get();
+    for (const char* name : {"Hinge", "Wall"}) {
+        evo::Model m;
+        m.nodes.push_back(worldtest::BoxNode(name));
+        m.nodes.back().textures = {std::string(name) + "Skin"};
+        worldtest::WriteFile(std::string(name) + ".evo", evo::WriteModel(m));
+    }
+    InstanceSpec wall = Named("wall1");
+    wall.object = "Wall";
+    HLOSpec h;
+    h.connectors = {"Hinge"};
+    EnvSpec e;
+    e.instances = {wall};
+    e.hlos = {h};
+    Read(EnvText(e, 99));
+    const CTexturePage* hinge = textures_->FindTextureByHash(CalcHashNoCase("HingeSkin"));
+    const CTexturePage* plain = textures_->FindTextureByHash(CalcHashNoCase("WallSkin"));
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(hinge->flags & 0x10u, 0u);
+    EXPECT_EQ(plain->flags & 0x10u, 0u);
+    EXPECT_EQ(textures_->GetCharacterMode(), 0);
 }
 
 TEST_F(EnvironmentReadTest, GameObjectsWithoutModelAreReportedAndNotCreated) {
