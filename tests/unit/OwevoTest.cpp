@@ -156,3 +156,20 @@ TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
     RunWorldTool(owenv + " load Level Missing", &code);
     EXPECT_EQ(code, 1);
 }
+
+TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {
+    const std::string owenv = WorldToolPath("owenv");
+    if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
+    std::ofstream("Switches.txt") << "Lever,LeverOff,LeverOn,0,10,0,0,0,-60,0.5\n"
+                                     "Long,AnOffModelNameFarLongerThanThirtyFourLetters,On,0,0,0,0,0,0,1.25\n";
+    int code = -1;
+    const std::string out = RunWorldTool(owenv + " switches dump Switches.txt", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("kinds 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("Lever: off LeverOff, on LeverOn, moves by (0 10 0), turns by (0 0 -60) in 500 ms"),
+              std::string::npos)
+        << out;
+    // The off model's buffer holds 34 characters.
+    EXPECT_NE(out.find("off AnOffModelNameFarLongerThanThirtyF,"), std::string::npos) << out;
+    EXPECT_NE(out.find("report: Switches.txt line 2"), std::string::npos) << out;
+}

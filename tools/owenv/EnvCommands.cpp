@@ -42,6 +42,37 @@ void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line)
 
 }  // namespace envcommands
 
+int SwitchesDump(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: owenv switches dump FILE\n", stderr);
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[3], "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::string text;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+    std::fclose(in);
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    loadSwitchStats(text.c_str(), text.c_str() + text.size(), 19);
+    SetDebugMessageSink(nullptr, nullptr);
+    std::printf("kinds %d\n", GetSwitchStatsCount());
+    for (int32_t i = 0; i < GetSwitchStatsCount(); ++i) {
+        const SwitchStats* kind = GetSwitchStats(i);
+        std::printf("%s: off %s, on %s, moves by (%g %g %g), turns by (%g %g %g) in %d ms\n", kind->kindName.c_str(),
+                    kind->offModel, kind->onModel, static_cast<double>(kind->positionOffset.x),
+                    static_cast<double>(kind->positionOffset.y), static_cast<double>(kind->positionOffset.z),
+                    static_cast<double>(kind->rotationOffset.x), static_cast<double>(kind->rotationOffset.y),
+                    static_cast<double>(kind->rotationOffset.z), kind->duration);
+    }
+    for (const std::string& line : envcommands::s_reports) std::printf("report: %s\n", line.c_str());
+    FreeSwitchStats();
+    return 0;
+}
+
 int EnvLoad(int argc, char** argv) {
     using namespace envcommands;
     if (argc != 4) {

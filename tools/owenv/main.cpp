@@ -6,6 +6,7 @@
 //   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
 //   owenv load DIR NAME              a level's world loaded headless: its counts and reports
+//   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -30,6 +31,7 @@ const char kUsage[] =
     "       owenv spl build SRC -o OUT.spl | owenv spl dump FILE\n"
     "       owenv sdl build SRC -o OUT.sdl | owenv sdl dump FILE\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
+    "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -257,6 +259,8 @@ int SdlDump(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
+        return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);
