@@ -234,6 +234,8 @@ void KelmResetEnvironment(int keepWorld) {
     // Every load reads its regions anew.
     deleteManager(g_pRegionManager, "KelmResetEnvironment");
     createRegionManager("KelmResetEnvironment");
+    deleteManager(g_pSwitchManager, "KelmResetEnvironment");
+    createSwitchManager("KelmResetEnvironment");
 
     if (keepWorld == 1) {
         if (g_pRenderDevice) g_pRenderDevice->SetInitialStates();
