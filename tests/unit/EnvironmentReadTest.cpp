@@ -611,6 +611,33 @@ TEST_F(EnvironmentReadTest, ParentLinkSectionsLinkReportAndRefuseLoops) {
     EXPECT_TRUE(reports.Contains("would make a loop"));
 }
 
+TEST_F(EnvironmentReadTest, ObjectLinksTakeModelPlacementsIntoTheParentsSpace) {
+    InstanceSpec base = Named("base");
+    base.position = FVEC3{100, 0, 0};
+    base.rotation = FVEC3{0, 0, 0};
+    base.scale = FVEC3{1, 1, 1};
+    InstanceSpec model = Named("model");
+    model.flags = 0x1;  // a game object's model
+    model.position = FVEC3{110, 5, 0};
+    model.rotation = FVEC3{0, 0, 0};
+    model.scale = FVEC3{1, 1, 1};
+    InstanceSpec plain = Named("plain");
+    plain.position = FVEC3{120, 0, 0};
+    plain.scale = FVEC3{1, 1, 1};
+    EnvSpec e;
+    e.instances = {base, model, plain};
+    e.hloLinks = {"model base 1", "plain base 1"};
+    Read(EnvText(e, 99));
+    CEnvInstance* m = Find("model");
+    ASSERT_EQ(m->parent, Find("base"));
+    EXPECT_EQ(m->linkMode, 1);
+    EXPECT_NEAR(m->position.x, 10.0f, 1e-3);  // now relative to the parent
+    EXPECT_NEAR(m->position.y, 5.0f, 1e-3);
+    EXPECT_NEAR(m->worldMatrix._41, 110.0f, 1e-2);  // the world place is unchanged
+    EXPECT_EQ(Find("plain")->parent, Find("base"));
+    EXPECT_NEAR(Find("plain")->position.x, 120.0f, 1e-3);  // not a model: kept as written
+}
+
 // ---- The crawl surface, zones and the loading bar ----
 
 TEST_F(EnvironmentReadTest, CrawlSurfaceLoadingBarAndTiming) {
