@@ -170,8 +170,9 @@ int CGlazier::Read(const char** cursor, const char* end, int32_t version)
     }
     int32_t capacity = kGlassDefaultCapacity;
     if (version > 90) sscanf1(cursor, "%d", &capacity);
-    // Every pane takes some text, so a capacity beyond what the text holds is a lie.
-    const long room = (end - *cursor) / 8 + 1;
+    // A pane record holds some thirty numbers (at least 64 characters), so a capacity beyond
+    // what the text left can hold is a lie.
+    const long room = (end - *cursor) / 64 + 1;
     if (capacity < 0 || capacity > room) {
         DebugMessage("Glass section: room for %d panes asked, the text holds at most %ld", capacity, room);
         capacity = capacity < 0 ? 0 : static_cast<int32_t>(room);

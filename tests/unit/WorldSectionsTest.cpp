@@ -157,6 +157,8 @@ TEST_F(GlassSectionTest, BadPanesAreDroppedOrEndTheSection) {
     EXPECT_EQ(Read(glass, envwrite::GlassText({envwrite::PaneSpec{}, open}, 99), 99), 0);
     EXPECT_EQ(glass.GetPaneCount(), 1);
     EXPECT_EQ(Read(glass, "<GLAZED>", 99), 0);
+    EXPECT_EQ(Read(glass, "<GLAZIER> 2000000000 </GLAZIER>", 99), 1);  // a lying capacity
+    EXPECT_LE(glass.GetCapacity(), 1);
 }
 
 TEST_F(GlassSectionTest, NoTextureInAnyCaseTakesTheDefaultReflection) {
