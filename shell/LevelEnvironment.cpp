@@ -3,9 +3,11 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "objects/HLOManager.h"
+#include "render/RenderDevice.h"
 #include "shell/Mission.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
+#include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 
 LevelEnvironmentLog g_levelEnvironmentLog;
@@ -21,6 +23,9 @@ int Load(const char* fileName) {
     if (!loadFile(fileName, &text, &length)) return 0;
     const int restart = g_pMission != nullptr && g_pMission->levelRestarted != 0 ? 1 : 0;
     if (!restart || g_pEnvironment->GetGlassManager() == nullptr) g_pEnvironment->InitialiseGlassManager(kGlassShards);
+    // The shell's "ShrubLevel" setting loads one shrub in two.
+    const CRenderDevice* device = g_pEnvironment->GetDevice();
+    if (device != nullptr && device->GetReducedShrubs()) g_pEnvironment->PrepareGardens()->SetDensity(0.5f);
     HLOManagerStandIn().Clear();
     const char* cursor = text;
     g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromRecord, nullptr, nullptr, restart);
