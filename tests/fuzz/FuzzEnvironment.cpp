@@ -5,12 +5,8 @@
 
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
-#include "world/AATracerManager.h"
-#include "world/EmitterManager.h"
 #include "world/Environment.h"
-#include "world/RegionManager.h"
-#include "world/SwitchManager.h"
-#include "world/WaypointManager.h"
+#include "world/ScratchWorldManagers.h"
 
 #include <string>
 
@@ -22,16 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = fuzz::Text(input.Rest(), input.RestSize());
 
     CLights lights(32, 0);
-    CWaypointManager waypoints;
-    CRegionManager regions;
-    CSwitchManager switches;
-    CEmitterManager emitters;
-    CAATracerManager guns;
-    g_pWaypointManager = &waypoints;
-    g_pRegionManager = &regions;
-    g_pSwitchManager = &switches;
-    g_pEmitterManager = &emitters;
-    g_pAATracerManager = &guns;
+    CScratchWorldManagers managers;
     {
         CEnvironment environment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &lights, nullptr, nullptr);
         CEnvironment* saved = g_pEnvironment;
@@ -39,15 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         environment.InitialiseGlassManager(16);
         const char* cursor = text.c_str();
         environment.Read(&cursor, text.c_str() + text.size(), &CreateHLOFromRecord, nullptr, nullptr, restart);
-        regions.ArrayFromList(0);
-        switches.Update();
+        managers.regions.ArrayFromList(0);
+        managers.switches.Update();
         g_pEnvironment = saved;
     }
     HLOManagerStandIn().Clear();
-    g_pWaypointManager = nullptr;
-    g_pRegionManager = nullptr;
-    g_pSwitchManager = nullptr;
-    g_pEmitterManager = nullptr;
-    g_pAATracerManager = nullptr;
     return 0;
 }

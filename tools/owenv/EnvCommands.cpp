@@ -21,6 +21,7 @@
 #include "world/Environment.h"
 #include "world/Glass.h"
 #include "world/RegionManager.h"
+#include "world/ScratchWorldManagers.h"
 #include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 #include "world/SwitchStats.h"
@@ -104,16 +105,12 @@ int EnvLoad(int argc, char** argv) {
     SetWorldRenderContext(context.get());
     auto lights = std::make_unique<CLights>(32);
 
-    CWaypointManager waypoints;
-    CRegionManager regions;
-    CSwitchManager switches;
-    CEmitterManager emitters;
-    CAATracerManager guns;
-    g_pWaypointManager = &waypoints;
-    g_pRegionManager = &regions;
-    g_pSwitchManager = &switches;
-    g_pEmitterManager = &emitters;
-    g_pAATracerManager = &guns;
+    auto managers = std::make_unique<CScratchWorldManagers>();
+    CWaypointManager& waypoints = managers->waypoints;
+    CRegionManager& regions = managers->regions;
+    CSwitchManager& switches = managers->switches;
+    CEmitterManager& emitters = managers->emitters;
+    CAATracerManager& guns = managers->guns;
     char* kinds = nullptr;
     uint32_t kindsLength = 0;
     if (loadFile("Switches.txt", &kinds, &kindsLength)) {
@@ -167,11 +164,7 @@ int EnvLoad(int argc, char** argv) {
     SetDebugMessageSink(nullptr, nullptr);
     environment.reset();
     g_pEnvironment = nullptr;
-    g_pWaypointManager = nullptr;
-    g_pRegionManager = nullptr;
-    g_pSwitchManager = nullptr;
-    g_pEmitterManager = nullptr;
-    g_pAATracerManager = nullptr;
+    managers.reset();
     FreeSwitchStats();
     SetWorldRenderContext(nullptr);
     return loaded ? 0 : 1;
