@@ -2,6 +2,7 @@
 
 #include "Core/DebugMessage.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -266,4 +267,11 @@ int CountLinesTo(const char* text, size_t offset)
         if (text[i] == '\n') ++lines;
     }
     return lines;
+}
+
+int TextLeft(const char* cursor, const char* end)
+{
+    if (cursor == nullptr || end == nullptr) return 0;
+    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    return cursor < end && *cursor != '\0' ? 1 : 0;
 }

@@ -65,6 +65,10 @@ int ReadLabelledStringN(const char** cursor, const char* label, char* buffer, si
 int ReadLabelledString(char** cursor, const char* label, char* buffer, size_t size);
 int ReadLabelledStringN(char** cursor, const char* label, char* buffer, size_t size);
 
+// 1 when a non-blank character stands at or after the cursor, before end and before a 0 byte:
+// the readers of bounded texts ask it before each read so that none reads past the end.
+int TextLeft(const char* cursor, const char* end);
+
 // Rows of keyword tables ({value, name}, ended by a row whose name is null).
 struct KeywordEntry {
     int32_t value;

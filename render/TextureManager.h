@@ -28,6 +28,7 @@ public:
     CTexturePage* FindTextureByHash(uint32_t hash) const;
     CTexturePage* FindTexture(const char* name) const;
     void SetCharacterMode(int on) { m_characterMode = on; }
+    int GetCharacterMode() const { return m_characterMode; }
     // Reads the "TEXL" section of an object file; 1, or 0 on error.
     int ReadTextureList(CFileCache2* handle);
 

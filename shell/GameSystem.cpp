@@ -78,6 +78,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
 
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
@@ -312,6 +314,10 @@ int initGameSystem() {
     createTextDisplays();
     if (startUpStepFails("effect pools")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pEmitterManager = new CEmitterManager(CEmitterManager::DEFAULT_COUNT);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pAATracerManager = new CAATracerManager;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(kParticleBudget);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
@@ -425,6 +431,8 @@ void levelShutDown() {
 
     if (g_pSpawnTable) g_pSpawnTable->count = 0;
     if (g_pWaypointManager) g_pWaypointManager->SetCount(0);
+    if (g_pEmitterManager) g_pEmitterManager->ClearAll();
+    if (g_pAATracerManager) g_pAATracerManager->Purge();
 
     if (g_pParticleManager) g_pParticleManager->NewFrame();
     if (g_pTimerManager) g_pTimerManager->Clear();
@@ -501,6 +509,8 @@ void gameShutDown() {
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
     DeleteConversationManager();
+    deleteObject(g_pEmitterManager, "gameShutDown");
+    deleteObject(g_pAATracerManager, "gameShutDown");
     FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);

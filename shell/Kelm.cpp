@@ -31,6 +31,7 @@
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
+#include "world/SwitchManager.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
 CRenderCamera* g_pRenderCamera = nullptr;
@@ -154,6 +155,11 @@ void createRegionManager(const char* owner) {
     g_pRegionManager = new CRegionManager;
 }
 
+void createSwitchManager(const char* owner) {
+    MEM_OWNER("Kelm", owner);
+    g_pSwitchManager = new CSwitchManager;
+}
+
 void deleteEnvironment(const char* owner) {
     if (g_pEnvironment == nullptr) return;
     InstallEnvironmentSceneWorld(nullptr);
@@ -234,6 +240,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     createSceneList("KelmCreate");
     createRegionManager("KelmCreate");
     createTimerPool("KelmCreate");
+    createSwitchManager("KelmCreate");
     createEnvironment("KelmCreate");
     // Skeletal animation: the registry of loaded animations, and animated instances for the world.
     MEM_OWNER("Kelm", "KelmCreate");
@@ -256,6 +263,8 @@ void KelmResetEnvironment(int keepWorld) {
     // Every load reads its regions anew.
     deleteManager(g_pRegionManager, "KelmResetEnvironment");
     createRegionManager("KelmResetEnvironment");
+    deleteManager(g_pSwitchManager, "KelmResetEnvironment");
+    createSwitchManager("KelmResetEnvironment");
 
     if (keepWorld == 1) {
         if (g_pRenderDevice) g_pRenderDevice->SetInitialStates();
@@ -302,6 +311,7 @@ void KelmShutdown() {
     deleteManager(g_pDecalManager, "KelmShutdown");
     deleteManager(g_pTimerManager, "KelmShutdown");
     deleteManager(g_pRegionManager, "KelmShutdown");
+    deleteManager(g_pSwitchManager, "KelmShutdown");
     deleteEnvironment("KelmShutdown");
     deleteManager(g_pAnimManager, "KelmShutdown");
     SetAnimatedInstanceLink(nullptr);

@@ -1,9 +1,47 @@
 #include "shell/LevelEnvironment.h"
 
-LevelEnvironmentStandIn g_levelEnvironmentStandIn;
+#include "Core/DebugMessage.h"
+#include "Core/Files.h"
+#include "objects/HLOManager.h"
+#include "render/RenderDevice.h"
+#include "shell/Mission.h"
+#include "world/Environment.h"
+#include "world/RegionManager.h"
+#include "world/Shrubbery.h"
+#include "world/SwitchManager.h"
+
+LevelEnvironmentLog g_levelEnvironmentLog;
+
+namespace levelenvironment {
+
+constexpr uint32_t kGlassShards = 400;
+
+int Load(const char* fileName) {
+    if (g_pEnvironment == nullptr || fileName == nullptr) return 0;
+    char* text = nullptr;
+    uint32_t length = 0;
+    if (!loadFile(fileName, &text, &length)) return 0;
+    const int restart = g_pMission != nullptr && g_pMission->levelRestarted != 0 ? 1 : 0;
+    if (!restart || g_pEnvironment->GetGlassManager() == nullptr) g_pEnvironment->InitialiseGlassManager(kGlassShards);
+    // The shell's "ShrubLevel" setting loads one shrub in two.
+    const CRenderDevice* device = g_pEnvironment->GetDevice();
+    if (device != nullptr && device->GetReducedShrubs()) g_pEnvironment->PrepareGardens()->SetDensity(0.5f);
+    HLOManagerStandIn().Clear();
+    const char* cursor = text;
+    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromRecord, nullptr, nullptr, restart);
+    const size_t records = HLOManagerStandIn().GetCreated().size();
+    if (records > 0) DebugMessage("%d game objects not created (no object factory)", static_cast<int>(records));
+    if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
+    if (g_pSwitchManager != nullptr) g_pSwitchManager->SetCompletionCallback(&SendSwitchLevelEvent);
+    delete[] text;
+    return 1;
+}
+
+}  // namespace levelenvironment
 
 int LoadEnvironment(const char* fileName) {
-    ++g_levelEnvironmentStandIn.calls;
-    g_levelEnvironmentStandIn.lastFileName = fileName ? fileName : "";
-    return g_levelEnvironmentStandIn.answer;
+    ++g_levelEnvironmentLog.calls;
+    g_levelEnvironmentLog.lastFileName = fileName ? fileName : "";
+    g_levelEnvironmentLog.lastResult = levelenvironment::Load(fileName);
+    return g_levelEnvironmentLog.lastResult;
 }

@@ -1,6 +1,6 @@
-// Stand-in for the level start's environment load (LoadEnvironment, script row 5) until the level
-// start is written: it keeps the file name it was asked for and answers "not loaded" (0), or what
-// a test set.
+// The level start's environment load (LoadEnvironment, script row 5): the glass manager, then the
+// level's ".env" text read whole by the environment, then the region array and the switches'
+// completion callback.
 #pragma once
 
 #include <string>
@@ -8,9 +8,10 @@
 // 1 when the environment was read, 0 when the file was not loaded.
 int LoadEnvironment(const char* fileName);
 
-struct LevelEnvironmentStandIn {
+// What the last loads asked for (for tests and the headless run's summary).
+struct LevelEnvironmentLog {
     int calls = 0;
     std::string lastFileName;
-    int answer = 0;
+    int lastResult = 0;
 };
-extern LevelEnvironmentStandIn g_levelEnvironmentStandIn;
+extern LevelEnvironmentLog g_levelEnvironmentLog;

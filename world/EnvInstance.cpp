@@ -6,11 +6,17 @@
 #include "Core/Hash.h"
 #include "Core/MatrixMaths.h"
 #include "Core/MemTrack.h"
+#include "Core/StrUtil.h"
 #include "dynamics/PropPool.h"
+#include "objects/HLODef.h"
 #include "render/DecalManager.h"
 #include "render/Lights.h"
 #include "render/RenderContext.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "render/VAnimObject.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
 #include "shell/GameLinks.h"
 #include "shell/Kelm.h"
 #include "world/AnimatedInstanceLink.h"
@@ -23,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 CFastAllocator<CEnvInstance> g_EnvInstancePool;
 uint32_t CEnvInstance::s_renderFrame = 1;
@@ -787,4 +794,57 @@ int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {
         }
     }
     return -1;
+}
+
+// ---- Render info from the environment text ----
+
+int CEnvInstance::InitRenderInfo(const _RENDERINFOBLOCK& block) {
+    flags &= ~INSTF_USERENDERINFO;
+    int setUp = 0;
+    if ((block.blockFlags & 0x1) != 0) {
+        // An entry is taken when a drawn mesh node of the object uses its first texture.
+        auto usedByObject = [this](const char* name) {
+            constexpr uint32_t kNotDrawn = OBJF_HITREGION | OBJF_CONNECTOR | OBJF_BOUNDSONLY | OBJF_SHADOWMESH;
+            for (const CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+                if (node->geometryKind != GEOM_MESH || node->mesh == nullptr || (node->objectFlags & kNotDrawn) != 0)
+                    continue;
+                for (const CVertexBuffer* b = node->mesh->First(); b != nullptr; b = b->next) {
+                    if (b->texture != nullptr && StrEqualNoCase(b->texture->name, name)) return true;
+                }
+            }
+            return false;
+        };
+        std::vector<int> taken;
+        for (int i = 0; i < block.count && i < kRenderInfoMaxEntries; ++i) {
+            if (usedByObject(block.entries[i].usedName)) taken.push_back(i);
+        }
+        const CRenderContext* context = ContextOrWorld(renderContext);
+        CTextureManager* textures = context != nullptr ? context->textures : nullptr;
+        if (!taken.empty()) {
+            FreeRenderInfo();
+            MEM_OWNER("EnvInstance", "CEnvInstance::InitRenderInfo");
+            auto* table = new MaterialTextureTable;
+            table->count = static_cast<int32_t>(taken.size());
+            table->used = new CTexturePage*[taken.size()];
+            table->replacement = new CTexturePage*[taken.size()];
+            table->values = new float[taken.size()];
+            for (size_t k = 0; k < taken.size(); ++k) {
+                const _RENDERINFOBLOCK::Entry& entry = block.entries[taken[k]];
+                table->used[k] = textures != nullptr ? textures->AddTexture(entry.usedName, 0) : nullptr;
+                table->replacement[k] = textures != nullptr ? textures->AddTexture(entry.replacementName, 0) : nullptr;
+                table->values[k] = entry.value;
+            }
+            renderInfo.materialTextures = table;
+            flags |= INSTF_USERENDERINFO;
+            setUp = 1;
+        }
+    }
+    if ((block.blockFlags & 0x2) != 0) {
+        renderInfo.mode = 24;
+        renderInfo.effectIndex = static_cast<uint32_t>(block.effectIndex);
+        flags |= INSTF_USERENDERINFO | INSTF_HASEFFECT;
+        return 1;
+    }
+    renderInfo.effectIndex = 0xFFFFFFFFu;
+    return setUp;
 }

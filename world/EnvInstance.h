@@ -31,6 +31,7 @@ struct BoundRecord;
 struct BSPHERE;
 struct RayCandidate;
 struct SphereSweep;
+struct _RENDERINFOBLOCK;
 
 // ---- Instance flags (the first flags word) ----
 constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
@@ -203,6 +204,8 @@ public:
     void SetName(const char* name);
     NameText GetName() const { return FormatNameHash(nameHash); }
     void SetDamageCallback(InstanceDamageHandler handler) { damageHandler = handler; }
+    // Sets up the render info from a render-info block of the ".env" text; 1 when set up.
+    int InitRenderInfo(const _RENDERINFOBLOCK& block);
 
     // ---- Lights ----
     int AddActiveLight(uint8_t light);

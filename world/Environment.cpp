@@ -10,6 +10,9 @@
 #include "Core/StrUtil.h"
 #include "Core/TextScan.h"
 #include "platform/os/Os.h"
+#include "world/Glass.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
 #include "render/RenderContext.h"
 #include "render/VBufferObject.h"
 #include "render/VertexBuffer.h"
@@ -80,6 +83,12 @@ CEnvironment::CEnvironment(CRenderDevice* device, CTextureManager* textures, CMa
 
 CEnvironment::~CEnvironment() {
     m_flags |= ENVF_DESTROYING;
+    delete m_sky;
+    m_sky = nullptr;
+    delete m_glassManager;
+    m_glassManager = nullptr;
+    delete m_gardens;
+    m_gardens = nullptr;
     m_environmentName.clear();
     m_levelFolder.clear();
     FreeInstanceList(m_secondInstanceList);
@@ -220,6 +229,9 @@ void CEnvironment::ResetOnShutDown() {
     // The per-instance matrices; the node matrices belong to the kept objects.
     g_InstanceMatrixPool.Reset(16);
     FreeArrays();
+    // The gardens belong to the level.
+    delete m_gardens;
+    m_gardens = nullptr;
     m_flags &= ~ENVF_DESTROYING;
     FreeRoot();
 }

@@ -33,6 +33,16 @@ class CShrubbery;
 class CSky;
 class CSpriteRender;
 class CTextureManager;
+struct _HLODEF;
+class CHLO;
+
+// The callbacks of reading a level's ".env" text.
+// The object factory makes the game object of a filled creation record (null: none made).
+using EnvObjectFactory = CHLO* (*)(_HLODEF* record);
+// The loading bar: (loading title, loading-bar total, 0).
+using EnvLoadingBarCallback = void (*)(const char* title, int32_t total, int32_t value);
+// The model substitution: a model name to use in place of the record's (null: keep it).
+using EnvModelSubstitution = const char* (*)(_HLODEF* record);
 
 // Render flags the construction and every reset set; the engine root then sets 129.
 constexpr uint32_t kEnvRenderFlagsInitial = 163;
@@ -196,6 +206,46 @@ public:
     // The level start clears the vertical zone mode while it builds and sets it when done.
     static void SetVerticalZoneMode(int mode) { s_verticalZoneMode = mode; }
     static int GetVerticalZoneMode() { return s_verticalZoneMode; }
+    // ---- Reading the ".env" text ----
+    // Reads a level's environment text from the cursor up to end (where a 0 byte must stand),
+    // section by section; the cursor is left after the last section read, where the camera
+    // section starts. restart 1 is a level restarted in place. Returns 1.
+    int Read(const char** cursor, const char* end, EnvObjectFactory factory, EnvLoadingBarCallback loadingBar,
+             EnvModelSubstitution substitution, int restart);
+    void AdvanceLoadingBar();
+    void SetLoadingBarCallback(EnvLoadingBarCallback callback) { m_loadingBarCallback = callback; }
+    void SetKeepProgress(int32_t value);
+    int32_t GetLoadingStep() const { return m_loadingStep; }
+    const std::string& GetLoadingTitle() const { return m_loadingTitle; }
+    void CreateZones();
+    // Makes the glass manager anew with its shard capacity (the level loader passes 400).
+    void InitialiseGlassManager(uint32_t shardCapacity);
+    // The gardens, made when missing (the loader sets their density before reading).
+    CShrubbery* PrepareGardens();
+    CEnvInstance* GetExcludedInstance() const { return m_excludedInstance; }
+    int32_t GetFileVersion() const { return m_fileVersion; }
+    int32_t GetLegacyNodeCount() const { return m_legacyNodeCount; }
+    const FVEC3* GetLegacyNodes() const { return m_legacyNodes; }
+    // The navigation builder's values: the cell factor (75.0 until a file sets it) and the
+    // alternative-factor switch.
+    float GetNavigationFactor() const { return m_navigationFactor; }
+    int32_t GetNavigationAlternative() const { return m_navigationAlternative; }
+    // The texture-animation values of the file, as they stand (four floats, four integers, two
+    // floats), for the render device.
+    struct TextureAnimationValues {
+        float a[4] = {};
+        int32_t b[4] = {};
+        float c[2] = {};
+    };
+    const TextureAnimationValues& GetTextureAnimation() const { return m_textureAnimation; }
+
+    // ---- Render-effects files (".rfx") ----
+    // Reads the file and applies its treatments to the loaded objects (only to the filter object
+    // when one is given). 1 when read, 0 when it cannot be opened or is refused (an include too
+    // deep or already open).
+    int LoadRenderEffects(const char* fileName, CEnvObject* filter);
+    // The level start's files, in order, then the level's own when it exists.
+    void LoadLevelRenderEffects();
 
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
@@ -297,6 +347,17 @@ private:
     uint32_t m_listCasts = 0;
     uint32_t m_collideCount = 0;
     static int s_verticalZoneMode;
+    // Reading state of the ".env" text.
+    EnvLoadingBarCallback m_loadingBarCallback = nullptr;
+    EnvModelSubstitution m_substitution = nullptr;
+    int32_t m_loadingStep = 0;
+    int32_t m_keepProgress = 0;
+    std::string m_loadingTitle;
+    int32_t m_fileVersion = 0;
+    float m_navigationFactor = 75.0f;
+    int32_t m_navigationAlternative = 0;
+    TextureAnimationValues m_textureAnimation;
+    friend class CEnvTextReader;
 };
 
 extern CEnvironment* g_pEnvironment;

@@ -27,6 +27,11 @@ uint32_t CWorldLinks::GetOwnerFlags(const CHLO* /*owner*/) {
     return 0;
 }
 
+CHLO* CWorldLinks::GetHLO(int32_t id) {
+    if (id >= 0) worldlinks::ReportNoObjects();
+    return nullptr;
+}
+
 int CWorldLinks::IsNightVision(int /*viewport*/) {
     if (!worldlinks::s_reportedCameras) {
         worldlinks::s_reportedCameras = true;

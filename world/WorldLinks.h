@@ -19,6 +19,8 @@ public:
     virtual int32_t GetOwnerId(const CHLO* owner);
     // The owner's flag word (OWNER_ENABLED, OWNER_TURNED); 0 without game objects.
     virtual uint32_t GetOwnerFlags(const CHLO* owner);
+    // The game object with the identifier; null without game objects.
+    virtual CHLO* GetHLO(int32_t id);
     // 1 when the viewport's camera shows night vision; 0 without a camera manager.
     virtual int IsNightVision(int viewport);
 };

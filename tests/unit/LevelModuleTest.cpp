@@ -65,13 +65,13 @@ protected:
     LevelModuleTest() : levels_("OSTWICK_LEVELS", TestLevelFolder()) {
         g_pGame = &game_;
         g_pMission = &mission_;
-        g_levelEnvironmentStandIn = LevelEnvironmentStandIn{};
+        g_levelEnvironmentLog = LevelEnvironmentLog{};
     }
     ~LevelModuleTest() override {
         unloadLevelModule();
         g_pGame = nullptr;
         g_pMission = nullptr;
-        g_levelEnvironmentStandIn = LevelEnvironmentStandIn{};
+        g_levelEnvironmentLog = LevelEnvironmentLog{};
     }
 
     ostest::ScopedEnv levels_;
@@ -95,14 +95,13 @@ TEST(LevelModuleKindTest, TheLastThreeLettersChooseWhatTheLevelStartLoads) {
 }
 
 TEST_F(LevelModuleTest, SetUpHandsOverBothTablesAndTheLevelRunsUntilUnloaded) {
-    g_levelEnvironmentStandIn.answer = 1;
     ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1) << GetLevelModuleFailure();
     ASSERT_NE(g_pLevelTable, nullptr);
     EXPECT_NE(GetLevelModuleHandle(), nullptr);
     EXPECT_STREQ(GetLevelModuleFailure(), "");
     // The module asked for its environment once, from inside its set-up.
-    EXPECT_EQ(g_levelEnvironmentStandIn.calls, 1);
-    EXPECT_EQ(g_levelEnvironmentStandIn.lastFileName, "LevelTest.env");
+    EXPECT_EQ(g_levelEnvironmentLog.calls, 1);
+    EXPECT_EQ(g_levelEnvironmentLog.lastFileName, "LevelTest.env");
     EXPECT_EQ(g_pLevelTable->LevelSaveSize(), kLevelSaveBlockSize);
 
     for (int i = 0; i < 3; ++i) g_pLevelTable->LevelUpdate();
@@ -114,7 +113,7 @@ TEST_F(LevelModuleTest, SetUpHandsOverBothTablesAndTheLevelRunsUntilUnloaded) {
     EXPECT_EQ(block.events, 2);
     EXPECT_EQ(block.lastEvent, 60);
     EXPECT_EQ(block.setupFlags, 0);
-    EXPECT_EQ(block.environmentResult, 1);
+    EXPECT_EQ(block.environmentResult, 0);  // no environment here to read the file into
 
     unloadLevelModule();
     EXPECT_EQ(g_pLevelTable, nullptr);

@@ -130,3 +130,46 @@ TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
 }
 
 }  // namespace
+
+TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
+    const std::string owenv = WorldToolPath("owenv");
+    const std::string owevo = WorldToolPath("owevo");
+    if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
+    std::filesystem::create_directory("Level");
+    int code = -1;
+    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
+    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
+    std::ofstream("Level/Demo.env")
+        << "Version 99 \"Demo\" 16 2\n"
+           "INST 0 0 0 roomA 0 Room NOTEXTURE 0 0 0 0 0 0 1 1 1 0 0 0 0 -1\n"
+           "INST 0 0 0 roomB 0 Room NOTEXTURE 900 0 0 0 0 0 1 1 1 0 0 0 0 -1\n"
+           "ENDI\nENDPCLINKS\nHLOUX\nHLOX\nHLOSX\nENDPCLINKS\n"
+           "PORTAL door 1 roomA roomB 0 0 1 0 0 -300 4 300 0 0 300 200 0 300 200 100 300 0 100 300 100 50 90 0 1 0\n"
+           "ENDP\nENDL\nENDENVS\n800\nENDWAYPTS\nNAV 80 0\n0\nENDREGIONS\n"
+           "NEAR 1000 FAR 8000 NEAR2 1 FAR2 2\n";
+    const std::string out = RunWorldTool(owenv + " load Level Demo", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("level Demo: read"), std::string::npos) << out;
+    EXPECT_NE(out.find("instances 3: kind 0 x3"), std::string::npos) << out;  // with the crawl surface
+    EXPECT_NE(out.find("portals 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("environment sounds skipped: no sound manager"), std::string::npos) << out;
+    RunWorldTool(owenv + " load Level Missing", &code);
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {
+    const std::string owenv = WorldToolPath("owenv");
+    if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
+    std::ofstream("Switches.txt") << "Lever,LeverOff,LeverOn,0,10,0,0,0,-60,0.5\n"
+                                     "Long,AnOffModelNameFarLongerThanThirtyFourLetters,On,0,0,0,0,0,0,1.25\n";
+    int code = -1;
+    const std::string out = RunWorldTool(owenv + " switches dump Switches.txt", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("kinds 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("Lever: off LeverOff, on LeverOn, moves by (0 10 0), turns by (0 0 -60) in 500 ms"),
+              std::string::npos)
+        << out;
+    // The off model's buffer holds 34 characters.
+    EXPECT_NE(out.find("off AnOffModelNameFarLongerThanThirtyF,"), std::string::npos) << out;
+    EXPECT_NE(out.find("report: Switches.txt line 2"), std::string::npos) << out;
+}

@@ -6,6 +6,8 @@
 //   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
 //   owenv oct | ray | sweep ...      octree files, rays and sweeps (OctCommands.cpp)
+//   owenv load DIR NAME              a level's world loaded headless: its counts and reports
+//   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -14,6 +16,7 @@
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
 #include "tools/owenv/OctCommands.h"
+#include "tools/owenv/EnvCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +35,8 @@ const char kUsage[] =
     "       owenv oct build DIR NAME [-o OUT] | owenv oct write SRC -o OUT | owenv oct dump FILE [DIR NAME]\n"
     "       owenv ray DIR NAME x0 y0 z0 x1 y1 z1 [--flags F] [--all]\n"
     "       owenv sweep DIR NAME x y z r dx dy dz\n"
+    "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
+    "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -262,6 +267,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
+        return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);

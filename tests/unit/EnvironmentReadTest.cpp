@@ -1,0 +1,847 @@
+// Reading a level's ".env" text: the header and its versions, instance records at every field
+// gate, the crawl surface, parent links, game-object records, portals, and text cut anywhere.
+// The texts are written here from the file's field tables, field by field with their gates.
+#include <gtest/gtest.h>
+
+#include "FileTestSupport.h"
+#include "EnvSectionWriters.h"
+#include "WorldTestSupport.h"
+
+#include "Core/Hash.h"
+#include "objects/HLODef.h"
+#include "render/Lights.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/Portal.h"
+#include "world/Zone.h"
+#include "objects/HLOManager.h"
+#include "shell/LevelEnvironment.h"
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
+#include "world/Glass.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
+#include "world/WaypointManager.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- A writer of ".env" texts from the field tables ----
+
+struct DamageSpec {
+    float health = 40.0f;
+    int pieces = 3;
+    std::string debris = "\"\"";
+    float blastDamage = 5.0f;
+    float blastRadius = 200.0f;
+    int light = 2, soundOff = 4, soundOn = 5;
+};
+
+struct InstanceSpec {
+    std::string keyword = "INST";
+    uint32_t flags = 0;
+    uint32_t renderFlags = 0;
+    int kind = 2;
+    std::string name;
+    std::string parent = "Root";
+    int typeHint = 0;
+    std::string object = "Box";
+    std::string texture = "NOTEXTURE";
+    FVEC3 position{1, 2, 3};
+    FVEC3 rotation{0, 90, 0};
+    FVEC3 scale{2, 2, 2};
+    int renderPair[2] = {3, 4};
+    DamageSpec damage;
+    std::vector<int> lights;
+    int shrubList = 6;
+    int effect = 9;
+    std::vector<std::string> renderEntries;  // with flag 0x1000000: material entries
+    std::string trailing;                    // the "ANMI" name or "VAMI" speed
+};
+
+void Put(std::ostringstream& out, const FVEC3& v) { out << ' ' << v.x << ' ' << v.y << ' ' << v.z; }
+
+std::string InstanceText(const InstanceSpec& s, int v) {
+    std::ostringstream out;
+    out << s.keyword;
+    if (v >= 10) out << ' ' << s.flags;
+    if (v >= 89) out << ' ' << s.renderFlags;
+    if (v >= 1) out << ' ' << s.kind;
+    out << ' ' << s.name;
+    if (v < 76) out << ' ' << s.parent;
+    out << ' ' << s.typeHint << ' ' << s.object;
+    if (v >= 49) out << ' ' << s.texture;
+    Put(out, s.position);
+    Put(out, s.rotation);
+    if (v >= 37) Put(out, s.scale);
+    if (v >= 67) out << ' ' << s.renderPair[0] << ' ' << s.renderPair[1];
+    if (v >= 51 && (s.flags & 0x400000)) {
+        const DamageSpec& d = s.damage;
+        out << ' ' << d.health << ' ' << d.pieces << ' ' << d.debris << ' ' << d.blastDamage << ' ' << d.blastRadius;
+        if (v >= 59) out << ' ' << d.light << ' ' << d.soundOff << ' ' << d.soundOn;
+    }
+    if (v >= 86) out << " 0";
+    out << ' ' << s.lights.size();
+    for (int light : s.lights) out << ' ' << light;
+    if (v >= 52) out << ' ' << s.shrubList;
+    if (v >= 64 && (s.flags & 0x800000)) out << ' ' << s.effect;
+    if (v >= 10 && (s.flags & 0x1000000)) {
+        out << " RINFO " << (s.renderEntries.empty() ? 2 : 1);
+        if (!s.renderEntries.empty()) {
+            out << " ENTRIES " << s.renderEntries.size();
+            for (const std::string& e : s.renderEntries) out << ' ' << e << " 0.5 " << e << "_B";
+        } else {
+            out << ' ' << s.effect;
+        }
+    }
+    if (s.keyword == "ANMI" || s.keyword == "VAMI") out << ' ' << s.trailing;
+    out << '\n';
+    return out.str();
+}
+
+struct PortalSpec {
+    std::string name = "door";
+    int id = 7;
+    std::string owner = "roomA";
+    std::string target = "roomB";
+    std::vector<FVEC3> points = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
+    std::vector<std::pair<int, int>> lightPairs = {{1, 2}};
+};
+
+std::string PortalText(const PortalSpec& p, int v) {
+    std::ostringstream out;
+    out << "PORTAL " << p.name;
+    if (v >= 42) out << ' ' << p.id;
+    out << ' ' << p.owner << ' ' << p.target << " 0 0 0 0 1 0 " << p.points.size();
+    for (const FVEC3& point : p.points) Put(out, point);
+    if (v >= 7) out << " 50 50 0 80 0";
+    if (v >= 74) out << " 1";
+    if (v >= 77) {
+        out << ' ' << p.lightPairs.size();
+        for (const auto& [a, b] : p.lightPairs) out << ' ' << a << ' ' << b;
+    }
+    out << '\n';
+    return out.str();
+}
+
+struct HLOSpec {
+    uint32_t flags = 0x3;
+    uint32_t renderFlags = 5;
+    std::string model = "Door";
+    std::string parent = "Root";
+    std::string object = "door01";
+    int identifier = 42;
+    std::vector<std::string> connectors;  // object names
+};
+
+// One game-object record, every gated field written (values chosen so that gates show).
+std::string HLOText(const HLOSpec& h, int v, bool unique) {
+    std::ostringstream out;
+    out << "HLO";
+    if (v >= 10) out << ' ' << h.flags;
+    if (v >= 95) out << ' ' << h.renderFlags;
+    out << ' ' << h.model;
+    if (unique) out << ' ' << h.model << "_2";
+    out << ' ' << h.parent;
+    if (v >= 49) out << " NOTEXTURE";
+    out << " 10 0 20 0 45 0";
+    out << " 1 2 -3 Guard 11 " << h.identifier << ' ' << h.object << " 12 1";
+    if (v >= 9) out << " 1 0 13";
+    if (v >= 27) out << " 0";
+    if (v >= 69) out << " 14";
+    out << " 0 1";
+    if (v >= 19) {
+        out << " 1.5 2.5 3.5 4.5 5.5 21";
+        if (v >= 25) out << " 8.5 22";
+        if (v >= 36) out << " 23";
+        if (v >= 39) out << " 24";
+        if (v >= 42) out << " 25 26";
+        if (v >= 94) out << " roomA";
+        if (v >= 40) out << " PATROL";
+        if (v >= 54) out << " 27 28 2 alpha beta";
+        if (v >= 70) out << " 1 gamma";
+        out << ' ' << (0x1 | 0x10 | 0x40 | 0x100) << " 0.25 0.75 31";
+        if (v >= 26) out << " 0.5";
+        out << " 1";
+        if (v >= 22) out << " 1 2 3 4";
+        if (v > 20 && v < 36) out << " 32";
+        if (v >= 66) out << " 33";
+        out << " 3 5 799 800";
+    }
+    if (v >= 20) out << " 6.5 7.5";
+    out << " 1 squad 1 2";
+    if (v >= 45) out << " 34";
+    if (v >= 50) out << " 0.5 0.25";
+    if (v >= 23) {
+        out << " 1 2 3 4 5 6 0";
+        if (v < 63) out << " 9 9 9 9 9 9 9";
+    }
+    if (v >= 30) out << " 0 2 3 4";
+    if (v >= 86) out << " 0";
+    out << ' ' << h.connectors.size();
+    for (const std::string& c : h.connectors) out << " hinge 0 " << c;
+    out << '\n';
+    return out.str();
+}
+
+struct EnvSpec {
+    std::string header;  // empty: "Version v" and the gated header fields
+    std::vector<InstanceSpec> instances;
+    std::vector<std::string> links;  // "child parent mode"
+    std::vector<HLOSpec> hlos;
+    std::vector<std::string> hloLinks;
+    std::vector<PortalSpec> portals;
+    bool tail = true;  // the sections after the route markers, and a camera section to stop at
+};
+
+std::string EnvText(const EnvSpec& e, int v) {
+    std::ostringstream out;
+    if (!e.header.empty()) {
+        out << e.header << '\n';
+    } else {
+        out << "Version " << v << '\n';
+        if (v >= 45) out << "\"Demo world\"\n";
+        if (v >= 46) out << "64\n";
+        if (v >= 48) out << "2\n";  // no route-marker section
+    }
+    for (const InstanceSpec& i : e.instances) out << InstanceText(i, v);
+    out << "ENDI\n";
+    // Each list's first word is read ahead: a link record's is the child's name, a game-object
+    // or portal record's its own keyword, and an empty list's the end word.
+    if (v >= 76) {
+        for (const std::string& l : e.links) out << l << '\n';
+        out << "ENDPCLINKS\n";
+        if (v >= 96) out << "HLOUX\n";  // no unique records
+    }
+    for (const HLOSpec& h : e.hlos) out << HLOText(h, v, false);
+    out << "HLOX\n";
+    if (v >= 87) out << "HLOSX\n";
+    if (v >= 76) {
+        for (const std::string& l : e.hloLinks) out << l << '\n';
+        out << "ENDPCLINKS\n";
+    }
+    for (const PortalSpec& p : e.portals) out << PortalText(p, v);
+    out << "ENDP\n";
+    out << "ENDL\n";
+    if (v < 17) out << "0 ENDN\n";
+    out << "ENDENVS\nENDWAYPTS\n";
+    if (v >= 73) out << "NAV 80.0" << (v >= 90 ? " 1" : "") << '\n';
+    if (v >= 11 && v < 48) out << "ENDMARKERS\n";
+    if (!e.tail) return out.str();
+    if (v >= 8) {
+        out << "1\nREGION \"Yard\" 0 0 0 0 0 0 0 -10 -10 -10 10 10 10\n";
+        if (v >= 32 && v <= 70) out << "1 2 3 4\n";
+        if (v >= 65 && v <= 70) out << "5\n";
+        out << "ENDREGIONS\n";
+    }
+    out << envwrite::SkyText(v, 1000, 8000);
+    if (v >= 34) out << envwrite::GlassText({envwrite::PaneSpec{}}, v, 4);
+    if (v >= 38) out << envwrite::EmitterText({envwrite::EmitterSpec{}}, v);
+    if (v >= 52) out << envwrite::ShrubText(v, {2});
+    if (v >= 61) out << "AAGUNS 1 5 6 7\n";
+    if (v >= 80) out << "TEXANIM 1 2 3 4 5 6 7 8 9 10\n";
+    if (v >= 81) {
+        for (int i = 0; i < 24; ++i) out << i << ' ';
+        out << '\n';
+    }
+    if (v >= 86) out << "NAMES 2 1 \"first name\" 2 second\n";
+    out << "CAMERA 1 2 3\n";
+    return out.str();
+}
+
+// Records the creation records it is given and makes no object.
+std::vector<_HLODEF>* g_recorded = nullptr;
+CHLO* RecordingFactory(_HLODEF* record) {
+    if (g_recorded != nullptr) g_recorded->push_back(*record);
+    return nullptr;
+}
+int g_barCalls = 0;
+void CountingBar(const char*, int32_t, int32_t) { ++g_barCalls; }
+
+class EnvironmentReadTest : public worldtest::WorldFileTest {
+protected:
+    void SetUp() override {
+        WorldFileTest::SetUp();
+        MEM_OWNER("EnvironmentReadTest", "SetUp");
+        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+        g_pEnvironment = env_.get();
+        for (const char* name : {"Box", "InvisPoly", "Door", "Crate", "Lamp"}) WriteModel(name, OTYPE_ENV);
+        WriteModel("Tile", OTYPE_LANDSCAPE);
+        WriteModel("Flag", OTYPE_VERTEXANIM);
+        g_recorded = &records_;
+        g_barCalls = 0;
+    }
+    void TearDown() override {
+        g_recorded = nullptr;
+        env_.reset();
+        g_pEnvironment = nullptr;
+        WorldFileTest::TearDown();
+    }
+    void WriteModel(const std::string& name, int32_t type) {
+        evo::Model m;
+        m.nodes.push_back(worldtest::BoxNode(name, type));
+        worldtest::WriteFile(name + ".evo", evo::WriteModel(m));
+    }
+    // Reads the text; returns where the cursor stopped.
+    size_t Read(const std::string& text, int restart = 0) {
+        text_ = text;
+        const char* cursor = text_.c_str();
+        EXPECT_EQ(env_->Read(&cursor, text_.c_str() + text_.size(), &RecordingFactory, &CountingBar, nullptr,
+                             restart),
+                  1);
+        return static_cast<size_t>(cursor - text_.c_str());
+    }
+    CEnvInstance* Find(const char* name) const { return env_->FindInstance(name); }
+
+    std::unique_ptr<CEnvironment> env_;
+    std::vector<_HLODEF> records_;
+    std::string text_;
+};
+
+InstanceSpec Named(const std::string& name) {
+    InstanceSpec s;
+    s.name = name;
+    return s;
+}
+
+// ---- Header ----
+
+TEST_F(EnvironmentReadTest, HeaderVersionsAndTheirFallbacks) {
+    struct Case {
+        std::string header;
+        int version;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"Version 99 \"Demo world\" 64 0", 99, false},
+        {"version 45 \"Demo world\"", 45, false},
+        {"Version 100", 0, true},
+        {"Verzion", 0, false},  // the first word is consumed and the file read as version 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        env_->ResetOnShutDown();
+        filetest::ReportCatcher reports;
+        EnvSpec e;
+        e.header = c.header;
+        e.tail = false;
+        e.instances.push_back(Named("crate1"));
+        Read(EnvText(e, c.version));
+        EXPECT_EQ(env_->GetFileVersion(), c.version);
+        EXPECT_EQ(reports.Contains("appears to be corrupt"), c.reported);
+        ASSERT_NE(Find("crate1"), nullptr);
+        EXPECT_FLOAT_EQ(Find("crate1")->position.z, 3.0f);
+    }
+    EXPECT_EQ(env_->GetLoadingTitle(), "");
+}
+
+// ---- The whole file ----
+
+TEST_F(EnvironmentReadTest, EveryVersionReadsEverySectionUpToTheCamera) {
+    CEmitterManager emitters;
+    CAATracerManager guns;
+    g_pEmitterManager = &emitters;
+    g_pAATracerManager = &guns;
+    for (int v = 0; v <= 99; ++v) {
+        SCOPED_TRACE(v);
+        env_->ResetOnShutDown();
+        env_->InitialiseGlassManager(400);
+        filetest::ReportCatcher reports;
+        EnvSpec e;
+        InstanceSpec chimney = Named("chimney");
+        chimney.flags = 0x400000 | 0x800000 | 0x1000000;
+        chimney.renderEntries = {"brick"};
+        e.instances = {Named("roomA"), Named("roomB"), chimney};
+        e.hlos = {HLOSpec{}};
+        e.portals = {PortalSpec{}};
+        const size_t stopped = Read(EnvText(e, v));
+        EXPECT_EQ(text_.compare(text_.find_first_not_of(" \n", stopped), 6, "CAMERA"), 0) << text_.substr(stopped, 40);
+        EXPECT_FALSE(reports.Contains("ends with the text")) << ::testing::PrintToString(reports.lines);
+        EXPECT_EQ(records_.size(), static_cast<size_t>(v + 1));  // one record per version read
+        EXPECT_FLOAT_EQ(env_->GetSky()->GetTimeOfDay(), v >= 33 ? 8.5f : 10.0f);
+        EXPECT_EQ(env_->GetGlassManager()->GetPaneCount(), v >= 34 ? 1 : 0);
+        EXPECT_EQ(emitters.GetEmitter(0)->nameHash, v >= 38 ? CalcHash("smoke") : 0u);
+        ASSERT_EQ(env_->GetGardens() != nullptr, v >= 52);
+        if (v >= 52) {
+            EXPECT_EQ(env_->GetGardens()->GetListCount(), 1);
+        }
+        EXPECT_EQ(guns.GetCount(), v >= 61 ? 1 : 0);
+        EXPECT_EQ(env_->GetTextureAnimation().b[0], v >= 80 ? 5 : 0);
+        EXPECT_FLOAT_EQ(env_->GetNavigationFactor(), v >= 73 ? 80.0f : 75.0f);
+        EXPECT_EQ(env_->GetNavigationAlternative(), v >= 90 ? 1 : 0);
+        ASSERT_NE(Find("roomA")->zone, nullptr);
+        EXPECT_EQ(Find("roomA")->zone->portalCount, 1);
+        emitters.ClearAll();
+    }
+    g_pEmitterManager = nullptr;
+    g_pAATracerManager = nullptr;
+}
+
+TEST_F(EnvironmentReadTest, RestartKeepsWaypointsAndResetsTheGlass) {
+    CWaypointManager waypoints;
+    g_pWaypointManager = &waypoints;
+    env_->InitialiseGlassManager(400);
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    std::string text = EnvText(e, 99);
+    const std::string waypoint = "800\nNEWENVWAYPT 0 0 \"Gate\" 1 2 3 0 0 1 1500 -1 0 0 0 0\nENDWAYPTS\n";
+    text.replace(text.find("ENDWAYPTS\n"), 10, waypoint);
+    Read(text);
+    ASSERT_EQ(waypoints.GetCount(), 1);
+    env_->GetGlassManager()->GetPane(0)->flags = PANEF_BROKEN;
+    const _WAYPOINT* array = waypoints.GetWaypoint(0);
+    env_->ResetOnShutDown();
+    filetest::ReportCatcher reports;
+    const size_t stopped = Read(text, 1);
+    EXPECT_EQ(text_.compare(text_.find_first_not_of(" \n", stopped), 6, "CAMERA"), 0);
+    EXPECT_EQ(waypoints.GetWaypoint(0), array);  // the array is kept and read again
+    EXPECT_EQ(waypoints.GetCount(), 1);
+    EXPECT_EQ(env_->GetGlassManager()->GetPane(0)->flags, PANEF_INTACT);
+    EXPECT_TRUE(reports.Contains("glass kept from the level before the restart"));
+    g_pWaypointManager = nullptr;
+}
+
+TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(LoadEnvironment("Missing.env"), 0);
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    e.hlos = {HLOSpec{}};
+    const std::string text = EnvText(e, 99);
+    worldtest::WriteFile("Level.env", std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(LoadEnvironment("Level.env"), 1);
+    EXPECT_NE(Find("roomA"), nullptr);
+    ASSERT_NE(env_->GetGlassManager(), nullptr);
+    EXPECT_EQ(env_->GetGlassManager()->GetShardCapacity(), 400u);
+    ASSERT_EQ(HLOManagerStandIn().GetCreated().size(), 1u);
+    EXPECT_EQ(HLOManagerStandIn().GetCreated()[0].identifier, 42);
+    EXPECT_TRUE(reports.Contains("1 game objects not created (no object factory)"));
+    EXPECT_EQ(g_levelEnvironmentLog.lastFileName, "Level.env");
+    HLOManagerStandIn().Clear();
+}
+
+// ---- Instances over the versions ----
+
+TEST_F(EnvironmentReadTest, InstanceFieldsFollowTheirVersionGates) {
+    for (int v : {0, 1, 10, 37, 49, 51, 52, 59, 64, 67, 76, 86, 89, 99}) {
+        SCOPED_TRACE(v);
+        env_->ResetOnShutDown();
+        InstanceSpec s = Named("crate1");
+        s.flags = 0x400000 | 0x800000 | 0x2;
+        s.renderFlags = 0x1 | 0x8;
+        s.lights = {3, 5};
+        EnvSpec e;
+        e.instances = {s, Named("crate2")};
+        Read(EnvText(e, v));
+        CEnvInstance* i = Find("crate1");
+        ASSERT_NE(i, nullptr);
+        ASSERT_NE(Find("crate2"), nullptr);  // the parse stayed aligned
+        EXPECT_EQ(i->kind, v >= 1 ? 2 : 0);
+        EXPECT_EQ(i->flags & 0x2u, v >= 10 ? 0x2u : 0u);
+        EXPECT_FLOAT_EQ(i->scale.x, v >= 37 ? 2.0f : 1.0f);
+        EXPECT_EQ(i->renderInfo.bucketBias, v >= 67 ? 3 : 0);
+        EXPECT_EQ(i->renderFlags, v >= 89 ? 0x9u : 0u);
+        EXPECT_EQ(i->renderInfo.sortFlags, v >= 89 ? 0xA : 0);
+        const bool damaged = v >= 51;
+        ASSERT_EQ(i->damage != nullptr, damaged);
+        if (damaged) {
+            EXPECT_FLOAT_EQ(i->damage->health, 40.0f);
+            EXPECT_EQ(i->damage->pieceCount, 3);
+            EXPECT_EQ(i->damage->light, v >= 59 ? 2 : 255);
+            EXPECT_EQ(i->damage->soundOff, v >= 59 ? 4 : -1);
+            EXPECT_EQ(i->damage->soundOn, v >= 59 ? 5 : -1);
+            EXPECT_EQ(i->damageHandler, &CEnvInstance::DefaultDamageCallback);
+        }
+        EXPECT_EQ(i->activeLightCount, 2);
+        EXPECT_EQ(i->shrubList, v >= 52 ? 6 : -1);
+        EXPECT_EQ(i->renderInfo.mode, v >= 64 ? 24 : 0);
+        EXPECT_EQ(i->renderInfo.effectIndex, v >= 64 ? 9u : 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(EnvironmentReadTest, MissingObjectsDropTheInstanceButNotTheRecordText) {
+    filetest::ReportCatcher reports;
+    InstanceSpec ghost = Named("ghost");
+    ghost.keyword = "VAMI";
+    ghost.object = "NoSuchModel";
+    ghost.flags = 0x400000 | 0x1000000;
+    ghost.renderEntries = {"a", "b"};
+    ghost.lights = {1, 2};
+    ghost.trailing = "2.5";
+    InstanceSpec flag = Named("flag1");
+    flag.keyword = "VAMI";
+    flag.object = "Flag";
+    flag.typeHint = OTYPE_VERTEXANIM;
+    flag.trailing = "12.5";
+    EnvSpec e;
+    e.instances = {ghost, flag, Named("crate1")};
+    Read(EnvText(e, 99));
+    EXPECT_EQ(Find("ghost"), nullptr);
+    EXPECT_TRUE(reports.Contains("Unable to find object\n\nInstance \"ghost\"\nObject \"NoSuchModel\""));
+    ASSERT_NE(Find("flag1"), nullptr);
+    EXPECT_FLOAT_EQ(Find("flag1")->animSpeed, 12.5f);
+    ASSERT_NE(Find("crate1"), nullptr);
+    EXPECT_FLOAT_EQ(Find("crate1")->position.y, 2.0f);
+}
+
+TEST_F(EnvironmentReadTest, ActiveLightsKeepTheFirstEightDistinct) {
+    filetest::ReportCatcher reports;
+    InstanceSpec s = Named("lamp1");
+    s.lights = {1, 2, 2, 3, 4, 5, 6, 7, 8, 9};
+    EnvSpec e;
+    e.instances = {s, Named("crate1")};
+    Read(EnvText(e, 99));
+    CEnvInstance* i = Find("lamp1");
+    ASSERT_NE(i, nullptr);
+    ASSERT_EQ(i->activeLightCount, 8);
+    const uint8_t expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(i->activeLights[k], expected[k]);
+    EXPECT_TRUE(reports.Contains("Instance \"lamp1\" has 10 active lights. Max active lights is 8"));
+    EXPECT_NE(Find("crate1"), nullptr);
+}
+
+TEST_F(EnvironmentReadTest, ActiveLightsThatNameNoLightAreDroppedOnceTheLightsAreRead) {
+    CLights lights(16);
+    env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &lights, nullptr,
+                                          nullptr);
+    g_pEnvironment = env_.get();
+    const CColour white(1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(lights.AddPointLight(FVEC3{}, white, white, 100.0f, "lamp", 3), 3);
+    filetest::ReportCatcher reports;
+    InstanceSpec s = Named("lamp1");
+    s.lights = {3, 12};
+    EnvSpec e;
+    e.instances = {s};
+    Read(EnvText(e, 99));
+    ASSERT_NE(Find("lamp1"), nullptr);
+    EXPECT_EQ(Find("lamp1")->activeLightCount, 1);
+    EXPECT_EQ(Find("lamp1")->activeLights[0], 3);
+    EXPECT_TRUE(reports.Contains("active light 12 names no light"));
+}
+
+TEST_F(EnvironmentReadTest, RenderInfoBlocksKeep32EntriesAndStayAligned) {
+    filetest::ReportCatcher reports;
+    InstanceSpec s = Named("wall1");
+    s.flags = 0x1000000;
+    for (int k = 0; k < 33; ++k) s.renderEntries.push_back("tex" + std::to_string(k));
+    InstanceSpec effect = Named("wall2");
+    effect.flags = 0x1000000;
+    effect.effect = 4;
+    EnvSpec e;
+    e.instances = {s, effect, Named("crate1")};
+    Read(EnvText(e, 99));
+    EXPECT_TRUE(reports.Contains("33 entries, the first 32 are kept"));
+    ASSERT_NE(Find("wall2"), nullptr);
+    EXPECT_EQ(Find("wall2")->renderInfo.mode, 24);
+    EXPECT_EQ(Find("wall2")->renderInfo.effectIndex, 4u);
+    EXPECT_EQ(Find("wall2")->flags & 0x1800000u, 0x1800000u);
+    ASSERT_NE(Find("crate1"), nullptr);
+    EXPECT_FLOAT_EQ(Find("crate1")->position.x, 1.0f);
+}
+
+TEST_F(EnvironmentReadTest, RenderInfoEntriesAreTakenForTexturesTheObjectUses) {
+    evo::Model m;
+    m.nodes.push_back(worldtest::BoxNode("Wall"));
+    m.nodes.back().textures = {"Brick"};
+    worldtest::WriteFile("Wall.evo", evo::WriteModel(m));
+    InstanceSpec s = Named("wall1");
+    s.object = "Wall";
+    s.flags = 0x1000000;
+    s.renderEntries = {"Other", "BRICK"};
+    EnvSpec e;
+    e.instances = {s};
+    Read(EnvText(e, 99));
+    CEnvInstance* i = Find("wall1");
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->renderInfo.materialTextures, nullptr);
+    EXPECT_EQ(i->renderInfo.materialTextures->count, 1);
+    EXPECT_FLOAT_EQ(i->renderInfo.materialTextures->values[0], 0.5f);
+    EXPECT_NE(i->flags & 0x1000000u, 0u);
+}
+
+// ---- Parents ----
+
+TEST_F(EnvironmentReadTest, ParentsBeforeVersion76ComeFromEarlierRecordsOnly) {
+    filetest::ReportCatcher reports;
+    InstanceSpec forward = Named("child1");
+    forward.parent = "later";
+    InstanceSpec tile = Named("tile1");
+    tile.object = "Tile";
+    tile.typeHint = OTYPE_LANDSCAPE;
+    tile.parent = "crate0";
+    InstanceSpec good = Named("child2");
+    good.parent = "crate0";
+    EnvSpec e;
+    e.instances = {Named("crate0"), forward, tile, good, Named("later")};
+    Read(EnvText(e, 75));
+    EXPECT_EQ(Find("child1")->parent, nullptr);
+    EXPECT_TRUE(reports.Contains("Unable to find parent\n\nObject \"child1\"\nParent \"later\""));
+    ASSERT_NE(Find("tile1"), nullptr);
+    EXPECT_EQ(Find("tile1")->parent, nullptr);
+    EXPECT_TRUE(reports.Contains("Landscape tile \"tile1\" is wrongly linked"));
+    EXPECT_EQ(Find("child2")->parent, Find("crate0"));
+    // Every instance without a parent owns a zone; children do not.
+    EXPECT_NE(Find("crate0")->zone, nullptr);
+    EXPECT_NE(Find("tile1")->zone, nullptr);
+    EXPECT_EQ(Find("child2")->zone, nullptr);
+}
+
+TEST_F(EnvironmentReadTest, ParentLinkSectionsLinkReportAndRefuseLoops) {
+    filetest::ReportCatcher reports;
+    InstanceSpec tile = Named("tile1");
+    tile.object = "Tile";
+    tile.typeHint = OTYPE_LANDSCAPE;
+    EnvSpec e;
+    e.instances = {Named("a"), Named("b"), tile};
+    e.links = {"b a 1", "gone x 0", "gone2 x 0", "tile1 a 0", "a b 0"};
+    Read(EnvText(e, 99));
+    EXPECT_EQ(Find("b")->parent, Find("a"));
+    EXPECT_EQ(Find("b")->linkMode, 1);
+    EXPECT_EQ(reports.Count("Unable to find child Object."), 1u);  // once per parent name
+    EXPECT_EQ(Find("tile1")->parent, nullptr);
+    EXPECT_EQ(Find("a")->parent, nullptr);
+    EXPECT_TRUE(reports.Contains("would make a loop"));
+}
+
+TEST_F(EnvironmentReadTest, ObjectLinksTakeModelPlacementsIntoTheParentsSpace) {
+    InstanceSpec base = Named("base");
+    base.position = FVEC3{100, 0, 0};
+    base.rotation = FVEC3{0, 0, 0};
+    base.scale = FVEC3{1, 1, 1};
+    InstanceSpec model = Named("model");
+    model.flags = 0x1;  // a game object's model
+    model.position = FVEC3{110, 5, 0};
+    model.rotation = FVEC3{0, 0, 0};
+    model.scale = FVEC3{1, 1, 1};
+    InstanceSpec plain = Named("plain");
+    plain.position = FVEC3{120, 0, 0};
+    plain.scale = FVEC3{1, 1, 1};
+    EnvSpec e;
+    e.instances = {base, model, plain};
+    e.hloLinks = {"model base 1", "plain base 1"};
+    Read(EnvText(e, 99));
+    CEnvInstance* m = Find("model");
+    ASSERT_EQ(m->parent, Find("base"));
+    EXPECT_EQ(m->linkMode, 1);
+    EXPECT_NEAR(m->position.x, 10.0f, 1e-3);  // now relative to the parent
+    EXPECT_NEAR(m->position.y, 5.0f, 1e-3);
+    EXPECT_NEAR(m->worldMatrix._41, 110.0f, 1e-2);  // the world place is unchanged
+    EXPECT_EQ(Find("plain")->parent, Find("base"));
+    EXPECT_NEAR(Find("plain")->position.x, 120.0f, 1e-3);  // not a model: kept as written
+}
+
+// ---- The crawl surface, zones and the loading bar ----
+
+TEST_F(EnvironmentReadTest, CrawlSurfaceLoadingBarAndTiming) {
+    filetest::ReportCatcher reports;
+    EnvSpec e;
+    for (int k = 0; k < 3; ++k) e.instances.push_back(Named("crate" + std::to_string(k)));
+    for (int k = 0; k < 40; ++k) {
+        HLOSpec h;
+        h.object = "obj" + std::to_string(k);
+        e.hlos.push_back(h);
+    }
+    Read(EnvText(e, 99));
+    CEnvInstance* crawl = env_->GetExcludedInstance();
+    ASSERT_NE(crawl, nullptr);
+    EXPECT_EQ(crawl, Find("InvisPolyForCrawling"));
+    EXPECT_EQ(crawl->flags & ~(INSTF_HIDDEN | INSTF_NOCOLLIDE), INSTF_CRAWL);
+    EXPECT_EQ(crawl->stateFlags, INSTS_MOVABLE);
+    EXPECT_NE(crawl->flags & INSTF_HIDDEN, 0u);
+    EXPECT_NE(crawl->flags & INSTF_NOCOLLIDE, 0u);
+    // Steps: the header, 40 records, the lights, the legacy nodes, the sounds, the waypoints,
+    // the regions and switches, the emitters and the end.
+    EXPECT_EQ(env_->GetLoadingStep(), 48);
+    EXPECT_EQ(g_barCalls, 3);  // steps 0, 16 and 32
+    EXPECT_TRUE(reports.Contains("Environment took "));
+    EXPECT_TRUE(reports.Contains("Loading environment"));
+    EXPECT_EQ(records_.size(), 40u);
+}
+
+// ---- Game-object records ----
+
+TEST_F(EnvironmentReadTest, GameObjectRecordsFillTheCreationRecordByVersion) {
+    for (int v : {18, 19, 26, 45, 62, 95, 96}) {
+        SCOPED_TRACE(v);
+        env_->ResetOnShutDown();
+        records_.clear();
+        EnvSpec e;
+        e.instances = {Named("roomA")};
+        HLOSpec h;
+        h.connectors = {"Crate", "missing"};
+        h.parent = "roomA";
+        HLOSpec second;
+        second.object = "door02";
+        second.model = "Lamp";
+        e.hlos = {h, second};
+        filetest::ReportCatcher reports;
+        Read(EnvText(e, v));
+        ASSERT_EQ(records_.size(), 2u);
+        const _HLODEF& r = records_[0];
+        EXPECT_EQ(r.identifier, 42);
+        EXPECT_EQ(r.nameHash, CalcHashNoCase("door01"));
+        EXPECT_EQ(r.instanceFlags, v < 51 ? 0x200003u : 0x3u);
+        EXPECT_EQ(r.renderFlags, v >= 95 ? 5u : 0u);
+        EXPECT_EQ(r.valueC, 0);  // -3 raised to 0
+        EXPECT_STREQ(r.statName, "Guard");
+        EXPECT_EQ(r.creationFlags, HLOCF_OPTION1 | HLOCF_OPTION8 | HLOCF_OPTION20 | (v < 27 ? HLOCF_OPTION200 : 0));
+        EXPECT_EQ(r.valueG, v >= 69 ? 14 : 1);
+        EXPECT_EQ(r.valueH, v >= 45 ? 34 : -1);
+        EXPECT_FLOAT_EQ(r.statOverrides[0], v >= 19 ? 1.5f : kHLOStatDefault);
+        EXPECT_FLOAT_EQ(r.statOverrides[7], v >= 25 ? 8.5f : kHLOStatDefault);
+        EXPECT_FLOAT_EQ(r.option40Float, v >= 26 ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(r.pathValues[3], v >= 22 ? 4.0f : 0.0f);
+        EXPECT_EQ(r.optionTable[5], v >= 19 ? 1 : 0);
+        EXPECT_EQ(r.optionTable[799], v >= 19 ? 1 : 0);
+        EXPECT_EQ(r.linkedInstanceHash, v >= 94 ? CalcHashNoCase("roomA") : 0u);
+        EXPECT_STREQ(r.statWord, v >= 40 ? "PATROL" : "NONE");
+        EXPECT_EQ(r.groupCount, 1);
+        EXPECT_FLOAT_EQ(r.scalePair[0], v >= 50 ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(r.viewOffsets[0].z, v >= 23 ? 3.0f : -400.0f);
+        EXPECT_EQ(r.lightMode, v >= 30 ? 0 : 1);
+        EXPECT_EQ(r.lightCount, v >= 30 ? 2 : 0);
+        EXPECT_EQ(r.parentInstance, Find("roomA"));
+        EXPECT_EQ(r.modelObject, env_->FindEnvObject("Door"));
+        ASSERT_EQ(r.connectorCount, 1);
+        EXPECT_STREQ(r.connectors[0].objectName, "CRATE");
+        EXPECT_NE(env_->FindEnvObject("Crate")->objectFlags & OBJF_CONNECTOROBJECT, 0u);
+        EXPECT_TRUE(reports.Contains("Unable to find connector object \"MISSING\""));
+        EXPECT_EQ(records_[1].nameHash, CalcHashNoCase("door02"));  // aligned after the first
+        EXPECT_EQ(records_[1].parentInstance, nullptr);
+    }
+}
+
+TEST_F(EnvironmentReadTest, ConnectorObjectTexturesAreMarkedAsTheCharacters) {
+    env_ = std::make_unique<CEnvironment>(nullptr, textures_.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    g_pEnvironment = env_.get();
+    for (const char* name : {"Hinge", "Wall"}) {
+        evo::Model m;
+        m.nodes.push_back(worldtest::BoxNode(name));
+        m.nodes.back().textures = {std::string(name) + "Skin"};
+        worldtest::WriteFile(std::string(name) + ".evo", evo::WriteModel(m));
+    }
+    InstanceSpec wall = Named("wall1");
+    wall.object = "Wall";
+    HLOSpec h;
+    h.connectors = {"Hinge"};
+    EnvSpec e;
+    e.instances = {wall};
+    e.hlos = {h};
+    Read(EnvText(e, 99));
+    const CTexturePage* hinge = textures_->FindTextureByHash(CalcHashNoCase("HingeSkin"));
+    const CTexturePage* plain = textures_->FindTextureByHash(CalcHashNoCase("WallSkin"));
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(hinge->flags & 0x10u, 0u);
+    EXPECT_EQ(plain->flags & 0x10u, 0u);
+    EXPECT_EQ(textures_->GetCharacterMode(), 0);
+}
+
+TEST_F(EnvironmentReadTest, GameObjectsWithoutModelAreReportedAndNotCreated) {
+    filetest::ReportCatcher reports;
+    EnvSpec e;
+    HLOSpec h;
+    h.model = "NoSuchModel";
+    e.hlos = {h, HLOSpec{}};
+    Read(EnvText(e, 99));
+    EXPECT_TRUE(reports.Contains("Unable to load data for HLO door01"));
+    EXPECT_EQ(records_.size(), 1u);
+}
+
+// ---- Portals ----
+
+TEST_F(EnvironmentReadTest, PortalsKeepRepeatsDropDegenerateOnesAndConsumeTheirPairs) {
+    struct Case {
+        const char* name;
+        std::vector<FVEC3> points;
+        bool kept;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"square", {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}}, true, nullptr},
+        {"repeat", {{0, 0, 0}, {0, 100, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}}, true, "duplicate points"},
+        {"dent", {{0, 0, 0}, {0, 100, 0}, {50, 20, 0}, {100, 100, 0}, {100, 0, 0}}, false, nullptr},
+        {"point", {{5, 5, 0}, {5, 5, 0}, {5, 5, 0}}, false, "fewer than 3 distinct points"},
+        {"orphan", {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}, false, "Owner or target not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_->ResetOnShutDown();
+        filetest::ReportCatcher reports;
+        EnvSpec e;
+        e.instances = {Named("roomA"), Named("roomB")};
+        PortalSpec p;
+        p.name = c.name;
+        p.points = c.points;
+        if (std::string(c.name) == "orphan") p.target = "nowhere";
+        PortalSpec after;
+        after.name = "after";
+        after.id = 8;
+        e.portals = {p, after};
+        Read(EnvText(e, 99));
+        const CZone* zone = Find("roomA")->zone;
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->portalCount, c.kept ? 2 : 1);
+        const CPortal* first = zone->portalList;  // the latest added leads the list
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->id, 8);  // the next portal was read in step
+        if (c.kept) {
+            const CPortal* kept = first->nextPortal;
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->polygon.pointCount, 4u);
+            EXPECT_EQ(kept->duplicatePoints, c.report != nullptr ? 1 : 0);
+            EXPECT_EQ(kept->lightPairs[0], 1);
+            EXPECT_EQ(kept->lightPairs[2], 2);
+        }
+        if (c.report != nullptr) {
+            EXPECT_TRUE(reports.Contains(c.report));
+        }
+        if (std::string(c.name) == "dent") {
+            EXPECT_EQ(reports.Count("ortal"), 0u);
+        }
+    }
+}
+
+// ---- Bad input ----
+
+TEST_F(EnvironmentReadTest, TextCutAfterEveryTokenIsReadWithoutOverrun) {
+    EnvSpec e;
+    InstanceSpec s = Named("crate1");
+    s.flags = 0x400000 | 0x800000 | 0x1000000;
+    s.renderEntries = {"a"};
+    s.lights = {1, 2};
+    e.instances = {s, Named("roomA"), Named("roomB")};
+    HLOSpec h;
+    h.connectors = {"Crate"};
+    e.hlos = {h};
+    e.portals = {PortalSpec{}};
+    e.links = {"crate1 roomA 1"};
+    const std::string full = EnvText(e, 99);
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        if (cut < full.size() && full[cut] != ' ' && full[cut] != '\n') continue;
+        env_->ResetOnShutDown();
+        records_.clear();
+        filetest::ReportCatcher reports;
+        const size_t stopped = Read(full.substr(0, cut));
+        EXPECT_LE(stopped, cut);
+    }
+}
+
+TEST_F(EnvironmentReadTest, HugeCountsAreBoundedByTheTextLeft) {
+    filetest::ReportCatcher reports;
+    const std::string text = "Version 99 \"t\" 0 2\nINST 0 0 0 a 0 Box NOTEXTURE 0 0 0 0 0 0 1 1 1 0 0 0 2000000000 1";
+    Read(text);
+    ASSERT_NE(Find("a"), nullptr);
+    EXPECT_TRUE(reports.Contains("ends with the text"));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "world/GrassEffect.h"
+
+void GrassEffectCallback(_RENDERINFO* /*info*/, CEnvInstance* /*instance*/) {}

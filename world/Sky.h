@@ -1,0 +1,106 @@
+// The level's atmosphere as the ".env" sky section sets it: the start time of day, the fog
+// distances, two cloud layers, the 28 key colours (seven groups at 00:00, 06:00, 12:00 and
+// 18:00), the dimming cycle's ranges and the sun glare. The environment owns one. Drawing the
+// domes, the lights update and the dimming timers build on these records.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/Vector.h"
+#include "render/Colour.h"
+
+class CTexturePage;
+class CTextureManager;
+
+constexpr uint32_t SKYLAYER_OFF = 0x1;
+constexpr float kSkyFarLimit = 12500.0f;
+constexpr int kSkyColourGroups = 7;
+constexpr int kSkyColourKeys = 4;
+
+// One cloud layer's record in the set-up.
+struct SkyLayerSetup {
+    CTexturePage* texture = nullptr;  // null: none
+    float repeat = 0.0f;
+    int32_t parameter = 0;
+    FVEC3 scrollVelocity;
+    float curvature = 0.0f;
+    float height = 0.0f;
+    uint32_t flags = 0;
+};
+
+// The atmosphere set-up record: what the file (or a level script) gives at once.
+struct SkySetup {
+    SkyLayerSetup layers[2];
+    float fogNear = 0.0f;
+    float fogFar = 0.0f;
+    float secondNear = 0.0f;
+    float secondFar = 0.0f;
+    float startTime = 0.0f;
+    CColour colours[kSkyColourGroups][kSkyColourKeys];
+    int32_t dimmingEnabled = 0;
+    float gapFrom = 0.0f, gapTo = 0.0f;
+    float changeFrom = 0.0f, changeTo = 0.0f;
+    float strengthFrom = 0.0f, strengthTo = 0.0f;
+    float glareFactor = 0.0f;
+    float glareAngle = 0.0f;  // degrees
+};
+
+// A cloud layer as the sky keeps it.
+struct CSkyLayer {
+    float radius = 0.0f;
+    float repeat = 0.0f;
+    int32_t parameter = 0;
+    FVEC3 scrollVelocity;
+    FVEC3 scrollOffset;
+    float curvature = 0.0f;
+    float height = 0.0f;
+    CTexturePage* texture = nullptr;
+    uint32_t flags = SKYLAYER_OFF;
+};
+
+class CSky {
+public:
+    explicit CSky(CTextureManager* textures);
+
+    // Reads the sky section at the cursor and applies it. Returns 1.
+    int Read(const char** cursor, const char* end, int32_t version);
+    // Makes the record the current atmosphere.
+    void Apply(const SkySetup& setup);
+    void SetFogDistances(float nearDistance, float farDistance);
+    int IsNight() const { return m_timeOfDay < 6.0f || m_timeOfDay > 18.0f ? 1 : 0; }
+
+    // The built-in key colours (files before version 33, and groups 1 to 3 of versions 33, 34).
+    static void BuiltInColours(CColour (&colours)[kSkyColourGroups][kSkyColourKeys]);
+
+    float GetTimeOfDay() const { return m_timeOfDay; }
+    float GetTimeRate() const { return m_timeRate; }
+    float GetFogNear() const { return m_fogNear; }
+    float GetFogFar() const { return m_fogFar; }
+    float GetDefaultFogNear() const { return m_defaultNear; }
+    float GetDefaultFogFar() const { return m_defaultFar; }
+    float GetSecondNear() const { return m_secondNear; }
+    float GetSecondFar() const { return m_secondFar; }
+    const CColour& GetColour(int group, int key) const { return m_colours[group][key]; }
+    const CSkyLayer& GetLayer(int index) const { return m_layers[index != 0 ? 1 : 0]; }
+    int32_t IsDimmingEnabled() const { return m_dimmingEnabled; }
+    void GetDimmingRanges(float (&ranges)[6]) const;
+    float GetGlareFactor() const { return m_glareFactor; }
+    float GetGlareCosine() const { return m_glareCosine; }
+
+private:
+    CTextureManager* m_textures = nullptr;
+    float m_fogNear = 0.0f, m_fogFar = 0.0f;
+    float m_defaultNear = 0.0f, m_defaultFar = 0.0f;
+    float m_secondNear = 0.0f, m_secondFar = 0.0f;
+    float m_timeOfDay = 12.0f;
+    float m_timeRate = 0.0f;
+    CSkyLayer m_layers[2];
+    CColour m_colours[kSkyColourGroups][kSkyColourKeys];
+    float m_changeFrom = 0.0f, m_changeTo = 0.0f;
+    float m_gapFrom = 0.0f, m_gapTo = 0.0f;
+    float m_strengthFrom = 0.0f, m_strengthTo = 0.0f;
+    int32_t m_dimmingEnabled = 0;
+    int32_t m_dimmingState = 0;
+    float m_glareFactor = 0.6f;
+    float m_glareCosine = 0.0f;
+};
