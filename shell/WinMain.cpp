@@ -8,8 +8,10 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
+#include "media/sound/Sound.h"
 #include "media/video/Video.h"
 #include "platform/os/Os.h"
+#include "platform/sound/SoundDevice.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
@@ -141,7 +143,25 @@ void gameFrame() {
     }
 }
 
+// The sound manager's line of the headless summary, taken before the shut-down frees it.
+static std::string g_soundSummary;
+
+static void keepSoundSummary() {
+    if (!g_pSoundManager) {
+        g_soundSummary = "sound: no sound manager";
+        return;
+    }
+    const plat::SoundDevice* device = g_pSoundManager->GetDevice();
+    char line[160];
+    std::snprintf(line, sizeof line, "sound: device %s, %d voices, %d banks, %d sources, %u sounds started",
+                  device ? device->BackendName() : "none", g_pSoundManager->GetVoiceCount(),
+                  g_pSoundManager->GetBankCount(), g_pSoundManager->GetSourceCount(),
+                  g_pSoundManager->GetSoundsStarted());
+    g_soundSummary = line;
+}
+
 void reportHeadlessRun() {
+    if (!g_soundSummary.empty()) std::fprintf(stderr, "%s\n", g_soundSummary.c_str());
     std::string stages;
     for (const std::string& name : StartedStages()) {
         if (!stages.empty()) stages += ", ";
@@ -160,6 +180,7 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
     }
     switch (message) {
     case plat::WM_DESTROY:
+        if (plat::IsHeadless()) keepSoundSummary();
         if (g_startupAbandoned != 1) levelShutDown();
         if (g_pVideo) g_pVideo->Close();
         gameShutDown();
