@@ -166,6 +166,10 @@ void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softne
     joint->limited = true;
 }
 
+PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint) {
+    return PhysSuspension{joint->stiffness, joint->damping, joint->low, joint->high, joint->limitSoftness};
+}
+
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint) {
     return static_cast<float>(dJointGetHinge2Angle1(joint->id));
 }

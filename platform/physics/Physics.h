@@ -267,6 +267,15 @@ void PhysCarWheelSetSuspension(PhysJoint* joint, float stiffness, float damping)
 // Travel below and above the anchor along the steering axis (low <= 0 <= high), and the softness
 // of the stop that holds the wheel within them.
 void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softness);
+// What the suspension was last given (the vehicles' tests read it back).
+struct PhysSuspension {
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float low = 0.0f;
+    float high = 0.0f;
+    float limitSoftness = 0.0f;
+};
+PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint);
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint);
 float PhysCarWheelGetHingeRate(const PhysJoint* joint);
 PhysVec3 PhysCarWheelGetHingeAxis(const PhysJoint* joint);
