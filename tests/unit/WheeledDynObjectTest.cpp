@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -483,6 +484,61 @@ TEST_F(CarTest, SaveRoundTripPutsTheCarBack) {
     FVEC3 v;
     c.GetLinearVelocity(v);
     EXPECT_NEAR(v.z, linear.z, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+class CarSanityTest : public CarTest {};
+
+// Off until the steered wheels hold their angle at speed: at 3.5 m/s the front wheels swing past
+// the motor's target (0.84 rad against 0.25) and back beyond the opposite side, and the car turns
+// away from the steering.
+TEST_F(CarSanityTest, DISABLED_FullSteerAtSpeedTurnsTowardTheSteeredSide) {
+    Ground();
+    CWheeledDynObject& c = Make(*CarRecord());
+    c.SetThrottle(1.0f);
+    Run(2.5f);
+    float before[16];
+    plat::PhysBodyGetTransform(c.GetChassisBody(), before);
+    c.SetSteering(1.0f);
+    Run(0.3f);
+    const float wheelAngle = plat::PhysCarWheelGetSteeringAngle(c.GetWheel(0).joint);
+    Run(1.2f);
+    float after[16];
+    plat::PhysBodyGetTransform(c.GetChassisBody(), after);
+    // The heading (the body's x axis) turns about up the same way as the front wheels, and by a
+    // good part of a radian.
+    const float turn = before[2] * after[0] - before[0] * after[2];  // y of before x after
+    EXPECT_GT(turn * wheelAngle, 0.0f);
+    EXPECT_GT(std::fabs(turn), 0.15f);
+    EXPECT_GT(after[5], 0.9f);  // still upright
+}
+
+TEST_F(CarSanityTest, ClimbsAThirtyDegreeRampUpright) {
+    Ground();
+    // A ramp rising along +z from z = 4 m: a box turned 30 degrees about x.
+    plat::PhysModel* ramp = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                     plat::PhysVec3{6, 0.2f, 20});
+    const float c30 = std::cos(0.5235988f), s30 = std::sin(0.5235988f);
+    const float m[16] = {1, 0, 0, 0, 0, c30, -s30, 0, 0, s30, c30, 0,
+                         0, 10.0f * s30 - 0.1f * c30, 4.0f + 10.0f * c30 + 0.1f * s30, 1};
+    plat::PhysModelSetStaticTransform(ramp, m);
+    plat::PhysSpaceInsert(ramp);
+    CWheeledDynObject& c = Make(*CarRecord());
+    c.SetRidden(1);
+    c.SetThrottle(1.0f);
+    float lowestUp = 1.0f;
+    for (int i = 0; i < 6; ++i) {
+        Run(1.0f);
+        float t[16];
+        plat::PhysBodyGetTransform(c.GetChassisBody(), t);
+        lowestUp = std::min(lowestUp, t[5]);
+    }
+    EXPECT_GT(Position().y, 2.0f);
+    EXPECT_GT(lowestUp, 0.8f);  // never tipped much past the ramp's own 30 degrees
+    plat::PhysModelDestroy(ramp);
 }
 
 }  // namespace
