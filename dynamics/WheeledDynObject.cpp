@@ -103,6 +103,15 @@ void TransformFromRotation(const float R[9], const plat::PhysVec3& position, flo
     std::memcpy(out, m, sizeof m);
 }
 
+// A solid box's inertia about its centre, for sides (a, b, c).
+void SetBoxMass(plat::PhysBody* body, float mass, const FVEC3& size) {
+    const float a = size.x, b = size.y, c = size.z;
+    const float tensor[9] = {mass * (b * b + c * c) / 12.0f, 0, 0, 0, mass * (c * c + a * a) / 12.0f, 0, 0, 0,
+                             mass * (a * a + b * b) / 12.0f};
+    plat::PhysBodySetMass(body, mass);
+    plat::PhysBodySetInertiaTensor(body, tensor);
+}
+
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Dot(const plat::PhysVec3& a, const plat::PhysVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -277,11 +286,7 @@ void CWheeledDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvI
     PlaceChassis(position, rotation, R);
     angularDampingNow = kDamping;
     plat::PhysBodySetDamping(chassisBody, kDamping, kDamping);
-    const float a = boxSize.x, b = boxSize.y, cz = boxSize.z;
-    const float boxTensor[9] = {chassisMass * (b * b + cz * cz) / 12.0f, 0, 0, 0, chassisMass * (cz * cz + a * a) / 12.0f,
-                                0, 0, 0, chassisMass * (a * a + b * b) / 12.0f};
-    plat::PhysBodySetMass(chassisBody, chassisMass);
-    plat::PhysBodySetInertiaTensor(chassisBody, boxTensor);
+    SetBoxMass(chassisBody, chassisMass, boxSize);
     const plat::PhysVec3 P = plat::PhysBodyGetPosition(chassisBody);
 
     // 5. Materials, their contact parameters and callbacks.
@@ -549,11 +554,7 @@ void CWheeledDynObject::Wreck() {
     chassisModel.SetUserData(&chassisContact);
     chassisMass *= 0.5f;
     if (chassisBody != nullptr) {
-        const float a = boxSize.x, b = boxSize.y, c = boxSize.z;
-        const float tensor[9] = {chassisMass * (b * b + c * c) / 12.0f, 0, 0, 0, chassisMass * (c * c + a * a) / 12.0f,
-                                 0, 0, 0, chassisMass * (a * a + b * b) / 12.0f};
-        plat::PhysBodySetMass(chassisBody, chassisMass);
-        plat::PhysBodySetInertiaTensor(chassisBody, tensor);
+        wheeled_dyn_object::SetBoxMass(chassisBody, chassisMass, boxSize);
     }
 }
 
@@ -758,7 +759,12 @@ void CWheeledDynObject::Update(float dt) {
             continue;
         }
         const plat::PhysVec3 u = plat::PhysCarWheelGetHingeAxis(w.joint);
-        plat::PhysBodySetFastSpinAxis(w.body, u);
+        // The layer takes the fast-spin axis in the wheel's own frame.
+        float frame[16];
+        plat::PhysBodyGetTransform(w.body, frame);
+        plat::PhysBodySetFastSpinAxis(w.body, plat::PhysVec3{frame[0] * u.x + frame[1] * u.y + frame[2] * u.z,
+                                                             frame[4] * u.x + frame[5] * u.y + frame[6] * u.z,
+                                                             frame[8] * u.x + frame[9] * u.y + frame[10] * u.z});
         if ((w.flags & kWheelSteered) != 0) {
             const float theta = plat::PhysCarWheelGetSteeringAngle(w.joint);
             const float e = std::clamp(0.5f * steering * steeringLock * w.steerFactor - theta, -0.4f, 0.4f);
