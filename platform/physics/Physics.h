@@ -260,6 +260,7 @@ PhysJoint* PhysCarWheelCreate(PhysWorld* world, PhysBody* chassis, PhysBody* whe
                               const PhysVec3& steeringAxis, const PhysVec3& axle);
 // Locked: the steering stops both at 0.
 void PhysCarWheelSetSteeringLock(PhysJoint* joint, bool locked);
+// Steering angles and speeds turn the wheel about the steering axis by the right-hand rule.
 void PhysCarWheelSetSteeringMotor(PhysJoint* joint, float velocity, float maxForce);
 void PhysCarWheelSetHingeMotor(PhysJoint* joint, float velocity, float maxForce);
 // Spring stiffness and damping (N/m, N s/m), turned into the joint's softness before each step.

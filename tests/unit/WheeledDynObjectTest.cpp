@@ -125,6 +125,28 @@ protected:
     plat::PhysModel* ground = nullptr;
 };
 
+// The car's steering feedback and its steering position read the joint's angle by the right-hand
+// rule about the steering axis; the motor must turn the same way.
+TEST(CarWheelJointTest, SteeringAngleAndMotorFollowTheRightHandRule) {
+    plat::PhysWorld* world = plat::PhysWorldCreate(10, 10);
+    plat::PhysBody* chassis = plat::PhysBodyCreate(world);
+    plat::PhysBody* wheel = plat::PhysBodyCreate(world);
+    plat::PhysBodySetPosition(wheel, plat::PhysVec3{1, 0, 0});
+    plat::PhysJoint* joint = plat::PhysCarWheelCreate(world, chassis, wheel, plat::PhysVec3{1, 0, 0},
+                                                      plat::PhysVec3{0, 1, 0}, plat::PhysVec3{1, 0, 0});
+    plat::PhysBodySetQuaternion(wheel, plat::PhysQuat{std::cos(0.15f), 0, std::sin(0.15f), 0});  // +0.3 about +y
+    EXPECT_NEAR(plat::PhysCarWheelGetSteeringAngle(joint), 0.3f, 1e-4f);
+    plat::PhysBodySetQuaternion(wheel, plat::PhysQuat{});
+    plat::PhysCarWheelSetSteeringMotor(joint, 1.0f, 100.0f);
+    plat::PhysWorldStep(world, 0.1f);
+    EXPECT_GT(plat::PhysBodyGetAngularVelocity(wheel).y - plat::PhysBodyGetAngularVelocity(chassis).y, 0.5f);
+    EXPECT_GT(plat::PhysCarWheelGetSteeringAngle(joint), 0.05f);
+    plat::PhysJointDestroy(joint);
+    plat::PhysBodyDestroy(wheel);
+    plat::PhysBodyDestroy(chassis);
+    plat::PhysWorldDestroy(world);
+}
+
 TEST(CarTableTest, TorqueSplitAndLowSpeedBoost) {
     const struct {
         int flags;
@@ -492,10 +514,7 @@ namespace {
 
 class CarSanityTest : public CarTest {};
 
-// Off until the steered wheels hold their angle at speed: at 3.5 m/s the front wheels swing past
-// the motor's target (0.84 rad against 0.25) and back beyond the opposite side, and the car turns
-// away from the steering.
-TEST_F(CarSanityTest, DISABLED_FullSteerAtSpeedTurnsTowardTheSteeredSide) {
+TEST_F(CarSanityTest, FullSteerAtSpeedTurnsTowardTheSteeredSide) {
     Ground();
     CWheeledDynObject& c = Make(*CarRecord());
     c.SetThrottle(1.0f);
