@@ -70,7 +70,7 @@ CDynamicsManager::CDynamicsManager(int capacity)
     s_currentWorld = m_world;
     ++s_generation;
     plat::PhysWorldSetSolver(m_world, plat::kPhysSolverIterative);
-    plat::PhysWorldSetGravity(m_world, plat::PhysVec3{0.0f, -9.81f, 0.0f});
+    plat::PhysWorldSetGravity(m_world, plat::PhysVec3{0.0f, kGravityY, 0.0f});
     const float axis[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
     std::copy(axis, axis + 16, m_axisMatrix);
     plat::PhysWorldSetEpsilon(m_world, 0.0001f);

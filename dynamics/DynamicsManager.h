@@ -26,6 +26,8 @@ public:
     static constexpr int kMaxOwnerEntries = 1000;
     static constexpr float kWorldExtent = 20000.0f;
     static constexpr int kWorldMaterial = 1;
+    // The world's gravity along y (m/s^2); the vehicles size their suspension by it.
+    static constexpr float kGravityY = -9.81f;
 
     explicit CDynamicsManager(int capacity);
     ~CDynamicsManager();

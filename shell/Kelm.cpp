@@ -28,6 +28,7 @@
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
@@ -79,6 +80,7 @@ void createDynamicsManager(const char* owner) {
     MemSetOwner("Kelm", __LINE__, owner);
     g_pDynamicsManager = new CDynamicsManager(kDynamicsCapacity);
     CSimpleDynObject::CreateMaterial();
+    CWheeledDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

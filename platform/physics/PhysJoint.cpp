@@ -135,7 +135,9 @@ void PhysCarWheelSetSteeringLock(PhysJoint* joint, bool locked) {
 
 void PhysCarWheelSetSteeringMotor(PhysJoint* joint, float velocity, float maxForce) {
     if (PhysCheckFloat("steering motor speed", velocity) && PhysCheckFloat("steering motor force", maxForce)) {
-        dJointSetHinge2Param(joint->id, dParamVel, velocity);
+        // The solver's first hinge-2 angle turns the other way round the axis; the layer's turns by
+        // the right-hand rule.
+        dJointSetHinge2Param(joint->id, dParamVel, -velocity);
         dJointSetHinge2Param(joint->id, dParamFMax, std::max(maxForce, 0.0f));
     }
 }
@@ -166,8 +168,12 @@ void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softne
     joint->limited = true;
 }
 
+PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint) {
+    return PhysSuspension{joint->stiffness, joint->damping, joint->low, joint->high, joint->limitSoftness};
+}
+
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint) {
-    return static_cast<float>(dJointGetHinge2Angle1(joint->id));
+    return -static_cast<float>(dJointGetHinge2Angle1(joint->id));
 }
 
 float PhysCarWheelGetHingeRate(const PhysJoint* joint) {

@@ -196,6 +196,9 @@ PhysWorld* PhysWorldCreate(int maxBodies, int maxConstraints) {
     world->maxBodies = std::max(maxBodies, 1);
     world->maxConstraints = std::max(maxConstraints, 1);
     world->id = dWorldCreate();
+    // The iterative solver shuffles its constraints with the solver's one random sequence; starting
+    // it afresh with each world makes a world's run independent of the worlds before it.
+    dRandSetSeed(0);
     world->space = dSweepAndPruneSpaceCreate(nullptr, dSAP_AXES_XYZ);
     world->contactGroup = dJointGroupCreate(0);
     dWorldSetAutoDisableFlag(world->id, 0);

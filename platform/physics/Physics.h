@@ -260,6 +260,7 @@ PhysJoint* PhysCarWheelCreate(PhysWorld* world, PhysBody* chassis, PhysBody* whe
                               const PhysVec3& steeringAxis, const PhysVec3& axle);
 // Locked: the steering stops both at 0.
 void PhysCarWheelSetSteeringLock(PhysJoint* joint, bool locked);
+// Steering angles and speeds turn the wheel about the steering axis by the right-hand rule.
 void PhysCarWheelSetSteeringMotor(PhysJoint* joint, float velocity, float maxForce);
 void PhysCarWheelSetHingeMotor(PhysJoint* joint, float velocity, float maxForce);
 // Spring stiffness and damping (N/m, N s/m), turned into the joint's softness before each step.
@@ -267,6 +268,15 @@ void PhysCarWheelSetSuspension(PhysJoint* joint, float stiffness, float damping)
 // Travel below and above the anchor along the steering axis (low <= 0 <= high), and the softness
 // of the stop that holds the wheel within them.
 void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softness);
+// What the suspension was last given (the vehicles' tests read it back).
+struct PhysSuspension {
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float low = 0.0f;
+    float high = 0.0f;
+    float limitSoftness = 0.0f;
+};
+PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint);
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint);
 float PhysCarWheelGetHingeRate(const PhysJoint* joint);
 PhysVec3 PhysCarWheelGetHingeAxis(const PhysJoint* joint);

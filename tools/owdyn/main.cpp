@@ -385,6 +385,10 @@ void PrintUsage(std::FILE* to) {
         "       'object NAME DYN X Y Z [AX AY AZ]' (DYN.dyn from --data, default .), and timed commands\n"
         "       'at MS push NAME FX FY FZ [OX OY OZ]', 'at MS freeze NAME', 'at MS unfreeze NAME'; prints\n"
         "       position, tilt, speed, sleep, flags and the step's contacts per object.\n"
+        "       'car NAME DYN X Y Z YAW' makes a car; its timed commands: throttle T, steer S, ride 0|1,\n"
+        "       open X Y Z (nearest part), close INDEX, place X Y Z AX AY AZ, impulse DX DY DZ STRENGTH,\n"
+        "       wreck, save (a save-and-restore round trip). A car's line prints position, rotation,\n"
+        "       speed, wheel spin, steering position, flags and the time since it was grounded.\n"
         "\n"
         "Exit status: 0 on success, 1 on a failure or a refused record, 2 on bad usage.\n",
         to);
