@@ -1,19 +1,48 @@
-// Stand-in for the game's GUI set-up until the front end is written: the entry points the stage
-// walk, the level start and the frames call. They do what they do while no GUI root exists, and
-// write each call to the service trace. LoadLocalisation is the real one.
+// The game's side of the GUI: the one GUI root with the game's hooks (screen and control
+// factories, input poll, pointer, interface sounds, screen changes), its five layout files, the
+// screen each stage starts on, and the frame's GUI update and drawing. LoadLocalisation chooses
+// the localised-string files.
 #pragma once
 
 #include <cstdint>
 
+class CGUI;
+class CGUIObject;
+class CGUIScreen;
+class CSoundBank;
+
+// The GUI root: null before InitialiseGUI and after ShutDownGUI.
+extern CGUI* g_pGUI;
 // Set while the pause screen is up; cleared by every stage start.
 extern int32_t g_guiPauseLatch;
+// The lock-pick sound bank of the stages that load it (the interface bank is the sound
+// manager's); null otherwise.
+extern CSoundBank* g_pLockpickBank;
+
+// The screens the game reaches without a search; set by the screen factory, null while the
+// layouts lack them.
+struct GameScreens {
+    CGUIScreen* title = nullptr;
+    CGUIScreen* difficulty = nullptr;
+    CGUIScreen* levelSelect = nullptr;
+    CGUIScreen* saveList = nullptr;
+    CGUIScreen* hud = nullptr;
+    CGUIScreen* pause = nullptr;
+    CGUIScreen* confirm = nullptr;
+    CGUIScreen* missionFailed = nullptr;
+    CGUIScreen* missionComplete = nullptr;
+    CGUIScreen* notebook = nullptr;
+    CGUIScreen* loadingBar = nullptr;
+};
+extern GameScreens g_gameScreens;
 
 void InitialiseGUI();
 void ShutDownGUI();
-// Clears the GUI-hidden flag and the pause latch; with no GUI root nothing more.
+// Resets every screen and chooses the stage's first screen by the current stage's type.
 void StartStageGUI();
 void UpdateGUIFrame();
 void RenderGUIFrame();
+// Shows the screen of the mission's state: the HUD, mission failed or mission complete.
 void ShowMissionStateScreen();
 void ExpireScreenMessages();
 // Resets the in-game frame's outcome timer and the save/load prompt (the book models come with
@@ -28,3 +57,21 @@ void ReportLoadingProgress(int32_t step, int32_t total);
 // the dedication strings; with 0 the current level's own table and the inventory strings (by
 // the current stage's type). Nothing while the same level is being rebuilt.
 void LoadLocalisation(int allLanguages);
+
+// ---- The hooks InitialiseGUI installs (the framework names their types GUI...Hook) ----
+// The screen factory: the game's screens by id, then the PC option screens; null (the GUI then
+// makes a plain screen) for any other id.
+CGUIScreen* CreateScreenCallback(uint32_t id);
+// Whether the GUI input (0-17) fires this frame, from the local player's menu controls.
+int GUIInputPoll(int32_t inputCode);
+int GameGUIPointerHook(float* x, float* y);
+void GameGUIScreenChangeHook(int acceptsPointer);
+// Interface sounds of selection, button and value events (only in event-delivery mode 1).
+int GameGUINotifyHook(int32_t eventId, CGUIObject* object);
+// The local players' menu query: a screen other than the HUD is current and shown.
+int GUITopScreenTakesMenuInput();
+
+int IsMenuUpPressed();
+int IsMenuDownPressed();
+// MENU_FORWARD, keypad Enter, or mouse button 0 while the pointer is over a control.
+int IsMenuControlPressed(int32_t inputCode);
