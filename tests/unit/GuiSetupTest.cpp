@@ -14,6 +14,8 @@
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
+#include "Core/InputState.h"
+#include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/screens/ControllerOptionsScreen.h"
 #include "shell/screens/GuiSetup.h"
@@ -205,6 +207,54 @@ TEST_F(GuiSetupTest, TheInputPollAnswersFromTheMenuControls) {
     for (int32_t input = GUI_INPUT_BUTTON1; input <= GUI_INPUT_BUTTON9; ++input) EXPECT_EQ(GUIInputPoll(input), 0);
     EXPECT_EQ(GUIInputPoll(-1), 0);
     EXPECT_EQ(GUIInputPoll(kGUIInputCount), 0);
+}
+
+// A click is Action only over a control; the keypad's Enter always is.
+TEST_F(GuiSetupTest, ActionComesFromAClickOnAControlOrKeypadEnter) {
+    CGUIScreen* menu = AddScreen(screen_id::kPause);
+    auto* button = new CGUIButtonCtrl;
+    button->SetPosition(100, 100);
+    button->SetWidth(100);
+    button->SetHeight(30);
+    menu->AddCtrl(button);
+    gui_.SetCurrentScreen(menu);
+    g_GUIPointerHook = GameGUIPointerHook;
+    const InputState saved = g_Input;
+
+    g_Input.mouseButtonStates[0] = KEYSTATE_PRESSED;
+    g_Input.mouseX = 20;
+    g_Input.mouseY = 20;
+    gui_.Screens().TrackPointer();
+    EXPECT_EQ(GUIInputPoll(GUI_INPUT_ACTION), 0) << "a click beside the controls";
+    g_Input.mouseX = 150;
+    g_Input.mouseY = 110;
+    gui_.Screens().TrackPointer();
+    EXPECT_EQ(GUIInputPoll(GUI_INPUT_ACTION), 1) << "a click on the button";
+    g_Input.mouseButtonStates[0] = 0;
+    EXPECT_EQ(GUIInputPoll(GUI_INPUT_ACTION), 0) << "over the button without a click";
+
+    g_Input.mouseX = 20;
+    gui_.Screens().TrackPointer();
+    g_Input.keyStates[284] = KEYSTATE_PRESSED;
+    EXPECT_EQ(GUIInputPoll(GUI_INPUT_ACTION), 1) << "keypad Enter anywhere";
+    g_Input = saved;
+}
+
+// Interface events are answered (and sounded) only in event-delivery mode 1.
+TEST_F(GuiSetupTest, TheNotifyHookAnswersInterfaceEventsInDeliveryModeOne) {
+    struct Case {
+        int32_t eventId;
+        int answer;
+    };
+    const Case cases[] = {{GUI_EVENT_ACTION, 1}, {GUI_EVENT_CANCEL, 1}, {6, 1}, {GUI_EVENT_CTRL_SELECTED, 1},
+                          {GUI_EVENT_INCREMENT, 1}, {GUI_EVENT_DECREMENT, 1}, {GUI_EVENT_UP, 0}, {GUI_EVENT_REFRESH, 0}};
+    for (const Case& c : cases) {
+        SetGUIEventMode(1);
+        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), c.answer) << "event " << c.eventId;
+        SetGUIEventMode(0);
+        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), 0) << "event " << c.eventId << " in mode 0";
+    }
+    SetGUIEventMode(1);
 }
 
 TEST_F(GuiSetupTest, ThePointerFollowsTheCurrentScreen) {
