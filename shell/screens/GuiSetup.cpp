@@ -24,16 +24,20 @@
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUIFont.h"
 #include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUITextRenderer.h"
 #include "shell/gui/GUISliderCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/ScreenIds.h"
+#include "shell/screens/ScreenMessageLog.h"
 
 CGUI* g_pGUI = nullptr;
 int32_t g_guiPauseLatch = 0;
 CSoundBank* g_pLockpickBank = nullptr;
 GameScreens g_gameScreens;
+CScreenMessageLog g_screenMessageLog;
 
 namespace {
 
@@ -65,6 +69,11 @@ void levelTableName(const char* moduleName, char* out, size_t size) {
 // The layout files, in load order.
 constexpr const char* kLayoutFiles[] = {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui",
                                         "OW_PC.gui"};
+
+// The GUI font the message log is written in.
+constexpr uint32_t kHUDFontId = 0x0ED0C512u;
+// The text renderer's alignment bit that puts the first baseline a line below the top.
+constexpr uint32_t kTextAlignTop = 0x10;
 
 // The input layer's code of the numeric-pad Enter key.
 constexpr int kKeypadEnterKey = 284;
@@ -244,10 +253,12 @@ void StartStageGUI() {
 void UpdateGUIFrame() {
     ServiceTrace("UpdateGUIFrame");
     // The frames run the save and load prompts themselves before this.
-    if (!g_pGUI || g_guiHidden == 1) return;
-    g_pGUI->Update();
-    while (g_pGUI->DispatchQueuedEvent()) {
+    if (g_pGUI && g_guiHidden != 1) {
+        g_pGUI->Update();
+        while (g_pGUI->DispatchQueuedEvent()) {
+        }
     }
+    ExpireScreenMessages();
 }
 
 void RenderGUIFrame() {
@@ -263,6 +274,7 @@ void RenderGUIFrame() {
         if (CGUIScreen* underlay = g_pGUI->Screens().FindScreen(screen_id::kHUDUnderlay)) underlay->Draw();
     }
     g_pGUI->Render();
+    if (current && current == g_gameScreens.hud) DrawScreenMessages();
 }
 
 void ShowMissionStateScreen() {
@@ -284,7 +296,35 @@ void ShowMissionStateScreen() {
     }
 }
 
-void ExpireScreenMessages() { TraceStandInCall("GUI set-up", "ExpireScreenMessages"); }
+void AddScreenMessage(const char16_t* text) { g_screenMessageLog.Add(text, GameMilliseconds()); }
+
+void ExpireScreenMessages() { g_screenMessageLog.Expire(GameMilliseconds()); }
+
+void DrawScreenMessages() {
+    CGUIFont* font = g_pGUI ? g_pGUI->Fonts().FindById(kHUDFontId) : nullptr;
+    CGUITextRenderer* text = font ? font->GetTextRender() : nullptr;
+    if (!text) return;
+    const int32_t width = g_pGUI->GetRenderWidth();
+    const int32_t height = g_pGUI->GetRenderHeight();
+    text->SetScale(100.0f);
+    const int lineHeight = text->GetLineHeight();
+    const uint32_t now = GameMilliseconds();
+    float y = static_cast<float>(static_cast<int32_t>(static_cast<float>(height) * 0.85f));
+    for (int line = 0; line < CScreenMessageLog::kLineCount; ++line) {
+        if (!g_screenMessageLog.IsUsed(line)) continue;
+        const char16_t* message = g_screenMessageLog.GetText(line);
+        const int textWidth = text->MeasureLine(message);
+        if (textWidth >= width) continue;
+        const CScreenMessageLog::LineLook look =
+            CScreenMessageLog::Look(now - g_screenMessageLog.GetTime(line), static_cast<float>(height));
+        text->SetColour((static_cast<uint32_t>(look.alpha) << 24) | 0x00FFFFFFu);
+        const int32_t left = (width - textWidth) / 2 + 1;
+        const int32_t top = static_cast<int32_t>(y + look.rise + 1.0f);
+        const GUIRect rect{left, top, left + textWidth + 1, top + lineHeight};
+        text->PrintFormatted(message, &rect, kTextAlignTop, 0, 0, nullptr, 0, nullptr, -1);
+        y += 16.0f;
+    }
+}
 
 CGUIScreen* CreateScreenCallback(uint32_t id) {
     const GameScreenEntry* entry = findGameScreen(id);

@@ -9,6 +9,7 @@
 class CGUI;
 class CGUIObject;
 class CGUIScreen;
+class CScreenMessageLog;
 class CSoundBank;
 
 // The GUI root: null before InitialiseGUI and after ShutDownGUI.
@@ -44,7 +45,12 @@ void UpdateGUIFrame();
 void RenderGUIFrame();
 // Shows the screen of the mission's state: the HUD, mission failed or mission complete.
 void ShowMissionStateScreen();
+// The three-line message log over the HUD.
+extern CScreenMessageLog g_screenMessageLog;
+void AddScreenMessage(const char16_t* text);
 void ExpireScreenMessages();
+// Draws the log in the HUD font, centred, from 85 % of the render height down.
+void DrawScreenMessages();
 // Resets the in-game frame's outcome timer and the save/load prompt (the book models come with
 // the notebook).
 void LoadNotebookModels();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "GuiTestSupport.h"
 #include "player/LocalPlayer.h"
@@ -20,6 +21,7 @@
 #include "shell/screens/ControllerOptionsScreen.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/ScreenIds.h"
+#include "shell/screens/ScreenMessageLog.h"
 
 namespace {
 
@@ -313,6 +315,58 @@ TEST_F(GuiSetupTest, TheMissionStatePicksItsScreen) {
     SelectStage("Level22.dll");
     ShowMissionStateScreen();
     EXPECT_EQ(g_stageSequencer.IsCampaignComplete(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string LineText(const CScreenMessageLog& log, int line) {
+    return log.IsUsed(line) ? std::u16string(log.GetText(line)) : std::u16string(u"-");
+}
+
+TEST(ScreenMessageLogTest, LinesLeaveAfterTheirTimeAndTheLinesBelowMoveUp) {
+    CScreenMessageLog log;
+    log.Add(u"one", 1000);
+    log.Add(u"two", 2000);
+    log.Add(u"three", 2500);
+    log.Add(u"four", 2600);   // the oldest goes at once
+    EXPECT_EQ(LineText(log, 0), u"two");
+    EXPECT_EQ(LineText(log, 2), u"four");
+
+    log.Expire(4500);   // "two" is exactly 2500 ms old: it stays
+    EXPECT_EQ(LineText(log, 0), u"two");
+    log.Expire(4501);
+    EXPECT_EQ(LineText(log, 0), u"three");
+    EXPECT_EQ(LineText(log, 1), u"four");
+    EXPECT_EQ(LineText(log, 2), u"-");
+    EXPECT_EQ(log.GetTime(1), 2600u) << "a line keeps its time when it moves up";
+    log.Expire(5101);
+    EXPECT_EQ(LineText(log, 0), u"-");
+}
+
+TEST(ScreenMessageLogTest, ALongTextIsCutToTheLine) {
+    CScreenMessageLog log;
+    const std::u16string longText(400, u'x');
+    log.Add(longText.c_str(), 0);
+    EXPECT_EQ(LineText(log, 0), longText.substr(0, CScreenMessageLog::kTextSize - 1));
+    log.Add(nullptr, 0);
+    EXPECT_EQ(LineText(log, 1), u"");
+}
+
+// A line slides up into place in its first 250 ms, stands, and fades from 850 ms to 2500 ms.
+TEST(ScreenMessageLogTest, ALineSlidesInAndFadesOut) {
+    struct Case {
+        uint32_t ageMs;
+        int alpha;
+        float rise;
+    };
+    const Case cases[] = {{0, 255, 72.0f}, {100, 255, 43.2f}, {850, 255, 0.0f}, {1700, 123, 0.0f}, {2500, 0, 0.0f}};
+    for (const Case& c : cases) {
+        const CScreenMessageLog::LineLook look = CScreenMessageLog::Look(c.ageMs, 480.0f);
+        EXPECT_NEAR(look.alpha, c.alpha, 1) << c.ageMs;
+        EXPECT_NEAR(look.rise, c.rise, 0.01f) << c.ageMs;
+    }
 }
 
 }  // namespace
