@@ -30,6 +30,8 @@
 #include "shell/gui/GUISliderCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/LoadingProgressScreen.h"
+#include "shell/screens/LoadingScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/ScreenMessageLog.h"
 
@@ -38,6 +40,7 @@ int32_t g_guiPauseLatch = 0;
 CSoundBank* g_pLockpickBank = nullptr;
 GameScreens g_gameScreens;
 CScreenMessageLog g_screenMessageLog;
+CLoadingScreen* g_pCurrentLoadingScreen = nullptr;
 
 namespace {
 
@@ -83,61 +86,63 @@ constexpr int kSoundSelect = 1621;
 
 // The game's screens by id, sorted, with the slot that keeps each (null: not kept). The screen
 // classes of the front end and the game are plain screens until they are written.
+enum class GameScreenClass { kPlain, kLoading, kLoadingProgress };
 struct GameScreenEntry {
     uint32_t id;
     CGUIScreen* GameScreens::*keep;
+    GameScreenClass made;
 };
 constexpr GameScreenEntry kGameScreenTable[] = {
-    {0x000128A8u, nullptr},                             // message
-    {0x0556F2D1u, &GameScreens::pause},
-    {0x05A4A915u, nullptr},                             // loading progress screens from here
-    {0x0919FC72u, nullptr},                             // level prompt
-    {0x1A5DDBE9u, &GameScreens::levelSelect},
-    {0x28CACBAFu, nullptr},                             // notebook text page
-    {0x325A0D37u, nullptr},                             // notebook map page
-    {0x33A6C654u, nullptr},
-    {0x4DABFDFDu, nullptr},                             // dedication
-    {0x68E0603Eu, nullptr},
-    {0x68E06065u, nullptr},
-    {0x68E060BEu, nullptr},
-    {0x68E060D3u, nullptr},
-    {0x68E060E5u, nullptr},
-    {0x6E03BBE5u, nullptr},                             // language
-    {0x82B9E96Bu, &GameScreens::hud},
-    {0x87A215E1u, nullptr},
-    {0x8A368AFAu, nullptr},
-    {0x8AA50D92u, nullptr},                             // notebook list page
-    {0x8C949DE9u, &GameScreens::notebook},
-    {0x9B87A278u, nullptr},
-    {0xA4A91B14u, nullptr},
-    {0xA4A91B22u, nullptr},
-    {0xA4A91B62u, nullptr},
-    {0xA4A91B79u, nullptr},
-    {0xA4A91B94u, nullptr},
-    {0xA4A91BA2u, nullptr},
-    {0xA4A91BB9u, nullptr},
-    {0xA4A91BCFu, nullptr},
-    {0xA4A91BF9u, nullptr},
-    {0xA4A9AD14u, nullptr},
-    {0xA4A9AD79u, nullptr},
-    {0xA4A9ADA2u, nullptr},
-    {0xA4A9C014u, nullptr},
-    {0xA4A9C022u, nullptr},
-    {0xA4A9C04Fu, nullptr},
-    {0xA4A9C079u, nullptr},
-    {0xA4A9C0A2u, nullptr},
-    {0xA4A9C0D4u, nullptr},
-    {0xA4A9C0F9u, nullptr},
-    {0xABD02060u, &GameScreens::title},
-    {0xB27F759Bu, &GameScreens::loadingBar},
-    {0xB2FD3116u, &GameScreens::missionFailed},
-    {0xB88E7198u, &GameScreens::missionComplete},
-    {0xB95D446Cu, &GameScreens::difficulty},
-    {0xC368415Cu, nullptr},
-    {0xD23113D6u, &GameScreens::saveList},
-    {0xD4026971u, &GameScreens::confirm},
-    {0xEE1A0D13u, nullptr},                             // level choice
-    {0xFEC51087u, nullptr},                             // inventory
+    {0x000128A8u, nullptr, GameScreenClass::kPlain},  // message
+    {0x0556F2D1u, &GameScreens::pause, GameScreenClass::kPlain},
+    {0x05A4A915u, nullptr, GameScreenClass::kLoadingProgress},
+    {0x0919FC72u, nullptr, GameScreenClass::kPlain},  // level prompt
+    {0x1A5DDBE9u, &GameScreens::levelSelect, GameScreenClass::kPlain},
+    {0x28CACBAFu, nullptr, GameScreenClass::kPlain},  // notebook text page
+    {0x325A0D37u, nullptr, GameScreenClass::kPlain},  // notebook map page
+    {0x33A6C654u, nullptr, GameScreenClass::kLoading},
+    {0x4DABFDFDu, nullptr, GameScreenClass::kPlain},  // dedication
+    {0x68E0603Eu, nullptr, GameScreenClass::kLoading},
+    {0x68E06065u, nullptr, GameScreenClass::kLoading},
+    {0x68E060BEu, nullptr, GameScreenClass::kLoading},
+    {0x68E060D3u, nullptr, GameScreenClass::kLoading},
+    {0x68E060E5u, nullptr, GameScreenClass::kLoading},
+    {0x6E03BBE5u, nullptr, GameScreenClass::kPlain},  // language
+    {0x82B9E96Bu, &GameScreens::hud, GameScreenClass::kPlain},
+    {0x87A215E1u, nullptr, GameScreenClass::kLoadingProgress},
+    {0x8A368AFAu, nullptr, GameScreenClass::kLoadingProgress},
+    {0x8AA50D92u, nullptr, GameScreenClass::kPlain},  // notebook list page
+    {0x8C949DE9u, &GameScreens::notebook, GameScreenClass::kPlain},
+    {0x9B87A278u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91B14u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91B22u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91B62u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91B79u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91B94u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91BA2u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91BB9u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91BCFu, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A91BF9u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9AD14u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9AD79u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9ADA2u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C014u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C022u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C04Fu, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C079u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C0A2u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C0D4u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xA4A9C0F9u, nullptr, GameScreenClass::kLoadingProgress},
+    {0xABD02060u, &GameScreens::title, GameScreenClass::kPlain},
+    {0xB27F759Bu, &GameScreens::loadingBar, GameScreenClass::kPlain},
+    {0xB2FD3116u, &GameScreens::missionFailed, GameScreenClass::kPlain},
+    {0xB88E7198u, &GameScreens::missionComplete, GameScreenClass::kPlain},
+    {0xB95D446Cu, &GameScreens::difficulty, GameScreenClass::kPlain},
+    {0xC368415Cu, nullptr, GameScreenClass::kLoading},
+    {0xD23113D6u, &GameScreens::saveList, GameScreenClass::kPlain},
+    {0xD4026971u, &GameScreens::confirm, GameScreenClass::kPlain},
+    {0xEE1A0D13u, nullptr, GameScreenClass::kPlain},  // level choice
+    {0xFEC51087u, nullptr, GameScreenClass::kPlain},  // inventory
 };
 
 constexpr bool gameScreenTableSorted() {
@@ -202,6 +207,7 @@ void ShutDownGUI() {
     delete g_pGUI;
     g_pGUI = nullptr;
     g_gameScreens = GameScreens{};
+    g_pCurrentLoadingScreen = nullptr;
     ClearPublishedGameControls();
     ResetGUIHooks();
     g_pLockpickBank = nullptr;
@@ -330,7 +336,12 @@ CGUIScreen* CreateScreenCallback(uint32_t id) {
     const GameScreenEntry* entry = findGameScreen(id);
     if (!entry) return CreateScreenCallbackPC(id);
     MEM_OWNER("screens", "CreateScreenCallback");
-    CGUIScreen* screen = new (std::nothrow) CGUIScreen;
+    CGUIScreen* screen = nullptr;
+    switch (entry->made) {
+    case GameScreenClass::kLoading: screen = new (std::nothrow) CLoadingScreen; break;
+    case GameScreenClass::kLoadingProgress: screen = new (std::nothrow) CLoadingProgressScreen; break;
+    case GameScreenClass::kPlain: screen = new (std::nothrow) CGUIScreen; break;
+    }
     if (screen && entry->keep) g_gameScreens.*(entry->keep) = screen;
     return screen;
 }
@@ -414,9 +425,28 @@ void LoadNotebookModels() {
     g_outcomeTimer = kOutcomeTimerNone;
 }
 
-void ShowStageLoadingScreen() { TraceStandInCall("GUI set-up", "ShowStageLoadingScreen"); }
-void ShowLoadingPrompt() { TraceStandInCall("GUI set-up", "ShowLoadingPrompt"); }
-void ReportLoadingProgress(int32_t, int32_t) {}
+void ShowStageLoadingScreen() {
+    ServiceTrace("ShowStageLoadingScreen");
+    if (g_pCurrentLoadingScreen) g_pCurrentLoadingScreen->PrepareLoading();
+    const StageRecord* row = g_stageSequencer.GetCurrentRow();
+    if (!row) return;
+    // The stage flow opens the catalogue slot of a GUI stage's pictures around this call.
+    CGUIScreen* screen = g_pGUI && row->screenId ? g_pGUI->Screens().FindScreen(row->screenId) : nullptr;
+    // Only a screen made as a loading screen takes progress reports.
+    g_pCurrentLoadingScreen = dynamic_cast<CLoadingScreen*>(screen);
+    if (!g_pCurrentLoadingScreen) return;
+    g_pCurrentLoadingScreen->PrepareLoading();
+    g_pCurrentLoadingScreen->Draw();
+    g_pCurrentLoadingScreen->PrepareLoading();
+}
+
+void ShowLoadingPrompt() {
+    if (g_pCurrentLoadingScreen) g_pCurrentLoadingScreen->ShowPrompt();
+}
+
+void ReportLoadingProgress(int32_t total, int32_t status) {
+    if (g_pCurrentLoadingScreen) g_pCurrentLoadingScreen->ReportProgress(total, status);
+}
 
 void LoadLocalisation(int allLanguages) {
     if (g_pMission && g_pMission->levelRestarted) return;

@@ -9,6 +9,7 @@
 class CGUI;
 class CGUIObject;
 class CGUIScreen;
+class CLoadingScreen;
 class CScreenMessageLog;
 class CSoundBank;
 
@@ -54,10 +55,16 @@ void DrawScreenMessages();
 // Resets the in-game frame's outcome timer and the save/load prompt (the book models come with
 // the notebook).
 void LoadNotebookModels();
+// The loading screen of the stage being started: null when the stage names none or its screen
+// was not made as a loading screen. Kept until the next stage start.
+extern CLoadingScreen* g_pCurrentLoadingScreen;
+// Finds the current stage's loading screen and draws its picture.
 void ShowStageLoadingScreen();
+// A frame in which the prompt replaces the bar.
 void ShowLoadingPrompt();
-// The loading screen's progress display; nothing while no screen is current.
-void ReportLoadingProgress(int32_t step, int32_t total);
+// One progress report to the current loading screen (total -1 ends a level load); nothing
+// without one.
+void ReportLoadingProgress(int32_t total, int32_t status);
 
 // Chooses and loads the localised strings: with allLanguages 1 the game-wide "default" table and
 // the dedication strings; with 0 the current level's own table and the inventory strings (by

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "player/LocalPlayer.h"
@@ -18,8 +19,10 @@
 #include "Core/InputState.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUISliderCtrl.h"
 #include "shell/screens/ControllerOptionsScreen.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/LoadingProgressScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/ScreenMessageLog.h"
 
@@ -367,6 +370,113 @@ TEST(ScreenMessageLogTest, ALineSlidesInAndFadesOut) {
         EXPECT_NEAR(look.alpha, c.alpha, 1) << c.ageMs;
         EXPECT_NEAR(look.rise, c.rise, 0.01f) << c.ageMs;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The loading-bar screen with its bar, and a stage's progress screen.
+class LoadingScreenTest : public GuiSetupTest {
+protected:
+    void SetUp() override {
+        GuiSetupTest::SetUp();
+        CGUIScreen* barScreen = AddScreen(screen_id::kLoadingBar);
+        bar_ = new CGUISliderCtrl;
+        bar_->SetId(0x0990C9C4u);
+        barScreen->AddCtrl(bar_);
+        bar_->SetValuePointer(&barValue_);
+        progress_ = dynamic_cast<CLoadingProgressScreen*>(AddScreen(0x05A4A915u));
+        ASSERT_NE(progress_, nullptr);
+        progress_->PrepareLoading();
+    }
+    void TearDown() override {
+        g_pCurrentLoadingScreen = nullptr;
+        GuiSetupTest::TearDown();
+    }
+
+    // The bar's value after each report, for the given first total.
+    std::vector<float> Reports(int32_t total, int count) {
+        progress_->PrepareLoading();
+        std::vector<float> values;
+        for (int i = 0; i < count; ++i) {
+            progress_->ReportProgress(i == 0 ? total : 99, 0);
+            values.push_back(barValue_);
+        }
+        return values;
+    }
+
+    float barValue_ = 0.5f;
+    CGUISliderCtrl* bar_ = nullptr;
+    CLoadingProgressScreen* progress_ = nullptr;
+};
+
+TEST_F(LoadingScreenTest, TheFirstReportsTotalFillsTheBar) {
+    const std::vector<float> values = Reports(10, 12);
+    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    EXPECT_FLOAT_EQ(values[9], 0.9f);
+    EXPECT_FLOAT_EQ(values[10], 1.0f);
+    EXPECT_FLOAT_EQ(values[11], 1.0f);
+}
+
+TEST_F(LoadingScreenTest, WithoutATotalTheBarPulses) {
+    for (int32_t total : {0, -1}) {
+        const std::vector<float> values = Reports(total, 302);
+        EXPECT_FLOAT_EQ(values[0], 0.0f) << total;
+        EXPECT_NEAR(values[75], 0.5f, 1e-5f) << total;
+        EXPECT_NEAR(values[150], 1.0f, 1e-5f) << total;
+        EXPECT_NEAR(values[225], 0.5f, 1e-4f) << total;
+        EXPECT_NEAR(values[300], 0.0f, 1e-5f) << total;
+    }
+}
+
+TEST_F(LoadingScreenTest, AReportWithAStatusOnlyCounts) {
+    progress_->ReportProgress(10, 0);
+    progress_->ReportProgress(10, 1);
+    progress_->ReportProgress(10, 1);
+    EXPECT_EQ(progress_->GetReportCount(), 3);
+    EXPECT_FLOAT_EQ(barValue_, 0.0f) << "the two counted reports drew nothing";
+    progress_->ReportProgress(10, 0);
+    EXPECT_FLOAT_EQ(barValue_, 0.3f);
+}
+
+TEST_F(LoadingScreenTest, ARestartedLevelLeavesTheBarAlone) {
+    CMission mission;
+    mission.levelRestarted = 1;
+    g_pMission = &mission;
+    barValue_ = 0.25f;
+    progress_->ReportProgress(10, 0);
+    progress_->ReportProgress(10, 0);
+    EXPECT_FLOAT_EQ(barValue_, 0.25f);
+}
+
+TEST_F(LoadingScreenTest, OnlyAScreenMadeAsALoadingScreenBecomesCurrent) {
+    AddScreen(screen_id::kPause);
+    SelectStage("LevelA.dll");   // names the progress screen 0x05A4A915
+    ShowStageLoadingScreen();
+    EXPECT_EQ(g_pCurrentLoadingScreen, progress_);
+    EXPECT_EQ(progress_->IsDrawn(), 0) << "ready again for the loading that follows";
+
+    // A row naming a plain screen, or no screen: nothing is current, reports only count.
+    StageRecord& levelRow = g_stageTable[g_stageSequencer.GetCurrentIndex()];
+    const uint32_t screenId = levelRow.screenId;
+    for (uint32_t id : {screen_id::kPause, 0u, 0x12345678u}) {
+        levelRow.screenId = id;
+        ShowStageLoadingScreen();
+        EXPECT_EQ(g_pCurrentLoadingScreen, nullptr) << std::hex << id;
+        ReportLoadingProgress(10, 0);
+    }
+    levelRow.screenId = screenId;
+}
+
+TEST_F(LoadingScreenTest, ThePictureIsDrawnOncePerShowing) {
+    progress_->Draw();
+    EXPECT_EQ(progress_->IsDrawn(), 1);
+    barValue_ = 0.5f;
+    progress_->Draw();
+    EXPECT_FLOAT_EQ(barValue_, 0.0f) << "the second Draw still draws the empty bar";
+    progress_->PrepareLoading();
+    EXPECT_EQ(progress_->IsDrawn(), 0);
 }
 
 }  // namespace
