@@ -23,7 +23,10 @@
 #include "shell/Mission.h"
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
+#include "render/RenderDevice.h"
+#include "shell/Kelm.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUIDeviceRenderer.h"
 #include "shell/gui/GUIFont.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUITextRenderer.h"
@@ -41,6 +44,13 @@ CSoundBank* g_pLockpickBank = nullptr;
 GameScreens g_gameScreens;
 CScreenMessageLog g_screenMessageLog;
 CLoadingScreen* g_pCurrentLoadingScreen = nullptr;
+
+namespace {
+
+// The device renderer InitialiseGUI made (null when one was installed before it).
+CGUIDeviceRenderer* s_ownedGUIRenderer = nullptr;
+
+}  // namespace
 
 namespace {
 
@@ -188,6 +198,12 @@ void InitialiseGUI() {
     MEM_OWNER("screens", "InitialiseGUI");
     g_pGUI = new (std::nothrow) CGUI;
     if (!g_pGUI) return;
+    // The GUI draws through the render device; a renderer installed before (a tool's) is kept.
+    if (!g_pGUIRenderer && g_pRenderDevice) {
+        s_ownedGUIRenderer = new (std::nothrow)
+            CGUIDeviceRenderer(g_pRenderDevice, g_pRenderCamera, g_pInterfaceTextureManager, &g_pWorldTextureManager);
+        g_pGUIRenderer = s_ownedGUIRenderer;
+    }
     g_pGUI->ResetScreenSizeAndScreen();
     g_pGUI->SetInputPollFunction(GUIInputPoll);
     g_pGUI->SetEventCallback(dropQueuedEvent);
@@ -206,6 +222,11 @@ void ShutDownGUI() {
     SetMenuInputQuery(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
+    if (s_ownedGUIRenderer) {
+        if (g_pGUIRenderer == s_ownedGUIRenderer) g_pGUIRenderer = nullptr;
+        delete s_ownedGUIRenderer;
+        s_ownedGUIRenderer = nullptr;
+    }
     g_gameScreens = GameScreens{};
     g_pCurrentLoadingScreen = nullptr;
     ClearPublishedGameControls();
