@@ -24,11 +24,18 @@ enum : int32_t {
     CONTROLLER_PAD = 2,
 };
 
-// Control ids the input share treats specially.
+// Control ids the input share and the menus treat specially.
 enum : int32_t {
     CONTROL_PAUSE = 3,
+    CONTROL_OBJECTIVES = 4,
     CONTROL_MENU_UP = 37,
+    CONTROL_MENU_DOWN = 38,
+    CONTROL_MENU_LEFT = 39,
+    CONTROL_MENU_RIGHT = 40,
+    CONTROL_MENU_FORWARD = 41,
+    CONTROL_MENU_BACK = 42,
     CONTROL_MENU_SELECT = 43,
+    CONTROL_DELETE_FILE = 45,
 };
 
 // The GUI's answer whether the screen on top takes menu input; the front end installs it. Without

@@ -17,6 +17,8 @@ struct PlayerStandInAnswers {
 };
 extern PlayerStandInAnswers g_playerStandIn;
 
+// Both are traced and reach the local player's input share (Reset on device 0 and binding set 0,
+// UpdateControls); the rest of the player's control update is not written yet.
 void ResetLocalPlayer(int32_t index);
 void UpdateLocalPlayerControls(int32_t index);
 // Control 32 of local player 0 with test kind 2: 1 when the player asks to skip. A press of

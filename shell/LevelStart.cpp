@@ -261,6 +261,9 @@ int levelInitialise(const char* moduleName) {
     ++g_loadingStep;
     ReportLoadingProgress(-1, 0);
     if (!g_stageSequencer.HasFlag(SF_SHORTWAIT)) {
+        // Once for each buffer of the swap chain.
+        ShowLoadingPrompt();
+        ShowLoadingPrompt();
         InputWaitForInput(0);
         g_localPlayers[0].refresh = 1;
     }

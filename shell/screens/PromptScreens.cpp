@@ -1,9 +1,13 @@
 #include "shell/screens/PromptScreens.h"
 
+#include "shell/gui/GUI.h"
+#include "shell/screens/GuiSetup.h"
+
 std::vector<PromptScreensCall> g_promptScreensTrace;
 
 void ShowGUIScreen(uint32_t screenId) {
     g_promptScreensTrace.push_back({0, screenId, 0, 0});
+    if (g_pGUI) g_pGUI->SetCurrentScreenById(screenId);
 }
 
 void OpenQuestionScreen(int32_t kind, uint32_t firstTextId, uint32_t secondTextId) {
@@ -12,4 +16,5 @@ void OpenQuestionScreen(int32_t kind, uint32_t firstTextId, uint32_t secondTextI
 
 void BackGUIScreen() {
     g_promptScreensTrace.push_back({2, 0, 0, 0});
+    if (g_pGUI) g_pGUI->Screens().Back();
 }

@@ -1,5 +1,6 @@
-// Stand-in for the front end's screen operations that the save/load prompt calls, until the
-// front-end issue writes them: each call is recorded for the tests and does nothing else.
+// Stand-in for the question screen until its class is written: OpenQuestionScreen is recorded
+// and does nothing else. Showing a screen and going back act on the GUI; every call is recorded
+// for the tests.
 #pragma once
 
 #include <cstdint>
