@@ -27,6 +27,7 @@
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -78,6 +79,7 @@ void createDynamicsManager(const char* owner) {
     MemSetOwner("Kelm", __LINE__, owner);
     g_pDynamicsManager = new CDynamicsManager(kDynamicsCapacity);
     CSimpleDynObject::CreateMaterial();
+    CRagDollDynObject::CreateMaterial();
 }
 
 void createWorldTextureManager(const char* owner) {
