@@ -9,6 +9,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "media/anim/AnimInstance.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
 
 namespace ragdoll_object {
 
@@ -31,6 +32,37 @@ constexpr float kInertia[kRagDollBodyCount][9] = {
 constexpr float kDamping[kRagDollBodyCount] = {0.0f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f};
 // Sphere radii of the pelvis, spine and head; capsule radii of the limbs (metres).
 constexpr float kRadii[kRagDollBodyCount] = {0.12f, 0.1f, 0.07f, 0.1f, 0.07f, 0.1f, 0.1f, 0.07f, 0.07f, 0.07f, 0.07f};
+
+// Joints: child and parent bodies, ball (1) or hinge (0).
+struct JointSpec {
+    int child;
+    int parent;
+    int ball;
+};
+constexpr JointSpec kJoints[CRagDollDynObject::kJointCount] = {
+    {1, 0, 1}, {3, 0, 1}, {2, 1, 0}, {4, 3, 0}, {5, 0, 1}, {6, 5, 1}, {5, 7, 1}, {5, 9, 1}, {8, 7, 0}, {10, 9, 0},
+};
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+// Ball joints' positive and negative angle sets (radians), in joint order (hinges unused).
+constexpr float kHipPositive[3] = {50 * kDegrees, 25 * kDegrees, 70 * kDegrees};
+constexpr float kHipNegative[3] = {40 * kDegrees, 23 * kDegrees, 65 * kDegrees};
+constexpr float kSpinePositive[3] = {45 * kDegrees, 0.197044f, 0.197044f};
+constexpr float kSpineNegative[3] = {45 * kDegrees, 45 * kDegrees, 45 * kDegrees};
+constexpr float kNeckAngles[3] = {45 * kDegrees, 45 * kDegrees, 45 * kDegrees};
+constexpr float kShoulderPositive[3] = {35 * kDegrees, 85 * kDegrees, 85 * kDegrees};
+constexpr float kShoulderNegative[3] = {20 * kDegrees, 82 * kDegrees, 82 * kDegrees};
+constexpr float kBallStiffness = 1000.0f;
+constexpr float kBallDamping = 1.0f;
+constexpr float kKneeLow = 5 * kDegrees;
+constexpr float kKneeHigh = 85 * kDegrees;
+constexpr float kKneeStiffness = 800.0f;
+constexpr float kKneeDamping = 1.0f;
+constexpr float kElbowHigh = 120 * kDegrees;
+constexpr float kSweepSpeed2 = 8.0f;
+constexpr float kLeastShare = 0.1f;
+constexpr float kNoLimitShare = 0.9f;
+constexpr float kKeptShare = 0.25f;
+constexpr uint32_t kSweepNoSlide = 0x4;
 
 constexpr float kExtraGravity = -17.1675f;
 constexpr float kStrongExtraGravity = -24.525f;
@@ -100,6 +132,12 @@ CRagDollDynObject::CRagDollDynObject() {
 CRagDollDynObject::~CRagDollDynObject() {
     const bool worldAlive =
         CDynamicsManager::CurrentWorld() != nullptr && m_bodyGeneration == CDynamicsManager::WorldGeneration();
+    for (plat::PhysJoint*& joint : m_joints) {
+        if (joint != nullptr && worldAlive) {
+            plat::PhysJointDestroy(joint);
+        }
+        joint = nullptr;
+    }
     for (int i = 0; i < kRagDollBodyCount; ++i) {
         m_models[i].Release();
         if (m_bodies[i] != nullptr && worldAlive) {
@@ -142,6 +180,17 @@ void CRagDollDynObject::CreateBodies() {
         plat::PhysBodyDisable(m_bodies[i]);
         m_owners[i].body = m_bodies[i];
     }
+    for (int j = 0; j < kJointCount; ++j) {
+        const ragdoll_object::JointSpec& spec = ragdoll_object::kJoints[j];
+        if (m_joints[j] != nullptr) {
+            continue;
+        }
+        m_joints[j] = spec.ball != 0 ? plat::PhysLimitedBallCreate(world, m_bodies[spec.child], m_bodies[spec.parent])
+                                     : plat::PhysLimitedHingeCreate(world, m_bodies[spec.child], m_bodies[spec.parent]);
+        if (m_joints[j] != nullptr) {
+            plat::PhysJointDisable(m_joints[j]);
+        }
+    }
 }
 
 void CRagDollDynObject::SetUpBodies() {
@@ -178,6 +227,53 @@ void CRagDollDynObject::SetUpBodies() {
         m_owners[i].body = body;
         m_models[i].SetUserData(&m_owners[i]);
     }
+    using namespace ragdoll_object;
+    const float* positive[kJointCount] = {kHipPositive, kHipPositive, nullptr, nullptr, kSpinePositive, kNeckAngles,
+                                          kShoulderPositive, kShoulderPositive, nullptr, nullptr};
+    const float* negative[kJointCount] = {kHipNegative, kHipNegative, nullptr, nullptr, kSpineNegative, kNeckAngles,
+                                          kShoulderNegative, kShoulderNegative, nullptr, nullptr};
+    for (int j = 0; j < kJointCount; ++j) {
+        if (m_joints[j] == nullptr) {
+            continue;
+        }
+        if (kJoints[j].ball != 0) {
+            plat::PhysLimitedBallSetLimits(m_joints[j], positive[j], negative[j], kBallStiffness, kBallDamping);
+        } else if (j == JOINT_L_KNEE || j == JOINT_R_KNEE) {
+            plat::PhysLimitedHingeSetLimits(m_joints[j], kKneeLow, kKneeHigh, 0.0f, 0.0f, kKneeStiffness, kKneeDamping);
+        } else {
+            plat::PhysLimitedHingeSetLimits(m_joints[j], 0.0f, kElbowHigh, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+    }
+}
+
+void CRagDollDynObject::SetJointFrames(const FVEC3 bones[kRagDollRowCount]) {
+    auto axis = [&](int body, int row) {
+        float m[16];
+        plat::PhysBodyGetTransform(m_bodies[body], m);
+        return plat::PhysVec3{m[row * 4], m[row * 4 + 1], m[row * 4 + 2]};
+    };
+    auto set = [&](int joint, const FVEC3& anchor, int axesBody) {
+        if (m_joints[joint] == nullptr || m_bodies[axesBody] == nullptr) {
+            return;
+        }
+        plat::PhysJointSetAnchor(m_joints[joint], KitVec(anchor));
+        if (ragdoll_object::kJoints[joint].ball != 0) {
+            plat::PhysJointSetAxes(m_joints[joint], axis(axesBody, 0), axis(axesBody, 1));
+        } else {
+            plat::PhysJointSetAxes(m_joints[joint], axis(axesBody, 1), axis(axesBody, 1));
+        }
+    };
+    // Bone table rows of the anchors.
+    set(JOINT_L_HIP, bones[1], BODY_L_THIGH);
+    set(JOINT_R_HIP, bones[4], BODY_R_THIGH);
+    set(JOINT_SPINE, Vec3Scale(m_positions[BODY_SPINE], 0.01f), BODY_SPINE);
+    set(JOINT_NECK, bones[8], BODY_HEAD);
+    set(JOINT_L_SHOULDER, bones[10], BODY_L_UPPERARM);
+    set(JOINT_R_SHOULDER, bones[13], BODY_R_UPPERARM);
+    set(JOINT_L_KNEE, bones[2], BODY_L_THIGH);
+    set(JOINT_R_KNEE, bones[5], BODY_R_THIGH);
+    set(JOINT_L_ELBOW, bones[11], BODY_L_UPPERARM);
+    set(JOINT_R_ELBOW, bones[14], BODY_R_UPPERARM);
 }
 
 void CRagDollDynObject::SetVelocity(const FVEC3& direction, float speed) {
@@ -310,7 +406,7 @@ float CRagDollDynObject::ExtraGravityForce(float mass) const {
     return k / mass * ExtraGravityShare(GameMilliseconds() - m_startTime);
 }
 
-void CRagDollDynObject::Update(float /*dt*/) {
+void CRagDollDynObject::Update(float dt) {
     m_contactCount = 0;
     if ((m_flags & kFlagActive) == 0) {
         return;
@@ -331,6 +427,7 @@ void CRagDollDynObject::Update(float /*dt*/) {
         }
     }
     if (IsAtRest() == 0) {
+        LimitTimeStep(dt);
         const uint32_t now = GameMilliseconds();
         if (now - m_lastSeparation > ragdoll_object::kSeparationIntervalMs) {
             m_lastSeparation = now;
@@ -339,6 +436,60 @@ void CRagDollDynObject::Update(float /*dt*/) {
             }
         }
     }
+    WriteBackPose();
+}
+
+float CRagDollDynObject::LimitTimeStep(float dt) {
+    using namespace ragdoll_object;
+    if ((m_flags & kFlagActive) == 0) {
+        m_flags &= ~kFlagStepLimited;
+        return dt;
+    }
+    CEnvInstance* root = m_instance != nullptr ? m_instance->GetRoot() : nullptr;
+    const uint32_t savedMask = g_pEnvironment != nullptr ? g_pEnvironment->GetCollisionMask() : 0;
+    if (g_pEnvironment != nullptr) {
+        g_pEnvironment->SetCollisionMask(m_collisionMask);
+    }
+    float best = 1.0f;
+    const int swept[3] = {BODY_HEAD, BODY_L_CALF, BODY_R_CALF};
+    for (int body : swept) {
+        if (m_bodies[body] == nullptr || g_pEnvironment == nullptr || root == nullptr) {
+            continue;
+        }
+        const FVEC3 v = GameVec(plat::PhysBodyGetLinearVelocity(m_bodies[body]));
+        if (Vec3LengthSq(v) < kSweepSpeed2) {
+            continue;
+        }
+        const int wasCollidable = m_instance->SetCollidable(0, 0);
+        BSPHERE sphere;
+        sphere.centre = Vec3Scale(GameVec(plat::PhysBodyGetPosition(m_bodies[body])), 100.0f);
+        sphere.radius = kRadii[body] * 100.0f;
+        const FVEC3 from = sphere.centre;
+        const FVEC3 motion = Vec3Scale(v, 100.0f * dt);
+        g_pEnvironment->MoveSphere(root, sphere, motion, kSweepNoSlide, 0, nullptr);
+        m_instance->SetCollidable(wasCollidable, 0);
+        const float full = Vec3Length(motion);
+        float share = full > 0.0f ? Vec3Length(Vec3Sub(sphere.centre, from)) / full : 1.0f;
+        share = std::max(share, kLeastShare);
+        if (share >= kNoLimitShare || (body != BODY_HEAD && share >= best)) {
+            continue;
+        }
+        // A step already shortened keeps its short share: only a share above a quarter applies.
+        if ((m_flags & kFlagStepLimited) != 0 && share <= kKeptShare) {
+            continue;
+        }
+        plat::PhysBodySetMaximumStep(m_bodies[body], dt * share);
+        best = share;
+    }
+    if (g_pEnvironment != nullptr) {
+        g_pEnvironment->SetCollisionMask(savedMask);
+    }
+    if (best < kNoLimitShare) {
+        m_flags |= kFlagStepLimited;
+        return dt * best;
+    }
+    m_flags &= ~kFlagStepLimited;
+    return dt;
 }
 
 int CRagDollDynObject::IgnoreCollisionWith(CDynCollisionModel* model) {

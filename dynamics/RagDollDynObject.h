@@ -92,6 +92,9 @@ public:
     float ExtraGravityForce(float mass) const;
 
     void Update(float dt) override;
+    // The tunnelling guard: the head and calves swept along this step's motion; a body that would
+    // hit the world early gets a shorter step (never under a tenth).
+    float LimitTimeStep(float dt) override;
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
     void IgnoreCollisionsWithRagDoll(CRagDollDynObject* other);
     // The material of every rag-doll; made in the current world when it has none yet.
@@ -105,6 +108,11 @@ public:
     static CRagDollDynObject* FromModel(const plat::PhysModel* model);
 
     plat::PhysBody* GetBody(int body) const { return m_bodies[body]; }
+    // Joints in the order left hip, right hip, left knee, right knee, spine, neck, left shoulder,
+    // right shoulder, left elbow, right elbow.
+    enum Joint : int { JOINT_L_HIP, JOINT_R_HIP, JOINT_L_KNEE, JOINT_R_KNEE, JOINT_SPINE, JOINT_NECK,
+                       JOINT_L_SHOULDER, JOINT_R_SHOULDER, JOINT_L_ELBOW, JOINT_R_ELBOW };
+    plat::PhysJoint* GetJoint(int joint) const { return m_joints[joint]; }
     CDynCollisionModel& GetModel(int body) { return m_models[body]; }
     CDynCollisionModel* const* GetModels() const { return m_modelPointers; }
     CDynModelOwner& GetOwner(int body) { return m_owners[body]; }
@@ -129,6 +137,8 @@ public:
 protected:
     // Bodies to sleep with velocities and accumulators cleared, models out of the space.
     void SwitchPhysicsOff();
+    // Anchors and axes of the joints from the placed bodies (bone positions in metres by row).
+    void SetJointFrames(const FVEC3 bones[kRagDollRowCount]);
     void WriteNodeMatrix(int node, const float rotation[9], const FVEC3& position);
 
     static int s_material;
@@ -138,6 +148,7 @@ protected:
     CDynCollisionModel m_models[kRagDollBodyCount];
     CDynModelOwner m_owners[kRagDollBodyCount];
     FVEC3 m_positions[kRagDollBodyCount];
+    plat::PhysJoint* m_joints[kJointCount] = {};
     CDynCollisionModel* m_modelPointers[kRagDollBodyCount] = {};
     CDynModelOwner* m_ownerPointers[kRagDollBodyCount] = {};
     uint32_t m_bodyGeneration = 0;

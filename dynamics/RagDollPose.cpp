@@ -266,6 +266,13 @@ int CRagDollDynObject::Place(CAnimInstance* instance) {
         const FVEC3 d = Vec3Sub(Vec3Scale(nodePosition, 0.01f), ragdoll_pose::BodyPosition(m_bodies[other.body]));
         m_startOffsets[i] = ragdoll_pose::IntoFrame(body, d);
     }
+    if ((m_flags & kFlagBuilt) == 0) {
+        FVEC3 bones[kRagDollRowCount];
+        for (int row = 0; row < kRagDollRowCount; ++row) {
+            bones[row] = Vec3Scale(position(row), 0.01f);
+        }
+        SetJointFrames(bones);
+    }
     // A record made while every rag-doll was in use takes its rest pose from its first placement.
     if (lookups->restFilled == 0 && (m_flags & kFlagBuilt) != 0) {
         for (int i = 0; i < lookups->otherCount; ++i) {
@@ -298,6 +305,11 @@ void CRagDollDynObject::TakeOver(CAnimInstance* instance) {
             plat::PhysBodyEnable(m_bodies[b]);
         }
         m_owners[b].instance = instance;
+    }
+    for (plat::PhysJoint* joint : m_joints) {
+        if (joint != nullptr) {
+            plat::PhysJointEnable(joint);
+        }
     }
     instance->animFlags |= ANIMF_FROZEN;
     for (CDynCollisionModel& model : m_models) {
@@ -402,6 +414,7 @@ void CRagDollDynObject::SwitchPhysicsOff() {
         }
         plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{});
         plat::PhysBodySetAngularVelocity(body, plat::PhysVec3{});
+        plat::PhysBodyClearForces(body);
         plat::PhysBodyDisable(body);
     }
     for (CDynCollisionModel& model : m_models) {
@@ -458,6 +471,11 @@ void CRagDollDynObject::HandBack(FVEC3& groundPoint, int withPose, int relink) {
         instance->layers[1].flags |= ragdoll_pose::kLayerBlendFromPose;
         instance->animFlags &= ~ANIMF_FROZEN;
     }
+    for (plat::PhysJoint* joint : m_joints) {
+        if (joint != nullptr) {
+            plat::PhysJointDisable(joint);
+        }
+    }
     SwitchPhysicsOff();
 }
 
@@ -477,6 +495,9 @@ void CRagDollDynObject::Release(FVEC3& point) {
         }
     }
     SwitchPhysicsOff();
+    for (plat::PhysJoint* joint : m_joints) {
+        plat::PhysJointReset(joint);
+    }
     if (m_instance != nullptr) {
         m_instance->animFlags &= ~ANIMF_FROZEN;
     }

@@ -303,10 +303,16 @@ TEST_F(RagDollTest, RagDollsInUseIgnoreEachOtherAndSeparateWithin300Units) {
         plat::PhysBodySetLinearVelocity(c->GetBody(i), plat::PhysVec3{});
     }
     plat::PhysWorldStep(manager->GetWorld(), 0.01f);
-    for (int i = 0; i < kRagDollBodyCount; ++i) {
-        EXPECT_GT(plat::PhysBodyGetLinearVelocity(b->GetBody(i)).x, 0.0f) << "pushed away at 299 units";
-        EXPECT_EQ(plat::PhysBodyGetLinearVelocity(c->GetBody(i)).x, 0.0f) << "left alone at 300 units";
-    }
+    // The joints move the bodies against each other; only the pushes change a body set's momentum.
+    auto momentumX = [](const CRagDollDynObject* doll) {
+        float sum = 0.0f;
+        for (int i = 0; i < kRagDollBodyCount; ++i) {
+            sum += plat::PhysBodyGetMass(doll->GetBody(i)) * plat::PhysBodyGetLinearVelocity(doll->GetBody(i)).x;
+        }
+        return sum;
+    };
+    EXPECT_NEAR(momentumX(b), 11 * 5.0f * 0.01f, 1e-3f) << "force 5 on each of the 11 bodies at 299 units";
+    EXPECT_NEAR(momentumX(c), 0.0f, 1e-4f) << "left alone at 300 units";
 }
 
 // ---- State rules -----------------------------------------------------------------------------
