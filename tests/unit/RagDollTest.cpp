@@ -465,3 +465,42 @@ TEST_F(RagDollTest, TakeOverPlacesTheBodiesOnThePoseAndFreezesTheAnimation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagDollTest, JointsHoldTheirLimitsUnderStrongTorques) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+    doll->TakeOver(soldier);
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    const struct {
+        int joint;
+        int body;
+        float low, high;
+    } hinges[] = {{CRagDollDynObject::JOINT_L_KNEE, CRagDollDynObject::BODY_L_CALF, 5 * kDeg, 85 * kDeg},
+                  {CRagDollDynObject::JOINT_R_ELBOW, CRagDollDynObject::BODY_R_FOREARM, 0, 120 * kDeg}};
+    for (float sign : {1.0f, -1.0f}) {
+        for (int step = 0; step < 100; ++step) {
+            for (const auto& h : hinges) {
+                float t[16];
+                plat::PhysBodyGetTransform(doll->GetBody(h.body == CRagDollDynObject::BODY_L_CALF
+                                                             ? CRagDollDynObject::BODY_L_THIGH
+                                                             : CRagDollDynObject::BODY_R_UPPERARM),
+                                           t);
+                // About the hinge axis (the parent's second axis).
+                plat::PhysBodyAddTorque(doll->GetBody(h.body), plat::PhysVec3{t[4] * 5 * sign, t[5] * 5 * sign, t[6] * 5 * sign});
+            }
+            plat::PhysWorldStep(manager->GetWorld(), 0.02f);
+        }
+        // Held against the stop the torque drives it to.
+        for (const auto& h : hinges) {
+            const float angle = plat::PhysLimitedHingeGetAngle(doll->GetJoint(h.joint));
+            EXPECT_GE(angle, h.low - 2 * kDeg) << "joint " << h.joint << " torque sign " << sign;
+            EXPECT_LE(angle, h.high + 2 * kDeg) << "joint " << h.joint << " torque sign " << sign;
+        }
+    }
+}
+
+}  // namespace
