@@ -94,11 +94,13 @@ FQUAT QuatOf(const float rows[9]) {
     QuaternionFromMatrix(q, m);
     return q;
 }
+// The rows QuatOf was given: the game's matrix of a quaternion is the transpose of the rows the
+// quaternion was read from.
 void RowsOf(const FQUAT& q, float rows[9]) {
     _MATRIX m;
     m.FromQuaternion(q);
     const float r[9] = {m._11, m._12, m._13, m._21, m._22, m._23, m._31, m._32, m._33};
-    std::copy(r, r + 9, rows);
+    Transpose3(r, rows);
 }
 
 // A key from a node's matrix relative to its parent, with the rotation's w negated as the kept

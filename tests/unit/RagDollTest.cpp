@@ -504,3 +504,65 @@ TEST_F(RagDollTest, JointsHoldTheirLimitsUnderStrongTorques) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagDollTest, NodesWithoutABodyBlendIntoTheRestPoseOverTwoSeconds) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    auto* lookups = static_cast<CRagdollLookupList*>(soldier->ragDollLookups);
+    int foot = -1;
+    for (int i = 0; i < lookups->otherCount; ++i) {
+        if (lookups->others[i].node == kNodeLFoot) foot = i;
+    }
+    ASSERT_GE(foot, 0);
+    // A rest pose 10 cm from the take-over pose along the calf body's second axis.
+    lookups->restOffsets[foot].y += 0.1f;
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+    doll->TakeOver(soldier);
+    float calf[16];
+    plat::PhysBodyGetTransform(doll->GetBody(CRagDollDynObject::BODY_L_CALF), calf);
+    const FVEC3 start = NodePosition(soldier, kNodeLFoot);
+    const struct {
+        uint32_t ms;
+        float share;
+    } cases[] = {{0, 0.0f}, {1000, 0.5f}, {2000, 1.0f}, {2500, 1.0f}};
+    for (const auto& c : cases) {
+        while (GameMilliseconds() - doll->GetStartTime() < c.ms) GameMs(1);
+        ASSERT_EQ(GameMilliseconds() - doll->GetStartTime(), c.ms);
+        doll->WriteBackPose();
+        const FVEC3 at = NodePosition(soldier, kNodeLFoot);
+        for (int k = 0; k < 3; ++k) {
+            const float expected = (&start.x)[k] + calf[4 + k] * 10.0f * c.share;
+            EXPECT_NEAR((&at.x)[k], expected, 0.01f) << c.ms << " ms, axis " << k;
+        }
+    }
+}
+
+TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    soldier->flags &= ~0x100u;
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+    doll->TakeOver(soldier);
+    doll->WriteBackPose();
+    FVEC3 ground{0.0f, 0.0f, 0.0f};
+    doll->HandBack(ground, 1, 0);
+    EXPECT_NEAR(ground.y, 100.0f, 0.01f) << "no ground found: body 0's own height";
+    const PRSKey& root = soldier->GetPreviousPose(kNodeRoot);
+    EXPECT_NEAR(root.position.y, 0.0f, 1e-3f) << "h = 0 when the ray misses";
+    const PRSKey& arm = soldier->GetPreviousPose(kNodeRUpperArm);
+    EXPECT_NEAR(arm.rotation.w, -1.0f, 1e-4f) << "the kept key's w is negated";
+    EXPECT_NEAR(arm.position.x, 10.0f, 0.01f) << "relative to the clavicle";
+    EXPECT_NE(soldier->layers[0].flags & 0x1, 0);
+    EXPECT_NE(soldier->layers[1].flags & 0x1, 0);
+    EXPECT_EQ(soldier->animFlags & ANIMF_FROZEN, 0u);
+    EXPECT_EQ(soldier->flags & 0x100u, 0u) << "the instance's flag as it was before the take-over";
+    EXPECT_EQ(doll->GetFlags() & CRagDollDynObject::kFlagActive, 0u);
+    EXPECT_FALSE(plat::PhysJointIsEnabled(doll->GetJoint(CRagDollDynObject::JOINT_L_KNEE)));
+    EXPECT_FALSE(plat::PhysBodyIsEnabled(doll->GetBody(0)));
+}
+
+}  // namespace
