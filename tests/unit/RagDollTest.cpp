@@ -566,3 +566,49 @@ TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
+    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                       plat::PhysVec3{100.0f, 1.0f, 100.0f});
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    plat::PhysModelSetStaticTransform(ground, m);
+    plat::PhysSpaceInsert(ground);
+
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{0.0f, 100.0f, 0.0f});
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
+    soldier->stateFlags &= ~0x8u;
+    doll->TakeOver(soldier);
+    doll->SetVelocity(FVEC3{0.0f, 0.0f, 1.0f}, 100.0f);
+    doll->SetCollisionMask(113);
+
+    float lowest = 1.0f;
+    int onGroundBy2s = 0;
+    int atRestBy5s = 0;
+    for (int step = 1; step <= 250; ++step) {
+        clock->AdvanceMs(20);
+        manager->Step();
+        if (step <= 100) onGroundBy2s |= doll->IsOnGround();
+        // Each shape's lowest point: the sphere's, or the capsule's lower end.
+        const float radii[kRagDollBodyCount] = {0.12f, 0.1f, 0.07f, 0.1f, 0.07f, 0.1f, 0.1f, 0.07f, 0.07f, 0.07f, 0.07f};
+        for (int b = 0; b < kRagDollBodyCount && step == 250; ++b) {
+            float t[16];
+            plat::PhysBodyGetTransform(doll->GetBody(b), t);
+            const float reach = radii[b] + std::fabs(t[9]) * doll->GetLimbLength(b) * 0.5f;
+            lowest = std::min(lowest, t[13] - reach);
+        }
+    }
+    atRestBy5s = doll->IsAtRest();
+    EXPECT_EQ(onGroundBy2s, 1);
+    EXPECT_EQ(atRestBy5s, 1);
+    EXPECT_GT(lowest, -0.02f) << "at rest, no shape lies more than 2 cm into the floor";
+    FVEC3 at;
+    soldier->GetPosition(at);
+    EXPECT_LT(at.y, 100.0f) << "the instance follows body 0 down";
+    plat::PhysModelDestroy(ground);
+}
+
+}  // namespace
