@@ -612,3 +612,24 @@ TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RagDollTest, NonFiniteVelocitiesAndForcesAreRefusedWithAReport) {
+    CRagDollDynObject* doll = manager->GetRagDoll(0);
+    doll->SetVelocity(FVEC3{0, 0, 1}, 50.0f);
+    reports.clear();
+    const float nan = std::nanf("");
+    doll->SetVelocity(FVEC3{nan, 0, 0}, 100.0f);
+    doll->SetLinearVelocity(FVEC3{0, INFINITY, 0});
+    doll->AddForceAtPoint(FVEC3{nan, nan, nan}, FVEC3{1, 0, 0});
+    doll->AddForceToAll(FVEC3{0, nan, 0});
+    EXPECT_FALSE(reports.empty());
+    for (int i = 0; i < kRagDollBodyCount; ++i) {
+        const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(doll->GetBody(i));
+        EXPECT_EQ(v.z, 0.5f) << "body " << i << " keeps its velocity";
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    }
+}
+
+}  // namespace
