@@ -94,9 +94,11 @@ CDynamicsManager::CDynamicsManager(int capacity)
     m_worldModel.Freeze();
     // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
     CSimpleDynObject::ResetDustCountdown();
+    CreateRagDollPool();
 }
 
 CDynamicsManager::~CDynamicsManager() {
+    DestroyRagDollPool();
     m_worldModel.Release();
     plat::PhysWorldDestroy(m_world);
     if (s_currentWorld == m_world) {

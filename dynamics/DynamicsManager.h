@@ -14,7 +14,9 @@
 #include "dynamics/DynWorldQueries.h"
 #include "platform/physics/Physics.h"
 
+class CAnimInstance;
 class CDynObject;
+class CRagDollDynObject;
 class CEnvInstance;
 class CEnvObject;
 struct _SURFACEPROP;
@@ -81,7 +83,37 @@ public:
     WorldQuery& Query() { return m_query; }
     void ResetQuery();
 
+    // ---- The rag-doll pool (the soldier takes, drives and gives back) ----
+    static constexpr int kRagDollCount = 6;
+    // The first free rag-doll (index written), or null and index -1 when all six are in use.
+    CRagDollDynObject* TakeFreeRagDoll(int* index, void* owner);
+    // A free one, else the least recently used, whose owner is written to previousOwner.
+    CRagDollDynObject* TakeRagDoll(int* index, void* owner, void** previousOwner);
+    void ReleaseRagDoll(int index);
+    // The first qualifying skeleton builds all six; later calls do nothing.
+    void PrepareRagDolls(CAnimInstance* instance);
+    int RagDollsPrepared() const { return m_ragDollsPrepared; }
+    // No collisions between this rag-doll and every other one in use.
+    void IgnoreRagDollCollisions(CRagDollDynObject* ragDoll);
+    // Pushes the other rag-dolls in use away from this one when they lie close.
+    void SeparateRagDolls(CRagDollDynObject* ragDoll);
+    struct RagDollSlot {
+        CRagDollDynObject* ragDoll = nullptr;
+        int inUse = 0;
+        void* owner = nullptr;
+        uint32_t lastUsed = 0;  // real-clock milliseconds
+    };
+    const RagDollSlot& GetRagDollSlot(int index) const { return m_ragDolls[index]; }
+    CRagDollDynObject* GetRagDoll(int index) const {
+        return index >= 0 && index < kRagDollCount ? m_ragDolls[index].ragDoll : nullptr;
+    }
+
 private:
+    void CreateRagDollPool();
+    void DestroyRagDollPool();
+    RagDollSlot m_ragDolls[kRagDollCount];
+    int m_ragDollsPrepared = 0;
+
     static plat::PhysWorld* s_currentWorld;
     static uint32_t s_generation;
 

@@ -5,7 +5,6 @@
 namespace {
 
 int32_t s_dynamicsKinds = 0;
-int32_t s_dynamicsLoading = 0;
 
 }  // namespace
 
@@ -16,17 +15,6 @@ void RegisterPhysicsKinds(int32_t count) {
 
 int32_t RegisteredPhysicsKinds() { return s_dynamicsKinds; }
 
-void SetDynamicsLoading(int32_t on) {
-    TraceStandInCall("dynamics", "SetDynamicsLoading %d", on);
-    s_dynamicsLoading = on;
-}
-
-int32_t IsDynamicsLoading() { return s_dynamicsLoading; }
-
 void UpdateDynamics() {
     TraceStandInCall("dynamics", "CDynamicsManager::Update");
-}
-
-void FreeRagDollMemory() {
-    TraceStandInCall("dynamics", "FreeRagDollMemory");
 }

@@ -8,7 +8,4 @@
 // Registers that many physics object kinds with the physics kit.
 void RegisterPhysicsKinds(int32_t count);
 int32_t RegisteredPhysicsKinds();
-void SetDynamicsLoading(int32_t on);
-int32_t IsDynamicsLoading();
 void UpdateDynamics();
-void FreeRagDollMemory();

@@ -28,6 +28,7 @@
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
+#include "dynamics/RagDollDynObject.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
 #include "player/script/LevelModule.h"
@@ -462,7 +463,7 @@ void levelShutDown() {
     }
     ShutDownBoids();
     FreeStatTables();
-    FreeRagDollMemory();
+    CRagDollDynObject::FreeLookupMemory();
 
     releaseLevelHeaps();
     // The physics world's level buffers live in the global heap.

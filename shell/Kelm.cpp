@@ -27,6 +27,7 @@
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvSceneWorld.h"
@@ -81,6 +82,7 @@ void createDynamicsManager(const char* owner) {
     g_pDynamicsManager = new CDynamicsManager(kDynamicsCapacity);
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
+    CRagDollDynObject::CreateMaterial();
 }
 
 void createWorldTextureManager(const char* owner) {

@@ -15,6 +15,7 @@
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsStandIn.h"
+#include "dynamics/RagdollLookupList.h"
 #include "media/MediaStandIn.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
@@ -159,7 +160,7 @@ int levelInitialise(const char* moduleName) {
 
     g_levelReady = 0;
     g_pAmbientCursor = nullptr;
-    SetDynamicsLoading(1);
+    SetRagDollLookupsEnabled(1);
     setGamePaused(0, 0);
     g_scriptMusicMute = 0;
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
@@ -287,7 +288,7 @@ int levelInitialise(const char* moduleName) {
 
     InputUpdate();
     if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
-    SetDynamicsLoading(0);
+    SetRagDollLookupsEnabled(0);
     if (!g_stageSequencer.IsAttractActive()) InputResetIdleTime();
     if (!g_stageSequencer.IsTimedRun()) g_stageSequencer.ResetStageTimer();
 
@@ -305,7 +306,7 @@ void levelStartFailed(const char* moduleName) {
                  s_levelStartFailure.empty() ? "unknown reason" : s_levelStartFailure.c_str());
     if (g_pGame) g_pGame->loadPending = 0;
     if (g_pMission) g_pMission->levelRestarted = 0;
-    SetDynamicsLoading(0);
+    SetRagDollLookupsEnabled(0);
     g_stageSequencer.GoToFrontEnd();
     g_gameState = GS_STAGESTART;
 }

@@ -1,3 +1,4 @@
+#include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 
 #include "Core/ByteStream.h"
@@ -161,6 +162,7 @@ int CAnimInstance::Create(int32_t kindValue, CEnvObject* objectValue, CAnim* ani
     if (jointTypeTable == nullptr) BuildJointTypeTable();
     if (jointTable == nullptr) BuildJointTable();
     PlayAnim(0, anim, kAnimLoopForever, 0, 3.0f);
+    CRagDollDynObject::GenerateLookups(this);
     return 1;
 }
 
@@ -671,6 +673,7 @@ void CAnimInstance::SetEnvObject(CEnvObject* newObject) {
     EvaluateSkeleton(0);
     g_AnimBlendSwitch = 1;
     poses[prevPose] = poses[curPose];
+    CRagDollDynObject::GenerateLookups(this);
 }
 
 // ---- Saving ----

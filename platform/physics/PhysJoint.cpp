@@ -232,11 +232,17 @@ void PhysConeLimitSetHalfAngle(PhysJoint* joint, float halfAngle) {
 void PhysJointEnable(PhysJoint* joint) {
     joint->enabled = true;
     dJointEnable(joint->id);
+    if (joint->motor != nullptr) {
+        dJointEnable(joint->motor);
+    }
 }
 
 void PhysJointDisable(PhysJoint* joint) {
     joint->enabled = false;
     dJointDisable(joint->id);
+    if (joint->motor != nullptr) {
+        dJointDisable(joint->motor);
+    }
 }
 
 bool PhysJointIsEnabled(const PhysJoint* joint) { return joint->enabled; }
@@ -248,6 +254,9 @@ void PhysJointDestroy(PhysJoint* joint) {
     PhysWorld* world = joint->world;
     world->joints.erase(std::remove(world->joints.begin(), world->joints.end(), joint), world->joints.end());
     dJointDestroy(joint->id);
+    if (joint->motor != nullptr) {
+        dJointDestroy(joint->motor);
+    }
     delete joint;
 }
 
@@ -257,6 +266,8 @@ void PhysPrepareJoints(PhysWorld* world) {
             phys_joint::PrepareCone(joint);
         } else if (joint->kind == 2) {
             phys_joint::PrepareWheel(joint, world->stepDt);
+        } else {
+            PhysPrepareRagDollJoint(joint, world->stepDt, world->gamma);
         }
     }
 }

@@ -282,6 +282,30 @@ float PhysCarWheelGetHingeRate(const PhysJoint* joint);
 PhysVec3 PhysCarWheelGetHingeAxis(const PhysJoint* joint);
 // The wheel's offset from the anchor along the steering axis.
 float PhysCarWheelGetTravel(const PhysJoint* joint);
+// ---- Rag-doll joints ----
+// A ball joint whose rotations about (first axis, fixed to the child; the middle axis; second
+// axis, fixed to the parent) stay within soft stops. Anchor and axes in world space at build.
+PhysJoint* PhysLimitedBallCreate(PhysWorld* world, PhysBody* child, PhysBody* parent);
+// Positive and negative stops in radians (the middle rotation is held within a quarter turn);
+// stiffness and damping make the stops soft.
+void PhysLimitedBallSetLimits(PhysJoint* joint, const float positive[3], const float negative[3], float stiffness,
+                              float damping);
+// A hinge whose angle is 0 where it was attached.
+PhysJoint* PhysLimitedHingeCreate(PhysWorld* world, PhysBody* child, PhysBody* parent);
+// Stops in radians from the attachment angle; a stiffness of 0 makes that stop rigid.
+void PhysLimitedHingeSetLimits(PhysJoint* joint, float low, float high, float lowStiffness, float lowDamping,
+                               float highStiffness, float highDamping);
+float PhysLimitedHingeGetAngle(const PhysJoint* joint);
+// The Euler angles of a limited ball joint's rotation (radians).
+PhysVec3 PhysLimitedBallGetAngles(const PhysJoint* joint);
+void PhysJointSetAnchor(PhysJoint* joint, const PhysVec3& anchor);
+// Ball: the two axes; hinge: the first is the hinge axis.
+void PhysJointSetAxes(PhysJoint* joint, const PhysVec3& first, const PhysVec3& second);
+// Drops the joint's internal state and makes it again with the same kind, bodies and settings.
+void PhysJointReset(PhysJoint* joint);
+// Clears the body's force and torque accumulators and its pending impulses.
+void PhysBodyClearForces(PhysBody* body);
+
 void PhysJointEnable(PhysJoint* joint);
 void PhysJointDisable(PhysJoint* joint);
 bool PhysJointIsEnabled(const PhysJoint* joint);

@@ -85,6 +85,27 @@ struct PhysJoint {
     dReal lastMotorAxis[3] = {1, 0, 0};
     float halfAngle = 0.0f;
     bool enabled = true;
+
+    // Rag-doll joints (kinds 3 limited ball, 4 limited hinge): the joint proper is id, the ball's
+    // limits an Euler angular motor; everything needed to make them again on a reset.
+    dJointID motor = nullptr;
+    PhysBody* parent = nullptr;
+    dReal anchor[3] = {0, 0, 0};
+    dReal axis1[3] = {1, 0, 0};
+    dReal axis2[3] = {0, 0, 1};
+    bool anchored = false;
+    bool axesSet = false;
+    bool limitsSet = false;
+    float positive[3] = {0, 0, 0};
+    float negative[3] = {0, 0, 0};
+    float hingeLow = 0.0f;
+    float hingeHigh = 0.0f;
+    float lowStiffness = 0.0f;  // 0: a rigid stop
+    float lowDamping = 0.0f;
+    float highStiffness = 0.0f;
+    float highDamping = 0.0f;
+    // A hinge made again keeps measuring from its first attachment: ODE's angle plus this.
+    float hingeOffset = 0.0f;
 };
 
 struct PhysWorld {
@@ -118,6 +139,8 @@ struct PhysWorld {
 void PhysCollide(PhysWorld* world);
 // Joints that recompute their settings before each step.
 void PhysPrepareJoints(PhysWorld* world);
+// The rag-doll joints' stop settings for this step's length.
+void PhysPrepareRagDollJoint(PhysJoint* joint, float dt, float gamma);
 // Forgets every pair exclusion of the model.
 void PhysForgetPairs(PhysWorld* world, const PhysModel* model);
 dReal PhysLimitValue(float value);

@@ -179,20 +179,21 @@ TEST_F(DynamicsManagerTest, StepRules) {
     manager->Step();
     EXPECT_EQ(first.updates.size(), before);
     EXPECT_EQ(second.updates.size(), before + 1);
-    EXPECT_EQ(manager->GetCount(), 2);
+    EXPECT_EQ(manager->GetCount(), CDynamicsManager::kRagDollCount + 2) << "after the six pooled rag-dolls";
 }
 
 TEST_F(DynamicsManagerTest, AFullListReusesARemovedEntryOrRefuses) {
     std::vector<std::unique_ptr<RecordingDynObject>> objects;
-    for (int i = 0; i < 100; ++i) {
+    // The six pooled rag-dolls hold the first entries.
+    for (int i = CDynamicsManager::kRagDollCount; i < 100; ++i) {
         objects.push_back(std::make_unique<RecordingDynObject>());
         ASSERT_EQ(manager->AddObject(objects.back().get()), i);
     }
     RecordingDynObject late, later;
     EXPECT_EQ(manager->AddObject(&late), -1);
     EXPECT_EQ(reports.size(), 1u);
-    manager->RemoveObject(objects[37].get());
-    manager->RemoveObject(objects[12].get());
+    manager->RemoveObject(objects[37 - CDynamicsManager::kRagDollCount].get());
+    manager->RemoveObject(objects[12 - CDynamicsManager::kRagDollCount].get());
     EXPECT_EQ(manager->AddObject(&late), 12);
     EXPECT_EQ(manager->AddObject(&later), 37);
     EXPECT_EQ(manager->GetObject(12), &late);

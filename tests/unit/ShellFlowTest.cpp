@@ -19,6 +19,7 @@
 #include "ai/AIStandIn.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/RagdollLookupList.h"
 #include "media/anim/JointTable.h"
 #include "media/sound/Sound.h"
 #include "player/ControlMapper.h"
@@ -472,7 +473,7 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     const ModuleBlock started = ReadModuleBlock();
     EXPECT_EQ(started.lastEvent, 0) << "the mission's start is the level's first event";
     EXPECT_EQ(started.setupFlags & 2, 2) << "the module saw the keep-world flag during its set-up";
-    EXPECT_EQ(IsDynamicsLoading(), 0);
+    EXPECT_EQ(RagDollLookupsEnabled(), 0) << "rag-doll lookups are made only while the level loads";
     EXPECT_TRUE(g_pTimerManager->HasStorage()) << "level heaps carved after the heap reset";
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
