@@ -64,12 +64,6 @@ GfxResult NullGfxDevice::DoReset(const PresentParameters&) {
     return GFX_OK;
 }
 
-void NullGfxDevice::DoDraw(const GfxDrawRequest& request) {
-    if (!request.userVertices) return;
-    m_lastUserVertices.assign(request.userVertices,
-                              request.userVertices + static_cast<size_t>(request.vertexEnd) * request.stride);
-}
-
 GfxResult NullGfxDevice::DoPresent() {
     ++m_presentCount;
     if (m_loseAfterPresents >= 0 && m_presentCount == m_loseAfterPresents) SimulateLost(m_lostChecksOnLoss);

@@ -31,14 +31,11 @@ public:
     bool IsLost() const { return m_lostChecksLeft > 0 || m_needsReset; }
     int ResetCount() const { return m_resetCount; }
     int PresentCount() const { return m_presentCount; }
-    // The vertices of the last draw from the caller's memory, as bytes (empty before one).
-    const std::vector<uint8_t>& LastUserVertices() const { return m_lastUserVertices; }
 
 protected:
     GfxResult DoCooperativeLevel() override;
     GfxResult DoReset(const PresentParameters& parameters) override;
     GfxResult DoPresent() override;
-    void DoDraw(const GfxDrawRequest& request) override;
 
 private:
     void TraceLine(const char* line) override;
@@ -51,7 +48,6 @@ private:
     bool m_needsReset = false;
     int m_resetCount = 0;
     int m_presentCount = 0;
-    std::vector<uint8_t> m_lastUserVertices;
 };
 
 // The null device made last, for tests that reach it through the object (null when none

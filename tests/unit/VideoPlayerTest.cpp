@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OsTestSupport.h"
-#include "RenderDeviceTestSupport.h"
+#include "SceneTestSupport.h"
 
 #include "Core/MemTrack.h"
 #include "media/movie/BinkVideo.h"
@@ -20,17 +20,17 @@
 
 namespace video_player_test {
 
-class VideoPlayerTest : public testing::Test {
+class VideoPlayerTest : public scene::SceneTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(render_.Create(NullAdapterConfig()), 1);
+        SceneTest::SetUp();
         plat::Viewport viewport;
         viewport.width = 640;
         viewport.height = 480;
-        render_.device->SetViewport(viewport);
+        device.SetViewport(viewport);
         MEM_OWNER("VideoPlayerTest", "SetUp");
         video_.reset(static_cast<CBinkVideo*>(CVideo::Create()));
-        video_->SetRenderDevice(render_.device.get());
+        video_->SetRenderDevice(&device);
         video_->SetClock([this] { return ticks_; }, 1000);
     }
     // Opens a synthetic clip of the size and frame count under a name of its own.
@@ -51,7 +51,6 @@ protected:
     }
 
     ostest::ScopedEnv synthetic_{"OSTWICK_VIDEO", std::string("synthetic")};
-    NullRenderDevice render_;
     std::unique_ptr<CBinkVideo> video_;
     int64_t ticks_ = 0;
 };
@@ -147,41 +146,43 @@ TEST_F(VideoPlayerTest, TextureSizesAndTheSurfaceForVideosWiderThanATexture) {
     EXPECT_EQ(video_->surfaceWidth, 2100u);
     // The surface path: the middle 640 columns, and the 16 rows centred in the 480 of the viewport.
     video_->Play();
-    render_.ClearTrace();
+    ClearRecords();
     ASSERT_EQ(Step(), 1);
-    EXPECT_EQ(render_.Lines("CopyRect "), std::vector<std::string>{"CopyRect 730 0 1370 16 to 0 232"});
+    EXPECT_EQ(Lines("CopyRect "), std::vector<std::string>{"CopyRect 730 0 1370 16 to 0 232"});
+    EXPECT_TRUE(gfx->draws.empty());
 }
 
 struct CallbackLog {
     std::vector<int> phases;
     std::vector<size_t> traceAt;  // trace length at each call
-    NullRenderDevice* render = nullptr;
+    scene::RecordingNullDevice* gfx = nullptr;
 };
 CallbackLog* g_videoCallbackLog = nullptr;
 void RecordVideoPhase(uint32_t user, int phase) {
     EXPECT_EQ(user, 0xC0FFEEu);
     g_videoCallbackLog->phases.push_back(phase);
-    g_videoCallbackLog->traceAt.push_back(g_videoCallbackLog->render->Trace().size());
+    g_videoCallbackLog->traceAt.push_back(g_videoCallbackLog->gfx->TraceLines().size());
 }
 
 TEST_F(VideoPlayerTest, AFrameIsDrawnBetweenItsCallbacksAsAWhiteQuadOverTheClearedTarget) {
     ASSERT_EQ(OpenClip(320, 120, 4), 1);
     CallbackLog log;
-    log.render = &render_;
+    log.gfx = gfx;
     g_videoCallbackLog = &log;
     video_->frameCallback = RecordVideoPhase;
     video_->callbackUser = 0xC0FFEE;
     video_->clearColour = 0xFF102030;
-    render_.device->SetAlphaBlend(1);
+    device.SetAlphaBlend(1);
     video_->Play();
-    render_.ClearTrace();
+    ClearRecords();
+    const int presents = gfx->PresentCount();
     ASSERT_EQ(Step(), 1);
     g_videoCallbackLog = nullptr;
     ASSERT_EQ(log.phases, (std::vector<int>{0, 1}));
 
     // Between the callbacks: the scene, the clear in the video's colour, alpha blending off, the
     // draw; after them the present.
-    const std::vector<std::string>& trace = render_.Trace();
+    const std::vector<std::string>& trace = gfx->TraceLines();
     auto indexOf = [&](const std::string& prefix) {
         for (size_t i = 0; i < trace.size(); ++i)
             if (trace[i].rfind(prefix, 0) == 0) return i;
@@ -196,33 +197,22 @@ TEST_F(VideoPlayerTest, AFrameIsDrawnBetweenItsCallbacksAsAWhiteQuadOverTheClear
     EXPECT_LT(draw, log.traceAt[1]);
     EXPECT_LT(indexOf("BeginScene"), clear);
     EXPECT_GE(indexOf("EndScene"), log.traceAt[1]);
-    EXPECT_EQ(render_.gfx->PresentCount(), 1);
-    EXPECT_EQ(render_.device->GetState(plat::RS_ALPHABLENDENABLE), 0u);
-    EXPECT_EQ(render_.device->GetShaderMode(), 1);
+    EXPECT_EQ(gfx->PresentCount(), presents + 1);
+    EXPECT_EQ(device.GetState(plat::RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(device.GetShaderMode(), 1);
 
     // The quad: 320 x 120 fitted into 640 x 480 is 640 x 240 at row 120, inset by 1; the texture
     // is 512 x 256, so the picture reaches u 0.625 and v 0.46875.
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t colour;
-        float u, v;
-    };
-    const std::vector<uint8_t>& bytes = render_.gfx->LastUserVertices();
-    ASSERT_EQ(bytes.size(), 4 * sizeof(Vertex));
-    Vertex quad[4];
-    std::memcpy(quad, bytes.data(), sizeof quad);
-    const Vertex expected[4] = {{1, 121, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0},
-                                {639, 121, 0.5f, 0.5f, 0xFFFFFFFFu, 0.625f, 0},
-                                {639, 359, 0.5f, 0.5f, 0xFFFFFFFFu, 0.625f, 0.46875f},
-                                {1, 359, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0.46875f}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(quad[i].x, expected[i].x) << i;
-        EXPECT_FLOAT_EQ(quad[i].y, expected[i].y) << i;
-        EXPECT_FLOAT_EQ(quad[i].z, 0.5f);
-        EXPECT_FLOAT_EQ(quad[i].rhw, 0.5f);
-        EXPECT_EQ(quad[i].colour, 0xFFFFFFFFu);
-        EXPECT_FLOAT_EQ(quad[i].u, expected[i].u) << i;
-        EXPECT_FLOAT_EQ(quad[i].v, expected[i].v) << i;
+    ASSERT_EQ(gfx->draws.size(), 1u);
+    const scene::DrawRecord& quad = gfx->draws[0];
+    ASSERT_EQ(quad.VertexCount(), 4u);
+    const float expected[4][7] = {{1, 121, 0.5f, 0.5f, 0, 0, 0},
+                                  {639, 121, 0.5f, 0.5f, 0, 0.625f, 0},
+                                  {639, 359, 0.5f, 0.5f, 0, 0.625f, 0.46875f},
+                                  {1, 359, 0.5f, 0.5f, 0, 0, 0.46875f}};
+    for (uint32_t v = 0; v < 4; ++v) {
+        for (uint32_t f : {0u, 1u, 2u, 3u, 5u, 6u}) EXPECT_FLOAT_EQ(quad.F(v, f), expected[v][f]) << v << "," << f;
+        EXPECT_EQ(quad.U(v, 4), 0xFFFFFFFFu) << "white";
     }
     // The texture holds frame 1's picture.
     plat::LockedRect locked;
