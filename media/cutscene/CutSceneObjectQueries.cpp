@@ -18,3 +18,11 @@ int HLOGetInstancePosition(const CHLO* hlo, FVEC3* position) {
 void HLOSetTalking(CHLO* hlo, int talking) {
     if (hlo && g_cutSceneObjectQueries.setTalking) g_cutSceneObjectQueries.setTalking(hlo, talking);
 }
+
+int HLOGetTalking(const CHLO* hlo) {
+    return hlo && g_cutSceneObjectQueries.getTalking ? g_cutSceneObjectQueries.getTalking(hlo) : 0;
+}
+
+void HLOStartConversation(CHLO* hlo, const CActorConv* lines) {
+    if (hlo && g_cutSceneObjectQueries.startConversation) g_cutSceneObjectQueries.startConversation(hlo, lines);
+}
