@@ -7,29 +7,18 @@
 #include <vector>
 
 #include "platform/gfx/GfxSurface.h"
+#include "RenderDeviceTestSupport.h"
 #include "platform/gfx/NullGfx.h"
 
 namespace gfx_image_surface_test {
 
+// The null device behind a render device made on the test card.
 struct ImageSurfaceDevice {
-    plat::NullGfxObject* object = nullptr;
+    NullRenderDevice render;
     plat::NullGfxDevice* device = nullptr;
-
     ImageSurfaceDevice() {
-        object = new plat::NullGfxObject(plat::DefaultNullGfxConfig(), nullptr);
-        plat::PresentParameters parameters;
-        parameters.backBufferWidth = 640;
-        parameters.backBufferHeight = 480;
-        parameters.windowed = 1;
-        plat::GfxDevice* made = nullptr;
-        EXPECT_EQ(object->CreateDevice(0, plat::DEVTYPE_HAL, nullptr, plat::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
-                                       &made),
-                  plat::GFX_OK);
-        device = static_cast<plat::NullGfxDevice*>(made);
-    }
-    ~ImageSurfaceDevice() {
-        if (device) device->Release();
-        object->Release();
+        EXPECT_EQ(render.Create(NullAdapterConfig()), 1);
+        device = render.gfx;
     }
 };
 
@@ -71,13 +60,16 @@ TEST(GfxImageSurfaceTest, CopiesAreCheckedAgainstTheSourceAndCutToTheTarget) {
     ASSERT_EQ(d.device->CreateImageSurface(100, 50, plat::FMT_X8R8G8B8, &surface), plat::GFX_OK);
     plat::GfxSurface* target = nullptr;
     ASSERT_EQ(d.device->GetRenderTarget(&target), plat::GFX_OK);
+    const int32_t w = static_cast<int32_t>(d.render.device->GetPresentParameters().backBufferWidth);
+    const int32_t h = static_cast<int32_t>(d.render.device->GetPresentParameters().backBufferHeight);
+    const std::string corner = "CopyRect 0 0 40 20 to " + std::to_string(w - 40) + " " + std::to_string(h - 20);
     const struct {
         plat::Rect rect;
         plat::Point point;
         const char* traced;  // null: refused
     } cases[] = {
         {{0, 0, 100, 50}, {270, 215}, "CopyRect 0 0 100 50 to 270 215"},
-        {{0, 0, 100, 50}, {600, 460}, "CopyRect 0 0 40 20 to 600 460"},
+        {{0, 0, 100, 50}, {w - 40, h - 20}, corner.c_str()},
         {{10, 5, 60, 45}, {-20, -30}, "CopyRect 30 35 60 45 to 0 0"},
         {{0, 0, 101, 50}, {0, 0}, nullptr},
         {{5, 5, 5, 10}, {0, 0}, nullptr},
