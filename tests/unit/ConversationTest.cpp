@@ -3,7 +3,12 @@
 // counts and cut blocks), starting and finishing conversations, and clearing a row of the
 // control mapper's key-binding table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/movie/ConversationManager.h"
 #include "player/ControlMapper.h"
+#include "platform/os/Os.h"
 #include "player/LevelTable.h"
 
 namespace conversation_test {
@@ -216,6 +222,35 @@ TEST_F(ConversationTest, StartedConversationsFinishWhenNoActorTalks) {
     EXPECT_EQ(manager.activeCount, 0);
     EXPECT_EQ(manager.set.count, 0);
     g_pLevelTable = saved;
+}
+
+std::string RunOwconv(const std::string& arguments) {
+    std::string out;
+    FILE* pipe = popen((plat::ProgramDirectory() + "/owconv " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return out;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) out += line;
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(ConversationTest, OwconvWritesWhatTheGameReads) {
+    if (!std::filesystem::exists(plat::ProgramDirectory() + "/owconv")) GTEST_SKIP() << "owconv is not built";
+    std::string folder = (std::filesystem::temp_directory_path() / "ostwick-owconv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::ofstream(folder + "/c.txt") << "conversation 81 Greeting\nactor\nblock 2\nline de1 CamA 21 0 900\n"
+                                        "block 0\nline Speech\\en1.wav CamB 11 0 800\nline en2 - 12 900 700\n";
+    RunOwconv("build " + folder + "/c.txt -o " + folder + "/c.cnv --version 2");
+    std::ifstream in(folder + "/c.cnv", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, WriteConversations(2, {{81, "Greeting", {{{{2, {{"de1", "CamA", 21, 0, 900}}},
+                                                                {0, {{"Speech\\en1.wav", "CamB", 11, 0, 800},
+                                                                     {"en2", "", 12, 900, 700}}}}}}}}));
+    EXPECT_EQ(RunOwconv("dump " + folder + "/c.cnv --language 2"),
+              "conversation 0 id 81 actors 1\n  actor 0 lines 1\n"
+              "    sample 0 subtitle 21 start 0 duration 900 camera -1\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(ControlMapperTest, ClearRowEmptiesOneRowOnly) {
