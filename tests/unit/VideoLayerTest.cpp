@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "RenderDeviceTestSupport.h"
+#include "media/movie/BinkVideo.h"
 #include "platform/os/Os.h"
 #include "platform/sound/NullSound.h"
 #include "platform/video/SyntheticVideo.h"
@@ -413,6 +415,29 @@ TEST_F(VideoFileTest, RefusedAndDamagedFilesAreReportedAndNothingBreaks) {
             clip->NextFrame();
         }
     }
+}
+
+TEST_F(VideoFileTest, APlayerRunsACutClipToItsEndOnTheLastPictureItHad) {
+    std::ifstream in(Clip("bars.bik"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = Clip("cut.bik");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+    NullRenderDevice render;
+    ASSERT_EQ(render.Create(NullAdapterConfig()), 1);
+    CBinkVideo video;
+    video.SetRenderDevice(render.device.get());
+    int64_t ticks = 0;
+    video.SetClock([&ticks] { return ticks; }, 1000);
+    ASSERT_EQ(video.Open(cut.c_str()), 1);
+    ASSERT_EQ(video.bink->FrameCount(), 10u) << "the container still claims its frames";
+    video.Play();
+    int drawn = 0;
+    for (int i = 0; i < 40 && video.state == VIDEO_PLAYING; ++i) {
+        ticks += 40;
+        drawn += video.Update();
+    }
+    EXPECT_EQ(video.state, VIDEO_FINISHED);
+    EXPECT_EQ(drawn, 9);
 }
 
 }  // namespace video_layer_test
