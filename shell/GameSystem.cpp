@@ -21,7 +21,7 @@
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
 #include "media/sound/Sound.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"

@@ -12,7 +12,7 @@
 #include "Core/Files.h"
 #include "Core/Input.h"
 #include "media/sound/Sound.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
@@ -294,7 +294,7 @@ int playStageVideo(const char* path) {
     if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
     g_pVideo->frameCallback = videoOverlayCallback;
     g_pVideo->callbackUser = 0;
-    g_pVideo->modeValue = 3;
+    g_pVideo->volumeKind = 3;
     if (g_stageSequencer.GetCurrentType() == STAGE_FRONTEND) g_pVideo->loop = 1;
     g_pVideo->Play();
     return 1;
@@ -374,7 +374,7 @@ void startScreensStage() {
 }
 
 void screensFrame() {
-    const bool playing = g_noVideoMode || (g_pVideo && g_pVideo->state == CVideo::kPlaying);
+    const bool playing = g_noVideoMode || (g_pVideo && g_pVideo->state == VIDEO_PLAYING);
     if (!playing && g_stageSequencer.GetRequest() != SR_QUIT) {
         g_stageSequencer.NextStage();
     } else {

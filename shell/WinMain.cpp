@@ -8,7 +8,7 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"

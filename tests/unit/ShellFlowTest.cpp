@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "media/anim/JointTable.h"
 #include "media/sound/Sound.h"
 #include "player/ControlMapper.h"
-#include "media/video/Video.h"
+#include "media/movie/BinkVideo.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/PlayerStandIn.h"
@@ -77,14 +78,13 @@ protected:
         g_aiStandIn = AIStandInAnswers{};
         g_objectsStandIn = ObjectsStandInAnswers{};
         g_playerStandIn = PlayerStandInAnswers{};
-        CVideo::SetSyntheticFrames(0);
         setStartUpFailurePoint("");
         ServiceTraceStart();
     }
     void TearDown() override {
         ServiceTraceStop();
         setStartUpFailurePoint("");
-        CVideo::SetSyntheticFrames(0);
+        videoBackend_.reset();
         if (g_pGameClock) setGamePaused(0, 0);
         g_frameStep = 0;
         levelShutDown();
@@ -110,6 +110,15 @@ protected:
     static bool TakeMessage(uint32_t message) {
         plat::Msg msg;
         return plat::PeekMessage(msg, true, message, message);
+    }
+
+    // Every stage video opens as a synthetic clip of 30 frames at 30 a second, on a clock that
+    // lets one frame fall due at each update. Call after StartGame.
+    void UseSyntheticClips() {
+        videoBackend_.emplace("OSTWICK_VIDEO", std::string("synthetic"));
+        auto* player = static_cast<CBinkVideo*>(g_pVideo);
+        ASSERT_NE(player, nullptr);
+        player->SetClock([this] { return videoTicks_ += 1000; }, 1000);
     }
 
     static size_t StagesStarted() { return StartedStages().size(); }
@@ -151,6 +160,11 @@ protected:
         RunFrames(1);
         TakeMessage(plat::WM_CLOSE);
     }
+
+    // Unset, the media libraries find no stage video in the test's data and every stage takes
+    // its missing-video path.
+    std::optional<ostest::ScopedEnv> videoBackend_{std::in_place, "OSTWICK_VIDEO", std::nullopt};
+    int64_t videoTicks_ = 0;
 };
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
@@ -172,7 +186,7 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     EXPECT_EQ(GetJointNameHashes().size(), 22u) << "the bone names are given at start-up";
     EXPECT_NE(g_pDynamicsManager, nullptr);
     EXPECT_NE(g_pControlMapper, nullptr);
-    EXPECT_LT(at("CVideo::Create"), at("CHLOManager::Create 4 16 1"));
+    EXPECT_NE(g_pVideo, nullptr);
     EXPECT_LT(at("loadUniformStats"), at("InitialiseGUI")) << "data tables before the GUI";
     EXPECT_GE(at("loadUniformStats"), 0);
     EXPECT_EQ(RegisteredPhysicsKinds(), 7);
@@ -315,7 +329,7 @@ TEST_F(ShellFlowTest, WithoutVideosTheWalkReachesTheFrontEndAndStaysThere) {
 
 TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
     StartGame();
-    CVideo::SetSyntheticFrames(30);
+    UseSyntheticClips();
     struct Case {
         int32_t row;
         bool skipAdvances;
@@ -329,7 +343,7 @@ TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
         g_gameState = GS_STAGESTART;
         RunFrames(1);
         ASSERT_EQ(g_gameState, GS_SCREENS);
-        EXPECT_EQ(g_pVideo->state, CVideo::kPlaying);
+        EXPECT_EQ(g_pVideo->state, VIDEO_PLAYING);
         g_playerStandIn.skipControl = 1;
         RunFrames(1);
         EXPECT_EQ(g_gameState == GS_STAGESTART, c.skipAdvances);
@@ -341,14 +355,18 @@ TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
     g_stageSequencer.SetStage(2, false);
     g_gameState = GS_STAGESTART;
     RunFrames(1);
-    RunFrames(31);
+    // Thirty frames: the player finishes on showing frame 29, and the frame after that advances.
+    RunFrames(29);
+    EXPECT_EQ(g_gameState, GS_SCREENS);
+    EXPECT_EQ(g_pVideo->state, VIDEO_FINISHED);
+    RunFrames(1);
     EXPECT_EQ(g_gameState, GS_STAGESTART);
     EXPECT_NE(g_stageSequencer.GetCurrentIndex(), 2);
 }
 
 TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     StartGame();
-    CVideo::SetSyntheticFrames(30);
+    UseSyntheticClips();
     g_stageSequencer.SetStage(7, false);
     g_gameState = GS_STAGESTART;
     RunFrames(1);
@@ -358,9 +376,8 @@ TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     ServiceTraceStart();
     g_stageSequencer.SetRequest(SR_QUIT);
     RunFrames(1);
-    const int stop = ServiceTraceFind("CVideo::Stop");
-    EXPECT_GE(stop, 0);
-    EXPECT_GT(ServiceTraceFind("CVideo::Close", stop), stop);
+    EXPECT_EQ(g_pVideo->state, VIDEO_STOPPED);
+    EXPECT_EQ(static_cast<CBinkVideo*>(g_pVideo)->bink, nullptr) << "closed";
     EXPECT_TRUE(TakeMessage(plat::WM_CLOSE));
 
     g_stageSequencer.SetStage(7, false);
@@ -369,7 +386,7 @@ TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     g_stageSequencer.SetRequest(SR_RESTART);
     RunFrames(1);
     EXPECT_EQ(g_gameState, GS_STAGESTART);
-    EXPECT_EQ(g_pVideo->state, CVideo::kStopped);
+    EXPECT_EQ(g_pVideo->state, VIDEO_STOPPED);
 }
 
 TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
