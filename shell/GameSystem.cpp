@@ -20,6 +20,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
 #include "objects/ObjectsStandIn.h"
@@ -305,7 +306,8 @@ int initGameSystem() {
     }
     readStoredVolumes();
 
-    CreateConversationManager();
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pConversationManager = new CConversationManager;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pWaypointManager = new CWaypointManager;
     if (startUpStepFails("text displays")) return 0;
@@ -433,7 +435,7 @@ void levelShutDown() {
     if (g_pWorldText) g_pWorldText->Clear();
     if (g_pScreenText) g_pScreenText->Clear();
     if (g_pMessageRing) g_pMessageRing->ClearMessages();
-    ResetConversations();
+    if (g_pConversationManager) g_pConversationManager->Reset();
 
     resetViewportLayout();
     if (g_pTimedEntries) std::memset(static_cast<void*>(g_pTimedEntries), 0, sizeof(TimedEntry) * kTimedEntryCount);
@@ -498,7 +500,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
-    DeleteConversationManager();
+    deleteObject(g_pConversationManager, "gameShutDown");
     FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);

@@ -16,6 +16,7 @@
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/SpeechQueue.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
@@ -238,7 +239,7 @@ int levelInitialise(const char* moduleName) {
     if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(nullptr);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
-    ClearSpeechQueues();
+    SpeechQueueInit();
 
     if (g_pMission) g_pMission->StartMission(name);
     StartStageGUI();

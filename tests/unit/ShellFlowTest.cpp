@@ -24,6 +24,8 @@
 #include "media/sound/Sound.h"
 #include "player/ControlMapper.h"
 #include "media/movie/BinkVideo.h"
+#include "media/movie/OverlaySpriteList.h"
+#include "media/movie/SpeechQueue.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/PlayerStandIn.h"
@@ -524,6 +526,27 @@ TEST_F(ShellFlowTest, APendingLoadGivesTheModuleItsBlockBackAndEndsWithEvent77) 
     EXPECT_EQ(g_pGame->loadPending, 0);
 }
 
+TEST_F(ShellFlowTest, TheLevelStartEmptiesTheSpeechQueuesAndEachFrameMovesThemOn) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    const int stale = SpeechQueueAlloc();
+    ASSERT_LT(stale, kSpeechQueueCount);
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_EQ(GetSpeechQueue(stale).used, 0) << "a queue from before the level is gone";
+
+    // A line without a sample never sounds: the first in-game frame finishes the queue and the
+    // level hears event 50.
+    const int queue = SpeechQueueAlloc();
+    ASSERT_LT(queue, kSpeechQueueCount);
+    SpeechQueueAddLine(queue, nullptr, nullptr, 7, 100.0f, 0, nullptr, 0);
+    SpeechQueueStart(queue);
+    EXPECT_EQ(SpeechQueueIsPlaying(queue), 1);
+    RunFrames(1);
+    EXPECT_EQ(SpeechQueueIsPlaying(queue), 0);
+    EXPECT_EQ(ReadModuleBlock().lastEvent, kSpeechQueueEvent);
+}
+
 TEST_F(ShellFlowTest, FailedLevelStartsGoToTheFrontEndAndFreeTheModuleLater) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
     StartGame();
@@ -779,6 +802,26 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     EXPECT_EQ(ServiceTraceFind("CEmitterManager::Draw"), -1);
     EXPECT_EQ(ServiceTraceFind("CParticleManager::Draw"), -1);
     EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
+}
+
+TEST_F(ShellFlowTest, EachFrameCountsTheOverlaysDownInGameTimeAndAPausedGameHoldsThem) {
+    StartGame();
+    g_overlaySpriteList.Clear();
+    g_pGameClock->Reset();  // a 1/60 s frame
+    const float rect[4] = {0.25f, 0.75f, 0.9f, 1.0f};
+    OverlaySpriteAdd(3, rect, 1.0f);
+    OverlaySpriteAdd(4, rect, 0.0f);
+    renderFrame(1);
+    EXPECT_FLOAT_EQ(g_overlaySpriteList.Entry(0).timeLeft, 1.0f - g_pGameClock->GetFrameTime());
+    EXPECT_EQ(g_overlaySpriteList.Entry(1).sprite, -1) << "no time left after a running frame";
+
+    setGamePaused(1, 0);
+    const float held = g_overlaySpriteList.Entry(0).timeLeft;
+    OverlaySpriteAdd(5, rect, 0.0f);
+    renderFrame(1);
+    EXPECT_FLOAT_EQ(g_overlaySpriteList.Entry(0).timeLeft, held);
+    EXPECT_EQ(g_overlaySpriteList.Entry(1).sprite, 5) << "a paused frame frees nothing";
+    g_overlaySpriteList.Clear();
 }
 
 TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
