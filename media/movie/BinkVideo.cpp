@@ -154,6 +154,16 @@ void CBinkVideo::SetVolume() {
     if (bink) bink->SetVolume(bink->PlayingTrack(), static_cast<int>(16000.0f * ChosenVolume()));
 }
 
+VideoClipSummary CBinkVideo::Summary() const {
+    VideoClipSummary summary;
+    if (!bink) return summary;
+    summary.width = bink->Width();
+    summary.height = bink->Height();
+    summary.frameCount = bink->FrameCount();
+    summary.track = bink->PlayingTrack();
+    return summary;
+}
+
 VideoScreenRect CBinkVideo::QuadRect(float viewportWidth, float viewportHeight) const {
     VideoScreenRect r;
     if (useRect) {

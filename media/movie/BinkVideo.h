@@ -36,6 +36,7 @@ public:
     int Stop() override;
     void Pause() override;
     void SetVolume() override;
+    VideoClipSummary Summary() const override;
 
     // Where the quad of a video goes in a viewport: into `rect` when useRect is set, else the
     // largest rectangle of the video's aspect that fits, centred, inset by 1 on every side.

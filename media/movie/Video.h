@@ -18,6 +18,14 @@ enum VideoState : int { VIDEO_STOPPED = 0, VIDEO_PAUSED = 1, VIDEO_FINISHED = 2,
 // were mastered in), 0 for any other.
 int VideoTrackForLanguage(int language);
 
+// What is open: the clip's size and frame count and the sound track that plays (-1: none).
+struct VideoClipSummary {
+    int width = 0;
+    int height = 0;
+    uint32_t frameCount = 0;
+    int track = -1;
+};
+
 class CVideo {
 public:
     // Makes the player (the one implementation), memory-tracked as "CVideo::Create".
@@ -40,6 +48,8 @@ public:
     virtual int IsAvailable() { return 1; }
     // Re-applies the volume after the sound or music volume changed.
     virtual void SetVolume() = 0;
+    // The open clip, for the headless run's summary; all zero when none is open.
+    virtual VideoClipSummary Summary() const { return {}; }
 
     int state = VIDEO_PAUSED;
     int loop = 0;
