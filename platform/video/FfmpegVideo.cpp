@@ -114,6 +114,8 @@ std::unique_ptr<VideoClip> FfmpegVideo::Open(const std::string& path, const uint
         // A track that cannot be decoded plays as silence; the pictures still run.
         clip->m_audioStream = -1;
     }
+    // The track's first seconds, now that they can be decoded.
+    clip->ResetSound();
     return clip;
 }
 

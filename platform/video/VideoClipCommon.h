@@ -39,6 +39,9 @@ protected:
     void StartSound(int requestedTrack);
     // Frees the sound buffer; a backend calls it first in its destructor, before its decoder goes.
     void StopSound();
+    // Fills the sound buffer again from the start of the track: a backend whose decoder is
+    // ready only after StartSound calls it, or the ring would begin with its silence.
+    void ResetSound();
 
     // Decodes picture m_current into the backend's frame store.
     virtual bool DecodePicture() = 0;
@@ -56,7 +59,6 @@ protected:
 private:
     int64_t ReadClock() const;
     void PumpSound();
-    void ResetSound();
 
     VideoOpenOptions m_options;
     uint32_t m_current = 1;

@@ -7,7 +7,9 @@ printf 'drivers=wave\n[wave]\nfile=%s/mix.wav\n' "$home" > "$home/alsoft.conf"
 export ALSOFT_CONF="$home/alsoft.conf"
 unset ALSOFT_DRIVERS OSTWICK_VIDEO
 
-code=0; OSTWICK_FRAMES=150 "$game" 2> "$home/run.log" || code=$?
+# Headless frames take microseconds: enough of them for the legal notice's three seconds to be
+# heard in part (the measure takes the first half second of sound only).
+code=0; OSTWICK_FRAMES=300000 "$game" 2> "$home/run.log" || code=$?
 [ "$code" -eq 0 ] || { cat "$home/run.log"; fail "exit code $code"; }
 grep -q "no audio device" "$home/run.log" && { echo "OpenAL has no wave writer here"; exit 77; }
 [ -s "$home/mix.wav" ] || fail "no wave output"
