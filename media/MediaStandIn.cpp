@@ -8,10 +8,6 @@ void SetJointNames(int32_t count) {
 
 void CreateRuleSets() { TraceStandInCall("media", "CRuleSet::Create"); }
 void DeleteRuleSets() { TraceStandInCall("media", "CRuleSet::Delete"); }
-void CreateConversationManager() { TraceStandInCall("media", "CConversationManager::Create"); }
-void DeleteConversationManager() { TraceStandInCall("media", "CConversationManager::Delete"); }
-void ResetConversations() { TraceStandInCall("media", "CConversationManager::Reset"); }
-void UpdateConversations() { TraceStandInCall("media", "CConversationManager::Update"); }
 void UpdateCutScenes() { TraceStandInCall("media", "CEMovieManager::Update"); }
 void UpdateCameraManager() { TraceStandInCall("media", "CCameraManager::Update"); }
 
@@ -20,6 +16,3 @@ void GetViewportCamera(int32_t, FVEC3* position, FVEC3* angles) {
     if (position) *position = FVEC3{0.0f, 0.0f, 0.0f};
     if (angles) *angles = FVEC3{0.0f, 0.0f, 0.0f};
 }
-
-void UpdateSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Update"); }
-void ClearSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Clear"); }

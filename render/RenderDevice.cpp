@@ -513,6 +513,12 @@ void CRenderDevice::EndScene() {
     --sceneDepth;
 }
 
+plat::GfxSurface* CRenderDevice::GetRenderTarget() {
+    plat::GfxSurface* target = nullptr;
+    if (!device || device->GetRenderTarget(&target) != plat::GFX_OK) return nullptr;
+    return target;
+}
+
 void CRenderDevice::Present() {
     if (device) device->Present(nullptr, nullptr, nullptr);
 }

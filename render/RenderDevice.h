@@ -69,6 +69,11 @@ public:
     void BeginScene();
     void EndScene();
     void Present();
+    // The current render target (the back buffer) as a new reference the caller releases; null
+    // without a device.
+    plat::GfxSurface* GetRenderTarget();
+    // Whether a scene is open (BeginScene without its EndScene yet).
+    int IsInScene() const { return sceneDepth > 0; }
     void Clear(int clearTarget);
     void SetViewport(const plat::Viewport& viewport);
     void AddViewport(const plat::Viewport& viewport);

@@ -4,6 +4,7 @@
 #include "Core/InputState.h"
 #include "Core/ServiceTrace.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
@@ -117,6 +118,10 @@ void renderFrame(int32_t renderOn) {
         }
 
         g_pRenderDevice->SetAlphaBlend(1);
+        // Cut-scene overlays lie over the world and under the texts and the GUI; they count down
+        // in game time, so a paused game holds them.
+        const bool running = g_pGameClock && g_pGameClock->IsRunning();
+        g_overlaySpriteList.Update(running ? g_pGameClock->GetFrameTime() : 0.0f);
         ServiceTrace("DrawTexts");
         if (g_pWorldText) g_pWorldText->Draw();
         if (g_pScreenText) g_pScreenText->Draw();

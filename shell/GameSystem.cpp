@@ -20,8 +20,9 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"
@@ -308,7 +309,8 @@ int initGameSystem() {
     }
     readStoredVolumes();
 
-    CreateConversationManager();
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pConversationManager = new CConversationManager;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pWaypointManager = new CWaypointManager;
     if (startUpStepFails("text displays")) return 0;
@@ -442,7 +444,7 @@ void levelShutDown() {
     if (g_pWorldText) g_pWorldText->Clear();
     if (g_pScreenText) g_pScreenText->Clear();
     if (g_pMessageRing) g_pMessageRing->ClearMessages();
-    ResetConversations();
+    if (g_pConversationManager) g_pConversationManager->Reset();
 
     resetViewportLayout();
     if (g_pTimedEntries) std::memset(static_cast<void*>(g_pTimedEntries), 0, sizeof(TimedEntry) * kTimedEntryCount);
@@ -509,7 +511,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
-    DeleteConversationManager();
+    deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEmitterManager, "gameShutDown");
     deleteObject(g_pAATracerManager, "gameShutDown");
     FreeSwitchStats();

@@ -9,6 +9,8 @@
 #include "ai/AIStandIn.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/ConversationManager.h"
+#include "media/movie/SpeechQueue.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/window/Window.h"
@@ -98,7 +100,7 @@ void stepWorld() {
     UpdateCollectives();
     UpdateSwarms();
     UpdateCritterGroups();
-    UpdateConversations();
+    if (g_pConversationManager) g_pConversationManager->Update();
     UpdateShrubbery();
 
     ViewportLayout& layout = g_viewportLayout;
@@ -200,7 +202,7 @@ void inGameFrame() {
     if (g_pGameClock->IsRunning()) stepWorld();
 
     updateSoundListeners(true);
-    if (g_pGameClock->IsRunning()) UpdateSpeechQueues();
+    if (g_pGameClock->IsRunning()) SpeechQueueUpdate();
     if (g_pTerminal) g_pTerminal->Update();
     if (g_pScreenEffects) g_pScreenEffects->Update();
 

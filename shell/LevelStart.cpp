@@ -17,6 +17,7 @@
 #include "dynamics/DynamicsStandIn.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/MediaStandIn.h"
+#include "media/movie/SpeechQueue.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
@@ -239,7 +240,7 @@ int levelInitialise(const char* moduleName) {
     if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(nullptr);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
-    ClearSpeechQueues();
+    SpeechQueueInit();
 
     if (g_pMission) g_pMission->StartMission(name);
     StartStageGUI();

@@ -12,7 +12,7 @@
 #include "Core/Files.h"
 #include "Core/Input.h"
 #include "media/sound/Sound.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
@@ -54,29 +54,30 @@ struct StartLevelChoice {
     int selected = 0;
 };
 
+std::vector<StageVideoShown>& stageVideosShownList() {
+    static std::vector<StageVideoShown> videos;
+    return videos;
+}
+
 void noteStageStart(const char* name) {
     startedStageNames().emplace_back(name ? name : "");
     plat::OutputDebugString(std::string("stage ") + (name ? name : "") + "\n");
 }
 
-// The file-name part of a stage name (no folder, no extension), upper-cased, with a suffix.
-std::string stageLevelName(const char* stageName, const char* suffix) {
-    std::string name = stageName ? stageName : "";
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    name += suffix;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
-
+// The file-name part of a stage name or path (no folder, no extension).
 std::string stageFilePart(const char* stageName) {
     std::string name = stageName ? stageName : "";
     const size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos) name.erase(0, slash + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+// The file-name part of a stage name, upper-cased, with a suffix.
+std::string stageLevelName(const char* stageName, const char* suffix) {
+    std::string name = stageFilePart(stageName) + suffix;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 
@@ -201,6 +202,8 @@ intptr_t chooserDialogProc(plat::DialogHandle dialog, uint32_t message, plat::WP
 
 const std::vector<std::string>& StartedStages() { return startedStageNames(); }
 
+const std::vector<StageVideoShown>& StageVideosShown() { return stageVideosShownList(); }
+
 std::vector<std::string> listStartLevels() {
     std::vector<std::string> names;
     std::string levels = plat::LibraryPath("x.dll");
@@ -290,11 +293,12 @@ int playStageVideo(const char* path) {
     if (!g_pVideo) return 0;
     const int opened = g_pVideo->Open(path);
     if (opened != 1) return opened;
+    stageVideosShownList().push_back(StageVideoShown{stageFilePart(path), g_pVideo->Summary(), 0});
     g_pVideo->loop = 0;
     if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
     g_pVideo->frameCallback = videoOverlayCallback;
     g_pVideo->callbackUser = 0;
-    g_pVideo->modeValue = 3;
+    g_pVideo->volumeKind = 3;
     if (g_stageSequencer.GetCurrentType() == STAGE_FRONTEND) g_pVideo->loop = 1;
     g_pVideo->Play();
     return 1;
@@ -374,7 +378,7 @@ void startScreensStage() {
 }
 
 void screensFrame() {
-    const bool playing = g_noVideoMode || (g_pVideo && g_pVideo->state == CVideo::kPlaying);
+    const bool playing = g_noVideoMode || (g_pVideo && g_pVideo->state == VIDEO_PLAYING);
     if (!playing && g_stageSequencer.GetRequest() != SR_QUIT) {
         g_stageSequencer.NextStage();
     } else {
@@ -391,7 +395,7 @@ void screensFrame() {
                 g_pRenderDevice->Present();
             }
         } else if (g_pVideo) {
-            g_pVideo->Update();
+            if (g_pVideo->Update() == 1 && !stageVideosShownList().empty()) ++stageVideosShownList().back().framesShown;
         }
         InputUpdate();
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "media/movie/Video.h"
+
 // The GS_STAGESTART frame: starts the current stage, or asks the chooser for one.
 void stageTransition();
 // The level file the player picked in the "Game Setup" dialog; null when none was picked.
@@ -39,3 +41,13 @@ extern int32_t g_noVideoMode;
 
 // The stages started so far, in order (each also written as debugger output).
 const std::vector<std::string>& StartedStages();
+
+// A stage video that opened: its file name without folder or extension, the clip, and how many
+// of its frames were drawn.
+struct StageVideoShown {
+    std::string name;
+    VideoClipSummary clip;
+    int framesShown = 0;
+};
+// The stage videos opened so far, in order, for the headless run's summary.
+const std::vector<StageVideoShown>& StageVideosShown();

@@ -9,7 +9,7 @@
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
 #include "media/sound/Sound.h"
-#include "media/video/Video.h"
+#include "media/movie/Video.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
 #include "render/RenderDevice.h"
@@ -168,6 +168,10 @@ void reportHeadlessRun() {
         stages += name;
     }
     std::fprintf(stderr, "stages started: %s\n", stages.empty() ? "none" : stages.c_str());
+    for (const StageVideoShown& video : StageVideosShown()) {
+        std::fprintf(stderr, "video %s: %d x %d, %u frames, track %d, %d frames shown\n", video.name.c_str(),
+                     video.clip.width, video.clip.height, video.clip.frameCount, video.clip.track, video.framesShown);
+    }
     const std::string standIns = StandInsInUse();
     std::fprintf(stderr, "stand-ins in use: %s\n", standIns.empty() ? "none" : standIns.c_str());
 }

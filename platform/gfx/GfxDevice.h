@@ -35,6 +35,17 @@ public:
     virtual GfxResult GetDepthStencilSurface(GfxSurface** surface) = 0;
     // Only the device's own back buffer and depth surface can be targets.
     virtual GfxResult SetRenderTarget(GfxSurface* colour, GfxSurface* depth) = 0;
+    // The current render target (always the back buffer): a new reference the caller releases.
+    virtual GfxResult GetRenderTarget(GfxSurface** surface) = 0;
+    // An off-screen surface in memory, of a 16- or 32-bit colour format, that can be locked and
+    // copied into the render target with CopyRects.
+    virtual GfxResult CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** surface) = 0;
+    // Copies rectangles of an image surface into the render target, each to its point (to its
+    // own place when points is null); count 0 copies the whole surface to (0, 0) or points[0].
+    // The formats may differ. Rectangles must lie in the source; what falls outside the target
+    // is cut off.
+    virtual GfxResult CopyRects(GfxSurface* source, const Rect* rects, uint32_t count, GfxSurface* destination,
+                                const Point* points) = 0;
     virtual GfxResult BeginScene() = 0;
     virtual GfxResult EndScene() = 0;
     // Clears the rectangles (or, with none, the whole current viewport) whatever the write masks.

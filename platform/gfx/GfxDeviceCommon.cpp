@@ -236,6 +236,66 @@ GfxResult GfxDeviceCommon::SetRenderTarget(GfxSurface* colour, GfxSurface* depth
     return GFX_OK;
 }
 
+GfxResult GfxDeviceCommon::GetRenderTarget(GfxSurface** surface) {
+    return GetBackBuffer(0, surface);
+}
+
+GfxResult GfxDeviceCommon::CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** surface) {
+    Trace("CreateImageSurface %ux%u format %u", width, height, format);
+    if (!surface) return GFXERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return GFXERR_INVALIDCALL;
+    if (format != FMT_A8R8G8B8 && format != FMT_X8R8G8B8 && format != FMT_R5G6B5 && format != FMT_X1R5G5B5 &&
+        format != FMT_A1R5G5B5) {
+        return GFXERR_INVALIDCALL;
+    }
+    *surface = GfxSurface::MakeImage(this, width, height, format);
+    m_live.push_back(*surface);
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceCommon::CopyRects(GfxSurface* source, const Rect* rects, uint32_t count, GfxSurface* destination,
+                                     const Point* points) {
+    Trace("CopyRects %u", count);
+    if (!source || !source->IsImage() || !destination || destination != m_backBuffer || count > 4096 ||
+        (count > 0 && !rects)) {
+        return GFXERR_INVALIDCALL;
+    }
+    const int32_t sourceWidth = static_cast<int32_t>(source->Width());
+    const int32_t sourceHeight = static_cast<int32_t>(source->Height());
+    const Rect whole{0, 0, sourceWidth, sourceHeight};
+    const uint32_t copies = count == 0 ? 1 : count;
+    for (uint32_t i = 0; i < copies; ++i) {
+        const Rect& rect = count == 0 ? whole : rects[i];
+        if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
+            rect.right > sourceWidth || rect.bottom > sourceHeight) {
+            return GFXERR_INVALIDCALL;
+        }
+    }
+    const int32_t targetWidth = static_cast<int32_t>(m_parameters.backBufferWidth);
+    const int32_t targetHeight = static_cast<int32_t>(m_parameters.backBufferHeight);
+    for (uint32_t i = 0; i < copies; ++i) {
+        Rect rect = count == 0 ? whole : rects[i];
+        int32_t x = points ? points[i].x : rect.left;
+        int32_t y = points ? points[i].y : rect.top;
+        // Cut to the target.
+        if (x < 0) {
+            rect.left -= x;
+            x = 0;
+        }
+        if (y < 0) {
+            rect.top -= y;
+            y = 0;
+        }
+        rect.right = std::min<int32_t>(rect.right, rect.left + std::max(0, targetWidth - x));
+        rect.bottom = std::min<int32_t>(rect.bottom, rect.top + std::max(0, targetHeight - y));
+        Trace("CopyRect %d %d %d %d to %d %d", rect.left, rect.top, rect.right, rect.bottom, x, y);
+        if (rect.left >= rect.right || rect.top >= rect.bottom || !IsUsable()) continue;
+        DoCopyRect(*source, rect, x, y);
+    }
+    return GFX_OK;
+}
+
 GfxResult GfxDeviceCommon::BeginScene() {
     Trace("BeginScene");
     if (m_inScene) return GFXERR_INVALIDCALL;

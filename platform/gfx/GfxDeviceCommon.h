@@ -72,6 +72,10 @@ public:
     GfxResult GetBackBuffer(uint32_t index, GfxSurface** surface) override;
     GfxResult GetDepthStencilSurface(GfxSurface** surface) override;
     GfxResult SetRenderTarget(GfxSurface* colour, GfxSurface* depth) override;
+    GfxResult GetRenderTarget(GfxSurface** surface) override;
+    GfxResult CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** surface) override;
+    GfxResult CopyRects(GfxSurface* source, const Rect* rects, uint32_t count, GfxSurface* destination,
+                        const Point* points) override;
     GfxResult BeginScene() override;
     GfxResult EndScene() override;
     GfxResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
@@ -146,6 +150,9 @@ protected:
     virtual GfxResult DoPresent() { return GFX_OK; }
     virtual void DoClear(uint32_t, const Rect*, uint32_t, uint32_t, float, uint32_t) {}
     virtual void DoDraw(const GfxDrawRequest&) {}
+    // One checked copy of an image surface's rectangle (inside the source) to (x, y) of the back
+    // buffer, already cut to it.
+    virtual void DoCopyRect(const GfxSurface&, const Rect&, int32_t, int32_t) {}
     virtual void DoResourceDestroyed(GfxResource*) {}
     virtual bool DoReadBackBuffer(std::vector<uint32_t>&, uint32_t&, uint32_t&) { return false; }
     // Change notices: only when the stored value changed.

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "platform/gfx/GfxFormatInfo.h"
+#include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GlGfxDevice.h"
+#include "platform/image/PixelFormats.h"
 #include "platform/window/WindowInternal.h"
 
 namespace plat {
@@ -267,6 +269,51 @@ void GlGfxDevice::DoClear(uint32_t count, const Rect* rects, uint32_t flags, uin
     }
     glDisable(GL_SCISSOR_TEST);
     m_dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
+}
+
+// An image surface's rectangle goes to the back buffer through a texture of its own, attached to
+// a framebuffer of its own and blitted: a blit bypasses every fragment state the game has set.
+void GlGfxDevice::DoCopyRect(const GfxSurface& source, const Rect& rect, int32_t x, int32_t y) {
+    std::vector<uint32_t> argb;
+    if (!DecodeLevel(source.Format(), source.Pixels().data(), source.Pixels().size(), source.Width(), source.Height(),
+                     nullptr, argb)) {
+        return;
+    }
+    const bool opaque = source.Format() != FMT_A8R8G8B8 && source.Format() != FMT_A1R5G5B5;
+    const GLsizei width = rect.right - rect.left, height = rect.bottom - rect.top;
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
+    for (GLsizei row = 0; row < height; ++row) {
+        const uint32_t* in = &argb[static_cast<size_t>(rect.top + row) * source.Width() + rect.left];
+        uint32_t* out = &rows[static_cast<size_t>(height - 1 - row) * width];
+        for (GLsizei col = 0; col < width; ++col) out[col] = opaque ? (in[col] | 0xFF000000u) : in[col];
+    }
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    GLint rowLength = 0, alignment = 4;
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    GLuint framebuffer = 0;
+    m_gl.GenFramebuffers(1, &framebuffer);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    m_gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    const GLint top = static_cast<GLint>(m_parameters.backBufferHeight) - y;
+    m_gl.BlitFramebuffer(0, 0, width, height, x, top - height, x + width, top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    m_gl.DeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
 }
 
 bool GlGfxDevice::DoReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {

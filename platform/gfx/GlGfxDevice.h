@@ -32,6 +32,7 @@ protected:
     void DoClear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                  uint32_t stencil) override;
     void DoDraw(const GfxDrawRequest& request) override;
+    void DoCopyRect(const GfxSurface& source, const Rect& rect, int32_t x, int32_t y) override;
     void DoResourceDestroyed(GfxResource* resource) override;
     bool DoReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override;
     void RenderStateChanged(uint32_t state) override;

@@ -25,6 +25,7 @@ while IFS= read -r -d '' file; do
     *.dds|*.png|*.tga|*.bmp)
       seed texture "$base" '\x00\x00' "$file"
       case "$lower" in *.bmp) seed bmp "$base" '\x00' "$file" ;; esac ;;
+    *.bik) seed video "$base" '\x00' "$file" ;;
     *.vso) seed shader "$base" '\x02' "$file" ;;
     *.pso) seed shader "$base" '\x03' "$file" ;;
     *.prs) seed anim "$base" '\x00' "$file" ;;

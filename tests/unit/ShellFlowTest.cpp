@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "media/anim/JointTable.h"
 #include "media/sound/Sound.h"
 #include "player/ControlMapper.h"
-#include "media/video/Video.h"
+#include "media/movie/BinkVideo.h"
+#include "media/movie/OverlaySpriteList.h"
+#include "media/movie/SpeechQueue.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/PlayerStandIn.h"
@@ -78,14 +81,13 @@ protected:
         g_aiStandIn = AIStandInAnswers{};
         g_objectsStandIn = ObjectsStandInAnswers{};
         g_playerStandIn = PlayerStandInAnswers{};
-        CVideo::SetSyntheticFrames(0);
         setStartUpFailurePoint("");
         ServiceTraceStart();
     }
     void TearDown() override {
         ServiceTraceStop();
         setStartUpFailurePoint("");
-        CVideo::SetSyntheticFrames(0);
+        videoBackend_.reset();
         if (g_pGameClock) setGamePaused(0, 0);
         g_frameStep = 0;
         levelShutDown();
@@ -111,6 +113,15 @@ protected:
     static bool TakeMessage(uint32_t message) {
         plat::Msg msg;
         return plat::PeekMessage(msg, true, message, message);
+    }
+
+    // Every stage video opens as a synthetic clip of 30 frames at 30 a second, on a clock that
+    // lets one frame fall due at each update. Call after StartGame.
+    void UseSyntheticClips() {
+        videoBackend_.emplace("OSTWICK_VIDEO", std::string("synthetic"));
+        auto* player = static_cast<CBinkVideo*>(g_pVideo);
+        ASSERT_NE(player, nullptr);
+        player->SetClock([this] { return videoTicks_ += 1000; }, 1000);
     }
 
     static size_t StagesStarted() { return StartedStages().size(); }
@@ -152,6 +163,11 @@ protected:
         RunFrames(1);
         TakeMessage(plat::WM_CLOSE);
     }
+
+    // Unset, the media libraries find no stage video in the test's data and every stage takes
+    // its missing-video path.
+    std::optional<ostest::ScopedEnv> videoBackend_{std::in_place, "OSTWICK_VIDEO", std::nullopt};
+    int64_t videoTicks_ = 0;
 };
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
@@ -173,7 +189,7 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     EXPECT_EQ(GetJointNameHashes().size(), 22u) << "the bone names are given at start-up";
     EXPECT_NE(g_pDynamicsManager, nullptr);
     EXPECT_NE(g_pControlMapper, nullptr);
-    EXPECT_LT(at("CVideo::Create"), at("CHLOManager::Create 4 16 1"));
+    EXPECT_NE(g_pVideo, nullptr);
     EXPECT_LT(at("loadUniformStats"), at("InitialiseGUI")) << "data tables before the GUI";
     EXPECT_GE(at("loadUniformStats"), 0);
     EXPECT_EQ(RegisteredPhysicsKinds(), 7);
@@ -316,7 +332,7 @@ TEST_F(ShellFlowTest, WithoutVideosTheWalkReachesTheFrontEndAndStaysThere) {
 
 TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
     StartGame();
-    CVideo::SetSyntheticFrames(30);
+    UseSyntheticClips();
     struct Case {
         int32_t row;
         bool skipAdvances;
@@ -330,7 +346,7 @@ TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
         g_gameState = GS_STAGESTART;
         RunFrames(1);
         ASSERT_EQ(g_gameState, GS_SCREENS);
-        EXPECT_EQ(g_pVideo->state, CVideo::kPlaying);
+        EXPECT_EQ(g_pVideo->state, VIDEO_PLAYING);
         g_playerStandIn.skipControl = 1;
         RunFrames(1);
         EXPECT_EQ(g_gameState == GS_STAGESTART, c.skipAdvances);
@@ -342,14 +358,18 @@ TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
     g_stageSequencer.SetStage(2, false);
     g_gameState = GS_STAGESTART;
     RunFrames(1);
-    RunFrames(31);
+    // Thirty frames: the player finishes on showing frame 29, and the frame after that advances.
+    RunFrames(29);
+    EXPECT_EQ(g_gameState, GS_SCREENS);
+    EXPECT_EQ(g_pVideo->state, VIDEO_FINISHED);
+    RunFrames(1);
     EXPECT_EQ(g_gameState, GS_STAGESTART);
     EXPECT_NE(g_stageSequencer.GetCurrentIndex(), 2);
 }
 
 TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     StartGame();
-    CVideo::SetSyntheticFrames(30);
+    UseSyntheticClips();
     g_stageSequencer.SetStage(7, false);
     g_gameState = GS_STAGESTART;
     RunFrames(1);
@@ -359,9 +379,8 @@ TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     ServiceTraceStart();
     g_stageSequencer.SetRequest(SR_QUIT);
     RunFrames(1);
-    const int stop = ServiceTraceFind("CVideo::Stop");
-    EXPECT_GE(stop, 0);
-    EXPECT_GT(ServiceTraceFind("CVideo::Close", stop), stop);
+    EXPECT_EQ(g_pVideo->state, VIDEO_STOPPED);
+    EXPECT_EQ(static_cast<CBinkVideo*>(g_pVideo)->bink, nullptr) << "closed";
     EXPECT_TRUE(TakeMessage(plat::WM_CLOSE));
 
     g_stageSequencer.SetStage(7, false);
@@ -370,7 +389,7 @@ TEST_F(ShellFlowTest, ScreenRequestsStopTheVideoBeforeClosingOrRestart) {
     g_stageSequencer.SetRequest(SR_RESTART);
     RunFrames(1);
     EXPECT_EQ(g_gameState, GS_STAGESTART);
-    EXPECT_EQ(g_pVideo->state, CVideo::kStopped);
+    EXPECT_EQ(g_pVideo->state, VIDEO_STOPPED);
 }
 
 TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
@@ -506,6 +525,27 @@ TEST_F(ShellFlowTest, APendingLoadGivesTheModuleItsBlockBackAndEndsWithEvent77) 
     EXPECT_EQ(restored.updates, 42);
     EXPECT_EQ(restored.lastEvent, 77);
     EXPECT_EQ(g_pGame->loadPending, 0);
+}
+
+TEST_F(ShellFlowTest, TheLevelStartEmptiesTheSpeechQueuesAndEachFrameMovesThemOn) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    const int stale = SpeechQueueAlloc();
+    ASSERT_LT(stale, kSpeechQueueCount);
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_EQ(GetSpeechQueue(stale).used, 0) << "a queue from before the level is gone";
+
+    // A line without a sample never sounds: the first in-game frame finishes the queue and the
+    // level hears event 50.
+    const int queue = SpeechQueueAlloc();
+    ASSERT_LT(queue, kSpeechQueueCount);
+    SpeechQueueAddLine(queue, nullptr, nullptr, 7, 100.0f, 0, nullptr, 0);
+    SpeechQueueStart(queue);
+    EXPECT_EQ(SpeechQueueIsPlaying(queue), 1);
+    RunFrames(1);
+    EXPECT_EQ(SpeechQueueIsPlaying(queue), 0);
+    EXPECT_EQ(ReadModuleBlock().lastEvent, kSpeechQueueEvent);
 }
 
 TEST_F(ShellFlowTest, FailedLevelStartsGoToTheFrontEndAndFreeTheModuleLater) {
@@ -763,6 +803,26 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     EXPECT_EQ(ServiceTraceFind("CEmitterManager::Draw"), -1);
     EXPECT_EQ(ServiceTraceFind("CParticleManager::Draw"), -1);
     EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
+}
+
+TEST_F(ShellFlowTest, EachFrameCountsTheOverlaysDownInGameTimeAndAPausedGameHoldsThem) {
+    StartGame();
+    g_overlaySpriteList.Clear();
+    g_pGameClock->Reset();  // a 1/60 s frame
+    const float rect[4] = {0.25f, 0.75f, 0.9f, 1.0f};
+    OverlaySpriteAdd(3, rect, 1.0f);
+    OverlaySpriteAdd(4, rect, 0.0f);
+    renderFrame(1);
+    EXPECT_FLOAT_EQ(g_overlaySpriteList.Entry(0).timeLeft, 1.0f - g_pGameClock->GetFrameTime());
+    EXPECT_EQ(g_overlaySpriteList.Entry(1).sprite, -1) << "no time left after a running frame";
+
+    setGamePaused(1, 0);
+    const float held = g_overlaySpriteList.Entry(0).timeLeft;
+    OverlaySpriteAdd(5, rect, 0.0f);
+    renderFrame(1);
+    EXPECT_FLOAT_EQ(g_overlaySpriteList.Entry(0).timeLeft, held);
+    EXPECT_EQ(g_overlaySpriteList.Entry(1).sprite, 5) << "a paused frame frees nothing";
+    g_overlaySpriteList.Clear();
 }
 
 TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
