@@ -4,12 +4,16 @@
 #include <cmath>
 #include <new>
 
+#include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/FastTrig.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
 #include "render/ScreenEffects.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
 
 CParticleManager* g_pParticleManager = nullptr;
 
@@ -317,4 +321,137 @@ void CParticleManager::SpawnFlameChild(const CParticle& parent, uint32_t now)
     child->ComputeGrowthRate();
     child->SetPackedColour(colour);
     child->flags |= CParticle::FLAG_FLAME_CHILD;
+}
+
+namespace particle_manager {
+
+void writeVec(ByteWriter& out, const FVEC3& v)
+{
+    out.F32(v.x);
+    out.F32(v.y);
+    out.F32(v.z);
+}
+
+FVEC3 readVec(ByteReader& in)
+{
+    FVEC3 v;
+    v.x = in.F32();
+    v.y = in.F32();
+    v.z = in.F32();
+    return v;
+}
+
+}  // namespace particle_manager
+
+bool CParticleManager::Save(ByteWriter& out) const
+{
+    using namespace particle_manager;
+    for (uint32_t i = 0; i < m_capacity; ++i) {
+        if (m_particles == nullptr || !m_particles[i].IsLive()) {
+            // Only the state is kept; the other bytes are zeros so equal states save equally.
+            const uint32_t state = m_particles != nullptr ? m_particles[i].State() : CParticle::STATE_FREE;
+            out.Zeros(132);
+            out.U32(state << CParticle::STATE_SHIFT);
+            out.Zeros(4);
+            continue;
+        }
+        const CParticle& p = m_particles[i];
+        writeVec(out, p.position);
+        writeVec(out, p.previousPosition);
+        writeVec(out, p.direction);
+        writeVec(out, p.orientation);
+        writeVec(out, p.orientationRate);
+        out.F32(p.speed);
+        out.F32(p.deceleration);
+        out.F32(p.size);
+        out.F32(p.endSize);
+        out.F32(p.growthRate);
+        out.F32(p.spareFloat);
+        out.F32(p.fadeFactor);
+        out.F32(p.alpha);
+        out.U32(p.birthTime);
+        out.U32(p.lifetime);
+        out.U32(p.colour);
+        out.U32(p.model != nullptr ? p.model->nameHash : 0);
+        if (p.flags & CParticle::FLAG_FIXED_MATRIX) {
+            out.Zeros(20);
+        } else {
+            out.F32(p.angle);
+            out.F32(p.spin);
+            out.F32(p.frame);
+            out.I32(p.animationRate);
+            out.I32(p.frameCount);
+        }
+        out.U8(p.kind);
+        out.U8(p.emitterIndex);
+        out.Zeros(2);
+        out.U32(p.flags);
+        out.U32(p.lightInstance != nullptr ? p.lightInstance->nameHash : 0);
+    }
+    return out.Ok();
+}
+
+void CParticleManager::Load(ByteReader& in, uint32_t count)
+{
+    using namespace particle_manager;
+    Reset();
+    m_cursor = 0;
+    const size_t start = in.Position();
+    const uint32_t restored = m_particles != nullptr ? std::min(count, m_capacity) : 0;
+    for (uint32_t i = 0; i < restored && in.Ok(); ++i) {
+        const size_t at = start + i * kRecordSize;
+        if (!in.Seek(at + 132)) break;
+        const uint32_t flags = in.U32();
+        if ((flags >> CParticle::STATE_SHIFT) != CParticle::STATE_LIVE) continue;
+        in.Seek(at + 128);
+        const uint8_t kind = in.U8();
+        if (kind >= PT_KIND_COUNT) {
+            DebugMessage("Particles: saved particle %u has kind %u, which has no row; its slot stays free", i, kind);
+            continue;
+        }
+        in.Seek(at);
+        CParticle& p = m_particles[i];
+        p.position = readVec(in);
+        p.previousPosition = readVec(in);
+        p.direction = readVec(in);
+        p.orientation = readVec(in);
+        p.orientationRate = readVec(in);
+        p.speed = in.F32();
+        p.deceleration = in.F32();
+        p.size = in.F32();
+        p.endSize = in.F32();
+        p.growthRate = in.F32();
+        p.spareFloat = in.F32();
+        p.fadeFactor = in.F32();
+        p.alpha = in.F32();
+        p.birthTime = in.U32();
+        p.lifetime = in.U32();
+        p.colour = in.U32();
+        const uint32_t modelHash = in.U32();
+        if ((flags & CParticle::FLAG_FIXED_MATRIX) == 0) {
+            p.angle = in.F32();
+            p.spin = in.F32();
+            p.frame = in.F32();
+            p.animationRate = in.I32();
+            p.frameCount = in.I32();
+        } else {
+            in.Skip(20);
+        }
+        p.kind = in.U8();
+        p.emitterIndex = in.U8();
+        in.Skip(6);
+        const uint32_t lightHash = in.U32();
+        if (!in.Ok()) {
+            p.Clear();
+            break;
+        }
+        p.flags = flags & ~static_cast<uint32_t>(CParticle::STATE_MASK);
+        p.model = modelHash != 0 && g_pEnvironment != nullptr ? g_pEnvironment->FindEnvObjectByHash(modelHash) : nullptr;
+        p.lightInstance =
+            lightHash != 0 && g_pEnvironment != nullptr ? g_pEnvironment->FindInstanceByHash(lightHash) : nullptr;
+        ++m_liveCount;
+    }
+    // The chain moves on by the whole block whatever this ring could hold.
+    const size_t end = start + static_cast<size_t>(count) * kRecordSize;
+    if (!in.Seek(end)) DebugMessage("Particles: the save ends inside the particle block");
 }

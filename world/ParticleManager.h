@@ -10,6 +10,8 @@
 #include "world/Particle.h"
 #include "world/ParticleKind.h"
 
+class ByteReader;
+class ByteWriter;
 class CClock;
 class CEnvObject;
 class CLinearBuffer;
@@ -44,6 +46,13 @@ public:
     }
 
     void Update();
+
+    // The save block: one record of kRecordSize bytes per slot. Load resets the ring, restores
+    // min(count, capacity) records and always moves the reader on by count records; a record
+    // with a kind that has no row leaves its slot free, with a report.
+    static constexpr size_t kRecordSize = 140;
+    bool Save(ByteWriter& out) const;
+    void Load(ByteReader& in, uint32_t count);
 
     uint32_t GetLiveCount() const { return m_liveCount; }
     uint32_t GetCapacity() const { return m_capacity; }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "ParticleTestSupport.h"
 
+#include "Core/ByteStream.h"
 #include "Core/RandomTables.h"
 #include "Core/TextScan.h"
 #include "world/ParticleKind.h"
@@ -260,3 +265,119 @@ TEST(ParticleManagerTest, FlamesSpawnChildrenOnlyWithTimeLeftAndNeverFromAChild)
 }
 
 }  // namespace
+
+namespace particle_save_test {
+
+// One particle record as the save block lays it out, written field by field at its offsets.
+struct SavedParticle {
+    FVEC3 position{10.0f, 20.0f, 30.0f};
+    float speed = 2.5f;
+    float size = 88.0f;
+    uint32_t birth = 900;
+    uint32_t lifetime = 2000;
+    uint32_t colour = 0x4DB2B2B2u;
+    float frame = 3.5f;
+    int32_t frameCount = 20;
+    uint8_t kind = PT_ALPHA_SMOKE;
+    uint8_t emitter = 6;
+    uint32_t flags = 0x2C91Cu;  // state live
+};
+
+void writeRecord(std::vector<uint8_t>& block, size_t index, const SavedParticle& s)
+{
+    const size_t at = index * CParticleManager::kRecordSize;
+    auto put32 = [&](size_t offset, uint32_t v) {
+        for (int b = 0; b < 4; ++b) block[at + offset + b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    auto putF = [&](size_t offset, float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        put32(offset, bits);
+    };
+    putF(0, s.position.x);
+    putF(4, s.position.y);
+    putF(8, s.position.z);
+    putF(60, s.speed);
+    putF(68, s.size);
+    put32(92, s.birth);
+    put32(96, s.lifetime);
+    put32(100, s.colour);
+    putF(116, s.frame);
+    put32(124, static_cast<uint32_t>(s.frameCount));
+    block[at + 128] = s.kind;
+    block[at + 129] = s.emitter;
+    put32(132, s.flags);
+}
+
+TEST(ParticleSaveTest, RecordsRestoreAtTheirOffsetsAndBadOnesLeaveTheirSlotFree)
+{
+    TestParticleRing ring;
+    std::vector<uint8_t> block(250 * CParticleManager::kRecordSize + 8, 0);
+    const SavedParticle live;
+    writeRecord(block, 0, live);
+    SavedParticle dying = live;
+    dying.flags = live.flags | 0x80000000u;
+    writeRecord(block, 1, dying);
+    SavedParticle noRow = live;
+    noRow.kind = 40;
+    writeRecord(block, 2, noRow);
+    SavedParticle stateThree = live;
+    stateThree.flags = live.flags | 0xC0000000u;
+    writeRecord(block, 3, stateThree);
+    SavedParticle fixedMatrix = live;
+    fixedMatrix.flags = live.flags | CParticle::FLAG_FIXED_MATRIX;
+    fixedMatrix.kind = PT_GIB;
+    writeRecord(block, 4, fixedMatrix);
+    for (size_t i = 5; i < 250; ++i) block[i * CParticleManager::kRecordSize + 135] = 0x40;  // free
+
+    ring->AddParticle(kOrigin, PT_FLAME);
+    ByteReader in(block.data(), block.size());
+    ring->Load(in, 250);
+    EXPECT_EQ(in.Position(), 35000u);
+    EXPECT_TRUE(in.Ok());
+    EXPECT_EQ(ring->GetLiveCount(), 2u);
+    EXPECT_EQ(ring->GetCursor(), 0u);
+    const CParticle* p = ring->Particle(0);
+    EXPECT_EQ(p->State(), CParticle::STATE_LIVE);
+    EXPECT_FLOAT_EQ(p->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_FLOAT_EQ(p->size, 88.0f);
+    EXPECT_EQ(p->birthTime, 900u);
+    EXPECT_EQ(p->colour, live.colour);
+    EXPECT_FLOAT_EQ(p->frame, 3.5f);
+    EXPECT_EQ(p->frameCount, 20);
+    EXPECT_EQ(p->emitterIndex, 6);
+    for (uint32_t i : {1u, 2u, 3u}) EXPECT_EQ(ring->Particle(i)->State(), CParticle::STATE_FREE) << i;
+    EXPECT_EQ(ring->Particle(4)->kind, PT_GIB);
+    EXPECT_FLOAT_EQ(ring->Particle(4)->frame, 0.0f) << "a fixed matrix's sprite words are not read";
+
+    // Saving gives back the live records byte for byte; a second round gives the same bytes.
+    ByteWriter out;
+    ASSERT_TRUE(ring->Save(out));
+    ASSERT_EQ(out.Buffer().size(), 35000u);
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 140, out.Buffer().begin()));
+    ByteReader again(out.Buffer().data(), out.Buffer().size());
+    ring->Load(again, 250);
+    ByteWriter second;
+    ring->Save(second);
+    EXPECT_EQ(second.Buffer(), out.Buffer());
+}
+
+TEST(ParticleSaveTest, TheChainMovesOnByTheBlockWhateverTheRingHolds)
+{
+    TestParticleRing ring(10);
+    std::vector<uint8_t> block(300 * CParticleManager::kRecordSize + 4, 0);
+    for (size_t i = 0; i < 300; ++i) writeRecord(block, i, SavedParticle{});
+    ByteReader in(block.data(), block.size());
+    ring->Load(in, 300);
+    EXPECT_EQ(in.Position(), 300u * CParticleManager::kRecordSize);
+    EXPECT_EQ(ring->GetLiveCount(), 10u);
+
+    // A block cut short restores what is whole and reports the rest.
+    ByteReader cut(block.data(), 3 * CParticleManager::kRecordSize + 50);
+    ring->Load(cut, 10);
+    EXPECT_EQ(ring->GetLiveCount(), 3u);
+    EXPECT_FALSE(cut.Ok());
+}
+
+}  // namespace particle_save_test
