@@ -216,6 +216,27 @@ TEST(ParticleManagerTest, MotionFadeAndGrowth)
     EXPECT_FLOAT_EQ(burner->size, 125.0f - 150.0f * 0.3f) << "a dying particle no longer grows";
 }
 
+TEST(ParticleManagerTest, KindBehavioursColourFlashesAndAfterburnersHalfWayThroughTheirLife)
+{
+    TestParticleRing ring;
+    CParticle* flash = ring->AddFlash(kOrigin, 250.0f, 100);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FLOAT_EQ(flash->size, 250.0f);
+    EXPECT_NE(flash->flags & CParticle::FLAG_TIMED, 0u);
+    CParticle* red = ring->AddParticle(kOrigin, PT_FLASH_RED);
+    red->SetDuration(100);
+    CParticle* burner = ring->AddParticle(kOrigin, PT_AFTERBURNER);
+    burner->SetDuration(100);
+    CParticle* blast = ring->AddParticle(kOrigin, PT_FLAME_EXPLOSION);
+    blast->direction = FVEC3{0.0f, 1.0f, 0.0f};
+    ring.Step(50);
+    EXPECT_EQ(flash->colour, 0xA8A8A8A8u);
+    EXPECT_EQ(red->colour, 0x7F7F1F1Fu);
+    EXPECT_EQ(burner->colour, 0xFF26264Cu);
+    EXPECT_FLOAT_EQ(blast->speed, 0.0f) << "its speed of 1 is spent within the frame";
+    EXPECT_FLOAT_EQ(blast->direction.y, 0.0f);
+}
+
 TEST(ParticleManagerTest, KillEmitterParticlesEndsOnlyThatEmittersParticles)
 {
     TestParticleRing ring;
