@@ -376,9 +376,9 @@ void CSimpleDynObject::GroundEffect(const plat::PhysContact& contact, const FVEC
         CSurfaceDebris::Spawn(at, GameVec(contact.normal), *surface);
     }
     if ((m_effects & kEffectDust) != 0 && g_pParticleManager != nullptr) {
-        if (CParticle* dust = g_pParticleManager->AddParticle(at, simple_dyn_object::kDustParticleKind, 0)) {
-            dust->velocity = FVEC3{0.0f, RandFloat(contact.penetration * 3000.0f), 0.0f};
-            dust->SetSize(100.0f, g_pParticleManager->GlobalSizeFactor());
+        if (CParticle* dust = g_pParticleManager->AddParticle(at, simple_dyn_object::kDustParticleKind)) {
+            dust->direction = FVEC3{0.0f, RandFloat(contact.penetration * 3000.0f), 0.0f};
+            dust->SetSize(100.0f);
             dust->flags = 0x24;
         }
     }

@@ -23,14 +23,14 @@ int CSurfaceDebris::Spawn(const FVEC3& hitPoint, const FVEC3& direction, const _
 
     int made = 0;
     for (int i = 0; i < chips; ++i) {
-        CParticle* p = particles->AddParticle(hitPoint, kChunkParticleKind, 0);
+        CParticle* p = particles->AddParticle(hitPoint, kChunkParticleKind);
         if (p == nullptr) break;
         ++made;
 
         const int variant = RandIntBelow(d.variantCount < kMaxVariants ? d.variantCount : kMaxVariants);
-        p->sprite = static_cast<float>(d.sprites[variant]);
+        // The chunk kind's first sprite is 0, so the sheet's sprite number is the frame.
+        p->frame = static_cast<float>(d.sprites[variant]);
         p->SetPackedColour(d.colours[variant]);
-        p->alpha = static_cast<float>(d.colours[variant] >> 24) / 255.0f;
 
         const float pitchOffset = RandFloatRange(-45.0f, 45.0f);
         const float yawOffset = RandFloatRange(-45.0f, 45.0f);
@@ -39,17 +39,17 @@ int CSurfaceDebris::Spawn(const FVEC3& hitPoint, const FVEC3& direction, const _
         AnglesToDirection(chipAngles, chipDirection);
         const float speed =
             d.slowSpeed + (d.fastSpeed - d.slowSpeed) * std::fabs(FastCos(2.0f * pitchOffset * kDegreesToRadians));
-        p->velocity = Vec3Scale(chipDirection, speed);
+        p->direction = Vec3Scale(chipDirection, speed);
+        p->speed = 1.0f;
 
-        p->SetSize(RandFloatRange(d.minSize, d.maxSize), particles->GlobalSizeFactor());
+        p->SetSize(RandFloatRange(d.minSize, d.maxSize));
 
-        p->flags |= CParticle::FLAG_COLOUR_SET;
         if (d.debrisFlags & DEBRIS_HEAVY) {
-            p->flags |= 0x40000;
-            p->count *= 13;
-            if (p->count != 0) p->flags |= 0x4;
+            p->flags |= CParticle::FLAG_WANDERING;
+            p->lifetime *= 13;
+            if (p->lifetime != 0) p->flags |= CParticle::FLAG_TIMED;
         } else if (d.debrisFlags & DEBRIS_SPARKLE) {
-            p->flags |= 0x22;
+            p->flags |= CParticle::FLAG_BALLISTIC | CParticle::FLAG_MOVING;
         }
     }
     return made;

@@ -23,6 +23,7 @@
 #include "shell/Terminal.h"
 #include "shell/WorldText.h"
 #include "shell/screens/GuiSetup.h"
+#include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
 
 int32_t g_renderOn = 1;
@@ -106,6 +107,7 @@ void renderFrame(int32_t renderOn) {
             for (CLineRing* ring : g_pLineRings) {
                 if (ring) ring->Update();
             }
+            if (g_pParticleManager) g_pParticleManager->Update();
             DrawParticles();
         }
 

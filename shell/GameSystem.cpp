@@ -321,7 +321,7 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pAATracerManager = new CAATracerManager;
     MEM_OWNER("Vigil", "initGameSystem");
-    g_pParticleManager = new CParticleManager(kParticleBudget);
+    g_pParticleManager = new CParticleManager(g_particleKinds, kParticleBudget * sizeof(CParticle), g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
     if (startUpStepFails("video player")) return 0;
@@ -414,6 +414,7 @@ void allocateLevelHeaps() {
         DebugMessage("Order table: no room for its buckets in the global heap");
     if (g_pOrderTableHeap && !g_pOrderTableHeap->AllocPool(g_pGlobalHeap))
         DebugMessage("Order table heap: no room for its entries in the global heap");
+    if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
 }
 
 void releaseLevelHeaps() {
@@ -421,6 +422,7 @@ void releaseLevelHeaps() {
     if (g_pDecalManager) g_pDecalManager->ResetHeapRequirements();
     if (g_pOrderTable) g_pOrderTable->ForgetBuckets();
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
+    if (g_pParticleManager) g_pParticleManager->ForgetParticles();
 }
 
 void levelShutDown() {
@@ -437,7 +439,7 @@ void levelShutDown() {
     if (g_pEmitterManager) g_pEmitterManager->ClearAll();
     if (g_pAATracerManager) g_pAATracerManager->Purge();
 
-    if (g_pParticleManager) g_pParticleManager->NewFrame();
+    if (g_pParticleManager) g_pParticleManager->Reset();
     if (g_pTimerManager) g_pTimerManager->Clear();
     ClearEffectPools();
     ClearRepellers();

@@ -76,7 +76,7 @@ void visitAmbientInstance(CEnvInstance* instance, const FVEC3& player) {
                       sphere.z + std::sin(angle) * distance};
     const int count = 1 + (CrtRand() & 1);
     for (int i = 0; i < count; ++i) {
-        CParticle* particle = g_pParticleManager->AddParticle(point, kAmbientParticleKind, 0);
+        CParticle* particle = g_pParticleManager->AddParticle(point, kAmbientParticleKind);
         if (!particle) return;
         const uint32_t green = static_cast<uint32_t>(202 - CrtRand() % 15);
         particle->SetPackedColour((kAmbientColour & 0xFFFF00FFu) | (green << 8));

@@ -1,46 +1,95 @@
-// The least of the world's particle pool that the renderer needs: particles handed out from a
-// fixed ring, initialised from a template per kind, with the pool's global size factor. The
-// world environment's own particle system replaces the rest (update, drawing, saving).
+// The world's one particle ring: a fixed number of slots carved from the global heap at each
+// level load, handed out by kind, stepped once per frame. Nothing is allocated during play: a
+// new particle takes the next unlocked slot, live or not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Core/Vector.h"
 #include "world/Particle.h"
+#include "world/ParticleKind.h"
+
+class ByteReader;
+class ByteWriter;
+class CClock;
+class CEnvObject;
+class CLinearBuffer;
 
 class CParticleManager {
 public:
-    static constexpr int kKindCount = 64;
+    static constexpr uint32_t kDefaultCapacity = 250;
+    static constexpr uint32_t kAgeLimitMs = 15000;
+    static constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 
-    explicit CParticleManager(int capacity);
+    // The capacity is the byte budget divided by a particle's size; no slots until Allocate.
+    CParticleManager(_PARTICLEKIND* kinds, size_t byteBudget, const CClock* clock);
     ~CParticleManager();
     CParticleManager(const CParticleManager&) = delete;
     CParticleManager& operator=(const CParticleManager&) = delete;
 
-    // A particle of the kind at the position, or null when the ring is full; once it was full
-    // no more particles are handed out until the next frame.
-    CParticle* AddParticle(const FVEC3& position, int kind, int extra);
-    // Starts a new frame: the ring may be full again only if every particle is still alive,
-    // which this stand-in does not track, so the ring is simply emptied.
-    void NewFrame();
+    // Takes the slots from the arena and frees them all; false when the arena lacks room.
+    bool Allocate(CLinearBuffer* arena);
+    // Drops the slots without releasing them: the arena is reset by the level's end.
+    void ForgetParticles() { m_particles = nullptr; }
+    void Reset();
 
-    // The template's count value of a kind (0 for an unknown kind).
-    int32_t TemplateCount(int kind) const;
-    void SetTemplateCount(int kind, int32_t count);
+    // A particle of the kind set up from its row, or null (no slots, every slot locked, a ring
+    // found full in this game millisecond, or a kind with no row, which is reported).
+    CParticle* AddParticle(const FVEC3& position, uint32_t kind, CEnvObject* model = nullptr);
+    CParticle* AddFlash(const FVEC3& position, float size, uint32_t ms);
+    void KillEmitterParticles(uint8_t emitterIndex);
+    int32_t IndexOf(const CParticle* particle) const;
+    CParticle* Particle(uint32_t index) const
+    {
+        return m_particles != nullptr && index < m_capacity ? &m_particles[index] : nullptr;
+    }
 
-    float GlobalSizeFactor() const { return m_globalSizeFactor; }
-    void SetGlobalSizeFactor(float factor) { m_globalSizeFactor = factor; }
-    int Used() const { return m_used; }
-    CParticle* Particle(int index) { return index >= 0 && index < m_used ? &m_particles[index] : nullptr; }
+    void Update();
+
+    // The save block: one record of kRecordSize bytes per slot. Load resets the ring, restores
+    // min(count, capacity) records and always moves the reader on by count records; a record
+    // with a kind that has no row leaves its slot free, with a report.
+    static constexpr size_t kRecordSize = 140;
+    bool Save(ByteWriter& out) const;
+    void Load(ByteReader& in, uint32_t count);
+
+    uint32_t GetLiveCount() const { return m_liveCount; }
+    uint32_t GetCapacity() const { return m_capacity; }
+    uint32_t GetCursor() const { return m_cursor; }
+    uint32_t GetVisitedCount() const { return m_visitedCount; }
+    uint32_t GetRefusedCount() const { return m_refusedCount; }
+    float GetSizeFactor() const { return m_sizeFactor; }
+    void SetSizeFactor(float factor) { m_sizeFactor = factor; }
+    const _PARTICLEKIND* GetKinds() const { return m_kinds; }
+    uint32_t NowMs() const;
+    float GetFrameTime() const { return m_frameTime; }
+
+    // Used by CParticle::Free.
+    void ParticleFreed()
+    {
+        if (m_liveCount > 0) --m_liveCount;
+    }
 
 private:
+    void StepParticle(CParticle& p, float dt, uint32_t now);
+    void RunKindBehaviour(CParticle& p, float dt, uint32_t now, uint32_t age);
+    void SpawnFlameChild(const CParticle& parent, uint32_t now);
+
+    _PARTICLEKIND* m_kinds = nullptr;
+    const CClock* m_clock = nullptr;
     CParticle* m_particles = nullptr;
-    int m_capacity = 0;
-    int m_used = 0;
-    bool m_fullThisFrame = false;
-    float m_globalSizeFactor = 1.0f;
-    int32_t m_templateCount[kKindCount] = {};
+    uint32_t m_ownsParticles = 1;
+    uint32_t m_capacity = 0;
+    uint32_t m_cursor = 0;
+    uint32_t m_visitedCount = 0;
+    uint32_t m_consideredCount = 0;
+    float m_frameTime = 0.0f;
+    uint32_t m_liveCount = 0;
+    float m_sizeFactor = 1.0f;
+    uint32_t m_fullStamp = kNoStamp;
+    uint32_t m_refusedCount = 0;
 };
 
-// The world's particle pool; null when there is none.
+// The world's particle ring; null before start-up and after shut-down.
 extern CParticleManager* g_pParticleManager;

@@ -12,6 +12,7 @@
 #include "render/SurfaceDebris.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
+#include "ParticleTestSupport.h"
 #include "world/ParticleManager.h"
 
 #include <cstdio>
@@ -250,10 +251,7 @@ TEST_F(SurfaceFileTest, DecalTableKeepsOnlyTheKindsItHasRoomFor)
 TEST(SurfaceDebrisTest, ChipCountsVariantsAndParticleFlags)
 {
     SeedRandomTables(1);
-    MEM_OWNER("SurfaceDebrisTest", "Particles");
-    auto particles = std::make_unique<CParticleManager>(1000);
-    particles->SetTemplateCount(CSurfaceDebris::kChunkParticleKind, 2);
-    g_pParticleManager = particles.get();
+    TestParticleRing particles;
 
     _SURFACEPROP surface;
     CSurfaceDebris& d = surface.debris;
@@ -270,38 +268,41 @@ TEST(SurfaceDebrisTest, ChipCountsVariantsAndParticleFlags)
     d.maxSize = 2.0f;
     d.debrisFlags = CSurfaceDebris::DEBRIS_HEAVY;
 
+    const uint32_t chunkLife = g_particleKinds[CSurfaceDebris::kChunkParticleKind].lifetime;
     std::set<int> counts;
     for (int hit = 0; hit < 200; ++hit) {
-        particles->NewFrame();
+        particles->Reset();
         const int made = CSurfaceDebris::Spawn({0, 0, 0}, {0, 0, 1}, surface);
         counts.insert(made);
         for (int i = 0; i < made; ++i) {
-            const CParticle* p = particles->Particle(i);
+            const CParticle* p = particles->Particle(static_cast<uint32_t>(i));
             EXPECT_EQ(p->kind, CSurfaceDebris::kChunkParticleKind);
-            EXPECT_TRUE(p->sprite == 3.0f || p->sprite == 4.0f);
+            EXPECT_TRUE(p->frame == 3.0f || p->frame == 4.0f);
             EXPECT_FLOAT_EQ(p->alpha, (p->colour >> 24) / 255.0f);
+            // The caller's size is scaled once by the factor of 1.
             EXPECT_GE(p->size, 1.0f);
             EXPECT_LE(p->size, 2.0f);
-            const float speed = Vec3Length(p->velocity);
+            EXPECT_FLOAT_EQ(p->speed, 1.0f);
+            const float speed = Vec3Length(p->direction);
             EXPECT_GE(speed, 10.0f - 1e-3f);
             EXPECT_LE(speed, 20.0f + 1e-3f);
-            EXPECT_EQ(p->count, 26);
-            EXPECT_EQ(p->flags, 0x2000u | 0x40000u | 0x4u);
+            EXPECT_EQ(p->lifetime, chunkLife * 13);
+            const uint32_t added = CParticle::FLAG_COLOUR_SET | CParticle::FLAG_WANDERING | CParticle::FLAG_TIMED;
+            EXPECT_EQ(p->flags & added, added);
         }
     }
     EXPECT_EQ(counts, (std::set<int>{2, 3, 4}));
 
     d.debrisFlags = CSurfaceDebris::DEBRIS_SPARKLE;
-    particles->NewFrame();
+    particles->Reset();
     ASSERT_GT(CSurfaceDebris::Spawn({0, 0, 0}, {1, 0, 0}, surface), 0);
-    EXPECT_EQ(particles->Particle(0)->flags, 0x2000u | 0x22u);
+    EXPECT_EQ(particles->Particle(0)->flags & 0x40022u, 0x22u);
+    EXPECT_EQ(particles->Particle(0)->lifetime, chunkLife);
 
-    // A full ring stops the chips at the first refusal.
-    MEM_OWNER("SurfaceDebrisTest", "Particles");
-    auto small = std::make_unique<CParticleManager>(1);
-    g_pParticleManager = small.get();
-    EXPECT_EQ(CSurfaceDebris::Spawn({0, 0, 0}, {1, 0, 0}, surface), 1);
-    g_pParticleManager = nullptr;
+    // A ring whose every slot is locked stops the chips at the first refusal.
+    for (uint32_t i = 0; i < particles->GetCapacity(); ++i) particles->Particle(i)->flags |= CParticle::FLAG_LOCKED;
+    EXPECT_EQ(CSurfaceDebris::Spawn({0, 0, 0}, {1, 0, 0}, surface), 0);
+    EXPECT_EQ(particles->GetRefusedCount(), 0u);
 }
 
 }  // namespace

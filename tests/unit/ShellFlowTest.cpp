@@ -59,6 +59,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "Core/MemBuffers.h"
 #include "world/ParticleManager.h"
 
 namespace {
@@ -841,6 +842,8 @@ TEST_F(ShellFlowTest, ThePointerPutsBackDepthFilteringAndBlending) {
 
 TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidThem) {
     StartGame();
+    // The ring's slots come with a level's heaps, which this test does not load.
+    ASSERT_TRUE(g_pParticleManager->Allocate(g_pGlobalHeap));
     MEM_OWNER("ShellFlowTest", "Ambient");
     CEnvObject* tree = new CEnvObject;
     tree->Init(nullptr);
@@ -863,9 +866,9 @@ TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidT
         ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
         g_stageSequencer.SetRequest(SR_NONE);
         g_objectsStandIn.playerPosition[0] = c.playerX;
-        g_pParticleManager->NewFrame();
+        g_pParticleManager->Reset();
         RunFrames(8);
-        EXPECT_EQ(g_pParticleManager->Used() > 0, c.spawns);
+        EXPECT_EQ(g_pParticleManager->GetLiveCount() > 0, c.spawns);
     }
     instance->object = nullptr;
     delete tree;
