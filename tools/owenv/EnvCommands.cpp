@@ -2,6 +2,7 @@
 // does (the pool sizes, the ".env" text, the render-effects files) and prints what it holds and
 // every report made meanwhile.
 #include "tools/owenv/EnvCommands.h"
+#include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
@@ -21,6 +22,10 @@
 #include "world/Zone.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,4 +113,39 @@ int EnvLoad(int argc, char** argv) {
     std::printf("reports %zu\n", world.GetReports().size());
     for (const std::string& line : world.GetReports()) std::printf("  %s\n", line.c_str());
     return loaded ? 0 : 1;
+}
+
+int EnvBuild(int argc, char** argv) {
+    const char usage[] = "usage: owenv build SRC -o OUT.env --version N   (N from 0 to 99)\n";
+    if (argc != 7 || std::strcmp(argv[3], "-o") != 0 || std::strcmp(argv[5], "--version") != 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    char* end = nullptr;
+    const long version = std::strtol(argv[6], &end, 10);
+    if (end == argv[6] || *end != '\0' || version < 0 || version > 99) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    envdesc::Description description;
+    std::string error;
+    if (!envdesc::Parse(source.str(), description, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    const std::string text = envdesc::Write(description, static_cast<int>(version));
+    std::ofstream out(argv[4], std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[4]);
+        return 1;
+    }
+    return 0;
 }
