@@ -131,16 +131,22 @@ TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
     EXPECT_NE(code, 0);
 }
 
+// A level folder with the room model (a door in its -z wall) and the crawl surface's panel.
+void MakeRoomLevelFolder(const std::string& owevo) {
+    std::filesystem::create_directory("Level");
+    int code = -1;
+    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
+    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
+}
+
 }  // namespace
 
 TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
     const std::string owenv = WorldToolPath("owenv");
     const std::string owevo = WorldToolPath("owevo");
     if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
-    std::filesystem::create_directory("Level");
+    MakeRoomLevelFolder(owevo);
     int code = -1;
-    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
-    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
     std::ofstream("Level/Demo.env")
         << "Version 99 \"Demo\" 16 2\n"
            "INST 0 0 0 roomA 0 Room NOTEXTURE 0 0 0 0 0 0 1 1 1 0 0 0 0 -1\n"
@@ -159,23 +165,22 @@ TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
     EXPECT_EQ(code, 1);
 }
 
-// Two rooms door to door (the second turned round) joined by a portal in the doorway: the octree
-// builder, the dump and the casts load the world as owenv load does.
+// Two rooms door to door (the second turned round) joined by a portal in the doorway, written by
+// owenv build: the octree builder, the dump and the casts load the world as owenv load does.
 TEST_F(OwevoTest, OwenvBuildsALoadedLevelsOctreesAndCastsThroughItsDoorway) {
     const std::string owenv = WorldToolPath("owenv");
     const std::string owevo = WorldToolPath("owevo");
     if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
-    std::filesystem::create_directory("Level");
+    MakeRoomLevelFolder(owevo);
     int code = -1;
-    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
-    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
-    std::ofstream("Level/Two.env")
-        << "Version 99 \"Two\" 16 2\n"
-           "INST 0 0 0 roomA 0 Room NOTEXTURE 0 0 0 0 0 0 1 1 1 0 0 0 0 -1\n"
-           "INST 0 0 0 roomB 0 Room NOTEXTURE 0 0 -600 0 180 0 1 1 1 0 0 0 0 -1\n"
-           "ENDI\nENDPCLINKS\nHLOUX\nHLOX\nHLOSX\nENDPCLINKS\n"
-           "PORTAL door 1 roomA roomB 0 0 0 0 1 300 4 -60 0 -300 60 0 -300 60 220 -300 -60 220 -300 0 110 -300 80 0 1 0\n"
-           "ENDP\nENDL\nENDENVS\n800\nENDWAYPTS\nNAV 80 0\n0\nENDREGIONS\n";
+    std::ofstream("Level/Two.txt")
+        << "title \"Two\"\ntotal 16\nflags 2\n"
+           "instance roomA Room\n"
+           "instance roomB Room at 0 0 -600 turn 0 180 0\n"
+           "portal door 1 roomA roomB 0 0 1 300 4 -60 0 -300 60 0 -300 60 220 -300 -60 220 -300 sphere 0 110 -300 80 0\n"
+           "sections\nENDL\nENDENVS\n800\nENDWAYPTS\nNAV 80 0\n0\nENDREGIONS\n";
+    RunWorldTool(owenv + " build Level/Two.txt -o Level/Two.env --version 99", &code);
+    ASSERT_EQ(code, 0);
     const std::string built = RunWorldTool(owenv + " oct build Level Two", &code);
     ASSERT_EQ(code, 0) << built;
     ASSERT_TRUE(std::filesystem::exists("Level/Two.OCT"));
