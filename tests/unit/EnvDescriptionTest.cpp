@@ -18,6 +18,7 @@
 namespace envdescriptiontest {
 
 // Two rooms joined by a portal, a crate on a stand in the first (linked with mode 1 from 76),
+// a sign with a render-info block and a trailing speed ahead of the lamp (the parse stays aligned),
 // and a damageable lamp whose damage block carries its light and sounds from version 59.
 const char kRooms[] =
     "# two rooms\n"
@@ -28,6 +29,7 @@ const char kRooms[] =
     "instance roomB Box kind 1 at 900 0 0 turn 0 180 0\n"
     "instance stand Box kind 2 parent roomA at 10 0 20 scale 2 2 2 texture Wood pair 3 4\n"
     "instance crate Box kind 2 parent stand link 1 at 10 50 20 lights 2 3 5 shrubs 6\n"
+    "instance sign Box keyword VAMI trailing 2.5 flags 0x1000000 rinfo 2 0 effect 5\n"
     "instance lamp Box flags 0x400002 render 9 kind 3 at 0 200 0 damage 40 3 \"\" 5 200 2 4 5 effect 7\n"
     "portal door 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100 sphere 300 50 50 80 0 "
     "expand 1 pairs 1 1 2\n";
@@ -86,6 +88,9 @@ TEST_F(EnvDescriptionTest, EveryVersionReadsBackAsTheDescribedWorld) {
         EXPECT_EQ(crate->activeLightCount, 2);
         EXPECT_EQ(crate->shrubList, v >= 52 ? 6 : -1);
         EXPECT_EQ(lamp->flags & 0x2u, v >= 10 ? 0x2u : 0u);
+        const CEnvInstance* sign = Find("sign");
+        ASSERT_NE(sign, nullptr);
+        EXPECT_EQ(sign->renderInfo.effectIndex, v >= 10 ? 5u : 0xFFFFFFFFu);
         EXPECT_EQ(lamp->renderFlags, v >= 89 ? 9u : 0u);
         ASSERT_EQ(lamp->damage != nullptr, v >= 51);
         if (lamp->damage != nullptr) {
