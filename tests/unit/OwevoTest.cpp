@@ -5,6 +5,8 @@
 #include "platform/os/Os.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
+#include "Core/Hash.h"
+#include "world/EnvInstance.h"
 
 #include <sys/wait.h>
 
@@ -129,16 +131,22 @@ TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
     EXPECT_NE(code, 0);
 }
 
+// A level folder with the room model (a door in its -z wall) and the crawl surface's panel.
+void MakeRoomLevelFolder(const std::string& owevo) {
+    std::filesystem::create_directory("Level");
+    int code = -1;
+    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
+    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
+}
+
 }  // namespace
 
 TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
     const std::string owenv = WorldToolPath("owenv");
     const std::string owevo = WorldToolPath("owevo");
     if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
-    std::filesystem::create_directory("Level");
+    MakeRoomLevelFolder(owevo);
     int code = -1;
-    RunWorldTool(owevo + " shape room 600 300 600 door -o Level/Room.evo", &code);
-    RunWorldTool(owevo + " shape panel 200 200 0 -o Level/InvisPoly.evo", &code);
     std::ofstream("Level/Demo.env")
         << "Version 99 \"Demo\" 16 2\n"
            "INST 0 0 0 roomA 0 Room NOTEXTURE 0 0 0 0 0 0 1 1 1 0 0 0 0 -1\n"
@@ -155,6 +163,47 @@ TEST_F(OwevoTest, OwenvLoadReadsALevelsWorldAndPrintsItsCountsAndReports) {
     EXPECT_NE(out.find("environment sounds skipped: no sound manager"), std::string::npos) << out;
     RunWorldTool(owenv + " load Level Missing", &code);
     EXPECT_EQ(code, 1);
+}
+
+// Two rooms door to door (the second turned round) joined by a portal in the doorway, written by
+// owenv build: the octree builder, the dump and the casts load the world as owenv load does.
+TEST_F(OwevoTest, OwenvBuildsALoadedLevelsOctreesAndCastsThroughItsDoorway) {
+    const std::string owenv = WorldToolPath("owenv");
+    const std::string owevo = WorldToolPath("owevo");
+    if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
+    MakeRoomLevelFolder(owevo);
+    int code = -1;
+    std::ofstream("Level/Two.txt")
+        << "title \"Two\"\ntotal 16\nflags 2\n"
+           "instance roomA Room\n"
+           "instance roomB Room at 0 0 -600 turn 0 180 0\n"
+           "portal door 1 roomA roomB 0 0 1 300 4 -60 0 -300 60 0 -300 60 220 -300 -60 220 -300 sphere 0 110 -300 80 0\n"
+           "sections\nENDL\nENDENVS\n800\nENDWAYPTS\nNAV 80 0\n0\nENDREGIONS\n";
+    RunWorldTool(owenv + " build Level/Two.txt -o Level/Two.env --version 99", &code);
+    ASSERT_EQ(code, 0);
+    const std::string built = RunWorldTool(owenv + " oct build Level Two", &code);
+    ASSERT_EQ(code, 0) << built;
+    ASSERT_TRUE(std::filesystem::exists("Level/Two.OCT"));
+
+    const std::string roomA = FormatNameHash(CalcHashNoCase("roomA")).c_str();
+    const std::string roomB = FormatNameHash(CalcHashNoCase("roomB")).c_str();
+    const std::string dump = RunWorldTool(owenv + " oct dump Level/Two.OCT Level Two", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(dump.find("zone 1 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find(roomA), std::string::npos) << dump;
+    EXPECT_NE(dump.find(roomB), std::string::npos) << dump;
+
+    // Through the doorway the zoned walk crosses the portal and meets the far room's back wall.
+    const std::string through = RunWorldTool(owenv + " ray Level Two 0 100 0 0 100 -1500", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(through.rfind("hit " + roomB + " fraction 0.600000 flags 0xA83 point", 0), 0u) << through;
+    // Beside the doorway the first room's own wall stops it.
+    const std::string beside = RunWorldTool(owenv + " ray Level Two 200 100 0 200 100 -1500", &code);
+    EXPECT_EQ(beside.rfind("hit " + roomA + " fraction 0.200000", 0), 0u) << beside;
+
+    std::filesystem::remove("Level/Two.OCT");
+    RunWorldTool(owenv + " ray Level Two 0 100 0 0 100 -1500 2>/dev/null", &code);
+    EXPECT_EQ(code, 1);  // no octrees: the level would not start
 }
 
 TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {

@@ -2,18 +2,11 @@
 // does (the pool sizes, the ".env" text, the render-effects files) and prints what it holds and
 // every report made meanwhile.
 #include "tools/owenv/EnvCommands.h"
+#include "tools/owenv/EnvDescription.h"
+#include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
-#include "Core/FileHandle.h"
-#include "Core/Files.h"
 #include "objects/HLOManager.h"
-#include "platform/gfx/NullGfx.h"
-#include "render/Lights.h"
-#include "render/MaterialManager.h"
-#include "render/RenderContext.h"
-#include "render/RenderDevice.h"
-#include "render/TextureManager.h"
-#include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
@@ -29,9 +22,11 @@
 #include "world/Zone.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,58 +70,15 @@ int SwitchesDump(int argc, char** argv) {
 }
 
 int EnvLoad(int argc, char** argv) {
-    using namespace envcommands;
     if (argc != 4) {
         std::fputs("usage: owenv load DIR NAME\n", stderr);
         return 2;
     }
-    std::error_code error;
-    std::filesystem::current_path(argv[2], error);
-    if (error) {
-        std::fprintf(stderr, "owenv: cannot enter %s\n", argv[2]);
-        return 1;
-    }
-    SetDebugMessageSink(&KeepReport, nullptr);
-    ClearWorkDirectory();
-    SetWorkDirectory();
-    InitialiseFileCaches();
-
-    plat::NullGfxConfig config;
-    config.adapters.push_back(plat::DefaultNullAdapter());
-    auto device = std::make_unique<CRenderDevice>();
-    device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
-    auto textures = std::make_unique<CTextureManager>();
-    auto materials = std::make_unique<CMaterialManager>();
-    RenderObjects objects;
-    objects.device = device.get();
-    objects.textures = textures.get();
-    objects.materials = materials.get();
-    auto context = std::make_unique<CRenderContext>(objects);
-    SetWorldRenderContext(context.get());
-    auto lights = std::make_unique<CLights>(32);
-
-    auto managers = std::make_unique<CScratchWorldManagers>();
-    CWaypointManager& waypoints = managers->waypoints;
-    CRegionManager& regions = managers->regions;
-    CSwitchManager& switches = managers->switches;
-    CEmitterManager& emitters = managers->emitters;
-    CAATracerManager& guns = managers->guns;
-    char* kinds = nullptr;
-    uint32_t kindsLength = 0;
-    if (loadFile("Switches.txt", &kinds, &kindsLength)) {
-        loadSwitchStats(kinds, kinds + kindsLength, 19);
-        delete[] kinds;
-    }
-
-    auto environment = std::make_unique<CEnvironment>(device.get(), textures.get(), materials.get(), nullptr, nullptr,
-                                                      nullptr, lights.get(), nullptr, nullptr);
-    g_pEnvironment = environment.get();
-    environment->SetLevelName(argv[3]);
-    environment->SetEnvironmentName(argv[3]);
-    environment->ReadAllocatorSizes(0);
-    const std::string envName = std::string(argv[3]) + ".env";
-    const int loaded = LoadEnvironment(envName.c_str());
-    environment->LoadLevelRenderEffects();
+    CLevelWorld world;
+    const int loaded = world.Load(argv[2], argv[3]);
+    if (!world.HasEnvironment()) return 1;
+    const CEnvironment* environment = &world.GetEnvironment();
+    CScratchWorldManagers& managers = world.GetManagers();
 
     std::map<int32_t, int> kindsSeen;
     int instances = 0;
@@ -145,27 +97,55 @@ int EnvLoad(int argc, char** argv) {
         for (int32_t l = 0; l < garden->GetListCount(); ++l) shrubs += garden->GetList(l)->count;
     }
     int activeEmitters = 0;
-    for (int32_t e = 0; e < emitters.GetCount(); ++e)
-        activeEmitters += (emitters.GetEmitter(e)->flags & EMITF_FROMFILE) != 0 ? 1 : 0;
+    for (int32_t e = 0; e < managers.emitters.GetCount(); ++e)
+        activeEmitters += (managers.emitters.GetEmitter(e)->flags & EMITF_FROMFILE) != 0 ? 1 : 0;
 
     std::printf("level %s: %s\n", argv[3], loaded ? "read" : "not read");
     std::printf("version %d\n", environment->GetFileVersion());
     std::printf("instances %d:", instances);
     for (const auto& [kind, count] : kindsSeen) std::printf(" kind %d x%d", kind, count);
     std::printf("\nobjects %d\nzones %d\nportals %d\n", environment->GetLoadedObjectCount(), zones, portals);
-    std::printf("waypoints %d\nregions %d\nswitches %d\n", waypoints.GetCount(), regions.GetCount(),
-                switches.GetCount());
+    std::printf("waypoints %d\nregions %d\nswitches %d\n", managers.waypoints.GetCount(), managers.regions.GetCount(),
+                managers.switches.GetCount());
     std::printf("panes %d\n", environment->GetGlassManager() ? environment->GetGlassManager()->GetPaneCount() : 0);
-    std::printf("emitters %d\nshrubs %d\ntracers %d\n", activeEmitters, shrubs, guns.GetCount());
+    std::printf("emitters %d\nshrubs %d\ntracers %d\n", activeEmitters, shrubs, managers.guns.GetCount());
     std::printf("game objects %zu\n", HLOManagerStandIn().GetCreated().size());
-    std::printf("reports %zu\n", s_reports.size());
-    for (const std::string& line : s_reports) std::printf("  %s\n", line.c_str());
-
-    SetDebugMessageSink(nullptr, nullptr);
-    environment.reset();
-    g_pEnvironment = nullptr;
-    managers.reset();
-    FreeSwitchStats();
-    SetWorldRenderContext(nullptr);
+    std::printf("reports %zu\n", world.GetReports().size());
+    for (const std::string& line : world.GetReports()) std::printf("  %s\n", line.c_str());
     return loaded ? 0 : 1;
+}
+
+int EnvBuild(int argc, char** argv) {
+    const char usage[] = "usage: owenv build SRC -o OUT.env --version N   (N from 0 to 99)\n";
+    if (argc != 7 || std::strcmp(argv[3], "-o") != 0 || std::strcmp(argv[5], "--version") != 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    char* end = nullptr;
+    const long version = std::strtol(argv[6], &end, 10);
+    if (end == argv[6] || *end != '\0' || version < 0 || version > 99) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    envdesc::Description description;
+    std::string error;
+    if (!envdesc::Parse(source.str(), description, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    const std::string text = envdesc::Write(description, static_cast<int>(version));
+    std::ofstream out(argv[4], std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[4]);
+        return 1;
+    }
+    return 0;
 }

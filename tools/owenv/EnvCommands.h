@@ -5,3 +5,5 @@
 int EnvLoad(int argc, char** argv);
 // owenv switches dump FILE: the switch kinds of a "Switches.txt" as the game reads them.
 int SwitchesDump(int argc, char** argv);
+// owenv build SRC -o OUT.env --version N: a ".env" text at version N from a description.
+int EnvBuild(int argc, char** argv);

@@ -1,9 +1,87 @@
 #include "tools/owenv/LevelWorld.h"
 
-#include <cstdio>
+#include "Core/DebugMessage.h"
+#include "Core/Files.h"
+#include "platform/gfx/NullGfx.h"
+#include "render/Lights.h"
+#include "render/MaterialManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
+#include "render/TextureManager.h"
+#include "shell/LevelEnvironment.h"
+#include "world/Environment.h"
+#include "world/ScratchWorldManagers.h"
+#include "world/SwitchStats.h"
 
-int LoadLevelWorld(const char* folder, const char* name, CEnvironment& /*environment*/) {
-    std::fprintf(stderr, "owenv: cannot load level %s of %s: this build has no environment-file reader yet\n",
-                 name != nullptr ? name : "", folder != nullptr ? folder : "");
-    return 0;
+#include <cstdio>
+#include <filesystem>
+
+namespace levelworld {
+
+std::vector<std::string> s_reports;
+
+void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line); }
+
+}  // namespace levelworld
+
+CLevelWorld::CLevelWorld() = default;
+
+CLevelWorld::~CLevelWorld() {
+    if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
+    m_environment.reset();
+    m_managers.reset();
+    FreeSwitchStats();
+    SetWorldRenderContext(nullptr);
+}
+
+const std::vector<std::string>& CLevelWorld::GetReports() const { return levelworld::s_reports; }
+
+int CLevelWorld::Load(const char* folder, const char* name) {
+    if (folder == nullptr || name == nullptr || m_environment != nullptr) return 0;
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error) {
+        std::fprintf(stderr, "owenv: cannot enter %s\n", folder);
+        return 0;
+    }
+    levelworld::s_reports.clear();
+    SetDebugMessageSink(&levelworld::KeepReport, nullptr);
+    ClearWorkDirectory();
+    SetWorkDirectory();
+    InitialiseFileCaches();
+
+    plat::NullGfxConfig config;
+    config.adapters.push_back(plat::DefaultNullAdapter());
+    m_device = std::make_unique<CRenderDevice>();
+    m_device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
+    m_textures = std::make_unique<CTextureManager>();
+    m_materials = std::make_unique<CMaterialManager>();
+    RenderObjects objects;
+    objects.device = m_device.get();
+    objects.textures = m_textures.get();
+    objects.materials = m_materials.get();
+    m_context = std::make_unique<CRenderContext>(objects);
+    SetWorldRenderContext(m_context.get());
+    m_lights = std::make_unique<CLights>(32);
+    m_managers = std::make_unique<CScratchWorldManagers>();
+
+    char* kinds = nullptr;
+    uint32_t kindsLength = 0;
+    if (loadFile("Switches.txt", &kinds, &kindsLength)) {
+        loadSwitchStats(kinds, kinds + kindsLength, 19);
+        delete[] kinds;
+    }
+
+    m_environment = std::make_unique<CEnvironment>(m_device.get(), m_textures.get(), m_materials.get(), nullptr,
+                                                   nullptr, nullptr, m_lights.get(), nullptr, nullptr);
+    g_pEnvironment = m_environment.get();
+    m_environment->SetLevelName(name);
+    m_environment->SetEnvironmentName(name);
+    m_environment->ReadAllocatorSizes(0);
+    const std::string envName = std::string(name) + ".env";
+    const int loaded = LoadEnvironment(envName.c_str());
+    m_environment->LoadLevelRenderEffects();
+    SetDebugMessageSink(nullptr, nullptr);
+    if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
+    return loaded;
 }

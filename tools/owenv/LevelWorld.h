@@ -1,11 +1,43 @@
-// Stand-in for the level start's world loading (environment file, models, crawl surface, switch
-// and game-object models, in the level start's order and with its callbacks), which the octree
-// builder and the ray and sweep commands need; until the level start provides it, loading
-// reports that it cannot and fails.
+// A level's world loaded headless on the null device as the level start loads it (the pool sizes,
+// the switch kinds, the ".env" text with its crawl surface, switch and game-object models, the
+// render-effects files), shared by owenv load and the octree, ray and sweep commands so that
+// instance order and callbacks are the same for all of them.
 #pragma once
 
-class CEnvironment;
+#include <memory>
+#include <string>
+#include <vector>
 
-// Loads the level NAME of folder DIR into the environment as the level start does (without the
-// octrees): 1, or 0 with a message on standard error.
-int LoadLevelWorld(const char* folder, const char* name, CEnvironment& environment);
+class CEnvironment;
+class CLights;
+class CMaterialManager;
+class CRenderContext;
+class CRenderDevice;
+class CScratchWorldManagers;
+class CTextureManager;
+
+class CLevelWorld {
+public:
+    CLevelWorld();
+    ~CLevelWorld();
+    CLevelWorld(const CLevelWorld&) = delete;
+    CLevelWorld& operator=(const CLevelWorld&) = delete;
+
+    // Enters the data folder FOLDER and reads level NAME's world: 1 when its ".env" was read,
+    // 0 with a message on standard error. The reports made meanwhile are kept.
+    int Load(const char* folder, const char* name);
+
+    bool HasEnvironment() const { return m_environment != nullptr; }
+    CEnvironment& GetEnvironment() const { return *m_environment; }
+    CScratchWorldManagers& GetManagers() const { return *m_managers; }
+    const std::vector<std::string>& GetReports() const;
+
+private:
+    std::unique_ptr<CRenderDevice> m_device;
+    std::unique_ptr<CTextureManager> m_textures;
+    std::unique_ptr<CMaterialManager> m_materials;
+    std::unique_ptr<CRenderContext> m_context;
+    std::unique_ptr<CLights> m_lights;
+    std::unique_ptr<CScratchWorldManagers> m_managers;
+    std::unique_ptr<CEnvironment> m_environment;
+};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -53,24 +54,21 @@ bool Numbers(char** argv, int count, float* out) {
     return true;
 }
 
-// A fresh environment holding the level's world with its zones (octrees loaded when asked).
-std::unique_ptr<CEnvironment> LoadWorld(const char* folder, const char* name, bool octrees) {
+// The level's world with its zones (octrees loaded when asked), loaded as the level start does.
+std::unique_ptr<CLevelWorld> LoadWorld(const char* folder, const char* name, bool octrees) {
     MEM_OWNER("owenv", "LoadWorld");
-    auto environment = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr, nullptr);
-    g_pEnvironment = environment.get();
-    environment->SetLevelFolder(folder);
-    environment->SetLevelName(name);
-    if (!LoadLevelWorld(folder, name, *environment)) return nullptr;
-    if (octrees && !environment->LoadOcTrees()) {
+    auto world = std::make_unique<CLevelWorld>();
+    if (!world->Load(folder, name)) return nullptr;
+    CEnvironment& environment = world->GetEnvironment();
+    if (octrees && !environment.LoadOcTrees()) {
         std::fprintf(stderr, "owenv: Cannot find level OCTREE data %s\n", name);
         return nullptr;
     }
-    environment->BuildZoneList();
-    environment->ComputeWorldBox();
-    environment->SetZoneMode(1);
+    environment.BuildZoneList();
+    environment.ComputeWorldBox();
+    environment.SetZoneMode(1);
     CEnvironment::SetVerticalZoneMode(1);
-    return environment;
+    return world;
 }
 
 int OctBuild(int argc, char** argv) {
@@ -78,15 +76,17 @@ int OctBuild(int argc, char** argv) {
         std::fputs(kOctUsage, stderr);
         return 2;
     }
-    std::unique_ptr<CEnvironment> environment = LoadWorld(argv[3], argv[4], false);
-    if (environment == nullptr) return 1;
-    const std::vector<uint8_t> bytes = octwriter::WriteLevel(*environment, octwriter::Params{});
-    const std::string out = argc == 7 ? std::string(argv[6]) : std::string(argv[3]) + "/" + argv[4] + ".OCT";
-    if (!WriteBytes(out, bytes)) {
-        std::fprintf(stderr, "owenv: cannot write %s\n", out.c_str());
+    // Loading enters the data folder, so the output path is made absolute first.
+    const std::filesystem::path out = std::filesystem::absolute(
+        argc == 7 ? std::filesystem::path(argv[6]) : std::filesystem::path(argv[3]) / (std::string(argv[4]) + ".OCT"));
+    std::unique_ptr<CLevelWorld> world = LoadWorld(argv[3], argv[4], false);
+    if (world == nullptr) return 1;
+    const std::vector<uint8_t> bytes = octwriter::WriteLevel(world->GetEnvironment(), octwriter::Params{});
+    if (!WriteBytes(out.string(), bytes)) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", out.string().c_str());
         return 1;
     }
-    std::printf("%s: %zu bytes\n", out.c_str(), bytes.size());
+    std::printf("%s: %zu bytes\n", out.string().c_str(), bytes.size());
     return 0;
 }
 
@@ -125,12 +125,13 @@ int OctDump(int argc, char** argv) {
         std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
         return 1;
     }
-    std::unique_ptr<CEnvironment> environment;
+    std::unique_ptr<CLevelWorld> world;
     if (argc == 6) {
-        environment = LoadWorld(argv[4], argv[5], false);
-        if (environment == nullptr) return 1;
+        world = LoadWorld(argv[4], argv[5], false);
+        if (world == nullptr) return 1;
     }
-    std::fputs(octtext::Dump(bytes.data(), bytes.size(), environment.get()).c_str(), stdout);
+    std::fputs(octtext::Dump(bytes.data(), bytes.size(), world != nullptr ? &world->GetEnvironment() : nullptr).c_str(),
+               stdout);
     return 0;
 }
 
@@ -152,11 +153,12 @@ int Ray(int argc, char** argv) {
             return 2;
         }
     }
-    std::unique_ptr<CEnvironment> environment = LoadWorld(argv[2], argv[3], true);
-    if (environment == nullptr) return 1;
+    std::unique_ptr<CLevelWorld> world = LoadWorld(argv[2], argv[3], true);
+    if (world == nullptr) return 1;
+    CEnvironment& environment = world->GetEnvironment();
     const FVEC3 start{p[0], p[1], p[2]};
-    CEnvInstance* zone = worldprobe::ZoneAt(*environment, start);
-    std::fputs(worldprobe::Ray(*environment, zone, start, FVEC3{p[3], p[4], p[5]}, flags, whole).c_str(), stdout);
+    CEnvInstance* zone = worldprobe::ZoneAt(environment, start);
+    std::fputs(worldprobe::Ray(environment, zone, start, FVEC3{p[3], p[4], p[5]}, flags, whole).c_str(), stdout);
     return 0;
 }
 
@@ -166,11 +168,12 @@ int Sweep(int argc, char** argv) {
         std::fputs(kOctUsage, stderr);
         return 2;
     }
-    std::unique_ptr<CEnvironment> environment = LoadWorld(argv[2], argv[3], true);
-    if (environment == nullptr) return 1;
+    std::unique_ptr<CLevelWorld> world = LoadWorld(argv[2], argv[3], true);
+    if (world == nullptr) return 1;
+    CEnvironment& environment = world->GetEnvironment();
     const FVEC3 centre{p[0], p[1], p[2]};
-    CEnvInstance* zone = worldprobe::ZoneAt(*environment, centre);
-    std::fputs(worldprobe::Sweep(*environment, zone, centre, p[3], FVEC3{p[4], p[5], p[6]}).c_str(), stdout);
+    CEnvInstance* zone = worldprobe::ZoneAt(environment, centre);
+    std::fputs(worldprobe::Sweep(environment, zone, centre, p[3], FVEC3{p[4], p[5], p[6]}).c_str(), stdout);
     return 0;
 }
 

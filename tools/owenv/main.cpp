@@ -7,6 +7,7 @@
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
 //   owenv oct | ray | sweep ...      octree files, rays and sweeps (OctCommands.cpp)
 //   owenv load DIR NAME              a level's world loaded headless: its counts and reports
+//   owenv build SRC -o OUT.env --version N   a level's ".env" at version N (EnvDescription.h)
 //   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
@@ -36,6 +37,7 @@ const char kUsage[] =
     "       owenv ray DIR NAME x0 y0 z0 x1 y1 z1 [--flags F] [--all]\n"
     "       owenv sweep DIR NAME x y z r dx dy dz\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
+    "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
@@ -268,6 +270,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return EnvBuild(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
         return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
