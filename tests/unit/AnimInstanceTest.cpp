@@ -14,6 +14,9 @@
 #include "media/anim/JointTable.h"
 #include "media/anim/NodeOverrideList.h"
 #include "media/anim/SimpleAnim.h"
+#include "media/anim/TmController.h"
+#include "media/anim/TmKeyAnim.h"
+#include "media/anim/TmTrackPlayer.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -509,3 +512,44 @@ TEST_F(AnimInstanceTest, TheEnvironmentPlacesHierarchicalObjectsAsAnimatedInstan
 }
 
 }  // namespace
+
+TEST_F(AnimInstanceTest, AKeyTrackTurnsTheHeadThroughTheOverrides) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    CTmKeyTrack track;
+    track.influenceCount = 1;
+    track.influences = new uint32_t[1]{CalcHash("BIP01 HEAD")};
+    CTmKey* key = new CTmKey;
+    key->flags = TMKEY_ROTATION;
+    key->envelope.SetFadeInEnd(1.0f);
+    key->envelope.SetFadeOutStart(1.0f);
+    key->duration = 0.5f;
+    QuaternionFromAngles(key->rotation, FVEC3{0.0f, 30.0f, 0.0f});
+    track.AppendKey(key);
+
+    CTmController controller;
+    controller.instance = instance;
+    CTmTrackPlayer* player = controller.AddTrack("Nod");
+    player->SetTarget(instance, &controller.overrides);
+    player->SetKeyTrack(&track);
+    player->SetKeyTrack(&track);
+    EXPECT_EQ(controller.overrides.count, 1);
+    EXPECT_EQ(instance->nodeOverrides, &controller.overrides);
+    controller.Start(0);
+    controller.Update(0);
+    instance->EvaluateSkeleton(0);
+    controller.Update(1000);  // past the key's end: the full turn, and the instance re-evaluates
+    EXPECT_FALSE(instance->IsEvaluated());
+    instance->EvaluateSkeleton(0);
+
+    // Key rotations take the animation keys' quaternion-to-matrix pairing (the transpose of the
+    // row-vector form), so angles of 30 about y give the row-vector turn of -30, as bone keys do.
+    _MATRIX turn;
+    turn.Identity();
+    turn.RotateY(-30.0f);
+    _MATRIX expected;
+    MatrixMultiply(expected, turn, figure.matrices[kHead]);
+    MatrixMultiply(expected, expected, instance->modelMatrices[2]);
+    MatrixMultiply(expected, expected, instance->worldMatrix);
+    ExpectNear(instance->worldMatrices[kHead], expected);
+}
