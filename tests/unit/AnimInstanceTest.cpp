@@ -11,6 +11,8 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimInstanceLink.h"
 #include "media/anim/AnimManager.h"
+#include "media/anim/AnimBreathing.h"
+#include "media/anim/ColourizeSkin.h"
 #include "media/anim/JointTable.h"
 #include "media/anim/NodeOverrideList.h"
 #include "media/anim/SimpleAnim.h"
@@ -552,4 +554,79 @@ TEST_F(AnimInstanceTest, AKeyTrackTurnsTheHeadThroughTheOverrides) {
     MatrixMultiply(expected, expected, instance->modelMatrices[2]);
     MatrixMultiply(expected, expected, instance->worldMatrix);
     ExpectNear(instance->worldMatrices[kHead], expected);
+}
+
+TEST_F(AnimInstanceTest, LevelOfDetailFollowsTheApparentSizeAndTheSwitches) {
+    Skeleton figure(kFigure), near(kFigure), far(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->lodObjects[0] = near.Root();
+    instance->lodObjects[1] = far.Root();
+    instance->lodSizes[0] = 50.0f;
+    instance->lodSizes[1] = 20.0f;
+    instance->SetLodSwitching(1);
+    struct Row {
+        float size;
+        int switching;
+        int globalSwitch;
+        CEnvObject* shown;
+    };
+    const Row rows[] = {
+        {30.0f, 1, 1, near.Root()},
+        {10.0f, 1, 1, far.Root()},
+        {60.0f, 1, 1, figure.Root()},    // back to the creation object above the first size
+        {10.0f, 1, 1, far.Root()},
+        {10.0f, 0, 1, figure.Root()},    // switching cleared
+        {10.0f, 1, 1, far.Root()},
+        {10.0f, 1, 0, figure.Root()},    // the global switch off
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        instance->apparentSize = row.size;
+        instance->SetLodSwitching(row.switching);
+        g_AnimLodSwitch = row.globalSwitch;
+        instance->SelectLodForSize();
+        EXPECT_EQ(instance->object, row.shown);
+        EXPECT_EQ((instance->stateFlags & INSTS_SHOWINGLOD) != 0, row.shown != figure.Root());
+    }
+    // SelectLod called directly with the selection refused returns to the creation object;
+    // the next Init turns the global switch back on.
+    g_AnimLodSwitch = 1;
+    instance->SelectLod(1);
+    EXPECT_EQ(instance->object, far.Root());
+    instance->SelectLod(0);
+    EXPECT_EQ(instance->object, figure.Root());
+    g_AnimLodSwitch = 0;
+    Make(figure.Root());
+    EXPECT_EQ(g_AnimLodSwitch, 1);
+}
+
+TEST_F(AnimInstanceTest, BreathingWrapsOnceAndColourizeStaysWithinCapacity) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->SetBreathing(50.0f, 1.0f, 5.0f);  // no record yet: nothing happens
+    ASSERT_EQ(instance->FindBreathingBone(), 1);
+    ASSERT_NE(instance->breathing, nullptr);
+    EXPECT_EQ(instance->breathing->node, nullptr);  // the small figure has no ribcage connector
+    EXPECT_FLOAT_EQ(instance->breathing->rate, 100.0f);
+    EXPECT_FLOAT_EQ(instance->breathing->rest, 10.0f);
+    static float s_lastPhase = -1.0f;
+    instance->SetBreathingCallback([](uint32_t user, float phase) { s_lastPhase = phase + static_cast<float>(user); }, 0);
+    struct Row {
+        float frameTime;
+        float phase;
+    };
+    for (const Row row : {Row{1.0f, 100.0f}, Row{0.85f, 185.0f}, Row{0.05f, 0.0f}, Row{0.5f, 50.0f}}) {
+        instance->breathing->Step(row.frameTime);
+        EXPECT_NEAR(instance->breathing->phase, row.phase, 1e-3f);
+        EXPECT_NEAR(s_lastPhase, row.phase, 1e-3f);
+    }
+
+    CColourizeSkin* colours = instance->AllocateColourizeSkin(200);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(colours->capacity, 200);
+    EXPECT_EQ(colours->used, 0);
+    colours->used = 500;
+    EXPECT_EQ(colours->AppliedCount(), 200);
+    EXPECT_EQ(instance->ResetColourizeSkin(), colours);
+    EXPECT_EQ(colours->AppliedCount(), 0);
 }
