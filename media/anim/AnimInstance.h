@@ -27,6 +27,7 @@ class CNodeOverrideList;
 class CSimpleAnim;
 class CRenderContext;
 struct CAnimBreathing;
+class CLights;
 struct CColourizeSkin;
 using AnimBreathingCallback = void (*)(uint32_t user, float phase);
 
@@ -156,6 +157,12 @@ public:
     CColourizeSkin* AllocateColourizeSkin(int count);
     CColourizeSkin* ResetColourizeSkin();
     void FreeDrawRecords(int freeBreathing, int freeColourize);
+    // The place (1 to 4) of the strongest-lights list whose light may cast this instance's
+    // stencil shadow: a directional light or one more than 100 above, neither negative; -1.
+    int FindShadowLightPlace(const CLights& lights) const;
+    // 1 when that light casts the shadow (a caster, stencil shadows on, light strength and
+    // apparent size above 0.1, a light vector): the vector is made the shadow light.
+    int ChooseShadowLight(const CLights& lights, int stencilShadows, FVEC3& lightVector) const;
 
     // ---- Saving ----
     static int GetSaveSize() { return static_cast<int>(kAnimInstanceSaveBytes); }

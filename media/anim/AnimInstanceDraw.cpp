@@ -3,9 +3,12 @@
 #include "media/anim/AnimInstance.h"
 
 #include "Core/Hash.h"
+#include "Core/MatrixMaths.h"
 #include "Core/MemTrack.h"
 #include "media/anim/AnimBreathing.h"
 #include "media/anim/ColourizeSkin.h"
+#include "render/Lights.h"
+#include "render/ShadowVolume.h"
 #include "render/SkinObject.h"
 #include "world/EnvObject.h"
 
@@ -96,4 +99,30 @@ void CAnimInstance::FreeDrawRecords(int freeBreathing, int freeColourize) {
         delete colourize;
         colourize = nullptr;
     }
+}
+
+int CAnimInstance::FindShadowLightPlace(const CLights& lights) const {
+    // Places 5, 4, 3 and 2 (weakest first); the weakest place never casts the shadow.
+    for (int place = kStrongestLights - 1; place >= 1; --place) {
+        const uint8_t slot = strongestLights[place];
+        if (slot == kNoLight) continue;
+        const LightRecord* record = lights.GetLight(slot);
+        if (record == nullptr || (record->flags & (LIGHT_NEGATIVE_AMBIENT | LIGHT_NEGATIVE_DIFFUSE)) != 0) continue;
+        if (record->light.type == plat::LIGHT_DIRECTIONAL || record->light.position.y > position.y + 100.0f) {
+            return place;
+        }
+    }
+    return -1;
+}
+
+int CAnimInstance::ChooseShadowLight(const CLights& lights, int stencilShadows, FVEC3& lightVector) const {
+    // Only the first place taken is considered, whether or not it then casts.
+    const int place = FindShadowLightPlace(lights);
+    if (place < 0 || (flags & INSTF_SHADOW) == 0 || stencilShadows == 0) return 0;
+    if (!(lightStrengths[place] > 0.1f) || !(apparentSize > 0.1f)) return 0;
+    _MATRIX inverseWorld;
+    if (!MatrixInverse(inverseWorld, nullptr, worldMatrix)) return 0;
+    if (!CalcShadowLightVector(strongestLights[place], lightVector, inverseWorld)) return 0;
+    SetShadowLightPosition(lightVector);
+    return 1;
 }

@@ -13,6 +13,7 @@
 #include "media/anim/AnimManager.h"
 #include "media/anim/AnimBreathing.h"
 #include "media/anim/ColourizeSkin.h"
+#include "render/Lights.h"
 #include "media/anim/JointTable.h"
 #include "media/anim/NodeOverrideList.h"
 #include "media/anim/SimpleAnim.h"
@@ -629,4 +630,57 @@ TEST_F(AnimInstanceTest, BreathingWrapsOnceAndColourizeStaysWithinCapacity) {
     EXPECT_EQ(colours->AppliedCount(), 200);
     EXPECT_EQ(instance->ResetColourizeSkin(), colours);
     EXPECT_EQ(colours->AppliedCount(), 0);
+}
+
+TEST_F(AnimInstanceTest, TheShadowLightComesFromTheFirstTakenPlaceButNeverTheWeakest) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->position = FVEC3{0.0f, 10.0f, 0.0f};
+    CLights lights(16);
+    const CColour white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    const int sun = lights.AddDirectionalLight(FVEC3{}, FVEC3{45.0f, 0.0f, 0.0f}, white, black, "Sun", CLights::kNone);
+    const int low = lights.AddPointLight(FVEC3{0.0f, 60.0f, 0.0f}, white, black, 500.0f, "Low", CLights::kNone);
+    const int high = lights.AddPointLight(FVEC3{0.0f, 150.0f, 0.0f}, white, black, 500.0f, "High", CLights::kNone);
+    const int dark = lights.AddDirectionalLight(FVEC3{}, FVEC3{45.0f, 0.0f, 0.0f}, white, black, "Dark", CLights::kNone);
+    for (int made : {sun, low, high, dark}) ASSERT_NE(lights.GetLight(made), nullptr);
+    lights.SetDevicePosition(low, FVEC3{0.0f, 60.0f, 0.0f});
+    lights.SetDevicePosition(high, FVEC3{0.0f, 150.0f, 0.0f});
+    lights.GetLight(dark)->flags |= LIGHT_NEGATIVE_DIFFUSE;
+    const uint8_t none = kNoLight;
+    const auto slot = [](int s) { return static_cast<uint8_t>(s); };
+    struct Row {
+        const char* what;
+        uint8_t places[kStrongestLights];
+        int expected;
+    };
+    const Row rows[] = {
+        {"the weakest alone", {slot(sun), none, none, none, none}, -1},
+        {"no lights", {none, none, none, none, none}, -1},
+        {"a point light 50 above is passed over", {none, none, slot(sun), none, slot(low)}, 2},
+        {"a point light 140 above", {none, slot(sun), none, slot(high), none}, 3},
+        {"a negative light is passed over", {none, slot(sun), none, none, slot(dark)}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::copy(row.places, row.places + kStrongestLights, instance->strongestLights);
+        EXPECT_EQ(instance->FindShadowLightPlace(lights), row.expected);
+    }
+
+    // Casting: a caster with stencil shadows on and light and size above 0.1; only the first
+    // place taken counts, even when it is too weak and a later one would do.
+    const uint8_t places[kStrongestLights] = {none, slot(sun), none, none, slot(high)};
+    std::copy(places, places + kStrongestLights, instance->strongestLights);
+    instance->flags |= INSTF_SHADOW;
+    instance->apparentSize = 5.0f;
+    instance->lightStrengths[1] = 1.0f;
+    instance->lightStrengths[4] = 0.05f;
+    FVEC3 vector;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
+    instance->lightStrengths[4] = 1.0f;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 0, vector), 0);
+    instance->apparentSize = 0.05f;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
+    instance->apparentSize = 5.0f;
+    instance->flags &= ~INSTF_SHADOW;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
 }
