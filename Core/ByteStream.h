@@ -130,7 +130,12 @@ public:
     bool F32(float f) { uint32_t bits; std::memcpy(&bits, &f, 4); return U32(bits); }
     bool F64(double d) { uint64_t bits; std::memcpy(&bits, &d, 8); return U64(bits); }
     bool Zeros(size_t count) {
-        for (size_t i = 0; i < count; ++i) if (!U8(0)) return false;
+        static constexpr uint8_t kZeroBlock[64] = {};
+        while (count > 0) {
+            const size_t n = count < sizeof kZeroBlock ? count : sizeof kZeroBlock;
+            if (!Bytes(kZeroBlock, n)) return false;
+            count -= n;
+        }
         return true;
     }
     // A fixed-width text field: the text cut to count bytes, padded with zeros.

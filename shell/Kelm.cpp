@@ -8,6 +8,7 @@
 #include "Core/MemTrack.h"
 #include "media/anim/AnimInstanceLink.h"
 #include "media/anim/AnimManager.h"
+#include "media/anim/TmKeyAnimManager.h"
 #include "render/DecalManager.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
@@ -250,6 +251,9 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pAnimManager = new CAnimManager;
     InstallAnimInstanceLink();
+    // Key animations (faces, head turns), loaded by name and purged with the environment.
+    MEM_OWNER("Kelm", "KelmCreate");
+    g_pTmKeyAnimManager = new CTmKeyAnimManager;
     createDynamicsManager("KelmCreate");
     RegisterPhysicsKinds(kPhysicsKinds);
 
@@ -309,6 +313,7 @@ void KelmResetEnvironment(int keepWorld) {
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
     RegisterPhysicsKinds(kPhysicsKindsAfterReset);
     if (g_pAnimManager) g_pAnimManager->Flush();
+    if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
 }
 
 void KelmShutdown() {
@@ -318,6 +323,7 @@ void KelmShutdown() {
     deleteManager(g_pSwitchManager, "KelmShutdown");
     deleteEnvironment("KelmShutdown");
     deleteManager(g_pAnimManager, "KelmShutdown");
+    deleteManager(g_pTmKeyAnimManager, "KelmShutdown");
     SetAnimatedInstanceLink(nullptr);
     deleteManager(g_pWorldTextureManager, "KelmShutdown");
     deleteManager(g_pWorldMaterialManager, "KelmShutdown");

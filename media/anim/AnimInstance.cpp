@@ -71,6 +71,7 @@ CAnimInstance::CAnimInstance() = default;
 CAnimInstance::~CAnimInstance() {
     MEM_OWNER("AnimInstance", "CAnimInstance::~CAnimInstance");
     delete simpleAnim;
+    FreeDrawRecords(1, 1);
 }
 
 // ---- The virtual operations ----
@@ -104,6 +105,8 @@ void CAnimInstance::RebuildMatrix() {
 
 void CAnimInstance::Init(CRenderContext* context, uint32_t flagsWord) {
     CEnvInstance::Init(context, flagsWord);
+    g_AnimLodSwitch = 1;
+    FreeDrawRecords(1, 1);
     jointTypeTable = nullptr;
     jointTable = nullptr;
     connectors.clear();
@@ -181,6 +184,7 @@ void CAnimInstance::Free() {
     MEM_OWNER("AnimInstance", "CAnimInstance::Free");
     delete simpleAnim;
     simpleAnim = nullptr;
+    FreeDrawRecords(1, 1);
     // What the base owns (zone, render blocks, damage record) goes too.
     CEnvInstance::Free();
 }

@@ -26,6 +26,16 @@ class CJointTable;
 class CNodeOverrideList;
 class CSimpleAnim;
 class CRenderContext;
+struct CAnimBreathing;
+class CLights;
+struct CColourizeSkin;
+using AnimBreathingCallback = void (*)(uint32_t user, float phase);
+
+// Instance state flags of animated drawing.
+constexpr uint32_t INSTS_LODSWITCHING = 0x100000;  // level-of-detail switching allowed
+constexpr uint32_t INSTS_SHOWINGLOD = 0x200000;    // showing a level-of-detail object
+// The game-wide level-of-detail switch: on at start, set on by every CAnimInstance::Init.
+extern int g_AnimLodSwitch;
 struct BoundRecord;
 struct TransformData;
 
@@ -129,6 +139,31 @@ public:
     // ---- Controllers ----
     void CreateSimpleAnim();
 
+    // ---- Drawing (AnimInstanceDraw.cpp) ----
+    // Sets or clears level-of-detail switching (state flag 0x100000).
+    void SetLodSwitching(int on);
+    // Shows the level-of-detail object the apparent size asks for when allow is 1 (and switching
+    // and the global switch are on); otherwise returns to the creation object.
+    void SelectLod(int allow);
+    // SelectLod allowed when the apparent size is below the first level-of-detail size.
+    void SelectLodForSize();
+    void SetSkinContext(void* context) { skinContext = context; }
+    // The render context of the first skinned-mesh node, or null.
+    void* FindSkinContext() const;
+    // Makes a new breathing record pointed at "BIP01 RIBCAGE CONNECTOR" (the last such node).
+    int FindBreathingBone();
+    void SetBreathing(float rate, float depth, float rest);
+    void SetBreathingCallback(AnimBreathingCallback callback, uint32_t user);
+    CColourizeSkin* AllocateColourizeSkin(int count);
+    CColourizeSkin* ResetColourizeSkin();
+    void FreeDrawRecords(int freeBreathing, int freeColourize);
+    // The place (1 to 4) of the strongest-lights list whose light may cast this instance's
+    // stencil shadow: a directional light or one more than 100 above, neither negative; -1.
+    int FindShadowLightPlace(const CLights& lights) const;
+    // 1 when that light casts the shadow (a caster, stencil shadows on, light strength and
+    // apparent size above 0.1, a light vector): the vector is made the shadow light.
+    int ChooseShadowLight(const CLights& lights, int stencilShadows, FVEC3& lightVector) const;
+
     // ---- Saving ----
     static int GetSaveSize() { return static_cast<int>(kAnimInstanceSaveBytes); }
     size_t Save(ByteWriter& out) const;
@@ -156,6 +191,8 @@ public:
     int32_t curPose = 0;
     std::vector<PRSKey> poses[2];
     CAnimData layers[2];
+    CAnimBreathing* breathing = nullptr;   // owned
+    CColourizeSkin* colourize = nullptr;   // owned
     // Whole-skeleton evaluations so far (the lazy evaluation is measured by it).
     uint32_t evaluations = 0;
 

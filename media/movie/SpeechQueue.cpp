@@ -100,7 +100,7 @@ void SpeechQueueAddLine(int queue, CHLO* speaker, CSoundBank* bank, int eventId,
     line.eventId = static_cast<uint16_t>(eventId);
     line.range = range;
     line.subtitle = subtitle;
-    line.faceAnim = faceAnim ? faceAnim : CTmKeyAnimManager::GetAnim(1);
+    line.faceAnim = faceAnim ? faceAnim : (g_pTmKeyAnimManager ? g_pTmKeyAnimManager->GetAnim(1) : nullptr);
     line.mode = mode;
     line.heard = 0;
     ++q.lineCount;

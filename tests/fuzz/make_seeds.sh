@@ -31,6 +31,7 @@ while IFS= read -r -d '' file; do
     *.prs) seed anim "$base" '\x00' "$file" ;;
     *.prb) seed anim "$base" '\x01' "$file" ;;
     *.aed) seed anim "$base" '\x02' "$file" ;;
+    *.kan) seed kan "$base" '' "$file" ;;
     *staterules.txt) seed rules "$base" '' "$file" ;;
     *.dyn) seed dyn "$base" '\x08' "$file" ;;
     *.key) seed keyfile "$base" '' "$file" ;;

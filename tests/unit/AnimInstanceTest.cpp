@@ -11,9 +11,15 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimInstanceLink.h"
 #include "media/anim/AnimManager.h"
+#include "media/anim/AnimBreathing.h"
+#include "media/anim/ColourizeSkin.h"
+#include "render/Lights.h"
 #include "media/anim/JointTable.h"
 #include "media/anim/NodeOverrideList.h"
 #include "media/anim/SimpleAnim.h"
+#include "media/anim/TmController.h"
+#include "media/anim/TmKeyAnim.h"
+#include "media/anim/TmTrackPlayer.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -509,3 +515,172 @@ TEST_F(AnimInstanceTest, TheEnvironmentPlacesHierarchicalObjectsAsAnimatedInstan
 }
 
 }  // namespace
+
+TEST_F(AnimInstanceTest, AKeyTrackTurnsTheHeadThroughTheOverrides) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    CTmKeyTrack track;
+    track.influenceCount = 1;
+    track.influences = new uint32_t[1]{CalcHash("BIP01 HEAD")};
+    CTmKey* key = new CTmKey;
+    key->flags = TMKEY_ROTATION;
+    key->envelope.SetFadeInEnd(1.0f);
+    key->envelope.SetFadeOutStart(1.0f);
+    key->duration = 0.5f;
+    QuaternionFromAngles(key->rotation, FVEC3{0.0f, 30.0f, 0.0f});
+    track.AppendKey(key);
+
+    CTmController controller;
+    controller.instance = instance;
+    CTmTrackPlayer* player = controller.AddTrack("Nod");
+    player->SetTarget(instance, &controller.overrides);
+    player->SetKeyTrack(&track);
+    player->SetKeyTrack(&track);
+    EXPECT_EQ(controller.overrides.count, 1);
+    EXPECT_EQ(instance->nodeOverrides, &controller.overrides);
+    controller.Start(0);
+    controller.Update(0);
+    instance->EvaluateSkeleton(0);
+    controller.Update(1000);  // past the key's end: the full turn, and the instance re-evaluates
+    EXPECT_FALSE(instance->IsEvaluated());
+    instance->EvaluateSkeleton(0);
+
+    // Key rotations take the animation keys' quaternion-to-matrix pairing (the transpose of the
+    // row-vector form), so angles of 30 about y give the row-vector turn of -30, as bone keys do.
+    _MATRIX turn;
+    turn.Identity();
+    turn.RotateY(-30.0f);
+    _MATRIX expected;
+    MatrixMultiply(expected, turn, figure.matrices[kHead]);
+    MatrixMultiply(expected, expected, instance->modelMatrices[2]);
+    MatrixMultiply(expected, expected, instance->worldMatrix);
+    ExpectNear(instance->worldMatrices[kHead], expected);
+}
+
+TEST_F(AnimInstanceTest, LevelOfDetailFollowsTheApparentSizeAndTheSwitches) {
+    Skeleton figure(kFigure), near(kFigure), far(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->lodObjects[0] = near.Root();
+    instance->lodObjects[1] = far.Root();
+    instance->lodSizes[0] = 50.0f;
+    instance->lodSizes[1] = 20.0f;
+    instance->SetLodSwitching(1);
+    struct Row {
+        float size;
+        int switching;
+        int globalSwitch;
+        CEnvObject* shown;
+    };
+    const Row rows[] = {
+        {30.0f, 1, 1, near.Root()},
+        {10.0f, 1, 1, far.Root()},
+        {60.0f, 1, 1, figure.Root()},    // back to the creation object above the first size
+        {10.0f, 1, 1, far.Root()},
+        {10.0f, 0, 1, figure.Root()},    // switching cleared
+        {10.0f, 1, 1, far.Root()},
+        {10.0f, 1, 0, figure.Root()},    // the global switch off
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        instance->apparentSize = row.size;
+        instance->SetLodSwitching(row.switching);
+        g_AnimLodSwitch = row.globalSwitch;
+        instance->SelectLodForSize();
+        EXPECT_EQ(instance->object, row.shown);
+        EXPECT_EQ((instance->stateFlags & INSTS_SHOWINGLOD) != 0, row.shown != figure.Root());
+    }
+    // SelectLod called directly with the selection refused returns to the creation object;
+    // the next Init turns the global switch back on.
+    g_AnimLodSwitch = 1;
+    instance->SelectLod(1);
+    EXPECT_EQ(instance->object, far.Root());
+    instance->SelectLod(0);
+    EXPECT_EQ(instance->object, figure.Root());
+    g_AnimLodSwitch = 0;
+    Make(figure.Root());
+    EXPECT_EQ(g_AnimLodSwitch, 1);
+}
+
+TEST_F(AnimInstanceTest, BreathingWrapsOnceAndColourizeStaysWithinCapacity) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->SetBreathing(50.0f, 1.0f, 5.0f);  // no record yet: nothing happens
+    ASSERT_EQ(instance->FindBreathingBone(), 1);
+    ASSERT_NE(instance->breathing, nullptr);
+    EXPECT_EQ(instance->breathing->node, nullptr);  // the small figure has no ribcage connector
+    EXPECT_FLOAT_EQ(instance->breathing->rate, 100.0f);
+    EXPECT_FLOAT_EQ(instance->breathing->rest, 10.0f);
+    static float s_lastPhase = -1.0f;
+    instance->SetBreathingCallback([](uint32_t user, float phase) { s_lastPhase = phase + static_cast<float>(user); }, 0);
+    struct Row {
+        float frameTime;
+        float phase;
+    };
+    for (const Row row : {Row{1.0f, 100.0f}, Row{0.85f, 185.0f}, Row{0.05f, 0.0f}, Row{0.5f, 50.0f}}) {
+        instance->breathing->Step(row.frameTime);
+        EXPECT_NEAR(instance->breathing->phase, row.phase, 1e-3f);
+        EXPECT_NEAR(s_lastPhase, row.phase, 1e-3f);
+    }
+
+    CColourizeSkin* colours = instance->AllocateColourizeSkin(200);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(colours->capacity, 200);
+    EXPECT_EQ(colours->used, 0);
+    colours->used = 500;
+    EXPECT_EQ(colours->AppliedCount(), 200);
+    EXPECT_EQ(instance->ResetColourizeSkin(), colours);
+    EXPECT_EQ(colours->AppliedCount(), 0);
+}
+
+TEST_F(AnimInstanceTest, TheShadowLightComesFromTheFirstTakenPlaceButNeverTheWeakest) {
+    Skeleton figure(kFigure);
+    CAnimInstance* instance = Make(figure.Root());
+    instance->position = FVEC3{0.0f, 10.0f, 0.0f};
+    CLights lights(16);
+    const CColour white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    const int sun = lights.AddDirectionalLight(FVEC3{}, FVEC3{45.0f, 0.0f, 0.0f}, white, black, "Sun", CLights::kNone);
+    const int low = lights.AddPointLight(FVEC3{0.0f, 60.0f, 0.0f}, white, black, 500.0f, "Low", CLights::kNone);
+    const int high = lights.AddPointLight(FVEC3{0.0f, 150.0f, 0.0f}, white, black, 500.0f, "High", CLights::kNone);
+    const int dark = lights.AddDirectionalLight(FVEC3{}, FVEC3{45.0f, 0.0f, 0.0f}, white, black, "Dark", CLights::kNone);
+    for (int made : {sun, low, high, dark}) ASSERT_NE(lights.GetLight(made), nullptr);
+    lights.SetDevicePosition(low, FVEC3{0.0f, 60.0f, 0.0f});
+    lights.SetDevicePosition(high, FVEC3{0.0f, 150.0f, 0.0f});
+    lights.GetLight(dark)->flags |= LIGHT_NEGATIVE_DIFFUSE;
+    const uint8_t none = kNoLight;
+    const auto slot = [](int s) { return static_cast<uint8_t>(s); };
+    struct Row {
+        const char* what;
+        uint8_t places[kStrongestLights];
+        int expected;
+    };
+    const Row rows[] = {
+        {"the weakest alone", {slot(sun), none, none, none, none}, -1},
+        {"no lights", {none, none, none, none, none}, -1},
+        {"a point light 50 above is passed over", {none, none, slot(sun), none, slot(low)}, 2},
+        {"a point light 140 above", {none, slot(sun), none, slot(high), none}, 3},
+        {"a negative light is passed over", {none, slot(sun), none, none, slot(dark)}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::copy(row.places, row.places + kStrongestLights, instance->strongestLights);
+        EXPECT_EQ(instance->FindShadowLightPlace(lights), row.expected);
+    }
+
+    // Casting: a caster with stencil shadows on and light and size above 0.1; only the first
+    // place taken counts, even when it is too weak and a later one would do.
+    const uint8_t places[kStrongestLights] = {none, slot(sun), none, none, slot(high)};
+    std::copy(places, places + kStrongestLights, instance->strongestLights);
+    instance->flags |= INSTF_SHADOW;
+    instance->apparentSize = 5.0f;
+    instance->lightStrengths[1] = 1.0f;
+    instance->lightStrengths[4] = 0.05f;
+    FVEC3 vector;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
+    instance->lightStrengths[4] = 1.0f;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 0, vector), 0);
+    instance->apparentSize = 0.05f;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
+    instance->apparentSize = 5.0f;
+    instance->flags &= ~INSTF_SHADOW;
+    EXPECT_EQ(instance->ChooseShadowLight(lights, 1, vector), 0);
+}

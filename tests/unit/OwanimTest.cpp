@@ -2,6 +2,7 @@
 // dumped from its text and its cache alike, and the rule files' tables.
 #include "FileTestSupport.h"
 
+#include "Core/Hash.h"
 #include "platform/os/Os.h"
 
 #include <cstdio>
@@ -61,6 +62,38 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
     const std::string bad = RunOwanim("build Bad.txt -o out", &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(bad.find("unknown bone"), std::string::npos) << bad;
+}
+
+TEST_F(OwanimTest, DemoKeyAnimationsBuildAndDumpAsTheGameReadsThem) {
+    if (OwanimPath().empty()) GTEST_SKIP() << "owanim is not built";
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int code = -1;
+    RunOwanim(std::string("kan build ") + source + "/data/keyanims/LookAround.txt -o Look.kan", &code);
+    ASSERT_EQ(code, 0);
+    const std::string dump = RunOwanim("kan dump Look.kan", &code);
+    ASSERT_EQ(code, 0);
+    char influence[64];
+    std::snprintf(influence, sizeof influence, "influence 0x%08X", CalcHash("BIP01 HEAD"));
+    EXPECT_NE(dump.find("flags 0x1 repeat delay 1 3, 2 keys, 1 influences"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(influence), std::string::npos) << dump;
+    EXPECT_NE(dump.find("rotation angles 0.0 35.0 0.0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("rotation angles 0.0 325.0 0.0"), std::string::npos) << dump;
+
+    // Axis order and negation by name.
+    std::ofstream("Axes.txt") << "track T\ninfluence BIP01 HEAD\nkey flags 0x1200 rot 10 20 30\n";
+    RunOwanim("kan build Axes.txt -o Axes.kan", &code);
+    ASSERT_EQ(code, 0);
+    const std::string axes = RunOwanim("kan dump Axes.kan", &code);
+    EXPECT_NE(axes.find("axes z x y negate y"), std::string::npos) << axes;
+
+    std::ofstream("BadKan.txt") << "key start 0\n";
+    const std::string bad = RunOwanim("kan build BadKan.txt -o Bad.kan", &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(bad.find("before any track"), std::string::npos) << bad;
+    std::ofstream("Cut.kan") << "short";
+    RunOwanim("kan dump Cut.kan", &code);
+    EXPECT_EQ(code, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/anim/TmKeyAnim.h"
 #include "media/anim/TmKeyAnimManager.h"
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/movie/SpeechQueue.h"
@@ -78,6 +79,7 @@ protected:
         CInformationBank information;
         ASSERT_TRUE(bank.Load(reader, information));
         savedManager = g_pSoundManager;
+        savedKeyAnims = g_pTmKeyAnimManager;
         g_pSoundManager = manager;
         savedLevel = g_pLevelTable;
         level.LevelOnEvent = RecordSpeechEvent;
@@ -92,7 +94,7 @@ protected:
     void TearDown() override {
         SpeechQueueInit();
         g_cutSceneObjectQueries = CutSceneObjectQueries{};
-        g_tmKeyAnimManagerStandIn.anims.clear();
+        g_pTmKeyAnimManager = savedKeyAnims;
         g_pLevelTable = savedLevel;
         g_pSoundManager = savedManager;
         delete manager;
@@ -114,6 +116,7 @@ protected:
     gamestate::TestClocks clocks;
     CSoundManager* manager = nullptr;
     CSoundManager* savedManager = nullptr;
+    CTmKeyAnimManager* savedKeyAnims = nullptr;
     CSoundBank bank;
     LevelFuncs level{};
     LevelFuncs* savedLevel = nullptr;
@@ -200,9 +203,13 @@ TEST_F(SpeechQueueTest, ALineThatNeverSoundsStillLetsTheQueueFinish) {
 }
 
 TEST_F(SpeechQueueTest, SubtitlesAndTalkingFaces) {
-    CTmKeyAnim* defaultFace = reinterpret_cast<CTmKeyAnim*>(&g_speakerSlots[6]);
+    // The manager's second key animation in load order is the default talking face.
+    CTmKeyAnimManager keyAnims;  // owns and frees both
+    keyAnims.head = new CTmKeyAnim;
+    keyAnims.head->next = keyAnims.tail = new CTmKeyAnim;
+    g_pTmKeyAnimManager = &keyAnims;
+    CTmKeyAnim* defaultFace = keyAnims.tail;
     CTmKeyAnim* ownFace = reinterpret_cast<CTmKeyAnim*>(&g_speakerSlots[7]);
-    g_tmKeyAnimManagerStandIn.anims = {nullptr, defaultFace};
     const int q = SpeechQueueAlloc();
     SpeechQueueAddLine(q, Speaker(2), &bank, kLineEvent, 1000.0f, 0x1234, nullptr, 1);  // a soldier
     SpeechQueueAddLine(q, Speaker(3), &bank, kLineEvent, 1000.0f, 0, ownFace, 0);       // not one

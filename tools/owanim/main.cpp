@@ -2,12 +2,14 @@
 //   owanim build DESC -o DIR   each animation of a description as ".prs", ".prb" and ".aed"
 //   owanim dump FILE           a ".prs", ".prb" or ".aed" as the game reads it
 //   owanim rules FILE          a state-rule file's table, rule by state
+//   owanim kan build|dump      key-animation files (tools/owanim/KanCommands.h)
 #include "Core/Hash.h"
 #include "Core/Quaternion.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
 #include "tools/animwriter/AnimWriter.h"
+#include "tools/owanim/KanCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,6 +345,10 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Build(args[1], args[3]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "dump") return Dump(args[1]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "rules") return Rules(args[1]) ? 0 : 1;
+    // Key animations.
+    if (args.size() == 5 && args[0] == "kan" && args[1] == "build" && args[3] == "-o") return KanBuild(args[2], args[4]) ? 0 : 1;
+    if (args.size() == 3 && args[0] == "kan" && args[1] == "dump") return KanDump(args[2]) ? 0 : 1;
     std::fputs(kUsage, stderr);
+    std::fputs(kKanUsage, stderr);
     return 2;
 }
