@@ -13,13 +13,6 @@ void DeleteConversationManager() { TraceStandInCall("media", "CConversationManag
 void ResetConversations() { TraceStandInCall("media", "CConversationManager::Reset"); }
 void UpdateConversations() { TraceStandInCall("media", "CConversationManager::Update"); }
 void UpdateCutScenes() { TraceStandInCall("media", "CEMovieManager::Update"); }
-void UpdateCameraManager() { TraceStandInCall("media", "CCameraManager::Update"); }
-
-void GetViewportCamera(int32_t, FVEC3* position, FVEC3* angles) {
-    RegisterStandIn("media");
-    if (position) *position = FVEC3{0.0f, 0.0f, 0.0f};
-    if (angles) *angles = FVEC3{0.0f, 0.0f, 0.0f};
-}
 
 void UpdateSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Update"); }
 void ClearSpeechQueues() { TraceStandInCall("media", "SpeechQueues::Clear"); }

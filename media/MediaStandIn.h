@@ -1,5 +1,5 @@
 // Stand-in for the media subsystem's managers that the shell's flows call and that do not exist
-// yet (cut-scenes, cameras, conversations, rule sets, speech queues, the bone-name table), until
+// yet (cut-scenes, conversations, rule sets, speech queues, the bone-name table), until
 // the media issues write them. Each call is written to the service trace.
 #pragma once
 
@@ -15,8 +15,5 @@ void DeleteConversationManager();
 void ResetConversations();
 void UpdateConversations();
 void UpdateCutScenes();
-void UpdateCameraManager();
-// Viewport's current camera: where it is and where it looks (zero while there are no cameras).
-void GetViewportCamera(int32_t viewport, FVEC3* position, FVEC3* angles);
 void UpdateSpeechQueues();
 void ClearSpeechQueues();

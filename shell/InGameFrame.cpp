@@ -9,6 +9,7 @@
 #include "ai/AIStandIn.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "media/MediaStandIn.h"
+#include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/window/Window.h"
@@ -139,7 +140,11 @@ void updateSoundListeners(bool inGame) {
     const int count = g_pRenderDevice ? std::min(g_pRenderDevice->GetViewportCount(), kMaxListeners) : 0;
     FVEC3 positions[kMaxListeners];
     FVEC3 angles[kMaxListeners];
-    for (int i = 0; i < count; ++i) GetViewportCamera(i, &positions[i], &angles[i]);
+    for (int i = 0; i < count; ++i) {
+        const int32_t camera = g_pCameraManager ? g_pCameraManager->GetActiveCamera(i) : -1;
+        positions[i] = camera >= 0 ? g_pCameraManager->GetCameraPosition(camera) : FVEC3{};
+        angles[i] = camera >= 0 ? g_pCameraManager->GetCameraAngles(camera) : FVEC3{};
+    }
     if (inGame && g_keyholeView && count > 0) {
         FVEC3 direction;
         AnglesToDirection(angles[0], direction);
@@ -231,7 +236,7 @@ void inGameFrame() {
         g_gameState = GS_STAGESTART;
     }
 
-    UpdateCameraManager();
+    if (g_pCameraManager) g_pCameraManager->Update();
     UpdateSkyTimeOfDay();
     renderFrame(g_renderOn);
     if (g_pFrameRateTimer) g_pFrameRateTimer->Update();

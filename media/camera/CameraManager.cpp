@@ -6,6 +6,8 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
+#include "render/RenderCamera.h"
+#include "render/RenderContext.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
@@ -471,3 +473,27 @@ void CCameraManager::SetTargetIsPlayer(int32_t on, int32_t camera) { SetFlag(CAM
 void CCameraManager::SetCollide(int32_t on, int32_t camera) { SetFlag(CAMF_COLLIDE, on, camera, "SetCollide"); }
 void CCameraManager::SetHalfLookOffset(int32_t on, int32_t camera) { SetFlag(CAMF_HALF_LOOK, on, camera, "SetHalfLookOffset"); }
 void CCameraManager::SetChaseSmoothing(int32_t on, int32_t camera) { SetFlag(CAMF_CHASE_SMOOTH, on, camera, "SetChaseSmoothing"); }
+
+void CCameraManager::ApplyViewportCamera(int32_t viewport)
+{
+    if (!CheckViewport(viewport, "ApplyViewportCamera") || m_active[viewport] < 0) return;
+    ApplyCamera(m_active[viewport]);
+    m_appliedViewport = viewport;
+}
+
+void CCameraManager::ApplyCamera(int32_t camera)
+{
+    const CameraRecord* record = Checked(camera, "ApplyCamera");
+    if (!record) return;
+    m_appliedCamera = camera;
+    if (g_pEnvironment) g_pEnvironment->SetViewInstance(record->zone);
+    // The world's context is made anew at every environment reset, so it is looked up each time.
+    CRenderContext* context = ContextOrWorld(m_context);
+    CRenderCamera* renderCamera = context ? context->camera : nullptr;
+    if (!renderCamera) return;
+    renderCamera->SetProjection(record->fov, CRenderCamera::SharedNear(), renderCamera->GetFarDistance());
+    renderCamera->SetView(GetCameraPosition(camera), record->angles);
+    renderCamera->UpdateFrustum();
+    renderCamera->ApplyProjectionMatrix();
+    renderCamera->ApplyViewMatrix();
+}

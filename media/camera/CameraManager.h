@@ -52,6 +52,11 @@ public:
     int32_t GetPlayerCamera(int32_t viewport) const;
     void ResetViewports();
 
+    // Poses the render camera for the viewport's active camera (nothing when it has none).
+    void ApplyViewportCamera(int32_t viewport);
+    void ApplyCamera(int32_t camera);
+    int32_t GetAppliedCamera() const { return m_appliedCamera; }
+
     void Update();
     void UpdateCamera(int32_t camera);
     void ResetAll();
