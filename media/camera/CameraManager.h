@@ -5,6 +5,7 @@
 // ignored, getters answer zero values). Reached through g_pCameraManager.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -113,6 +114,12 @@ public:
     uint32_t GetShakeDuration(int32_t camera) const;
     void MoveCameraDirect(const FVEC3& delta, int32_t camera);
     void MoveCamera(const FVEC3& delta, int32_t camera);
+
+    // The saved-game block: GetSaveSize bytes; each returns the end of the block.
+    static constexpr size_t kSaveSize = 740;
+    static size_t GetSaveSize() { return kSaveSize; }
+    uint8_t* Save(uint8_t* buffer) const;
+    const uint8_t* Load(const uint8_t* buffer);
 
     // Segment count of a path, and its point i (false when the path has no such point).
     static int32_t PathSegmentCount(const CameraPath& path);

@@ -426,4 +426,43 @@ TEST_F(CameraManagerTest, ZoomDollyAndTheMoveThreshold)
     EXPECT_NEAR(manager_.GetCameraPosition(0).x, 100.4f, 0.001f);
 }
 
+TEST_F(CameraManagerTest, SaveRestoresEachViewportsCameraAndItsTiming)
+{
+    CameraSectionDesc s = RichSection();
+    s.cameras[0].flags &= ~0x200000u;  // not once-only, so the rebuilt level can show it again
+    Read(s, 90);
+    const int32_t yard = Find("Yard");
+    const int32_t last = Find("LAST");
+    manager_.SetActiveCamera(0, yard);
+    manager_.SetActiveCamera(1, last);
+    manager_.SetPlayerCamera(1, last);
+    Step(700);
+    std::vector<uint8_t> first(CCameraManager::GetSaveSize());
+    EXPECT_EQ(manager_.Save(first.data()), first.data() + first.size());
+
+    Read(s, 90);  // the level is built again
+    EXPECT_EQ(manager_.Load(first.data()), first.data() + first.size());
+    EXPECT_EQ(manager_.GetActiveCamera(0), yard);
+    EXPECT_EQ(manager_.GetActiveCamera(1), last);
+    EXPECT_EQ(manager_.GetPlayerCamera(1), last);
+    std::vector<uint8_t> second(CCameraManager::GetSaveSize());
+    manager_.Save(second.data());
+    EXPECT_EQ(first, second);
+    EXPECT_GT(Cam(yard).position.progress, 0.0f);
+    EXPECT_NE(Cam(yard).zoomStartTime, 0u);
+
+    // A wrong tag restores nothing; indices outside the cameras are read as none.
+    std::vector<uint8_t> bad = first;
+    bad[0] ^= 0xFF;
+    manager_.SetActiveCamera(0, last);
+    manager_.Load(bad.data());
+    EXPECT_EQ(manager_.GetActiveCamera(0), last);
+    bad = first;
+    const uint32_t outside = 999;
+    for (int b = 0; b < 4; ++b) bad[129 * 4 + b] = static_cast<uint8_t>(outside >> (8 * b));
+    manager_.Load(bad.data());
+    EXPECT_EQ(manager_.GetActiveCamera(0), -1);
+    EXPECT_EQ(manager_.GetActiveCamera(1), last);
+}
+
 }  // namespace
