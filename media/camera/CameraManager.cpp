@@ -497,3 +497,54 @@ void CCameraManager::ApplyCamera(int32_t camera)
     renderCamera->ApplyProjectionMatrix();
     renderCamera->ApplyViewMatrix();
 }
+
+void CCameraManager::SetTargetObject(CEnvInstance* instance, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetTargetObject")) {
+        record->kind = CAMKIND_TARGOBJ;
+        record->targetObject = instance;
+        if (instance) instance->GetPosition(record->target.point);
+        record->flags = (record->flags & ~CAMF_MOTION) | CAMF_SHAKE_RETURN;
+    }
+}
+
+void CCameraManager::SetChaseObject(CEnvInstance* instance, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetChaseObject")) {
+        record->kind = CAMKIND_CHASEOBJ;
+        record->targetObject = instance;
+        record->zone = instance ? instance->GetRoot() : nullptr;
+        record->chaseOffset = FVEC3{0.0f, 150.0f, 300.0f};
+        record->lookOffset = FVEC3{0.0f, 50.0f, 0.0f};
+        record->flags &= ~CAMF_MOTION;
+    }
+}
+
+CEnvInstance* CCameraManager::GetTargetObject(int32_t camera) const
+{
+    const CameraRecord* record = Checked(camera, "GetTargetObject");
+    return record ? record->targetObject : nullptr;
+}
+
+void CCameraManager::SetLookOffset(const FVEC3& offset, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetLookOffset")) record->lookOffset = offset;
+}
+
+void CCameraManager::SetChaseOffset(const FVEC3& offset, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetChaseOffset")) record->chaseOffset = offset;
+}
+
+void CCameraManager::ClearLookSources(int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "ClearLookSources")) record->lookSourceCount = 0;
+}
+
+int32_t CCameraManager::AddLookSource(CameraPointCallback callback, float weight, intptr_t user, int32_t camera)
+{
+    CameraRecord* record = Checked(camera, "AddLookSource");
+    if (!record || record->lookSourceCount >= CameraRecord::kMaxLookSources) return 0;
+    record->lookSources[record->lookSourceCount++] = CameraLookSource{callback, user, weight};
+    return 1;
+}

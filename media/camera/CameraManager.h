@@ -85,6 +85,14 @@ public:
     CEnvInstance* GetCameraZone(int32_t camera) const;
     FVEC3 GetTargetPosition(int32_t camera) const;
     void RotateCamera(const FVEC3& delta, int32_t camera);
+    void SetTargetObject(CEnvInstance* instance, int32_t camera);
+    void SetChaseObject(CEnvInstance* instance, int32_t camera);
+    CEnvInstance* GetTargetObject(int32_t camera) const;
+    void SetLookOffset(const FVEC3& offset, int32_t camera);
+    void SetChaseOffset(const FVEC3& offset, int32_t camera);
+    void ClearLookSources(int32_t camera);
+    // 1, or 0 when all eight are used.
+    int32_t AddLookSource(CameraPointCallback callback, float weight, intptr_t user, int32_t camera);
     void SetTargetIsPlayer(int32_t on, int32_t camera);
     void SetCollide(int32_t on, int32_t camera);
     void SetHalfLookOffset(int32_t on, int32_t camera);
@@ -109,7 +117,12 @@ public:
     void StartDolly(float start, float end, float delay, float duration, const FVEC3& direction, int32_t camera);
     void StartFovZoom(float start, float target, float delay, float duration, int32_t camera);
     void StartShake(float amplitude, float delay, float duration, int32_t camera);
+    void StartShakeUntimed(float amplitude, float delay, int32_t camera);
+    void SetShakeAmplitude(float amplitude, int32_t camera);
     void StopShake(int32_t camera);
+    // Every frame of a live blast: cameras within five radii that are not shaking yet start a
+    // short shake; nothing for a long blast (flag 0x80).
+    void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
     float GetShakeAmplitude(int32_t camera) const;
     uint32_t GetShakeDuration(int32_t camera) const;
     void MoveCameraDirect(const FVEC3& delta, int32_t camera);

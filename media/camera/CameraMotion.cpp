@@ -387,6 +387,41 @@ void CCameraManager::StartShake(float amplitude, float delay, float duration, in
     record->flags |= CAMF_SHAKING;
 }
 
+void CCameraManager::StartShakeUntimed(float amplitude, float delay, int32_t camera)
+{
+    CameraRecord* record = Checked(camera, "StartShakeUntimed");
+    if (!record || (record->flags & CAMF_SHAKING)) return;
+    record->shakeAmplitude = amplitude;
+    record->shakeDelay = delay;
+    record->shakeDuration = 0;
+    record->shakeMode = 1;
+    record->shakeStart = 0;
+    record->shakeBase = record->position.point;
+    record->flags |= CAMF_SHAKING;
+}
+
+void CCameraManager::SetShakeAmplitude(float amplitude, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetShakeAmplitude")) record->shakeAmplitude = amplitude;
+}
+
+void CCameraManager::ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags)
+{
+    if (blastFlags & 0x80) return;
+    const float reach = 5.0f * radius;
+    if (!(reach > 0.0f)) return;
+    for (int32_t i = 0; i < m_count; ++i) {
+        const CameraRecord& record = m_cameras[i];
+        if (!(record.flags & CAMF_INUSE) || (record.flags & CAMF_SHAKING)) continue;
+        const float dx = record.position.point.x - position.x;
+        const float dy = record.position.point.y - position.y;
+        const float dz = record.position.point.z - position.z;
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (distance >= reach) continue;
+        StartShake(10.0f * (1.0f - distance / reach), 0.0f, 200.0f, i);
+    }
+}
+
 void CCameraManager::StopShake(int32_t camera)
 {
     CameraRecord* record = Checked(camera, "StopShake");

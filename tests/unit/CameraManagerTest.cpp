@@ -465,4 +465,56 @@ TEST_F(CameraManagerTest, SaveRestoresEachViewportsCameraAndItsTiming)
     EXPECT_EQ(manager_.GetActiveCamera(1), last);
 }
 
+TEST_F(CameraManagerTest, BlastsShakeNearbyCamerasAgainWhileTheyLive)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(3);
+    s.cameras[0].name = "near";
+    s.cameras[0].position = {50, 0, 0};
+    s.cameras[1].name = "far";
+    s.cameras[1].position = {0, 0, 101};
+    s.cameras[2].name = "long";
+    s.cameras[2].position = {0, 10, 0};
+    Read(s, 90);
+    const FVEC3 blast{0, 0, 0};
+    manager_.ShakeFromBlast(blast, 20.0f, 0x80);  // a long blast shakes nothing
+    EXPECT_EQ(Cam(2).flags & CAMF_SHAKING, 0u);
+    manager_.ShakeFromBlast(blast, 20.0f, 0);
+    EXPECT_FLOAT_EQ(manager_.GetShakeAmplitude(0), 5.0f);
+    EXPECT_EQ(manager_.GetShakeDuration(0), 200u);
+    EXPECT_EQ(Cam(1).flags & CAMF_SHAKING, 0u);
+    manager_.SetActiveCamera(0, 0);
+    manager_.SetCollide(0, 0);
+    Step(100);
+    Step(250);  // the shake is over
+    EXPECT_EQ(Cam(0).flags & CAMF_SHAKING, 0u);
+    manager_.ShakeFromBlast(blast, 20.0f, 0);
+    EXPECT_NE(Cam(0).flags & CAMF_SHAKING, 0u);
+}
+
+int32_t LookSourcePoint(FVEC3& point, intptr_t user)
+{
+    point = FVEC3{static_cast<float>(user), 0.0f, static_cast<float>(2 * user)};
+    return 0;
+}
+
+TEST_F(CameraManagerTest, LookSourcesAverageByWeight)
+{
+    manager_.CreateDefaultCamera();
+    manager_.SetCollide(0, 0);
+    auto source = [](FVEC3& point, intptr_t user) { LookSourcePoint(point, user); };
+    for (intptr_t user : {10, 20, 60}) EXPECT_EQ(manager_.AddLookSource(source, 1.0f, user, 0), 1);
+    Step(20);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{30, 0, 60}));
+    for (int i = 0; i < 5; ++i) manager_.AddLookSource(source, 1.0f, 0, 0);
+    EXPECT_EQ(manager_.AddLookSource(source, 1.0f, 0, 0), 0);
+
+    // Weights summing to nothing are ignored: the camera stays where it is.
+    manager_.ClearLookSources(0);
+    manager_.AddLookSource(source, 1.0f, 500, 0);
+    manager_.AddLookSource(source, -1.0f, 100, 0);
+    Step(20);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{30, 0, 60}));
+}
+
 }  // namespace
