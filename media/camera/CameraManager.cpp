@@ -62,6 +62,7 @@ void CCameraManager::Reset()
     for (int32_t v = 0; v < kViewports; ++v) {
         m_active[v] = -1;
         m_playerSlot[v] = -1;
+        ResetViewportBlend(v);
     }
     m_appliedCamera = -1;
     m_appliedViewport = -1;
@@ -172,7 +173,14 @@ void CCameraManager::SetActiveCamera(int32_t viewport, int32_t camera)
         Deactivate(viewport, current);
     }
     m_active[viewport] = camera;
-    // The chase computation that places a chase camera at once comes with the chase motion.
+    if (record->kind == CAMKIND_CHASEOBJ) {
+        FVEC3 eye = record->position.point;
+        FVEC3 look = record->target.point;
+        ComputeChase(camera, 1, eye, look);
+        record->position.point = eye;
+        record->target.point = look;
+    }
+    ResetViewportBlend(viewport);
     record->flags |= CAMF_ACTIVE;
     m_override = 0;
 }
@@ -326,8 +334,11 @@ void CCameraManager::UpdateCamera(int32_t camera)
             AnglesBetweenPoints(record.target.point, record.position.point, record.angles);
         }
         break;
+    case CAMKIND_TARGOBJ:
+        UpdateTargetObject(camera);
+        break;
     default:
-        // Target-object and chase cameras hold still until their motion is built.
+        UpdateChase(camera);
         break;
     }
 }
@@ -337,6 +348,21 @@ void CCameraManager::ResetAll()
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_cameras[i].flags & CAMF_INUSE) ResetCamera(i);
     }
+    ResetViewportBlend(0);
+}
+
+void CCameraManager::ResetViewportBlend(int32_t viewport)
+{
+    if (!CheckViewport(viewport, "ResetViewportBlend")) return;
+    m_eyeRings[viewport].initialised = 0;
+    m_eyeRings[viewport].next = 0;
+    m_lookRings[viewport].initialised = 0;
+    m_lookRings[viewport].next = 0;
+}
+
+void CCameraManager::SetViewportSmoothing(int32_t viewport, int32_t on)
+{
+    if (CheckViewport(viewport, "SetViewportSmoothing")) m_smoothing[viewport] = on;
 }
 
 void CCameraManager::ResetCamera(int32_t camera)

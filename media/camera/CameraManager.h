@@ -52,6 +52,16 @@ public:
     void ClearPlayerCamera(int32_t viewport);
     int32_t GetPlayerCamera(int32_t viewport) const;
     void ResetViewports();
+    // Clears the viewport's eye and look smoothing rings so that their next sample fills them.
+    void ResetViewportBlend(int32_t viewport);
+    // Off by default: chase smoothing then only feeds the rings.
+    void SetViewportSmoothing(int32_t viewport, int32_t on);
+    // The chase camera's eye and look point (smoothed through viewport 0's rings when asked).
+    void ComputeChase(int32_t camera, int32_t smooth, FVEC3& eye, FVEC3& lookPoint);
+    void SetChaseCallback(CameraChaseCallback callback, intptr_t user, int32_t camera);
+    void SetChaseFrameObject(CEnvInstance* instance, int32_t camera);
+    void SetLookPointCallback(CameraPointCallback callback, intptr_t user, int32_t camera);
+    void SetSnap() { m_snap = 1; }
 
     // Poses the render camera for the viewport's active camera (nothing when it has none).
     void ApplyViewportCamera(int32_t viewport);
@@ -159,6 +169,16 @@ private:
     float FrameTime() const;
     void SetScreenNoise(bool on) const;
 
+    struct SmoothRing {
+        int32_t initialised = 0;
+        int32_t next = 0;
+        FVEC3 slots[6];
+    };
+    static FVEC3 SmoothSample(SmoothRing& ring, const FVEC3& point);
+    bool LookSourceAverage(const CameraRecord& record, FVEC3& out) const;
+    void UpdateTargetObject(int32_t camera);
+    void UpdateChase(int32_t camera);
+
     CClock* m_clock = nullptr;
     int32_t m_count = 0;
     std::unique_ptr<CameraRecord[]> m_cameras;
@@ -171,6 +191,9 @@ private:
     FVEC3 m_overridePosition;
     FVEC3 m_orientationOffset;
     int32_t m_snap = 0;
+    int32_t m_smoothing[kViewports] = {0, 0, 0, 0};
+    SmoothRing m_eyeRings[kViewports];
+    SmoothRing m_lookRings[kViewports];
     int32_t m_lastRegion = -1;
     int32_t m_appliedCamera = -1;
     int32_t m_appliedViewport = -1;

@@ -7,6 +7,7 @@
 #include "Core/RandomTables.h"
 #include "Core/VectorUtil.h"
 #include "media/camera/CameraManager.h"
+#include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
 
@@ -311,20 +312,170 @@ void CCameraManager::UpdatePositionPath(CameraRecord& record, FVEC3& position)
     position = path.point;
     // The path drives the aim; the record's position moves there through MoveCamera.
     path.point = kept;
-    if (record.lookSourceCount > 0) {
-        float total = 0.0f;
-        FVEC3 sum;
-        for (int32_t i = 0; i < record.lookSourceCount; ++i) {
-            const CameraLookSource& source = record.lookSources[i];
-            FVEC3 point;
-            if (source.callback) source.callback(point, source.user);
-            sum.x += source.weight * point.x;
-            sum.y += source.weight * point.y;
-            sum.z += source.weight * point.z;
-            total += source.weight;
+    LookSourceAverage(record, position);
+}
+
+bool CCameraManager::LookSourceAverage(const CameraRecord& record, FVEC3& out) const
+{
+    if (record.lookSourceCount <= 0) return false;
+    float total = 0.0f;
+    FVEC3 sum;
+    for (int32_t i = 0; i < record.lookSourceCount; ++i) {
+        const CameraLookSource& source = record.lookSources[i];
+        FVEC3 point;
+        if (source.callback) source.callback(point, source.user);
+        sum.x += source.weight * point.x;
+        sum.y += source.weight * point.y;
+        sum.z += source.weight * point.z;
+        total += source.weight;
+    }
+    // Weights summing to nothing are ignored (no division by zero).
+    if (total == 0.0f) return false;
+    out = FVEC3{sum.x / total, sum.y / total, sum.z / total};
+    return true;
+}
+
+FVEC3 CCameraManager::SmoothSample(SmoothRing& ring, const FVEC3& point)
+{
+    if (!ring.initialised) {
+        for (FVEC3& slot : ring.slots) slot = point;
+        ring.initialised = 1;
+        ring.next = 0;
+    }
+    ring.slots[ring.next] = point;
+    ring.next = (ring.next + 1) % 6;
+    FVEC3 sum;
+    for (const FVEC3& slot : ring.slots) {
+        sum.x += slot.x;
+        sum.y += slot.y;
+        sum.z += slot.z;
+    }
+    return FVEC3{sum.x / 6.0f, sum.y / 6.0f, sum.z / 6.0f};
+}
+
+void CCameraManager::ComputeChase(int32_t camera, int32_t smooth, FVEC3& eye, FVEC3& lookPoint)
+{
+    CameraRecord* record = Checked(camera, "ComputeChase");
+    if (!record) return;
+    CEnvInstance* frameObject = record->orientationObject ? record->orientationObject : record->targetObject;
+    _MATRIX frame;
+    frame.Identity();
+    if (frameObject) frame = frameObject->worldMatrix;
+    FVEC3 base;
+    frame.GetTranslation(base);
+    FVEC3 turned;
+    frame.TransformNormal(m_orientationOffset, turned);
+    base = FVEC3{base.x + turned.x, base.y + turned.y, base.z + turned.z};
+
+    if (!LookSourceAverage(*record, eye)) {
+        frame.TransformNormal(record->chaseOffset, turned);
+        eye = FVEC3{base.x + turned.x, base.y + turned.y, base.z + turned.z};
+    }
+    if (record->lookPointCallback) {
+        record->lookPointCallback(lookPoint, record->lookPointUser);
+    } else if (record->flags & CAMF_CHASE_SECOND) {
+        CEnvInstance* second = record->secondObject ? record->secondObject : m_playerInstance;
+        lookPoint = FVEC3{};
+        if (second) {
+            second->worldMatrix.GetTranslation(lookPoint);
+            second->worldMatrix.TransformNormal(record->lookOffset, turned);
+            lookPoint = FVEC3{lookPoint.x + turned.x, lookPoint.y + turned.y, lookPoint.z + turned.z};
         }
-        // Weights summing to nothing leave the path's position (no division by zero).
-        if (total != 0.0f) position = FVEC3{sum.x / total, sum.y / total, sum.z / total};
+    } else {
+        FVEC3 offset = record->lookOffset;
+        if (record->flags & CAMF_HALF_LOOK) {
+            offset.x *= 0.5f;
+            offset.z *= 0.5f;
+        }
+        frame.TransformNormal(offset, turned);
+        lookPoint = FVEC3{base.x + turned.x, base.y + turned.y, base.z + turned.z};
+    }
+    if (record->chaseCallback) record->chaseCallback(eye, lookPoint, record->chaseUser);
+    const FVEC3 unsmoothed = eye;
+    if (smooth) {
+        const int32_t viewport = GetCameraViewport(camera) >= 0 ? GetCameraViewport(camera) : 0;
+        const FVEC3 smoothEye = SmoothSample(m_eyeRings[viewport], eye);
+        const FVEC3 smoothLook = SmoothSample(m_lookRings[viewport], lookPoint);
+        if (m_smoothing[viewport]) {
+            eye = smoothEye;
+            lookPoint = smoothLook;
+        }
+    }
+    if (g_pEnvironment && record->zone) {
+        if (CEnvInstance* zone = g_pEnvironment->GetZoneAfterMove(record->zone, unsmoothed, eye)) record->zone = zone;
+    }
+}
+
+void CCameraManager::UpdateTargetObject(int32_t camera)
+{
+    CameraRecord& record = m_cameras[camera];
+    CEnvInstance* object = (record.flags & CAMF_TARGET_PLAYER) ? m_playerInstance : record.targetObject;
+    if (record.lookPointCallback) {
+        record.lookPointCallback(record.target.point, record.lookPointUser);
+    } else if (object) {
+        FVEC3 turned;
+        object->worldMatrix.TransformNormal(record.lookOffset, turned);
+        FVEC3 at;
+        object->GetPosition(at);
+        record.target.point = FVEC3{at.x + turned.x, at.y + turned.y, at.z + turned.z};
+    }
+    FVEC3 position = record.position.point;
+    UpdatePositionPath(record, position);
+    UpdateDolly(record, position);
+    UpdateShake(record, position);
+    UpdateFovZoom(record);
+    MoveCamera(FVEC3{position.x - record.position.point.x, position.y - record.position.point.y,
+                     position.z - record.position.point.z},
+               camera);
+    const float dx = record.target.point.x - record.position.point.x;
+    const float dy = record.target.point.y - record.position.point.y;
+    const float dz = record.target.point.z - record.position.point.z;
+    if (dx * dx + dy * dy + dz * dz > 0.1f) AnglesBetweenPoints(record.target.point, record.position.point, record.angles);
+}
+
+void CCameraManager::UpdateChase(int32_t camera)
+{
+    CameraRecord& record = m_cameras[camera];
+    FVEC3 eye = record.position.point;
+    FVEC3 look = record.target.point;
+    ComputeChase(camera, (record.flags & CAMF_CHASE_SMOOTH) ? 1 : 0, eye, look);
+    record.target.point = look;
+    UpdateShake(record, eye);
+    UpdateFovZoom(record);
+    const FVEC3& at = record.position.point;
+    if (eye.x != at.x || eye.y != at.y || eye.z != at.z) {
+        if (m_snap) {
+            m_snap = 0;
+            record.position.point = eye;
+        } else {
+            MoveCamera(FVEC3{eye.x - at.x, eye.y - at.y, eye.z - at.z}, camera);
+        }
+    }
+    m_override = 0;
+    const float dx = look.x - record.position.point.x;
+    const float dy = look.y - record.position.point.y;
+    const float dz = look.z - record.position.point.z;
+    if (dx * dx + dy * dy + dz * dz > 0.1f) AnglesBetweenPoints(look, record.position.point, record.angles);
+}
+
+void CCameraManager::SetChaseCallback(CameraChaseCallback callback, intptr_t user, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetChaseCallback")) {
+        record->chaseCallback = callback;
+        record->chaseUser = user;
+    }
+}
+
+void CCameraManager::SetChaseFrameObject(CEnvInstance* instance, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetChaseFrameObject")) record->orientationObject = instance;
+}
+
+void CCameraManager::SetLookPointCallback(CameraPointCallback callback, intptr_t user, int32_t camera)
+{
+    if (CameraRecord* record = Checked(camera, "SetLookPointCallback")) {
+        record->lookPointCallback = callback;
+        record->lookPointUser = user;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
+#include "world/EnvInstance.h"
 #include "world/WaypointManager.h"
 
 namespace {
@@ -515,6 +516,81 @@ TEST_F(CameraManagerTest, LookSourcesAverageByWeight)
     manager_.AddLookSource(source, -1.0f, 100, 0);
     Step(20);
     EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{30, 0, 60}));
+}
+
+void PlaceAt(CEnvInstance& instance, const FVEC3& at)
+{
+    instance.worldMatrix.Identity();
+    instance.worldMatrix.SetTranslation(at);
+    instance.position = at;
+}
+
+TEST_F(CameraManagerTest, ChaseEyeAtOnceThenSmoothedThroughTheRings)
+{
+    CEnvInstance figure;
+    PlaceAt(figure, FVEC3{100, 0, 0});
+    manager_.CreateDefaultCamera();
+    const int32_t chase = 0;
+    manager_.SetChaseObject(&figure, chase);
+    manager_.SetCollide(0, chase);
+    manager_.SetActiveCamera(0, chase);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(chase), FVEC3{100, 150, 300}));
+    EXPECT_TRUE(Near(manager_.GetTargetPosition(chase), FVEC3{100, 50, 0}));
+
+    // Smoothing switched off: the rings are fed, the eye follows at once.
+    PlaceAt(figure, FVEC3{160, 0, 0});
+    Step(20);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(chase), FVEC3{160, 150, 300}));
+
+    manager_.SetViewportSmoothing(0, 1);
+    manager_.ResetViewportBlend(0);
+    Step(20);  // the first sample after a reset comes back unchanged
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(chase), FVEC3{160, 150, 300}));
+    PlaceAt(figure, FVEC3{220, 0, 0});
+    Step(20);  // then the mean of six
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(chase), FVEC3{170, 150, 300}));
+}
+
+TEST_F(CameraManagerTest, AutomaticSwitchingByDistanceAndHoldTime)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(3);
+    s.cameras[0].name = "PLAYERVIEW";
+    s.cameras[1].name = "near";
+    s.cameras[1].flags = 0x1000 | 0x100000;
+    s.cameras[1].switchDistance = 100;
+    s.cameras[2].name = "held";
+    s.cameras[2].flags = 0x1000 | 0x80000 | 0x200000;
+    s.cameras[2].position = {1000, 0, 0};
+    s.cameras[2].switchDistance = 100;
+    s.cameras[2].holdTime = 300;
+    Read(s, 90);
+    manager_.SetActiveCamera(0, 0);
+    CEnvInstance player;
+    PlaceAt(player, FVEC3{50, 0, 0});
+
+    Step(20);  // no player instance: nothing switches
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    manager_.SetPlayerInstance(&player);
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 1);
+    PlaceAt(player, FVEC3{500, 0, 0});
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);  // back to the previous camera
+
+    // A held camera returns after its hold time and, once-only, never comes again.
+    PlaceAt(player, FVEC3{990, 0, 0});
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 2);
+    Step(400);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    Step(100);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+
+    // The player-camera slot wins over both.
+    manager_.SetPlayerCamera(0, 1);
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 1);
 }
 
 }  // namespace
