@@ -178,6 +178,7 @@ private:
     bool LookSourceAverage(const CameraRecord& record, FVEC3& out) const;
     void UpdateTargetObject(int32_t camera);
     void UpdateChase(int32_t camera);
+    bool FollowRail(CameraRecord& record, FVEC3& position);
 
     CClock* m_clock = nullptr;
     int32_t m_count = 0;

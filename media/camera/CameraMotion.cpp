@@ -406,6 +406,101 @@ void CCameraManager::ComputeChase(int32_t camera, int32_t smooth, FVEC3& eye, FV
     }
 }
 
+namespace camera_motion_file {
+constexpr int32_t kRailChainPoints = 8;
+constexpr int32_t kRailCrossings = 8;
+
+// The chain's points from its start: until it ends, comes back to its start or has 8 points.
+int32_t RailChain(int32_t start, FVEC3* points, bool& closed)
+{
+    closed = false;
+    if (!g_pWaypointManager || start < 0 || start >= g_pWaypointManager->GetCount()) return 0;
+    int32_t count = 0;
+    int32_t index = start;
+    while (index >= 0 && index < g_pWaypointManager->GetCount() && count < kRailChainPoints) {
+        points[count++] = *g_pWaypointManager->GetPosition(index);
+        index = g_pWaypointManager->GetNextWaypoint(index);
+        if (index == start) {
+            closed = true;
+            break;
+        }
+    }
+    return count;
+}
+
+float YawTowards(const FVEC3& from, const FVEC3& to)
+{
+    FVEC3 angles;
+    AnglesBetweenPoints(to, from, angles);
+    return angles.y;
+}
+}  // namespace camera_motion_file
+
+// The rail's point for the target: where the rail crosses the circle of the rail's radius about
+// the target (the crossing seen most nearly along the player's yaw), else its nearest point.
+bool CCameraManager::FollowRail(CameraRecord& record, FVEC3& position)
+{
+    using namespace camera_motion_file;
+    const FVEC3 target = record.target.point;
+    FVEC3 crossings[kRailCrossings];
+    int32_t found = 0;
+    FVEC3 nearest;
+    float nearestDistance2 = -1.0f;
+    for (int32_t start : record.rail) {
+        FVEC3 points[kRailChainPoints];
+        bool closed = false;
+        const int32_t count = RailChain(start, points, closed);
+        const int32_t segments = closed && count > 2 ? count : count - 1;
+        for (int32_t i = 0; i < segments; ++i) {
+            const FVEC3& a = points[i];
+            const FVEC3& b = points[(i + 1) % count];
+            const FVEC3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+            const FVEC3 f{a.x - target.x, a.y - target.y, a.z - target.z};
+            const float qa = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (qa <= 0.0f) continue;
+            const float qb = 2.0f * (f.x * d.x + f.y * d.y + f.z * d.z);
+            const float qc = f.x * f.x + f.y * f.y + f.z * f.z - record.railRadius2;
+            const float discriminant = qb * qb - 4.0f * qa * qc;
+            if (discriminant >= 0.0f) {
+                const float root = std::sqrt(discriminant);
+                const float roots[2] = {(-qb - root) / (2.0f * qa), (-qb + root) / (2.0f * qa)};
+                const int32_t rootCount = discriminant > 0.0f ? 2 : 1;
+                for (int32_t r = 0; r < rootCount && found < kRailCrossings; ++r) {
+                    if (roots[r] < 0.0f || roots[r] > 1.0f) continue;
+                    crossings[found++] = FVEC3{a.x + roots[r] * d.x, a.y + roots[r] * d.y, a.z + roots[r] * d.z};
+                }
+            }
+            if (found == 0) {
+                float s = -(f.x * d.x + f.y * d.y + f.z * d.z) / qa;
+                s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+                const FVEC3 p{a.x + s * d.x, a.y + s * d.y, a.z + s * d.z};
+                const float dx = p.x - target.x, dy = p.y - target.y, dz = p.z - target.z;
+                const float distance2 = dx * dx + dy * dy + dz * dz;
+                if (nearestDistance2 < 0.0f || distance2 < nearestDistance2) {
+                    nearestDistance2 = distance2;
+                    nearest = p;
+                }
+            }
+        }
+    }
+    if (found == 0 && nearestDistance2 < 0.0f) return false;
+    FVEC3 chosen = found > 0 ? crossings[0] : nearest;
+    if (found >= 2 && m_playerInstance) {
+        const float playerYaw = m_playerInstance->rotation.y;
+        float best = 360.0f;
+        for (int32_t i = 0; i < found; ++i) {
+            const float difference = std::fabs(AngleDifference(playerYaw, YawTowards(crossings[i], target)));
+            if (difference < best) {
+                best = difference;
+                chosen = crossings[i];
+            }
+        }
+    }
+    position = SmoothSample(m_eyeRings[0], chosen);
+    record.target.point = SmoothSample(m_lookRings[0], target);
+    return true;
+}
+
 void CCameraManager::UpdateTargetObject(int32_t camera)
 {
     CameraRecord& record = m_cameras[camera];
@@ -420,7 +515,7 @@ void CCameraManager::UpdateTargetObject(int32_t camera)
         record.target.point = FVEC3{at.x + turned.x, at.y + turned.y, at.z + turned.z};
     }
     FVEC3 position = record.position.point;
-    UpdatePositionPath(record, position);
+    if (!(record.flags & CAMF_RAIL) || !FollowRail(record, position)) UpdatePositionPath(record, position);
     UpdateDolly(record, position);
     UpdateShake(record, position);
     UpdateFovZoom(record);

@@ -593,4 +593,48 @@ TEST_F(CameraManagerTest, AutomaticSwitchingByDistanceAndHoldTime)
     EXPECT_EQ(manager_.GetActiveCamera(0), 1);
 }
 
+TEST_F(CameraManagerTest, RailCrossingsChosenByThePlayersYawElseTheNearestPoint)
+{
+    CameraSectionDesc s;
+    CameraDesc rail;
+    rail.keyword = "CAMTARGOBJ";
+    rail.name = "Rail";
+    rail.flags = 0x2000000;
+    rail.path.rail = {0};  // the closed square of waypoints 0-3
+    rail.path.railRadius2 = 2500.0f;
+    s.cameras = {rail};
+    Read(s, 90);
+    CEnvInstance yardCentre;
+    PlaceAt(yardCentre, FVEC3{50, 0, 50});
+    CEnvInstance player;
+    PlaceAt(player, FVEC3{50, 0, 50});
+    manager_.SetTargetObject(&yardCentre, 0);
+    manager_.SetCollide(0, 0);
+    manager_.SetActiveCamera(0, 0);
+    manager_.SetAutoSwitching(0);
+    manager_.SetPlayerInstance(&player);
+
+    struct Case {
+        float playerYaw;
+        float radius2;
+        FVEC3 expected;
+    };
+    const Case cases[] = {
+        {0.0f, 2500.0f, {50, 0, 0}},    // looking along +z: the crossing behind the target
+        {90.0f, 2500.0f, {0, 0, 50}},   // looking along +x
+        {180.0f, 2500.0f, {50, 0, 100}},
+        {0.0f, 100.0f, {50, 0, 0}},     // no crossing: the nearest point of the rail
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playerYaw);
+        player.rotation = FVEC3{0, c.playerYaw, 0};
+        const_cast<CameraRecord&>(Cam(0)).railRadius2 = c.radius2;
+        manager_.ResetViewportBlend(0);
+        Step(20);
+        EXPECT_TRUE(Near(manager_.GetCameraPosition(0), c.expected, 0.1f))
+            << manager_.GetCameraPosition(0).x << " " << manager_.GetCameraPosition(0).z;
+        EXPECT_TRUE(Near(manager_.GetTargetPosition(0), FVEC3{50, 0, 50}));
+    }
+}
+
 }  // namespace
