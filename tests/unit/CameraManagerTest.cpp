@@ -620,10 +620,12 @@ TEST_F(CameraManagerTest, RailCrossingsChosenByThePlayersYawElseTheNearestPoint)
         FVEC3 expected;
     };
     const Case cases[] = {
-        {0.0f, 2500.0f, {50, 0, 0}},    // looking along +z: the crossing behind the target
-        {90.0f, 2500.0f, {0, 0, 50}},   // looking along +x
-        {180.0f, 2500.0f, {50, 0, 100}},
-        {0.0f, 100.0f, {50, 0, 0}},     // no crossing: the nearest point of the rail
+        // A radius of 60 crosses each side twice, 33.166 either side of its middle; the crossing
+        // from which the target lies most nearly along the player's yaw is taken.
+        {10.0f, 3600.0f, {16.834f, 0, 0}},
+        {100.0f, 3600.0f, {0, 0, 83.166f}},
+        {190.0f, 3600.0f, {83.166f, 0, 100}},
+        {0.0f, 100.0f, {50, 0, 0}},  // no crossing: the nearest point of the rail
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playerYaw);
@@ -631,8 +633,7 @@ TEST_F(CameraManagerTest, RailCrossingsChosenByThePlayersYawElseTheNearestPoint)
         const_cast<CameraRecord&>(Cam(0)).railRadius2 = c.radius2;
         manager_.ResetViewportBlend(0);
         Step(20);
-        EXPECT_TRUE(Near(manager_.GetCameraPosition(0), c.expected, 0.1f))
-            << manager_.GetCameraPosition(0).x << " " << manager_.GetCameraPosition(0).z;
+        EXPECT_TRUE(Near(manager_.GetCameraPosition(0), c.expected, 0.1f));
         EXPECT_TRUE(Near(manager_.GetTargetPosition(0), FVEC3{50, 0, 50}));
     }
 }
