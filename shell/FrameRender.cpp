@@ -8,6 +8,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
+#include "media/camera/CameraManager.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -58,6 +59,7 @@ void pointScreenEffects() {
 void drawViewport(int32_t viewport) {
     g_pRenderDevice->SetViewport(g_pRenderDevice->GetViewport(viewport));
     if (g_pRenderCamera) g_pRenderCamera->SetViewport(&g_pRenderDevice->GetViewport(viewport));
+    if (g_pCameraManager) g_pCameraManager->ApplyViewportCamera(viewport);
     g_pRenderDevice->Clear(1);
 
     // The player's own body is not drawn from the player's eyes, in this viewport only.

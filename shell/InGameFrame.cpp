@@ -11,6 +11,7 @@
 #include "media/MediaStandIn.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
+#include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/window/Window.h"
@@ -141,7 +142,11 @@ void updateSoundListeners(bool inGame) {
     const int count = g_pRenderDevice ? std::min(g_pRenderDevice->GetViewportCount(), kMaxListeners) : 0;
     FVEC3 positions[kMaxListeners];
     FVEC3 angles[kMaxListeners];
-    for (int i = 0; i < count; ++i) GetViewportCamera(i, &positions[i], &angles[i]);
+    for (int i = 0; i < count; ++i) {
+        const int32_t camera = g_pCameraManager ? g_pCameraManager->GetActiveCamera(i) : -1;
+        positions[i] = camera >= 0 ? g_pCameraManager->GetCameraPosition(camera) : FVEC3{};
+        angles[i] = camera >= 0 ? g_pCameraManager->GetCameraAngles(camera) : FVEC3{};
+    }
     if (inGame && g_keyholeView && count > 0) {
         FVEC3 direction;
         AnglesToDirection(angles[0], direction);
@@ -237,7 +242,7 @@ void inGameFrame() {
         g_gameState = GS_STAGESTART;
     }
 
-    UpdateCameraManager();
+    if (g_pCameraManager) g_pCameraManager->Update();
     UpdateSkyTimeOfDay();
     renderFrame(g_renderOn);
     if (g_pFrameRateTimer) g_pFrameRateTimer->Update();

@@ -9,6 +9,7 @@
 #include "media/anim/AnimInstanceLink.h"
 #include "media/anim/AnimManager.h"
 #include "media/anim/TmKeyAnimManager.h"
+#include "media/camera/CameraManager.h"
 #include "render/DecalManager.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
@@ -107,6 +108,21 @@ void deleteSurfaceManager(const char* owner) {
     CSurfaceManager* surfaces = GetSurfaceManager();
     SetSurfaceManager(nullptr);
     deleteManager(surfaces, owner);
+}
+
+// The cameras: the default camera is the first viewport's view until a level's cameras are read.
+void resetCameraManager() {
+    if (!g_pCameraManager) return;
+    g_pCameraManager->Reset();
+    SetViewportCameraId(0, g_pCameraManager->CreateDefaultCamera());
+}
+
+void createCameraManager(const char* owner) {
+    MEM_OWNER("Kelm", owner);
+    // No context of its own: the manager drives the world's render camera.
+    g_pCameraManager = new CCameraManager(nullptr);
+    g_pCameraManager->SetClock(g_pGameClock);
+    resetCameraManager();
 }
 
 void createRenderContext(const char* owner) {
@@ -256,6 +272,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     g_pTmKeyAnimManager = new CTmKeyAnimManager;
     createDynamicsManager("KelmCreate");
     RegisterPhysicsKinds(kPhysicsKinds);
+    createCameraManager("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
     return 1;
@@ -310,6 +327,7 @@ void KelmResetEnvironment(int keepWorld) {
         createEnvironment("KelmResetEnvironment");
     }
     createDynamicsManager("KelmResetEnvironment");
+    resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
     RegisterPhysicsKinds(kPhysicsKindsAfterReset);
     if (g_pAnimManager) g_pAnimManager->Flush();
@@ -317,6 +335,7 @@ void KelmResetEnvironment(int keepWorld) {
 }
 
 void KelmShutdown() {
+    deleteManager(g_pCameraManager, "KelmShutdown");
     deleteManager(g_pDecalManager, "KelmShutdown");
     deleteManager(g_pTimerManager, "KelmShutdown");
     deleteManager(g_pRegionManager, "KelmShutdown");

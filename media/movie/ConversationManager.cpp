@@ -78,7 +78,7 @@ void CConversationManager::Update() {
         SendLevelEvent(kConversationFinishedEvent, args);
         slot.used = 0;
         --activeCount;
-        CCameraManager::SetActiveCamera(0, 0);
+        if (g_pCameraManager) g_pCameraManager->SetActiveCamera(0, 0);
     }
 }
 

@@ -108,7 +108,7 @@ int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::
                     if (in.Failed() || !keep) continue;
                     const std::string leaf = ConversationSampleLeaf(sample);
                     line.sample = g_pSoundManager ? g_pSoundManager->GetSampleId(leaf.c_str(), 0, 0) : 0;
-                    line.camera = camera.empty() ? -1 : CCameraManager::FindCamera(CalcHashNoCase(camera.c_str()));
+                    line.camera = camera.empty() || !g_pCameraManager ? -1 : g_pCameraManager->FindCamera(CalcHashNoCase(camera.c_str()));
                     actor.lines[l] = line;
                 }
             }

@@ -16,6 +16,7 @@
 #include "Core/Hash.h"
 #include "GameStateTestSupport.h"
 #include "media/camera/CameraManager.h"
+#include "media/camera/CameraSectionWriter.h"
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/movie/ConversationManager.h"
 #include "platform/os/Os.h"
@@ -89,13 +90,29 @@ std::vector<WConv> DemoConversations() {
 class ConversationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_cameraManagerStandIn = CameraManagerStandIn{};
-        g_cameraManagerStandIn.cameraHashes = {CalcHashNoCase("Other"), CalcHashNoCase("CamA"), CalcHashNoCase("CamB")};
+        savedCameras = g_pCameraManager;
+        g_pCameraManager = &cameras;
+        CameraSectionDesc section;
+        for (const char* name : {"Other", "CamA", "CamB"}) {
+            CameraDesc camera;
+            camera.name = name;
+            section.cameras.push_back(camera);
+        }
+        cameraText = WriteCameraSection(section, 60);
+        cameras.ReadSection(cameraText.c_str(), 60);
+        camA = cameras.FindCamera(CalcHashNoCase("CamA"));
+        camB = cameras.FindCamera(CalcHashNoCase("CamB"));
+        ASSERT_GE(camA, 0);
+        ASSERT_GE(camB, 0);
     }
     void TearDown() override {
-        g_cameraManagerStandIn = CameraManagerStandIn{};
+        g_pCameraManager = savedCameras;
         g_cutSceneObjectQueries = CutSceneObjectQueries{};
     }
+    CCameraManager cameras{nullptr};
+    CCameraManager* savedCameras = nullptr;
+    std::string cameraText;
+    int32_t camA = -1, camB = -1;
 };
 
 TEST_F(ConversationTest, EachVersionReadsTheCurrentLanguagesLinesOnly) {
@@ -114,9 +131,9 @@ TEST_F(ConversationTest, EachVersionReadsTheCurrentLanguagesLinesOnly) {
         EXPECT_EQ(actor.lines[1].start, 900u);
         EXPECT_EQ(actor.lines[1].duration, 700u);
         EXPECT_EQ(actor.lines[0].sample, 0u) << "no sound manager holds the sample";
-        EXPECT_EQ(actor.lines[0].camera, version >= 2 ? 2 : -1);
+        EXPECT_EQ(actor.lines[0].camera, version >= 2 ? camB : -1);
         EXPECT_EQ(actor.lines[1].camera, -1) << "a camera the manager lacks";
-        EXPECT_EQ(set.conversations[0].actors[1].lines[0].camera, version >= 2 ? 1 : -1);
+        EXPECT_EQ(set.conversations[0].actors[1].lines[0].camera, version >= 2 ? camA : -1);
         EXPECT_EQ(set.conversations[1].actors[0].lineCount, 0);
     }
     const std::vector<uint8_t> block = WriteConversations(2, DemoConversations());
@@ -199,10 +216,11 @@ TEST_F(ConversationTest, StartedConversationsFinishWhenNoActorTalks) {
     const int silent = manager.Start(1, lone, 1);
     ASSERT_EQ(silent, 1);
     EXPECT_EQ(manager.activeCount, 2);
+    cameras.SetActiveCamera(0, camB);
     manager.Update();
     EXPECT_EQ(g_convEvents, (std::vector<std::pair<int, int>>{{kConversationFinishedEvent, silent}}))
         << "a conversation of non-soldiers finishes at the next update";
-    EXPECT_EQ(g_cameraManagerStandIn.activeCalls, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(cameras.GetActiveCamera(0), 0) << "a finished conversation gives viewport 0 camera 0";
     EXPECT_EQ(manager.activeCount, 1);
     g_convTalking[0] = 0;
     manager.Update();
