@@ -63,6 +63,15 @@ CDynObject* BodyObject(const plat::PhysBody* body) {
 plat::PhysWorld* CDynamicsManager::s_currentWorld = nullptr;
 uint32_t CDynamicsManager::s_generation = 0;
 
+int CDynamicsManager::KindMaterial(int& material, uint32_t& generation) {
+    if (s_currentWorld == nullptr) return -1;
+    if (material < 0 || generation != s_generation) {
+        material = plat::PhysMaterialNew(s_currentWorld);
+        generation = s_generation;
+    }
+    return material;
+}
+
 CDynamicsManager::CDynamicsManager(int capacity)
     : m_capacity(std::max(capacity, 1)), m_objects(static_cast<size_t>(std::max(capacity, 1)), nullptr) {
     dynamics_manager::StartPhysicsLayer();

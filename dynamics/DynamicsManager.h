@@ -59,6 +59,9 @@ public:
     // Counts the worlds made, so that a kind knows its material belongs to an earlier one even
     // when the new world sits at the old one's address.
     static uint32_t WorldGeneration() { return s_generation; }
+    // A physics kind's material in the current world: made when the kind has none yet or its
+    // material belongs to an earlier world; -1 without a world.
+    static int KindMaterial(int& material, uint32_t& generation);
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
     CDynObject* GetObject(int index) const;

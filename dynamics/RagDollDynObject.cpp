@@ -149,15 +149,7 @@ CRagDollDynObject::~CRagDollDynObject() {
 }
 
 int CRagDollDynObject::CreateMaterial() {
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
-    if (world == nullptr) {
-        return -1;
-    }
-    if (s_material < 0 || s_materialGeneration != CDynamicsManager::WorldGeneration()) {
-        s_material = plat::PhysMaterialNew(world);
-        s_materialGeneration = CDynamicsManager::WorldGeneration();
-    }
-    return s_material;
+    return CDynamicsManager::KindMaterial(s_material, s_materialGeneration);
 }
 
 void CRagDollDynObject::CreateBodies() {

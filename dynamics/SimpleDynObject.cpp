@@ -67,15 +67,7 @@ CSimpleDynObject::~CSimpleDynObject() {
 }
 
 int CSimpleDynObject::CreateMaterial() {
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
-    if (world == nullptr) {
-        return -1;
-    }
-    if (s_material < 0 || s_materialGeneration != CDynamicsManager::WorldGeneration()) {
-        s_material = plat::PhysMaterialNew(world);
-        s_materialGeneration = CDynamicsManager::WorldGeneration();
-    }
-    return s_material;
+    return CDynamicsManager::KindMaterial(s_material, s_materialGeneration);
 }
 
 void CSimpleDynObject::ResetDustCountdown() { s_dustCountdown = simple_dyn_object::kDustFirst; }
