@@ -10,6 +10,7 @@ OSTWICK_PACKAGES=(
   libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-dev libegl-mesa0
   libgtk-3-dev libstb-dev libmeshoptimizer-dev libfreetype-dev
   libopenal-dev libode-dev
+  lld
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
 )
