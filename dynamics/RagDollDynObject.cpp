@@ -34,12 +34,12 @@ constexpr float kDamping[kRagDollBodyCount] = {0.0f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1
 constexpr float kRadii[kRagDollBodyCount] = {0.12f, 0.1f, 0.07f, 0.1f, 0.07f, 0.1f, 0.1f, 0.07f, 0.07f, 0.07f, 0.07f};
 
 // Joints: child and parent bodies, ball (1) or hinge (0).
-struct JointSpec {
+struct JointRow {
     int child;
     int parent;
     int ball;
 };
-constexpr JointSpec kJoints[CRagDollDynObject::kJointCount] = {
+constexpr JointRow kJoints[CRagDollDynObject::kJointCount] = {
     {1, 0, 1}, {3, 0, 1}, {2, 1, 0}, {4, 3, 0}, {5, 0, 1}, {6, 5, 1}, {5, 7, 1}, {5, 9, 1}, {8, 7, 0}, {10, 9, 0},
 };
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
@@ -173,12 +173,12 @@ void CRagDollDynObject::CreateBodies() {
         m_owners[i].body = m_bodies[i];
     }
     for (int j = 0; j < kJointCount; ++j) {
-        const ragdoll_object::JointSpec& spec = ragdoll_object::kJoints[j];
+        const ragdoll_object::JointRow& row = ragdoll_object::kJoints[j];
         if (m_joints[j] != nullptr) {
             continue;
         }
-        m_joints[j] = spec.ball != 0 ? plat::PhysLimitedBallCreate(world, m_bodies[spec.child], m_bodies[spec.parent])
-                                     : plat::PhysLimitedHingeCreate(world, m_bodies[spec.child], m_bodies[spec.parent]);
+        m_joints[j] = row.ball != 0 ? plat::PhysLimitedBallCreate(world, m_bodies[row.child], m_bodies[row.parent])
+                                     : plat::PhysLimitedHingeCreate(world, m_bodies[row.child], m_bodies[row.parent]);
         if (m_joints[j] != nullptr) {
             plat::PhysJointDisable(m_joints[j]);
         }

@@ -75,13 +75,13 @@ void CopyVideoPixels(const uint32_t* source, int width, int height, uint8_t* des
     }
 }
 
-SyntheticVideo::SyntheticVideo(const SyntheticVideoSpec& spec, const VideoOpenOptions& options)
-    : VideoClipCommon(options), m_spec(spec) {
-    m_info.width = spec.width;
-    m_info.height = spec.height;
-    m_info.frameCount = spec.frameCount;
-    m_info.frameRate = spec.frameRate;
-    m_info.audioTracks = static_cast<int>(spec.toneHz.size());
+SyntheticVideo::SyntheticVideo(const SyntheticClip& clip, const VideoOpenOptions& options)
+    : VideoClipCommon(options), m_clip(clip) {
+    m_info.width = clip.width;
+    m_info.height = clip.height;
+    m_info.frameCount = clip.frameCount;
+    m_info.frameRate = clip.frameRate;
+    m_info.audioTracks = static_cast<int>(clip.toneHz.size());
     StartSound(options.soundTrack);
 }
 
@@ -100,7 +100,7 @@ bool SyntheticVideo::CopyPicture(uint8_t* dest, int pitch, int rows, int x, int 
 
 size_t SyntheticVideo::ReadSound(int16_t* stereo, size_t frames) {
     if (PlayingTrack() < 0) return 0;
-    const double hz = m_spec.toneHz[static_cast<size_t>(PlayingTrack())];
+    const double hz = m_clip.toneHz[static_cast<size_t>(PlayingTrack())];
     const uint64_t total = static_cast<uint64_t>(std::llround(m_info.frameCount / m_info.frameRate * kSoundMixRate));
     const size_t count = static_cast<size_t>(std::min<uint64_t>(frames, total > m_soundFrame ? total - m_soundFrame : 0));
     constexpr double kTwoPi = 6.283185307179586;

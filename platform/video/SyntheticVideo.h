@@ -11,7 +11,7 @@ namespace plat {
 
 class SyntheticVideo final : public VideoClipCommon {
 public:
-    SyntheticVideo(const SyntheticVideoSpec& spec, const VideoOpenOptions& options);
+    SyntheticVideo(const SyntheticClip& clip, const VideoOpenOptions& options);
     ~SyntheticVideo() override;
 
     // The picture of frame n as 0xAARRGGBB words, row after row (the layer's reference picture).
@@ -25,7 +25,7 @@ protected:
     size_t ReadSound(int16_t* stereo, size_t frames) override;
 
 private:
-    SyntheticVideoSpec m_spec;
+    SyntheticClip m_clip;
     std::vector<uint32_t> m_picture;
     uint64_t m_soundFrame = 0;
 };

@@ -87,7 +87,7 @@ public:
 
 // A synthetic clip: frame n is a flat colour (SyntheticVideoColour) with n drawn in white
 // digits at the top left; each track plays a sine tone of its frequency.
-struct SyntheticVideoSpec {
+struct SyntheticClip {
     int width = 320;
     int height = 240;
     uint32_t frameCount = 30;
@@ -99,17 +99,17 @@ struct SyntheticVideoSpec {
 uint32_t SyntheticVideoColour(uint32_t frame);
 
 // Opens a clip through the media libraries (or the synthetic backend when OSTWICK_VIDEO says
-// so, with the spec RegisterSyntheticVideo gave the path's file name, else the default spec).
+// so, with the clip RegisterSyntheticVideo gave the path's file name, else the default clip).
 // Null with the reason in `error` when the file cannot be opened, has no video stream or
 // frames, or is larger than kVideoMaxSide on a side.
 std::unique_ptr<VideoClip> OpenVideo(const std::string& path, const VideoOpenOptions& options, std::string& error);
 // The same from memory (the bytes must outlive the clip).
 std::unique_ptr<VideoClip> OpenVideoMemory(const uint8_t* bytes, size_t size, const VideoOpenOptions& options,
                                            std::string& error);
-std::unique_ptr<VideoClip> OpenSyntheticVideo(const SyntheticVideoSpec& spec, const VideoOpenOptions& options,
+std::unique_ptr<VideoClip> OpenSyntheticVideo(const SyntheticClip& clip, const VideoOpenOptions& options,
                                               std::string& error);
-// The spec the synthetic backend uses for a file name (compared without case or folder).
-void RegisterSyntheticVideo(const std::string& fileName, const SyntheticVideoSpec& spec);
+// The clip the synthetic backend uses for a file name (compared without case or folder).
+void RegisterSyntheticVideo(const std::string& fileName, const SyntheticClip& clip);
 // "ffmpeg" or "synthetic": what OpenVideo uses.
 const char* VideoBackendName();
 

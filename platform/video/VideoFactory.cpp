@@ -21,10 +21,10 @@ std::string VideoFactoryKey(const std::string& path) {
 
 struct VideoFactoryRegistry {
     std::mutex lock;
-    std::map<std::string, SyntheticVideoSpec> specs;
+    std::map<std::string, SyntheticClip> clips;
 };
 
-VideoFactoryRegistry& VideoFactorySpecs() {
+VideoFactoryRegistry& SyntheticClipRegistry() {
     static VideoFactoryRegistry registry;
     return registry;
 }
@@ -35,40 +35,40 @@ bool VideoFactoryUsesSynthetic() { return EnvText("OSTWICK_VIDEO") == "synthetic
 
 const char* VideoBackendName() { return VideoFactoryUsesSynthetic() ? "synthetic" : "ffmpeg"; }
 
-void RegisterSyntheticVideo(const std::string& fileName, const SyntheticVideoSpec& spec) {
-    VideoFactoryRegistry& registry = VideoFactorySpecs();
+void RegisterSyntheticVideo(const std::string& fileName, const SyntheticClip& clip) {
+    VideoFactoryRegistry& registry = SyntheticClipRegistry();
     std::lock_guard<std::mutex> hold(registry.lock);
-    registry.specs[VideoFactoryKey(fileName)] = spec;
+    registry.clips[VideoFactoryKey(fileName)] = clip;
 }
 
-std::unique_ptr<VideoClip> OpenSyntheticVideo(const SyntheticVideoSpec& spec, const VideoOpenOptions& options,
+std::unique_ptr<VideoClip> OpenSyntheticVideo(const SyntheticClip& clip, const VideoOpenOptions& options,
                                               std::string& error) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.width > kVideoMaxSide || spec.height > kVideoMaxSide) {
-        error = "the video is " + std::to_string(spec.width) + " x " + std::to_string(spec.height) +
+    if (clip.width <= 0 || clip.height <= 0 || clip.width > kVideoMaxSide || clip.height > kVideoMaxSide) {
+        error = "the video is " + std::to_string(clip.width) + " x " + std::to_string(clip.height) +
                 ", not between 1 and " + std::to_string(kVideoMaxSide) + " on a side";
         return nullptr;
     }
-    if (spec.frameCount == 0) {
+    if (clip.frameCount == 0) {
         error = "the video has no frames";
         return nullptr;
     }
-    if (!(spec.frameRate > 0.0 && spec.frameRate <= 1000.0)) {
+    if (!(clip.frameRate > 0.0 && clip.frameRate <= 1000.0)) {
         error = "the video's frame rate is not between 0 and 1000";
         return nullptr;
     }
-    return std::make_unique<SyntheticVideo>(spec, options);
+    return std::make_unique<SyntheticVideo>(clip, options);
 }
 
 std::unique_ptr<VideoClip> OpenVideo(const std::string& path, const VideoOpenOptions& options, std::string& error) {
     if (VideoFactoryUsesSynthetic()) {
-        SyntheticVideoSpec spec;
+        SyntheticClip clip;
         {
-            VideoFactoryRegistry& registry = VideoFactorySpecs();
+            VideoFactoryRegistry& registry = SyntheticClipRegistry();
             std::lock_guard<std::mutex> hold(registry.lock);
-            const auto found = registry.specs.find(VideoFactoryKey(path));
-            if (found != registry.specs.end()) spec = found->second;
+            const auto found = registry.clips.find(VideoFactoryKey(path));
+            if (found != registry.clips.end()) clip = found->second;
         }
-        return OpenSyntheticVideo(spec, options, error);
+        return OpenSyntheticVideo(clip, options, error);
     }
     if (path.empty()) {
         error = "no file name";

@@ -55,12 +55,12 @@ uint32_t PixelAt(const std::vector<uint8_t>& pixels, int pitch, int x, int y) {
 
 TEST(VideoSyntheticTest, FramesCopyAsTheirPatternInEveryFormatAndClipToTheBuffer) {
     SteppedCounter counter;
-    plat::SyntheticVideoSpec spec;
-    spec.width = 64;
-    spec.height = 40;
-    spec.frameCount = 12;
+    plat::SyntheticClip described;
+    described.width = 64;
+    described.height = 40;
+    described.frameCount = 12;
     std::string error;
-    auto clip = plat::OpenSyntheticVideo(spec, SteppedOptions(counter), error);
+    auto clip = plat::OpenSyntheticVideo(described, SteppedOptions(counter), error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->CurrentFrame(), 1u);
     uint8_t unused[16];
@@ -113,11 +113,11 @@ TEST(VideoSyntheticTest, FramesCopyAsTheirPatternInEveryFormatAndClipToTheBuffer
 
 TEST(VideoSyntheticTest, FramesFallDueByTheClockOnlyWhilePlayingAndTheLastWrapsToTheFirst) {
     SteppedCounter counter;
-    plat::SyntheticVideoSpec spec;
-    spec.frameCount = 3;
-    spec.frameRate = 10.0;
+    plat::SyntheticClip described;
+    described.frameCount = 3;
+    described.frameRate = 10.0;
     std::string error;
-    auto clip = plat::OpenSyntheticVideo(spec, SteppedOptions(counter), error);
+    auto clip = plat::OpenSyntheticVideo(described, SteppedOptions(counter), error);
     ASSERT_TRUE(clip) << error;
     EXPECT_TRUE(clip->IsPaused());
     EXPECT_FALSE(clip->FrameDue()) << "made paused";
@@ -159,19 +159,19 @@ TEST(VideoSyntheticTest, TheRequestedTrackPlaysOrTheFirstStandsInAndOnlyItsVolum
         {{}, 0, -1, false},
     };
     for (const auto& c : cases) {
-        plat::SyntheticVideoSpec spec;
-        spec.toneHz = c.tones;
+        plat::SyntheticClip described;
+        described.toneHz = c.tones;
         std::string error;
-        auto clip = plat::OpenSyntheticVideo(spec, SteppedOptions(counter, c.requested, sound), error);
+        auto clip = plat::OpenSyntheticVideo(described, SteppedOptions(counter, c.requested, sound), error);
         ASSERT_TRUE(clip) << error;
         EXPECT_EQ(clip->PlayingTrack(), c.playing) << "requested " << c.requested;
         EXPECT_EQ(clip->TrackFellBack(), c.fellBack) << "requested " << c.requested;
     }
 
-    plat::SyntheticVideoSpec spec;
-    spec.toneHz = {300, 400, 500, 600};
+    plat::SyntheticClip described;
+    described.toneHz = {300, 400, 500, 600};
     std::string error;
-    auto clip = plat::OpenSyntheticVideo(spec, SteppedOptions(counter, 2, sound), error);
+    auto clip = plat::OpenSyntheticVideo(described, SteppedOptions(counter, 2, sound), error);
     ASSERT_TRUE(clip);
     const struct {
         int track;
@@ -202,15 +202,15 @@ TEST(VideoSyntheticTest, WithATrackPlayingFramesFollowTheSoundCursor) {
     SteppedCounter counter;
     plat::NullSoundDevice* sound = MakeNullSound(counter);
     ASSERT_NE(sound, nullptr);
-    plat::SyntheticVideoSpec spec;
-    spec.frameCount = 100;
-    spec.frameRate = 20.0;
-    spec.toneHz = {440};
+    plat::SyntheticClip described;
+    described.frameCount = 100;
+    described.frameRate = 20.0;
+    described.toneHz = {440};
     std::string error;
     // The clip's own clock stands still: only the sound cursor can make frames due.
     plat::VideoOpenOptions options = SteppedOptions(counter, 0, sound);
     options.clock = [] { return int64_t{0}; };
-    auto clip = plat::OpenSyntheticVideo(spec, options, error);
+    auto clip = plat::OpenSyntheticVideo(described, options, error);
     ASSERT_TRUE(clip) << error;
     clip->Pause(false);
     clip->NextFrame();
@@ -234,16 +234,16 @@ TEST(VideoSyntheticTest, ImpossibleClipsAreRefusedWithAReason) {
         double rate;
     } cases[] = {{0, 10, 5, 25}, {4097, 10, 5, 25}, {10, 4097, 5, 25}, {10, 10, 0, 25}, {10, 10, 5, 0}, {10, 10, 5, -1}};
     for (const auto& c : cases) {
-        plat::SyntheticVideoSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frameCount = c.frames;
-        spec.frameRate = c.rate;
+        plat::SyntheticClip described;
+        described.width = c.width;
+        described.height = c.height;
+        described.frameCount = c.frames;
+        described.frameRate = c.rate;
         std::string error;
-        EXPECT_FALSE(plat::OpenSyntheticVideo(spec, {}, error));
+        EXPECT_FALSE(plat::OpenSyntheticVideo(described, {}, error));
         EXPECT_FALSE(error.empty());
     }
-    plat::SyntheticVideoSpec largest;
+    plat::SyntheticClip largest;
     largest.width = 4096;
     largest.height = 16;
     std::string error;

@@ -35,13 +35,13 @@ protected:
     }
     // Opens a synthetic clip of the size and frame count under a name of its own.
     int OpenClip(int width, int height, uint32_t frames) {
-        plat::SyntheticVideoSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frameCount = frames;
-        spec.frameRate = 10.0;
+        plat::SyntheticClip described;
+        described.width = width;
+        described.height = height;
+        described.frameCount = frames;
+        described.frameRate = 10.0;
         const std::string name = "clip" + std::to_string(width) + "x" + std::to_string(height) + ".bik";
-        plat::RegisterSyntheticVideo(name, spec);
+        plat::RegisterSyntheticVideo(name, described);
         return video_->Open(("data\\FMV\\" + name).c_str());
     }
     // Lets the clock run one frame (0.1 s) and updates.
