@@ -32,7 +32,7 @@
 
 namespace {
 
-struct NodeSpec {
+struct NodeRow {
     const char* name;
     int parent;  // list position, -1 none
     float x, y, z;
@@ -42,21 +42,21 @@ struct NodeSpec {
 
 // A skeleton of nodes in list order (node index = position) with rest keys at their offsets.
 struct Skeleton {
-    explicit Skeleton(const std::vector<NodeSpec>& specs) : nodes(specs.size()) {
-        keys.resize(specs.size());
-        matrices.resize(specs.size());
-        for (size_t i = 0; i < specs.size(); ++i) {
+    explicit Skeleton(const std::vector<NodeRow>& rows) : nodes(rows.size()) {
+        keys.resize(rows.size());
+        matrices.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
             CEnvObject& node = nodes[i];
-            node.nodeHash = CalcHash(specs[i].name);
+            node.nodeHash = CalcHash(rows[i].name);
             node.nodeIndex = static_cast<int32_t>(i);
-            node.geometryKind = specs[i].kind;
-            node.objectFlags = specs[i].flags;
-            node.parentNode = specs[i].parent >= 0 ? &nodes[static_cast<size_t>(specs[i].parent)] : nullptr;
-            node.nextNode = i + 1 < specs.size() ? &nodes[i + 1] : nullptr;
-            keys[i].position = FVEC3{specs[i].x, specs[i].y, specs[i].z};
+            node.geometryKind = rows[i].kind;
+            node.objectFlags = rows[i].flags;
+            node.parentNode = rows[i].parent >= 0 ? &nodes[static_cast<size_t>(rows[i].parent)] : nullptr;
+            node.nextNode = i + 1 < rows.size() ? &nodes[i + 1] : nullptr;
+            keys[i].position = FVEC3{rows[i].x, rows[i].y, rows[i].z};
             MatrixFromPRS(keys[i], matrices[i]);
         }
-        record.count = static_cast<int32_t>(specs.size());
+        record.count = static_cast<int32_t>(rows.size());
         record.keys = keys.data();
         record.matrices = matrices.data();
         nodes[0].transformData = &record;
@@ -70,7 +70,7 @@ struct Skeleton {
     TransformData record;
 };
 
-const std::vector<NodeSpec> kFigure = {
+const std::vector<NodeRow> kFigure = {
     {"BIP01", -1, 0, 0, 0, GEOM_MESH3, 0},
     {"BIP01 PELVIS", 0, 0, 100, 0, GEOM_MESH3, 0},
     {"BIP01 SPINE", 1, 0, 10, 0, GEOM_MESH3, 0},
@@ -225,7 +225,7 @@ TEST_F(AnimInstanceTest, UpperBodyLayerDrivesOnlyNodesAboveTheSpine) {
     EXPECT_NEAR(Translation(Model(instance, kHead)).x, 2.0f, 1e-5f);
 
     // Without "BIP01 SPINE" there is no table and layer 0 drives everything.
-    std::vector<NodeSpec> noSpine = kFigure;
+    std::vector<NodeRow> noSpine = kFigure;
     noSpine[2].name = "BIP01 BACK";
     Skeleton plain(noSpine);
     CAnimInstance* other = Make(plain.Root(), legs.get());
@@ -386,10 +386,10 @@ TEST_F(AnimInstanceTest, JointTablesAreShared) {
 
 TEST_F(AnimInstanceTest, ModelSwap) {
     Skeleton figure(kFigure);
-    std::vector<NodeSpec> taller = kFigure;
+    std::vector<NodeRow> taller = kFigure;
     taller[1].y = 120.0f;
     Skeleton other(taller);
-    std::vector<NodeSpec> shorter(kFigure.begin(), kFigure.end() - 1);
+    std::vector<NodeRow> shorter(kFigure.begin(), kFigure.end() - 1);
     Skeleton small(shorter);
 
     auto still = MakeAnim({{"BIP01 HEAD", {At(0, 35, 0)}}}, 1);
@@ -398,7 +398,7 @@ TEST_F(AnimInstanceTest, ModelSwap) {
     instance->AttachToConnector(0, &hat);
     instance->SetEnvObject(small.Root());
     EXPECT_EQ(instance->object, figure.Root());
-    std::vector<NodeSpec> noConnector = kFigure;
+    std::vector<NodeRow> noConnector = kFigure;
     noConnector[kConnectorNode].flags = 0;
     Skeleton plain(noConnector);
     instance->SetEnvObject(plain.Root());
