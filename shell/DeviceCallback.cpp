@@ -14,6 +14,7 @@
 #include "shell/SetupDialogs.h"
 #include "shell/Shell.h"
 #include "shell/WindowPlacement.h"
+#include "shell/screens/GuiSetup.h"
 
 const char* const kGameSettingsKey = "SOFTWARE\\Quenby Games\\Ostwick\\";
 
@@ -52,7 +53,9 @@ int selectDeviceCallback(CRenderDevice* device, void* instance, plat::WindowHand
 int selectDeviceFromEnumeration(CDeviceEnumeration* enumeration, void* instance, plat::WindowHandle window) {
     OpenCatalog(0, nullptr, 0, 0);
     readLanguageSetting();
-    // The game-wide localisation is loaded here once the GUI set-up that owns it exists.
+    // The set-up dialogs and the start-up's own messages (the sound failure among them) speak the
+    // player's language.
+    LoadLocalisation(1);
     readLanguageSetting();
 
     if (!plat::SystemLibraryPresent("dpnhpast.dll")) {

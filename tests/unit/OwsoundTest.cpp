@@ -325,7 +325,8 @@ TEST_F(OwsoundTest, DemoYardSoundsAreAllInTheDemoLevelCache) {
 }
 
 // Real output through the manager on OpenAL's wave writer: the panned voice's channels, and the
-// demo music's intensity-1 loop giving way to the loop of the third next index at 3.7.
+// demo music's intensity-1 loop giving way to the loop of the third next index at 3.7. The tone is
+// recorded for 2 s: on a loaded machine its first sample can come most of a second late.
 TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     const std::string owsound = Owsound();
     const std::string data = plat::ProgramDirectory() + "/data";
@@ -334,7 +335,7 @@ TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     }
     int code = -1;
     const std::string toneWav = root_ + "/tone.wav";
-    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 1 --wav " +
+    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 2 --wav " +
                                   toneWav,
                               &code);
     ASSERT_EQ(code, 0) << out;

@@ -136,3 +136,28 @@ TEST_F(ShaderToolTest, ProgramTextsThatBreakTheRulesAreRefusedWithTheirLine) {
     }
     EXPECT_EQ(Run("frobnicate x"), 2);
 }
+
+// The data build assembles the whole shader set in one run: each output is named after its
+// source, with the extension of the program's kind, and one broken program fails the run
+// without keeping the others from being written.
+TEST_F(ShaderToolTest, ASetIsAssembledIntoAFolderByKind) {
+    const std::string vertex = WriteFile("vsOne.vsh", "vs.1.1\nmov oPos, v0\n");
+    const std::string pixel = WriteFile("psOne.psh", "ps.1.1\ntex t0\nmov r0, t0\n");
+    const std::string broken = WriteFile("vsBroken.vsh", "vs.1.1\nfly r0, v0\n");
+    const std::string out = root_ + "/set";
+    fs::create_directories(out);
+
+    ASSERT_EQ(Run("asm " + vertex + " " + pixel + " --out-dir " + out), 0) << errors_;
+    EXPECT_TRUE(fs::exists(out + "/vsOne.vso"));
+    EXPECT_TRUE(fs::exists(out + "/psOne.pso"));
+    ASSERT_EQ(Run("asm " + vertex + " -o " + root_ + "/single.vso"), 0);
+    EXPECT_EQ(filetest::ReadWhole(out + "/vsOne.vso"), filetest::ReadWhole(root_ + "/single.vso"));
+
+    fs::remove(out + "/psOne.pso");
+    EXPECT_EQ(Run("asm " + broken + " " + pixel + " --out-dir " + out), 1);
+    EXPECT_NE(errors_.find("vsBroken.vsh"), std::string::npos) << errors_;
+    EXPECT_TRUE(fs::exists(out + "/psOne.pso"));
+    EXPECT_FALSE(fs::exists(out + "/vsBroken.vso"));
+
+    EXPECT_EQ(Run("asm " + vertex + " --out-dir " + out + " -o " + root_ + "/x.vso"), 2);
+}

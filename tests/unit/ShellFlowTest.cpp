@@ -37,6 +37,7 @@
 #include "render/SurfaceManager.h"
 #include "Core/TextScan.h"
 #include "SceneTestSupport.h"
+#include "SetupTestSupport.h"
 #include "render/Primitives.h"
 #include "render/SpriteRender.h"
 #include "render/TextureManager.h"
@@ -257,6 +258,23 @@ TEST_F(ShellFlowTest, EachFailingStartUpStepEndsThroughTheShutDownWithoutALeak) 
     gameShutDown();
     std::vector<std::string>().swap(reports.lines);
     EXPECT_EQ(MemLiveUnitCount(), before);
+}
+
+// The game-wide strings are loaded before the sound starts, so a sound system that cannot start
+// is told to the player in their language before the start-up ends.
+TEST_F(ShellFlowTest, ASoundStartFailureShowsTheLocalisedMessage) {
+    const char16_t* text = u"The sound system could not be started.";
+    filetest::WriteBytes(root_ + "/GenStrs.loc", setuptest::LocFileImage({{0x65D2D41Fu, text}}));
+    ServiceTraceStop();
+    setStartUpFailurePoint("sound manager");
+    filetest::ReportCatcher reports;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initGameSystem(), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("The sound system could not be started."), std::string::npos) << errors;
+    levelShutDown();
+    gameShutDown();
+    setStartUpFailurePoint("");
 }
 
 TEST_F(ShellFlowTest, StoredVolumesAreReadInTheCLocaleAndClamped) {
