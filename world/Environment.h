@@ -202,6 +202,8 @@ public:
     uint32_t GetPortalCrossings() const { return m_portalCrossings; }
     // The contact of the most recent slide step.
     const _HITINFO& GetLastContact() const;
+    // Forgets the contact of the last slide (the movement probe clears it before each sweep).
+    void ClearLastContact();
     void SetExcludedInstance(CEnvInstance* instance) { m_excludedInstance = instance; }
     // The level start clears the vertical zone mode while it builds and sets it when done.
     static void SetVerticalZoneMode(int mode) { s_verticalZoneMode = mode; }
