@@ -1,4 +1,5 @@
 #include "world/Environment.h"
+#include "world/HeightMap.h"
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
@@ -83,6 +84,8 @@ CEnvironment::CEnvironment(CRenderDevice* device, CTextureManager* textures, CMa
 
 CEnvironment::~CEnvironment() {
     m_flags |= ENVF_DESTROYING;
+    delete m_heightMap;
+    m_heightMap = nullptr;
     delete m_sky;
     m_sky = nullptr;
     delete m_glassManager;
@@ -144,6 +147,8 @@ void CEnvironment::ClearLevelState() {
     m_collisionMask = 0;
     m_savedCollisionMask = 0;
     m_excludedInstance = nullptr;
+    // The height map belongs to the level.
+    delete m_heightMap;
     m_heightMap = nullptr;
     m_environmentName.clear();
     m_levelFolder.clear();
@@ -229,9 +234,11 @@ void CEnvironment::ResetOnShutDown() {
     // The per-instance matrices; the node matrices belong to the kept objects.
     g_InstanceMatrixPool.Reset(16);
     FreeArrays();
-    // The gardens belong to the level.
+    // The gardens and the height map belong to the level.
     delete m_gardens;
     m_gardens = nullptr;
+    delete m_heightMap;
+    m_heightMap = nullptr;
     m_flags &= ~ENVF_DESTROYING;
     FreeRoot();
 }

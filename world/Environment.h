@@ -253,6 +253,9 @@ public:
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
     CHeightMap* GetHeightMap() const { return m_heightMap; }
+    // Makes the height map anew from the level's ".hmp" over the world box: 1, or 0 (missing or
+    // refused) with none kept. Read calls it as its last step.
+    int LoadHeightMap();
     CGlazier* GetGlassManager() const { return m_glassManager; }
 
     CRenderDevice* GetDevice() const { return m_device; }
