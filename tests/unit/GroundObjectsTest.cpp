@@ -192,16 +192,15 @@ TEST_F(NoiseTest, AFullRingKeepsLouderNoisesExceptForBlasts) {
     EXPECT_EQ(noises_.AddEvent(Noise(5, 77)), 1);
     EXPECT_EQ(noises_.GetEvent(2)->valueA, 77u);
     EXPECT_EQ(noises_.GetNext(), 3u);
-    // From next = 19 the search wraps to record 0.
+    // From next = 19 (a louder record) the search wraps to record 0.
     noises_.Clear();
-    for (uint32_t i = 0; i < 20; ++i) ASSERT_EQ(noises_.AddEvent(Noise(i == 0 ? 1 : 9, i)), 1);
-    for (uint32_t i = 0; i < 19; ++i) ASSERT_EQ(noises_.AddEvent(Noise(9, 500 + i)), 1);
-    // Records 0..18 were replaced by equal or louder kinds; 19 is next and louder than 8.
+    for (uint32_t i = 0; i < 20; ++i) ASSERT_EQ(noises_.AddEvent(Noise(i == 19 ? 9 : 1, i)), 1);
+    for (uint32_t i = 0; i < 19; ++i) ASSERT_EQ(noises_.AddEvent(Noise(1, 500 + i)), 1);
     ASSERT_EQ(noises_.GetNext(), 19u);
-    EXPECT_EQ(noises_.AddEvent(Noise(8, 900)), 0);
-    EXPECT_EQ(noises_.AddEvent(Noise(9, 901)), 1);
-    EXPECT_EQ(noises_.GetEvent(19)->valueA, 901u);
-    EXPECT_EQ(noises_.GetNext(), 0u);
+    EXPECT_EQ(noises_.AddEvent(Noise(5, 900)), 1);
+    EXPECT_EQ(noises_.GetEvent(0)->valueA, 900u);
+    EXPECT_EQ(noises_.GetEvent(19)->kind, 9);
+    EXPECT_EQ(noises_.GetNext(), 1u);
 }
 
 TEST_F(NoiseTest, UpdatesRetireAndSpreadNoises) {
