@@ -6,6 +6,7 @@
 #include "GroundWorldSupport.h"
 
 #include "tools/owenv/GroundSampler.h"
+#include "tools/owenv/GroundText.h"
 #include "tools/owenv/HmpWriter.h"
 #include "world/EnvSceneWorld.h"
 #include "world/HeightMap.h"
@@ -165,6 +166,18 @@ TEST(HeightMapFileTest, BadFilesLeaveNoHeightsWithAReport) {
     }
     CHeightMap map;
     EXPECT_EQ(map.Read(good.data(), good.size(), FVEC3{}, FVEC3{400, 100, 300}, "good.hmp"), 1);
+}
+
+TEST(HeightMapTextTest, TheDumpShowsHeaderGridAndTheHeightAtAPoint) {
+    const std::vector<uint8_t> bytes = hmpwriter::Write(SmallGrid(), 1);
+    const float at[2] = {150, 250};
+    const std::string text = groundtext::HmpDump(bytes.data(), bytes.size(), FVEC3{0, -50, 0}, FVEC3{400, 0, 300}, at);
+    EXPECT_NE(text.find("version 1 cells 4 x 3, 34 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("10 20 30 40\n50 60 # 80\n90 100 110 120\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("height at 150.0 250.0: 100.0 (cell corner 100.0 200.0)"), std::string::npos) << text;
+    const std::vector<uint8_t> refused = hmpwriter::Write(SmallGrid(), 2);
+    EXPECT_NE(groundtext::HmpDump(refused.data(), refused.size(), FVEC3{}, FVEC3{}, nullptr).find("refused"),
+              std::string::npos);
 }
 
 TEST(HeightMapTextTest, GridTextReadsBackAndRefusesRaggedRows) {

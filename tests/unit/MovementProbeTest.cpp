@@ -6,6 +6,7 @@
 #include "GroundWorldSupport.h"
 
 #include "render/SurfaceManager.h"
+#include "tools/owenv/GroundText.h"
 #include "world/MovementProbe.h"
 #include "world/SurfaceContact.h"
 
@@ -300,6 +301,17 @@ TEST_F(MovementProbeTest, TheCameraContactFollowsItsTriangleAndRevalidatesInTurn
     EXPECT_EQ(contact.ProbeDown(FVEC3{5000, 100, 5000}, out, distance), 0);
     EXPECT_FALSE(static_cast<bool>(contact.triangle));
     g_pRealClock = savedReal;
+}
+
+TEST_F(MovementProbeTest, TheToolsWalkPrintsTheFallAndTheLanding) {
+    FinishYard();
+    const std::string text = groundtext::ProbeWalk(yard_, FVEC3{-100, groundworld::kLedgeTop, 0}, 300, 0, 60);
+    EXPECT_NE(text.find("step 1 pos -94.00 300.00 0.00 on-ground 1 result 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("falling"), std::string::npos) << text;
+    const size_t landed = text.find("landed fall ");
+    ASSERT_NE(landed, std::string::npos) << text;
+    EXPECT_NEAR(std::stof(text.substr(landed + 12)), 300.0f, 1.0f);
+    EXPECT_EQ(g_pGameClock, &clock_);  // the walk's own clock is put back
 }
 
 }  // namespace movementprobetest
