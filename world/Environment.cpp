@@ -147,9 +147,8 @@ void CEnvironment::ClearLevelState() {
     m_collisionMask = 0;
     m_savedCollisionMask = 0;
     m_excludedInstance = nullptr;
-    // The height map belongs to the level.
-    delete m_heightMap;
-    m_heightMap = nullptr;
+    // The height map is kept: a level restarted in place goes on with it, and the next full
+    // read replaces it.
     m_environmentName.clear();
     m_levelFolder.clear();
     m_levelName.clear();
@@ -234,11 +233,9 @@ void CEnvironment::ResetOnShutDown() {
     // The per-instance matrices; the node matrices belong to the kept objects.
     g_InstanceMatrixPool.Reset(16);
     FreeArrays();
-    // The gardens and the height map belong to the level.
+    // The gardens belong to the level; the height map is kept for a restart in place.
     delete m_gardens;
     m_gardens = nullptr;
-    delete m_heightMap;
-    m_heightMap = nullptr;
     m_flags &= ~ENVF_DESTROYING;
     FreeRoot();
 }
