@@ -303,6 +303,23 @@ TEST_F(MovementProbeTest, TheCameraContactFollowsItsTriangleAndRevalidatesInTurn
     g_pRealClock = savedReal;
 }
 
+TEST_F(MovementProbeTest, TheOwnModelIsHiddenFromTheGroundCastWhileItMoves) {
+    // Hidden instances are not hit by rays: with the floor given as the probe's own model the
+    // ground cast finds nothing under it, and the floor is shown again afterwards.
+    FinishYard();
+    CMovementProbe probe = MakeProbe(FVEC3{500, 0, -500}, FVEC3{1, 0, 0}, 100.0f);
+    for (int i = 0; i < 3; ++i) {
+        clock_.AdvanceMs(20);
+        probe.Move(floor_, nullptr, nullptr, 0x71, nullptr);
+    }
+    EXPECT_EQ(probe.groundInstance, nullptr);
+    EXPECT_EQ(floor_->flags & INSTF_HIDDEN, 0u);
+    EXPECT_EQ(env_->GetCollisionMask(), 0u);  // the mask of the move is put back
+    CMovementProbe other = MakeProbe(FVEC3{500, 0, -500}, FVEC3{1, 0, 0}, 100.0f);
+    Step(other);
+    EXPECT_EQ(other.groundInstance, floor_);
+}
+
 TEST_F(MovementProbeTest, TheToolsWalkPrintsTheFallAndTheLanding) {
     FinishYard();
     const std::string text = groundtext::ProbeWalk(yard_, FVEC3{-100, groundworld::kLedgeTop, 0}, 300, 0, 60);
