@@ -224,6 +224,49 @@ TEST_F(MovementProbeTest, SlidingOffAnEdgeLaunchesAndAStuckFallLands) {
     EXPECT_TRUE(landings_.heights.empty());
 }
 
+TEST_F(MovementProbeTest, TheEdgesSurfaceDecidesBetweenLaunchAndSupport) {
+    FinishYard();
+    struct Case {
+        const char* what;
+        uint32_t firstWord;
+        int32_t secondWord;
+        bool launched;
+        bool landedOnTheEdge;
+    };
+    const Case cases[] = {
+        {"plain: slides off", 0, 0, true, false},
+        {"no slide-off: keeps falling against it", 0x2000, 0, false, false},
+        {"supports a sliding probe: stands on the edge", 0, 0x2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSurfaceManager surfaces;
+        for (int i = 0; i < 4; ++i) {
+            _SURFACEPROP record;
+            record.flags = c.firstWord;
+            record.intValue = c.secondWord;
+            surfaces.Add(record);
+        }
+        CSurfaceManager* saved = GetSurfaceManager();
+        SetSurfaceManager(&surfaces);
+        CMovementProbe probe = MakeProbe(FVEC3{15, groundworld::kLedgeTop + 20, 0}, FVEC3{1, 0, 0}, 0.0f);
+        probe.verticalSpeed = -300.0f;
+        probe.onGround = 0;
+        bool launched = false;
+        bool landed = false;
+        for (int i = 0; i < 6 && !launched && !landed; ++i) {
+            landed = Step(probe) == PROBE_LANDED;
+            launched = (probe.flags & PROBEF_LAUNCHED) != 0;
+        }
+        EXPECT_EQ(launched, c.launched);
+        EXPECT_EQ(landed, c.landedOnTheEdge);
+        if (landed) {
+            EXPECT_GT(probe.position.y, 250.0f);
+        }
+        SetSurfaceManager(saved);
+    }
+}
+
 TEST_F(MovementProbeTest, TheGroundSurfaceIsTheOneUnderTheFeet) {
     CSurfaceManager surfaces;
     for (int i = 0; i < 4; ++i) {
