@@ -73,6 +73,9 @@
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
 #include "world/WorldStandIn.h"
+#include "world/LadderList.h"
+#include "world/NoiseEventManager.h"
+#include "world/RepellerManager.h"
 
 #include <charconv>
 #include <cmath>
@@ -100,6 +103,8 @@ constexpr int32_t kTerminalLines = 16;
 // The particle pool's budget is that of 250 particles.
 constexpr int kParticleBudget = 250;
 constexpr int32_t kPropPoolCapacity = 15;
+constexpr int32_t kRepellerCapacity = 256;
+constexpr uint32_t kNoiseEventCapacity = 20;
 constexpr int32_t kPropPoolFlaggedLimit = 8;
 constexpr int kMoteSprite = 33;
 constexpr float kFieldOfView = 60.0f;
@@ -312,7 +317,13 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pConversationManager = new CConversationManager;
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pRepellerManager = new CRepellerManager(kRepellerCapacity);
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pWaypointManager = new CWaypointManager;
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pLadderList = new CLadderList;
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pNoiseEventManager = new CNoiseEventManager(kNoiseEventCapacity);
     if (startUpStepFails("text displays")) return 0;
     createTextDisplays();
     if (startUpStepFails("effect pools")) return 0;
@@ -415,6 +426,7 @@ void allocateLevelHeaps() {
     if (g_pOrderTableHeap && !g_pOrderTableHeap->AllocPool(g_pGlobalHeap))
         DebugMessage("Order table heap: no room for its entries in the global heap");
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
+    if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
 }
 
 void releaseLevelHeaps() {
@@ -423,6 +435,7 @@ void releaseLevelHeaps() {
     if (g_pOrderTable) g_pOrderTable->ForgetBuckets();
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
+    if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
 }
 
 void levelShutDown() {
@@ -442,7 +455,10 @@ void levelShutDown() {
     if (g_pParticleManager) g_pParticleManager->Reset();
     if (g_pTimerManager) g_pTimerManager->Clear();
     ClearEffectPools();
-    ClearRepellers();
+    // The ground records of the level: repellers, noises and ladders.
+    if (g_pRepellerManager) g_pRepellerManager->Clear();
+    if (g_pNoiseEventManager) g_pNoiseEventManager->Clear();
+    if (g_pLadderList) g_pLadderList->Clear();
     if (g_pWorldText) g_pWorldText->Clear();
     if (g_pScreenText) g_pScreenText->Clear();
     if (g_pMessageRing) g_pMessageRing->ClearMessages();
@@ -516,6 +532,9 @@ void gameShutDown() {
     deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEmitterManager, "gameShutDown");
     deleteObject(g_pAATracerManager, "gameShutDown");
+    deleteObject(g_pRepellerManager, "gameShutDown");
+    deleteObject(g_pNoiseEventManager, "gameShutDown");
+    deleteObject(g_pLadderList, "gameShutDown");
     FreeSwitchStats();
     if (g_pLocale) {
         InputSetLocale(nullptr);

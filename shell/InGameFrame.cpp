@@ -35,6 +35,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
 
@@ -97,6 +98,7 @@ void stepWorld() {
     UpdateDetectionMonitor();
     if (g_pWorldText) g_pWorldText->Update();
     expireTimedEntries(g_pGameClock->GetMilliseconds());
+    if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();
     UpdateCollectives();
     UpdateSwarms();

@@ -46,6 +46,7 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
+#include "world/RepellerManager.h"
 #include "world/WorldStandIn.h"
 
 int32_t g_levelReady = 0;
@@ -99,7 +100,8 @@ void addLevelRepellers() {
             instance->GetPosition(position);
         }
         const uint32_t hash = instance->object ? instance->object->nameHash : 0;
-        AddRepeller(position, hash == firstTree || hash == secondTree ? kTreeRepellerRadius : 0.0f);
+        if (g_pRepellerManager)
+            g_pRepellerManager->AddRepeller(position, hash == firstTree || hash == secondTree ? kTreeRepellerRadius : 0.0f);
     }
 }
 

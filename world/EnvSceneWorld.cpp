@@ -3,6 +3,7 @@
 #include "Core/MemTrack.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/HeightMap.h"
 
 #include <memory>
 
@@ -34,6 +35,14 @@ CSpriteRender* CEnvSceneWorld::GetEffectSprites() const { return m_environment->
 
 int CEnvSceneWorld::CastRay(const FVEC3& start, const FVEC3& end) {
     return m_environment->CastRay(nullptr, start, end, QUERYF_NOGLASS, nullptr, nullptr, nullptr);
+}
+
+FVEC3 CEnvSceneWorld::IntersectHeightMap(const FVEC3& start, const FVEC3& end) {
+    const CHeightMap* map = m_environment->GetHeightMap();
+    if (map == nullptr) return end;
+    FVEC3 out;
+    map->IntersectSegment(out, start, end);
+    return out;
 }
 
 void InstallEnvironmentSceneWorld(CEnvironment* environment) {

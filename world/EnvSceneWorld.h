@@ -21,6 +21,8 @@ public:
     CSpriteRender* GetEffectSprites() const override;
     // The environment's cast with query flags 2 (no glass), no start zone and no outputs.
     int CastRay(const FVEC3& start, const FVEC3& end) override;
+    // The height map's segment test; the end without a height map.
+    FVEC3 IntersectHeightMap(const FVEC3& start, const FVEC3& end) override;
 
 private:
     CEnvironment* m_environment;

@@ -123,6 +123,10 @@ void SphereTriangleCountCallback(const FBSPPolygon& polygon, float /*nx*/, float
 
 const _HITINFO& CEnvironment::GetLastContact() const { return CWorldQuery::Finished().lastContact; }
 
+void CEnvironment::ClearLastContact() { CWorldQuery::Finished().lastContact.Clear(); }
+
+FVEC3 SweepContactWorldPoint(const _HITINFO& hit) { return envspheresweep::WorldContact(hit); }
+
 // ---- Sweeps ----
 
 int CEnvironment::SweepSphere(CEnvInstance* startZone, const BSPHERE& sphere, const FVEC3& motion, _HITINFO& result,

@@ -1,4 +1,5 @@
 #include "world/Environment.h"
+#include "world/HeightMap.h"
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
@@ -83,6 +84,8 @@ CEnvironment::CEnvironment(CRenderDevice* device, CTextureManager* textures, CMa
 
 CEnvironment::~CEnvironment() {
     m_flags |= ENVF_DESTROYING;
+    delete m_heightMap;
+    m_heightMap = nullptr;
     delete m_sky;
     m_sky = nullptr;
     delete m_glassManager;
@@ -144,7 +147,8 @@ void CEnvironment::ClearLevelState() {
     m_collisionMask = 0;
     m_savedCollisionMask = 0;
     m_excludedInstance = nullptr;
-    m_heightMap = nullptr;
+    // The height map is kept: a level restarted in place goes on with it, and the next full
+    // read replaces it.
     m_environmentName.clear();
     m_levelFolder.clear();
     m_levelName.clear();
@@ -229,7 +233,7 @@ void CEnvironment::ResetOnShutDown() {
     // The per-instance matrices; the node matrices belong to the kept objects.
     g_InstanceMatrixPool.Reset(16);
     FreeArrays();
-    // The gardens belong to the level.
+    // The gardens belong to the level; the height map is kept for a restart in place.
     delete m_gardens;
     m_gardens = nullptr;
     m_flags &= ~ENVF_DESTROYING;

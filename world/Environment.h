@@ -202,6 +202,8 @@ public:
     uint32_t GetPortalCrossings() const { return m_portalCrossings; }
     // The contact of the most recent slide step.
     const _HITINFO& GetLastContact() const;
+    // Forgets the contact of the last slide (the movement probe clears it before each sweep).
+    void ClearLastContact();
     void SetExcludedInstance(CEnvInstance* instance) { m_excludedInstance = instance; }
     // The level start clears the vertical zone mode while it builds and sets it when done.
     static void SetVerticalZoneMode(int mode) { s_verticalZoneMode = mode; }
@@ -251,6 +253,9 @@ public:
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
     CHeightMap* GetHeightMap() const { return m_heightMap; }
+    // Makes the height map anew from the level's ".hmp" over the world box: 1, or 0 (missing or
+    // refused) with none kept. Read calls it as its last step.
+    int LoadHeightMap();
     CGlazier* GetGlassManager() const { return m_glassManager; }
 
     CRenderDevice* GetDevice() const { return m_device; }

@@ -13,6 +13,7 @@
 #include "world/EnvObject.h"
 #include "world/EnvTextReader.h"
 #include "world/Glass.h"
+#include "world/HeightMap.h"
 #include "world/RegionManager.h"
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
@@ -207,10 +208,25 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
     ComputeWorldBox();
     CreateAnimationArray();
     if (m_lights != nullptr) m_lights->CreateStandardLights();
+    // The height map comes last, over the world box just computed; a restart keeps the one
+    // loaded with the level.
+    if (!restart) LoadHeightMap();
 
     m_loadingBarCallback = nullptr;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     DebugMessage("Environment took %.2f seconds to load\n", seconds);
+    return 1;
+}
+
+int CEnvironment::LoadHeightMap() {
+    delete m_heightMap;
+    MEM_OWNER("Environment", "CEnvironment::LoadHeightMap");
+    m_heightMap = new CHeightMap;
+    if (m_heightMap->Load(*this) == 0) {
+        delete m_heightMap;
+        m_heightMap = nullptr;
+        return 0;
+    }
     return 1;
 }

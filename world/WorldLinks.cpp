@@ -40,6 +40,20 @@ int CWorldLinks::IsNightVision(int /*viewport*/) {
     return 0;
 }
 
+CEnvInstance* CWorldLinks::GetModelInstance(const CHLO* object) {
+    if (object != nullptr) worldlinks::ReportNoObjects();
+    return nullptr;
+}
+
+int CWorldLinks::AcceptsNoise(CHLO* /*listener*/, const NoiseEvent& /*noise*/) {
+    worldlinks::ReportNoObjects();
+    return 0;
+}
+
+float CWorldLinks::GetHearingFactor(CHLO* /*listener*/) { return 1.0f; }
+
+void CWorldLinks::HearNoise(CHLO* /*listener*/, const NoiseEvent& /*noise*/) { worldlinks::ReportNoObjects(); }
+
 CWorldLinks& WorldLinks() { return worldlinks::s_installed != nullptr ? *worldlinks::s_installed : worldlinks::s_defaults; }
 
 void SetWorldLinks(CWorldLinks* links) { worldlinks::s_installed = links; }

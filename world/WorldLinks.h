@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class CEnvInstance;
 class CHLO;
+struct NoiseEvent;
 
 constexpr uint32_t OWNER_ENABLED = 0x1;
 constexpr uint32_t OWNER_TURNED = 0x2;
@@ -23,6 +25,16 @@ public:
     virtual CHLO* GetHLO(int32_t id);
     // 1 when the viewport's camera shows night vision; 0 without a camera manager.
     virtual int IsNightVision(int viewport);
+
+    // ---- Ground and hearing: ladder owners and noise listeners ----
+    // The game object's model instance; null without game objects.
+    virtual CEnvInstance* GetModelInstance(const CHLO* object);
+    // 1 when the listener takes this noise; 0 without game objects.
+    virtual int AcceptsNoise(CHLO* listener, const NoiseEvent& noise);
+    // The listener's reach factor (1.0 unless its class says otherwise).
+    virtual float GetHearingFactor(CHLO* listener);
+    // Hands the noise to the listener.
+    virtual void HearNoise(CHLO* listener, const NoiseEvent& noise);
 };
 
 // The installed links, or the defaults; never null.

@@ -108,6 +108,10 @@ void ForEachNewLeafInstance(COcTree* leafNode, Function&& function) {
     }
 }
 
+// The world point where a sweep's contact touched (the polygon or bound contact point taken
+// through the hit instance).
+FVEC3 SweepContactWorldPoint(const _HITINFO& hit);
+
 // Runs a query in a context of its own for the scope; ok() is false when it was refused.
 class WorldQueryScope {
 public:

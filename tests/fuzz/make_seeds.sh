@@ -22,6 +22,7 @@ while IFS= read -r -d '' file; do
     *.img) seed sprites "$base" '' "$file" ;;
     *.krn) seed kerning "$base" '' "$file" ;;
     *.oct) seed octree "$base" '' "$file" ;;
+    *.hmp) seed heightmap "$base" '' "$file" ;;
     *.dds|*.png|*.tga|*.bmp)
       seed texture "$base" '\x00\x00' "$file"
       case "$lower" in *.bmp) seed bmp "$base" '\x00' "$file" ;; esac ;;

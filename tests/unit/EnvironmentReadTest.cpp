@@ -17,11 +17,13 @@
 #include "world/Environment.h"
 #include "world/Portal.h"
 #include "world/Zone.h"
+#include "tools/owenv/HmpWriter.h"
 #include "objects/HLOManager.h"
 #include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/Glass.h"
+#include "world/HeightMap.h"
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
 #include "world/WaypointManager.h"
@@ -407,6 +409,38 @@ TEST_F(EnvironmentReadTest, RestartKeepsWaypointsAndResetsTheGlass) {
     EXPECT_EQ(env_->GetGlassManager()->GetPane(0)->flags, PANEF_INTACT);
     EXPECT_TRUE(reports.Contains("glass kept from the level before the restart"));
     g_pWaypointManager = nullptr;
+}
+
+TEST_F(EnvironmentReadTest, TheHeightMapComesLastOverTheWorldBoxAndARestartKeepsIt) {
+    env_->SetLevelName("Hills");
+    hmpwriter::Grid grid;
+    grid.cellsX = 2;
+    grid.cellsZ = 1;
+    grid.heights = {7, 9};
+    worldtest::WriteFile("Hills.hmp", hmpwriter::Write(grid, 1));
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    const std::string text = EnvText(e, 99);
+    Read(text);
+    const CHeightMap* map = env_->GetHeightMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->cellsX, 2);
+    EXPECT_EQ(map->boxMinimum.x, env_->GetWorldMin().x);  // the box computed by this read
+    EXPECT_EQ(map->GetHeight(FVEC3{env_->GetWorldMin().x + 150, 0, env_->GetWorldMin().z + 50}), 9.0f);
+    // Restarted in place: the map read with the level stays, a changed file is not read.
+    worldtest::WriteFile("Hills.hmp", hmpwriter::Write(grid, 2));
+    env_->ResetOnShutDown();
+    env_->ResetOnLoading(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    env_->SetLevelName("Hills");
+    Read(text, 1);
+    EXPECT_EQ(env_->GetHeightMap(), map);
+    // A new level reads its own: the refused file leaves none.
+    filetest::ReportCatcher reports;
+    env_->ResetOnShutDown();
+    env_->SetLevelName("Hills");
+    Read(text);
+    EXPECT_EQ(env_->GetHeightMap(), nullptr);
+    EXPECT_TRUE(reports.Contains("version 2"));
 }
 
 TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {

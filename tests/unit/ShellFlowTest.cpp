@@ -62,6 +62,7 @@
 #include "world/Environment.h"
 #include "Core/MemBuffers.h"
 #include "world/ParticleManager.h"
+#include "world/RepellerManager.h"
 
 namespace {
 
@@ -906,15 +907,18 @@ TEST_F(ShellFlowTest, FlaggedInstancesGetRepellersTreesWithARadius) {
     CEnvInstance* c = g_pEnvironment->CreateInstance("C", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
     CEnvInstance* d = g_pEnvironment->CreateInstance("D", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
     for (CEnvInstance* flagged : {a, b, c}) flagged->flags |= 0x80000;
-    ServiceTraceStart();
+    ASSERT_NE(g_pRepellerManager, nullptr);
+    g_pRepellerManager->Clear();
     addLevelRepellers();
     int trees = 0, points = 0;
-    for (const std::string& line : ServiceTraceLines()) {
-        trees += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 150.0") != std::string::npos;
-        points += line.rfind("CRepellerManager::Add", 0) == 0 && line.find(" 0.0", line.size() - 4) != std::string::npos;
+    for (int32_t i = 0; i < g_pRepellerManager->GetCount(); ++i) {
+        const Repeller* repeller = g_pRepellerManager->Get(i);
+        trees += repeller->radius == 1.5f * 150.0f;  // the manager keeps 1.5 x the size given
+        points += repeller->radius == 0.0f;
     }
     EXPECT_EQ(trees, 1) << "the unflagged tree gets none";
     EXPECT_EQ(points, 2);
+    g_pRepellerManager->Clear();
     for (CEnvInstance* instance : {a, b, d}) instance->object = nullptr;
     delete tree;
     delete rock;

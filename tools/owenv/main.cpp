@@ -6,6 +6,7 @@
 //   owenv sdl build SRC -o OUT.sdl   a surface decal file from a readable list
 //   owenv sdl dump FILE              each surface's decal kinds as the game reads them
 //   owenv oct | ray | sweep ...      octree files, rays and sweeps (OctCommands.cpp)
+//   owenv hmp | probe ...            height maps and the movement probe (GroundCommands.cpp)
 //   owenv load DIR NAME              a level's world loaded headless: its counts and reports
 //   owenv build SRC -o OUT.env --version N   a level's ".env" at version N (EnvDescription.h)
 //   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
@@ -16,6 +17,7 @@
 #include "render/SurfaceProp.h"
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
+#include "tools/owenv/GroundCommands.h"
 #include "tools/owenv/OctCommands.h"
 #include "tools/owenv/EnvCommands.h"
 
@@ -36,6 +38,9 @@ const char kUsage[] =
     "       owenv oct build DIR NAME [-o OUT] | owenv oct write SRC -o OUT | owenv oct dump FILE [DIR NAME]\n"
     "       owenv ray DIR NAME x0 y0 z0 x1 y1 z1 [--flags F] [--all]\n"
     "       owenv sweep DIR NAME x y z r dx dy dz\n"
+    "       owenv hmp build GRID -o OUT.hmp [--version N] | owenv hmp sample DIR NAME -o OUT.hmp\n"
+    "       owenv hmp dump FILE [DIR NAME] [--at x z]\n"
+    "       owenv probe DIR NAME x y z --walk dx dz --steps N\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
@@ -269,6 +274,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
+    // Ground: height maps and the movement probe.
+    if (argc >= 2 && std::strcmp(argv[1], "hmp") == 0) return HmpCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return EnvBuild(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
