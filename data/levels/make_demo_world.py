@@ -171,7 +171,9 @@ def main():
             "yard's zone gets closed slabs 1 unit outside them (room A lies beyond them all) ----")
     for name, model, at in (("OutsideC_W", "SlabDoorSide", (-185, 0, 994)), ("OutsideC_E", "SlabDoorSide", (185, 0, 994)),
                             ("OutsideC_Lintel", "SlabLintel", (0, 220, 994)), ("OutsideC_SideE", "SlabSideC", (306, 0, 1300)),
-                            ("OutsideC_SideW", "SlabSideC", (-306, 0, 1300)), ("OutsideC_Back", "SlabBackC", (0, 0, 1606)),
+                            ("OutsideC_SideW", "SlabSideC", (-306, 0, 1300)), ("OutsideC_BackW", "SlabWindowSideC", (-195.5, 0, 1606)),
+                            ("OutsideC_BackE", "SlabWindowSideC", (195.5, 0, 1606)),
+                            ("OutsideC_Sill", "SlabSill", (0, 0, 1606)), ("OutsideC_BackLintel", "SlabSill", (0, 200, 1606)),
                             ("OutsideB_W", "SlabWindowSide", (-145.5, 0, -994)),
                             ("OutsideB_E", "SlabWindowSide", (145.5, 0, -994)), ("OutsideB_Sill", "SlabSill", (0, 0, -994)),
                             ("OutsideB_Lintel", "SlabSill", (0, 200, -994)), ("OutsideB_SideE", "SlabSideB", (206, 0, -1199.5)),
