@@ -83,10 +83,14 @@ ROOM_B = (0.0, 0.0, -1200.0)      # RoomWindowed 400 x 400: door at z -1400, win
 ROOM_C = (0.0, 0.0, 1300.0)       # RoomShell 600 x 600: door at z 1000 (the yard's north edge)
 DOOR_HALF, DOOR_TOP = 60.0, 220.0
 WINDOW_HALF, WINDOW_BOTTOM, WINDOW_TOP = 80.0, 100.0, 200.0
-LEDGE_FOOT = (-700.0, -700.0)     # x, z of the stairs' foot; the stairs climb northwards
+# The ledge stands where the ground is nearly level from its foot to its far end, so the ladder
+# against its far face reaches the top.
+LEDGE_FOOT = (-800.0, -525.0)     # x, z of the stairs' foot; the stairs climb northwards
 LEDGE_BASE = ground(*LEDGE_FOOT)
-LEDGE_TOP = LEDGE_BASE + 300.0    # the ledge: x -750..-650, z -400..-100 at this height
-LADDER_AT = (-700.0, -97.0)       # against the ledge's north face, climbed from the north
+LEDGE_TOP = LEDGE_BASE + 300.0    # the ledge: 100 wide, 300 long at this height
+LEDGE_TOP_Z = (LEDGE_FOOT[1] + 300.0, LEDGE_FOOT[1] + 600.0)
+LADDER_AT = (LEDGE_FOOT[0], LEDGE_FOOT[1] + 603.0)   # against the ledge's north face
+LADDER_BASE = ground(*LADDER_AT)
 TRACER_AT = (-500.0, 700.0)
 
 
@@ -101,8 +105,10 @@ def main():
             "          (x -80..80, y 100..200, glazed: the pane for blasts)\n"
             "  yard    x -1000..1000 z -1000..1000, ground within +-40 of y 0\n"
             "  room C  x -300..300 z 1000..1600, door from the yard at z 1000, glazed window at z 1600\n"
-            "  ledge   top y %s, x -750..-650 z -400..-100; stairs from z -700; ladder at x -700 z -97\n"
-            % num(LEDGE_TOP))
+            "  ledge   top y %s, x %s..%s z %s..%s; stairs up from z %s; ladder on its north face\n"
+            "          at x %s z %s from y %s (foot on its north side, head at the top)\n"
+            % (num(LEDGE_TOP), num(LEDGE_FOOT[0] - 50), num(LEDGE_FOOT[0] + 50), num(LEDGE_TOP_Z[0]), num(LEDGE_TOP_Z[1]),
+               num(LEDGE_FOOT[1]), num(LADDER_AT[0]), num(LADDER_AT[1]), num(LADDER_BASE)))
     line("title \"Demo\"")
     line("total 40")
     line("flags 0")
@@ -164,7 +170,7 @@ def main():
                 instance("CrateY_%d_%dUp" % (ix, iz), "CrateTall", "Yard", (x, h + 60, z))
                 count += 1
     instance("Ledge", "LedgeHigh", "Yard", (LEDGE_FOOT[0], LEDGE_BASE, LEDGE_FOOT[1]), extra="shrubs 1")
-    instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LEDGE_BASE, LADDER_AT[1]), turn=(0, 180, 0))
+    instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))
     line()
     comment("---- The yard: the outside of the buildings. The rooms' walls face inwards only, so the\n"
@@ -299,7 +305,7 @@ def main():
     line(str(len(shrubs)))
     for k, (x, z) in enumerate(shrubs):
         line("%s 1073741824 0 %d 0 %s 0" % (vec(x, ground(x, z), z), (k * 37) % 360, num(0.8 + 0.05 * (k % 5))))
-    grass = [(-780 + 40 * (k % 5), -780 + 30 * (k // 5)) for k in range(20)]
+    grass = [(LEDGE_FOOT[0] - 80 + 40 * (k % 5), LEDGE_FOOT[1] - 170 + 30 * (k // 5)) for k in range(20)]
     line(str(len(grass)))
     for k, (x, z) in enumerate(grass):
         line("%s 0 0 %d 0 %s 1" % (vec(x, ground(x, z), z), (k * 53) % 360, num(0.9 + 0.1 * (k % 3))))

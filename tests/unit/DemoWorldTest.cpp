@@ -117,7 +117,7 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
     const Case cases[] = {
         {"under room B's window the wall", {0, 50, -1200}, {0, 50, -800}, "RoomB", -1000.0f},
         {"through room B's window", {0, 150, -1200}, {0, 150, -800}, nullptr, 0.0f},
-        {"down onto the ledge's top", {-700, 600, -250}, {-700, 0, -250}, "Ledge", 313.76f},
+        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 288.38f},
         {"down onto room A's floor", {0, 200, -2500}, {0, -100, -2500}, "RoomA", 0.0f},
         {"through room C's door to its back wall", {0, 50, 900}, {0, 50, 1700}, "RoomC", 1600.0f},
         {"through room C's door and window", {0, 150, 900}, {0, 150, 1700}, nullptr, 0.0f},
