@@ -16,6 +16,7 @@
 #include "Core/ByteStream.h"
 #include "Core/Collision.h"
 #include "platform/os/Os.h"
+#include "tests/unit/DemoWorldSupport.h"
 #include "tests/unit/QueryWorldSupport.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
@@ -162,58 +163,19 @@ BENCHMARK(BM_SweepSphereZonedAgainstEveryInstance)->Unit(benchmark::kMillisecond
 struct DemoWorld {
     std::unique_ptr<CLevelWorld> world;
     CEnvironment* env = nullptr;
-    std::vector<FVEC3> starts, ends, motions;
-    std::vector<CEnvInstance*> zones;
-    uint32_t seed = 2;
-
-    float Next(float lo, float hi) {
-        seed = seed * 214013u + 2531011u;
-        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
-    }
-    bool Clear(const FVEC3& p) const {
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->object == nullptr || i->parent == nullptr) continue;
-            FVEC3 lo, hi;
-            i->GetWorldBox(lo, hi);
-            if (p.x > lo.x - 2 && p.x < hi.x + 2 && p.y > lo.y - 2 && p.y < hi.y + 2 && p.z > lo.z - 2 && p.z < hi.z + 2)
-                return false;
-        }
-        return true;
-    }
+    demoworld::QuerySet q;
 
     DemoWorld() {
         const std::string data = plat::ProgramDirectory() + "/data";
         if (!std::filesystem::exists(data + "/Demo.OCT")) return;
         const std::filesystem::path folder = std::filesystem::current_path();
         world = std::make_unique<CLevelWorld>();
-        const bool loaded = world->Load(data.c_str(), "Demo") == 1 && world->GetEnvironment().LoadOcTrees() == 1;
-        if (!loaded) {
+        if (world->Load(data.c_str(), "Demo") == 1 && world->GetEnvironment().LoadOcTrees() == 1) {
+            env = &world->GetEnvironment();
+            env->SetZoneMode(1);
+            q = demoworld::MakeQueries(*env, kQueries, 2, 600.0f, 200.0f);
+        } else {
             world.reset();
-            std::filesystem::current_path(folder);
-            return;
-        }
-        env = &world->GetEnvironment();
-        env->SetZoneMode(1);
-        struct Area {
-            const char* zone;
-            FVEC3 lo, hi;
-        };
-        const Area areas[] = {
-            {"RoomA", {-295, 5, -2795}, {295, 295, -2205}}, {"Corridor", {-95, 5, -2195}, {95, 295, -1405}},
-            {"RoomB", {-195, 5, -1395}, {195, 295, -1005}}, {"Yard", {-995, 45, -985}, {995, 400, 985}},
-            {"RoomC", {-295, 5, 1005}, {295, 295, 1595}},
-        };
-        for (int i = 0; i < kQueries; ++i) {
-            const Area& area = areas[i % 5];
-            FVEC3 start;
-            do {
-                start = FVEC3{Next(area.lo.x, area.hi.x), Next(area.lo.y, area.hi.y), Next(area.lo.z, area.hi.z)};
-            } while (!Clear(start));
-            starts.push_back(start);
-            zones.push_back(env->FindInstance(area.zone));
-            ends.push_back(Vec3Add(start, FVEC3{Next(-600.0f, 600.0f), Next(-200.0f, 200.0f), Next(-600.0f, 600.0f)}));
-            FVEC3 motion{Next(-1.0f, 1.0f), Next(-0.5f, 0.5f), Next(-1.0f, 1.0f)};
-            motions.push_back(Vec3Scale(Vec3Normalize(motion), Next(10.0f, 300.0f)));
         }
         std::filesystem::current_path(folder);
     }
@@ -232,8 +194,8 @@ void BM_DemoCastRayZonedAgainstWholeList(benchmark::State& state) {
     }
     _HITINFO hit;
     Compare(
-        state, [&](int i) { return w.env->CastRayThroughZones(w.zones[i], w.starts[i], w.ends[i], hit, 0x800, nullptr); },
-        [&](int i) { return w.env->CastRayAllInstances(w.starts[i], w.ends[i], hit, 0); });
+        state, [&](int i) { return w.env->CastRayThroughZones(w.q.zones[i], w.q.starts[i], w.q.ends[i], hit, 0x800, nullptr); },
+        [&](int i) { return w.env->CastRayAllInstances(w.q.starts[i], w.q.ends[i], hit, 0); });
 }
 BENCHMARK(BM_DemoCastRayZonedAgainstWholeList)->Unit(benchmark::kMillisecond);
 
@@ -246,8 +208,8 @@ void BM_DemoSweepSphereZonedAgainstEveryInstance(benchmark::State& state) {
     _HITINFO hit;
     float nearest = 0.0f;
     Compare(
-        state, [&](int i) { return w.env->SweepSphere(w.zones[i], BSPHERE{w.starts[i], 30.0f}, w.motions[i], hit, 0); },
-        [&](int i) { return SweepEveryInstance(*w.env, BSPHERE{w.starts[i], 30.0f}, w.motions[i], nearest); });
+        state, [&](int i) { return w.env->SweepSphere(w.q.zones[i], BSPHERE{w.q.starts[i], 30.0f}, w.q.motions[i], hit, 0); },
+        [&](int i) { return SweepEveryInstance(*w.env, BSPHERE{w.q.starts[i], 30.0f}, w.q.motions[i], nearest); });
 }
 BENCHMARK(BM_DemoSweepSphereZonedAgainstEveryInstance)->Unit(benchmark::kMillisecond);
 

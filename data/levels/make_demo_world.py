@@ -105,6 +105,7 @@ def main():
             "          (x -80..80, y 100..200, glazed: the pane for blasts)\n"
             "  yard    x -1000..1000 z -1000..1000, ground within +-40 of y 0\n"
             "  room C  x -300..300 z 1000..1600, door from the yard at z 1000, glazed window at z 1600\n"
+            "  the windows of rooms A and C have portals into the yard's zone, the open air\n"
             "  ledge   top y %s, x %s..%s z %s..%s; stairs up from z %s; ladder on its north face\n"
             "          at x %s z %s from y %s (foot on its north side, head at the top)\n"
             % (num(LEDGE_TOP), num(LEDGE_FOOT[0] - 50), num(LEDGE_FOOT[0] + 50), num(LEDGE_TOP_Z[0]), num(LEDGE_TOP_Z[1]),
@@ -145,7 +146,7 @@ def main():
     line()
 
     comment("---- Room C: a block of crates either side of the middle aisle, the outer columns\n"
-            "stacked two high; the chimney on its roof carries the smoke emitter ----")
+            "stacked two high ----")
     for side, xs in (("W", (-260, -195, -130)), ("E", (130, 195, 260))):
         for ix, x in enumerate(xs):
             for k in range(8):
@@ -155,7 +156,6 @@ def main():
                 if abs(x) == 260:
                     instance("CrateC%s%d_%dUp" % (side, ix, k), "Crate", "RoomC", (x, 60, z))
                     count += 1
-    instance("ChimneyC", "Chimney", "RoomC", (200, 300, 1500))
     line()
 
     comment("---- The yard: a field of crates on the ground (some stacked), the ledge with its\n"
@@ -173,8 +173,9 @@ def main():
     instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))
     line()
-    comment("---- The yard: the outside of the buildings. The rooms' walls face inwards only, so the\n"
-            "yard's zone gets closed slabs 1 unit outside them (room A lies beyond them all) ----")
+    comment("---- The yard: the outside of the buildings. The rooms' walls and ceilings face inwards\n"
+            "only, so the yard's zone gets closed slabs 1 unit outside them and on their roofs (room A\n"
+            "lies beyond them all); the chimney on room C's roof is the yard's too ----")
     for name, model, at in (("OutsideC_W", "SlabDoorSide", (-185, 0, 994)), ("OutsideC_E", "SlabDoorSide", (185, 0, 994)),
                             ("OutsideC_Lintel", "SlabLintel", (0, 220, 994)), ("OutsideC_SideE", "SlabSideC", (306, 0, 1300)),
                             ("OutsideC_SideW", "SlabSideC", (-306, 0, 1300)), ("OutsideC_BackW", "SlabWindowSideC", (-195.5, 0, 1606)),
@@ -185,8 +186,12 @@ def main():
                             ("OutsideB_Lintel", "SlabSill", (0, 200, -994)), ("OutsideB_SideE", "SlabSideB", (206, 0, -1199.5)),
                             ("OutsideB_SideW", "SlabSideB", (-206, 0, -1199.5)),
                             ("OutsideCorridorE", "SlabSideCorridor", (106, 0, -1800)),
-                            ("OutsideCorridorW", "SlabSideCorridor", (-106, 0, -1800))):
+                            ("OutsideCorridorW", "SlabSideCorridor", (-106, 0, -1800)),
+                            ("RoofC", "SlabRoofC", (0, 301, 1300)), ("RoofB", "SlabRoofB", (0, 301, -1194.5)),
+                            ("RoofCorridor", "SlabRoofCorridor", (0, 301, -1800))):
         instance(name, model, "Yard", at)
+    comment("The chimney on room C's roof carries the smoke emitter.")
+    instance("ChimneyC", "Chimney", "Yard", (200, 311, 1500))
     instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="type 3")
     line()
     comment("%d crates and pillars" % count)
@@ -221,6 +226,12 @@ def main():
     portal("WindowB_Back", 6, "Yard", "RoomB", -1000, False, window(-1000))
     portal("DoorC", 7, "Yard", "RoomC", 1000, True, door(1000))
     portal("DoorC_Back", 8, "RoomC", "Yard", 1000, False, door(1000))
+    comment("The windows of rooms A and C look out into the open, which is the yard's zone (it holds\n"
+            "the outside of the buildings).")
+    portal("WindowC", 9, "RoomC", "Yard", 1600, True, window(1600))
+    portal("WindowC_Back", 10, "Yard", "RoomC", 1600, False, window(1600))
+    portal("WindowA", 11, "RoomA", "Yard", -2800, False, window(-2800))
+    portal("WindowA_Back", 12, "Yard", "RoomA", -2800, True, window(-2800))
     line()
 
     # The text after "sections" goes into the file as it stands, so its notes come first.

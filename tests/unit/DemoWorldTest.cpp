@@ -4,6 +4,9 @@
 // The layout's figures are the ones docs/DESIGN.md gives ("The demo level's world").
 #include <gtest/gtest.h>
 
+#include "DemoWorldSupport.h"
+#include "FileTestSupport.h"
+
 #include "platform/os/Os.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
@@ -16,8 +19,7 @@
 #include "world/WaypointManager.h"
 #include "world/Zone.h"
 
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,14 +34,7 @@ std::string DataFolder() { return plat::ProgramDirectory() + "/data"; }
 std::string Owenv() { return plat::ProgramDirectory() + "/owenv"; }
 
 std::string RunOwenv(const std::string& arguments, int* code) {
-    std::string out;
-    FILE* pipe = popen((Owenv() + " " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
-    const int status = pclose(pipe);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return filetest::RunCommand(Owenv() + " " + arguments + " 2>&1", *code);
 }
 
 class DemoWorldTest : public ::testing::Test {
@@ -84,8 +79,9 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     }
     EXPECT_GE(instances, 200);
     EXPECT_EQ(roots, 6) << "three rooms, the corridor, the yard and the crawl surface";
-    // One portal through every opening each way.
-    const std::pair<const char*, int32_t> portals[] = {{"RoomA", 1}, {"Corridor", 2}, {"RoomB", 2}, {"Yard", 2}, {"RoomC", 1}};
+    // One portal through every opening each way (the windows of rooms A and C open into the yard's
+    // zone, the open air).
+    const std::pair<const char*, int32_t> portals[] = {{"RoomA", 2}, {"Corridor", 2}, {"RoomB", 2}, {"Yard", 4}, {"RoomC", 2}};
     for (const auto& [room, count] : portals) {
         ASSERT_NE(Named(room), nullptr);
         ASSERT_NE(Named(room)->zone, nullptr);
@@ -141,51 +137,41 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
 
 // On 1,000 seeded segments that start inside the rooms and the yard (start zone given), the
 // zoned cast and the whole-list cast name the same instance at the same fraction: a zone walk
-// that skips cells or portals fails this.
+// that skips cells or portals fails this. The octree walk moves a point lying on a cell's edge
+// 0.1 off it, so the zoned answer may be the answer for a segment moved by up to 0.1: each
+// fraction is held to within 1e-4 plus how far the whole-list answer moves when the segment is
+// moved 0.15 along each axis, and segments whose answer changes under such a move (a corner
+// grazed, a face just missed) are not compared.
 TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
-    struct Area {
-        const char* zone;
-        FVEC3 lo, hi;
-    };
-    const Area areas[] = {
-        {"RoomA", {-295, 5, -2795}, {295, 295, -2205}},   {"Corridor", {-95, 5, -2195}, {95, 295, -1405}},
-        {"RoomB", {-195, 5, -1395}, {195, 295, -1005}},   {"Yard", {-995, 45, -985}, {995, 400, 985}},
-        {"RoomC", {-295, 5, 1005}, {295, 295, 1595}},
-    };
-    uint32_t seed = 19;
-    auto next = [&seed](float lo, float hi) {
-        seed = seed * 214013u + 2531011u;
-        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
-    };
-    auto clearOfSolids = [&](const FVEC3& p) {
-        for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->object == nullptr || i->parent == nullptr) continue;
-            FVEC3 lo, hi;
-            i->GetWorldBox(lo, hi);
-            if (p.x > lo.x - 2 && p.x < hi.x + 2 && p.y > lo.y - 2 && p.y < hi.y + 2 && p.z > lo.z - 2 && p.z < hi.z + 2)
-                return false;
-        }
-        return true;
-    };
-    int hits = 0, elsewhere = 0;
+    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, 19, 1200.0f, 300.0f);
+    const FVEC3 moves[] = {{0.15f, 0, 0}, {-0.15f, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {0, 0, 0.15f}, {0, 0, -0.15f}};
+    int hits = 0, elsewhere = 0, unsettled = 0;
     for (int n = 0; n < 1000; ++n) {
-        const Area& area = areas[n % 5];
-        FVEC3 start;
-        do {
-            start = FVEC3{next(area.lo.x, area.hi.x), next(area.lo.y, area.hi.y), next(area.lo.z, area.hi.z)};
-        } while (!clearOfSolids(start));
-        const FVEC3 end{start.x + next(-1200, 1200), start.y + next(-300, 300), start.z + next(-1200, 1200)};
-        CEnvInstance* zone = Named(area.zone);
+        const FVEC3& start = queries.starts[n];
+        const FVEC3& end = queries.ends[n];
+        CEnvInstance* zone = queries.zones[n];
         _HITINFO zoned, list;
         const int a = env_->CastRayThroughZones(zone, start, end, zoned, 0x800, nullptr);
         const int b = env_->CastRayAllInstances(start, end, list, 0);
-        SCOPED_TRACE(testing::Message() << n << " from " << area.zone << " " << start.x << "," << start.y << ","
+        float sensitivity = 0.0f;
+        bool settled = true;
+        for (const FVEC3& move : moves) {
+            _HITINFO moved;
+            const int m = env_->CastRayAllInstances(Vec3Add(start, move), Vec3Add(end, move), moved, 0);
+            settled = settled && m == b && (b == 0 || moved.instance == list.instance);
+            if (settled && b == 1) sensitivity = std::max(sensitivity, std::fabs(moved.distance - list.distance));
+        }
+        if (!settled) {
+            ++unsettled;
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << n << " from " << zone->GetName().c_str() << " " << start.x << "," << start.y << ","
                                         << start.z << " to " << end.x << "," << end.y << "," << end.z);
         ASSERT_EQ(a, b) << (b == 1 ? list.instance->GetName().c_str() : zoned.instance->GetName().c_str());
         if (b == 1) {
             ++hits;
-            ASSERT_NEAR(zoned.distance, list.distance, 1e-4f);
+            ASSERT_NEAR(zoned.distance, list.distance, 1e-4f + sensitivity);
             if (zoned.instance != list.instance) {
                 // Only where two solids meet may either be named.
                 ASSERT_NEAR(zoned.distance, list.distance, 1e-6f);
@@ -193,6 +179,7 @@ TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
             if (zoned.instance->GetRoot() != zone) ++elsewhere;
         }
     }
+    EXPECT_LT(unsettled, 50);
     EXPECT_GT(hits, 500);
     EXPECT_GT(elsewhere, 10) << "some casts end in another zone, through the portals";
 }
@@ -205,7 +192,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 8\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 3\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
 
