@@ -5,20 +5,13 @@
 //   int32 the environment load's result.
 // Variants are built from this file: TEST_LEVEL_NO_SETUP (no LevelSetup), TEST_LEVEL_NULL_TABLE
 // (LevelSetup returns null), TEST_LEVEL_ROUNDING (a static constructor changes the rounding) and
-// TEST_LEVEL_EXTRA_EXPORT (a second exported function, for the export check) and TEST_LEVEL_DEMO
-// (built as "Demo", asks for the demo world "Demo.env").
+// TEST_LEVEL_EXTRA_EXPORT (a second exported function, for the export check).
 #include "player/script/LevelContract.h"
 
 #include <cfenv>
 #include <cstdint>
 
 namespace {
-
-#ifdef TEST_LEVEL_DEMO
-constexpr char kEnvironmentName[] = "Demo.env";
-#else
-constexpr char kEnvironmentName[] = "LevelTest.env";
-#endif
 
 GameFuncs* g_game = nullptr;
 int32_t g_updates = 0;
@@ -93,7 +86,7 @@ extern "C" LevelFuncs* LevelSetup(GameFuncs* gameFuncs) {
     g_game = gameFuncs;
     g_levelTable.LevelInit();
     // Like the levels, the result is kept but not acted on.
-    g_environmentResult = g_game->LoadEnvironment ? g_game->LoadEnvironment(kEnvironmentName) : -1;
+    g_environmentResult = g_game->LoadEnvironment ? g_game->LoadEnvironment("LevelTest.env") : -1;
 #ifdef TEST_LEVEL_NULL_TABLE
     return nullptr;
 #else

@@ -1,6 +1,6 @@
-// The level start on the demo world: the test module built as "Demo" asks for "Demo.env", and the
-// level start reads it with its models and render-effects files, loads "DEMO.OCT" for every zone
-// and runs in-game frames, headless, from a copy of the demo level's files.
+// The level start on the demo world: the demo level's module ("Demo.dll") asks for "Demo.env", and
+// the level start reads it with its models and render-effects files, loads "DEMO.OCT" for every
+// zone and runs in-game frames, headless, from a copy of the demo level's files.
 #include <gtest/gtest.h>
 
 #include "Core/Input.h"
@@ -23,7 +23,7 @@
 namespace demolevelstarttest {
 
 std::string DemoData() { return plat::ProgramDirectory() + "/data"; }
-std::string LevelFolder() { return plat::ProgramDirectory() + "/../tests/level"; }
+std::string LevelFolder() { return plat::ProgramDirectory() + "/levels"; }
 
 class DemoLevelStartTest : public gamewindow::GameWindowTest {
 protected:
@@ -31,7 +31,7 @@ protected:
         GameWindowTest::SetUp();
         namespace fs = std::filesystem;
         if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so"))
-            GTEST_SKIP() << "the demo level or its test module is not built";
+            GTEST_SKIP() << "the demo level's data or module is not built";
         // The level's own files, loose as the game reads them without a catalogue.
         const fs::path from = DemoData();
         for (const char* folder : {"Models", "Textures"})
