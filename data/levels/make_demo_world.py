@@ -158,8 +158,8 @@ def main():
                     count += 1
     line()
 
-    comment("---- The yard: a field of crates on the ground (some stacked), the ledge with its\n"
-            "stairs and ladder, the tracer gun ----")
+    comment("---- The yard: a field of crates on the ground (some stacked), a row of pillars along\n"
+            "its west edge, the ledge with its stairs and ladder, the tracer gun ----")
     for ix in range(8):
         for iz in range(8):
             x, z = 300 + 75 * ix, -800 + 75 * iz
@@ -169,6 +169,10 @@ def main():
             if ix % 3 == 0 and iz % 2 == 0:
                 instance("CrateY_%d_%dUp" % (ix, iz), "CrateTall", "Yard", (x, h + 60, z))
                 count += 1
+    for k in range(8):
+        z = -600 + 170 * k
+        instance("PillarY_%d" % k, "Pillar", "Yard", (-950, ground(-950, z), z))
+        count += 1
     instance("Ledge", "LedgeHigh", "Yard", (LEDGE_FOOT[0], LEDGE_BASE, LEDGE_FOOT[1]), extra="shrubs 1")
     instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))

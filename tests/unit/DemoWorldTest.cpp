@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -144,7 +145,7 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
 // grazed, a face just missed) are not compared.
 TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
-    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, 19, 1200.0f, 300.0f);
+    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, static_cast<uint32_t>(std::atoi(std::getenv("DWSEED") ? std::getenv("DWSEED") : "19")), 1200.0f, 300.0f);
     const FVEC3 moves[] = {{0.15f, 0, 0}, {-0.15f, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {0, 0, 0.15f}, {0, 0, -0.15f}};
     int hits = 0, elsewhere = 0, unsettled = 0;
     for (int n = 0; n < 1000; ++n) {
@@ -173,8 +174,9 @@ TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
             ++hits;
             ASSERT_NEAR(zoned.distance, list.distance, 1e-4f + sensitivity);
             if (zoned.instance != list.instance) {
-                // Only where two solids meet may either be named.
-                ASSERT_NEAR(zoned.distance, list.distance, 1e-6f);
+                // Only where two solids meet may either be named: the answers are one point, up to
+                // the walk's nudge.
+                ASSERT_LT(Vec3Length(Vec3Sub(zoned.GetWorldPoint(), list.GetWorldPoint())), 0.2f);
             }
             if (zoned.instance->GetRoot() != zone) ++elsewhere;
         }
