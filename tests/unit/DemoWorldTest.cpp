@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -145,7 +144,7 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
 // grazed, a face just missed) are not compared.
 TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
-    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, static_cast<uint32_t>(std::atoi(std::getenv("DWSEED") ? std::getenv("DWSEED") : "19")), 1200.0f, 300.0f);
+    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, 19, 1200.0f, 300.0f);
     const FVEC3 moves[] = {{0.15f, 0, 0}, {-0.15f, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {0, 0, 0.15f}, {0, 0, -0.15f}};
     int hits = 0, elsewhere = 0, unsettled = 0;
     for (int n = 0; n < 1000; ++n) {
