@@ -135,6 +135,32 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
     }
 }
 
+// A mover walking through the demo's doorways and room B's window changes zone and parent; a
+// step within a room does not.
+TEST_F(DemoWorldTest, MoversChangeZoneThroughTheDoorways) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    CEnvObject* crate = env_->FindEnvObject("Crate");
+    ASSERT_NE(crate, nullptr);
+    CEnvInstance* walker = env_->CreateInstance("Walker", crate, nullptr, FVEC3{0, 0, -2300}, FVEC3{}, 0, 0);
+    walker->stateFlags |= INSTS_MOVABLE;
+    Named("RoomA")->AddChild(walker);
+    struct Case {
+        FVEC3 from, to;
+        int changed;
+        const char* zone;
+    };
+    const Case cases[] = {
+        {{0, 20, -2250}, {0, 20, -2150}, 1, "Corridor"},  {{0, 20, -1800}, {0, 20, -1700}, 0, "Corridor"},
+        {{0, 20, -1450}, {0, 20, -1350}, 1, "RoomB"},     {{0, 150, -1050}, {0, 150, -950}, 1, "Yard"},
+        {{0, 60, 950}, {0, 60, 1050}, 1, "RoomC"},        {{0, 60, 1050}, {0, 60, 950}, 1, "Yard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        EXPECT_EQ(env_->ChangeZoneAfterMove(walker, c.from, c.to), c.changed);
+        EXPECT_EQ(walker->parent, Named(c.zone));
+    }
+}
+
 // On 1,000 seeded segments that start inside the rooms and the yard (start zone given), the
 // zoned cast and the whole-list cast name the same instance at the same fraction: a zone walk
 // that skips cells or portals fails this. The octree walk moves a point lying on a cell's edge
