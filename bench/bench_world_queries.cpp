@@ -3,16 +3,22 @@
 // against the same segments cast through the whole instance list, and a sphere of radius 30
 // swept by motions of up to 300 through the zones against a plain loop that sweeps it against
 // every instance's object. Each pair runs in one benchmark and reports both times per query and
-// their ratio (list time / zoned time).
+// their ratio (list time / zoned time). The same two pairs run on the demo level's world (three
+// rooms, a corridor and the yard, as the build makes it in bin/data) with segments and motions
+// that start inside its rooms and yard.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "Core/ByteStream.h"
 #include "Core/Collision.h"
+#include "platform/os/Os.h"
+#include "tests/unit/DemoWorldSupport.h"
 #include "tests/unit/QueryWorldSupport.h"
+#include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -151,6 +157,61 @@ void BM_SweepSphereZonedAgainstEveryInstance(benchmark::State& state) {
         [&](int i) { return SweepEveryInstance(*w.env, BSPHERE{w.starts[i], 30.0f}, w.motions[i], nearest); });
 }
 BENCHMARK(BM_SweepSphereZonedAgainstEveryInstance)->Unit(benchmark::kMillisecond);
+
+// The demo level's world loaded as the level start loads it, with its ".OCT"; the queries start
+// in its rooms, corridor and yard (a fifth each), clear of the solids there.
+struct DemoWorld {
+    std::unique_ptr<CLevelWorld> world;
+    CEnvironment* env = nullptr;
+    demoworld::QuerySet q;
+
+    DemoWorld() {
+        const std::string data = plat::ProgramDirectory() + "/data";
+        if (!std::filesystem::exists(data + "/Demo.OCT")) return;
+        const std::filesystem::path folder = std::filesystem::current_path();
+        world = std::make_unique<CLevelWorld>();
+        if (world->Load(data.c_str(), "Demo") == 1 && world->GetEnvironment().LoadOcTrees() == 1) {
+            env = &world->GetEnvironment();
+            env->SetZoneMode(1);
+            q = demoworld::MakeQueries(*env, kQueries, 2, 600.0f, 200.0f);
+        } else {
+            world.reset();
+        }
+        std::filesystem::current_path(folder);
+    }
+};
+
+DemoWorld& Demo() {
+    static DemoWorld world;
+    return world;
+}
+
+void BM_DemoCastRayZonedAgainstWholeList(benchmark::State& state) {
+    DemoWorld& w = Demo();
+    if (w.env == nullptr) {
+        state.SkipWithError("the demo level is not built (target demo_level)");
+        return;
+    }
+    _HITINFO hit;
+    Compare(
+        state, [&](int i) { return w.env->CastRayThroughZones(w.q.zones[i], w.q.starts[i], w.q.ends[i], hit, 0x800, nullptr); },
+        [&](int i) { return w.env->CastRayAllInstances(w.q.starts[i], w.q.ends[i], hit, 0); });
+}
+BENCHMARK(BM_DemoCastRayZonedAgainstWholeList)->Unit(benchmark::kMillisecond);
+
+void BM_DemoSweepSphereZonedAgainstEveryInstance(benchmark::State& state) {
+    DemoWorld& w = Demo();
+    if (w.env == nullptr) {
+        state.SkipWithError("the demo level is not built (target demo_level)");
+        return;
+    }
+    _HITINFO hit;
+    float nearest = 0.0f;
+    Compare(
+        state, [&](int i) { return w.env->SweepSphere(w.q.zones[i], BSPHERE{w.q.starts[i], 30.0f}, w.q.motions[i], hit, 0); },
+        [&](int i) { return SweepEveryInstance(*w.env, BSPHERE{w.q.starts[i], 30.0f}, w.q.motions[i], nearest); });
+}
+BENCHMARK(BM_DemoSweepSphereZonedAgainstEveryInstance)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the textures of the demo world's models, 64 x 64 RGB PNG pages: Stone, Wood, Metal,
-Glass, Grass and Cloth. Each is a plain colour with a pattern made from sines, so nothing is
+Glass, Grass, Cloth and the sky's
+Clouds and CloudsHigh. Each is a plain colour with a pattern made from sines, so nothing is
 random and the output is the same on every run. Only the standard library is used.
 
     python3 make_textures.py [OUTDIR]      (default: the textures folder beside this script)
@@ -51,6 +52,9 @@ PAGES = {
     "Glass": ((192, 224, 255), lambda x, y: 0.9 + 0.1 * math.cos(x * 0.2)),
     "Grass": ((60, 140, 50), lambda x, y: 0.75 + 0.25 * math.sin(x * 1.7 + y * 0.3) * math.sin(y * 0.9)),
     "Cloth": ((180, 40, 40), lambda x, y: 0.85 + 0.15 * (1 if (x // 4 + y // 4) % 2 else -1)),
+    # The demo sky's two cloud layers: soft bands, the high layer thinner and fainter.
+    "Clouds": ((235, 240, 250), lambda x, y: 0.7 + 0.3 * math.sin(x * 0.2 + math.sin(y * 0.15) * 2.0)),
+    "CloudsHigh": ((220, 228, 245), lambda x, y: 0.8 + 0.2 * math.sin(x * 0.1 + y * 0.05)),
 }
 
 

@@ -5,6 +5,7 @@
 
 #include "FileTestSupport.h"
 #include "WorldTestSupport.h"
+#include "platform/window/Window.h"
 
 #include "platform/window/Window.h"
 #include "world/EnvInstance.h"

@@ -92,9 +92,10 @@ inline void AddWallWithOpening(ModelNode& n, float zWall, float x0, float x1, fl
 }
 
 // A room shell seen from inside: floor, ceiling and four walls; a door in the -z wall and a
-// window in the +z wall when asked for.
+// window in the +z wall when asked for. A back door (a door-sized opening in the +z wall, in
+// place of the window) makes a corridor that joins two rooms.
 inline Model RoomShape(const std::string& name, float width, float height, float depth, bool door, bool window,
-                       uint16_t wallSurface, uint16_t floorSurface) {
+                       uint16_t wallSurface, uint16_t floorSurface, bool backDoor = false) {
     Model m;
     m.nodes.push_back(NamedNode(name));
     ModelNode& n = m.nodes[0];
@@ -102,7 +103,11 @@ inline Model RoomShape(const std::string& name, float width, float height, float
     AddQuad(n, FVEC3{x0, 0, z0}, FVEC3{x0, 0, z1}, FVEC3{x1, 0, z1}, FVEC3{x1, 0, z0}, floorSurface);
     AddQuad(n, FVEC3{x0, height, z0}, FVEC3{x1, height, z0}, FVEC3{x1, height, z1}, FVEC3{x0, height, z1}, wallSurface);
     AddWallWithOpening(n, z0, x0, x1, height, true, door, -60, 60, 0, 220, wallSurface);
-    AddWallWithOpening(n, z1, x0, x1, height, false, window, -80, 80, 100, 200, wallSurface);
+    if (backDoor) {
+        AddWallWithOpening(n, z1, x0, x1, height, false, true, -60, 60, 0, 220, wallSurface);
+    } else {
+        AddWallWithOpening(n, z1, x0, x1, height, false, window, -80, 80, 100, 200, wallSurface);
+    }
     // Side walls (planes x = x0 facing +x and x = x1 facing -x).
     AddQuad(n, FVEC3{x0, 0, z1}, FVEC3{x0, 0, z0}, FVEC3{x0, height, z0}, FVEC3{x0, height, z1}, wallSurface);
     AddQuad(n, FVEC3{x1, 0, z0}, FVEC3{x1, 0, z1}, FVEC3{x1, height, z1}, FVEC3{x1, height, z0}, wallSurface);

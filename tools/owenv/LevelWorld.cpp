@@ -2,6 +2,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
+#include "Core/TextScan.h"
 #include "platform/gfx/NullGfx.h"
 #include "render/Lights.h"
 #include "render/MaterialManager.h"
@@ -22,6 +23,10 @@ std::vector<std::string> s_reports;
 
 void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line); }
 
+// The glow sprite the game names in light records; the game numbers it from its effect sheet,
+// which a tool does not load, so the number here only has to be a sprite's.
+const KeywordEntry kGlowSprites[] = {{2, "IMAGE_GLOW"}, {0, nullptr}};
+
 }  // namespace levelworld
 
 CLevelWorld::CLevelWorld() = default;
@@ -32,6 +37,7 @@ CLevelWorld::~CLevelWorld() {
     m_managers.reset();
     FreeSwitchStats();
     SetWorldRenderContext(nullptr);
+    FreePathList();
 }
 
 const std::vector<std::string>& CLevelWorld::GetReports() const { return levelworld::s_reports; }
@@ -49,6 +55,9 @@ int CLevelWorld::Load(const char* folder, const char* name) {
     ClearWorkDirectory();
     SetWorkDirectory();
     InitialiseFileCaches();
+    // The search folders the game's start-up reads, so models are found in "Models" and
+    // textures in "Textures" as in the game.
+    LoadPathList("PathList.ini");
 
     plat::NullGfxConfig config;
     config.adapters.push_back(plat::DefaultNullAdapter());
@@ -63,6 +72,7 @@ int CLevelWorld::Load(const char* folder, const char* name) {
     m_context = std::make_unique<CRenderContext>(objects);
     SetWorldRenderContext(m_context.get());
     m_lights = std::make_unique<CLights>(32);
+    m_lights->SetGlowSprites(levelworld::kGlowSprites);
     m_managers = std::make_unique<CScratchWorldManagers>();
 
     char* kinds = nullptr;

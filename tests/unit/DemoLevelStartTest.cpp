@@ -1,0 +1,102 @@
+// The level start on the demo world: the demo level's module ("Demo.dll") asks for "Demo.env", and
+// the level start reads it with its models and render-effects files, loads "DEMO.OCT" for every
+// zone and runs in-game frames, headless, from a copy of the demo level's files.
+#include <gtest/gtest.h>
+
+#include "Core/Input.h"
+#include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
+#include "platform/os/Os.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageFlow.h"
+#include "shell/StageSequencer.h"
+#include "world/EnvInstance.h"
+#include "world/HitInfo.h"
+#include "world/Environment.h"
+#include "world/Zone.h"
+
+#include <filesystem>
+#include <string>
+
+namespace demolevelstarttest {
+
+std::string DemoData() { return plat::ProgramDirectory() + "/data"; }
+std::string LevelFolder() { return plat::ProgramDirectory() + "/levels"; }
+
+class DemoLevelStartTest : public gamewindow::GameWindowTest {
+protected:
+    void SetUp() override {
+        GameWindowTest::SetUp();
+        namespace fs = std::filesystem;
+        if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so"))
+            GTEST_SKIP() << "the demo level's data or module is not built";
+        // The level's own files, loose as the game reads them without a catalogue.
+        const fs::path from = DemoData();
+        for (const char* folder : {"Models", "Textures"})
+            fs::copy(from / folder, fs::path(root_) / folder, fs::copy_options::recursive);
+        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
+                extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
+                entry.path().filename() == "PathList.ini")
+                fs::copy_file(entry.path(), fs::path(root_) / entry.path().filename());
+        }
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+    }
+    void TearDown() override {
+        levelShutDown();
+        GameWindowTest::TearDown();
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+    }
+    static void RunFrames(int count) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i) {
+            gameFrame();
+            InputAgeStates();
+        }
+        testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    StartGame();
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName("Demo.dll");
+    g_gameState = GS_STAGESTART;
+    // The wait for a key at the end of the level start ends on a pending close.
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(1);
+    plat::Msg msg;
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pEnvironment, nullptr);
+
+    int instances = 0;
+    for (CEnvInstance* i = g_pEnvironment->GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
+    EXPECT_GE(instances, 200);
+    for (const char* room : {"RoomA", "Corridor", "RoomB", "Yard", "RoomC"}) {
+        const CEnvInstance* root = g_pEnvironment->FindInstance(room);
+        ASSERT_NE(root, nullptr) << room;
+        ASSERT_NE(root->zone, nullptr) << room;
+        EXPECT_NE(root->zone->octree, nullptr) << room << " has its octree from DEMO.OCT";
+    }
+    // Solid from the level's first frame: a ray through the doorways stops at room B's far wall.
+    _HITINFO* hit = nullptr;
+    EXPECT_EQ(g_pEnvironment->CastRay(g_pEnvironment->FindInstance("RoomA"), FVEC3{0, 50, -2600}, FVEC3{0, 50, -900},
+                                      0, nullptr, &hit, nullptr),
+              0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->instance, g_pEnvironment->FindInstance("RoomB"));
+
+    RunFrames(30);
+    EXPECT_EQ(g_gameState, GS_INGAME);
+}
+
+}  // namespace demolevelstarttest

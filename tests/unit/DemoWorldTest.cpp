@@ -1,0 +1,240 @@
+// The demo level's world as the build makes it (bin/data/Demo.env, Demo.OCT and the models):
+// loaded as the level start loads it, it holds its pieces with no reports but the stand-ins',
+// its zoned casts agree with whole-list casts, and owenv's load, ray and octree dump work on it.
+// The layout's figures are the ones docs/DESIGN.md gives ("The demo level's world").
+#include <gtest/gtest.h>
+
+#include "DemoWorldSupport.h"
+#include "FileTestSupport.h"
+
+#include "platform/os/Os.h"
+#include "tools/owenv/LevelWorld.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/Glass.h"
+#include "world/HitInfo.h"
+#include "world/ScratchWorldManagers.h"
+#include "world/SwitchManager.h"
+#include "world/WaypointManager.h"
+#include "world/Zone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace demoworldtest {
+
+std::string DataFolder() { return plat::ProgramDirectory() + "/data"; }
+
+std::string Owenv() { return plat::ProgramDirectory() + "/owenv"; }
+
+std::string RunOwenv(const std::string& arguments, int* code) {
+    return filetest::RunCommand(Owenv() + " " + arguments + " 2>&1", *code);
+}
+
+class DemoWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(DataFolder() + "/Demo.env") || !std::filesystem::exists(DataFolder() + "/Demo.OCT"))
+            GTEST_SKIP() << "the demo level is not built (target demo_level)";
+        folder_ = std::filesystem::current_path();
+        world_ = std::make_unique<CLevelWorld>();
+        ASSERT_EQ(world_->Load(DataFolder().c_str(), "Demo"), 1);
+        env_ = &world_->GetEnvironment();
+    }
+    void TearDown() override {
+        world_.reset();
+        if (!folder_.empty()) std::filesystem::current_path(folder_);
+    }
+    CEnvInstance* Named(const char* name) const {
+        CEnvInstance* instance = env_->FindInstance(name);
+        EXPECT_NE(instance, nullptr) << name;
+        return instance;
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<CLevelWorld> world_;
+    CEnvironment* env_ = nullptr;
+};
+
+TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
+    for (const std::string& report : world_->GetReports()) {
+        const bool expected = report.find("Loading environment") != std::string::npos ||
+                              report.find("environment sounds skipped: no sound manager") != std::string::npos ||
+                              report.find("Environment took") != std::string::npos;
+        EXPECT_TRUE(expected) << report;
+    }
+    int instances = 0, roots = 0;
+    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        ++instances;
+        if (i->parent == nullptr) {
+            ++roots;
+            EXPECT_NE(i->zone, nullptr) << "a parentless instance owns a zone";
+        }
+    }
+    EXPECT_GE(instances, 200);
+    EXPECT_EQ(roots, 6) << "three rooms, the corridor, the yard and the crawl surface";
+    // One portal through every opening each way (the windows of rooms A and C open into the yard's
+    // zone, the open air).
+    const std::pair<const char*, int32_t> portals[] = {{"RoomA", 2}, {"Corridor", 2}, {"RoomB", 2}, {"Yard", 4}, {"RoomC", 2}};
+    for (const auto& [room, count] : portals) {
+        ASSERT_NE(Named(room), nullptr);
+        ASSERT_NE(Named(room)->zone, nullptr);
+        EXPECT_EQ(Named(room)->zone->portalCount, count) << room;
+    }
+    EXPECT_EQ(Named("CrateY_0_0")->parent, Named("Yard"));
+
+    // Two panes, the second attached to room C; the lever with its box region; the patrol loop.
+    const CGlazier* glass = env_->GetGlassManager();
+    ASSERT_NE(glass, nullptr);
+    ASSERT_EQ(glass->GetPaneCount(), 2);
+    CScratchWorldManagers& managers = world_->GetManagers();
+    EXPECT_EQ(managers.switches.GetCount(), 1);
+    EXPECT_EQ(managers.regions.GetCount(), 4);
+    EXPECT_EQ(managers.waypoints.GetCount(), 6);
+    EXPECT_EQ(managers.guns.GetCount(), 1);
+}
+
+// The figures later work relies on: the window of room B is open above its sill, the ledge's
+// top, and the rooms' floors and walls where the description puts them.
+TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    struct Case {
+        const char* what;
+        FVEC3 start, end;
+        const char* instance;  // null: the segment is clear
+        float along;           // the hit's coordinate along the segment's moving axis
+    };
+    const Case cases[] = {
+        {"under room B's window the wall", {0, 50, -1200}, {0, 50, -800}, "RoomB", -1000.0f},
+        {"through room B's window", {0, 150, -1200}, {0, 150, -800}, nullptr, 0.0f},
+        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 288.38f},
+        {"down onto room A's floor", {0, 200, -2500}, {0, -100, -2500}, "RoomA", 0.0f},
+        {"through room C's door to its back wall", {0, 50, 900}, {0, 50, 1700}, "RoomC", 1600.0f},
+        {"through room C's door and window", {0, 150, 900}, {0, 150, 1700}, nullptr, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _HITINFO hit;
+        // The casts answer 1 for a hit.
+        const int found = env_->CastRayAllInstances(c.start, c.end, hit, 0);
+        if (c.instance == nullptr) {
+            EXPECT_EQ(found, 0);
+            continue;
+        }
+        ASSERT_EQ(found, 1);
+        EXPECT_EQ(hit.instance, Named(c.instance));
+        const FVEC3& p = hit.GetWorldPoint();
+        const float along = c.start.y != c.end.y && c.start.z == c.end.z ? p.y : p.z;
+        EXPECT_NEAR(along, c.along, 0.05f);
+    }
+}
+
+// A mover walking through the demo's doorways and room B's window changes zone and parent; a
+// step within a room does not.
+TEST_F(DemoWorldTest, MoversChangeZoneThroughTheDoorways) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    CEnvObject* crate = env_->FindEnvObject("Crate");
+    ASSERT_NE(crate, nullptr);
+    CEnvInstance* walker = env_->CreateInstance("Walker", crate, nullptr, FVEC3{0, 0, -2300}, FVEC3{}, 0, 0);
+    walker->stateFlags |= INSTS_MOVABLE;
+    Named("RoomA")->AddChild(walker);
+    struct Case {
+        FVEC3 from, to;
+        int changed;
+        const char* zone;
+    };
+    const Case cases[] = {
+        {{0, 20, -2250}, {0, 20, -2150}, 1, "Corridor"},  {{0, 20, -1800}, {0, 20, -1700}, 0, "Corridor"},
+        {{0, 20, -1450}, {0, 20, -1350}, 1, "RoomB"},     {{0, 150, -1050}, {0, 150, -950}, 1, "Yard"},
+        {{0, 60, 950}, {0, 60, 1050}, 1, "RoomC"},        {{0, 60, 1050}, {0, 60, 950}, 1, "Yard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        EXPECT_EQ(env_->ChangeZoneAfterMove(walker, c.from, c.to), c.changed);
+        EXPECT_EQ(walker->parent, Named(c.zone));
+    }
+}
+
+// On 1,000 seeded segments that start inside the rooms and the yard (start zone given), the
+// zoned cast and the whole-list cast name the same instance at the same fraction: a zone walk
+// that skips cells or portals fails this. The octree walk moves a point lying on a cell's edge
+// 0.1 off it, so the zoned answer may be the answer for a segment moved by up to 0.1: each
+// fraction is held to within 1e-4 plus how far the whole-list answer moves when the segment is
+// moved 0.15 along each axis, and segments whose answer changes under such a move (a corner
+// grazed, a face just missed) are not compared.
+TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const demoworld::QuerySet queries = demoworld::MakeQueries(*env_, 1000, 19, 1200.0f, 300.0f);
+    const FVEC3 moves[] = {{0.15f, 0, 0}, {-0.15f, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {0, 0, 0.15f}, {0, 0, -0.15f}};
+    int hits = 0, elsewhere = 0, unsettled = 0;
+    for (int n = 0; n < 1000; ++n) {
+        const FVEC3& start = queries.starts[n];
+        const FVEC3& end = queries.ends[n];
+        CEnvInstance* zone = queries.zones[n];
+        _HITINFO zoned, list;
+        const int a = env_->CastRayThroughZones(zone, start, end, zoned, 0x800, nullptr);
+        const int b = env_->CastRayAllInstances(start, end, list, 0);
+        float sensitivity = 0.0f;
+        bool settled = true;
+        for (const FVEC3& move : moves) {
+            _HITINFO moved;
+            const int m = env_->CastRayAllInstances(Vec3Add(start, move), Vec3Add(end, move), moved, 0);
+            settled = settled && m == b && (b == 0 || moved.instance == list.instance);
+            if (settled && b == 1) sensitivity = std::max(sensitivity, std::fabs(moved.distance - list.distance));
+        }
+        if (!settled) {
+            ++unsettled;
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << n << " from " << zone->GetName().c_str() << " " << start.x << "," << start.y << ","
+                                        << start.z << " to " << end.x << "," << end.y << "," << end.z);
+        ASSERT_EQ(a, b) << (b == 1 ? list.instance->GetName().c_str() : zoned.instance->GetName().c_str());
+        if (b == 1) {
+            ++hits;
+            ASSERT_NEAR(zoned.distance, list.distance, 1e-4f + sensitivity);
+            if (zoned.instance != list.instance) {
+                // Only where two solids meet may either be named: the answers are one point, up to
+                // the walk's nudge.
+                ASSERT_LT(Vec3Length(Vec3Sub(zoned.GetWorldPoint(), list.GetWorldPoint())), 0.2f);
+            }
+            if (zoned.instance->GetRoot() != zone) ++elsewhere;
+        }
+    }
+    EXPECT_LT(unsettled, 50);
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(elsewhere, 10) << "some casts end in another zone, through the portals";
+}
+
+// owenv on the built data: its load prints the counts and no report but the stand-ins', a ray
+// through the doorways names the far room's wall, and the octree dump lists every zone.
+TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::string data = DataFolder();
+    int code = -1;
+    const std::string load = RunOwenv("load " + data + " Demo", &code);
+    ASSERT_EQ(code, 0) << load;
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
+                             "emitters 1\n", "tracers 1\n", "reports 3\n"})
+        EXPECT_NE(load.find(line), std::string::npos) << line << load;
+
+    const std::string ray = RunOwenv("ray " + data + " Demo 0 50 -2600 0 50 -900", &code);
+    ASSERT_EQ(code, 0) << ray;
+    const std::string roomB = Named("RoomB")->GetName().c_str();
+    EXPECT_EQ(ray.rfind("hit " + roomB + " ", 0), 0u) << ray;
+    EXPECT_NE(ray.find("point 0.000 50.000 -1000.000"), std::string::npos) << ray;
+
+    const std::string dump = RunOwenv("oct dump " + data + "/Demo.OCT " + data + " Demo", &code);
+    ASSERT_EQ(code, 0) << dump;
+    // Every static zone root has its tree: the rooms, the corridor and the yard.
+    for (int zone = 0; zone < 5; ++zone)
+        EXPECT_NE(dump.find("zone " + std::to_string(zone) + " at offset"), std::string::npos) << zone;
+    EXPECT_EQ(dump.find("zone 5 at offset"), std::string::npos);
+}
+
+}  // namespace demoworldtest
