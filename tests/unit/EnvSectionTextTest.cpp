@@ -10,6 +10,7 @@
 #include "objects/HLODef.h"
 #include "render/Lights.h"
 #include "tools/owenv/EnvDescription.h"
+#include "tools/owenv/EnvDump.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/EnvSceneWorld.h"
@@ -100,7 +101,7 @@ protected:
         WorldFileTest::TearDown();
     }
     // Reads the text into a fresh world; returns the text left after the environment's sections.
-    std::string Read(const std::string& text) {
+    std::string Read(const std::string& text, CHLO* (*factory)(_HLODEF*) = &KeepSectionTextRecord) {
         env_.reset();
         managers_.reset();
         records_.clear();
@@ -112,9 +113,10 @@ protected:
         g_pEnvironment = env_.get();
         InstallEnvironmentSceneWorld(env_.get());
         env_->InitialiseGlassManager(8);
+        env_->PrepareGardens()->SetDensity(density_);
         text_ = text;
         const char* cursor = text_.c_str();
-        EXPECT_EQ(env_->Read(&cursor, text_.c_str() + text_.size(), &KeepSectionTextRecord, nullptr, nullptr, 0), 1);
+        EXPECT_EQ(env_->Read(&cursor, text_.c_str() + text_.size(), factory, nullptr, nullptr, 0), 1);
         return std::string(cursor);
     }
 
@@ -123,6 +125,7 @@ protected:
     std::unique_ptr<CEnvironment> env_;
     std::vector<_HLODEF> records_;
     std::string text_;
+    float density_ = 0.75f;
 };
 
 const _HLODEF* FindRecord(const std::vector<_HLODEF>& records, int32_t identifier) {
@@ -245,6 +248,72 @@ TEST_F(EnvSectionTextTest, WithoutAMarkerFlagTheMarkersAreLeftOut) {
     EXPECT_NE(envdesc::Write(d, 99).find("NEWENVMARKER 0 1 2 3"), std::string::npos);
     const std::string rest = Read(envdesc::Write(d, 50));
     EXPECT_EQ(rest.substr(rest.find_first_not_of(" \n")), "CAMERA\n");
+}
+
+// The yard less what the game drops (sounds, route markers, the named list, a unique record's
+// second name) and with values in the forms the game keeps: build, dump, build gives the same
+// text at every version.
+const char kKept[] =
+    "title \"Yard world\"\n"
+    "total 32\n"
+    "instance roomA Box kind 1\n"
+    "instance roomB Box kind 1 at 900 0 0\n"
+    "instance lamp Box at 0 200 0 turn 0 90 0 scale 2 2 2 shrubs 1\n"
+    "instance stand Box kind 2 parent roomA at 10 0 20 pair 3 4\n"
+    "instance crate Box kind 2 parent stand link 1 at 10 50 20 flags 0x400002 render 9 "
+    "damage 40 3 \"\" 5 200 2 4 5\n"
+    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 values 1 2 3 stat Guard d 11 e 12 "
+    "opt1 1 opt8 1 f 13 opt200 0 g 14 opt20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "
+    "statvalues 21 22 23 24 25 26 27 28 linked roomA word PATROL names1 2 alpha beta names2 1 gamma "
+    "option 0x151 optionvalues 0.25 0 0 0 0.75 0 option40 31 0.5 path 1 pathvalues 1 2 3 4 0 0 0 0 "
+    "optiontail 32 33 table 2 5 799 overrides67 6.5 7.5 groups 1 squad 1 2 h 34 scales 0.5 0.25 "
+    "view 1 2 3 4 5 6 0 lightmode 0 lights 2 3 4 connectors 1 HINGE 0 CRATE\n"
+    "hlo Lamp Root lamp02 43 list unique\n"
+    "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"
+    "portal roomA:0 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100 sphere 300 50 50 80 1\n"
+    "waypoints 900\n"
+    "waypoint a at 0 0 0 direction 0 0 1 wait 500 next 1 modes 1 2\n"
+    "waypoint b at 100 0 0 next 2 branch 0 30\n"
+    "waypoint c at 100 0 100 next 0\n"
+    "navigation 80 alternative 1\n"
+    "region Yard 0 turn 0 30 0 at 10 20 30 min -10 -5 -10 max 10 5 10\n"
+    "region Pond 1 sphere 1 2 3 40\n"
+    "sky fog 1000 8000 fog2 100 200 start 8.5 dimming 0 gaps 5 6 changes 1 2 strengths 0.2 0.4 glare 30 0.8\n"
+    "skylayer 1 Clouds repeat 2 value 3 scroll 1 2 3 curve 0.5 height 100 flags 4\n"
+    "skycolour 5 2 0.1 0.2 0.3 1\n"
+    "skycolour 1 0 0.15 0.15 0.2 1\n"  // the four that versions 33 and 34 read and replace
+    "skycolour 1 2 0.5 0.5 0.5 1\n"
+    "skycolour 2 0 0.15 0.15 0.7 1\n"
+    "skycolour 2 2 1 1 1 1\n"
+    "glazier 2\n"
+    "pane points 4 0 0 0 100 0 0 100 100 0 0 100 0 reflection 0.7 NOTEXTURE flags 0x8 attached lamp\n"
+    "emitter smoke 3 at 1 2 3 interval 0.5 0.5 flags 1 region Yard instance lamp\n"
+    "shrubkind Box distance 2500\n"
+    "shrublist\n"
+    "shrub 1 0 1 flags 0x40000000 turn 10 20 30 scale 1.5\n"
+    "shrub 2 0 2 flags 0x80000000\n"
+    "tracer 5 6 7\n"
+    "textureanimation 1 2 3 4 5 6 7 8 9 10\n"
+    "tail\n"
+    "CAMERA 1 2 3\n";
+
+TEST_F(EnvSectionTextTest, BuildDumpBuildGivesTheSameTextAtEveryVersion) {
+    envdesc::Description kept;
+    std::string error;
+    ASSERT_TRUE(envdesc::Parse(kKept, kept, error)) << error;
+    density_ = 1.0f;
+    for (int v = 0; v <= 99; ++v) {
+        SCOPED_TRACE(v);
+        const std::string first = envdesc::Write(kept, v);
+        envdump::HLOCollector collector(textures_.get(), v);
+        const std::string rest = Read(first, &envdump::HLOCollector::Factory);
+        envdump::Managers managers{&managers_->waypoints, &managers_->regions, &managers_->switches,
+                                   &managers_->emitters, &managers_->guns};
+        const std::string dumped = envdump::Describe(*env_, managers, collector, first, first.size() - rest.size());
+        envdesc::Description again;
+        ASSERT_TRUE(envdesc::Parse(dumped, again, error)) << error << "\n" << dumped;
+        EXPECT_EQ(envdesc::Write(again, v), first) << dumped;
+    }
 }
 
 TEST(EnvSectionTextParse, BadRecordsAreRefusedWithTheirLine) {

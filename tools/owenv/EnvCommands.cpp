@@ -3,6 +3,7 @@
 // every report made meanwhile.
 #include "tools/owenv/EnvCommands.h"
 #include "tools/owenv/EnvDescription.h"
+#include "tools/owenv/EnvDump.h"
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -147,5 +149,46 @@ int EnvBuild(int argc, char** argv) {
         std::fprintf(stderr, "owenv: cannot write %s\n", argv[4]);
         return 1;
     }
+    return 0;
+}
+
+int EnvDump(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: owenv dump FILE.env   (the objects are looked for beside the file)\n", stderr);
+        return 2;
+    }
+    const std::filesystem::path path = std::filesystem::absolute(argv[2]);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    const std::string text = source.str();
+    CLevelWorld world;
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    if (!world.Prepare(path.parent_path().string().c_str(), path.stem().string().c_str())) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 1;
+    }
+    CEnvironment& environment = world.GetEnvironment();
+    environment.InitialiseGlassManager(400);
+    // Every shrub is kept, so that the dump holds the file's.
+    environment.PrepareGardens()->SetDensity(1.0f);
+    envdump::HLOCollector collector(world.GetTextures(), 0);
+    const char* cursor = text.c_str();
+    // The version decides which list a marked game-object record came from.
+    int32_t version = 0;
+    std::sscanf(text.c_str(), "%*s %d", &version);
+    collector.SetVersion(version);
+    environment.Read(&cursor, text.c_str() + text.size(), &envdump::HLOCollector::Factory, nullptr, nullptr, 0);
+    SetDebugMessageSink(nullptr, nullptr);
+    CScratchWorldManagers& m = world.GetManagers();
+    m.regions.ArrayFromList(0);
+    const envdump::Managers managers{&m.waypoints, &m.regions, &m.switches, &m.emitters, &m.guns};
+    std::fputs(envdump::Describe(environment, managers, collector, text, static_cast<size_t>(cursor - text.c_str())).c_str(),
+               stdout);
+    for (const std::string& line : envcommands::s_reports) std::fprintf(stderr, "report: %s\n", line.c_str());
     return 0;
 }

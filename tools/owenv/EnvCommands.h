@@ -7,3 +7,5 @@ int EnvLoad(int argc, char** argv);
 int SwitchesDump(int argc, char** argv);
 // owenv build SRC -o OUT.env --version N: a ".env" text at version N from a description.
 int EnvBuild(int argc, char** argv);
+// owenv dump FILE.env: the world the game reads from FILE, printed as owenv build's description.
+int EnvDump(int argc, char** argv);

@@ -37,6 +37,22 @@ CLevelWorld::~CLevelWorld() {
 const std::vector<std::string>& CLevelWorld::GetReports() const { return levelworld::s_reports; }
 
 int CLevelWorld::Load(const char* folder, const char* name) {
+    levelworld::s_reports.clear();
+    SetDebugMessageSink(&levelworld::KeepReport, nullptr);
+    if (!Prepare(folder, name)) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 0;
+    }
+    m_environment->ReadAllocatorSizes(0);
+    const std::string envName = std::string(name) + ".env";
+    const int loaded = LoadEnvironment(envName.c_str());
+    m_environment->LoadLevelRenderEffects();
+    SetDebugMessageSink(nullptr, nullptr);
+    if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
+    return loaded;
+}
+
+int CLevelWorld::Prepare(const char* folder, const char* name) {
     if (folder == nullptr || name == nullptr || m_environment != nullptr) return 0;
     std::error_code error;
     std::filesystem::current_path(folder, error);
@@ -44,8 +60,6 @@ int CLevelWorld::Load(const char* folder, const char* name) {
         std::fprintf(stderr, "owenv: cannot enter %s\n", folder);
         return 0;
     }
-    levelworld::s_reports.clear();
-    SetDebugMessageSink(&levelworld::KeepReport, nullptr);
     ClearWorkDirectory();
     SetWorkDirectory();
     InitialiseFileCaches();
@@ -77,11 +91,5 @@ int CLevelWorld::Load(const char* folder, const char* name) {
     g_pEnvironment = m_environment.get();
     m_environment->SetLevelName(name);
     m_environment->SetEnvironmentName(name);
-    m_environment->ReadAllocatorSizes(0);
-    const std::string envName = std::string(name) + ".env";
-    const int loaded = LoadEnvironment(envName.c_str());
-    m_environment->LoadLevelRenderEffects();
-    SetDebugMessageSink(nullptr, nullptr);
-    if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
-    return loaded;
+    return 1;
 }
