@@ -4,6 +4,7 @@
 #include "tools/owenv/EnvCommands.h"
 #include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/EnvDump.h"
+#include "tools/owenv/SwitchKindsText.h"
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
@@ -57,16 +58,12 @@ int SwitchesDump(int argc, char** argv) {
     SetDebugMessageSink(&envcommands::KeepReport, nullptr);
     loadSwitchStats(text.c_str(), text.c_str() + text.size(), 19);
     SetDebugMessageSink(nullptr, nullptr);
-    std::printf("kinds %d\n", GetSwitchStatsCount());
+    std::printf("# %d switch kinds as the game reads them\n", GetSwitchStatsCount());
     for (int32_t i = 0; i < GetSwitchStatsCount(); ++i) {
         const SwitchStats* kind = GetSwitchStats(i);
-        std::printf("%s: off %s, on %s, moves by (%g %g %g), turns by (%g %g %g) in %d ms\n", kind->kindName.c_str(),
-                    kind->offModel, kind->onModel, static_cast<double>(kind->positionOffset.x),
-                    static_cast<double>(kind->positionOffset.y), static_cast<double>(kind->positionOffset.z),
-                    static_cast<double>(kind->rotationOffset.x), static_cast<double>(kind->rotationOffset.y),
-                    static_cast<double>(kind->rotationOffset.z), kind->duration);
+        std::fputs(envrecords::RecordLine(switchkindstext::FromStats(*kind)).c_str(), stdout);
     }
-    for (const std::string& line : envcommands::s_reports) std::printf("report: %s\n", line.c_str());
+    for (const std::string& line : envcommands::s_reports) std::printf("# report: %s\n", line.c_str());
     FreeSwitchStats();
     return 0;
 }
@@ -190,5 +187,32 @@ int EnvDump(int argc, char** argv) {
     std::fputs(envdump::Describe(environment, managers, collector, text, static_cast<size_t>(cursor - text.c_str())).c_str(),
                stdout);
     for (const std::string& line : envcommands::s_reports) std::fprintf(stderr, "report: %s\n", line.c_str());
+    return 0;
+}
+
+int SwitchesBuild(int argc, char** argv) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs("usage: owenv switches build SRC -o Switches.txt\n", stderr);
+        return 2;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    std::vector<envrecords::Record> kinds;
+    std::string error;
+    if (!switchkindstext::Parse(source.str(), kinds, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[5], std::ios::binary);
+    out << switchkindstext::Write(kinds);
+    if (!out) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
     return 0;
 }
