@@ -4,17 +4,23 @@
 #include "tools/owenv/EnvCommands.h"
 #include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/EnvDump.h"
+#include "tools/owenv/RenderEffectsText.h"
 #include "tools/owenv/SwitchKindsText.h"
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
 #include "objects/HLOManager.h"
+#include "render/RenderDevice.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
+#include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
+#include "world/GrassEffect.h"
 #include "world/RegionManager.h"
 #include "world/ScratchWorldManagers.h"
 #include "world/Shrubbery.h"
@@ -215,4 +221,85 @@ int SwitchesBuild(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int RfxBuild(int argc, char** argv) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs("usage: owenv rfx build SRC -o OUT.rfx\n", stderr);
+        return 2;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    std::vector<envrecords::Record> effects;
+    std::string error;
+    if (!rendereffectstext::Parse(source.str(), effects, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[5], std::ios::binary);
+    out << rendereffectstext::Write(effects);
+    if (!out) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
+    return 0;
+}
+
+namespace envcommands {
+
+const char* PageName(const CTexturePage* page) { return page != nullptr ? page->name : "NONE"; }
+
+}  // namespace envcommands
+
+int RfxDump(int argc, char** argv) {
+    if (argc != 5) {
+        std::fputs("usage: owenv rfx dump DIR NAME   (the treatments the level's effects files give)\n", stderr);
+        return 2;
+    }
+    CLevelWorld world;
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    if (!world.Prepare(argv[3], argv[4])) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 1;
+    }
+    CEnvironment& environment = world.GetEnvironment();
+    environment.ReadAllocatorSizes(0);
+    const int loaded = LoadEnvironment((std::string(argv[4]) + ".env").c_str());
+    // Every treatment the files ask for, as on a device with all the capabilities.
+    if (environment.GetDevice() != nullptr) environment.GetDevice()->SetEffectMask(EFFECT_DETAIL | EFFECT_REFLECTIONS | EFFECT_DOT3);
+    environment.LoadLevelRenderEffects();
+    SetDebugMessageSink(nullptr, nullptr);
+    std::printf("# render effects applied in level %s%s\n", argv[4], loaded ? "" : " (no .env read)");
+    for (const CEnvInstance* i = environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->renderCallback == nullptr || i->renderInfo.effectParameters == nullptr) continue;
+        const auto* sway = static_cast<const GrassSway*>(i->renderInfo.effectParameters);
+        std::printf("grass %s rate %g amplitude %g\n", i->GetName().c_str(), static_cast<double>(sway->rate),
+                    static_cast<double>(sway->amplitude));
+    }
+    using envcommands::PageName;
+    for (const CEnvObject* root = environment.GetFirstObject(); root != nullptr; root = root->nextObject) {
+        for (const CEnvObject* node = root; node != nullptr; node = node->nextNode) {
+            if (node->geometryKind != GEOM_MESH || node->mesh == nullptr) continue;
+            for (const CVertexBuffer* b = node->mesh->First(); b != nullptr; b = b->next) {
+                const std::string where = std::string(node->GetName().c_str()) + " " + PageName(b->texture);
+                if (b->bumpEnabled) std::printf("bump %s %s\n", where.c_str(), PageName(b->bumpTexture));
+                if (b->reflectionTexture != nullptr)
+                    std::printf("reflect %s %s factor %g\n", where.c_str(), PageName(b->reflectionTexture),
+                                static_cast<double>(b->reflectionAmount));
+                if (b->detailTexture != nullptr)
+                    std::printf("detail %s %s mode %d blend %g u %g v %g\n", where.c_str(), PageName(b->detailTexture),
+                                b->detailShaderMode, static_cast<double>(b->detailParameter),
+                                static_cast<double>(b->detailUScale), static_cast<double>(b->detailVScale));
+            }
+        }
+    }
+    if (const CGlazier* glass = environment.GetGlassManager())
+        if (glass->GetDefaultReflection() != nullptr) std::printf("glazier %s\n", PageName(glass->GetDefaultReflection()));
+    for (const std::string& line : envcommands::s_reports) std::printf("# report: %s\n", line.c_str());
+    return loaded ? 0 : 1;
 }

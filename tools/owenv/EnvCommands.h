@@ -12,3 +12,7 @@ int EnvBuild(int argc, char** argv);
 int EnvDump(int argc, char** argv);
 // owenv switches build SRC -o Switches.txt: the switch kinds file from a readable list.
 int SwitchesBuild(int argc, char** argv);
+// owenv rfx build SRC -o OUT.rfx: a render-effects file from a readable list.
+int RfxBuild(int argc, char** argv);
+// owenv rfx dump DIR NAME: the treatments level NAME's render-effects files give its objects.
+int RfxDump(int argc, char** argv);

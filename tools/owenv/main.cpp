@@ -11,6 +11,8 @@
 //   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
 //   owenv switches build SRC -o OUT  a "Switches.txt" from a readable list (SwitchKindsText.h)
 //   owenv dump FILE.env              a level's ".env" as the game reads it, as a description
+//   owenv rfx build SRC -o OUT.rfx   a render-effects file from a readable list (RenderEffectsText.h)
+//   owenv rfx dump DIR NAME          the treatments a level's render-effects files give
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -44,6 +46,7 @@ const char kUsage[] =
     "       owenv switches build SRC -o Switches.txt   (from lines 'switchkind NAME OFF ON [move X Y Z]\n"
     "                                  [turn X Y Z] [seconds S]')\n"
     "       owenv dump FILE.env   (the world the game reads, as owenv build's description)\n"
+    "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump DIR NAME\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -281,6 +284,10 @@ int main(int argc, char** argv) {
         return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "build") == 0)
         return SwitchesBuild(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "rfx") == 0) {
+        if (std::strcmp(argv[2], "build") == 0) return RfxBuild(argc, argv);
+        if (std::strcmp(argv[2], "dump") == 0) return RfxDump(argc, argv);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);
