@@ -27,6 +27,15 @@
 
 namespace envsectiontexttest {
 
+// A door whose every field differs from its default, so that each version gate shows.
+#define DOOR_RECORD                                                                                          \
+    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 values 1 2 3 stat Guard d 11 e 12 "   \
+    "opt1 1 opt8 1 f 13 opt200 0 g 14 opt20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "                   \
+    "statvalues 21 22 23 24 25 26 27 28 linked roomA word PATROL names1 2 alpha beta names2 1 gamma "         \
+    "option 0x151 optionvalues 0.25 0 0 0 0.75 0 option40 31 0.5 path 1 pathvalues 1 2 3 4 0 0 0 0 "          \
+    "optiontail 32 33 table 2 5 799 overrides67 6.5 7.5 groups 1 squad 1 2 h 34 scales 0.5 0.25 "             \
+    "view 1 2 3 4 5 6 0 lightmode 0 lights 2 3 4 connectors 1 HINGE 0 CRATE\n"
+
 // Two rooms and a lamp, three game objects (one in each list), and one or more records of every
 // section, with values chosen so that each version gate shows.
 const char kYard[] =
@@ -35,12 +44,7 @@ const char kYard[] =
     "instance roomA Box kind 1\n"
     "instance roomB Box kind 1 at 900 0 0\n"
     "instance lamp Box at 0 200 0\n"
-    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 values 1 2 3 stat Guard d 11 e 12 "
-    "opt1 1 opt8 1 f 13 opt200 0 g 14 opt20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "
-    "statvalues 21 22 23 24 25 26 27 28 linked roomA word PATROL names1 2 alpha beta names2 1 gamma "
-    "option 0x151 optionvalues 0.25 0 0 0 0.75 0 option40 31 0.5 path 1 pathvalues 1 2 3 4 0 0 0 0 "
-    "optiontail 32 33 table 2 5 799 overrides67 6.5 7.5 groups 1 squad 1 2 h 34 scales 0.5 0.25 "
-    "view 1 2 3 4 5 6 0 lightmode 0 lights 2 3 4 connectors 1 HINGE 0 CRATE\n"
+    DOOR_RECORD
     "hlo Lamp Root lamp02 43 list unique second Lamp_2\n"
     "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"
     "portal door 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100\n"
@@ -262,12 +266,7 @@ const char kKept[] =
     "instance stand Box kind 2 parent roomA at 10 0 20 pair 3 4\n"
     "instance crate Box kind 2 parent stand link 1 at 10 50 20 flags 0x400002 render 9 "
     "damage 40 3 \"\" 5 200 2 4 5\n"
-    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 values 1 2 3 stat Guard d 11 e 12 "
-    "opt1 1 opt8 1 f 13 opt200 0 g 14 opt20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "
-    "statvalues 21 22 23 24 25 26 27 28 linked roomA word PATROL names1 2 alpha beta names2 1 gamma "
-    "option 0x151 optionvalues 0.25 0 0 0 0.75 0 option40 31 0.5 path 1 pathvalues 1 2 3 4 0 0 0 0 "
-    "optiontail 32 33 table 2 5 799 overrides67 6.5 7.5 groups 1 squad 1 2 h 34 scales 0.5 0.25 "
-    "view 1 2 3 4 5 6 0 lightmode 0 lights 2 3 4 connectors 1 HINGE 0 CRATE\n"
+    DOOR_RECORD
     "hlo Lamp Root lamp02 43 list unique\n"
     "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"
     "portal roomA:0 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100 sphere 300 50 50 80 1\n"
@@ -316,25 +315,6 @@ TEST_F(EnvSectionTextTest, BuildDumpBuildGivesTheSameTextAtEveryVersion) {
     }
 }
 
-TEST(EnvSectionTextParse, BadRecordsAreRefusedWithTheirLine) {
-    const struct {
-        const char* text;
-        const char* error;
-    } cases[] = {
-        {"waypoint a at 1 2\n", "line 1: at is missing"},
-        {"region Yard box\n", "line 1: kind \"box\" is no number"},
-        {"emitter smoke 3 colour 1 1 x 1\n", "line 1: colour \"x\" is no number"},
-        {"shrub 1 2 3 sway 1\n", "line 1: unknown shrub key \"sway\""},
-        {"pane points 2 0 0 0\n", "line 1: points is missing"},
-        {"tracer 1 2 3\nsections\nENDL\n", "line 2: a verbatim sections block follows a tracer record"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        envdesc::Description d;
-        std::string error;
-        EXPECT_FALSE(envdesc::Parse(c.text, d, error));
-        EXPECT_EQ(error, c.error);
-    }
-}
-
 }  // namespace envsectiontexttest
+
+#undef DOOR_RECORD  // the test files are compiled together

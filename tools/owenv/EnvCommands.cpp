@@ -196,9 +196,15 @@ int EnvDump(int argc, char** argv) {
     return 0;
 }
 
-int SwitchesBuild(int argc, char** argv) {
+namespace envcommands {
+
+// SRC -o OUT: the list in SRC parsed into records and written to OUT.
+using ListParser = bool (*)(const std::string& text, std::vector<envrecords::Record>& out, std::string& error);
+using ListWriter = std::string (*)(const std::vector<envrecords::Record>& records);
+
+int BuildFromList(int argc, char** argv, const char* usage, ListParser parse, ListWriter write) {
     if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
-        std::fputs("usage: owenv switches build SRC -o Switches.txt\n", stderr);
+        std::fputs(usage, stderr);
         return 2;
     }
     std::ifstream in(argv[3], std::ios::binary);
@@ -208,14 +214,14 @@ int SwitchesBuild(int argc, char** argv) {
     }
     std::ostringstream source;
     source << in.rdbuf();
-    std::vector<envrecords::Record> kinds;
+    std::vector<envrecords::Record> records;
     std::string error;
-    if (!switchkindstext::Parse(source.str(), kinds, error)) {
+    if (!parse(source.str(), records, error)) {
         std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
         return 1;
     }
     std::ofstream out(argv[5], std::ios::binary);
-    out << switchkindstext::Write(kinds);
+    out << write(records);
     if (!out) {
         std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
         return 1;
@@ -223,31 +229,16 @@ int SwitchesBuild(int argc, char** argv) {
     return 0;
 }
 
+}  // namespace envcommands
+
+int SwitchesBuild(int argc, char** argv) {
+    return envcommands::BuildFromList(argc, argv, "usage: owenv switches build SRC -o Switches.txt\n",
+                                      &switchkindstext::Parse, &switchkindstext::Write);
+}
+
 int RfxBuild(int argc, char** argv) {
-    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
-        std::fputs("usage: owenv rfx build SRC -o OUT.rfx\n", stderr);
-        return 2;
-    }
-    std::ifstream in(argv[3], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
-        return 1;
-    }
-    std::ostringstream source;
-    source << in.rdbuf();
-    std::vector<envrecords::Record> effects;
-    std::string error;
-    if (!rendereffectstext::Parse(source.str(), effects, error)) {
-        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
-        return 1;
-    }
-    std::ofstream out(argv[5], std::ios::binary);
-    out << rendereffectstext::Write(effects);
-    if (!out) {
-        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
-        return 1;
-    }
-    return 0;
+    return envcommands::BuildFromList(argc, argv, "usage: owenv rfx build SRC -o OUT.rfx\n", &rendereffectstext::Parse,
+                                      &rendereffectstext::Write);
 }
 
 namespace envcommands {

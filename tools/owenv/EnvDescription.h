@@ -114,16 +114,7 @@ private:
     size_t m_at = 0;
 };
 
-inline bool IsNumber(const std::string& text, bool integer) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    if (integer) {
-        (void)std::strtoll(text.c_str(), &end, 0);
-    } else {
-        (void)std::strtod(text.c_str(), &end);
-    }
-    return end != nullptr && *end == '\0';
-}
+inline bool IsNumber(const std::string& text, bool integer) { return envrecords::IsNumberText(text, integer); }
 
 class Parser {
 public:

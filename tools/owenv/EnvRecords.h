@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,40 @@ bool ReadRecord(const KindSpec& spec, Next& next, Record& out, std::string& erro
         std::vector<std::string> v;
         if (!ReadForm(next, *field, v, error)) return false;
         out.values[field->key] = v;
+    }
+    return true;
+}
+
+// A list of one record a line ('#' starts a comment) whose kinds are among KINDS. CHECK sees
+// each record with the ones before it and may refuse it with a message. False with ERROR
+// naming the line.
+template <typename Check>
+bool ParseList(const std::string& text, const std::vector<KindSpec>& kinds, Check check, std::vector<Record>& out,
+               std::string& error) {
+    out.clear();
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        auto next = [&words](std::string& token) { return static_cast<bool>(words >> token); };
+        std::string first;
+        if (!next(first)) continue;
+        const KindSpec* kind = nullptr;
+        for (const KindSpec& k : kinds)
+            if (first == k.kind) kind = &k;
+        Record r;
+        error.clear();
+        if (kind == nullptr) {
+            error = "unknown item \"" + first + "\"";
+        } else if (ReadRecord(*kind, next, r, error)) {
+            error = check(r, out);
+            if (error.empty()) {
+                out.push_back(r);
+                continue;
+            }
+        }
+        error = "line " + std::to_string(number) + ": " + error;
+        return false;
     }
     return true;
 }

@@ -52,34 +52,13 @@ inline const std::vector<KindSpec>& Kinds() {
 
 // Reads the list; false with ERROR naming the line.
 inline bool Parse(const std::string& text, std::vector<Record>& out, std::string& error) {
-    out.clear();
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        auto next = [&words](std::string& token) { return static_cast<bool>(words >> token); };
-        std::string first;
-        if (!next(first)) continue;
-        const KindSpec* kind = nullptr;
-        for (const KindSpec& k : Kinds())
-            if (first == k.kind) kind = &k;
-        Record r;
-        if (kind == nullptr) {
-            error = "unknown item \"" + first + "\"";
-        } else if (envrecords::ReadRecord(*kind, next, r, error)) {
-            const bool entry = r.Is("material");
-            const bool block = !out.empty() && (out.back().Is("bump") || out.back().Is("reflect") ||
-                                                out.back().Is("detail") || out.back().Is("material"));
-            if (!entry || block) {
-                out.push_back(r);
-                continue;
-            }
-            error = "a material entry follows no bump, reflect or detail block";
-        }
-        error = "line " + std::to_string(number) + ": " + error;
-        return false;
-    }
-    return true;
+    auto check = [](const Record& r, const std::vector<Record>& before) -> std::string {
+        if (!r.Is("material")) return std::string();
+        const bool block = !before.empty() && (before.back().Is("bump") || before.back().Is("reflect") ||
+                                               before.back().Is("detail") || before.back().Is("material"));
+        return block ? std::string() : "a material entry follows no bump, reflect or detail block";
+    };
+    return envrecords::ParseList(text, Kinds(), check, out, error);
 }
 
 // The values of one bump, reflect or detail entry (after its object or material name).

@@ -9,19 +9,19 @@
 #include "tools/owenv/EnvRecords.h"
 #include "world/SwitchStats.h"
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace switchkindstext {
 
-inline const envrecords::KindSpec& KindSpec() {
-    static const envrecords::KindSpec spec = {
-        "switchkind",
-        {{"name", "n", ""}, {"off", "n", ""}, {"on", "n", ""}},
-        {{"move", "fff", "0 0 0"}, {"turn", "fff", "0 0 0"}, {"seconds", "f", "1"}}};
-    return spec;
+inline const std::vector<envrecords::KindSpec>& Kinds() {
+    static const std::vector<envrecords::KindSpec> kinds = {
+        {"switchkind",
+         {{"name", "n", ""}, {"off", "n", ""}, {"on", "n", ""}},
+         {{"move", "fff", "0 0 0"}, {"turn", "fff", "0 0 0"}, {"seconds", "f", "1"}}}};
+    return kinds;
 }
+inline const envrecords::KindSpec& KindSpec() { return Kinds().front(); }
 
 // The model names' room in the game's rows, less the terminating zero.
 constexpr size_t kOffModelLength = 34;
@@ -30,33 +30,16 @@ constexpr size_t kOnModelLength = 44;
 // Reads the list; false with ERROR naming the line when it cannot be read or a name cannot stand
 // in the file (a comma or an apostrophe ends a column; a model name longer than its room).
 inline bool Parse(const std::string& text, std::vector<envrecords::Record>& out, std::string& error) {
-    out.clear();
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        auto next = [&words](std::string& token) { return static_cast<bool>(words >> token); };
-        std::string first;
-        if (!next(first)) continue;
-        envrecords::Record r;
-        if (first != "switchkind") {
-            error = "unknown item \"" + first + "\"";
-        } else if (envrecords::ReadRecord(KindSpec(), next, r, error)) {
-            for (const char* key : {"name", "off", "on"}) {
-                if (r.One(key).find_first_of(",'") != std::string::npos)
-                    error = std::string(key) + " \"" + r.One(key) + "\" holds a comma or an apostrophe";
-            }
-            if (r.One("off").size() > kOffModelLength) error = "off model \"" + r.One("off") + "\" is longer than 34";
-            if (r.One("on").size() > kOnModelLength) error = "on model \"" + r.One("on") + "\" is longer than 44";
-            if (error.empty()) {
-                out.push_back(r);
-                continue;
-            }
+    auto check = [](const envrecords::Record& r, const std::vector<envrecords::Record>&) -> std::string {
+        for (const char* key : {"name", "off", "on"}) {
+            if (r.One(key).find_first_of(",'") != std::string::npos)
+                return std::string(key) + " \"" + r.One(key) + "\" holds a comma or an apostrophe";
         }
-        error = "line " + std::to_string(number) + ": " + error;
-        return false;
-    }
-    return true;
+        if (r.One("off").size() > kOffModelLength) return "off model \"" + r.One("off") + "\" is longer than 34";
+        if (r.One("on").size() > kOnModelLength) return "on model \"" + r.One("on") + "\" is longer than 44";
+        return std::string();
+    };
+    return envrecords::ParseList(text, Kinds(), check, out, error);
 }
 
 inline std::string Write(const std::vector<envrecords::Record>& kinds) {
