@@ -214,11 +214,11 @@ TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {
     int code = -1;
     const std::string out = RunWorldTool(owenv + " switches dump Switches.txt", &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(out.find("kinds 2"), std::string::npos) << out;
-    EXPECT_NE(out.find("Lever: off LeverOff, on LeverOn, moves by (0 10 0), turns by (0 0 -60) in 500 ms"),
-              std::string::npos)
+    EXPECT_NE(out.find("# 2 switch kinds"), std::string::npos) << out;
+    // In the form owenv switches build takes.
+    EXPECT_NE(out.find("switchkind Lever LeverOff LeverOn move 0 10 0 turn 0 0 -60 seconds 0.5\n"), std::string::npos)
         << out;
     // The off model's buffer holds 34 characters.
-    EXPECT_NE(out.find("off AnOffModelNameFarLongerThanThirtyF,"), std::string::npos) << out;
+    EXPECT_NE(out.find("switchkind Long AnOffModelNameFarLongerThanThirtyF On"), std::string::npos) << out;
     EXPECT_NE(out.find("report: Switches.txt line 2"), std::string::npos) << out;
 }
