@@ -47,6 +47,7 @@ const char kYard[] =
     DOOR_RECORD
     "hlo Lamp Root lamp02 43 list unique second Lamp_2\n"
     "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"
+    "hlolink lamp roomB 0\n"
     "portal door 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100\n"
     "light PLGT 3 lamp flags 0x400 ambient 0.1 0.1 0.1 1 at 0 200 0 range 500 times 18 6 glow 20 "
     "attenuation 1 0.5 0.25\n"
@@ -189,6 +190,8 @@ TEST_F(EnvSectionTextTest, EveryVersionIsReadToTheCameraSectionWithWhatItCarries
             EXPECT_EQ(crate->hasRenderInfo, 1);
             EXPECT_EQ(crate->renderInfo.effectIndex, 6);
         }
+
+        EXPECT_EQ(env_->FindInstance("lamp")->parent, v >= 76 ? env_->FindInstance("roomB") : nullptr);
 
         // The sections after the portals.
         EXPECT_EQ(lights_->FindLight(CalcHashNoCase(v >= 29 ? "lamp" : "PointLight3")), 3);

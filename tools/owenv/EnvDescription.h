@@ -250,7 +250,7 @@ inline bool Parse(const std::string& text, Description& out, std::string& error)
             out.sections = rest.str();
             out.verbatim = word == "sections";
             for (const envrecords::Record& r : out.records) {
-                if (out.verbatim && !r.Is("hlo")) {
+                if (out.verbatim && !r.Is("hlo") && !r.Is("hlolink")) {
                     error = "line " + std::to_string(number) + ": a verbatim sections block follows a " + r.spec->kind +
                             " record";
                     return false;
@@ -363,7 +363,11 @@ inline std::string Write(const Description& d, int v) {
     }
     out << hlo("plain") << "HLOX\n";
     if (v >= 87) out << hlo("shared") << "HLOSX\n";
-    if (v >= 76) out << "ENDPCLINKS\n";
+    if (v >= 76) {
+        for (const envrecords::Record* l : envsectiontext::OfKind(d.records, "hlolink"))
+            out << l->One("child") << ' ' << l->One("parent") << ' ' << l->One("mode") << '\n';
+        out << "ENDPCLINKS\n";
+    }
     for (const Portal& p : d.portals) out << PortalRecord(p, v);
     out << "ENDP\n";
     if (!d.verbatim) out << envsectiontext::Sections(d.records, v, std::strtoul(d.flags.c_str(), nullptr, 0));

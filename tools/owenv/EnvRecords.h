@@ -60,6 +60,8 @@ inline const std::vector<KindSpec>& Kinds() {
           {"lightmode", "i", "1"},          {"lights", "#i", ""},
           {"connectors", "#nin", ""},       {"rinfo", "i", "0"},
           {"entries", "#nfn", ""},          {"effect", "i", "-1"}}},
+        // A link of a game object's model to an instance (from version 76).
+        {"hlolink", {{"child", "n", ""}, {"parent", "n", ""}, {"mode", "i", ""}}, {}},
         {"light",
          {{"type", "n", ""}, {"slot", "i", ""}, {"name", "n", ""}},
          {{"flags", "i", "0"},           {"ambient", "ffff", "0 0 0 1"},

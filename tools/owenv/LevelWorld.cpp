@@ -9,6 +9,7 @@
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
 #include "shell/LevelEnvironment.h"
+#include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/ScratchWorldManagers.h"
 #include "world/SwitchStats.h"
@@ -27,6 +28,7 @@ void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line)
 CLevelWorld::CLevelWorld() = default;
 
 CLevelWorld::~CLevelWorld() {
+    if (m_environment != nullptr) InstallEnvironmentSceneWorld(nullptr);
     if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
     m_environment.reset();
     m_managers.reset();
@@ -89,6 +91,8 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     m_environment = std::make_unique<CEnvironment>(m_device.get(), m_textures.get(), m_materials.get(), nullptr,
                                                    nullptr, nullptr, m_lights.get(), nullptr, nullptr);
     g_pEnvironment = m_environment.get();
+    // The render side finds instances (lights attached to them) through the scene world.
+    InstallEnvironmentSceneWorld(m_environment.get());
     m_environment->SetLevelName(name);
     m_environment->SetEnvironmentName(name);
     return 1;
