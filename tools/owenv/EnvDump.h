@@ -7,6 +7,7 @@
 #include "Core/Hash.h"
 #include "Core/OBBox.h"
 #include "objects/HLODef.h"
+#include "render/Lights.h"
 #include "render/TextureManager.h"
 #include "render/TexturePage.h"
 #include "tools/owenv/EnvRecords.h"
@@ -73,7 +74,9 @@ private:
     }
     static std::string Find(const std::map<uint32_t, std::string>& book, uint32_t hash) {
         const auto found = book.find(hash);
-        return found != book.end() ? found->second : FormatNameHash(hash).c_str();
+        if (found != book.end()) return found->second;
+        // A hash the file's words do not give ('#' would start a comment in the description).
+        return std::string(FormatNameHash(hash).c_str() + 1);
     }
     std::map<uint32_t, std::string> m_exact, m_noCase;
 };
@@ -371,6 +374,63 @@ private:
     std::vector<std::pair<std::unique_ptr<_HLODEF>, std::string>> m_records;
 };
 
+// A float rounded to a ten-thousandth, for values the game keeps converted (radians, attenuation
+// over the range) that come back with a rounding error.
+inline std::string RoundedText(double value) {
+    return FloatText(static_cast<float>(std::round(value * 10000.0) / 10000.0));
+}
+
+// The level's lights as read (the standard lights the environment adds afterwards left out).
+inline std::vector<Record> LightRecords(const CLights& lights, const Dumper& names) {
+    std::vector<Record> out;
+    const uint32_t kRunTime = LIGHT_PROGRAM | LIGHT_IN_USE | LIGHT_ON | LIGHT_ENABLED | LIGHT_HAS_FADER | LIGHT_FADING |
+                              LIGHT_HAS_PULSE | LIGHT_PULSING | LIGHT_DYNAMIC | LIGHT_CONE | LIGHT_AWAITS_RANGE_TEST |
+                              LIGHT_UNRANKED;
+    const double toDegrees = 180.0 / 3.14159265358979323846;
+    for (int slot = 0; slot < lights.GetCapacity(); ++slot) {
+        const LightRecord* l = lights.GetLight(slot);
+        if (l == nullptr || (l->flags & LIGHT_IN_USE) == 0) continue;
+        bool standard = false;
+        for (const char* name : {"Sun", "NightVision", "FlashingLight", "NonDirLight"})
+            standard = standard || l->nameHash == CalcHashNoCase(name);
+        if (standard) continue;
+        const uint32_t type = l->light.type;
+        const char* word = type == plat::LIGHT_DIRECTIONAL ? "DLGT" : type == plat::LIGHT_SPOT ? "SLGT" : "PLGT";
+        Record r = envrecords::Make("light");
+        r.Set("type", One(word));
+        r.Set("slot", Ints({slot}));
+        // Files before version 29 name a light after its kind and slot.
+        std::string name = std::string(word[0] == 'D' ? "DirLight" : word[0] == 'S' ? "SpotLight" : "PointLight") +
+                           std::to_string(slot);
+        if (CalcHashNoCase(name.c_str()) != l->nameHash) name = names.Name(l->nameHash);
+        r.Set("name", One(name));
+        const uint32_t flags = l->flags & ~kRunTime;
+        r.Set("flags", Ints({static_cast<int32_t>(flags)}));
+        r.Set("glowswitch", Ints({(flags & LIGHT_GLOW) != 0 ? 1 : 0}));
+        const CColour& a = l->givenAmbient;
+        const CColour& d = l->givenDiffuse;
+        r.Set("ambient", Floats({a.red, a.green, a.blue, a.alpha}));
+        r.Set("diffuse", Floats({d.red, d.green, d.blue, d.alpha}));
+        if (type != plat::LIGHT_POINT) r.Set("angles", Vec(l->localAngles));
+        r.Set("at", Vec(l->localPosition));
+        const float range = l->light.range;
+        if (type == plat::LIGHT_SPOT)
+            r.Set("cone", {RoundedText(l->light.theta * toDegrees), RoundedText(l->light.phi * toDegrees)});
+        if (type != plat::LIGHT_DIRECTIONAL) r.Set("range", Floats({range}));
+        if ((flags & LIGHT_TIMED) != 0) r.Set("times", Floats({l->onTime, l->offTime}));
+        if (l->instance != nullptr) r.Set("attach", One(names.Name(l->instance->nameHash)));
+        r.Set("glow", Floats({l->glowSize}));
+        if (l->projectedTexture != nullptr) {
+            r.Set("projected", One(l->projectedTexture->name));
+        } else {
+            r.Set("attenuation", {RoundedText(l->light.attenuation0), RoundedText(l->light.attenuation1 * range),
+                                  RoundedText(l->light.attenuation2 * range * range)});
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
 struct Managers {
     const CWaypointManager* waypoints = nullptr;
     const CRegionManager* regions = nullptr;
@@ -382,6 +442,7 @@ struct Managers {
 // The sections after the portals as the managers hold them.
 inline std::vector<Record> SectionRecords(const CEnvironment& env, const Managers& m, Dumper& names) {
     std::vector<Record> out;
+    if (env.GetLights() != nullptr) out = LightRecords(*env.GetLights(), names);
     const int32_t v = env.GetFileVersion();
     if (m.waypoints != nullptr) {
         Record capacity = envrecords::Make("waypoints");
