@@ -94,6 +94,10 @@ protected:
             m.nodes.push_back(worldtest::BoxNode(name, OTYPE_ENV));
             worldtest::WriteFile(std::string(name) + ".evo", evo::WriteModel(m));
         }
+        evo::Model wall;
+        wall.nodes.push_back(worldtest::BoxNode("Wall"));
+        wall.nodes.back().textures = {"Brick"};
+        worldtest::WriteFile("Wall.evo", evo::WriteModel(wall));
         g_sectionTextRecords = &records_;
     }
     void TearDown() override {
@@ -269,6 +273,8 @@ const char kKept[] =
     "instance stand Box kind 2 parent roomA at 10 0 20 pair 3 4\n"
     "instance crate Box kind 2 parent stand link 1 at 10 50 20 flags 0x400002 render 9 "
     "damage 40 3 \"\" 5 200 2 4 5\n"
+    "instance sign Box flags 0x1000000 rinfo 2 0 effect 5\n"
+    "instance wall1 Wall flags 0x1000000 rinfo 1 1 Brick 0.5 Moss\n"
     DOOR_RECORD
     "hlo Lamp Root lamp02 43 list unique\n"
     "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"

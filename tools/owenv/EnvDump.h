@@ -185,6 +185,23 @@ private:
         }
         uint32_t flags = i.flags;
         if (i.damage != nullptr) flags |= 0x400000u;
+        // Render info: texture entries the object uses, and an effect, printed as a render-info
+        // block (an effect given by the record's own effect field reads the same from version 64).
+        int32_t renderInfoFlags = 0;
+        std::vector<std::string> entries = {"0"};
+        if (const MaterialTextureTable* table = i.renderInfo.materialTextures) {
+            renderInfoFlags |= 0x1;
+            entries[0] = IntText(table->count);
+            for (int32_t k = 0; k < table->count; ++k) {
+                entries.push_back(table->used[k] != nullptr ? table->used[k]->name : "NOTEXTURE");
+                entries.push_back(FloatText(table->values[k]));
+                entries.push_back(table->replacement[k] != nullptr ? table->replacement[k]->name : "NOTEXTURE");
+            }
+        }
+        if (i.renderInfo.mode == 24) {
+            renderInfoFlags |= 0x2;
+            flags &= ~0x800000u;
+        }
         key("flags", Ints({static_cast<int32_t>(flags)}), One("0"));
         key("render", Ints({static_cast<int32_t>(i.renderFlags)}), One("0"));
         key("kind", Ints({i.kind}), One("0"));
@@ -211,6 +228,11 @@ private:
             key("lights", v, {});
         }
         key("shrubs", Ints({i.shrubList}), One("-1"));
+        if (renderInfoFlags != 0) {
+            std::vector<std::string> block = {IntText(renderInfoFlags)};
+            block.insert(block.end(), entries.begin(), entries.end());
+            key("rinfo", block, {});
+        }
         if (i.renderInfo.effectIndex != 0xFFFFFFFFu)
             key("effect", Ints({static_cast<int32_t>(i.renderInfo.effectIndex)}), One("-1"));
         return line + "\n";
