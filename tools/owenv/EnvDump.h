@@ -27,6 +27,7 @@
 #include "world/Zone.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>

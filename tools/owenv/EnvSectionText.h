@@ -195,7 +195,7 @@ inline void Waypoints(Out& out, const std::vector<Record>& records, int v) {
             out(*r, "next");
         }
         if (v >= 68) out(*r, "modes");
-        if (v >= 82) out.Word(v >= 82 && next != -1 && alternative != -1 ? std::to_string(percentage) : "0");
+        if (v >= 82) out.Word(next != -1 && alternative != -1 ? std::to_string(percentage) : "0");
         if (v >= 88) out.Word("0");
     }
     out.Line("ENDWAYPTS");
