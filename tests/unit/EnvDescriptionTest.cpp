@@ -133,6 +133,13 @@ TEST(EnvDescriptionParse, BadDescriptionsAreRefusedWithTheirLine) {
         {"instance a Box parent b link x\n", "line 1: link mode \"x\" is no number"},
         {"portal door 1 a b 1 0 0 0 2 0 0 0\n", "line 1: portal points is missing"},
         {"total 3 4\n", "line 1: \"4\" follows total"},
+        // The records after the portals.
+        {"waypoint a at 1 2\n", "line 1: at is missing"},
+        {"region Yard box\n", "line 1: kind \"box\" is no number"},
+        {"emitter smoke 3 colour 1 1 x 1\n", "line 1: colour \"x\" is no number"},
+        {"shrub 1 2 3 sway 1\n", "line 1: unknown shrub key \"sway\""},
+        {"pane points 2 0 0 0\n", "line 1: points is missing"},
+        {"tracer 1 2 3\nsections\nENDL\n", "line 2: a verbatim sections block follows a tracer record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,41 +1,61 @@
-// Writers of the ".env" sections that the world's subsystems read (sky, glass, emitters,
-// shrubbery), written from the sections' field tables with their version gates, for the tests.
+// The ".env" sections that the world's subsystems read (sky, glass, emitters, shrubbery) for the
+// tests, written by owenv build's writer (tools/owenv/EnvSectionText.h) from records filled here,
+// so that the tests and the tool share one writer of the sections' field tables.
 #pragma once
 
 #include <cmath>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/owenv/EnvSectionText.h"
 #include "world/EmitterManager.h"
 #include "world/Glass.h"
 
 namespace envwrite {
 
+using envrecords::Record;
+
+inline Record Filled(const char* kind, const std::vector<std::pair<const char*, std::string>>& values) {
+    Record r = envrecords::Make(kind);
+    for (const auto& [key, text] : values) r.Set(key, envrecords::SplitWords(text.c_str()));
+    return r;
+}
+
 inline std::string SkyText(int v, float fogNear, float fogFar, const std::string& layer1 = "Clouds") {
-    std::ostringstream out;
-    if (v < 35) out << "BACK 0 0 0 1\n";
-    out << "NEAR " << fogNear << " FAR " << fogFar << '\n';
-    if (v >= 73) out << "NEAR2 100 FAR2 200\n";
-    for (const std::string& name : {layer1, std::string("UNDEFINED_2")}) {
-        out << "TEX " << name << " REPEAT 2 PARAM 3";
-        if (v < 35) out << " COL 1 1 1 1";
-        out << " SCROLL 1 2 3 CURVE 0.5 HEIGHT 100";
-        if (v >= 93) out << " FLAGS 4";
-        out << '\n';
+    std::vector<Record> records;
+    records.push_back(Filled("sky", {{"fog", envrecords::FloatText(fogNear) + " " + envrecords::FloatText(fogFar)},
+                                     {"fog2", "100 200"},
+                                     {"start", "8.5"},
+                                     {"dimming", "0"},
+                                     {"gaps", "5 6"},
+                                     {"changes", "1 2"},
+                                     {"strengths", "0.2 0.4"},
+                                     {"glare", "30 0.8"}}));
+    for (int layer = 1; layer <= 2; ++layer) {
+        records.push_back(Filled("skylayer", {{"layer", std::to_string(layer)},
+                                              {"texture", layer == 1 ? layer1 : std::string("UNDEFINED_2")},
+                                              {"repeat", "2"},
+                                              {"value", "3"},
+                                              {"scroll", "1 2 3"},
+                                              {"curve", "0.5"},
+                                              {"height", "100"},
+                                              {"flags", "4"}}));
     }
-    if (v >= 33) {
-        if (v < 35) {
-            for (int i = 0; i < 4; ++i) out << "EARLY 0.9 0.9 0.9 1\n";
+    // Group g (1..7) at key k (0..3) holds ((g - 1) / 10, k / 10, 0.5, 1); versions 33 and 34
+    // read four colours of groups 1 and 2 that the game replaces.
+    for (int g = 1; g <= 7; ++g) {
+        for (int k = 0; k < 4; ++k) {
+            const bool replaced = v < 35 && g <= 2;
+            const std::string colour = replaced ? "0.9 0.9 0.9 1"
+                                                : envrecords::FloatText(static_cast<float>((g - 1) * 0.1)) + " " +
+                                                      envrecords::FloatText(static_cast<float>(k * 0.1)) + " 0.5 1";
+            records.push_back(Filled("skycolour", {{"group", std::to_string(g)}, {"key", std::to_string(k)}, {"colour", colour}}));
         }
-        for (int g = v < 35 ? 3 : 0; g < 7; ++g) {
-            for (int k = 0; k < 4; ++k) out << "C" << g << k << ' ' << g * 0.1 << ' ' << k * 0.1 << " 0.5 1\n";
-        }
-        out << "START 8.5\n";
     }
-    if (v >= 83) out << "DIM 0 GAPF 5 GAPT 6 CHF 1 CHT 2 STF 0.2 STT 0.4\n";
-    if (v >= 99) out << "30 0.8\n";
-    return out.str();
+    envsectiontext::Out out;
+    envsectiontext::Sky(out, records, v);
+    return out.Text();
 }
 
 struct PaneSpec {
@@ -46,28 +66,45 @@ struct PaneSpec {
     bool closed = true;
 };
 
-inline std::string PaneText(const PaneSpec& p, int v) {
-    std::ostringstream out;
-    out.setf(std::ios::fixed);  // the text scanner reads no exponents
-    out << "<PANE> 0.5 0.8 0.9 1.0  1 1 1 16  0 2  -100 -50  30 40  2  0 0 0 1  " << p.vertices;
+inline Record PaneRecord(const PaneSpec& p) {
+    std::string points = std::to_string(p.vertices);
     for (int i = 0; i < p.vertices; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(p.vertices);
-        out << ' ' << 100.0f * std::cos(a) << ' ' << 100.0f * std::sin(a) << " 0";
+        char xy[64];  // the text scanner reads no exponents
+        std::snprintf(xy, sizeof xy, " %f %f 0", static_cast<double>(100.0f * std::cos(a)),
+                      static_cast<double>(100.0f * std::sin(a)));
+        points += xy;
     }
-    out << "  1 0";
-    if (v >= 57) out << "  0.7 " << p.reflection;
-    if (v >= 75) out << ' ' << p.flags;
-    if (p.flags & PANEF_ATTACHED) out << ' ' << p.attached;
-    if (p.closed) out << " </PANE>";
-    out << '\n';
-    return out.str();
+    return Filled("pane", {{"colour", "0.5 0.8 0.9 1.0"},
+                           {"specular", "1 1 1"},
+                           {"power", "16"},
+                           {"splits", "0 2"},
+                           {"floors", "-100 -50"},
+                           {"speeds", "30 40"},
+                           {"thickness", "2"},
+                           {"points", points},
+                           {"lights", "1 0"},
+                           {"reflection", "0.7 " + p.reflection},
+                           {"flags", std::to_string(p.flags)},
+                           {"attached", p.attached.empty() ? std::string("NONE") : p.attached}});
 }
 
 inline std::string GlassText(const std::vector<PaneSpec>& panes, int v, int capacity = 20) {
-    std::string out = "<GLAZIER>\n";
-    if (v > 90) out += std::to_string(capacity) + "\n";
-    for (const PaneSpec& p : panes) out += PaneText(p, v);
-    return out + "</GLAZIER>\n";
+    std::vector<Record> records = {Filled("glazier", {{"capacity", std::to_string(capacity)}})};
+    for (const PaneSpec& p : panes) records.push_back(PaneRecord(p));
+    envsectiontext::Out out;
+    envsectiontext::Glass(out, records, v);
+    std::string text = out.Text();
+    // A pane left open: its end word taken away.
+    for (size_t i = 0, at = 0; i < panes.size(); ++i) {
+        at = text.find(" </PANE>", at);
+        if (!panes[i].closed) {
+            text.erase(at, 8);
+        } else {
+            at += 8;
+        }
+    }
+    return text;
 }
 
 struct EmitterSpec {
@@ -79,39 +116,47 @@ struct EmitterSpec {
 };
 
 inline std::string EmitterText(const std::vector<EmitterSpec>& emitters, int v) {
-    std::ostringstream out;
-    out << "<EMIT>\n";
+    std::vector<Record> records;
     for (const EmitterSpec& e : emitters) {
-        out << "*EMITTER 0.5  1 2 3 " << e.kind << "  0 10 0  1 20 1  4  8 12";
-        if (v >= 53) out << "  2.5 0";
-        out << "  1 2  6  " << e.interval << ' ' << e.interval << ' ' << e.instance << ' ' << e.flags << " \""
-            << e.name << "\"  0.5 0.5 0.5 1\n";
+        const std::string interval = envrecords::FloatText(e.interval);
+        records.push_back(Filled("emitter", {{"name", "\"" + e.name + "\""},
+                                             {"kind", std::to_string(e.kind)},
+                                             {"delay", "0.5"},
+                                             {"at", "1 2 3"},
+                                             {"from", "0 10 0"},
+                                             {"to", "1 20 1"},
+                                             {"size", "4"},
+                                             {"endsize", "8 12"},
+                                             {"growth", "2.5"},
+                                             {"life", "1 2"},
+                                             {"active", "6"},
+                                             {"interval", interval + " " + interval},
+                                             {"instance", e.instance},
+                                             {"flags", std::to_string(e.flags)},
+                                             {"colour", "0.5 0.5 0.5 1"}}));
     }
-    out << "</EMIT>\n";
-    return out.str();
+    envsectiontext::Out out;
+    envsectiontext::Emitters(out, records, v);
+    return out.Text();
 }
 
+// Shrubs lit and not swaying (before version 56 every shrub sways), numbered from 1 along x.
 inline std::string ShrubText(int v, const std::vector<int>& lists, int kind = 0) {
-    std::ostringstream out;
-    out << "GARDEN 1 " << lists.size() << "\nTuft";
-    if (v >= 98) out << " 3000";
-    out << '\n';
+    std::vector<Record> records = {Filled("shrubkind", {{"object", "Tuft"}, {"distance", "3000"}})};
     int id = 1;
     for (int n : lists) {
-        out << n << '\n';
+        records.push_back(envrecords::Make("shrublist"));
         for (int i = 0; i < n; ++i, ++id) {
-            out << id << " 0 0";
-            if (v >= 56) out << " 1073741824";  // lit, not swaying
-            if (v >= 55) {
-                out << " 10 20 30";
-            } else {
-                out << " 30";
-            }
-            out << " 1.5 " << kind << '\n';
+            records.push_back(Filled("shrub", {{"at", std::to_string(id) + " 0 0"},
+                                               {"flags", "1073741824"},
+                                               {"turn", "10 20 30"},
+                                               {"scale", "1.5"},
+                                               {"kind", std::to_string(kind)}}));
         }
     }
-    out << "ENDGARDEN PLACEHOLDER\n";
-    return out.str();
+    envsectiontext::Out out;
+    envsectiontext::Garden(out, records, v);
+    return out.Text();
 }
 
 }  // namespace envwrite

@@ -1,6 +1,6 @@
 // Reading a level's ".env" text: the header and its versions, instance records at every field
 // gate, the crawl surface, parent links, game-object records, portals, and text cut anywhere.
-// The texts are written here from the file's field tables, field by field with their gates.
+// The texts are written by owenv build's writer (tools/owenv), field by field with their gates.
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
@@ -12,6 +12,7 @@
 #include "render/Lights.h"
 #include "render/TextureManager.h"
 #include "render/TexturePage.h"
+#include "tools/owenv/EnvDescription.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -28,6 +29,7 @@
 #include "world/Sky.h"
 #include "world/WaypointManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -35,7 +37,7 @@
 
 namespace {
 
-// ---- A writer of ".env" texts from the field tables ----
+// ---- ".env" texts from the field tables, through owenv build's writer ----
 
 struct DamageSpec {
     float health = 40.0f;
@@ -68,44 +70,49 @@ struct InstanceSpec {
     std::string trailing;                    // the "ANMI" name or "VAMI" speed
 };
 
-void Put(std::ostringstream& out, const FVEC3& v) { out << ' ' << v.x << ' ' << v.y << ' ' << v.z; }
+void Put(std::string* out, const FVEC3& v) {
+    std::ostringstream text;
+    text << v.x << ' ' << v.y << ' ' << v.z;
+    std::istringstream words(text.str());
+    for (int i = 0; i < 3; ++i) words >> out[i];
+}
 
+// The record through owenv build's writer.
 std::string InstanceText(const InstanceSpec& s, int v) {
-    std::ostringstream out;
-    out << s.keyword;
-    if (v >= 10) out << ' ' << s.flags;
-    if (v >= 89) out << ' ' << s.renderFlags;
-    if (v >= 1) out << ' ' << s.kind;
-    out << ' ' << s.name;
-    if (v < 76) out << ' ' << s.parent;
-    out << ' ' << s.typeHint << ' ' << s.object;
-    if (v >= 49) out << ' ' << s.texture;
-    Put(out, s.position);
-    Put(out, s.rotation);
-    if (v >= 37) Put(out, s.scale);
-    if (v >= 67) out << ' ' << s.renderPair[0] << ' ' << s.renderPair[1];
-    if (v >= 51 && (s.flags & 0x400000)) {
-        const DamageSpec& d = s.damage;
-        out << ' ' << d.health << ' ' << d.pieces << ' ' << d.debris << ' ' << d.blastDamage << ' ' << d.blastRadius;
-        if (v >= 59) out << ' ' << d.light << ' ' << d.soundOff << ' ' << d.soundOn;
-    }
-    if (v >= 86) out << " 0";
-    out << ' ' << s.lights.size();
-    for (int light : s.lights) out << ' ' << light;
-    if (v >= 52) out << ' ' << s.shrubList;
-    if (v >= 64 && (s.flags & 0x800000)) out << ' ' << s.effect;
-    if (v >= 10 && (s.flags & 0x1000000)) {
-        out << " RINFO " << (s.renderEntries.empty() ? 2 : 1);
-        if (!s.renderEntries.empty()) {
-            out << " ENTRIES " << s.renderEntries.size();
-            for (const std::string& e : s.renderEntries) out << ' ' << e << " 0.5 " << e << "_B";
-        } else {
-            out << ' ' << s.effect;
-        }
-    }
-    if (s.keyword == "ANMI" || s.keyword == "VAMI") out << ' ' << s.trailing;
-    out << '\n';
-    return out.str();
+    envdesc::Instance i;
+    i.keyword = s.keyword;
+    i.flags = std::to_string(s.flags);
+    i.renderFlags = std::to_string(s.renderFlags);
+    i.kind = std::to_string(s.kind);
+    i.name = s.name;
+    i.parent = s.parent;
+    i.typeHint = std::to_string(s.typeHint);
+    i.object = s.object;
+    i.texture = s.texture;
+    Put(i.position, s.position);
+    Put(i.rotation, s.rotation);
+    Put(i.scale, s.scale);
+    i.pair[0] = std::to_string(s.renderPair[0]);
+    i.pair[1] = std::to_string(s.renderPair[1]);
+    std::ostringstream health, blast, radius;
+    health << s.damage.health;
+    blast << s.damage.blastDamage;
+    radius << s.damage.blastRadius;
+    i.damage = {health.str(),
+                std::to_string(s.damage.pieces),
+                s.damage.debris,
+                blast.str(),
+                radius.str(),
+                std::to_string(s.damage.light),
+                std::to_string(s.damage.soundOff),
+                std::to_string(s.damage.soundOn)};
+    for (int light : s.lights) i.lights.push_back(std::to_string(light));
+    i.shrubs = std::to_string(s.shrubList);
+    i.effect = std::to_string(s.effect);
+    i.renderInfoFlags = s.renderEntries.empty() ? "2" : "1";
+    for (const std::string& e : s.renderEntries) i.renderEntries.push_back({e, "0.5", e + "_B"});
+    i.trailing = s.trailing;
+    return envdesc::InstanceRecord(i, v);
 }
 
 struct PortalSpec {
@@ -118,19 +125,25 @@ struct PortalSpec {
 };
 
 std::string PortalText(const PortalSpec& p, int v) {
-    std::ostringstream out;
-    out << "PORTAL " << p.name;
-    if (v >= 42) out << ' ' << p.id;
-    out << ' ' << p.owner << ' ' << p.target << " 0 0 0 0 1 0 " << p.points.size();
-    for (const FVEC3& point : p.points) Put(out, point);
-    if (v >= 7) out << " 50 50 0 80 0";
-    if (v >= 74) out << " 1";
-    if (v >= 77) {
-        out << ' ' << p.lightPairs.size();
-        for (const auto& [a, b] : p.lightPairs) out << ' ' << a << ' ' << b;
+    envdesc::Portal d;
+    d.name = p.name;
+    d.id = std::to_string(p.id);
+    d.owner = p.owner;
+    d.target = p.target;
+    const std::string plane[4] = {"0", "0", "1", "0"};
+    std::copy(plane, plane + 4, d.plane);
+    for (const FVEC3& point : p.points) {
+        std::string c[3];
+        Put(c, point);
+        d.points.insert(d.points.end(), c, c + 3);
     }
-    out << '\n';
-    return out.str();
+    const std::string sphere[4] = {"50", "50", "0", "80"};
+    std::copy(sphere, sphere + 4, d.sphere);
+    for (const auto& [a, b] : p.lightPairs) {
+        d.pairs.push_back(std::to_string(a));
+        d.pairs.push_back(std::to_string(b));
+    }
+    return envdesc::PortalRecord(d, v);
 }
 
 struct HLOSpec {
@@ -143,54 +156,58 @@ struct HLOSpec {
     std::vector<std::string> connectors;  // object names
 };
 
-// One game-object record, every gated field written (values chosen so that gates show).
+// One game-object record, every gated field written (values chosen so that gates show), through
+// owenv build's writer.
 std::string HLOText(const HLOSpec& h, int v, bool unique) {
-    std::ostringstream out;
-    out << "HLO";
-    if (v >= 10) out << ' ' << h.flags;
-    if (v >= 95) out << ' ' << h.renderFlags;
-    out << ' ' << h.model;
-    if (unique) out << ' ' << h.model << "_2";
-    out << ' ' << h.parent;
-    if (v >= 49) out << " NOTEXTURE";
-    out << " 10 0 20 0 45 0";
-    out << " 1 2 -3 Guard 11 " << h.identifier << ' ' << h.object << " 12 1";
-    if (v >= 9) out << " 1 0 13";
-    if (v >= 27) out << " 0";
-    if (v >= 69) out << " 14";
-    out << " 0 1";
-    if (v >= 19) {
-        out << " 1.5 2.5 3.5 4.5 5.5 21";
-        if (v >= 25) out << " 8.5 22";
-        if (v >= 36) out << " 23";
-        if (v >= 39) out << " 24";
-        if (v >= 42) out << " 25 26";
-        if (v >= 94) out << " roomA";
-        if (v >= 40) out << " PATROL";
-        if (v >= 54) out << " 27 28 2 alpha beta";
-        if (v >= 70) out << " 1 gamma";
-        out << ' ' << (0x1 | 0x10 | 0x40 | 0x100) << " 0.25 0.75 31";
-        if (v >= 26) out << " 0.5";
-        out << " 1";
-        if (v >= 22) out << " 1 2 3 4";
-        if (v > 20 && v < 36) out << " 32";
-        if (v >= 66) out << " 33";
-        out << " 3 5 799 800";
-    }
-    if (v >= 20) out << " 6.5 7.5";
-    out << " 1 squad 1 2";
-    if (v >= 45) out << " 34";
-    if (v >= 50) out << " 0.5 0.25";
-    if (v >= 23) {
-        out << " 1 2 3 4 5 6 0";
-        if (v < 63) out << " 9 9 9 9 9 9 9";
-    }
-    if (v >= 30) out << " 0 2 3 4";
-    if (v >= 86) out << " 0";
-    out << ' ' << h.connectors.size();
-    for (const std::string& c : h.connectors) out << " hinge 0 " << c;
-    out << '\n';
-    return out.str();
+    envrecords::Record r = envrecords::Make("hlo");
+    auto set = [&r](const char* key, const std::string& text) { r.Set(key, envrecords::SplitWords(text.c_str())); };
+    set("model", h.model);
+    set("parent", h.parent);
+    set("object", h.object);
+    set("identifier", std::to_string(h.identifier));
+    set("list", unique ? "unique" : "plain");
+    set("second", h.model + "_2");
+    set("flags", std::to_string(h.flags));
+    set("render", std::to_string(h.renderFlags));
+    set("at", "10 0 20");
+    set("turn", "0 45 0");
+    set("values", "1 2 -3");
+    set("stat", "Guard");
+    set("d", "11");
+    set("e", "12");
+    set("opt1", "1");
+    set("opt8", "1");
+    set("f", "13");
+    set("opt200", "0");
+    set("g", "14");
+    set("opt20", "1");
+    set("overrides", "1.5 2.5 3.5 4.5 5.5");
+    set("statvalues", "21 22 23 24 25 26 27 28");
+    set("override8", "8.5");
+    set("linked", "roomA");
+    set("word", "PATROL");
+    set("names1", "2 alpha beta");
+    set("names2", "1 gamma");
+    set("option", std::to_string(0x1 | 0x10 | 0x40 | 0x100));
+    set("optionvalues", "0.25 0 0 0 0.75 0");
+    set("option40", "31 0.5");
+    set("path", "1");
+    set("pathvalues", "1 2 3 4 0 0 0 0");
+    set("optiontail", "32 33");
+    set("table", "3 5 799 800");
+    set("overrides67", "6.5 7.5");
+    set("groups", "1 squad 1 2");
+    set("h", "34");
+    set("scales", "0.5 0.25");
+    set("view", "1 2 3 4 5 6 0");
+    set("lightmode", "0");
+    set("lights", "2 3 4");
+    std::string connectors = std::to_string(h.connectors.size());
+    for (const std::string& c : h.connectors) connectors += " hinge 0 " + c;
+    set("connectors", connectors);
+    envsectiontext::Out out;
+    envsectiontext::HLORecord(out, r, v);
+    return out.Text();
 }
 
 struct EnvSpec {

@@ -206,6 +206,39 @@ TEST_F(OwevoTest, OwenvBuildsALoadedLevelsOctreesAndCastsThroughItsDoorway) {
     EXPECT_EQ(code, 1);  // no octrees: the level would not start
 }
 
+// owenv dump reads a level's ".env" beside its objects and prints the description that builds the
+// same file again.
+TEST_F(OwevoTest, OwenvDumpPrintsTheDescriptionThatBuildsTheSameFile) {
+    const std::string owenv = WorldToolPath("owenv");
+    const std::string owevo = WorldToolPath("owevo");
+    if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
+    MakeRoomLevelFolder(owevo);
+    std::ofstream("Level/Round.txt")
+        << "title \"Round\"\ntotal 16\n"
+           "instance roomA Room\n"
+           "instance roomB Room at 0 0 -600 turn 0 180 0\n"
+           "portal roomA:0 1 roomA roomB 0 0 1 300 4 -60 0 -300 60 0 -300 60 220 -300 -60 220 -300 sphere 0 110 -300 80 0\n"
+           "waypoint gate at 0 0 -300 next 0\n"
+           "region Hall 1 sphere 0 0 0 500\n"
+           "glazier 1\n"
+           "tracer 5 6 7\n"
+           "tail\nCAMERA 1 2 3\n";
+    int code = -1;
+    RunWorldTool(owenv + " build Level/Round.txt -o Level/Round.env --version 99", &code);
+    ASSERT_EQ(code, 0);
+    const std::string dump = RunWorldTool(owenv + " dump Level/Round.env 2>/dev/null", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(dump.find("instance roomB Room at 0 0 -600 turn 0 180 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("waypoint gate at 0 0 -300 next 0\n"), std::string::npos) << dump;
+    std::ofstream("Level/Round.dump.txt") << dump;
+    RunWorldTool(owenv + " build Level/Round.dump.txt -o Level/Again.env --version 99", &code);
+    ASSERT_EQ(code, 0);
+    std::ifstream first("Level/Round.env"), again("Level/Again.env");
+    const std::string a((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    const std::string b((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(b, a) << dump;
+}
+
 TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {
     const std::string owenv = WorldToolPath("owenv");
     if (owenv.empty()) GTEST_SKIP() << "owenv is not built";
@@ -214,11 +247,11 @@ TEST_F(OwevoTest, OwenvSwitchesDumpPrintsTheKindsAsTheGameReadsThem) {
     int code = -1;
     const std::string out = RunWorldTool(owenv + " switches dump Switches.txt", &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(out.find("kinds 2"), std::string::npos) << out;
-    EXPECT_NE(out.find("Lever: off LeverOff, on LeverOn, moves by (0 10 0), turns by (0 0 -60) in 500 ms"),
-              std::string::npos)
+    EXPECT_NE(out.find("# 2 switch kinds"), std::string::npos) << out;
+    // In the form owenv switches build takes.
+    EXPECT_NE(out.find("switchkind Lever LeverOff LeverOn move 0 10 0 turn 0 0 -60 seconds 0.5\n"), std::string::npos)
         << out;
     // The off model's buffer holds 34 characters.
-    EXPECT_NE(out.find("off AnOffModelNameFarLongerThanThirtyF,"), std::string::npos) << out;
+    EXPECT_NE(out.find("switchkind Long AnOffModelNameFarLongerThanThirtyF On"), std::string::npos) << out;
     EXPECT_NE(out.find("report: Switches.txt line 2"), std::string::npos) << out;
 }

@@ -3,16 +3,24 @@
 // every report made meanwhile.
 #include "tools/owenv/EnvCommands.h"
 #include "tools/owenv/EnvDescription.h"
+#include "tools/owenv/EnvDump.h"
+#include "tools/owenv/RenderEffectsText.h"
+#include "tools/owenv/SwitchKindsText.h"
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
 #include "objects/HLOManager.h"
+#include "render/RenderDevice.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
+#include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
+#include "world/GrassEffect.h"
 #include "world/RegionManager.h"
 #include "world/ScratchWorldManagers.h"
 #include "world/Shrubbery.h"
@@ -24,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -55,16 +64,12 @@ int SwitchesDump(int argc, char** argv) {
     SetDebugMessageSink(&envcommands::KeepReport, nullptr);
     loadSwitchStats(text.c_str(), text.c_str() + text.size(), 19);
     SetDebugMessageSink(nullptr, nullptr);
-    std::printf("kinds %d\n", GetSwitchStatsCount());
+    std::printf("# %d switch kinds as the game reads them\n", GetSwitchStatsCount());
     for (int32_t i = 0; i < GetSwitchStatsCount(); ++i) {
         const SwitchStats* kind = GetSwitchStats(i);
-        std::printf("%s: off %s, on %s, moves by (%g %g %g), turns by (%g %g %g) in %d ms\n", kind->kindName.c_str(),
-                    kind->offModel, kind->onModel, static_cast<double>(kind->positionOffset.x),
-                    static_cast<double>(kind->positionOffset.y), static_cast<double>(kind->positionOffset.z),
-                    static_cast<double>(kind->rotationOffset.x), static_cast<double>(kind->rotationOffset.y),
-                    static_cast<double>(kind->rotationOffset.z), kind->duration);
+        std::fputs(envrecords::RecordLine(switchkindstext::FromStats(*kind)).c_str(), stdout);
     }
-    for (const std::string& line : envcommands::s_reports) std::printf("report: %s\n", line.c_str());
+    for (const std::string& line : envcommands::s_reports) std::printf("# report: %s\n", line.c_str());
     FreeSwitchStats();
     return 0;
 }
@@ -148,4 +153,144 @@ int EnvBuild(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int EnvDump(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: owenv dump FILE.env   (the objects are looked for beside the file)\n", stderr);
+        return 2;
+    }
+    const std::filesystem::path path = std::filesystem::absolute(argv[2]);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    const std::string text = source.str();
+    CLevelWorld world;
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    if (!world.Prepare(path.parent_path().string().c_str(), path.stem().string().c_str())) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 1;
+    }
+    CEnvironment& environment = world.GetEnvironment();
+    environment.InitialiseGlassManager(400);
+    // Every shrub is kept, so that the dump holds the file's.
+    environment.PrepareGardens()->SetDensity(1.0f);
+    envdump::HLOCollector collector(world.GetTextures(), 0);
+    const char* cursor = text.c_str();
+    // The version decides which list a marked game-object record came from.
+    int32_t version = 0;
+    std::sscanf(text.c_str(), "%*s %d", &version);
+    collector.SetVersion(version);
+    environment.Read(&cursor, text.c_str() + text.size(), &envdump::HLOCollector::Factory, nullptr, nullptr, 0);
+    SetDebugMessageSink(nullptr, nullptr);
+    CScratchWorldManagers& m = world.GetManagers();
+    m.regions.ArrayFromList(0);
+    const envdump::Managers managers{&m.waypoints, &m.regions, &m.switches, &m.emitters, &m.guns};
+    std::fputs(envdump::Describe(environment, managers, collector, text, static_cast<size_t>(cursor - text.c_str())).c_str(),
+               stdout);
+    for (const std::string& line : envcommands::s_reports) std::fprintf(stderr, "report: %s\n", line.c_str());
+    return 0;
+}
+
+namespace envcommands {
+
+// SRC -o OUT: the list in SRC parsed into records and written to OUT.
+using ListParser = bool (*)(const std::string& text, std::vector<envrecords::Record>& out, std::string& error);
+using ListWriter = std::string (*)(const std::vector<envrecords::Record>& records);
+
+int BuildFromList(int argc, char** argv, const char* usage, ListParser parse, ListWriter write) {
+    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    std::vector<envrecords::Record> records;
+    std::string error;
+    if (!parse(source.str(), records, error)) {
+        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[5], std::ios::binary);
+    out << write(records);
+    if (!out) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace envcommands
+
+int SwitchesBuild(int argc, char** argv) {
+    return envcommands::BuildFromList(argc, argv, "usage: owenv switches build SRC -o Switches.txt\n",
+                                      &switchkindstext::Parse, &switchkindstext::Write);
+}
+
+int RfxBuild(int argc, char** argv) {
+    return envcommands::BuildFromList(argc, argv, "usage: owenv rfx build SRC -o OUT.rfx\n", &rendereffectstext::Parse,
+                                      &rendereffectstext::Write);
+}
+
+namespace envcommands {
+
+const char* PageName(const CTexturePage* page) { return page != nullptr ? page->name : "NONE"; }
+
+}  // namespace envcommands
+
+int RfxDump(int argc, char** argv) {
+    if (argc != 5) {
+        std::fputs("usage: owenv rfx dump DIR NAME   (the treatments the level's effects files give)\n", stderr);
+        return 2;
+    }
+    CLevelWorld world;
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    if (!world.Prepare(argv[3], argv[4])) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 1;
+    }
+    CEnvironment& environment = world.GetEnvironment();
+    environment.ReadAllocatorSizes(0);
+    const int loaded = LoadEnvironment((std::string(argv[4]) + ".env").c_str());
+    // Every treatment the files ask for, as on a device with all the capabilities.
+    if (environment.GetDevice() != nullptr) environment.GetDevice()->SetEffectMask(EFFECT_DETAIL | EFFECT_REFLECTIONS | EFFECT_DOT3);
+    environment.LoadLevelRenderEffects();
+    SetDebugMessageSink(nullptr, nullptr);
+    std::printf("# render effects applied in level %s%s\n", argv[4], loaded ? "" : " (no .env read)");
+    for (const CEnvInstance* i = environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->renderCallback == nullptr || i->renderInfo.effectParameters == nullptr) continue;
+        const auto* sway = static_cast<const GrassSway*>(i->renderInfo.effectParameters);
+        std::printf("grass %s rate %g amplitude %g\n", i->GetName().c_str(), static_cast<double>(sway->rate),
+                    static_cast<double>(sway->amplitude));
+    }
+    using envcommands::PageName;
+    for (const CEnvObject* root = environment.GetFirstObject(); root != nullptr; root = root->nextObject) {
+        for (const CEnvObject* node = root; node != nullptr; node = node->nextNode) {
+            if (node->geometryKind != GEOM_MESH || node->mesh == nullptr) continue;
+            for (const CVertexBuffer* b = node->mesh->First(); b != nullptr; b = b->next) {
+                const std::string where = std::string(node->GetName().c_str()) + " " + PageName(b->texture);
+                if (b->bumpEnabled) std::printf("bump %s %s\n", where.c_str(), PageName(b->bumpTexture));
+                if (b->reflectionTexture != nullptr)
+                    std::printf("reflect %s %s factor %g\n", where.c_str(), PageName(b->reflectionTexture),
+                                static_cast<double>(b->reflectionAmount));
+                if (b->detailTexture != nullptr)
+                    std::printf("detail %s %s mode %d blend %g u %g v %g\n", where.c_str(), PageName(b->detailTexture),
+                                b->detailShaderMode, static_cast<double>(b->detailParameter),
+                                static_cast<double>(b->detailUScale), static_cast<double>(b->detailVScale));
+            }
+        }
+    }
+    if (const CGlazier* glass = environment.GetGlassManager())
+        if (glass->GetDefaultReflection() != nullptr) std::printf("glazier %s\n", PageName(glass->GetDefaultReflection()));
+    for (const std::string& line : envcommands::s_reports) std::printf("# report: %s\n", line.c_str());
+    return loaded ? 0 : 1;
 }

@@ -29,9 +29,17 @@
 //   sections                     the rest of the description is written as it stands after the
 //                                portals: the sections that follow them, in the file's order
 //                                and at the version being written
+// or, in place of a verbatim "sections" block, the records of EnvRecords.h (game objects,
+// lights, sounds, waypoints, markers, regions, switches, sky, glass, emitters, shrubs, tracers
+// and the rest, each kind in its file order), written by EnvSectionText.h, and then
+//   tail                         the rest of the description is written as it stands after the
+//                                sections (the camera and cut-scene sections)
 // Values are kept as written (integers turned decimal), so a description written back gives
 // the same text.
 #pragma once
+
+#include "tools/owenv/EnvRecords.h"
+#include "tools/owenv/EnvSectionText.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -77,7 +85,9 @@ struct Description {
     std::string title = "\"\"", total = "0", flags = "0";
     std::vector<Instance> instances;
     std::vector<Portal> portals;
-    std::string sections;
+    std::vector<envrecords::Record> records;
+    bool verbatim = false;  // "sections": the text after the portals stands as written
+    std::string sections;   // the verbatim sections, or the tail after the written ones
 };
 
 // ---- Reading the description ----
@@ -104,16 +114,7 @@ private:
     size_t m_at = 0;
 };
 
-inline bool IsNumber(const std::string& text, bool integer) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    if (integer) {
-        (void)std::strtoll(text.c_str(), &end, 0);
-    } else {
-        (void)std::strtod(text.c_str(), &end);
-    }
-    return end != nullptr && *end == '\0';
-}
+inline bool IsNumber(const std::string& text, bool integer) { return envrecords::IsNumberText(text, integer); }
 
 class Parser {
 public:
@@ -243,11 +244,23 @@ inline bool Parse(const std::string& text, Description& out, std::string& error)
         } else if (word == "portal") {
             out.portals.emplace_back();
             ok = ParsePortal(p, out.portals.back());
-        } else if (word == "sections") {
+        } else if (word == "sections" || word == "tail") {
             std::ostringstream rest;
             rest << in.rdbuf();
             out.sections = rest.str();
+            out.verbatim = word == "sections";
+            for (const envrecords::Record& r : out.records) {
+                if (out.verbatim && !r.Is("hlo") && !r.Is("hlolink")) {
+                    error = "line " + std::to_string(number) + ": a verbatim sections block follows a " + r.spec->kind +
+                            " record";
+                    return false;
+                }
+            }
             return true;
+        } else if (const envrecords::KindSpec* kind = envrecords::FindKind(word)) {
+            out.records.emplace_back();
+            auto next = [&tokens](std::string& token) { return tokens.Next(token); };
+            ok = envrecords::ReadRecord(*kind, next, out.records.back(), error);
         } else {
             ok = p.Fail("unknown item \"" + word + "\"");
         }
@@ -339,19 +352,25 @@ inline std::string Write(const Description& d, int v) {
     if (v >= 48) out << d.flags << '\n';
     for (const Instance& i : d.instances) out << InstanceRecord(i, v);
     out << "ENDI\n";
+    const auto hlo = [&d, v](const char* list) { return envsectiontext::HLOList(d.records, list, v); };
     // Each list's first word is read ahead: a link record's is the child's name, a game-object
     // or portal record's its own keyword, an empty list's its end word.
     if (v >= 76) {
         for (const Instance& i : d.instances)
             if (i.parent != "Root") out << i.name << ' ' << i.parent << ' ' << i.linkMode << '\n';
         out << "ENDPCLINKS\n";
-        if (v >= 96) out << "HLOUX\n";
+        if (v >= 96) out << hlo("unique") << "HLOUX\n";
     }
-    out << "HLOX\n";
-    if (v >= 87) out << "HLOSX\n";
-    if (v >= 76) out << "ENDPCLINKS\n";
+    out << hlo("plain") << "HLOX\n";
+    if (v >= 87) out << hlo("shared") << "HLOSX\n";
+    if (v >= 76) {
+        for (const envrecords::Record* l : envsectiontext::OfKind(d.records, "hlolink"))
+            out << l->One("child") << ' ' << l->One("parent") << ' ' << l->One("mode") << '\n';
+        out << "ENDPCLINKS\n";
+    }
     for (const Portal& p : d.portals) out << PortalRecord(p, v);
     out << "ENDP\n";
+    if (!d.verbatim) out << envsectiontext::Sections(d.records, v, std::strtoul(d.flags.c_str(), nullptr, 0));
     out << d.sections;
     return out.str();
 }

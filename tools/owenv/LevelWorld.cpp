@@ -10,6 +10,7 @@
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
 #include "shell/LevelEnvironment.h"
+#include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/ScratchWorldManagers.h"
 #include "world/SwitchStats.h"
@@ -32,6 +33,7 @@ const KeywordEntry kGlowSprites[] = {{2, "IMAGE_GLOW"}, {0, nullptr}};
 CLevelWorld::CLevelWorld() = default;
 
 CLevelWorld::~CLevelWorld() {
+    if (m_environment != nullptr) InstallEnvironmentSceneWorld(nullptr);
     if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
     m_environment.reset();
     m_managers.reset();
@@ -43,6 +45,22 @@ CLevelWorld::~CLevelWorld() {
 const std::vector<std::string>& CLevelWorld::GetReports() const { return levelworld::s_reports; }
 
 int CLevelWorld::Load(const char* folder, const char* name) {
+    levelworld::s_reports.clear();
+    SetDebugMessageSink(&levelworld::KeepReport, nullptr);
+    if (!Prepare(folder, name)) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 0;
+    }
+    m_environment->ReadAllocatorSizes(0);
+    const std::string envName = std::string(name) + ".env";
+    const int loaded = LoadEnvironment(envName.c_str());
+    m_environment->LoadLevelRenderEffects();
+    SetDebugMessageSink(nullptr, nullptr);
+    if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
+    return loaded;
+}
+
+int CLevelWorld::Prepare(const char* folder, const char* name) {
     if (folder == nullptr || name == nullptr || m_environment != nullptr) return 0;
     std::error_code error;
     std::filesystem::current_path(folder, error);
@@ -50,8 +68,6 @@ int CLevelWorld::Load(const char* folder, const char* name) {
         std::fprintf(stderr, "owenv: cannot enter %s\n", folder);
         return 0;
     }
-    levelworld::s_reports.clear();
-    SetDebugMessageSink(&levelworld::KeepReport, nullptr);
     ClearWorkDirectory();
     SetWorkDirectory();
     InitialiseFileCaches();
@@ -85,13 +101,9 @@ int CLevelWorld::Load(const char* folder, const char* name) {
     m_environment = std::make_unique<CEnvironment>(m_device.get(), m_textures.get(), m_materials.get(), nullptr,
                                                    nullptr, nullptr, m_lights.get(), nullptr, nullptr);
     g_pEnvironment = m_environment.get();
+    // The render side finds instances (lights attached to them) through the scene world.
+    InstallEnvironmentSceneWorld(m_environment.get());
     m_environment->SetLevelName(name);
     m_environment->SetEnvironmentName(name);
-    m_environment->ReadAllocatorSizes(0);
-    const std::string envName = std::string(name) + ".env";
-    const int loaded = LoadEnvironment(envName.c_str());
-    m_environment->LoadLevelRenderEffects();
-    SetDebugMessageSink(nullptr, nullptr);
-    if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
-    return loaded;
+    return 1;
 }

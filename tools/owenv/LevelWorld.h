@@ -26,6 +26,10 @@ public:
     // Enters the data folder FOLDER and reads level NAME's world: 1 when its ".env" was read,
     // 0 with a message on standard error. The reports made meanwhile are kept.
     int Load(const char* folder, const char* name);
+    // Enters FOLDER and makes the empty world for level NAME (device, managers, switch kinds,
+    // environment) without reading its ".env": 1, or 0 with a message on standard error.
+    int Prepare(const char* folder, const char* name);
+    CTextureManager* GetTextures() const { return m_textures.get(); }
 
     bool HasEnvironment() const { return m_environment != nullptr; }
     CEnvironment& GetEnvironment() const { return *m_environment; }

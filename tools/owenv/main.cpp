@@ -10,6 +10,10 @@
 //   owenv load DIR NAME              a level's world loaded headless: its counts and reports
 //   owenv build SRC -o OUT.env --version N   a level's ".env" at version N (EnvDescription.h)
 //   owenv switches dump FILE         the switch kinds of a "Switches.txt" as the game reads them
+//   owenv switches build SRC -o OUT  a "Switches.txt" from a readable list (SwitchKindsText.h)
+//   owenv dump FILE.env              a level's ".env" as the game reads it, as a description
+//   owenv rfx build SRC -o OUT.rfx   a render-effects file from a readable list (RenderEffectsText.h)
+//   owenv rfx dump DIR NAME          the treatments a level's render-effects files give
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -44,6 +48,10 @@ const char kUsage[] =
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
+    "       owenv switches build SRC -o Switches.txt   (from lines 'switchkind NAME OFF ON [move X Y Z]\n"
+    "                                  [turn X Y Z] [seconds S]')\n"
+    "       owenv dump FILE.env   (the world the game reads, as owenv build's description)\n"
+    "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump DIR NAME\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -279,8 +287,15 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return EnvBuild(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return EnvDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
         return SwitchesDump(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "build") == 0)
+        return SwitchesBuild(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "rfx") == 0) {
+        if (std::strcmp(argv[2], "build") == 0) return RfxBuild(argc, argv);
+        if (std::strcmp(argv[2], "dump") == 0) return RfxDump(argc, argv);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
         if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
         if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);

@@ -1,0 +1,692 @@
+// owenv dump: a level's world as the game's readers left it, printed back as the readable
+// description that owenv build takes. The game keeps most names only as hashes; they are found
+// again among the words of the file itself. What the game drops (sounds, route markers, the named
+// list, values it reads and does not use) is not printed.
+#pragma once
+
+#include "Core/Hash.h"
+#include "Core/OBBox.h"
+#include "objects/HLODef.h"
+#include "render/Lights.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "tools/owenv/EnvRecords.h"
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/Glass.h"
+#include "world/Portal.h"
+#include "world/RegionManager.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
+#include "world/SwitchManager.h"
+#include "world/SwitchStats.h"
+#include "world/WaypointManager.h"
+#include "world/Zone.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace envdump {
+
+using envrecords::FloatText;
+using envrecords::IntText;
+using envrecords::Record;
+
+// The words of the file by their hashes (both kinds), each as written (quotes kept).
+class NameBook {
+public:
+    explicit NameBook(const std::string& text) {
+        size_t at = 0;
+        while (at < text.size()) {
+            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+            if (at >= text.size()) break;
+            size_t end = at;
+            std::string bare;
+            if (text[at] == '"') {
+                end = text.find('"', at + 1);
+                end = end == std::string::npos ? text.size() : end + 1;
+                bare = text.substr(at + 1, end - at - (end <= text.size() && text[end - 1] == '"' ? 2 : 1));
+            } else {
+                while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+                bare = text.substr(at, end - at);
+            }
+            const std::string written = text.substr(at, end - at);
+            Add(m_exact, CalcHash(bare.c_str()), written);
+            Add(m_noCase, CalcHashNoCase(bare.c_str()), written);
+            at = end;
+        }
+    }
+    std::string Exact(uint32_t hash) const { return Find(m_exact, hash); }
+    std::string NoCase(uint32_t hash) const { return Find(m_noCase, hash); }
+
+private:
+    // The first word wins, but a bare word beats a quoted one (a title that is also a name).
+    static void Add(std::map<uint32_t, std::string>& book, uint32_t hash, const std::string& written) {
+        const auto [found, added] = book.emplace(hash, written);
+        if (!added && found->second.front() == '"' && written.front() != '"') found->second = written;
+    }
+    static std::string Find(const std::map<uint32_t, std::string>& book, uint32_t hash) {
+        const auto found = book.find(hash);
+        if (found != book.end()) return found->second;
+        // A hash the file's words do not give ('#' would start a comment in the description).
+        return std::string(FormatNameHash(hash).c_str() + 1);
+    }
+    std::map<uint32_t, std::string> m_exact, m_noCase;
+};
+
+inline std::vector<std::string> Floats(std::initializer_list<float> values) {
+    std::vector<std::string> out;
+    for (float v : values) out.push_back(FloatText(v));
+    return out;
+}
+inline std::vector<std::string> Vec(const FVEC3& v) { return Floats({v.x, v.y, v.z}); }
+inline std::vector<std::string> Ints(std::initializer_list<long long> values) {
+    std::vector<std::string> out;
+    for (long long v : values) out.push_back(IntText(v));
+    return out;
+}
+inline std::vector<std::string> One(const std::string& value) { return {value}; }
+
+// The angles that give the box's axes, found among the angle orders the box's pose may be read
+// as and checked by building the box again; rounded to a thousandth of a degree.
+inline FVEC3 BoxAngles(const OBBOX& box) {
+    const FVEC3 rows[3] = {box.xAxis, box.yAxis, box.zAxis};
+    auto at = [&rows](int r, int c, bool transposed) {
+        const FVEC3& v = rows[transposed ? c : r];
+        const int k = transposed ? r : c;
+        return k == 0 ? v.x : k == 1 ? v.y : v.z;
+    };
+    const double toDegrees = 180.0 / 3.14159265358979323846;
+    auto rounded = [](double degrees) { return static_cast<float>(std::round(degrees * 1000.0) / 1000.0); };
+    std::vector<FVEC3> candidates;
+    for (bool transposed : {false, true}) {
+        const double a = std::atan2(-at(1, 2, transposed), at(2, 2, transposed));
+        const double b = std::asin(std::clamp(static_cast<double>(at(0, 2, transposed)), -1.0, 1.0));
+        const double c = std::atan2(-at(0, 1, transposed), at(0, 0, transposed));
+        const double a2 = std::atan2(at(2, 1, transposed), at(2, 2, transposed));
+        const double b2 = -std::asin(std::clamp(static_cast<double>(at(2, 0, transposed)), -1.0, 1.0));
+        const double c2 = std::atan2(at(1, 0, transposed), at(0, 0, transposed));
+        for (double sign : {1.0, -1.0}) {
+            candidates.push_back(FVEC3{rounded(sign * a * toDegrees), rounded(sign * b * toDegrees),
+                                       rounded(sign * c * toDegrees)});
+            candidates.push_back(FVEC3{rounded(sign * a2 * toDegrees), rounded(sign * b2 * toDegrees),
+                                       rounded(sign * c2 * toDegrees)});
+        }
+    }
+    auto near = [](const FVEC3& p, const FVEC3& q) {
+        return std::fabs(p.x - q.x) < 1e-4f && std::fabs(p.y - q.y) < 1e-4f && std::fabs(p.z - q.z) < 1e-4f;
+    };
+    for (const FVEC3& angles : candidates) {
+        OBBOX again;
+        again.FromBoxAndPose(FVEC3{-1.0f, -1.0f, -1.0f}, FVEC3{1.0f, 1.0f, 1.0f}, FVEC3{}, angles);
+        if (near(again.xAxis, box.xAxis) && near(again.yAxis, box.yAxis) && near(again.zAxis, box.zAxis))
+            return FVEC3{angles.x + 0.0f, angles.y + 0.0f, angles.z + 0.0f};
+    }
+    return candidates.front();
+}
+
+class Dumper {
+public:
+    Dumper(const CEnvironment& environment, const std::string& text) : m_env(environment), m_names(text) {}
+
+    std::string Instances() const {
+        std::vector<const CEnvInstance*> instances;
+        for (const CEnvInstance* i = m_env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+            if (i == m_env.GetExcludedInstance() || m_skipped.count(i) != 0) continue;
+            instances.push_back(i);
+        }
+        std::reverse(instances.begin(), instances.end());  // the list holds the newest first
+        std::string out;
+        for (const CEnvInstance* i : instances) out += InstanceLine(*i);
+        return out;
+    }
+
+    // Instances made by the game itself (switch models) are not the file's.
+    void Skip(const CEnvInstance* instance) {
+        if (instance != nullptr) m_skipped[instance] = 1;
+    }
+
+    std::string Portals() const {
+        std::vector<const CEnvInstance*> owners;
+        for (const CEnvInstance* i = m_env.GetFirstInstance(); i != nullptr; i = i->nextInstance)
+            if (i->zone != nullptr) owners.push_back(i);
+        std::reverse(owners.begin(), owners.end());
+        std::string out;
+        for (const CEnvInstance* owner : owners) {
+            std::vector<const CPortal*> portals;
+            for (const CPortal* p = owner->zone->portalList; p != nullptr; p = p->nextPortal) portals.push_back(p);
+            for (size_t k = 0; k < portals.size(); ++k) out += PortalLine(*portals[k], Name(owner->nameHash), k);
+        }
+        return out;
+    }
+
+    std::string Name(uint32_t hash) const { return m_names.NoCase(hash); }
+    std::string ExactName(uint32_t hash) const { return m_names.Exact(hash); }
+
+private:
+    std::string InstanceLine(const CEnvInstance& i) const {
+        std::string line = "instance " + Name(i.nameHash) + " " + (i.object ? Name(i.object->nameHash) : "NONE");
+        auto key = [&line](const char* k, const std::vector<std::string>& values, const std::vector<std::string>& defaults) {
+            if (values == defaults) return;
+            line += std::string(" ") + k;
+            for (const std::string& v : values) line += " " + v;
+        };
+        const bool vertexAnimated = i.object != nullptr && i.object->objectType == OTYPE_VERTEXANIM;
+        if (vertexAnimated) {
+            key("keyword", One("VAMI"), One("INST"));
+            key("trailing", One(FloatText(i.animSpeed)), One("0"));
+        }
+        uint32_t flags = i.flags;
+        if (i.damage != nullptr) flags |= 0x400000u;
+        // Render info: texture entries the object uses, and an effect, printed as a render-info
+        // block (an effect given by the record's own effect field reads the same from version 64).
+        int32_t renderInfoFlags = 0;
+        std::vector<std::string> entries = {"0"};
+        if (const MaterialTextureTable* table = i.renderInfo.materialTextures) {
+            renderInfoFlags |= 0x1;
+            entries[0] = IntText(table->count);
+            for (int32_t k = 0; k < table->count; ++k) {
+                entries.push_back(table->used[k] != nullptr ? table->used[k]->name : "NOTEXTURE");
+                entries.push_back(FloatText(table->values[k]));
+                entries.push_back(table->replacement[k] != nullptr ? table->replacement[k]->name : "NOTEXTURE");
+            }
+        }
+        if (i.renderInfo.mode == 24) {
+            renderInfoFlags |= 0x2;
+            flags &= ~0x800000u;
+        }
+        key("flags", Ints({static_cast<int32_t>(flags)}), One("0"));
+        key("render", Ints({static_cast<int32_t>(i.renderFlags)}), One("0"));
+        key("kind", Ints({i.kind}), One("0"));
+        if (i.parent != nullptr) {
+            key("parent", One(Name(i.parent->nameHash)), One("Root"));
+            key("link", Ints({i.linkMode == TRANSFORMMODE_ABSOLUTE ? 0 : i.linkMode}), One("0"));
+        }
+        if (i.overrideTexture != nullptr) key("texture", One(i.overrideTexture->name), One("NOTEXTURE"));
+        key("at", Vec(i.position), Ints({0, 0, 0}));
+        key("turn", Vec(i.rotation), Ints({0, 0, 0}));
+        key("scale", Vec(i.scale), Ints({1, 1, 1}));
+        key("pair", Ints({i.renderInfo.bucketBias, i.renderInfo.secondParameter}), Ints({0, 0}));
+        if (i.damage != nullptr) {
+            const _DAMAGEINFO& d = *i.damage;
+            std::vector<std::string> v = {FloatText(d.health), IntText(d.pieceCount),
+                                          d.debrisObject ? Name(d.debrisObject->nameHash) : "\"\""};
+            for (const std::string& s : Floats({d.blastDamage, d.blastRadius})) v.push_back(s);
+            for (const std::string& s : Ints({d.light, d.soundOff, d.soundOn})) v.push_back(s);
+            key("damage", v, {});
+        }
+        if (i.activeLightCount > 0) {
+            std::vector<std::string> v = {IntText(i.activeLightCount)};
+            for (int32_t k = 0; k < i.activeLightCount; ++k) v.push_back(IntText(i.activeLights[k]));
+            key("lights", v, {});
+        }
+        key("shrubs", Ints({i.shrubList}), One("-1"));
+        if (renderInfoFlags != 0) {
+            std::vector<std::string> block = {IntText(renderInfoFlags)};
+            block.insert(block.end(), entries.begin(), entries.end());
+            key("rinfo", block, {});
+        }
+        if (i.renderInfo.effectIndex != 0xFFFFFFFFu)
+            key("effect", Ints({static_cast<int32_t>(i.renderInfo.effectIndex)}), One("-1"));
+        return line + "\n";
+    }
+
+    // The game names a portal after its owner and its place there; the file's name is only
+    // used in the reader's reports.
+    std::string PortalLine(const CPortal& p, const std::string& ownerName, size_t index) const {
+        std::string line = "portal " + ownerName + ":" + IntText(static_cast<long long>(index)) + " " + IntText(p.id) + " " +
+                           (p.owner ? Name(p.owner->nameHash) : "NONE") + " " +
+                           (p.target ? Name(p.target->nameHash) : "NONE");
+        const FPLANE& plane = p.polygon.plane;
+        for (const std::string& v : Floats({plane.normal.x, plane.normal.y, plane.normal.z, plane.d})) line += " " + v;
+        line += " " + IntText(p.polygon.pointCount);
+        for (uint32_t k = 0; k < p.polygon.pointCount; ++k)
+            for (const std::string& v : Vec(p.polygon.points[k])) line += " " + v;
+        const FVEC4& s = p.visibilitySphere;
+        line += " sphere " + FloatText(s.x) + " " + FloatText(s.y) + " " + FloatText(s.z) + " " + FloatText(s.w) + " " +
+                IntText(p.distanceLimited);
+        int pairs = 0;
+        std::string pairText;
+        for (int k = 0; k < 2; ++k) {
+            if (p.lightPairs[k] == 255) continue;
+            ++pairs;
+            pairText += " " + IntText(p.lightPairs[k]) + " " + IntText(p.lightPairs[2 + k]);
+        }
+        if (pairs > 0) line += " pairs " + IntText(pairs) + pairText;
+        return line + "\n";
+    }
+
+    const CEnvironment& m_env;
+    NameBook m_names;
+    std::map<const CEnvInstance*, int> m_skipped;
+};
+
+// One game-object creation record as a description record.
+inline Record HLORecord(const _HLODEF& h, const char* list, const Dumper& names) {
+    Record r = envrecords::Make("hlo");
+    r.Set("model", One(h.modelName));
+    r.Set("parent", One(h.parentName));
+    r.Set("object", One(names.Name(h.nameHash)));
+    r.Set("identifier", Ints({h.identifier}));
+    r.Set("list", One(list));
+    r.Set("flags", Ints({static_cast<int32_t>(h.instanceFlags & ~0x200000u)}));
+    r.Set("render", Ints({static_cast<int32_t>(h.renderFlags)}));
+    r.Set("texture", One(h.texture[0] != '\0' ? h.texture : "NOTEXTURE"));
+    r.Set("at", Vec(h.position));
+    r.Set("turn", Vec(h.rotation));
+    r.Set("values", Ints({h.valueA, h.valueB, h.valueC}));
+    r.Set("stat", One(h.statName));
+    r.Set("d", Ints({h.valueD}));
+    r.Set("e", Ints({h.valueE}));
+    r.Set("opt1", Ints({(h.creationFlags & HLOCF_OPTION1) != 0}));
+    r.Set("opt8", Ints({(h.creationFlags & HLOCF_OPTION8) != 0}));
+    r.Set("opt10", Ints({(h.creationFlags & HLOCF_OPTION10) != 0}));
+    r.Set("f", Ints({h.valueF}));
+    r.Set("opt200", Ints({(h.creationFlags & HLOCF_OPTION200) != 0}));
+    r.Set("g", Ints({h.valueG}));
+    r.Set("opt20", Ints({(h.creationFlags & HLOCF_OPTION20) != 0}));
+    const float* o = h.statOverrides;
+    r.Set("overrides", Floats({o[0], o[1], o[2], o[3], o[4]}));
+    r.Set("override8", Floats({o[7]}));
+    r.Set("overrides67", Floats({o[5], o[6]}));
+    const int32_t* s = h.statValues;
+    r.Set("statvalues", Ints({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]}));
+    if (h.linkedInstanceHash != 0) r.Set("linked", One(names.Name(h.linkedInstanceHash)));
+    r.Set("word", One(h.statWord[0] != '\0' ? h.statWord : "NONE"));
+    for (int list2 = 0; list2 < 2; ++list2) {
+        std::vector<std::string> v = {IntText(h.statNameCounts[list2])};
+        for (int32_t k = 0; k < h.statNameCounts[list2]; ++k) v.push_back(h.statNames[list2][k]);
+        r.Set(list2 == 0 ? "names1" : "names2", v);
+    }
+    r.Set("option", Ints({static_cast<int32_t>(h.optionWord)}));
+    const float* ov = h.optionValues;
+    r.Set("optionvalues", Floats({ov[0], ov[1], ov[2], ov[3], ov[4], ov[5]}));
+    r.Set("option40", {IntText(h.option40Value), FloatText(h.option40Float)});
+    if ((h.optionWord & 0x100) != 0) r.Set("path", Ints({h.pathKind}));
+    const float* pv = h.pathValues;
+    r.Set("pathvalues", Floats({pv[0], pv[1], pv[2], pv[3], pv[4], pv[5], pv[6], pv[7]}));
+    r.Set("optiontail", Ints({h.optionTail[0], h.optionTail[1]}));
+    std::vector<std::string> table = {"0"};
+    for (int k = 0; k < kHLOOptionTableSize; ++k)
+        if (h.optionTable[k] != 0) table.push_back(IntText(k));
+    table[0] = IntText(static_cast<long long>(table.size() - 1));
+    r.Set("table", table);
+    std::vector<std::string> groups = {IntText(h.groupCount)};
+    for (int32_t k = 0; k < h.groupCount; ++k) {
+        groups.push_back(h.groups[k].name);
+        groups.push_back(IntText(h.groups[k].values[0]));
+        groups.push_back(IntText(h.groups[k].values[1]));
+    }
+    r.Set("groups", groups);
+    r.Set("h", Ints({h.valueH}));
+    r.Set("scales", Floats({h.scalePair[0], h.scalePair[1]}));
+    std::vector<std::string> view = Vec(h.viewOffsets[0]);
+    for (const std::string& v : Vec(h.viewOffsets[1])) view.push_back(v);
+    view.push_back(IntText(h.viewValue));
+    r.Set("view", view);
+    r.Set("lightmode", Ints({h.lightMode}));
+    std::vector<std::string> lights = {IntText(h.lightCount)};
+    for (int32_t k = 0; k < h.lightCount; ++k) lights.push_back(IntText(h.lights[k]));
+    r.Set("lights", lights);
+    std::vector<std::string> connectors = {IntText(h.connectorCount)};
+    for (int32_t k = 0; k < h.connectorCount; ++k) {
+        connectors.push_back(h.connectors[k].connectorName);
+        connectors.push_back(IntText(h.connectors[k].typeHint));
+        connectors.push_back(h.connectors[k].objectName);
+    }
+    r.Set("connectors", connectors);
+    if (h.hasRenderInfo != 0) {
+        const _RENDERINFOBLOCK& b = h.renderInfo;
+        r.Set("rinfo", Ints({b.blockFlags}));
+        std::vector<std::string> entries = {IntText(b.count)};
+        for (int32_t k = 0; k < b.count; ++k) {
+            entries.push_back(b.entries[k].usedName);
+            entries.push_back(FloatText(b.entries[k].value));
+            entries.push_back(b.entries[k].replacementName);
+        }
+        r.Set("entries", entries);
+        r.Set("effect", Ints({b.effectIndex}));
+    }
+    return r;
+}
+
+// Keeps every creation record the reader hands to the object factory, with the list it came
+// from: the unique and shared lists are read with the texture marking on, the unique one (from
+// version 96) before any plain record.
+class HLOCollector {
+public:
+    HLOCollector(const CTextureManager* textures, int32_t version) : m_textures(textures), m_version(version) {
+        Current() = this;
+    }
+    ~HLOCollector() { Current() = nullptr; }
+    HLOCollector(const HLOCollector&) = delete;
+    HLOCollector& operator=(const HLOCollector&) = delete;
+
+    static CHLO* Factory(_HLODEF* record) {
+        if (Current() != nullptr && record != nullptr) Current()->Keep(*record);
+        return nullptr;
+    }
+    void SetVersion(int32_t version) { m_version = version; }
+    const std::vector<std::pair<std::unique_ptr<_HLODEF>, std::string>>& Records() const { return m_records; }
+
+private:
+    static HLOCollector*& Current() {
+        static HLOCollector* current = nullptr;
+        return current;
+    }
+    void Keep(const _HLODEF& record) {
+        const bool marked = m_textures != nullptr && m_textures->GetCharacterMode() != 0;
+        std::string list = "plain";
+        if (marked) list = m_version >= 96 && !m_plainSeen && !m_sharedSeen ? "unique" : "shared";
+        m_plainSeen = m_plainSeen || list == "plain";
+        m_sharedSeen = m_sharedSeen || list == "shared";
+        m_records.emplace_back(std::make_unique<_HLODEF>(record), list);
+    }
+
+    const CTextureManager* m_textures;
+    int32_t m_version;
+    bool m_plainSeen = false, m_sharedSeen = false;
+    std::vector<std::pair<std::unique_ptr<_HLODEF>, std::string>> m_records;
+};
+
+// A float rounded to a ten-thousandth, for values the game keeps converted (radians, attenuation
+// over the range) that come back with a rounding error.
+inline std::string RoundedText(double value) {
+    return FloatText(static_cast<float>(std::round(value * 10000.0) / 10000.0));
+}
+
+// The level's lights as read (the standard lights the environment adds afterwards left out).
+inline std::vector<Record> LightRecords(const CLights& lights, const Dumper& names) {
+    std::vector<Record> out;
+    const uint32_t kRunTime = LIGHT_PROGRAM | LIGHT_IN_USE | LIGHT_ON | LIGHT_ENABLED | LIGHT_HAS_FADER | LIGHT_FADING |
+                              LIGHT_HAS_PULSE | LIGHT_PULSING | LIGHT_DYNAMIC | LIGHT_CONE | LIGHT_AWAITS_RANGE_TEST |
+                              LIGHT_UNRANKED;
+    const double toDegrees = 180.0 / 3.14159265358979323846;
+    for (int slot = 0; slot < lights.GetCapacity(); ++slot) {
+        const LightRecord* l = lights.GetLight(slot);
+        if (l == nullptr || (l->flags & LIGHT_IN_USE) == 0) continue;
+        bool standard = false;
+        for (const char* name : {"Sun", "NightVision", "FlashingLight", "NonDirLight"})
+            standard = standard || l->nameHash == CalcHashNoCase(name);
+        if (standard) continue;
+        const uint32_t type = l->light.type;
+        const char* word = type == plat::LIGHT_DIRECTIONAL ? "DLGT" : type == plat::LIGHT_SPOT ? "SLGT" : "PLGT";
+        Record r = envrecords::Make("light");
+        r.Set("type", One(word));
+        r.Set("slot", Ints({slot}));
+        // Files before version 29 name a light after its kind and slot.
+        std::string name = std::string(word[0] == 'D' ? "DirLight" : word[0] == 'S' ? "SpotLight" : "PointLight") +
+                           std::to_string(slot);
+        if (CalcHashNoCase(name.c_str()) != l->nameHash) name = names.Name(l->nameHash);
+        r.Set("name", One(name));
+        const uint32_t flags = l->flags & ~kRunTime;
+        r.Set("flags", Ints({static_cast<int32_t>(flags)}));
+        r.Set("glowswitch", Ints({(flags & LIGHT_GLOW) != 0 ? 1 : 0}));
+        const CColour& a = l->givenAmbient;
+        const CColour& d = l->givenDiffuse;
+        r.Set("ambient", Floats({a.red, a.green, a.blue, a.alpha}));
+        r.Set("diffuse", Floats({d.red, d.green, d.blue, d.alpha}));
+        if (type != plat::LIGHT_POINT) r.Set("angles", Vec(l->localAngles));
+        r.Set("at", Vec(l->localPosition));
+        const float range = l->light.range;
+        if (type == plat::LIGHT_SPOT)
+            r.Set("cone", {RoundedText(l->light.theta * toDegrees), RoundedText(l->light.phi * toDegrees)});
+        if (type != plat::LIGHT_DIRECTIONAL) r.Set("range", Floats({range}));
+        if ((flags & LIGHT_TIMED) != 0) r.Set("times", Floats({l->onTime, l->offTime}));
+        if (l->instance != nullptr) r.Set("attach", One(names.Name(l->instance->nameHash)));
+        r.Set("glow", Floats({l->glowSize}));
+        if (l->projectedTexture != nullptr) {
+            r.Set("projected", One(l->projectedTexture->name));
+        } else {
+            r.Set("attenuation", {RoundedText(l->light.attenuation0), RoundedText(l->light.attenuation1 * range),
+                                  RoundedText(l->light.attenuation2 * range * range)});
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+struct Managers {
+    const CWaypointManager* waypoints = nullptr;
+    const CRegionManager* regions = nullptr;
+    CSwitchManager* switches = nullptr;
+    CEmitterManager* emitters = nullptr;
+    const CAATracerManager* guns = nullptr;
+};
+
+// The sections after the portals as the managers hold them.
+inline std::vector<Record> SectionRecords(const CEnvironment& env, const Managers& m, Dumper& names) {
+    std::vector<Record> out;
+    if (env.GetLights() != nullptr) out = LightRecords(*env.GetLights(), names);
+    const int32_t v = env.GetFileVersion();
+    if (m.waypoints != nullptr) {
+        Record capacity = envrecords::Make("waypoints");
+        capacity.Set("capacity", Ints({m.waypoints->GetCapacity()}));
+        out.push_back(capacity);
+        for (int32_t i = 0; i < m.waypoints->GetCount(); ++i) {
+            const _WAYPOINT* w = m.waypoints->GetWaypoint(i);
+            Record r = envrecords::Make("waypoint");
+            r.Set("name", One(names.Name(w->nameHash)));
+            r.Set("at", Vec(w->position));
+            r.Set("direction", Vec(w->direction));
+            r.Set("wait", Ints({w->waitTime}));
+            if (m.waypoints->IsBranching(i)) {
+                r.Set("next", Ints({static_cast<int16_t>(w->nextLink & 0xFFFF)}));
+                r.Set("branch", Ints({static_cast<int16_t>((static_cast<uint32_t>(w->nextLink) >> 16) & 0xFFFF),
+                                      w->percentage}));
+            } else {
+                r.Set("next", Ints({w->nextLink}));
+            }
+            r.Set("modes", Ints({m.waypoints->GetMode(i), m.waypoints->GetSecondMode(i)}));
+            out.push_back(r);
+        }
+    }
+    if (v >= 73) {
+        Record r = envrecords::Make("navigation");
+        r.Set("factor", Floats({env.GetNavigationFactor()}));
+        r.Set("alternative", Ints({env.GetNavigationAlternative()}));
+        out.push_back(r);
+    }
+    if (m.regions != nullptr) {
+        for (int32_t i = 0; i < m.regions->GetCount(); ++i) {
+            const _REGION* g = m.regions->GetRegion(i);
+            Record r = envrecords::Make("region");
+            r.Set("name", One(names.ExactName(g->nameHash)));
+            r.Set("kind", Ints({g->kind}));
+            if (g->kind == REGION_BOX) {
+                r.Set("turn", Vec(BoxAngles(g->box)));
+                r.Set("at", Vec(g->box.centre));
+                const FVEC3& h = g->box.halfExtents;
+                r.Set("min", Vec(FVEC3{-h.x, -h.y, -h.z}));
+                r.Set("max", Vec(h));
+            } else if (g->kind == REGION_SPHERE) {
+                r.Set("sphere", Floats({g->sphere.centre.x, g->sphere.centre.y, g->sphere.centre.z, g->sphere.radius}));
+            }
+            out.push_back(r);
+        }
+    }
+    if (m.switches != nullptr) {
+        for (int32_t i = 0; i < m.switches->GetCount(); ++i) {
+            const _SWITCH* s = m.switches->GetSwitch(i);
+            names.Skip(s->offInstance);
+            names.Skip(s->onInstance);
+            const CEnvInstance* model = s->offInstance != nullptr ? s->offInstance : s->onInstance;
+            Record r = envrecords::Make("switch");
+            r.Set("name", One(names.ExactName(s->nameHash)));
+            r.Set("parent", One(model != nullptr && model->parent != nullptr ? names.Name(model->parent->nameHash) : "Root"));
+            r.Set("kind", One(s->kind != nullptr ? s->kind->kindName : "NONE"));
+            r.Set("region", One(s->region != nullptr ? names.ExactName(s->region->nameHash) : "NONE"));
+            r.Set("at", Vec(s->position));
+            r.Set("turn", Vec(s->rotation));
+            r.Set("value", Ints({s->fileValue}));
+            out.push_back(r);
+        }
+    }
+    if (const CSky* sky = env.GetSky()) {
+        Record r = envrecords::Make("sky");
+        r.Set("fog", Floats({sky->GetDefaultFogNear(), sky->GetDefaultFogFar()}));
+        r.Set("fog2", Floats({sky->GetSecondNear(), sky->GetSecondFar()}));
+        r.Set("start", Floats({sky->GetTimeOfDay()}));
+        r.Set("dimming", Ints({sky->IsDimmingEnabled()}));
+        float ranges[6];
+        sky->GetDimmingRanges(ranges);
+        r.Set("gaps", Floats({ranges[0], ranges[1]}));
+        r.Set("changes", Floats({ranges[2], ranges[3]}));
+        r.Set("strengths", Floats({ranges[4], ranges[5]}));
+        const double angle = std::acos(std::clamp(static_cast<double>(sky->GetGlareCosine()), -1.0, 1.0)) * 180.0 /
+                             3.14159265358979323846;
+        r.Set("glare", Floats({static_cast<float>(std::round(angle * 1000.0) / 1000.0), sky->GetGlareFactor()}));
+        out.push_back(r);
+        for (int layer = 0; layer < 2; ++layer) {
+            const CSkyLayer& l = sky->GetLayer(layer);
+            if (l.texture == nullptr) continue;
+            Record s = envrecords::Make("skylayer");
+            s.Set("layer", Ints({layer + 1}));
+            s.Set("texture", One(l.texture->name));
+            s.Set("repeat", Floats({l.repeat}));
+            s.Set("value", Ints({l.parameter}));
+            s.Set("scroll", Vec(l.scrollVelocity));
+            s.Set("curve", Floats({l.curvature}));
+            s.Set("height", Floats({l.height}));
+            s.Set("flags", Ints({static_cast<int32_t>(l.flags & ~SKYLAYER_OFF)}));
+            out.push_back(s);
+        }
+        for (int group = 0; group < kSkyColourGroups; ++group) {
+            for (int key = 0; key < kSkyColourKeys; ++key) {
+                const CColour& c = sky->GetColour(group, key);
+                Record s = envrecords::Make("skycolour");
+                s.Set("group", Ints({group + 1}));
+                s.Set("key", Ints({key}));
+                s.Set("colour", Floats({c.red, c.green, c.blue, c.alpha}));
+                out.push_back(s);
+            }
+        }
+    }
+    if (CGlazier* glass = env.GetGlassManager()) {
+        Record capacity = envrecords::Make("glazier");
+        capacity.Set("capacity", Ints({glass->GetCapacity()}));
+        out.push_back(capacity);
+        for (int32_t i = 0; i < glass->GetPaneCount(); ++i) {
+            const CPane* p = glass->GetPane(i);
+            Record r = envrecords::Make("pane");
+            r.Set("colour", Floats({p->colour.alpha, p->colour.red, p->colour.green, p->colour.blue}));
+            r.Set("specular", Floats({p->specular.red, p->specular.green, p->specular.blue}));
+            r.Set("power", Floats({p->power}));
+            r.Set("splits", Ints({p->reserved, p->splitCount}));
+            r.Set("floors", Floats({p->floorBehind, p->floorFront}));
+            r.Set("speeds", Floats({p->speedBehind, p->speedFront}));
+            r.Set("thickness", Floats({p->thickness}));
+            std::vector<std::string> points = {IntText(p->polygon.vertexCount)};
+            for (uint32_t k = 0; k < p->polygon.vertexCount; ++k)
+                for (const std::string& c : Vec(p->polygon.vertices[k])) points.push_back(c);
+            r.Set("points", points);
+            std::vector<std::string> lights = {IntText(static_cast<long long>(p->lights.size()))};
+            for (uint8_t light : p->lights) lights.push_back(IntText(light));
+            r.Set("lights", lights);
+            r.Set("reflection", {FloatText(p->reflectionFactor), p->reflection != nullptr ? p->reflection->name : "NOTEXTURE"});
+            r.Set("flags", Ints({static_cast<int32_t>(p->flags & ~0x3u)}));
+            if (p->attachedHash != 0) r.Set("attached", One(names.Name(p->attachedHash)));
+            out.push_back(r);
+        }
+    }
+    if (m.emitters != nullptr) {
+        for (int32_t i = 0; i < m.emitters->GetCount(); ++i) {
+            const _EMITTER* e = m.emitters->GetEmitter(i);
+            if ((e->flags & EMITF_FROMFILE) == 0) continue;
+            Record r = envrecords::Make("emitter");
+            r.Set("name", One(names.ExactName(e->nameHash)));
+            r.Set("kind", Ints({e->kind}));
+            r.Set("delay", Floats({e->startDelay}));
+            r.Set("at", Vec(e->position));
+            r.Set("from", Vec(e->velocityFrom));
+            r.Set("to", Vec(e->velocityTo));
+            r.Set("size", Floats({e->size}));
+            r.Set("endsize", Floats({e->endSizeFrom, e->endSizeTo}));
+            r.Set("growth", Floats({e->growthRate}));
+            if (e->region != nullptr) r.Set("region", One(names.ExactName(e->region->nameHash)));
+            r.Set("life", Floats({e->lifetimeFrom, e->lifetimeTo}));
+            r.Set("active", Floats({e->activeTime}));
+            r.Set("interval", Floats({e->intervalFrom, e->intervalTo}));
+            if (e->attached != nullptr) r.Set("instance", One(names.Name(e->attached->nameHash)));
+            r.Set("flags", Ints({static_cast<int32_t>(e->flags & ~(EMITF_INITIALLYACTIVE | EMITF_FROMFILE))}));
+            r.Set("colour", Floats({e->red, e->green, e->blue, e->alpha}));
+            out.push_back(r);
+        }
+    }
+    if (const CShrubbery* garden = env.GetGardens()) {
+        for (int32_t k = 0; k < garden->GetKindCount(); ++k) {
+            const ShrubKind* kind = garden->GetKind(k);
+            Record r = envrecords::Make("shrubkind");
+            r.Set("object", One(kind->object != nullptr ? names.Name(kind->object->nameHash) : "NONE"));
+            r.Set("distance", Floats({kind->drawDistance}));
+            out.push_back(r);
+        }
+        for (int32_t l = 0; l < garden->GetListCount(); ++l) {
+            out.push_back(envrecords::Make("shrublist"));
+            const CShrubListNode* list = garden->GetList(l);
+            for (int32_t s = 0; s < list->count; ++s) {
+                const CShrub& shrub = list->shrubs[s];
+                Record r = envrecords::Make("shrub");
+                r.Set("at", Vec(shrub.position));
+                r.Set("flags", Ints({static_cast<int32_t>(shrub.flags & ~0xFu)}));
+                r.Set("turn", Vec(shrub.rotation));
+                r.Set("scale", Floats({shrub.scale}));
+                int32_t kindIndex = 0;
+                for (int32_t k = 0; k < garden->GetKindCount(); ++k)
+                    if (garden->GetKind(k) == shrub.kind) kindIndex = k;
+                r.Set("kind", Ints({kindIndex}));
+                out.push_back(r);
+            }
+        }
+    }
+    if (m.guns != nullptr) {
+        for (int32_t i = 0; i < m.guns->GetCount(); ++i) {
+            Record r = envrecords::Make("tracer");
+            r.Set("at", Vec(m.guns->GetTracer(i)->position));
+            out.push_back(r);
+        }
+    }
+    if (v >= 80) {
+        const CEnvironment::TextureAnimationValues& t = env.GetTextureAnimation();
+        Record r = envrecords::Make("textureanimation");
+        std::vector<std::string> values = Floats({t.a[0], t.a[1], t.a[2], t.a[3]});
+        for (int32_t b : t.b) values.push_back(IntText(b));
+        for (float c : t.c) values.push_back(FloatText(c));
+        r.Set("values", values);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The whole description: header, instances, game objects, portals, sections, and the text after
+// the environment's sections (the camera and cut-scenes) as the tail.
+inline std::string Describe(const CEnvironment& env, const Managers& m, const HLOCollector& hlo, const std::string& text,
+                            size_t stop) {
+    Dumper names(env, text);
+    const std::vector<Record> sections = SectionRecords(env, m, names);
+    std::string out = "# read from a version " + IntText(env.GetFileVersion()) + " file\n";
+    out += "title \"" + env.GetLoadingTitle() + "\"\n";
+    out += "total " + IntText(env.GetLoadingBarTotal()) + "\n";
+    out += "flags " + IntText(static_cast<int32_t>(env.GetFlags())) + "\n";
+    out += names.Instances();
+    for (const auto& [record, list] : hlo.Records())
+        out += envrecords::RecordLine(HLORecord(*record, list.c_str(), names));
+    out += names.Portals();
+    for (const Record& r : sections) out += envrecords::RecordLine(r);
+    out += "tail\n";
+    if (stop < text.size()) {
+        const size_t start = text.find_first_not_of(" \t\r\n", stop);
+        if (start != std::string::npos) out += text.substr(start);
+    }
+    return out;
+}
+
+}  // namespace envdump
