@@ -31,6 +31,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -85,6 +86,7 @@ void createDynamicsManager(const char* owner) {
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
     CRagDollDynObject::CreateMaterial();
+    CTankDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

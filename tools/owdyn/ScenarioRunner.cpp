@@ -16,8 +16,10 @@
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "dynamics/DynamicDataManager.h"
+#include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
 
@@ -37,6 +39,9 @@ struct Placed {
     std::unique_ptr<CEnvInstance> instance;
     std::unique_ptr<CSimpleDynObject> object;
     std::unique_ptr<CWheeledDynObject> car;
+    std::unique_ptr<CTankDynObject> tank;
+    // The instances the creator puts in the record's slots (tracks, wheels, parts).
+    std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
 
 FVEC3 ReadVec(std::istringstream& in) {
@@ -114,6 +119,71 @@ void PrintCar(int now, const std::string& name, CWheeledDynObject& car) {
                 (flags & CWheeledDynObject::kFlagRidden) != 0 ? " ridden" : "", static_cast<double>(sinceGrounded));
 }
 
+// Fills every instance slot of a vehicle record with a fresh instance at the position, as the
+// vehicle's creator does with the models the names stand for.
+void FillSlots(Placed& p, const FVEC3& at) {
+    CDynDataRecord& record = *p.record;
+    for (int cell = 0; cell < record.CellCount(); ++cell) {
+        if (record.Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+        auto slot = std::make_unique<CEnvInstance>();
+        slot->SetPosition(at, 0);
+        record.SetInstance(cell, slot.get());
+        p.slotInstances.push_back(std::move(slot));
+    }
+}
+
+// The tank's commands; false when the command is not one of them.
+bool TankCommand(CTankDynObject& tank, const Command& c) {
+    if (c.what == "track") {
+        tank.SetTrackDemand(c.a.x, c.a.y);
+    } else if (c.what == "ride") {
+        tank.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        tank.SetSpeedFactor(c.a.x);
+    } else if (c.what == "close") {
+        tank.ClosePart(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        tank.MoveTo(c.a, c.b);
+    } else if (c.what == "force") {
+        tank.ApplyForce(c.a, c.b.x, nullptr);
+    } else if (c.what == "wreck") {
+        tank.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float first = 0.0f, second = 0.0f;
+        const plat::PhysQuat q = tank.GetOrientation();
+        const int awake = tank.IsAwake();
+        tank.GetVelocityState(linear, angular, first, second);
+        tank.SetVelocityState(linear, angular, first, second);
+        tank.SetOrientation(q);
+        tank.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTank(int now, const std::string& name, const CTankDynObject& tank) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(tank.GetBody());
+    FVEC3 angles, v;
+    tank.GetAngles(angles);
+    tank.GetLinearVelocity(v);
+    const uint32_t flags = tank.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f tracks %6.2f %6.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(tank.GetTrackSpeed(0)), static_cast<double>(tank.GetTrackSpeed(1)),
+                static_cast<double>(tank.GetTrackFrame(0)), static_cast<double>(tank.GetTrackFrame(1)),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CTankDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CTankDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CTankDynObject::kFlagWrecked) != 0 ? " wrecked" : "",
+                (flags & CTankDynObject::kFlagTouchedTrain) != 0 ? " touched-train" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -131,6 +201,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     g_pDynamicsManager = manager.get();
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
+    CTankDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -138,6 +209,12 @@ int RunScenario(const char* path, const char* dataFolder) {
     float groundHeight = 0.0f;
     std::vector<Placed> placed;
     std::vector<Command> commands;
+    struct Block {
+        FVEC3 at;
+        FVEC3 size;
+        float tilt;
+    };
+    std::vector<Block> blocks;
     std::string line;
     int lineNumber = 0;
     int status = 0;
@@ -194,6 +271,36 @@ int RunScenario(const char* path, const char* dataFolder) {
             p.car->Init(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1);
             manager->AddObject(p.car.get());
             placed.push_back(std::move(p));
+        } else if (key == "tank") {
+            // tank NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            p.record = LoadRecord(dataFolder, dynName, DYN_TANK);
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.tank = std::make_unique<CTankDynObject>();
+            if (p.record != nullptr) {
+                FillSlots(p, at);
+            }
+            if (p.record == nullptr || !p.tank->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record)) {
+                std::fprintf(stderr, "owdyn: %s:%d: tank %s not made\n", path, lineNumber, p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.tank.get());
+            placed.push_back(std::move(p));
+        } else if (key == "block") {
+            // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
+            // tilt (degrees), for ramps, slopes and walls.
+            const FVEC3 at = ReadVec(words);
+            const FVEC3 size = ReadVec(words);
+            float tilt = 0.0f;
+            words >> tilt;
+            blocks.push_back(Block{at, size, tilt});
         } else if (key == "at") {
             Command c;
             words >> c.atMs >> c.what >> c.name;
@@ -211,6 +318,17 @@ int RunScenario(const char* path, const char* dataFolder) {
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
     plat::PhysModelSetStaticTransform(ground, m);
     plat::PhysSpaceInsert(ground);
+    std::vector<plat::PhysModel*> blockModels;
+    for (const Block& b : blocks) {
+        plat::PhysModel* box = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                        KitVec(Vec3Scale(b.size, 0.01f)));
+        const float a = b.tilt * 0.01745329f;
+        const float t[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0,
+                             b.at.x * 0.01f, b.at.y * 0.01f, b.at.z * 0.01f, 1};
+        plat::PhysModelSetStaticTransform(box, t);
+        plat::PhysSpaceInsert(box);
+        blockModels.push_back(box);
+    }
 
     auto find = [&placed](const std::string& name) -> Placed* {
         for (Placed& p : placed) {
@@ -224,6 +342,12 @@ int RunScenario(const char* path, const char* dataFolder) {
             Placed* found = find(c.name);
             if (found == nullptr) {
                 std::fprintf(stderr, "owdyn: no object %s\n", c.name.c_str());
+                continue;
+            }
+            if (found->tank != nullptr) {
+                if (!TankCommand(*found->tank, c)) {
+                    std::fprintf(stderr, "owdyn: unknown tank command %s\n", c.what.c_str());
+                }
                 continue;
             }
             if (found->car != nullptr) {
@@ -254,6 +378,10 @@ int RunScenario(const char* path, const char* dataFolder) {
                     PrintCar(now, p.name, *p.car);
                     continue;
                 }
+                if (p.tank != nullptr) {
+                    PrintTank(now, p.name, *p.tank);
+                    continue;
+                }
                 plat::PhysBody* body = p.object->GetBody();
                 const plat::PhysVec3 at = plat::PhysBodyGetPosition(body);
                 const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(body);
@@ -269,6 +397,9 @@ int RunScenario(const char* path, const char* dataFolder) {
         }
     }
     placed.clear();
+    for (plat::PhysModel* box : blockModels) {
+        plat::PhysModelDestroy(box);
+    }
     g_pDynamicsManager = nullptr;
     manager.reset();
     g_pGameClock = nullptr;
