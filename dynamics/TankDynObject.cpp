@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "Core/Clock.h"
@@ -13,9 +12,9 @@
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/VehiclePose.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
-#include "world/Environment.h"
 
 int CTankDynObject::s_hullMaterial = -1;
 int CTankDynObject::s_wheelMaterial = -1;
@@ -74,16 +73,6 @@ void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
     }
 }
 
-void FollowRelink(CEnvInstance* target, CEnvInstance* zone) {
-    if (target == nullptr) {
-        return;
-    }
-    if (zone != nullptr) {
-        target->stateFlags |= INSTS_NOCULL;
-    } else {
-        target->stateFlags &= ~INSTS_NOCULL;
-    }
-}
 }  // namespace tank_dyn_object
 
 CTankDynObject::CTankDynObject() { SetTag("TNKD"); }
@@ -520,18 +509,6 @@ void CTankDynObject::Update(float dt) {
     }
 }
 
-void CTankDynObject::PlaceOnBody(CEnvInstance* target, const float local[16], const float bodyTransform[16]) const {
-    if (target == nullptr || g_pDynamicsManager == nullptr) {
-        return;
-    }
-    float onBody[16];
-    MatrixMultiply4x4(local, bodyTransform, onBody);
-    float placed[16];
-    MatrixMultiply4x4(g_pDynamicsManager->GetAxisMatrix(), onBody, placed);
-    std::memcpy(&target->worldMatrix, placed, sizeof placed);
-    target->SetPosition(FVEC3{placed[12] * 100.0f, placed[13] * 100.0f, placed[14] * 100.0f}, 1);
-}
-
 void CTankDynObject::PostStep(float dt) {
     if ((m_flags & kFlagDisabled) != 0 || body == nullptr || g_pDynamicsManager == nullptr) {
         return;
@@ -546,31 +523,10 @@ void CTankDynObject::PostStep(float dt) {
     }
     const bool awake = plat::PhysBodyIsEnabled(body);
     if (awake || (m_flags & kFlagWasAwake) != 0) {
-        // 1. The model's matrix and origin.
+        // 1-2. The main instance and the zone it is now in.
         float bodyTransform[16];
         plat::PhysBodyGetTransform(body, bodyTransform);
-        float model[16];
-        MatrixMultiply4x4(g_pDynamicsManager->GetAxisMatrix(), bodyTransform, model);
-        const float origin[4] = {centreOfMass[2], -centreOfMass[1], -centreOfMass[0], 1.0f};
-        float cp[4];
-        Vec4Transform(origin, model, cp);
-        if (cp[0] > 1000000.0f || cp[0] < -1000000.0f) {
-            std::fputs("cp santity check fail\n", stdout);
-        }
-
-        // 2. The main instance and the zone it is now in.
-        CEnvInstance* zone = nullptr;
-        if (instance != nullptr) {
-            std::memcpy(&instance->worldMatrix, model, sizeof model);
-            const FVEC3 position{cp[0] * 100.0f, cp[1] * 100.0f, cp[2] * 100.0f};
-            FVEC3 before;
-            instance->GetPosition(before);
-            if (g_pEnvironment != nullptr) {
-                zone = g_pEnvironment->RelinkMovedInstance(instance, before, position);
-            }
-            hullContact.secondInstance = zone;
-            instance->SetPosition(position, 1);
-        }
+        CEnvInstance* zone = VehiclePoseMainInstance(instance, bodyTransform, centreOfMass, hullContact);
 
         // 3. The tracks take the main instance's place and run their frames by the track speed.
         for (int t = 0; t < 2; ++t) {
@@ -578,13 +534,8 @@ void CTankDynObject::PostStep(float dt) {
             if (track == nullptr) {
                 continue;
             }
-            tank_dyn_object::FollowRelink(track, zone);
-            if (instance != nullptr) {
-                track->worldMatrix = instance->worldMatrix;
-                FVEC3 at;
-                instance->GetPosition(at);
-                track->SetPosition(at, 1);
-            }
+            VehicleFollowRelink(track, zone);
+            VehicleFollowMain(track, instance);
             trackFrame[t] = AdvanceTrackFrame(trackFrame[t], trackSpeed[t], trackCycleLength,
                                               track->GetLastAnimFrame(), dt);
             track->SetAnimFrame(trackFrame[t]);
@@ -594,16 +545,15 @@ void CTankDynObject::PostStep(float dt) {
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            tank_dyn_object::FollowRelink(w.instance, zone);
+            VehicleFollowRelink(w.instance, zone);
             const float v = (w.flags & kWheelSpinsWithFirst) != 0 ? trackSpeed[0] : trackSpeed[1];
             if (w.radius > 0.0f) {
                 w.spin -= dt * 2.0f * v / (w.radius * tank_dyn_object::kPi);
             }
-            const float c = std::cos(w.spin), s = std::sin(w.spin);
-            const float local[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0,
-                                     w.position.x + centreOfMass[0], w.position.y - centreOfMass[1],
-                                     w.position.z - centreOfMass[2], 1};
-            PlaceOnBody(w.instance, local, bodyTransform);
+            const float at[3] = {w.position.x, w.position.y, w.position.z};
+            float local[16];
+            VehicleWheelLocal(w.spin, at, centreOfMass, local);
+            VehiclePlaceOnBody(w.instance, local, bodyTransform);
         }
 
         // 5. The moving parts turn about their axes.
@@ -616,7 +566,7 @@ void CTankDynObject::PostStep(float dt) {
             local[12] = p.position.x + centreOfMass[0];
             local[13] = p.position.y - centreOfMass[1];
             local[14] = p.position.z - centreOfMass[2];
-            PlaceOnBody(p.instance, local, bodyTransform);
+            VehiclePlaceOnBody(p.instance, local, bodyTransform);
         }
     }
     if (plat::PhysBodyIsEnabled(body)) {

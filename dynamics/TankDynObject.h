@@ -132,7 +132,6 @@ private:
     void AddModelsToSpace();
     void DestroyBody();
     void MoveParts(float dt);
-    void PlaceOnBody(CEnvInstance* target, const float local[16], const float bodyTransform[16]) const;
     static CTankDynObject* TankOfBody(plat::PhysBody* body);
 
     float lastSteadyTime = 0.0f;
