@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
-#include "Core/Matrix.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/VehiclePose.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
@@ -47,10 +46,7 @@ constexpr int kMaxWheels = 22;
 
 float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
-// A data triple (a, b, c) is the body-space (c, b, a).
-FVEC3 BodyAxes(const CDynDataRecord& record, int cell, float scale) {
-    return FVEC3{record.F(cell + 2) * scale, record.F(cell + 1) * scale, record.F(cell) * scale};
-}
+FVEC3 BodyAxes(const CDynDataRecord& record, int cell, float scale) { return VehicleBodyAxes(record, cell, scale); }
 
 float Finite(float value, const char* what) {
     if (std::isfinite(value)) {
@@ -61,11 +57,6 @@ float Finite(float value, const char* what) {
 }
 
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// The body's rows for a placement of (x, y, z) degrees: (x, y - quarter turn, -z) in radians.
-void PlacementRows(const FVEC3& degrees, float R[9]) {
-    EulerRotationRows(degrees.x * kDegToRad, degrees.y * kDegToRad - kPi * 0.5f, -degrees.z * kDegToRad, R);
-}
 
 void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
     if (target != nullptr && from != nullptr) {
@@ -107,14 +98,7 @@ void CTankDynObject::SetNumWheels(int count) {
 }
 
 void CTankDynObject::PlaceBody(const FVEC3& position, const FVEC3& angles) {
-    float R[9];
-    tank_dyn_object::PlacementRows(angles, R);
-    float m[16];
-    TransformFromRows(R,
-                      plat::PhysVec3{position.x * 0.01f + centreOfMass[0], position.y * 0.01f + centreOfMass[1],
-                                     position.z * 0.01f + centreOfMass[2]},
-                      m);
-    plat::PhysBodySetTransform(body, m);
+    VehiclePlaceBody(body, position, angles, centreOfMass);
 }
 
 bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
@@ -238,8 +222,9 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
         const auto vehiclePair = &CDynamicsManager::DynObjectPairCallback;
         CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, CWheeledDynObject::ChassisMaterial(),
                                               CWheeledDynObject::WheelMaterial(), vehiclePair);
-        // Half-tracks, motorbikes, trains and drivable planes join here as they land (trains with
-        // TrainPair).
+        CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, CTrainDynObject::HullMaterial(),
+                                              CTrainDynObject::WheelMaterial(), &CTankDynObject::TrainPair);
+        // Half-tracks, motorbikes and drivable planes join here as they land.
         CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, s_hullMaterial, s_wheelMaterial,
                                               vehiclePair);
     }
@@ -406,19 +391,7 @@ void CTankDynObject::RestoreAwake(int state) {
     plat::PhysBodyDisable(body);
 }
 
-void CTankDynObject::GetAngles(FVEC3& out) const {
-    out = FVEC3{};
-    if (body == nullptr) {
-        return;
-    }
-    float m[16];
-    plat::PhysBodyGetTransform(body, m);
-    _MATRIX matrix;
-    std::memcpy(&matrix, m, sizeof m);
-    matrix._41 = matrix._42 = matrix._43 = 0.0f;
-    matrix.Decompose(nullptr, &out, nullptr, nullptr, nullptr);
-    out.y += 90.0f;
-}
+void CTankDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
 
 void CTankDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
     if (body == nullptr) {

@@ -4,11 +4,45 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Core/Matrix.h"
+#include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynModelOwner.h"
 #include "dynamics/DynamicsManager.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+
+FVEC3 VehicleBodyAxes(const CDynDataRecord& record, int cell, float scale) {
+    return FVEC3{record.F(cell + 2) * scale, record.F(cell + 1) * scale, record.F(cell) * scale};
+}
+
+void VehiclePlaceBody(plat::PhysBody* body, const FVEC3& position, const FVEC3& degrees, const float c[3]) {
+    if (body == nullptr) {
+        return;
+    }
+    constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+    float R[9];
+    EulerRotationRows(degrees.x * kDegToRad, degrees.y * kDegToRad - 3.14159265358979f * 0.5f,
+                      -degrees.z * kDegToRad, R);
+    float m[16];
+    TransformFromRows(R, plat::PhysVec3{position.x * 0.01f + c[0], position.y * 0.01f + c[1], position.z * 0.01f + c[2]},
+                      m);
+    plat::PhysBodySetTransform(body, m);
+}
+
+void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out) {
+    out = FVEC3{};
+    if (body == nullptr) {
+        return;
+    }
+    float m[16];
+    plat::PhysBodyGetTransform(body, m);
+    _MATRIX matrix;
+    std::memcpy(&matrix, m, sizeof m);
+    matrix._41 = matrix._42 = matrix._43 = 0.0f;
+    matrix.Decompose(nullptr, &out, nullptr, nullptr, nullptr);
+    out.y += 90.0f;
+}
 
 CEnvInstance* VehiclePoseMainInstance(CEnvInstance* instance, const float bodyTransform[16], const float c[3],
                                       CDynModelOwner& hullContact) {

@@ -3,8 +3,20 @@
 // into its zone; track, wheel and part instances follow matrices local to the body.
 #pragma once
 
+#include "Core/Vector.h"
+#include "platform/physics/Physics.h"
+
+class CDynDataRecord;
 class CEnvInstance;
 struct CDynModelOwner;
+
+// A data triple (a, b, c) at the cell, scaled, as the body-space (c, b, a).
+FVEC3 VehicleBodyAxes(const CDynDataRecord& record, int cell, float scale);
+// Puts the body at the position (world units) plus c, turned by the angles (degrees) taken as
+// (x, y - quarter turn, -z).
+void VehiclePlaceBody(plat::PhysBody* body, const FVEC3& position, const FVEC3& degrees, const float c[3]);
+// The body's rotation as angles in degrees, 90 added to the yaw; zeros without a body.
+void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out);
 
 // Places the main instance by the body transform; its model origin lies at -c from the body's
 // centre of mass (c in body axes). Returns the zone the environment relinked it into (or null)

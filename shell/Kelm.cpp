@@ -32,6 +32,7 @@
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -87,6 +88,7 @@ void createDynamicsManager(const char* owner) {
     CWheeledDynObject::CreateMaterials();
     CRagDollDynObject::CreateMaterial();
     CTankDynObject::CreateMaterials();
+    CTrainDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

@@ -21,11 +21,7 @@ struct TankCells {
     static constexpr int wheelCount = 21, wheels = 22, partCount = 308, parts = 309;
 };
 
-void Set3(CDynDataRecord& r, int cell, float a, float b, float c) {
-    r.SetF(cell, a);
-    r.SetF(cell + 1, b);
-    r.SetF(cell + 2, c);
-}
+using dyntest::SetCells3;
 
 // A 5.2 m tank on three road wheels a side (the left ones on the first track, spinning with it),
 // with a hatch. Sizes in world units, data order (side, up, forward).
@@ -35,10 +31,10 @@ std::unique_ptr<CDynDataRecord> TankRecord(float mass = 60.0f, int wheelCount = 
     r->SetF(TankCells::ridden, 6);
     r->SetF(TankCells::length, 600);
     r->SetF(TankCells::mass, mass);
-    Set3(*r, TankCells::inertiaBox, 300, 200, 600);
-    Set3(*r, TankCells::centreOfMass, 0, 0, 0);
-    Set3(*r, TankCells::hullSize, 300, 100, 520);
-    Set3(*r, TankCells::hullOffset, 0, 100, 0);
+    SetCells3(*r, TankCells::inertiaBox, 300, 200, 600);
+    SetCells3(*r, TankCells::centreOfMass, 0, 0, 0);
+    SetCells3(*r, TankCells::hullSize, 300, 100, 520);
+    SetCells3(*r, TankCells::hullOffset, 0, 100, 0);
     r->SetF(TankCells::cycleLength, 120);
     r->SetI(TankCells::wheelCount, wheelCount);
     for (int i = 0; i < wheelCount; ++i) {
@@ -46,16 +42,16 @@ std::unique_ptr<CDynDataRecord> TankRecord(float mass = 60.0f, int wheelCount = 
         const bool left = i < 3;
         r->SetI(base, left ? 0xA0 : 0xC0);
         r->SetF(base + 1, 40);
-        Set3(*r, base + 4, left ? 130.0f : -130.0f, 40, 220.0f * static_cast<float>(1 - i % 3));
+        SetCells3(*r, base + 4, left ? 130.0f : -130.0f, 40, 220.0f * static_cast<float>(1 - i % 3));
         r->SetF(base + 7, 40);
     }
     r->SetI(TankCells::partCount, partCount);
     for (int i = 0; i < partCount; ++i) {
         const int base = TankCells::parts + kDynPartCells * i;
-        Set3(*r, base, 0, 160, 50);
+        SetCells3(*r, base, 0, 160, 50);
         r->SetF(base + 3, 90);
         r->SetF(base + 4, 0);
-        Set3(*r, base + 5, 0, 0, 0);  // a zero axis: turns about up
+        SetCells3(*r, base + 5, 0, 0, 0);  // a zero axis: turns about up
     }
     return r;
 }

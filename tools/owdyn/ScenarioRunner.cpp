@@ -20,6 +20,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
 
@@ -40,6 +41,7 @@ struct Placed {
     std::unique_ptr<CSimpleDynObject> object;
     std::unique_ptr<CWheeledDynObject> car;
     std::unique_ptr<CTankDynObject> tank;
+    std::unique_ptr<CTrainDynObject> train;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
     std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
@@ -184,6 +186,55 @@ void PrintTank(int now, const std::string& name, const CTankDynObject& tank) {
                 (flags & CTankDynObject::kFlagTouchedTrain) != 0 ? " touched-train" : "");
 }
 
+// The train's commands; false when the command is not one of them.
+bool TrainCommand(CTrainDynObject& train, const Command& c) {
+    if (c.what == "throttle") {
+        train.SetThrottle(c.a.x);
+    } else if (c.what == "ride") {
+        train.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        train.SetSpeedFactor(c.a.x);
+    } else if (c.what == "lock") {
+        train.SetLocked(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "move") {
+        train.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        train.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float speed = 0.0f;
+        const plat::PhysQuat q = train.GetOrientation();
+        const int awake = train.IsAwake();
+        train.GetVelocityState(linear, angular, speed);
+        train.SetVelocityState(linear, angular, speed);
+        train.SetOrientation(q);
+        train.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTrain(int now, const std::string& name, const CTrainDynObject& train) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(train.GetBody());
+    FVEC3 angles, v;
+    train.GetAngles(angles);
+    train.GetLinearVelocity(v);
+    const uint32_t flags = train.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f drive %6.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(train.GetSpeed()), static_cast<double>(train.GetAnimFrame(0)),
+                static_cast<double>(train.GetAnimFrame(1)), (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CTrainDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CTrainDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CTrainDynObject::kFlagLocked) != 0 ? " locked" : "",
+                train.GetParkedMark() != 0.0f ? " parked" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -202,6 +253,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
     CTankDynObject::CreateMaterials();
+    CTrainDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -293,6 +345,29 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             manager->AddObject(p.tank.get());
             placed.push_back(std::move(p));
+        } else if (key == "train") {
+            // train NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            p.record = LoadRecord(dataFolder, dynName, DYN_TRAIN);
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.train = std::make_unique<CTrainDynObject>();
+            if (p.record != nullptr) {
+                FillSlots(p, at);
+            }
+            if (p.record == nullptr ||
+                !p.train->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1)) {
+                std::fprintf(stderr, "owdyn: %s:%d: train %s not made\n", path, lineNumber, p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.train.get());
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -350,6 +425,12 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 continue;
             }
+            if (found->train != nullptr) {
+                if (!TrainCommand(*found->train, c)) {
+                    std::fprintf(stderr, "owdyn: unknown train command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             if (found->car != nullptr) {
                 if (!CarCommand(*found->car, c)) {
                     std::fprintf(stderr, "owdyn: unknown car command %s\n", c.what.c_str());
@@ -380,6 +461,10 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 if (p.tank != nullptr) {
                     PrintTank(now, p.name, *p.tank);
+                    continue;
+                }
+                if (p.train != nullptr) {
+                    PrintTrain(now, p.name, *p.train);
                     continue;
                 }
                 plat::PhysBody* body = p.object->GetBody();
