@@ -7,7 +7,6 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
-#include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TrainDynObject.h"
@@ -702,24 +701,7 @@ int CTankDynObject::CrushPair(plat::PhysPairResult& result) {
         return 1;
     }
     const bool falling = tank_dyn_object::Seconds() - tank->lastSteadyTime > 1.0f;
-    int verdict = 1;
-    for (int i = 0; i < result.generatedCount; ++i) {
-        const auto* entry = static_cast<const CDynamicsManager::OwnerEntry*>(result.generated[i].elementData);
-        CEnvInstance* touched = entry != nullptr ? entry->instance : nullptr;
-        if (touched != nullptr) {
-            if (DynOwnerActsAsObstacle(touched) == 0) {
-                verdict = 0;
-            }
-            if (touched->damageHandler != nullptr) {
-                verdict = touched->damageHandler(touched, impact, tank->instance);
-            }
-        }
-        if (falling && tank->instance != nullptr && tank->instance->damageHandler != nullptr) {
-            tank->instance->damageHandler(tank->instance, 500.0f, nullptr);
-            verdict = 1;
-        }
-    }
-    return verdict;
+    return VehicleCrushContacts(result, impact, tank->instance, falling, 500.0f);
 }
 
 int CTankDynObject::TrainPair(plat::PhysPairResult& result) {

@@ -8,7 +8,6 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
-#include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
@@ -587,23 +586,5 @@ int CTrainDynObject::TrainCrushPair(plat::PhysPairResult& result) {
         locked ? 0.0f
                : train->GetImpactDamage(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) + std::fabs(train->speedDemand));
     const bool falling = train_dyn_object::Seconds() - train->lastSteadyTime > 1.0f;
-    int verdict = 1;
-    for (int i = 0; i < result.generatedCount; ++i) {
-        const auto* entry = static_cast<const CDynamicsManager::OwnerEntry*>(result.generated[i].elementData);
-        CEnvInstance* touched = entry != nullptr ? entry->instance : nullptr;
-        if (touched != nullptr && DynOwnerActsAsObstacle(touched) == 0) {
-            verdict = 0;
-        }
-        if (locked || !(impact > 0.0f)) {
-            continue;
-        }
-        if (touched != nullptr && touched->damageHandler != nullptr) {
-            verdict = touched->damageHandler(touched, impact, train->instance);
-        }
-        if (falling && train->instance != nullptr && train->instance->damageHandler != nullptr) {
-            train->instance->damageHandler(train->instance, 200.0f, nullptr);
-            verdict = 1;
-        }
-    }
-    return verdict;
+    return VehicleCrushContacts(result, impact, train->instance, falling, 200.0f);
 }

@@ -8,6 +8,7 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynModelOwner.h"
+#include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynamicsManager.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -16,18 +17,49 @@ FVEC3 VehicleBodyAxes(const CDynDataRecord& record, int cell, float scale) {
     return FVEC3{record.F(cell + 2) * scale, record.F(cell + 1) * scale, record.F(cell) * scale};
 }
 
-void VehiclePlaceBody(plat::PhysBody* body, const FVEC3& position, const FVEC3& degrees, const float c[3]) {
-    if (body == nullptr) {
-        return;
-    }
+void VehiclePlacementRows(const FVEC3& degrees, float thirdSign, float R[9]) {
     constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-    float R[9];
     EulerRotationRows(degrees.x * kDegToRad, degrees.y * kDegToRad - 3.14159265358979f * 0.5f,
-                      -degrees.z * kDegToRad, R);
-    float m[16];
-    TransformFromRows(R, plat::PhysVec3{position.x * 0.01f + c[0], position.y * 0.01f + c[1], position.z * 0.01f + c[2]},
-                      m);
-    plat::PhysBodySetTransform(body, m);
+                      thirdSign * degrees.z * kDegToRad, R);
+}
+
+plat::PhysVec3 VehiclePlaceBodyRows(plat::PhysBody* body, const FVEC3& position, const float R[9], const float c[3]) {
+    const plat::PhysVec3 start{position.x * 0.01f + c[0], position.y * 0.01f + c[1], position.z * 0.01f + c[2]};
+    if (body != nullptr) {
+        float m[16];
+        TransformFromRows(R, start, m);
+        plat::PhysBodySetTransform(body, m);
+    }
+    return start;
+}
+
+void VehiclePlaceBody(plat::PhysBody* body, const FVEC3& position, const FVEC3& degrees, const float c[3]) {
+    float R[9];
+    VehiclePlacementRows(degrees, -1.0f, R);
+    VehiclePlaceBodyRows(body, position, R, c);
+}
+
+int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvInstance* vehicle, bool falling,
+                         float fallImpact) {
+    int verdict = 1;
+    for (int i = 0; i < result.generatedCount; ++i) {
+        const auto* entry = static_cast<const CDynamicsManager::OwnerEntry*>(result.generated[i].elementData);
+        CEnvInstance* touched = entry != nullptr ? entry->instance : nullptr;
+        if (touched != nullptr && DynOwnerActsAsObstacle(touched) == 0) {
+            verdict = 0;
+        }
+        if (!(impact > 0.0f)) {
+            continue;
+        }
+        if (touched != nullptr && touched->damageHandler != nullptr) {
+            verdict = touched->damageHandler(touched, impact, vehicle);
+        }
+        if (falling && vehicle != nullptr && vehicle->damageHandler != nullptr) {
+            vehicle->damageHandler(vehicle, fallImpact, nullptr);
+            verdict = 1;
+        }
+    }
+    return verdict;
 }
 
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out) {

@@ -12,9 +12,19 @@ struct CDynModelOwner;
 
 // A data triple (a, b, c) at the cell, scaled, as the body-space (c, b, a).
 FVEC3 VehicleBodyAxes(const CDynDataRecord& record, int cell, float scale);
+// The rows of a placement turned by the angles (degrees) taken as (x, y - quarter turn, sign x z).
+void VehiclePlacementRows(const FVEC3& degrees, float thirdSign, float R[9]);
 // Puts the body at the position (world units) plus c, turned by the angles (degrees) taken as
 // (x, y - quarter turn, -z).
 void VehiclePlaceBody(plat::PhysBody* body, const FVEC3& position, const FVEC3& degrees, const float c[3]);
+// Puts the body at the position (world units) plus c with the rows; returns the start point.
+plat::PhysVec3 VehiclePlaceBodyRows(plat::PhysBody* body, const FVEC3& position, const float R[9], const float c[3]);
+// The crush logic of a vehicle's world contacts: every touched instance whose owner is no obstacle
+// drops the group (0); with a positive impact each touched instance's damage handler is told and
+// its answer kept, and a vehicle falling for over a second takes the fall impact through its own
+// handler (answer 1). The answer after the last contact is returned.
+int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvInstance* vehicle, bool falling,
+                         float fallImpact);
 // The body's rotation as angles in degrees, 90 added to the yaw; zeros without a body.
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out);
 
