@@ -8,6 +8,7 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/VehiclePose.h"
@@ -223,7 +224,9 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
                                               CWheeledDynObject::WheelMaterial(), vehiclePair);
         CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, CTrainDynObject::HullMaterial(),
                                               CTrainDynObject::WheelMaterial(), &CTankDynObject::TrainPair);
-        // Half-tracks, motorbikes and drivable planes join here as they land.
+        CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, CHalfTrackDynObject::HullMaterial(),
+                                              CHalfTrackDynObject::SteeredWheelMaterial(), vehiclePair);
+        // Motorbikes and drivable planes join here as they land.
         CDynamicsManager::InstallVehicleGroup(s_hullMaterial, s_wheelMaterial, s_hullMaterial, s_wheelMaterial,
                                               vehiclePair);
     }

@@ -29,6 +29,7 @@
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
@@ -89,6 +90,7 @@ void createDynamicsManager(const char* owner) {
     CRagDollDynObject::CreateMaterial();
     CTankDynObject::CreateMaterials();
     CTrainDynObject::CreateMaterials();
+    CHalfTrackDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

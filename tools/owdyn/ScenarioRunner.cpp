@@ -18,6 +18,7 @@
 #include "dynamics/DynamicDataManager.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
@@ -42,6 +43,7 @@ struct Placed {
     std::unique_ptr<CWheeledDynObject> car;
     std::unique_ptr<CTankDynObject> tank;
     std::unique_ptr<CTrainDynObject> train;
+    std::unique_ptr<CHalfTrackDynObject> halfTrack;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
     std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
@@ -235,6 +237,56 @@ void PrintTrain(int now, const std::string& name, const CTrainDynObject& train) 
                 train.GetParkedMark() != 0.0f ? " parked" : "");
 }
 
+// The half-track's commands; false when the command is not one of them.
+bool HalfTrackCommand(CHalfTrackDynObject& halfTrack, const Command& c) {
+    if (c.what == "drive") {
+        halfTrack.SetDriveDemand(c.a.x);
+    } else if (c.what == "steer") {
+        halfTrack.SetSteering(c.a.x);
+    } else if (c.what == "ride") {
+        halfTrack.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        halfTrack.SetSpeedFactor(c.a.x);
+    } else if (c.what == "move") {
+        halfTrack.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        halfTrack.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float speed = 0.0f;
+        const plat::PhysQuat q = halfTrack.GetOrientation();
+        const int awake = halfTrack.IsAwake();
+        halfTrack.GetVelocityState(linear, angular, speed);
+        halfTrack.SetVelocityState(linear, angular, speed);
+        halfTrack.SetOrientation(q);
+        halfTrack.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintHalfTrack(int now, const std::string& name, const CHalfTrackDynObject& halfTrack) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(halfTrack.GetBody());
+    const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(halfTrack.GetBody());
+    FVEC3 angles;
+    halfTrack.GetAngles(angles);
+    const uint32_t flags = halfTrack.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f drive %6.2f steer %5.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)),
+                static_cast<double>(halfTrack.GetSpeed()), static_cast<double>(halfTrack.GetSteering()),
+                static_cast<double>(halfTrack.GetTrackFrame(0)), static_cast<double>(halfTrack.GetTrackFrame(1)),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CHalfTrackDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CHalfTrackDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CHalfTrackDynObject::kFlagWrecked) != 0 ? " wrecked" : "",
+                (flags & CHalfTrackDynObject::kFlagParked) != 0 ? " parked" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -254,6 +306,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     CWheeledDynObject::CreateMaterials();
     CTankDynObject::CreateMaterials();
     CTrainDynObject::CreateMaterials();
+    CHalfTrackDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -368,6 +421,29 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             manager->AddObject(p.train.get());
             placed.push_back(std::move(p));
+        } else if (key == "halftrack") {
+            // halftrack NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            p.record = LoadRecord(dataFolder, dynName, DYN_HALFTRACK);
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.halfTrack = std::make_unique<CHalfTrackDynObject>();
+            if (p.record != nullptr) {
+                FillSlots(p, at);
+            }
+            if (p.record == nullptr ||
+                !p.halfTrack->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record)) {
+                std::fprintf(stderr, "owdyn: %s:%d: half-track %s not made\n", path, lineNumber, p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.halfTrack.get());
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -425,6 +501,12 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 continue;
             }
+            if (found->halfTrack != nullptr) {
+                if (!HalfTrackCommand(*found->halfTrack, c)) {
+                    std::fprintf(stderr, "owdyn: unknown half-track command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             if (found->train != nullptr) {
                 if (!TrainCommand(*found->train, c)) {
                     std::fprintf(stderr, "owdyn: unknown train command %s\n", c.what.c_str());
@@ -465,6 +547,10 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 if (p.train != nullptr) {
                     PrintTrain(now, p.name, *p.train);
+                    continue;
+                }
+                if (p.halfTrack != nullptr) {
+                    PrintHalfTrack(now, p.name, *p.halfTrack);
                     continue;
                 }
                 plat::PhysBody* body = p.object->GetBody();
