@@ -28,6 +28,7 @@
 #include "render/VertexShaderManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/RagDollDynObject.h"
@@ -91,6 +92,7 @@ void createDynamicsManager(const char* owner) {
     CTankDynObject::CreateMaterials();
     CTrainDynObject::CreateMaterials();
     CHalfTrackDynObject::CreateMaterials();
+    CDrivablePlaneDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

@@ -16,6 +16,7 @@
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "dynamics/DynamicDataManager.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
@@ -23,6 +24,7 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
 namespace owdyn_scenario {
@@ -44,6 +46,9 @@ struct Placed {
     std::unique_ptr<CTankDynObject> tank;
     std::unique_ptr<CTrainDynObject> train;
     std::unique_ptr<CHalfTrackDynObject> halfTrack;
+    std::unique_ptr<CDrivablePlaneDynObject> taxiPlane;
+    // Until the vehicle makes it, the runner keeps the node-override list that turns propellers.
+    std::unique_ptr<CNodeOverrideList> overrides;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
     std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
@@ -287,6 +292,64 @@ void PrintHalfTrack(int now, const std::string& name, const CHalfTrackDynObject&
                 (flags & CHalfTrackDynObject::kFlagParked) != 0 ? " parked" : "");
 }
 
+// The drivable plane's commands; false when the command is not one of them.
+bool TaxiPlaneCommand(CDrivablePlaneDynObject& plane, const Command& c) {
+    if (c.what == "throttle") {
+        plane.SetThrottle(c.a.x);
+    } else if (c.what == "steer") {
+        plane.SetSteering(c.a.x);
+    } else if (c.what == "ride") {
+        plane.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        plane.SetSpeedFactor(c.a.x);
+    } else if (c.what == "static") {
+        plane.MakeStatic();
+    } else if (c.what == "dynamic") {
+        plane.MakeDynamic();
+    } else if (c.what == "open") {
+        std::printf("open nearest part: %d\n", plane.OpenNearestPart(c.a.x, c.a.y, c.a.z));
+    } else if (c.what == "snap") {
+        std::printf("snap nearest part open: %d\n", plane.SnapNearestPartOpen(c.a.x, c.a.y, c.a.z));
+    } else if (c.what == "close") {
+        plane.ClosePart(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        plane.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        plane.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        const plat::PhysQuat q = plane.GetOrientation();
+        const int awake = plane.IsAwake();
+        plane.GetVelocityState(linear, angular);
+        plane.SetVelocityState(linear, angular);
+        plane.SetOrientation(q);
+        plane.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTaxiPlane(int now, const std::string& name, const CDrivablePlaneDynObject& plane) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(plane.GetBody());
+    FVEC3 angles, v;
+    plane.GetAngles(angles);
+    plane.GetLinearVelocity(v);
+    const uint32_t flags = plane.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f taxi %6.2f prop %6.1f"
+                " part %5.2f flags%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(plane.GetTaxiSpeed()), static_cast<double>(plane.GetPropellerAngle()),
+                static_cast<double>(plane.PartCount() > 0 ? plane.GetPart(0).angle : 0.0f),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CDrivablePlaneDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CDrivablePlaneDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CDrivablePlaneDynObject::kFlagStatic) != 0 ? " static" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -307,6 +370,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     CTankDynObject::CreateMaterials();
     CTrainDynObject::CreateMaterials();
     CHalfTrackDynObject::CreateMaterials();
+    CDrivablePlaneDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -444,6 +508,31 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             manager->AddObject(p.halfTrack.get());
             placed.push_back(std::move(p));
+        } else if (key == "taxiplane") {
+            // taxiplane NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            p.record = LoadRecord(dataFolder, dynName, DYN_DRIVABLEPLANE);
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
+            p.overrides = std::make_unique<CNodeOverrideList>();
+            if (p.record != nullptr) {
+                FillSlots(p, at);
+            }
+            if (p.record == nullptr ||
+                !p.taxiPlane->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.instance.get(),
+                                    p.overrides.get(), p.overrides->Add())) {
+                std::fprintf(stderr, "owdyn: %s:%d: taxiing plane %s not made\n", path, lineNumber, p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.taxiPlane.get());
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -501,6 +590,12 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 continue;
             }
+            if (found->taxiPlane != nullptr) {
+                if (!TaxiPlaneCommand(*found->taxiPlane, c)) {
+                    std::fprintf(stderr, "owdyn: unknown taxiing plane command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             if (found->halfTrack != nullptr) {
                 if (!HalfTrackCommand(*found->halfTrack, c)) {
                     std::fprintf(stderr, "owdyn: unknown half-track command %s\n", c.what.c_str());
@@ -551,6 +646,10 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 if (p.halfTrack != nullptr) {
                     PrintHalfTrack(now, p.name, *p.halfTrack);
+                    continue;
+                }
+                if (p.taxiPlane != nullptr) {
+                    PrintTaxiPlane(now, p.name, *p.taxiPlane);
                     continue;
                 }
                 plat::PhysBody* body = p.object->GetBody();
