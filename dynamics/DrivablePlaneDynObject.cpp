@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -14,10 +13,9 @@
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
+#include "dynamics/VehicleNodes.h"
 #include "dynamics/VehiclePose.h"
 #include "dynamics/WheeledDynObject.h"
-#include "media/anim/AnimInstance.h"
-#include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
 int CDrivablePlaneDynObject::s_bodyMaterial = -1;
@@ -29,7 +27,6 @@ namespace drivable_plane_dyn_object {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kPartRate = 1.5f;
-constexpr float kPropellerRate = 800.0f;
 
 // Cells of the drivable-plane record.
 constexpr int kCellMass = 0;
@@ -156,20 +153,10 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
     m_flags &= ~kFlagHasPropeller;
     if (record.I(kCellPropeller) != 0) {
         propellerAxis = std::clamp(static_cast<int>(record.I(kCellPropellerAxis)), 0, 2);
-        if (overrideList == nullptr || entry < 0 || entry >= CNodeOverrideList::kMaxEntries) {
-            DebugMessage("drivable plane: propeller entry %d is outside the node-override list; it does not turn",
-                         entry);
-        } else {
+        if (VehicleClaimNode(overrideList, entry, record.S(kCellPropellerNode), nodeInstance, "drivable plane")) {
             m_flags |= kFlagHasPropeller;
             overrides = overrideList;
             propellerEntry = entry;
-            if (nodeInstance != nullptr && (nodeInstance->stateFlags & INSTS_ANIMATED) != 0) {
-                static_cast<CAnimInstance*>(nodeInstance)->SetOverrideMatrices(overrideList);
-            }
-            CNodeOverride& claimed = overrideList->entries[entry];
-            claimed.active = 1;
-            claimed.matrix.Identity();
-            claimed.SetName(record.S(kCellPropellerNode) != nullptr ? record.S(kCellPropellerNode) : "");
         }
     }
 
@@ -623,17 +610,8 @@ void CDrivablePlaneDynObject::PostStep(float dt) {
     }
     if ((m_flags & kFlagHasPropeller) != 0 && (m_flags & kFlagPropellerAllowed) != 0 && overrides != nullptr &&
         propellerEntry >= 0) {
-        CNodeOverride& entry = overrides->entries[propellerEntry];
-        if (entry.active != 0) {
-            float m[16];
-            AxisRotation(propellerAxis, propellerAngle * kDegToRad, m);
-            static_assert(sizeof(entry.matrix) == sizeof m, "a node matrix is 16 floats");
-            std::memcpy(&entry.matrix, m, sizeof m);
-        }
-        propellerAngle += dt * kPropellerRate;
-        if (propellerAngle >= 360.0f) {
-            propellerAngle -= 360.0f;
-        }
+        VehicleTurnNode(overrides, propellerEntry, propellerAxis, propellerAngle);
+        propellerAngle = VehicleAdvanceSpin(propellerAngle, dt);
         if (nodeInstance != nullptr) {
             nodeInstance->Invalidate();
         }
