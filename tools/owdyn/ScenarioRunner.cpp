@@ -20,6 +20,8 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/HeliDynObject.h"
+#include "dynamics/PlaneDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
@@ -47,6 +49,8 @@ struct Placed {
     std::unique_ptr<CTrainDynObject> train;
     std::unique_ptr<CHalfTrackDynObject> halfTrack;
     std::unique_ptr<CDrivablePlaneDynObject> taxiPlane;
+    std::unique_ptr<CHeliDynObject> heli;
+    std::unique_ptr<CPlaneDynObject> plane;
     // Until the vehicle makes it, the runner keeps the node-override list that turns propellers.
     std::unique_ptr<CNodeOverrideList> overrides;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
@@ -350,6 +354,73 @@ void PrintTaxiPlane(int now, const std::string& name, const CDrivablePlaneDynObj
                 (flags & CDrivablePlaneDynObject::kFlagStatic) != 0 ? " static" : "");
 }
 
+// The flying kinds' commands (turn, speed and climb with "at once" as the second value, limits,
+// flight mode); false when the command is not one of them.
+template <typename Flying>
+bool FlyingCommand(Flying& flying, const Command& c) {
+    if (c.what == "turn") {
+        flying.SetTurn(c.a.x);
+    } else if (c.what == "speed") {
+        flying.SetSpeed(c.a.x, static_cast<int>(c.a.y));
+    } else if (c.what == "climb") {
+        flying.SetClimb(c.a.x, static_cast<int>(c.a.y));
+    } else if (c.what == "mode") {
+        flying.SetMode(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        flying.SetPosition(c.a);
+        flying.SetAngles(c.b);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool HeliCommand(CHeliDynObject& heli, const Command& c) {
+    if (c.what == "limits") {
+        heli.SetLimits(c.a.x, c.a.y);
+    } else if (c.what == "speedlimits") {
+        heli.SetSpeedLimits(c.a.x, c.a.y);
+    } else {
+        return FlyingCommand(heli, c);
+    }
+    return true;
+}
+
+bool PlaneCommand(CPlaneDynObject& plane, const Command& c) {
+    if (c.what == "limits") {
+        plane.SetAttitudeLimits(c.a.x, c.a.y);
+    } else {
+        return FlyingCommand(plane, c);
+    }
+    return true;
+}
+
+void PrintHeli(int now, const std::string& name, const CHeliDynObject& heli) {
+    const FVEC3& at = heli.GetPosition();
+    const FVEC3& angles = heli.GetShownAngles();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %7.1f climb %6.1f bank %5.1f"
+                " pitch %5.1f rotor %5.1f spin %4.2f mode %d flags%s\n",
+                now, name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                static_cast<double>(angles.x), static_cast<double>(angles.y), static_cast<double>(angles.z),
+                static_cast<double>(heli.GetSpeed()), static_cast<double>(heli.GetClimbSpeed()),
+                static_cast<double>(heli.GetBank()), static_cast<double>(heli.GetPitch()),
+                static_cast<double>(heli.GetRotorAngle()), static_cast<double>(heli.GetSpinFactor()), heli.GetMode(),
+                (heli.GetFlags() & CDynObject::kFlagEnabled) != 0 ? " enabled" : "");
+}
+
+void PrintPlane(int now, const std::string& name, const CPlaneDynObject& plane) {
+    const FVEC3& at = plane.GetPosition();
+    const FVEC3& angles = plane.GetAngles();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %7.1f climb %7.1f attitude %5.1f"
+                " propeller %5.1f flags%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                static_cast<double>(angles.x), static_cast<double>(angles.y), static_cast<double>(angles.z),
+                static_cast<double>(plane.GetSpeed()), static_cast<double>(plane.GetClimbSpeed()),
+                static_cast<double>(plane.GetClimbAttitude()), static_cast<double>(plane.GetPropellerAngle()),
+                (plane.GetFlags() & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (plane.GetFlags() & CPlaneDynObject::kFlagHasPropeller) != 0 ? " propeller" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -533,6 +604,37 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             manager->AddObject(p.taxiPlane.get());
             placed.push_back(std::move(p));
+        } else if (key == "heli" || key == "plane") {
+            // heli|plane NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            const bool heli = key == "heli";
+            p.record = LoadRecord(dataFolder, dynName, heli ? DYN_HELI : DYN_PLANE);
+            if (p.record == nullptr) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.overrides = std::make_unique<CNodeOverrideList>();
+            const int entry = p.overrides->Add();
+            if (heli) {
+                p.overrides->Add();
+                p.heli = std::make_unique<CHeliDynObject>();
+                p.heli->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry,
+                              entry + 1);
+                manager->AddObject(p.heli.get());
+            } else {
+                p.plane = std::make_unique<CPlaneDynObject>();
+                p.plane->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry);
+                manager->AddObject(p.plane.get());
+            }
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -587,6 +689,13 @@ int RunScenario(const char* path, const char* dataFolder) {
             if (found->tank != nullptr) {
                 if (!TankCommand(*found->tank, c)) {
                     std::fprintf(stderr, "owdyn: unknown tank command %s\n", c.what.c_str());
+                }
+                continue;
+            }
+            if (found->heli != nullptr || found->plane != nullptr) {
+                const bool known = found->heli != nullptr ? HeliCommand(*found->heli, c) : PlaneCommand(*found->plane, c);
+                if (!known) {
+                    std::fprintf(stderr, "owdyn: unknown flying command %s\n", c.what.c_str());
                 }
                 continue;
             }
@@ -650,6 +759,14 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 if (p.taxiPlane != nullptr) {
                     PrintTaxiPlane(now, p.name, *p.taxiPlane);
+                    continue;
+                }
+                if (p.heli != nullptr) {
+                    PrintHeli(now, p.name, *p.heli);
+                    continue;
+                }
+                if (p.plane != nullptr) {
+                    PrintPlane(now, p.name, *p.plane);
                     continue;
                 }
                 plat::PhysBody* body = p.object->GetBody();
