@@ -49,14 +49,6 @@ constexpr int kMaxWheels = 4;
 
 float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
-float Finite(float value, const char* what) {
-    if (std::isfinite(value)) {
-        return value;
-    }
-    DebugMessage("drivable plane: %s is not a finite number; taken as 0", what);
-    return 0.0f;
-}
-
 // Rotation rows about one axis (0 x, 1 y, 2 z) by the angle in radians.
 void AxisRotation(int axis, float angle, float out[16]) {
     const float c = std::cos(angle), s = std::sin(angle);
@@ -81,7 +73,7 @@ void SetUpRows(const FVEC3& degrees, float R[9]) {
 }
 }  // namespace drivable_plane_dyn_object
 
-CDrivablePlaneDynObject::CDrivablePlaneDynObject() {
+CDrivablePlaneDynObject::CDrivablePlaneDynObject() : CBodyVehicleDynObject("drivable plane") {
     SetTag("DPLD");
     m_flags |= kFlagPropellerAllowed;
 }
@@ -95,13 +87,7 @@ void CDrivablePlaneDynObject::DestroyBody() {
     for (CDynCollisionModel& box : boxes) {
         box.Release();
     }
-    const bool live = CDynamicsManager::CurrentWorld() != nullptr && bodyGeneration == CDynamicsManager::WorldGeneration();
-    if (live && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    DestroyBodyOnly();
 }
 
 void CDrivablePlaneDynObject::CreateMaterials() {
@@ -136,15 +122,8 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
     DestroyBody();
 
     // 1. Mass, inertia, centre of mass and the propeller's override entry.
-    mass = record.F(kCellMass);
-    inertiaBox = VehicleBodyAxes(record, kCellInertiaBox, 0.01f);
-    const FVEC3 c = VehicleBodyAxes(record, kCellCentreOfMass, 0.01f);
-    centreOfMass[0] = c.x;
-    centreOfMass[1] = c.y;
-    centreOfMass[2] = c.z;
-    negCentreOfMass[0] = -c.x;
-    negCentreOfMass[1] = -c.y;
-    negCentreOfMass[2] = -c.z;
+    ReadMassAndCentre(record, kCellMass, kCellInertiaBox, kCellCentreOfMass);
+    const FVEC3 c{centreOfMass[0], centreOfMass[1], centreOfMass[2]};
     instance = inst;
     nodeInstance = nodeInst;
     overrides = nullptr;
@@ -333,31 +312,11 @@ void CDrivablePlaneDynObject::AddModelsToSpace() {
 }
 
 void CDrivablePlaneDynObject::SetThrottle(float value) {
-    throttle = drivable_plane_dyn_object::Finite(value, "the throttle") * speedFactor;
+    throttle = Finite(value, "the throttle") * speedFactor;
 }
 
 void CDrivablePlaneDynObject::SetSteering(float value) {
-    steering = drivable_plane_dyn_object::Finite(value, "the steering");
-}
-
-void CDrivablePlaneDynObject::SetSpeedFactor(float factor) {
-    speedFactor = drivable_plane_dyn_object::Finite(factor, "the speed factor");
-}
-
-int CDrivablePlaneDynObject::SetRidden(int ridden) {
-    const int now = (m_flags & kFlagRidden) != 0 ? 1 : 0;
-    const int wanted = ridden != 0 ? 1 : 0;
-    if (wanted == now) {
-        return ridden;
-    }
-    if (wanted != 0) {
-        m_flags |= kFlagRidden;
-        speedFactor = riddenSpeedFactor;
-        return 0;
-    }
-    m_flags &= ~kFlagRidden;
-    speedFactor = unriddenSpeedFactor;
-    return 1;
+    steering = Finite(value, "the steering");
 }
 
 int CDrivablePlaneDynObject::NearestPart(float x, float y, float z) const {
@@ -494,41 +453,14 @@ void CDrivablePlaneDynObject::SetWrecked() {
     }
 }
 
-void CDrivablePlaneDynObject::Wake() {
-    if ((m_flags & kFlagEnabled) != 0 && body != nullptr) {
-        plat::PhysBodyEnable(body);
-    }
-}
-
-FVEC3& CDrivablePlaneDynObject::GetLinearVelocity(FVEC3& out) const {
-    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetLinearVelocity(body)), 100.0f) : FVEC3{};
-    return out;
-}
-
 void CDrivablePlaneDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular) const {
     GetLinearVelocity(linear);
     angular = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetAngularVelocity(body)), 100.0f) : FVEC3{};
 }
 
 void CDrivablePlaneDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular) {
-    if (body == nullptr) {
-        return;
-    }
-    plat::PhysBodySetLinearVelocity(body, KitVec(Vec3Scale(linear, 0.01f)));
-    plat::PhysBodySetAngularVelocity(body, KitVec(Vec3Scale(angular, 0.01f)));
+    SetBodyVelocities(linear, angular);
 }
-
-plat::PhysQuat CDrivablePlaneDynObject::GetOrientation() const {
-    return body != nullptr ? plat::PhysBodyGetQuaternion(body) : plat::PhysQuat{};
-}
-
-void CDrivablePlaneDynObject::SetOrientation(const plat::PhysQuat& q) {
-    if (body != nullptr) {
-        plat::PhysBodySetQuaternion(body, q);
-    }
-}
-
-int CDrivablePlaneDynObject::IsAwake() const { return body != nullptr && plat::PhysBodyIsEnabled(body) ? 1 : 0; }
 
 void CDrivablePlaneDynObject::RestoreAwake(int state) {
     if (body == nullptr) {
@@ -546,8 +478,6 @@ void CDrivablePlaneDynObject::RestoreAwake(int state) {
     }
     plat::PhysBodyDisable(body);
 }
-
-void CDrivablePlaneDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
 
 void CDrivablePlaneDynObject::MoveParts(float dt) {
     const float step = drivable_plane_dyn_object::kPartRate * dt;
@@ -685,11 +615,7 @@ int CDrivablePlaneDynObject::IgnoreCollisionWith(CDynCollisionModel* model) {
 }
 
 CDrivablePlaneDynObject* CDrivablePlaneDynObject::PlaneOfBody(plat::PhysBody* body) {
-    if (body == nullptr) {
-        return nullptr;
-    }
-    CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
-    return object != nullptr && object->IsTag("DPLD") ? static_cast<CDrivablePlaneDynObject*>(object) : nullptr;
+    return static_cast<CDrivablePlaneDynObject*>(ObjectOfBody(body, "DPLD"));
 }
 
 int CDrivablePlaneDynObject::PlaneWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {

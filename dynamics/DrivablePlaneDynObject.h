@@ -10,18 +10,16 @@
 #include "Core/Vector.h"
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
-#include "dynamics/DynObject.h"
+#include "dynamics/BodyVehicleDynObject.h"
 #include "platform/physics/Physics.h"
 
 class CDynDataRecord;
 class CEnvInstance;
 class CNodeOverrideList;
 
-class CDrivablePlaneDynObject : public CDynObject {
+class CDrivablePlaneDynObject : public CBodyVehicleDynObject {
 public:
     static constexpr int kMaxParts = 2;
-    static constexpr uint32_t kFlagWasAwake = 0x4;
-    static constexpr uint32_t kFlagRidden = 0x8;
     static constexpr uint32_t kFlagHasPropeller = 0x10;
     static constexpr uint32_t kFlagPropellerAllowed = 0x40;
     static constexpr uint32_t kFlagStatic = 0x80;
@@ -68,8 +66,6 @@ public:
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetThrottle(float value);
     void SetSteering(float value);
-    void SetSpeedFactor(float factor);
-    int SetRidden(int ridden);
     // The nearest part (by its world position) set opening; its index, or 255 without parts.
     uint8_t OpenNearestPart(float x, float y, float z);
     // The same, but the part is open at once.
@@ -79,22 +75,15 @@ public:
     void MakeDynamic();
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     void SetWrecked();
-    void Wake();
-    FVEC3& GetLinearVelocity(FVEC3& out) const;
     void GetVelocityState(FVEC3& linear, FVEC3& angular) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular);
-    plat::PhysQuat GetOrientation() const;
-    void SetOrientation(const plat::PhysQuat& q);
-    int IsAwake() const;
     void RestoreAwake(int state);
-    void GetAngles(FVEC3& out) const;
 
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
     void Enable(int on) override;
     float GetImpactDamage(float speed) override;
-    float GetImpactMass() override { return mass; }
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
     void SetFlags(uint32_t flags) override;
 
@@ -110,12 +99,10 @@ public:
     int PartCount() const { return partCount; }
     const Wheel& GetWheel(int index) const { return wheels[index]; }
     const Part& GetPart(int index) const { return parts[index]; }
-    plat::PhysBody* GetBody() const { return body; }
     const CDynCollisionModel& GetBox(int index) const { return boxes[index]; }
     float GetTaxiSpeed() const { return taxiSpeed; }
     float GetPropellerAngle() const { return propellerAngle; }
     int GetPropellerEntry() const { return propellerEntry; }
-    float GetMass() const { return mass; }
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
@@ -126,29 +113,18 @@ private:
     void SetVehiclePairs(bool on);
     static CDrivablePlaneDynObject* PlaneOfBody(plat::PhysBody* body);
 
-    float mass = 1.0f;
-    CEnvInstance* instance = nullptr;
     CEnvInstance* nodeInstance = nullptr;
-    float speedFactor = 5.0f;
-    float riddenSpeedFactor = 5.0f;
-    float unriddenSpeedFactor = 5.0f;
     float throttle = 0.0f;
     float taxiSpeed = 0.0f;
     float steering = 0.0f;
-    float lastSteadyTime = 0.0f;
     int wheelCount = 0;
     std::unique_ptr<Wheel[]> wheels;
     int partCount = 0;
     Part parts[kMaxParts];
-    plat::PhysBody* body = nullptr;
-    uint32_t bodyGeneration = 0;
     CDynCollisionModel boxes[2];
     CDynModelOwner boxContacts[2];
     FVEC3 boxOffsets[2];
     float boxStatic[2][16] = {};
-    FVEC3 inertiaBox;
-    float centreOfMass[4] = {0, 0, 0, 1};
-    float negCentreOfMass[4] = {0, 0, 0, 1};
     int propellerAxis = 0;
     CNodeOverrideList* overrides = nullptr;
     int propellerEntry = -1;

@@ -51,14 +51,6 @@ constexpr int kMaxWheels = 22;
 
 float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
-float Finite(float value, const char* what) {
-    if (std::isfinite(value)) {
-        return value;
-    }
-    DebugMessage("half-track: %s is not a finite number; taken as 0", what);
-    return 0.0f;
-}
-
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // v x R (row vector): a body-space vector in world space.
@@ -79,12 +71,12 @@ bool DuplicateOfFirst(const plat::PhysContact& contact) {
 }
 }  // namespace half_track_dyn_object
 
-CHalfTrackDynObject::CHalfTrackDynObject() { SetTag("HTRD"); }
+CHalfTrackDynObject::CHalfTrackDynObject() : CBodyVehicleDynObject("half-track") { SetTag("HTRD"); }
 
 CHalfTrackDynObject::~CHalfTrackDynObject() { DestroyBodies(); }
 
 void CHalfTrackDynObject::DestroyBodies() {
-    const bool live = CDynamicsManager::CurrentWorld() != nullptr && bodyGeneration == CDynamicsManager::WorldGeneration();
+    const bool live = BodyIsLive();
     for (int i = 0; i < wheelCount; ++i) {
         Wheel& w = wheels[i];
         w.model.Release();
@@ -101,12 +93,7 @@ void CHalfTrackDynObject::DestroyBodies() {
         w.body = nullptr;
     }
     hullModel.Release();
-    if (live && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    DestroyBodyOnly();
 }
 
 void CHalfTrackDynObject::CreateMaterials() {
@@ -140,15 +127,8 @@ bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnv
     DestroyBodies();
 
     // 1. The record into the fields.
-    mass = record.F(kCellMass);
-    inertiaBox = VehicleBodyAxes(record, kCellInertiaBox, 0.01f);
-    const FVEC3 c = VehicleBodyAxes(record, kCellCentreOfMass, 0.01f);
-    centreOfMass[0] = c.x;
-    centreOfMass[1] = c.y;
-    centreOfMass[2] = c.z;
-    negCentreOfMass[0] = -c.x;
-    negCentreOfMass[1] = -c.y;
-    negCentreOfMass[2] = -c.z;
+    ReadMassAndCentre(record, kCellMass, kCellInertiaBox, kCellCentreOfMass);
+    const FVEC3 c{centreOfMass[0], centreOfMass[1], centreOfMass[2]};
     instance = inst;
     trackCycleLength = record.F(kCellCycleLength) * 0.01f;
     trackInstance[0] = record.Instance(kCellFirstTrack);
@@ -334,30 +314,10 @@ void CHalfTrackDynObject::AddModelsToSpace() {
 }
 
 void CHalfTrackDynObject::SetDriveDemand(float throttle) {
-    driveDemand = half_track_dyn_object::Finite(throttle, "the drive demand") * speedFactor;
+    driveDemand = Finite(throttle, "the drive demand") * speedFactor;
 }
 
-void CHalfTrackDynObject::SetSteering(float value) { steering = half_track_dyn_object::Finite(value, "the steering"); }
-
-int CHalfTrackDynObject::SetRidden(int ridden) {
-    const int now = (m_flags & kFlagRidden) != 0 ? 1 : 0;
-    const int wanted = ridden != 0 ? 1 : 0;
-    if (wanted == now) {
-        return ridden;
-    }
-    if (wanted != 0) {
-        m_flags |= kFlagRidden;
-        speedFactor = riddenSpeedFactor;
-        return 0;
-    }
-    m_flags &= ~kFlagRidden;
-    speedFactor = unriddenSpeedFactor;
-    return 1;
-}
-
-void CHalfTrackDynObject::SetSpeedFactor(float factor) {
-    speedFactor = half_track_dyn_object::Finite(factor, "the speed factor");
-}
+void CHalfTrackDynObject::SetSteering(float value) { steering = Finite(value, "the steering"); }
 
 float CHalfTrackDynObject::SteeringError(float reading, float lock, float demand) {
     return std::clamp(reading + lock * demand * 0.5f, -0.4f, 0.4f);
@@ -386,16 +346,8 @@ void CHalfTrackDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float&
 }
 
 void CHalfTrackDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular, float speed) {
-    driveSpeed = half_track_dyn_object::Finite(speed, "the saved drive speed");
-    if (body == nullptr) {
-        return;
-    }
-    plat::PhysBodySetLinearVelocity(body, KitVec(Vec3Scale(linear, 0.01f)));
-    plat::PhysBodySetAngularVelocity(body, KitVec(Vec3Scale(angular, 0.01f)));
-}
-
-plat::PhysQuat CHalfTrackDynObject::GetOrientation() const {
-    return body != nullptr ? plat::PhysBodyGetQuaternion(body) : plat::PhysQuat{};
+    driveSpeed = Finite(speed, "the saved drive speed");
+    SetBodyVelocities(linear, angular);
 }
 
 void CHalfTrackDynObject::SetOrientation(const plat::PhysQuat& q) {
@@ -425,8 +377,6 @@ void CHalfTrackDynObject::SetOrientation(const plat::PhysQuat& q) {
     plat::PhysBodySetQuaternion(body, q);
 }
 
-int CHalfTrackDynObject::IsAwake() const { return body != nullptr && plat::PhysBodyIsEnabled(body) ? 1 : 0; }
-
 void CHalfTrackDynObject::RestoreAwake(int state) {
     if (body == nullptr) {
         return;
@@ -442,8 +392,6 @@ void CHalfTrackDynObject::RestoreAwake(int state) {
     }
     plat::PhysBodyDisable(body);
 }
-
-void CHalfTrackDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
 
 void CHalfTrackDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
     if (body == nullptr) {
@@ -651,11 +599,7 @@ float CHalfTrackDynObject::SlopeShare(float normalUp, float hullUp) {
 }
 
 CHalfTrackDynObject* CHalfTrackDynObject::HalfTrackOfBody(plat::PhysBody* body) {
-    if (body == nullptr) {
-        return nullptr;
-    }
-    CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
-    return object != nullptr && object->IsTag("HTRD") ? static_cast<CHalfTrackDynObject*>(object) : nullptr;
+    return static_cast<CHalfTrackDynObject*>(ObjectOfBody(body, "HTRD"));
 }
 
 int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& /*pair*/, plat::PhysContact& contact) {

@@ -10,16 +10,14 @@
 #include "Core/Vector.h"
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
-#include "dynamics/DynObject.h"
+#include "dynamics/BodyVehicleDynObject.h"
 #include "platform/physics/Physics.h"
 
 class CDynDataRecord;
 class CEnvInstance;
 
-class CHalfTrackDynObject : public CDynObject {
+class CHalfTrackDynObject : public CBodyVehicleDynObject {
 public:
-    static constexpr uint32_t kFlagWasAwake = 0x4;
-    static constexpr uint32_t kFlagRidden = 0x8;
     static constexpr uint32_t kFlagWrecked = 0x10;
     static constexpr uint32_t kFlagParked = 0x20;
     static constexpr int kWheelHasModel = 0x80;
@@ -53,19 +51,14 @@ public:
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetDriveDemand(float throttle);
     void SetSteering(float value);
-    int SetRidden(int ridden);
-    void SetSpeedFactor(float factor);
     float GetSpeed() const { return driveSpeed; }
     // The mean steering reading of the steered wheels over the lock; 0 without steered wheels.
     float GetSteering() const;
     float GetSteeringLock() const { return steeringLock; }
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& speed) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float speed);
-    plat::PhysQuat GetOrientation() const;
-    void SetOrientation(const plat::PhysQuat& q);
-    int IsAwake() const;
+    void SetOrientation(const plat::PhysQuat& q) override;
     void RestoreAwake(int state);
-    void GetAngles(FVEC3& out) const;
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     void SetWrecked();
 
@@ -74,7 +67,6 @@ public:
     CEnvInstance* GetInstance() override { return instance; }
     void Enable(int on) override;
     float GetImpactDamage(float speed) override;
-    float GetImpactMass() override { return mass; }
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
 
     static int SteeredWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact);
@@ -91,8 +83,6 @@ public:
 
     int WheelCount() const { return wheelCount; }
     const Wheel& GetWheel(int index) const { return wheels[index]; }
-    plat::PhysBody* GetBody() const { return body; }
-    float GetMass() const { return mass; }
     float GetDriveDemand() const { return driveDemand; }
     float GetAngularDamping() const { return angularDamping; }
     float GetTrackFrame(int track) const { return track == 0 ? trackFrame[0] : trackFrame[1]; }
@@ -104,18 +94,8 @@ private:
     void SetAngularDamping(float value);
     static CHalfTrackDynObject* HalfTrackOfBody(plat::PhysBody* body);
 
-    float lastSteadyTime = 0.0f;
-    FVEC3 inertiaBox;
-    float centreOfMass[4] = {0, 0, 0, 1};
-    float negCentreOfMass[4] = {0, 0, 0, 1};
-    float mass = 1.0f;
-    float speedFactor = 5.0f;
-    float riddenSpeedFactor = 5.0f;
-    float unriddenSpeedFactor = 5.0f;
     int wheelCount = 0;
     std::unique_ptr<Wheel[]> wheels;
-    plat::PhysBody* body = nullptr;
-    uint32_t bodyGeneration = 0;
     CDynCollisionModel hullModel;
     CDynModelOwner hullContact;
     float steering = 0.0f;
@@ -123,7 +103,6 @@ private:
     float driveDemand = 0.0f;
     float driveSpeed = 0.0f;
     float angularDamping = 0.5f;
-    CEnvInstance* instance = nullptr;
     CEnvInstance* trackInstance[2] = {nullptr, nullptr};
     float trackCycleLength = 0.0f;
     float trackFrame[2] = {0.0f, 0.0f};

@@ -48,14 +48,6 @@ float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
 FVEC3 BodyAxes(const CDynDataRecord& record, int cell, float scale) { return VehicleBodyAxes(record, cell, scale); }
 
-float Finite(float value, const char* what) {
-    if (std::isfinite(value)) {
-        return value;
-    }
-    DebugMessage("tank: %s is not a finite number; taken as 0", what);
-    return 0.0f;
-}
-
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
@@ -66,7 +58,7 @@ void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
 
 }  // namespace tank_dyn_object
 
-CTankDynObject::CTankDynObject() { SetTag("TNKD"); }
+CTankDynObject::CTankDynObject() : CBodyVehicleDynObject("tank") { SetTag("TNKD"); }
 
 CTankDynObject::~CTankDynObject() { DestroyBody(); }
 
@@ -75,13 +67,7 @@ void CTankDynObject::DestroyBody() {
         wheels[i].model.Release();
     }
     hullModel.Release();
-    const bool live = CDynamicsManager::CurrentWorld() != nullptr && bodyGeneration == CDynamicsManager::WorldGeneration();
-    if (live && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    DestroyBodyOnly();
 }
 
 void CTankDynObject::CreateMaterials() {
@@ -125,15 +111,8 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
     // 1. Track fields, mass, inertia box and centre of mass.
     trackDemand[0] = trackDemand[1] = 0.0f;
     trackSpeed[0] = trackSpeed[1] = 0.0f;
-    mass = record.F(kCellMass);
-    inertiaBox = BodyAxes(record, kCellInertiaBox, 0.01f);
-    const FVEC3 c = BodyAxes(record, kCellCentreOfMass, 0.01f);
-    centreOfMass[0] = c.x;
-    centreOfMass[1] = c.y;
-    centreOfMass[2] = c.z;
-    negCentreOfMass[0] = -c.x;
-    negCentreOfMass[1] = -c.y;
-    negCentreOfMass[2] = -c.z;
+    ReadMassAndCentre(record, kCellMass, kCellInertiaBox, kCellCentreOfMass);
+    const FVEC3 c{centreOfMass[0], centreOfMass[1], centreOfMass[2]};
 
     // 2. The main instance and the tracks, whose animation the tank drives itself.
     instance = inst;
@@ -290,27 +269,9 @@ void CTankDynObject::AddModelsToSpace() {
 }
 
 void CTankDynObject::SetTrackDemand(float first, float second) {
-    trackDemand[0] = tank_dyn_object::Finite(first, "the first track demand") * speedFactor;
-    trackDemand[1] = tank_dyn_object::Finite(second, "the second track demand") * speedFactor;
+    trackDemand[0] = Finite(first, "the first track demand") * speedFactor;
+    trackDemand[1] = Finite(second, "the second track demand") * speedFactor;
 }
-
-int CTankDynObject::SetRidden(int ridden) {
-    const int now = (m_flags & kFlagRidden) != 0 ? 1 : 0;
-    const int wanted = ridden != 0 ? 1 : 0;
-    if (wanted == now) {
-        return ridden;
-    }
-    if (wanted != 0) {
-        m_flags |= kFlagRidden;
-        speedFactor = riddenSpeedFactor;
-        return 0;
-    }
-    m_flags &= ~kFlagRidden;
-    speedFactor = unriddenSpeedFactor;
-    return 1;
-}
-
-void CTankDynObject::SetSpeedFactor(float factor) { speedFactor = tank_dyn_object::Finite(factor, "the speed factor"); }
 
 float CTankDynObject::GetAverageTrackSpeed() const {
     return (std::fabs(trackSpeed[0]) + std::fabs(trackSpeed[1])) * 0.5f;
@@ -330,22 +291,6 @@ void CTankDynObject::ApplyForce(const FVEC3& direction, float magnitude, const F
     }
 }
 
-void CTankDynObject::Wake() {
-    if ((m_flags & kFlagEnabled) != 0 && body != nullptr) {
-        plat::PhysBodyEnable(body);
-    }
-}
-
-FVEC3& CTankDynObject::GetLinearVelocity(FVEC3& out) const {
-    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetLinearVelocity(body)), 100.0f) : FVEC3{};
-    return out;
-}
-
-FVEC3& CTankDynObject::GetAngularVelocity(FVEC3& out) const {
-    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetAngularVelocity(body)), 100.0f) : FVEC3{};
-    return out;
-}
-
 void CTankDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float& first, float& second) const {
     GetLinearVelocity(linear);
     GetAngularVelocity(angular);
@@ -354,27 +299,10 @@ void CTankDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float& firs
 }
 
 void CTankDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular, float first, float second) {
-    using tank_dyn_object::Finite;
     trackSpeed[0] = Finite(first, "the saved first track speed");
     trackSpeed[1] = Finite(second, "the saved second track speed");
-    if (body == nullptr) {
-        return;
-    }
-    plat::PhysBodySetLinearVelocity(body, KitVec(Vec3Scale(linear, 0.01f)));
-    plat::PhysBodySetAngularVelocity(body, KitVec(Vec3Scale(angular, 0.01f)));
+    SetBodyVelocities(linear, angular);
 }
-
-plat::PhysQuat CTankDynObject::GetOrientation() const {
-    return body != nullptr ? plat::PhysBodyGetQuaternion(body) : plat::PhysQuat{};
-}
-
-void CTankDynObject::SetOrientation(const plat::PhysQuat& q) {
-    if (body != nullptr) {
-        plat::PhysBodySetQuaternion(body, q);
-    }
-}
-
-int CTankDynObject::IsAwake() const { return body != nullptr && plat::PhysBodyIsEnabled(body) ? 1 : 0; }
 
 void CTankDynObject::RestoreAwake(int state) {
     if (body == nullptr) {
@@ -392,8 +320,6 @@ void CTankDynObject::RestoreAwake(int state) {
     }
     plat::PhysBodyDisable(body);
 }
-
-void CTankDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
 
 void CTankDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
     if (body == nullptr) {
@@ -629,11 +555,7 @@ float CTankDynObject::TrackSurfaceVelocity(float trackSpeedValue, float first, f
 float CTankDynObject::TrackSecondarySlip(float first, float second) { return std::fabs(second - first) * 0.01f; }
 
 CTankDynObject* CTankDynObject::TankOfBody(plat::PhysBody* body) {
-    if (body == nullptr) {
-        return nullptr;
-    }
-    CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
-    return object != nullptr && object->IsTag("TNKD") ? static_cast<CTankDynObject*>(object) : nullptr;
+    return static_cast<CTankDynObject*>(ObjectOfBody(body, "TNKD"));
 }
 
 int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {

@@ -14,17 +14,15 @@
 #include "Core/Vector.h"
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
-#include "dynamics/DynObject.h"
+#include "dynamics/BodyVehicleDynObject.h"
 #include "platform/physics/Physics.h"
 
 class CDynDataRecord;
 class CEnvInstance;
 
-class CTankDynObject : public CDynObject {
+class CTankDynObject : public CBodyVehicleDynObject {
 public:
     static constexpr int kMaxParts = 4;
-    static constexpr uint32_t kFlagWasAwake = 0x4;
-    static constexpr uint32_t kFlagRidden = 0x8;
     static constexpr uint32_t kFlagWrecked = 0x10;
     static constexpr uint32_t kFlagTouchedTrain = 0x20;
     static constexpr int kWheelHasSphere = 0x80;
@@ -67,34 +65,23 @@ public:
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetTrackDemand(float first, float second);
-    int SetRidden(int ridden);
-    void SetSpeedFactor(float factor);
     float GetAverageTrackSpeed() const;
     void ApplyForce(const FVEC3& direction, float magnitude, const FVEC3* point);
-    void Wake();
-    FVEC3& GetLinearVelocity(FVEC3& out) const;
-    FVEC3& GetAngularVelocity(FVEC3& out) const;
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& first, float& second) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float first, float second);
-    plat::PhysQuat GetOrientation() const;
-    void SetOrientation(const plat::PhysQuat& q);
-    int IsAwake() const;
     void RestoreAwake(int state);
-    void GetAngles(FVEC3& out) const;
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     // After the vehicle has put its wreck instance in the main-instance field.
     void SetWrecked();
     void SetNumWheels(int count);
     // An index outside the part count changes nothing.
     void ClosePart(int index);
-    void SetMainInstance(CEnvInstance* inst) { instance = inst; }
 
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
     void Enable(int on) override;
     float GetImpactDamage(float speed) override;
-    float GetImpactMass() override { return mass; }
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
 
     // Contact callbacks of the material table.
@@ -117,15 +104,10 @@ public:
     int PartCount() const { return partCount; }
     const Wheel& GetWheel(int index) const { return wheels[index]; }
     const Part& GetPart(int index) const { return parts[index]; }
-    plat::PhysBody* GetBody() const { return body; }
     CDynCollisionModel& GetHullModel() { return hullModel; }
-    float GetMass() const { return mass; }
     float GetTrackSpeed(int track) const { return track == 0 ? trackSpeed[0] : trackSpeed[1]; }
     float GetTrackDemand(int track) const { return track == 0 ? trackDemand[0] : trackDemand[1]; }
     float GetTrackFrame(int track) const { return track == 0 ? trackFrame[0] : trackFrame[1]; }
-    float GetSpeedFactor() const { return speedFactor; }
-    float GetLastSteadyTime() const { return lastSteadyTime; }
-    const float* GetCentreOfMass() const { return centreOfMass; }
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
@@ -134,25 +116,14 @@ private:
     void MoveParts(float dt);
     static CTankDynObject* TankOfBody(plat::PhysBody* body);
 
-    float lastSteadyTime = 0.0f;
-    FVEC3 inertiaBox;
-    float centreOfMass[4] = {0, 0, 0, 1};
-    float negCentreOfMass[4] = {0, 0, 0, 1};
-    float mass = 1.0f;
-    float speedFactor = 5.0f;
-    float riddenSpeedFactor = 5.0f;
-    float unriddenSpeedFactor = 5.0f;
     int wheelCount = 0;
     std::unique_ptr<Wheel[]> wheels;
     int partCount = 0;
     Part parts[kMaxParts];
-    plat::PhysBody* body = nullptr;
-    uint32_t bodyGeneration = 0;
     CDynCollisionModel hullModel;
     CDynModelOwner hullContact;
     float trackDemand[2] = {0.0f, 0.0f};
     float trackSpeed[2] = {0.0f, 0.0f};
-    CEnvInstance* instance = nullptr;
     CEnvInstance* trackInstance[2] = {nullptr, nullptr};
     float trackCycleLength = 0.0f;
     float trackFrame[2] = {0.0f, 0.0f};

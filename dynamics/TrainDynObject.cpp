@@ -47,16 +47,9 @@ constexpr int kMaxWheels = 22;
 
 float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
-float Finite(float value, const char* what) {
-    if (std::isfinite(value)) {
-        return value;
-    }
-    DebugMessage("train: %s is not a finite number; taken as 0", what);
-    return 0.0f;
-}
 }  // namespace train_dyn_object
 
-CTrainDynObject::CTrainDynObject() { SetTag("TRND"); }
+CTrainDynObject::CTrainDynObject() : CBodyVehicleDynObject("train") { SetTag("TRND"); }
 
 CTrainDynObject::~CTrainDynObject() { DestroyBody(); }
 
@@ -67,18 +60,13 @@ void CTrainDynObject::DestroyBody() {
     for (CDynCollisionModel& box : hullModels) {
         box.Release();
     }
-    const bool live = CDynamicsManager::CurrentWorld() != nullptr && bodyGeneration == CDynamicsManager::WorldGeneration();
+    const bool live = BodyIsLive();
     if (live && coneLimit != nullptr) {
         plat::PhysJointDisable(coneLimit);
         plat::PhysJointDestroy(coneLimit);
     }
     coneLimit = nullptr;
-    if (live && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    DestroyBodyOnly();
 }
 
 void CTrainDynObject::CreateMaterials() {
@@ -110,15 +98,8 @@ bool CTrainDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInst
     DestroyBody();
 
     // 1. The record into the fields.
-    mass = record.F(kCellMass);
-    inertiaBox = VehicleBodyAxes(record, kCellInertiaBox, 0.01f);
-    const FVEC3 c = VehicleBodyAxes(record, kCellCentreOfMass, 0.01f);
-    centreOfMass[0] = c.x;
-    centreOfMass[1] = c.y;
-    centreOfMass[2] = c.z;
-    negCentreOfMass[0] = -c.x;
-    negCentreOfMass[1] = -c.y;
-    negCentreOfMass[2] = -c.z;
+    ReadMassAndCentre(record, kCellMass, kCellInertiaBox, kCellCentreOfMass);
+    const FVEC3 c{centreOfMass[0], centreOfMass[1], centreOfMass[2]};
     groundSlip = record.F(kCellGroundSlip);
     groundSoftness = record.F(kCellGroundSoftness);
     instance = inst;
@@ -278,27 +259,7 @@ void CTrainDynObject::AddModelsToSpace() {
 }
 
 void CTrainDynObject::SetThrottle(float value) {
-    speedDemand = train_dyn_object::Finite(value, "the throttle") * speedFactor;
-}
-
-void CTrainDynObject::SetSpeedFactor(float factor) {
-    speedFactor = train_dyn_object::Finite(factor, "the speed factor");
-}
-
-int CTrainDynObject::SetRidden(int ridden) {
-    const int now = (m_flags & kFlagRidden) != 0 ? 1 : 0;
-    const int wanted = ridden != 0 ? 1 : 0;
-    if (wanted == now) {
-        return ridden;
-    }
-    if (wanted != 0) {
-        m_flags |= kFlagRidden;
-        speedFactor = riddenSpeedFactor;
-        return 0;
-    }
-    m_flags &= ~kFlagRidden;
-    speedFactor = unriddenSpeedFactor;
-    return 1;
+    speedDemand = Finite(value, "the throttle") * speedFactor;
 }
 
 void CTrainDynObject::SetLocked(int on) {
@@ -341,22 +302,6 @@ void CTrainDynObject::SetWrecked() {
     }
 }
 
-void CTrainDynObject::Wake() {
-    if ((m_flags & kFlagEnabled) != 0 && body != nullptr) {
-        plat::PhysBodyEnable(body);
-    }
-}
-
-FVEC3& CTrainDynObject::GetLinearVelocity(FVEC3& out) const {
-    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetLinearVelocity(body)), 100.0f) : FVEC3{};
-    return out;
-}
-
-FVEC3& CTrainDynObject::GetAngularVelocity(FVEC3& out) const {
-    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetAngularVelocity(body)), 100.0f) : FVEC3{};
-    return out;
-}
-
 void CTrainDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float& currentSpeed) const {
     GetLinearVelocity(linear);
     GetAngularVelocity(angular);
@@ -364,25 +309,9 @@ void CTrainDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float& cur
 }
 
 void CTrainDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular, float currentSpeed) {
-    speed = train_dyn_object::Finite(currentSpeed, "the saved speed");
-    if (body == nullptr) {
-        return;
-    }
-    plat::PhysBodySetLinearVelocity(body, KitVec(Vec3Scale(linear, 0.01f)));
-    plat::PhysBodySetAngularVelocity(body, KitVec(Vec3Scale(angular, 0.01f)));
+    speed = Finite(currentSpeed, "the saved speed");
+    SetBodyVelocities(linear, angular);
 }
-
-plat::PhysQuat CTrainDynObject::GetOrientation() const {
-    return body != nullptr ? plat::PhysBodyGetQuaternion(body) : plat::PhysQuat{};
-}
-
-void CTrainDynObject::SetOrientation(const plat::PhysQuat& q) {
-    if (body != nullptr) {
-        plat::PhysBodySetQuaternion(body, q);
-    }
-}
-
-int CTrainDynObject::IsAwake() const { return body != nullptr && plat::PhysBodyIsEnabled(body) ? 1 : 0; }
 
 void CTrainDynObject::RestoreAwake(int state) {
     if (body == nullptr) {
@@ -401,8 +330,6 @@ void CTrainDynObject::RestoreAwake(int state) {
     }
     plat::PhysBodyDisable(body);
 }
-
-void CTrainDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
 
 void CTrainDynObject::SetAngularDamping(float value) {
     angularDamping = value;
@@ -535,11 +462,7 @@ int CTrainDynObject::IgnoreCollisionWith(CDynCollisionModel* model) {
 }
 
 CTrainDynObject* CTrainDynObject::TrainOfBody(plat::PhysBody* body) {
-    if (body == nullptr) {
-        return nullptr;
-    }
-    CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
-    return object != nullptr && object->IsTag("TRND") ? static_cast<CTrainDynObject*>(object) : nullptr;
+    return static_cast<CTrainDynObject*>(ObjectOfBody(body, "TRND"));
 }
 
 int CTrainDynObject::TrainWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {

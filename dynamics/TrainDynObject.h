@@ -10,16 +10,14 @@
 #include "Core/Vector.h"
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
-#include "dynamics/DynObject.h"
+#include "dynamics/BodyVehicleDynObject.h"
 #include "platform/physics/Physics.h"
 
 class CDynDataRecord;
 class CEnvInstance;
 
-class CTrainDynObject : public CDynObject {
+class CTrainDynObject : public CBodyVehicleDynObject {
 public:
-    static constexpr uint32_t kFlagWasAwake = 0x4;
-    static constexpr uint32_t kFlagRidden = 0x8;
     static constexpr uint32_t kFlagLocked = 0x10;
     static constexpr int kWheelHasSphere = 0x02;
     static constexpr float kParked = 10.0f;
@@ -50,30 +48,19 @@ public:
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetThrottle(float value);
-    void SetSpeedFactor(float factor);
-    int SetRidden(int ridden);
     float GetSpeed() const { return speed; }
     void SetLocked(int on);
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     void SetWrecked();
-    void Wake();
-    FVEC3& GetLinearVelocity(FVEC3& out) const;
-    FVEC3& GetAngularVelocity(FVEC3& out) const;
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& currentSpeed) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float currentSpeed);
-    plat::PhysQuat GetOrientation() const;
-    void SetOrientation(const plat::PhysQuat& q);
-    int IsAwake() const;
     void RestoreAwake(int state);
-    void GetAngles(FVEC3& out) const;
-    void SetMainInstance(CEnvInstance* inst) { instance = inst; }
 
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
     void Enable(int on) override;
     float GetImpactDamage(float speedValue) override;
-    float GetImpactMass() override { return mass; }
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
 
     static int TrainWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact);
@@ -81,16 +68,13 @@ public:
 
     int WheelCount() const { return wheelCount; }
     const Wheel& GetWheel(int index) const { return wheels[index]; }
-    plat::PhysBody* GetBody() const { return body; }
     plat::PhysJoint* GetConeLimit() const { return coneLimit; }
     const CDynCollisionModel& GetHullModel(int index) const { return hullModels[index]; }
-    float GetMass() const { return mass; }
     float GetSpeedDemand() const { return speedDemand; }
     float GetParkedMark() const { return parkedMark; }
     float GetAngularDamping() const { return angularDamping; }
     float GetAnimFrame(int index) const { return index == 0 ? animFrame[0] : animFrame[1]; }
     CEnvInstance* GetAnimInstance(int index) const { return index == 0 ? animInstance[0] : animInstance[1]; }
-    float GetSpeedFactor() const { return speedFactor; }
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
@@ -99,18 +83,8 @@ private:
     void SetAngularDamping(float value);
     static CTrainDynObject* TrainOfBody(plat::PhysBody* body);
 
-    float lastSteadyTime = 0.0f;
-    FVEC3 inertiaBox;
-    float centreOfMass[4] = {0, 0, 0, 1};
-    float negCentreOfMass[4] = {0, 0, 0, 1};
-    float mass = 1.0f;
-    float speedFactor = 5.0f;
-    float riddenSpeedFactor = 5.0f;
-    float unriddenSpeedFactor = 5.0f;
     int wheelCount = 0;
     std::unique_ptr<Wheel[]> wheels;
-    plat::PhysBody* body = nullptr;
-    uint32_t bodyGeneration = 0;
     CDynCollisionModel hullModels[3];
     CDynModelOwner hullContact;
     float groundSlip = 0.0f;
@@ -119,7 +93,6 @@ private:
     float speedDemand = 0.0f;
     float speed = 0.0f;
     float angularDamping = 0.2f;
-    CEnvInstance* instance = nullptr;
     CEnvInstance* animInstance[2] = {nullptr, nullptr};
     float animCycleLength = 0.0f;
     float animFrame[2] = {0.0f, 0.0f};

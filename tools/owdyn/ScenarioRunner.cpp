@@ -145,6 +145,25 @@ void FillSlots(Placed& p, const FVEC3& at) {
     }
 }
 
+// Reads a vehicle line's "NAME DYN X Y Z YAW", loads the record of the kind and gives the vehicle a
+// main instance at the place and the record its slot instances; false when there is no record.
+bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, Placed& p, FVEC3& at, FVEC3& angles) {
+    std::string dynName;
+    float yaw = 0.0f;
+    words >> p.name >> dynName;
+    at = ReadVec(words);
+    words >> yaw;
+    angles = FVEC3{0.0f, yaw, 0.0f};
+    p.record = LoadRecord(dataFolder, dynName, kind);
+    p.instance = std::make_unique<CEnvInstance>();
+    p.instance->SetPosition(at, 0);
+    if (p.record == nullptr) {
+        return false;
+    }
+    FillSlots(p, at);
+    return true;
+}
+
 // The tank's commands; false when the command is not one of them.
 bool TankCommand(CTankDynObject& tank, const Command& c) {
     if (c.what == "track") {
@@ -512,93 +531,66 @@ int RunScenario(const char* path, const char* dataFolder) {
             manager->AddObject(p.car.get());
             placed.push_back(std::move(p));
         } else if (key == "tank") {
-            // tank NAME DYN x y z yaw
+            // tank NAME DYN X Y Z YAW
             Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            p.record = LoadRecord(dataFolder, dynName, DYN_TANK);
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            p.tank = std::make_unique<CTankDynObject>();
-            if (p.record != nullptr) {
-                FillSlots(p, at);
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_TANK, p, at, angles)) {
+                p.tank = std::make_unique<CTankDynObject>();
+                made = p.tank->SetUp(at, angles, p.instance.get(), *p.record);
             }
-            if (p.record == nullptr || !p.tank->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record)) {
-                std::fprintf(stderr, "owdyn: %s:%d: tank %s not made\n", path, lineNumber, p.name.c_str());
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
                 continue;
             }
             manager->AddObject(p.tank.get());
             placed.push_back(std::move(p));
         } else if (key == "train") {
-            // train NAME DYN x y z yaw
+            // train NAME DYN X Y Z YAW
             Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            p.record = LoadRecord(dataFolder, dynName, DYN_TRAIN);
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            p.train = std::make_unique<CTrainDynObject>();
-            if (p.record != nullptr) {
-                FillSlots(p, at);
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_TRAIN, p, at, angles)) {
+                p.train = std::make_unique<CTrainDynObject>();
+                made = p.train->SetUp(at, angles, p.instance.get(), *p.record, 1);
             }
-            if (p.record == nullptr ||
-                !p.train->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1)) {
-                std::fprintf(stderr, "owdyn: %s:%d: train %s not made\n", path, lineNumber, p.name.c_str());
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
                 continue;
             }
             manager->AddObject(p.train.get());
             placed.push_back(std::move(p));
         } else if (key == "halftrack") {
-            // halftrack NAME DYN x y z yaw
+            // halftrack NAME DYN X Y Z YAW
             Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            p.record = LoadRecord(dataFolder, dynName, DYN_HALFTRACK);
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            p.halfTrack = std::make_unique<CHalfTrackDynObject>();
-            if (p.record != nullptr) {
-                FillSlots(p, at);
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_HALFTRACK, p, at, angles)) {
+                p.halfTrack = std::make_unique<CHalfTrackDynObject>();
+                made = p.halfTrack->SetUp(at, angles, p.instance.get(), *p.record);
             }
-            if (p.record == nullptr ||
-                !p.halfTrack->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record)) {
-                std::fprintf(stderr, "owdyn: %s:%d: half-track %s not made\n", path, lineNumber, p.name.c_str());
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
                 continue;
             }
             manager->AddObject(p.halfTrack.get());
             placed.push_back(std::move(p));
         } else if (key == "taxiplane") {
-            // taxiplane NAME DYN x y z yaw
+            // taxiplane NAME DYN X Y Z YAW
             Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            p.record = LoadRecord(dataFolder, dynName, DYN_DRIVABLEPLANE);
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
-            p.overrides = std::make_unique<CNodeOverrideList>();
-            if (p.record != nullptr) {
-                FillSlots(p, at);
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_DRIVABLEPLANE, p, at, angles)) {
+                p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
+                p.overrides = std::make_unique<CNodeOverrideList>();
+                made = p.taxiPlane->SetUp(at, angles, p.instance.get(), *p.record, p.instance.get(), p.overrides.get(),
+                                          p.overrides->Add());
             }
-            if (p.record == nullptr ||
-                !p.taxiPlane->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.instance.get(),
-                                    p.overrides.get(), p.overrides->Add())) {
-                std::fprintf(stderr, "owdyn: %s:%d: taxiing plane %s not made\n", path, lineNumber, p.name.c_str());
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
                 continue;
             }
