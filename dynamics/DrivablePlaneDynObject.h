@@ -11,6 +11,7 @@
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
 #include "dynamics/BodyVehicleDynObject.h"
+#include "dynamics/VehiclePart.h"
 #include "platform/physics/Physics.h"
 
 class CDynDataRecord;
@@ -38,16 +39,7 @@ public:
         FVEC3 offset;
         float staticMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     };
-    struct Part {
-        FVEC3 position;
-        float openAngle = 0.0f;
-        float closedAngle = 0.0f;
-        FVEC3 axis{0.0f, 1.0f, 0.0f};
-        CEnvInstance* instance = nullptr;
-        int target = 0;
-        int moving = 0;
-        float angle = 0.0f;
-    };
+    using Part = VehiclePart;
 
     CDrivablePlaneDynObject();
     ~CDrivablePlaneDynObject() override;

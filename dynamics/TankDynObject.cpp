@@ -22,8 +22,6 @@ uint32_t CTankDynObject::s_wheelGeneration = 0;
 
 namespace tank_dyn_object {
 constexpr float kPi = 3.14159265358979f;
-constexpr float kDegToRad = kPi / 180.0f;
-constexpr float kPartRate = 1.5f;
 constexpr float kTrackRate = 3.0f;
 constexpr float kFallingSpeed = -2.5f;
 
@@ -144,20 +142,7 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
     // 4. Moving parts.
     partCount = partsInRecord;
     for (int i = 0; i < partCount; ++i) {
-        const int base = kCellParts + kDynPartCells * i;
-        Part& p = parts[i];
-        p = Part{};
-        p.position = BodyAxes(record, base, 0.01f);
-        p.openAngle = record.F(base + 3) * kDegToRad;
-        p.closedAngle = record.F(base + 4) * kDegToRad;
-        FVEC3 axis{record.F(base + 5), record.F(base + 6), record.F(base + 7)};
-        if (Vec3NormaliseReturnLength(axis) == 0.0f) {
-            axis = FVEC3{0.0f, 1.0f, 0.0f};
-        }
-        p.axis = axis;
-        p.angle = p.closedAngle;
-        p.instance = record.Instance(base + 9);
-        CopyStateFrom(p.instance, instance);
+        parts[i].Read(record, kCellParts + kDynPartCells * i, instance);
     }
 
     // 5-6. The body.
@@ -358,18 +343,8 @@ void CTankDynObject::ClosePart(int index) {
 }
 
 void CTankDynObject::MoveParts(float dt) {
-    const float step = tank_dyn_object::kPartRate * dt;
     for (int i = 0; i < partCount; ++i) {
-        Part& p = parts[i];
-        if (p.moving == 0) {
-            continue;
-        }
-        const float d = (p.target != 0 ? p.openAngle : p.closedAngle) - p.angle;
-        const float delta = std::clamp(d, -step, step);
-        p.angle += delta;
-        if (delta == d) {
-            p.moving = 0;
-        }
+        parts[i].Move(dt);
     }
 }
 
@@ -459,15 +434,9 @@ void CTankDynObject::PostStep(float dt) {
 
         // 5. The moving parts turn about their axes.
         for (int i = 0; i < partCount; ++i) {
-            const Part& p = parts[i];
-            const float half = p.angle * 0.5f;
-            const float s = std::sin(half);
-            float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            QuaternionToMatrix(plat::PhysQuat{std::cos(half), p.axis.x * s, p.axis.y * s, p.axis.z * s}, local);
-            local[12] = p.position.x + centreOfMass[0];
-            local[13] = p.position.y - centreOfMass[1];
-            local[14] = p.position.z - centreOfMass[2];
-            VehiclePlaceOnBody(p.instance, local, bodyTransform);
+            float local[16];
+            parts[i].LocalMatrix(centreOfMass, local);
+            VehiclePlaceOnBody(parts[i].instance, local, bodyTransform);
         }
     }
     if (plat::PhysBodyIsEnabled(body)) {
