@@ -1,7 +1,8 @@
 // One dynamics-manager step with 20 simple objects tumbling on flat ground, beside the time the
 // physics solver itself spent in that step (its collision tests and world step): the goal is
-// our step at most twice the solver's own. The second case adds a tank, a half-track and a train
-// driving and turning among them (goal: under 1 ms a step, at most twice the solver's own). A second figure is the time of one triangle-list
+// our step at most twice the solver's own. The second case adds a tank, a half-track, a train and
+// a taxiing plane driving and turning among them (goal: under 1 ms a step, at most twice the
+// solver's own). A second figure is the time of one triangle-list
 // query (generator, temporary mesh and its tests) on a patch of 200 ground triangles.
 #include <benchmark/benchmark.h>
 
@@ -14,11 +15,13 @@
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "dynamics/DynDataRecord.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
 namespace {
@@ -75,6 +78,29 @@ std::unique_ptr<CDynDataRecord> BenchVehicleRecord(int kind) {
     return r;
 }
 
+// A taxiing plane: one box, two main wheels and a tail wheel.
+std::unique_ptr<CDynDataRecord> BenchPlaneRecord() {
+    auto r = std::make_unique<CDynDataRecord>(DYN_DRIVABLEPLANE, DynRecordCells(DYN_DRIVABLEPLANE));
+    r->SetF(0, 60.0f);
+    SetBenchCells3(*r, 1, 800, 200, 700);
+    SetBenchCells3(*r, 7, 200, 150, 700);
+    SetBenchCells3(*r, 10, 0, 120, 0);
+    SetBenchCells3(*r, 13, 900, 20, 150);
+    SetBenchCells3(*r, 16, 0, 150, 50);
+    const float wheels[3][3] = {{150, 30, 100}, {-150, 30, 100}, {0, 20, -300}};
+    r->SetI(19, 3);
+    for (int i = 0; i < 3; ++i) {
+        const int base = 20 + kDynWheelCells * i;
+        r->SetI(base, i < 2 ? 0x04 : 0);
+        r->SetF(base + 2, wheels[i][1]);
+        SetBenchCells3(*r, base + 4, wheels[i][0], wheels[i][1], wheels[i][2]);
+        r->SetF(base + 7, wheels[i][1]);
+    }
+    r->SetF(96, 10.0f);
+    r->SetF(97, 15.0f);
+    return r;
+}
+
 void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
     SetDebugMessageSink(&QuietReports, nullptr);
     SeedRandomTables(1);
@@ -104,10 +130,13 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
     const auto tankRecord = BenchVehicleRecord(DYN_TANK);
     const auto halfTrackRecord = BenchVehicleRecord(DYN_HALFTRACK);
     const auto trainRecord = BenchVehicleRecord(DYN_TRAIN);
-    CEnvInstance tankInstance, halfTrackInstance, trainInstance;
+    const auto planeRecord = BenchPlaneRecord();
+    CEnvInstance tankInstance, halfTrackInstance, trainInstance, planeInstance;
     CTankDynObject tank;
     CHalfTrackDynObject halfTrack;
     CTrainDynObject train;
+    CDrivablePlaneDynObject plane;
+    CNodeOverrideList overrides;
     if (withVehicles) {
         tank.SetUp(FVEC3{-1500, 0, 0}, FVEC3{}, &tankInstance, *tankRecord);
         tank.SetTrackDemand(1.0f, 0.6f);
@@ -119,6 +148,10 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
         train.SetUp(FVEC3{0, 0, -1500}, FVEC3{0, 90, 0}, &trainInstance, *trainRecord, 1);
         train.SetThrottle(0.5f);
         manager->AddObject(&train);
+        plane.SetUp(FVEC3{0, 0, 1500}, FVEC3{}, &planeInstance, *planeRecord, &planeInstance, &overrides, -1);
+        plane.SetThrottle(1.0f);
+        plane.SetSteering(1.0f);
+        manager->AddObject(&plane);
     }
     double solver = 0.0;
     int steps = 0;
@@ -145,6 +178,7 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
     manager->RemoveObject(&tank);
     manager->RemoveObject(&halfTrack);
     manager->RemoveObject(&train);
+    manager->RemoveObject(&plane);
     g_pDynamicsManager = nullptr;
     objects.clear();
     manager.reset();
