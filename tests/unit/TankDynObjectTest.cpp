@@ -8,6 +8,7 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynOwnerQuery.h"
+#include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
@@ -532,6 +533,30 @@ TEST_F(TankSanityTest, ClimbsThirtyDegreesAndSlidesOffFifty) {
     Run(1.5f);
     EXPECT_LT(Position().y, first.y - 1.0f);
     (void)t2;
+}
+
+TEST_F(TankSanityTest, PushesACrateInItsWayAside) {
+    CSimpleDynObject::CreateMaterial();
+    Ground();
+    // A 1 m crate of 20 kg, 5 m ahead of the tank's centre.
+    CDynDataRecord crateRecord(DYN_SIMPLE, DynRecordCells(DYN_SIMPLE));
+    crateRecord.SetF(0, 20.0f);
+    crateRecord.SetF(1, 40.0f);
+    SetCells3(crateRecord, 2, 100, 100, 100);
+    crateRecord.SetF(8, -1.0f);
+    crateRecord.SetI(9, 2);
+    SetCells3(crateRecord, 14, 100, 100, 100);
+    CEnvInstance crateInstance;
+    CSimpleDynObject crate;
+    crate.SetUp(FVEC3{30, 50, 500}, FVEC3{}, &crateInstance, crateRecord);
+    manager->AddObject(&crate);
+    CTankDynObject& t = Make(*TankRecord());
+    t.SetTrackDemand(1.0f, 1.0f);
+    Run(4.0f);
+    const plat::PhysVec3 moved = plat::PhysBodyGetPosition(crate.GetBody());
+    EXPECT_GT(std::hypot(moved.x - 0.3f, moved.z - 5.0f), 1.0f);  // shoved out of the way
+    EXPECT_GT(Position().z, 8.0f);                                // and the tank went on
+    manager->RemoveObject(&crate);
 }
 
 }  // namespace
