@@ -1,6 +1,8 @@
 // One dynamics-manager step with 20 simple objects tumbling on flat ground, beside the time the
 // physics solver itself spent in that step (its collision tests and world step): the goal is
-// our step at most twice the solver's own. A second figure is the time of one triangle-list
+// our step at most twice the solver's own. The second case adds a tank, a half-track, a train and
+// a taxiing plane driving and turning among them (goal: under 1 ms a step, at most twice the
+// solver's own). A second figure is the time of one triangle-list
 // query (generator, temporary mesh and its tests) on a patch of 200 ground triangles.
 #include <benchmark/benchmark.h>
 
@@ -13,8 +15,13 @@
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "dynamics/DynDataRecord.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
 namespace {
@@ -33,7 +40,68 @@ std::unique_ptr<CDynDataRecord> BenchRecord(int shape) {
     return r;
 }
 
-void BM_DynamicsStep(benchmark::State& state) {
+void SetBenchCells3(CDynDataRecord& r, int cell, float a, float b, float c) {
+    r.SetF(cell, a);
+    r.SetF(cell + 1, b);
+    r.SetF(cell + 2, c);
+}
+
+// A tracked (tank or half-track) or train record: a 5 m hull on wheels 40 cm across, three a side.
+std::unique_ptr<CDynDataRecord> BenchVehicleRecord(int kind) {
+    auto r = std::make_unique<CDynDataRecord>(kind, DynRecordCells(kind));
+    r->SetF(0, 4.0f);
+    r->SetF(1, 6.0f);
+    r->SetF(3, 60.0f);
+    SetBenchCells3(*r, 4, 300, 200, 500);
+    SetBenchCells3(*r, 10, 300, 100, 500);
+    SetBenchCells3(*r, 13, 0, 110, 0);
+    int wheelCell = 22;
+    int wheelFlags[2] = {0xA0, 0xC0};
+    if (kind == DYN_HALFTRACK) {
+        r->SetF(22, 0.5f);
+        wheelCell = 23;
+        wheelFlags[0] = wheelFlags[1] = 0x80;
+    } else if (kind == DYN_TRAIN) {
+        r->SetF(23, 0.001f);
+        wheelCell = 25;
+        wheelFlags[0] = wheelFlags[1] = 0x02;
+    }
+    r->SetI(kind == DYN_TRAIN ? 24 : 21, 6);
+    for (int i = 0; i < 6; ++i) {
+        const int base = wheelCell + kDynWheelCells * i;
+        const int side = i % 2;
+        r->SetI(base, (kind == DYN_HALFTRACK && i < 2) ? 0x84 : wheelFlags[side]);
+        r->SetF(base + 1, 40.0f);
+        SetBenchCells3(*r, base + 4, side == 0 ? 130.0f : -130.0f, 40.0f, 200.0f - 200.0f * static_cast<float>(i / 2));
+        r->SetF(base + 7, 40.0f);
+    }
+    return r;
+}
+
+// A taxiing plane: one box, two main wheels and a tail wheel.
+std::unique_ptr<CDynDataRecord> BenchPlaneRecord() {
+    auto r = std::make_unique<CDynDataRecord>(DYN_DRIVABLEPLANE, DynRecordCells(DYN_DRIVABLEPLANE));
+    r->SetF(0, 60.0f);
+    SetBenchCells3(*r, 1, 800, 200, 700);
+    SetBenchCells3(*r, 7, 200, 150, 700);
+    SetBenchCells3(*r, 10, 0, 120, 0);
+    SetBenchCells3(*r, 13, 900, 20, 150);
+    SetBenchCells3(*r, 16, 0, 150, 50);
+    const float wheels[3][3] = {{150, 30, 100}, {-150, 30, 100}, {0, 20, -300}};
+    r->SetI(19, 3);
+    for (int i = 0; i < 3; ++i) {
+        const int base = 20 + kDynWheelCells * i;
+        r->SetI(base, i < 2 ? 0x04 : 0);
+        r->SetF(base + 2, wheels[i][1]);
+        SetBenchCells3(*r, base + 4, wheels[i][0], wheels[i][1], wheels[i][2]);
+        r->SetF(base + 7, wheels[i][1]);
+    }
+    r->SetF(96, 10.0f);
+    r->SetF(97, 15.0f);
+    return r;
+}
+
+void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
     SetDebugMessageSink(&QuietReports, nullptr);
     SeedRandomTables(1);
     CHandTimeSource time;
@@ -58,6 +126,33 @@ void BM_DynamicsStep(benchmark::State& state) {
         objects.back()->SetUp(at, FVEC3{}, instances.back().get(), i % 2 == 0 ? *box : *ball);
         manager->AddObject(objects.back().get());
     }
+    // The vehicles drive in circles beside the tumbling objects.
+    const auto tankRecord = BenchVehicleRecord(DYN_TANK);
+    const auto halfTrackRecord = BenchVehicleRecord(DYN_HALFTRACK);
+    const auto trainRecord = BenchVehicleRecord(DYN_TRAIN);
+    const auto planeRecord = BenchPlaneRecord();
+    CEnvInstance tankInstance, halfTrackInstance, trainInstance, planeInstance;
+    CTankDynObject tank;
+    CHalfTrackDynObject halfTrack;
+    CTrainDynObject train;
+    CDrivablePlaneDynObject plane;
+    CNodeOverrideList overrides;
+    if (withVehicles) {
+        tank.SetUp(FVEC3{-1500, 0, 0}, FVEC3{}, &tankInstance, *tankRecord);
+        tank.SetTrackDemand(1.0f, 0.6f);
+        manager->AddObject(&tank);
+        halfTrack.SetUp(FVEC3{1500, 0, 0}, FVEC3{}, &halfTrackInstance, *halfTrackRecord);
+        halfTrack.SetDriveDemand(1.0f);
+        halfTrack.SetSteering(1.0f);
+        manager->AddObject(&halfTrack);
+        train.SetUp(FVEC3{0, 0, -1500}, FVEC3{0, 90, 0}, &trainInstance, *trainRecord, 1);
+        train.SetThrottle(0.5f);
+        manager->AddObject(&train);
+        plane.SetUp(FVEC3{0, 0, 1500}, FVEC3{}, &planeInstance, *planeRecord, &planeInstance, &overrides, -1);
+        plane.SetThrottle(1.0f);
+        plane.SetSteering(1.0f);
+        manager->AddObject(&plane);
+    }
     double solver = 0.0;
     int steps = 0;
     for (auto _ : state) {
@@ -80,13 +175,21 @@ void BM_DynamicsStep(benchmark::State& state) {
         ++steps;
     }
     state.counters["solver_us_per_step"] = benchmark::Counter(solver * 1e6 / steps);
+    manager->RemoveObject(&tank);
+    manager->RemoveObject(&halfTrack);
+    manager->RemoveObject(&train);
+    manager->RemoveObject(&plane);
     g_pDynamicsManager = nullptr;
     objects.clear();
     manager.reset();
     g_pGameClock = nullptr;
     SetDebugMessageSink(nullptr, nullptr);
 }
+void BM_DynamicsStep(benchmark::State& state) { RunDynamicsStep(state, false); }
 BENCHMARK(BM_DynamicsStep)->Unit(benchmark::kMicrosecond);
+
+void BM_DynamicsStepWithVehicles(benchmark::State& state) { RunDynamicsStep(state, true); }
+BENCHMARK(BM_DynamicsStepWithVehicles)->Unit(benchmark::kMicrosecond);
 
 // A 10 x 10 patch of 2 m squares as 200 triangles.
 struct BenchGround {

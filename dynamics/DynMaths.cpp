@@ -69,6 +69,40 @@ float Vec3NormaliseReturnLength(FVEC3& v) {
     return length;
 }
 
+void EulerRotationRows(float ax, float ay, float az, float out[9]) {
+    const float rx[9] = {1, 0, 0, 0, std::cos(ax), std::sin(ax), 0, -std::sin(ax), std::cos(ax)};
+    const float ry[9] = {std::cos(ay), 0, -std::sin(ay), 0, 1, 0, std::sin(ay), 0, std::cos(ay)};
+    const float rz[9] = {std::cos(az), std::sin(az), 0, -std::sin(az), std::cos(az), 0, 0, 0, 1};
+    float t[9];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            t[i * 3 + j] = rx[i * 3] * ry[j] + rx[i * 3 + 1] * ry[3 + j] + rx[i * 3 + 2] * ry[6 + j];
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            out[i * 3 + j] = t[i * 3] * rz[j] + t[i * 3 + 1] * rz[3 + j] + t[i * 3 + 2] * rz[6 + j];
+        }
+    }
+}
+
+void TransformFromRows(const float R[9], const plat::PhysVec3& position, float out[16]) {
+    const float m[16] = {R[0], R[1], R[2], 0, R[3], R[4], R[5], 0, R[6], R[7], R[8], 0,
+                         position.x, position.y, position.z, 1};
+    std::copy(m, m + 16, out);
+}
+
+void SetBoxMassAndInertia(plat::PhysBody* body, float mass, const FVEC3& size) {
+    if (body == nullptr) {
+        return;
+    }
+    const float a = size.x, b = size.y, c = size.z;
+    const float tensor[9] = {mass * (b * b + c * c) / 12.0f, 0, 0, 0, mass * (c * c + a * a) / 12.0f, 0, 0, 0,
+                             mass * (a * a + b * b) / 12.0f};
+    plat::PhysBodySetMass(body, mass);
+    plat::PhysBodySetInertiaTensor(body, tensor);
+}
+
 plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q) { return plat::PhysQuat{q.w, q.x, q.y, q.z}; }
 
 FQUAT FQUATFromKitQuat(const plat::PhysQuat& q) { return FQUAT{q.x, q.y, q.z, q.w}; }

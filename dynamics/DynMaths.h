@@ -22,6 +22,13 @@ void QuaternionToMatrix(const plat::PhysQuat& q, float m[16]);
 // Normalises v in place and returns its former length; a zero vector becomes (1, 0, 0).
 float Vec3NormaliseReturnLength(FVEC3& v);
 
+// The rotation RotationX(ax) . RotationY(ay) . RotationZ(az) (radians), rows the turned axes.
+void EulerRotationRows(float ax, float ay, float az, float out[9]);
+// A 4x4 transform from three rows and a position.
+void TransformFromRows(const float rows[9], const plat::PhysVec3& position, float out[16]);
+// Gives the body the mass and the inertia of a solid box of the sides (each axis m (b^2 + c^2) / 12).
+void SetBoxMassAndInertia(plat::PhysBody* body, float mass, const FVEC3& size);
+
 plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q);
 FQUAT FQUATFromKitQuat(const plat::PhysQuat& q);
 

@@ -393,6 +393,19 @@ int CDynamicsManager::DynObjectPairCallback(plat::PhysPairResult& result) {
     return answer;
 }
 
+void CDynamicsManager::InstallVehicleGroup(int first, int second, int otherFirst, int otherSecond,
+                                           plat::PhysPairCallback callback) {
+    plat::PhysWorld* world = s_currentWorld;
+    if (world == nullptr || first < 0 || second < 0 || otherFirst < 0 || otherSecond < 0 ||
+        plat::PhysMaterialHasPairCallback(world, first, otherFirst)) {
+        return;
+    }
+    plat::PhysMaterialSetPairCallback(world, first, otherFirst, callback);
+    plat::PhysMaterialSetPairCallback(world, first, otherSecond, callback);
+    plat::PhysMaterialSetPairCallback(world, second, otherFirst, callback);
+    plat::PhysMaterialSetPairCallback(world, second, otherSecond, callback);
+}
+
 void CDynamicsManager::SpawnImpactSparks(const FVEC3& position, CDynObject* object, float speed) {
     if (speed <= 0.05f || RandInt() % 5 != 0) {
         return;

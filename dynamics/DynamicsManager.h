@@ -52,6 +52,10 @@ public:
     // The contact-group callback of the vehicle kinds' material pairs: damage and sparks.
     static int DynObjectPairCallback(plat::PhysPairResult& result);
     static void SpawnImpactSparks(const FVEC3& position, CDynObject* object, float speed);
+    // Gives the four pairs of a vehicle kind's two materials against another kind's two the pair
+    // callback, only while the first pair has none and every material exists.
+    static void InstallVehicleGroup(int first, int second, int otherFirst, int otherSecond,
+                                    plat::PhysPairCallback callback);
 
     plat::PhysWorld* GetWorld() const { return m_world; }
     // The world of the manager being built or alive (the collision models are made in it).

@@ -12,6 +12,7 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 
@@ -67,28 +68,9 @@ float Finite(float value, const char* what) {
     return 0.0f;
 }
 
-// 3x3 products, row-vector convention.
-void Multiply3(const float a[9], const float b[9], float out[9]) {
-    float r[9];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-        }
-    }
-    std::memcpy(out, r, sizeof r);
-}
-
 // RotationX(-x) . RotationY(y - pi/2) . RotationZ(z), angles in radians: the rows are the body's axes.
 void ChassisRotation(const FVEC3& radians, float out[9]) {
-    const float ax = -radians.x;
-    const float ay = radians.y - kPi * 0.5f;
-    const float az = radians.z;
-    const float rx[9] = {1, 0, 0, 0, std::cos(ax), std::sin(ax), 0, -std::sin(ax), std::cos(ax)};
-    const float ry[9] = {std::cos(ay), 0, -std::sin(ay), 0, 1, 0, std::sin(ay), 0, std::cos(ay)};
-    const float rz[9] = {std::cos(az), std::sin(az), 0, -std::sin(az), std::cos(az), 0, 0, 0, 1};
-    float t[9];
-    Multiply3(rx, ry, t);
-    Multiply3(t, rz, out);
+    EulerRotationRows(-radians.x, radians.y - kPi * 0.5f, radians.z, out);
 }
 
 // v x R as a row vector.
@@ -98,19 +80,11 @@ plat::PhysVec3 TurnRow(const FVEC3& v, const float R[9]) {
 }
 
 void TransformFromRotation(const float R[9], const plat::PhysVec3& position, float out[16]) {
-    const float m[16] = {R[0], R[1], R[2], 0, R[3], R[4], R[5], 0, R[6], R[7], R[8], 0,
-                         position.x, position.y, position.z, 1};
-    std::memcpy(out, m, sizeof m);
+    TransformFromRows(R, position, out);
 }
 
 // A solid box's inertia about its centre, for sides (a, b, c).
-void SetBoxMass(plat::PhysBody* body, float mass, const FVEC3& size) {
-    const float a = size.x, b = size.y, c = size.z;
-    const float tensor[9] = {mass * (b * b + c * c) / 12.0f, 0, 0, 0, mass * (c * c + a * a) / 12.0f, 0, 0, 0,
-                             mass * (a * a + b * b) / 12.0f};
-    plat::PhysBodySetMass(body, mass);
-    plat::PhysBodySetInertiaTensor(body, tensor);
-}
+void SetBoxMass(plat::PhysBody* body, float mass, const FVEC3& size) { SetBoxMassAndInertia(body, mass, size); }
 
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Dot(const plat::PhysVec3& a, const plat::PhysVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -135,18 +109,6 @@ void MoveInstance(CEnvInstance* instance, const plat::PhysVec3& position) {
     }
 }
 
-// The pair callbacks of the car's materials against a vehicle kind's two materials, installed only
-// while the group's first pair has none.
-void InstallVehicleGroup(plat::PhysWorld* world, int chassis, int wheel, int otherChassis, int otherWheel) {
-    if (chassis < 0 || wheel < 0 || otherChassis < 0 || otherWheel < 0 ||
-        plat::PhysMaterialHasPairCallback(world, chassis, otherChassis)) {
-        return;
-    }
-    plat::PhysMaterialSetPairCallback(world, chassis, otherChassis, &CDynamicsManager::DynObjectPairCallback);
-    plat::PhysMaterialSetPairCallback(world, chassis, otherWheel, &CDynamicsManager::DynObjectPairCallback);
-    plat::PhysMaterialSetPairCallback(world, wheel, otherChassis, &CDynamicsManager::DynObjectPairCallback);
-    plat::PhysMaterialSetPairCallback(world, wheel, otherWheel, &CDynamicsManager::DynObjectPairCallback);
-}
 }  // namespace wheeled_dyn_object
 
 CWheeledDynObject::CWheeledDynObject() { SetTag("CARD"); }
@@ -318,7 +280,11 @@ void CWheeledDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvI
         }
         // Other vehicle kinds join here in the order half-track, motorbike, tank, car, train,
         // drivable plane as they land.
-        InstallVehicleGroup(world, s_chassisMaterial, s_wheelMaterial, s_chassisMaterial, s_wheelMaterial);
+        const auto pairCallback = &CDynamicsManager::DynObjectPairCallback;
+        CDynamicsManager::InstallVehicleGroup(s_chassisMaterial, s_wheelMaterial, CTankDynObject::HullMaterial(),
+                                              CTankDynObject::WheelMaterial(), pairCallback);
+        CDynamicsManager::InstallVehicleGroup(s_chassisMaterial, s_wheelMaterial, s_chassisMaterial, s_wheelMaterial,
+                                              pairCallback);
     }
 
     // 6. The wheels.

@@ -28,9 +28,13 @@
 #include "render/VertexShaderManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -85,6 +89,10 @@ void createDynamicsManager(const char* owner) {
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
     CRagDollDynObject::CreateMaterial();
+    CTankDynObject::CreateMaterials();
+    CTrainDynObject::CreateMaterials();
+    CHalfTrackDynObject::CreateMaterials();
+    CDrivablePlaneDynObject::CreateMaterials();
 }
 
 void createWorldTextureManager(const char* owner) {

@@ -12,9 +12,17 @@
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
+#include "dynamics/DynDataRecord.h"
 #include "dynamics/DynamicsManager.h"
 
 namespace dyntest {
+
+// Three consecutive float cells of a record, as a ".dyn" file writes a triple.
+inline void SetCells3(CDynDataRecord& r, int cell, float a, float b, float c) {
+    r.SetF(cell, a);
+    r.SetF(cell + 1, b);
+    r.SetF(cell + 2, c);
+}
 
 class DynamicsWorldTest : public ::testing::Test {
 protected:

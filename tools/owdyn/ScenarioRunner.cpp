@@ -16,9 +16,17 @@
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "dynamics/DynamicDataManager.h"
+#include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/HeliDynObject.h"
+#include "dynamics/PlaneDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
 namespace owdyn_scenario {
@@ -37,6 +45,16 @@ struct Placed {
     std::unique_ptr<CEnvInstance> instance;
     std::unique_ptr<CSimpleDynObject> object;
     std::unique_ptr<CWheeledDynObject> car;
+    std::unique_ptr<CTankDynObject> tank;
+    std::unique_ptr<CTrainDynObject> train;
+    std::unique_ptr<CHalfTrackDynObject> halfTrack;
+    std::unique_ptr<CDrivablePlaneDynObject> taxiPlane;
+    std::unique_ptr<CHeliDynObject> heli;
+    std::unique_ptr<CPlaneDynObject> plane;
+    // Until the vehicle makes it, the runner keeps the node-override list that turns propellers.
+    std::unique_ptr<CNodeOverrideList> overrides;
+    // The instances the creator puts in the record's slots (tracks, wheels, parts).
+    std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
 
 FVEC3 ReadVec(std::istringstream& in) {
@@ -114,6 +132,314 @@ void PrintCar(int now, const std::string& name, CWheeledDynObject& car) {
                 (flags & CWheeledDynObject::kFlagRidden) != 0 ? " ridden" : "", static_cast<double>(sinceGrounded));
 }
 
+// Fills every instance slot of a vehicle record with a fresh instance at the position, as the
+// vehicle's creator does with the models the names stand for.
+void FillSlots(Placed& p, const FVEC3& at) {
+    CDynDataRecord& record = *p.record;
+    for (int cell = 0; cell < record.CellCount(); ++cell) {
+        if (record.Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+        auto slot = std::make_unique<CEnvInstance>();
+        slot->SetPosition(at, 0);
+        record.SetInstance(cell, slot.get());
+        p.slotInstances.push_back(std::move(slot));
+    }
+}
+
+// Reads a vehicle line's "NAME DYN X Y Z YAW", loads the record of the kind and gives the vehicle a
+// main instance at the place and the record its slot instances; false when there is no record.
+bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, Placed& p, FVEC3& at, FVEC3& angles) {
+    std::string dynName;
+    float yaw = 0.0f;
+    words >> p.name >> dynName;
+    at = ReadVec(words);
+    words >> yaw;
+    angles = FVEC3{0.0f, yaw, 0.0f};
+    p.record = LoadRecord(dataFolder, dynName, kind);
+    p.instance = std::make_unique<CEnvInstance>();
+    p.instance->SetPosition(at, 0);
+    if (p.record == nullptr) {
+        return false;
+    }
+    FillSlots(p, at);
+    return true;
+}
+
+// The tank's commands; false when the command is not one of them.
+bool TankCommand(CTankDynObject& tank, const Command& c) {
+    if (c.what == "track") {
+        tank.SetTrackDemand(c.a.x, c.a.y);
+    } else if (c.what == "ride") {
+        tank.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        tank.SetSpeedFactor(c.a.x);
+    } else if (c.what == "close") {
+        tank.ClosePart(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        tank.MoveTo(c.a, c.b);
+    } else if (c.what == "force") {
+        tank.ApplyForce(c.a, c.b.x, nullptr);
+    } else if (c.what == "wreck") {
+        tank.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float first = 0.0f, second = 0.0f;
+        const plat::PhysQuat q = tank.GetOrientation();
+        const int awake = tank.IsAwake();
+        tank.GetVelocityState(linear, angular, first, second);
+        tank.SetVelocityState(linear, angular, first, second);
+        tank.SetOrientation(q);
+        tank.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTank(int now, const std::string& name, const CTankDynObject& tank) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(tank.GetBody());
+    FVEC3 angles, v;
+    tank.GetAngles(angles);
+    tank.GetLinearVelocity(v);
+    const uint32_t flags = tank.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f tracks %6.2f %6.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(tank.GetTrackSpeed(0)), static_cast<double>(tank.GetTrackSpeed(1)),
+                static_cast<double>(tank.GetTrackFrame(0)), static_cast<double>(tank.GetTrackFrame(1)),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CTankDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CTankDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CTankDynObject::kFlagWrecked) != 0 ? " wrecked" : "",
+                (flags & CTankDynObject::kFlagTouchedTrain) != 0 ? " touched-train" : "");
+}
+
+// The train's commands; false when the command is not one of them.
+bool TrainCommand(CTrainDynObject& train, const Command& c) {
+    if (c.what == "throttle") {
+        train.SetThrottle(c.a.x);
+    } else if (c.what == "ride") {
+        train.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        train.SetSpeedFactor(c.a.x);
+    } else if (c.what == "lock") {
+        train.SetLocked(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "move") {
+        train.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        train.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float speed = 0.0f;
+        const plat::PhysQuat q = train.GetOrientation();
+        const int awake = train.IsAwake();
+        train.GetVelocityState(linear, angular, speed);
+        train.SetVelocityState(linear, angular, speed);
+        train.SetOrientation(q);
+        train.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTrain(int now, const std::string& name, const CTrainDynObject& train) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(train.GetBody());
+    FVEC3 angles, v;
+    train.GetAngles(angles);
+    train.GetLinearVelocity(v);
+    const uint32_t flags = train.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f drive %6.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(train.GetSpeed()), static_cast<double>(train.GetAnimFrame(0)),
+                static_cast<double>(train.GetAnimFrame(1)), (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CTrainDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CTrainDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CTrainDynObject::kFlagLocked) != 0 ? " locked" : "",
+                train.GetParkedMark() != 0.0f ? " parked" : "");
+}
+
+// The half-track's commands; false when the command is not one of them.
+bool HalfTrackCommand(CHalfTrackDynObject& halfTrack, const Command& c) {
+    if (c.what == "drive") {
+        halfTrack.SetDriveDemand(c.a.x);
+    } else if (c.what == "steer") {
+        halfTrack.SetSteering(c.a.x);
+    } else if (c.what == "ride") {
+        halfTrack.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        halfTrack.SetSpeedFactor(c.a.x);
+    } else if (c.what == "move") {
+        halfTrack.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        halfTrack.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        float speed = 0.0f;
+        const plat::PhysQuat q = halfTrack.GetOrientation();
+        const int awake = halfTrack.IsAwake();
+        halfTrack.GetVelocityState(linear, angular, speed);
+        halfTrack.SetVelocityState(linear, angular, speed);
+        halfTrack.SetOrientation(q);
+        halfTrack.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintHalfTrack(int now, const std::string& name, const CHalfTrackDynObject& halfTrack) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(halfTrack.GetBody());
+    const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(halfTrack.GetBody());
+    FVEC3 angles;
+    halfTrack.GetAngles(angles);
+    const uint32_t flags = halfTrack.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f drive %6.2f steer %5.2f"
+                " frames %5.2f %5.2f flags%s%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)),
+                static_cast<double>(halfTrack.GetSpeed()), static_cast<double>(halfTrack.GetSteering()),
+                static_cast<double>(halfTrack.GetTrackFrame(0)), static_cast<double>(halfTrack.GetTrackFrame(1)),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CHalfTrackDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CHalfTrackDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CHalfTrackDynObject::kFlagWrecked) != 0 ? " wrecked" : "",
+                (flags & CHalfTrackDynObject::kFlagParked) != 0 ? " parked" : "");
+}
+
+// The drivable plane's commands; false when the command is not one of them.
+bool TaxiPlaneCommand(CDrivablePlaneDynObject& plane, const Command& c) {
+    if (c.what == "throttle") {
+        plane.SetThrottle(c.a.x);
+    } else if (c.what == "steer") {
+        plane.SetSteering(c.a.x);
+    } else if (c.what == "ride") {
+        plane.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        plane.SetSpeedFactor(c.a.x);
+    } else if (c.what == "static") {
+        plane.MakeStatic();
+    } else if (c.what == "dynamic") {
+        plane.MakeDynamic();
+    } else if (c.what == "open") {
+        std::printf("open nearest part: %d\n", plane.OpenNearestPart(c.a.x, c.a.y, c.a.z));
+    } else if (c.what == "snap") {
+        std::printf("snap nearest part open: %d\n", plane.SnapNearestPartOpen(c.a.x, c.a.y, c.a.z));
+    } else if (c.what == "close") {
+        plane.ClosePart(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        plane.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        plane.SetWrecked();
+    } else if (c.what == "save") {
+        FVEC3 linear, angular;
+        const plat::PhysQuat q = plane.GetOrientation();
+        const int awake = plane.IsAwake();
+        plane.GetVelocityState(linear, angular);
+        plane.SetVelocityState(linear, angular);
+        plane.SetOrientation(q);
+        plane.RestoreAwake(awake);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintTaxiPlane(int now, const std::string& name, const CDrivablePlaneDynObject& plane) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(plane.GetBody());
+    FVEC3 angles, v;
+    plane.GetAngles(angles);
+    plane.GetLinearVelocity(v);
+    const uint32_t flags = plane.GetFlags();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %6.2f taxi %6.2f prop %6.1f"
+                " part %5.2f flags%s%s%s%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
+                static_cast<double>(at.z * 100.0f), static_cast<double>(angles.x), static_cast<double>(angles.y),
+                static_cast<double>(angles.z), static_cast<double>(Vec3Length(v) * 0.01f),
+                static_cast<double>(plane.GetTaxiSpeed()), static_cast<double>(plane.GetPropellerAngle()),
+                static_cast<double>(plane.PartCount() > 0 ? plane.GetPart(0).angle : 0.0f),
+                (flags & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (flags & CDynObject::kFlagDisabled) != 0 ? " disabled" : "",
+                (flags & CDrivablePlaneDynObject::kFlagWasAwake) != 0 ? " awake" : "",
+                (flags & CDrivablePlaneDynObject::kFlagRidden) != 0 ? " ridden" : "",
+                (flags & CDrivablePlaneDynObject::kFlagStatic) != 0 ? " static" : "");
+}
+
+// The flying kinds' commands (turn, speed and climb with "at once" as the second value, limits,
+// flight mode); false when the command is not one of them.
+template <typename Flying>
+bool FlyingCommand(Flying& flying, const Command& c) {
+    if (c.what == "turn") {
+        flying.SetTurn(c.a.x);
+    } else if (c.what == "speed") {
+        flying.SetSpeed(c.a.x, static_cast<int>(c.a.y));
+    } else if (c.what == "climb") {
+        flying.SetClimb(c.a.x, static_cast<int>(c.a.y));
+    } else if (c.what == "mode") {
+        flying.SetMode(static_cast<int>(c.a.x));
+    } else if (c.what == "move") {
+        flying.SetPosition(c.a);
+        flying.SetAngles(c.b);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool HeliCommand(CHeliDynObject& heli, const Command& c) {
+    if (c.what == "limits") {
+        heli.SetLimits(c.a.x, c.a.y);
+    } else if (c.what == "speedlimits") {
+        heli.SetSpeedLimits(c.a.x, c.a.y);
+    } else {
+        return FlyingCommand(heli, c);
+    }
+    return true;
+}
+
+bool PlaneCommand(CPlaneDynObject& plane, const Command& c) {
+    if (c.what == "limits") {
+        plane.SetAttitudeLimits(c.a.x, c.a.y);
+    } else {
+        return FlyingCommand(plane, c);
+    }
+    return true;
+}
+
+void PrintHeli(int now, const std::string& name, const CHeliDynObject& heli) {
+    const FVEC3& at = heli.GetPosition();
+    const FVEC3& angles = heli.GetShownAngles();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %7.1f climb %6.1f bank %5.1f"
+                " pitch %5.1f rotor %5.1f spin %4.2f mode %d flags%s\n",
+                now, name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                static_cast<double>(angles.x), static_cast<double>(angles.y), static_cast<double>(angles.z),
+                static_cast<double>(heli.GetSpeed()), static_cast<double>(heli.GetClimbSpeed()),
+                static_cast<double>(heli.GetBank()), static_cast<double>(heli.GetPitch()),
+                static_cast<double>(heli.GetRotorAngle()), static_cast<double>(heli.GetSpinFactor()), heli.GetMode(),
+                (heli.GetFlags() & CDynObject::kFlagEnabled) != 0 ? " enabled" : "");
+}
+
+void PrintPlane(int now, const std::string& name, const CPlaneDynObject& plane) {
+    const FVEC3& at = plane.GetPosition();
+    const FVEC3& angles = plane.GetAngles();
+    std::printf("t=%5d %-10s pos %8.1f %8.1f %8.1f rot %6.1f %6.1f %6.1f speed %7.1f climb %7.1f attitude %5.1f"
+                " propeller %5.1f flags%s%s\n",
+                now, name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                static_cast<double>(angles.x), static_cast<double>(angles.y), static_cast<double>(angles.z),
+                static_cast<double>(plane.GetSpeed()), static_cast<double>(plane.GetClimbSpeed()),
+                static_cast<double>(plane.GetClimbAttitude()), static_cast<double>(plane.GetPropellerAngle()),
+                (plane.GetFlags() & CDynObject::kFlagEnabled) != 0 ? " enabled" : "",
+                (plane.GetFlags() & CPlaneDynObject::kFlagHasPropeller) != 0 ? " propeller" : "");
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -131,6 +457,10 @@ int RunScenario(const char* path, const char* dataFolder) {
     g_pDynamicsManager = manager.get();
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
+    CTankDynObject::CreateMaterials();
+    CTrainDynObject::CreateMaterials();
+    CHalfTrackDynObject::CreateMaterials();
+    CDrivablePlaneDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -138,6 +468,12 @@ int RunScenario(const char* path, const char* dataFolder) {
     float groundHeight = 0.0f;
     std::vector<Placed> placed;
     std::vector<Command> commands;
+    struct Block {
+        FVEC3 at;
+        FVEC3 size;
+        float tilt;
+    };
+    std::vector<Block> blocks;
     std::string line;
     int lineNumber = 0;
     int status = 0;
@@ -194,6 +530,111 @@ int RunScenario(const char* path, const char* dataFolder) {
             p.car->Init(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1);
             manager->AddObject(p.car.get());
             placed.push_back(std::move(p));
+        } else if (key == "tank") {
+            // tank NAME DYN X Y Z YAW
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_TANK, p, at, angles)) {
+                p.tank = std::make_unique<CTankDynObject>();
+                made = p.tank->SetUp(at, angles, p.instance.get(), *p.record);
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.tank.get());
+            placed.push_back(std::move(p));
+        } else if (key == "train") {
+            // train NAME DYN X Y Z YAW
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_TRAIN, p, at, angles)) {
+                p.train = std::make_unique<CTrainDynObject>();
+                made = p.train->SetUp(at, angles, p.instance.get(), *p.record, 1);
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.train.get());
+            placed.push_back(std::move(p));
+        } else if (key == "halftrack") {
+            // halftrack NAME DYN X Y Z YAW
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_HALFTRACK, p, at, angles)) {
+                p.halfTrack = std::make_unique<CHalfTrackDynObject>();
+                made = p.halfTrack->SetUp(at, angles, p.instance.get(), *p.record);
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.halfTrack.get());
+            placed.push_back(std::move(p));
+        } else if (key == "taxiplane") {
+            // taxiplane NAME DYN X Y Z YAW
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_DRIVABLEPLANE, p, at, angles)) {
+                p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
+                p.overrides = std::make_unique<CNodeOverrideList>();
+                made = p.taxiPlane->SetUp(at, angles, p.instance.get(), *p.record, p.instance.get(), p.overrides.get(),
+                                          p.overrides->Add());
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.taxiPlane.get());
+            placed.push_back(std::move(p));
+        } else if (key == "heli" || key == "plane") {
+            // heli|plane NAME DYN x y z yaw
+            Placed p;
+            std::string dynName;
+            float yaw = 0.0f;
+            words >> p.name >> dynName;
+            const FVEC3 at = ReadVec(words);
+            words >> yaw;
+            const bool heli = key == "heli";
+            p.record = LoadRecord(dataFolder, dynName, heli ? DYN_HELI : DYN_PLANE);
+            if (p.record == nullptr) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            p.instance = std::make_unique<CEnvInstance>();
+            p.instance->SetPosition(at, 0);
+            p.overrides = std::make_unique<CNodeOverrideList>();
+            const int entry = p.overrides->Add();
+            if (heli) {
+                p.overrides->Add();
+                p.heli = std::make_unique<CHeliDynObject>();
+                p.heli->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry,
+                              entry + 1);
+                manager->AddObject(p.heli.get());
+            } else {
+                p.plane = std::make_unique<CPlaneDynObject>();
+                p.plane->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry);
+                manager->AddObject(p.plane.get());
+            }
+            placed.push_back(std::move(p));
+        } else if (key == "block") {
+            // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
+            // tilt (degrees), for ramps, slopes and walls.
+            const FVEC3 at = ReadVec(words);
+            const FVEC3 size = ReadVec(words);
+            float tilt = 0.0f;
+            words >> tilt;
+            blocks.push_back(Block{at, size, tilt});
         } else if (key == "at") {
             Command c;
             words >> c.atMs >> c.what >> c.name;
@@ -211,6 +652,17 @@ int RunScenario(const char* path, const char* dataFolder) {
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
     plat::PhysModelSetStaticTransform(ground, m);
     plat::PhysSpaceInsert(ground);
+    std::vector<plat::PhysModel*> blockModels;
+    for (const Block& b : blocks) {
+        plat::PhysModel* box = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                        KitVec(Vec3Scale(b.size, 0.01f)));
+        const float a = b.tilt * 0.01745329f;
+        const float t[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0,
+                             b.at.x * 0.01f, b.at.y * 0.01f, b.at.z * 0.01f, 1};
+        plat::PhysModelSetStaticTransform(box, t);
+        plat::PhysSpaceInsert(box);
+        blockModels.push_back(box);
+    }
 
     auto find = [&placed](const std::string& name) -> Placed* {
         for (Placed& p : placed) {
@@ -224,6 +676,37 @@ int RunScenario(const char* path, const char* dataFolder) {
             Placed* found = find(c.name);
             if (found == nullptr) {
                 std::fprintf(stderr, "owdyn: no object %s\n", c.name.c_str());
+                continue;
+            }
+            if (found->tank != nullptr) {
+                if (!TankCommand(*found->tank, c)) {
+                    std::fprintf(stderr, "owdyn: unknown tank command %s\n", c.what.c_str());
+                }
+                continue;
+            }
+            if (found->heli != nullptr || found->plane != nullptr) {
+                const bool known = found->heli != nullptr ? HeliCommand(*found->heli, c) : PlaneCommand(*found->plane, c);
+                if (!known) {
+                    std::fprintf(stderr, "owdyn: unknown flying command %s\n", c.what.c_str());
+                }
+                continue;
+            }
+            if (found->taxiPlane != nullptr) {
+                if (!TaxiPlaneCommand(*found->taxiPlane, c)) {
+                    std::fprintf(stderr, "owdyn: unknown taxiing plane command %s\n", c.what.c_str());
+                }
+                continue;
+            }
+            if (found->halfTrack != nullptr) {
+                if (!HalfTrackCommand(*found->halfTrack, c)) {
+                    std::fprintf(stderr, "owdyn: unknown half-track command %s\n", c.what.c_str());
+                }
+                continue;
+            }
+            if (found->train != nullptr) {
+                if (!TrainCommand(*found->train, c)) {
+                    std::fprintf(stderr, "owdyn: unknown train command %s\n", c.what.c_str());
+                }
                 continue;
             }
             if (found->car != nullptr) {
@@ -254,6 +737,30 @@ int RunScenario(const char* path, const char* dataFolder) {
                     PrintCar(now, p.name, *p.car);
                     continue;
                 }
+                if (p.tank != nullptr) {
+                    PrintTank(now, p.name, *p.tank);
+                    continue;
+                }
+                if (p.train != nullptr) {
+                    PrintTrain(now, p.name, *p.train);
+                    continue;
+                }
+                if (p.halfTrack != nullptr) {
+                    PrintHalfTrack(now, p.name, *p.halfTrack);
+                    continue;
+                }
+                if (p.taxiPlane != nullptr) {
+                    PrintTaxiPlane(now, p.name, *p.taxiPlane);
+                    continue;
+                }
+                if (p.heli != nullptr) {
+                    PrintHeli(now, p.name, *p.heli);
+                    continue;
+                }
+                if (p.plane != nullptr) {
+                    PrintPlane(now, p.name, *p.plane);
+                    continue;
+                }
                 plat::PhysBody* body = p.object->GetBody();
                 const plat::PhysVec3 at = plat::PhysBodyGetPosition(body);
                 const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(body);
@@ -269,6 +776,9 @@ int RunScenario(const char* path, const char* dataFolder) {
         }
     }
     placed.clear();
+    for (plat::PhysModel* box : blockModels) {
+        plat::PhysModelDestroy(box);
+    }
     g_pDynamicsManager = nullptr;
     manager.reset();
     g_pGameClock = nullptr;

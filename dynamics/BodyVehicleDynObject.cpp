@@ -1,0 +1,107 @@
+#include "dynamics/BodyVehicleDynObject.h"
+
+#include <cmath>
+
+#include "Core/DebugMessage.h"
+#include "dynamics/DynDataRecord.h"
+#include "dynamics/DynMaths.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/VehiclePose.h"
+
+int CBodyVehicleDynObject::SetRidden(int ridden) {
+    const int now = (m_flags & kFlagRidden) != 0 ? 1 : 0;
+    const int wanted = ridden != 0 ? 1 : 0;
+    if (wanted == now) {
+        return ridden;
+    }
+    if (wanted != 0) {
+        m_flags |= kFlagRidden;
+        speedFactor = riddenSpeedFactor;
+        return 0;
+    }
+    m_flags &= ~kFlagRidden;
+    speedFactor = unriddenSpeedFactor;
+    return 1;
+}
+
+void CBodyVehicleDynObject::SetSpeedFactor(float factor) { speedFactor = Finite(factor, "the speed factor"); }
+
+void CBodyVehicleDynObject::Wake() {
+    if ((m_flags & kFlagEnabled) != 0 && body != nullptr) {
+        plat::PhysBodyEnable(body);
+    }
+}
+
+FVEC3& CBodyVehicleDynObject::GetLinearVelocity(FVEC3& out) const {
+    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetLinearVelocity(body)), 100.0f) : FVEC3{};
+    return out;
+}
+
+FVEC3& CBodyVehicleDynObject::GetAngularVelocity(FVEC3& out) const {
+    out = body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetAngularVelocity(body)), 100.0f) : FVEC3{};
+    return out;
+}
+
+plat::PhysQuat CBodyVehicleDynObject::GetOrientation() const {
+    return body != nullptr ? plat::PhysBodyGetQuaternion(body) : plat::PhysQuat{};
+}
+
+void CBodyVehicleDynObject::SetOrientation(const plat::PhysQuat& q) {
+    if (body != nullptr) {
+        plat::PhysBodySetQuaternion(body, q);
+    }
+}
+
+int CBodyVehicleDynObject::IsAwake() const { return body != nullptr && plat::PhysBodyIsEnabled(body) ? 1 : 0; }
+
+void CBodyVehicleDynObject::GetAngles(FVEC3& out) const { VehicleBodyAngles(body, out); }
+
+float CBodyVehicleDynObject::Finite(float value, const char* what) const {
+    if (std::isfinite(value)) {
+        return value;
+    }
+    DebugMessage("%s: %s is not a finite number; taken as 0", m_kindName, what);
+    return 0.0f;
+}
+
+void CBodyVehicleDynObject::ReadMassAndCentre(const CDynDataRecord& record, int massCell, int inertiaCell,
+                                              int centreCell) {
+    mass = record.F(massCell);
+    inertiaBox = VehicleBodyAxes(record, inertiaCell, 0.01f);
+    const FVEC3 c = VehicleBodyAxes(record, centreCell, 0.01f);
+    centreOfMass[0] = c.x;
+    centreOfMass[1] = c.y;
+    centreOfMass[2] = c.z;
+    negCentreOfMass[0] = -c.x;
+    negCentreOfMass[1] = -c.y;
+    negCentreOfMass[2] = -c.z;
+}
+
+void CBodyVehicleDynObject::SetBodyVelocities(const FVEC3& linear, const FVEC3& angular) {
+    if (body == nullptr) {
+        return;
+    }
+    plat::PhysBodySetLinearVelocity(body, KitVec(Vec3Scale(linear, 0.01f)));
+    plat::PhysBodySetAngularVelocity(body, KitVec(Vec3Scale(angular, 0.01f)));
+}
+
+bool CBodyVehicleDynObject::BodyIsLive() const {
+    return CDynamicsManager::CurrentWorld() != nullptr && bodyGeneration == CDynamicsManager::WorldGeneration();
+}
+
+void CBodyVehicleDynObject::DestroyBodyOnly() {
+    if (BodyIsLive() && body != nullptr) {
+        plat::PhysBodyDisable(body);
+        plat::PhysBodySetUserData(body, nullptr);
+        plat::PhysBodyDestroy(body);
+    }
+    body = nullptr;
+}
+
+CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char* tag) {
+    if (body == nullptr) {
+        return nullptr;
+    }
+    CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
+    return object != nullptr && object->IsTag(tag) ? object : nullptr;
+}

@@ -1,0 +1,71 @@
+// What the vehicle kinds driven on one physics body share (tank, half-track, train, taxiing plane):
+// the body with its mass, box inertia and centre of mass, the main instance, the speed factors that
+// riding switches, and the body queries the vehicle and the save code use.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/Vector.h"
+#include "dynamics/DynObject.h"
+#include "platform/physics/Physics.h"
+
+class CDynDataRecord;
+class CEnvInstance;
+
+class CBodyVehicleDynObject : public CDynObject {
+public:
+    static constexpr uint32_t kFlagWasAwake = 0x4;
+    static constexpr uint32_t kFlagRidden = 0x8;
+
+    // Switches between the ridden and the unridden speed factor: 0 when riding began, 1 when it
+    // ended, the argument when nothing changed.
+    int SetRidden(int ridden);
+    // A value that is not finite is taken as 0 (and reported).
+    void SetSpeedFactor(float factor);
+    void Wake();
+    // Body velocities in world units (x 100).
+    FVEC3& GetLinearVelocity(FVEC3& out) const;
+    FVEC3& GetAngularVelocity(FVEC3& out) const;
+    plat::PhysQuat GetOrientation() const;
+    virtual void SetOrientation(const plat::PhysQuat& q);
+    int IsAwake() const;
+    // The body's rotation as angles in degrees, 90 added to the yaw.
+    void GetAngles(FVEC3& out) const;
+    float GetImpactMass() override { return mass; }
+
+    plat::PhysBody* GetBody() const { return body; }
+    float GetMass() const { return mass; }
+    float GetSpeedFactor() const { return speedFactor; }
+    float GetLastSteadyTime() const { return lastSteadyTime; }
+    const float* GetCentreOfMass() const { return centreOfMass; }
+    void SetMainInstance(CEnvInstance* inst) { instance = inst; }
+
+protected:
+    explicit CBodyVehicleDynObject(const char* kindName) : m_kindName(kindName) {}
+
+    // A control value, or 0 (reported under the kind's name) when it is not finite.
+    float Finite(float value, const char* what) const;
+    // Mass, inertia box and centre of mass (body axes, metres) from the record's cells.
+    void ReadMassAndCentre(const CDynDataRecord& record, int massCell, int inertiaCell, int centreCell);
+    // Sets the body's velocities from world units (x 0.01).
+    void SetBodyVelocities(const FVEC3& linear, const FVEC3& angular);
+    // Takes the body out of the world (when the world it was made in still stands).
+    void DestroyBodyOnly();
+    // Whether the body belongs to the world now standing.
+    bool BodyIsLive() const;
+    // The object of a kind riding on the body, or null.
+    static CDynObject* ObjectOfBody(plat::PhysBody* body, const char* tag);
+
+    const char* m_kindName;
+    float lastSteadyTime = 0.0f;
+    FVEC3 inertiaBox;
+    float centreOfMass[4] = {0, 0, 0, 1};
+    float negCentreOfMass[4] = {0, 0, 0, 1};
+    float mass = 1.0f;
+    float speedFactor = 5.0f;
+    float riddenSpeedFactor = 5.0f;
+    float unriddenSpeedFactor = 5.0f;
+    plat::PhysBody* body = nullptr;
+    uint32_t bodyGeneration = 0;
+    CEnvInstance* instance = nullptr;
+};

@@ -1,0 +1,14 @@
+// What the vehicles ask of the object that owns a world instance they touch: whether it acts as an
+// obstacle (a soldier does not, so a vehicle's contacts with him are dropped). The objects
+// subsystem installs its answer; until it does, and for an instance without an owner, every
+// instance is an obstacle.
+#pragma once
+
+class CEnvInstance;
+
+using DynObstacleQuery = int (*)(const CEnvInstance* instance);
+
+// Null restores the default answer.
+void SetDynObstacleQuery(DynObstacleQuery query);
+// 1 when the instance's owner acts as an obstacle (or there is no owner or no query), else 0.
+int DynOwnerActsAsObstacle(const CEnvInstance* instance);
