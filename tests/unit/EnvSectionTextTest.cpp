@@ -236,13 +236,14 @@ TEST_F(EnvSectionTextTest, EveryVersionIsReadToTheCameraSectionWithWhatItCarries
         EXPECT_EQ(managers_->guns.GetCount(), v >= 61 ? 1 : 0);
         EXPECT_FLOAT_EQ(env_->GetTextureAnimation().a[0], v >= 80 ? 1.0f : 0.0f);
 
-        // Only the reports of what has no manager, kind or sprite table here, and the glass
-        // reader's note on a small text.
+        // Only the reports of what has no manager, kind or sprite table or height map here, and
+        // the glass reader's note on a small text.
         for (const std::string& line : reports.lines) {
             const bool expected = line.find("environment sounds skipped") != std::string::npos ||
                                   line.find("Lever") != std::string::npos ||
                                   line.find("unknown glow sprite") != std::string::npos ||
                                   line.find("Glass section: room for") != std::string::npos ||
+                                  line.find(".hmp") != std::string::npos ||
                                   line.find("Loading environment") != std::string::npos ||
                                   line.find("Environment took") != std::string::npos;
             EXPECT_TRUE(expected) << line;
