@@ -1,0 +1,400 @@
+// The game's own screens: the title menu and its flags, the difficulty choice, the language list,
+// the dedication's timing, the saved-games list's Cancel, the question's answers, the pause menu's
+// save refusal and closing, and the mission-end screens.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Core/Clock.h"
+#include "Core/Locale.h"
+#include "GuiTestSupport.h"
+#include "media/sound/Sound.h"
+#include "player/SaveLoadPrompt.h"
+#include "shell/GameLinks.h"
+#include "shell/GameSystem.h"
+#include "shell/Mission.h"
+#include "shell/StageSequencer.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIButtonCtrl.h"
+#include "shell/gui/GUITextCtrl.h"
+#include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/DedicationScreen.h"
+#include "shell/screens/DifficultyScreen.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/LanguageScreen.h"
+#include "shell/screens/MissionCompleteScreen.h"
+#include "shell/screens/PauseScreen.h"
+#include "shell/screens/PromptScreens.h"
+#include "shell/screens/SaveListScreen.h"
+#include "shell/screens/ScreenIds.h"
+#include "shell/screens/TitleScreen.h"
+
+namespace {
+
+class DifficultyLinks : public CGameLinks {
+public:
+    int32_t GetDifficulty() const override { return difficulty; }
+    void SetDifficulty(int32_t level) override { difficulty = level; }
+    int32_t difficulty = 1;
+};
+
+class GameScreensTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_pGUI = &gui_;
+        g_GUIScreenFactoryHook = CreateScreenCallback;
+        SetGameLinks(&links_);
+        g_stageSequencer.SetCampaignComplete(0);
+        g_stageSequencer.SetTimedMode(0);
+        g_stageSequencer.SetRequest(SR_NONE);
+        g_saveLoadPrompt.Reset();
+        g_guiPauseLatch = 0;
+        clock_.AdvanceMs(1000);
+        g_pGameClock = &clock_;
+    }
+    void TearDown() override {
+        g_pGUI = nullptr;
+        g_gameScreens = GameScreens{};
+        SetGameLinks(nullptr);
+        g_stageSequencer.EndParts();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCampaignComplete(0);
+        g_stageSequencer.SetTimedMode(0);
+        g_stageSequencer.SetRequest(SR_NONE);
+        g_saveLoadPrompt.Reset();
+        g_guiPauseLatch = 0;
+        g_pMission = nullptr;
+        g_pGameClock = nullptr;
+        g_promptScreensTrace.clear();
+    }
+
+    // A screen made by the game's factory, as a layout load makes it.
+    template <class Screen = CGUIScreen>
+    Screen* AddScreen(uint32_t id) {
+        CGUIScreen* screen = CreateScreenCallback(id);
+        if (!screen) screen = new CGUIScreen;
+        screen->SetId(id);
+        gui_.Screens().AddScreen(screen);
+        return dynamic_cast<Screen*>(screen);
+    }
+    static CGUIButtonCtrl* AddButton(CGUIScreen* screen, uint32_t id) {
+        auto* button = new CGUIButtonCtrl;
+        button->SetId(id);
+        // A layout's buttons have all three states.
+        for (int32_t state = 0; state < kGUIStateCount; ++state) button->SetStateFlags(state, GUI_STATE_PRESENT);
+        screen->AddCtrl(button);
+        return button;
+    }
+    static CGUITextCtrl* AddText(CGUIScreen* screen, uint32_t id) {
+        auto* text = new CGUITextCtrl;
+        text->SetId(id);
+        text->SetStateFlags(0, GUI_STATE_PRESENT | GUI_STATE_LOCALISED);
+        screen->AddCtrl(text);
+        return text;
+    }
+    static bool Visible(const CGUIBaseCtrl* control) { return (control->GetFlags() & GUI_FLAG_VISIBLE) != 0; }
+    static void Select(CGUIScreen* screen) { screen->OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr); }
+
+    guitest::FakeRenderer renderer_;
+    guitest::ScopedGUI scope_{&renderer_};
+    CGUI gui_;
+    DifficultyLinks links_;
+    CClock clock_;
+};
+
+TEST_F(GameScreensTest, TheTitleOffersLevelSelectAndTheTimedRunOnlyAfterTheCampaign) {
+    auto* title = AddScreen<CTitleScreen>(screen_id::kTitle);
+    auto* difficulty = AddScreen<CDifficultyScreen>(screen_id::kDifficulty);
+    CGUIScreen* levels = AddScreen(screen_id::kLevelSelect);
+    CGUIButtonCtrl* timed = AddButton(title, CTitleScreen::kTimedRunId);
+    CGUIButtonCtrl* select = AddButton(title, CTitleScreen::kLevelSelectId);
+    title->OnEvent(GUI_EVENT_REFRESH, nullptr);
+    gui_.SetCurrentScreen(title);
+
+    Select(title);
+    EXPECT_FALSE(Visible(timed));
+    EXPECT_FALSE(Visible(select));
+    EXPECT_EQ(title->OnEvent(GUI_EVENT_ACTION, timed), 0) << "the timed run is not offered yet";
+    EXPECT_EQ(g_stageSequencer.IsTimedMode(), 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), title);
+
+    g_stageSequencer.MarkCampaignComplete();
+    Select(title);
+    EXPECT_TRUE(Visible(timed));
+    EXPECT_TRUE(Visible(select));
+    EXPECT_EQ(title->OnEvent(GUI_EVENT_ACTION, timed), 1);
+    EXPECT_EQ(g_stageSequencer.IsTimedMode(), 1);
+    EXPECT_EQ(links_.difficulty, 2);
+    EXPECT_EQ(difficulty->GetStartCampaign(), 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), levels);
+
+    // New game clears the timed run and leads to the difficulty choice of a new campaign.
+    CGUIButtonCtrl* newGame = AddButton(title, CTitleScreen::kNewGameId);
+    title->OnEvent(GUI_EVENT_ACTION, newGame);
+    EXPECT_EQ(g_stageSequencer.IsTimedMode(), 0);
+    EXPECT_EQ(difficulty->GetStartCampaign(), 1);
+    EXPECT_EQ(gui_.GetCurrentScreen(), difficulty);
+}
+
+TEST_F(GameScreensTest, TheDifficultyStartsTheCampaignOrLeadsToTheLevelList) {
+    auto* difficulty = AddScreen<CDifficultyScreen>(screen_id::kDifficulty);
+    CGUIScreen* levels = AddScreen(screen_id::kLevelSelect);
+    CMission mission;
+    mission.saveCount = 3;
+    g_pMission = &mission;
+    CGUIButtonCtrl* buttons[3];
+    for (int i = 0; i < 3; ++i) buttons[i] = AddButton(difficulty, CDifficultyScreen::kLevelIds[i]);
+
+    gui_.SetCurrentScreen(difficulty);
+    difficulty->SetStartCampaign(1);
+    EXPECT_EQ(difficulty->OnEvent(GUI_EVENT_ACTION, buttons[0]), 1);
+    EXPECT_EQ(links_.difficulty, 0);
+    EXPECT_EQ(mission.saveCount, 0) << "the mission starts afresh";
+    EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kCampaignRow);
+    EXPECT_EQ(gui_.GetCurrentScreen(), nullptr);
+
+    gui_.SetCurrentScreen(difficulty);
+    difficulty->SetStartCampaign(0);
+    difficulty->OnEvent(GUI_EVENT_ACTION, buttons[2]);
+    EXPECT_EQ(links_.difficulty, 2);
+    EXPECT_EQ(gui_.GetCurrentScreen(), levels);
+    // Anything but the three choices is left alone.
+    EXPECT_EQ(difficulty->OnEvent(GUI_EVENT_ACTION, nullptr), 0);
+    EXPECT_EQ(difficulty->OnEvent(GUI_EVENT_CANCEL, buttons[1]), 0);
+}
+
+TEST_F(GameScreensTest, TheLanguageListWrapsAndAcceptSetsBothLanguages) {
+    auto* language = AddScreen<CLanguageScreen>(screen_id::kLanguage);
+    CGUITextCtrl* name = AddText(language, CLanguageScreen::kNameTextId);
+    CLocale locale;
+    CSoundManager sound;
+    g_pLocale = &locale;
+    g_pSoundManager = &sound;
+
+    Select(language);
+    EXPECT_EQ(name->GetValue(0), CLanguageScreen::kNameStrings[0]);
+    language->OnEvent(GUI_EVENT_LEFT, nullptr);
+    EXPECT_EQ(language->GetIndex(), 4) << "Left wraps from the first to the last";
+    EXPECT_EQ(name->GetValue(0), CLanguageScreen::kNameStrings[4]);
+    language->OnEvent(GUI_EVENT_RIGHT, nullptr);
+    EXPECT_EQ(language->GetIndex(), 0) << "Right wraps from the last to the first";
+    language->OnEvent(GUI_EVENT_RIGHT, nullptr);
+    language->OnEvent(GUI_EVENT_RIGHT, nullptr);
+
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("FMV02", false));
+    const int32_t before = g_stageSequencer.GetCurrentIndex();
+    EXPECT_EQ(language->OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+    EXPECT_EQ(locale.GetCurrentLanguage(), 2);
+    EXPECT_EQ(sound.GetSpeechLanguage(), 2);
+    EXPECT_NE(g_stageSequencer.GetCurrentIndex(), before) << "the next stage follows";
+
+    // Entering again starts from the first language.
+    Select(language);
+    EXPECT_EQ(language->GetIndex(), 0);
+    g_pLocale = nullptr;
+    g_pSoundManager = nullptr;
+}
+
+TEST_F(GameScreensTest, ADedicationTextStandsByItsLengthAndActionDuringAFadeIsIgnored) {
+    auto* dedication = AddScreen<CDedicationScreen>(screen_id::kDedication);
+    AddText(dedication, CDedicationScreen::kTextId);
+    // Without strings every text is empty: it stands 2000 ms after its fade-in began.
+    EXPECT_EQ(CDedicationScreen::EndTimeFor(1000, 0), 5000u);
+    EXPECT_EQ(CDedicationScreen::EndTimeFor(1000, CDedicationScreen::kTextCount), 1000u);
+
+    Select(dedication);
+    EXPECT_EQ(dedication->IsFading(), 1);
+    EXPECT_EQ(dedication->OnEvent(GUI_EVENT_ACTION, nullptr), 0) << "no skip during the cross-fade";
+    // The fade runs 2000 ms of game time in the draws; the text then stands until 2000 ms after
+    // its fade-in began.
+    for (int frame = 0; frame < 20; ++frame) {
+        clock_.AdvanceMs(100);
+        dedication->Draw();
+    }
+    EXPECT_EQ(dedication->IsFading(), 0);
+    EXPECT_EQ(dedication->GetCurrent(), 0);
+    dedication->Update();
+    EXPECT_EQ(dedication->GetCurrent(), 0) << "the text still stands";
+    EXPECT_EQ(dedication->OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+    dedication->Update();
+    EXPECT_EQ(dedication->GetCurrent(), 1) << "Action starts the next cross-fade at once";
+    EXPECT_EQ(dedication->IsFading(), 1);
+}
+
+TEST_F(GameScreensTest, CancelOnTheSavedGamesListEndsThePrompt) {
+    auto* list = AddScreen<CSaveListScreen>(screen_id::kSaveList);
+    const struct {
+        int32_t mode;
+        int32_t state;
+    } cases[] = {{1, CSaveListScreen::kSaveCancelledState}, {2, CSaveListScreen::kLoadCancelledState}};
+    for (const auto& c : cases) {
+        g_saveLoadPrompt.Begin(c.mode);
+        g_saveLoadPrompt.SetState(3);
+        EXPECT_EQ(list->OnEvent(GUI_EVENT_CANCEL, nullptr), 1);
+        EXPECT_EQ(g_saveLoadPrompt.state, c.state) << "mode " << c.mode;
+    }
+}
+
+TEST_F(GameScreensTest, TheSavedGamesTitleAndSavesLeftFollowThePromptMode) {
+    auto* list = AddScreen<CSaveListScreen>(screen_id::kSaveList);
+    CGUITextCtrl* title = AddText(list, CSaveListScreen::kTitleId);
+    CGUITextCtrl* left = AddText(list, CSaveListScreen::kSavesLeftId);
+    CMission mission;
+    g_pMission = &mission;
+    g_saveLoadPrompt.Begin(1);
+    Select(list);
+    EXPECT_EQ(title->GetValue(0), CSaveListScreen::kSaveTitleString);
+    EXPECT_TRUE(Visible(left));
+    g_saveLoadPrompt.Begin(2);
+    Select(list);
+    EXPECT_EQ(title->GetValue(0), CSaveListScreen::kLoadTitleString);
+    EXPECT_FALSE(Visible(left));
+    // A completed mission counts no saves.
+    g_saveLoadPrompt.Begin(1);
+    mission.outcome = MO_COMPLETED;
+    Select(list);
+    EXPECT_FALSE(Visible(left));
+}
+
+TEST_F(GameScreensTest, TheQuestionAnswersByItsKind) {
+    CGUIScreen* pause = AddScreen(screen_id::kPause);
+    auto* question = AddScreen<CConfirmScreen>(screen_id::kConfirm);
+    AddScreen(screen_id::kSaveList);
+    CGUITextCtrl* title = AddText(question, CConfirmScreen::kTitleId);
+    CGUITextCtrl* text = AddText(question, CConfirmScreen::kQuestionId);
+    CGUIButtonCtrl* yes = AddButton(question, CConfirmScreen::kYesId);
+    CGUIButtonCtrl* no = AddButton(question, CConfirmScreen::kNoId);
+
+    // The game's own questions: No and Cancel go back to the screen that asked.
+    for (int32_t event : {GUI_EVENT_ACTION, GUI_EVENT_CANCEL}) {
+        gui_.SetCurrentScreen(pause);
+        OpenConfirmScreen(CConfirmScreen::kRestartLevel);
+        ASSERT_EQ(gui_.GetCurrentScreen(), question);
+        EXPECT_EQ(question->GetSelected(), no) << "No is selected when it opens";
+        EXPECT_EQ(title->GetValue(0), 0x53779441u);
+        EXPECT_EQ(text->GetValue(0), 0x1A732F54u);
+        question->OnEvent(event, event == GUI_EVENT_ACTION ? no : nullptr);
+        EXPECT_EQ(gui_.GetCurrentScreen(), pause) << "event " << event;
+    }
+
+    OpenConfirmScreen(CConfirmScreen::kQuitGame);
+    question->OnEvent(GUI_EVENT_ACTION, yes);
+    EXPECT_EQ(g_stageSequencer.GetRequest(), SR_QUIT);
+
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+    OpenConfirmScreen(CConfirmScreen::kQuitToFrontEnd);
+    EXPECT_EQ(text->GetValue(0), 0xDC208D3Du);
+    question->OnEvent(GUI_EVENT_ACTION, yes);
+    EXPECT_EQ(g_stageSequencer.GetCurrentType(), STAGE_FRONTEND);
+
+    // The save and load prompts' questions hand the answer to the prompt.
+    const struct {
+        int32_t kind;
+        bool yes;
+        int32_t state;
+    } prompts[] = {{1, true, 18}, {1, false, 13}, {2, true, 7}, {2, false, 2}};
+    for (const auto& c : prompts) {
+        g_saveLoadPrompt.SetState(c.kind == 1 ? 17 : 6);
+        OpenQuestionScreen(c.kind, 0xA25309CAu, 0x9083B631u);
+        ASSERT_EQ(gui_.GetCurrentScreen(), question);
+        EXPECT_EQ(question->GetKind(), c.kind);
+        question->OnEvent(GUI_EVENT_ACTION, c.yes ? yes : no);
+        EXPECT_EQ(g_saveLoadPrompt.state, c.state) << "kind " << c.kind << (c.yes ? " yes" : " no");
+    }
+    g_saveLoadPrompt.SetState(6);
+    OpenQuestionScreen(2, 0x5568AB42u, 0xE2242E1Bu);
+    question->OnEvent(GUI_EVENT_CANCEL, nullptr);
+    EXPECT_EQ(g_saveLoadPrompt.state, 2) << "Cancel answers no";
+}
+
+TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
+    auto* pause = AddScreen<CPauseScreen>(screen_id::kPause);
+    CGUIButtonCtrl* save = AddButton(pause, CPauseScreen::kSaveId);
+    CGUIButtonCtrl* options = AddButton(pause, CPauseScreen::kOptionsId);
+    CGUIButtonCtrl* load = AddButton(pause, CPauseScreen::kLoadId);
+    CMission mission;
+    g_pMission = &mission;
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+
+    const struct {
+        const char* what;
+        int32_t outcome;
+        bool timed;
+        bool refused;
+    } cases[] = {
+        {"a running mission", MO_RUNNING, false, false},
+        {"a failed mission", MO_FAILED, false, true},
+        {"a timed run", MO_RUNNING, true, true},
+    };
+    for (const auto& c : cases) {
+        mission.outcome = c.outcome;
+        g_stageSequencer.SetCampaignComplete(c.timed ? 1 : 0);
+        g_stageSequencer.SetTimedMode(c.timed ? 1 : 0);
+        pause->SelectCtrl(save);
+        Select(pause);
+        EXPECT_EQ(IsSavingRefused(), c.refused) << c.what;
+        EXPECT_EQ(save->GetState() == GUI_STATE_DISABLED, c.refused) << c.what;
+        EXPECT_EQ(load->GetState() == GUI_STATE_DISABLED, c.timed) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(pause->GetSelected(), options) << c.what << ": the selection leaves Save";
+        }
+        // A refused save entry never starts the save prompt.
+        g_saveLoadPrompt.Reset();
+        pause->OnEvent(GUI_EVENT_ACTION, save);
+        EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
+    }
+}
+
+TEST_F(GameScreensTest, ThePauseMenuClosesOnCancelOnlyWithoutAPrompt) {
+    auto* pause = AddScreen<CPauseScreen>(screen_id::kPause);
+    CGUIScreen* hud = AddScreen(screen_id::kHUD);
+    gui_.SetCurrentScreen(pause);
+    g_guiPauseLatch = 1;
+    g_saveLoadPrompt.SetState(3);
+    EXPECT_EQ(pause->OnEvent(GUI_EVENT_CANCEL, nullptr), 0);
+    EXPECT_EQ(g_guiPauseLatch, 1);
+    EXPECT_EQ(gui_.GetCurrentScreen(), pause);
+
+    g_saveLoadPrompt.SetState(0);
+    EXPECT_EQ(pause->OnEvent(GUI_EVENT_START, nullptr), 1);
+    EXPECT_EQ(g_guiPauseLatch, 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), hud);
+}
+
+TEST_F(GameScreensTest, MissionCompleteIsSkippedOnAResultsStageAndShowsTheTimedRunsTime) {
+    auto* complete = AddScreen<CMissionCompleteScreen>(screen_id::kMissionComplete);
+    CGUITextCtrl* time = AddText(complete, CMissionCompleteScreen::kTimeTextId);
+    CGUIButtonCtrl* save = AddButton(complete, CMissionCompleteScreen::kSaveId);
+    CGUIButtonCtrl* quit = AddButton(complete, CMissionCompleteScreen::kQuitId);
+    CMission mission;
+    g_pMission = &mission;
+
+    // LevelA shows its results elsewhere: completing it moves on at once.
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
+    const int32_t levelA = g_stageSequencer.GetCurrentIndex();
+    Select(complete);
+    EXPECT_GT(g_stageSequencer.GetCurrentIndex(), levelA);
+
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+    Select(complete);
+    EXPECT_FALSE(Visible(time));
+    EXPECT_EQ(complete->GetSelected(), save);
+    EXPECT_NE(save->GetState(), GUI_STATE_DISABLED);
+
+    g_stageSequencer.SetCampaignComplete(1);
+    g_stageSequencer.SetTimedMode(1);
+    Select(complete);
+    EXPECT_TRUE(Visible(time));
+    EXPECT_EQ(complete->GetSelected(), quit);
+    EXPECT_EQ(save->GetState(), GUI_STATE_DISABLED);
+
+    char16_t line[16];
+    CMissionCompleteScreen::FormatTimeUsed(u"Time", 125, line, 16);
+    EXPECT_EQ(guitest::Narrow(line), "Time 02:05");
+    CMissionCompleteScreen::FormatTimeUsed(u"Time", 125, line, 8);
+    EXPECT_EQ(guitest::Narrow(line), "Time 02") << "cut to the buffer";
+}
+
+}  // namespace
