@@ -26,11 +26,15 @@ def ref(key):
     return '"%s"' % key if isinstance(key, str) else "0x%08X" % key
 
 
+# Screens reached by their layout name whose class the factory still makes by id (its kind).
+NAMED_KINDS = {"PAUSE": 0x0556F2D1}
+
+
 def naming(key):
     """The name and kind of a screen or control header: a named one has kind 0, one given by its
     id takes the id as its kind (the factories make the game's classes by it)."""
     if isinstance(key, str):
-        return '"%s" kind=0x00000000' % key
+        return '"%s" kind=0x%08X' % (key, NAMED_KINDS.get(key, 0))
     return '"" id=0x%08X' % key
 
 
