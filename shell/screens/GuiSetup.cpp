@@ -36,6 +36,7 @@
 #include "shell/screens/DifficultyScreen.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/HUDScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/LevelChoiceScreen.h"
 #include "shell/screens/LevelPromptScreen.h"
@@ -135,7 +136,7 @@ constexpr GameScreenEntry kGameScreenTable[] = {
     {0x68E060D3u, nullptr, makeGameScreen<CLoadingScreen>},
     {0x68E060E5u, nullptr, makeGameScreen<CLoadingScreen>},
     {0x6E03BBE5u, nullptr, makeGameScreen<CLanguageScreen>},  // language
-    {0x82B9E96Bu, &GameScreens::hud, makeGameScreen<CGUIScreen>},
+    {0x82B9E96Bu, &GameScreens::hud, makeGameScreen<CHUDScreen>},
     {0x87A215E1u, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0x8A368AFAu, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0x8AA50D92u, nullptr, makeGameScreen<CGUIScreen>},  // notebook list page

@@ -22,7 +22,11 @@
 #include "shell/screens/ConfirmScreen.h"
 #include "shell/screens/DedicationScreen.h"
 #include "shell/screens/DifficultyScreen.h"
+#include "player/LocalPlayer.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/HUDMessages.h"
+#include "shell/screens/HUDScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
 #include "shell/screens/PauseScreen.h"
@@ -68,6 +72,7 @@ protected:
         g_pMission = nullptr;
         g_pGameClock = nullptr;
         g_promptScreensTrace.clear();
+        g_localPlayers[0] = CLocalPlayer{};
     }
 
     // A screen made by the game's factory, as a layout load makes it.
@@ -395,6 +400,63 @@ TEST_F(GameScreensTest, MissionCompleteIsSkippedOnAResultsStageAndShowsTheTimedR
     EXPECT_EQ(guitest::Narrow(line), "Time 02:05");
     CMissionCompleteScreen::FormatTimeUsed(u"Time", 125, line, 8);
     EXPECT_EQ(guitest::Narrow(line), "Time 02") << "cut to the buffer";
+}
+
+TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
+    auto* hud = AddScreen<CHUDScreen>(screen_id::kHUD);
+    CGUIScreen* pause = AddScreen(screen_id::kPause);
+    gui_.SetCurrentScreen(hud);
+    g_localPlayers[0].controlState[CONTROL_PAUSE] = CONTROL_PRESSED | CONTROL_HELD;
+
+    g_guiPauseLatch = 1;
+    hud->Update();
+    EXPECT_EQ(gui_.GetCurrentScreen(), hud) << "PAUSE does nothing until the pause screen clears the latch";
+
+    g_guiPauseLatch = 0;
+    hud->Update();
+    EXPECT_EQ(g_guiPauseLatch, 1);
+    EXPECT_EQ(gui_.GetCurrentScreen(), pause);
+}
+
+TEST_F(GameScreensTest, TheHudOpensTheInventoryOnlyWhenItIsAllowed) {
+    auto* hud = AddScreen<CHUDScreen>(screen_id::kHUD);
+    CGUIScreen* inventory = AddScreen(screen_id::kInventory);
+    CMission mission;
+    g_pMission = &mission;
+    g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
+    const struct {
+        const char* what;
+        int32_t allowed;
+        uint32_t outcomeTime;  // relative to now; 0 none
+        bool opens;
+    } cases[] = {
+        {"allowed", 1, 0, true},
+        {"not allowed", 0, 0, false},
+        {"an outcome still pending", 1, 5000, false},
+    };
+    for (const auto& c : cases) {
+        gui_.SetCurrentScreen(hud);
+        hud->SetInventoryAllowed(c.allowed);
+        mission.outcomeTime = c.outcomeTime ? GameMilliseconds() + c.outcomeTime : 0;
+        hud->Update();
+        EXPECT_EQ(gui_.GetCurrentScreen() == inventory, c.opens) << c.what;
+    }
+}
+
+TEST_F(GameScreensTest, HudMessagesShowOnlyWhileTheHudIsCurrent) {
+    auto* hud = AddScreen<CHUDScreen>(screen_id::kHUD);
+    CGUIScreen* pause = AddScreen(screen_id::kPause);
+    auto* strip = new CHUDMessageCtrl;
+    strip->SetId(CHUDScreen::kMessageStripId);
+    strip->SetStateFlags(0, GUI_STATE_PRESENT);
+    hud->AddCtrl(strip);
+
+    gui_.SetCurrentScreen(pause);
+    ShowHUDMessage(0x1234u, 0.0f);
+    EXPECT_EQ(strip->GetQueue().Count(), 0) << "another screen is current";
+    gui_.SetCurrentScreen(hud);
+    ShowHUDMessage(0x1234u, 0.0f);
+    EXPECT_EQ(strip->GetQueue().Count(), 1);
 }
 
 }  // namespace
