@@ -469,6 +469,9 @@ void ShowStageLoadingScreen() {
     // Only a screen made as a loading screen takes progress reports.
     g_pCurrentLoadingScreen = dynamic_cast<CLoadingScreen*>(screen);
     if (!g_pCurrentLoadingScreen) return;
+    char line[40];
+    std::snprintf(line, sizeof line, "loading screen 0x%08X\n", row->screenId);
+    plat::OutputDebugString(line);
     g_pCurrentLoadingScreen->PrepareLoading();
     g_pCurrentLoadingScreen->Draw();
     g_pCurrentLoadingScreen->PrepareLoading();
