@@ -46,6 +46,11 @@
 #include "shell/screens/MessageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
 #include "shell/screens/MissionFailedScreen.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/NotebookListPage.h"
+#include "shell/screens/NotebookMapPage.h"
+#include "shell/screens/NotebookScreen.h"
+#include "shell/screens/NotebookTextPage.h"
 #include "shell/screens/PauseScreen.h"
 #include "shell/screens/SaveListScreen.h"
 #include "shell/screens/ScreenIds.h"
@@ -126,8 +131,8 @@ constexpr GameScreenEntry kGameScreenTable[] = {
     {0x05A4A915u, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0x0919FC72u, nullptr, makeGameScreen<CLevelPromptScreen>},  // level prompt
     {0x1A5DDBE9u, &GameScreens::levelSelect, makeGameScreen<CLevelSelectScreen>},
-    {0x28CACBAFu, nullptr, makeGameScreen<CGUIScreen>},  // notebook text page
-    {0x325A0D37u, nullptr, makeGameScreen<CGUIScreen>},  // notebook map page
+    {0x28CACBAFu, nullptr, makeGameScreen<CNotebookTextPage>},  // notebook text page
+    {0x325A0D37u, nullptr, makeGameScreen<CNotebookMapPage>},  // notebook map page
     {0x33A6C654u, nullptr, makeGameScreen<CLoadingScreen>},
     {0x4DABFDFDu, nullptr, makeGameScreen<CDedicationScreen>},  // dedication
     {0x68E0603Eu, nullptr, makeGameScreen<CLoadingScreen>},
@@ -139,8 +144,8 @@ constexpr GameScreenEntry kGameScreenTable[] = {
     {0x82B9E96Bu, &GameScreens::hud, makeGameScreen<CHUDScreen>},
     {0x87A215E1u, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0x8A368AFAu, nullptr, makeGameScreen<CLoadingProgressScreen>},
-    {0x8AA50D92u, nullptr, makeGameScreen<CGUIScreen>},  // notebook list page
-    {0x8C949DE9u, &GameScreens::notebook, makeGameScreen<CGUIScreen>},
+    {0x8AA50D92u, nullptr, makeGameScreen<CNotebookListPage>},  // notebook list page
+    {0x8C949DE9u, &GameScreens::notebook, makeGameScreen<CNotebookScreen>},
     {0x9B87A278u, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0xA4A91B14u, nullptr, makeGameScreen<CLoadingProgressScreen>},
     {0xA4A91B22u, nullptr, makeGameScreen<CLoadingProgressScreen>},
@@ -233,6 +238,7 @@ void InitialiseGUI() {
     SetMenuInputQuery(GUITopScreenTakesMenuInput);
     for (const char* file : kLayoutFiles) g_pGUI->Load(file);
     g_pGUI->CountObjectTypes();
+    if (!g_pNotebook) g_pNotebook = new (std::nothrow) CNotebook;
 }
 
 void ShutDownGUI() {
@@ -240,6 +246,8 @@ void ShutDownGUI() {
     SetMenuInputQuery(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
+    delete g_pNotebook;
+    g_pNotebook = nullptr;
     if (s_ownedGUIRenderer) {
         if (g_pGUIRenderer == s_ownedGUIRenderer) g_pGUIRenderer = nullptr;
         delete s_ownedGUIRenderer;
@@ -455,6 +463,7 @@ int GUITopScreenTakesMenuInput() {
 
 void LoadNotebookModels() {
     TraceStandInCall("GUI set-up", "LoadNotebookModels");
+    if (g_pNotebook) g_pNotebook->ResetPages();
     g_saveLoadPrompt.Reset();
     g_outcomeTimer = kOutcomeTimerNone;
 }

@@ -12,6 +12,7 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/Notebook.h"
 #include "shell/screens/ScreenCtrls.h"
 
 bool CHUDScreen::EffectRuns() { return g_pScreenEffects && g_pScreenEffects->IsFadeActive(); }
@@ -66,6 +67,9 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         m_ordersFlag = 0;
         return 1;
     }
+    case GUI_EVENT_SELECT:
+        if (!EffectRuns()) ToggleNotebook();
+        return 1;
     default: return 0;
     }
 }

@@ -29,6 +29,9 @@
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/NotebookScreen.h"
+#include "shell/GamePause.h"
 #include "shell/screens/PauseScreen.h"
 #include "shell/screens/PromptScreens.h"
 #include "shell/screens/SaveListScreen.h"
@@ -457,6 +460,118 @@ TEST_F(GameScreensTest, HudMessagesShowOnlyWhileTheHudIsCurrent) {
     gui_.SetCurrentScreen(hud);
     ShowHUDMessage(0x1234u, 0.0f);
     EXPECT_EQ(strip->GetQueue().Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The notebook over a mission's objectives: which pages are used, how Left, Right and Cancel
+// move, and that nothing acts while a page turns or the book closes.
+class NotebookTest : public GameScreensTest {
+protected:
+    void SetUp() override {
+        GameScreensTest::SetUp();
+        hud_ = AddScreen(screen_id::kHUD);
+        screen_ = AddScreen<CNotebookScreen>(screen_id::kNotebook);
+        g_pNotebook = &book_;
+        g_pMission = &mission_;
+        gui_.SetCurrentScreen(hud_);
+    }
+    void TearDown() override {
+        g_pNotebook = nullptr;
+        setGamePaused(0, 0);
+        GameScreensTest::TearDown();
+    }
+    // Objectives in list order: shown or not, completed or not.
+    void AddObjectives(int count, uint8_t flags) {
+        for (int i = 0; i < count; ++i) {
+            const uint8_t key = mission_.AddObjective(0x100u + static_cast<uint32_t>(i), nullptr, nullptr, nullptr, 0, 0);
+            ASSERT_NE(key, CMission::kNoKey);
+            mission_.FindObjective(key)->flags = flags;
+        }
+    }
+    int UsedPages(int kind) const {
+        int used = 0;
+        for (int i = 0; i < book_.PageCount(); ++i) {
+            if (book_.GetPage(i)->inUse && book_.GetPage(i)->kind == kind) ++used;
+        }
+        return used;
+    }
+
+    CGUIScreen* hud_ = nullptr;
+    CNotebookScreen* screen_ = nullptr;
+    CNotebook book_;
+    CMission mission_;
+};
+
+TEST_F(NotebookTest, ABookWithoutObjectivesOpensOnItsFirstPageWithNoNeighbours) {
+    ToggleNotebook();
+    EXPECT_EQ(book_.open, 1);
+    EXPECT_EQ(book_.current, book_.first);
+    EXPECT_EQ(gui_.GetCurrentScreen(), screen_);
+    EXPECT_EQ(isGamePaused(), 1) << "opening pauses the game";
+    EXPECT_EQ(UsedPages(CNotebookPage::kObjectivePage) + UsedPages(CNotebookPage::kDetailPage), 0);
+    book_.NextPage();
+    book_.PreviousPage();
+    EXPECT_EQ(book_.current, book_.first);
+    EXPECT_EQ(book_.turning, 0);
+    ToggleNotebook();
+    EXPECT_EQ(book_.open, 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
+    EXPECT_EQ(isGamePaused(), 0) << "closing resumes it";
+}
+
+TEST_F(NotebookTest, TwoObjectivePagesTakeFourteenShownObjectives) {
+    AddObjectives(2, OBJ_EXISTS);  // not shown: never placed
+    AddObjectives(15, OBJ_EXISTS | OBJ_SHOWN);
+    book_.BuildPages();
+    EXPECT_EQ(book_.GetPage(0)->objectiveCount, CNotebookPage::kObjectivesPerPage);
+    EXPECT_EQ(book_.GetPage(1)->objectiveCount, CNotebookPage::kObjectivesPerPage);
+    EXPECT_EQ(UsedPages(CNotebookPage::kDetailPage), 14) << "one detail page each for a short text";
+    EXPECT_EQ(book_.current, book_.GetPage(0)) << "the first open objective's page";
+    EXPECT_EQ(book_.GetPage(0)->firstOpen, book_.GetPage(0)->objectives[0]);
+}
+
+TEST_F(NotebookTest, PagesTurnWithinTheirKindAndCancelGoesBackToTheObjectivePage) {
+    AddObjectives(8, OBJ_EXISTS | OBJ_SHOWN | OBJ_COMPLETED);
+    book_.BuildPages();
+    ASSERT_EQ(book_.current, book_.GetPage(0)) << "all completed: the first page";
+    screen_->OnEvent(GUI_EVENT_RIGHT, nullptr);
+    EXPECT_EQ(book_.current, book_.GetPage(1));
+    EXPECT_EQ(book_.previous, book_.GetPage(0));
+    EXPECT_EQ(book_.turning, 1);
+    screen_->OnEvent(GUI_EVENT_RIGHT, nullptr);
+    EXPECT_EQ(book_.current, book_.GetPage(1)) << "no objective page beyond the second";
+
+    // A detail page's neighbours are its own objective's detail pages only.
+    book_.current = book_.GetPage(CNotebook::kObjectivePages);
+    book_.NextPage();
+    EXPECT_EQ(book_.current, book_.GetPage(CNotebook::kObjectivePages));
+    screen_->OnEvent(GUI_EVENT_CANCEL, nullptr);
+    EXPECT_EQ(book_.current, book_.GetPage(0)) << "Cancel on a detail page goes to its objective page";
+    EXPECT_EQ(screen_->IsClosing(), 0);
+    screen_->OnEvent(GUI_EVENT_CANCEL, nullptr);
+    EXPECT_EQ(screen_->IsClosing(), 1) << "Cancel on an objective page closes";
+}
+
+TEST_F(NotebookTest, InputIsSwallowedWhileAPageTurnsAndWhileTheBookCloses) {
+    AddObjectives(8, OBJ_EXISTS | OBJ_SHOWN);
+    book_.BuildPages();
+    gui_.SetCurrentScreen(screen_);
+    CNotebookPage* page = book_.current;
+    book_.animating = 1;
+    EXPECT_EQ(screen_->FireEvent(GUI_INPUT_RIGHT), nullptr);
+    EXPECT_EQ(book_.current, page) << "a page turn runs";
+    book_.animating = 0;
+    screen_->OnEvent(GUI_EVENT_SELECT, nullptr);
+    ASSERT_EQ(screen_->IsClosing(), 1);
+    EXPECT_EQ(screen_->FireEvent(GUI_INPUT_RIGHT), nullptr);
+    EXPECT_EQ(book_.current, page) << "the book closes";
+    // Without a zoom running the close ends at the next update.
+    screen_->Update();
+    EXPECT_EQ(book_.open, 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
 }
 
 }  // namespace
