@@ -27,10 +27,17 @@ script="$home/walk.txt"
   press 0x148   # Up: New game
   press 0x1C    # Enter: the difficulty
   press 0x1C    # Enter: Easy, the campaign starts
+  frame=800     # back on the title after LevelA was refused
+  press 0x150   # Down: Load game
+  press 0x150   # Down: Options
+  press 0x150   # Down: past the hidden entries to Quit
+  press 0x1C    # Enter: the question, No selected
+  press 0x14B   # Left: Yes
+  press 0x1C    # Enter: the program ends
 } > "$script"
 
 log="$home/walk.log"
-code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=900 "$game" > "$log" 2>&1 || code=$?
+code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=2000 "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
 if [ -s "$home/state/memory.log" ]; then
   cat "$home/state/memory.log"
@@ -42,6 +49,7 @@ expected=(
   "screen 0xABD02060" "screen 0xAEB3C1B5" "screen 0xABD02060" "screen 0xD23113D6" "screen 0xABD02060"
   "screen 0xB95D446C" "stage FMV02" "stage Chpt1" "stage FMV1a" "stage LevelA.dll"
   "loading screen 0x05A4A915" "LevelA.dll could not be started" "stage FE" "screen 0xABD02060"
+  "screen 0xD4026971"
 )
 at=0
 while IFS= read -r line; do
@@ -51,4 +59,6 @@ if [ "$at" -lt "${#expected[@]}" ]; then
   cat "$log"
   fail "the walk stopped before \"${expected[$at]}\""
 fi
-echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, back to the title; exit 0"
+# Quitting from the question ends the run before the frame limit.
+if grep -q "ended after 2000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
+echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, back to the title, quit through the question; exit 0"
