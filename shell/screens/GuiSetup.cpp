@@ -37,6 +37,7 @@
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/HUDScreen.h"
+#include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/LevelChoiceScreen.h"
 #include "shell/screens/LevelPromptScreen.h"
@@ -175,7 +176,7 @@ constexpr GameScreenEntry kGameScreenTable[] = {
     {0xD23113D6u, &GameScreens::saveList, makeGameScreen<CSaveListScreen>},
     {0xD4026971u, &GameScreens::confirm, makeGameScreen<CConfirmScreen>},
     {0xEE1A0D13u, nullptr, makeGameScreen<CLevelChoiceScreen>},  // level choice
-    {0xFEC51087u, nullptr, makeGameScreen<CGUIScreen>},  // inventory
+    {0xFEC51087u, nullptr, makeGameScreen<CInventoryScreen>},  // inventory
 };
 
 constexpr bool gameScreenTableSorted() {

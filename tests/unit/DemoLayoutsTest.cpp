@@ -27,7 +27,9 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/HUDScreen.h"
 #include "shell/screens/InventoryListCtrl.h"
+#include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/LevelChoiceScreen.h"
 #include "shell/screens/LevelPromptScreen.h"
@@ -36,6 +38,10 @@
 #include "shell/screens/MessageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
 #include "shell/screens/MissionFailedScreen.h"
+#include "shell/screens/NotebookListPage.h"
+#include "shell/screens/NotebookMapPage.h"
+#include "shell/screens/NotebookScreen.h"
+#include "shell/screens/NotebookTextPage.h"
 #include "shell/screens/PauseScreen.h"
 #include "shell/screens/SaveGameListCtrl.h"
 #include "shell/screens/SaveListScreen.h"
@@ -87,10 +93,10 @@ TEST_F(DemoLayoutsTest, EveryGameScreenIsThereAsItsClass) {
         {0xD4026971u, Is<CConfirmScreen>},       {0x000128A8u, Is<CMessageScreen>},
         {0x0919FC72u, Is<CLevelPromptScreen>},   {0xEE1A0D13u, Is<CLevelChoiceScreen>},
         {0x0556F2D1u, Is<CPauseScreen>},         {0xB2FD3116u, Is<CMissionFailedScreen>},
-        {0xB88E7198u, Is<CMissionCompleteScreen>}, {0x82B9E96Bu, plain},
-        {0x9E42F089u, plain},                    {0xFEC51087u, plain},
-        {0x8C949DE9u, plain},                    {0x8AA50D92u, plain},
-        {0x28CACBAFu, plain},                    {0x325A0D37u, plain},
+        {0xB88E7198u, Is<CMissionCompleteScreen>}, {0x82B9E96Bu, Is<CHUDScreen>},
+        {0x9E42F089u, plain},                    {0xFEC51087u, Is<CInventoryScreen>},
+        {0x8C949DE9u, Is<CNotebookScreen>},      {0x8AA50D92u, Is<CNotebookListPage>},
+        {0x28CACBAFu, Is<CNotebookTextPage>},    {0x325A0D37u, Is<CNotebookMapPage>},
         {0xB27F759Bu, plain},                    {0xAEB3C1B5u, Is<CSoundOptionsScreen>},
         {0x0DE6C6F9u, plain},                    {0xA56EDA53u, plain},
         {0xE2D63675u, plain},                    {0x603B17F9u, plain},

@@ -27,6 +27,10 @@
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/HUDMessages.h"
 #include "shell/screens/HUDScreen.h"
+#include "shell/gui/GUIListCtrl.h"
+#include "shell/screens/GUIZoomCtrl.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
 #include "shell/screens/Notebook.h"
@@ -572,6 +576,97 @@ TEST_F(NotebookTest, InputIsSwallowedWhileAPageTurnsAndWhileTheBookCloses) {
     screen_->Update();
     EXPECT_EQ(book_.open, 0);
     EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
+}
+
+}  // namespace
+
+namespace {
+
+// The inventory's own moves (its lists are filled from the unit's items elsewhere): Left and
+// Right between non-empty lists, input swallowed during the zoom, and INVENTORY again closes.
+class InventoryScreenTest : public GameScreensTest {
+protected:
+    void SetUp() override {
+        GameScreensTest::SetUp();
+        hud_ = AddScreen(screen_id::kHUD);
+        inventory_ = AddScreen<CInventoryScreen>(screen_id::kInventory);
+        first_ = AddList(CInventoryScreen::kFirstListId);
+        second_ = AddList(CInventoryScreen::kSecondListId);
+        g_pGUIZoomCtrl = &zoom_;
+        g_pRealClock = &clock_;
+        gui_.SetCurrentScreen(hud_);
+        gui_.SetCurrentScreen(inventory_);
+    }
+    void TearDown() override {
+        g_pGUIZoomCtrl = nullptr;
+        g_pRealClock = nullptr;
+        setGamePaused(0, 0);
+        GameScreensTest::TearDown();
+    }
+    CGUIListCtrl* AddList(uint32_t id) {
+        auto* list = new CGUIListCtrl;
+        list->SetId(id);
+        inventory_->AddCtrl(list);
+        return list;
+    }
+    // Runs the zoom to its end.
+    void FinishZoom() {
+        for (int i = 0; i < 200 && zoom_.IsActive(); ++i) {
+            clock_.AdvanceMs(20);
+            zoom_.Update();
+        }
+        ASSERT_FALSE(zoom_.IsActive());
+    }
+
+    CGUIScreen* hud_ = nullptr;
+    CInventoryScreen* inventory_ = nullptr;
+    CGUIListCtrl* first_ = nullptr;
+    CGUIListCtrl* second_ = nullptr;
+    CGUIZoomCtrl zoom_;
+};
+
+TEST_F(InventoryScreenTest, LeftAndRightMoveBetweenNonEmptyListsAfterTheZoom) {
+    Select(inventory_);
+    EXPECT_TRUE(zoom_.IsActive()) << "opening zooms in";
+    EXPECT_EQ(isGamePaused(), 1);
+    first_->SetItemCount(3);
+    second_->SetItemCount(0);
+    inventory_->SelectCtrl(first_);
+    first_->Select(2);
+    EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_RIGHT, nullptr), 1) << "swallowed during the zoom";
+    EXPECT_EQ(inventory_->GetSelected(), first_);
+
+    FinishZoom();
+    EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_RIGHT, nullptr), 0) << "the second list is empty";
+    second_->SetItemCount(4);
+    EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_RIGHT, nullptr), 1);
+    EXPECT_EQ(inventory_->GetSelected(), second_);
+    EXPECT_EQ(second_->GetSelection(), 2) << "the row carries over";
+    EXPECT_EQ(first_->GetSelection(), -1);
+    EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_RIGHT, nullptr), 0) << "already on the second list";
+}
+
+TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
+    for (bool byControl : {false, true}) {
+        gui_.SetCurrentScreen(hud_);
+        gui_.SetCurrentScreen(inventory_);
+        Select(inventory_);
+        FinishZoom();
+        g_localPlayers[0] = CLocalPlayer{};
+        if (byControl) {
+            g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
+            inventory_->Update();
+        } else {
+            EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_ACTION, first_), 1);
+        }
+        EXPECT_EQ(inventory_->IsClosing(), 1);
+        EXPECT_EQ(gui_.GetCurrentScreen(), inventory_) << "the zoom-out runs first";
+        FinishZoom();
+        g_localPlayers[0] = CLocalPlayer{};
+        inventory_->Update();
+        EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
+        EXPECT_EQ(isGamePaused(), 0);
+    }
 }
 
 }  // namespace
