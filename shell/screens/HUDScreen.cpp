@@ -98,9 +98,7 @@ void CHUDScreen::Update() {
     if ((player.GetControlState(CONTROL_PAUSE) & CONTROL_PRESSED) && !g_guiPauseLatch) {
         g_guiPauseLatch = 1;
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
-        if (g_pSoundManager && g_pSoundManager->interfaceBank) {
-            g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, kPauseSound, 0);
-        }
+        PlayScreenSound(kPauseSound, 0);
         if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
         if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
         return;

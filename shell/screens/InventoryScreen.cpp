@@ -12,16 +12,6 @@
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 
-namespace inventory_screen {
-
-void PlayInterfaceSound(int sound, int argument) {
-    if (g_pSoundManager && g_pSoundManager->interfaceBank) {
-        g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, sound, argument);
-    }
-}
-
-}  // namespace inventory_screen
-
 bool CInventoryScreen::Zooming() { return g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive(); }
 
 bool CInventoryScreen::IsList(const CGUIObject* object) const {
@@ -63,7 +53,7 @@ int CInventoryScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
         CGUIListCtrl* source = static_cast<CGUIListCtrl*>(selected);
         CGUIListCtrl* target = eventId == GUI_EVENT_LEFT ? m_firstList : m_secondList;
         if (!target || target == source || target->GetItemCount() == 0) return 0;
-        inventory_screen::PlayInterfaceSound(kMoveSound, eventId);
+        PlayScreenSound(kMoveSound, eventId);
         SelectCtrl(target);
         target->Select(source->GetSelection());
         source->Select(-1);
@@ -75,11 +65,11 @@ int CInventoryScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
 
 int CInventoryScreen::OnNotify(int32_t eventId, CGUIObject* sender) {
     if (eventId == GUI_EVENT_ACTION || eventId == GUI_EVENT_CANCEL) {
-        inventory_screen::PlayInterfaceSound(kCloseSound, 0);
+        PlayScreenSound(kCloseSound, 0);
         return 1;
     }
     if (eventId == GUI_EVENT_SCREEN_SELECTED) {
-        inventory_screen::PlayInterfaceSound(kOpenSound, 0);
+        PlayScreenSound(kOpenSound, 0);
         return 1;
     }
     return CGUIScreen::OnNotify(eventId, sender);

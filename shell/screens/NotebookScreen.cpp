@@ -12,12 +12,6 @@
 
 namespace notebook_screen {
 
-void PlayInterfaceSound(int sound, int argument) {
-    if (g_pSoundManager && g_pSoundManager->interfaceBank) {
-        g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, sound, argument);
-    }
-}
-
 void ShowSide(CGUIScreen* screen, CNotebookPage* page) {
     if (auto* side = dynamic_cast<CNotebookPageScreen*>(screen)) side->ShowPage(page);
 }
@@ -69,11 +63,11 @@ int CNotebookScreen::OnEvent(int32_t eventId, CGUIObject*) {
 
 int CNotebookScreen::OnNotify(int32_t eventId, CGUIObject* sender) {
     if (eventId == GUI_EVENT_SCREEN_SELECTED) {
-        notebook_screen::PlayInterfaceSound(kOpenSound, 0);
+        PlayScreenSound(kOpenSound, 0);
         return 1;
     }
     if (eventId == GUI_EVENT_SELECT) {
-        notebook_screen::PlayInterfaceSound(kCloseSound, 0);
+        PlayScreenSound(kCloseSound, 0);
         return 1;
     }
     return CGUIScreen::OnNotify(eventId, sender);
@@ -104,7 +98,7 @@ void CNotebookScreen::Update() {
                 g_pPageTurnCtrl->TurnForward();
             }
         }
-        notebook_screen::PlayInterfaceSound(kTurnSound, 0);
+        PlayScreenSound(kTurnSound, 0);
         m_displayed = book->previous;
         m_other = book->current;
         book->animating = 1;

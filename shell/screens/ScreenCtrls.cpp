@@ -1,6 +1,7 @@
 #include "shell/screens/ScreenCtrls.h"
 
 #include "Core/Locale.h"
+#include "media/sound/Sound.h"
 #include "shell/GameSystem.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/gui/GUIScreen.h"
@@ -63,3 +64,9 @@ bool IsEventFromCtrl(const CGUIObject* sender) {
 }
 
 uint32_t EventCtrlId(const CGUIObject* sender) { return IsEventFromCtrl(sender) ? sender->GetId() : 0u; }
+
+void PlayScreenSound(int sound, int argument) {
+    if (g_pSoundManager && g_pSoundManager->interfaceBank) {
+        g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, sound, argument);
+    }
+}

@@ -23,6 +23,8 @@ void SetScreenCtrlString(CGUIBaseCtrl* control, uint32_t stringId);
 void SetScreenCtrlText(CGUIBaseCtrl* control, const char16_t* text);
 // The localised string, or an empty text without strings.
 const char16_t* ScreenString(uint32_t stringId);
+// Plays an interface sound (nothing without the interface bank).
+void PlayScreenSound(int sound, int argument);
 // Whether an event's sender is a control (types 2 to 10), as the screens' handlers require.
 bool IsEventFromCtrl(const CGUIObject* sender);
 // The sender's id when it is a control, else 0.
