@@ -33,6 +33,7 @@
 #include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
+#include "shell/screens/MissionFailedScreen.h"
 #include "shell/screens/Notebook.h"
 #include "shell/screens/NotebookScreen.h"
 #include "shell/GamePause.h"
@@ -667,6 +668,40 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
         EXPECT_EQ(isGamePaused(), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameScreensTest, MissionFailedFadesTheSoundAndRetryRestartsTheLevel) {
+    auto* failed = AddScreen<CMissionFailedScreen>(screen_id::kMissionFailed);
+    CGUITextCtrl* timeUp = AddText(failed, CMissionFailedScreen::kTimeUpTextId);
+    CGUIButtonCtrl* retry = AddButton(failed, CMissionFailedScreen::kRetryId);
+    CMission mission;
+    g_pMission = &mission;
+    CSoundManager sound;
+    g_pSoundManager = &sound;
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+    g_stageSequencer.SetRequest(SR_NONE);
+
+    Select(failed);
+    EXPECT_EQ(g_outcomeTimer, GameMilliseconds() + 6000u);
+    EXPECT_EQ(sound.GetMasterFadeMode(), 1) << "the sound fades away";
+    EXPECT_FLOAT_EQ(sound.GetMasterFadeRate(), -sound.GetMasterVolume() / 6.0f);
+    EXPECT_FALSE(Visible(timeUp)) << "not a timed run";
+    EXPECT_FLOAT_EQ(failed->GetFade(), 0.0f);
+    failed->OnEvent(GUI_EVENT_BACK_RETURN, nullptr);
+    EXPECT_FLOAT_EQ(failed->GetFade(), 1.0f) << "back from a question, the screen stands at once";
+
+    EXPECT_EQ(failed->OnEvent(GUI_EVENT_ACTION, retry), 1);
+    EXPECT_EQ(sound.GetMasterFadeMode(), 5) << "the volume is back";
+    EXPECT_FLOAT_EQ(sound.GetMasterFadeRate(), 0.0f);
+    EXPECT_EQ(g_stageSequencer.GetRequest(), SR_RESTART);
+    EXPECT_EQ(mission.levelRestarted, 1) << "the same level again";
+
+    g_pSoundManager = nullptr;
+    g_outcomeTimer = kOutcomeTimerNone;
 }
 
 }  // namespace
