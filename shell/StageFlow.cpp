@@ -411,6 +411,8 @@ void screensFrame() {
             g_stageSequencer.NextStage();
         }
 
+        // The front end's Load game runs the prompts here, as the other GUI frames do.
+        if (g_guiHidden != 1) updateSaveLoadPrompts();
         UpdateGUIFrame();
         updateSoundListeners(false);
         if (g_pScreenEffects) g_pScreenEffects->Update();

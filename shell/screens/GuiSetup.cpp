@@ -31,12 +31,32 @@
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUITextRenderer.h"
 #include "shell/gui/GUISliderCtrl.h"
+#include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/DedicationScreen.h"
+#include "shell/screens/DifficultyScreen.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/InventoryScreen.h"
+#include "shell/screens/LanguageScreen.h"
+#include "shell/screens/LevelChoiceScreen.h"
+#include "shell/screens/LevelPromptScreen.h"
+#include "shell/screens/LevelSelectScreen.h"
 #include "shell/screens/LoadingProgressScreen.h"
 #include "shell/screens/LoadingScreen.h"
+#include "shell/screens/MessageScreen.h"
+#include "shell/screens/MissionCompleteScreen.h"
+#include "shell/screens/MissionFailedScreen.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/NotebookListPage.h"
+#include "shell/screens/NotebookMapPage.h"
+#include "shell/screens/NotebookScreen.h"
+#include "shell/screens/NotebookTextPage.h"
+#include "shell/screens/PauseScreen.h"
+#include "shell/screens/SaveListScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/ScreenMessageLog.h"
+#include "shell/screens/TitleScreen.h"
 
 CGUI* g_pGUI = nullptr;
 int32_t g_guiPauseLatch = 0;
@@ -94,65 +114,69 @@ constexpr int kKeypadEnterKey = 284;
 constexpr int kSoundButton = 2324;
 constexpr int kSoundSelect = 1621;
 
-// The game's screens by id, sorted, with the slot that keeps each (null: not kept). The screen
-// classes of the front end and the game are plain screens until they are written.
-enum class GameScreenClass { kPlain, kLoading, kLoadingProgress };
+// The game's screens by id, sorted, with the slot that keeps each (null: not kept) and the class
+// made for it.
+template <class Screen>
+CGUIScreen* makeGameScreen() {
+    return new (std::nothrow) Screen;
+}
+using GameScreenMaker = CGUIScreen* (*)();
 struct GameScreenEntry {
     uint32_t id;
     CGUIScreen* GameScreens::*keep;
-    GameScreenClass made;
+    GameScreenMaker make;
 };
 constexpr GameScreenEntry kGameScreenTable[] = {
-    {0x000128A8u, nullptr, GameScreenClass::kPlain},  // message
-    {0x0556F2D1u, &GameScreens::pause, GameScreenClass::kPlain},
-    {0x05A4A915u, nullptr, GameScreenClass::kLoadingProgress},
-    {0x0919FC72u, nullptr, GameScreenClass::kPlain},  // level prompt
-    {0x1A5DDBE9u, &GameScreens::levelSelect, GameScreenClass::kPlain},
-    {0x28CACBAFu, nullptr, GameScreenClass::kPlain},  // notebook text page
-    {0x325A0D37u, nullptr, GameScreenClass::kPlain},  // notebook map page
-    {0x33A6C654u, nullptr, GameScreenClass::kLoading},
-    {0x4DABFDFDu, nullptr, GameScreenClass::kPlain},  // dedication
-    {0x68E0603Eu, nullptr, GameScreenClass::kLoading},
-    {0x68E06065u, nullptr, GameScreenClass::kLoading},
-    {0x68E060BEu, nullptr, GameScreenClass::kLoading},
-    {0x68E060D3u, nullptr, GameScreenClass::kLoading},
-    {0x68E060E5u, nullptr, GameScreenClass::kLoading},
-    {0x6E03BBE5u, nullptr, GameScreenClass::kPlain},  // language
-    {0x82B9E96Bu, &GameScreens::hud, GameScreenClass::kPlain},
-    {0x87A215E1u, nullptr, GameScreenClass::kLoadingProgress},
-    {0x8A368AFAu, nullptr, GameScreenClass::kLoadingProgress},
-    {0x8AA50D92u, nullptr, GameScreenClass::kPlain},  // notebook list page
-    {0x8C949DE9u, &GameScreens::notebook, GameScreenClass::kPlain},
-    {0x9B87A278u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91B14u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91B22u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91B62u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91B79u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91B94u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91BA2u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91BB9u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91BCFu, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A91BF9u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9AD14u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9AD79u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9ADA2u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C014u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C022u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C04Fu, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C079u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C0A2u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C0D4u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xA4A9C0F9u, nullptr, GameScreenClass::kLoadingProgress},
-    {0xABD02060u, &GameScreens::title, GameScreenClass::kPlain},
-    {0xB27F759Bu, &GameScreens::loadingBar, GameScreenClass::kPlain},
-    {0xB2FD3116u, &GameScreens::missionFailed, GameScreenClass::kPlain},
-    {0xB88E7198u, &GameScreens::missionComplete, GameScreenClass::kPlain},
-    {0xB95D446Cu, &GameScreens::difficulty, GameScreenClass::kPlain},
-    {0xC368415Cu, nullptr, GameScreenClass::kLoading},
-    {0xD23113D6u, &GameScreens::saveList, GameScreenClass::kPlain},
-    {0xD4026971u, &GameScreens::confirm, GameScreenClass::kPlain},
-    {0xEE1A0D13u, nullptr, GameScreenClass::kPlain},  // level choice
-    {0xFEC51087u, nullptr, GameScreenClass::kPlain},  // inventory
+    {0x000128A8u, nullptr, makeGameScreen<CMessageScreen>},  // message
+    {0x0556F2D1u, &GameScreens::pause, makeGameScreen<CPauseScreen>},
+    {0x05A4A915u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0x0919FC72u, nullptr, makeGameScreen<CLevelPromptScreen>},  // level prompt
+    {0x1A5DDBE9u, &GameScreens::levelSelect, makeGameScreen<CLevelSelectScreen>},
+    {0x28CACBAFu, nullptr, makeGameScreen<CNotebookTextPage>},  // notebook text page
+    {0x325A0D37u, nullptr, makeGameScreen<CNotebookMapPage>},  // notebook map page
+    {0x33A6C654u, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x4DABFDFDu, nullptr, makeGameScreen<CDedicationScreen>},  // dedication
+    {0x68E0603Eu, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x68E06065u, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x68E060BEu, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x68E060D3u, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x68E060E5u, nullptr, makeGameScreen<CLoadingScreen>},
+    {0x6E03BBE5u, nullptr, makeGameScreen<CLanguageScreen>},  // language
+    {0x82B9E96Bu, &GameScreens::hud, makeGameScreen<CHUDScreen>},
+    {0x87A215E1u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0x8A368AFAu, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0x8AA50D92u, nullptr, makeGameScreen<CNotebookListPage>},  // notebook list page
+    {0x8C949DE9u, &GameScreens::notebook, makeGameScreen<CNotebookScreen>},
+    {0x9B87A278u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91B14u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91B22u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91B62u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91B79u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91B94u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91BA2u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91BB9u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91BCFu, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A91BF9u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9AD14u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9AD79u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9ADA2u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C014u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C022u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C04Fu, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C079u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C0A2u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C0D4u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xA4A9C0F9u, nullptr, makeGameScreen<CLoadingProgressScreen>},
+    {0xABD02060u, &GameScreens::title, makeGameScreen<CTitleScreen>},
+    {0xB27F759Bu, &GameScreens::loadingBar, makeGameScreen<CGUIScreen>},
+    {0xB2FD3116u, &GameScreens::missionFailed, makeGameScreen<CMissionFailedScreen>},
+    {0xB88E7198u, &GameScreens::missionComplete, makeGameScreen<CMissionCompleteScreen>},
+    {0xB95D446Cu, &GameScreens::difficulty, makeGameScreen<CDifficultyScreen>},
+    {0xC368415Cu, nullptr, makeGameScreen<CLoadingScreen>},
+    {0xD23113D6u, &GameScreens::saveList, makeGameScreen<CSaveListScreen>},
+    {0xD4026971u, &GameScreens::confirm, makeGameScreen<CConfirmScreen>},
+    {0xEE1A0D13u, nullptr, makeGameScreen<CLevelChoiceScreen>},  // level choice
+    {0xFEC51087u, nullptr, makeGameScreen<CInventoryScreen>},  // inventory
 };
 
 constexpr bool gameScreenTableSorted() {
@@ -215,6 +239,7 @@ void InitialiseGUI() {
     SetMenuInputQuery(GUITopScreenTakesMenuInput);
     for (const char* file : kLayoutFiles) g_pGUI->Load(file);
     g_pGUI->CountObjectTypes();
+    if (!g_pNotebook) g_pNotebook = new (std::nothrow) CNotebook;
 }
 
 void ShutDownGUI() {
@@ -222,6 +247,8 @@ void ShutDownGUI() {
     SetMenuInputQuery(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
+    delete g_pNotebook;
+    g_pNotebook = nullptr;
     if (s_ownedGUIRenderer) {
         if (g_pGUIRenderer == s_ownedGUIRenderer) g_pGUIRenderer = nullptr;
         delete s_ownedGUIRenderer;
@@ -357,12 +384,7 @@ CGUIScreen* CreateScreenCallback(uint32_t id) {
     const GameScreenEntry* entry = findGameScreen(id);
     if (!entry) return CreateScreenCallbackPC(id);
     MEM_OWNER("screens", "CreateScreenCallback");
-    CGUIScreen* screen = nullptr;
-    switch (entry->made) {
-    case GameScreenClass::kLoading: screen = new (std::nothrow) CLoadingScreen; break;
-    case GameScreenClass::kLoadingProgress: screen = new (std::nothrow) CLoadingProgressScreen; break;
-    case GameScreenClass::kPlain: screen = new (std::nothrow) CGUIScreen; break;
-    }
+    CGUIScreen* screen = entry->make();
     if (screen && entry->keep) g_gameScreens.*(entry->keep) = screen;
     return screen;
 }
@@ -442,6 +464,7 @@ int GUITopScreenTakesMenuInput() {
 
 void LoadNotebookModels() {
     TraceStandInCall("GUI set-up", "LoadNotebookModels");
+    if (g_pNotebook) g_pNotebook->ResetPages();
     g_saveLoadPrompt.Reset();
     g_outcomeTimer = kOutcomeTimerNone;
 }
@@ -456,6 +479,9 @@ void ShowStageLoadingScreen() {
     // Only a screen made as a loading screen takes progress reports.
     g_pCurrentLoadingScreen = dynamic_cast<CLoadingScreen*>(screen);
     if (!g_pCurrentLoadingScreen) return;
+    char line[40];
+    std::snprintf(line, sizeof line, "loading screen 0x%08X\n", row->screenId);
+    plat::OutputDebugString(line);
     g_pCurrentLoadingScreen->PrepareLoading();
     g_pCurrentLoadingScreen->Draw();
     g_pCurrentLoadingScreen->PrepareLoading();

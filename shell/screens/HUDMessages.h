@@ -1,12 +1,13 @@
-// Stand-in for the in-game screen's message strip (ShowHUDMessage) until the in-game HUD screen
-// lands: it records the string ids and display times it is asked to show.
+// The HUD's message strip as the rest of the game reaches it: ShowHUDMessage puts a localised
+// string on the strip while the HUD is the current screen. Each call is also recorded for the
+// tests of its callers.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// Shows a localised string on the HUD's message strip for a time (0: from the text's length),
-// only while the in-game HUD is the current screen.
+// Shows a localised string on the HUD's message strip for a time in milliseconds (0: from the
+// text's length), only while the in-game HUD is the current screen.
 void ShowHUDMessage(uint32_t stringId, float time);
 
 struct HUDMessagesStandIn {

@@ -1,6 +1,5 @@
-// Stand-in for the question screen until its class is written: OpenQuestionScreen is recorded
-// and does nothing else. Showing a screen and going back act on the GUI; every call is recorded
-// for the tests.
+// The screen operations of the save and load prompts: showing a screen, putting a question on the
+// question screen, going back. Each acts on the GUI and is recorded for the tests.
 #pragma once
 
 #include <cstdint>

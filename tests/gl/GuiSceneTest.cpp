@@ -38,6 +38,9 @@
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteSet.h"
+#include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
 
 namespace {
@@ -414,3 +417,64 @@ TEST_F(GuiScene, TexturePagesTileAndPlaceholdersShow)
 }
 
 }  // namespace
+
+// The game's own screens from the demo layout set, made by the game's factories and drawn at
+// 800 x 600: the title with its selected entry, the difficulty, the question, the pause menu and
+// the loading bar. The pictures are kept as Game*.png.
+TEST_F(GuiScene, GameScreensDrawAt800x600)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    ReadFromCatalogue();
+    CreateDevice();
+    ASSERT_EQ(locale.SetLocaleFile("GenStrs.loc", 0), 1);
+    g_pLocale = &locale;
+    InstallRenderer();
+    g_GUIScreenFactoryHook = CreateScreenCallback;
+    g_GUIControlFactoryHook = CreateCtrlCallback;
+    g_pGUI = &gui;
+    gui.ResetScreenSizeAndScreen();
+    for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
+        gui.Load(name);
+    }
+    interfaceTextures.LoadTextures(nullptr);
+    gui.RefreshTextureSizes();
+
+    const auto draw = [this](uint32_t id, const char* picture) {
+        CGUIScreen* screen = gui.Screens().FindScreen(id);
+        ASSERT_NE(screen, nullptr) << std::hex << id;
+        gui.SetCurrentScreen(screen);
+        device.BeginScene();
+        device.SetFullScreenViewport();
+        device.SetClearColour(kGuiBackground);
+        device.Clear(1);
+        gui.Render();
+        device.EndScene();
+        ReadBack(picture);
+    };
+
+    // The title: its 640 x 480 design centred, so each control moves by (80, 60). The selected New
+    // game (300, 210, 200 x 30) in light blue, Load game (300, 250) below it in the darker blue.
+    draw(0xABD02060u, "GameTitle.png");
+    const uint32_t newGame = At(304, 214), loadGame = At(304, 254);
+    EXPECT_GT(BlueOf(newGame), 150) << std::hex << newGame;
+    EXPECT_GT(BlueOf(newGame), BlueOf(loadGame) + 40) << std::hex << newGame << " " << loadGame;
+    // Level select and the timed run are hidden before the campaign is complete: the frame's fill
+    // shows where they would be (300, 330).
+    const uint32_t hidden = At(304, 334);
+    EXPECT_LT(BlueOf(hidden), BlueOf(loadGame)) << std::hex << hidden;
+
+    draw(0xB95D446Cu, "GameDifficulty.png");
+    EXPECT_GT(BlueOf(At(304, 214)), 150) << "Easy is selected";
+
+    // The question selects No (420, 340, 120 x 30); Yes (260, 340) is not selected.
+    OpenConfirmScreen(0);
+    draw(0xD4026971u, "GameQuestion.png");
+    EXPECT_GT(BlueOf(At(424, 344)), BlueOf(At(264, 344)) + 40);
+
+    draw(0x0556F2D1u, "GamePause.png");
+    EXPECT_GT(BlueOf(At(304, 194)), 150) << "Save game is selected";
+
+    g_pGUI = nullptr;
+    g_gameScreens = GameScreens{};
+    ClearPublishedGameControls();
+}

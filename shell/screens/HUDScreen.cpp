@@ -1,0 +1,116 @@
+#include "shell/screens/HUDScreen.h"
+
+#include "media/sound/Sound.h"
+#include "player/LocalPlayer.h"
+#include "render/ScreenEffects.h"
+#include "Core/Clock.h"
+#include "shell/GamePause.h"
+#include "shell/Mission.h"
+#include "shell/StageSequencer.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIBaseCtrl.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDMessageBoxCtrl.h"
+#include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/ScreenCtrls.h"
+
+bool CHUDScreen::EffectRuns() { return g_pScreenEffects && g_pScreenEffects->IsFadeActive(); }
+
+void CloseHUDBox(CGUIScreen* hud) {
+    auto* box = hud ? dynamic_cast<CHUDMessageBoxCtrl*>(hud->FindCtrl(CHUDScreen::kMessageBoxId)) : nullptr;
+    if (!box) return;
+    box->ResetMessages();
+    HideScreenCtrl(box);
+}
+
+void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
+    CGUIScreen* hud = g_gameScreens.hud;
+    if (!g_pGUI || !hud || g_pGUI->GetCurrentScreen() != hud) return;
+    if (auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(hud->FindCtrl(CHUDScreen::kMessageBoxId))) {
+        box->AddMessage(ScreenString(stringId), timeMs, queued);
+    }
+}
+
+int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
+    switch (eventId) {
+    case GUI_EVENT_REFRESH: {
+        CGUIBaseCtrl* timerPanel = FindCtrl(kTimerPanelId);
+        ShowScreenCtrl(timerPanel);
+        if (timerPanel) ShowScreenCtrl(FindCtrl(kAlarmLampsId));
+        HideScreenCtrl(FindCtrl(kHiddenAtStartId));
+        ShowScreenCtrl(FindCtrl(kActionIconId));
+        ShowScreenCtrl(FindCtrl(kPulseIconId));
+        ShowScreenCtrl(FindCtrl(kItemPanelId));
+        m_inventoryAllowed = 1;
+        CloseHUDBox(this);
+        return 1;
+    }
+    case GUI_EVENT_SCREEN_SELECTED: {
+        m_itemPanel = FindCtrl(kItemPanelId);
+        m_ordersList = FindCtrl(kOrdersListId);
+        HideScreenCtrl(m_ordersList);
+        m_actionIcon = FindCtrl(kActionIconId);
+        m_distractionList = FindCtrl(kDistractionListId);
+        m_holdBar = FindCtrl(kHoldBarId);
+        HideScreenCtrl(m_holdBar);
+        const bool training = g_stageSequencer.HasFlag(SF_TRAINING) != 0;
+        SetScreenCtrlShown(FindCtrl(kHUDBarId), !training);
+        SetScreenCtrlShown(FindCtrl(kTrainingHiddenId), !training);
+        HideScreenCtrl(FindCtrl(kHiddenOnSelectId));
+        if (auto* strip = dynamic_cast<CHUDMessageCtrl*>(FindCtrl(kMessageStripId))) {
+            strip->ResetMessages();
+            HideScreenCtrl(strip);
+        }
+        m_clock = FindCtrl(kClockId);
+        SetScreenCtrlShown(m_clock, g_stageSequencer.IsTimedRun());
+        m_ordersFlag = 0;
+        return 1;
+    }
+    case GUI_EVENT_SELECT:
+        if (!EffectRuns()) ToggleNotebook();
+        return 1;
+    default: return 0;
+    }
+}
+
+void CHUDScreen::Draw() {
+    // During a fade only the message strip (subtitles) stays on the screen.
+    if (EffectRuns()) {
+        if (CGUIBaseCtrl* strip = FindCtrl(kMessageStripId)) {
+            if (strip->IsDisplayed()) strip->Draw();
+        }
+        return;
+    }
+    CGUIScreen::Draw();
+}
+
+bool CHUDScreen::InventoryMayOpen() const {
+    if (!m_inventoryAllowed) return false;
+    // A pending outcome keeps it shut until the outcome's time has passed.
+    if (g_pMission && g_pMission->outcomeTime != 0 && GameMilliseconds() < g_pMission->outcomeTime) return false;
+    return true;
+}
+
+void CHUDScreen::Update() {
+    if (EffectRuns()) return;
+    const CLocalPlayer& player = g_localPlayers[0];
+    if ((player.GetControlState(CONTROL_PAUSE) & CONTROL_PRESSED) && !g_guiPauseLatch) {
+        g_guiPauseLatch = 1;
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        PlayScreenSound(kPauseSound, 0);
+        if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
+        if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
+        return;
+    }
+    if ((player.GetControlState(kInventoryControl) & CONTROL_PRESSED) && InventoryMayOpen()) {
+        if (g_pGUI) {
+            if (CGUIScreen* inventory = g_pGUI->Screens().FindScreen(kInventoryScreenId)) {
+                g_pGUI->SetCurrentScreen(inventory);
+                return;
+            }
+        }
+    }
+    for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
+    CGUIScreen::Update();
+}

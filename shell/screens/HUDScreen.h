@@ -1,0 +1,59 @@
+// The screen that is current while a level is played: the HUD's controls, and the local player's
+// PAUSE and INVENTORY controls turned into the pause menu and the inventory. Beside it, the small
+// HUD operations that the script functions and other subsystems call.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/gui/GUIScreen.h"
+
+class CHUDScreen : public CGUIScreen {
+public:
+    static constexpr uint32_t kItemPanelId = 0xFFBC9E24u;
+    static constexpr uint32_t kOrdersListId = 0x05797650u;
+    static constexpr uint32_t kActionIconId = 0x95B286BCu;
+    static constexpr uint32_t kDistractionListId = 0xD5F27C7Du;
+    static constexpr uint32_t kHoldBarId = 0xE27FCC22u;
+    static constexpr uint32_t kClockId = 0x459533B4u;
+    static constexpr uint32_t kTimerPanelId = 0x6412152Bu;
+    static constexpr uint32_t kAlarmLampsId = 0x9CC4EE71u;
+    static constexpr uint32_t kHiddenAtStartId = 0x2D709F51u;
+    static constexpr uint32_t kPulseIconId = 0x5499A099u;
+    static constexpr uint32_t kHUDBarId = 0xDF56D5F0u;
+    static constexpr uint32_t kTrainingHiddenId = 0xC6E40856u;
+    static constexpr uint32_t kHiddenOnSelectId = 0x686E699Eu;
+    static constexpr uint32_t kMessageStripId = 0xBF8FAA6Fu;
+    static constexpr uint32_t kMessageBoxId = 0x21F64387u;
+    static constexpr uint32_t kHiddenEachFrameIds[4] = {0x74629D4Cu, 0x74629DFAu, 0x74629DA1u, 0x74629D21u};
+    static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
+    // The local player's controls the HUD reads.
+    static constexpr int32_t kInventoryControl = 23;
+    static constexpr int kPauseSound = 677;
+
+    void Draw() override;
+    int OnEvent(int32_t eventId, CGUIObject* sender) override;
+    void Update() override;
+    int AcceptsPointer() const override { return 0; }
+
+    int32_t IsInventoryAllowed() const { return m_inventoryAllowed; }
+    void SetInventoryAllowed(int32_t on) { m_inventoryAllowed = on; }
+
+private:
+    // Whether a screen effect (a fade) runs: the HUD then waits.
+    static bool EffectRuns();
+    bool InventoryMayOpen() const;
+
+    CGUIBaseCtrl* m_itemPanel = nullptr;
+    CGUIBaseCtrl* m_ordersList = nullptr;
+    CGUIBaseCtrl* m_actionIcon = nullptr;
+    CGUIBaseCtrl* m_distractionList = nullptr;
+    CGUIBaseCtrl* m_holdBar = nullptr;
+    CGUIBaseCtrl* m_clock = nullptr;
+    int32_t m_inventoryAllowed = 1;
+    int32_t m_ordersFlag = 0;
+};
+
+// Hides the message box and clears its queue.
+void CloseHUDBox(CGUIScreen* hud);
+// Shows a localised text on the message box (only while the HUD is current).
+void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued);

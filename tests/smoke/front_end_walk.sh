@@ -1,0 +1,64 @@
+# The front end walked with scripted keys, headless: the title, Options and back, Load game and
+# back, New game, the difficulty, then the campaign's first stages up to LevelA with its loading
+# screen. Without a LevelA module the report names it and the run returns to the title; the run
+# ends with exit code 0 and no tracker failures.
+source "$(dirname "$0")/common.sh"
+# The stage videos play in real time while a headless run's frames do not wait for them: the walk
+# runs on a copy of the data without them, so each video stage ends at once.
+cp -rs "$data" "$home/data"
+rm -rf "$home/data/Data/FMV"
+cd "$home/data"
+# No LevelA module, whatever the build holds: the run must come back to the title.
+mkdir -p "$home/levels"
+export OSTWICK_LEVELS="$home/levels"
+script="$home/walk.txt"
+# Frame numbers leave the legal screen and the logos time to pass; each key is held two frames.
+{
+  echo "0 activate 1"
+  frame=200
+  press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 30)); }
+  press 0x150   # Down: Load game
+  press 0x150   # Down: Options
+  press 0x1C    # Enter: the sound options
+  press 0x01    # Escape: back to the title
+  press 0x148   # Up: Load game
+  press 0x1C    # Enter: the saved games
+  press 0x01    # Escape: the prompt ends, back to the title
+  press 0x148   # Up: New game
+  press 0x1C    # Enter: the difficulty
+  press 0x1C    # Enter: Easy, the campaign starts
+  frame=800     # back on the title after LevelA was refused
+  press 0x150   # Down: Load game
+  press 0x150   # Down: Options
+  press 0x150   # Down: past the hidden entries to Quit
+  press 0x1C    # Enter: the question, No selected
+  press 0x14B   # Left: Yes
+  press 0x1C    # Enter: the program ends
+} > "$script"
+
+log="$home/walk.log"
+code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=2000 "$game" > "$log" 2>&1 || code=$?
+[ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
+if [ -s "$home/state/memory.log" ]; then
+  cat "$home/state/memory.log"
+  fail "memory.log holds tracker failures"
+fi
+
+# The lines that must come, in this order.
+expected=(
+  "screen 0xABD02060" "screen 0xAEB3C1B5" "screen 0xABD02060" "screen 0xD23113D6" "screen 0xABD02060"
+  "screen 0xB95D446C" "stage FMV02" "stage Chpt1" "stage FMV1a" "stage LevelA.dll"
+  "loading screen 0x05A4A915" "LevelA.dll could not be started" "stage FE" "screen 0xABD02060"
+  "screen 0xD4026971"
+)
+at=0
+while IFS= read -r line; do
+  if [ "$at" -lt "${#expected[@]}" ] && [[ "$line" == *"${expected[$at]}"* ]]; then at=$((at + 1)); fi
+done < "$log"
+if [ "$at" -lt "${#expected[@]}" ]; then
+  cat "$log"
+  fail "the walk stopped before \"${expected[$at]}\""
+fi
+# Quitting from the question ends the run before the frame limit.
+if grep -q "ended after 2000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
+echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, back to the title, quit through the question; exit 0"

@@ -1,0 +1,173 @@
+// The demo layout set, loaded as the game loads it (its screen and control factories installed):
+// every screen the game makes by id is there and made as its class, and every control the game's
+// screens look up is on its screen (a renamed control fails here).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "platform/os/Os.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIBaseCtrl.h"
+#include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUISliderCtrl.h"
+#include "shell/gui/GUITextCtrl.h"
+#include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/DedicationScreen.h"
+#include "shell/screens/DifficultyScreen.h"
+#include "shell/screens/GUIZoomCtrl.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDMessageBoxCtrl.h"
+#include "shell/screens/HUDMessageCtrl.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/InventoryListCtrl.h"
+#include "shell/screens/InventoryScreen.h"
+#include "shell/screens/LanguageScreen.h"
+#include "shell/screens/LevelChoiceScreen.h"
+#include "shell/screens/LevelPromptScreen.h"
+#include "shell/screens/LevelSelectScreen.h"
+#include "shell/screens/LoadingProgressScreen.h"
+#include "shell/screens/MessageScreen.h"
+#include "shell/screens/MissionCompleteScreen.h"
+#include "shell/screens/MissionFailedScreen.h"
+#include "shell/screens/NotebookListPage.h"
+#include "shell/screens/NotebookMapPage.h"
+#include "shell/screens/NotebookScreen.h"
+#include "shell/screens/NotebookTextPage.h"
+#include "shell/screens/PauseScreen.h"
+#include "shell/screens/SaveGameListCtrl.h"
+#include "shell/screens/SaveListScreen.h"
+#include "shell/screens/SoundOptionsScreen.h"
+#include "shell/screens/TitleScreen.h"
+
+namespace {
+
+template <class T>
+bool Is(const CGUIObject* object) {
+    return dynamic_cast<const T*>(object) != nullptr;
+}
+
+class DemoLayoutsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = plat::ProgramDirectory() + "/data/";
+        if (!std::filesystem::exists(folder + "OW_FrontEnd.gui")) GTEST_SKIP() << "the demo data are not built";
+        g_pGUI = &gui_;
+        g_GUIScreenFactoryHook = CreateScreenCallback;
+        g_GUIControlFactoryHook = CreateCtrlCallback;
+        for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
+            std::ifstream file(folder + name, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            ASSERT_TRUE(gui_.LoadFromMemory(bytes.data(), bytes.size(), name)) << name;
+        }
+    }
+    void TearDown() override {
+        g_pGUI = nullptr;
+        g_gameScreens = GameScreens{};
+        ClearPublishedGameControls();
+    }
+
+    guitest::FakeRenderer renderer_;
+    guitest::ScopedGUI scope_{&renderer_};
+    CGUI gui_;
+};
+
+TEST_F(DemoLayoutsTest, EveryGameScreenIsThereAsItsClass) {
+    using Check = std::function<bool(const CGUIObject*)>;
+    const Check plain = [](const CGUIObject* o) { return o != nullptr; };
+    const struct {
+        uint32_t id;
+        Check made;
+    } screens[] = {
+        {0xABD02060u, Is<CTitleScreen>},         {0xB95D446Cu, Is<CDifficultyScreen>},
+        {0x1A5DDBE9u, Is<CLevelSelectScreen>},   {0x6E03BBE5u, Is<CLanguageScreen>},
+        {0x4DABFDFDu, Is<CDedicationScreen>},    {0xD23113D6u, Is<CSaveListScreen>},
+        {0xD4026971u, Is<CConfirmScreen>},       {0x000128A8u, Is<CMessageScreen>},
+        {0x0919FC72u, Is<CLevelPromptScreen>},   {0xEE1A0D13u, Is<CLevelChoiceScreen>},
+        {0x0556F2D1u, Is<CPauseScreen>},         {0xB2FD3116u, Is<CMissionFailedScreen>},
+        {0xB88E7198u, Is<CMissionCompleteScreen>}, {0x82B9E96Bu, Is<CHUDScreen>},
+        {0x9E42F089u, plain},                    {0xFEC51087u, Is<CInventoryScreen>},
+        {0x8C949DE9u, Is<CNotebookScreen>},      {0x8AA50D92u, Is<CNotebookListPage>},
+        {0x28CACBAFu, Is<CNotebookTextPage>},    {0x325A0D37u, Is<CNotebookMapPage>},
+        {0xB27F759Bu, plain},                    {0xAEB3C1B5u, Is<CSoundOptionsScreen>},
+        {0x0DE6C6F9u, plain},                    {0xA56EDA53u, plain},
+        {0xE2D63675u, plain},                    {0x603B17F9u, plain},
+    };
+    for (const auto& s : screens) {
+        const CGUIScreen* screen = gui_.Screens().FindScreen(s.id);
+        EXPECT_TRUE(s.made(screen)) << std::hex << "screen 0x" << s.id;
+    }
+    // Every loading screen the stage table names is a progress screen.
+    for (uint32_t id : {0x8A368AFAu, 0x05A4A915u, 0xA4A9C014u, 0xA4A9C0A2u, 0xA4A9C079u, 0xA4A9C022u, 0xA4A9C04Fu,
+                        0xA4A9C0D4u, 0xA4A9C0F9u, 0xA4A91B14u, 0xA4A91B22u, 0xA4A91B62u, 0xA4A91B79u, 0xA4A91B94u,
+                        0xA4A91BA2u, 0xA4A91BB9u, 0xA4A91BCFu, 0xA4A91BF9u, 0xA4A9AD14u}) {
+        EXPECT_TRUE(Is<CLoadingProgressScreen>(gui_.Screens().FindScreen(id))) << std::hex << "loading 0x" << id;
+    }
+    // The pause screen is reached by its layout name.
+    EXPECT_EQ(gui_.Screens().FindScreen(0x0556F2D1u), g_gameScreens.pause);
+}
+
+TEST_F(DemoLayoutsTest, EveryControlTheScreensLookUpIsOnItsScreen) {
+    using Check = std::function<bool(const CGUIObject*)>;
+    const Check any = [](const CGUIObject* o) { return o != nullptr; };
+    const Check text = Is<CGUITextCtrl>;
+    const struct {
+        uint32_t screen;
+        uint32_t control;
+        Check made;
+    } controls[] = {
+        // title
+        {0xABD02060u, 0x194A20FFu, any}, {0xABD02060u, 0x1B3E1801u, any}, {0xABD02060u, 0x2FE288CCu, any},
+        {0xABD02060u, 0x3B197CD6u, any}, {0xABD02060u, 0x70A19841u, any}, {0xABD02060u, 0xBA80F1C0u, any},
+        // difficulty, language, dedication
+        {0xB95D446Cu, 0xC2A4F0ACu, any}, {0xB95D446Cu, 0xE7503BB6u, any}, {0xB95D446Cu, 0xEE57B73Du, any},
+        {0x6E03BBE5u, 0x493B37E4u, text}, {0x4DABFDFDu, 0x216CD363u, text},
+        // saved games, question, message, level prompt and choice
+        {0xD23113D6u, 0xED13BCE2u, Is<CSaveGameListCtrl>}, {0xD23113D6u, 0x7D4CFF5Cu, text},
+        {0xD23113D6u, 0x8E352B47u, text},
+        {0xD4026971u, 0x179473C6u, text}, {0xD4026971u, 0xA073B07Du, text}, {0xD4026971u, 0x67CA040Au, any},
+        {0xD4026971u, 0x5C6747C4u, any}, {0x000128A8u, 0x5C679C9Fu, any},
+        {0x0919FC72u, 0x1A705CD7u, any}, {0x0919FC72u, 0x78B3CE00u, any}, {0x0919FC72u, 0x53E370F5u, any},
+        {0xEE1A0D13u, 0xFF175834u, any}, {0xEE1A0D13u, 0x44E40C01u, any},
+        // pause
+        {0x0556F2D1u, 0xCE1DEF1Eu, any}, {0x0556F2D1u, 0x26847D54u, any}, {0x0556F2D1u, 0xBDCDE6CFu, any},
+        {0x0556F2D1u, 0x827C834Cu, any}, {0x0556F2D1u, 0xDD92BF09u, any}, {0x0556F2D1u, 0xE8836E05u, any},
+        {0x0556F2D1u, 0xF4492011u, any},
+        // mission failed and complete
+        {0xB2FD3116u, 0x0AD7485Au, any}, {0xB2FD3116u, 0x57479617u, any}, {0xB2FD3116u, 0x475D6371u, any},
+        {0xB2FD3116u, 0xE173DA9Cu, any}, {0xB2FD3116u, 0x94B483B5u, text}, {0xB2FD3116u, 0x9187A238u, any},
+        {0xB88E7198u, 0x8DD69A13u, text}, {0xB88E7198u, 0xB84CF26Cu, text}, {0xB88E7198u, 0xFF77E328u, any},
+        {0xB88E7198u, 0x455DE37Cu, any}, {0xB88E7198u, 0x27F88CC7u, any}, {0xB88E7198u, 0xE28823B8u, any},
+        {0xB88E7198u, 0x9B693712u, any}, {0xB88E7198u, 0x9B6937A4u, any},
+        // HUD and inventory
+        {0x82B9E96Bu, 0xBF8FAA6Fu, Is<CHUDMessageCtrl>}, {0x82B9E96Bu, 0x21F64387u, Is<CHUDMessageBoxCtrl>},
+        {0xFEC51087u, 0xDA7ABE30u, Is<CInventoryListCtrl>}, {0xFEC51087u, 0x7ABE304Bu, Is<CInventoryListCtrl>},
+        {0xFEC51087u, 0x824BE3CEu, text}, {0xFEC51087u, 0x5D6989DAu, Is<CGUIZoomCtrl>},
+        // loading bar
+        {0xB27F759Bu, 0xC6240592u, any}, {0xB27F759Bu, 0x0990C9C4u, Is<CGUISliderCtrl>},
+        {0xB27F759Bu, 0x1AE4E2B6u, any}, {0xB27F759Bu, 0xB03F03F2u, any},
+        // PC sound options
+        {0xAEB3C1B5u, CSoundOptionsScreen::kSoundSliderId, Is<CGUISliderCtrl>},
+        {0xAEB3C1B5u, CSoundOptionsScreen::kMusicSliderId, Is<CGUISliderCtrl>},
+    };
+    for (const auto& c : controls) {
+        const CGUIScreen* screen = gui_.Screens().FindScreen(c.screen);
+        ASSERT_NE(screen, nullptr) << std::hex << "screen 0x" << c.screen;
+        EXPECT_TRUE(c.made(screen->FindCtrl(c.control))) << std::hex << "screen 0x" << c.screen << " control 0x"
+                                                         << c.control;
+    }
+    // Each screen the player moves through has a control selected when it opens.
+    for (uint32_t id : {0xABD02060u, 0xB95D446Cu, 0xD4026971u, 0x0556F2D1u, 0xB2FD3116u, 0xB88E7198u}) {
+        EXPECT_NE(gui_.Screens().FindScreen(id)->GetDefault(), nullptr) << std::hex << "screen 0x" << id;
+    }
+}
+
+}  // namespace
