@@ -12,6 +12,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/Hash.h"
+#include "Core/MemBuffers.h"
 #include "Core/TimeSource.h"
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/cutscene/EMovieManager.h"
@@ -558,6 +559,245 @@ TEST_F(EMovieTest, SaveAndLoadResumeFromTheCursors) {
     EXPECT_TRUE(Reported("does not fit this level's movies"));
     // The size asked is never below what the game reserves.
     EXPECT_EQ(manager.GetSaveSize(), CEMovieManager::kReservedSaveSize);
+}
+
+}  // namespace emovietest
+
+namespace emovietest {
+
+// ---- The 130 movie events ----
+
+int32_t FakeScriptId(uint32_t hash) {
+    if (hash == CalcHashNoCase("Sentry")) return 7;
+    if (hash == CalcHashNoCase("Truck")) return 9;
+    return -1;
+}
+
+struct EventRow {
+    const char* type;
+    std::vector<std::string> values;
+    std::vector<std::string> expected;
+};
+
+// For every row: a one-event movie, read and played, and the script operations it called.
+const std::vector<EventRow>& EventRows() {
+    static const std::vector<EventRow> rows = {
+        {"ME_NOP", {}, {}},
+        {"ME_ACTIVATESCENE", {"Other"}, {}},
+        {"ME_STARTUNITMOVE", {"Sentry", "Gate", "1"}, {"UnitSetWaypoint 7 0", "HLOGetType 7"}},
+        {"ME_PLAYANIM", {"Sentry", "walk"}, {"UnitPlayCustomAnim 7 anim:walk"}},
+        {"ME_STOPANIM", {"Sentry"}, {"UnitPlayCustomAnim 7 0"}},
+        {"ME_SETPOSITION", {"Sentry", "Gate"}, {"UnitTeleportToWaypoint 7 0"}},
+        {"ME_SETROTATION", {"Sentry", "Gate"}, {"UnitSetRotationIfUnit 7 0"}},
+        {"ME_SETPOSITIONROTATION", {"Sentry", "Gate"}, {"UnitTeleportToWaypoint 7 0", "UnitSetRotationIfUnit 7 0"}},
+        {"ME_FLASHSCREEN", {"1.5", "16711935"}, {"ScreenFlash 1500 255 0 255"}},
+        {"ME_FADESCREENUP", {"0.25", "65280"}, {"ScreenFadeIn 250 0 255 0"}},
+        {"ME_FADESCREENDOWN", {"2", "255"}, {"ScreenFadeOut 2000 0 0 255"}},
+        {"ME_HEADCAMON", {"Sentry"}, {"PlayerAttachToUnit 7"}},
+        {"ME_HEADCAMOFF", {"Sentry"}, {"PlayerDetachFromUnit 7"}},
+        {"ME_ACTIVATECAMERA", {"UNDEFINED"}, {"CameraSetActive -1"}},
+        {"ME_MOVIEFINISH", {}, {"MovieEndCallback Movie Main"}},
+        {"ME_STOPUNITMOVE", {"Sentry"}, {"UnitSetWaypoint 7 -1"}},
+        {"ME_GRUNTCRAWL", {"Sentry"}, {"UnitLeavePose 7"}},
+        {"ME_GRUNTKNEEL", {"Sentry"}, {"UnitTakePose 7"}},
+        {"ME_GRUNTWALK", {"Sentry"}, {"UnitGoKneel 7"}},
+        {"ME_GRUNTRUN", {"Sentry"}, {"UnitGoCrawl 7"}},
+        {"ME_ENABLELETTERBOX", {}, {"ScreenNoiseOn"}},
+        {"ME_DISABLELETTERBOX", {}, {"ScreenNoiseOff"}},
+        {"ME_GRUNTREMOVEITEM", {"Sentry", "Rifle"}, {"GruntTakeItem 7 Rifle"}},
+        {"ME_GRUNTDROPITEM", {"Sentry", "Rifle"}, {"GruntDropItem 7 Rifle"}},
+        {"ME_GRUNTSETCURRITEM", {"Sentry", "Rifle"}, {"GruntSelectItemByName 7 Rifle"}},
+        {"ME_UNITACTIVATE", {"Sentry"}, {"HLOActivate 7"}},
+        {"ME_UNITDEACTIVATE", {"Sentry"}, {"HLODeactivate 7"}},
+        {"ME_UNITKILL", {"Sentry"}, {"UnitKill 7"}},
+        {"ME_PLAYSOUND", {"bell"}, {"SoundPlaySample 1"}},
+        {"ME_REGIONPARTICLES", {"UNDEFINED", "1.5", "12", "PT_FLAME"}, {"RegionAddEffect -1 1500 12 11"}},
+        {"ME_GRUNTMOUNTLADDER", {"Sentry"}, {"GruntMountLadder 7"}},
+        {"ME_GRUNTJUMPOFFLADDER", {"Sentry"}, {"UnitActionIfReady 7"}},
+        {"ME_GRUNTCLIMBUPLADDER", {"Sentry"}, {"UnitQueryA 7"}},
+        {"ME_GRUNTCLIMBDOWNLADDER", {"Sentry"}, {"UnitQueryB 7"}},
+        {"ME_SHUTDOWN", {}, {}},
+        {"ME_GRUNTPULLTRIGGER", {"Sentry"}, {"GruntPutAwayItem 7"}},
+        {"ME_GRUNTRELEASETRIGGER", {"Sentry"}, {"GruntPutAwayItem 7"}},
+        {"ME_ENABLEAI", {}, {"DetectionMonitorSetFlag"}},
+        {"ME_DISABLEAI", {}, {"DetectionMonitorClearFlag"}},
+        {"ME_SETTIMEOFDAY", {"25", "30"}, {"SkySetTimeOfDay 1.5"}},
+        {"ME_SETTIMEOFDAY", {"-1", "0"}, {"SkySetTimeOfDay 23"}},
+        {"ME_SETSPEEDOFDAY", {"120"}, {"SkySetTimeRate 30"}},
+        {"ME_SETSPEEDOFDAY", {"0"}, {}},
+        {"ME_DOOROPEN", {"Sentry"}, {"DoorMove 7 1"}},
+        {"ME_DOORCLOSE", {"Sentry"}, {"DoorMove 7 0"}},
+        {"ME_SETSPEEDOFTIME", {"7200"}, {"ClockSetTimeScale 0.5"}},
+        {"ME_SETSPEEDOFTIME", {"-3"}, {}},
+        {"ME_SETPLAYERHLO", {"Sentry"}, {"PlayerSetUnit 7"}},
+        {"ME_STREAMSOUND", {"theme"}, {"SoundPlayMusicSampleA 1"}},
+        {"ME_STREAMLOOPEDSOUND", {"theme"}, {"SoundPlayMusicSampleB 1"}},
+        {"ME_STOPSTREAMSOUND", {}, {"SoundStopMusic"}},
+        {"ME_PLAYLOOPEDSOUND", {"loop", "2"}, {"SoundStartSampleEmitter 1"}},
+        {"ME_RESETCAMERA", {"UNDEFINED"}, {"CameraReset -1"}},
+        {"ME_PLAYERDAMAGEENABLE", {}, {"SetMovieSystemFlagB"}},
+        {"ME_PLAYERDAMAGEDISABLE", {}, {"SetMovieSystemFlag"}},
+        {"ME_UNITDAMAGEENABLE", {"Sentry"}, {"UnitDisableDamage 7"}},
+        {"ME_UNITDAMAGEDISABLE", {"Sentry"}, {"UnitEnableDamage 7"}},
+        {"ME_DISABLEOBJRENDER", {"Sentry"}, {"HLODisableModel 7"}},
+        {"ME_ENABLEOBJRENDER", {"Sentry"}, {"HLOEnableModel 7"}},
+        {"ME_ENABLEUNITAI", {"Sentry"}, {"UnitSetScriptFlagOn 7"}},
+        {"ME_DISABLEUNITAI", {"Sentry"}, {"UnitSetScriptFlagOff 7"}},
+        {"ME_DISPLAYTEXT", {"42", "1", "3"}, {}},
+        {"ME_FADEFOGCOLOUR", {"255", "1"}, {}},
+        {"ME_FADESKY1COL", {"255", "1"}, {}},
+        {"ME_FADESKY2COL", {"255", "1"}, {}},
+        {"ME_FADENEARFOGDIST", {"3", "2.5"}, {"EnvFadeFogA 300 2.5"}},
+        {"ME_FADEFARFOGDIST", {"4", "0.5"}, {"EnvFadeFogB 400 0.5"}},
+        {"ME_UNITLOOKATOBJECT", {"Sentry", "Truck"}, {"UnitLookAt 7 9"}},
+        {"ME_UNITLOOKATPOSITION", {"Sentry", "1", "2", "3"}, {"UnitTurnToFace 7 1 2 3"}},
+        {"ME_UNITAIMATOBJECT", {"Sentry", "Truck"}, {"UnitAttack 7 9"}},
+        {"ME_UNITSTOPAIM", {"Sentry"}, {"UnitResetCounter 7"}},
+        {"ME_UNITTRACKOBJECT", {"Sentry", "Truck"}, {"UnitEngage 7 9"}},
+        {"ME_UNITSTOPTRACKING", {"Sentry"}, {"UnitDisengage 7"}},
+        {"ME_GRUNTEMBARKVEHICLE", {"Sentry", "Truck"}, {"GruntBoardVehicle 7 9"}},
+        {"ME_GRUNTEMBARKPOS", {"Sentry", "2"}, {"GruntBoardVehicleSeat 7 -1 2"}},
+        {"ME_GRUNTDISEMBARK", {"Sentry"}, {"GruntExitVehicle 7"}},
+        {"ME_GRUNTPLAYANIMONCE", {"Sentry", "wave", "0"}, {"UnitPlayCustomAnimOnce 7 anim:wave"}},
+        {"ME_NIGHTVISIONON", {}, {"ScriptNop594"}},
+        {"ME_NIGHTVISIONOFF", {}, {"ScriptNop595"}},
+        {"ME_SETVEHICLETHROTTLE", {"Truck", "0.75"}, {"VehicleSetValue 9 0.75"}},
+        {"ME_SETMOVIEFINISHSTATE", {"Walk"}, {"AnimTableSetValue -1"}},
+        {"ME_OBJECTPLAYANIM", {"Sentry", "open", "2"}, {"HLOPlayModelAnim 7 anim:open 2"}},
+        {"ME_OBJECTSTOPANIM", {"Sentry"}, {"HLOPlayModelAnim 7 0 0"}},
+        {"ME_INSTANCEDEACTIVATE", {"Door01"}, {"EnvInstanceDisable 0"}},
+        {"ME_INSTANCEDACTIVATE", {"Door01"}, {"EnvInstanceEnable 0"}},
+        {"ME_TRIGGERPARTICLEEMITTER", {"Smoke"}, {}},
+        {"ME_CAMERASHAKE", {"4", "0.5"}, {"CameraStartShake 4 0 500 0"}},
+        {"ME_ZOOMHEADCAMIN", {}, {"ScriptNop112"}},
+        {"ME_ZOOMHEADCAMOUT", {}, {"ScriptNop113"}},
+        {"ME_SHAKEVEHICLE", {"Truck", "2", "1.5"}, {"UnitCameraEffect 9 200 1500"}},
+        {"ME_CAMERAPANTOGAME", {"3"}, {"CameraPlayPlayerPath 3000"}},
+        {"ME_GRUNTSETEXPLEVEL", {"Sentry", "EL_VETERAN"}, {"UnitSetExperienceLevel 7 4"}},
+        {"ME_PLAYSUBTITLEDSOUND", {"bell", "5"}, {}},
+        {"ME_DRAWMOVIETEXT", {"5", "0.1", "0.2", "3"}, {}},
+        {"ME_SWITCHONLIGHT", {"UNDEFINED"}, {"LightSwitchOn -1"}},
+        {"ME_SWITCHOFFLIGHT", {"UNDEFINED"}, {"LightSwitchOff -1"}},
+        {"ME_UNITAIMATGRUNT", {"Sentry", "Truck", "JOINT_HEAD"}, {"UnitAttackFor 7 9 21"}},
+        {"ME_UNITTRACKGRUNT", {"Sentry", "Truck", "JOINT_HEAD"}, {}},
+        {"ME_UNITLOOKATGRUNT", {"Sentry", "Truck", "JOINT_PELVIS"}, {"UnitFaceUnit 7 9 15"}},
+        {"ME_GRUNTRELOAD", {"Sentry"}, {"GruntQuery 7"}},
+        {"ME_DISPLAYOVERLAYSPRITE", {"IMAGE_GLOW", "0.1", "0.2", "0.3", "0.4", "5"}, {"OverlaySpriteAdd -1 0.1 0.4 0.4 0.8 5"}},
+        {"ME_APPLYSKYPROPERTIES", {"Sky.txt", "2"}, {}},
+        {"ME_SETTEXTCOLOUR", {"255", "1"}, {}},
+        {"ME_GRUNTKILL", {"Sentry", "KT_ANY"}, {"UnitKillWithAction 7 -1"}},
+        {"ME_SATELLITEACTIVATE", {}, {}},
+        {"ME_SATELLITEDEACTIVATE", {}, {}},
+        {"ME_SATELLITECOLOUR", {"255"}, {}},
+        {"ME_FLYINGVEHICLEFIRE", {"Sentry", "Truck", "300"}, {"UnitSetPartner 7 9 44"}},
+        {"ME_SETDUSTCOLOUR", {"-2130755552"}, {"SetEffectParams 1 0.25098 0.12549 0.501961"}},
+        {"ME_EXPLOSION", {"3", "Gate", "2.5"}, {"BlastAtWaypoint 0 250 0 3"}},
+        {"ME_IGNOREFREEZEONDISTANCE", {"Sentry"}, {}},
+        {"ME_RANDOMBLOODSPLAT", {"Sentry"}, {}},
+        {"ME_REMOVECONNECTOROBJECTS", {"Sentry"}, {}},
+        {"ME_MAKEGRUNTLOOKAT", {"Sentry", "Truck"}, {}},
+        {"ME_STOPGRUNTLOOKAT", {"Sentry"}, {}},
+        {"ME_REMOVESPINECONNECTORS", {"Sentry"}, {}},
+        {"ME_SHUTTERCLOSE", {}, {}},
+        {"ME_SHUTTEROPEN", {}, {}},
+        {"ME_GRUNTENABLEHEADTURN", {"Sentry"}, {}},
+        {"ME_GRUNTDISABLEHEADTURN", {"Sentry"}, {}},
+        {"ME_SETAUTOPILOT", {"Sentry"}, {"UnitSetWord 7 1"}},
+        {"ME_CLEARAUTOPILOT", {"Sentry"}, {"UnitSetWord 7 0"}},
+        {"ME_RESTOREGAMECAMERA", {}, {"ClearGameMovieWord", "CameraSetActive 0", "CameraResetAll"}},
+        {"ME_PLAYERCONTROLDISABLE", {}, {}},
+        {"ME_PLAYERCONTROLENABLE", {}, {}},
+        {"ME_UNITTAKECONTROL", {"Sentry", "5"}, {"UnitStartDistracted 7 5"}},
+        {"ME_UNITRELEASECONTROL", {"Sentry"}, {"UnitEndDistracted 7"}},
+        {"ME_SIMPLEDYNUNFREEZE", {"Sentry"}, {"FeatureDynamicsUnfreeze 7"}},
+        {"ME_FEATURESETROTATION", {"Sentry", "Gate", "1.25"}, {"UnitAimAtWaypoint 7 0 1250"}},
+        {"ME_GRUNTPLAYKEYANIM", {"Sentry", "talk"}, {"GruntSetFaceAnim 7 keyanim:talk"}},
+        {"ME_GRUNTSTOPKEYANIM", {"Sentry"}, {"GruntSetFaceAnim 7 0"}},
+        {"ME_ACTORPLAYSOUND", {"Sentry", "70000", "1", "talk"}, {"UnitSay 7 4464 bank:Demo 600 keyanim:talk"}},
+        {"ME_ACTORPLAYSOUND", {"Sentry", "5", "0", "\"\""}, {"UnitSayFlat 7 5 bank:Demo 0"}},
+        {"ME_ACTORPLAYSOUNDSTREAMED", {"Sentry", "6", "1", "\"\""}, {"UnitSpeak 7 6 bank:Demo 600 0"}},
+        {"ME_ACTORPLAYSOUNDSTREAMED", {"Truck", "6", "0", "talk"}, {"UnitSpeakFlat 9 6 bank:Demo keyanim:talk"}},
+    };
+    return rows;
+}
+
+TEST_F(EMovieTest, EveryEventRowCallsItsOperations) {
+    CWaypointManager waypoints;
+    const char* emptySection = "ENDWAYPTS";
+    const char* cursor = emptySection;
+    waypoints.Read(&cursor, emptySection + 9, 60, 0);
+    const_cast<_WAYPOINT*>(waypoints.GetWaypoint(waypoints.AddWaypoint(FVEC3{}, FVEC3{})))->nameHash = CalcHashNoCase("Gate");
+    g_pWaypointManager = &waypoints;
+    g_cutSceneObjectQueries.getIdFromScriptName = &FakeScriptId;
+    int bank = 0;
+    for (const EventRow& row : EventRows()) {
+        SCOPED_TRACE(row.type);
+        ops = CRecordingScriptOperations();
+        ops.Name(&bank, "bank:Demo");
+        Movie movie;
+        movie.scenes = {OneTrack("Main", {Ev(row.type, 0.0f, row.values)}), OneTrack("Other", {})};
+        CEMovie* read = Add(movie);
+        ASSERT_EQ(read->GetScene(0)->tracks[0]->EventCount(), 1);
+        EXPECT_STREQ(MovieEventTable[read->GetScene(0)->tracks[0]->GetEvent(0)->type].name, row.type);
+        read->soundBank = reinterpret_cast<CSoundBank*>(&bank);
+        ops.calls.clear();
+        read->FindManualTrigger(nullptr)->Fire();
+        Step(16);
+        EXPECT_EQ(ops.calls, row.expected);
+    }
+    g_pWaypointManager = nullptr;
+}
+
+TEST_F(EMovieTest, TheAIFlagChoosesTheDistractedModes) {
+    g_cutSceneObjectQueries.getIdFromScriptName = &FakeScriptId;
+    g_scriptGameWords.detectionMonitor = 1;
+    Movie movie;
+    movie.scenes = {OneTrack("Main", {Ev("ME_GRUNTCRAWL", 0.0f, {"Sentry"}), Ev("ME_GRUNTKNEEL", 0.0f, {"Sentry"}),
+                                      Ev("ME_GRUNTWALK", 0.0f, {"Sentry"}), Ev("ME_GRUNTRUN", 0.0f, {"Sentry"}),
+                                      Ev("ME_STARTUNITMOVE", 0.0f, {"Truck", "UNDEFINED", "0"})})};
+    Add(movie)->FindManualTrigger(nullptr)->Fire();
+    ops.calls.clear();
+    ops.hloType = 0;  // a vehicle drives along its waypoints
+    Step(16);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"UnitSetDistractedMode0 7", "UnitSetDistractedMode1 7",
+                                                   "UnitSetDistractedMode2 7", "UnitSetDistractedMode3 7",
+                                                   "UnitSetWaypoint 9 -1", "HLOGetType 9", "VehicleSetDriving 9 1"}));
+}
+
+TEST_F(EMovieTest, MovieFinishWithFlagBitTwoEndsThroughTheGame) {
+    Movie movie;
+    movie.scenes = {OneTrack("Main", {Ev("ME_MOVIEFINISH", 0.5f), Ev("ME_ENABLEAI", 0.6f)})};
+    CEMovie* read = Add(movie);
+    read->flags = 0x4;
+    read->FindManualTrigger(nullptr)->Fire();
+    Step(16);
+    ops.calls.clear();
+    Step(1000);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"MovieRemoveTimer Movie", "CameraSetActive 0", "CameraResetAll",
+                                                   "ScreenNoiseOff", "DetectionMonitorSetFlag", "PlayerSetControl 1",
+                                                   "MovieEnd Movie Main"}));
+    EXPECT_EQ(read->playing, 0);
+    EXPECT_EQ(read->started, 1);
+}
+
+TEST_F(EMovieTest, ALoopedSoundIsReleasedByItsTimerAfterTheDuration) {
+    CLinearBuffer heap(16 * 1024, "Movie Timers");
+    CTimerManager timers(8);
+    timers.SetClocks(&gameClock, &realClock);
+    ASSERT_EQ(timers.allocateStorage(&heap), 1);
+    g_pTimerManager = &timers;
+    Movie movie;
+    movie.scenes = {OneTrack("Main", {Ev("ME_PLAYLOOPEDSOUND", 0.0f, {"loop", "1.5"})})};
+    Add(movie)->FindManualTrigger(nullptr)->Fire();
+    ops.calls.clear();
+    for (int frame = 0; frame < 200 && ops.calls.size() < 2; ++frame) {
+        Step(16);
+        timers.Update();
+    }
+    ASSERT_EQ(ops.calls.size(), 2u);
+    EXPECT_EQ(ops.calls[0], "SoundStartSampleEmitter 1");
+    EXPECT_EQ(ops.calls[1], "SoundReleaseEmitter2 1");
+    g_pTimerManager = nullptr;
 }
 
 }  // namespace emovietest
