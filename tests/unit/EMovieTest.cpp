@@ -3,6 +3,9 @@
 // Every fixture is written by the movie script writer from the format's layout.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
 #include "media/cutscene/MovieEvents.h"
+#include "OsTestSupport.h"
+#include "platform/os/Os.h"
 #include "player/GameScriptOperations.h"
 #include "player/RecordingScriptOperations.h"
 #include "shell/TimerPool.h"
@@ -798,6 +803,34 @@ TEST_F(EMovieTest, ALoopedSoundIsReleasedByItsTimerAfterTheDuration) {
     EXPECT_EQ(ops.calls[0], "SoundStartSampleEmitter 1");
     EXPECT_EQ(ops.calls[1], "SoundReleaseEmitter2 1");
     g_pTimerManager = nullptr;
+}
+
+}  // namespace emovietest
+
+namespace emovietest {
+
+// The demo movie built from its source, dumped and played as the tool prints it.
+TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
+    const std::string owmovie = plat::ProgramDirectory() + "/owmovie";
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    if (!std::filesystem::exists(owmovie) || source == nullptr) GTEST_SKIP() << "owmovie or the sources are missing";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-owmovie-test";
+    std::filesystem::create_directories(folder);
+    const std::string built = (folder / "DemoIntro.txt").string();
+    int status = -1;
+    ostest::RunCommand(owmovie + " build " + source + "/data/movies/DemoIntro.txt --version 13 -o " + built, status);
+    ASSERT_EQ(status, 0);
+    const std::string dump = ostest::RunCommand(owmovie + " dump " + built, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(dump.find("movie \"DemoIntro\": version 13, flags 0xf"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("scene 2 \"Finished\" (finished)"), std::string::npos) << dump;
+    const std::string run =
+        ostest::RunCommand(owmovie + " run " + built + " --fire Go --frames 600 --skip-at 300", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(run.find("   300   5.016  scene \"Finished\""), std::string::npos) << run;
+    EXPECT_NE(run.find("MovieEnd DemoIntro Finished"), std::string::npos) << run;
+    EXPECT_NE(run.find("end: playing 0, started 1"), std::string::npos) << run;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace emovietest
