@@ -3,9 +3,11 @@
 // Every fixture is written by the movie script writer from the format's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +23,11 @@
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
 #include "media/cutscene/MovieEvents.h"
+#include "FileTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
 #include "player/GameScriptOperations.h"
+#include "player/MovieScripts.h"
 #include "player/RecordingScriptOperations.h"
 #include "shell/TimerPool.h"
 #include "tools/moviewriter/MovieScriptWriter.h"
@@ -831,6 +835,94 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
     EXPECT_NE(run.find("MovieEnd DemoIntro Finished"), std::string::npos) << run;
     EXPECT_NE(run.find("end: playing 0, started 1"), std::string::npos) << run;
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace emovietest
+
+
+namespace emovietest {
+
+// The level's movie list read through the file layer (the English folder as the fall-back), the
+// level start's set-up, and the level-start trigger playing the movie in the frames after it.
+class LevelMoviesTest : public filetest::FileLayerTest {
+protected:
+    void SetUp() override {
+        FileLayerTest::SetUp();
+        savedGame = g_pGameClock;
+        savedReal = g_pRealClock;
+        savedManager = g_pEMovieManager;
+        g_pGameClock = &clock;
+        g_pRealClock = &realClock;
+        g_pEMovieManager = &manager;
+        SetScriptOperations(&ops);
+        std::filesystem::create_directories(root_ + "/Data/EMovies/English");
+        Movie movie;
+        movie.name = "Intro";
+        movie.scenes = {OneTrack("Initialise", {Ev("ME_DISABLEAI", 0.0f, {}, 1)}),
+                        OneTrack("Main", {Ev("ME_FADESCREENUP", 0.0f, {"1", "0"}), Ev("ME_MOVIEFINISH", 1.0f)})};
+        movie.triggers = {Trigger{"Start", "TTYPE_LEVEL_START", 0, {}}, Trigger{"Go", "TTYPE_MANUAL", 0, {}}};
+        movie.bindings = {{"Main", "Start"}, {"Main", "Go"}};
+        std::ofstream(root_ + "/Data/EMovies/Intro.txt") << moviewriter::WriteMovieScript(movie);
+        movie.name = "Localised";
+        std::ofstream(root_ + "/Data/EMovies/English/Localised.txt") << moviewriter::WriteMovieScript(movie);
+    }
+    void TearDown() override {
+        manager.Purge();
+        SetScriptOperations(nullptr);
+        g_pGameClock = savedGame;
+        g_pRealClock = savedReal;
+        g_pEMovieManager = savedManager;
+        FileLayerTest::TearDown();
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            source.StepMilliseconds(50);
+            realSource.StepMilliseconds(50);
+            clock.Tick();
+            realClock.Tick();
+            manager.Update();
+        }
+    }
+
+    CHandTimeSource source;
+    CHandTimeSource realSource;
+    CClock clock{&source};
+    CClock realClock{&realSource};
+    CEMovieManager manager;
+    CRecordingScriptOperations ops;
+    CClock* savedGame = nullptr;
+    CClock* savedReal = nullptr;
+    CEMovieManager* savedManager = nullptr;
+};
+
+TEST_F(LevelMoviesTest, TheLevelStartPlaysItsMovieOnceAndNotWhenResumed) {
+    const std::string list = "EMOVIES 2 Intro.txt \"Localised.txt\" ENDC";
+    for (const int resumed : {0, 1}) {
+        SCOPED_TRACE(resumed ? "resumed from a save" : "a new level");
+        ops.calls.clear();
+        const char* cursor = list.c_str();
+        LoadLevelMovies(&cursor, list.c_str() + list.size(), 99);
+        ASSERT_EQ(manager.MovieCount(), 2);
+        EXPECT_NE(manager.FindMovie("localised"), nullptr);
+        EXPECT_STREQ(cursor, " ENDC");
+        // Each "Initialise" scene ran at load.
+        EXPECT_EQ(ops.calls, (std::vector<std::string>{"DetectionMonitorClearFlag", "DetectionMonitorClearFlag"}));
+        MovieLevelStartSetup(resumed);
+        EXPECT_EQ(LevelHasIntroMovie(), resumed ? 0 : 1);
+        ops.calls.clear();
+        Frames(40);
+        if (resumed) {
+            EXPECT_TRUE(ops.calls.empty());
+        } else {
+            // Flags 15: the real clock (bit 3), and bit 2 ends the movie through the game.
+            // Both movies have a level-start trigger, so both play to their end.
+            EXPECT_EQ(ops.calls.front(), "ScreenFadeIn 1000 0 0 0");
+            for (const char* end : {"MovieEnd Intro Main", "MovieEnd Localised Main"})
+                EXPECT_NE(std::find(ops.calls.begin(), ops.calls.end(), end), ops.calls.end()) << end;
+            EXPECT_EQ(manager.FindMovie("Intro")->flags, 15);
+            EXPECT_EQ(manager.FindMovie("Intro")->playing, 0);
+        }
+    }
 }
 
 }  // namespace emovietest
