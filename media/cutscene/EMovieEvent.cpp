@@ -1,8 +1,28 @@
 #include "media/cutscene/EMovieEvent.h"
 
 #include "Core/TextScan.h"
+#include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieGlobals.h"
 #include "media/cutscene/MovieEvents.h"
+#include "platform/os/Os.h"
+
+namespace emovieevent {
+
+std::vector<std::string> g_eventsRun;
+constexpr size_t kEventsKept = 256;
+
+void NoteRun(const CEMovieEvent& event, const char* name) {
+    const CEMovieScene* scene = event.track != nullptr ? event.track->scene : nullptr;
+    const CEMovie* movie = scene != nullptr ? scene->movie : nullptr;
+    const std::string line = std::string(movie != nullptr ? movie->name : "?") + ": " + name;
+    plat::OutputDebugString("movie " + line + "\n");
+    if (g_eventsRun.size() >= kEventsKept) g_eventsRun.erase(g_eventsRun.begin());
+    g_eventsRun.push_back(line);
+}
+
+}  // namespace emovieevent
+
+const std::vector<std::string>& MovieEventsRun() { return emovieevent::g_eventsRun; }
 
 CEMovieEvent::CEMovieEvent() = default;
 
@@ -39,6 +59,7 @@ int CEMovieEvent::Read(const char** cursor) {
 void CEMovieEvent::Execute() {
     const MovieEventDef* table = g_eMovieGlobals.eventTable;
     if (table == nullptr || type < 0 || type >= g_eMovieGlobals.eventCount || table[type].execute == nullptr) return;
+    emovieevent::NoteRun(*this, table[type].name);
     MovieEventItem item;
     InitTimerRecord(&item.timer);
     item.event = this;

@@ -5,8 +5,15 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+#include <vector>
+
 class CEMovieTrack;
 struct MovieEventParams;
+
+// The events run since the program started ("movie: event", the last 256), for the
+// headless run's summary; each is also written as debugger output.
+const std::vector<std::string>& MovieEventsRun();
 
 class CEMovieEvent {
 public:

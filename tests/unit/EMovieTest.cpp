@@ -432,6 +432,7 @@ TEST_F(EMovieTest, ATriggerStartsItsSceneOnceUntilReset) {
     Step(16);
     // Events at 0.0 run in the start frame; the flagged one does not.
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"ScreenNoiseOn"}));
+    EXPECT_EQ(MovieEventsRun().back(), "Movie: ME_ENABLELETTERBOX");
     EXPECT_EQ(movie->playing, 1);
     EXPECT_EQ(movie->currentScene, movie->FindScene("Main"));
     Step(500);
