@@ -527,6 +527,12 @@ TEST_F(EMovieTest, OldEnvironmentsLoadNoMoviesButRegisterTheTables) {
     ASSERT_EQ(manager.MovieCount(), 1);
     EXPECT_EQ(manager.GetMovie(0)->SceneCount(), 0);
     EXPECT_EQ(manager.GetMovie(0)->FindManualTrigger(nullptr), nullptr);
+    // A lying count reads what the text holds.
+    const char* lying = "EMOVIES 99999999 A.txt";
+    cursor = lying;
+    LoadLevelMovies(&cursor, lying + std::strlen(lying), 99);
+    EXPECT_EQ(manager.MovieCount(), 1);
+    EXPECT_TRUE(Reported("99999999 movie files cannot fit in the text left"));
 }
 
 // ---- Save ----
