@@ -3,7 +3,6 @@
 #include "Core/Clock.h"
 #include "Core/InputState.h"
 #include "Core/ServiceTrace.h"
-#include "media/MediaStandIn.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/ByteStream.h"
+#include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "world/EnvGameState.h"
 
@@ -40,4 +42,13 @@ void CGameLinks::EnableEnvSound(int index, int on) {
 // A save is read with the output suspended at once, not at the next voice start.
 void CGameLinks::SetSoundSuspended(int suspended) {
     if (g_pSoundManager) g_pSoundManager->SetSilent(suspended, 0);
+}
+
+bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t) {
+    if (block == FSB_MOVIES && g_pEMovieManager != nullptr) return g_pEMovieManager->Save(out);
+    return true;
+}
+
+void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t) {
+    if (block == FSB_MOVIES && g_pEMovieManager != nullptr) g_pEMovieManager->Load(in);
 }

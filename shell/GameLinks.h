@@ -139,8 +139,10 @@ public:
     virtual bool GetWaypointDirection(int32_t /*key*/, FVEC3& /*direction*/) const { return false; }
 
     // ---- Blocks of the save chain owned by other subsystems ----
-    virtual bool SaveBlock(ForeignSaveBlock /*block*/, ByteWriter& /*out*/, uint32_t /*count*/) { return true; }
-    virtual void RestoreBlock(ForeignSaveBlock /*block*/, ByteReader& /*in*/, uint32_t /*count*/) {}
+    // The movie block is the cut-scene manager's (none: nothing written); the others write
+    // nothing until their owners answer.
+    virtual bool SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count);
+    virtual void RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count);
 
     // ---- Sprite sheets ----
     virtual CSpriteRender* LoadSpriteSheet(const char* /*fileName*/) { return nullptr; }

@@ -19,10 +19,10 @@
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/DynamicsStandIn.h"
-#include "media/MediaStandIn.h"
 #include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
+#include "media/cutscene/EMovieManager.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"
@@ -319,6 +319,8 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pRepellerManager = new CRepellerManager(kRepellerCapacity);
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pEMovieManager = new CEMovieManager;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pWaypointManager = new CWaypointManager;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLadderList = new CLadderList;
@@ -463,6 +465,12 @@ void levelShutDown() {
     if (g_pScreenText) g_pScreenText->Clear();
     if (g_pMessageRing) g_pMessageRing->ClearMessages();
     if (g_pConversationManager) g_pConversationManager->Reset();
+    // The level's movies go with the environment: the manager is made anew.
+    if (g_pEMovieManager) {
+        deleteObject(g_pEMovieManager, "environmentReset");
+        MEM_OWNER("Vigil", "environmentReset");
+        g_pEMovieManager = new CEMovieManager;
+    }
 
     resetViewportLayout();
     if (g_pTimedEntries) std::memset(static_cast<void*>(g_pTimedEntries), 0, sizeof(TimedEntry) * kTimedEntryCount);
@@ -530,6 +538,7 @@ void gameShutDown() {
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
     deleteObject(g_pConversationManager, "gameShutDown");
+    deleteObject(g_pEMovieManager, "gameShutDown");
     deleteObject(g_pEmitterManager, "gameShutDown");
     deleteObject(g_pAATracerManager, "gameShutDown");
     deleteObject(g_pRepellerManager, "gameShutDown");

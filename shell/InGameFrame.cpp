@@ -8,7 +8,7 @@
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "dynamics/DynamicsStandIn.h"
-#include "media/MediaStandIn.h"
+#include "media/cutscene/EMovieManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "media/camera/CameraManager.h"
@@ -198,7 +198,10 @@ void inGameFrame() {
     }
     if (g_pTimerManager) g_pTimerManager->Update();
     UpdateSkyVisibility();
-    UpdateCutScenes();
+    // The movies' trigger context (the player's objects do not exist yet: none), then the movies.
+    EMovieSetCurrentPlayerHlo(nullptr);
+    EMovieClearPlayerHlos();
+    if (g_pEMovieManager) g_pEMovieManager->Update();
 
     if (g_outcomeTimer != kOutcomeTimerNone && g_pGameClock->GetMilliseconds() > g_outcomeTimer) {
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);

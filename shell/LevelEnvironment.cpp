@@ -2,6 +2,9 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
+#include "Core/TextScan.h"
+#include "media/camera/CameraManager.h"
+#include "media/cutscene/LevelMovies.h"
 #include "objects/HLOManager.h"
 #include "render/RenderDevice.h"
 #include "shell/Mission.h"
@@ -29,6 +32,15 @@ int Load(const char* fileName) {
     HLOManagerStandIn().Clear();
     const char* cursor = text;
     g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromRecord, nullptr, nullptr, restart);
+    // The camera section and the movie list follow the environment's own sections; a text that
+    // ends before them registers the movie tables only.
+    const int32_t version = g_pEnvironment->GetFileVersion();
+    if (TextLeft(cursor, text + length)) {
+        if (g_pCameraManager != nullptr) g_pCameraManager->Read(&cursor, version);
+        LoadLevelMovies(&cursor, text + length, version);
+    } else {
+        LoadLevelMovies(nullptr, nullptr, version);
+    }
     const size_t records = HLOManagerStandIn().GetCreated().size();
     if (records > 0) DebugMessage("%d game objects not created (no object factory)", static_cast<int>(records));
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);

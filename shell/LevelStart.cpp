@@ -16,8 +16,8 @@
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "dynamics/RagdollLookupList.h"
-#include "media/MediaStandIn.h"
 #include "media/movie/SpeechQueue.h"
+#include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
@@ -280,13 +280,16 @@ int levelInitialise(const char* moduleName) {
     RebuildClimbBoxCache();
     HLOLevelStartAll();
 
+    int32_t resumed = 0;
     if (g_pGame) {
         g_pGame->loaded = 0;
         if (g_pGame->loadPending) {
             restoreLevelState(g_pGame);
             g_pGame->loadPending = 0;
+            resumed = 1;
         }
     }
+    MovieLevelStartSetup(resumed);
     if (g_pMission) g_pMission->levelRestarted = 0;
 
     InputUpdate();

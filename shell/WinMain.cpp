@@ -8,6 +8,7 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
+#include "media/cutscene/EMovieEvent.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
 #include "platform/os/Os.h"
@@ -171,6 +172,12 @@ void reportHeadlessRun() {
     for (const StageVideoShown& video : StageVideosShown()) {
         std::fprintf(stderr, "video %s: %d x %d, %u frames, track %d, %d frames shown\n", video.name.c_str(),
                      video.clip.width, video.clip.height, video.clip.frameCount, video.clip.track, video.framesShown);
+    }
+    const std::vector<std::string>& events = MovieEventsRun();
+    if (!events.empty()) {
+        std::string list;
+        for (const std::string& event : events) list += (list.empty() ? "" : ", ") + event;
+        std::fprintf(stderr, "movie events run: %s\n", list.c_str());
     }
     const std::string standIns = StandInsInUse();
     std::fprintf(stderr, "stand-ins in use: %s\n", standIns.empty() ? "none" : standIns.c_str());

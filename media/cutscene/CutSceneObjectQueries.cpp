@@ -26,3 +26,15 @@ int HLOGetTalking(const CHLO* hlo) {
 void HLOStartConversation(CHLO* hlo, const CActorConv* lines) {
     if (hlo && g_cutSceneObjectQueries.startConversation) g_cutSceneObjectQueries.startConversation(hlo, lines);
 }
+
+int32_t HLOGetIDFromScriptName(uint32_t nameHash) {
+    return g_cutSceneObjectQueries.getIdFromScriptName ? g_cutSceneObjectQueries.getIdFromScriptName(nameHash) : -1;
+}
+
+CHLO* HLOFindByScriptName(uint32_t nameHash) {
+    return g_cutSceneObjectQueries.findByScriptName ? g_cutSceneObjectQueries.findByScriptName(nameHash) : nullptr;
+}
+
+float HLOGetBoundingRadius(const CHLO* hlo) {
+    return hlo && g_cutSceneObjectQueries.getBoundingRadius ? g_cutSceneObjectQueries.getBoundingRadius(hlo) : 0.0f;
+}

@@ -1,4 +1,4 @@
-// Stand-in for the cut-scene issue's object query interface (until the object subsystem lands):
+// Stand-in for the object query interface of the cut-scenes, speech and conversations (until the object subsystem lands):
 // what speech and conversations ask of a unit (an HLO): its type, its sound key, its talking
 // flag, its instance's position, and the hand-over of a conversation's lines to a soldier. Every answer is neutral (type 0, key 0, not talking, no
 // position) unless a test installs its own through g_cutSceneObjectQueries.
@@ -24,6 +24,12 @@ struct CutSceneObjectQueries {
     // A soldier takes an actor's lines and the game time as the conversation's start, and
     // marks itself talking; one already talking ignores the hand-over.
     void (*startConversation)(CHLO* hlo, const CActorConv* lines) = nullptr;
+    // The cut-scenes' look-ups by script name (case-insensitive hash): the object's id (-1 when
+    // none) and the object itself (null when none).
+    int32_t (*getIdFromScriptName)(uint32_t nameHash) = nullptr;
+    CHLO* (*findByScriptName)(uint32_t nameHash) = nullptr;
+    // The bounding-sphere radius of the object's instance; 0 without one.
+    float (*getBoundingRadius)(const CHLO* hlo) = nullptr;
 };
 
 extern CutSceneObjectQueries g_cutSceneObjectQueries;
@@ -34,3 +40,6 @@ int HLOGetInstancePosition(const CHLO* hlo, FVEC3* position);
 int HLOGetTalking(const CHLO* hlo);
 void HLOSetTalking(CHLO* hlo, int talking);
 void HLOStartConversation(CHLO* hlo, const CActorConv* lines);
+int32_t HLOGetIDFromScriptName(uint32_t nameHash);
+CHLO* HLOFindByScriptName(uint32_t nameHash);
+float HLOGetBoundingRadius(const CHLO* hlo);

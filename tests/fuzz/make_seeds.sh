@@ -15,6 +15,7 @@ seed() {  # seed TARGET NAME PREFIX-HEX FILE
 while IFS= read -r -d '' file; do
   base=$(basename "$file")
   lower=$(echo "$base" | tr 'A-Z' 'a-z')
+  case "$file" in */EMovies/*) seed movie "$base" '\x00' "$file"; continue ;; esac
   case "$lower" in
     *.loc) seed loc "$base" '\x00' "$file"; seed textscan "$base" '\x00\x00\x00' "$file" ;;
     *.blf) seed blf "$base" '\x00' "$file" ;;

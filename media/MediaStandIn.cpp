@@ -1,5 +1,0 @@
-#include "media/MediaStandIn.h"
-
-#include "Core/ServiceTrace.h"
-
-void UpdateCutScenes() { TraceStandInCall("media", "CEMovieManager::Update"); }
