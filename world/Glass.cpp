@@ -157,7 +157,12 @@ void CGlazier::FreePanes()
     m_paneCount = 0;
 }
 
-void CGlazier::CreateGeometry() { m_nextShard = 0; }
+void CGlazier::CreateGeometry()
+{
+    MEM_OWNER("Glass", "CGlazier::CreateGeometry");
+    m_shards.assign(m_shardCapacity, CShard{});
+    m_nextShard = 0;
+}
 
 int CGlazier::Read(const char** cursor, const char* end, int32_t version)
 {
@@ -220,6 +225,12 @@ void CGlazier::ResetPanes()
 }
 
 CPane* CGlazier::GetPane(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return nullptr;
+    return &m_panes[static_cast<size_t>(index)];
+}
+
+const CPane* CGlazier::GetPaneConst(int32_t index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return nullptr;
     return &m_panes[static_cast<size_t>(index)];

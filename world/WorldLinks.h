@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "Core/Vector.h"
+
+class CEnvInstance;
 class CHLO;
 
 constexpr uint32_t OWNER_ENABLED = 0x1;
@@ -23,6 +26,17 @@ public:
     virtual CHLO* GetHLO(int32_t id);
     // 1 when the viewport's camera shows night vision; 0 without a camera manager.
     virtual int IsNightVision(int viewport);
+
+    // What blasts ask of units and cameras.
+    // The unit's model instance (its position and bounds); null without game objects.
+    virtual CEnvInstance* GetModelInstance(const CHLO* unit);
+    // The number of the last blast that hit the unit (-1 when none), and its update.
+    virtual int32_t GetLastBlast(const CHLO* unit);
+    virtual void SetLastBlast(CHLO* unit, int32_t number);
+    // The unit's own hit operation: direction (unit vector or zero), damage and cause.
+    virtual void Hit(CHLO* unit, const FVEC3& direction, float damage, CHLO* source);
+    // The camera manager's shake of every camera near a live blast (position, final radius, flags).
+    virtual void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
 };
 
 // The installed links, or the defaults; never null.
