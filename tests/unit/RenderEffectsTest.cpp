@@ -92,7 +92,7 @@ TEST_F(RenderEffectsTest, BlocksConsumeTheirTokensWhetherOrNotTheyApply) {
               Grass("Tuft", 6) + "REFX_END\n");
     // A device without cube maps has no reflections.
     NullRenderDevice plain;
-    auto noCubeMaps = [](CRenderDevice* device, void*, WindowHandle, int) {
+    auto noCubeMaps = [](CRenderDevice* device, void*, plat::WindowHandle, int) {
         device->SetCurrentMode(0, 0, 0);
         device->MaskCapabilityFlags(0, 0, ~static_cast<uint32_t>(RCAPS_CUBEMAPS));
         return 1;
