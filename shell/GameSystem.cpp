@@ -69,6 +69,7 @@
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
+#include "world/BlastManager.h"
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
@@ -323,6 +324,8 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(g_particleKinds, kParticleBudget * sizeof(CParticle), g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
     if (startUpStepFails("video player")) return 0;
     g_pVideo = CVideo::Create();
@@ -415,6 +418,7 @@ void allocateLevelHeaps() {
     if (g_pOrderTableHeap && !g_pOrderTableHeap->AllocPool(g_pGlobalHeap))
         DebugMessage("Order table heap: no room for its entries in the global heap");
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
+    if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
 }
 
 void releaseLevelHeaps() {
@@ -423,6 +427,7 @@ void releaseLevelHeaps() {
     if (g_pOrderTable) g_pOrderTable->ForgetBuckets();
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
+    if (g_pBlastManager) g_pBlastManager->Forget();
 }
 
 void levelShutDown() {
@@ -440,6 +445,7 @@ void levelShutDown() {
     if (g_pAATracerManager) g_pAATracerManager->Purge();
 
     if (g_pParticleManager) g_pParticleManager->Reset();
+    if (g_pBlastManager) g_pBlastManager->Clear();
     if (g_pTimerManager) g_pTimerManager->Clear();
     ClearEffectPools();
     ClearRepellers();
@@ -513,6 +519,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
+    deleteObject(g_pBlastManager, "gameShutDown");
     deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEmitterManager, "gameShutDown");
     deleteObject(g_pAATracerManager, "gameShutDown");
