@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Core/Plane.h"
@@ -95,6 +96,10 @@ public:
     };
     int SpawnShards(const SpawnRecord& record, int count);
     void Update(float dt);
+    // Queues the shards in use and the intact panes that have a mesh into the order table of the
+    // world's render context; an entry the heap cannot hold is not drawn this frame. Returns
+    // the entries queued.
+    int Render();
     // A free shard, looked for from the cursor (which follows); -1 when none is free.
     int GetFreeShard();
     // The first shard after start, in ring order, that belongs to the pane; start when none does.
@@ -108,6 +113,7 @@ private:
 
     std::vector<CPane> m_panes;  // capacity + 1: the read panes, then the generic pane
     std::vector<CShard> m_shards;
+    std::vector<std::unique_ptr<CVertexBuffer>> m_shardMeshes;
     uint32_t m_nextShard = 0;
     uint32_t m_shardCapacity = 0;
     int32_t m_paneCount = 0;

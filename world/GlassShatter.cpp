@@ -4,6 +4,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/RandomTables.h"
+#include "render/VertexBuffer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
@@ -15,6 +16,15 @@ constexpr float kThird = 0.333333f;
 FVEC2 Centroid(const CShard& shard) {
     return FVEC2{(shard.corners[0].x + shard.corners[1].x + shard.corners[2].x) * kThird,
                  (shard.corners[0].y + shard.corners[1].y + shard.corners[2].y) * kThird};
+}
+
+// The shard's mesh takes the pane's look: its reflection, and the pane mesh's material with no
+// base texture.
+void DressMesh(CShard& shard, const CPane& pane) {
+    if (shard.mesh == nullptr) return;
+    shard.mesh->SetTexture(pane.reflection, pane.reflectionFactor);
+    shard.mesh->material = pane.mesh != nullptr ? pane.mesh->material : nullptr;
+    shard.mesh->texture = nullptr;
 }
 
 void MoveCorners(CShard& shard, const FVEC2& by) {
@@ -180,6 +190,7 @@ int CGlazier::ShatterPane(int32_t index, int side, const FVEC3* point)
             const FVEC2 c = glassshatter::Centroid(shard);
             glassshatter::MoveCorners(shard, c);
             shard.FillPrism(pane.thickness, colour);
+            glassshatter::DressMesh(shard, pane);
             FVEC3 offset;
             back.TransformNormal(FVEC3{c.x, c.y, 0.0f}, offset);
             shard.position = Vec3Add(impact, offset);
@@ -235,6 +246,7 @@ int CGlazier::SpawnShards(const SpawnRecord& record, int count)
         const FVEC2 c = glassshatter::Centroid(shard);
         glassshatter::MoveCorners(shard, c);
         shard.FillPrism(generic.thickness, colour);
+        glassshatter::DressMesh(shard, generic);
         shard.position = FVEC3{record.position.x - c.x, record.position.y - c.y, record.position.z};
         shard.UpdateMatrix(*this);
     }

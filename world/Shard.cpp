@@ -3,8 +3,12 @@
 #include "Core/Angles.h"
 #include "Core/CrtRandom.h"
 #include "Core/MatrixMaths.h"
+#include "render/VertexBuffer.h"
 #include "world/EnvInstance.h"
 #include "world/Glass.h"
+
+// Drawn through the order table.
+constexpr uint32_t kMeshFlags = 0x84;
 
 const uint16_t CShard::kPrismIndexList[kPrismIndices] = {2,  1,  0,  5,  4,  3,  8,  7,  6,  9,  8,  6,
                                                          12, 11, 10, 13, 12, 10, 16, 15, 14, 17, 16, 14};
@@ -111,4 +115,27 @@ void CShard::FillPrism(float thickness, uint32_t colour) {
         prism[i].u = static_cast<float>(i);
         prism[i].v = static_cast<float>(i);
     }
+    if (mesh == nullptr || mesh->vertexCount != kPrismVertices) return;
+    MeshVertex* vertices = mesh->Lock();
+    if (vertices == nullptr) return;
+    for (int i = 0; i < kPrismVertices; ++i) vertices[i] = prism[i];
+    mesh->Unlock();
+}
+
+int CShard::BuildMesh(CVertexBuffer& buffer) {
+    for (int i = 0; i < kPrismVertices; ++i) {
+        MeshVertex placeholder;
+        placeholder.u = static_cast<float>(i);
+        placeholder.v = static_cast<float>(i);
+        prism[i] = placeholder;
+        if (buffer.AddVertex(placeholder) < 0) {
+            CVertexBuffer::ClearStaging();
+            return 0;
+        }
+    }
+    for (uint16_t index : kPrismIndexList) buffer.AddIndex(index);
+    if (buffer.Close(0) == 0 || buffer.vertexCount != kPrismVertices) return 0;
+    buffer.flags = kMeshFlags;
+    mesh = &buffer;
+    return 1;
 }

@@ -11,6 +11,7 @@
 #include "Core/VertexWeld.h"
 
 class CGlazier;
+class CVertexBuffer;
 
 class CShard {
 public:
@@ -28,8 +29,12 @@ public:
     void UpdateMatrix(const CGlazier& glazier);
     // One step of dt seconds of a shard in use.
     void Step(CGlazier& glazier, float dt);
-    // Rewrites the prism's vertices from the corners, depth and packed colour.
+    // Rewrites the prism's vertices from the corners, depth and packed colour, and the mesh's
+    // vertices when it has one.
     void FillPrism(float thickness, uint32_t colour);
+    // Builds the mesh: the prism's 18 vertices (kept apart by their texture coordinates) and its
+    // 24 indices, as a list. 1 when the mesh was made.
+    int BuildMesh(CVertexBuffer& buffer);
     bool InUse() const { return pane >= 0; }
 
     FVEC3 facing{0.0f, 0.0f, 1.0f};
@@ -42,6 +47,7 @@ public:
     FVEC3 position;
     _MATRIX matrix;
     MeshVertex prism[kPrismVertices];
+    CVertexBuffer* mesh = nullptr;  // owned by the glazier; null until the ring is built
 };
 
 // A fraction 0..1 from the runtime's sequence (the glass's own draws).

@@ -7,6 +7,11 @@
 #include "QueryTestSupport.h"
 
 #include "Core/CrtRandom.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderContext.h"
+#include "render/VertexBuffer.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
 
@@ -264,6 +269,62 @@ TEST_F(GlassShatterTest, TheShardPrism) {
     const std::vector<uint16_t> indices(CShard::kPrismIndexList, CShard::kPrismIndexList + CShard::kPrismIndices);
     EXPECT_EQ(indices, (std::vector<uint16_t>{2, 1, 0, 5, 4, 3, 8, 7, 6, 9, 8, 6, 12, 11, 10, 13, 12, 10, 16, 15, 14,
                                               17, 16, 14}));
+}
+
+TEST_F(GlassShatterTest, ShardMeshesAreRewrittenAndDrawnWhileTheEntryHeapLasts) {
+    CGlazier& glass = Glass({Regular(5)}, 8);
+    for (uint32_t i = 0; i < 8; ++i) {
+        const CVertexBuffer* mesh = glass.GetShard(static_cast<int>(i))->mesh;
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->vertexCount, 18u);  // the placeholders are not welded together
+        EXPECT_EQ(mesh->ListIndices().size(), 24u);
+    }
+    ASSERT_EQ(glass.ShatterPane(0, 1, nullptr), 5);
+    glass.Update(0.01f);
+    for (CShard* shard : ShardsOf(glass, 0)) {
+        const MeshVertex* vertices = shard->mesh->Lock();
+        ASSERT_NE(vertices, nullptr);
+        for (int v = 0; v < CShard::kPrismVertices; ++v) {
+            EXPECT_NEAR(Vec3Length(Vec3Sub(vertices[v].position, shard->prism[v].position)), 0.0f, 1e-6f);
+        }
+        EXPECT_EQ(vertices[0].colour, glass.GetPane(0)->colour.ToARGB());
+        shard->mesh->Unlock();
+    }
+
+    COrderTable table(100, nullptr, nullptr, nullptr);
+    ASSERT_EQ(table.AllocBuckets(nullptr), 1);
+    struct Case {
+        uint32_t heapEntries;
+        bool all;
+    };
+    for (const Case& c : {Case{COrderTableHeap::kWorldEntries, true}, Case{8, false}}) {
+        COrderTableHeap heap(c.heapEntries);
+        ASSERT_EQ(heap.AllocPool(nullptr), 1);
+        context_->orderHeap = &heap;
+        context_->orderTable = &table;
+        table.Clear();
+        const int queued = glass.Render();
+        int meshes = 0;
+        for (uint32_t b = 0; b <= table.GetBucketCount(); ++b) {
+            for (OrderEntry* e = table.GetBucketHead(b); e != nullptr; e = e->next) {
+                if (e->kind != ORDER_MESH) continue;
+                const MeshEntry* mesh = static_cast<const MeshEntry*>(e);
+                ++meshes;
+                EXPECT_EQ(mesh->lights.count, 1);
+                EXPECT_EQ(mesh->effect.kind, 7u);
+                EXPECT_EQ(mesh->materialContext, nullptr);
+            }
+        }
+        EXPECT_EQ(meshes, queued);
+        if (c.all) {
+            EXPECT_EQ(queued, 5);
+        } else {
+            EXPECT_GT(queued, 0);
+            EXPECT_LT(queued, 5);
+        }
+        context_->orderHeap = nullptr;
+        context_->orderTable = nullptr;
+    }
 }
 
 TEST_F(GlassShatterTest, RaysSeeIntactPanesOnly) {
