@@ -12,6 +12,8 @@
 #include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/VertexBuffer.h"
+#include "render/SurfaceManager.h"
+#include "tools/owenv/BlastRun.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
 
@@ -412,6 +414,74 @@ TEST_F(GlassShatterTest, AnAttachedPaneIsTestedInItsInstanceAndAnswersInTheWorld
         shard->matrix.GetTranslation(world);
         EXPECT_NEAR(world.z, shard->position.z + 500.0f, 1e-2f);
     }
+}
+
+TEST_F(GlassShatterTest, ABlastRunShattersTheWindowDamagesCratesOneAFrameAndRepeatsWithItsSeed) {
+    auto surfaces = std::make_unique<CSurfaceManager>();
+    for (int i = 1; i <= 3; ++i) {
+        _SURFACEPROP s;
+        if (i == 3) {
+            s.flags = 0x40;  // burnable
+            s.words[0] = 0xFF604020u;
+        }
+        surfaces->Add(s);
+    }
+    CSurfaceManager* savedSurfaces = GetSurfaceManager();
+    SetSurfaceManager(surfaces.get());
+    std::vector<CEnvInstance*> crates;
+    for (int i = 0; i < 3; ++i) {
+        const float x = -450.0f + 80.0f * static_cast<float>(i);
+        CEnvInstance* crate = queryworld::PlaceBox(*env_, maker_, rooms_.roomA, ("crate" + std::to_string(i)).c_str(),
+                                                   FVEC3{x - 30, 0, 100}, FVEC3{x + 30, 60, 160});
+        crate->MakeDamagable();
+        crate->damage->health = 1e6f;
+        crate->damage->blastRadius = -1.0f;
+        crates.push_back(crate);
+    }
+    Finish();
+    PaneText window = Window(-300);
+    window.vertices = {{-300, 50, -50}, {-300, 150, -50}, {-300, 150, 50}, {-300, 50, 50}};
+    Glass({window});
+    blastrun::Options options;
+    options.position = FVEC3{-380, 40, 60};
+    options.radius = 400.0f;
+    options.damage = 50.0f;
+    options.seconds = 0.5f;
+    options.seed = 7;
+    const std::string first = blastrun::Run(*env_, rooms_.roomA, options);
+    ASSERT_FALSE(first.empty());
+    int panes = 0, instances = 0, particles = 0, projectiles = 0, frames = 0;
+    std::istringstream lines(first);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int frame = 0, shards = 0;
+        unsigned pane = 0, instance = 0, particle = 0, projectile = 0, noise = 0;
+        float spread = 0.0f;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d spread %f instances %u panes %u shards %d particles %u projectiles %u noise %u",
+                              &frame, &spread, &instance, &pane, &shards, &particle, &projectile, &noise),
+                  8)
+            << line;
+        EXPECT_LE(instance, 1u) << line;  // one instance a frame at most
+        panes += static_cast<int>(pane);
+        instances += static_cast<int>(instance);
+        particles += static_cast<int>(particle);
+        projectiles += static_cast<int>(projectile);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(panes, 1);
+    EXPECT_EQ(instances, 3);
+    EXPECT_GT(particles, 0);
+    EXPECT_GT(projectiles, 0);
+    const CPane& pane = *env_->GetGlassManager()->GetPane(0);
+    EXPECT_EQ(pane.flags & 0x3u, pane.polygon.plane.normal.x < 0.0f ? 3u : 2u);  // the blast is on the -x side
+
+    // The same seed on the same (restored) world prints the same frames.
+    env_->GetGlassManager()->ResetPanes();
+    for (CEnvInstance* crate : crates) crate->lastBlast = -1;
+    Glass({window});
+    EXPECT_EQ(blastrun::Run(*env_, rooms_.roomA, options), first);
+    SetSurfaceManager(savedSurfaces);
 }
 
 }  // namespace glassshattertest

@@ -16,6 +16,7 @@
 #include "render/SurfaceProp.h"
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
+#include "tools/owenv/BlastCommand.h"
 #include "tools/owenv/OctCommands.h"
 #include "tools/owenv/EnvCommands.h"
 
@@ -39,6 +40,7 @@ const char kUsage[] =
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
+    "       owenv blast DIR NAME x y z radius damage [--flags F] [--seconds S] [--seed N]\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -271,6 +273,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return EnvBuild(argc, argv);
+    // Blasts raised in a loaded world.
+    if (argc >= 2 && std::strcmp(argv[1], "blast") == 0) return BlastCommand(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
         return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
