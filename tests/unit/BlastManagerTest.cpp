@@ -444,6 +444,31 @@ TEST_F(BlastManagerTest, BurnableFloorsAreScorchedInTheirColourAlongTheSphere) {
         EXPECT_GT(static_cast<int>(swirls.size()), previous);
         previous = static_cast<int>(swirls.size()) * 3;
     }
+    EXPECT_EQ(CountParticles(PT_SURFACECHUNK), 0);
+
+    // A wider sphere crosses the floor along longer chords: more swirls. A surface that throws
+    // debris adds its chips.
+    std::vector<int> swirlsBySpread;
+    for (int frames : {1, 3}) {
+        ring_.manager->Reset();
+        blasts_->Clear();
+        Add(FVEC3{-500, 50, 0}, 3000.0f, 0.0f, BLASTF_DAMAGES, rooms_.roomA);
+        for (int i = 0; i < frames; ++i) {
+            ring_.manager->Reset();
+            Frame(50);
+        }
+        swirlsBySpread.push_back(CountParticles(PT_DUST_SWIRL));
+    }
+    EXPECT_GT(swirlsBySpread[1], swirlsBySpread[0]);
+    _SURFACEPROP* floor = surfaces->GetSurface(3);
+    floor->flags |= 0x400;
+    floor->debris.variantCount = 1;
+    floor->debris.minCount = floor->debris.maxCount = 2;
+    ring_.manager->Reset();
+    blasts_->Clear();
+    Add(FVEC3{-500, 50, 0}, 3000.0f, 0.0f, BLASTF_DAMAGES, rooms_.roomA);
+    Frame(50);
+    EXPECT_GE(CountParticles(PT_SURFACECHUNK), 2);
     SetSurfaceManager(savedSurfaces_);
 }
 
