@@ -115,10 +115,9 @@ int EdgeCrossings(const FBSPPolygon& polygon, const BSPHERE& sphere, FVEC3* out,
         if (disc < 0.0f) continue;
         const float root = std::sqrt(disc);
         const float t[2] = {(-qb - root) / (2.0f * qa), (-qb + root) / (2.0f * qa)};
-        for (float u : t) {
-            if (u < 0.0f || u > 1.0f || found >= capacity) continue;
-            if (disc == 0.0f && u == t[1] && t[0] == t[1] && found > 0) continue;
-            out[found++] = Vec3Add(a, Vec3Scale(d, u));
+        const int roots = disc > 0.0f ? 2 : 1;  // a grazing edge crosses once
+        for (int k = 0; k < roots && found < capacity; ++k) {
+            if (t[k] >= 0.0f && t[k] <= 1.0f) out[found++] = Vec3Add(a, Vec3Scale(d, t[k]));
         }
     }
     return found;

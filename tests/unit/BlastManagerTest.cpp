@@ -11,6 +11,7 @@
 #include "dynamics/DynEffects.h"
 #include "render/Lights.h"
 #include "render/SurfaceManager.h"
+#include "shell/GameLinks.h"
 #include "shell/Kelm.h"
 #include "world/BlastManager.h"
 #include "world/NoiseEventStandIn.h"
@@ -469,6 +470,52 @@ TEST_F(BlastManagerTest, BurnableFloorsAreScorchedInTheirColourAlongTheSphere) {
     Add(FVEC3{-500, 50, 0}, 3000.0f, 0.0f, BLASTF_DAMAGES, rooms_.roomA);
     Frame(50);
     EXPECT_GE(CountParticles(PT_SURFACECHUNK), 2);
+    SetSurfaceManager(savedSurfaces_);
+}
+
+// A destroyed instance's sound switch that casts a ray: a world query started from inside the
+// blast's triangle step.
+struct RayCastingLinks : CGameLinks {
+    CEnvironment* environment = nullptr;
+    int casts = 0;
+    void EnableEnvSound(int, int) override {
+        _HITINFO hit;
+        environment->CastRayThroughZones(nullptr, FVEC3{-900, 100, -400}, FVEC3{-100, 100, 400}, hit, QUERYF_ZONED,
+                                         nullptr);
+        ++casts;
+    }
+};
+
+TEST_F(BlastManagerTest, AQueryStartedFromTheTriangleStepLeavesTheBlastsSweepIntact) {
+    auto surfaces = std::make_unique<CSurfaceManager>();
+    for (int i = 1; i <= 3; ++i) {
+        _SURFACEPROP s;
+        if (i == 3) s.flags = 0x40;
+        surfaces->Add(s);
+    }
+    SetSurfaceManager(surfaces.get());
+    CEnvInstance* crate = Crate("loud", FVEC3{-500, 0, 0}, 1.0f);
+    crate->damage->soundOff = 2;
+    Finish();
+    std::vector<int> swirls;
+    for (bool nested : {false, true}) {
+        RayCastingLinks links;
+        links.environment = env_.get();
+        if (nested) SetGameLinks(&links);
+        crate->flags &= ~INSTF_DISABLED;
+        crate->damage->health = 1.0f;
+        crate->lastBlast = -1;
+        ring_.manager->Reset();
+        blasts_->Clear();
+        Add(FVEC3{-500, 50, 0}, 3000.0f, 100.0f, BLASTF_DAMAGES, rooms_.roomA);
+        Frame(50);
+        SetGameLinks(nullptr);
+        EXPECT_LT(crate->damage->health, 0.0f);
+        EXPECT_EQ(links.casts, nested ? 1 : 0);
+        swirls.push_back(CountParticles(PT_DUST_SWIRL));
+    }
+    EXPECT_GT(swirls[0], 0);
+    EXPECT_EQ(swirls[1], swirls[0]);
     SetSurfaceManager(savedSurfaces_);
 }
 
