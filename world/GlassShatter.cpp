@@ -209,7 +209,7 @@ int CGlazier::ShatterPanesNear(const FVEC3& point, float radius)
         const CPane& pane = m_panes[static_cast<size_t>(i)];
         if ((pane.flags & 0x3u) != PANEF_INTACT) continue;
         const FVEC3 offset = Vec3Sub(point, pane.centre);
-        if (Vec3LengthSq(offset) > limit) continue;
+        if (!(Vec3LengthSq(offset) <= limit)) continue;  // a point of no number reaches nothing
         const int side = Vec3Dot(offset, pane.polygon.plane.normal) >= 0.0f ? 1 : -1;
         // Null is the pane's centre, in the pane's own space also for an attached pane.
         ShatterPane(i, side, nullptr);
