@@ -13,6 +13,7 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "Core/ServiceTrace.h"
 #include "Core/RegistryKey.h"
 #include "Core/TextScan.h"
 #include "ai/AIStandIn.h"
@@ -224,6 +225,12 @@ void readStoredVolumes() {
     }
 }
 
+// A blast's sound: silent until the sound manager plays blast sounds at a point.
+void playBlastSound(const FVEC3& position, void* /*soundBank*/) {
+    TraceStandInCall("sound", "blast sound at %.1f %.1f %.1f", static_cast<double>(position.x),
+                     static_cast<double>(position.y), static_cast<double>(position.z));
+}
+
 }  // namespace
 
 void giveEffectImageNames() {
@@ -325,6 +332,7 @@ int initGameSystem() {
     g_pParticleManager = new CParticleManager(g_particleKinds, kParticleBudget * sizeof(CParticle), g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
+    g_pBlastManager->SetSoundCallback(playBlastSound);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
     if (startUpStepFails("video player")) return 0;
