@@ -263,11 +263,13 @@ TEST_F(BlastManagerTest, FireballsSmokeAndSizeFactorFollowTheFlags) {
         EXPECT_EQ(p->flags & 0x30020u, 0x30020u);
         EXPECT_FLOAT_EQ(p->speed, 200.0f);
     }
-    ring_.manager->Reset();
-    blasts_->Clear();
-    Add(FVEC3{-500, 100, 0}, 3000.0f, 0.0f, 0);
-    Frame(30);
-    EXPECT_EQ(CountParticles(PT_EXPLOSION), 0);
+    for (float radius : {3000.0f, 70.0f}) {  // no flash; a spread of 45 past 0.6 of the radius
+        ring_.manager->Reset();
+        blasts_->Clear();
+        Add(FVEC3{-500, 100, 0}, radius, 0.0f, radius > 1000.0f ? 0u : BLASTF_FLASH);
+        Frame(30);
+        EXPECT_EQ(CountParticles(PT_EXPLOSION), 0) << radius;
+    }
 
     // Short smoke: brown, black with 0x10, light grey for 0x400; opaque in each case.
     struct Case {
