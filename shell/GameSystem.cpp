@@ -13,6 +13,7 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "Core/ServiceTrace.h"
 #include "Core/RegistryKey.h"
 #include "Core/TextScan.h"
 #include "ai/AIStandIn.h"
@@ -69,6 +70,7 @@
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
+#include "world/BlastManager.h"
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
@@ -228,6 +230,12 @@ void readStoredVolumes() {
     }
 }
 
+// A blast's sound: silent until the sound manager plays blast sounds at a point.
+void playBlastSound(const FVEC3& position, void* /*soundBank*/) {
+    TraceStandInCall("sound", "blast sound at %.1f %.1f %.1f", static_cast<double>(position.x),
+                     static_cast<double>(position.y), static_cast<double>(position.z));
+}
+
 }  // namespace
 
 void giveEffectImageNames() {
@@ -336,6 +344,9 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(g_particleKinds, kParticleBudget * sizeof(CParticle), g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
+    g_pBlastManager->SetSoundCallback(playBlastSound);
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pPropPool = new CPropPool(kPropPoolCapacity, kPropPoolFlaggedLimit);
     if (startUpStepFails("video player")) return 0;
     g_pVideo = CVideo::Create();
@@ -429,6 +440,7 @@ void allocateLevelHeaps() {
         DebugMessage("Order table heap: no room for its entries in the global heap");
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
+    if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
 }
 
 void releaseLevelHeaps() {
@@ -438,6 +450,7 @@ void releaseLevelHeaps() {
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
+    if (g_pBlastManager) g_pBlastManager->Forget();
 }
 
 void levelShutDown() {
@@ -455,6 +468,7 @@ void levelShutDown() {
     if (g_pAATracerManager) g_pAATracerManager->Purge();
 
     if (g_pParticleManager) g_pParticleManager->Reset();
+    if (g_pBlastManager) g_pBlastManager->Clear();
     if (g_pTimerManager) g_pTimerManager->Clear();
     ClearEffectPools();
     // The ground records of the level: repellers, noises and ladders.
@@ -537,6 +551,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
+    deleteObject(g_pBlastManager, "gameShutDown");
     deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEMovieManager, "gameShutDown");
     deleteObject(g_pEmitterManager, "gameShutDown");

@@ -37,6 +37,8 @@
 #include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/BlastManager.h"
+#include "world/Glass.h"
 #include "world/WorldStandIn.h"
 
 #include <algorithm>
@@ -90,13 +92,16 @@ void stepWorld() {
     if (!g_stageSequencer.HasFlag(SF_NOAMBIENT)) spawnAmbientParticles();
     UpdateWeather();
     UpdateSwitchManager();
-    UpdateGlass();
+    if (g_pEnvironment && g_pEnvironment->GetGlassManager())
+        g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
     MoveProjectiles();
     UpdateDynamics();
     StandUpSeatedOccupants();
     UpdateHLOs();
     UpdateDetectionMonitor();
     if (g_pWorldText) g_pWorldText->Update();
+    // After the noise update, which arrives with the ground and movement work.
+    if (g_pBlastManager) g_pBlastManager->Update();
     expireTimedEntries(g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();

@@ -20,6 +20,7 @@
 #include "shell/GameLinks.h"
 #include "shell/Kelm.h"
 #include "world/AnimatedInstanceLink.h"
+#include "world/BlastManager.h"
 #include "world/EnvObject.h"
 #include "world/OcTree.h"
 #include "world/Portal.h"
@@ -38,6 +39,12 @@ namespace envinstance {
 
 // The priority the prop pool gives to pieces broken off a destroyed instance.
 constexpr int32_t kPiecePriority = 0x2fffffff;
+// A destroyed instance's own blast: flame debris of 0.4 x its radius at half density, and the
+// blast 75 above its placed position (damaging, units too).
+constexpr float kBlastDebrisSize = 0.4f;
+constexpr float kBlastDebrisFactor = 0.5f;
+constexpr float kBlastRaise = 75.0f;
+constexpr uint32_t kInstanceBlastFlags = 0x202;
 
 bool IsHierarchical(const CEnvInstance* instance) {
     return instance != nullptr && instance->object != nullptr && instance->object->objectType == OTYPE_TRANSFORMANIM;
@@ -635,11 +642,17 @@ int CEnvInstance::Damage(float amount) {
 
     int blast = 0;
     if (damage->blastRadius >= 0.0f && damage->blastDamage > 0.0f) {
-        // The blast manager arrives with the effects; until then the blast is only reported.
         FVEC3 at;
         GetPlacedPosition(at);
-        DebugMessage("no blast manager: blast of %s (radius %.1f, damage %.1f) at %.1f %.1f %.1f not raised",
-                     GetName().c_str(), damage->blastRadius, damage->blastDamage, at.x, at.y + 75.0f, at.z);
+        SpawnBlastDebris(at, damage->blastRadius * envinstance::kBlastDebrisSize, envinstance::kBlastDebrisFactor);
+        at.y += envinstance::kBlastRaise;
+        if (g_pBlastManager != nullptr) {
+            g_pBlastManager->AddBlast(at, GetRoot(), damage->blastRadius, damage->blastDamage, nullptr, 0,
+                                      envinstance::kInstanceBlastFlags, nullptr, 0.0f, 0.0f, nullptr);
+        } else {
+            DebugMessage("no blast manager: blast of %s (radius %.1f, damage %.1f) at %.1f %.1f %.1f not raised",
+                         GetName().c_str(), damage->blastRadius, damage->blastDamage, at.x, at.y, at.z);
+        }
         blast = 1;
     }
     DetachPieces(damage->debrisObject, damage->pieceCount, blast);

@@ -21,6 +21,7 @@ namespace envraycast {
 
 constexpr float kNoHitYet = 1e8f;
 constexpr float kZonedMissDistance = 1e10f;
+constexpr float kGlassNoHitYet = 1e14f;
 constexpr float kPortalStep = 0.1f;
 constexpr uint32_t kVerticalFlags = 0x4800;
 
@@ -111,7 +112,8 @@ int CEnvironment::CastRayThroughZones(CEnvInstance* startZone, const FVEC3& star
                                                                    : 0;
     if (second == m_rootInstance && zoneOut != nullptr) *zoneOut = second;
     if (first == 0 && next == 0) result.distance = envraycast::kZonedMissDistance;
-    return (first | next) != 0 ? 1 : 0;
+    const int glass = CastRayGlass(start, end, result, flags);
+    return (first | next | glass) != 0 ? 1 : 0;
 }
 
 void CEnvironment::CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, uint32_t flags) {
@@ -338,6 +340,12 @@ int CEnvironment::CastRayAllInstancesWith(const FVEC3& start, const FVEC3& end, 
         result.owner = (c.instance->flags & INSTF_RUNTIME) != 0 ? c.instance->owner : nullptr;
         result.flags = HITF_LISTEXACT | (result.owner != nullptr ? HITF_OWNER : 0u);
         recordCorner(c);
+    }
+    if (target == nullptr && m_glassManager != nullptr) {
+        _HITINFO glass;
+        glass.distance = envraycast::kGlassNoHitYet;
+        CastRayGlass(start, end, glass, flags);
+        if (glass.hit != 0 && glass.distance < best) result = glass;
     }
     return result.hit;
 }

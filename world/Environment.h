@@ -177,6 +177,9 @@ public:
                                    uint32_t flags);
     int CastVerticalRay(float x, float z, _HITINFO& result);
     int ProbeVertical(const FVEC3& point, float reach, _HITINFO& result, int nearest);
+    // The intact panes of the glass manager against the segment: a pane nearer than the result's
+    // distance is recorded in it. Returns the result's hit field.
+    int CastRayGlass(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
     CEnvInstance* FindSurfaceInstanceAt(const FVEC3& point, FVEC3* worldPoint);
     CEnvInstance* FindSurfaceAt(const FVEC3& point, FVEC3* worldPoint);
     CEnvInstance* FindPortalCrossed(CEnvInstance* instance, const FVEC3& start, const FVEC3& end);

@@ -8,6 +8,7 @@
 #include "render/Lights.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "render/VertexBuffer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 
@@ -148,7 +149,12 @@ void CPane::FreeDynamicMemory()
 
 CGlazier::CGlazier(uint32_t shardCapacity) : m_shardCapacity(shardCapacity) {}
 
-CGlazier::~CGlazier() { FreePanes(); }
+CGlazier::~CGlazier()
+{
+    m_shards.clear();
+    m_shardMeshes.clear();
+    FreePanes();
+}
 
 void CGlazier::FreePanes()
 {
@@ -157,7 +163,26 @@ void CGlazier::FreePanes()
     m_paneCount = 0;
 }
 
-void CGlazier::CreateGeometry() { m_nextShard = 0; }
+void CGlazier::CreateGeometry()
+{
+    MEM_OWNER("Glass", "CGlazier::CreateGeometry");
+    m_shards.assign(m_shardCapacity, CShard{});
+    m_shardMeshes.clear();
+    m_shardMeshes.reserve(m_shardCapacity);
+    m_nextShard = 0;
+    // The meshes are made once for the whole ring; shattering only rewrites their vertices.
+    for (CShard& shard : m_shards) {
+        MEM_OWNER("Glass", "CGlazier::CreateGeometry");
+        auto mesh = std::make_unique<CVertexBuffer>(nullptr);
+        if (!shard.BuildMesh(*mesh)) {
+            DebugMessage("Glass: the shard meshes could not be built; shards are not drawn");
+            for (CShard& other : m_shards) other.mesh = nullptr;
+            m_shardMeshes.clear();
+            return;
+        }
+        m_shardMeshes.push_back(std::move(mesh));
+    }
+}
 
 int CGlazier::Read(const char** cursor, const char* end, int32_t version)
 {
@@ -220,6 +245,12 @@ void CGlazier::ResetPanes()
 }
 
 CPane* CGlazier::GetPane(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return nullptr;
+    return &m_panes[static_cast<size_t>(index)];
+}
+
+const CPane* CGlazier::GetPaneConst(int32_t index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return nullptr;
     return &m_panes[static_cast<size_t>(index)];

@@ -1,14 +1,16 @@
 // The level's breakable glass: the panes of the ".env" glass section, followed by one generic
-// pane for loose shards, held by the glass manager that the environment owns. This file reads
-// and keeps the panes; the shard ring, shattering and drawing build on these records.
+// pane for loose shards, held by the glass manager that the environment owns, and the ring of
+// shards that a shattered pane (or a breaking object) throws out.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Core/Plane.h"
 #include "Core/Vector.h"
 #include "render/Colour.h"
+#include "world/Shard.h"
 
 class CEnvInstance;
 class CTexturePage;
@@ -64,7 +66,7 @@ public:
     CGlazier(const CGlazier&) = delete;
     CGlazier& operator=(const CGlazier&) = delete;
 
-    // Makes the shard ring (the shards arrive with shattering; until then none is made).
+    // Makes the shard ring of the shard capacity, every shard free.
     void CreateGeometry();
     // Reads the glass section; 1, or 0 when its words are not where they must be (the panes
     // read so far stay).
@@ -72,6 +74,7 @@ public:
     void ResetPanes();
     // The pane at the index (the generic pane at GetPaneCount()); null outside the array.
     CPane* GetPane(int32_t index);
+    const CPane* GetPaneConst(int32_t index) const;
     void SetDefaultReflection(CTexturePage* page, float factor);
 
     int32_t GetPaneCount() const { return m_paneCount; }
@@ -79,10 +82,38 @@ public:
     uint32_t GetShardCapacity() const { return m_shardCapacity; }
     CTexturePage* GetDefaultReflection() const { return m_defaultReflection; }
 
+    // ---- Shattering and shards ----
+    // Breaks a read pane: side 1 is a hit on the front (the side the normal points to), any other
+    // value from behind; point (world space) null is the pane's centre. Returns the shards made;
+    // a pane index that names no read pane is reported and nothing is done (-1).
+    int ShatterPane(int32_t index, int side, const FVEC3* point);
+    // Shatters every intact pane whose centre lies within the radius; returns how many.
+    int ShatterPanesNear(const FVEC3& point, float radius);
+    // Up to count loose shards of the given size at the position; returns how many were made.
+    struct SpawnRecord {
+        FVEC3 position;
+        float size = 0.0f;
+    };
+    int SpawnShards(const SpawnRecord& record, int count);
+    void Update(float dt);
+    // Queues the shards in use and the intact panes that have a mesh into the order table of the
+    // world's render context; an entry the heap cannot hold is not drawn this frame. Returns
+    // the entries queued.
+    int Render();
+    // A free shard, looked for from the cursor (which follows); -1 when none is free.
+    int GetFreeShard();
+    // The first shard after start, in ring order, that belongs to the pane; start when none does.
+    int FindNextShardOfPane(int start, int32_t pane) const;
+    CShard* GetShard(int index);
+    int CountShardsInUse() const;
+
 private:
     void FreePanes();
+    void SetUpShard(CShard& shard, int32_t pane, const FVEC3& normal, float speedLimit);
 
     std::vector<CPane> m_panes;  // capacity + 1: the read panes, then the generic pane
+    std::vector<CShard> m_shards;
+    std::vector<std::unique_ptr<CVertexBuffer>> m_shardMeshes;
     uint32_t m_nextShard = 0;
     uint32_t m_shardCapacity = 0;
     int32_t m_paneCount = 0;

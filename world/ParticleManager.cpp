@@ -199,9 +199,9 @@ void CParticleManager::StepParticle(CParticle& p, float dt, uint32_t now)
         if (p.speed > 0.0f) p.direction = Vec3Scale(velocity, 1.0f / p.speed);
     } else if (p.flags & CParticle::FLAG_WANDERING) {
         const float step = kWanderRate * dt;
-        p.direction.x += step * FastSin(RandFloat(2.0f * particle_manager::kPi));
-        p.direction.y += step * (FastSin(RandFloat(2.0f * particle_manager::kPi)) - 0.3f);
-        p.direction.z += step * FastSin(RandFloat(2.0f * particle_manager::kPi));
+        p.direction.x += step * FastSin(RandFloat(2.0f * kPi));
+        p.direction.y += step * (FastSin(RandFloat(2.0f * kPi)) - 0.3f);
+        p.direction.z += step * FastSin(RandFloat(2.0f * kPi));
         p.direction.x = std::clamp(p.direction.x, -70.0f, 70.0f);
         p.direction.y = std::clamp(p.direction.y, -100.0f, 100.0f);
         p.direction.z = std::clamp(p.direction.z, -70.0f, 70.0f);
@@ -266,12 +266,12 @@ void CParticleManager::RunKindBehaviour(CParticle& p, float dt, uint32_t now, ui
         }
         break;
     case PT_FLASH: {
-        const uint32_t v = truncateByte(std::sin(t * particle_manager::kPi) * 0.66f * 255.0f);
+        const uint32_t v = truncateByte(std::sin(t * kPi) * 0.66f * 255.0f);
         p.colour = v << 24 | v << 16 | v << 8 | v;
         break;
     }
     case PT_FLASH_RED: {
-        const float s = std::sin(t * particle_manager::kPi) * 0.5f;
+        const float s = std::sin(t * kPi) * 0.5f;
         const uint32_t full = truncateByte(s * 255.0f);
         if (inNightVision()) {
             p.colour = full << 24 | full << 16 | full << 8 | full;

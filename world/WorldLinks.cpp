@@ -15,6 +15,12 @@ void ReportNoObjects() {
     DebugMessage("no game objects");
 }
 
+void ReportNoCameras() {
+    if (s_reportedCameras) return;
+    s_reportedCameras = true;
+    DebugMessage("no camera manager");
+}
+
 }  // namespace worldlinks
 
 int32_t CWorldLinks::GetOwnerId(const CHLO* /*owner*/) {
@@ -33,10 +39,7 @@ CHLO* CWorldLinks::GetHLO(int32_t id) {
 }
 
 int CWorldLinks::IsNightVision(int /*viewport*/) {
-    if (!worldlinks::s_reportedCameras) {
-        worldlinks::s_reportedCameras = true;
-        DebugMessage("no camera manager");
-    }
+    worldlinks::ReportNoCameras();
     return 0;
 }
 
@@ -53,6 +56,21 @@ int CWorldLinks::AcceptsNoise(CHLO* /*listener*/, const NoiseEvent& /*noise*/) {
 float CWorldLinks::GetHearingFactor(CHLO* /*listener*/) { return 1.0f; }
 
 void CWorldLinks::HearNoise(CHLO* /*listener*/, const NoiseEvent& /*noise*/) { worldlinks::ReportNoObjects(); }
+
+int32_t CWorldLinks::GetLastBlast(const CHLO* /*unit*/) {
+    worldlinks::ReportNoObjects();
+    return -1;
+}
+
+void CWorldLinks::SetLastBlast(CHLO* /*unit*/, int32_t /*number*/) { worldlinks::ReportNoObjects(); }
+
+void CWorldLinks::Hit(CHLO* /*unit*/, const FVEC3& /*direction*/, float /*damage*/, CHLO* /*source*/) {
+    worldlinks::ReportNoObjects();
+}
+
+void CWorldLinks::ShakeFromBlast(const FVEC3& /*position*/, float /*radius*/, uint32_t /*blastFlags*/) {
+    worldlinks::ReportNoCameras();
+}
 
 CWorldLinks& WorldLinks() { return worldlinks::s_installed != nullptr ? *worldlinks::s_installed : worldlinks::s_defaults; }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Core/Vector.h"
+
 class CEnvInstance;
 class CHLO;
 struct NoiseEvent;
@@ -35,6 +37,15 @@ public:
     virtual float GetHearingFactor(CHLO* listener);
     // Hands the noise to the listener.
     virtual void HearNoise(CHLO* listener, const NoiseEvent& noise);
+
+    // What blasts ask of units and cameras.
+    // The number of the last blast that hit the unit (-1 when none), and its update.
+    virtual int32_t GetLastBlast(const CHLO* unit);
+    virtual void SetLastBlast(CHLO* unit, int32_t number);
+    // The unit's own hit operation: direction (unit vector or zero), damage and cause.
+    virtual void Hit(CHLO* unit, const FVEC3& direction, float damage, CHLO* source);
+    // The camera manager's shake of every camera near a live blast (position, final radius, flags).
+    virtual void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
 };
 
 // The installed links, or the defaults; never null.

@@ -15,7 +15,6 @@ void DeleteSwarmManager() { TraceStandInCall("world", "CSwarmManager::Delete"); 
 void UpdateSwarms() { TraceStandInCall("world", "CSwarmManager::Update"); }
 
 void UpdateSwitchManager() { TraceStandInCall("world", "CSwitchManager::Update"); }
-void UpdateGlass() { TraceStandInCall("world", "CGlassManager::Update"); }
 void UpdateShrubbery() { TraceStandInCall("world", "Shrubbery::Update"); }
 void UpdateSkyVisibility() { TraceStandInCall("world", "CSky::Visibility"); }
 void UpdateSkyTimeOfDay() { TraceStandInCall("world", "CSky::TimeOfDay"); }

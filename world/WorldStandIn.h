@@ -1,5 +1,5 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (weather, swarms, the switch manager, glass, shrubbery, the sky, the effect
+// yet (weather, swarms, the switch manager, shrubbery, the sky, the effect
 // pools, tracers and emitters), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
@@ -16,7 +16,6 @@ void CreateSwarmManager();
 void DeleteSwarmManager();
 void UpdateSwarms();
 void UpdateSwitchManager();
-void UpdateGlass();
 void UpdateShrubbery();
 void UpdateSkyVisibility();
 void UpdateSkyTimeOfDay();

@@ -121,8 +121,8 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         _HITINFO hit;
-        // The casts answer 1 for a hit.
-        const int found = env_->CastRayAllInstances(c.start, c.end, hit, 0);
+        // The casts answer 1 for a hit; the panes are left out (the window's own case is below).
+        const int found = env_->CastRayAllInstances(c.start, c.end, hit, QUERYF_NOGLASS);
         if (c.instance == nullptr) {
             EXPECT_EQ(found, 0);
             continue;
@@ -133,6 +133,23 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
         const float along = c.start.y != c.end.y && c.start.z == c.end.z ? p.y : p.z;
         EXPECT_NEAR(along, c.along, 0.05f);
     }
+}
+
+// From the yard through room B's window: the zoned cast reports the intact pane, hit from the
+// front, before the wall beyond room B and the corridor, which a cast that leaves the glass out
+// reaches.
+TEST_F(DemoWorldTest, CastsThroughRoomBsWindowStopAtItsPane) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const FVEC3 start{50, 150, -800}, end{50, 150, -2700};
+    _HITINFO glass, solid;
+    ASSERT_EQ(env_->CastRayThroughZones(Named("Yard"), start, end, glass, 0x800, nullptr), 1);
+    EXPECT_NE(glass.flags & HITF_GLASSPANE, 0u);
+    EXPECT_NE(glass.flags & HITF_GLASSFRONT, 0u);
+    EXPECT_NEAR(glass.glassPoint.z, -1000.0f, 10.0f);
+    ASSERT_EQ(env_->CastRayAllInstances(start, end, solid, QUERYF_NOGLASS), 1);
+    EXPECT_EQ(solid.flags & HITF_GLASSPANE, 0u);
+    EXPECT_NEAR(solid.GetWorldPoint().z, -2320.0f, 1.0f);
+    EXPECT_LT(glass.distance, solid.distance);
 }
 
 // A mover walking through the demo's doorways and room B's window changes zone and parent; a
@@ -178,13 +195,14 @@ TEST_F(DemoWorldTest, ZonedCastsAgreeWithWholeListCasts) {
         const FVEC3& end = queries.ends[n];
         CEnvInstance* zone = queries.zones[n];
         _HITINFO zoned, list;
-        const int a = env_->CastRayThroughZones(zone, start, end, zoned, 0x800, nullptr);
-        const int b = env_->CastRayAllInstances(start, end, list, 0);
+        // The solids only: a pane's hit has no world point to compare.
+        const int a = env_->CastRayThroughZones(zone, start, end, zoned, 0x800 | QUERYF_NOGLASS, nullptr);
+        const int b = env_->CastRayAllInstances(start, end, list, QUERYF_NOGLASS);
         float sensitivity = 0.0f;
         bool settled = true;
         for (const FVEC3& move : moves) {
             _HITINFO moved;
-            const int m = env_->CastRayAllInstances(Vec3Add(start, move), Vec3Add(end, move), moved, 0);
+            const int m = env_->CastRayAllInstances(Vec3Add(start, move), Vec3Add(end, move), moved, QUERYF_NOGLASS);
             settled = settled && m == b && (b == 0 || moved.instance == list.instance);
             if (settled && b == 1) sensitivity = std::max(sensitivity, std::fabs(moved.distance - list.distance));
         }
