@@ -36,6 +36,16 @@ int CEnvSceneWorld::CastRay(const FVEC3& start, const FVEC3& end) {
     return m_environment->CastRay(nullptr, start, end, QUERYF_NOGLASS, nullptr, nullptr, nullptr);
 }
 
+void CEnvSceneWorld::DrawInstance(CEnvInstance* instance, const CFrustum* /*volume*/, int mode) {
+    if (instance != nullptr) instance->Render(nullptr, mode);
+}
+
+int CEnvSceneWorld::SetupInstanceLights(CEnvInstance* instance) {
+    return instance != nullptr ? instance->SetupLights() : 0;
+}
+
+int CEnvSceneWorld::GetCurrentViewportIndex() const { return m_environment->GetCurrentViewport(); }
+
 void InstallEnvironmentSceneWorld(CEnvironment* environment) {
     SetSceneWorld(nullptr);
     MEM_OWNER("EnvSceneWorld", "InstallEnvironmentSceneWorld");

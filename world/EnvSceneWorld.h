@@ -21,6 +21,11 @@ public:
     CSpriteRender* GetEffectSprites() const override;
     // The environment's cast with query flags 2 (no glass), no start zone and no outputs.
     int CastRay(const FVEC3& start, const FVEC3& end) override;
+    // The late renderer's draws: the instance's own draw without a frustum (mode 2 when wholly
+    // inside); the lights of an instance drawn by the scene code.
+    void DrawInstance(CEnvInstance* instance, const CFrustum* volume, int mode) override;
+    int SetupInstanceLights(CEnvInstance* instance) override;
+    int GetCurrentViewportIndex() const override;
 
 private:
     CEnvironment* m_environment;

@@ -35,6 +35,7 @@ class CSpriteRender;
 class CTextureManager;
 struct _HLODEF;
 class CHLO;
+struct SkySetup;
 
 // The callbacks of reading a level's ".env" text.
 // The object factory makes the game object of a filled creation record (null: none made).
@@ -247,6 +248,36 @@ public:
     // The level start's files, in order, then the level's own when it exists.
     void LoadLevelRenderEffects();
 
+    // ---- The world pass of one viewport (in this order; see RenderWorldViewport) ----
+    // Empties the order table and its heap and switches alpha blending off.
+    void BeginFrame();
+    // Fades the light glows of the viewport and tests at most one glow for occlusion.
+    void UpdateLightGlows(const FVEC3& camera, int viewport);
+    // Draws the sky (when the level has one).
+    void RenderSky(const FVEC3& camera, int argument);
+    // The opaque pass: the zones seen from the view zone through portals, then the root's movers.
+    void FindVisibleZones();
+    // Queues the viewport's visible or fading glows into the order table.
+    void AddLightGlows(const FVEC3& camera, int viewport);
+    // Queues one glow sprite between the light and the camera, faded with its depth.
+    void AddGlow(const FVEC3& light, const FVEC3& camera, float size, float red, float green, float blue,
+                 float alpha, int sprite);
+    // The late pass: particles, held-back instances, the order table, weather, swarms, glows.
+    void Render();
+    // A level script's fog record: the sky takes it, then the device fog its noon colour.
+    void SetFog(const SkySetup& record);
+    // Stored for the sky's reader; it changes nothing here (the scale stays 1).
+    static void SetDrawDistanceApplied(int flag) { s_drawDistanceApplied = flag; }
+    static int GetDrawDistanceApplied() { return s_drawDistanceApplied; }
+    void SetCurrentViewport(int viewport) { m_currentViewport = viewport; }
+    int GetCurrentViewport() const { return m_currentViewport; }
+    COrderTable* GetOrderTable() const { return m_orderTable; }
+    COrderTableHeap* GetOrderHeap() const { return m_orderHeap; }
+    CLateRenderer* GetLateRenderer() const { return m_lateRenderer; }
+    int32_t GetGlowCursor(int viewport) const;
+    // The glows fade by this much per second of real time.
+    static constexpr float kGlowFadeRate = 4.0f;
+
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
@@ -357,6 +388,10 @@ private:
     float m_navigationFactor = 75.0f;
     int32_t m_navigationAlternative = 0;
     TextureAnimationValues m_textureAnimation;
+    // The world pass.
+    int32_t m_glowCursor[kEnvViewports] = {};
+    int m_currentViewport = 0;
+    static int s_drawDistanceApplied;
     friend class CEnvTextReader;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -21,7 +22,6 @@ namespace particle_manager {
 
 constexpr float kGravity = -980.0f;
 constexpr float kWanderRate = 150.0f;
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFramesPerSecond = 25.0f;
 constexpr float kSlowFramesPerSecond = 10.0f;
 

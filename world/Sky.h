@@ -67,6 +67,9 @@ public:
     // Makes the record the current atmosphere.
     void Apply(const SkySetup& setup);
     void SetFogDistances(float nearDistance, float farDistance);
+    // The fog colour a level script's fog record set (ARGB).
+    void SetFogColour(uint32_t colour) { m_fogColour = colour; }
+    uint32_t GetFogColour() const { return m_fogColour; }
     int IsNight() const { return m_timeOfDay < 6.0f || m_timeOfDay > 18.0f ? 1 : 0; }
 
     // The built-in key colours (files before version 33, and groups 1 to 3 of versions 33, 34).
@@ -103,4 +106,5 @@ private:
     int32_t m_dimmingState = 0;
     float m_glareFactor = 0.6f;
     float m_glareCosine = 0.0f;
+    uint32_t m_fogColour = 0xFF000000u;
 };

@@ -1,0 +1,512 @@
+// The world pass of one viewport on the null device: the zone walk through portals, one
+// instance's draw and lights, the light glows, the late pass's order, the fog record, and the
+// sway of grass and shrubs.
+#include "QueryTestSupport.h"
+
+#include "Core/Clock.h"
+#include "render/LateRenderer.h"
+#include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
+#include "render/SpriteRender.h"
+#include "world/GrassEffect.h"
+#include "world/Portal.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
+#include "world/WorldRenderPass.h"
+#include "world/WorldRenderStats.h"
+#include "world/ZoneFrustum.h"
+
+#include <algorithm>
+
+namespace {
+
+using queryworld::ObjectMaker;
+using queryworld::TwoRooms;
+
+// Yaw that looks along +x (from room A through the doorway into room B) and along -x.
+constexpr float kLookIntoB = 90.0f;
+constexpr float kLookAway = 270.0f;
+
+class WorldRenderPassTest : public worldtest::WorldFileTest {
+protected:
+    void SetUp() override {
+        WorldFileTest::SetUp();
+        ASSERT_EQ(table_.AllocBuckets(nullptr), 1);
+        ASSERT_EQ(heap_.AllocPool(nullptr), 1);
+        lights_.CreateStandardLights();
+        device_.device->SetLights(&lights_);
+        RenderObjects objects;
+        objects.device = device_.device.get();
+        objects.camera = &camera_;
+        objects.textures = textures_.get();
+        objects.materials = materials_.get();
+        objects.orderHeap = &heap_;
+        objects.orderTable = &table_;
+        objects.lights = &lights_;
+        objects.lateRenderer = &late_;
+        MEM_OWNER("WorldRenderPassTest", "SetUp");
+        renderContext_ = std::make_unique<CRenderContext>(objects);
+        SetWorldRenderContext(renderContext_.get());
+        MEM_OWNER("WorldRenderPassTest", "SetUp");
+        env_ = std::make_unique<CEnvironment>(device_.device.get(), textures_.get(), materials_.get(), &heap_, &table_,
+                                              &late_, &lights_, nullptr, &realClock_);
+        g_pEnvironment = env_.get();
+        env_->SetLevelName("Rooms");
+        env_->SetRenderFlags(kEnvRenderFlagsEngine);
+        camera_.SetProjection(60.0f, 8.0f, 10000.0f);
+        camera_.SetFarDistance(10000.0f);
+    }
+    void TearDown() override {
+        env_.reset();
+        g_pEnvironment = nullptr;
+        CRenderCamera::ClearCurrent();
+        device_.device->SetLights(nullptr);
+        SetWorldRenderContext(savedContext_);
+        WorldFileTest::TearDown();
+    }
+
+    void BuildRooms() {
+        rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+        worldtest::WriteFile("Rooms.OCT", queryworld::OctFileOf(*env_));
+        ASSERT_EQ(env_->LoadOcTrees(), 1);
+        env_->BuildZoneList();
+        env_->ComputeWorldBox();
+        env_->SetZoneMode(1);
+        env_->SetViewInstance(rooms_.roomA);
+    }
+
+    void Look(const FVEC3& eye, float yaw) {
+        camera_.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
+        camera_.UpdateFrustum();
+        camera_.MakeCurrent();
+    }
+
+    void Pass(const FVEC3& eye, float yaw) {
+        camera_.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
+        RenderWorldViewport(*env_, 0, camera_);
+    }
+
+    bool DrawnThisFrame(const CEnvInstance* instance) const {
+        // The late pass has advanced the counter past the frame that drew it.
+        return instance->renderStamp + 1 == CEnvInstance::s_renderFrame;
+    }
+
+    ObjectMaker maker_;
+    TwoRooms rooms_;
+    CRenderCamera camera_;
+    CLights lights_{32, 0};
+    COrderTable table_{100, device_.device.get(), &camera_, &lights_};
+    COrderTableHeap heap_{COrderTableHeap::kWorldEntries};
+    CLateRenderer late_;
+    CClock realClock_;
+    std::unique_ptr<CRenderContext> renderContext_;
+    std::unique_ptr<CEnvironment> env_;
+};
+
+// ---- Zones and portals ----
+
+TEST_F(WorldRenderPassTest, TheDoorwayShowsTheNextRoomAndLookingAwayDoesNot) {
+    BuildRooms();
+    Pass(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    EXPECT_EQ(g_WorldRenderStats.zonesDrawn, 2u);
+    EXPECT_EQ(g_WorldRenderStats.portalsPassed, 1u);
+    EXPECT_TRUE(DrawnThisFrame(rooms_.pillarB));
+
+    Pass(FVEC3{-500.0f, 150.0f, 0.0f}, kLookAway);
+    EXPECT_EQ(g_WorldRenderStats.zonesDrawn, 1u);
+    EXPECT_EQ(g_WorldRenderStats.portalsPassed, 0u);
+    EXPECT_FALSE(DrawnThisFrame(rooms_.pillarB));
+}
+
+TEST_F(WorldRenderPassTest, AnInstanceIsDrawnOncePerRenderFrame) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    ZoneFrustum frustum;
+    frustum.CopyFrom(*camera_.GetFrustum());
+    g_WorldRenderStats = WorldRenderStats{};
+    rooms_.pillarB->Render(&frustum, CEnvInstance::kRenderTestFrustum);
+    rooms_.pillarB->Render(&frustum, CEnvInstance::kRenderTestFrustum);
+    EXPECT_EQ(g_WorldRenderStats.instancesDrawn, 1u);
+}
+
+TEST_F(WorldRenderPassTest, CullingSizeAndLateDrawing) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    ZoneFrustum frustum;
+    frustum.CopyFrom(*camera_.GetFrustum());
+    struct Case {
+        const char* name;
+        FVEC3 lo, hi;
+        uint32_t flags, stateFlags;
+        uint32_t drawn, late;
+    };
+    const Case cases[] = {
+        {"behind the camera", {-900, 0, -10}, {-880, 20, 10}, 0, 0, 0, 0},
+        {"behind, never culled", {-900, 0, -10}, {-880, 20, 10}, 0, INSTS_NOCULL, 1, 0},
+        {"a speck far away", {5000, 0, 0}, {5001, 1, 1}, 0, 0, 0, 0},
+        {"a speck always drawn", {5000, 0, 0}, {5001, 1, 1}, INSTF_ALWAYSDRAW, 0, 1, 0},
+        {"held back for later", {-200, 0, -10}, {-180, 20, 10}, 0, INSTS_LATEDRAW, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEnvInstance* instance = queryworld::PlaceBox(*env_, maker_, nullptr, c.name, c.lo, c.hi, c.stateFlags);
+        instance->flags |= c.flags;
+        g_WorldRenderStats = WorldRenderStats{};
+        const int lateBefore = late_.GetCount();
+        instance->Render(&frustum, CEnvInstance::kRenderTestFrustum);
+        EXPECT_EQ(g_WorldRenderStats.instancesDrawn, c.drawn);
+        EXPECT_EQ(static_cast<uint32_t>(late_.GetCount() - lateBefore), c.late);
+    }
+}
+
+TEST_F(WorldRenderPassTest, PortalViewDistanceEdgeOnBehindAndClosed) {
+    BuildRooms();
+    CPortal& portal = *rooms_.portalAB;  // plane x = 0, room A in front
+    struct Case {
+        const char* name;
+        FVEC3 eye;
+        float yaw;
+        int closed;
+        float expected;
+    };
+    const Case cases[] = {
+        {"in front", {-50, 150, 0}, kLookIntoB, 0, 50.0f},
+        {"edge-on", {0, 150, 300}, 180.0f, 0, 0.0f},
+        {"behind", {50, 150, 0}, kLookIntoB, 0, -1.0f},
+        {"closed", {-50, 150, 0}, kLookIntoB, 1, -1.0f},
+        {"far and looking away", {-500, 150, 0}, kLookAway, 0, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Look(c.eye, c.yaw);
+        portal.closed = c.closed;
+        EXPECT_FLOAT_EQ(portal.ViewDistance(camera_), c.expected);
+    }
+}
+
+TEST_F(WorldRenderPassTest, NarrowedFrustumKeepsWhatTheDoorwayFrames) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    ZoneFrustum camera;
+    camera.CopyFrom(*camera_.GetFrustum());
+    ZoneFrustum narrowed;
+    PortalClipBlock block;
+    ASSERT_EQ(rooms_.portalAB->IsVisible(camera, &narrowed, &block), 1);
+    EXPECT_EQ(narrowed.count, block.pointCount + 2);
+    BSPHERE inDoorway{FVEC3{500.0f, 120.0f, 0.0f}, 5.0f};
+    BSPHERE besideDoorway{FVEC3{500.0f, 120.0f, 450.0f}, 5.0f};
+    BSPHERE beforeDoorway{FVEC3{-100.0f, 120.0f, 0.0f}, 5.0f};
+    EXPECT_EQ(narrowed.TestSphere(inDoorway), 1);
+    EXPECT_EQ(narrowed.TestSphere(besideDoorway), 0);
+    EXPECT_EQ(narrowed.TestSphere(beforeDoorway), 0);
+
+    // A repeated point makes an edge of no length, which gets no plane.
+    PortalClipBlock doubled = block;
+    doubled.points[doubled.pointCount] = doubled.points[doubled.pointCount - 1];
+    ++doubled.pointCount;
+    CPortal::NarrowFrustum(narrowed, camera_, camera_.position, doubled, 9999.0f);
+    EXPECT_EQ(narrowed.count, block.pointCount + 2);
+    EXPECT_EQ(narrowed.TestSphere(inDoorway), 1);
+}
+
+TEST_F(WorldRenderPassTest, ClippedOutlinesOfThreePointsAreVisibleAndOfTwoAreNot) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    // A view volume of one plane that keeps z >= y: the doorway (y 0..250, z -100..100) keeps
+    // a triangle.
+    ZoneFrustum frustum;
+    frustum.count = 1;
+    frustum.planes[0].Set(Vec3Normalize(FVEC3{0.0f, -1.0f, 1.0f}), 0.0f);
+    PortalClipBlock block;
+    EXPECT_EQ(rooms_.portalAB->IsVisible(frustum, nullptr, &block), 1);
+    EXPECT_EQ(block.pointCount, 3);
+    // Cut down to two points the outline shows nothing.
+    CPortal& portal = *rooms_.portalAB;
+    portal.polygon.pointCount = 2;
+    EXPECT_EQ(portal.IsVisible(frustum, nullptr, nullptr), 0);
+    portal.polygon.pointCount = 4;
+    // Wholly outside the volume: nothing.
+    frustum.planes[0].Set(FVEC3{0.0f, 0.0f, 1.0f}, -101.0f);
+    EXPECT_EQ(portal.IsVisible(frustum, nullptr, nullptr), 0);
+}
+
+TEST_F(WorldRenderPassTest, APortalIsPassedAtMostEightTimesUnderOneStamp) {
+    CPortal portal(nullptr, nullptr, nullptr);
+    for (int pass = 1; pass <= CPortal::kMaxPasses; ++pass) EXPECT_EQ(portal.AcceptPass(7), 1) << pass;
+    EXPECT_EQ(portal.AcceptPass(7), 0);
+    EXPECT_EQ(portal.AcceptPass(8), 1);
+    EXPECT_EQ(portal.passCount, 1);
+}
+
+TEST_F(WorldRenderPassTest, SwitchLightsFollowsTheWatchedLight) {
+    BuildRooms();
+    const int watched = lights_.AddPointLight(FVEC3{-50, 100, 0}, CColour(1, 1, 1, 1), CColour(), 300.0f, "w", CLights::kNone);
+    const int far = lights_.AddPointLight(FVEC3{-5000, 100, 0}, CColour(1, 1, 1, 1), CColour(), 300.0f, "f", CLights::kNone);
+    const int controlled = lights_.AddPointLight(FVEC3{50, 100, 0}, CColour(1, 1, 1, 1), CColour(), 300.0f, "c", CLights::kNone);
+    CPortal& portal = *rooms_.portalAB;
+    ASSERT_EQ(portal.AddIdPair(static_cast<uint8_t>(watched), static_cast<uint8_t>(controlled)), 1);
+    lights_.SetSwitchedOn(watched, 1);
+    lights_.SetSwitchedOn(controlled, 0);
+    portal.SwitchLights(lights_);
+    EXPECT_EQ(lights_.IsSwitchedOn(controlled), 1);
+    lights_.SetSwitchedOn(watched, 0);
+    portal.SwitchLights(lights_);
+    EXPECT_EQ(lights_.IsSwitchedOn(controlled), 0);
+    // A watched light that is on but does not reach the doorway leaves the controlled one off.
+    portal.lightPairs[0] = static_cast<uint8_t>(far);
+    lights_.SetSwitchedOn(far, 1);
+    portal.SwitchLights(lights_);
+    EXPECT_EQ(lights_.IsSwitchedOn(controlled), 0);
+}
+
+// ---- Lights of one draw ----
+
+TEST_F(WorldRenderPassTest, SetupLightsPathsAndDeviceLighting) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    CEnvInstance* pillar = rooms_.pillarA;
+    const int lamp = lights_.AddPointLight(FVEC3{-600, 200, 200}, CColour(1, 1, 1, 1), CColour(), 500.0f, "lamp", CLights::kNone);
+    pillar->activeLightCount = 0;
+    pillar->AddActiveLight(static_cast<uint8_t>(lamp));
+
+    auto objectLights = [&] {
+        return std::vector<uint8_t>(lights_.GetObjectLights(), lights_.GetObjectLights() + lights_.GetObjectLightCount());
+    };
+    pillar->SetupLights();
+    EXPECT_EQ(objectLights(), std::vector<uint8_t>{static_cast<uint8_t>(lamp)});
+    EXPECT_EQ(device_.device->GetLighting(), 1u);
+
+    // Without render flag 0x80 the device stays unlit even with a light.
+    env_->SetRenderFlags(kEnvRenderFlagsEngine & ~0x80u);
+    pillar->SetupLights();
+    EXPECT_EQ(device_.device->GetLighting(), 0u);
+    env_->SetRenderFlags(kEnvRenderFlagsEngine);
+
+    // The fixed-light path: only the light set's fixed light, unless the lighting override is on.
+    pillar->flags |= INSTF_FIXEDLIGHT;
+    pillar->SetupLights();
+    EXPECT_EQ(objectLights(), std::vector<uint8_t>{lights_.GetNonDirectionalSlot()});
+    env_->SetFlags(env_->GetFlags() | 0x1u);
+    pillar->SetupLights();
+    EXPECT_EQ(objectLights(), std::vector<uint8_t>{static_cast<uint8_t>(lamp)});
+    env_->SetFlags(env_->GetFlags() & ~0x1u);
+    pillar->flags &= ~INSTF_FIXEDLIGHT;
+
+    // No active lights: the default light (the sun).
+    pillar->activeLightCount = 0;
+    pillar->SetupLights();
+    EXPECT_EQ(objectLights(), std::vector<uint8_t>{lights_.GetSunSlot()});
+}
+
+TEST_F(WorldRenderPassTest, RankingOnlyForShadowCastersAndRuntimeInstances) {
+    BuildRooms();
+    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    CEnvInstance* pillar = rooms_.pillarA;
+    pillar->activeLightCount = 0;
+    pillar->strongestLights[kStrongestLights - 1] = kNoLight;
+    pillar->SetupLights();
+    EXPECT_EQ(pillar->strongestLights[kStrongestLights - 1], kNoLight);
+    pillar->flags |= INSTF_SHADOW;
+    pillar->SetupLights();
+    EXPECT_EQ(pillar->strongestLights[kStrongestLights - 1], lights_.GetSunSlot());
+    EXPECT_EQ(pillar->litBySun, lights_.GetSunSlot() == 0 ? 1 : 0);
+}
+
+// ---- Glows ----
+
+class GlowTest : public WorldRenderPassTest {
+protected:
+    void SetUp() override {
+        WorldRenderPassTest::SetUp();
+        MEM_OWNER("GlowTest", "SetUp");
+        sprites_ = std::make_unique<CSpriteRender>(device_.device.get(), &camera_, textures_.get());
+        env_->SetEffectSpriteSheet(sprites_.get());
+        // Looking along +z from well away from the origin, where the lights' cached occlusion
+        // answers start.
+        Look(FVEC3{0, 0, -1000}, 0.0f);
+    }
+    void TearDown() override {
+        env_->SetEffectSpriteSheet(nullptr);
+        sprites_.reset();
+        WorldRenderPassTest::TearDown();
+    }
+    int GlowLight(const FVEC3& at) {
+        const int slot = lights_.AddPointLight(at, CColour(1, 0.5f, 0.25f, 1), CColour(), 100.0f, nullptr, CLights::kNone);
+        lights_.GetLight(slot)->flags |= LIGHT_GLOW;
+        return slot;
+    }
+    // Marks the light as drawn in the previous render frame.
+    void DrawnLastFrame(int slot) { lights_.GetLight(slot)->objectFrame = CLights::GetRenderFrame() - 1; }
+    void Frame(uint32_t milliseconds) {
+        realClock_.AdvanceMs(milliseconds);
+        env_->UpdateLightGlows(camera_.position, 0);
+    }
+    std::unique_ptr<CSpriteRender> sprites_;
+};
+
+TEST_F(GlowTest, AGlowLeavingTheViewLosesItsBitAtOnceAndFadesOverAQuarterSecond) {
+    const int slot = GlowLight(FVEC3{0, 0, 500});
+    CLights::AdvanceRenderFrame();
+    DrawnLastFrame(slot);
+    Frame(250);
+    LightRecord& light = *lights_.GetLight(slot);
+    EXPECT_NE(light.flags & LIGHT_GLOW_VISIBLE0, 0u);
+    EXPECT_FLOAT_EQ(light.glowLevel[0], 1.0f);
+
+    Look(FVEC3{0, 0, -1000}, 180.0f);  // the light is now behind
+    Frame(125);
+    EXPECT_EQ(light.flags & LIGHT_GLOW_VISIBLE0, 0u);
+    EXPECT_NEAR(light.glowLevel[0], 0.5f, 1e-4f);
+    Frame(125);
+    EXPECT_NEAR(light.glowLevel[0], 0.0f, 1e-4f);
+}
+
+TEST_F(GlowTest, OneRayAFrameAndTheCursorResumes) {
+    const int a = GlowLight(FVEC3{0, 0, 500});
+    const int b = GlowLight(FVEC3{100, 0, 500});
+    CLights::AdvanceRenderFrame();
+    DrawnLastFrame(a);
+    DrawnLastFrame(b);
+    g_WorldRenderStats = WorldRenderStats{};
+    Frame(10);
+    EXPECT_EQ(g_WorldRenderStats.glowRays, 1u);
+    EXPECT_EQ(env_->GetGlowCursor(0), a + 1);
+    EXPECT_NE(lights_.GetLight(a)->flags & LIGHT_GLOW_VISIBLE0, 0u);
+    EXPECT_EQ(lights_.GetLight(b)->flags & LIGHT_GLOW_VISIBLE0, 0u);
+    Frame(10);
+    EXPECT_EQ(g_WorldRenderStats.glowRays, 2u);
+    EXPECT_NE(lights_.GetLight(b)->flags & LIGHT_GLOW_VISIBLE0, 0u);
+}
+
+TEST_F(GlowTest, AddGlowClampsFadesAndColours) {
+    Look(FVEC3{0, 0, 0}, 0.0f);
+    auto queued = [&] {
+        std::vector<const GlowEntry*> out;
+        for (uint32_t b = 0; b < table_.GetBucketCount(); ++b) {
+            for (const OrderEntry* e = table_.GetBucketHead(b); e != nullptr; e = e->next) {
+                if (e->kind == ORDER_GLOW) out.push_back(static_cast<const GlowEntry*>(e));
+            }
+        }
+        return out;
+    };
+    // Beyond the far distance: nothing.
+    env_->AddGlow(FVEC3{0, 0, 20000}, camera_.position, 10.0f, 1, 1, 1, 1, 3);
+    EXPECT_TRUE(queued().empty());
+
+    // A size larger than the distance less 16 is cut to it; near glows are not faded.
+    env_->AddGlow(FVEC3{0, 0, 66}, camera_.position, 100.0f, 1.0f, 0.5f, 0.0f, 1.0f, 3);
+    ASSERT_EQ(queued().size(), 1u);
+    const GlowEntry& glow = *queued()[0];
+    EXPECT_FLOAT_EQ(glow.position.z, 16.0f);
+    EXPECT_FLOAT_EQ(glow.halfSize, 50.0f * 4.0f);
+    EXPECT_EQ(glow.colour, 0xFFFF7F00u);
+    table_.Clear();
+    heap_.Reset();
+
+    // Glow mode 1: grey by the depth fade, alpha from the light.
+    device_.device->SetGlowMode(1);
+    env_->AddGlow(FVEC3{0, 0, 4000}, camera_.position, 10.0f, 1.0f, 0.0f, 0.0f, 0.5f, 3);
+    ASSERT_EQ(queued().size(), 1u);
+    // The point lies in bucket 39, so F = 1 - 38 / 100 x 1.25 = 0.525.
+    EXPECT_EQ(queued()[0]->colour, 0x7F858585u);
+    device_.device->SetGlowMode(0);
+}
+
+// ---- The late pass and the fog ----
+
+TEST_F(WorldRenderPassTest, TheLatePassRunsInItsOrderAndAdvancesTheFrame) {
+    CRenderDevice& device = *device_.device;
+    device.SetLighting(1);
+    device.SetZWriteEnable(1);
+    device.SetZEnable(0);
+    device.SetSpecularEnable(1);
+    device_.ClearTrace();
+    const uint32_t frame = CEnvInstance::s_renderFrame;
+    const uint32_t lightFrame = CLights::GetRenderFrame();
+    env_->Render();
+    std::vector<std::string> states;
+    for (const std::string& line : device_.Lines("SetRenderState ")) {
+        for (uint32_t state : {plat::RS_LIGHTING, plat::RS_ZWRITEENABLE, plat::RS_ZENABLE, plat::RS_SPECULARENABLE}) {
+            if (line.rfind(RenderStateLine(state, 0), 0) == 0 || line.rfind(RenderStateLine(state, 1), 0) == 0) {
+                states.push_back(line);
+            }
+        }
+    }
+    const std::vector<std::string> expected = {
+        RenderStateLine(plat::RS_LIGHTING, 0),       RenderStateLine(plat::RS_ZWRITEENABLE, 0),
+        RenderStateLine(plat::RS_ZWRITEENABLE, 1),   RenderStateLine(plat::RS_ZENABLE, 1),
+        RenderStateLine(plat::RS_SPECULARENABLE, 0), RenderStateLine(plat::RS_ZWRITEENABLE, 0),
+        RenderStateLine(plat::RS_ZWRITEENABLE, 1),
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(device.GetShaderMode(), 2);
+    EXPECT_EQ(CEnvInstance::s_renderFrame, frame + 1);
+    EXPECT_EQ(CLights::GetRenderFrame(), lightFrame + 1);
+}
+
+TEST_F(WorldRenderPassTest, SetFogGivesTheDeviceTheNoonColourAndTheCameraItsFar) {
+    SkySetup record;
+    record.fogNear = 300.0f;
+    record.fogFar = 4200.0f;
+    record.colours[3][2] = CColour(1.0f, 0.5f, 0.25f, 1.0f);
+    record.colours[3][0] = CColour(0.0f, 0.0f, 1.0f, 1.0f);
+    env_->SetFog(record);
+    uint32_t colour = 0;
+    float start = 0, end = 0, density = 0;
+    device_.device->GetFog(colour, start, end, density);
+    EXPECT_EQ(colour, 0xFFFF7F3Fu);
+    EXPECT_FLOAT_EQ(start, 300.0f);
+    EXPECT_FLOAT_EQ(end, 4200.0f);
+    EXPECT_FLOAT_EQ(density, 1.0f);
+    EXPECT_FLOAT_EQ(camera_.GetFarDistance(), 4200.0f);
+}
+
+// ---- Grass and shrubs ----
+
+TEST(SwayTest, GrassCallbackOutputAndPhase) {
+    GrassSway sway;
+    sway.phase = 30.0f;  // a = pi sin 30 = pi / 2, sin a = 1
+    sway.rate = 100.0f;
+    sway.amplitude = 2.0f;
+    sway.axis = FVEC3{0.5f, 0.0f, 0.5f};
+    StepGrassSway(sway, 0.5f);
+    EXPECT_NEAR(sway.output.x, 0.5f * 1.0f * 2.0f * 0.1f, 1e-3f);
+    EXPECT_NEAR(sway.output.z, 0.1f, 1e-3f);
+    EXPECT_FLOAT_EQ(sway.phase, 80.0f);
+    sway.phase = 330.0f;  // passes 360 once
+    StepGrassSway(sway, 0.5f);
+    EXPECT_FLOAT_EQ(sway.phase, 20.0f);
+    // a = pi sin 270 = -pi, brought up to pi: sin a = 0.
+    EXPECT_NEAR(SwayBend(270.0f, 1.0f), 0.0f, 1e-3f);
+}
+
+TEST_F(WorldRenderPassTest, ASwayingShrubIsShearedInProportionToItsHeight) {
+    SwayMotion& motion = const_cast<SwayMotion&>(CShrubbery::GetSwayMotion(3));
+    const SwayMotion saved = motion;
+    motion.offset = FVEC3{0.2f, 0.0f, -0.1f};
+    MEM_OWNER("WorldRenderPassTest", "Shrub");
+    CEnvObject* object = maker_.Box(FVEC3{1, 1, 1});
+    ShrubKind kind;
+    kind.object = object;
+    kind.drawDistance = 1000.0f;
+    CShrub shrub;
+    shrub.kind = &kind;
+    shrub.position = FVEC3{10, 0, 20};
+    shrub.flags = SHRUBF_SWAYS | 3u;
+    shrub.Draw(1.0f);
+    FVEC3 top, bottom;
+    device_.device->GetWorldMatrix().TransformPoint(FVEC3{0, 10, 0}, top);
+    device_.device->GetWorldMatrix().TransformPoint(FVEC3{0, 0, 0}, bottom);
+    EXPECT_NEAR(top.x - bottom.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(top.z - bottom.z, -1.0f, 1e-4f);
+    EXPECT_NEAR(bottom.x, 10.0f, 1e-4f);
+    shrub.flags = 3u;
+    shrub.Draw(1.0f);
+    device_.device->GetWorldMatrix().TransformPoint(FVEC3{0, 10, 0}, top);
+    EXPECT_NEAR(top.x, 10.0f, 1e-4f);
+    motion = saved;
+}
+
+}  // namespace

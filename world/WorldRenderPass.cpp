@@ -1,0 +1,18 @@
+#include "world/WorldRenderPass.h"
+
+#include "render/RenderCamera.h"
+#include "world/Environment.h"
+
+void RenderWorldViewport(CEnvironment& environment, int viewport, CRenderCamera& camera) {
+    camera.MakeCurrent();
+    camera.UpdateFrustum();
+    environment.SetCurrentViewport(viewport);
+    const FVEC3 eye = camera.position;
+    environment.BeginFrame();
+    environment.UpdateLightGlows(eye, viewport);
+    environment.RenderSky(eye, 0);
+    environment.FindVisibleZones();
+    environment.AddLightGlows(eye, viewport);
+    environment.Render();
+    environment.SetViewport(viewport, camera);
+}
