@@ -210,13 +210,10 @@ void CSky::Apply(const SkySetup& setup)
     m_strengthTo = setup.strengthTo;
     m_glareFactor = setup.glareFactor;
     m_glareCosine = std::cos(setup.glareAngle * sky::kDegreesToRadians);
+    m_fadeNearLeft = -1.0f;
+    m_fadeFarLeft = -1.0f;
     SetFogDistances(setup.fogNear, setup.fogFar);
-}
-
-void CSky::SetFogDistances(float nearDistance, float farDistance)
-{
-    m_fogNear = nearDistance;
-    m_fogFar = farDistance;
+    ApplyDeviceFog(setup.colours[2][0]);
 }
 
 void CSky::GetDimmingRanges(float (&ranges)[6]) const

@@ -66,7 +66,28 @@ public:
     int Read(const char** cursor, const char* end, int32_t version);
     // Makes the record the current atmosphere.
     void Apply(const SkySetup& setup);
+    // Stores both, and gives the device fog the range and the world camera the far distance.
     void SetFogDistances(float nearDistance, float farDistance);
+    // Moves the distance to the target over the seconds (at once when seconds <= 0).
+    void FadeFogNear(float target, float seconds);
+    void FadeFogFar(float target, float seconds);
+    // Back to the distances the level's file set.
+    void RestoreFogDistances() { SetFogDistances(m_defaultNear, m_defaultFar); }
+    void SetTimeRate(float rate) { m_timeRate = rate; }
+    void SetTimeOfDay(float hours) { m_timeOfDay = hours; }
+    // The clock stops once the time of day passes the hour given.
+    void StopTimeAt(float hours);
+    // The per-frame step with the game clock's frame time; StepTimeOfDay with the seconds given.
+    void UpdateTimeOfDay();
+    void StepTimeOfDay(float seconds);
+    // A colour group's colour at the time of day: the two surrounding keys blended.
+    CColour KeyColour(int group, float hours) const;
+    // Size and colour of the sun sprite for the sun light's vertical direction component.
+    static float SunSpriteSize(float directionY);
+    static uint32_t SunSpriteColour(float directionY);
+    // The dome grid's side (8 on the vertex-shader path, else 32) and its strip's index count.
+    static int DomeGridSize(int vertexShaderPath) { return vertexShaderPath ? 8 : 32; }
+    static int DomeIndexCount(int gridSize) { return (gridSize * 2 - 2) * (gridSize + 1) - 2; }
     // The fog colour a level script's fog record set (ARGB).
     void SetFogColour(uint32_t colour) { m_fogColour = colour; }
     uint32_t GetFogColour() const { return m_fogColour; }
@@ -91,7 +112,15 @@ public:
     float GetGlareCosine() const { return m_glareCosine; }
 
 private:
+    // The device fog of the group-3 colour given, over the current distances.
+    void ApplyDeviceFog(const CColour& colour);
+
     CTextureManager* m_textures = nullptr;
+    float m_fadeNearTarget = 0.0f, m_fadeFarTarget = 0.0f;
+    float m_fadeNearRate = 0.0f, m_fadeFarRate = 0.0f;
+    float m_fadeNearLeft = -1.0f, m_fadeFarLeft = -1.0f;
+    int32_t m_stopFlag = 0;
+    float m_stopTime = 0.0f;
     float m_fogNear = 0.0f, m_fogFar = 0.0f;
     float m_defaultNear = 0.0f, m_defaultFar = 0.0f;
     float m_secondNear = 0.0f, m_secondFar = 0.0f;

@@ -463,6 +463,68 @@ TEST_F(WorldRenderPassTest, SetFogGivesTheDeviceTheNoonColourAndTheCameraItsFar)
     EXPECT_FLOAT_EQ(camera_.GetFarDistance(), 4200.0f);
 }
 
+// ---- The sky's time and fog ----
+
+TEST_F(WorldRenderPassTest, SkyTimeRunsWrapsAndTellsNight) {
+    CSky sky(textures_.get());
+    sky.SetTimeOfDay(10.0f);
+    sky.SetTimeRate(24.0f);
+    sky.StepTimeOfDay(150.0f);
+    EXPECT_NEAR(sky.GetTimeOfDay(), 11.0f, 1e-4f);
+    sky.SetTimeOfDay(23.9f);
+    sky.StepTimeOfDay(150.0f);  // 24.9 passes midnight: the clock starts again at 0
+    EXPECT_FLOAT_EQ(sky.GetTimeOfDay(), 0.0f);
+    sky.SetTimeOfDay(10.0f);
+    sky.StopTimeAt(10.5f);
+    sky.StepTimeOfDay(150.0f);
+    EXPECT_FLOAT_EQ(sky.GetTimeRate(), 0.0f);
+
+    const struct {
+        float hours;
+        int night;
+    } hours[] = {{5.99f, 1}, {6.0f, 0}, {12.0f, 0}, {18.0f, 0}, {18.01f, 1}};
+    for (const auto& h : hours) {
+        sky.SetTimeOfDay(h.hours);
+        EXPECT_EQ(sky.IsNight(), h.night) << h.hours;
+    }
+}
+
+TEST_F(WorldRenderPassTest, SkyFogFadesAndKeyColours) {
+    CSky sky(textures_.get());
+    sky.SetFogDistances(100.0f, 2000.0f);
+    EXPECT_FLOAT_EQ(camera_.GetFarDistance(), 2000.0f);
+    sky.FadeFogFar(3000.0f, 0.0f);
+    EXPECT_FLOAT_EQ(sky.GetFogFar(), 3000.0f);
+    EXPECT_FLOAT_EQ(camera_.GetFarDistance(), 3000.0f);
+    sky.FadeFogNear(600.0f, 2.0f);
+    sky.StepTimeOfDay(1.0f);
+    EXPECT_FLOAT_EQ(sky.GetFogNear(), 350.0f);
+    sky.StepTimeOfDay(1.5f);
+    EXPECT_FLOAT_EQ(sky.GetFogNear(), 600.0f);
+
+    // The built-in diffuse group: 00:00 blue, 06:00 yellow, 12:00 white, 18:00 red; 03:00 halfway.
+    const struct {
+        float hours;
+        CColour colour;
+    } keys[] = {{0.0f, {0.15f, 0.15f, 0.7f, 1}}, {6.0f, {1, 1, 0, 1}}, {12.0f, {1, 1, 1, 1}},
+                {18.0f, {1, 0, 0, 1}},       {3.0f, {0.575f, 0.575f, 0.35f, 1}}, {21.0f, {0.575f, 0.075f, 0.35f, 1}}};
+    for (const auto& k : keys) {
+        const CColour c = sky.KeyColour(1, k.hours);
+        EXPECT_NEAR(c.red, k.colour.red, 1e-4f) << k.hours;
+        EXPECT_NEAR(c.green, k.colour.green, 1e-4f) << k.hours;
+        EXPECT_NEAR(c.blue, k.colour.blue, 1e-4f) << k.hours;
+    }
+}
+
+TEST(SkyDomeTest, StripIndicesAndSunSprite) {
+    EXPECT_EQ(CSky::DomeIndexCount(CSky::DomeGridSize(1)), 124);
+    EXPECT_EQ(CSky::DomeIndexCount(CSky::DomeGridSize(0)), 2044);
+    EXPECT_FLOAT_EQ(CSky::SunSpriteSize(0.0f), 2500.0f);
+    EXPECT_EQ(CSky::SunSpriteColour(0.0f), 0x99FF0000u);
+    EXPECT_NEAR(CSky::SunSpriteSize(-1.0f), 2000.0f, 0.5f);
+    EXPECT_EQ(CSky::SunSpriteColour(-1.0f) & 0xFFFF00FFu, 0x99FF00FFu);
+}
+
 // ---- Grass and shrubs ----
 
 TEST(SwayTest, GrassCallbackOutputAndPhase) {
