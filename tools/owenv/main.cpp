@@ -17,6 +17,7 @@
 #include "render/TextureManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
 #include "tools/owenv/OctCommands.h"
+#include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
 
 #include <cstdio>
@@ -36,6 +37,7 @@ const char kUsage[] =
     "       owenv oct build DIR NAME [-o OUT] | owenv oct write SRC -o OUT | owenv oct dump FILE [DIR NAME]\n"
     "       owenv ray DIR NAME x0 y0 z0 x1 y1 z1 [--flags F] [--all]\n"
     "       owenv sweep DIR NAME x y z r dx dy dz\n"
+    "       owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
@@ -265,6 +267,8 @@ int SdlDump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The world pass, headless.
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
     // World queries: octree files, rays and sweeps.
     if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
