@@ -46,6 +46,7 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
+#include "world/Weather.h"
 #include "world/WorldStandIn.h"
 
 int32_t g_levelReady = 0;

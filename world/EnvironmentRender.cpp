@@ -14,6 +14,7 @@
 #include "world/EnvInstance.h"
 #include "world/Sky.h"
 #include "world/WorldQuery.h"
+#include "world/Weather.h"
 #include "world/WorldRenderStats.h"
 #include "world/Zone.h"
 #include "world/ZoneFrustum.h"
@@ -217,7 +218,8 @@ void CEnvironment::Render() {
         m_device->SetShaderMode(environmentrender::kLateShaderMode);
         m_device->SetZWriteEnable(0);
     }
-    // The weather and the swarms draw here once they exist.
+    if (g_pWeather != nullptr) g_pWeather->Render();
+    // The swarms draw here once they exist.
     if (m_device != nullptr) m_device->SetZWriteEnable(0);
     if (m_lights != nullptr) m_lights->DrawConesAndFlares();
     if (m_device != nullptr) m_device->SetZWriteEnable(1);

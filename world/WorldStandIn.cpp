@@ -2,14 +2,6 @@
 
 #include "Core/ServiceTrace.h"
 
-void CreateWeather() { TraceStandInCall("world", "CWeather::Create"); }
-void DeleteWeather() { TraceStandInCall("world", "CWeather::Delete"); }
-
-void ResetWeather(int32_t kind) {
-    TraceStandInCall("world", "CWeather::Reset %d", kind);
-}
-
-void UpdateWeather() { TraceStandInCall("world", "CWeather::Update"); }
 void CreateSwarmManager() { TraceStandInCall("world", "CSwarmManager::Create"); }
 void DeleteSwarmManager() { TraceStandInCall("world", "CSwarmManager::Delete"); }
 void UpdateSwarms() { TraceStandInCall("world", "CSwarmManager::Update"); }

@@ -1,5 +1,5 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (weather, swarms, repellers, the switch manager, glass, shrubbery, the sky, the effect
+// yet (swarms, repellers, the switch manager, glass, shrubbery, the sky, the effect
 // pools, tracers and emitters), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
@@ -8,10 +8,6 @@
 
 #include "Core/Vector.h"
 
-void CreateWeather();
-void DeleteWeather();
-void ResetWeather(int32_t kind);
-void UpdateWeather();
 void CreateSwarmManager();
 void DeleteSwarmManager();
 void UpdateSwarms();

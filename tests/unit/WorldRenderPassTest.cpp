@@ -4,6 +4,7 @@
 #include "QueryTestSupport.h"
 
 #include "Core/Clock.h"
+#include "Core/RandomTables.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
 #include "render/OrderTable.h"
@@ -14,6 +15,7 @@
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
+#include "world/Weather.h"
 #include "world/WorldRenderPass.h"
 #include "world/WorldRenderStats.h"
 #include "world/ZoneFrustum.h"
@@ -523,6 +525,114 @@ TEST(SkyDomeTest, StripIndicesAndSunSprite) {
     EXPECT_EQ(CSky::SunSpriteColour(0.0f), 0x99FF0000u);
     EXPECT_NEAR(CSky::SunSpriteSize(-1.0f), 2000.0f, 0.5f);
     EXPECT_EQ(CSky::SunSpriteColour(-1.0f) & 0xFFFF00FFu, 0x99FF00FFu);
+}
+
+// ---- Weather ----
+
+class WeatherTest : public WorldRenderPassTest {
+protected:
+    void SetUp() override {
+        WorldRenderPassTest::SetUp();
+        SeedRandomTables(1);
+        BuildRooms();  // the world's floor: y = -20
+        Look(FVEC3{0.0f, 150.0f, 0.0f}, kLookIntoB);
+        weather_.SetKindAndIntensity(2, 0.5f);
+    }
+    float Floor() const { return env_->GetWorldMin().y; }
+    CWeather weather_;
+};
+
+TEST_F(WeatherTest, IntensityIsClampedAndThePoolTopsUpTowardsItsShare) {
+    for (const auto& [given, kept] : {std::pair{1.2f, 1.0f}, {-0.1f, 0.0f}, {0.5f, 0.5f}}) {
+        weather_.SetIntensity(given);
+        EXPECT_FLOAT_EQ(weather_.GetIntensity(), kept) << given;
+    }
+    weather_.Step(0.0f, 0);
+    EXPECT_EQ(weather_.GetLiveDrops(), 60u);  // (600 x 0.5 - 0) x 0.2
+    // The next frame's far cull looks at drops 0 and 30; then (300 - live) x 0.2 more start.
+    weather_.Step(0.0f, 0);
+    EXPECT_GE(weather_.GetLiveDrops(), 106u);
+    EXPECT_LE(weather_.GetLiveDrops(), 108u);
+    for (int frame = 0; frame < 200; ++frame) {
+        weather_.Step(0.0f, 0);
+        EXPECT_LE(weather_.GetLiveDrops(), 300u);
+    }
+    EXPECT_GE(weather_.GetLiveDrops(), 250u);
+}
+
+TEST_F(WeatherTest, SnowPatternsAndLowStarts) {
+    const struct {
+        float a, b;
+        uint8_t pattern;
+    } cases[] = {{0.1f, 0.9f, 0}, {0.5f, 0.7f, 3}, {0.8f, 0.9f, 6}, {-0.8f, -0.9f, 6}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CWeather::SnowPattern(c.a, c.b), c.pattern) << c.a << " " << c.b;
+    }
+
+    // From a camera far below the floor every drop would start within 100 of the ground.
+    Look(FVEC3{0.0f, Floor() - 1200.0f, 0.0f}, kLookIntoB);
+    weather_.Step(0.0f, 0);
+    EXPECT_EQ(weather_.GetLiveDrops(), 0u);
+    Look(FVEC3{0.0f, Floor() - 900.0f, 0.0f}, kLookIntoB);
+    weather_.Step(0.0f, 0);
+    ASSERT_GT(weather_.GetLiveDrops(), 0u);
+    for (uint32_t i = 0; i < CWeather::kPoolSize; ++i) {
+        const WeatherDrop& drop = weather_.GetDrop(i);
+        if (drop.dropKind != 0) {
+            EXPECT_GT(drop.position.y - Floor(), 100.0f);
+        }
+    }
+}
+
+TEST_F(WeatherTest, RainLandsOnTheFloorAndEveryTwelfthVisibleLandingSplashes) {
+    // The drops drift towards -x as they fall: a camera looking that way sees most landings.
+    Look(FVEC3{0.0f, 150.0f, 0.0f}, kLookAway);
+    weather_.SetIntensity(1.0f);
+    weather_.Step(0.0f, 0);
+    ASSERT_EQ(weather_.GetLiveDrops(), 120u);
+    // Count the landings the camera will see, with the far cull of the next step.
+    const float seconds = 10.0f;
+    uint32_t visible = 0;
+    std::vector<uint32_t> landing;
+    for (uint32_t i = 0; i < CWeather::kPoolSize; ++i) {
+        const WeatherDrop& drop = weather_.GetDrop(i);
+        if (drop.dropKind == 0) continue;
+        if (i % CWeather::kCullStride == 0 && Vec3LengthSq(Vec3Sub(drop.position, camera_.position)) > 5440100.0f) {
+            continue;
+        }
+        landing.push_back(i);
+        FVEC3 ground = Vec3Add(drop.position, Vec3Scale(weather_.GetDirection(), seconds * drop.speed));
+        ground.y = Floor();
+        if (camera_.IsInFront(ground)) ++visible;
+    }
+    ASSERT_GE(visible, CWeather::kSplashEvery);
+    weather_.SetKind(0);  // no new drops: the live ones finish their fall
+    weather_.Step(seconds, 0);
+    EXPECT_EQ(weather_.GetLiveDrops(), 0u);
+    EXPECT_EQ(weather_.GetSplashes(), visible / CWeather::kSplashEvery);
+    ASSERT_FALSE(landing.empty());
+    for (uint32_t i : landing) EXPECT_FLOAT_EQ(weather_.GetDrop(i).position.y, Floor()) << i;
+}
+
+TEST_F(WeatherTest, RainAndSnowDrawInAtMostTwoWalks) {
+    weather_.Step(0.0f, 0);
+    weather_.Render();
+    EXPECT_EQ(weather_.GetWalkCount(), 1u);
+    EXPECT_EQ(weather_.GetDrawCount(), 1u);
+    weather_.SetRainValue(3.0f);  // new drops are snow
+    weather_.Step(0.0f, 0);
+    weather_.Render();
+    EXPECT_EQ(weather_.GetWalkCount(), 2u);
+    EXPECT_EQ(weather_.GetDrawCount(), 2u);
+}
+
+TEST_F(WeatherTest, ADirectionWithoutAVerticalPartIsRefused) {
+    const FVEC3 before = weather_.GetDirection();
+    weather_.SetDirection(FVEC3{1.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(weather_.GetDirection().x, before.x);
+    EXPECT_FLOAT_EQ(weather_.GetDirection().y, before.y);
+    weather_.SetDirection(FVEC3{0.0f, -3.0f, 0.0f});
+    EXPECT_FLOAT_EQ(weather_.GetDirection().y, -1.0f);
 }
 
 // ---- Grass and shrubs ----
