@@ -21,6 +21,7 @@
 #include "world/ZoneFrustum.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -652,6 +653,57 @@ TEST(SwayTest, GrassCallbackOutputAndPhase) {
     EXPECT_FLOAT_EQ(sway.phase, 20.0f);
     // a = pi sin 270 = -pi, brought up to pi: sin a = 0.
     EXPECT_NEAR(SwayBend(270.0f, 1.0f), 0.0f, 1e-3f);
+}
+
+TEST_F(WorldRenderPassTest, ShrubsFadeWithDistanceAndCarryTheirLights) {
+    // One list: shrubs at x = 100 (lit), 2900, 3000 (the draw distance) and 3100, kind draw
+    // distance 3000, seen from the origin with a far distance of 10000 over 100 buckets.
+    const std::string text =
+        "GARDEN 1 1\nTuft 3000\n4\n"
+        "100 0 0 1073741824 0 0 0 1 0\n2900 0 0 0 0 0 0 1 0\n3000 0 0 0 0 0 0 1 0\n3100 0 0 0 0 0 0 1 0\n"
+        "ENDGARDEN END\n";
+    CShrubbery garden;
+    garden.SetDensity(1.0f);
+    const char* cursor = text.c_str();
+    garden.Read(&cursor, text.c_str() + text.size(), 99, 8000.0f);
+    ASSERT_EQ(garden.GetListCount(), 1);
+    ASSERT_EQ(garden.GetList(0)->count, 4);
+    Look(FVEC3{0, 0, 0}, kLookIntoB);
+    const int lamp = lights_.AddPointLight(FVEC3{0, 0, 0}, CColour(1, 1, 1, 1), CColour(), 500.0f, "lamp", CLights::kNone);
+    lights_.DisableObjectLights();
+    lights_.EnableObjectLight(lamp);
+    CEnvInstance* holder = env_->CreateInstance("holder", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    garden.DrawZone(0, holder);
+    garden.DrawZone(5, holder);  // a list number outside the lists draws nothing
+
+    std::vector<const ShrubEntry*> entries;
+    for (uint32_t b = 0; b < table_.GetBucketCount(); ++b) {
+        for (const OrderEntry* e = table_.GetBucketHead(b); e != nullptr; e = e->next) {
+            if (e->kind == ORDER_SHRUB) entries.push_back(static_cast<const ShrubEntry*>(e));
+        }
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    std::sort(entries.begin(), entries.end(), [](const ShrubEntry* a, const ShrubEntry* b) { return a->alpha > b->alpha; });
+    EXPECT_NEAR(entries[0]->alpha, 1.0f - 10000.0f / 3000.0f * 0.01f, 1e-4f);
+    ASSERT_EQ(entries[0]->lights.count, 1);
+    EXPECT_EQ(entries[0]->lights.ids[0], lamp);
+    EXPECT_NEAR(entries[1]->alpha, 1.0f - 10000.0f / 3000.0f * 0.29f, 1e-4f);
+    ASSERT_EQ(entries[1]->lights.count, 1);
+    EXPECT_EQ(entries[1]->lights.ids[0], lights_.GetNonDirectionalSlot());
+    // The entry keeps its own copy of the lights: the light set moves on to the next instance.
+    lights_.DisableObjectLights();
+    EXPECT_EQ(entries[0]->lights.ids[0], lamp);
+
+    // The sway update: the phase moves on, the offset is the axis times the bend.
+    SwayMotion motion;
+    motion.phase = 350.0f;
+    motion.rate = 20.0f;
+    motion.amplitude = 3.0f;
+    motion.axis = FVEC3{1.0f, 0.0f, 0.0f};
+    CShrubbery::StepSway(motion, 1.0f);
+    EXPECT_FLOAT_EQ(motion.phase, 10.0f);
+    EXPECT_NEAR(motion.offset.x, SwayBend(10.0f, 3.0f), 1e-6f);
+    EXPECT_NEAR(motion.offset.x, std::sin(3.14159265f * std::sin(10.0f * 3.14159265f / 180.0f)) * 0.3f, 2e-3f);
 }
 
 TEST_F(WorldRenderPassTest, ASwayingShrubIsShearedInProportionToItsHeight) {
