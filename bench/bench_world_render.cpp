@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 
-#include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "platform/gfx/NullGfx.h"
 #include "render/LateRenderer.h"
@@ -70,29 +69,7 @@ struct RenderBenchWorld {
         g_pEnvironment = env.get();
         env->SetRenderFlags(kEnvRenderFlagsEngine);
         rooms = queryworld::BuildTwoRooms(*env, maker);
-        for (CEnvInstance* room : {rooms.roomA, rooms.roomB}) {
-            const float x0 = room == rooms.roomA ? -960.0f : 60.0f;
-            for (int i = 0; i < kCratesPerRoom; ++i) {
-                const FVEC3 at{Next(x0, x0 + 880.0f), Next(0.0f, 300.0f), Next(-460.0f, 460.0f)};
-                const float s = Next(5.0f, 15.0f);
-                queryworld::PlaceBox(*env, maker, room, nullptr, Vec3Sub(at, FVEC3{s, s, s}), Vec3Add(at, FVEC3{s, s, s}));
-            }
-        }
-        const std::vector<uint8_t> file = queryworld::OctFileOf(*env);
-        ByteReader reader(file.data(), file.size());
-        reader.U32();
-        env->BuildInstanceTable();
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->IsStaticRoot() && !i->IsMover()) i->ReadOcTree(reader);
-        }
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
-        }
-        env->FreeInstanceTable();
-        env->BuildZoneList();
-        env->ComputeWorldBox();
-        env->SetZoneMode(1);
-        env->SetViewInstance(rooms.roomA);
+        queryworld::ClutterAndZone(*env, maker, rooms, kCratesPerRoom, [&](float lo, float hi) { return Next(lo, hi); });
         camera.SetProjection(60.0f, 8.0f, 10000.0f);
         camera.SetFarDistance(10000.0f);
     }

@@ -40,6 +40,19 @@ int StepFade(float& value, float target, float rate, float& left, float seconds)
     return 1;
 }
 
+// Sets up a fade of the value towards the target over the seconds; 1 when it is to jump at once
+// (seconds <= 0: no fade runs).
+int StartFade(float current, float target, float seconds, float& fadeTarget, float& rate, float& left) {
+    if (seconds <= 0.0f) {
+        left = -1.0f;
+        return 1;
+    }
+    fadeTarget = target;
+    rate = (target - current) / seconds;
+    left = seconds;
+    return 0;
+}
+
 // How far the sun stands from the horizon, eased three times: 0 at the horizon, 1 overhead.
 float SunShade(float directionY) {
     return FastSin(kHalfPi * FastSin(kHalfPi * FastSin(kHalfPi * std::fabs(directionY))));
@@ -66,25 +79,15 @@ void CSky::ApplyDeviceFog(const CColour& colour) {
 }
 
 void CSky::FadeFogNear(float target, float seconds) {
-    if (seconds <= 0.0f) {
-        m_fadeNearLeft = -1.0f;
+    if (skytime::StartFade(m_fogNear, target, seconds, m_fadeNearTarget, m_fadeNearRate, m_fadeNearLeft)) {
         SetFogDistances(target, m_fogFar);
-        return;
     }
-    m_fadeNearTarget = target;
-    m_fadeNearRate = (target - m_fogNear) / seconds;
-    m_fadeNearLeft = seconds;
 }
 
 void CSky::FadeFogFar(float target, float seconds) {
-    if (seconds <= 0.0f) {
-        m_fadeFarLeft = -1.0f;
+    if (skytime::StartFade(m_fogFar, target, seconds, m_fadeFarTarget, m_fadeFarRate, m_fadeFarLeft)) {
         SetFogDistances(m_fogNear, target);
-        return;
     }
-    m_fadeFarTarget = target;
-    m_fadeFarRate = (target - m_fogFar) / seconds;
-    m_fadeFarLeft = seconds;
 }
 
 void CSky::StopTimeAt(float hours) {
