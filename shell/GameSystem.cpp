@@ -72,6 +72,7 @@
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
+#include "world/SwarmManager.h"
 #include "world/Weather.h"
 #include "world/WorldStandIn.h"
 

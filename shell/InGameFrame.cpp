@@ -36,6 +36,7 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
+#include "world/SwarmManager.h"
 #include "world/Weather.h"
 #include "world/WorldStandIn.h"
 

@@ -14,6 +14,7 @@
 #include "world/EnvInstance.h"
 #include "world/Sky.h"
 #include "world/WorldQuery.h"
+#include "world/SwarmManager.h"
 #include "world/Weather.h"
 #include "world/WorldRenderStats.h"
 #include "world/Zone.h"
@@ -219,7 +220,7 @@ void CEnvironment::Render() {
         m_device->SetZWriteEnable(0);
     }
     if (g_pWeather != nullptr) g_pWeather->Render();
-    // The swarms draw here once they exist.
+    if (g_pSwarmManager != nullptr) g_pSwarmManager->Render();
     if (m_device != nullptr) m_device->SetZWriteEnable(0);
     if (m_lights != nullptr) m_lights->DrawConesAndFlares();
     if (m_device != nullptr) m_device->SetZWriteEnable(1);

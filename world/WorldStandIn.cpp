@@ -2,9 +2,6 @@
 
 #include "Core/ServiceTrace.h"
 
-void CreateSwarmManager() { TraceStandInCall("world", "CSwarmManager::Create"); }
-void DeleteSwarmManager() { TraceStandInCall("world", "CSwarmManager::Delete"); }
-void UpdateSwarms() { TraceStandInCall("world", "CSwarmManager::Update"); }
 void ClearRepellers() { TraceStandInCall("world", "CRepellerManager::Clear"); }
 void AddRepeller(const FVEC3& position, float radius) {
     TraceStandInCall("world", "CRepellerManager::Add %.1f %.1f %.1f %.1f", position.x, position.y, position.z, radius);

@@ -1,5 +1,5 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (swarms, repellers, the switch manager, glass, shrubbery, the sky, the effect
+// yet (repellers, the switch manager, glass, shrubbery, the sky, the effect
 // pools, tracers and emitters), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
@@ -8,9 +8,6 @@
 
 #include "Core/Vector.h"
 
-void CreateSwarmManager();
-void DeleteSwarmManager();
-void UpdateSwarms();
 void ClearRepellers();
 void AddRepeller(const FVEC3& position, float radius);
 void UpdateSwitchManager();

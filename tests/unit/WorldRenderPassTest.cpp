@@ -15,6 +15,7 @@
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
+#include "world/SwarmManager.h"
 #include "world/Weather.h"
 #include "world/WorldRenderPass.h"
 #include "world/WorldRenderStats.h"
@@ -634,6 +635,80 @@ TEST_F(WeatherTest, ADirectionWithoutAVerticalPartIsRefused) {
     EXPECT_FLOAT_EQ(weather_.GetDirection().y, before.y);
     weather_.SetDirection(FVEC3{0.0f, -3.0f, 0.0f});
     EXPECT_FLOAT_EQ(weather_.GetDirection().y, -1.0f);
+}
+
+// ---- Swarms ----
+
+class SwarmTest : public WorldRenderPassTest {
+protected:
+    void SetUp() override {
+        WorldRenderPassTest::SetUp();
+        SeedRandomTables(1);
+        Look(FVEC3{0, 0, 0}, kLookIntoB);
+    }
+    int Make(const FVEC3& centre, int members) {
+        SwarmDescription d;
+        d.centre = centre;
+        d.radius = 200.0f;
+        d.memberCount = members;
+        d.topSpeed = 100.0f;
+        return swarms_.CreateSwarm(d);
+    }
+    SwarmMember& Member(int swarm, int i) { return const_cast<Swarm*>(swarms_.GetSwarm(swarm))->members[i]; }
+    CSwarmManager swarms_;
+};
+
+TEST_F(SwarmTest, AFarSwarmNeitherStepsNorDrawsAndALargeOneDrawsInPieces) {
+    const int far = Make(FVEC3{2100, 0, 0}, 4);
+    const int big = Make(FVEC3{500, 0, 0}, 1500);
+    ASSERT_GE(far, 0);
+    ASSERT_GE(big, 0);
+    const FVEC3 before = Member(far, 0).position;
+    swarms_.Step(0.1f, 1000);
+    EXPECT_FLOAT_EQ(Member(far, 0).position.x, before.x);
+    swarms_.Render();
+    EXPECT_EQ(swarms_.GetDrawCalls(), 2u);  // 1,024 and 476 members; the far swarm draws nothing
+    swarms_.SetActive(big, 0);
+    swarms_.Render();
+    EXPECT_EQ(swarms_.GetDrawCalls(), 0u);
+}
+
+TEST_F(SwarmTest, MembersCoastNearTheCentreAndFleeInModeOne) {
+    const int s = Make(FVEC3{500, 0, 0}, 1);
+    SwarmMember& m = Member(s, 0);
+    m.position = FVEC3{500, 0, 70};  // within 0.4 x 200 of the centre
+    m.speed = 100.0f;
+    swarms_.Step(0.01f, 5000);
+    EXPECT_EQ(m.coastUntil, 7000u);  // 1000 x 200 / 100 ms
+    EXPECT_FLOAT_EQ(m.speed, 100.0f);
+    swarms_.Step(0.01f, 6000);
+    EXPECT_EQ(m.coastUntil, 7000u);
+
+    // Between 0.4 and sqrt(1.5) radii: mode 0 pulls the member in, mode 1 pushes it away.
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        swarms_.SetMode(s, mode);
+        m.position = FVEC3{500, 0, 200};
+        m.coastUntil = 0;
+        m.speed = 100.0f;
+        m.angles = FVEC3{0, 90, 0};  // heading along +x, across the line to the centre
+        swarms_.Step(0.5f, 10000);
+        const float distance = Vec3Length(Vec3Sub(m.position, FVEC3{500, 0, 0}));
+        if (mode == 0) {
+            EXPECT_LT(distance, 200.0f);
+        } else {
+            EXPECT_GT(distance, 200.0f);
+        }
+        EXPECT_FLOAT_EQ(m.speed, 60.0f);  // slowed to 0.6 of the top speed while turning
+    }
+}
+
+TEST_F(SwarmTest, SixteenSlotsThenRefused) {
+    for (int i = 0; i < CSwarmManager::kSlots; ++i) EXPECT_EQ(Make(FVEC3{500, 0, 0}, 2), i);
+    EXPECT_EQ(Make(FVEC3{500, 0, 0}, 2), -1);
+    // Only Init (at creation) empties the slots: nothing of a level's end touches them.
+    swarms_.Init();
+    EXPECT_EQ(swarms_.GetSwarm(0)->members, nullptr);
 }
 
 // ---- Grass and shrubs ----
