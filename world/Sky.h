@@ -88,6 +88,14 @@ public:
     // The dome grid's side (8 on the vertex-shader path, else 32) and its strip's index count.
     static int DomeGridSize(int vertexShaderPath) { return vertexShaderPath ? 8 : 32; }
     static int DomeIndexCount(int gridSize) { return (gridSize * 2 - 2) * (gridSize + 1) - 2; }
+    // Per frame and viewport: steers the sun by the time of day, colours its ambient and diffuse,
+    // the fog (by the camera's yaw against the sun's) and the clear colour, and lowers the ambient
+    // when the camera looks into the sun. viewAngles are the viewport camera's (degrees).
+    void UpdateLights(const FVEC3& viewAngles);
+    // The dimming cycle's darkening now (0 when idle or at night).
+    float DimmingValue(uint32_t now) const;
+    // The lens-flare colour of the last lights update.
+    const CColour& GetFlareColour() const { return m_flareColour; }
     // The fog colour a level script's fog record set (ARGB).
     void SetFogColour(uint32_t colour) { m_fogColour = colour; }
     uint32_t GetFogColour() const { return m_fogColour; }
@@ -136,4 +144,8 @@ private:
     float m_glareFactor = 0.6f;
     float m_glareCosine = 0.0f;
     uint32_t m_fogColour = 0xFF000000u;
+    uint32_t m_changeStart = 0;
+    float m_changeTime = 1.0f;
+    float m_strength = 0.0f;
+    CColour m_flareColour;
 };

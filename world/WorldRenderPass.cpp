@@ -2,12 +2,14 @@
 
 #include "render/RenderCamera.h"
 #include "world/Environment.h"
+#include "world/Sky.h"
 
 void RenderWorldViewport(CEnvironment& environment, int viewport, CRenderCamera& camera) {
     camera.MakeCurrent();
     camera.UpdateFrustum();
     environment.SetCurrentViewport(viewport);
     const FVEC3 eye = camera.position;
+    if (CSky* sky = environment.GetSky()) sky->UpdateLights(camera.angles);
     environment.BeginFrame();
     environment.UpdateLightGlows(eye, viewport);
     environment.RenderSky(eye, 0);

@@ -520,6 +520,36 @@ TEST_F(WorldRenderPassTest, SkyFogFadesAndKeyColours) {
     }
 }
 
+TEST_F(WorldRenderPassTest, SkyLightsSteerTheSunColourTheFogAndGlare) {
+    CSky sky(textures_.get());
+    const int sun = lights_.GetSunSlot();
+    struct Case {
+        float hours, pitch;
+    } cases[] = {{6.0f, 0.0f}, {12.0f, 90.0f}, {15.0f, 135.0f}, {21.0f, 45.0f}, {3.0f, 135.0f}};
+    for (const Case& c : cases) {
+        sky.SetTimeOfDay(c.hours);
+        sky.UpdateLights(FVEC3{});
+        EXPECT_NEAR(lights_.GetAngles(sun).x, c.pitch, 1e-3f) << c.hours;
+    }
+    // Noon: the fog and the clear colour are group 3's noon grey, the diffuse group 2's white.
+    sky.SetTimeOfDay(12.0f);
+    sky.UpdateLights(FVEC3{});
+    const CColour fog(sky.GetFogColour());
+    EXPECT_NEAR(fog.red, 0.7f, 0.01f);
+    EXPECT_NEAR(fog.blue, 0.7f, 0.01f);
+    EXPECT_EQ(device_.device->GetClearColour(), sky.GetFogColour());
+    EXPECT_NEAR(lights_.GetDiffuse(sun).green, 1.0f, 1e-4f);
+    const float level = lights_.GetAmbient(sun).red;
+    EXPECT_NEAR(level, 0.5f, 1e-4f);
+    // Looking straight at the sun (up or down, whichever way the pitch turns) lowers the ambient.
+    sky.UpdateLights(FVEC3{90.0f, 0.0f, 0.0f});
+    const float a = lights_.GetAmbient(sun).red;
+    sky.UpdateLights(FVEC3{-90.0f, 0.0f, 0.0f});
+    const float b = lights_.GetAmbient(sun).red;
+    EXPECT_LT(std::min(a, b), level - 0.1f);
+    EXPECT_NEAR(std::max(a, b), level, 1e-4f);
+}
+
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {
     EXPECT_EQ(CSky::DomeIndexCount(CSky::DomeGridSize(1)), 124);
     EXPECT_EQ(CSky::DomeIndexCount(CSky::DomeGridSize(0)), 2044);
