@@ -129,8 +129,8 @@ void CEnvironment::UpdateLightGlows(const FVEC3& camera, int viewport) {
     m_glowCursor[viewport] = slot;
 }
 
-void CEnvironment::RenderSky(const FVEC3& /*camera*/, int /*argument*/) {
-    // The sky's domes and sun are drawn by CSky once it draws; until then the sky is the clear colour.
+void CEnvironment::RenderSky(const FVEC3& camera, int argument) {
+    if (m_sky != nullptr) m_sky->Render(camera, argument);
 }
 
 void CEnvironment::FindVisibleZones() {

@@ -199,7 +199,10 @@ void CSky::Apply(const SkySetup& setup)
         layer.height = in.height;
         layer.radius = 2.0f * setup.fogFar;
         layer.flags = in.flags | (in.texture == nullptr ? SKYLAYER_OFF : 0u);
+        layer.BuildDome(DomeGridSize(0));
+        layer.BuildIndices(DomeGridSize(0));
     }
+    m_domeTime = -1.0f;
     m_dimmingEnabled = setup.dimmingEnabled;
     m_dimmingState = 0;
     m_gapFrom = setup.gapFrom;

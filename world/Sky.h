@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Core/Vector.h"
 #include "render/Colour.h"
+#include "render/SpriteRender.h"
 
+class CRenderCamera;
+class CRenderDevice;
+class CSpriteRender;
 class CTexturePage;
 class CTextureManager;
 
@@ -56,6 +61,22 @@ struct CSkyLayer {
     float height = 0.0f;
     CTexturePage* texture = nullptr;
     uint32_t flags = SKYLAYER_OFF;
+    // The dome as built: its size (the side of the square), grid vertices and strip indices.
+    float domeSize = 0.0f;
+    int gridSize = 0;
+    std::vector<SpriteVertex3D> vertices;
+    std::vector<uint16_t> indices;
+
+    // An n x n grid over a square of side 8 x the radius around the viewer, raised into a dome by
+    // the curvature and height, with the texture repeated across it.
+    void BuildDome(int n);
+    // One triangle strip over the grid, row by row, two extra indices between rows.
+    void BuildIndices(int n);
+    // Moves the texture by the scroll velocity, wrapped by the repeat.
+    void Scroll(float seconds);
+    // Draws the dome around the viewer (nothing without a texture) in the fog colour given.
+    void Render(CRenderDevice& device, const CRenderCamera& camera, const FVEC3& viewer, uint32_t fogColour,
+                float seconds);
 };
 
 class CSky {
@@ -92,6 +113,15 @@ public:
     // the fog (by the camera's yaw against the sun's) and the clear colour, and lowers the ambient
     // when the camera looks into the sun. viewAngles are the viewport camera's (degrees).
     void UpdateLights(const FVEC3& viewAngles);
+    // Draws the cloud layers and the sun sprite around the viewer, before the world.
+    void Render(const FVEC3& viewer, int argument);
+    // The sun (day) and moon (night) sprites of a sprite sheet (negative: none).
+    void SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite);
+    void DrawSunSprite(const FVEC3& viewer);
+    // Recolours both domes from the dome colour groups at the time (when it changed).
+    void UpdateDomeColours();
+    // Layer 2, layer 1, sun: which are drawn, in order (-1 ends; 2 stands for the sun).
+    void DrawOrder(int (&order)[3]) const;
     // The dimming cycle's darkening now (0 when idle or at night).
     float DimmingValue(uint32_t now) const;
     // The lens-flare colour of the last lights update.
@@ -148,4 +178,7 @@ private:
     float m_changeTime = 1.0f;
     float m_strength = 0.0f;
     CColour m_flareColour;
+    CSpriteRender* m_sunSheet = nullptr;
+    int m_daySprite = -1, m_nightSprite = -1;
+    float m_domeTime = -1.0f;
 };

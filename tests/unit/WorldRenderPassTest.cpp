@@ -11,6 +11,7 @@
 #include "render/OrderTableHeap.h"
 #include "render/RenderCamera.h"
 #include "render/SpriteRender.h"
+#include "render/TexturePage.h"
 #include "world/GrassEffect.h"
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
@@ -548,6 +549,57 @@ TEST_F(WorldRenderPassTest, SkyLightsSteerTheSunColourTheFogAndGlare) {
     const float b = lights_.GetAmbient(sun).red;
     EXPECT_LT(std::min(a, b), level - 0.1f);
     EXPECT_NEAR(std::max(a, b), level, 1e-4f);
+}
+
+TEST_F(WorldRenderPassTest, SkyLayersDrawInTheirOrderAroundTheSun) {
+    CTexturePage plain, sunBehind;
+    sunBehind.flags = 0x1;
+    struct Case {
+        const char* name;
+        CTexturePage* first;
+        CTexturePage* second;
+        int order[3];  // 0 layer 1, 1 layer 2, 2 the sun, -1 nothing
+    };
+    const Case cases[] = {
+        {"layer 1 hides layer 2", &plain, &plain, {0, 2, -1}},
+        {"layer 1 lets layer 2 and the sun through", &sunBehind, &plain, {1, 2, 0}},
+        {"only layer 2, the sun behind it", nullptr, &sunBehind, {2, 1, -1}},
+        {"no layers", nullptr, nullptr, {2, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSky sky(textures_.get());
+        SkySetup setup;
+        setup.fogNear = 100.0f;
+        setup.fogFar = 1000.0f;
+        setup.layers[0].texture = c.first;
+        setup.layers[0].repeat = 4.0f;
+        setup.layers[0].height = 300.0f;
+        setup.layers[0].curvature = 1.0f;
+        setup.layers[1].texture = c.second;
+        sky.Apply(setup);
+        int order[3];
+        sky.DrawOrder(order);
+        EXPECT_EQ(std::vector<int>(order, order + 3), std::vector<int>(c.order, c.order + 3));
+    }
+    // The dome: 32 x 32 around the viewer, the strip's index count, highest in the middle.
+    CSky sky(textures_.get());
+    SkySetup setup;
+    setup.fogFar = 1000.0f;
+    setup.layers[0].texture = &plain;
+    setup.layers[0].height = 300.0f;
+    setup.layers[0].curvature = 1.0f;
+    sky.Apply(setup);
+    const CSkyLayer& layer = sky.GetLayer(0);
+    ASSERT_EQ(layer.vertices.size(), 32u * 32u);
+    EXPECT_EQ(static_cast<int>(layer.indices.size()), CSky::DomeIndexCount(32));
+    EXPECT_FLOAT_EQ(layer.domeSize, 8.0f * 2000.0f);
+    EXPECT_NEAR(layer.vertices[0].y, 0.0f, 1e-3f);  // a corner lies beyond the half side: k = 1
+    EXPECT_FLOAT_EQ(layer.vertices[0].x, -8000.0f);
+    Look(FVEC3{0, 0, 0}, 0.0f);
+    device_.ClearTrace();
+    sky.Render(FVEC3{0, 0, 0}, 0);
+    EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 1u);
 }
 
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {
