@@ -36,6 +36,8 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
 #include "world/SwarmManager.h"
 #include "world/Weather.h"
 #include "world/WorldStandIn.h"

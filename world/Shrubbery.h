@@ -106,3 +106,6 @@ private:
     int32_t m_kindCount = 0;
     static SwayMotion s_motions[kSwayMotions];
 };
+
+// The in-game frame's step of the gardens' sway motions.
+void UpdateShrubbery();

@@ -118,3 +118,5 @@ void CShrubbery::FillOrderDraw(COrderTableHooks& hooks) {
         if (clump != nullptr) static_cast<const CShrub*>(clump)->Draw(alpha);
     };
 }
+
+void UpdateShrubbery() { CShrubbery::Update(); }

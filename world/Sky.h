@@ -182,3 +182,6 @@ private:
     int m_daySprite = -1, m_nightSprite = -1;
     float m_domeTime = -1.0f;
 };
+
+// The in-game frame's step of the level's time of day (nothing without a sky).
+void UpdateSkyTimeOfDay();

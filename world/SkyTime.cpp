@@ -7,6 +7,7 @@
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "world/Environment.h"
 
 #include <cmath>
 
@@ -133,4 +134,8 @@ uint32_t CSky::SunSpriteColour(float directionY) {
     const float scaled = m * 255.0f;
     const uint32_t g = scaled <= 0.0f ? 0u : (scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled));
     return 0x99000000u | 0x00FF0000u | g << 8 | g;
+}
+
+void UpdateSkyTimeOfDay() {
+    if (g_pEnvironment != nullptr && g_pEnvironment->GetSky() != nullptr) g_pEnvironment->GetSky()->UpdateTimeOfDay();
 }

@@ -9,9 +9,7 @@ void AddRepeller(const FVEC3& position, float radius) {
 
 void UpdateSwitchManager() { TraceStandInCall("world", "CSwitchManager::Update"); }
 void UpdateGlass() { TraceStandInCall("world", "CGlassManager::Update"); }
-void UpdateShrubbery() { TraceStandInCall("world", "Shrubbery::Update"); }
 void UpdateSkyVisibility() { TraceStandInCall("world", "CSky::Visibility"); }
-void UpdateSkyTimeOfDay() { TraceStandInCall("world", "CSky::TimeOfDay"); }
 void UpdateEffectPools() { TraceStandInCall("world", "EffectPools::Update"); }
 void MoveProjectiles() { TraceStandInCall("world", "CProjectileManager::Move"); }
 void ClearEffectPools() { TraceStandInCall("world", "EffectPools::Clear"); }

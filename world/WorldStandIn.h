@@ -1,5 +1,5 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (repellers, the switch manager, glass, shrubbery, the sky, the effect
+// yet (repellers, the switch manager, glass, the sky's visibility, the effect
 // pools, tracers and emitters), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
@@ -12,9 +12,7 @@ void ClearRepellers();
 void AddRepeller(const FVEC3& position, float radius);
 void UpdateSwitchManager();
 void UpdateGlass();
-void UpdateShrubbery();
 void UpdateSkyVisibility();
-void UpdateSkyTimeOfDay();
 void UpdateEffectPools();
 void MoveProjectiles();
 void ClearEffectPools();
