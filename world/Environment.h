@@ -36,6 +36,8 @@ class CTextureManager;
 struct _HLODEF;
 class CHLO;
 struct SkySetup;
+struct CDecalClipVolume;
+class CTexturePage;
 
 // The callbacks of reading a level's ".env" text.
 // The object factory makes the game object of a filled creation record (null: none made).
@@ -266,6 +268,27 @@ public:
     void Render();
     // A level script's fog record: the sky takes it, then the device fog its noon colour.
     void SetFog(const SkySetup& record);
+    // A decal pressed onto the instances below the target's root; none when the size is not above 0.
+    struct DecalDescription {
+        CTexturePage* texture = nullptr;
+        CEnvInstance* target = nullptr;
+        FVEC3 position;
+        float depth = 0.0f;     // volume value a
+        FVEC3 direction;
+        float size = 0.0f;
+        float roll = 0.0f;      // volume value b
+        int32_t follow = 0;     // decal value c
+        float pair[2] = {};     // optional: start size and growth, used when the first is not 0
+        int32_t finish = 0;
+        float finishPair[2] = {};  // fade delay and duration of the last decal made
+        int32_t angleTest = 0;  // decal value d
+        uint32_t byValue = 0;   // decal value e: 0 leaves out instances with flag 0x2000
+    };
+    // Answers the objects given the decal.
+    int AddDecal(const DecalDescription& description);
+    // The instance and its following siblings, children first: each object whose sphere meets
+    // the volume gets the decal. Answers the objects given one.
+    int AddDecalToInstances(CEnvInstance* first, const DecalDescription& description, CDecalClipVolume& volume);
     // Stored for the sky's reader; it changes nothing here (the scale stays 1).
     static void SetDrawDistanceApplied(int flag) { s_drawDistanceApplied = flag; }
     static int GetDrawDistanceApplied() { return s_drawDistanceApplied; }
@@ -396,6 +419,10 @@ private:
 };
 
 extern CEnvironment* g_pEnvironment;
+
+// Removes the decals of the instance and of every instance below it (children first) and of
+// its following siblings.
+void ClearInstanceDecals(CEnvInstance* instance);
 
 // A polygon callback for CEnvironment::CollideSphere that counts the polygons the sphere really
 // touches (plane and edge tests) in g_SphereTriangleCount; free-space tests clear it first.

@@ -9,6 +9,7 @@
 #include "render/Lights.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
+#include "render/DecalManager.h"
 #include "render/RenderCamera.h"
 #include "render/SpriteRender.h"
 #include "render/TexturePage.h"
@@ -417,6 +418,45 @@ TEST_F(GlowTest, AddGlowClampsFadesAndColours) {
     // The point lies in bucket 39, so F = 1 - 38 / 100 x 1.25 = 0.525.
     EXPECT_EQ(queued()[0]->colour, 0x7F858585u);
     device_.device->SetGlowMode(0);
+}
+
+// ---- Decals ----
+
+TEST_F(WorldRenderPassTest, DecalsFollowTheirSizeAndTheInstanceFlags) {
+    BuildRooms();
+    CEnvironment::DecalDescription decal;
+    decal.target = rooms_.pillarA;
+    decal.position = FVEC3{-640.0f, 150.0f, 200.0f};  // beside pillar A (x -620..-580, z 180..220)
+    decal.direction = FVEC3{1.0f, 0.0f, 0.0f};
+    decal.depth = 60.0f;
+    decal.size = 10.0f;
+    auto placedOnPillar = [&] {
+        CDecalClipVolume volume;
+        volume.Build(decal.position, decal.direction, decal.size, decal.depth, 0.0f);
+        const int all = env_->AddDecalToInstances(rooms_.roomA, decal, volume);
+        const uint32_t saved = rooms_.pillarA->flags;
+        rooms_.pillarA->flags |= INSTF_NODECALS;
+        const int without = env_->AddDecalToInstances(rooms_.roomA, decal, volume);
+        rooms_.pillarA->flags = saved;
+        return all - without;
+    };
+    EXPECT_GT(env_->AddDecal(decal), 0);
+    EXPECT_EQ(placedOnPillar(), 1);
+
+    decal.size = 0.0f;
+    EXPECT_EQ(env_->AddDecal(decal), 0);
+    decal.size = 10.0f;
+
+    // Flag 0x2000 takes a decal only when the last value asks for it.
+    rooms_.pillarA->flags |= INSTF_DECALBYVALUE;
+    EXPECT_EQ(placedOnPillar(), 0);
+    decal.byValue = 1;
+    EXPECT_EQ(placedOnPillar(), 1);
+    rooms_.pillarA->flags &= ~INSTF_DECALBYVALUE;
+
+    // Flag 0x100000 on the zone root keeps its whole subtree clean.
+    rooms_.roomA->flags |= INSTF_NODECALS;
+    EXPECT_EQ(env_->AddDecal(decal), 0);
 }
 
 // ---- The late pass and the fog ----
