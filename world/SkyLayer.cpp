@@ -12,6 +12,7 @@
 #include "render/TexturePage.h"
 #include "world/Environment.h"
 #include "world/WorldLinks.h"
+#include "world/WorldRenderPass.h"
 
 #include <cmath>
 
@@ -159,8 +160,7 @@ void CSky::DrawOrder(int (&order)[3]) const {
 }
 
 void CSky::Render(const FVEC3& viewer, int /*argument*/) {
-    const CRenderContext* context = GetWorldRenderContext();
-    CRenderDevice* device = context != nullptr ? context->device : nullptr;
+    CRenderDevice* device = WorldRenderDevice();
     CRenderCamera* camera = CRenderCamera::GetCurrent();
     if (device == nullptr || camera == nullptr) return;
     UpdateDomeColours();

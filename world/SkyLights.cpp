@@ -11,6 +11,7 @@
 #include "render/ScreenEffects.h"
 #include "world/Environment.h"
 #include "world/WorldLinks.h"
+#include "world/WorldRenderPass.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ float CSky::DimmingValue(uint32_t now) const {
 
 void CSky::UpdateLights(const FVEC3& viewAngles) {
     const CRenderContext* context = GetWorldRenderContext();
-    CRenderDevice* device = context != nullptr ? context->device : nullptr;
+    CRenderDevice* device = WorldRenderDevice();
     CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : (context != nullptr ? context->lights : nullptr);
     const int viewport = g_pEnvironment != nullptr ? g_pEnvironment->GetCurrentViewport() : 0;
     const bool nightVision = WorldLinks().IsNightVision(viewport) != 0;

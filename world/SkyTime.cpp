@@ -8,6 +8,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "world/Environment.h"
+#include "world/WorldRenderPass.h"
 
 #include <cmath>
 
@@ -16,11 +17,6 @@ namespace skytime {
 constexpr float kHalfPi = 1.57079633f;
 constexpr float kHoursPerKey = 6.0f;
 constexpr float kSecondsPerHour = 3600.0f;
-
-CRenderDevice* WorldDevice() {
-    const CRenderContext* context = GetWorldRenderContext();
-    return context != nullptr ? context->device : nullptr;
-}
 
 CRenderCamera* WorldCamera() {
     const CRenderContext* context = GetWorldRenderContext();
@@ -64,7 +60,7 @@ float SunShade(float directionY) {
 void CSky::SetFogDistances(float nearDistance, float farDistance) {
     m_fogNear = nearDistance;
     m_fogFar = farDistance;
-    if (CRenderDevice* device = skytime::WorldDevice()) {
+    if (CRenderDevice* device = WorldRenderDevice()) {
         device->SetFogEnd(farDistance);
         device->SetFogStart(nearDistance);
     }
@@ -72,7 +68,7 @@ void CSky::SetFogDistances(float nearDistance, float farDistance) {
 }
 
 void CSky::ApplyDeviceFog(const CColour& colour) {
-    if (CRenderDevice* device = skytime::WorldDevice()) {
+    if (CRenderDevice* device = WorldRenderDevice()) {
         CColour opaque = colour;
         opaque.alpha = 1.0f;
         device->SetFog(opaque.ToARGB(), m_fogNear, m_fogFar, 1.0f);

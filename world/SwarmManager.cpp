@@ -10,6 +10,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "world/Environment.h"
+#include "world/WorldRenderPass.h"
 #include "world/RegionManager.h"
 
 #include <cmath>
@@ -30,11 +31,6 @@ constexpr float kPull = 0.1f;
 constexpr int kShaderMode = 3;
 constexpr uint32_t kWorldFvf = 0x142;
 
-CRenderDevice* Device() {
-    const CRenderContext* context = GetWorldRenderContext();
-    if (context != nullptr && context->device != nullptr) return context->device;
-    return g_pEnvironment != nullptr ? g_pEnvironment->GetDevice() : nullptr;
-}
 
 }  // namespace swarmmanager
 
@@ -171,7 +167,7 @@ void CSwarmManager::StepSwarm(Swarm& swarm, float seconds, uint32_t now) {
 void CSwarmManager::Render() {
     m_drawCalls = 0;
     const CRenderCamera* camera = CRenderCamera::GetCurrent();
-    CRenderDevice* device = swarmmanager::Device();
+    CRenderDevice* device = WorldRenderDevice();
     if (camera == nullptr || device == nullptr) return;
     _MATRIX turn;
     turn.Identity();

@@ -9,6 +9,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "world/Environment.h"
+#include "world/WorldRenderPass.h"
 #include "world/Particle.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -41,11 +42,6 @@ constexpr uint32_t kWorldFvf = 0x142;  // position, colour, one texture coordina
 constexpr float kTemplateSizes[3] = {40.0f, 70.0f, 100.0f};
 enum : int32_t { kDead = 0, kRain = 1, kSnow = 2 };
 
-CRenderDevice* Device() {
-    const CRenderContext* context = GetWorldRenderContext();
-    if (context != nullptr && context->device != nullptr) return context->device;
-    return g_pEnvironment != nullptr ? g_pEnvironment->GetDevice() : nullptr;
-}
 
 }  // namespace weather
 
@@ -299,7 +295,7 @@ void CWeather::Render() {
     m_drawCount = 0;
     m_walkCount = 0;
     if (m_liveDrops == 0) return;
-    CRenderDevice* device = weather::Device();
+    CRenderDevice* device = WorldRenderDevice();
     if (device == nullptr) return;
     m_vertexCount = 0;
     m_batchMode = 0;

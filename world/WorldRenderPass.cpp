@@ -1,6 +1,7 @@
 #include "world/WorldRenderPass.h"
 
 #include "render/RenderCamera.h"
+#include "render/RenderContext.h"
 #include "world/Environment.h"
 #include "world/Sky.h"
 
@@ -17,4 +18,10 @@ void RenderWorldViewport(CEnvironment& environment, int viewport, CRenderCamera&
     environment.AddLightGlows(eye, viewport);
     environment.Render();
     environment.SetViewport(viewport, camera);
+}
+
+CRenderDevice* WorldRenderDevice() {
+    const CRenderContext* context = GetWorldRenderContext();
+    if (context != nullptr && context->device != nullptr) return context->device;
+    return g_pEnvironment != nullptr ? g_pEnvironment->GetDevice() : nullptr;
 }
