@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "Core/ByteStream.h"
 #include "Core/Collision.h"
 #include "platform/os/Os.h"
 #include "tests/unit/DemoWorldSupport.h"
@@ -47,30 +46,7 @@ struct BenchWorld {
                                              nullptr);
         g_pEnvironment = env.get();
         rooms = queryworld::BuildTwoRooms(*env, maker);
-        for (CEnvInstance* room : {rooms.roomA, rooms.roomB}) {
-            const float x0 = room == rooms.roomA ? -960.0f : 60.0f;
-            for (int i = 0; i < kCratesPerRoom; ++i) {
-                const FVEC3 at{Next(x0, x0 + 880.0f), Next(0.0f, 300.0f), Next(-460.0f, 460.0f)};
-                const float s = Next(5.0f, 15.0f);
-                queryworld::PlaceBox(*env, maker, room, nullptr, Vec3Sub(at, FVEC3{s, s, s}), Vec3Add(at, FVEC3{s, s, s}));
-            }
-        }
-        // The octrees as the loader reads them, without a file.
-        const std::vector<uint8_t> file = queryworld::OctFileOf(*env);
-        ByteReader reader(file.data(), file.size());
-        reader.U32();
-        env->BuildInstanceTable();
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->IsStaticRoot() && !i->IsMover()) i->ReadOcTree(reader);
-        }
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-            if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
-        }
-        env->FreeInstanceTable();
-        env->BuildZoneList();
-        env->ComputeWorldBox();
-        env->SetZoneMode(1);
-        env->SetViewInstance(rooms.roomA);
+        queryworld::ClutterAndZone(*env, maker, rooms, kCratesPerRoom, [&](float lo, float hi) { return Next(lo, hi); });
         for (int i = 0; i < kQueries; ++i) {
             const FVEC3 start{Next(-980.0f, 980.0f), Next(10.0f, 390.0f), Next(-480.0f, 480.0f)};
             starts.push_back(start);

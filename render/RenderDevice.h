@@ -115,6 +115,9 @@ public:
     int IsWindowed() const { return windowed; }
     int GetReducedDrawDistance() const { return reducedDrawDistance; }
     int GetReducedShrubs() const { return reducedShrubs; }
+    // The mode record's glow mode: non-zero doubles glow sizes, 1 draws single-colour glows.
+    int GetGlowMode() const { return glowMode; }
+    void SetGlowMode(int mode) { glowMode = mode; }
     void SetReducedDrawDistance(int value) { reducedDrawDistance = static_cast<uint8_t>(value != 0); }
     CLights* GetLights() const { return lights; }
     void SetLights(CLights* lightSet) { lights = lightSet; }
@@ -324,6 +327,7 @@ private:
     int stripCacheSize = 16;
     int textureListEnabled = 0;
     uint8_t reducedDrawDistance = 0, reducedShrubs = 0;
+    int glowMode = 0;
     CLights* lights = nullptr;
     plat::Material defaultMaterial;
     plat::GfxTexture* defaultTexture = nullptr;

@@ -25,6 +25,8 @@
 #include "shell/screens/GuiSetup.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
+#include "world/Environment.h"
+#include "world/WorldRenderPass.h"
 
 int32_t g_renderOn = 1;
 int32_t g_currentViewport = 0;
@@ -81,6 +83,9 @@ void renderViewportWorld(int32_t viewport) {
     // The world's own passes (zones, instances, decals, shadows, overlays) come with the world's
     // drawing; the frame records which viewport it asked for.
     ServiceTrace("RenderViewportWorld %d", viewport);
+    if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
+        RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
+    }
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
         drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
     }

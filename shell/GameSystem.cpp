@@ -74,6 +74,8 @@
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
+#include "world/SwarmManager.h"
+#include "world/Weather.h"
 #include "world/WorldStandIn.h"
 #include "world/LadderList.h"
 #include "world/NoiseEventManager.h"

@@ -39,6 +39,10 @@
 #include "world/ParticleManager.h"
 #include "world/BlastManager.h"
 #include "world/Glass.h"
+#include "world/Shrubbery.h"
+#include "world/Sky.h"
+#include "world/SwarmManager.h"
+#include "world/Weather.h"
 #include "world/WorldStandIn.h"
 
 #include <algorithm>

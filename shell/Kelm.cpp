@@ -39,6 +39,7 @@
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
+#include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
@@ -263,6 +264,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     // The order table draws the kinds that belong to the mesh code through these; it is told once.
     COrderTableHooks hooks;
     FillMeshOrderDraws(hooks);
+    CShrubbery::FillOrderDraw(hooks);
     COrderTable::SetHooks(hooks);
 
     createRenderContext("KelmCreate");

@@ -47,6 +47,7 @@
 #include "world/Environment.h"
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
+#include "world/Weather.h"
 #include "world/WorldStandIn.h"
 
 int32_t g_levelReady = 0;

@@ -32,6 +32,7 @@ struct BSPHERE;
 struct RayCandidate;
 struct SphereSweep;
 struct _RENDERINFOBLOCK;
+struct ZoneFrustum;
 
 // ---- Instance flags (the first flags word) ----
 constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
@@ -266,6 +267,21 @@ public:
     // plane and fraction along the candidate's segment.
     FBSPPolygon SegmentQuery(const RayCandidate& candidate, FVEC3& point, FPLANE& plane, float& fraction,
                              uint32_t ignoreMask) const;
+
+    // ---- Drawing ----
+    // Render mode bits: test the sphere against the frustum; the instance is wholly inside.
+    static constexpr int kRenderTestFrustum = 0x1;
+    static constexpr int kRenderInside = 0x2;
+    // Draws the instance once in this render frame (frustum null: no test).
+    void Render(const ZoneFrustum* frustum, int mode);
+    // Switches on the lights that shine on the instance for its draw; the lit-by-the-sun answer.
+    int SetupLights();
+    // Draws the zone this instance is the root of: its octree's visible instances, then its movers.
+    void RenderZone(const ZoneFrustum& frustum);
+    // RenderZone in solid or wireframe fill as the environment's render flags ask.
+    void RenderZoneWithFill(const ZoneFrustum& frustum);
+    // Draws the zones seen through this zone's portals (each with the narrowed frustum), then this one.
+    void RenderThroughPortals(const ZoneFrustum& frustum);
 
     // The render-frame counter the draws stamp with (advanced by the render pass).
     static uint32_t s_renderFrame;

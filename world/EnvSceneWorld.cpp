@@ -45,6 +45,16 @@ FVEC3 CEnvSceneWorld::IntersectHeightMap(const FVEC3& start, const FVEC3& end) {
     return out;
 }
 
+void CEnvSceneWorld::DrawInstance(CEnvInstance* instance, const CFrustum* /*volume*/, int mode) {
+    if (instance != nullptr) instance->Render(nullptr, mode);
+}
+
+int CEnvSceneWorld::SetupInstanceLights(CEnvInstance* instance) {
+    return instance != nullptr ? instance->SetupLights() : 0;
+}
+
+int CEnvSceneWorld::GetCurrentViewportIndex() const { return m_environment->GetCurrentViewport(); }
+
 void InstallEnvironmentSceneWorld(CEnvironment* environment) {
     SetSceneWorld(nullptr);
     MEM_OWNER("EnvSceneWorld", "InstallEnvironmentSceneWorld");

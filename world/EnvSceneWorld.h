@@ -23,6 +23,11 @@ public:
     int CastRay(const FVEC3& start, const FVEC3& end) override;
     // The height map's segment test; the end without a height map.
     FVEC3 IntersectHeightMap(const FVEC3& start, const FVEC3& end) override;
+    // The late renderer's draws: the instance's own draw without a frustum (mode 2 when wholly
+    // inside); the lights of an instance drawn by the scene code.
+    void DrawInstance(CEnvInstance* instance, const CFrustum* volume, int mode) override;
+    int SetupInstanceLights(CEnvInstance* instance) override;
+    int GetCurrentViewportIndex() const override;
 
 private:
     CEnvironment* m_environment;

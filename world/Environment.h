@@ -35,6 +35,9 @@ class CSpriteRender;
 class CTextureManager;
 struct _HLODEF;
 class CHLO;
+struct SkySetup;
+struct CDecalClipVolume;
+class CTexturePage;
 
 // The callbacks of reading a level's ".env" text.
 // The object factory makes the game object of a filled creation record (null: none made).
@@ -252,6 +255,57 @@ public:
     // The level start's files, in order, then the level's own when it exists.
     void LoadLevelRenderEffects();
 
+    // ---- The world pass of one viewport (in this order; see RenderWorldViewport) ----
+    // Empties the order table and its heap and switches alpha blending off.
+    void BeginFrame();
+    // Fades the light glows of the viewport and tests at most one glow for occlusion.
+    void UpdateLightGlows(const FVEC3& camera, int viewport);
+    // Draws the sky (when the level has one).
+    void RenderSky(const FVEC3& camera, int argument);
+    // The opaque pass: the zones seen from the view zone through portals, then the root's movers.
+    void FindVisibleZones();
+    // Queues the viewport's visible or fading glows into the order table.
+    void AddLightGlows(const FVEC3& camera, int viewport);
+    // Queues one glow sprite between the light and the camera, faded with its depth.
+    void AddGlow(const FVEC3& light, const FVEC3& camera, float size, float red, float green, float blue,
+                 float alpha, int sprite);
+    // The late pass: particles, held-back instances, the order table, weather, swarms, glows.
+    void Render();
+    // A level script's fog record: the sky takes it, then the device fog its noon colour.
+    void SetFog(const SkySetup& record);
+    // A decal pressed onto the instances below the target's root; none when the size is not above 0.
+    struct DecalDescription {
+        CTexturePage* texture = nullptr;
+        CEnvInstance* target = nullptr;
+        FVEC3 position;
+        float depth = 0.0f;     // volume value a
+        FVEC3 direction;
+        float size = 0.0f;
+        float roll = 0.0f;      // volume value b
+        int32_t follow = 0;     // decal value c
+        float pair[2] = {};     // optional: start size and growth, used when the first is not 0
+        int32_t finish = 0;
+        float finishPair[2] = {};  // fade delay and duration of the last decal made
+        int32_t angleTest = 0;  // decal value d
+        uint32_t byValue = 0;   // decal value e: 0 leaves out instances with flag 0x2000
+    };
+    // Answers the objects given the decal.
+    int AddDecal(const DecalDescription& description);
+    // The instance and its following siblings, children first: each object whose sphere meets
+    // the volume gets the decal. Answers the objects given one.
+    int AddDecalToInstances(CEnvInstance* first, const DecalDescription& description, CDecalClipVolume& volume);
+    // Stored for the sky's reader; it changes nothing here (the scale stays 1).
+    static void SetDrawDistanceApplied(int flag) { s_drawDistanceApplied = flag; }
+    static int GetDrawDistanceApplied() { return s_drawDistanceApplied; }
+    void SetCurrentViewport(int viewport) { m_currentViewport = viewport; }
+    int GetCurrentViewport() const { return m_currentViewport; }
+    COrderTable* GetOrderTable() const { return m_orderTable; }
+    COrderTableHeap* GetOrderHeap() const { return m_orderHeap; }
+    CLateRenderer* GetLateRenderer() const { return m_lateRenderer; }
+    int32_t GetGlowCursor(int viewport) const;
+    // The glows fade by this much per second of real time.
+    static constexpr float kGlowFadeRate = 4.0f;
+
     // The world's owned parts that arrive with their own subsystems (null until then).
     CSky* GetSky() const { return m_sky; }
     CShrubbery* GetGardens() const { return m_gardens; }
@@ -365,10 +419,18 @@ private:
     float m_navigationFactor = 75.0f;
     int32_t m_navigationAlternative = 0;
     TextureAnimationValues m_textureAnimation;
+    // The world pass.
+    int32_t m_glowCursor[kEnvViewports] = {};
+    int m_currentViewport = 0;
+    static int s_drawDistanceApplied;
     friend class CEnvTextReader;
 };
 
 extern CEnvironment* g_pEnvironment;
+
+// Removes the decals of the instance and of every instance below it (children first) and of
+// its following siblings.
+void ClearInstanceDecals(CEnvInstance* instance);
 
 // A polygon callback for CEnvironment::CollideSphere that counts the polygons the sphere really
 // touches (plane and edge tests) in g_SphereTriangleCount; free-space tests clear it first.

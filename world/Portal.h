@@ -11,15 +11,26 @@
 #include "Core/Vector.h"
 
 class CEnvInstance;
+class CLights;
 class COrderTable;
 class COrderTableHeap;
+class CRenderCamera;
 class CRenderDevice;
+struct ZoneFrustum;
 
 // The plane, point count and points of a portal polygon.
 struct PortalPolygon {
     static constexpr uint32_t kMaxPoints = 32;
     FPLANE plane;
     uint32_t pointCount = 0;
+    FVEC3 points[kMaxPoints];
+};
+
+// The part of a portal a view volume leaves visible: the portal plane and the clipped outline.
+struct PortalClipBlock {
+    static constexpr int kMaxPoints = 32 + 6;
+    FPLANE plane;
+    int32_t pointCount = 0;
     FVEC3 points[kMaxPoints];
 };
 
@@ -41,6 +52,25 @@ public:
     int ContainsPoint(const FVEC3& centre, float radius) const;
     CPortal* FindTwin() const;
     int CameraBehind(const FVEC3& camera) const;
+
+    // ---- Drawing through the portal (the current render camera looks) ----
+    // The camera's signed distance from the portal plane, or -1 when the portal cannot be seen
+    // from where the camera stands (closed, out of its visibility sphere, behind it, or far
+    // enough in front while looking away).
+    float ViewDistance(const CRenderCamera& camera) const;
+    // 1 when the zone behind can be seen through the portal within the frustum; fills the
+    // clipped block and the narrowed frustum when they are asked for.
+    int IsVisible(const ZoneFrustum& frustum, ZoneFrustum* narrowed, PortalClipBlock* block) const;
+    // The volume seen through the clipped outline from the eye, out to the far distance.
+    static void NarrowFrustum(ZoneFrustum& out, const CRenderCamera& camera, const FVEC3& eye,
+                              const PortalClipBlock& block, float farDistance);
+    // Each used light pair: the controlled light is on exactly while the watched one is on and
+    // reaches the portal.
+    void SwitchLights(CLights& lights) const;
+    // Counts a pass of the zone drawing under the query stamp: 1 when it may pass (the first
+    // pass under a stamp, or one of at most kMaxPasses).
+    int AcceptPass(int32_t stamp);
+    static constexpr int32_t kMaxPasses = 8;
 
     int32_t id = -1;
     char name[kNameSize] = "BlankPortal";

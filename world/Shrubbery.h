@@ -8,7 +8,9 @@
 
 #include "Core/Vector.h"
 
+class CEnvInstance;
 class CEnvObject;
+struct COrderTableHooks;
 
 constexpr uint32_t SHRUBF_SWAYS = 0x80000000u;
 constexpr uint32_t SHRUBF_LIT = 0x40000000u;
@@ -36,6 +38,9 @@ public:
     float scale = 1.0f;
     uint32_t flags = 0;
     const ShrubKind* kind = nullptr;
+
+    // Draws the shrub with the alpha of its distance fade (the order table calls it back).
+    void Draw(float fade) const;
 };
 
 class CShrubListNode {
@@ -82,6 +87,16 @@ public:
     const CShrubListNode* GetList(int32_t index) const;
     static const SwayMotion& GetSwayMotion(int index) { return s_motions[index & 15]; }
 
+    // Advances the sway motions by the game clock's frame time.
+    static void Update();
+    // One sway step of the motion by the seconds given.
+    static void StepSway(SwayMotion& motion, float seconds);
+    // Queues the shrubs of the instance's list into the world order table (kind 12), each with
+    // the fade of its distance; a list number outside the lists draws nothing.
+    void DrawZone(int32_t list, CEnvInstance* instance);
+    // Points the order table's shrub entries at CShrub::Draw.
+    static void FillOrderDraw(COrderTableHooks& hooks);
+
 private:
     void FreeKinds();
 
@@ -91,3 +106,6 @@ private:
     int32_t m_kindCount = 0;
     static SwayMotion s_motions[kSwayMotions];
 };
+
+// The in-game frame's step of the gardens' sway motions.
+void UpdateShrubbery();

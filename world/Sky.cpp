@@ -199,7 +199,10 @@ void CSky::Apply(const SkySetup& setup)
         layer.height = in.height;
         layer.radius = 2.0f * setup.fogFar;
         layer.flags = in.flags | (in.texture == nullptr ? SKYLAYER_OFF : 0u);
+        layer.BuildDome(DomeGridSize(0));
+        layer.BuildIndices(DomeGridSize(0));
     }
+    m_domeTime = -1.0f;
     m_dimmingEnabled = setup.dimmingEnabled;
     m_dimmingState = 0;
     m_gapFrom = setup.gapFrom;
@@ -210,13 +213,10 @@ void CSky::Apply(const SkySetup& setup)
     m_strengthTo = setup.strengthTo;
     m_glareFactor = setup.glareFactor;
     m_glareCosine = std::cos(setup.glareAngle * sky::kDegreesToRadians);
+    m_fadeNearLeft = -1.0f;
+    m_fadeFarLeft = -1.0f;
     SetFogDistances(setup.fogNear, setup.fogFar);
-}
-
-void CSky::SetFogDistances(float nearDistance, float farDistance)
-{
-    m_fogNear = nearDistance;
-    m_fogFar = farDistance;
+    ApplyDeviceFog(setup.colours[2][0]);
 }
 
 void CSky::GetDimmingRanges(float (&ranges)[6]) const

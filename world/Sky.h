@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Core/Vector.h"
 #include "render/Colour.h"
+#include "render/SpriteRender.h"
 
+class CRenderCamera;
+class CRenderDevice;
+class CSpriteRender;
 class CTexturePage;
 class CTextureManager;
 
@@ -56,6 +61,22 @@ struct CSkyLayer {
     float height = 0.0f;
     CTexturePage* texture = nullptr;
     uint32_t flags = SKYLAYER_OFF;
+    // The dome as built: its size (the side of the square), grid vertices and strip indices.
+    float domeSize = 0.0f;
+    int gridSize = 0;
+    std::vector<SpriteVertex3D> vertices;
+    std::vector<uint16_t> indices;
+
+    // An n x n grid over a square of side 8 x the radius around the viewer, raised into a dome by
+    // the curvature and height, with the texture repeated across it.
+    void BuildDome(int n);
+    // One triangle strip over the grid, row by row, two extra indices between rows.
+    void BuildIndices(int n);
+    // Moves the texture by the scroll velocity, wrapped by the repeat.
+    void Scroll(float seconds);
+    // Draws the dome around the viewer (nothing without a texture) in the fog colour given.
+    void Render(CRenderDevice& device, const CRenderCamera& camera, const FVEC3& viewer, uint32_t fogColour,
+                float seconds);
 };
 
 class CSky {
@@ -66,7 +87,48 @@ public:
     int Read(const char** cursor, const char* end, int32_t version);
     // Makes the record the current atmosphere.
     void Apply(const SkySetup& setup);
+    // Stores both, and gives the device fog the range and the world camera the far distance.
     void SetFogDistances(float nearDistance, float farDistance);
+    // Moves the distance to the target over the seconds (at once when seconds <= 0).
+    void FadeFogNear(float target, float seconds);
+    void FadeFogFar(float target, float seconds);
+    // Back to the distances the level's file set.
+    void RestoreFogDistances() { SetFogDistances(m_defaultNear, m_defaultFar); }
+    void SetTimeRate(float rate) { m_timeRate = rate; }
+    void SetTimeOfDay(float hours) { m_timeOfDay = hours; }
+    // The clock stops once the time of day passes the hour given.
+    void StopTimeAt(float hours);
+    // The per-frame step with the game clock's frame time; StepTimeOfDay with the seconds given.
+    void UpdateTimeOfDay();
+    void StepTimeOfDay(float seconds);
+    // A colour group's colour at the time of day: the two surrounding keys blended.
+    CColour KeyColour(int group, float hours) const;
+    // Size and colour of the sun sprite for the sun light's vertical direction component.
+    static float SunSpriteSize(float directionY);
+    static uint32_t SunSpriteColour(float directionY);
+    // The dome grid's side (8 on the vertex-shader path, else 32) and its strip's index count.
+    static int DomeGridSize(int vertexShaderPath) { return vertexShaderPath ? 8 : 32; }
+    static int DomeIndexCount(int gridSize) { return (gridSize * 2 - 2) * (gridSize + 1) - 2; }
+    // Per frame and viewport: steers the sun by the time of day, colours its ambient and diffuse,
+    // the fog (by the camera's yaw against the sun's) and the clear colour, and lowers the ambient
+    // when the camera looks into the sun. viewAngles are the viewport camera's (degrees).
+    void UpdateLights(const FVEC3& viewAngles);
+    // Draws the cloud layers and the sun sprite around the viewer, before the world.
+    void Render(const FVEC3& viewer, int argument);
+    // The sun (day) and moon (night) sprites of a sprite sheet (negative: none).
+    void SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite);
+    void DrawSunSprite(const FVEC3& viewer);
+    // Recolours both domes from the dome colour groups at the time (when it changed).
+    void UpdateDomeColours();
+    // Layer 2, layer 1, sun: which are drawn, in order (-1 ends; 2 stands for the sun).
+    void DrawOrder(int (&order)[3]) const;
+    // The dimming cycle's darkening now (0 when idle or at night).
+    float DimmingValue(uint32_t now) const;
+    // The lens-flare colour of the last lights update.
+    const CColour& GetFlareColour() const { return m_flareColour; }
+    // The fog colour a level script's fog record set (ARGB).
+    void SetFogColour(uint32_t colour) { m_fogColour = colour; }
+    uint32_t GetFogColour() const { return m_fogColour; }
     int IsNight() const { return m_timeOfDay < 6.0f || m_timeOfDay > 18.0f ? 1 : 0; }
 
     // The built-in key colours (files before version 33, and groups 1 to 3 of versions 33, 34).
@@ -88,7 +150,15 @@ public:
     float GetGlareCosine() const { return m_glareCosine; }
 
 private:
+    // The device fog of the group-3 colour given, over the current distances.
+    void ApplyDeviceFog(const CColour& colour);
+
     CTextureManager* m_textures = nullptr;
+    float m_fadeNearTarget = 0.0f, m_fadeFarTarget = 0.0f;
+    float m_fadeNearRate = 0.0f, m_fadeFarRate = 0.0f;
+    float m_fadeNearLeft = -1.0f, m_fadeFarLeft = -1.0f;
+    int32_t m_stopFlag = 0;
+    float m_stopTime = 0.0f;
     float m_fogNear = 0.0f, m_fogFar = 0.0f;
     float m_defaultNear = 0.0f, m_defaultFar = 0.0f;
     float m_secondNear = 0.0f, m_secondFar = 0.0f;
@@ -103,4 +173,15 @@ private:
     int32_t m_dimmingState = 0;
     float m_glareFactor = 0.6f;
     float m_glareCosine = 0.0f;
+    uint32_t m_fogColour = 0xFF000000u;
+    uint32_t m_changeStart = 0;
+    float m_changeTime = 1.0f;
+    float m_strength = 0.0f;
+    CColour m_flareColour;
+    CSpriteRender* m_sunSheet = nullptr;
+    int m_daySprite = -1, m_nightSprite = -1;
+    float m_domeTime = -1.0f;
 };
+
+// The in-game frame's step of the level's time of day (nothing without a sky).
+void UpdateSkyTimeOfDay();

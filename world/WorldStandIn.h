@@ -1,5 +1,5 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (weather, swarms, the switch manager, shrubbery, the sky, the effect
+// yet (the switch manager, the sky's visibility, the effect
 // pools, tracers and emitters), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
@@ -8,17 +8,8 @@
 
 #include "Core/Vector.h"
 
-void CreateWeather();
-void DeleteWeather();
-void ResetWeather(int32_t kind);
-void UpdateWeather();
-void CreateSwarmManager();
-void DeleteSwarmManager();
-void UpdateSwarms();
 void UpdateSwitchManager();
-void UpdateShrubbery();
 void UpdateSkyVisibility();
-void UpdateSkyTimeOfDay();
 void UpdateEffectPools();
 void MoveProjectiles();
 void ClearEffectPools();

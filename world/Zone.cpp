@@ -92,6 +92,15 @@ FVEC3& CZone::GetCentre(FVEC3& out) const {
 
 float CZone::GetHalfWidth() const { return (boxMaximum.x - boxMinimum.x) * 0.5f; }
 
+void CZone::DrawMovingInstances(const ZoneFrustum& frustum) {
+    for (CEnvInstance* instance = movingList; instance != nullptr; instance = instance->nextMover) {
+        if (instance->linkMode != TRANSFORMMODE_ABSOLUTE && instance->parent != nullptr) {
+            instance->parent->Render(&frustum, CEnvInstance::kRenderTestFrustum);
+        }
+        instance->Render(&frustum, CEnvInstance::kRenderTestFrustum);
+    }
+}
+
 int32_t CZone::PortalCount() const { return portalCount; }
 
 void CZone::Free() {

@@ -12,6 +12,7 @@
 class CEnvInstance;
 class CPortal;
 class COcTree;
+struct ZoneFrustum;
 
 class CZone {
 public:
@@ -25,6 +26,8 @@ public:
     // Sends each listed mover whose static parent's zone no longer holds it in a portal back
     // under that parent.
     void RehomeMovingInstances();
+    // Draws the moving instances (a linked one after its parent), each once per render frame.
+    void DrawMovingInstances(const ZoneFrustum& frustum);
     FVEC3& GetCentre(FVEC3& out) const;
     float GetHalfWidth() const;
     // Portals in the list (their count names new portals).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/AABBox.h"
+#include "Core/ByteStream.h"
 #include "Core/FBSPTree.h"
 #include "Core/MemTrack.h"
 #include "world/EnvInstance.h"
@@ -169,5 +170,34 @@ inline TwoRooms BuildTwoRooms(CEnvironment& env, ObjectMaker& maker) {
 
 // Writes the environment's ".OCT" (as named by its level name) with the writer's parameters.
 inline std::vector<uint8_t> OctFileOf(const CEnvironment& env) { return octwriter::WriteLevel(env, octwriter::Params{}); }
+
+// Fills both rooms with crates of half size 5 to 15 at places next(lo, hi) draws, reads the zone
+// octrees as the loader does (without a file), and turns zones on with room A as the view zone.
+template <class Next>
+void ClutterAndZone(CEnvironment& env, ObjectMaker& maker, const TwoRooms& rooms, int cratesPerRoom, Next&& next) {
+    for (CEnvInstance* room : {rooms.roomA, rooms.roomB}) {
+        const float x0 = room == rooms.roomA ? -960.0f : 60.0f;
+        for (int i = 0; i < cratesPerRoom; ++i) {
+            const FVEC3 at{next(x0, x0 + 880.0f), next(0.0f, 300.0f), next(-460.0f, 460.0f)};
+            const float s = next(5.0f, 15.0f);
+            PlaceBox(env, maker, room, nullptr, Vec3Sub(at, FVEC3{s, s, s}), Vec3Add(at, FVEC3{s, s, s}));
+        }
+    }
+    const std::vector<uint8_t> file = OctFileOf(env);
+    ByteReader reader(file.data(), file.size());
+    reader.U32();
+    env.BuildInstanceTable();
+    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->IsStaticRoot() && !i->IsMover()) i->ReadOcTree(reader);
+    }
+    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
+    }
+    env.FreeInstanceTable();
+    env.BuildZoneList();
+    env.ComputeWorldBox();
+    env.SetZoneMode(1);
+    env.SetViewInstance(rooms.roomA);
+}
 
 }  // namespace queryworld

@@ -4,7 +4,12 @@
 #include "Core/Files.h"
 #include "Core/TextScan.h"
 #include "platform/gfx/NullGfx.h"
+#include "Core/Clock.h"
+#include "render/LateRenderer.h"
 #include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
 #include "render/MaterialManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
@@ -40,6 +45,8 @@ CLevelWorld::~CLevelWorld() {
     FreeSwitchStats();
     SetWorldRenderContext(nullptr);
     FreePathList();
+    if (CRenderCamera::GetCurrent() == m_camera.get()) CRenderCamera::ClearCurrent();
+    if (m_device != nullptr) m_device->SetLights(nullptr);
 }
 
 const std::vector<std::string>& CLevelWorld::GetReports() const { return levelworld::s_reports; }
@@ -81,14 +88,28 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     m_device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
     m_textures = std::make_unique<CTextureManager>();
     m_materials = std::make_unique<CMaterialManager>();
-    RenderObjects objects;
-    objects.device = m_device.get();
-    objects.textures = m_textures.get();
-    objects.materials = m_materials.get();
-    m_context = std::make_unique<CRenderContext>(objects);
-    SetWorldRenderContext(m_context.get());
     m_lights = std::make_unique<CLights>(32);
     m_lights->SetGlowSprites(levelworld::kGlowSprites);
+    m_camera = std::make_unique<CRenderCamera>();
+    m_orderTable = std::make_unique<COrderTable>(COrderTable::kWorldBuckets, m_device.get(), m_camera.get(),
+                                                 m_lights.get());
+    m_orderTable->AllocBuckets(nullptr);
+    m_orderHeap = std::make_unique<COrderTableHeap>(COrderTableHeap::kWorldEntries);
+    m_orderHeap->AllocPool(nullptr);
+    m_lateRenderer = std::make_unique<CLateRenderer>();
+    m_realClock = std::make_unique<CClock>();
+    m_device->SetLights(m_lights.get());
+    RenderObjects objects;
+    objects.device = m_device.get();
+    objects.camera = m_camera.get();
+    objects.textures = m_textures.get();
+    objects.materials = m_materials.get();
+    objects.orderHeap = m_orderHeap.get();
+    objects.orderTable = m_orderTable.get();
+    objects.lights = m_lights.get();
+    objects.lateRenderer = m_lateRenderer.get();
+    m_context = std::make_unique<CRenderContext>(objects);
+    SetWorldRenderContext(m_context.get());
     m_managers = std::make_unique<CScratchWorldManagers>();
 
     char* kinds = nullptr;
@@ -98,8 +119,9 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
         delete[] kinds;
     }
 
-    m_environment = std::make_unique<CEnvironment>(m_device.get(), m_textures.get(), m_materials.get(), nullptr,
-                                                   nullptr, nullptr, m_lights.get(), nullptr, nullptr);
+    m_environment = std::make_unique<CEnvironment>(m_device.get(), m_textures.get(), m_materials.get(),
+                                                   m_orderHeap.get(), m_orderTable.get(), m_lateRenderer.get(),
+                                                   m_lights.get(), nullptr, m_realClock.get());
     g_pEnvironment = m_environment.get();
     // The render side finds instances (lights attached to them) through the scene world.
     InstallEnvironmentSceneWorld(m_environment.get());

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+class CClock;
 class CEnvironment;
+class CLateRenderer;
 class CLights;
 class CMaterialManager;
+class COrderTable;
+class COrderTableHeap;
+class CRenderCamera;
 class CRenderContext;
 class CRenderDevice;
 class CScratchWorldManagers;
@@ -35,6 +40,10 @@ public:
     CEnvironment& GetEnvironment() const { return *m_environment; }
     CScratchWorldManagers& GetManagers() const { return *m_managers; }
     const std::vector<std::string>& GetReports() const;
+    // The world camera, the real clock and the device the world pass draws with.
+    CRenderCamera& GetCamera() const { return *m_camera; }
+    CClock& GetRealClock() const { return *m_realClock; }
+    CRenderDevice& GetDevice() const { return *m_device; }
 
 private:
     std::unique_ptr<CRenderDevice> m_device;
@@ -42,6 +51,12 @@ private:
     std::unique_ptr<CMaterialManager> m_materials;
     std::unique_ptr<CRenderContext> m_context;
     std::unique_ptr<CLights> m_lights;
+    // The world pass's parts: camera, order table with its heap, late renderer, real clock.
+    std::unique_ptr<CRenderCamera> m_camera;
+    std::unique_ptr<COrderTable> m_orderTable;
+    std::unique_ptr<COrderTableHeap> m_orderHeap;
+    std::unique_ptr<CLateRenderer> m_lateRenderer;
+    std::unique_ptr<CClock> m_realClock;
     std::unique_ptr<CScratchWorldManagers> m_managers;
     std::unique_ptr<CEnvironment> m_environment;
 };

@@ -24,6 +24,7 @@
 #include "tools/owenv/GroundCommands.h"
 #include "tools/owenv/BlastCommand.h"
 #include "tools/owenv/OctCommands.h"
+#include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
 
 #include <cstdio>
@@ -46,6 +47,7 @@ const char kUsage[] =
     "       owenv hmp build GRID -o OUT.hmp [--version N] | owenv hmp sample DIR NAME -o OUT.hmp\n"
     "       owenv hmp dump FILE [DIR NAME] [--at x z]\n"
     "       owenv probe DIR NAME x y z --walk dx dz --steps N\n"
+    "       owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
@@ -280,6 +282,8 @@ int SdlDump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The world pass, headless.
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
     // World queries: octree files, rays and sweeps.
     if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);

@@ -1,0 +1,135 @@
+// One viewport's world pass on the null device over two walled rooms joined by a doorway, each
+// cluttered with 200 crates, against a plain loop that draws every instance of the main list
+// without zones, portals or culling. Two viewpoints: inside room A looking through the doorway
+// into room B, and inside room A looking at its back wall. Each reports both frame times and
+// their ratio (plain loop / world pass).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Core/Clock.h"
+#include "platform/gfx/NullGfx.h"
+#include "render/LateRenderer.h"
+#include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
+#include "tests/unit/QueryWorldSupport.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/WorldRenderPass.h"
+
+namespace {
+
+constexpr int kCratesPerRoom = 200;
+constexpr int kFrames = 50;
+
+struct RenderBenchWorld {
+    queryworld::ObjectMaker maker;
+    std::unique_ptr<CRenderDevice> device = std::make_unique<CRenderDevice>();
+    CRenderCamera camera;
+    CLights lights{32, 0};
+    std::unique_ptr<COrderTable> table;
+    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
+    CLateRenderer late;
+    CClock realClock;
+    std::unique_ptr<CRenderContext> context;
+    std::unique_ptr<CEnvironment> env;
+    queryworld::TwoRooms rooms;
+    uint32_t seed = 1;
+
+    float Next(float lo, float hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
+    }
+
+    RenderBenchWorld() {
+        plat::NullGfxConfig config;
+        config.adapters.push_back(plat::DefaultNullAdapter());
+        device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
+        table = std::make_unique<COrderTable>(COrderTable::kWorldBuckets, device.get(), &camera, &lights);
+        table->AllocBuckets(nullptr);
+        heap.AllocPool(nullptr);
+        lights.CreateStandardLights();
+        device->SetLights(&lights);
+        RenderObjects objects;
+        objects.device = device.get();
+        objects.camera = &camera;
+        objects.orderHeap = &heap;
+        objects.orderTable = table.get();
+        objects.lights = &lights;
+        objects.lateRenderer = &late;
+        context = std::make_unique<CRenderContext>(objects);
+        SetWorldRenderContext(context.get());
+        env = std::make_unique<CEnvironment>(device.get(), nullptr, nullptr, &heap, table.get(), &late, &lights, nullptr,
+                                             &realClock);
+        g_pEnvironment = env.get();
+        env->SetRenderFlags(kEnvRenderFlagsEngine);
+        rooms = queryworld::BuildTwoRooms(*env, maker);
+        queryworld::ClutterAndZone(*env, maker, rooms, kCratesPerRoom, [&](float lo, float hi) { return Next(lo, hi); });
+        camera.SetProjection(60.0f, 8.0f, 10000.0f);
+        camera.SetFarDistance(10000.0f);
+    }
+    ~RenderBenchWorld() {
+        env.reset();
+        g_pEnvironment = nullptr;
+        SetWorldRenderContext(nullptr);
+        CRenderCamera::ClearCurrent();
+        device->SetLights(nullptr);
+    }
+
+    // Every instance of the main list, each drawn as the pass draws one, with nothing culled.
+    int PlainFrame() {
+        int drawn = 0;
+        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+            device->SetWorldMatrix(i->worldMatrix);
+            i->SetupLights();
+            ++drawn;
+        }
+        table->Render();
+        return drawn;
+    }
+};
+
+RenderBenchWorld& World() {
+    static RenderBenchWorld world;
+    return world;
+}
+
+using BenchClock = std::chrono::steady_clock;
+
+double Seconds(BenchClock::time_point from) { return std::chrono::duration<double>(BenchClock::now() - from).count(); }
+
+void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
+    RenderBenchWorld& w = World();
+    double pass = 0.0, plain = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        BenchClock::time_point t = BenchClock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            w.camera.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
+            RenderWorldViewport(*w.env, 0, w.camera);
+        }
+        pass += Seconds(t);
+        t = BenchClock::now();
+        for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.PlainFrame());
+        plain += Seconds(t);
+        frames += kFrames;
+    }
+    state.counters["pass_ms"] = pass * 1e3 / static_cast<double>(frames);
+    state.counters["plain_ms"] = plain * 1e3 / static_cast<double>(frames);
+    state.counters["ratio"] = pass > 0.0 ? plain / pass : 0.0;
+}
+
+void BM_WorldPassThroughTheDoorway(benchmark::State& state) { Compare(state, FVEC3{-800.0f, 150.0f, 0.0f}, 90.0f); }
+BENCHMARK(BM_WorldPassThroughTheDoorway)->Unit(benchmark::kMillisecond);
+
+void BM_WorldPassFacingTheBackWall(benchmark::State& state) { Compare(state, FVEC3{-300.0f, 150.0f, 0.0f}, 270.0f); }
+BENCHMARK(BM_WorldPassFacingTheBackWall)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

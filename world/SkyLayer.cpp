@@ -1,0 +1,202 @@
+// The sky's drawing: the cloud domes (grid, strip, scrolling, colours by height) and the sky pass
+// with the sun sprite, drawn before the world on the fixed-function path.
+#include "world/Sky.h"
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/Matrix.h"
+#include "render/Lights.h"
+#include "render/RenderCamera.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
+#include "render/TexturePage.h"
+#include "world/Environment.h"
+#include "world/WorldLinks.h"
+#include "world/WorldRenderPass.h"
+
+#include <cmath>
+
+namespace skylayer {
+
+constexpr float kHalfPi = 1.57079633f;
+constexpr uint32_t kWorldFvf = 0x142;
+// The sky pass's own near distance, and the dome's far and fog as shares of its size.
+constexpr float kDomeNear = 8.0f;
+constexpr float kDomeFar = 0.6f;
+constexpr float kDomeFogStart = 0.3f;
+constexpr float kDomeFogEnd = 0.6f;
+constexpr float kDomeFogDensity = 0.5f;
+// Texture flag that puts the sun behind a layer.
+constexpr uint32_t kTextureSunBehind = 0x1;
+constexpr float kSunDistance = 10000.0f;
+
+}  // namespace skylayer
+
+void CSkyLayer::BuildDome(int n) {
+    gridSize = n;
+    vertices.assign(static_cast<size_t>(n) * static_cast<size_t>(n), SpriteVertex3D{});
+    domeSize = 8.0f * radius;
+    const float half = domeSize * 0.5f;
+    const float step = n > 1 ? domeSize / static_cast<float>(n - 1) : 0.0f;
+    const float texel = n > 0 ? repeat / static_cast<float>(n) : 0.0f;
+    for (int row = 0; row < n; ++row) {
+        for (int column = 0; column < n; ++column) {
+            const float x = -half + step * static_cast<float>(column);
+            const float z = -half + step * static_cast<float>(row);
+            float k = half > 0.0f ? std::sqrt(x * x + z * z) / half : 0.0f;
+            k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+            const float y = std::sin((1.0f - k * curvature) * skylayer::kHalfPi) * height;
+            vertices[static_cast<size_t>(row * n + column)] =
+                SpriteVertex3D{x, y, z, 0xFFFFFFFFu, texel * static_cast<float>(column), texel * static_cast<float>(row)};
+        }
+    }
+}
+
+void CSkyLayer::BuildIndices(int n) {
+    indices.clear();
+    for (int row = 0; row + 1 < n; ++row) {
+        if (row > 0) {
+            // Two repeated indices join the rows without a visible triangle.
+            indices.push_back(static_cast<uint16_t>((row + 1) * n - 1));
+            indices.push_back(static_cast<uint16_t>(row * n));
+        }
+        for (int column = 0; column < n; ++column) {
+            indices.push_back(static_cast<uint16_t>(row * n + column));
+            indices.push_back(static_cast<uint16_t>((row + 1) * n + column));
+        }
+    }
+}
+
+void CSkyLayer::Scroll(float seconds) {
+    scrollOffset = Vec3Add(scrollOffset, Vec3Scale(scrollVelocity, seconds));
+    if (repeat > 0.0f) {
+        scrollOffset.x = std::fmod(scrollOffset.x, repeat);
+        scrollOffset.y = std::fmod(scrollOffset.y, repeat);
+        scrollOffset.z = std::fmod(scrollOffset.z, repeat);
+    }
+    const float texel = gridSize > 0 ? repeat / static_cast<float>(gridSize) : 0.0f;
+    for (int row = 0; row < gridSize; ++row) {
+        for (int column = 0; column < gridSize; ++column) {
+            SpriteVertex3D& v = vertices[static_cast<size_t>(row * gridSize + column)];
+            v.u = texel * static_cast<float>(column) + scrollOffset.x;
+            v.v = texel * static_cast<float>(row) + scrollOffset.z;
+        }
+    }
+}
+
+void CSkyLayer::Render(CRenderDevice& device, const CRenderCamera& camera, const FVEC3& viewer, uint32_t fogColour,
+                       float seconds) {
+    if (texture == nullptr || vertices.empty() || indices.size() < 3) return;
+    _MATRIX world;
+    world.Identity();
+    world.SetTranslation(viewer);
+    device.SetWorldMatrix(world);
+    Scroll(seconds);
+    CRenderCamera dome = camera;
+    dome.SetProjection(camera.GetFov(), skylayer::kDomeNear, skylayer::kDomeFar * domeSize);
+    dome.ApplyProjectionMatrix();
+    device.SetFog(fogColour, skylayer::kDomeFogStart * domeSize, skylayer::kDomeFogEnd * domeSize,
+                  skylayer::kDomeFogDensity);
+    texture->Select(0);
+    device.SetVertexShader(skylayer::kWorldFvf);
+    device.DrawIndexedStripUP(static_cast<uint32_t>(indices.size() - 2), static_cast<uint32_t>(vertices.size()),
+                              vertices.data(), indices.data(), sizeof(SpriteVertex3D));
+}
+
+void CSky::SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite) {
+    m_sunSheet = sheet;
+    m_daySprite = daySprite;
+    m_nightSprite = nightSprite;
+}
+
+void CSky::UpdateDomeColours() {
+    if (m_domeTime == m_timeOfDay) return;
+    m_domeTime = m_timeOfDay;
+    const CColour low = KeyColour(4, m_timeOfDay);
+    const CColour middle = KeyColour(5, m_timeOfDay);
+    const CColour top = KeyColour(6, m_timeOfDay);
+    const float size = 2.0f * m_layers[1].radius;
+    if (size <= 0.0f) return;
+    for (CSkyLayer& layer : m_layers) {
+        for (SpriteVertex3D& v : layer.vertices) {
+            const float h = 1.0f - (v.y + 0.515625f * size) / size;
+            CColour c;
+            if (h < 0.5f) {
+                top.Lerp(c, middle, 2.0f * h);
+            } else {
+                middle.Lerp(c, low, 2.0f * (h - 0.5f));
+            }
+            v.colour = c.ToARGB();
+        }
+    }
+}
+
+void CSky::DrawOrder(int (&order)[3]) const {
+    const CSkyLayer& first = m_layers[0];
+    const CSkyLayer& second = m_layers[1];
+    const bool firstOn = (first.flags & SKYLAYER_OFF) == 0 && first.texture != nullptr;
+    const bool secondOn = (second.flags & SKYLAYER_OFF) == 0 && second.texture != nullptr;
+    const auto sunBehind = [](const CSkyLayer& layer) {
+        return layer.texture != nullptr && (layer.texture->flags & skylayer::kTextureSunBehind) != 0;
+    };
+    int n = 0;
+    bool sunDrawn = false;
+    if (secondOn && (!firstOn || sunBehind(first))) {
+        if (sunBehind(second)) {
+            order[n++] = 2;
+            sunDrawn = true;
+        }
+        order[n++] = 1;
+    }
+    if (firstOn) {
+        if (!sunDrawn && sunBehind(first)) {
+            order[n++] = 2;
+            sunDrawn = true;
+        }
+        order[n++] = 0;
+    }
+    if (!sunDrawn && n < 3) order[n++] = 2;
+    while (n < 3) order[n++] = -1;
+}
+
+void CSky::Render(const FVEC3& viewer, int /*argument*/) {
+    CRenderDevice* device = WorldRenderDevice();
+    CRenderCamera* camera = CRenderCamera::GetCurrent();
+    if (device == nullptr || camera == nullptr) return;
+    UpdateDomeColours();
+    const uint32_t zWrite = device->SetZWriteEnable(0);
+    const uint32_t lighting = device->SetLighting(0);
+    device->SetBilinearFiltering(1);
+    device->SetFogEnable(1);
+    const float seconds = GameFrameTime();
+    int order[3];
+    DrawOrder(order);
+    for (int step : order) {
+        if (step == 2) {
+            DrawSunSprite(viewer);
+        } else if (step >= 0) {
+            m_layers[step].Render(*device, *camera, viewer, m_fogColour, seconds);
+        }
+    }
+    camera->ApplyProjectionMatrix();
+    device->SetFog(m_fogColour, m_fogNear, m_fogFar, 1.0f);
+    device->SetZWriteEnable(zWrite != 0 ? 1 : 0);
+    device->SetLighting(lighting != 0 ? 1 : 0);
+}
+
+void CSky::DrawSunSprite(const FVEC3& viewer) {
+    const int sprite = IsNight() ? m_nightSprite : m_daySprite;
+    CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (m_sunSheet == nullptr || sprite < 0 || lights == nullptr) return;
+    FVEC3 direction;
+    AnglesToDirection(lights->GetDirectionAngles(lights->GetSunSlot()), direction);
+    const FVEC3 at = Vec3Sub(viewer, Vec3Scale(direction, skylayer::kSunDistance));
+    const float half = SunSpriteSize(direction.y) * 0.5f;
+    uint32_t colour = SunSpriteColour(direction.y);
+    const int viewport = g_pEnvironment != nullptr ? g_pEnvironment->GetCurrentViewport() : 0;
+    if (WorldLinks().IsNightVision(viewport)) colour = IsNight() ? 0x997FFF7Fu : 0x99FFFFFFu;
+    // The billboard's scale is in percent of the sprite's own width.
+    const float width = m_sunSheet->GetSpriteWidth(sprite);
+    m_sunSheet->SetColour(colour);
+    m_sunSheet->DrawBillboard(sprite, at, width > 0.0f ? 2.0f * half / width * 100.0f : 100.0f);
+}

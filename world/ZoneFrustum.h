@@ -1,0 +1,31 @@
+// The view volume the zone drawing carries from zone to zone: the camera's six planes at first,
+// then, behind each portal, one plane per edge of the portal's visible outline, the portal's own
+// plane and a far plane. A portal of 32 points clipped by a six-plane volume keeps at most 38
+// points, so the volume has room for 38 edge planes and the two more.
+#pragma once
+
+#include "Core/BSphere.h"
+#include "Core/Plane.h"
+#include "Core/Vector.h"
+
+class CFrustum;
+struct OcTreeFrustum;
+
+struct ZoneFrustum {
+    static constexpr int kMaxPoints = 32 + 6;
+    static constexpr int kMaxPlanes = kMaxPoints + 2;
+
+    // The camera volume's planes.
+    void CopyFrom(const CFrustum& frustum);
+    // 0 when the sphere lies wholly behind one plane; crossing is set to 1 when the sphere
+    // touches a plane (the same tolerance as the camera volume's test).
+    int TestSphere(const BSPHERE& sphere, int* crossing = nullptr) const;
+    // The polygon clipped by every plane into out (room for kMaxPoints); the point count, which
+    // is below 3 when too little survives.
+    int ClipPolygon(const FVEC3* points, int count, FVEC3* out) const;
+    // The planes as {a, b, c, d} for the octree's frustum walk (room for kMaxPlanes in store).
+    OcTreeFrustum ForOcTree(FVEC4* store) const;
+
+    int count = 0;
+    FPLANE planes[kMaxPlanes];
+};
