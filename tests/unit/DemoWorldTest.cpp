@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,7 +68,8 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     for (const std::string& report : world_->GetReports()) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
-                              report.find("Environment took") != std::string::npos;
+                              report.find("Environment took") != std::string::npos ||
+                              report.find("1 game objects not created (no object factory)") != std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
@@ -238,8 +241,10 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 3\n"})
+                             "emitters 1\n", "tracers 1\n", "game objects 1\n", "reports 4\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
+
+    EXPECT_NE(load.find("1 game objects not created (no object factory)"), std::string::npos) << load;
 
     const std::string ray = RunOwenv("ray " + data + " Demo 0 50 -2600 0 50 -900", &code);
     ASSERT_EQ(code, 0) << ray;
@@ -253,6 +258,37 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     for (int zone = 0; zone < 5; ++zone)
         EXPECT_NE(dump.find("zone " + std::to_string(zone) + " at offset"), std::string::npos) << zone;
     EXPECT_EQ(dump.find("zone 5 at offset"), std::string::npos);
+}
+
+// The built world dumped as a description and built again gives the same file, byte for byte:
+// nothing the demo describes is lost or changed by the game's readers or the dump (the door's
+// game-object record, the sounds and route markers the game passes over, every section's
+// records among them).
+TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-demo-roundtrip";
+    std::filesystem::create_directories(folder);
+    const std::string description = (folder / "Demo.env.txt").string(), again = (folder / "Demo.env").string();
+    int code = -1;
+    // The reports go to the error stream; the description alone is built again.
+    const std::string dumped = filetest::RunCommand(Owenv() + " dump " + DataFolder() + "/Demo.env 2>/dev/null", code);
+    ASSERT_EQ(code, 0) << dumped;
+    for (const char* record : {"\nhlo Door Corridor DoorB 1 ", "\nsound \"Sounds\\Bird.wav\" ", "\nmarker 0 0 1300 ",
+                               "\nlight DLGT 0 Daylight ", "\nswitch \"LeverA\" RoomA DemoLever LeverBox "})
+        EXPECT_NE(dumped.find(record), std::string::npos) << record;
+    std::ofstream(description, std::ios::binary) << dumped;
+    const std::string built = RunOwenv("build " + description + " -o " + again + " --version 99", &code);
+    ASSERT_EQ(code, 0) << built;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string original = read(DataFolder() + "/Demo.env"), rebuilt = read(again);
+    ASSERT_FALSE(original.empty());
+    EXPECT_TRUE(original == rebuilt) << "the rebuilt file differs from byte "
+                                     << std::mismatch(original.begin(), original.end(), rebuilt.begin(), rebuilt.end()).first -
+                                            original.begin();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace demoworldtest
