@@ -340,6 +340,14 @@ def main():
                                                        num(0.9 + 0.1 * (k % 3))))
     comment("Anti-aircraft tracers: one gun in the yard's north-west corner.")
     line("tracer %s" % vec(TRACER_AT[0], ground(*TRACER_AT) + 60, TRACER_AT[1]))
+    line()
+
+    comment("---- Cameras: the intro's; YardCam looks from the yard's south-east at room B's window,\n"
+            "LedgeCam from above the ledge's top along the yard ----")
+    line("camera CAMTARGPOS YardCam zone Yard at 600 400 -700 target 0 150 -1000 zoom 0 60 0 0 0")
+    line("camera CAMFREE LedgeCam zone Yard at %s angles 20 90 0" % vec(LEDGE_FOOT[0], LEDGE_TOP + 200, LEDGE_TOP_Z[0]))
+    comment("The level's movies (data/movies): the intro, played once from its level-start trigger.")
+    line("movie DemoIntro.txt")
 
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                 "Demo.env.txt")
