@@ -8,7 +8,9 @@
 #include "FileTestSupport.h"
 
 #include "platform/os/Os.h"
+#include "tools/owenv/GroundText.h"
 #include "tools/owenv/LevelWorld.h"
+#include "world/HeightMap.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -289,6 +291,92 @@ TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
                                      << std::mismatch(original.begin(), original.end(), rebuilt.begin(), rebuilt.end()).first -
                                             original.begin();
     std::filesystem::remove_all(folder);
+}
+
+// The ledge's top stands 300 above the ground at its foot (288.38 over -11.62). Walking off its
+// east edge, the probe falls in its walking direction and lands on the yard's ground, which lies a
+// little lower there: the fall height it reports is the ledge's top less the ground it lands on.
+constexpr float kLedgeTop = 288.38f;
+
+struct DemoLanding {
+    float fall = 0.0f;
+    FVEC3 at;
+    bool landed = false;
+};
+
+DemoLanding LandingOf(const std::string& walk) {
+    DemoLanding out;
+    const size_t landed = walk.find(" landed fall ");
+    if (landed == std::string::npos) return out;
+    const size_t line = walk.rfind("step ", landed);
+    if (std::sscanf(walk.c_str() + line, "step %*d pos %f %f %f", &out.at.x, &out.at.y, &out.at.z) != 3) return out;
+    out.fall = std::stof(walk.substr(landed + 13));
+    out.landed = true;
+    return out;
+}
+
+TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsAboutThreeHundredAndLands) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const std::string walk = groundtext::ProbeWalk(Named("Yard"), FVEC3{-800, kLedgeTop, -100}, 300, 0, 80);
+    // On the top until the edge at x -750, then falling eastwards.
+    EXPECT_NE(walk.find("step 8 pos -752.00 288.38 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 9 pos -746.00 288.38 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
+    const DemoLanding landing = LandingOf(walk);
+    ASSERT_TRUE(landing.landed) << walk;
+    EXPECT_GT(landing.at.x, -600.0f) << "the fall went on in the walking direction";
+    _HITINFO ground;
+    ASSERT_EQ(env_->CastVerticalRay(landing.at.x, landing.at.z, ground), 1);
+    EXPECT_NEAR(landing.fall, kLedgeTop - ground.hitPoint.y, 1.0f);
+    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+}
+
+// Demo.hmp is sampled from the built world: at the minimum corner of every cell over the yard, its
+// height is the height a vertical cast finds there.
+TEST_F(DemoWorldTest, TheSampledHeightMapAgreesWithVerticalCastsOverTheYard) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const CHeightMap* map = env_->GetHeightMap();
+    ASSERT_NE(map, nullptr) << "the level start loads Demo.hmp";
+    int cells = 0;
+    for (int32_t z = 0; z < map->cellsZ; ++z) {
+        for (int32_t x = 0; x < map->cellsX; ++x) {
+            const FVEC3 corner{map->boxMinimum.x + x * 100.0f, 0, map->boxMinimum.z + z * 100.0f};
+            if (corner.x < -1000 || corner.x >= 1000 || corner.z < -1000 || corner.z >= 1000) continue;
+            FVEC3 cell;
+            map->GetCellPoint(cell, corner);
+            _HITINFO hit;
+            if (env_->CastVerticalRay(corner.x, corner.z, hit) == 0) {
+                // The tile's very edge: no ground, so the cell is blocked.
+                EXPECT_EQ(cell.y, -32768.0f) << corner.x << " " << corner.z;
+                continue;
+            }
+            EXPECT_NEAR(cell.y, hit.hitPoint.y, 1.0f) << corner.x << " " << corner.z;
+            ++cells;
+        }
+    }
+    EXPECT_GE(cells, 19 * 19) << "the yard's cells have ground";
+}
+
+// The tools on the built level: owenv probe prints the ledge fall and its landing, owenv hmp dump
+// the yard's ground height at a point.
+TEST_F(DemoWorldTest, OwenvProbesTheLedgeAndDumpsTheYardsHeights) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const std::string data = DataFolder();
+    int code = -1;
+    const std::string probe = RunOwenv("probe " + data + " Demo -800 288.38 -100 --walk 300 0 --steps 80", &code);
+    ASSERT_EQ(code, 0) << probe;
+    EXPECT_NE(probe.find("falling"), std::string::npos) << probe;
+    const DemoLanding landing = LandingOf(probe);
+    ASSERT_TRUE(landing.landed) << probe;
+    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+
+    const std::string dump = RunOwenv("hmp dump " + data + "/Demo.hmp " + data + " Demo --at 150 250", &code);
+    ASSERT_EQ(code, 0) << dump;
+    const size_t at = dump.find("height at 150.0 250.0: ");
+    ASSERT_NE(at, std::string::npos) << dump;
+    _HITINFO ground;
+    ASSERT_EQ(env_->CastVerticalRay(150, 250, ground), 1);
+    EXPECT_NEAR(std::stof(dump.substr(at + 23)), ground.hitPoint.y, 3.0f) << dump;
 }
 
 }  // namespace demoworldtest
