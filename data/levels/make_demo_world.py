@@ -134,9 +134,14 @@ def main():
                 count += 1
     line()
 
-    comment("---- Room B: a crate in each corner, clear of the door and the window ----")
+    comment("---- Room B: floorboards of burnable wood, and a damageable crate in each corner, clear\n"
+            "of the door and the window: each breaks into three wooden pieces, and the east one by\n"
+            "the window also raises a blast of its own (damage 50, radius 150) ----")
+    instance("FloorB", "FloorBoards", "RoomB", (0, 0, -1200))
     for k, (x, z) in enumerate(((-160, -1360), (160, -1360), (-160, -1040), (160, -1040))):
-        instance("CrateB_%d" % k, "Crate", "RoomB", (x, 0, z))
+        blast = "50 150" if k == 3 else "0 0"
+        instance("CrateB_%d" % k, "Crate", "RoomB", (x, 0, z),
+                 extra="flags 0x400000 damage 20 3 Shard_wood_01 %s 255 -1 -1" % blast)
         count += 1
     line()
 

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -377,6 +378,57 @@ TEST_F(DemoWorldTest, OwenvProbesTheLedgeAndDumpsTheYardsHeights) {
     _HITINFO ground;
     ASSERT_EQ(env_->CastVerticalRay(150, 250, ground), 1);
     EXPECT_NEAR(std::stof(dump.substr(at + 23)), ground.hitPoint.y, 3.0f) << dump;
+}
+
+// What owenv blast prints frame by frame, summed.
+struct DemoBlastTotals {
+    int frames = 0, instances = 0, mostInstancesInAFrame = 0, panes = 0, mostShards = 0, particles = 0, projectiles = 0;
+};
+
+DemoBlastTotals BlastTotals(const std::string& text) {
+    DemoBlastTotals t;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, instances = 0, panes = 0, shards = 0, particles = 0, projectiles = 0, noise = 0;
+        float spread = 0.0f;
+        if (std::sscanf(line.c_str(), "frame %d spread %f instances %d panes %d shards %d particles %d projectiles %d noise %d",
+                        &frame, &spread, &instances, &panes, &shards, &particles, &projectiles, &noise) != 8)
+            continue;
+        ++t.frames;
+        t.instances += instances;
+        t.mostInstancesInAFrame = std::max(t.mostInstancesInAFrame, instances);
+        t.panes += panes;
+        t.mostShards = std::max(t.mostShards, shards);
+        t.particles += particles;
+        t.projectiles += projectiles;
+    }
+    return t;
+}
+
+// A grenade's blast in room B, by its window: the pane shatters into shards, the four damageable
+// crates are damaged one per frame, the burnable floorboards are scorched (the only particles of a
+// blast without flash, smoke or debris), and debris is thrown; a fixed seed prints the same run
+// every time.
+TEST_F(DemoWorldTest, OwenvBlastInRoomBShattersDamagesScorchesAndThrowsDebris) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::string blast = "blast " + DataFolder() + " Demo 0 60 -1150 400 100 --seed 7 --seconds 1";
+    int code = -1;
+    const std::string first = RunOwenv(blast, &code);
+    ASSERT_EQ(code, 0) << first;
+    EXPECT_EQ(RunOwenv(blast, &code), first);
+    const DemoBlastTotals grenade = BlastTotals(first);
+    EXPECT_EQ(grenade.frames, 20) << first;
+    EXPECT_EQ(grenade.panes, 1) << first;
+    EXPECT_GE(grenade.mostShards, 3) << first;
+    EXPECT_EQ(grenade.instances, 4) << first;
+    EXPECT_EQ(grenade.mostInstancesInAFrame, 1) << first;
+    EXPECT_GT(grenade.projectiles, 0) << first;
+
+    const std::string plain = RunOwenv("blast " + DataFolder() + " Demo 0 60 -1150 400 100 --seed 7 --seconds 1 --flags 0x2", &code);
+    ASSERT_EQ(code, 0) << plain;
+    const DemoBlastTotals scorch = BlastTotals(plain);
+    EXPECT_GT(scorch.particles, 0) << plain;
+    EXPECT_EQ(scorch.projectiles, 0) << plain;
 }
 
 }  // namespace demoworldtest
