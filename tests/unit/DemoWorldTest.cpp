@@ -3,6 +3,7 @@
 // its zoned casts agree with whole-list casts, and owenv's load, ray and octree dump work on it.
 // The layout's figures are the ones docs/DESIGN.md gives ("The demo level's world").
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "DemoWorldSupport.h"
 #include "FileTestSupport.h"
@@ -269,7 +270,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
 // records among them).
 TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
     if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-demo-roundtrip";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostwick-demo-roundtrip-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string description = (folder / "Demo.env.txt").string(), again = (folder / "Demo.env").string();
     int code = -1;

@@ -2,6 +2,7 @@
 // manager's play, skip and save, and the game's movie events as recorded script operations.
 // Every fixture is written by the movie script writer from the format's layout.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -825,7 +826,7 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
     const std::string owmovie = plat::ProgramDirectory() + "/owmovie";
     const char* source = std::getenv("OSTWICK_SOURCE_DIR");
     if (!std::filesystem::exists(owmovie) || source == nullptr) GTEST_SKIP() << "owmovie or the sources are missing";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-owmovie-test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostwick-owmovie-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string built = (folder / "DemoIntro.txt").string();
     int status = -1;

@@ -2,6 +2,7 @@
 // variants, the rows a module reads at set-up, the floating-point state across a load, and
 // unloading.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfenv>
 #include <cstdint>
@@ -173,7 +174,7 @@ TEST_F(LevelModuleTest, AFailedLoadLeavesNoLevelAndTheNextUnloadFreesTheLibrary)
 }
 
 TEST_F(LevelModuleTest, AFileThatIsNotALibraryIsRefused) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-level-module-test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostwick-level-module-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "LevelBogus.so") << "not a library\n";
     ostest::ScopedEnv levels("OSTWICK_LEVELS", folder.string());
@@ -216,7 +217,9 @@ TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChanged
 std::string OwlevelProbe(const std::string& module, int* status) {
     const std::string tool = plat::ProgramDirectory() + "/owlevel";
     if (!std::filesystem::exists(tool)) return {};
-    const std::filesystem::path output = std::filesystem::temp_directory_path() / "ostwick-owlevel-probe.txt";
+    // One file per test process: other checkouts may run this test at the same time.
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-probe-" + std::to_string(getpid()) + ".txt");
     const std::string command =
         tool + " probe " + TestLevelFolder() + "/" + module + " > " + output.string() + " 2>&1";
     *status = std::system(command.c_str());
