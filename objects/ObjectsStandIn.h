@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Vector.h"
+
+class CHLO;
 
 // What the environment reader knows of a unit it places: its statistics record by name and
 // type, its uniform and its item slots.
@@ -49,6 +52,9 @@ struct ObjectsStandInAnswers {
     std::vector<UnitStat> units;  // the statistics tables' contents
     std::vector<UniformStat> uniforms;
     std::vector<ItemStat> itemStats;
+    // The objects' flag words and own names (an object not listed has flags 0 and no name).
+    std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
+    std::vector<std::pair<const CHLO*, std::string>> objectNames;
 };
 extern ObjectsStandInAnswers g_objectsStandIn;
 
@@ -75,6 +81,32 @@ void RebuildClimbBoxCache();
 void LoadGibletModels();
 void LoadHitEffects();
 void FillLinkObjectTable();
+
+// The objects that stand in route links (doors and the like): which two route markers each one
+// joins. Filled by the objects subsystem at the level start.
+struct LinkObjectEntry {
+    int32_t markerA = 0;
+    int32_t markerB = 0;
+    CHLO* object = nullptr;
+};
+constexpr int kLinkObjectCount = 128;
+struct LinkObjectTable {
+    LinkObjectEntry entries[kLinkObjectCount];
+    int32_t count = 0;
+};
+extern LinkObjectTable g_linkObjects;
+// The objects being held (carried or operated), three words each, the object first.
+struct HeldObjectEntry {
+    CHLO* object = nullptr;
+    int32_t words[2] = {};
+};
+constexpr int kHeldObjectCount = 32;
+extern HeldObjectEntry g_heldObjects[kHeldObjectCount];
+// An object's flag word (0x20: it blocks the route link it stands in).
+constexpr uint32_t kHLOFlagBlocksLink = 0x20;
+uint32_t HLOFlags(const CHLO* object);
+// The object's own name for reports; null when it gives none.
+const char* HLOName(const CHLO* object);
 void ShutDownBoids();
 void LoadStatModels();
 void FreeStatTables();

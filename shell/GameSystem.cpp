@@ -1,6 +1,7 @@
 // Start-up and shut-down of the game's long-lived objects, in the order the game depends on.
 // Every object is reached through its global pointer, which is null while the object does not
 // exist, so each release step can run over a partly built game.
+#include "shell/DifficultyRecord.h"
 #include "shell/GameSystem.h"
 
 #include "Core/Catalogue.h"
@@ -278,6 +279,8 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGame = new CGame;
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pDifficulty = new DifficultyRecord;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pMission = new CMission;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLocale = new CLocale;
@@ -550,6 +553,7 @@ void gameShutDown() {
     deleteObject(g_pScreenText, "gameShutDown");
     deleteObject(g_pMessageRing, "gameShutDown");
     deleteObject(g_pGame, "gameShutDown");
+    deleteObject(g_pDifficulty, "gameShutDown");
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");

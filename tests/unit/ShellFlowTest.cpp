@@ -57,6 +57,9 @@
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
+#include "media/anim/AnimManager.h"
+#include "shell/DifficultyRecord.h"
+#include "shell/LevelCallbacks.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -517,6 +520,10 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
+    EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
+    EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
+    ASSERT_NE(g_pDifficulty, nullptr);
+    EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
     RunFrames(100);
     EXPECT_EQ(ReadModuleBlock().updates, 100);
