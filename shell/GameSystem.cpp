@@ -137,6 +137,7 @@ void presentClearedFrames() {
         g_pRenderDevice->Clear(1);
         g_pRenderDevice->EndScene();
         g_pRenderDevice->Present();
+        ServiceTrace("ClearedFrame");
     }
 }
 
@@ -267,6 +268,7 @@ int initGameSystem() {
     if (startUpStepFails("global heap")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGlobalHeap = new CLinearBuffer(kGlobalHeapSize, "Global Heap");
+    ServiceTrace("GlobalHeap::Create");
     SeedRandomTables(1);
     InputInit(g_hInstance, g_hMainWindow);
 
@@ -286,6 +288,7 @@ int initGameSystem() {
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
 
+    ServiceTrace("KelmCreate");
     if (startUpStepFails("render device") ||
         !KelmCreate(g_hInstance, g_hMainWindow, selectDeviceCallback, 1)) {
         InputShutdown();
@@ -325,7 +328,9 @@ int initGameSystem() {
         reportSoundStartFailure();
         return 0;
     }
+    ServiceTrace("SoundManager::Initialise");
     readStoredVolumes();
+    ServiceTrace("SoundVolumes::Read");
 
     MEM_OWNER("Vigil", "initGameSystem");
     g_pConversationManager = new CConversationManager;
@@ -420,6 +425,7 @@ int initGameSystem() {
 
     g_pGameClock->SetRunning(1);
     g_pRealClock->SetRunning(1);
+    ServiceTrace("Clocks::Start");
     g_pTerminal->Reset();
     InstallHLOTypeHooks();
     LoadStatModels();
@@ -599,6 +605,7 @@ void gameShutDown() {
     if (g_pRenderDevice) DestroyControlMapper();
     DeleteStateRuleSets();
 
+    ServiceTrace("KelmShutdown");
     KelmShutdown();
     InputShutdown();
 
@@ -610,4 +617,5 @@ void gameShutDown() {
 
     FreePathList();
     deleteObject(g_pGlobalHeap, "gameShutDown");
+    ServiceTrace("GlobalHeap::Delete");
 }
