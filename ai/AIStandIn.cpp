@@ -31,6 +31,10 @@ void SetRouteLinkFilter(RouteLinkFilter filter) {
 }
 
 RouteLinkFilter GetRouteLinkFilter() { return aistandin::s_routeLinkFilter; }
+
+void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance) {
+    TraceStandInCall("ai", "CRouter::SetPlayerInstance %d %s", viewport, instance != nullptr ? "instance" : "none");
+}
 void StandUpSeatedOccupants() { TraceStandInCall("ai", "CSeatTable::StandUp"); }
 void UpdateRouteMarkers() { TraceStandInCall("ai", "CRouteMarkerManager::Update"); }
 void StepTwoPlayerLayout() { TraceStandInCall("ai", "TwoPlayerLayout::Step"); }

@@ -31,6 +31,9 @@ void FreeRouting();
 using RouteLinkFilter = int32_t (*)(int32_t markerA, int32_t markerB);
 void SetRouteLinkFilter(RouteLinkFilter filter);
 RouteLinkFilter GetRouteLinkFilter();
+// The router takes the player's instance (or none) as the one it routes around for the viewport.
+class CEnvInstance;
+void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance);
 void StandUpSeatedOccupants();
 void UpdateRouteMarkers();
 void StepTwoPlayerLayout();

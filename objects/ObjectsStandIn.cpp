@@ -27,6 +27,8 @@ bool PlayerPosition(FVEC3* position) {
     return true;
 }
 
+CEnvInstance* PlayerInstance() { return g_objectsStandIn.playerInstance; }
+
 void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
 void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
 void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }

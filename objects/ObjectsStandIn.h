@@ -11,6 +11,7 @@
 
 #include "Core/Vector.h"
 
+class CEnvInstance;
 class CHLO;
 
 // What the environment reader knows of a unit it places: its statistics record by name and
@@ -48,6 +49,7 @@ struct ObjectsStandInAnswers {
     int32_t playerUnitId = -1;    // the player's object; -1 when there is none
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
     float playerPosition[3] = {};  // where the player's object stands (when there is one)
+    CEnvInstance* playerInstance = nullptr;  // the player object's instance
     std::string failingReader;    // the statistics reader (by name) that reports a failure
     std::vector<UnitStat> units;  // the statistics tables' contents
     std::vector<UniformStat> uniforms;
@@ -70,6 +72,8 @@ int32_t PlayerUnitId();
 int32_t PlayerOutOfPlay();
 // The player's object's position; false when there is no player object.
 bool PlayerPosition(FVEC3* position);
+// The player object's instance; null when there is none.
+CEnvInstance* PlayerInstance();
 
 void CreateCritterManager();
 void DeleteCritterManager();

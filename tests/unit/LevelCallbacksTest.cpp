@@ -5,12 +5,18 @@
 
 #include "QueryTestSupport.h"
 
+#include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "objects/ObjectsStandIn.h"
 #include "shell/CastRayAlong.h"
 #include "shell/DifficultyRecord.h"
 #include "shell/GameLinks.h"
 #include "shell/LevelCallbacks.h"
+#include "shell/Kelm.h"
+#include "render/RenderCamera.h"
+#include "shell/ViewportUpdate.h"
+#include "player/PlayerStandIn.h"
+#include "world/Environment.h"
 #include "world/HitInfo.h"
 
 #include <string>
@@ -166,6 +172,47 @@ TEST(LevelCallbacks, TheDifficultyRecordHoldsTheLevelAndTheLevelStartsFactors) {
     g_pDifficulty = nullptr;
     EXPECT_EQ(GameLinks().GetDifficulty(), 1) << "without a record the game plays at the normal level";
     g_pDifficulty = before;
+}
+
+}  // namespace levelcallbackstest
+
+namespace levelcallbackstest {
+
+TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnderItsOwnFlags) {
+    CEnvironment environment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CEnvironment* const previous = g_pEnvironment;
+    g_pEnvironment = &environment;
+    environment.SetRenderFlags(129);
+    g_playerStandIn = PlayerStandInAnswers{};
+    ServiceTraceStart();
+
+    updateViewport(1, MouseMovement{10.0f, 5.0f});
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake"), -1) << "only the free look shakes";
+    EXPECT_EQ(ServiceTraceFind("CRouter::SetPlayerInstance 1 none"), 0);
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ViewportStep 1"), 1);
+    EXPECT_EQ(environment.GetRenderFlags(), 129u) << "the flags are put back";
+
+    ServiceTraceStart();
+    g_playerStandIn.cameraMode = kFreeLookCameraMode;
+    updateViewport(0, MouseMovement{10.0f, 5.0f});
+    // Without a render camera the field of view, and so the look offset, is 0.
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 0.000 -0.000 0.000"), 0);
+    // A field of view of 60 degrees scales the mouse by 1: x right, y inverted.
+    CRenderCamera camera;
+    camera.fovDegrees = 60.0f;
+    CRenderCamera* const previousCamera = g_pRenderCamera;
+    g_pRenderCamera = &camera;
+    ServiceTraceStart();
+    updateViewport(0, MouseMovement{10.0f, 5.0f});
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 2.000 -1.000 0.000"), 0)
+        << (ServiceTraceLines().empty() ? "" : ServiceTraceLines()[0]);
+    g_pRenderCamera = previousCamera;
+    EXPECT_LT(ServiceTraceFind("CCameraHistory::ApplyShake 0"), ServiceTraceFind("CCameraHistory::ViewportStep 0"));
+    EXPECT_EQ(environment.GetRenderFlags(), 129u);
+
+    ServiceTraceStop();
+    g_playerStandIn = PlayerStandInAnswers{};
+    g_pEnvironment = previous;
 }
 
 }  // namespace levelcallbackstest
