@@ -20,6 +20,21 @@ void LoadLevelRouting(int32_t noRouting) {
 }
 
 void FreeRouting() { TraceStandInCall("ai", "CRouter::Free"); }
+
+namespace aistandin {
+RouteLinkFilter s_routeLinkFilter = nullptr;
+}  // namespace aistandin
+
+void SetRouteLinkFilter(RouteLinkFilter filter) {
+    TraceStandInCall("ai", "CRouter::SetLinkFilter %s", filter != nullptr ? "set" : "none");
+    aistandin::s_routeLinkFilter = filter;
+}
+
+RouteLinkFilter GetRouteLinkFilter() { return aistandin::s_routeLinkFilter; }
+
+void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance) {
+    TraceStandInCall("ai", "CRouter::SetPlayerInstance %d %s", viewport, instance != nullptr ? "instance" : "none");
+}
 void StandUpSeatedOccupants() { TraceStandInCall("ai", "CSeatTable::StandUp"); }
 void UpdateRouteMarkers() { TraceStandInCall("ai", "CRouteMarkerManager::Update"); }
 void StepTwoPlayerLayout() { TraceStandInCall("ai", "TwoPlayerLayout::Step"); }

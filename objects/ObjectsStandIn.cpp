@@ -27,6 +27,8 @@ bool PlayerPosition(FVEC3* position) {
     return true;
 }
 
+CEnvInstance* PlayerInstance() { return g_objectsStandIn.playerInstance; }
+
 void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
 void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
 void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }
@@ -37,6 +39,23 @@ void RebuildClimbBoxCache() { TraceStandInCall("objects", "CClimbBoxCache::Rebui
 void LoadGibletModels() { TraceStandInCall("objects", "LoadGibletModels"); }
 void LoadHitEffects() { TraceStandInCall("objects", "LoadHitEffects"); }
 void FillLinkObjectTable() { TraceStandInCall("objects", "FillLinkObjectTable"); }
+LinkObjectTable g_linkObjects;
+HeldObjectEntry g_heldObjects[kHeldObjectCount];
+
+uint32_t HLOFlags(const CHLO* object) {
+    for (const auto& [hlo, flags] : g_objectsStandIn.objectFlags) {
+        if (hlo == object) return flags;
+    }
+    return 0;
+}
+
+const char* HLOName(const CHLO* object) {
+    for (const auto& [hlo, name] : g_objectsStandIn.objectNames) {
+        if (hlo == object) return name.c_str();
+    }
+    return nullptr;
+}
+
 void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
 void LoadStatModels() { TraceStandInCall("objects", "LoadStatModels"); }
 void FreeStatTables() { TraceStandInCall("objects", "FreeStatTables"); }

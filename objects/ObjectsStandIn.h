@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Vector.h"
+
+class CEnvInstance;
+class CHLO;
 
 // What the environment reader knows of a unit it places: its statistics record by name and
 // type, its uniform and its item slots.
@@ -45,10 +49,14 @@ struct ObjectsStandInAnswers {
     int32_t playerUnitId = -1;    // the player's object; -1 when there is none
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
     float playerPosition[3] = {};  // where the player's object stands (when there is one)
+    CEnvInstance* playerInstance = nullptr;  // the player object's instance
     std::string failingReader;    // the statistics reader (by name) that reports a failure
     std::vector<UnitStat> units;  // the statistics tables' contents
     std::vector<UniformStat> uniforms;
     std::vector<ItemStat> itemStats;
+    // The objects' flag words and own names (an object not listed has flags 0 and no name).
+    std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
+    std::vector<std::pair<const CHLO*, std::string>> objectNames;
 };
 extern ObjectsStandInAnswers g_objectsStandIn;
 
@@ -64,6 +72,8 @@ int32_t PlayerUnitId();
 int32_t PlayerOutOfPlay();
 // The player's object's position; false when there is no player object.
 bool PlayerPosition(FVEC3* position);
+// The player object's instance; null when there is none.
+CEnvInstance* PlayerInstance();
 
 void CreateCritterManager();
 void DeleteCritterManager();
@@ -75,6 +85,32 @@ void RebuildClimbBoxCache();
 void LoadGibletModels();
 void LoadHitEffects();
 void FillLinkObjectTable();
+
+// The objects that stand in route links (doors and the like): which two route markers each one
+// joins. Filled by the objects subsystem at the level start.
+struct LinkObjectEntry {
+    int32_t markerA = 0;
+    int32_t markerB = 0;
+    CHLO* object = nullptr;
+};
+constexpr int kLinkObjectCount = 128;
+struct LinkObjectTable {
+    LinkObjectEntry entries[kLinkObjectCount];
+    int32_t count = 0;
+};
+extern LinkObjectTable g_linkObjects;
+// The objects being held (carried or operated), three words each, the object first.
+struct HeldObjectEntry {
+    CHLO* object = nullptr;
+    int32_t words[2] = {};
+};
+constexpr int kHeldObjectCount = 32;
+extern HeldObjectEntry g_heldObjects[kHeldObjectCount];
+// An object's flag word (0x20: it blocks the route link it stands in).
+constexpr uint32_t kHLOFlagBlocksLink = 0x20;
+uint32_t HLOFlags(const CHLO* object);
+// The object's own name for reports; null when it gives none.
+const char* HLOName(const CHLO* object);
 void ShutDownBoids();
 void LoadStatModels();
 void FreeStatTables();

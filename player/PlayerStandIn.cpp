@@ -48,6 +48,15 @@ void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAl
 int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
 void UpdatePlayerCamera(int32_t viewport) { TraceStandInCall("player", "CPlayerCamera::Update %d", viewport); }
 
+void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float lookOffset[3]) {
+    TraceStandInCall("player", "CCameraHistory::ApplyShake %d %.3f %.3f %.3f %.3f", viewport, shakeScale,
+                     lookOffset[0], lookOffset[1], lookOffset[2]);
+}
+
+void CameraHistoryViewportStep(int32_t viewport) {
+    TraceStandInCall("player", "CCameraHistory::ViewportStep %d", viewport);
+}
+
 void ClearPlayerCameraTransition(int32_t viewport) {
     TraceStandInCall("player", "CPlayerCamera::ClearTransition %d", viewport);
 }

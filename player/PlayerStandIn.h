@@ -33,6 +33,11 @@ int32_t PlayerCameraMode(int32_t viewport);
 int32_t IsHudSuppressed();
 void UpdatePlayerCamera(int32_t viewport);
 void ClearPlayerCameraTransition(int32_t viewport);
+// The viewport's camera-history object: in the free-look mode, the camera manager's gathered
+// shake (scaled by the given factor) becomes a camera offset and the look offset is applied;
+// then the history's viewport step places the player camera.
+void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float lookOffset[3]);
+void CameraHistoryViewportStep(int32_t viewport);
 float KeyholeSway();
 void CreateLevelScriptObjects();
 void DeleteLevelScriptObjects();

@@ -6,6 +6,7 @@
 #include "Core/ByteStream.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
+#include "shell/DifficultyRecord.h"
 #include "world/EnvGameState.h"
 
 namespace {
@@ -25,6 +26,11 @@ int32_t CGameLinks::GetDamageableCount() const { return EnvDamageableCount(); }
 bool CGameLinks::GetDamageable(int32_t index, DamageableInfo& info) const { return EnvGetDamageable(index, info); }
 void CGameLinks::SetInstanceHealth(CEnvInstance* instance, float health) { EnvSetInstanceHealth(instance, health); }
 void CGameLinks::BreakInstance(CEnvInstance* instance) { EnvBreakInstance(instance); }
+
+int32_t CGameLinks::GetDifficulty() const { return g_pDifficulty ? g_pDifficulty->level : 1; }
+void CGameLinks::SetDifficulty(int32_t level) {
+    if (g_pDifficulty) g_pDifficulty->level = level;
+}
 
 float CGameLinks::GetSoundVolume() const { return g_pSoundManager ? g_pSoundManager->GetSoundVolume() : 1.0f; }
 float CGameLinks::GetMusicVolume() const { return g_pSoundManager ? g_pSoundManager->GetMusicVolume() : 1.0f; }

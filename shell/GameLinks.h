@@ -73,8 +73,8 @@ public:
     virtual MouseOptions GetMouseOptions() const { return MouseOptions{}; }
     virtual void SetMouseOptions(const MouseOptions& /*options*/) {}
     // The current difficulty level (the record's second word, 1 when it is created).
-    virtual int32_t GetDifficulty() const { return 1; }
-    virtual void SetDifficulty(int32_t /*level*/) {}
+    virtual int32_t GetDifficulty() const;
+    virtual void SetDifficulty(int32_t level);
 
     // ---- In-game screen and player view ----
     // The on-screen timer: false when it is not running.

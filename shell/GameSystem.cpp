@@ -1,6 +1,7 @@
 // Start-up and shut-down of the game's long-lived objects, in the order the game depends on.
 // Every object is reached through its global pointer, which is null while the object does not
 // exist, so each release step can run over a partly built game.
+#include "shell/DifficultyRecord.h"
 #include "shell/GameSystem.h"
 
 #include "Core/Catalogue.h"
@@ -136,6 +137,7 @@ void presentClearedFrames() {
         g_pRenderDevice->Clear(1);
         g_pRenderDevice->EndScene();
         g_pRenderDevice->Present();
+        ServiceTrace("ClearedFrame");
     }
 }
 
@@ -266,6 +268,7 @@ int initGameSystem() {
     if (startUpStepFails("global heap")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGlobalHeap = new CLinearBuffer(kGlobalHeapSize, "Global Heap");
+    ServiceTrace("GlobalHeap::Create");
     SeedRandomTables(1);
     InputInit(g_hInstance, g_hMainWindow);
 
@@ -278,11 +281,14 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGame = new CGame;
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pDifficulty = new DifficultyRecord;
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pMission = new CMission;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
 
+    ServiceTrace("KelmCreate");
     if (startUpStepFails("render device") ||
         !KelmCreate(g_hInstance, g_hMainWindow, selectDeviceCallback, 1)) {
         InputShutdown();
@@ -322,7 +328,9 @@ int initGameSystem() {
         reportSoundStartFailure();
         return 0;
     }
+    ServiceTrace("SoundManager::Initialise");
     readStoredVolumes();
+    ServiceTrace("SoundVolumes::Read");
 
     MEM_OWNER("Vigil", "initGameSystem");
     g_pConversationManager = new CConversationManager;
@@ -417,6 +425,7 @@ int initGameSystem() {
 
     g_pGameClock->SetRunning(1);
     g_pRealClock->SetRunning(1);
+    ServiceTrace("Clocks::Start");
     g_pTerminal->Reset();
     InstallHLOTypeHooks();
     LoadStatModels();
@@ -550,6 +559,7 @@ void gameShutDown() {
     deleteObject(g_pScreenText, "gameShutDown");
     deleteObject(g_pMessageRing, "gameShutDown");
     deleteObject(g_pGame, "gameShutDown");
+    deleteObject(g_pDifficulty, "gameShutDown");
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
@@ -595,6 +605,7 @@ void gameShutDown() {
     if (g_pRenderDevice) DestroyControlMapper();
     DeleteStateRuleSets();
 
+    ServiceTrace("KelmShutdown");
     KelmShutdown();
     InputShutdown();
 
@@ -606,4 +617,5 @@ void gameShutDown() {
 
     FreePathList();
     deleteObject(g_pGlobalHeap, "gameShutDown");
+    ServiceTrace("GlobalHeap::Delete");
 }

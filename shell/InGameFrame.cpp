@@ -30,6 +30,7 @@
 #include "shell/StageSequencer.h"
 #include "shell/Terminal.h"
 #include "shell/TimerPool.h"
+#include "shell/ViewportUpdate.h"
 #include "shell/WorldText.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/EnvInstance.h"
@@ -256,6 +257,9 @@ void inGameFrame() {
         g_gameState = GS_STAGESTART;
     }
 
+    // The input layer has no per-frame mouse movement yet, so the free look turns by nothing.
+    const int viewports = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
+    for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, MouseMovement{});
     if (g_pCameraManager) g_pCameraManager->Update();
     UpdateSkyTimeOfDay();
     renderFrame(g_renderOn);

@@ -4,6 +4,7 @@
 #include "Core/Clock.h"
 #include "Core/FastTrig.h"
 #include "Core/FrameRateTimer.h"
+#include "Core/ServiceTrace.h"
 #include "Core/Fpu.h"
 #include "Core/MemTrack.h"
 #include "media/anim/AnimInstanceLink.h"
@@ -178,6 +179,7 @@ void createEnvironment(const char* owner) {
     g_pEnvironment->SetViewInstance(nullptr);
     g_pEnvironment->SetRenderFlags(kEnvRenderFlagsEngine);
     InstallEnvironmentSceneWorld(g_pEnvironment);
+    ServiceTrace("Kelm::EnvironmentCreate");
 }
 
 void createRegionManager(const char* owner) {
@@ -212,6 +214,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     s_renderDevice = new CRenderDevice;
     if (!s_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
+    ServiceTrace("Kelm::DeviceCreate");
 
     MEM_OWNER("Kelm", "KelmCreate");
     g_pVertexShaderManager = new CVertexShaderManager(s_renderDevice, kVertexShaderSlots);
@@ -243,6 +246,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pRealClock = new CClock;
     g_pRealClock->SetRunning(0);
+    ServiceTrace("Kelm::ClocksCreate");
 
     g_pRenderCamera->SetFarDistance(kWorldFarDistance);
 
@@ -289,6 +293,7 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
 }
 
 void KelmResetEnvironment(int keepWorld) {
+    ServiceTrace("KelmResetEnvironment %d", keepWorld);
     if (g_pDecalManager) g_pDecalManager->Reset();
     if (g_pOrderTable) g_pOrderTable->Clear();
     if (g_pOrderTableHeap) g_pOrderTableHeap->Reset();
@@ -380,6 +385,7 @@ void KelmShutdown() {
     deleteManager(g_pVertexShaderManager, "KelmShutdown");
     deleteManager(g_pPixelShaderManager, "KelmShutdown");
     deleteManager(s_renderDevice, "KelmShutdown");
+    ServiceTrace("Kelm::DeviceDelete");
     CoreShutdownTrigLookupTable();
     ShutdownFilingSystem();
     g_MatrixPool.FreeHeap();

@@ -31,6 +31,9 @@
 #include "shell/Kelm.h"
 #include "render/ScreenEffects.h"
 #include "shell/DeviceCallback.h"
+#include "shell/DifficultyRecord.h"
+#include "shell/LevelCallbacks.h"
+#include "media/anim/AnimManager.h"
 #include "shell/EffectTable.h"
 #include "shell/FrameRender.h"
 #include "shell/Game.h"
@@ -39,6 +42,7 @@
 #include "shell/InGameFrame.h"
 #include "shell/GameSystem.h"
 #include "shell/Mission.h"
+#include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "shell/Terminal.h"
 #include "shell/screens/GuiSetup.h"
@@ -231,6 +235,7 @@ int levelInitialise(const char* moduleName) {
     g_pEnvironment->BuildZoneList();
     if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
     FillLinkObjectTable();
+    SetRouteLinkFilter(&routeLinkFilter);
 
     setLevelViewports();
     InitialiseViewportCameras();
@@ -262,6 +267,8 @@ int levelInitialise(const char* moduleName) {
         g_pScreenEffects->SetSunFlare(1);
     }
     g_pEnvironment->SetViewportCount(kLevelViewports);
+    if (g_pDifficulty) setLevelDifficultyFactors(*g_pDifficulty);
+    if (g_pAnimManager) g_pAnimManager->SetNameCallback(&instanceNameCallback);
 
     ++g_loadingStep;
     ReportLoadingProgress(-1, 0);

@@ -56,6 +56,7 @@ protected:
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
         g_localPlayers[0] = CLocalPlayer{};
+        g_stageSequencer.EndParts();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCampaignComplete(0);
         g_pMission = nullptr;

@@ -57,6 +57,9 @@
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
+#include "media/anim/AnimManager.h"
+#include "shell/DifficultyRecord.h"
+#include "shell/LevelCallbacks.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -195,6 +198,23 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     EXPECT_NE(g_pVideo, nullptr);
     EXPECT_LT(at("loadUniformStats"), at("InitialiseGUI")) << "data tables before the GUI";
     EXPECT_GE(at("loadUniformStats"), 0);
+    // The order-sensitive pairs of the start-up and of the engine's creation.
+    const char* const startOrder[][2] = {
+        {"GlobalHeap::Create", "KelmCreate"},
+        {"Kelm::DeviceCreate", "Kelm::ClocksCreate"},
+        {"Kelm::ClocksCreate", "Kelm::EnvironmentCreate"},
+        {"Kelm::EnvironmentCreate", "RegisterPhysicsKinds 7"},
+        {"SoundManager::Initialise", "SoundVolumes::Read"},
+        {"InitialiseGUI", "Clocks::Start"},
+        {"Clocks::Start", "ClearedFrame"},
+    };
+    for (const auto& pair : startOrder) {
+        EXPECT_GE(at(pair[0]), 0) << pair[0];
+        EXPECT_LT(at(pair[0]), at(pair[1])) << pair[0] << " before " << pair[1];
+    }
+    int clearedFrames = 0;
+    for (const std::string& line : ServiceTraceLines()) clearedFrames += line == "ClearedFrame" ? 1 : 0;
+    EXPECT_EQ(clearedFrames, 4);
     EXPECT_EQ(RegisteredPhysicsKinds(), 7);
     ASSERT_NE(g_pSoundManager, nullptr);
     EXPECT_TRUE(g_pSoundManager->IsInitialised());
@@ -203,9 +223,17 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     const int shutStart = static_cast<int>(ServiceTraceLines().size());
     levelShutDown();
     gameShutDown();
-    const int hlo = ServiceTraceFind("CHLOManager::Delete", shutStart);
-    const int gui = ServiceTraceFind("ShutDownGUI", shutStart);
-    EXPECT_LT(hlo, gui);
+    // The level's objects go before the game's managers, the GUI before the engine, the
+    // device last of the engine and the global heap after everything that was carved from it.
+    const char* const shutOrder[] = {"CHLOManager::Purge", "CRouter::Free",       "CHLOManager::Delete",
+                                     "ShutDownGUI",        "KelmShutdown",        "Kelm::DeviceDelete",
+                                     "GlobalHeap::Delete"};
+    int previous = shutStart;
+    for (const char* step : shutOrder) {
+        const int found = ServiceTraceFind(step, shutStart);
+        EXPECT_GT(found, previous) << step;
+        previous = found;
+    }
     EXPECT_EQ(g_pControlMapper, nullptr);
     EXPECT_EQ(g_pDynamicsManager, nullptr);
     EXPECT_EQ(g_pSoundManager, nullptr);
@@ -323,7 +351,11 @@ TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
     g_pSceneList->AddScene();
     g_pSceneList->AddScene();
     ASSERT_EQ(g_pSceneList->GetCount(), 2);
+    ServiceTraceStart();
     KelmResetEnvironment(0);
+    EXPECT_EQ(ServiceTraceFind("KelmResetEnvironment 0"), 0);
+    EXPECT_GT(ServiceTraceFind("Kelm::EnvironmentCreate"), 0) << "the world is made anew";
+    EXPECT_GT(ServiceTraceFind("RegisterPhysicsKinds 8"), ServiceTraceFind("Kelm::EnvironmentCreate"));
     ASSERT_NE(g_pSceneList, nullptr);
     EXPECT_EQ(g_pSceneList->GetCount(), 0);
     EXPECT_EQ(RegisteredPhysicsKinds(), 8);
@@ -517,6 +549,10 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
+    EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
+    EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
+    ASSERT_NE(g_pDifficulty, nullptr);
+    EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
     RunFrames(100);
     EXPECT_EQ(ReadModuleBlock().updates, 100);

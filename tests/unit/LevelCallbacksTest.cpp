@@ -1,0 +1,218 @@
+// The level start's helpers for other subsystems: the route-following ray along a direction with
+// its points turned into world space, the router's link filter, the animated instances' names,
+// and the difficulty record.
+#include <gtest/gtest.h>
+
+#include "QueryTestSupport.h"
+
+#include "Core/ServiceTrace.h"
+#include "ai/AIStandIn.h"
+#include "objects/ObjectsStandIn.h"
+#include "shell/CastRayAlong.h"
+#include "shell/DifficultyRecord.h"
+#include "shell/GameLinks.h"
+#include "shell/LevelCallbacks.h"
+#include "shell/Kelm.h"
+#include "render/RenderCamera.h"
+#include "shell/ViewportUpdate.h"
+#include "player/PlayerStandIn.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
+
+#include <string>
+
+namespace levelcallbackstest {
+
+class CastRayAlongTest : public queryworld::QueryWorldTest {
+protected:
+    void SetUp() override {
+        QueryWorldTest::SetUp();
+        rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+        Finish();
+    }
+};
+
+TEST_F(CastRayAlongTest, AHitGivesItsPointInWorldSpaceOnceAndAClearLineGivesNone) {
+    _HITINFO hit;
+    // 400 along +x from inside room A reaches the pillar's face at x -620.
+    ASSERT_EQ(castRayAlong(FVEC3{-900, 100, 200}, FVEC3{1, 0, 0}, hit, rooms_.roomA, 400.0f), 1);
+    EXPECT_EQ(hit.instance, rooms_.pillarA);
+    EXPECT_NEAR(hit.hitPoint.x, -620.0f, 1e-3f);
+    EXPECT_NEAR(hit.hitPoint.y, 100.0f, 1e-3f);
+    EXPECT_NEAR(hit.hitPoint.z, 200.0f, 1e-3f);
+    // The world point agrees and is not turned a second time.
+    EXPECT_NEAR(hit.GetWorldPoint().x, -620.0f, 1e-3f);
+    EXPECT_NEAR(hit.distance, 280.0f / 400.0f, 1e-4f);
+
+    // The length scales the direction: 200 stops short of the pillar.
+    EXPECT_EQ(castRayAlong(FVEC3{-900, 100, 200}, FVEC3{1, 0, 0}, hit, rooms_.roomA, 200.0f), 0);
+    EXPECT_EQ(hit.instance, nullptr);
+}
+
+TEST_F(CastRayAlongTest, EachResultFlagTurnsItsOwnPointAndNoOther) {
+    // The pillar's space is the world moved by its centre (-600, 150, 200).
+    const FVEC3 local{1, 2, 3};
+    const FVEC3 world{-599, 152, 203};
+    struct Case {
+        uint32_t flags;
+        bool entry, corner, hitPoint, copy;
+    };
+    const Case cases[] = {
+        {HITF_LIST, true, false, false, false},
+        {HITF_BOXCORNER, false, true, false, false},
+        {HITF_EXACT, false, false, true, false},
+        {HITF_CORNERCOPY, false, false, false, true},
+        {HITF_VALID | HITF_POLYGON | HITF_ZONED, false, false, false, false},
+        {HITF_LISTBOX | HITF_BOXCORNER | HITF_CORNERCOPY, true, true, true, true},
+    };
+    auto expectPoint = [&](const FVEC3& p, bool turned, const char* what, uint32_t flags) {
+        const FVEC3& want = turned ? world : local;
+        EXPECT_NEAR(p.x, want.x, 1e-3f) << what << " flags 0x" << std::hex << flags;
+        EXPECT_NEAR(p.y, want.y, 1e-3f) << what << " flags 0x" << std::hex << flags;
+        EXPECT_NEAR(p.z, want.z, 1e-3f) << what << " flags 0x" << std::hex << flags;
+    };
+    for (const Case& c : cases) {
+        _HITINFO hit;
+        hit.hit = 1;
+        hit.flags = c.flags;
+        hit.instance = rooms_.pillarA;
+        hit.object = rooms_.pillarA->object;
+        hit.entryPoint = hit.boxCorner = hit.hitPoint = hit.cornerCopy = local;
+        hitPointsToWorld(hit);
+        expectPoint(hit.entryPoint, c.entry, "entry point", c.flags);
+        expectPoint(hit.boxCorner, c.corner, "box corner", c.flags);
+        expectPoint(hit.hitPoint, c.hitPoint, "hit point", c.flags);
+        expectPoint(hit.cornerCopy, c.copy, "corner copy", c.flags);
+    }
+    // Without a hit instance there is nothing to turn the points by.
+    _HITINFO orphan;
+    orphan.flags = HITF_EXACT;
+    orphan.hitPoint = local;
+    hitPointsToWorld(orphan);
+    EXPECT_FLOAT_EQ(orphan.hitPoint.x, local.x);
+}
+
+class RouteLinkFilterTest : public testing::Test {
+protected:
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        g_linkObjects = LinkObjectTable{};
+        for (HeldObjectEntry& held : g_heldObjects) held = HeldObjectEntry{};
+        g_objectsStandIn = ObjectsStandInAnswers{};
+    }
+    static CHLO* Object(int& tag) { return reinterpret_cast<CHLO*>(&tag); }
+    int door_ = 0, crate_ = 0, gate_ = 0;
+};
+
+TEST_F(RouteLinkFilterTest, LinksAreBlockedByFlaggedOrHeldObjectsInEitherDirection) {
+    g_linkObjects.entries[0] = LinkObjectEntry{1, 2, Object(door_)};   // flagged: blocks
+    g_linkObjects.entries[1] = LinkObjectEntry{3, 4, Object(crate_)};  // held: blocks
+    g_linkObjects.entries[2] = LinkObjectEntry{5, 6, Object(gate_)};   // neither
+    g_linkObjects.entries[3] = LinkObjectEntry{7, 8, nullptr};          // no object
+    g_linkObjects.count = 4;
+    g_objectsStandIn.objectFlags = {{Object(door_), kHLOFlagBlocksLink}, {Object(gate_), 0x10}};
+    g_heldObjects[31].object = Object(crate_);
+
+    struct Case {
+        int32_t a, b, open;
+    };
+    const Case cases[] = {{1, 2, 0}, {2, 1, 0}, {3, 4, 0}, {4, 3, 0}, {5, 6, 1}, {7, 8, 1}, {1, 3, 1}, {9, 10, 1}};
+    for (const Case& c : cases) EXPECT_EQ(routeLinkFilter(c.a, c.b), c.open) << c.a << "-" << c.b;
+
+    // The door opened (flag cleared) frees its link.
+    g_objectsStandIn.objectFlags[0].second = 0;
+    EXPECT_EQ(routeLinkFilter(1, 2), 1);
+}
+
+TEST_F(RouteLinkFilterTest, ACountOutsideTheTableReadsOnlyItsEntries) {
+    g_linkObjects.entries[kLinkObjectCount - 1] = LinkObjectEntry{1, 2, Object(door_)};
+    g_objectsStandIn.objectFlags = {{Object(door_), kHLOFlagBlocksLink}};
+    g_linkObjects.count = 1000;
+    EXPECT_EQ(routeLinkFilter(1, 2), 0);
+    g_linkObjects.count = -5;
+    EXPECT_EQ(routeLinkFilter(1, 2), 1);
+}
+
+TEST(LevelCallbacks, AnInstanceIsNamedByItsObjectWhenTheObjectGivesAName) {
+    g_objectsStandIn = ObjectsStandInAnswers{};
+    int guard = 0, nameless = 0;
+    CEnvInstance instance;
+    instance.nameHash = 0x1234;
+    EXPECT_EQ(std::string(instanceNameCallback(&instance)), FormatNameHash(0x1234).c_str());
+    instance.owner = reinterpret_cast<CHLO*>(&nameless);
+    EXPECT_EQ(std::string(instanceNameCallback(&instance)), FormatNameHash(0x1234).c_str());
+    instance.owner = reinterpret_cast<CHLO*>(&guard);
+    g_objectsStandIn.objectNames = {{instance.owner, std::string(100, 'g')}};
+    EXPECT_EQ(std::string(instanceNameCallback(&instance)), std::string(63, 'g')) << "bounded by its buffer";
+    EXPECT_EQ(std::string(instanceNameCallback(nullptr)), "");
+    g_objectsStandIn = ObjectsStandInAnswers{};
+}
+
+TEST(LevelCallbacks, TheDifficultyRecordHoldsTheLevelAndTheLevelStartsFactors) {
+    DifficultyRecord record;
+    EXPECT_EQ(record.level, 1);
+    EXPECT_FLOAT_EQ(record.factors[0][3], 1.0f);
+    DifficultyRecord* const before = g_pDifficulty;
+    g_pDifficulty = &record;
+    GameLinks().SetDifficulty(2);
+    EXPECT_EQ(GameLinks().GetDifficulty(), 2);
+    record.first = 0;
+    record.scale = 7.0f;
+    setLevelDifficultyFactors(record);
+    const float first[] = {0.5f, 1.0f, 2.0f, 4.0f};
+    const float second[] = {0.5f, 1.0f, 1.5f, 3.0f};
+    for (int i = 0; i < kDifficultyLevels; ++i) {
+        EXPECT_FLOAT_EQ(record.factors[0][i], first[i]);
+        EXPECT_FLOAT_EQ(record.factors[1][i], second[i]);
+    }
+    EXPECT_FLOAT_EQ(record.scale, 1.0f);
+    EXPECT_EQ(record.first, 1);
+    EXPECT_EQ(record.level, 2) << "the chosen level is kept";
+    g_pDifficulty = nullptr;
+    EXPECT_EQ(GameLinks().GetDifficulty(), 1) << "without a record the game plays at the normal level";
+    g_pDifficulty = before;
+}
+
+}  // namespace levelcallbackstest
+
+namespace levelcallbackstest {
+
+TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnderItsOwnFlags) {
+    CEnvironment environment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CEnvironment* const previous = g_pEnvironment;
+    g_pEnvironment = &environment;
+    environment.SetRenderFlags(129);
+    g_playerStandIn = PlayerStandInAnswers{};
+    ServiceTraceStart();
+
+    updateViewport(1, MouseMovement{10.0f, 5.0f});
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake"), -1) << "only the free look shakes";
+    EXPECT_EQ(ServiceTraceFind("CRouter::SetPlayerInstance 1 none"), 0);
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ViewportStep 1"), 1);
+    EXPECT_EQ(environment.GetRenderFlags(), 129u) << "the flags are put back";
+
+    ServiceTraceStart();
+    g_playerStandIn.cameraMode = kFreeLookCameraMode;
+    updateViewport(0, MouseMovement{10.0f, 5.0f});
+    // Without a render camera the field of view, and so the look offset, is 0.
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 0.000 -0.000 0.000"), 0);
+    // A field of view of 60 degrees scales the mouse by 1: x right, y inverted.
+    CRenderCamera camera;
+    camera.fovDegrees = 60.0f;
+    CRenderCamera* const previousCamera = g_pRenderCamera;
+    g_pRenderCamera = &camera;
+    ServiceTraceStart();
+    updateViewport(0, MouseMovement{10.0f, 5.0f});
+    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 2.000 -1.000 0.000"), 0)
+        << (ServiceTraceLines().empty() ? "" : ServiceTraceLines()[0]);
+    g_pRenderCamera = previousCamera;
+    EXPECT_LT(ServiceTraceFind("CCameraHistory::ApplyShake 0"), ServiceTraceFind("CCameraHistory::ViewportStep 0"));
+    EXPECT_EQ(environment.GetRenderFlags(), 129u);
+
+    ServiceTraceStop();
+    g_playerStandIn = PlayerStandInAnswers{};
+    g_pEnvironment = previous;
+}
+
+}  // namespace levelcallbackstest
