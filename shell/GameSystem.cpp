@@ -443,6 +443,7 @@ void allocateLevelHeaps() {
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
     if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
+    if (g_pPropPool) g_pPropPool->AllocatePieces(g_pGlobalHeap);
 }
 
 void releaseLevelHeaps() {
@@ -453,6 +454,7 @@ void releaseLevelHeaps() {
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
     if (g_pBlastManager) g_pBlastManager->Forget();
+    if (g_pPropPool) g_pPropPool->ForgetPieces();
 }
 
 void levelShutDown() {
