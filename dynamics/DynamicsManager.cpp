@@ -170,6 +170,7 @@ void CDynamicsManager::Step() {
         }
     }
     plat::PhysWorldStep(m_world, step);
+    ++m_worldSteps;
     for (int i = 0; i < m_count; ++i) {
         if (CDynObject* object = m_objects[static_cast<size_t>(i)]) {
             object->PostStep(step);

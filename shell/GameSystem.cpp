@@ -444,6 +444,7 @@ void allocateLevelHeaps() {
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
     if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
     if (g_pPropPool) g_pPropPool->AllocatePieces(g_pGlobalHeap);
+    if (g_pDynamicsManager) g_pDynamicsManager->AllocateLevelBuffers();
 }
 
 void releaseLevelHeaps() {
