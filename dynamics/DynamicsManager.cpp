@@ -285,7 +285,7 @@ void CDynamicsManager::AddWorldPolygon(const FBSPPolygon& polygon, float nx, flo
     }
     self->m_normals[self->m_normalCount] = worldNormal;
     // Walls are solid from the front only; floors are offered from both sides, except to rag-dolls.
-    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.objectCentre) + d < 0.0f) {
+    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.localCentre) + d < 0.0f) {
         return;
     }
     if (ragDoll && (surfaceFlags & 0x4) != 0) {
