@@ -356,4 +356,27 @@ TEST_F(PropPoolTest, EachFrameLowersThePriorityByTheClockAndFadesTheFragment) {
     g_pGameClock = savedClock;
 }
 
+
+TEST_F(PropPoolTest, AtTheFlaggedLimitANewPieceTakesTheFlagOfTheLeastImportant) {
+    for (int i = 0; i < 8; ++i) DynProjectileManager().Fire(_PROJECTILEINFO{});
+    for (int i = 0; i < 8; ++i) DynProjectileManager().At(i)->info.flags = CProjectile::kFlagMayBounce;
+    // Eight flagged single pieces; piece 5 is the least important.
+    std::vector<PropEntry> entries;
+    for (int i = 0; i < 8; ++i) {
+        entries.push_back({i, i == 5 ? 100u : 1000u, static_cast<uint8_t>(i), static_cast<uint8_t>(i), 2, 7});
+    }
+    const std::vector<uint8_t> block = PropBlock(entries);
+    ByteReader in(block.data(), block.size());
+    pool_->Restore(in);
+    ASSERT_EQ(pool_->FlaggedCount(), 8);
+    Detach(1, 0x2fffffff);
+    EXPECT_EQ(pool_->PieceAt(5)->flags & PropPiece::kFlagged, 0u);
+    EXPECT_EQ(DynProjectileManager().At(5)->info.flags & CProjectile::kFlagMayBounce, 0u);
+    EXPECT_NE(DynProjectileManager().At(4)->info.flags & CProjectile::kFlagMayBounce, 0u);
+    EXPECT_EQ(pool_->FlaggedCount(), 7);
+    // Freeing the unflagged piece leaves the count alone.
+    pool_->FreePiece(pool_->PieceAt(5));
+    EXPECT_EQ(pool_->FlaggedCount(), 7);
+}
+
 }  // namespace
