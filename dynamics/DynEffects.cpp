@@ -3,11 +3,30 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "world/Particle.h"
 
 void CProjectile::SetLifetime(uint32_t milliseconds) {
     lifetime = milliseconds;
     expiry = launchTime + milliseconds;
     stateFlags |= kFlagTimed;
+}
+
+void CProjectile::Release() {
+    if (particle != nullptr) particle->Kill();
+    *this = CProjectile{};
+}
+
+void CProjectile::DetachTrail() { info.flags &= ~kFlagTrail; }
+
+void CProjectile::ComputeBounceDirection(const FVEC3& normal) {
+    const float along = Vec3Dot(direction, normal);
+    direction = FVEC3{direction.x - 2.0f * along * normal.x, direction.y - 2.0f * along * normal.y,
+                      direction.z - 2.0f * along * normal.z};
+}
+
+void CProjectile::Bounce(float newSpeed) {
+    info.speed = newSpeed;
+    ++bounces;
 }
 
 CProjectile* CProjectileManager::Fire(const _PROJECTILEINFO& info) {
@@ -24,6 +43,7 @@ CProjectile* CProjectileManager::Fire(const _PROJECTILEINFO& info) {
             record.inUse = true;
             record.info = info;
             record.launchTime = GameMilliseconds();
+            record.previousPosition = info.position;
             return &record;
         }
     }

@@ -1,15 +1,25 @@
 #include "dynamics/DynOwnerQuery.h"
 
+#include "Core/DebugMessage.h"
 #include "world/EnvInstance.h"
 
 namespace dyn_owner_query {
 DynObstacleQuery g_query = nullptr;
+bool g_reported = false;
 }  // namespace dyn_owner_query
 
 void SetDynObstacleQuery(DynObstacleQuery query) { dyn_owner_query::g_query = query; }
 
+void ResetDynOwnerQueryReport() { dyn_owner_query::g_reported = false; }
+
 int DynOwnerActsAsObstacle(const CEnvInstance* instance) {
-    if (instance == nullptr || instance->owner == nullptr || dyn_owner_query::g_query == nullptr) {
+    if (instance == nullptr || instance->owner == nullptr) return 1;
+    if (dyn_owner_query::g_query == nullptr) {
+        if (!dyn_owner_query::g_reported) {
+            DebugMessage("physics: an instance's owner was met before the objects answer owner questions; "
+                         "it is taken as an obstacle");
+            dyn_owner_query::g_reported = true;
+        }
         return 1;
     }
     return dyn_owner_query::g_query(instance) != 0 ? 1 : 0;

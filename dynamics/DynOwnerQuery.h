@@ -1,7 +1,8 @@
 // What the vehicles ask of the object that owns a world instance they touch: whether it acts as an
 // obstacle (a soldier does not, so a vehicle's contacts with him are dropped). The objects
 // subsystem installs its answer; until it does, and for an instance without an owner, every
-// instance is an obstacle.
+// instance is an obstacle, and meeting an owner with no answer installed is reported once per
+// run.
 #pragma once
 
 class CEnvInstance;
@@ -12,3 +13,5 @@ using DynObstacleQuery = int (*)(const CEnvInstance* instance);
 void SetDynObstacleQuery(DynObstacleQuery query);
 // 1 when the instance's owner acts as an obstacle (or there is no owner or no query), else 0.
 int DynOwnerActsAsObstacle(const CEnvInstance* instance);
+// Lets the next owner met without an installed answer be reported again (tests).
+void ResetDynOwnerQueryReport();

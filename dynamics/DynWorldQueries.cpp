@@ -1,25 +1,30 @@
 #include "dynamics/DynWorldQueries.h"
 
-#include "Core/DebugMessage.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
 
-void DynCollideSphere(CEnvInstance* /*start*/, const FVEC3& /*centre*/, float /*radius*/,
-                      FBSPSphereCallback /*callback*/, DynSphereQueryRecord* /*record*/, float /*innerFraction*/) {
-    static bool reported = false;
-    if (!reported) {
-        DebugMessage("physics: the world's sphere query is a stand-in; physics objects meet no world polygons");
-        reported = true;
-    }
+void DynCollideSphere(CEnvInstance* start, const FVEC3& centre, float radius, FBSPSphereCallback callback,
+                      DynSphereQueryRecord* record, float innerFraction) {
+    if (g_pEnvironment == nullptr || callback == nullptr) return;
+    g_pEnvironment->CollideSphere(start, centre, radius, callback, record, innerFraction);
 }
 
-int DynCastRayThroughZones(CEnvInstance* /*start*/, const FVEC3& /*from*/, const FVEC3& /*to*/,
-                           DynRayResult* result, uint32_t /*flags*/, CEnvInstance** zoneOut) {
+int DynCastRayThroughZones(CEnvInstance* start, const FVEC3& from, const FVEC3& to, DynRayResult* result,
+                           uint32_t flags, CEnvInstance** zoneOut) {
+    if (result != nullptr) *result = DynRayResult{};
+    if (zoneOut != nullptr) *zoneOut = nullptr;
+    if (g_pEnvironment == nullptr) return 0;
+    _HITINFO hit;
+    if (g_pEnvironment->CastRayThroughZones(start, from, to, hit, flags, zoneOut) == 0) return 0;
     if (result != nullptr) {
-        *result = DynRayResult{};
+        result->instance = hit.instance;
+        if ((hit.flags & HITF_POLYGON) != 0 && hit.triangle) result->surface = hit.triangle.Surface();
+        result->point = hit.GetWorldPoint();
     }
-    if (zoneOut != nullptr) {
-        *zoneOut = nullptr;
-    }
-    return 0;
+    return 1;
 }
 
-int DynChangeZoneAfterMove(CEnvInstance* /*instance*/, const FVEC3& /*from*/, const FVEC3& /*to*/) { return 0; }
+int DynChangeZoneAfterMove(CEnvInstance* instance, const FVEC3& from, const FVEC3& to) {
+    if (g_pEnvironment == nullptr || instance == nullptr) return 0;
+    return g_pEnvironment->ChangeZoneAfterMove(instance, from, to);
+}

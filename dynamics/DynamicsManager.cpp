@@ -170,6 +170,7 @@ void CDynamicsManager::Step() {
         }
     }
     plat::PhysWorldStep(m_world, step);
+    ++m_worldSteps;
     for (int i = 0; i < m_count; ++i) {
         if (CDynObject* object = m_objects[static_cast<size_t>(i)]) {
             object->PostStep(step);
@@ -284,7 +285,7 @@ void CDynamicsManager::AddWorldPolygon(const FBSPPolygon& polygon, float nx, flo
     }
     self->m_normals[self->m_normalCount] = worldNormal;
     // Walls are solid from the front only; floors are offered from both sides, except to rag-dolls.
-    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.objectCentre) + d < 0.0f) {
+    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.localCentre) + d < 0.0f) {
         return;
     }
     if (ragDoll && (surfaceFlags & 0x4) != 0) {

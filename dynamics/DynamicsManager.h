@@ -67,6 +67,8 @@ public:
     // material belongs to an earlier world; -1 without a world.
     static int KindMaterial(int& material, uint32_t& generation);
     int GetCount() const { return m_count; }
+    // World steps taken (a step with an unchanged clock takes none).
+    uint32_t GetWorldSteps() const { return m_worldSteps; }
     int GetCapacity() const { return m_capacity; }
     CDynObject* GetObject(int index) const;
     // The quarter turn about y that takes body transforms into the game's frame.
@@ -128,6 +130,7 @@ private:
     int m_count = 0;
     std::vector<CDynObject*> m_objects;
     uint32_t m_lastStepTime = 0;
+    uint32_t m_worldSteps = 0;
     bool m_stepped = false;
     float m_axisMatrix[16];
 

@@ -14,7 +14,3 @@ void RegisterPhysicsKinds(int32_t count) {
 }
 
 int32_t RegisteredPhysicsKinds() { return s_dynamicsKinds; }
-
-void UpdateDynamics() {
-    TraceStandInCall("dynamics", "CDynamicsManager::Update");
-}

@@ -1,6 +1,5 @@
-// Stand-in for the dynamics operations that the engine root, the level start and the in-game
-// frame call and that the dynamics manager does not have yet, until the dynamics issues replace
-// it. Each call is written to the service trace; the registered kinds are counted.
+// Stand-in for the dynamics operations that the engine root and the level start call and that
+// the dynamics manager does not have yet, until the dynamics issues replace it. Each call is written to the service trace; the registered kinds are counted.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +7,3 @@
 // Registers that many physics object kinds with the physics kit.
 void RegisterPhysicsKinds(int32_t count);
 int32_t RegisteredPhysicsKinds();
-void UpdateDynamics();

@@ -452,6 +452,8 @@ void allocateLevelHeaps() {
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
     if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
+    if (g_pPropPool) g_pPropPool->AllocatePieces(g_pGlobalHeap);
+    if (g_pDynamicsManager) g_pDynamicsManager->AllocateLevelBuffers();
 }
 
 void releaseLevelHeaps() {
@@ -462,6 +464,7 @@ void releaseLevelHeaps() {
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
     if (g_pBlastManager) g_pBlastManager->Forget();
+    if (g_pPropPool) g_pPropPool->ForgetPieces();
 }
 
 void levelShutDown() {

@@ -7,7 +7,7 @@
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
-#include "dynamics/DynamicsStandIn.h"
+#include "dynamics/DynamicsManager.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
@@ -100,7 +100,7 @@ void stepWorld() {
     if (g_pEnvironment && g_pEnvironment->GetGlassManager())
         g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
     MoveProjectiles();
-    UpdateDynamics();
+    if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
     UpdateHLOs();
     UpdateDetectionMonitor();

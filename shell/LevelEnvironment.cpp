@@ -3,6 +3,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/TextScan.h"
+#include "dynamics/PropPool.h"
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/LevelMovies.h"
 #include "objects/HLOManager.h"
@@ -44,6 +45,7 @@ int Load(const char* fileName) {
     const size_t records = HLOManagerStandIn().GetCreated().size();
     if (records > 0) DebugMessage("%d game objects not created (no object factory)", static_cast<int>(records));
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
+    if (g_pPropPool != nullptr) g_pPropPool->LookUpDefaultDebris(g_pEnvironment);
     if (g_pSwitchManager != nullptr) g_pSwitchManager->SetCompletionCallback(&SendSwitchLevelEvent);
     delete[] text;
     return 1;

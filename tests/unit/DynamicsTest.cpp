@@ -324,7 +324,7 @@ protected:
         CDynamicsManager::WorldQuery& query = manager->Query();
         query.instance = &moving;
         query.object = object.get();
-        query.record.objectCentre = centre;
+        query.record.localCentre = centre;
         const std::vector<uint8_t> bytes = PolygonRecord(field, points);
         const float d = -Vec3Dot(normal, points[0]);
         CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), normal.x, normal.y, normal.z, d,
@@ -414,7 +414,7 @@ TEST_F(DynamicsWorldTriangleTest, ATriangleAndVertexLimitBoundEveryQuery) {
     CDynamicsManager::WorldQuery& query = manager->Query();
     for (int i = 0; i < 20; ++i) {
         const std::vector<uint8_t> bytes = PolygonRecord(0, fan);
-        CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), 0, 1, 0, 0, BSPHERE{query.record.objectCentre, 50});
+        CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), 0, 1, 0, 0, BSPHERE{query.record.localCentre, 50});
     }
     EXPECT_EQ(manager->TriangleCount(), CDynamicsManager::kMaxWorldTriangles);
     EXPECT_LE(manager->VertexCount(), CDynamicsManager::kMaxWorldVertices);

@@ -8,7 +8,9 @@
 #include "FileTestSupport.h"
 
 #include "Core/Hash.h"
+#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
+#include "dynamics/DynEffects.h"
 #include "dynamics/PropPool.h"
 #include "render/Lights.h"
 #include "render/VAnimObject.h"
@@ -269,6 +271,10 @@ protected:
         MEM_OWNER("DamageTest", "SetUp");
         pool_ = std::make_unique<CPropPool>(15, 8);
         MEM_OWNER("DamageTest", "SetUp");
+        heap_ = std::make_unique<CLinearBuffer>(4096, "DamageTestHeap");
+        pool_->AllocatePieces(heap_.get());
+        DynProjectileManager().Reset();
+        MEM_OWNER("DamageTest", "SetUp");
         lights_ = std::make_unique<CLights>(8);
         savedPool_ = g_pPropPool;
         savedLights_ = g_pWorldLights;
@@ -282,6 +288,8 @@ protected:
         g_pWorldLights = savedLights_;
         lights_.reset();
         pool_.reset();
+        heap_.reset();
+        DynProjectileManager().Reset();
         EnvInstanceTest::TearDown();
     }
     CEnvInstance* Damageable(float health) {
@@ -291,6 +299,7 @@ protected:
         return i;
     }
 
+    std::unique_ptr<CLinearBuffer> heap_;
     std::unique_ptr<CPropPool> pool_;
     std::unique_ptr<CLights> lights_;
     CPropPool* savedPool_ = nullptr;
@@ -307,7 +316,7 @@ TEST_F(DamageTest, HealthAtZeroSurvivesAndBelowZeroIsFinal) {
     EXPECT_NE(i->flags & INSTF_DISABLED, 0u);
     EXPECT_EQ(i->Damage(100.0f), 0);
     EXPECT_FLOAT_EQ(i->damage->health, -0.5f);
-    EXPECT_EQ(pool_->DetachRequests().size(), 1u);
+    EXPECT_EQ(pool_->CallCount(), 1);
 
     CEnvInstance* plain = Instance(Object());
     EXPECT_EQ(plain->Damage(100.0f), 0);
@@ -319,7 +328,8 @@ TEST_F(DamageTest, DestructionSwitchesLightsSoundsPiecesAndBlasts) {
         int blast;
     };
     for (const Case& c : {Case{-1.0f, 50.0f, 0}, Case{0.0f, 50.0f, 1}, Case{100.0f, 0.0f, 0}, Case{100.0f, 20.0f, 1}}) {
-        pool_->ClearDetachRequests();
+        pool_->Reset();
+        DynProjectileManager().Reset();
         links_.sounds.clear();
         filetest::ReportCatcher reports;
         CEnvInstance* i = Damageable(1.0f);
@@ -337,14 +347,16 @@ TEST_F(DamageTest, DestructionSwitchesLightsSoundsPiecesAndBlasts) {
         EXPECT_EQ(i->damageHandler, nullptr);
         EXPECT_EQ(lights_->IsSwitchedOn(3), 0);
         EXPECT_EQ(links_.sounds, (std::vector<std::pair<int, int>>{{4, 0}, {7, 1}}));
-        ASSERT_EQ(pool_->DetachRequests().size(), 1u);
-        const CPropPool::DetachRequest& r = pool_->DetachRequests()[0];
-        EXPECT_EQ(r.instance, i);
-        EXPECT_EQ(r.debris, debris);
-        EXPECT_EQ(r.count, 5);
-        EXPECT_EQ(r.priority, 0x2fffffff);
-        EXPECT_EQ(r.blast, c.blast) << c.radius << " " << c.damage;
-        EXPECT_FLOAT_EQ(r.speedScale, 1.0f);
+        // Five pieces of the instance's own group, thrown by blast or not.
+        const std::vector<_PROJECTILEINFO>& launches = DynProjectileManager().Launches();
+        ASSERT_EQ(launches.size(), 5u);
+        for (const _PROJECTILEINFO& launch : launches) {
+            EXPECT_EQ(launch.owner, i->GetRoot());
+            EXPECT_EQ(launch.flags, c.blast != 0 ? CPropPool::kBlastLaunchFlags : CPropPool::kLaunchFlags)
+                << c.radius << " " << c.damage;
+        }
+        EXPECT_EQ(pool_->InUseCount(), 5);
+        EXPECT_EQ(pool_->PieceAt(0)->basePriority, 0x2fffffffu);
         EXPECT_EQ(reports.Contains("no blast manager"), c.blast == 1);
     }
 }
@@ -376,7 +388,7 @@ TEST_F(DamageTest, DestroyedParentHandsItsChildrenThreeWays) {
     EXPECT_EQ(plain->parent, nullptr);
     EXPECT_NE(plainChild->flags & INSTF_DISABLED, 0u);
     EXPECT_EQ(plainChild->parent, nullptr);
-    EXPECT_EQ(pool_->DetachRequests().size(), 2u);
+    EXPECT_EQ(pool_->CallCount(), 2);
 }
 
 TEST_F(EnvInstanceTest, VertexAnimationFramesWrapStopAndStayInRange) {

@@ -694,28 +694,29 @@ TEST_F(ShellFlowTest, WhilePausedRealClockTimersFireAndTheWorldStandsStill) {
     game.flags = TF_ONESHOT;
     g_pTimerManager->AddTimer(game);
     setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
-    ServiceTraceStart();
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    const uint32_t stepsBefore = g_pDynamicsManager->GetWorldSteps();
     plat::Sleep(5);
     RunFrames(3);
     EXPECT_EQ(realFired, 1);
     EXPECT_EQ(gameFired, 0);
-    EXPECT_EQ(ServiceTraceFind("CDynamicsManager::Update"), -1) << "no world step while paused";
+    EXPECT_EQ(g_pDynamicsManager->GetWorldSteps(), stepsBefore) << "no world step while paused";
 
     // Frame-step: one world frame per space press.
     setGamePaused(0, 0);
     g_frameStep = 1;
     RunFrames(1);  // this frame steps, then the game stands
-    ServiceTraceStart();
+    const uint32_t stepsStanding = g_pDynamicsManager->GetWorldSteps();
     RunFrames(3);
-    EXPECT_EQ(ServiceTraceFind("CDynamicsManager::Update"), -1);
+    EXPECT_EQ(g_pDynamicsManager->GetWorldSteps(), stepsStanding);
     InputHandleMessage(plat::WM_KEYDOWN, 0x20, (plat::LPARAM{0x39} << 16) | 1);
     RunFrames(1);  // the press resumes at the end of its frame
     InputHandleMessage(plat::WM_KEYUP, 0x20, (plat::LPARAM{0x39} << 16) | 1);
+    plat::Sleep(5);  // so that the world frame's clock moves: an unchanged clock steps no physics
     RunFrames(1);  // one world frame
+    plat::Sleep(5);
     RunFrames(1);
-    int steps = 0;
-    for (const std::string& line : ServiceTraceLines()) steps += line == "CDynamicsManager::Update";
-    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(g_pDynamicsManager->GetWorldSteps(), stepsStanding + 1);
 }
 
 TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
