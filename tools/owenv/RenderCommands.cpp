@@ -105,9 +105,9 @@ int RenderCommand(int argc, char** argv) {
         camera.SetView(options.eye, options.angles);
         RenderWorldViewport(environment, 0, camera);
         const WorldRenderStats& s = g_WorldRenderStats;
-        std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u\n",
+        std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u glass %u\n",
                     frame, s.instancesDrawn, s.instancesLate, s.zonesDrawn, s.portalsPassed, s.portalsRefused,
-                    s.glowRays, s.glowsQueued, s.shrubsQueued);
+                    s.glowRays, s.glowsQueued, s.shrubsQueued, s.glassQueued);
     }
     return 0;
 }
