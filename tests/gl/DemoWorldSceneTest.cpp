@@ -116,7 +116,7 @@ TEST_F(DemoWorldScene, RoomADoorway) {
 }
 
 // From the yard's south-west at noon, looking down a little towards room C and the crates, in
-// rain of 0.6.
+// rain of 0.6: the clouds above, the fog colour at the horizon, the ground and a crate.
 TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     worldshot::View view;
     view.eye = FVEC3{-200.0f, 250.0f, -900.0f};
@@ -126,10 +126,13 @@ TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     view.intensity = 0.6f;
     view.frames = 6;
     Shoot(view, "DemoYardNoon");
-    // The top of the picture is the sky's colour of the hour, which the frame is cleared to.
-    const uint32_t sky = At(0.5f, 0.03f);
-    EXPECT_TRUE(ColourNear(sky, world_->GetDevice().GetClearColour(), 4));
+    // Above, the cloud domes over the sky; at the horizon the sky's fog colour of the hour, which
+    // the frame is cleared to.
+    const uint32_t clear = world_->GetDevice().GetClearColour();
+    const uint32_t sky = At(0.5f, 0.2f);
+    EXPECT_FALSE(ColourNear(sky, clear, 8)) << "no cloud dome over the yard";
     EXPECT_GT(Blue(sky), Red(sky));
+    EXPECT_TRUE(ColourNear(At(0.5f, 0.4f), clear, 4));
     // The ground below the horizon is darker than the sky; a crate in the sun is brown.
     EXPECT_LT(Sum(At(0.5f, 0.9f)), Sum(sky));
     const uint32_t crate = At(0.74f, 0.6f);

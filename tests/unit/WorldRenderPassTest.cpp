@@ -712,9 +712,21 @@ TEST_F(WorldRenderPassTest, SkyLayersDrawInTheirOrderAroundTheSun) {
     EXPECT_NEAR(layer.vertices[0].y, 0.0f, 1e-3f);  // a corner lies beyond the half side: k = 1
     EXPECT_FLOAT_EQ(layer.vertices[0].x, -8000.0f);
     Look(FVEC3{0, 0, 0}, 0.0f);
+    device_.device->SetCullMode(plat::CULL_CCW);
     device_.ClearTrace();
     sky.Render(FVEC3{0, 0, 0}, 0);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 1u);
+    // Seen from below the dome's strip faces away: it is drawn without culling, which is then
+    // put back.
+    const std::string cullNone = RenderStateLine(plat::RS_CULLMODE, plat::CULL_NONE);
+    const std::string cullBack = RenderStateLine(plat::RS_CULLMODE, plat::CULL_CCW);
+    std::vector<std::string> order;
+    for (const std::string& line : device_.Lines("")) {
+        if (line == cullNone || line == cullBack) order.push_back(line);
+        if (line.rfind("DrawIndexedPrimitiveUP", 0) == 0) order.push_back("draw");
+    }
+    const std::vector<std::string> expected = {cullNone, "draw", cullBack};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {
