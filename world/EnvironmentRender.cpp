@@ -12,6 +12,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "world/EnvInstance.h"
+#include "world/Glass.h"
 #include "world/Sky.h"
 #include "world/WorldQuery.h"
 #include "world/SwarmManager.h"
@@ -137,6 +138,7 @@ void CEnvironment::FindVisibleZones() {
     ++CWorldQuery::s_queryStamp;
     if (m_device != nullptr) m_device->SetFogEnable(1);
     if (m_lights != nullptr) m_lights->DisableObjectLights();
+    if (m_glassManager != nullptr) g_WorldRenderStats.glassQueued += static_cast<uint32_t>(m_glassManager->Render());
     CRenderCamera* camera = CRenderCamera::GetCurrent();
     if (camera == nullptr) return;
     ZoneFrustum frustum;
@@ -205,7 +207,8 @@ void CEnvironment::Render() {
         m_device->SetLighting(0);
         m_device->SetZWriteEnable(0);
     }
-    // The particles draw here once the particle manager draws.
+    // The particles draw here: the particle manager's draw pass belongs to the effects work and
+    // is called from this point once it exists.
     if (m_lateRenderer != nullptr) {
         if (m_device != nullptr) {
             m_device->SetZWriteEnable(1);

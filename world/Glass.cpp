@@ -137,6 +137,45 @@ void CPane::InitialiseAsGeneric()
     flags = PANEF_INTACT;
 }
 
+int CPane::BuildMesh(CVertexBuffer& buffer)
+{
+    const uint32_t count = polygon.vertexCount;
+    if (count < 3 || count > static_cast<uint32_t>(kPaneMaxVertices)) return 0;
+    const uint32_t argb = colour.ToARGB();
+    const FVEC3 normal = polygon.plane.normal;
+    const FVEC3 back = Vec3Scale(normal, -thickness);
+    // The staging welds equal vertices, so the indices go through what AddVertex answers.
+    int staged[2 * kPaneMaxVertices];
+    for (uint32_t side = 0; side < 2; ++side) {
+        for (uint32_t i = 0; i < count; ++i) {
+            MeshVertex vertex;
+            vertex.position = side == 0 ? polygon.vertices[i] : Vec3Add(polygon.vertices[i], back);
+            vertex.normal = side == 0 ? normal : Vec3Scale(normal, -1.0f);
+            vertex.colour = argb;
+            staged[side * count + i] = buffer.AddVertex(vertex);
+            if (staged[side * count + i] < 0) {
+                CVertexBuffer::ClearStaging();
+                return 0;
+            }
+        }
+    }
+    auto index = [&staged](uint32_t i) { return static_cast<uint16_t>(staged[i]); };
+    for (uint32_t i = 2; i < count; ++i) {
+        buffer.AddIndex(index(0));
+        buffer.AddIndex(index(i - 1));
+        buffer.AddIndex(index(i));
+    }
+    for (uint32_t i = 2; i < count; ++i) {
+        buffer.AddIndex(index(count));
+        buffer.AddIndex(index(count + i));
+        buffer.AddIndex(index(count + i - 1));
+    }
+    if (buffer.Close(0) == 0) return 0;
+    buffer.flags = CVertexBuffer::FLAG_ORDER_TABLE;
+    mesh = &buffer;
+    return 1;
+}
+
 void CPane::FreeDynamicMemory()
 {
     mesh = nullptr;
@@ -160,6 +199,7 @@ void CGlazier::FreePanes()
 {
     for (CPane& pane : m_panes) pane.FreeDynamicMemory();
     m_panes.clear();
+    m_paneMeshes.clear();
     m_paneCount = 0;
 }
 
@@ -230,8 +270,24 @@ int CGlazier::Read(const char** cursor, const char* end, int32_t version)
         result = 0;
     }
     m_panes[static_cast<size_t>(m_paneCount)].InitialiseAsGeneric();
+    BuildPaneMeshes();
     if (m_defaultReflection != nullptr) SetDefaultReflection(m_defaultReflection, m_defaultFactor);
     return result;
+}
+
+void CGlazier::BuildPaneMeshes()
+{
+    m_paneMeshes.clear();
+    for (int32_t i = 0; i < m_paneCount; ++i) {
+        MEM_OWNER("Glass", "CGlazier::BuildPaneMeshes");
+        auto mesh = std::make_unique<CVertexBuffer>(nullptr);
+        CPane& pane = m_panes[static_cast<size_t>(i)];
+        if (!pane.BuildMesh(*mesh)) {
+            DebugMessage("Glass: pane %d could not be built; it is not drawn", i);
+            continue;
+        }
+        m_paneMeshes.push_back(std::move(mesh));
+    }
 }
 
 void CGlazier::ResetPanes()

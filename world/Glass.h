@@ -36,8 +36,12 @@ public:
     int Read(const char** cursor, const char* end, int32_t version, int keep);
     void InitialiseAsGeneric();
     void FreeDynamicMemory();
+    // Builds the drawn pane into the buffer: the polygon's front face along the plane normal and
+    // its back face moved by the thickness against it, in the pane colour, with texture page 0 and
+    // the default material; the buffer becomes the pane's mesh. 0 when it cannot be built.
+    int BuildMesh(CVertexBuffer& buffer);
 
-    CVertexBuffer* mesh = nullptr;  // built with the drawing side
+    CVertexBuffer* mesh = nullptr;  // owned by the glazier; null for the generic pane
     CColour colour;
     CColour specular;
     float power = 0.0f;
@@ -109,11 +113,13 @@ public:
 
 private:
     void FreePanes();
+    void BuildPaneMeshes();
     void SetUpShard(CShard& shard, int32_t pane, const FVEC3& normal, float speedLimit);
 
     std::vector<CPane> m_panes;  // capacity + 1: the read panes, then the generic pane
     std::vector<CShard> m_shards;
     std::vector<std::unique_ptr<CVertexBuffer>> m_shardMeshes;
+    std::vector<std::unique_ptr<CVertexBuffer>> m_paneMeshes;
     uint32_t m_nextShard = 0;
     uint32_t m_shardCapacity = 0;
     int32_t m_paneCount = 0;

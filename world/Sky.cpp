@@ -203,8 +203,8 @@ void CSky::Apply(const SkySetup& setup)
         layer.BuildIndices(DomeGridSize(0));
     }
     m_domeTime = -1.0f;
+    StopDimming();
     m_dimmingEnabled = setup.dimmingEnabled;
-    m_dimmingState = 0;
     m_gapFrom = setup.gapFrom;
     m_gapTo = setup.gapTo;
     m_changeFrom = setup.changeFrom;

@@ -82,6 +82,9 @@ struct CSkyLayer {
 class CSky {
 public:
     explicit CSky(CTextureManager* textures);
+    ~CSky();
+    CSky(const CSky&) = delete;
+    CSky& operator=(const CSky&) = delete;
 
     // Reads the sky section at the cursor and applies it. Returns 1.
     int Read(const char** cursor, const char* end, int32_t version);
@@ -124,6 +127,18 @@ public:
     void DrawOrder(int (&order)[3]) const;
     // The dimming cycle's darkening now (0 when idle or at night).
     float DimmingValue(uint32_t now) const;
+    // The dimming cycle on the timer pool's timers (flags 0x26, the sky's timer key): Start waits
+    // a gap (state 1); the timers then alternate dimming (2) and brightening (3), each drawing its
+    // change time (and dimming its strength) and scheduling the other after a new gap. Stop
+    // releases the timers and returns to idle. Nothing runs without a timer pool.
+    void StartDimming();
+    void StopDimming();
+    void EnterDimmingState(int32_t state);
+    int32_t GetDimmingState() const { return m_dimmingState; }
+    uint32_t GetDimmingTimerKey() const { return m_timerKey; }
+    uint32_t GetChangeStart() const { return m_changeStart; }
+    float GetChangeTime() const { return m_changeTime; }
+    float GetDimmingStrength() const { return m_strength; }
     // The lens-flare colour of the last lights update.
     const CColour& GetFlareColour() const { return m_flareColour; }
     // The fog colour a level script's fog record set (ARGB).
@@ -181,6 +196,7 @@ private:
     CSpriteRender* m_sunSheet = nullptr;
     int m_daySprite = -1, m_nightSprite = -1;
     float m_domeTime = -1.0f;
+    uint32_t m_timerKey = 0;
 };
 
 // The in-game frame's step of the level's time of day (nothing without a sky).

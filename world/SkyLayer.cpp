@@ -166,6 +166,8 @@ void CSky::Render(const FVEC3& viewer, int /*argument*/) {
     UpdateDomeColours();
     const uint32_t zWrite = device->SetZWriteEnable(0);
     const uint32_t lighting = device->SetLighting(0);
+    // The domes are seen from below, whichever way their strips wind.
+    const uint32_t cull = device->SetCullMode(plat::CULL_NONE);
     device->SetBilinearFiltering(1);
     device->SetFogEnable(1);
     const float seconds = GameFrameTime();
@@ -182,6 +184,7 @@ void CSky::Render(const FVEC3& viewer, int /*argument*/) {
     device->SetFog(m_fogColour, m_fogNear, m_fogFar, 1.0f);
     device->SetZWriteEnable(zWrite != 0 ? 1 : 0);
     device->SetLighting(lighting != 0 ? 1 : 0);
+    device->SetCullMode(cull);
 }
 
 void CSky::DrawSunSprite(const FVEC3& viewer) {

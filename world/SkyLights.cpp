@@ -40,6 +40,7 @@ float CSky::DimmingValue(uint32_t now) const {
 }
 
 void CSky::UpdateLights(const FVEC3& viewAngles) {
+    if (m_dimmingEnabled != 0 && m_dimmingState == skylights::kIdle) StartDimming();
     const CRenderContext* context = GetWorldRenderContext();
     CRenderDevice* device = WorldRenderDevice();
     CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : (context != nullptr ? context->lights : nullptr);

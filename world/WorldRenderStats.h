@@ -13,6 +13,7 @@ struct WorldRenderStats {
     uint32_t glowRays = 0;
     uint32_t glowsQueued = 0;
     uint32_t shrubsQueued = 0;
+    uint32_t glassQueued = 0;
 };
 
 extern WorldRenderStats g_WorldRenderStats;

@@ -430,6 +430,25 @@ TEST_F(DemoWorldTest, OwenvBlastInRoomBShattersDamagesScorchesAndThrowsDebris) {
     const DemoBlastTotals scorch = BlastTotals(plain);
     EXPECT_GT(scorch.particles, 0) << plain;
     EXPECT_EQ(scorch.projectiles, 0) << plain;
+// From room A through the doorway: the walk reaches the corridor and room B, both panes are
+// queued, and the instances' meshes reach the order table. A shot names one output or --null.
+TEST_F(DemoWorldTest, OwenvShotOnTheNullDevicePrintsWhatTheWorldPassGaveIt) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::string data = DataFolder();
+    int code = -1;
+    const std::string shot = RunOwenv("shot " + data + " Demo --eye 0 150 -2500 --angles 0 0 0 --frames 2 --null", &code);
+    ASSERT_EQ(code, 0) << shot;
+    EXPECT_NE(shot.find("frame 1: "), std::string::npos) << shot;
+    EXPECT_NE(shot.find(" glass 2\n"), std::string::npos) << shot;
+    EXPECT_EQ(shot.find(" zones 1 "), std::string::npos) << "the doorway shows more than room A: " << shot;
+    EXPECT_NE(shot.find("order table: kind 10: "), std::string::npos) << shot;
+
+    for (const char* bad : {" --eye 0 150 -2500", " --null -o x.png", " --null --weather hail 1", " --null --time 24",
+                            " --null --frames 0"}) {
+        const std::string refused = RunOwenv("shot " + data + " Demo" + bad, &code);
+        EXPECT_EQ(code, 2) << bad << refused;
+        EXPECT_NE(refused.find("usage: owenv shot"), std::string::npos) << bad << refused;
+    }
 }
 
 }  // namespace demoworldtest

@@ -16,6 +16,7 @@
 #include "tools/owenv/BlastRun.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
+#include "world/WorldRenderStats.h"
 
 #include <cmath>
 #include <sstream>
@@ -327,6 +328,85 @@ TEST_F(GlassShatterTest, ShardMeshesAreRewrittenAndDrawnWhileTheEntryHeapLasts) 
         context_->orderHeap = nullptr;
         context_->orderTable = nullptr;
     }
+}
+
+// The pane's own mesh: the front face along the plane normal, the back face a thickness behind
+// it facing the other way, fanned from the first corner of each face.
+TEST_F(GlassShatterTest, AnIntactPaneIsDrawnAsItsTwoFacedMeshUntilItBreaks) {
+    CGlazier& glass = Glass({Window(100.0f)}, 8);
+    const CPane& pane = *glass.GetPane(0);
+    ASSERT_NE(pane.mesh, nullptr);
+    EXPECT_EQ(glass.GetPane(glass.GetPaneCount())->mesh, nullptr) << "the generic pane has no mesh";
+    const CVertexBuffer& mesh = *pane.mesh;
+    EXPECT_EQ(mesh.flags, CVertexBuffer::FLAG_ORDER_TABLE);
+    ASSERT_EQ(mesh.vertexCount, 8u);
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+    EXPECT_EQ(mesh.ListIndices(), indices);
+    const FVEC3 normal = pane.polygon.plane.normal;
+    EXPECT_NEAR(std::fabs(normal.x), 1.0f, 1e-5f);
+    const MeshVertex* vertices = const_cast<CVertexBuffer&>(mesh).Lock();
+    ASSERT_NE(vertices, nullptr);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const FVEC3& corner = pane.polygon.vertices[i];
+        EXPECT_NEAR(Vec3Length(Vec3Sub(vertices[i].position, corner)), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(Vec3Dot(vertices[i].normal, normal), 1.0f, 1e-5f) << i;
+        // Thickness 2 against the normal.
+        const FVEC3 back{100.0f - 2.0f * normal.x, corner.y, corner.z};
+        EXPECT_NEAR(Vec3Length(Vec3Sub(vertices[4 + i].position, back)), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(Vec3Dot(vertices[4 + i].normal, normal), -1.0f, 1e-5f) << i;
+        EXPECT_EQ(vertices[i].colour, pane.colour.ToARGB());
+        EXPECT_EQ(vertices[4 + i].colour, pane.colour.ToARGB());
+    }
+    const_cast<CVertexBuffer&>(mesh).Unlock();
+
+    COrderTable table(100, nullptr, nullptr, nullptr);
+    COrderTableHeap heap(COrderTableHeap::kWorldEntries);
+    ASSERT_EQ(table.AllocBuckets(nullptr), 1);
+    ASSERT_EQ(heap.AllocPool(nullptr), 1);
+    context_->orderHeap = &heap;
+    context_->orderTable = &table;
+    auto queuedMeshes = [&table]() {
+        std::vector<const CVertexBuffer*> meshes;
+        for (uint32_t b = 0; b <= table.GetBucketCount(); ++b) {
+            for (OrderEntry* e = table.GetBucketHead(b); e != nullptr; e = e->next) {
+                if (e->kind == ORDER_MESH) meshes.push_back(static_cast<const MeshEntry*>(e)->vertexBuffer);
+            }
+        }
+        return meshes;
+    };
+    EXPECT_EQ(glass.Render(), 1);
+    EXPECT_EQ(queuedMeshes(), std::vector<const CVertexBuffer*>{&mesh});
+
+    table.Clear();
+    heap.Reset();
+    ASSERT_GT(glass.ShatterPane(0, 1, nullptr), 0);
+    const int shards = glass.CountShardsInUse();
+    EXPECT_EQ(glass.Render(), shards) << "a broken pane is drawn as its shards only";
+    for (const CVertexBuffer* queued : queuedMeshes()) EXPECT_NE(queued, &mesh);
+    context_->orderHeap = nullptr;
+    context_->orderTable = nullptr;
+}
+
+// The world pass of a viewport queues the glass before it walks the zones, with or without a
+// camera to walk them with.
+TEST_F(GlassShatterTest, FindingTheVisibleZonesQueuesTheGlass) {
+    Glass({Window(100.0f), Regular(5)}, 8);
+    COrderTable table(100, nullptr, nullptr, nullptr);
+    COrderTableHeap heap(COrderTableHeap::kWorldEntries);
+    ASSERT_EQ(table.AllocBuckets(nullptr), 1);
+    ASSERT_EQ(heap.AllocPool(nullptr), 1);
+    context_->orderHeap = &heap;
+    context_->orderTable = &table;
+    g_WorldRenderStats = WorldRenderStats{};
+    env_->FindVisibleZones();
+    EXPECT_EQ(g_WorldRenderStats.glassQueued, 2u);
+    int meshes = 0;
+    for (uint32_t b = 0; b <= table.GetBucketCount(); ++b) {
+        for (OrderEntry* e = table.GetBucketHead(b); e != nullptr; e = e->next) meshes += e->kind == ORDER_MESH ? 1 : 0;
+    }
+    EXPECT_EQ(meshes, 2);
+    context_->orderHeap = nullptr;
+    context_->orderTable = nullptr;
 }
 
 TEST_F(GlassShatterTest, RaysSeeIntactPanesOnly) {

@@ -4,7 +4,10 @@
 #include "QueryTestSupport.h"
 
 #include "Core/Clock.h"
+#include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
+#include "GameStateTestSupport.h"
+#include "shell/TimerPool.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
 #include "render/OrderTable.h"
@@ -534,6 +537,78 @@ TEST_F(WorldRenderPassTest, SkyTimeRunsWrapsAndTellsNight) {
     }
 }
 
+// The dimming cycle on a real timer pool and hand-moved clocks: a gap of 1 s, changes of 2 s and
+// a strength of 0.5 (each range a single value, so the draws are known).
+TEST_F(WorldRenderPassTest, SkyDimmingRunsOnKeyedTimersAndStopsWithApply) {
+    gamestate::TestClocks clocks;
+    CLinearBuffer arena(64 * 1024, "Dimming Heap");
+    CTimerManager pool;
+    pool.SetClocks(&clocks.game, &clocks.real);
+    ASSERT_EQ(pool.allocateStorage(&arena), 1);
+    CTimerManager* savedPool = g_pTimerManager;
+    g_pTimerManager = &pool;
+    clocks.Step(1000);
+    {
+        CSky sky(textures_.get());
+        SkySetup setup;
+        setup.fogNear = 100.0f;
+        setup.fogFar = 2000.0f;
+        setup.startTime = 12.0f;
+        setup.dimmingEnabled = 1;
+        setup.gapFrom = setup.gapTo = 1.0f;
+        setup.changeFrom = setup.changeTo = 2.0f;
+        setup.strengthFrom = setup.strengthTo = 0.5f;
+        sky.Apply(setup);
+        EXPECT_EQ(sky.GetDimmingState(), 0);
+        auto frame = [&](uint32_t ms) {
+            clocks.Step(ms);
+            pool.Update();
+        };
+        auto pending = [&]() {
+            std::vector<const TimerRecord*> timers;
+            for (uint32_t i = 0; i < pool.Capacity(); ++i) {
+                const TimerRecord* t = pool.Slot(i);
+                if (t->state == TIMER_ACTIVE) timers.push_back(t);
+            }
+            return timers;
+        };
+
+        sky.UpdateLights(FVEC3{});  // an enabled, idle cycle starts waiting
+        EXPECT_EQ(sky.GetDimmingState(), 1);
+        ASSERT_EQ(pending().size(), 1u);
+        EXPECT_EQ(pending()[0]->flags, 0x26u);
+        EXPECT_EQ(pending()[0]->key, sky.GetDimmingTimerKey());
+        EXPECT_NE(sky.GetDimmingTimerKey(), 0u);
+        frame(900);
+        EXPECT_EQ(sky.GetDimmingState(), 1);
+        frame(200);  // the gap has passed: dimming, with its change time and strength drawn
+        EXPECT_EQ(sky.GetDimmingState(), 2);
+        EXPECT_FLOAT_EQ(sky.GetChangeTime(), 2.0f);
+        EXPECT_FLOAT_EQ(sky.GetDimmingStrength(), 0.5f);
+        const uint32_t start = sky.GetChangeStart();
+        EXPECT_NEAR(sky.DimmingValue(start + 1000), 0.25f, 1e-5f);
+        EXPECT_NEAR(sky.DimmingValue(start + 2000), 0.5f, 1e-5f);
+        ASSERT_EQ(pending().size(), 1u) << "the one-shot timer went and the next one waits";
+        frame(1100);  // brightening after the next gap
+        EXPECT_EQ(sky.GetDimmingState(), 3);
+        EXPECT_NEAR(sky.DimmingValue(sky.GetChangeStart()), 0.5f, 1e-5f);
+        EXPECT_NEAR(sky.DimmingValue(sky.GetChangeStart() + 2000), 0.0f, 1e-5f);
+        sky.SetTimeOfDay(20.0f);
+        EXPECT_FLOAT_EQ(sky.DimmingValue(sky.GetChangeStart() + 1000), 0.0f) << "no dimming at night";
+        frame(1100);
+        EXPECT_EQ(sky.GetDimmingState(), 2);
+
+        sky.Apply(setup);  // a new atmosphere stops the cycle and releases its timer
+        EXPECT_EQ(sky.GetDimmingState(), 0);
+        EXPECT_TRUE(pending().empty());
+        sky.UpdateLights(FVEC3{});
+        EXPECT_EQ(pending().size(), 1u);
+    }
+    // A sky that goes takes its timers with it.
+    for (uint32_t i = 0; i < pool.Capacity(); ++i) EXPECT_NE(pool.Slot(i)->state, TIMER_ACTIVE) << i;
+    g_pTimerManager = savedPool;
+}
+
 TEST_F(WorldRenderPassTest, SkyFogFadesAndKeyColours) {
     CSky sky(textures_.get());
     sky.SetFogDistances(100.0f, 2000.0f);
@@ -637,9 +712,21 @@ TEST_F(WorldRenderPassTest, SkyLayersDrawInTheirOrderAroundTheSun) {
     EXPECT_NEAR(layer.vertices[0].y, 0.0f, 1e-3f);  // a corner lies beyond the half side: k = 1
     EXPECT_FLOAT_EQ(layer.vertices[0].x, -8000.0f);
     Look(FVEC3{0, 0, 0}, 0.0f);
+    device_.device->SetCullMode(plat::CULL_CCW);
     device_.ClearTrace();
     sky.Render(FVEC3{0, 0, 0}, 0);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 1u);
+    // Seen from below the dome's strip faces away: it is drawn without culling, which is then
+    // put back.
+    const std::string cullNone = RenderStateLine(plat::RS_CULLMODE, plat::CULL_NONE);
+    const std::string cullBack = RenderStateLine(plat::RS_CULLMODE, plat::CULL_CCW);
+    std::vector<std::string> order;
+    for (const std::string& line : device_.Lines("")) {
+        if (line == cullNone || line == cullBack) order.push_back(line);
+        if (line.rfind("DrawIndexedPrimitiveUP", 0) == 0) order.push_back("draw");
+    }
+    const std::vector<std::string> expected = {cullNone, "draw", cullBack};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {

@@ -3,6 +3,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/TextScan.h"
+#include "platform/gfx/GfxObject.h"
 #include "platform/gfx/NullGfx.h"
 #include "Core/Clock.h"
 #include "render/LateRenderer.h"
@@ -38,6 +39,7 @@ const KeywordEntry kGlowSprites[] = {{2, "IMAGE_GLOW"}, {0, nullptr}};
 CLevelWorld::CLevelWorld() = default;
 
 CLevelWorld::~CLevelWorld() {
+    if (m_graphics != nullptr) m_graphics->Release();
     if (m_environment != nullptr) InstallEnvironmentSceneWorld(nullptr);
     if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
     m_environment.reset();
@@ -82,10 +84,19 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     // textures in "Textures" as in the game.
     LoadPathList("PathList.ini");
 
-    plat::NullGfxConfig config;
-    config.adapters.push_back(plat::DefaultNullAdapter());
     m_device = std::make_unique<CRenderDevice>();
-    m_device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
+    if (m_graphics != nullptr) {
+        plat::GfxObject* graphics = m_graphics;
+        m_graphics = nullptr;
+        if (!m_device->CreateWith(graphics, nullptr, nullptr, nullptr, 1)) {
+            std::fprintf(stderr, "owenv: the graphics device could not be made\n");
+            return 0;
+        }
+    } else {
+        plat::NullGfxConfig config;
+        config.adapters.push_back(plat::DefaultNullAdapter());
+        m_device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
+    }
     m_textures = std::make_unique<CTextureManager>();
     m_materials = std::make_unique<CMaterialManager>();
     m_lights = std::make_unique<CLights>(32);

@@ -20,6 +20,9 @@ class CRenderContext;
 class CRenderDevice;
 class CScratchWorldManagers;
 class CTextureManager;
+namespace plat {
+class GfxObject;
+}
 
 class CLevelWorld {
 public:
@@ -35,6 +38,9 @@ public:
     // environment) without reading its ".env": 1, or 0 with a message on standard error.
     int Prepare(const char* folder, const char* name);
     CTextureManager* GetTextures() const { return m_textures.get(); }
+    // Before Load or Prepare: the world draws with this graphics object (owned from then on)
+    // instead of the null device.
+    void UseGraphics(plat::GfxObject* object) { m_graphics = object; }
 
     bool HasEnvironment() const { return m_environment != nullptr; }
     CEnvironment& GetEnvironment() const { return *m_environment; }
@@ -46,6 +52,7 @@ public:
     CRenderDevice& GetDevice() const { return *m_device; }
 
 private:
+    plat::GfxObject* m_graphics = nullptr;
     std::unique_ptr<CRenderDevice> m_device;
     std::unique_ptr<CTextureManager> m_textures;
     std::unique_ptr<CMaterialManager> m_materials;

@@ -1,31 +1,38 @@
 #include "tools/owenv/RenderCommands.h"
 
-#include "Core/Clock.h"
-#include "render/RenderCamera.h"
+#include "platform/gfx/GfxObject.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/TextureManager.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owenv/WorldShot.h"
+#include "tools/owimg/PngFile.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
-#include "world/WorldRenderPass.h"
 #include "world/WorldRenderStats.h"
-#include "world/Zone.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace rendercommands {
 
-const char kUsage[] =
-    "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n";
+const char kRenderUsage[] = "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n";
+const char kShotUsage[] =
+    "usage: owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
+    "                  (-o OUT.png | --null)\n";
 
-// Milliseconds of real time a headless frame takes.
-constexpr uint32_t kFrameMs = 40;
+// The order-table entry kinds counted by shot --null (ORDER_ORIENTED_SPRITE is the last).
+constexpr uint32_t kEntryKinds = ORDER_ORIENTED_SPRITE + 1;
 
 struct Options {
-    int frames = 1;
-    FVEC3 eye{0.0f, 200.0f, 0.0f};
-    FVEC3 angles{};
+    worldshot::View view;
+    const char* output = nullptr;
+    bool null = false;
 };
 
 bool ParseFloats(int argc, char** argv, int& i, float* out, int count) {
@@ -39,75 +46,133 @@ bool ParseFloats(int argc, char** argv, int& i, float* out, int count) {
     return true;
 }
 
-bool Parse(int argc, char** argv, Options& options) {
+// The options both commands share; shot also takes the time, weather and output.
+bool Parse(int argc, char** argv, bool shot, Options& options) {
     for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            options.frames = std::atoi(argv[++i]);
-            if (options.frames < 1 || options.frames > 100000) return false;
-        } else if (std::strcmp(argv[i], "--eye") == 0) {
-            if (!ParseFloats(argc, argv, i, &options.eye.x, 3)) return false;
-        } else if (std::strcmp(argv[i], "--angles") == 0) {
-            if (!ParseFloats(argc, argv, i, &options.angles.x, 3)) return false;
+        const char* a = argv[i];
+        if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) {
+            options.view.frames = std::atoi(argv[++i]);
+            if (options.view.frames < 1 || options.view.frames > 100000) return false;
+        } else if (std::strcmp(a, "--eye") == 0) {
+            if (!ParseFloats(argc, argv, i, &options.view.eye.x, 3)) return false;
+        } else if (std::strcmp(a, "--angles") == 0) {
+            if (!ParseFloats(argc, argv, i, &options.view.angles.x, 3)) return false;
+        } else if (shot && std::strcmp(a, "--time") == 0) {
+            if (!ParseFloats(argc, argv, i, &options.view.hours, 1)) return false;
+            if (!(options.view.hours >= 0.0f && options.view.hours < 24.0f)) return false;
+        } else if (shot && std::strcmp(a, "--weather") == 0 && i + 1 < argc) {
+            const char* kind = argv[++i];
+            if (std::strcmp(kind, "rain") == 0) {
+                options.view.weather = worldshot::Weather::Rain;
+            } else if (std::strcmp(kind, "snow") == 0) {
+                options.view.weather = worldshot::Weather::Snow;
+            } else {
+                return false;
+            }
+            if (!ParseFloats(argc, argv, i, &options.view.intensity, 1)) return false;
+        } else if (shot && std::strcmp(a, "-o") == 0 && i + 1 < argc) {
+            options.output = argv[++i];
+        } else if (shot && std::strcmp(a, "--null") == 0) {
+            options.null = true;
         } else {
             return false;
         }
     }
-    return true;
+    return !shot || (options.output != nullptr) != options.null;
 }
 
-bool Holds(const CZone& zone, const FVEC3& p) {
-    return p.x >= zone.boxMinimum.x && p.x <= zone.boxMaximum.x && p.y >= zone.boxMinimum.y &&
-           p.y <= zone.boxMaximum.y && p.z >= zone.boxMinimum.z && p.z <= zone.boxMaximum.z;
+void PrintStats(int frame, void* /*user*/) {
+    const WorldRenderStats& s = g_WorldRenderStats;
+    std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u glass %u\n",
+                frame, s.instancesDrawn, s.instancesLate, s.zonesDrawn, s.portalsPassed, s.portalsRefused, s.glowRays,
+                s.glowsQueued, s.shrubsQueued, s.glassQueued);
 }
 
-// The smallest zone whose box holds the eye, else the world's root.
-CEnvInstance* ZoneAt(CEnvironment& environment, const FVEC3& eye) {
-    CEnvInstance* best = nullptr;
-    float bestVolume = 0.0f;
-    for (int i = 0; i < environment.GetZoneCount(); ++i) {
-        CEnvInstance* root = environment.GetZone(i);
-        if (root == nullptr || root->zone == nullptr || !Holds(*root->zone, eye)) continue;
-        const FVEC3 size = Vec3Sub(root->zone->boxMaximum, root->zone->boxMinimum);
-        const float volume = size.x * size.y * size.z;
-        if (best == nullptr || volume < bestVolume) {
-            best = root;
-            bestVolume = volume;
+// What the null device was given in the last frame: the pass's counters and the order table's
+// entries by kind (the table keeps them until the next frame begins).
+void PrintNullFrame(CEnvironment& environment, int frames) {
+    PrintStats(frames - 1, nullptr);
+    const COrderTable* table = environment.GetOrderTable();
+    if (table == nullptr) return;
+    uint32_t counts[kEntryKinds] = {};
+    for (uint32_t b = 0; b <= table->GetBucketCount(); ++b) {
+        for (const OrderEntry* e = table->GetBucketHead(b); e != nullptr; e = e->next) {
+            if (e->kind < kEntryKinds) ++counts[e->kind];
         }
     }
-    return best != nullptr ? best : environment.GetRootInstance();
+    std::printf("order table:");
+    for (uint32_t k = 0; k < kEntryKinds; ++k) {
+        if (counts[k] != 0) std::printf(" kind %u: %u", k, counts[k]);
+    }
+    std::printf("\n");
+}
+
+// ARGB rows to the RGBA bytes of the PNG writer, opaque.
+std::vector<uint8_t> ToRgba(const std::vector<uint32_t>& argb) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(argb.size() * 4);
+    for (uint32_t p : argb) {
+        rgba.push_back(static_cast<uint8_t>(p >> 16));
+        rgba.push_back(static_cast<uint8_t>(p >> 8));
+        rgba.push_back(static_cast<uint8_t>(p));
+        rgba.push_back(0xFF);
+    }
+    return rgba;
 }
 
 }  // namespace rendercommands
 
 int RenderCommand(int argc, char** argv) {
     rendercommands::Options options;
-    if (argc < 4 || !rendercommands::Parse(argc, argv, options)) {
-        std::fputs(rendercommands::kUsage, stderr);
+    if (argc < 4 || !rendercommands::Parse(argc, argv, false, options)) {
+        std::fputs(rendercommands::kRenderUsage, stderr);
         return 2;
     }
     auto world = std::make_unique<CLevelWorld>();
     if (!world->Load(argv[2], argv[3])) return 1;
     CEnvironment& environment = world->GetEnvironment();
-    if (!environment.LoadOcTrees()) std::fprintf(stderr, "owenv: no octrees for %s: zones draw their movers only\n", argv[3]);
-    environment.BuildZoneList();
-    environment.ComputeWorldBox();
-    environment.SetZoneMode(1);
-    CEnvironment::SetVerticalZoneMode(1);
-    CEnvInstance* zone = rendercommands::ZoneAt(environment, options.eye);
-    environment.SetViewInstance(zone);
-
-    CRenderCamera& camera = world->GetCamera();
-    camera.SetProjection(60.0f, 8.0f, 10000.0f);
-    camera.SetFarDistance(10000.0f);
+    if (!worldshot::PrepareZones(environment))
+        std::fprintf(stderr, "owenv: no octrees for %s: zones draw their movers only\n", argv[3]);
+    const CEnvInstance* zone = worldshot::ZoneAt(environment, options.view.eye);
     std::printf("view zone %s\n", zone != nullptr ? zone->GetName().c_str() : "(none)");
-    for (int frame = 0; frame < options.frames; ++frame) {
-        world->GetRealClock().AdvanceMs(rendercommands::kFrameMs);
-        camera.SetView(options.eye, options.angles);
-        RenderWorldViewport(environment, 0, camera);
-        const WorldRenderStats& s = g_WorldRenderStats;
-        std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u\n",
-                    frame, s.instancesDrawn, s.instancesLate, s.zonesDrawn, s.portalsPassed, s.portalsRefused,
-                    s.glowRays, s.glowsQueued, s.shrubsQueued);
+    worldshot::Draw(*world, options.view, &rendercommands::PrintStats, nullptr);
+    worldshot::Finish();
+    return 0;
+}
+
+int ShotCommand(int argc, char** argv) {
+    rendercommands::Options options;
+    if (argc < 4 || !rendercommands::Parse(argc, argv, true, options)) {
+        std::fputs(rendercommands::kShotUsage, stderr);
+        return 2;
     }
+    // Loading enters the data folder: the output is named from where the command was given.
+    std::string output;
+    if (options.output != nullptr) output = std::filesystem::absolute(options.output).string();
+    auto world = std::make_unique<CLevelWorld>();
+    if (!options.null) world->UseGraphics(plat::CreateGfxObject());
+    if (!world->Load(argv[2], argv[3])) return 1;
+    CEnvironment& environment = world->GetEnvironment();
+    if (world->GetTextures() != nullptr) world->GetTextures()->LoadTextures(nullptr);
+    if (!worldshot::PrepareZones(environment))
+        std::fprintf(stderr, "owenv: no octrees for %s: zones draw their movers only\n", argv[3]);
+    worldshot::Draw(*world, options.view);
+    worldshot::Finish();
+    if (options.null) {
+        rendercommands::PrintNullFrame(environment, options.view.frames);
+        return 0;
+    }
+    std::vector<uint32_t> picture;
+    uint32_t width = 0, height = 0;
+    if (!worldshot::ReadPicture(*world, picture, width, height)) {
+        std::fprintf(stderr, "owenv: the device keeps no picture (no display or OpenGL driver?): %s not written\n",
+                     output.c_str());
+        return 1;
+    }
+    if (!WritePngFile(output, rendercommands::ToRgba(picture), width, height)) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%s: %u x %u\n", output.c_str(), width, height);
     return 0;
 }

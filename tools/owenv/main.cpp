@@ -48,6 +48,8 @@ const char kUsage[] =
     "       owenv hmp dump FILE [DIR NAME] [--at x z]\n"
     "       owenv probe DIR NAME x y z --walk dx dz --steps N\n"
     "       owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n"
+    "       owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
+    "                  (-o OUT.png | --null)   (a picture of the world from the viewpoint)\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
@@ -284,6 +286,7 @@ int SdlDump(int argc, char** argv) {
 int main(int argc, char** argv) {
     // The world pass, headless.
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "shot") == 0) return ShotCommand(argc, argv);
     // World queries: octree files, rays and sweeps.
     if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
