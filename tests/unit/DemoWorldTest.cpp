@@ -430,6 +430,8 @@ TEST_F(DemoWorldTest, OwenvBlastInRoomBShattersDamagesScorchesAndThrowsDebris) {
     const DemoBlastTotals scorch = BlastTotals(plain);
     EXPECT_GT(scorch.particles, 0) << plain;
     EXPECT_EQ(scorch.projectiles, 0) << plain;
+}
+
 // From room A through the doorway: the walk reaches the corridor and room B, both panes are
 // queued, and the instances' meshes reach the order table. A shot names one output or --null.
 TEST_F(DemoWorldTest, OwenvShotOnTheNullDevicePrintsWhatTheWorldPassGaveIt) {
