@@ -1,0 +1,410 @@
+// The HUD's status controls against scripted units and items and the recording sprite and text
+// renderers: item counts and icons, the item panel, the action icon, the health, hold and
+// progress bars.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/HashSolve.h"
+#include "GameStateTestSupport.h"
+#include "GuiTestSupport.h"
+#include "objects/HLOUnitQueries.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/Cheat.h"
+#include "shell/GameLinks.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIPictureCtrl.h"
+#include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUISpriteSet.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDActionIconCtrl.h"
+#include "shell/screens/HUDBarCtrl.h"
+#include "shell/screens/HUDItemCountCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/ProgressBarCtrl.h"
+
+namespace hud_status_test {
+
+// Scripted items and units: the stand-in queries read them through the opaque pointers.
+struct TestItem {
+    HLOItemInfo info;
+    int32_t refill = 0;   // the quantity InitQuantity gives back
+};
+
+struct TestUnit {
+    HLOUnitHealth health;
+    int32_t hasHealth = 1;
+    int32_t type = 1;
+    TestItem* item = nullptr;
+    TestUnit* partner = nullptr;
+    TestUnit* animal = nullptr;
+};
+
+CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
+const TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<const TestUnit*>(unit); }
+
+HLOUnitQueries ScriptedQueries() {
+    HLOUnitQueries q;
+    q.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->item); };
+    q.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+        *info = reinterpret_cast<const TestItem*>(i)->info;
+        return 1;
+    };
+    q.initQuantity = [](CHLOInventoryItem* i) {
+        auto* item = reinterpret_cast<TestItem*>(i);
+        item->info.quantity = item->refill;
+    };
+    q.alternativeWeaponSprite = [] { return int32_t{77}; };
+    q.getHealth = [](const CHLO* u, HLOUnitHealth* health) {
+        *health = Unit(u)->health;
+        return Unit(u)->hasHealth;
+    };
+    q.getStranglePartner = [](const CHLO* u) { return AsUnit(Unit(u)->partner); };
+    q.getAttackingAnimal = [](const CHLO* u) { return AsUnit(Unit(u)->animal); };
+    return q;
+}
+
+class TypeLinks : public CGameLinks {
+public:
+    int32_t GetHLOType(const CHLO* hlo) const override { return hlo ? Unit(hlo)->type : -1; }
+};
+
+HLOItemInfo Weapon(int32_t magazine, int32_t quantity, int32_t loaded, int32_t reserve) {
+    HLOItemInfo info;
+    info.kind = kItemKindWeapon;
+    info.subtype = 1;
+    info.spriteIndex = 40;
+    info.roundsPerMagazine = magazine;
+    info.quantity = quantity;
+    info.loadedRounds = loaded;
+    info.reserve = reserve;
+    return info;
+}
+
+class HUDStatusCtrlTest : public testing::Test {
+protected:
+    HUDStatusCtrlTest() : scope(&renderer) {
+        std::string sheetName;
+        EXPECT_TRUE(SolveNameHash(kHUDBarSpriteSetId, "hudbar", sheetName));
+        renderer.sheets[sheetName] = std::vector<guitest::SpriteDef>(20);
+        auto* set = new CGUISpriteSet;
+        EXPECT_EQ(set->Read(sheetName.c_str()), 1);
+        gui.Sprites().Add(set);
+        barSheet = sheetName;
+        g_pGUI = &gui;
+        g_hloUnitQueries = ScriptedQueries();
+        SetGameLinks(&links);
+        g_localPlayers[0].controlledUnit = AsUnit(&player);
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        clocks.Step(1000);
+    }
+    ~HUDStatusCtrlTest() override {
+        g_pGUI = nullptr;
+        g_hloUnitQueries = HLOUnitQueries{};
+        SetGameLinks(nullptr);
+        g_localPlayers[0].controlledUnit = nullptr;
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        g_cheatFlagC = 0;
+        CHUDBarCtrl::SetHoldReference(0.0f);
+    }
+
+    // The bar sprite's quads, as "left,top-right,bottom uv u" lines.
+    std::vector<std::string> BarQuads() const {
+        std::vector<std::string> out;
+        for (const std::string& line : renderer.Lines("quad " + barSheet + " 13 ")) {
+            out.push_back(line.substr(line.find(" 13 ") + 4));
+        }
+        return out;
+    }
+
+    static void Present(CGUIBaseCtrl& control) {
+        for (int s = 0; s < kGUIStateCount; ++s) control.SetStateFlags(s, GUI_STATE_PRESENT);
+    }
+
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope;
+    gamestate::TestClocks clocks;
+    CGUI gui;
+    TypeLinks links;
+    std::string barSheet;
+    TestUnit player;
+};
+
+TEST_F(HUDStatusCtrlTest, ItemCountTextFollowsTheKindAndTheMagazine) {
+    struct Case {
+        const char* name;
+        HLOItemInfo info;
+        int32_t totalOnly;
+        const char* text;   // null: no count
+    };
+    HLOItemInfo thrown = Weapon(1, -3, 0, 0);
+    thrown.thrown = 1;
+    HLOItemInfo pieces;
+    pieces.kind = kItemKindPieces;
+    pieces.quantity = 7;
+    HLOItemInfo other;
+    other.kind = 6;
+    other.quantity = 3;
+    HLOItemInfo shotgun = Weapon(30, 45, 15, 60);
+    shotgun.subtype = 5;
+    const Case cases[] = {
+        {"loaded field differs from the magazine", Weapon(30, 45, 15, 60), 0, "15/90"},
+        {"loaded field equals the magazine", Weapon(30, 45, 30, 60), 0, "0/105"},
+        {"quantity a whole number of magazines", Weapon(30, 60, 15, 60), 0, "30/90"},
+        {"total only", Weapon(30, 45, 15, 60), 1, "45"},
+        {"quantity 255 hides the count", Weapon(30, 255, 15, 60), 0, nullptr},
+        {"negative quantity counts as none", Weapon(30, -5, 15, 60), 0, "30/30"},
+        {"no magazine", Weapon(0, 45, 15, 60), 0, nullptr},
+        {"subtype 5 shows none", shotgun, 0, nullptr},
+        {"thrown weapon, always shown", thrown, 0, "0"},
+        {"counted pieces", pieces, 0, "7"},
+        {"other kinds show none", other, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestItem item{c.info};
+        char text[48] = {};
+        const bool shown = CHUDItemCountCtrl::CountText(AsItem(&item), c.totalOnly, text, sizeof text);
+        EXPECT_EQ(shown, c.text != nullptr) << c.name;
+        if (c.text) {
+            EXPECT_STREQ(text, c.text) << c.name;
+        }
+    }
+    char text[48];
+    EXPECT_FALSE(CHUDItemCountCtrl::CountText(nullptr, 0, text, sizeof text));
+}
+
+TEST_F(HUDStatusCtrlTest, EndlessAmmunitionRefillsAnEmptyWeaponBeforeCounting) {
+    TestItem item{Weapon(30, 0, 0, 0), 60};
+    char text[48];
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    EXPECT_STREQ(text, "0");
+    g_cheatFlagC = 1;
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    EXPECT_STREQ(text, "60");
+    EXPECT_EQ(item.info.quantity, 60);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
+    renderer.fonts["Demo"] = 1;
+    CGUIFont font;
+    font.LoadFont("Demo");
+    CHUDItemCountCtrl count;
+    Present(count);
+    count.SetMaxStringLength(40, GUI_STATE_NORMAL);
+    count.SetStateFont(&font, GUI_STATE_NORMAL);
+    count.CGUIBaseCtrl::SetWidth(100);
+    count.CGUIBaseCtrl::SetHeight(20);
+    count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    EXPECT_TRUE(renderer.Lines("text").empty());
+    TestItem item{Weapon(30, 45, 15, 60)};
+    count.SetItem(AsItem(&item));
+    count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("text Demo '15/90'");
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {
+    struct Case {
+        int32_t kind, subtype, ownValue, sprite;
+    };
+    const Case cases[] = {
+        {5, 1, 0, 40}, {5, 8, 256, 77}, {5, 8, 255, 40}, {6, 0, 0, 40}, {13, 0, 0, -1},
+        {30, 0, 0, -1}, {31, 0, 0, 40}, {4, 0, 0, -1}, {32, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        TestItem item;
+        item.info.kind = c.kind;
+        item.info.subtype = c.subtype;
+        item.info.ownValue = c.ownValue;
+        item.info.spriteIndex = 40;
+        EXPECT_EQ(HUDItemSprite(AsItem(&item)), c.sprite) << "kind " << c.kind << " subtype " << c.subtype;
+    }
+    EXPECT_EQ(HUDItemSprite(nullptr), -1);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
+    CHUDItemCtrl panel;
+    auto* picture = new CGUIPictureCtrl;
+    picture->SetId(CHUDItemCtrl::kPictureChildId);
+    auto* count = new CHUDItemCountCtrl;
+    count->SetId(CHUDItemCtrl::kCountChildId);
+    panel.AddSubCtrl(picture);
+    panel.AddSubCtrl(count);
+    count->SetTotalOnly(1);
+
+    TestItem rifle{Weapon(30, 45, 15, 60)};
+    player.item = &rifle;
+    panel.Refresh();
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
+    EXPECT_EQ(count->GetItem(), AsItem(&rifle));
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+
+    // An item without an icon hides the panel and leaves the picture alone.
+    TestItem none;
+    none.info.kind = 13;
+    player.item = &none;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
+
+    // The restricted weapon shows only while allowed, with its stand-in icon while busy.
+    TestItem restricted{Weapon(30, 45, 15, 60)};
+    restricted.info.subtype = CHUDItemCtrl::kRestrictedSubtype;
+    player.item = &restricted;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    panel.SetRestrictedWeapon(1);
+    g_playerHUDStandIn[0].busy = 1;
+    panel.Refresh();
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemPanelWithoutChildrenOrUnitDoesWhatItCan) {
+    CHUDItemCtrl panel;
+    TestItem rifle{Weapon(30, 45, 15, 60)};
+    player.item = &rifle;
+    panel.Refresh();
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    g_localPlayers[0].controlledUnit = nullptr;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(panel.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
+}
+
+TEST_F(HUDStatusCtrlTest, ActionIconsAndReminderSounds) {
+    struct Case {
+        int32_t action, icon;
+    };
+    const Case cases[] = {{0, -1}, {2, 5}, {5, 14}, {8, 10}, {13, 9}, {16, 13}, {18, 8},
+                          {20, 7}, {28, 11}, {34, -1}, {35, 14}, {36, 8}, {37, -1}, {-1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(CHUDActionIconCtrl::ActionIcon(c.action), c.icon) << c.action;
+    EXPECT_EQ(CHUDActionIconCtrl::ActionSound(18), 1336);
+    EXPECT_EQ(CHUDActionIconCtrl::ActionSound(5), 622);
+
+    CHUDActionIconCtrl icon;
+    auto* picture = new CGUIPictureCtrl;
+    picture->SetId(CHUDActionIconCtrl::kIconChildId);
+    picture->SetStateColour(0xFF123456u, GUI_STATE_NORMAL);
+    icon.AddSubCtrl(picture);
+
+    g_playerHUDStandIn[0].contextAction = 18;
+    clocks.StepTo(3000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 8);
+    EXPECT_EQ(icon.GetLastSoundTime(), 3000u);
+    // 3000 mod 2000 is 1000: the pulse is at its top; the colour keeps its lower 24 bits.
+    EXPECT_EQ(picture->GetStateColour(GUI_STATE_NORMAL), 0xFF123456u);
+    clocks.StepTo(4000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 3000u);
+    EXPECT_EQ(picture->GetStateColour(GUI_STATE_NORMAL) >> 24, 40u);
+    clocks.StepTo(5001);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
+
+    // An action without an icon draws nothing and plays nothing.
+    g_playerHUDStandIn[0].contextAction = 0;
+    clocks.StepTo(9000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
+}
+
+TEST_F(HUDStatusCtrlTest, HealthBarShowsArmourBehindHealth) {
+    CHUDBarCtrl bar(CHUDBarCtrl::kHealthMode);
+    player.health = HLOUnitHealth{100, 50.0f, 25.0f};
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-160,30 uv 0,0-0.75,1 angle 0",
+                                                    "10,20-110,30 uv 0,0-0.5,1 angle 0"}));
+    // No maximum health, no unit: nothing.
+    renderer.log.clear();
+    player.health.maxHealth = 0;
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    player.health.maxHealth = 100;
+    g_localPlayers[0].controlledUnit = nullptr;
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+}
+
+TEST_F(HUDStatusCtrlTest, HoldBarFollowsThePartnerOrTheGuardDog) {
+    CHUDBarCtrl bar(CHUDBarCtrl::kHoldMode);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+
+    TestUnit held;
+    held.health.health = 30.0f;
+    player.partner = &held;
+    CHUDBarCtrl::SetHoldReference(60.7f);   // kept as 60
+    EXPECT_EQ(CHUDBarCtrl::GetHoldReference(), 60.0f);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-50,8 uv 0,0-0.5,1 angle 0"});
+
+    // A hold that began with no reference draws the frame alone.
+    renderer.log.clear();
+    CHUDBarCtrl::SetHoldReference(-4.0f);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+
+    renderer.log.clear();
+    player.partner = nullptr;
+    TestUnit dog;
+    dog.type = kHLOTypeGuardDog;
+    dog.health = HLOUnitHealth{40, 10.0f, 0.0f};
+    player.animal = &dog;
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-25,8 uv 0,0-0.25,1 angle 0"});
+    renderer.log.clear();
+    dog.type = 2;
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+}
+
+TEST_F(HUDStatusCtrlTest, ProgressBarClampsAndHidesAtEachStageStart) {
+    struct Case {
+        TimedActionProgress progress;
+        float fraction;
+    };
+    const Case cases[] = {
+        {{1, 1.5f, 6.0f, 0, 0}, 0.25f}, {{1, 9.0f, 6.0f, 0, 0}, 1.0f}, {{1, 1.0f, 0.0f, 0, 0}, 0.0f},
+        {{0, 0.0f, 0.0f, 3, 4}, 0.75f}, {{0, 0.0f, 0.0f, 3, 0}, 0.0f}, {{1, -1.0f, 4.0f, 0, 0}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        g_playerHUDStandIn[0].progress = c.progress;
+        EXPECT_FLOAT_EQ(CProgressBarCtrl::Progress(), c.fraction);
+    }
+    CProgressBarCtrl bar;
+    g_playerHUDStandIn[0].progress = TimedActionProgress{0, 0.0f, 0.0f, 1, 2};
+    bar.DrawContent(0, 0, 64, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-32,8 uv 0,0-0.5,1 angle 0"});
+
+    bar.SetFlags(static_cast<uint16_t>(bar.GetFlags() | GUI_FLAG_VISIBLE));
+    EXPECT_EQ(bar.OnEvent(GUI_EVENT_REFRESH, nullptr), 1);
+    EXPECT_FALSE(bar.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(bar.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
+}
+
+TEST_F(HUDStatusCtrlTest, TimerPairNeedsTheTimerPanel) {
+    CGUIScreen screen;
+    auto* lamps = new CGUIPictureCtrl;
+    lamps->SetId(0x9CC4EE71u);
+    lamps->SetFlags(static_cast<uint16_t>(lamps->GetFlags() & ~GUI_FLAG_VISIBLE));
+    screen.AddCtrl(lamps);
+    ShowHUDTimerPair(&screen, 1);
+    EXPECT_FALSE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    auto* panel = new CGUIPictureCtrl;
+    panel->SetId(0x6412152Bu);
+    screen.AddCtrl(panel);
+    ShowHUDTimerPair(&screen, 1);
+    EXPECT_TRUE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    ShowHUDTimerPair(&screen, 0);
+    EXPECT_FALSE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_FALSE(panel->GetFlags() & GUI_FLAG_VISIBLE);
+    ShowHUDTimerPair(nullptr, 1);
+}
+
+}  // namespace hud_status_test
