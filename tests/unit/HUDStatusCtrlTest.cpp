@@ -19,7 +19,17 @@
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteSet.h"
+#include "ai/AIStandIn.h"
+#include "ai/DetectionAlarmStandIn.h"
+#include "shell/screens/AlarmLampsCtrl.h"
+#include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "shell/screens/ProximityBarCtrl.h"
+#include "shell/screens/ScreenCtrls.h"
+#include "shell/screens/ScreenIds.h"
+#include "shell/screens/SpritePairCtrl.h"
+#include "shell/screens/TimerHandCtrl.h"
 #include "shell/screens/HUDActionIconCtrl.h"
 #include "shell/screens/HUDBarCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
@@ -42,6 +52,8 @@ struct TestUnit {
     TestItem* item = nullptr;
     TestUnit* partner = nullptr;
     TestUnit* animal = nullptr;
+    TestUnit* tracker = nullptr;
+    FVEC3 position;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -66,12 +78,14 @@ HLOUnitQueries ScriptedQueries() {
     };
     q.getStranglePartner = [](const CHLO* u) { return AsUnit(Unit(u)->partner); };
     q.getAttackingAnimal = [](const CHLO* u) { return AsUnit(Unit(u)->animal); };
+    q.getTrackingUnit = [](const CHLO* u) { return AsUnit(Unit(u)->tracker); };
     return q;
 }
 
 class TypeLinks : public CGameLinks {
 public:
     int32_t GetHLOType(const CHLO* hlo) const override { return hlo ? Unit(hlo)->type : -1; }
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
 };
 
 HLOItemInfo Weapon(int32_t magazine, int32_t quantity, int32_t loaded, int32_t reserve) {
@@ -96,6 +110,11 @@ protected:
         EXPECT_EQ(set->Read(sheetName.c_str()), 1);
         gui.Sprites().Add(set);
         barSheet = sheetName;
+        EXPECT_TRUE(SolveNameHash(kHUDSpritePairSetId, "pair", pairSheet));
+        renderer.sheets[pairSheet] = {guitest::SpriteDef{40, 10}, guitest::SpriteDef{60, 12}};
+        auto* pair = new CGUISpriteSet;
+        EXPECT_EQ(pair->Read(pairSheet.c_str()), 1);
+        gui.Sprites().Add(pair);
         g_pGUI = &gui;
         g_hloUnitQueries = ScriptedQueries();
         SetGameLinks(&links);
@@ -111,6 +130,10 @@ protected:
         g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
         g_cheatFlagC = 0;
         CHUDBarCtrl::SetHoldReference(0.0f);
+        g_aiStandIn = AIStandInAnswers{};
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
+        g_hudTick = HUDTickState{};
+        ClearPublishedGameControls();
     }
 
     // The bar sprite's quads, as "left,top-right,bottom uv u" lines.
@@ -132,6 +155,7 @@ protected:
     CGUI gui;
     TypeLinks links;
     std::string barSheet;
+    std::string pairSheet;
     TestUnit player;
 };
 
@@ -405,6 +429,127 @@ TEST_F(HUDStatusCtrlTest, TimerPairNeedsTheTimerPanel) {
     EXPECT_FALSE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
     EXPECT_FALSE(panel->GetFlags() & GUI_FLAG_VISIBLE);
     ShowHUDTimerPair(nullptr, 1);
+}
+
+TEST_F(HUDStatusCtrlTest, TimerEmptiesItsDiscAndStopsTheTick) {
+    auto* hud = new CGUIScreen;
+    hud->SetId(screen_id::kHUD);
+    auto* marker = new CGUIPictureCtrl;
+    marker->SetId(kHUDTickMarkerId);
+    hud->AddCtrl(marker);
+    gui.Screens().GrowScreens(4);
+    ASSERT_TRUE(gui.Screens().AddScreen(hud));
+    HideScreenCtrl(marker);
+
+    CHUDTimerCtrl timer;
+    g_pHUDTimerCtrl = &timer;
+    CTimerHandCtrl hand;
+    timer.Start(60000);
+    EXPECT_EQ(timer.GetStartTime(), 1000u);
+    EXPECT_EQ(g_hudTick.ticking, 1);
+    EXPECT_TRUE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), 360.0f);
+    EXPECT_EQ(CHUDTimerCtrl::DiscSegments(360.0f), 19);
+    EXPECT_EQ(CHUDTimerCtrl::DiscSegments(19.9f), 1);
+
+    clocks.Step(15000);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), 270.0f);
+    hand.DrawContent(0, 0, 8, 32, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(hand.GetStateAngle(GUI_STATE_NORMAL), 90.0f);
+
+    clocks.Step(45000);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(timer.IsRunning(), 0);
+    EXPECT_EQ(timer.GetDuration(), 0u);
+    EXPECT_EQ(g_hudTick.ticking, 0);
+    EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+
+    // Stopped early: the tick ends and the marker goes at once.
+    timer.Start(30000);
+    EXPECT_TRUE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+    timer.Start(0);
+    EXPECT_EQ(timer.IsRunning(), 0);
+    EXPECT_EQ(g_hudTick.ticking, 0);
+    EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+}
+
+TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
+    EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(1.0f), 100u);
+    EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(0.0f), 999u);
+    EXPECT_EQ(CAlarmLampsCtrl::LampAlpha(1.0f), 254u);
+    EXPECT_EQ(CAlarmLampsCtrl::LampAlpha(0.0f), 120u);
+
+    CAlarmLampsCtrl lamps;
+    CGUIPictureCtrl* lamp[4];
+    for (int i = 0; i < 4; ++i) {
+        lamp[i] = new CGUIPictureCtrl;
+        lamp[i]->SetId(CAlarmLampsCtrl::kLampIds[i]);
+        lamps.AddSubCtrl(lamp[i]);
+    }
+    lamps.SetUpLamps();
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    // Nobody tracks the player: nothing.
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 0);
+
+    TestUnit guard;
+    player.tracker = &guard;
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 1);
+    EXPECT_EQ(lamps.GetNextToggleTime(), 1000u + 549u);
+    for (CGUIPictureCtrl* l : lamp) EXPECT_EQ(l->GetStateColour(GUI_STATE_NORMAL), 0xBBFF0000u);
+    clocks.Step(549);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 1);
+    clocks.Step(1);
+    g_detectionAlarmStandIn.level = 2;
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 0);
+    clocks.Step(600);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xBBFFFF00u);
+
+    // A time-out of none shows the slow blink, not a division by zero.
+    g_detectionAlarmStandIn.total = 0.0f;
+    clocks.Step(1000);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetNextToggleTime(), clocks.game.GetMilliseconds() + 999u);
+}
+
+TEST_F(HUDStatusCtrlTest, ProximityMarkerSettlesAtTheEdges) {
+    CProximityBarCtrl bar;
+    bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    EXPECT_EQ(bar.GetMarkerPosition(), 0.0f);   // nobody tracks the player
+
+    TestUnit guard;
+    player.tracker = &guard;
+    guard.position = FVEC3{5000.0f, 0.0f, 0.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        clocks.Step(16);
+        bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(bar.GetMarkerPosition(), 300.0f, 1.5f);
+
+    guard.position = FVEC3{60.0f, 0.0f, 30.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        clocks.Step(16);
+        bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(bar.GetMarkerPosition(), 100.0f, 0.5f);
+}
+
+TEST_F(HUDStatusCtrlTest, SpritePairIsCentredOnTheControl) {
+    CSpritePairCtrl pair;
+    pair.DrawContent(10, 5, 200, 20, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("sprite " + pairSheet);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" 0 at 45,5 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" 1 at 85,6 "), std::string::npos) << lines[1];
+    EXPECT_EQ(renderer.shader, 3);
+    EXPECT_EQ(renderer.filter, 0);
 }
 
 }  // namespace hud_status_test
