@@ -28,6 +28,9 @@
 #include "shell/screens/ProximityBarCtrl.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "shell/screens/ScreenIds.h"
+#include "shell/gui/GUISliderCtrl.h"
+#include "shell/screens/SliderFillCtrl.h"
+#include "shell/screens/SliderKnobCtrl.h"
 #include "shell/screens/SpritePairCtrl.h"
 #include "shell/screens/TimerHandCtrl.h"
 #include "shell/screens/HUDActionIconCtrl.h"
@@ -550,6 +553,38 @@ TEST_F(HUDStatusCtrlTest, SpritePairIsCentredOnTheControl) {
     EXPECT_NE(lines[1].find(" 1 at 85,6 "), std::string::npos) << lines[1];
     EXPECT_EQ(renderer.shader, 3);
     EXPECT_EQ(renderer.filter, 0);
+}
+
+TEST_F(HUDStatusCtrlTest, SliderPartsFollowTheEnclosingSlider) {
+    CGUISliderCtrl slider;
+    slider.SetRange(0.0f, 1.0f, 0.1f);
+    slider.SetValue(0.5f);
+    CSliderFillCtrl fill;
+    float filled = -1.0f;
+    EXPECT_FALSE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));   // outside a slider
+    fill.SetParent(&slider);
+    ASSERT_TRUE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));
+    EXPECT_EQ(filled, 50.0f);
+    slider.SetRange(0.0f, 0.0f, 0.1f);
+    ASSERT_TRUE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));
+    EXPECT_EQ(filled, 0.0f);
+    slider.SetRange(0.0f, 1.0f, 0.1f);
+    slider.SetValue(0.5f);
+
+    // The knob's texture anchored top-right lands at the end of the fill.
+    CSliderKnobCtrl knob;
+    knob.SetStateFlags(GUI_STATE_NORMAL, GUI_STATE_PRESENT | GUI_STATE_TEXTURE);
+    knob.SetStateTexture(renderer.AddTexture("knob.bmp"), GUI_STATE_NORMAL);
+    knob.SetStateAnchor(1, GUI_STATE_NORMAL);
+    knob.DrawContent(10, 0, 200, 16, GUI_STATE_NORMAL);
+    EXPECT_TRUE(renderer.Lines("tiled").empty());
+    knob.SetParent(&slider);
+    knob.DrawContent(10, 0, 200, 16, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("tiled knob 10,0 100x16");
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(renderer.log);
+    EXPECT_NE(lines[0].find("origin 110,0"), std::string::npos) << lines[0];
+    fill.SetParent(nullptr);
+    knob.SetParent(nullptr);
 }
 
 }  // namespace hud_status_test
