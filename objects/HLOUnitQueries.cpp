@@ -40,3 +40,15 @@ CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit) {
     return unit && g_hloUnitQueries.getPendingInteractionItem ? g_hloUnitQueries.getPendingInteractionItem(unit)
                                                               : nullptr;
 }
+
+float HLOUnitGetHeading(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getHeading ? g_hloUnitQueries.getHeading(unit) : 0.0f;
+}
+
+CHLO* HLOUnitGetLastAttacker(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getLastAttacker ? g_hloUnitQueries.getLastAttacker(unit) : nullptr;
+}
+
+void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
+    if (unit && g_hloUnitQueries.clearLastAttacker) g_hloUnitQueries.clearLastAttacker(unit, nowMs);
+}

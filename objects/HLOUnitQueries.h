@@ -50,6 +50,11 @@ struct HLOUnitQueries {
     CHLO* (*getTrackingUnit)(const CHLO* unit) = nullptr;
     // The item the unit's pending interaction refers to, or null.
     CHLOInventoryItem* (*getPendingInteractionItem)(const CHLO* unit) = nullptr;
+    // The unit's heading (the second rotation angle, degrees).
+    float (*getHeading)(const CHLO* unit) = nullptr;
+    // The unit that hit it last, or null; clearing it also sets the time of the last hit.
+    CHLO* (*getLastAttacker)(const CHLO* unit) = nullptr;
+    void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -63,3 +68,6 @@ CHLO* HLOUnitGetStranglePartner(const CHLO* unit);
 CHLO* HLOUnitGetAttackingAnimal(const CHLO* unit);
 CHLO* HLOUnitGetTrackingUnit(const CHLO* unit);
 CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit);
+float HLOUnitGetHeading(const CHLO* unit);
+CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
+void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);

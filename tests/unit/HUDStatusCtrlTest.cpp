@@ -3,6 +3,7 @@
 // progress bars.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ai/AIStandIn.h"
 #include "ai/DetectionAlarmStandIn.h"
 #include "shell/screens/AlarmLampsCtrl.h"
+#include "shell/screens/CompassCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -56,6 +58,9 @@ struct TestUnit {
     TestUnit* partner = nullptr;
     TestUnit* animal = nullptr;
     TestUnit* tracker = nullptr;
+    TestUnit* attacker = nullptr;
+    float heading = 0.0f;
+    uint32_t lastHitTime = 0;
     FVEC3 position;
 };
 
@@ -82,6 +87,13 @@ HLOUnitQueries ScriptedQueries() {
     q.getStranglePartner = [](const CHLO* u) { return AsUnit(Unit(u)->partner); };
     q.getAttackingAnimal = [](const CHLO* u) { return AsUnit(Unit(u)->animal); };
     q.getTrackingUnit = [](const CHLO* u) { return AsUnit(Unit(u)->tracker); };
+    q.getHeading = [](const CHLO* u) { return Unit(u)->heading; };
+    q.getLastAttacker = [](const CHLO* u) { return AsUnit(Unit(u)->attacker); };
+    q.clearLastAttacker = [](CHLO* u, uint32_t now) {
+        auto* unit = reinterpret_cast<TestUnit*>(u);
+        unit->attacker = nullptr;
+        unit->lastHitTime = now;
+    };
     return q;
 }
 
@@ -137,6 +149,8 @@ protected:
         g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
         g_hudTick = HUDTickState{};
         ClearPublishedGameControls();
+        g_localPlayers[0].rumbleState = 0;
+        g_localPlayers[0].rumbleRunning = 0;
     }
 
     // The bar sprite's quads, as "left,top-right,bottom uv u" lines.
@@ -585,6 +599,75 @@ TEST_F(HUDStatusCtrlTest, SliderPartsFollowTheEnclosingSlider) {
     EXPECT_NE(lines[0].find("origin 110,0"), std::string::npos) << lines[0];
     fill.SetParent(nullptr);
     knob.SetParent(nullptr);
+}
+
+TEST_F(HUDStatusCtrlTest, CompassNeedleTakesTheShortWayRound) {
+    CCompassCtrl compass;
+    compass.ResetCompass();
+    compass.SetStateAngle(350.0f, GUI_STATE_NORMAL);
+    player.heading = 10.0f;
+    clocks.Step(100);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_NEAR(compass.GetStateAngle(GUI_STATE_NORMAL), 356.0f, 0.01f);   // + 0.1 s x 3 x 20
+}
+
+TEST_F(HUDStatusCtrlTest, CompassSwingsPastAStoppedTurnAndSettles) {
+    for (const float step : {10.0f, -10.0f}) {
+        CCompassCtrl compass;
+        compass.ResetCompass();
+        player.heading = 180.0f;
+        compass.SetStateAngle(180.0f, GUI_STATE_NORMAL);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        for (int frame = 0; frame < 3; ++frame) {
+            player.heading += step;
+            clocks.Step(20);
+            compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        }
+        clocks.Step(20);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);   // the turn has stopped
+        EXPECT_EQ(compass.GetAmplitude(), step > 0 ? 60.0f : -60.0f);
+        float furthest = 0.0f;
+        for (int frame = 0; frame < 80; ++frame) {
+            clocks.Step(20);
+            compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+            const float past = (compass.GetStateAngle(GUI_STATE_NORMAL) - player.heading) * (step > 0 ? 1.0f : -1.0f);
+            if (past > furthest) furthest = past;
+        }
+        EXPECT_GT(furthest, 5.0f);
+        EXPECT_LE(furthest, 60.0f);
+        EXPECT_EQ(compass.GetAmplitude(), 0.0f);
+        EXPECT_LT(std::fabs(compass.GetSwingOffset()), 1.0f);
+    }
+}
+
+TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(0.0f), 0);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(44.0f), 0);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(46.0f), 1);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(180.0f), 2);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(350.0f), 0);
+
+    CCompassCtrl compass;
+    compass.ResetCompass();
+    TestUnit enemy;
+    enemy.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind a unit facing +z
+    player.attacker = &enemy;
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn.level = 1;
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
+    EXPECT_EQ(player.attacker, nullptr);
+    EXPECT_EQ(player.lastHitTime, 1000u);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
+    EXPECT_EQ(g_localPlayers[0].rumbleRunning, 1);
+
+    clocks.Step(2999);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
+    clocks.Step(1);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
 }
 
 }  // namespace hud_status_test
