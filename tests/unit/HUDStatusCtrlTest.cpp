@@ -31,6 +31,7 @@
 #include "shell/screens/ScreenCtrls.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/gui/GUISliderCtrl.h"
+#include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/SliderFillCtrl.h"
 #include "shell/screens/SliderKnobCtrl.h"
 #include "shell/screens/SpritePairCtrl.h"
@@ -668,6 +669,28 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     clocks.Step(1);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
+}
+
+TEST_F(HUDStatusCtrlTest, SearchlightsSweepInStepAlongAFigureOfEight) {
+    CSearchlightCtrl::ResetSweep();
+    std::vector<CSearchlightCtrl> lights(16);
+    for (int frame = 0; frame < 3; ++frame) {
+        clocks.Step(250);
+        for (CSearchlightCtrl& light : lights) light.DrawContent(0, 0, 100, 80, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(CSearchlightCtrl::GetSweepAngle(), 45.0f, 0.01f);   // 0.75 s at 60 degrees a second
+
+    struct Case {
+        float angle, cx, cy;
+    };
+    const Case cases[] = {{0.0f, 50.0f, 40.0f}, {90.0f, 100.0f, 20.0f}, {180.0f, 50.0f, 0.0f},
+                          {450.0f, 100.0f, 60.0f}, {540.0f, 50.0f, 80.0f}};
+    for (const Case& c : cases) {
+        const FVEC2 centre = CSearchlightCtrl::BeamCentre(c.angle, 0, 0, 100, 80);
+        EXPECT_NEAR(centre.x, c.cx, 0.1f) << c.angle;
+        EXPECT_NEAR(centre.y, c.cy, 0.1f) << c.angle;
+    }
+    CSearchlightCtrl::ResetSweep();
 }
 
 }  // namespace hud_status_test
