@@ -27,6 +27,8 @@
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDTimerCtrl.h"
+#include "shell/Mission.h"
+#include "shell/screens/ObjectiveArrowCtrl.h"
 #include "shell/screens/ProximityBarCtrl.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "shell/screens/ScreenIds.h"
@@ -691,6 +693,27 @@ TEST_F(HUDStatusCtrlTest, SearchlightsSweepInStepAlongAFigureOfEight) {
         EXPECT_NEAR(centre.y, c.cy, 0.1f) << c.angle;
     }
     CSearchlightCtrl::ResetSweep();
+}
+
+TEST_F(HUDStatusCtrlTest, ObjectiveArrowPointsFromTheHeadingToTheObjective) {
+    CMission mission;
+    CMission* saved = g_pMission;
+    g_pMission = &mission;
+    CObjectiveArrowCtrl arrow;
+    arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+    MissionObjective objective;
+    mission.currentObjective = &objective;
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // an objective without a place
+    EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
+
+    TestUnit target;
+    target.position = FVEC3{10.0f, 0.0f, 0.0f};   // yaw 90 from the player at the origin
+    objective.targetUnit = AsUnit(&target);
+    player.heading = 30.0f;
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
+    EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), -60.0f, 0.01f);
+    mission.currentObjective = nullptr;
+    g_pMission = saved;
 }
 
 }  // namespace hud_status_test
