@@ -91,6 +91,11 @@ public:
     int32_t mouseVerticalInvert = 0;
     int32_t mouseAcceleration = 0;
     int32_t keyboardMouseLive = 0;
+    // The HUD compass's rumble: its state (0 none, 1 yellow, 2 red), two fields it clears, and
+    // whether its rumble was started.
+    int32_t rumbleState = 0;
+    int32_t rumbleFields[2] = {};
+    int32_t rumbleRunning = 0;
 
 private:
     int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;

@@ -3,6 +3,7 @@
 
 #include "Core/Angles.h"
 #include "Core/BSphere.h"
+#include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/RandomTables.h"
 #include "Core/VectorUtil.h"

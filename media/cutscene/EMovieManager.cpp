@@ -4,6 +4,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
+#include "Core/StrUtil.h"
 #include "Core/TextScan.h"
 #include "media/anim/RuleSet.h"
 #include "media/cutscene/EMovieReadLimits.h"

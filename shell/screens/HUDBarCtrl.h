@@ -1,5 +1,5 @@
-// A HUD bar (health in mode 0, the hold of a climb or grip in mode 2).
-// Its own drawing is not written yet: it draws as its base control.
+// A HUD bar of local player 0's unit: its health with the armour behind it (mode 0), or, framed,
+// the hold of a strangle or of an attacking guard dog (mode 2).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,24 @@
 
 class CHUDBarCtrl : public CGUICustomCtrl {
 public:
+    static constexpr int32_t kHealthMode = 0;
+    static constexpr int32_t kHoldMode = 2;
+    static constexpr uint32_t kArmourColour = 0x60FFFFFFu;
+
     explicit CHUDBarCtrl(int32_t mode) : m_mode(mode) {}
+
+    void DrawContent(float x, float y, float width, float height, int32_t state) override;
 
     int32_t GetMode() const { return m_mode; }
 
+    // The health of the unit held when a hold begins (kept as a whole number 0 to 65535): the
+    // hold bar shows the partner's health against it.
+    static void SetHoldReference(float health);
+    static float GetHoldReference();
+
 private:
+    void DrawHealth(float x, float y, float width, float height) const;
+    void DrawHold(float x, float y, float width, float height) const;
+
     int32_t m_mode;
 };

@@ -1,7 +1,14 @@
-// A HUD icon that pulses while its condition holds.
-// Its own drawing and behaviour are not written yet: it draws and behaves as its base control.
+// A HUD picture that, while local player 0 can pick something up, shows that item's icon
+// pulsing.
 #pragma once
+
+#include <cstdint>
 
 #include "shell/gui/GUIPictureCtrl.h"
 
-class CHUDPulseIconCtrl : public CGUIPictureCtrl {};
+class CHUDPulseIconCtrl : public CGUIPictureCtrl {
+public:
+    static constexpr int32_t kPickUpAction = 18;
+
+    void DrawContent(float x, float y, float width, float height, int32_t state) override;
+};

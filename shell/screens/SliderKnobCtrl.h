@@ -1,7 +1,13 @@
-// The knob of a slider built from HUD parts, placed at the end of its fill.
-// Its own drawing and behaviour are not written yet: it draws and behaves as its base control.
+// The knob of an option slider: its texture drawn in the part of its width that the enclosing
+// slider's value fills, so a right-hand anchor puts the knob at the end of the fill. Outside a
+// slider, or without a texture, it draws nothing.
 #pragma once
+
+#include <cstdint>
 
 #include "shell/gui/GUIPictureCtrl.h"
 
-class CSliderKnobCtrl : public CGUIPictureCtrl {};
+class CSliderKnobCtrl : public CGUIPictureCtrl {
+public:
+    void DrawContent(float x, float y, float width, float height, int32_t state) override;
+};

@@ -1,0 +1,54 @@
+#include "objects/HLOUnitQueries.h"
+
+HLOUnitQueries g_hloUnitQueries;
+
+CHLOInventoryItem* HLOUnitGetCurrentItem(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getCurrentItem ? g_hloUnitQueries.getCurrentItem(unit) : nullptr;
+}
+
+bool HLOInventoryGetItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info) {
+    if (!item || !info || !g_hloUnitQueries.getItemInfo) return false;
+    return g_hloUnitQueries.getItemInfo(item, info) != 0;
+}
+
+void HLOInventoryInitQuantity(CHLOInventoryItem* item) {
+    if (item && g_hloUnitQueries.initQuantity) g_hloUnitQueries.initQuantity(item);
+}
+
+int32_t HLOAlternativeWeaponSprite() {
+    return g_hloUnitQueries.alternativeWeaponSprite ? g_hloUnitQueries.alternativeWeaponSprite() : -1;
+}
+
+bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health) {
+    if (!unit || !health || !g_hloUnitQueries.getHealth) return false;
+    return g_hloUnitQueries.getHealth(unit, health) != 0;
+}
+
+CHLO* HLOUnitGetStranglePartner(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getStranglePartner ? g_hloUnitQueries.getStranglePartner(unit) : nullptr;
+}
+
+CHLO* HLOUnitGetAttackingAnimal(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getAttackingAnimal ? g_hloUnitQueries.getAttackingAnimal(unit) : nullptr;
+}
+
+CHLO* HLOUnitGetTrackingUnit(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getTrackingUnit ? g_hloUnitQueries.getTrackingUnit(unit) : nullptr;
+}
+
+CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getPendingInteractionItem ? g_hloUnitQueries.getPendingInteractionItem(unit)
+                                                              : nullptr;
+}
+
+float HLOUnitGetHeading(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getHeading ? g_hloUnitQueries.getHeading(unit) : 0.0f;
+}
+
+CHLO* HLOUnitGetLastAttacker(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getLastAttacker ? g_hloUnitQueries.getLastAttacker(unit) : nullptr;
+}
+
+void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
+    if (unit && g_hloUnitQueries.clearLastAttacker) g_hloUnitQueries.clearLastAttacker(unit, nowMs);
+}

@@ -1,0 +1,73 @@
+// Stand-in for the objects subsystem's unit and inventory queries that the HUD controls make
+// (until that subsystem lands): a unit's held item, health, hold partners, the unit tracking it
+// and its pending interaction; an inventory item's statistics and counts. Every answer is neutral
+// (no item, no health, no partner) unless a test installs its own through g_hloUnitQueries.
+#pragma once
+
+#include <cstdint>
+
+class CHLO;
+class CHLOInventoryItem;
+
+// HLO types the HUD tells apart.
+constexpr int32_t kHLOTypeGuardDog = 9;
+
+// Item kinds of the statistics records.
+constexpr int32_t kItemKindWeapon = 5;
+constexpr int32_t kItemKindPieces = 8;
+
+// What the HUD reads of one inventory item: its statistics record and its own counts.
+struct HLOItemInfo {
+    int32_t kind = 0;
+    int32_t subtype = 0;
+    int32_t spriteIndex = -1;
+    int32_t roundsPerMagazine = 0;
+    int32_t quantity = 0;
+    int32_t loadedRounds = 0;
+    int32_t reserve = 0;
+    int32_t ownValue = 0;
+    int32_t thrown = 0;    // CHLOInventory::IsThrownWeapon
+};
+
+struct HLOUnitHealth {
+    uint16_t maxHealth = 0;   // from the unit's statistics
+    float health = 0.0f;
+    float armour = 0.0f;
+};
+
+struct HLOUnitQueries {
+    CHLOInventoryItem* (*getCurrentItem)(const CHLO* unit) = nullptr;
+    // 0 when the item cannot be read.
+    int (*getItemInfo)(const CHLOInventoryItem* item, HLOItemInfo* info) = nullptr;
+    // Refills the item's quantity from its statistics.
+    void (*initQuantity)(CHLOInventoryItem* item) = nullptr;
+    // The sprite of the alternative weapon record that the weapons subsystem keeps; -1 for none.
+    int32_t (*alternativeWeaponSprite)() = nullptr;
+    int (*getHealth)(const CHLO* unit, HLOUnitHealth* health) = nullptr;
+    CHLO* (*getStranglePartner)(const CHLO* unit) = nullptr;
+    CHLO* (*getAttackingAnimal)(const CHLO* unit) = nullptr;
+    // The unit that is tracking this one, or null.
+    CHLO* (*getTrackingUnit)(const CHLO* unit) = nullptr;
+    // The item the unit's pending interaction refers to, or null.
+    CHLOInventoryItem* (*getPendingInteractionItem)(const CHLO* unit) = nullptr;
+    // The unit's heading (the second rotation angle, degrees).
+    float (*getHeading)(const CHLO* unit) = nullptr;
+    // The unit that hit it last, or null; clearing it also sets the time of the last hit.
+    CHLO* (*getLastAttacker)(const CHLO* unit) = nullptr;
+    void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
+};
+
+extern HLOUnitQueries g_hloUnitQueries;
+
+CHLOInventoryItem* HLOUnitGetCurrentItem(const CHLO* unit);
+bool HLOInventoryGetItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info);
+void HLOInventoryInitQuantity(CHLOInventoryItem* item);
+int32_t HLOAlternativeWeaponSprite();
+bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health);
+CHLO* HLOUnitGetStranglePartner(const CHLO* unit);
+CHLO* HLOUnitGetAttackingAnimal(const CHLO* unit);
+CHLO* HLOUnitGetTrackingUnit(const CHLO* unit);
+CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit);
+float HLOUnitGetHeading(const CHLO* unit);
+CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
+void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);

@@ -1,0 +1,28 @@
+// Stand-in for what the HUD reads of a local player's unit control (until the player-control
+// issue writes it): the context action the player can take now, the busy word and the progress
+// of a timed action. Answers are neutral (no action, not busy, no progress) unless a test sets
+// g_playerHUDStandIn.
+#pragma once
+
+#include <cstdint>
+
+// A timed action's progress: elapsed of duration when timed, else done of total.
+struct TimedActionProgress {
+    int32_t timed = 0;
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+    uint32_t done = 0;
+    uint32_t total = 0;
+};
+
+struct PlayerHUDStandInAnswers {
+    int32_t contextAction = 0;    // 0 to 36
+    int32_t busy = 0;
+    TimedActionProgress progress;
+};
+extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
+
+// Answers for local players 0 to 3; any other index answers neutrally.
+int32_t PlayerContextAction(int32_t player);
+int32_t PlayerBusyWord(int32_t player);
+TimedActionProgress PlayerTimedActionProgress(int32_t player);

@@ -1,0 +1,719 @@
+// The HUD's status controls against scripted units and items and the recording sprite and text
+// renderers: item counts and icons, the item panel, the action icon, the health, hold and
+// progress bars.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Core/HashSolve.h"
+#include "GameStateTestSupport.h"
+#include "GuiTestSupport.h"
+#include "objects/HLOUnitQueries.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/Cheat.h"
+#include "shell/GameLinks.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIPictureCtrl.h"
+#include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUISpriteSet.h"
+#include "ai/AIStandIn.h"
+#include "ai/DetectionAlarmStandIn.h"
+#include "shell/screens/AlarmLampsCtrl.h"
+#include "shell/screens/CompassCtrl.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "shell/Mission.h"
+#include "shell/screens/ObjectiveArrowCtrl.h"
+#include "shell/screens/ProximityBarCtrl.h"
+#include "shell/screens/ScreenCtrls.h"
+#include "shell/screens/ScreenIds.h"
+#include "shell/gui/GUISliderCtrl.h"
+#include "shell/screens/SearchlightCtrl.h"
+#include "shell/screens/SliderFillCtrl.h"
+#include "shell/screens/SliderKnobCtrl.h"
+#include "shell/screens/SpritePairCtrl.h"
+#include "shell/screens/TimerHandCtrl.h"
+#include "shell/screens/HUDActionIconCtrl.h"
+#include "shell/screens/HUDBarCtrl.h"
+#include "shell/screens/HUDItemCountCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/ProgressBarCtrl.h"
+
+namespace hud_status_test {
+
+// Scripted items and units: the stand-in queries read them through the opaque pointers.
+struct TestItem {
+    HLOItemInfo info;
+    int32_t refill = 0;   // the quantity InitQuantity gives back
+};
+
+struct TestUnit {
+    HLOUnitHealth health;
+    int32_t hasHealth = 1;
+    int32_t type = 1;
+    TestItem* item = nullptr;
+    TestUnit* partner = nullptr;
+    TestUnit* animal = nullptr;
+    TestUnit* tracker = nullptr;
+    TestUnit* attacker = nullptr;
+    float heading = 0.0f;
+    uint32_t lastHitTime = 0;
+    FVEC3 position;
+};
+
+CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
+const TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<const TestUnit*>(unit); }
+
+HLOUnitQueries ScriptedQueries() {
+    HLOUnitQueries q;
+    q.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->item); };
+    q.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+        *info = reinterpret_cast<const TestItem*>(i)->info;
+        return 1;
+    };
+    q.initQuantity = [](CHLOInventoryItem* i) {
+        auto* item = reinterpret_cast<TestItem*>(i);
+        item->info.quantity = item->refill;
+    };
+    q.alternativeWeaponSprite = [] { return int32_t{77}; };
+    q.getHealth = [](const CHLO* u, HLOUnitHealth* health) {
+        *health = Unit(u)->health;
+        return Unit(u)->hasHealth;
+    };
+    q.getStranglePartner = [](const CHLO* u) { return AsUnit(Unit(u)->partner); };
+    q.getAttackingAnimal = [](const CHLO* u) { return AsUnit(Unit(u)->animal); };
+    q.getTrackingUnit = [](const CHLO* u) { return AsUnit(Unit(u)->tracker); };
+    q.getHeading = [](const CHLO* u) { return Unit(u)->heading; };
+    q.getLastAttacker = [](const CHLO* u) { return AsUnit(Unit(u)->attacker); };
+    q.clearLastAttacker = [](CHLO* u, uint32_t now) {
+        auto* unit = reinterpret_cast<TestUnit*>(u);
+        unit->attacker = nullptr;
+        unit->lastHitTime = now;
+    };
+    return q;
+}
+
+class TypeLinks : public CGameLinks {
+public:
+    int32_t GetHLOType(const CHLO* hlo) const override { return hlo ? Unit(hlo)->type : -1; }
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+};
+
+HLOItemInfo Weapon(int32_t magazine, int32_t quantity, int32_t loaded, int32_t reserve) {
+    HLOItemInfo info;
+    info.kind = kItemKindWeapon;
+    info.subtype = 1;
+    info.spriteIndex = 40;
+    info.roundsPerMagazine = magazine;
+    info.quantity = quantity;
+    info.loadedRounds = loaded;
+    info.reserve = reserve;
+    return info;
+}
+
+class HUDStatusCtrlTest : public testing::Test {
+protected:
+    HUDStatusCtrlTest() : scope(&renderer) {
+        std::string sheetName;
+        EXPECT_TRUE(SolveNameHash(kHUDBarSpriteSetId, "hudbar", sheetName));
+        renderer.sheets[sheetName] = std::vector<guitest::SpriteDef>(20);
+        auto* set = new CGUISpriteSet;
+        EXPECT_EQ(set->Read(sheetName.c_str()), 1);
+        gui.Sprites().Add(set);
+        barSheet = sheetName;
+        EXPECT_TRUE(SolveNameHash(kHUDSpritePairSetId, "pair", pairSheet));
+        renderer.sheets[pairSheet] = {guitest::SpriteDef{40, 10}, guitest::SpriteDef{60, 12}};
+        auto* pair = new CGUISpriteSet;
+        EXPECT_EQ(pair->Read(pairSheet.c_str()), 1);
+        gui.Sprites().Add(pair);
+        g_pGUI = &gui;
+        g_hloUnitQueries = ScriptedQueries();
+        SetGameLinks(&links);
+        g_localPlayers[0].controlledUnit = AsUnit(&player);
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        clocks.Step(1000);
+    }
+    ~HUDStatusCtrlTest() override {
+        g_pGUI = nullptr;
+        g_hloUnitQueries = HLOUnitQueries{};
+        SetGameLinks(nullptr);
+        g_localPlayers[0].controlledUnit = nullptr;
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        g_cheatFlagC = 0;
+        CHUDBarCtrl::SetHoldReference(0.0f);
+        g_aiStandIn = AIStandInAnswers{};
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
+        g_hudTick = HUDTickState{};
+        ClearPublishedGameControls();
+        g_localPlayers[0].rumbleState = 0;
+        g_localPlayers[0].rumbleRunning = 0;
+    }
+
+    // The bar sprite's quads, as "left,top-right,bottom uv u" lines.
+    std::vector<std::string> BarQuads() const {
+        std::vector<std::string> out;
+        for (const std::string& line : renderer.Lines("quad " + barSheet + " 13 ")) {
+            out.push_back(line.substr(line.find(" 13 ") + 4));
+        }
+        return out;
+    }
+
+    static void Present(CGUIBaseCtrl& control) {
+        for (int s = 0; s < kGUIStateCount; ++s) control.SetStateFlags(s, GUI_STATE_PRESENT);
+    }
+
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope;
+    gamestate::TestClocks clocks;
+    CGUI gui;
+    TypeLinks links;
+    std::string barSheet;
+    std::string pairSheet;
+    TestUnit player;
+};
+
+TEST_F(HUDStatusCtrlTest, ItemCountTextFollowsTheKindAndTheMagazine) {
+    struct Case {
+        const char* name;
+        HLOItemInfo info;
+        int32_t totalOnly;
+        const char* text;   // null: no count
+    };
+    HLOItemInfo thrown = Weapon(1, -3, 0, 0);
+    thrown.thrown = 1;
+    HLOItemInfo pieces;
+    pieces.kind = kItemKindPieces;
+    pieces.quantity = 7;
+    HLOItemInfo other;
+    other.kind = 6;
+    other.quantity = 3;
+    HLOItemInfo shotgun = Weapon(30, 45, 15, 60);
+    shotgun.subtype = 5;
+    const Case cases[] = {
+        {"loaded field differs from the magazine", Weapon(30, 45, 15, 60), 0, "15/90"},
+        {"loaded field equals the magazine", Weapon(30, 45, 30, 60), 0, "0/105"},
+        {"quantity a whole number of magazines", Weapon(30, 60, 15, 60), 0, "30/90"},
+        {"total only", Weapon(30, 45, 15, 60), 1, "45"},
+        {"quantity 255 hides the count", Weapon(30, 255, 15, 60), 0, nullptr},
+        {"negative quantity counts as none", Weapon(30, -5, 15, 60), 0, "30/30"},
+        {"no magazine", Weapon(0, 45, 15, 60), 0, nullptr},
+        {"subtype 5 shows none", shotgun, 0, nullptr},
+        {"thrown weapon, always shown", thrown, 0, "0"},
+        {"counted pieces", pieces, 0, "7"},
+        {"other kinds show none", other, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestItem item{c.info};
+        char text[48] = {};
+        const bool shown = CHUDItemCountCtrl::CountText(AsItem(&item), c.totalOnly, text, sizeof text);
+        EXPECT_EQ(shown, c.text != nullptr) << c.name;
+        if (c.text) {
+            EXPECT_STREQ(text, c.text) << c.name;
+        }
+    }
+    char text[48];
+    EXPECT_FALSE(CHUDItemCountCtrl::CountText(nullptr, 0, text, sizeof text));
+}
+
+TEST_F(HUDStatusCtrlTest, EndlessAmmunitionRefillsAnEmptyWeaponBeforeCounting) {
+    TestItem item{Weapon(30, 0, 0, 0), 60};
+    char text[48];
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    EXPECT_STREQ(text, "0");
+    g_cheatFlagC = 1;
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    EXPECT_STREQ(text, "60");
+    EXPECT_EQ(item.info.quantity, 60);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
+    renderer.fonts["Demo"] = 1;
+    CGUIFont font;
+    font.LoadFont("Demo");
+    CHUDItemCountCtrl count;
+    Present(count);
+    count.SetMaxStringLength(40, GUI_STATE_NORMAL);
+    count.SetStateFont(&font, GUI_STATE_NORMAL);
+    count.CGUIBaseCtrl::SetWidth(100);
+    count.CGUIBaseCtrl::SetHeight(20);
+    count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    EXPECT_TRUE(renderer.Lines("text").empty());
+    TestItem item{Weapon(30, 45, 15, 60)};
+    count.SetItem(AsItem(&item));
+    count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("text Demo '15/90'");
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {
+    struct Case {
+        int32_t kind, subtype, ownValue, sprite;
+    };
+    const Case cases[] = {
+        {5, 1, 0, 40}, {5, 8, 256, 77}, {5, 8, 255, 40}, {6, 0, 0, 40}, {13, 0, 0, -1},
+        {30, 0, 0, -1}, {31, 0, 0, 40}, {4, 0, 0, -1}, {32, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        TestItem item;
+        item.info.kind = c.kind;
+        item.info.subtype = c.subtype;
+        item.info.ownValue = c.ownValue;
+        item.info.spriteIndex = 40;
+        EXPECT_EQ(HUDItemSprite(AsItem(&item)), c.sprite) << "kind " << c.kind << " subtype " << c.subtype;
+    }
+    EXPECT_EQ(HUDItemSprite(nullptr), -1);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
+    CHUDItemCtrl panel;
+    auto* picture = new CGUIPictureCtrl;
+    picture->SetId(CHUDItemCtrl::kPictureChildId);
+    auto* count = new CHUDItemCountCtrl;
+    count->SetId(CHUDItemCtrl::kCountChildId);
+    panel.AddSubCtrl(picture);
+    panel.AddSubCtrl(count);
+    count->SetTotalOnly(1);
+
+    TestItem rifle{Weapon(30, 45, 15, 60)};
+    player.item = &rifle;
+    panel.Refresh();
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
+    EXPECT_EQ(count->GetItem(), AsItem(&rifle));
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+
+    // An item without an icon hides the panel and leaves the picture alone.
+    TestItem none;
+    none.info.kind = 13;
+    player.item = &none;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
+
+    // The restricted weapon shows only while allowed, with its stand-in icon while busy.
+    TestItem restricted{Weapon(30, 45, 15, 60)};
+    restricted.info.subtype = CHUDItemCtrl::kRestrictedSubtype;
+    player.item = &restricted;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    panel.SetRestrictedWeapon(1);
+    g_playerHUDStandIn[0].busy = 1;
+    panel.Refresh();
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite);
+}
+
+TEST_F(HUDStatusCtrlTest, ItemPanelWithoutChildrenOrUnitDoesWhatItCan) {
+    CHUDItemCtrl panel;
+    TestItem rifle{Weapon(30, 45, 15, 60)};
+    player.item = &rifle;
+    panel.Refresh();
+    EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    g_localPlayers[0].controlledUnit = nullptr;
+    panel.Refresh();
+    EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(panel.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
+}
+
+TEST_F(HUDStatusCtrlTest, ActionIconsAndReminderSounds) {
+    struct Case {
+        int32_t action, icon;
+    };
+    const Case cases[] = {{0, -1}, {2, 5}, {5, 14}, {8, 10}, {13, 9}, {16, 13}, {18, 8},
+                          {20, 7}, {28, 11}, {34, -1}, {35, 14}, {36, 8}, {37, -1}, {-1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(CHUDActionIconCtrl::ActionIcon(c.action), c.icon) << c.action;
+    EXPECT_EQ(CHUDActionIconCtrl::ActionSound(18), 1336);
+    EXPECT_EQ(CHUDActionIconCtrl::ActionSound(5), 622);
+
+    CHUDActionIconCtrl icon;
+    auto* picture = new CGUIPictureCtrl;
+    picture->SetId(CHUDActionIconCtrl::kIconChildId);
+    picture->SetStateColour(0xFF123456u, GUI_STATE_NORMAL);
+    icon.AddSubCtrl(picture);
+
+    g_playerHUDStandIn[0].contextAction = 18;
+    clocks.StepTo(3000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 8);
+    EXPECT_EQ(icon.GetLastSoundTime(), 3000u);
+    // 3000 mod 2000 is 1000: the pulse is at its top; the colour keeps its lower 24 bits.
+    EXPECT_EQ(picture->GetStateColour(GUI_STATE_NORMAL), 0xFF123456u);
+    clocks.StepTo(4000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 3000u);
+    EXPECT_EQ(picture->GetStateColour(GUI_STATE_NORMAL) >> 24, 40u);
+    clocks.StepTo(5001);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
+
+    // An action without an icon draws nothing and plays nothing.
+    g_playerHUDStandIn[0].contextAction = 0;
+    clocks.StepTo(9000);
+    icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
+    EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
+}
+
+TEST_F(HUDStatusCtrlTest, HealthBarShowsArmourBehindHealth) {
+    CHUDBarCtrl bar(CHUDBarCtrl::kHealthMode);
+    player.health = HLOUnitHealth{100, 50.0f, 25.0f};
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-160,30 uv 0,0-0.75,1 angle 0",
+                                                    "10,20-110,30 uv 0,0-0.5,1 angle 0"}));
+    // No maximum health, no unit: nothing.
+    renderer.log.clear();
+    player.health.maxHealth = 0;
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    player.health.maxHealth = 100;
+    g_localPlayers[0].controlledUnit = nullptr;
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+}
+
+TEST_F(HUDStatusCtrlTest, HoldBarFollowsThePartnerOrTheGuardDog) {
+    CHUDBarCtrl bar(CHUDBarCtrl::kHoldMode);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+
+    TestUnit held;
+    held.health.health = 30.0f;
+    player.partner = &held;
+    CHUDBarCtrl::SetHoldReference(60.7f);   // kept as 60
+    EXPECT_EQ(CHUDBarCtrl::GetHoldReference(), 60.0f);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-50,8 uv 0,0-0.5,1 angle 0"});
+
+    // A hold that began with no reference draws the frame alone.
+    renderer.log.clear();
+    CHUDBarCtrl::SetHoldReference(-4.0f);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+
+    renderer.log.clear();
+    player.partner = nullptr;
+    TestUnit dog;
+    dog.type = kHLOTypeGuardDog;
+    dog.health = HLOUnitHealth{40, 10.0f, 0.0f};
+    player.animal = &dog;
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-25,8 uv 0,0-0.25,1 angle 0"});
+    renderer.log.clear();
+    dog.type = 2;
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_TRUE(BarQuads().empty());
+}
+
+TEST_F(HUDStatusCtrlTest, ProgressBarClampsAndHidesAtEachStageStart) {
+    struct Case {
+        TimedActionProgress progress;
+        float fraction;
+    };
+    const Case cases[] = {
+        {{1, 1.5f, 6.0f, 0, 0}, 0.25f}, {{1, 9.0f, 6.0f, 0, 0}, 1.0f}, {{1, 1.0f, 0.0f, 0, 0}, 0.0f},
+        {{0, 0.0f, 0.0f, 3, 4}, 0.75f}, {{0, 0.0f, 0.0f, 3, 0}, 0.0f}, {{1, -1.0f, 4.0f, 0, 0}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        g_playerHUDStandIn[0].progress = c.progress;
+        EXPECT_FLOAT_EQ(CProgressBarCtrl::Progress(), c.fraction);
+    }
+    CProgressBarCtrl bar;
+    g_playerHUDStandIn[0].progress = TimedActionProgress{0, 0.0f, 0.0f, 1, 2};
+    bar.DrawContent(0, 0, 64, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-32,8 uv 0,0-0.5,1 angle 0"});
+
+    bar.SetFlags(static_cast<uint16_t>(bar.GetFlags() | GUI_FLAG_VISIBLE));
+    EXPECT_EQ(bar.OnEvent(GUI_EVENT_REFRESH, nullptr), 1);
+    EXPECT_FALSE(bar.GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(bar.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
+}
+
+TEST_F(HUDStatusCtrlTest, TimerPairNeedsTheTimerPanel) {
+    CGUIScreen screen;
+    auto* lamps = new CGUIPictureCtrl;
+    lamps->SetId(0x9CC4EE71u);
+    lamps->SetFlags(static_cast<uint16_t>(lamps->GetFlags() & ~GUI_FLAG_VISIBLE));
+    screen.AddCtrl(lamps);
+    ShowHUDTimerPair(&screen, 1);
+    EXPECT_FALSE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    auto* panel = new CGUIPictureCtrl;
+    panel->SetId(0x6412152Bu);
+    screen.AddCtrl(panel);
+    ShowHUDTimerPair(&screen, 1);
+    EXPECT_TRUE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    ShowHUDTimerPair(&screen, 0);
+    EXPECT_FALSE(lamps->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_FALSE(panel->GetFlags() & GUI_FLAG_VISIBLE);
+    ShowHUDTimerPair(nullptr, 1);
+}
+
+TEST_F(HUDStatusCtrlTest, TimerEmptiesItsDiscAndStopsTheTick) {
+    auto* hud = new CGUIScreen;
+    hud->SetId(screen_id::kHUD);
+    auto* marker = new CGUIPictureCtrl;
+    marker->SetId(kHUDTickMarkerId);
+    hud->AddCtrl(marker);
+    gui.Screens().GrowScreens(4);
+    ASSERT_TRUE(gui.Screens().AddScreen(hud));
+    HideScreenCtrl(marker);
+
+    CHUDTimerCtrl timer;
+    g_pHUDTimerCtrl = &timer;
+    CTimerHandCtrl hand;
+    timer.Start(60000);
+    EXPECT_EQ(timer.GetStartTime(), 1000u);
+    EXPECT_EQ(g_hudTick.ticking, 1);
+    EXPECT_TRUE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), 360.0f);
+    EXPECT_EQ(CHUDTimerCtrl::DiscSegments(360.0f), 19);
+    EXPECT_EQ(CHUDTimerCtrl::DiscSegments(19.9f), 1);
+
+    clocks.Step(15000);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), 270.0f);
+    hand.DrawContent(0, 0, 8, 32, GUI_STATE_NORMAL);
+    EXPECT_FLOAT_EQ(hand.GetStateAngle(GUI_STATE_NORMAL), 90.0f);
+
+    clocks.Step(45000);
+    timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(timer.IsRunning(), 0);
+    EXPECT_EQ(timer.GetDuration(), 0u);
+    EXPECT_EQ(g_hudTick.ticking, 0);
+    EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+
+    // Stopped early: the tick ends and the marker goes at once.
+    timer.Start(30000);
+    EXPECT_TRUE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+    timer.Start(0);
+    EXPECT_EQ(timer.IsRunning(), 0);
+    EXPECT_EQ(g_hudTick.ticking, 0);
+    EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+}
+
+TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
+    EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(1.0f), 100u);
+    EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(0.0f), 999u);
+    EXPECT_EQ(CAlarmLampsCtrl::LampAlpha(1.0f), 254u);
+    EXPECT_EQ(CAlarmLampsCtrl::LampAlpha(0.0f), 120u);
+
+    CAlarmLampsCtrl lamps;
+    CGUIPictureCtrl* lamp[4];
+    for (int i = 0; i < 4; ++i) {
+        lamp[i] = new CGUIPictureCtrl;
+        lamp[i]->SetId(CAlarmLampsCtrl::kLampIds[i]);
+        lamps.AddSubCtrl(lamp[i]);
+    }
+    lamps.SetUpLamps();
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    // Nobody tracks the player: nothing.
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 0);
+
+    TestUnit guard;
+    player.tracker = &guard;
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 1);
+    EXPECT_EQ(lamps.GetNextToggleTime(), 1000u + 549u);
+    for (CGUIPictureCtrl* l : lamp) EXPECT_EQ(l->GetStateColour(GUI_STATE_NORMAL), 0xBBFF0000u);
+    clocks.Step(549);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 1);
+    clocks.Step(1);
+    g_detectionAlarmStandIn.level = 2;
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetBlinkPhase(), 0);
+    clocks.Step(600);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xBBFFFF00u);
+
+    // A time-out of none shows the slow blink, not a division by zero.
+    g_detectionAlarmStandIn.total = 0.0f;
+    clocks.Step(1000);
+    lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamps.GetNextToggleTime(), clocks.game.GetMilliseconds() + 999u);
+}
+
+TEST_F(HUDStatusCtrlTest, ProximityMarkerSettlesAtTheEdges) {
+    CProximityBarCtrl bar;
+    bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    EXPECT_EQ(bar.GetMarkerPosition(), 0.0f);   // nobody tracks the player
+
+    TestUnit guard;
+    player.tracker = &guard;
+    guard.position = FVEC3{5000.0f, 0.0f, 0.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        clocks.Step(16);
+        bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(bar.GetMarkerPosition(), 300.0f, 1.5f);
+
+    guard.position = FVEC3{60.0f, 0.0f, 30.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        clocks.Step(16);
+        bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(bar.GetMarkerPosition(), 100.0f, 0.5f);
+}
+
+TEST_F(HUDStatusCtrlTest, SpritePairIsCentredOnTheControl) {
+    CSpritePairCtrl pair;
+    pair.DrawContent(10, 5, 200, 20, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("sprite " + pairSheet);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" 0 at 45,5 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" 1 at 85,6 "), std::string::npos) << lines[1];
+    EXPECT_EQ(renderer.shader, 3);
+    EXPECT_EQ(renderer.filter, 0);
+}
+
+TEST_F(HUDStatusCtrlTest, SliderPartsFollowTheEnclosingSlider) {
+    CGUISliderCtrl slider;
+    slider.SetRange(0.0f, 1.0f, 0.1f);
+    slider.SetValue(0.5f);
+    CSliderFillCtrl fill;
+    float filled = -1.0f;
+    EXPECT_FALSE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));   // outside a slider
+    fill.SetParent(&slider);
+    ASSERT_TRUE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));
+    EXPECT_EQ(filled, 50.0f);
+    slider.SetRange(0.0f, 0.0f, 0.1f);
+    ASSERT_TRUE(CSliderFillCtrl::FilledWidth(fill, 101.0f, &filled));
+    EXPECT_EQ(filled, 0.0f);
+    slider.SetRange(0.0f, 1.0f, 0.1f);
+    slider.SetValue(0.5f);
+
+    // The knob's texture anchored top-right lands at the end of the fill.
+    CSliderKnobCtrl knob;
+    knob.SetStateFlags(GUI_STATE_NORMAL, GUI_STATE_PRESENT | GUI_STATE_TEXTURE);
+    knob.SetStateTexture(renderer.AddTexture("knob.bmp"), GUI_STATE_NORMAL);
+    knob.SetStateAnchor(1, GUI_STATE_NORMAL);
+    knob.DrawContent(10, 0, 200, 16, GUI_STATE_NORMAL);
+    EXPECT_TRUE(renderer.Lines("tiled").empty());
+    knob.SetParent(&slider);
+    knob.DrawContent(10, 0, 200, 16, GUI_STATE_NORMAL);
+    const auto lines = renderer.Lines("tiled knob 10,0 100x16");
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(renderer.log);
+    EXPECT_NE(lines[0].find("origin 110,0"), std::string::npos) << lines[0];
+    fill.SetParent(nullptr);
+    knob.SetParent(nullptr);
+}
+
+TEST_F(HUDStatusCtrlTest, CompassNeedleTakesTheShortWayRound) {
+    CCompassCtrl compass;
+    compass.ResetCompass();
+    compass.SetStateAngle(350.0f, GUI_STATE_NORMAL);
+    player.heading = 10.0f;
+    clocks.Step(100);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_NEAR(compass.GetStateAngle(GUI_STATE_NORMAL), 356.0f, 0.01f);   // + 0.1 s x 3 x 20
+}
+
+TEST_F(HUDStatusCtrlTest, CompassSwingsPastAStoppedTurnAndSettles) {
+    for (const float step : {10.0f, -10.0f}) {
+        CCompassCtrl compass;
+        compass.ResetCompass();
+        player.heading = 180.0f;
+        compass.SetStateAngle(180.0f, GUI_STATE_NORMAL);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        for (int frame = 0; frame < 3; ++frame) {
+            player.heading += step;
+            clocks.Step(20);
+            compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        }
+        clocks.Step(20);
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);   // the turn has stopped
+        EXPECT_EQ(compass.GetAmplitude(), step > 0 ? 60.0f : -60.0f);
+        float furthest = 0.0f;
+        for (int frame = 0; frame < 80; ++frame) {
+            clocks.Step(20);
+            compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+            const float past = (compass.GetStateAngle(GUI_STATE_NORMAL) - player.heading) * (step > 0 ? 1.0f : -1.0f);
+            if (past > furthest) furthest = past;
+        }
+        EXPECT_GT(furthest, 5.0f);
+        EXPECT_LE(furthest, 60.0f);
+        EXPECT_EQ(compass.GetAmplitude(), 0.0f);
+        EXPECT_LT(std::fabs(compass.GetSwingOffset()), 1.0f);
+    }
+}
+
+TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(0.0f), 0);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(44.0f), 0);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(46.0f), 1);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(180.0f), 2);
+    EXPECT_EQ(CCompassCtrl::HitQuadrant(350.0f), 0);
+
+    CCompassCtrl compass;
+    compass.ResetCompass();
+    TestUnit enemy;
+    enemy.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind a unit facing +z
+    player.attacker = &enemy;
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn.level = 1;
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
+    EXPECT_EQ(player.attacker, nullptr);
+    EXPECT_EQ(player.lastHitTime, 1000u);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
+    EXPECT_EQ(g_localPlayers[0].rumbleRunning, 1);
+
+    clocks.Step(2999);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
+    clocks.Step(1);
+    compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
+}
+
+TEST_F(HUDStatusCtrlTest, SearchlightsSweepInStepAlongAFigureOfEight) {
+    CSearchlightCtrl::ResetSweep();
+    std::vector<CSearchlightCtrl> lights(16);
+    for (int frame = 0; frame < 3; ++frame) {
+        clocks.Step(250);
+        for (CSearchlightCtrl& light : lights) light.DrawContent(0, 0, 100, 80, GUI_STATE_NORMAL);
+    }
+    EXPECT_NEAR(CSearchlightCtrl::GetSweepAngle(), 45.0f, 0.01f);   // 0.75 s at 60 degrees a second
+
+    struct Case {
+        float angle, cx, cy;
+    };
+    const Case cases[] = {{0.0f, 50.0f, 40.0f}, {90.0f, 100.0f, 20.0f}, {180.0f, 50.0f, 0.0f},
+                          {450.0f, 100.0f, 60.0f}, {540.0f, 50.0f, 80.0f}};
+    for (const Case& c : cases) {
+        const FVEC2 centre = CSearchlightCtrl::BeamCentre(c.angle, 0, 0, 100, 80);
+        EXPECT_NEAR(centre.x, c.cx, 0.1f) << c.angle;
+        EXPECT_NEAR(centre.y, c.cy, 0.1f) << c.angle;
+    }
+    CSearchlightCtrl::ResetSweep();
+}
+
+TEST_F(HUDStatusCtrlTest, ObjectiveArrowPointsFromTheHeadingToTheObjective) {
+    CMission mission;
+    CMission* saved = g_pMission;
+    g_pMission = &mission;
+    CObjectiveArrowCtrl arrow;
+    arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+    MissionObjective objective;
+    mission.currentObjective = &objective;
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // an objective without a place
+    EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
+
+    TestUnit target;
+    target.position = FVEC3{10.0f, 0.0f, 0.0f};   // yaw 90 from the player at the origin
+    objective.targetUnit = AsUnit(&target);
+    player.heading = 30.0f;
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
+    EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), -60.0f, 0.01f);
+    mission.currentObjective = nullptr;
+    g_pMission = saved;
+}
+
+}  // namespace hud_status_test
