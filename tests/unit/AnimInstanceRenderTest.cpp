@@ -15,7 +15,14 @@
 #include "media/anim/ColourizeSkin.h"
 #include "media/anim/JointTable.h"
 #include "render/Frustum.h"
+#include "Core/Angles.h"
+#include "Core/MatrixMaths.h"
+#include "render/Lights.h"
 #include "render/MaterialManager.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/OrderTableHeap.h"
+#include "render/ShadowVolume.h"
 #include "render/RenderContext.h"
 #include "render/SkinObject.h"
 #include "render/TextureManager.h"
@@ -36,9 +43,9 @@ using animtest::NodeRow;
 using animtest::Skeleton;
 
 // Vertex counts that name the meshes in the trace.
-constexpr int kSkinVertices = 3;
+constexpr int kSkinVertices = 4;
 constexpr int kBoneVertices = 5;
-constexpr int kRigidVertices = 4;
+constexpr int kRigidVertices = 9;
 constexpr int kShadowOnlyVertices = 6;
 constexpr int kTinyVertices = 7;
 constexpr int kAttachmentVertices = 8;
@@ -80,10 +87,18 @@ protected:
         textures_ = std::make_unique<CTextureManager>();
         MEM_OWNER("AnimInstanceRenderTest", "SetUp");
         materials_ = std::make_unique<CMaterialManager>();
+        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
+        heap_ = std::make_unique<COrderTableHeap>(64);
+        ASSERT_EQ(heap_->AllocPool(nullptr), 1);
+        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
+        table_ = std::make_unique<COrderTable>(1000, device_.device.get(), nullptr, nullptr);
+        ASSERT_EQ(table_->AllocBuckets(nullptr), 1);
         RenderObjects objects;
         objects.device = device_.device.get();
         objects.textures = textures_.get();
         objects.materials = materials_.get();
+        objects.orderHeap = heap_.get();
+        objects.orderTable = table_.get();
         MEM_OWNER("AnimInstanceRenderTest", "SetUp");
         context_ = std::make_unique<CRenderContext>(objects);
         SetJointNames(kJointBoneNames, kJointCount);
@@ -140,16 +155,35 @@ protected:
         meshes_.push_back(std::move(mesh));
         return meshes_.back().get();
     }
-    // A skin of three vertices on the root bone and the spine.
+    // A closed skin (a tetrahedron, wound outwards) on the root bone and the spine, with the
+    // face records its shadow volume needs.
     CSkinObject* Skin() {
         evo::SkinSpec spec;
-        evo::Influence a, b;
-        a.bone = kRootBone;
-        b.bone = kSpine;
-        b.py = 1.0f;
-        spec.vertices = {{a}, {b}, {b}};
-        spec.vertices[2][0].px = 1.0f;
-        spec.listIndices = {0, 1, 2};
+        const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int v = 0; v < 4; ++v) {
+            evo::Influence influence;
+            influence.px = corners[v][0], influence.py = corners[v][1], influence.pz = corners[v][2];
+            influence.bone = static_cast<uint16_t>(v == 2 ? kSpine : kRootBone);
+            spec.vertices.push_back({influence});
+        }
+        spec.listIndices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+        for (size_t j = 0; j < 4; ++j) {
+            evo::SkinFaceRecord face;
+            for (int e = 0; e < 3; ++e) {
+                face.vertices[e] = spec.listIndices[j * 3 + static_cast<size_t>(e)];
+                const uint16_t a = spec.listIndices[j * 3 + static_cast<size_t>(e)];
+                const uint16_t b = spec.listIndices[j * 3 + static_cast<size_t>((e + 1) % 3)];
+                for (size_t k = 0; k < 4; ++k) {
+                    for (int f = 0; f < 3 && k != j; ++f) {
+                        if (spec.listIndices[k * 3 + static_cast<size_t>(f)] == b &&
+                            spec.listIndices[k * 3 + static_cast<size_t>((f + 1) % 3)] == a) {
+                            face.neighbours[e] = static_cast<uint16_t>(k);
+                        }
+                    }
+                }
+            }
+            spec.faces.push_back(face);
+        }
         ByteWriter w;
         evo::WriteSkin(w, spec);
         evo::SectionFile file(w.Buffer(), "skin.evo");
@@ -178,6 +212,8 @@ protected:
     NullRenderDevice device_;
     std::unique_ptr<CTextureManager> textures_;
     std::unique_ptr<CMaterialManager> materials_;
+    std::unique_ptr<COrderTableHeap> heap_;
+    std::unique_ptr<COrderTable> table_;
     std::unique_ptr<CRenderContext> context_;
     std::unique_ptr<Skeleton> figure_;
     CEnvObject attachment_;
@@ -387,6 +423,59 @@ TEST_F(AnimInstanceRenderTest, TheSkinContextIsKeptOffRigidNodesOfARootWithOwnTe
     AnimatedInstanceLink().Render(instance, &page);
     EXPECT_EQ(pageBindings(), 1u);
     SetAnimatedInstanceLink(nullptr);
+}
+
+TEST_F(AnimInstanceRenderTest, TheChosenShadowLightShadowsSkinsAndMarkedRigidNodes) {
+    CLights lights(16);
+    const CColour white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    const FVEC3 sunAngles{40.0f, 30.0f, 0.0f};
+    const int sun = lights.AddDirectionalLight(FVEC3{}, sunAngles, white, black, "Sun", CLights::kNone);
+    device_.device->SetLights(&lights);
+    ASSERT_NE(device_.device->GetEffectMask() & EFFECT_SHADOWS, 0u) << "the null device has a stencil";
+    figure_->nodes[kShadowOnly].mesh->GenerateObjectFaceConnectivity(1);
+
+    CAnimInstance* instance = Make(figure_->Root());
+    instance->SetRotation(FVEC3{0.0f, 90.0f, 0.0f});
+    instance->flags |= INSTF_SHADOW;
+    instance->SetAnimFlags(ANIMF_DRAWSKINS | ANIMF_DRAWRIGID);
+    instance->lightStrengths[0] = instance->lightStrengths[3] = 1.0f;
+    // The sun's direction in the space of the shadow-only node.
+    const _MATRIX* node = instance->GetNodeWorldMatrix(kShadowOnly);
+    ASSERT_NE(node, nullptr);
+    _MATRIX inverse;
+    ASSERT_TRUE(MatrixInverse(inverse, nullptr, *node));
+    FVEC3 direction, expected;
+    AnglesToDirection(sunAngles, direction);
+    inverse.TransformNormal(direction, expected);
+    expected = Vec3Normalize(expected);
+
+    struct Row {
+        const char* what;
+        int place;
+        bool casts;
+    };
+    for (const Row row : {Row{"place 4", 3, true}, Row{"the weakest place alone", 0, false}}) {
+        SCOPED_TRACE(row.what);
+        std::fill(instance->strongestLights, instance->strongestLights + kStrongestLights, kNoLight);
+        instance->strongestLights[row.place] = static_cast<uint8_t>(sun);
+        heap_->Reset();
+        table_->Clear();
+        device_.ClearTrace();
+        instance->Render(nullptr, nullptr);
+        // The marked rigid node files its shadow with the light in its own space.
+        std::vector<const ShadowEntry*> filed;
+        for (OrderEntry* e = table_->GetBucketHead(10); e != nullptr; e = e->next) {
+            filed.push_back(static_cast<const ShadowEntry*>(e));
+        }
+        ASSERT_EQ(filed.size(), row.casts ? 1u : 0u);
+        // The skin's volume is drawn through the stencil modes.
+        EXPECT_EQ(!device_.Lines("DrawIndexedPrimitiveUP").empty(), row.casts);
+        if (!row.casts) continue;
+        EXPECT_NEAR(filed[0]->light.x, expected.x, 1e-4f);
+        EXPECT_NEAR(filed[0]->light.y, expected.y, 1e-4f);
+        EXPECT_NEAR(filed[0]->light.z, expected.z, 1e-4f);
+    }
+    device_.device->SetLights(nullptr);
 }
 
 TEST_F(AnimInstanceRenderTest, WhatIsMissingIsLeftOut) {
