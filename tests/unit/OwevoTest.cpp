@@ -71,9 +71,24 @@ TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
     EXPECT_NE(rig.find("transform keys: 1"), std::string::npos) << rig;
     EXPECT_NE(rig.find("position (0.00 5.00 0.00)"), std::string::npos) << rig;
 
-    std::ofstream("Bad.txt") << "node A\n face 0 1 2\n";
-    RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
-    EXPECT_NE(code, 0);
+    // Names with blanks in double quotes: a node and its parent link by such a name.
+    std::ofstream("Quoted.txt") << "node \"BIP01 SPINE\"\n type 4\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n"
+                                   " face 0 1 2\n"
+                                   "node Hand \"BIP01 R HAND\"\n type 4\n parent \"BIP01 SPINE\"\n index 0\n"
+                                   " vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n face 0 1 2\n";
+    RunWorldTool(owevo + " build Quoted.txt -o Quoted.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string quoted = RunWorldTool(owevo + " dump Quoted.evo", &code);
+    char hand[16];
+    std::snprintf(hand, sizeof hand, "hash %08x", CalcHash("BIP01 R HAND"));
+    EXPECT_NE(quoted.find(hand), std::string::npos) << quoted;
+    EXPECT_NE(quoted.find("parent 0"), std::string::npos) << quoted;
+
+    for (const char* bad : {"node A\n face 0 1 2\n", "node \"BIP01 SPINE\n type 4\n", "node A\n parent \"B\n"}) {
+        std::ofstream("Bad.txt") << bad;
+        RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
+        EXPECT_NE(code, 0) << bad;
+    }
 }
 
 TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {

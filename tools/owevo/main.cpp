@@ -42,7 +42,8 @@ const char kUsage[] =
     "       owevo dump FILE\n"
     "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
     "\n"
-    "The text model of build: one line per item, '#' starts a comment.\n"
+    "The text model of build: one line per item, '#' starts a comment. A NAME or TEXT with\n"
+    "blanks is written in double quotes (node \"BIP01 L HAND\").\n"
     "  node RECORDNAME [NODENAME]   starts a node (the node name defaults to the record name)\n"
     "  type N | flags N | geometry N | parent NAME | index N | collision N | shadow NAME\n"
     "  namerecord TEXT VALUE | texture NAME | material R G B A\n"
@@ -69,6 +70,24 @@ std::string BaseName(const std::string& path) {
 
 // ---- build ----
 
+// The next name of a line: a word, or the text between double quotes (blanks kept). False when
+// there is none or a quote is not closed.
+bool ReadName(std::istream& words, std::string& name) {
+    words >> std::ws;
+    if (words.peek() != '"') return static_cast<bool>(words >> name);
+    words.get();
+    std::string quoted;
+    char c;
+    while (words.get(c)) {
+        if (c == '"') {
+            name = quoted;
+            return true;
+        }
+        quoted.push_back(c);
+    }
+    return false;
+}
+
 bool ParseModel(const std::string& path, evo::Model& model, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -92,10 +111,14 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         if (key == "node") {
             model.nodes.emplace_back();
             node = &model.nodes.back();
-            words >> node->recordName;
-            if (!(words >> node->nodeName)) node->nodeName = node->recordName;
+            if (!ReadName(words, node->recordName) || node->recordName.empty()) return fail("node needs a name");
+            words >> std::ws;
+            if (words.eof()) {
+                node->nodeName = node->recordName;
+            } else if (!ReadName(words, node->nodeName)) {
+                return fail("a node name's quote is not closed");
+            }
             node->treeEntries = 0;
-            if (node->recordName.empty()) return fail("node needs a name");
             continue;
         }
         if (node == nullptr) return fail("an item before the first node");
@@ -109,20 +132,20 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         } else if (key == "geometry") {
             ok = static_cast<bool>(words >> node->geometryKind);
         } else if (key == "parent") {
-            ok = static_cast<bool>(words >> node->parentName);
+            ok = ReadName(words, node->parentName);
         } else if (key == "index") {
             ok = static_cast<bool>(words >> node->nodeIndex);
         } else if (key == "collision") {
             ok = static_cast<bool>(words >> node->collisionKind);
         } else if (key == "shadow") {
-            ok = static_cast<bool>(words >> node->shadowName);
+            ok = ReadName(words, node->shadowName);
         } else if (key == "namerecord") {
             evo::NameRecord record;
             ok = static_cast<bool>(words >> record.text >> record.value);
             node->nameRecords.push_back(record);
         } else if (key == "texture") {
             std::string name;
-            ok = static_cast<bool>(words >> name);
+            ok = ReadName(words, name);
             node->textures.push_back(name);
         } else if (key == "material") {
             evo::MaterialSpec m;
