@@ -167,23 +167,7 @@ protected:
             spec.vertices.push_back({influence});
         }
         spec.listIndices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
-        for (size_t j = 0; j < 4; ++j) {
-            evo::SkinFaceRecord face;
-            for (int e = 0; e < 3; ++e) {
-                face.vertices[e] = spec.listIndices[j * 3 + static_cast<size_t>(e)];
-                const uint16_t a = spec.listIndices[j * 3 + static_cast<size_t>(e)];
-                const uint16_t b = spec.listIndices[j * 3 + static_cast<size_t>((e + 1) % 3)];
-                for (size_t k = 0; k < 4; ++k) {
-                    for (int f = 0; f < 3 && k != j; ++f) {
-                        if (spec.listIndices[k * 3 + static_cast<size_t>(f)] == b &&
-                            spec.listIndices[k * 3 + static_cast<size_t>((f + 1) % 3)] == a) {
-                            face.neighbours[e] = static_cast<uint16_t>(k);
-                        }
-                    }
-                }
-            }
-            spec.faces.push_back(face);
-        }
+        spec.faces = evo::SkinFacesOf(spec);
         ByteWriter w;
         evo::WriteSkin(w, spec);
         evo::SectionFile file(w.Buffer(), "skin.evo");

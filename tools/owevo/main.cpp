@@ -13,6 +13,7 @@
 #include "render/MaterialManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/SkinObject.h"
 #include "render/TextureManager.h"
 #include "render/VAnimObject.h"
 #include "tools/evowriter/EvoModel.h"
@@ -51,7 +52,10 @@ const char kUsage[] =
     "  connector X Y Z | table E0 E1 E2 E3 E4\n"
     "  key PX PY PZ SX SY SZ QX QY QZ QW   (a transform key)\n"
     "  frame                                starts a vertex-animation frame\n"
-    "  pos X Y Z                            a position of the current frame\n";
+    "  pos X Y Z                            a position of the current frame\n"
+    "  skinvertex                           starts a skin vertex (geometry 2)\n"
+    "  influence BONE X Y Z [WEIGHT [U V]]  a bone's share of the current skin vertex\n"
+    "  skinface A B C                       a skin triangle of three skin vertices\n";
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -69,6 +73,9 @@ std::string BaseName(const std::string& path) {
 }
 
 // ---- build ----
+
+// The most bones one skin vertex may follow (as the game's skin reader takes them).
+constexpr size_t kMaxSkinInfluences = 16;
 
 // The next name of a line: a word, or the text between double quotes (blanks kept). False when
 // there is none or a quote is not closed.
@@ -181,6 +188,25 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
                                    k.scale.z >> k.rotation[0] >> k.rotation[1] >> k.rotation[2] >> k.rotation[3]);
             node->keys.push_back(k);
             node->transform = true;
+        } else if (key == "skinvertex") {
+            if (!node->skin) node->skin.emplace();
+            if (node->skin->vertices.size() >= 0xFFFF) return fail("too many skin vertices");
+            node->skin->vertices.emplace_back();
+        } else if (key == "influence") {
+            if (!node->skin || node->skin->vertices.empty()) return fail("influence outside a skin vertex");
+            if (node->skin->vertices.back().size() >= kMaxSkinInfluences) return fail("too many influences");
+            evo::Influence i;
+            ok = static_cast<bool>(words >> i.bone >> i.px >> i.py >> i.pz);
+            if (ok && (words >> i.weight)) words >> i.u >> i.v;
+            node->skin->vertices.back().push_back(i);
+        } else if (key == "skinface") {
+            if (!node->skin) return fail("skinface before any skin vertex");
+            uint32_t corner[3] = {};
+            ok = static_cast<bool>(words >> corner[0] >> corner[1] >> corner[2]);
+            for (uint32_t c : corner) {
+                if (ok && c >= node->skin->vertices.size()) return fail("skinface names a skin vertex that is not defined");
+            }
+            for (uint32_t c : corner) node->skin->listIndices.push_back(static_cast<uint16_t>(c));
         } else if (key == "frame") {
             node->laterFrames.emplace_back();
         } else if (key == "pos") {
@@ -197,7 +223,20 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         error = path + ": no node";
         return false;
     }
-    for (const evo::ModelNode& n : model.nodes) {
+    for (evo::ModelNode& n : model.nodes) {
+        if (n.skin) {
+            if (n.geometryKind != 2) {
+                error = path + ": node " + n.recordName + ": skin items need geometry 2";
+                return false;
+            }
+            for (const auto& influences : n.skin->vertices) {
+                if (influences.empty()) {
+                    error = path + ": node " + n.recordName + ": a skin vertex without influences";
+                    return false;
+                }
+            }
+            n.skin->faces = evo::SkinFacesOf(*n.skin);
+        }
         for (const auto& frame : n.laterFrames) {
             if (frame.size() != n.vertices.size()) {
                 error = path + ": node " + n.recordName + ": a frame needs one position per vertex";
@@ -359,6 +398,10 @@ int Dump(int argc, char** argv) {
                         stats.polygonCount, stats.vertexTotal, stats.size);
         }
         if (n->vertexAnim != nullptr) std::printf("%*s  frames: %u\n", depth * 2, "", n->vertexAnim->FrameCount());
+        if (n->skin != nullptr) {
+            std::printf("%*s  skin: %u vertices, %u shadow faces\n", depth * 2, "", n->skin->VertexCount(),
+                        n->skin->FaceCount());
+        }
         if (n->transformData != nullptr) {
             std::printf("%*s  transform keys: %d\n", depth * 2, "", n->transformData->count);
             for (int k = 0; k < n->transformData->count; ++k) {
