@@ -59,6 +59,8 @@ public:
     void FreeSkinFaceConnectivity();
 
     uint32_t VertexCount() const { return m_vertexCount; }
+    // The page the skin is drawn with when no override is given.
+    CTexturePage* GetTexture() const { return m_texture; }
     // The face records kept for the shadow volumes (0 when the skin casts no shadow).
     uint32_t FaceCount() const { return m_faceCount; }
     const SkinShadowFace* Faces() const { return m_faces; }

@@ -26,6 +26,9 @@ class CJointTable;
 class CNodeOverrideList;
 class CSimpleAnim;
 class CRenderContext;
+class CFrustum;
+class CRenderDevice;
+class CTexturePage;
 struct CAnimBreathing;
 class CLights;
 struct CColourizeSkin;
@@ -140,6 +143,12 @@ public:
     void CreateSimpleAnim();
 
     // ---- Drawing (AnimInstanceDraw.cpp) ----
+    // Draws the instance once for the frame: level of detail, culling (no frustum: none), the
+    // skeleton, the shadow light, then the skinned, rigid and bone passes animFlags ask for. The
+    // skin context is the texture the skins are drawn with (null: the stored one, then the
+    // skin's own).
+    using CEnvInstance::Render;
+    void Render(const CFrustum* frustum, void* skinContextValue);
     // Sets or clears level-of-detail switching (state flag 0x100000).
     void SetLodSwitching(int on);
     // Shows the level-of-detail object the apparent size asks for when allow is 1 (and switching
@@ -148,7 +157,7 @@ public:
     // SelectLod allowed when the apparent size is below the first level-of-detail size.
     void SelectLodForSize();
     void SetSkinContext(void* context) { skinContext = context; }
-    // The render context of the first skinned-mesh node, or null.
+    // The texture of the first skinned-mesh node, or null.
     void* FindSkinContext() const;
     // Makes a new breathing record pointed at "BIP01 RIBCAGE CONNECTOR" (the last such node).
     int FindBreathingBone();
@@ -204,6 +213,13 @@ private:
     // The k-th bone node (kind 3) in list order, or null.
     const CEnvObject* BoneByOrdinal(int k) const;
     const _MATRIX* JointWorldMatrix(int joint, const CEnvObject** bone);
+    // The passes of Render.
+    void RenderSkins(CRenderDevice& device, const FVEC3* shadowLight, CTexturePage* texture);
+    void RenderRigidShadows(CRenderDevice& device, const FVEC3& shadowLight);
+    void RenderRigid(CRenderDevice& device, CTexturePage* texture);
+    void RenderBones(CRenderDevice& device);
+    // The world matrix of a node of the current object (null when its index is outside).
+    const _MATRIX* DrawnNodeMatrix(const CEnvObject* node) const;
 };
 
 // The skeleton record of an object: its first node that carries rest matrices and keys.

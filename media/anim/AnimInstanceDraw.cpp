@@ -2,15 +2,60 @@
 // colourise-skin records and the skin context.
 #include "media/anim/AnimInstance.h"
 
+#include "Core/BSphere.h"
+#include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/MatrixMaths.h"
 #include "Core/MemTrack.h"
 #include "media/anim/AnimBreathing.h"
 #include "media/anim/ColourizeSkin.h"
+#include "render/Frustum.h"
 #include "render/Lights.h"
+#include "render/RenderContext.h"
+#include "render/RenderDevice.h"
 #include "render/ShadowVolume.h"
 #include "render/SkinObject.h"
+#include "render/VBufferObject.h"
 #include "world/EnvObject.h"
+
+#include <vector>
+
+namespace animinstancedraw {
+
+// Below this apparent size rigid nodes cast no shadow and no light is taken for a shadow.
+constexpr float kShadowMinimumSize = 0.1f;
+// The device mode in which skins are drawn without colourising or a texture factor.
+constexpr int kPlainColourMode = 1;
+// The root node's flag that keeps the caller's skin context off the rigid pass.
+constexpr uint32_t kRootOwnTextures = 0x400;
+
+// Forces solid fill while it lives and puts the previous fill back.
+class SolidFillScope {
+public:
+    SolidFillScope(CRenderDevice& device, bool on) : m_device(device), m_on(on) {
+        if (m_on) m_previous = m_device.SetFillMode(1);
+    }
+    ~SolidFillScope() {
+        if (m_on && m_previous != 0) m_device.SetState(plat::RS_FILLMODE, m_previous);
+    }
+    SolidFillScope(const SolidFillScope&) = delete;
+    SolidFillScope& operator=(const SolidFillScope&) = delete;
+
+private:
+    CRenderDevice& m_device;
+    bool m_on;
+    uint32_t m_previous = 0;
+};
+
+// A light vector in the instance's space brought into the space of a matrix placed in the world.
+FVEC3 LightIntoSpace(const FVEC3& instanceLight, const _MATRIX& instanceWorld, const _MATRIX& inverseTarget) {
+    FVEC3 world, local;
+    instanceWorld.TransformNormal(instanceLight, world);
+    inverseTarget.TransformNormal(world, local);
+    return Vec3LengthSq(local) > 0.0f ? Vec3Normalize(local) : local;
+}
+
+}  // namespace animinstancedraw
 
 int g_AnimLodSwitch = 1;
 
@@ -49,7 +94,7 @@ void CAnimInstance::SelectLodForSize() { SelectLod(apparentSize < lodSizes[0] ? 
 
 void* CAnimInstance::FindSkinContext() const {
     for (const CEnvObject* node = object; node != nullptr; node = node->nextNode) {
-        if (node->geometryKind == GEOM_SKIN) return node->skin != nullptr ? node->skin->context : nullptr;
+        if (node->geometryKind == GEOM_SKIN) return node->skin != nullptr ? node->skin->GetTexture() : nullptr;
     }
     return nullptr;
 }
@@ -125,4 +170,127 @@ int CAnimInstance::ChooseShadowLight(const CLights& lights, int stencilShadows, 
     if (!CalcShadowLightVector(strongestLights[place], lightVector, inverseWorld)) return 0;
     SetShadowLightPosition(lightVector);
     return 1;
+}
+
+const _MATRIX* CAnimInstance::DrawnNodeMatrix(const CEnvObject* node) const {
+    if (node == nullptr || worldMatrices == nullptr || node->nodeIndex < 0 || node->nodeIndex >= boneCount) {
+        return nullptr;
+    }
+    return &worldMatrices[node->nodeIndex];
+}
+
+void CAnimInstance::Render(const CFrustum* frustum, void* skinContextValue) {
+    const FVEC4& sphere4 = GetWorldSphere();
+    SelectLodForSize();
+    if (frustum != nullptr) {
+        BSPHERE sphere;
+        sphere.centre = FVEC3{sphere4.x, sphere4.y, sphere4.z};
+        sphere.radius = sphere4.w;
+        if (!frustum->TestSphere(sphere)) return;
+    }
+    if ((animFlags & ANIMF_FROZEN) == 0) EvaluateSkeleton(0);
+
+    CRenderContext* context = ContextOrWorld(renderContext);
+    CRenderDevice* device = context != nullptr ? context->device : nullptr;
+    if (device == nullptr || object == nullptr) return;
+    CLights* lights = context->lights != nullptr ? context->lights : device->GetLights();
+
+    FVEC3 lightVector{};
+    const int stencil = (device->GetEffectMask() & EFFECT_SHADOWS) != 0 ? 1 : 0;
+    const bool shadowTaken = lights != nullptr && ChooseShadowLight(*lights, stencil, lightVector) != 0;
+    CTexturePage* texture = static_cast<CTexturePage*>(skinContextValue != nullptr ? skinContextValue : skinContext);
+
+    if ((animFlags & ANIMF_DRAWSKINS) != 0) RenderSkins(*device, shadowTaken ? &lightVector : nullptr, texture);
+    if ((animFlags & ANIMF_DRAWRIGID) != 0 && (animFlags & ANIMF_NORIGID) == 0) {
+        if (shadowTaken) RenderRigidShadows(*device, lightVector);
+        const bool ownTextures = (object->objectFlags & animinstancedraw::kRootOwnTextures) != 0;
+        RenderRigid(*device, ownTextures ? nullptr : texture);
+    }
+    if ((animFlags & ANIMF_DRAWBONES) != 0) RenderBones(*device);
+}
+
+void CAnimInstance::RenderSkins(CRenderDevice& device, const FVEC3* shadowLight, CTexturePage* texture) {
+    const animinstancedraw::SolidFillScope solid(device, (animFlags & ANIMF_SOLIDSKINS) != 0);
+    if (breathing != nullptr) breathing->Step(GameFrameTime());
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_SKIN || node->skin == nullptr) continue;
+        CSkinObject& skin = *node->skin;
+        const uint32_t bones = modelMatrices != nullptr && boneCount > 0 ? static_cast<uint32_t>(boneCount) : 0;
+        skin.Deform(bones != 0 ? modelMatrices : nullptr, bones, shadowLight, shadowLight != nullptr ? 1 : 0);
+        device.SetWorldMatrix(worldMatrix);
+        if (shadowLight != nullptr) skin.RenderShadowVolume();
+        if (device.GetGlowMode() != animinstancedraw::kPlainColourMode) {
+            if (colourize != nullptr && object == creationObject && colourize->AppliedCount() > 0) {
+                std::vector<SkinVertexColour> colours;
+                colours.reserve(static_cast<size_t>(colourize->AppliedCount()));
+                for (int i = 0; i < colourize->AppliedCount(); ++i) {
+                    const CColourizeSkin::Entry& entry = colourize->entries[static_cast<size_t>(i)];
+                    colours.push_back(SkinVertexColour{entry.vertex, entry.colour});
+                }
+                skin.SetVertexColours(colours.data(), static_cast<uint32_t>(colours.size()));
+            }
+            // Render effects that tint are resolved by the world's effect table; plain instances
+            // draw untinted.
+            device.SetTextureFactor(0xFFFFFFFFu);
+        }
+        skin.Draw(texture);
+    }
+}
+
+void CAnimInstance::RenderRigidShadows(CRenderDevice& device, const FVEC3& shadowLight) {
+    if (apparentSize < animinstancedraw::kShadowMinimumSize) return;
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_MESH || (node->objectFlags & OBJF_SHADOWMESH) == 0 || node->mesh == nullptr) {
+            continue;
+        }
+        const _MATRIX* nodeWorld = DrawnNodeMatrix(node);
+        if (nodeWorld == nullptr || inverseMatrices == nullptr) continue;
+        SetShadowLightPosition(animinstancedraw::LightIntoSpace(shadowLight, worldMatrix,
+                                                                inverseMatrices[node->nodeIndex]));
+        device.SetWorldMatrix(*nodeWorld);
+        node->mesh->FileShadows();
+    }
+    for (const AnimConnector& connector : connectors) {
+        if ((connector.flags & CONNF_ON) == 0 || connector.attachment == nullptr) continue;
+        const CEnvObject* shadow = connector.attachment->shadowNode;
+        const _MATRIX* at = DrawnNodeMatrix(connector.node);
+        if (shadow == nullptr || shadow->mesh == nullptr || at == nullptr) continue;
+        _MATRIX inverse;
+        if (!MatrixInverse(inverse, nullptr, *at)) continue;
+        SetShadowLightPosition(animinstancedraw::LightIntoSpace(shadowLight, worldMatrix, inverse));
+        device.SetWorldMatrix(*at);
+        shadow->mesh->FileShadows();
+    }
+}
+
+void CAnimInstance::RenderRigid(CRenderDevice& device, CTexturePage* texture) {
+    device.SetLighting(1);
+    device.SetWorldMatrix(worldMatrix);
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_MESH) continue;
+        for (const AnimConnector& connector : connectors) {
+            if (connector.node != node || (connector.flags & CONNF_ON) == 0 || connector.attachment == nullptr) continue;
+            const _MATRIX* at = DrawnNodeMatrix(node);
+            if (at == nullptr || connector.attachment->mesh == nullptr) continue;
+            device.SetWorldMatrix(*at);
+            connector.attachment->mesh->Draw(nullptr, nullptr, nullptr);
+        }
+        if ((node->objectFlags & OBJF_SHADOWMESH) != 0 || node->mesh == nullptr) continue;
+        if (node->minimumApparentSize > apparentSize) continue;
+        const _MATRIX* at = DrawnNodeMatrix(node);
+        if (at == nullptr) continue;
+        device.SetWorldMatrix(*at);
+        node->mesh->Draw(texture, nullptr, nullptr);
+    }
+}
+
+void CAnimInstance::RenderBones(CRenderDevice& device) {
+    const animinstancedraw::SolidFillScope solid(device, (animFlags & ANIMF_SOLIDBONES) != 0);
+    for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+        if (node->geometryKind != GEOM_MESH3 || node->mesh == nullptr) continue;
+        const _MATRIX* at = DrawnNodeMatrix(node);
+        if (at == nullptr) continue;
+        device.SetWorldMatrix(*at);
+        node->mesh->Draw(nullptr, nullptr, nullptr);
+    }
 }

@@ -63,6 +63,10 @@ const _MATRIX* CAnimInstanceLink::GetNodeInverseMatrix(const CEnvInstance* insta
     return animated != nullptr && node != nullptr ? animated->GetNodeInverseMatrix(node->nodeIndex) : nullptr;
 }
 
+void CAnimInstanceLink::Render(CEnvInstance* instance, CTexturePage* overrideTexture) {
+    if (CAnimInstance* animated = AsAnimated(instance)) animated->Render(nullptr, overrideTexture);
+}
+
 int CAnimInstanceLink::AllocatePool(const char* name, int defaultSize, uint32_t heapTag, const char** cursor,
                                     uint32_t alignment) {
     return g_AnimInstancePool.AllocateHeap(name, defaultSize, heapTag, cursor, alignment);

@@ -1,7 +1,7 @@
 // The animation subsystem's answers to what the world asks of animated instances: hierarchical
 // objects placed from a level become animated instances from the animation pool, and connector
-// links, bounds and node matrices come from their evaluated skeletons. Drawing is left to the
-// animated-instance drawing.
+// links, bounds and node matrices come from their evaluated skeletons, and the world's drawing
+// step draws them through CAnimInstance::Render.
 #pragma once
 
 #include "world/AnimatedInstanceLink.h"
@@ -22,6 +22,8 @@ public:
     const BoundRecord* GetCurrentBounds(const CEnvInstance* instance) const override;
     const _MATRIX* GetNodeMatrix(const CEnvInstance* instance, const CEnvObject* node) const override;
     const _MATRIX* GetNodeInverseMatrix(const CEnvInstance* instance, const CEnvObject* node) const override;
+    // The world has culled the instance already; its override texture is the skin context.
+    void Render(CEnvInstance* instance, CTexturePage* overrideTexture) override;
 
     int AllocatePool(const char* name, int defaultSize, uint32_t heapTag, const char** cursor,
                      uint32_t alignment) override;

@@ -1,6 +1,7 @@
 // Animated instances on a small skeleton made with the world's node model: evaluation from the
 // layers, blends and overrides, the upper-body layer, lazy evaluation, connectors, joint tables,
 // the model swap and the save record.
+#include "AnimSkeletonSupport.h"
 #include "FileTestSupport.h"
 
 #include "Core/ByteStream.h"
@@ -32,43 +33,8 @@
 
 namespace {
 
-struct NodeRow {
-    const char* name;
-    int parent;  // list position, -1 none
-    float x, y, z;
-    int32_t kind;
-    uint32_t flags;
-};
-
-// A skeleton of nodes in list order (node index = position) with rest keys at their offsets.
-struct Skeleton {
-    explicit Skeleton(const std::vector<NodeRow>& rows) : nodes(rows.size()) {
-        keys.resize(rows.size());
-        matrices.resize(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            CEnvObject& node = nodes[i];
-            node.nodeHash = CalcHash(rows[i].name);
-            node.nodeIndex = static_cast<int32_t>(i);
-            node.geometryKind = rows[i].kind;
-            node.objectFlags = rows[i].flags;
-            node.parentNode = rows[i].parent >= 0 ? &nodes[static_cast<size_t>(rows[i].parent)] : nullptr;
-            node.nextNode = i + 1 < rows.size() ? &nodes[i + 1] : nullptr;
-            keys[i].position = FVEC3{rows[i].x, rows[i].y, rows[i].z};
-            MatrixFromPRS(keys[i], matrices[i]);
-        }
-        record.count = static_cast<int32_t>(rows.size());
-        record.keys = keys.data();
-        record.matrices = matrices.data();
-        nodes[0].transformData = &record;
-    }
-    ~Skeleton() { nodes[0].transformData = nullptr; }
-    CEnvObject* Root() { return &nodes[0]; }
-
-    std::vector<CEnvObject> nodes;
-    std::vector<PRSKey> keys;
-    std::vector<_MATRIX> matrices;
-    TransformData record;
-};
+using animtest::NodeRow;
+using animtest::Skeleton;
 
 const std::vector<NodeRow> kFigure = {
     {"BIP01", -1, 0, 0, 0, GEOM_MESH3, 0},

@@ -71,9 +71,39 @@ TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
     EXPECT_NE(rig.find("transform keys: 1"), std::string::npos) << rig;
     EXPECT_NE(rig.find("position (0.00 5.00 0.00)"), std::string::npos) << rig;
 
-    std::ofstream("Bad.txt") << "node A\n face 0 1 2\n";
-    RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
-    EXPECT_NE(code, 0);
+    // Names with blanks in double quotes: a node and its parent link by such a name.
+    std::ofstream("Quoted.txt") << "node \"BIP01 SPINE\"\n type 4\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n"
+                                   " face 0 1 2\n"
+                                   "node Hand \"BIP01 R HAND\"\n type 4\n parent \"BIP01 SPINE\"\n index 0\n"
+                                   " vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n face 0 1 2\n";
+    RunWorldTool(owevo + " build Quoted.txt -o Quoted.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string quoted = RunWorldTool(owevo + " dump Quoted.evo", &code);
+    char hand[16];
+    std::snprintf(hand, sizeof hand, "hash %08x", CalcHash("BIP01 R HAND"));
+    EXPECT_NE(quoted.find(hand), std::string::npos) << quoted;
+    EXPECT_NE(quoted.find("parent 0"), std::string::npos) << quoted;
+
+    // A skin: a closed tetrahedron on two bones, its shadow face records worked out by the tool.
+    std::ofstream("Skinned.txt") << "node Root\n type 4\n geometry 3\n"
+                                    "node Body\n type 4\n geometry 2\n parent Root\n index 1\n"
+                                    " skinvertex\n influence 0 0 0 0\n"
+                                    " skinvertex\n influence 0 10 0 0 0.5\n influence 1 10 0 0 0.5\n"
+                                    " skinvertex\n influence 1 0 10 0\n"
+                                    " skinvertex\n influence 0 0 0 10 1 0.5 0.5\n"
+                                    " skinface 0 2 1\n skinface 0 1 3\n skinface 0 3 2\n skinface 1 2 3\n";
+    RunWorldTool(owevo + " build Skinned.txt -o Skinned.evo", &code);
+    ASSERT_EQ(code, 0);
+    const std::string skinned = RunWorldTool(owevo + " dump Skinned.evo", &code);
+    EXPECT_NE(skinned.find("skin: 4 vertices, 4 shadow faces"), std::string::npos) << skinned;
+
+    for (const char* bad : {"node A\n face 0 1 2\n", "node A\n geometry 2\n influence 0 0 0 0\n",
+                            "node A\n geometry 2\n skinvertex\n influence 0 0 0 0\n skinface 0 1 2\n",
+                            "node A\n geometry 2\n skinvertex\n", "node A\n skinvertex\n influence 0 0 0 0\n", "node \"BIP01 SPINE\n type 4\n", "node A\n parent \"B\n"}) {
+        std::ofstream("Bad.txt") << bad;
+        RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
+        EXPECT_NE(code, 0) << bad;
+    }
 }
 
 TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {

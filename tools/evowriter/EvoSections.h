@@ -157,6 +157,37 @@ struct SkinSpec {
     std::vector<SkinFaceRecord> faces;
 };
 
+// The face records of a skin's triangle list: each face's vertices, the faces across its edges
+// (found by the same two vertices in the other order) and its normal from the first influence of
+// each vertex, so that a closed skin casts a stencil shadow.
+inline std::vector<SkinFaceRecord> SkinFacesOf(const SkinSpec& s) {
+    const std::vector<uint16_t>& list = s.listIndices;
+    const size_t count = list.size() / 3;
+    std::vector<SkinFaceRecord> faces(count);
+    auto at = [&](uint16_t v) {
+        if (v >= s.vertices.size() || s.vertices[v].empty()) return FVEC3{};
+        const Influence& i = s.vertices[v].front();
+        return FVEC3{i.px, i.py, i.pz};
+    };
+    for (size_t j = 0; j < count; ++j) {
+        SkinFaceRecord& face = faces[j];
+        for (size_t e = 0; e < 3; ++e) {
+            face.vertices[e] = list[j * 3 + e];
+            const uint16_t a = list[j * 3 + e], b = list[j * 3 + (e + 1) % 3];
+            for (size_t k = 0; k < count && face.neighbours[e] == 0xFFFF; ++k) {
+                for (size_t f = 0; f < 3 && k != j; ++f) {
+                    if (list[k * 3 + f] == b && list[k * 3 + (f + 1) % 3] == a) face.neighbours[e] = static_cast<uint16_t>(k);
+                }
+            }
+        }
+        const FVEC3 normal = Vec3Cross(Vec3Sub(at(face.vertices[1]), at(face.vertices[0])),
+                                       Vec3Sub(at(face.vertices[2]), at(face.vertices[0])));
+        const FVEC3 unit = Vec3LengthSq(normal) > 0.0f ? Vec3Normalize(normal) : normal;
+        face.normal[0] = unit.x, face.normal[1] = unit.y, face.normal[2] = unit.z;
+    }
+    return faces;
+}
+
 inline void WriteSkin(ByteWriter& w, const SkinSpec& s) {
     Tag(w, "SKIN");
     w.U32(s.strip ? 1 : 0);

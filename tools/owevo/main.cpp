@@ -13,6 +13,7 @@
 #include "render/MaterialManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/SkinObject.h"
 #include "render/TextureManager.h"
 #include "render/VAnimObject.h"
 #include "tools/evowriter/EvoModel.h"
@@ -42,7 +43,8 @@ const char kUsage[] =
     "       owevo dump FILE\n"
     "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
     "\n"
-    "The text model of build: one line per item, '#' starts a comment.\n"
+    "The text model of build: one line per item, '#' starts a comment. A NAME or TEXT with\n"
+    "blanks is written in double quotes (node \"BIP01 L HAND\").\n"
     "  node RECORDNAME [NODENAME]   starts a node (the node name defaults to the record name)\n"
     "  type N | flags N | geometry N | parent NAME | index N | collision N | shadow NAME\n"
     "  namerecord TEXT VALUE | texture NAME | material R G B A\n"
@@ -50,7 +52,10 @@ const char kUsage[] =
     "  connector X Y Z | table E0 E1 E2 E3 E4\n"
     "  key PX PY PZ SX SY SZ QX QY QZ QW   (a transform key)\n"
     "  frame                                starts a vertex-animation frame\n"
-    "  pos X Y Z                            a position of the current frame\n";
+    "  pos X Y Z                            a position of the current frame\n"
+    "  skinvertex                           starts a skin vertex (geometry 2)\n"
+    "  influence BONE X Y Z [WEIGHT [U V]]  a bone's share of the current skin vertex\n"
+    "  skinface A B C                       a skin triangle of three skin vertices\n";
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -68,6 +73,27 @@ std::string BaseName(const std::string& path) {
 }
 
 // ---- build ----
+
+// The most bones one skin vertex may follow (as the game's skin reader takes them).
+constexpr size_t kMaxSkinInfluences = 16;
+
+// The next name of a line: a word, or the text between double quotes (blanks kept). False when
+// there is none or a quote is not closed.
+bool ReadName(std::istream& words, std::string& name) {
+    words >> std::ws;
+    if (words.peek() != '"') return static_cast<bool>(words >> name);
+    words.get();
+    std::string quoted;
+    char c;
+    while (words.get(c)) {
+        if (c == '"') {
+            name = quoted;
+            return true;
+        }
+        quoted.push_back(c);
+    }
+    return false;
+}
 
 bool ParseModel(const std::string& path, evo::Model& model, std::string& error) {
     std::ifstream in(path);
@@ -92,10 +118,14 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         if (key == "node") {
             model.nodes.emplace_back();
             node = &model.nodes.back();
-            words >> node->recordName;
-            if (!(words >> node->nodeName)) node->nodeName = node->recordName;
+            if (!ReadName(words, node->recordName) || node->recordName.empty()) return fail("node needs a name");
+            words >> std::ws;
+            if (words.eof()) {
+                node->nodeName = node->recordName;
+            } else if (!ReadName(words, node->nodeName)) {
+                return fail("a node name's quote is not closed");
+            }
             node->treeEntries = 0;
-            if (node->recordName.empty()) return fail("node needs a name");
             continue;
         }
         if (node == nullptr) return fail("an item before the first node");
@@ -109,20 +139,20 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         } else if (key == "geometry") {
             ok = static_cast<bool>(words >> node->geometryKind);
         } else if (key == "parent") {
-            ok = static_cast<bool>(words >> node->parentName);
+            ok = ReadName(words, node->parentName);
         } else if (key == "index") {
             ok = static_cast<bool>(words >> node->nodeIndex);
         } else if (key == "collision") {
             ok = static_cast<bool>(words >> node->collisionKind);
         } else if (key == "shadow") {
-            ok = static_cast<bool>(words >> node->shadowName);
+            ok = ReadName(words, node->shadowName);
         } else if (key == "namerecord") {
             evo::NameRecord record;
             ok = static_cast<bool>(words >> record.text >> record.value);
             node->nameRecords.push_back(record);
         } else if (key == "texture") {
             std::string name;
-            ok = static_cast<bool>(words >> name);
+            ok = ReadName(words, name);
             node->textures.push_back(name);
         } else if (key == "material") {
             evo::MaterialSpec m;
@@ -158,6 +188,25 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
                                    k.scale.z >> k.rotation[0] >> k.rotation[1] >> k.rotation[2] >> k.rotation[3]);
             node->keys.push_back(k);
             node->transform = true;
+        } else if (key == "skinvertex") {
+            if (!node->skin) node->skin.emplace();
+            if (node->skin->vertices.size() >= 0xFFFF) return fail("too many skin vertices");
+            node->skin->vertices.emplace_back();
+        } else if (key == "influence") {
+            if (!node->skin || node->skin->vertices.empty()) return fail("influence outside a skin vertex");
+            if (node->skin->vertices.back().size() >= kMaxSkinInfluences) return fail("too many influences");
+            evo::Influence i;
+            ok = static_cast<bool>(words >> i.bone >> i.px >> i.py >> i.pz);
+            if (ok && (words >> i.weight)) words >> i.u >> i.v;
+            node->skin->vertices.back().push_back(i);
+        } else if (key == "skinface") {
+            if (!node->skin) return fail("skinface before any skin vertex");
+            uint32_t corner[3] = {};
+            ok = static_cast<bool>(words >> corner[0] >> corner[1] >> corner[2]);
+            for (uint32_t c : corner) {
+                if (ok && c >= node->skin->vertices.size()) return fail("skinface names a skin vertex that is not defined");
+            }
+            for (uint32_t c : corner) node->skin->listIndices.push_back(static_cast<uint16_t>(c));
         } else if (key == "frame") {
             node->laterFrames.emplace_back();
         } else if (key == "pos") {
@@ -174,7 +223,20 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
         error = path + ": no node";
         return false;
     }
-    for (const evo::ModelNode& n : model.nodes) {
+    for (evo::ModelNode& n : model.nodes) {
+        if (n.skin) {
+            if (n.geometryKind != 2) {
+                error = path + ": node " + n.recordName + ": skin items need geometry 2";
+                return false;
+            }
+            for (const auto& influences : n.skin->vertices) {
+                if (influences.empty()) {
+                    error = path + ": node " + n.recordName + ": a skin vertex without influences";
+                    return false;
+                }
+            }
+            n.skin->faces = evo::SkinFacesOf(*n.skin);
+        }
         for (const auto& frame : n.laterFrames) {
             if (frame.size() != n.vertices.size()) {
                 error = path + ": node " + n.recordName + ": a frame needs one position per vertex";
@@ -336,6 +398,10 @@ int Dump(int argc, char** argv) {
                         stats.polygonCount, stats.vertexTotal, stats.size);
         }
         if (n->vertexAnim != nullptr) std::printf("%*s  frames: %u\n", depth * 2, "", n->vertexAnim->FrameCount());
+        if (n->skin != nullptr) {
+            std::printf("%*s  skin: %u vertices, %u shadow faces\n", depth * 2, "", n->skin->VertexCount(),
+                        n->skin->FaceCount());
+        }
         if (n->transformData != nullptr) {
             std::printf("%*s  transform keys: %d\n", depth * 2, "", n->transformData->count);
             for (int k = 0; k < n->transformData->count; ++k) {
