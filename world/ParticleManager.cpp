@@ -343,13 +343,14 @@ FVEC3 readVec(ByteReader& in)
 
 }  // namespace particle_manager
 
-bool CParticleManager::Save(ByteWriter& out) const
+bool CParticleManager::Save(ByteWriter& out, uint32_t count) const
 {
     using namespace particle_manager;
-    for (uint32_t i = 0; i < m_capacity; ++i) {
-        if (m_particles == nullptr || !m_particles[i].IsLive()) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_particles == nullptr || i >= m_capacity || !m_particles[i].IsLive()) {
             // Only the state is kept; the other bytes are zeros so equal states save equally.
-            const uint32_t state = m_particles != nullptr ? m_particles[i].State() : CParticle::STATE_FREE;
+            const uint32_t state =
+                m_particles != nullptr && i < m_capacity ? m_particles[i].State() : CParticle::STATE_FREE;
             out.Zeros(132);
             out.U32(state << CParticle::STATE_SHIFT);
             out.Zeros(4);

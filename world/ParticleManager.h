@@ -51,7 +51,9 @@ public:
     // min(count, capacity) records and always moves the reader on by count records; a record
     // with a kind that has no row leaves its slot free, with a report.
     static constexpr size_t kRecordSize = 140;
-    bool Save(ByteWriter& out) const;
+    bool Save(ByteWriter& out) const { return Save(out, m_capacity); }
+    // Exactly count records; slots beyond the ring's capacity are saved free.
+    bool Save(ByteWriter& out, uint32_t count) const;
     void Load(ByteReader& in, uint32_t count);
 
     uint32_t GetLiveCount() const { return m_liveCount; }
