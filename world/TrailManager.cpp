@@ -8,12 +8,45 @@
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
+#include "render/Colour.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/OrderTableHeap.h"
+#include "render/RenderCamera.h"
+#include "world/ParticleKind.h"
 
 CTrailManager* g_pTrailManager = nullptr;
 
 namespace trail_manager {
 
 constexpr uint32_t kShortestRandomLength = 16;
+
+// The trail's colour for this viewport: lit by the ambient colour, or as night vision shows it.
+void viewColour(const CTrail& t, const CColour& ambient, int nightVision, float& red, float& green, float& blue)
+{
+    red = t.red;
+    green = t.green;
+    blue = t.blue;
+    if (t.flags & CTrail::FLAG_LIT) {
+        red *= ambient.red;
+        green *= ambient.green;
+        blue *= ambient.blue;
+    } else if (nightVision) {
+        if (t.flags & CTrail::FLAG_BRIGHT) {
+            const float sum = red + green + blue;
+            if (sum > 2.0f) {
+                red = green = blue = 1.0f;
+            } else if (sum > 1.0f) {
+                red = blue = sum - 1.0f;
+                green = 1.0f;
+            } else {
+                green = sum;
+            }
+        } else {
+            red = blue = 0.0f;
+        }
+    }
+}
 
 }  // namespace trail_manager
 
@@ -105,6 +138,54 @@ void CTrailManager::Update()
         } else {
             t.fadeIndex = static_cast<uint8_t>(fade);
         }
+    }
+}
+
+RibbonPoint* CTrailManager::BuildRibbon(CTrail& t, COrderTableHeap& heap, const CColour& ambient, int nightVision)
+{
+    if (t.count < 2) return nullptr;
+    int n = t.head + t.count - t.fadeIndex;
+    if (n > t.count || n < 0) {
+        t.fadeIndex = t.head;
+        n = t.count;
+    }
+    if (n <= 2) return nullptr;
+    float red = 0.0f, green = 0.0f, blue = 0.0f;
+    trail_manager::viewColour(t, ambient, nightVision, red, green, blue);
+    void* memory = heap.Alloc(sizeof(RibbonPoint) * static_cast<size_t>(n), alignof(RibbonPoint));
+    if (memory == nullptr) return nullptr;
+
+    uint32_t drawBits = 0;
+    if (t.flags & CTrail::FLAG_BRIGHT) drawBits |= RibbonPoint::ADDITIVE;
+    if (t.flags & CTrail::FLAG_DRAW_BIT1) drawBits |= RibbonPoint::FAR_PLANE;
+    RibbonPoint* previous = nullptr;
+    int running = t.fadeIndex;
+    for (int k = 1; k <= n; ++k) {
+        const int slot = running % t.count;
+        const float share = static_cast<float>(k) / static_cast<float>(n);
+        RibbonPoint* e = new (static_cast<RibbonPoint*>(memory) + (k - 1)) RibbonPoint();
+        e->kind = ORDER_RIBBON;
+        e->colour = PackParticleColour(red, green, blue, share * t.alpha);
+        e->position = t.points[slot];
+        e->width = share * t.width;
+        e->flags = drawBits;
+        e->nextPoint = previous;
+        previous = e;
+        running = slot + 1;
+    }
+    return previous;
+}
+
+void CTrailManager::Render(COrderTable& table, COrderTableHeap& heap, const CRenderCamera& camera,
+                           const CColour& ambient, int nightVision)
+{
+    if (m_trails == nullptr) return;
+    for (uint32_t i = 0; i < m_capacity; ++i) {
+        CTrail& t = m_trails[i];
+        if (t.IsFree() || t.count < 2) continue;
+        if (camera.IsBehind(t.points[0]) && camera.IsBehind(t.points[t.count - 1])) continue;
+        RibbonPoint* newest = BuildRibbon(t, heap, ambient, nightVision);
+        if (newest != nullptr) table.InsertRibbon(newest);
     }
 }
 

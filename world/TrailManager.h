@@ -12,7 +12,12 @@
 class ByteReader;
 class ByteWriter;
 class CClock;
+class CColour;
 class CLinearBuffer;
+class COrderTable;
+class COrderTableHeap;
+class CRenderCamera;
+struct RibbonPoint;
 
 class CTrailManager {
 public:
@@ -36,6 +41,16 @@ public:
     CTrail* AddTrail(uint8_t type, float red, float green, float blue, float alpha, const FVEC3* firstPoint);
     // The fade step of one game frame.
     void Update();
+
+    // Draws every trail of two or more points in front of the camera into the order table as a
+    // ribbon; a trail is skipped for the frame when the heap is full. Lit trails are multiplied
+    // by the ambient colour; unlit ones change colour in a night-vision viewport.
+    void Render(COrderTable& table, COrderTableHeap& heap, const CRenderCamera& camera, const CColour& ambient,
+                int nightVision);
+    // The ribbon of one trail from its oldest drawn point (thin and clear) to its newest (full
+    // width and alpha), each element linked to the one before; the newest is returned. Null when
+    // it draws nothing (two points or fewer left to draw) or the heap is full.
+    static RibbonPoint* BuildRibbon(CTrail& trail, COrderTableHeap& heap, const CColour& ambient, int nightVision);
 
     int32_t IndexOf(const CTrail* trail) const;
     CTrail* Trail(uint32_t index) const { return m_trails != nullptr && index < m_capacity ? &m_trails[index] : nullptr; }

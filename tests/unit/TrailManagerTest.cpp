@@ -4,12 +4,18 @@
 #include <vector>
 
 #include "FileTestSupport.h"
+#include "SceneTestSupport.h"
 
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
+#include "render/Colour.h"
+#include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/OrderTableHeap.h"
 #include "shell/GameLinks.h"
 #include "world/TrailManager.h"
 
@@ -285,6 +291,116 @@ TEST_F(TrailManagerTest, HostileTrailRecordsLeaveTheirTrailsFreeAndTheChainAlign
     trails->Restore(cut, 32);
     EXPECT_EQ(trails->CountInUse(), 1u);
     EXPECT_TRUE(reports.Contains("ends inside the trail block"));
+}
+
+TEST_F(TrailManagerTest, RibbonsRunFromAClearThinTailToTheFullHeadAndTwoPointsDrawNothing)
+{
+    MEM_OWNER("TrailManagerTest", "heap");
+    COrderTableHeap heap(COrderTableHeap::kWorldEntries);
+    ASSERT_EQ(heap.AllocPool(nullptr), 1);
+    CColour ambient;
+    ambient.red = ambient.green = ambient.blue = 0.5f;
+
+    CTrail* two = Plain(2);
+    EXPECT_EQ(CTrailManager::BuildRibbon(*two, heap, ambient, 0), nullptr);
+    EXPECT_EQ(heap.Used(), 0u);
+
+    CTrail* three = Plain(3);
+    three->width = 30.0f;
+    three->flags |= CTrail::FLAG_BRIGHT | CTrail::FLAG_DRAW_BIT1;
+    const RibbonPoint* e = CTrailManager::BuildRibbon(*three, heap, ambient, 0);
+    std::vector<const RibbonPoint*> chain;
+    for (; e != nullptr; e = e->nextPoint) chain.push_back(e);
+    ASSERT_EQ(chain.size(), 3u);
+    const float widths[3] = {30.0f, 20.0f, 10.0f};
+    const uint32_t alphas[3] = {255, 170, 85};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(chain[i]->kind, static_cast<uint32_t>(ORDER_RIBBON));
+        EXPECT_FLOAT_EQ(chain[i]->width, widths[i]);
+        EXPECT_EQ(chain[i]->colour >> 24, alphas[i]);
+        EXPECT_EQ(chain[i]->colour & 0xFFFFFFu, 0xFF7F3Fu) << "red 1, green 0.5, blue 0.25";
+        EXPECT_EQ(chain[i]->position.x, static_cast<float>(2 - i)) << "newest first";
+        EXPECT_EQ(chain[i]->flags, RibbonPoint::ADDITIVE | RibbonPoint::FAR_PLANE);
+    }
+
+    // Colours per viewport: lit by the ambient; night vision turns bright trails light and
+    // plain ones green.
+    const struct {
+        float red, green, blue;
+        uint8_t flags;
+        int nightVision;
+        uint32_t rgb;
+    } colours[] = {
+        {1.0f, 0.69f, 0.21f, CTrail::FLAG_BRIGHT, 1, 0xE5FFE5},  // sum 1.9: (0.9, 1.0, 0.9)
+        {1.0f, 0.69f, 0.21f, 0, 1, 0x00AF00},
+        {1.0f, 1.0f, 0.5f, CTrail::FLAG_BRIGHT, 1, 0xFFFFFF},  // sum above 2: white
+        {0.2f, 0.3f, 0.1f, CTrail::FLAG_BRIGHT, 1, 0x339919},  // sum 0.6: green takes it
+        {1.0f, 0.5f, 0.2f, CTrail::FLAG_LIT, 1, 0x7F3F19},     // lit: the ambient, even in night vision
+        {1.0f, 0.69f, 0.21f, CTrail::FLAG_BRIGHT, 0, 0xFFAF35},
+    };
+    for (const auto& c : colours) {
+        CTrail* t = Plain(4);
+        t->flags = static_cast<uint8_t>((t->flags & CTrail::STATE_MASK) | c.flags);
+        t->red = c.red;
+        t->green = c.green;
+        t->blue = c.blue;
+        const RibbonPoint* newest = CTrailManager::BuildRibbon(*t, heap, ambient, c.nightVision);
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->colour & 0xFFFFFFu, c.rgb) << std::hex << c.rgb;
+        t->SetState(CTrail::STATE_FREE);
+    }
+
+    // A fade index left behind the head is brought up to it; a full heap skips the trail.
+    CTrail* ended = Plain(5);
+    ended->fadeIndex = 200;
+    ASSERT_NE(CTrailManager::BuildRibbon(*ended, heap, ambient, 0), nullptr);
+    EXPECT_EQ(ended->fadeIndex, ended->head);
+    COrderTableHeap tiny(1);
+    ASSERT_EQ(tiny.AllocPool(nullptr), 1);
+    EXPECT_EQ(CTrailManager::BuildRibbon(*ended, tiny, ambient, 0), nullptr);
+}
+
+class TrailRenderTest : public scene::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        ASSERT_EQ(table.AllocBuckets(nullptr), 1);
+        ASSERT_EQ(heap.AllocPool(nullptr), 1);
+        camera->SetView(FVEC3{0, 0, 0}, FVEC3{0, 0, 0});
+        camera->SetFarDistance(1000.0f);
+        camera->UpdateFrustum();
+        MEM_OWNER("TrailRenderTest", "arena");
+        arena = std::make_unique<CLinearBuffer>(CTrailManager::kDefaultCapacity * sizeof(CTrail) + 64, "trails");
+        ASSERT_TRUE(trails.Allocate(arena.get()));
+    }
+    void Trail(float z, int points)
+    {
+        CTrail* t = trails.AddTrail(0, 1, 1, 1, 1, nullptr);
+        t->count = static_cast<uint8_t>(points);
+        for (int i = 0; i < points; ++i) t->points[i] = FVEC3{static_cast<float>(i * 10), 0.0f, z};
+    }
+
+    CLights lights{16, 0};
+    COrderTable table{100, &device, camera.get(), &lights};
+    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
+    std::unique_ptr<CLinearBuffer> arena;
+    CTrailManager trails{CTrailManager::kDefaultCapacity, nullptr};
+};
+
+TEST_F(TrailRenderTest, TrailsBehindTheCameraOrTooShortAreNotDrawn)
+{
+    CColour ambient;
+    Trail(-200.0f, 5);  // behind
+    Trail(200.0f, 2);   // too short
+    trails.Render(table, heap, *camera, ambient, 0);
+    EXPECT_EQ(heap.Used(), 0u);
+    EXPECT_EQ(table.GetLowestUsed(), table.GetBucketCount());
+
+    Trail(200.0f, 4);
+    trails.Render(table, heap, *camera, ambient, 0);
+    EXPECT_EQ(heap.Used(), 4 * sizeof(RibbonPoint));
+    EXPECT_LT(table.GetLowestUsed(), table.GetBucketCount());
 }
 
 }  // namespace
