@@ -9,6 +9,7 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/FastTrig.h"
+#include "Core/CarveObjects.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
 #include "render/ScreenEffects.h"
@@ -51,14 +52,11 @@ uint32_t CParticleManager::NowMs() const { return m_clock != nullptr ? m_clock->
 
 bool CParticleManager::Allocate(CLinearBuffer* arena)
 {
-    m_particles = nullptr;
-    void* memory = arena != nullptr ? arena->Allocate(sizeof(CParticle) * m_capacity, alignof(CParticle)) : nullptr;
-    if (memory == nullptr) {
+    m_particles = CarveObjects<CParticle>(arena, m_capacity);
+    if (m_particles == nullptr) {
         DebugMessage("Particles: no room for %u particles in the global heap", m_capacity);
         return false;
     }
-    m_particles = static_cast<CParticle*>(memory);
-    for (uint32_t i = 0; i < m_capacity; ++i) new (&m_particles[i]) CParticle;
     Reset();
     return true;
 }

@@ -1,11 +1,11 @@
 #include "world/TrailManager.h"
 
 #include <algorithm>
-#include <new>
 
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/CarveObjects.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
 #include "render/Colour.h"
@@ -57,14 +57,11 @@ uint32_t CTrailManager::FrameCounter() const { return m_clock != nullptr ? m_clo
 
 bool CTrailManager::Allocate(CLinearBuffer* arena)
 {
-    m_trails = nullptr;
-    void* memory = arena != nullptr ? arena->Allocate(sizeof(CTrail) * m_capacity, alignof(CTrail)) : nullptr;
-    if (memory == nullptr) {
+    m_trails = CarveObjects<CTrail>(arena, m_capacity);
+    if (m_trails == nullptr) {
         DebugMessage("Trails: no room for %u trails in the global heap", m_capacity);
         return false;
     }
-    m_trails = static_cast<CTrail*>(memory);
-    for (uint32_t i = 0; i < m_capacity; ++i) new (&m_trails[i]) CTrail;
     ClearAll();
     return true;
 }
