@@ -105,3 +105,25 @@ CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char
     CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
     return object != nullptr && object->IsTag(tag) ? object : nullptr;
 }
+
+void CBodyVehicleDynObject::Enable(int on) {
+    SetEnabledFlags(on);
+    if (body == nullptr) {
+        return;
+    }
+    if (on != 0) {
+        AddModelsToSpace();
+        plat::PhysBodyEnable(body);
+    } else {
+        plat::PhysBodyDisable(body);
+        RemoveModelsFromSpace();
+    }
+}
+
+void CBodyVehicleDynObject::NoteWhetherAwake() {
+    if (plat::PhysBodyIsEnabled(body)) {
+        m_flags |= kFlagWasAwake;
+    } else {
+        m_flags &= ~kFlagWasAwake;
+    }
+}

@@ -32,6 +32,8 @@ public:
     // The body's rotation as angles in degrees, 90 added to the yaw.
     void GetAngles(FVEC3& out) const;
     float GetImpactMass() override { return mass; }
+    // Puts the body and its collision models into the world, or takes them out.
+    void Enable(int on) override;
 
     plat::PhysBody* GetBody() const { return body; }
     float GetMass() const { return mass; }
@@ -55,6 +57,12 @@ protected:
     bool BodyIsLive() const;
     // The object of a kind riding on the body, or null.
     static CDynObject* ObjectOfBody(plat::PhysBody* body, const char* tag);
+    // The kind's collision models (hull and wheels) into the collision space, or out of it.
+    virtual void AddModelsToSpace() = 0;
+    virtual void RemoveModelsFromSpace() = 0;
+    // Remembers whether the body was awake after this step (a body that just fell asleep still
+    // has its last pose handed to its instances once).
+    void NoteWhetherAwake();
 
     const char* m_kindName;
     float lastSteadyTime = 0.0f;

@@ -544,28 +544,14 @@ void CDrivablePlaneDynObject::PostStep(float dt) {
             VehiclePlaceOnBody(parts[i].instance, local, bodyTransform);
         }
     }
-    if (plat::PhysBodyIsEnabled(body)) {
-        m_flags |= kFlagWasAwake;
-    } else {
-        m_flags &= ~kFlagWasAwake;
-    }
+    NoteWhetherAwake();
 }
 
-void CDrivablePlaneDynObject::Enable(int on) {
-    SetEnabledFlags(on);
-    if (body == nullptr) {
-        return;
-    }
-    if (on != 0) {
-        AddModelsToSpace();
-        plat::PhysBodyEnable(body);
-    } else {
-        plat::PhysBodyDisable(body);
-        boxes[0].RemoveFromSpace();
-        boxes[1].RemoveFromSpace();
-        for (int i = 0; i < wheelCount; ++i) {
-            wheels[i].model.RemoveFromSpace();
-        }
+void CDrivablePlaneDynObject::RemoveModelsFromSpace() {
+    boxes[0].RemoveFromSpace();
+    boxes[1].RemoveFromSpace();
+    for (int i = 0; i < wheelCount; ++i) {
+        wheels[i].model.RemoveFromSpace();
     }
 }
 

@@ -74,7 +74,6 @@ public:
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
-    void Enable(int on) override;
     float GetImpactDamage(float speed) override;
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
     void SetFlags(uint32_t flags) override;
@@ -98,7 +97,8 @@ public:
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
-    void AddModelsToSpace();
+    void AddModelsToSpace() override;
+    void RemoveModelsFromSpace() override;
     void DestroyBody();
     void MoveParts(float dt);
     int NearestPart(float x, float y, float z) const;

@@ -533,28 +533,18 @@ void CHalfTrackDynObject::PostStep(float dt) {
             VehiclePlaceOnBody(w.instance, local, bodyTransform);
         }
     }
-    if (plat::PhysBodyIsEnabled(body)) {
-        m_flags |= kFlagWasAwake;
-    } else {
-        m_flags &= ~kFlagWasAwake;
+    NoteWhetherAwake();
+}
+
+void CHalfTrackDynObject::RemoveModelsFromSpace() {
+    hullModel.RemoveFromSpace();
+    for (int i = 0; i < wheelCount; ++i) {
+        wheels[i].model.RemoveFromSpace();
     }
 }
 
 void CHalfTrackDynObject::Enable(int on) {
-    SetEnabledFlags(on);
-    if (body == nullptr) {
-        return;
-    }
-    if (on != 0) {
-        AddModelsToSpace();
-        plat::PhysBodyEnable(body);
-    } else {
-        plat::PhysBodyDisable(body);
-        hullModel.RemoveFromSpace();
-        for (int i = 0; i < wheelCount; ++i) {
-            wheels[i].model.RemoveFromSpace();
-        }
-    }
+    CBodyVehicleDynObject::Enable(on);
     for (int i = 0; i < wheelCount; ++i) {
         if (wheels[i].body != nullptr) {
             if (on != 0) {

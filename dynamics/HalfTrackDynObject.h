@@ -89,7 +89,8 @@ public:
 
 private:
     void PlaceHull(const FVEC3& position, const FVEC3& angles, float R[9], plat::PhysVec3& start);
-    void AddModelsToSpace();
+    void AddModelsToSpace() override;
+    void RemoveModelsFromSpace() override;
     void DestroyBodies();
     void SetAngularDamping(float value);
     static CHalfTrackDynObject* HalfTrackOfBody(plat::PhysBody* body);

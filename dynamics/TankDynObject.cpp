@@ -439,27 +439,13 @@ void CTankDynObject::PostStep(float dt) {
             VehiclePlaceOnBody(parts[i].instance, local, bodyTransform);
         }
     }
-    if (plat::PhysBodyIsEnabled(body)) {
-        m_flags |= kFlagWasAwake;
-    } else {
-        m_flags &= ~kFlagWasAwake;
-    }
+    NoteWhetherAwake();
 }
 
-void CTankDynObject::Enable(int on) {
-    SetEnabledFlags(on);
-    if (body == nullptr) {
-        return;
-    }
-    if (on != 0) {
-        AddModelsToSpace();
-        plat::PhysBodyEnable(body);
-    } else {
-        plat::PhysBodyDisable(body);
-        hullModel.RemoveFromSpace();
-        for (int i = 0; i < wheelCount; ++i) {
-            wheels[i].model.RemoveFromSpace();
-        }
+void CTankDynObject::RemoveModelsFromSpace() {
+    hullModel.RemoveFromSpace();
+    for (int i = 0; i < wheelCount; ++i) {
+        wheels[i].model.RemoveFromSpace();
     }
 }
 

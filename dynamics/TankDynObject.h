@@ -72,7 +72,6 @@ public:
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
-    void Enable(int on) override;
     float GetImpactDamage(float speed) override;
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
 
@@ -103,7 +102,8 @@ public:
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
-    void AddModelsToSpace();
+    void AddModelsToSpace() override;
+    void RemoveModelsFromSpace() override;
     void DestroyBody();
     void MoveParts(float dt);
     static CTankDynObject* TankOfBody(plat::PhysBody* body);

@@ -409,29 +409,15 @@ void CTrainDynObject::PostStep(float dt) {
             VehiclePlaceOnBody(w.instance, local, bodyTransform);
         }
     }
-    if (plat::PhysBodyIsEnabled(body)) {
-        m_flags |= kFlagWasAwake;
-    } else {
-        m_flags &= ~kFlagWasAwake;
-    }
+    NoteWhetherAwake();
 }
 
-void CTrainDynObject::Enable(int on) {
-    SetEnabledFlags(on);
-    if (body == nullptr) {
-        return;
+void CTrainDynObject::RemoveModelsFromSpace() {
+    for (CDynCollisionModel& box : hullModels) {
+        box.RemoveFromSpace();
     }
-    if (on != 0) {
-        AddModelsToSpace();
-        plat::PhysBodyEnable(body);
-    } else {
-        plat::PhysBodyDisable(body);
-        for (CDynCollisionModel& box : hullModels) {
-            box.RemoveFromSpace();
-        }
-        for (int i = 0; i < wheelCount; ++i) {
-            wheels[i].model.RemoveFromSpace();
-        }
+    for (int i = 0; i < wheelCount; ++i) {
+        wheels[i].model.RemoveFromSpace();
     }
 }
 

@@ -59,7 +59,6 @@ public:
     void Update(float dt) override;
     void PostStep(float dt) override;
     CEnvInstance* GetInstance() override { return instance; }
-    void Enable(int on) override;
     float GetImpactDamage(float speedValue) override;
     int IgnoreCollisionWith(CDynCollisionModel* model) override;
 
@@ -78,7 +77,8 @@ public:
 
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
-    void AddModelsToSpace();
+    void AddModelsToSpace() override;
+    void RemoveModelsFromSpace() override;
     void DestroyBody();
     void SetAngularDamping(float value);
     static CTrainDynObject* TrainOfBody(plat::PhysBody* body);

@@ -49,7 +49,6 @@ def vec(*values):
 
 
 out = []
-notes = []
 
 
 def line(text=""):
@@ -59,10 +58,6 @@ def line(text=""):
 def comment(text):
     for part in text.split("\n"):
         out.append("# " + part if part else "#")
-
-
-def note(text):
-    notes.extend(text.split("\n"))
 
 
 def instance(name, model, parent=None, at=(0, 0, 0), turn=None, extra=""):
@@ -139,9 +134,14 @@ def main():
                 count += 1
     line()
 
-    comment("---- Room B: a crate in each corner, clear of the door and the window ----")
+    comment("---- Room B: floorboards of burnable wood, and a damageable crate in each corner, clear\n"
+            "of the door and the window: each breaks into three wooden pieces, and the east one by\n"
+            "the window also raises a blast of its own (damage 50, radius 150) ----")
+    instance("FloorB", "FloorBoards", "RoomB", (0, 0, -1200))
     for k, (x, z) in enumerate(((-160, -1360), (160, -1360), (-160, -1040), (160, -1040))):
-        instance("CrateB_%d" % k, "Crate", "RoomB", (x, 0, z))
+        blast = "50 150" if k == 3 else "0 0"
+        instance("CrateB_%d" % k, "Crate", "RoomB", (x, 0, z),
+                 extra="flags 0x400000 damage 20 3 Shard_wood_01 %s 255 -1 -1" % blast)
         count += 1
     line()
 
@@ -196,14 +196,17 @@ def main():
         instance(name, model, "Yard", at)
     comment("The chimney on room C's roof carries the smoke emitter.")
     instance("ChimneyC", "Chimney", "Yard", (200, 311, 1500))
-    instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="type 3")
+    instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="keyword VAMI type 3 trailing 10")
     line()
     comment("%d crates and pillars" % count)
     line()
 
-    comment("---- Portals: one each way through every opening; a portal's plane faces its owner ----")
+    comment("---- Portals: one each way through every opening; a portal's plane faces its owner. The\n"
+            "game names a portal after its owner and its place among the owner's (\"RoomA:0\"), so they\n"
+            "are written owner by owner under those names, and owenv dump gives them back as written ----")
+    portals = []
 
-    def portal(name, ident, owner, target, z, owner_south, points):
+    def portal(opening, ident, owner, target, z, owner_south, points):
         normal_z, d = (-1, z) if owner_south else (1, -z)
         if not owner_south:
             points = list(reversed(points))
@@ -211,9 +214,9 @@ def main():
         ys = [p[1] for p in points]
         centre = ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2, z)
         radius = math.hypot(max(xs) - centre[0], max(ys) - centre[1])
-        line("portal %s %d %s %s 0 0 %s %s %d %s sphere %s 0 expand 1" %
-             (name, ident, owner, target, num(normal_z), num(d), len(points),
-              " ".join(vec(*p) for p in points), vec(*centre, radius)))
+        portals.append((owner, opening, "%d %s %s 0 0 %s %s %d %s sphere %s 0 expand 1" %
+                        (ident, owner, target, num(normal_z), num(d), len(points),
+                         " ".join(vec(*p) for p in points), vec(*centre, radius))))
 
     def door(z):
         return [(-DOOR_HALF, 0, z), (DOOR_HALF, 0, z), (DOOR_HALF, DOOR_TOP, z), (-DOOR_HALF, DOOR_TOP, z)]
@@ -222,41 +225,57 @@ def main():
         return [(-WINDOW_HALF, WINDOW_BOTTOM, z), (WINDOW_HALF, WINDOW_BOTTOM, z), (WINDOW_HALF, WINDOW_TOP, z),
                 (-WINDOW_HALF, WINDOW_TOP, z)]
 
-    portal("DoorA", 1, "RoomA", "Corridor", -2200, True, door(-2200))
-    portal("DoorA_Back", 2, "Corridor", "RoomA", -2200, False, door(-2200))
-    portal("DoorB", 3, "Corridor", "RoomB", -1400, True, door(-1400))
-    portal("DoorB_Back", 4, "RoomB", "Corridor", -1400, False, door(-1400))
-    portal("WindowB", 5, "RoomB", "Yard", -1000, True, window(-1000))
-    portal("WindowB_Back", 6, "Yard", "RoomB", -1000, False, window(-1000))
-    portal("DoorC", 7, "Yard", "RoomC", 1000, True, door(1000))
-    portal("DoorC_Back", 8, "RoomC", "Yard", 1000, False, door(1000))
-    comment("The windows of rooms A and C look out into the open, which is the yard's zone (it holds\n"
-            "the outside of the buildings).")
-    portal("WindowC", 9, "RoomC", "Yard", 1600, True, window(1600))
-    portal("WindowC_Back", 10, "Yard", "RoomC", 1600, False, window(1600))
-    portal("WindowA", 11, "RoomA", "Yard", -2800, False, window(-2800))
-    portal("WindowA_Back", 12, "Yard", "RoomA", -2800, True, window(-2800))
+    portal("door A", 1, "RoomA", "Corridor", -2200, True, door(-2200))
+    portal("door A", 2, "Corridor", "RoomA", -2200, False, door(-2200))
+    portal("door B", 3, "Corridor", "RoomB", -1400, True, door(-1400))
+    portal("door B", 4, "RoomB", "Corridor", -1400, False, door(-1400))
+    portal("window B", 5, "RoomB", "Yard", -1000, True, window(-1000))
+    portal("window B", 6, "Yard", "RoomB", -1000, False, window(-1000))
+    portal("door C", 7, "Yard", "RoomC", 1000, True, door(1000))
+    portal("door C", 8, "RoomC", "Yard", 1000, False, door(1000))
+    # The windows of rooms A and C look out into the open, which is the yard's zone (it holds the
+    # outside of the buildings).
+    portal("window C", 9, "RoomC", "Yard", 1600, True, window(1600))
+    portal("window C", 10, "Yard", "RoomC", 1600, False, window(1600))
+    portal("window A", 11, "RoomA", "Yard", -2800, False, window(-2800))
+    portal("window A", 12, "Yard", "RoomA", -2800, True, window(-2800))
+    for owner in ("RoomA", "Corridor", "RoomB", "Yard", "RoomC"):
+        mine = [(opening, text) for (o, opening, text) in portals if o == owner]
+        comment("%s: %s" % (owner, ", ".join("%d %s" % (k, opening) for k, (opening, _) in enumerate(mine))))
+        for k, (opening, text) in enumerate(mine):
+            line("portal %s:%d %s" % (owner, k, text))
     line()
 
-    # The text after "sections" goes into the file as it stands, so its notes come first.
-    sections_at = len(out)
-    line("sections")
-    note("Lights: the sun, then a lamp in each room and one in the yard.")
-    line("DLGT 0 Sun 0 0.25 0.25 0.3 1 1 0.95 0.85 1 -50 30 0 0 3000 0 0 IMAGE_GLOW 1 0 0")
+    comment("---- The game objects: the door of room B's doorway, on the corridor's side (its\n"
+            "handle is a connector object) ----")
+    line("hlo Door Corridor DoorB 1 at 0 0 -1405 connectors 1 HANDLE 0 SWITCHBUTTON")
+    line()
+
+    comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the yard ----")
+    line("light DLGT 0 Daylight ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0 "
+         "sprite IMAGE_GLOW")
     for slot, (name, x, y, z, r, g, b) in enumerate((("LampA", 0, 250, -2500, 1, 0.85, 0.6),
                                                       ("LampB", 0, 250, -1200, 1, 0.9, 0.7),
                                                       ("LampC", 0, 250, 1300, 0.9, 0.9, 1),
                                                       ("LampYard", 200, 300, 200, 1, 1, 0.8)), start=1):
-        line("PLGT %d %s 0 0 0 0 1 %s 1 %s 800 20 IMAGE_GLOW 1 1 0" % (slot, name, vec(r, g, b), vec(x, y, z)))
-    line("ENDL")
-    note("Environment sounds: the yard's (sound/DemoYard.txt; their samples are in Demo.sch).")
+        line("light PLGT %d %s ambient 0 0 0 1 diffuse %s 1 at %s range 800 glow 20 sprite IMAGE_GLOW "
+             "attenuation 1 1 0" % (slot, name, vec(r, g, b), vec(x, y, z)))
+    line()
+    comment("---- Environment sounds: the yard's (sound/DemoYard.txt; their samples are in Demo.sch) ----")
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound", "DemoYard.txt")) as sounds:
         for text in sounds.read().splitlines():
-            line(text)
+            words = text.split()
+            if not words or words[0] != "snd":
+                continue
+            # snd SAMPLE SECOND X Y Z POSITIONAL VALUE NEAR FAR LEVEL DELAY DELAY ENABLED
+            line("sound %s second %s at %s positional %s value %s distances %s delays %s enabled %s" %
+                 (words[1], words[2], " ".join(words[3:6]), words[6], words[7], " ".join(words[8:11]),
+                  " ".join(words[11:13]), words[13]))
+    line()
 
-    note("Waypoints: capacity, then a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch\n"
-            "at Y2: 70 in 100 on to Y3, otherwise through room C's door (Y4, Y5) and back to Y3.")
-    line("64")
+    comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 70 in\n"
+            "100 on to Y3, otherwise through room C's door (Y4, Y5) and back to Y3 ----")
+    line("waypoints 64")
     points = [("Y0", -300, -600, 1), ("Y1", 200, -600, 2), ("Y2", 200, 600, 3), ("Y3", -300, 600, 0),
               ("Y4", 0, 900, 5), ("Y5", 0, 1300, 3)]
     branch_alternative, branch_percentage = 4, 70
@@ -264,76 +283,77 @@ def main():
         nx, nz = points[nxt][1], points[nxt][2]
         length = math.hypot(nx - x, nz - z) or 1.0
         y = ground(x, z) if abs(z) <= 1000 else 0.0
-        link, percentage = nxt, 0
+        text = "waypoint \"%s\" at %s direction %s wait 1000 next %d" % (
+            name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt)
         if name == "Y2":
-            link, percentage = nxt | (branch_alternative << 16), branch_percentage
-        line('NEWENVWAYPT %d 0 "%s" %s %s 1000 %d 0 0 %d 0' %
-             (index, name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), link, percentage))
-    line("ENDWAYPTS")
-    line("NAV 80 1")
-    note("Route markers (read and passed over): one in each room.")
+            text += " branch %d %d" % (branch_alternative, branch_percentage)
+        line(text + " modes 0 0")
+    line("navigation 80 alternative 1")
+    comment("Route markers (read and passed over): one in each room.")
     for index, (x, z) in enumerate(((0, -2500), (0, -1200), (0, 1300))):
-        line("NEWENVMARKER %d %s 0 %s Marker%d" % (index, vec(x, 0, z), " ".join(["-1 0 0 0"] * 5), index))
-    line("ENDMARKERS")
+        line("marker %s weights 0 0 0 0 0 costs 0 0 0 0 0 name Marker%d" % (vec(x, 0, z), index))
+    line()
 
-    note("Regions: the switch's box, the yard's box, a sphere in the corridor and one at room C's door.")
-    line("4")
-    line('REGION "LeverBox" 0 0 0 0 %s -60 0 -60 60 200 60' % vec(250, 0, -2740))
-    line('REGION "YardBox" 0 0 0 0 0 0 0 -1000 -100 -1000 1000 400 1000')
-    line('REGION "CorridorSphere" 1 %s 150' % vec(0, 100, -1800))
-    line('REGION "DoorCSphere" 1 %s 120' % vec(0, 100, 1000))
-    line("ENDREGIONS")
-    note("Switches: the demo lever on room A's far wall, operated from its box region.")
-    line('NUMSWITCHES 1 SWITCH "LeverA" RoomA %s 0 0 0 DemoLever LeverBox -1 -1 0' % vec(250, 120, -2790))
+    comment("---- Regions: the switch's box, the yard's box, a sphere in the corridor and one at room\n"
+            "C's door; the switch: the demo lever on room A's far wall, operated from its box ----")
+    comment("A box region is held centred on its middle, so it is written so.")
+    line('region LeverBox 0 at %s min -60 -100 -60 max 60 100 60' % vec(250, 100, -2740))
+    line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
+    line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
+    line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
+    line('switch "LeverA" RoomA DemoLever LeverBox at %s value 0' % vec(250, 120, -2790))
+    line()
 
-    note("Sky: fog distances, two cloud layers, the 28 colours of the day, the start time,\n"
-            "dimming on, the glare factor and cosine.")
-    line("NEAR 3000 FAR 11000 NEAR2 2000 FAR2 9000")
-    line("TEX Clouds REPEAT 2 PARAM 3 SCROLL 0.02 0 0.01 CURVE 0.5 HEIGHT 1500 FLAGS 0")
-    line("TEX CloudsHigh REPEAT 4 PARAM 2 SCROLL 0.01 0 0.005 CURVE 0.3 HEIGHT 3000 FLAGS 0")
+    comment("---- Sky: fog distances, two cloud layers, the 28 colours of the day, the start time,\n"
+            "dimming on, the glare factor and cosine ----")
+    line("sky fog 3000 11000 fog2 2000 9000 start 9.5 dimming 1 gaps 5 6 changes 1 2 strengths 0.2 0.4 "
+         "glare 30 0.8")
+    line("skylayer 1 Clouds repeat 2 value 3 scroll 0.02 0 0.01 curve 0.5 height 1500")
+    line("skylayer 2 CloudsHigh repeat 4 value 2 scroll 0.01 0 0.005 curve 0.3 height 3000")
     for g in range(7):
         light = 0.3 + 0.1 * g
-        line(" ".join("C%d%d %s 1" % (g, k, vec(light, light + 0.02 * k, min(1.0, light + 0.15))) for k in range(4)))
-    line("START 9.5")
-    line("DIM 1 GAPF 5 GAPT 6 CHF 1 CHT 2 STF 0.2 STT 0.4")
-    line("30 0.8")
+        for k in range(4):
+            line("skycolour %d %d %s 1" % (g + 1, k, vec(light, light + 0.02 * k, min(1.0, light + 0.15))))
+    line()
 
-    note("Glass: room B's window (the pane for blasts) and room C's window, attached to room C.")
-    line("<GLAZIER>")
-    line("16")
-    pane_values = "0.4 0.8 0.9 1.0  1 1 1 16  0 2  -100 -50  30 40  2  0 0 0 1"
-    line("<PANE> %s 4 %s 1 2  0.7 NOTEXTURE 0 </PANE>" % (pane_values, " ".join(vec(*p) for p in window(-1000))))
-    line("<PANE> %s 4 %s 1 3  0.7 NOTEXTURE 8 RoomC </PANE>" % (pane_values, " ".join(vec(*p) for p in window(1600))))
-    line("</GLAZIER>")
-    note("Emitters: chimney smoke from the top of room C's chimney (active from the start).")
-    line("<EMIT>")
-    line('*EMITTER 0  0 200 0 3  -5 40 -5  5 60 5  20 60 90  1.5 0  2 3  0  0.25 0.4 ChimneyC 129 "ChimneySmoke"'
-         "  0.6 0.6 0.6 0.8")
-    line("</EMIT>")
+    comment("---- Glass: room B's window (the pane for blasts) and room C's window, attached to room C ----")
+    line("glazier 16")
+    pane_values = ("colour 0.4 0.8 0.9 1 specular 1 1 1 power 16 splits 0 2 floors -100 -50 speeds 30 40 "
+                   "thickness 2")
+    line("pane %s points 4 %s lights 1 2 reflection 0.7 NOTEXTURE" %
+         (pane_values, " ".join(vec(*p) for p in window(-1000))))
+    line("pane %s points 4 %s lights 1 3 reflection 0.7 NOTEXTURE flags 8 attached RoomC" %
+         (pane_values, " ".join(vec(*p) for p in window(1600))))
+    comment("Emitters: chimney smoke from the top of room C's chimney (active from the start).")
+    line('emitter "ChimneySmoke" 3 at 0 200 0 from -5 40 -5 to 5 60 5 size 20 endsize 60 90 growth 1.5 '
+         'life 2 3 interval 0.25 0.4 instance ChimneyC flags 1 colour 0.6 0.6 0.6 0.8')
+    line()
 
-    note("Shrubbery: two kinds; list 0 (the yard's shrubs, still) and list 1 (grass at the\n"
-            "ledge's foot, swaying).")
-    line("GARDEN 2 2")
-    line("Shrub 4000")
-    line("GrassTuft 2500")
+    comment("---- Shrubbery: two kinds; list 0 (the yard's shrubs, still) and list 1 (grass at the\n"
+            "ledge's foot, swaying) ----")
+    line("shrubkind Shrub distance 4000")
+    line("shrubkind GrassTuft distance 2500")
+    line("shrublist")
     shrubs = [(-900 + 60 * k, -900 + 45 * k) for k in range(12)]
-    line(str(len(shrubs)))
     for k, (x, z) in enumerate(shrubs):
-        line("%s 1073741824 0 %d 0 %s 0" % (vec(x, ground(x, z), z), (k * 37) % 360, num(0.8 + 0.05 * (k % 5))))
+        line("shrub %s flags 0x40000000 turn 0 %d 0 scale %s" %
+             (vec(x, ground(x, z), z), (k * 37) % 360, num(0.8 + 0.05 * (k % 5))))
+    line("shrublist")
     grass = [(LEDGE_FOOT[0] - 80 + 40 * (k % 5), LEDGE_FOOT[1] - 170 + 30 * (k // 5)) for k in range(20)]
-    line(str(len(grass)))
     for k, (x, z) in enumerate(grass):
-        line("%s 0 0 %d 0 %s 1" % (vec(x, ground(x, z), z), (k * 53) % 360, num(0.9 + 0.1 * (k % 3))))
-    line("ENDGARDEN PLACEHOLDER")
-    note("Anti-aircraft tracers: one gun in the yard's north-west corner.")
-    line("AAGUNS 1 %s" % vec(TRACER_AT[0], ground(*TRACER_AT) + 60, TRACER_AT[1]))
-    note("Texture animation values, the 24 reserved values and the (empty) named list.")
-    line("TEX 0 0 0 0 0 0 0 0 0 0")
-    line(" ".join(["0"] * 24))
-    line("NAMES 0")
+        line("shrub %s turn 0 %d 0 scale %s kind 1" % (vec(x, ground(x, z), z), (k * 53) % 360,
+                                                       num(0.9 + 0.1 * (k % 3))))
+    comment("Anti-aircraft tracers: one gun in the yard's north-west corner.")
+    line("tracer %s" % vec(TRACER_AT[0], ground(*TRACER_AT) + 60, TRACER_AT[1]))
+    line()
 
-    out[sections_at:sections_at] = ["# ---- The sections after the portals, in file order (written as they stand, at",
-                                    "# version 99) ----"] + ["#   " + n for n in notes]
+    comment("---- Cameras: the intro's; YardCam looks from the yard's south-east at room B's window,\n"
+            "LedgeCam from above the ledge's top along the yard ----")
+    line("camera CAMTARGPOS YardCam zone Yard at 600 400 -700 target 0 150 -1000 zoom 0 60 0 0 0")
+    line("camera CAMFREE LedgeCam zone Yard at %s angles 20 90 0" % vec(LEDGE_FOOT[0], LEDGE_TOP + 200, LEDGE_TOP_Z[0]))
+    comment("The level's movies (data/movies): the intro, played once from its level-start trigger.")
+    line("movie DemoIntro.txt")
+
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                 "Demo.env.txt")
     with open(path, "w") as f:

@@ -3,7 +3,12 @@
 // zone and runs in-game frames, headless, from a copy of the demo level's files.
 #include <gtest/gtest.h>
 
+#include "Core/Clock.h"
 #include "Core/Input.h"
+#include "media/cutscene/EMovie.h"
+#include "media/cutscene/EMovieManager.h"
+#include "player/RecordingScriptOperations.h"
+#include "player/ScriptOperations.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
@@ -17,6 +22,8 @@
 #include "world/Environment.h"
 #include "world/Zone.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -34,7 +41,7 @@ protected:
             GTEST_SKIP() << "the demo level's data or module is not built";
         // The level's own files, loose as the game reads them without a catalogue.
         const fs::path from = DemoData();
-        for (const char* folder : {"Models", "Textures"})
+        for (const char* folder : {"Models", "Textures", "Data"})
             fs::copy(from / folder, fs::path(root_) / folder, fs::copy_options::recursive);
         for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
             const std::string extension = entry.path().extension().string();
@@ -57,6 +64,18 @@ protected:
     static void RunFrames(int count) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < count; ++i) {
+            gameFrame();
+            InputAgeStates();
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    // Frames of STEP_MS each on both clocks, however fast the machine runs them: each clock is
+    // moved ahead of the wall time, so the frame's own tick adds nothing.
+    static void RunSteppedFrames(int count, uint32_t stepMs) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i) {
+            g_pGameClock->AdvanceMs(stepMs);
+            g_pRealClock->AdvanceMs(stepMs);
             gameFrame();
             InputAgeStates();
         }
@@ -97,6 +116,43 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
 
     RunFrames(30);
     EXPECT_EQ(g_gameState, GS_INGAME);
+}
+
+// The demo world's ".env" lists "DemoIntro.txt" after its cameras: the level start loads it, and
+// its level-start trigger plays it during the in-game frames that follow, through the script
+// operations (recorded here, and printed as the headless run's timeline of executed events).
+TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    CRecordingScriptOperations operations;
+    SetScriptOperations(&operations);
+    StartGame();
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName("Demo.dll");
+    g_gameState = GS_STAGESTART;
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(1);
+    plat::Msg msg;
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pEMovieManager, nullptr);
+    const CEMovie* intro = g_pEMovieManager->FindMovie("DemoIntro");
+    ASSERT_NE(intro, nullptr) << "the movie list names DemoIntro.txt";
+    RunSteppedFrames(200, 50);
+    for (const std::string& call : operations.calls) std::printf("demo intro: %s\n", call.c_str());
+    // In the movie's order: the door (no object factory yet, so not found) to the first patrol
+    // waypoint, the fade-in, the yard camera (the section's first) and later the ledge camera,
+    // then the "Finished" scene's end through the game; played once.
+    const char* const expected[] = {"UnitTeleportToWaypoint -1 0", "ScreenFadeIn 1500 0 0 0", "CameraSetActive 0",
+                                    "CameraStartShake 3 0 1000 0",  "CameraSetActive 1",       "MovieEnd DemoIntro Finished"};
+    auto at = operations.calls.begin();
+    for (const char* call : expected) {
+        at = std::find(at, operations.calls.end(), call);
+        ASSERT_NE(at, operations.calls.end()) << call << " (in order)";
+    }
+    EXPECT_EQ(std::count(operations.calls.begin(), operations.calls.end(), "ScreenFadeIn 1500 0 0 0"), 1);
+    EXPECT_EQ(intro->started, 1);
+    EXPECT_EQ(intro->playing, 0);
+    SetScriptOperations(nullptr);
 }
 
 }  // namespace demolevelstarttest

@@ -8,7 +8,9 @@
 #include "FileTestSupport.h"
 
 #include "platform/os/Os.h"
+#include "tools/owenv/GroundText.h"
 #include "tools/owenv/LevelWorld.h"
+#include "world/HeightMap.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -23,7 +25,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -66,7 +71,8 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     for (const std::string& report : world_->GetReports()) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
-                              report.find("Environment took") != std::string::npos;
+                              report.find("Environment took") != std::string::npos ||
+                              report.find("1 game objects not created (no object factory)") != std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
@@ -238,8 +244,10 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 3\n"})
+                             "emitters 1\n", "tracers 1\n", "game objects 1\n", "reports 4\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
+
+    EXPECT_NE(load.find("1 game objects not created (no object factory)"), std::string::npos) << load;
 
     const std::string ray = RunOwenv("ray " + data + " Demo 0 50 -2600 0 50 -900", &code);
     ASSERT_EQ(code, 0) << ray;
@@ -253,6 +261,174 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     for (int zone = 0; zone < 5; ++zone)
         EXPECT_NE(dump.find("zone " + std::to_string(zone) + " at offset"), std::string::npos) << zone;
     EXPECT_EQ(dump.find("zone 5 at offset"), std::string::npos);
+}
+
+// The built world dumped as a description and built again gives the same file, byte for byte:
+// nothing the demo describes is lost or changed by the game's readers or the dump (the door's
+// game-object record, the sounds and route markers the game passes over, every section's
+// records among them).
+TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-demo-roundtrip";
+    std::filesystem::create_directories(folder);
+    const std::string description = (folder / "Demo.env.txt").string(), again = (folder / "Demo.env").string();
+    int code = -1;
+    // The reports go to the error stream; the description alone is built again.
+    const std::string dumped = filetest::RunCommand(Owenv() + " dump " + DataFolder() + "/Demo.env 2>/dev/null", code);
+    ASSERT_EQ(code, 0) << dumped;
+    for (const char* record : {"\nhlo Door Corridor DoorB 1 ", "\nsound \"Sounds\\Bird.wav\" ", "\nmarker 0 0 1300 ",
+                               "\nlight DLGT 0 Daylight ", "\nswitch \"LeverA\" RoomA DemoLever LeverBox "})
+        EXPECT_NE(dumped.find(record), std::string::npos) << record;
+    std::ofstream(description, std::ios::binary) << dumped;
+    const std::string built = RunOwenv("build " + description + " -o " + again + " --version 99", &code);
+    ASSERT_EQ(code, 0) << built;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string original = read(DataFolder() + "/Demo.env"), rebuilt = read(again);
+    ASSERT_FALSE(original.empty());
+    EXPECT_TRUE(original == rebuilt) << "the rebuilt file differs from byte "
+                                     << std::mismatch(original.begin(), original.end(), rebuilt.begin(), rebuilt.end()).first -
+                                            original.begin();
+    std::filesystem::remove_all(folder);
+}
+
+// The ledge's top stands 300 above the ground at its foot (288.38 over -11.62). Walking off its
+// east edge, the probe falls in its walking direction and lands on the yard's ground, which lies a
+// little lower there: the fall height it reports is the ledge's top less the ground it lands on.
+constexpr float kLedgeTop = 288.38f;
+
+struct DemoLanding {
+    float fall = 0.0f;
+    FVEC3 at;
+    bool landed = false;
+};
+
+DemoLanding LandingOf(const std::string& walk) {
+    DemoLanding out;
+    const size_t landed = walk.find(" landed fall ");
+    if (landed == std::string::npos) return out;
+    const size_t line = walk.rfind("step ", landed);
+    if (std::sscanf(walk.c_str() + line, "step %*d pos %f %f %f", &out.at.x, &out.at.y, &out.at.z) != 3) return out;
+    out.fall = std::stof(walk.substr(landed + 13));
+    out.landed = true;
+    return out;
+}
+
+TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsAboutThreeHundredAndLands) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const std::string walk = groundtext::ProbeWalk(Named("Yard"), FVEC3{-800, kLedgeTop, -100}, 300, 0, 80);
+    // On the top until the edge at x -750, then falling eastwards.
+    EXPECT_NE(walk.find("step 8 pos -752.00 288.38 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 9 pos -746.00 288.38 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
+    const DemoLanding landing = LandingOf(walk);
+    ASSERT_TRUE(landing.landed) << walk;
+    EXPECT_GT(landing.at.x, -600.0f) << "the fall went on in the walking direction";
+    _HITINFO ground;
+    ASSERT_EQ(env_->CastVerticalRay(landing.at.x, landing.at.z, ground), 1);
+    EXPECT_NEAR(landing.fall, kLedgeTop - ground.hitPoint.y, 1.0f);
+    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+}
+
+// Demo.hmp is sampled from the built world: at the minimum corner of every cell over the yard, its
+// height is the height a vertical cast finds there.
+TEST_F(DemoWorldTest, TheSampledHeightMapAgreesWithVerticalCastsOverTheYard) {
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const CHeightMap* map = env_->GetHeightMap();
+    ASSERT_NE(map, nullptr) << "the level start loads Demo.hmp";
+    int cells = 0;
+    for (int32_t z = 0; z < map->cellsZ; ++z) {
+        for (int32_t x = 0; x < map->cellsX; ++x) {
+            const FVEC3 corner{map->boxMinimum.x + x * 100.0f, 0, map->boxMinimum.z + z * 100.0f};
+            if (corner.x < -1000 || corner.x >= 1000 || corner.z < -1000 || corner.z >= 1000) continue;
+            FVEC3 cell;
+            map->GetCellPoint(cell, corner);
+            _HITINFO hit;
+            if (env_->CastVerticalRay(corner.x, corner.z, hit) == 0) {
+                // The tile's very edge: no ground, so the cell is blocked.
+                EXPECT_EQ(cell.y, -32768.0f) << corner.x << " " << corner.z;
+                continue;
+            }
+            EXPECT_NEAR(cell.y, hit.hitPoint.y, 1.0f) << corner.x << " " << corner.z;
+            ++cells;
+        }
+    }
+    EXPECT_GE(cells, 19 * 19) << "the yard's cells have ground";
+}
+
+// The tools on the built level: owenv probe prints the ledge fall and its landing, owenv hmp dump
+// the yard's ground height at a point.
+TEST_F(DemoWorldTest, OwenvProbesTheLedgeAndDumpsTheYardsHeights) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    ASSERT_EQ(env_->LoadOcTrees(), 1);
+    const std::string data = DataFolder();
+    int code = -1;
+    const std::string probe = RunOwenv("probe " + data + " Demo -800 288.38 -100 --walk 300 0 --steps 80", &code);
+    ASSERT_EQ(code, 0) << probe;
+    EXPECT_NE(probe.find("falling"), std::string::npos) << probe;
+    const DemoLanding landing = LandingOf(probe);
+    ASSERT_TRUE(landing.landed) << probe;
+    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+
+    const std::string dump = RunOwenv("hmp dump " + data + "/Demo.hmp " + data + " Demo --at 150 250", &code);
+    ASSERT_EQ(code, 0) << dump;
+    const size_t at = dump.find("height at 150.0 250.0: ");
+    ASSERT_NE(at, std::string::npos) << dump;
+    _HITINFO ground;
+    ASSERT_EQ(env_->CastVerticalRay(150, 250, ground), 1);
+    EXPECT_NEAR(std::stof(dump.substr(at + 23)), ground.hitPoint.y, 3.0f) << dump;
+}
+
+// What owenv blast prints frame by frame, summed.
+struct DemoBlastTotals {
+    int frames = 0, instances = 0, mostInstancesInAFrame = 0, panes = 0, mostShards = 0, particles = 0, projectiles = 0;
+};
+
+DemoBlastTotals BlastTotals(const std::string& text) {
+    DemoBlastTotals t;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, instances = 0, panes = 0, shards = 0, particles = 0, projectiles = 0, noise = 0;
+        float spread = 0.0f;
+        if (std::sscanf(line.c_str(), "frame %d spread %f instances %d panes %d shards %d particles %d projectiles %d noise %d",
+                        &frame, &spread, &instances, &panes, &shards, &particles, &projectiles, &noise) != 8)
+            continue;
+        ++t.frames;
+        t.instances += instances;
+        t.mostInstancesInAFrame = std::max(t.mostInstancesInAFrame, instances);
+        t.panes += panes;
+        t.mostShards = std::max(t.mostShards, shards);
+        t.particles += particles;
+        t.projectiles += projectiles;
+    }
+    return t;
+}
+
+// A grenade's blast in room B, by its window: the pane shatters into shards, the four damageable
+// crates are damaged one per frame, the burnable floorboards are scorched (the only particles of a
+// blast without flash, smoke or debris), and debris is thrown; a fixed seed prints the same run
+// every time.
+TEST_F(DemoWorldTest, OwenvBlastInRoomBShattersDamagesScorchesAndThrowsDebris) {
+    if (!std::filesystem::exists(Owenv())) GTEST_SKIP() << "owenv is not built";
+    const std::string blast = "blast " + DataFolder() + " Demo 0 60 -1150 400 100 --seed 7 --seconds 1";
+    int code = -1;
+    const std::string first = RunOwenv(blast, &code);
+    ASSERT_EQ(code, 0) << first;
+    EXPECT_EQ(RunOwenv(blast, &code), first);
+    const DemoBlastTotals grenade = BlastTotals(first);
+    EXPECT_EQ(grenade.frames, 20) << first;
+    EXPECT_EQ(grenade.panes, 1) << first;
+    EXPECT_GE(grenade.mostShards, 3) << first;
+    EXPECT_EQ(grenade.instances, 4) << first;
+    EXPECT_EQ(grenade.mostInstancesInAFrame, 1) << first;
+    EXPECT_GT(grenade.projectiles, 0) << first;
+
+    const std::string plain = RunOwenv("blast " + DataFolder() + " Demo 0 60 -1150 400 100 --seed 7 --seconds 1 --flags 0x2", &code);
+    ASSERT_EQ(code, 0) << plain;
+    const DemoBlastTotals scorch = BlastTotals(plain);
+    EXPECT_GT(scorch.particles, 0) << plain;
+    EXPECT_EQ(scorch.projectiles, 0) << plain;
 }
 
 }  // namespace demoworldtest

@@ -7,6 +7,7 @@
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
+#include "media/camera/CameraSectionWriter.h"
 #include "objects/HLODef.h"
 #include "render/Lights.h"
 #include "tools/owenv/EnvDescription.h"
@@ -326,6 +327,78 @@ TEST_F(EnvSectionTextTest, BuildDumpBuildGivesTheSameTextAtEveryVersion) {
         envdesc::Description again;
         ASSERT_TRUE(envdesc::Parse(dumped, again, error)) << error << "\n" << dumped;
         EXPECT_EQ(envdesc::Write(again, v), first) << dumped;
+    }
+}
+
+}  // namespace envsectiontexttest
+
+namespace envsectiontexttest {
+
+// Camera and movie records come after the sections as the camera section writer and the movie
+// list give them, every field in its place: the text equals the writers' own for the same
+// cameras (the list from version 79 only), and a description without either writes neither.
+TEST(EnvCameraRecords, AreWrittenAfterTheSectionsAsTheWritersGiveThem) {
+    const std::string head = "instance roomA Box kind 1\n";
+    const std::string records =
+        "camera CAMTARGPOS Front flags 0x20 zone roomA at 1 2 3 target 4 5 6 path 1 2 0.5 0.25 7 "
+        "targetpath 2 3 1.5 1.25 8 dolly 9 0 1 0 10 11 12 zoom 13 50 14 15 16 shake 17 18 19 switch 20 "
+        "regions 2 21 22 hold 23\n"
+        "camera CAMCHASEOBJ Chase flags 0x4000000 object Lamp second Crate look 1 1 1 chase 2 2 2 zoom 0 80 0 0 0\n"
+        "camera CAMTARGOBJ Watch object Lamp objectid 7 look 0 50 0\n"
+        "movie Intro.txt\n";
+    CameraSectionDesc section;
+    CameraDesc front;
+    front.keyword = "CAMTARGPOS";
+    front.name = "Front";
+    front.flags = 0x20;
+    front.zone = "roomA";
+    front.position = FVEC3{1, 2, 3};
+    front.target = FVEC3{4, 5, 6};
+    front.path = CameraPathDesc{1, 2, 0.5f, 0.25f, 7.0f, {}, 0.0f};
+    front.targetPath = CameraPathDesc{2, 3, 1.5f, 1.25f, 8.0f, {}, 0.0f};
+    front.dollyDelay = 9;
+    front.dollyDirection = FVEC3{0, 1, 0};
+    front.dollyStart = 10;
+    front.dollyEnd = 11;
+    front.dollyDuration = 12;
+    front.zoomDelay = 13;
+    front.fov = 50;
+    front.zoomStart = 14;
+    front.zoomTarget = 15;
+    front.zoomDuration = 16;
+    front.shakeDelay = 17;
+    front.shakeAmplitude = 18;
+    front.shakeDuration = 19;
+    front.switchDistance = 20;
+    front.regions = {21, 22};
+    front.holdTime = 23;
+    CameraDesc chase;
+    chase.keyword = "CAMCHASEOBJ";
+    chase.name = "Chase";
+    chase.flags = 0x4000000;
+    chase.object = "Lamp";
+    chase.secondObject = "Crate";
+    chase.lookOffset = FVEC3{1, 1, 1};
+    chase.chaseOffset = FVEC3{2, 2, 2};
+    chase.fov = 80;
+    CameraDesc watch;
+    watch.keyword = "CAMTARGOBJ";
+    watch.name = "Watch";
+    watch.object = "Lamp";
+    watch.objectId = 7;
+    watch.lookOffset = FVEC3{0, 50, 0};
+    section.cameras = {front, chase, watch};
+
+    envdesc::Description plain, described;
+    std::string error;
+    ASSERT_TRUE(envdesc::Parse(head, plain, error)) << error;
+    ASSERT_TRUE(envdesc::Parse(head + records, described, error)) << error;
+    for (const int v : {20, 60, 78, 79, 97, 99}) {
+        SCOPED_TRACE(v);
+        const std::string without = envdesc::Write(plain, v), with = envdesc::Write(described, v);
+        ASSERT_EQ(with.compare(0, without.size(), without), 0) << "the sections stand as before";
+        const std::string list = v >= 79 ? "EMOVIES 1\nIntro.txt\n" : "";
+        EXPECT_EQ(with.substr(without.size()), WriteCameraSection(section, v) + list);
     }
 }
 

@@ -71,12 +71,18 @@ protected:
         SetDynObstacleQuery(nullptr);
         dyntest::DynamicsWorldTest::TearDown();
     }
+    // The manager steps every object it holds: a tank leaves it before it is freed.
+    void Drop() {
+        if (tank != nullptr) manager->RemoveObject(tank.get());
+        tank.reset();
+    }
     CTankDynObject& Make(CDynDataRecord& record, const FVEC3& at = FVEC3{0, 0, 0}, float yaw = 0.0f) {
         record.SetInstance(TankCells::firstTrack, &tracks[0]);
         record.SetInstance(TankCells::secondTrack, &tracks[1]);
         for (int i = 0; i < record.I(TankCells::wheelCount) && i < 6; ++i) {
             record.SetInstance(TankCells::wheels + kDynWheelCells * i + 12, &wheelInstances[i]);
         }
+        Drop();
         tank = std::make_unique<CTankDynObject>();
         EXPECT_TRUE(tank->SetUp(at, FVEC3{0, yaw, 0}, &hull, record));
         manager->AddObject(tank.get());
@@ -522,7 +528,7 @@ TEST_F(TankSanityTest, ClimbsThirtyDegreesAndSlidesOffFifty) {
     Run(5.0f);
     EXPECT_GT(Position().y, 1.5f);
     EXPECT_GT(Up(), 0.8f);
-    tank.reset();
+    Drop();
 
     // Set down across a 50 degree slope with the tracks still, it slides down.
     const float a50 = 0.8726646f;

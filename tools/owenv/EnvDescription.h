@@ -31,9 +31,11 @@
 //                                and at the version being written
 // or, in place of a verbatim "sections" block, the records of EnvRecords.h (game objects,
 // lights, sounds, waypoints, markers, regions, switches, sky, glass, emitters, shrubs, tracers
-// and the rest, each kind in its file order), written by EnvSectionText.h, and then
+// and the rest, each kind in its file order, then the cameras and the movie list), written by
+// EnvSectionText.h, and then
 //   tail                         the rest of the description is written as it stands after the
-//                                sections (the camera and cut-scene sections)
+//                                sections (owenv dump leaves the camera section and the movie
+//                                list there, as the file holds them)
 // Values are kept as written (integers turned decimal), so a description written back gives
 // the same text.
 #pragma once
@@ -370,7 +372,10 @@ inline std::string Write(const Description& d, int v) {
     }
     for (const Portal& p : d.portals) out << PortalRecord(p, v);
     out << "ENDP\n";
-    if (!d.verbatim) out << envsectiontext::Sections(d.records, v, std::strtoul(d.flags.c_str(), nullptr, 0));
+    if (!d.verbatim) {
+        out << envsectiontext::Sections(d.records, v, std::strtoul(d.flags.c_str(), nullptr, 0));
+        out << envsectiontext::CamerasAndMovies(d.records, v);
+    }
     out << d.sections;
     return out.str();
 }

@@ -1,7 +1,8 @@
 // owenv dump: a level's world as the game's readers left it, printed back as the readable
 // description that owenv build takes. The game keeps most names only as hashes; they are found
-// again among the words of the file itself. What the game drops (sounds, route markers, the named
-// list, values it reads and does not use) is not printed.
+// again among the words of the file itself. The sounds and route markers, which the game passes
+// over, are taken from the file's words; what else it drops (the named list, values it reads and
+// does not use) is not printed.
 #pragma once
 
 #include "Core/Hash.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -163,6 +165,8 @@ public:
         for (const CEnvInstance* owner : owners) {
             std::vector<const CPortal*> portals;
             for (const CPortal* p = owner->zone->portalList; p != nullptr; p = p->nextPortal) portals.push_back(p);
+            // The list holds the newest first; the file's order puts them back as they were.
+            std::reverse(portals.begin(), portals.end());
             for (size_t k = 0; k < portals.size(); ++k) out += PortalLine(*portals[k], Name(owner->nameHash), k);
         }
         return out;
@@ -205,11 +209,15 @@ private:
         }
         key("flags", Ints({static_cast<int32_t>(flags)}), One("0"));
         key("render", Ints({static_cast<int32_t>(i.renderFlags)}), One("0"));
-        key("kind", Ints({i.kind}), One("0"));
+        // The object's type is the hint that loads it again as the same kind of object; a
+        // landscape's instance kind is the reader's own, whatever the file says.
+        const int32_t objectType = i.object != nullptr ? i.object->objectType : 0;
+        if (objectType != OTYPE_LANDSCAPE) key("kind", Ints({i.kind}), One("0"));
         if (i.parent != nullptr) {
             key("parent", One(Name(i.parent->nameHash)), One("Root"));
             key("link", Ints({i.linkMode == TRANSFORMMODE_ABSOLUTE ? 0 : i.linkMode}), One("0"));
         }
+        key("type", Ints({objectType > 0 ? objectType : 0}), One("0"));
         if (i.overrideTexture != nullptr) key("texture", One(i.overrideTexture->name), One("NOTEXTURE"));
         key("at", Vec(i.position), Ints({0, 0, 0}));
         key("turn", Vec(i.rotation), Ints({0, 0, 0}));
@@ -239,8 +247,8 @@ private:
         return line + "\n";
     }
 
-    // The game names a portal after its owner and its place there; the file's name is only
-    // used in the reader's reports.
+    // The game names a portal after its owner and its place there (the file's name is only used
+    // in the reader's reports), so a description that names its portals so reads back the same.
     std::string PortalLine(const CPortal& p, const std::string& ownerName, size_t index) const {
         std::string line = "portal " + ownerName + ":" + IntText(static_cast<long long>(index)) + " " + IntText(p.id) + " " +
                            (p.owner ? Name(p.owner->nameHash) : "NONE") + " " +
@@ -443,6 +451,9 @@ inline std::vector<Record> LightRecords(const CLights& lights, const Dumper& nam
         if ((flags & LIGHT_TIMED) != 0) r.Set("times", Floats({l->onTime, l->offTime}));
         if (l->instance != nullptr) r.Set("attach", One(names.Name(l->instance->nameHash)));
         r.Set("glow", Floats({l->glowSize}));
+        // The default glow is the sprite the table names "IMAGE_GLOW"; other numbers have no name
+        // the tool knows.
+        if (l->glowSprite >= 0 && l->glowSprite == lights.GetDefaultGlowSprite()) r.Set("sprite", One("IMAGE_GLOW"));
         if (l->projectedTexture != nullptr) {
             r.Set("projected", One(l->projectedTexture->name));
         } else {
@@ -668,10 +679,111 @@ inline std::vector<Record> SectionRecords(const CEnvironment& env, const Manager
 
 // The whole description: header, instances, game objects, portals, sections, and the text after
 // the environment's sections (the camera and cut-scenes) as the tail.
+// The file's words from FROM on, quoted names kept whole (quotes included).
+inline std::vector<std::string> WordsFrom(const std::string& text, size_t from) {
+    std::vector<std::string> words;
+    size_t at = from;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size()) break;
+        size_t end = at;
+        if (text[at] == '"') {
+            end = text.find('"', at + 1);
+            end = end == std::string::npos ? text.size() : end + 1;
+        } else {
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        }
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// The environment sounds and route markers, which the game passes over (no sound manager yet; the
+// markers are read and discarded), taken again from the file's own words between the portals and
+// STOP, with the file's field tables and version gates, so that the dump keeps them.
+inline std::vector<Record> PassedOverRecords(const std::string& text, size_t stop, int32_t v, uint32_t flags) {
+    std::vector<Record> out;
+    const std::vector<std::string> all = WordsFrom(text.substr(0, std::min(stop, text.size())), 0);
+    size_t at = 0;
+    auto find = [&all, &at](const char* word) {
+        while (at < all.size() && all[at] != word) ++at;
+        return at < all.size();
+    };
+    auto take = [&all, &at](size_t count) {
+        std::vector<std::string> values;
+        for (size_t k = 0; k < count && at < all.size(); ++k) values.push_back(all[at++]);
+        return values;
+    };
+    if (!find("ENDP") || !find("ENDL")) return out;
+    ++at;
+    if (v < 17 && find("ENDN")) ++at;
+    // Each sound record: its keyword, the sample, the second name, the position, the positional
+    // flag, the value, three distances, two delays and the enabled flag.
+    while (at < all.size() && all[at] != "ENDENVS") {
+        ++at;
+        const std::vector<std::string> f = take(13);
+        if (f.size() < 13) return out;
+        Record r = envrecords::Make("sound");
+        r.Set("sample", {f[0]});
+        r.Set("second", {f[1]});
+        r.Set("at", {f[2], f[3], f[4]});
+        r.Set("positional", {f[5]});
+        r.Set("value", {f[6]});
+        r.Set("distances", {f[7], f[8], f[9]});
+        r.Set("delays", {f[10], f[11]});
+        r.Set("enabled", {f[12]});
+        out.push_back(r);
+    }
+    if (v < 11 || (flags & 0x2) != 0 || !find("ENDWAYPTS")) return out;
+    while (find("NEWENVMARKER")) {
+        at += 2;  // the keyword and the index
+        Record r = envrecords::Make("marker");
+        r.Set("at", take(3));
+        long markerFlags = 0;
+        if (v >= 24) {
+            const std::vector<std::string> given = take(1);
+            if (given.empty()) return out;
+            markerFlags = std::strtol(given[0].c_str(), nullptr, 10);
+            r.Set("flags", given);
+        }
+        std::vector<std::string> neighbours, weights, kinds, costs;
+        for (int link = 0; link < 5; ++link) {
+            const std::vector<std::string> n = take(1);
+            neighbours.insert(neighbours.end(), n.begin(), n.end());
+            if (v >= 43) {
+                const std::vector<std::string> w = take(2);
+                if (w.size() == 2) {
+                    weights.push_back(w[0]);
+                    kinds.push_back(w[1]);
+                }
+            }
+            if (v >= 72) {
+                const std::vector<std::string> c = take(1);
+                costs.insert(costs.end(), c.begin(), c.end());
+            }
+        }
+        if (neighbours.size() < 5 || (v >= 43 && weights.size() < 5) || (v >= 72 && costs.size() < 5)) return out;
+        r.Set("neighbours", neighbours);
+        if (v >= 43) {
+            r.Set("weights", weights);
+            r.Set("kinds", kinds);
+        }
+        if (v >= 72) r.Set("costs", costs);
+        const std::vector<std::string> name = take(1);
+        if (name.empty()) return out;
+        r.Set("name", name);
+        if (v >= 24 && (markerFlags & 0x400) != 0) r.Set("second", take(1));
+        out.push_back(r);
+    }
+    return out;
+}
+
 inline std::string Describe(const CEnvironment& env, const Managers& m, const HLOCollector& hlo, const std::string& text,
                             size_t stop) {
     Dumper names(env, text);
-    const std::vector<Record> sections = SectionRecords(env, m, names);
+    std::vector<Record> sections = SectionRecords(env, m, names);
+    for (Record& r : PassedOverRecords(text, stop, env.GetFileVersion(), env.GetFlags())) sections.push_back(r);
     std::string out = "# read from a version " + IntText(env.GetFileVersion()) + " file\n";
     out += "title \"" + env.GetLoadingTitle() + "\"\n";
     out += "total " + IntText(env.GetLoadingBarTotal()) + "\n";

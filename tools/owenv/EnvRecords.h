@@ -137,6 +137,25 @@ inline const std::vector<KindSpec>& Kinds() {
         {"tracer", {{"at", "fff", ""}}, {}},
         {"textureanimation", {{"values", "ffffiiiiff", ""}}, {}},
         {"named", {{"number", "i", ""}, {"name", "n", ""}}, {}},
+        // The camera section after the environment's own (CAMFREE, CAMTARGPOS, CAMTARGOBJ or
+        // CAMCHASEOBJ): a path is its mode, start waypoint, delay, offset and speed; the dolly its
+        // delay, direction, start, end and duration; the zoom its delay, field of view, start,
+        // target and duration; the shake its delay, amplitude and duration.
+        {"camera",
+         {{"keyword", "n", ""}, {"name", "n", ""}},
+         {{"flags", "i", "0"},            {"zone", "n", "UNDEFINED"},
+          {"at", "fff", "0 0 0"},         {"angles", "fff", "0 0 0"},
+          {"target", "fff", "0 0 0"},     {"object", "n", "UNDEFINED"},
+          {"objectid", "i", "-1"},        {"second", "n", "UNDEFINED"},
+          {"look", "fff", "0 0 0"},       {"chase", "fff", "0 0 0"},
+          {"path", "iifff", "0 -1 0 0 0"}, {"targetpath", "iifff", "0 -1 0 0 0"},
+          {"rail", "#i", ""},             {"railradius", "f", "0"},
+          {"dolly", "fffffff", "0 0 0 0 0 0 0"},
+          {"zoom", "fffff", "0 70 0 0 0"}, {"shake", "fff", "0 0 0"},
+          {"switch", "f", "0"},           {"regions", "#i", ""},
+          {"hold", "f", "0"}}},
+        // A movie script the level loads (the movie list after the cameras).
+        {"movie", {{"file", "n", ""}}, {}},
     };
     return kinds;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Core/Hash.h"
+#include "media/camera/CameraSectionWriter.h"
+#include "tools/moviewriter/MovieListWriter.h"
 #include "tools/owenv/EnvRecords.h"
 
 #include <cmath>
@@ -470,6 +472,88 @@ inline std::string Sections(const std::vector<Record>& records, int v, unsigned 
         }
     }
     return out.Text();
+}
+
+inline std::string Unquoted(const std::string& word) {
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') return word.substr(1, word.size() - 2);
+    return word;
+}
+
+inline FVEC3 VecOf(const Record& r, const char* key, size_t first = 0) {
+    const std::vector<std::string> v = r.Get(key);
+    float c[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < 3 && first + i < v.size(); ++i) c[i] = std::strtof(v[first + i].c_str(), nullptr);
+    return FVEC3{c[0], c[1], c[2]};
+}
+
+inline float FloatOf(const Record& r, const char* key, size_t index = 0) {
+    return std::strtof(r.One(key, index).c_str(), nullptr);
+}
+
+inline CameraPathDesc CameraPath(const Record& r, const char* key) {
+    CameraPathDesc path;
+    path.mode = static_cast<uint32_t>(r.Int(key, 0));
+    path.startWaypoint = static_cast<int32_t>(r.Int(key, 1));
+    path.delay = FloatOf(r, key, 2);
+    path.offset = FloatOf(r, key, 3);
+    path.speed = FloatOf(r, key, 4);
+    return path;
+}
+
+inline std::vector<int32_t> IntList(const Record& r, const char* key) {
+    const std::vector<std::string> v = r.Get(key);
+    std::vector<int32_t> out;
+    for (size_t i = 1; i < v.size(); ++i) out.push_back(static_cast<int32_t>(std::strtol(v[i].c_str(), nullptr, 10)));
+    return out;
+}
+
+inline CameraDesc Camera(const Record& r) {
+    CameraDesc c;
+    c.keyword = r.One("keyword");
+    c.name = Unquoted(r.One("name"));
+    c.flags = static_cast<uint32_t>(r.Int("flags"));
+    c.zone = Unquoted(r.One("zone"));
+    c.position = VecOf(r, "at");
+    c.angles = VecOf(r, "angles");
+    c.target = VecOf(r, "target");
+    c.object = Unquoted(r.One("object"));
+    c.objectId = static_cast<int32_t>(r.Int("objectid"));
+    c.secondObject = Unquoted(r.One("second"));
+    c.lookOffset = VecOf(r, "look");
+    c.chaseOffset = VecOf(r, "chase");
+    c.path = CameraPath(r, "path");
+    c.path.rail = IntList(r, "rail");
+    c.path.railRadius2 = FloatOf(r, "railradius");
+    c.targetPath = CameraPath(r, "targetpath");
+    c.dollyDelay = FloatOf(r, "dolly", 0);
+    c.dollyDirection = VecOf(r, "dolly", 1);
+    c.dollyStart = FloatOf(r, "dolly", 4);
+    c.dollyEnd = FloatOf(r, "dolly", 5);
+    c.dollyDuration = FloatOf(r, "dolly", 6);
+    c.zoomDelay = FloatOf(r, "zoom", 0);
+    c.fov = FloatOf(r, "zoom", 1);
+    c.zoomStart = FloatOf(r, "zoom", 2);
+    c.zoomTarget = FloatOf(r, "zoom", 3);
+    c.zoomDuration = FloatOf(r, "zoom", 4);
+    c.shakeDelay = FloatOf(r, "shake", 0);
+    c.shakeAmplitude = FloatOf(r, "shake", 1);
+    c.shakeDuration = FloatOf(r, "shake", 2);
+    c.switchDistance = FloatOf(r, "switch");
+    c.regions = IntList(r, "regions");
+    c.holdTime = FloatOf(r, "hold");
+    return c;
+}
+
+// The camera section and the movie list, which the level start reads after the environment's
+// own sections; nothing when the description has neither cameras nor movies.
+inline std::string CamerasAndMovies(const std::vector<Record>& records, int v) {
+    const std::vector<const Record*> cameras = OfKind(records, "camera"), movies = OfKind(records, "movie");
+    if (cameras.empty() && movies.empty()) return std::string();
+    CameraSectionDesc section;
+    for (const Record* r : cameras) section.cameras.push_back(Camera(*r));
+    std::vector<std::string> files;
+    for (const Record* r : movies) files.push_back(r->One("file"));
+    return WriteCameraSection(section, v) + moviewriter::WriteMovieList(files, v);
 }
 
 }  // namespace envsectiontext
