@@ -7,7 +7,10 @@
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "shell/DifficultyRecord.h"
+#include "world/EmitterManager.h"
 #include "world/EnvGameState.h"
+#include "world/ParticleManager.h"
+#include "world/TrailManager.h"
 
 namespace {
 
@@ -50,11 +53,22 @@ void CGameLinks::SetSoundSuspended(int suspended) {
     if (g_pSoundManager) g_pSoundManager->SetSilent(suspended, 0);
 }
 
-bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t) {
+bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) return g_pEMovieManager->Save(out);
+    // ---- Effects: trails, the particle ring and the emitters ----
+    if (block == FSB_TRAILS && g_pTrailManager != nullptr) return g_pTrailManager->Save(out, count);
+    if (block == FSB_PARTICLES && g_pParticleManager != nullptr) return g_pParticleManager->Save(out, count);
+    if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) g_pEmitterManager->Save(out, count);
     return true;
 }
 
-void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t) {
+void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) g_pEMovieManager->Load(in);
+    // ---- Effects: trails, the particle ring and the emitters ----
+    if (block == FSB_TRAILS && g_pTrailManager != nullptr) g_pTrailManager->Restore(in, count);
+    if (block == FSB_PARTICLES && g_pParticleManager != nullptr) g_pParticleManager->Load(in, count);
+    if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) {
+        g_pEmitterManager->RestoreActive();
+        g_pEmitterManager->Load(in, count);
+    }
 }

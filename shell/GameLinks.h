@@ -139,8 +139,8 @@ public:
     virtual bool GetWaypointDirection(int32_t /*key*/, FVEC3& /*direction*/) const { return false; }
 
     // ---- Blocks of the save chain owned by other subsystems ----
-    // The movie block is the cut-scene manager's (none: nothing written); the others write
-    // nothing until their owners answer.
+    // The movie block is the cut-scene manager's (none: nothing written); the trail, particle
+    // and emitter blocks their managers'; the others write nothing until their owners answer.
     virtual bool SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count);
     virtual void RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count);
 

@@ -71,6 +71,7 @@
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
+#include "world/TrailManager.h"
 #include "world/BlastManager.h"
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
@@ -354,6 +355,8 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pParticleManager = new CParticleManager(g_particleKinds, kParticleBudget * sizeof(CParticle), g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pTrailManager = new CTrailManager(CTrailManager::kDefaultCapacity, g_pGameClock);
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
     g_pBlastManager->SetSoundCallback(playBlastSound);
     MEM_OWNER("Vigil", "initGameSystem");
@@ -449,6 +452,7 @@ void allocateLevelHeaps() {
         DebugMessage("Order table: no room for its buckets in the global heap");
     if (g_pOrderTableHeap && !g_pOrderTableHeap->AllocPool(g_pGlobalHeap))
         DebugMessage("Order table heap: no room for its entries in the global heap");
+    if (g_pTrailManager) g_pTrailManager->Allocate(g_pGlobalHeap);
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
     if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
@@ -462,6 +466,7 @@ void releaseLevelHeaps() {
     if (g_pOrderTable) g_pOrderTable->ForgetBuckets();
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
+    if (g_pTrailManager) g_pTrailManager->ForgetTrails();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
     if (g_pBlastManager) g_pBlastManager->Forget();
     if (g_pPropPool) g_pPropPool->ForgetPieces();
@@ -482,6 +487,7 @@ void levelShutDown() {
     if (g_pAATracerManager) g_pAATracerManager->Purge();
 
     if (g_pParticleManager) g_pParticleManager->Reset();
+    if (g_pTrailManager) g_pTrailManager->ClearAll();
     if (g_pBlastManager) g_pBlastManager->Clear();
     if (g_pTimerManager) g_pTimerManager->Clear();
     ClearEffectPools();
@@ -566,6 +572,7 @@ void gameShutDown() {
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
+    deleteObject(g_pTrailManager, "gameShutDown");
     deleteObject(g_pBlastManager, "gameShutDown");
     deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEMovieManager, "gameShutDown");

@@ -38,6 +38,7 @@
 #include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/TrailManager.h"
 #include "world/BlastManager.h"
 #include "world/Glass.h"
 #include "world/Shrubbery.h"
@@ -107,6 +108,7 @@ void stepWorld() {
     if (g_pWorldText) g_pWorldText->Update();
     // After the noise update, which arrives with the ground and movement work.
     if (g_pBlastManager) g_pBlastManager->Update();
+    if (g_pTrailManager) g_pTrailManager->Update();
     expireTimedEntries(g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();

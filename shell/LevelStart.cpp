@@ -49,6 +49,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "world/EmitterManager.h"
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
 #include "world/Weather.h"

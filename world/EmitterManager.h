@@ -8,6 +8,8 @@
 
 #include "Core/Vector.h"
 
+class ByteReader;
+class ByteWriter;
 class CEnvInstance;
 struct _REGION;
 
@@ -71,15 +73,49 @@ public:
     const EmitterName* GetNameList();
     int32_t GetCount() const { return static_cast<int32_t>(m_emitters.size()); }
 
+    // Every active or reserved emitter without an attached instance takes the instance found
+    // under its position as the one whose drawing lets it run. Called once the level is read.
+    void ResolveGroundInstances();
+    // The first emitter neither active nor reserved, made active with nothing attached and a
+    // countdown of 0; null when all are taken. The caller fills in the rest.
+    _EMITTER* GetFreeEmitter();
+    // The operations scripts and cut-scenes reach by index: each refuses an index outside the
+    // array with a report and answers 0, else 1. Stop with killParticles kills the emitter's
+    // live particles first; SetAlwaysRun lets it spawn while its instance is not drawn.
+    int Start(int32_t index);
+    int Stop(int32_t index, int killParticles);
+    int SetAlwaysRun(int32_t index);
+
+    // One frame of dt seconds: every active emitter that is seen spawns when its countdown runs out.
+    void Update(float dt);
+
+    // The save block: maxRecords records of kSaveRecordSize bytes, the emitters from the file
+    // first in index order, the rest marked free (index 255). Returns the number of emitters saved.
+    static constexpr size_t kSaveRecordSize = 16;
+    static constexpr uint8_t kNoRecord = 255;
+    uint32_t Save(ByteWriter& out, uint32_t maxRecords) const;
+    // Applies records until the first free one; a record naming no emitter is skipped with a
+    // report. The reader is left after the last record read: the chain moves on by itself.
+    uint32_t Load(ByteReader& in, uint32_t maxRecords);
+    // Every emitter's active flag from its initially-active flag (before Load).
+    void RestoreActive();
+
     // The kind's own growth, for files before version 53: the growing flag (0x20000 of the
     // kind) and the growth rate. The particle kinds install it; until then kinds do not grow.
     using KindGrowthQuery = int (*)(int32_t kind, float* growthRate);
     static void SetKindGrowthQuery(KindGrowthQuery query);
 
 private:
+    void Spawn(_EMITTER& e, int32_t index);
+
     std::vector<_EMITTER> m_emitters;
     std::vector<EmitterName> m_names;
 };
 
 // Made by the game-system initialiser; null before and after.
 extern CEmitterManager* g_pEmitterManager;
+
+// The level start's and the frame renderer's calls: resolve the ground instances, and one update
+// of the installed manager by the game clock's frame time. Nothing without a manager.
+void StartLevelEmitters();
+void UpdateLevelEmitters();

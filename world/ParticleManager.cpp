@@ -9,12 +9,15 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/FastTrig.h"
+#include "Core/CarveObjects.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
 #include "render/ScreenEffects.h"
+#include "shell/TimerPool.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
+#include "world/RegionManager.h"
 
 CParticleManager* g_pParticleManager = nullptr;
 
@@ -49,14 +52,11 @@ uint32_t CParticleManager::NowMs() const { return m_clock != nullptr ? m_clock->
 
 bool CParticleManager::Allocate(CLinearBuffer* arena)
 {
-    m_particles = nullptr;
-    void* memory = arena != nullptr ? arena->Allocate(sizeof(CParticle) * m_capacity, alignof(CParticle)) : nullptr;
-    if (memory == nullptr) {
+    m_particles = CarveObjects<CParticle>(arena, m_capacity);
+    if (m_particles == nullptr) {
         DebugMessage("Particles: no room for %u particles in the global heap", m_capacity);
         return false;
     }
-    m_particles = static_cast<CParticle*>(memory);
-    for (uint32_t i = 0; i < m_capacity; ++i) new (&m_particles[i]) CParticle;
     Reset();
     return true;
 }
@@ -343,13 +343,14 @@ FVEC3 readVec(ByteReader& in)
 
 }  // namespace particle_manager
 
-bool CParticleManager::Save(ByteWriter& out) const
+bool CParticleManager::Save(ByteWriter& out, uint32_t count) const
 {
     using namespace particle_manager;
-    for (uint32_t i = 0; i < m_capacity; ++i) {
-        if (m_particles == nullptr || !m_particles[i].IsLive()) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_particles == nullptr || i >= m_capacity || !m_particles[i].IsLive()) {
             // Only the state is kept; the other bytes are zeros so equal states save equally.
-            const uint32_t state = m_particles != nullptr ? m_particles[i].State() : CParticle::STATE_FREE;
+            const uint32_t state =
+                m_particles != nullptr && i < m_capacity ? m_particles[i].State() : CParticle::STATE_FREE;
             out.Zeros(132);
             out.U32(state << CParticle::STATE_SHIFT);
             out.Zeros(4);
@@ -454,4 +455,57 @@ void CParticleManager::Load(ByteReader& in, uint32_t count)
     // The chain moves on by the whole block whatever this ring could hold.
     const size_t end = start + static_cast<size_t>(count) * kRecordSize;
     if (!in.Seek(end)) DebugMessage("Particles: the save ends inside the particle block");
+}
+
+namespace particle_region_effect {
+
+constexpr uint32_t kShortestDurationMs = 200;
+// The spacing below which one timer per frame (30 a second) cannot keep up.
+constexpr float kFrameMs = 33.3333f;
+
+}  // namespace particle_region_effect
+
+void CParticleManager::SpawnInRegion(int32_t regionIndex, uint32_t durationMs, uint32_t count, uint32_t kind,
+                                     bool protect, uint32_t delayMs)
+{
+    using namespace particle_region_effect;
+    if (durationMs < kShortestDurationMs || count == 0) return;
+    if ((kind & 0xFFu) >= PT_KIND_COUNT) {
+        DebugMessage("Particles: region effect of kind %u refused: no such kind", kind);
+        return;
+    }
+    if (g_pRegionManager == nullptr || g_pRegionManager->GetRegion(regionIndex) == nullptr) {
+        DebugMessage("Particles: region effect in region %d refused: no such region", regionIndex);
+        return;
+    }
+    if (g_pTimerManager == nullptr) return;
+    const float interval = static_cast<float>(durationMs) / static_cast<float>(count);
+    const uint32_t wholeInterval = static_cast<uint32_t>(interval);
+    TimerRequest request;
+    request.callback = &CParticleManager::RegionEffectCallback;
+    request.interval = wholeInterval;
+    request.duration = durationMs;
+    request.flags = TF_EXPIRING | (protect ? TF_PROTECTED : 0u);
+    request.delay = delayMs;
+    request.parameters[0] = kind;
+    request.parameters[1] = static_cast<uint32_t>(regionIndex);
+    if (interval >= kFrameMs) {
+        g_pTimerManager->AddTimer(request);
+        return;
+    }
+    // A script's absurd count would otherwise ask for more timers than the pool holds.
+    const uint32_t timers = std::min(static_cast<uint32_t>(kFrameMs / interval), g_pTimerManager->Capacity());
+    for (uint32_t i = 0; i < timers; ++i) {
+        if (wholeInterval > 0) request.delay = static_cast<uint32_t>(RandIntBelow(static_cast<int>(wholeInterval)));
+        g_pTimerManager->AddTimer(request);
+    }
+}
+
+void CParticleManager::RegionEffectCallback(TimerRecord* timer)
+{
+    if (timer == nullptr || g_pParticleManager == nullptr || g_pRegionManager == nullptr) return;
+    const _REGION* region = g_pRegionManager->GetRegion(static_cast<int32_t>(timer->parameters[1]));
+    FVEC3 point;
+    if (region == nullptr || g_pRegionManager->RandomPointIn(region, point) == 0) return;
+    g_pParticleManager->AddParticle(point, timer->parameters[0], nullptr);
 }

@@ -15,6 +15,7 @@ class ByteWriter;
 class CClock;
 class CEnvObject;
 class CLinearBuffer;
+struct TimerRecord;
 
 class CParticleManager {
 public:
@@ -39,6 +40,14 @@ public:
     CParticle* AddParticle(const FVEC3& position, uint32_t kind, CEnvObject* model = nullptr);
     CParticle* AddFlash(const FVEC3& position, float size, uint32_t ms);
     void KillEmitterParticles(uint8_t emitterIndex);
+    // The region effect: count particles of the kind at random points of the region, spread over
+    // durationMs by timers of the timer pool (several staggered ones when the spacing is below a
+    // frame). Nothing below 200 ms or for a count of 0; an unknown region or kind is refused with
+    // a report.
+    void SpawnInRegion(int32_t regionIndex, uint32_t durationMs, uint32_t count, uint32_t kind, bool protect,
+                       uint32_t delayMs);
+    // The timers' callback: one particle of the timer's kind in its region.
+    static void RegionEffectCallback(TimerRecord* timer);
     int32_t IndexOf(const CParticle* particle) const;
     CParticle* Particle(uint32_t index) const
     {
@@ -51,7 +60,9 @@ public:
     // min(count, capacity) records and always moves the reader on by count records; a record
     // with a kind that has no row leaves its slot free, with a report.
     static constexpr size_t kRecordSize = 140;
-    bool Save(ByteWriter& out) const;
+    bool Save(ByteWriter& out) const { return Save(out, m_capacity); }
+    // Exactly count records; slots beyond the ring's capacity are saved free.
+    bool Save(ByteWriter& out, uint32_t count) const;
     void Load(ByteReader& in, uint32_t count);
 
     uint32_t GetLiveCount() const { return m_liveCount; }

@@ -1,6 +1,8 @@
 #include "world/WorldLinks.h"
 
 #include "Core/DebugMessage.h"
+#include "render/RenderCamera.h"
+#include "world/Environment.h"
 
 namespace worldlinks {
 
@@ -79,4 +81,14 @@ void SetWorldLinks(CWorldLinks* links) { worldlinks::s_installed = links; }
 void ResetWorldLinksReports() {
     worldlinks::s_reportedObjects = false;
     worldlinks::s_reportedCameras = false;
+}
+
+int CWorldLinks::GetCameraPositions(FVEC3* positions, int most) {
+    int count = 0;
+    if (g_pEnvironment == nullptr) return 0;
+    for (int i = 0; i < kEnvViewports && count < most; ++i) {
+        const CRenderCamera* camera = g_pEnvironment->GetViewportCamera(i);
+        if (camera != nullptr) positions[count++] = camera->position;
+    }
+    return count;
 }

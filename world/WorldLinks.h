@@ -46,6 +46,10 @@ public:
     virtual void Hit(CHLO* unit, const FVEC3& direction, float damage, CHLO* source);
     // The camera manager's shake of every camera near a live blast (position, final radius, flags).
     virtual void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
+
+    // What emitters ask of the cameras: the viewport cameras' positions, at most `most` of them;
+    // the number written. Without a camera manager, the environment's viewport copies.
+    virtual int GetCameraPositions(FVEC3* positions, int most);
 };
 
 // The installed links, or the defaults; never null.

@@ -8,9 +8,7 @@ void UpdateEffectPools() { TraceStandInCall("world", "EffectPools::Update"); }
 void MoveProjectiles() { TraceStandInCall("world", "CProjectileManager::Move"); }
 void ClearEffectPools() { TraceStandInCall("world", "EffectPools::Clear"); }
 void DrawTracers() { TraceStandInCall("world", "CTracerManager::Draw"); }
-void DrawEmitters() { TraceStandInCall("world", "CEmitterManager::Draw"); }
 void DrawParticles() { TraceStandInCall("world", "CParticleManager::Draw"); }
-void StartLevelEmitters() { TraceStandInCall("world", "CEmitterManager::StartLevel"); }
 
 void LoadRenderEffects(int32_t keepWorld) {
     TraceStandInCall("world", "LoadRenderEffects %d", keepWorld);

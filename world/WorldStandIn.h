@@ -1,6 +1,6 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
 // yet (the switch manager, the sky's visibility, the effect
-// pools, tracers and emitters), until the world issues write them. Each call is written to the
+// pools and tracers), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
 
@@ -14,7 +14,5 @@ void UpdateEffectPools();
 void MoveProjectiles();
 void ClearEffectPools();
 void DrawTracers();
-void DrawEmitters();
 void DrawParticles();
-void StartLevelEmitters();
 void LoadRenderEffects(int32_t keepWorld);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/ByteStream.h"
 #include "SaveTestSupport.h"
 #include "platform/os/Os.h"
 
@@ -53,6 +54,73 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
 
     const std::string usage = RunAndRead(owsave + " dump " + path + " --block nothing=3 2>&1", status);
     EXPECT_NE(status, 0);
+}
+
+TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
+    const std::string owsave = Owsave();
+    if (owsave.empty()) GTEST_SKIP() << "owsave is not built";
+    // A chain with no objects: header and mission, the monitor, then the trail block (32 x 828),
+    // the particle block (250 x 140) and the emitter block, each written from its offset table.
+    ByteWriter out;
+    out.Zeros(232 + 116);
+    out.U8(0x32);  // trail 0: ending, random length and bright
+    out.Zeros(3);
+    out.F32(4.0f);
+    out.F32(5.0f);
+    out.F32(6.0f);
+    out.Zeros(756);
+    for (uint8_t b : {10, 32, 2, 0}) out.U8(b);
+    out.U32(0);
+    out.Zeros(24);
+    for (float f : {1.0f, 0.5f, 0.25f, 1.0f, 25.0f}) out.F32(f);
+    out.U32(900);
+    out.U8(3);  // the other trails free
+    out.Zeros(828 * 31 - 1 + 140);  // and particle 0 is live but empty
+    for (float f : {1.0f, 2.0f, 3.0f}) out.F32(f);  // particle 1
+    out.Zeros(80);
+    out.U32(950);
+    out.U32(2000);
+    out.U32(0xFF808080u);
+    out.U32(0);
+    out.Zeros(20);
+    out.U8(6);
+    out.U8(4);
+    out.Zeros(2);
+    out.U32(0x28918);
+    out.U32(0);
+    for (int i = 2; i < 250; ++i) {
+        out.Zeros(132);
+        out.U32(0x40000000u);
+        out.Zeros(4);
+    }
+    out.U8(3);  // emitter 3, then the end mark
+    out.Zeros(3);
+    out.F32(0.5f);
+    out.F32(1.0f);
+    out.U32(0x103);
+    out.U8(255);
+    out.Zeros(640 - 17);
+    const std::string path = (std::filesystem::temp_directory_path() / "owsave-world.sav").string();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(out.Buffer().data(), 1, out.Buffer().size(), file);
+        std::fclose(file);
+    }
+    int status = -1;
+    const std::string output = RunAndRead(owsave + " dump " + path + " --world", status);
+    std::filesystem::remove(path);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("   0 state 2 flags 0x32 points 10/32 fade 2 head 0 first (4 5 6) colour (1 0.5 0.25 1) width 25"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("   1 state"), std::string::npos) << "free trails are not listed";
+    EXPECT_NE(output.find("  0 kind 0 (PT_AFTERBURNER)"), std::string::npos) << output;
+    EXPECT_NE(output.find("  1 kind 6 (PT_ALPHA_SMOKE) at (1 2 3) born 950 life 2000 colour 0xFF808080 emitter 4"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("  2 kind"), std::string::npos);
+    EXPECT_NE(output.find("emitter 3 countdown 0.5 time left 1 flags 0x00000103"), std::string::npos) << output;
 }
 
 }  // namespace

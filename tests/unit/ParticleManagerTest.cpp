@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "FileTestSupport.h"
+#include "GameStateTestSupport.h"
 #include "ParticleTestSupport.h"
 
 #include "Core/ByteStream.h"
@@ -11,6 +15,8 @@
 #include "Core/TextScan.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
+#include "world/RegionManager.h"
+#include "shell/TimerPool.h"
 
 namespace {
 
@@ -402,3 +408,92 @@ TEST(ParticleSaveTest, TheChainMovesOnByTheBlockWhateverTheRingHolds)
 }
 
 }  // namespace particle_save_test
+
+namespace {
+
+// A region effect's timers and their particles: a pool of timers on test clocks, one box region
+// (20 x 20 x 20 round the origin) and the ring.
+class ParticleRegionEffectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pool.SetClocks(&clocks.game, &clocks.real);
+        ASSERT_EQ(pool.allocateStorage(&heap), 1);
+        savedPool = g_pTimerManager;
+        g_pTimerManager = &pool;
+        const std::string text = "1\nREGION \"Yard\" 0\n 0 0 0\n 0 0 0\n -10 -10 -10\n 10 10 10\nENDREGIONS\n";
+        const char* cursor = text.c_str();
+        ASSERT_EQ(regions.Read(&cursor, text.c_str() + text.size(), 99), 1);
+        savedRegions = g_pRegionManager;
+        g_pRegionManager = &regions;
+        clocks.Step(1000);
+    }
+    void TearDown() override
+    {
+        g_pTimerManager = savedPool;
+        g_pRegionManager = savedRegions;
+    }
+    std::vector<TimerRecord*> Active() const
+    {
+        std::vector<TimerRecord*> out;
+        for (uint32_t i = 0; i < pool.Capacity(); ++i) {
+            if (pool.Slot(i)->state == TIMER_ACTIVE) out.push_back(pool.Slot(i));
+        }
+        return out;
+    }
+
+    gamestate::TestClocks clocks;
+    CLinearBuffer heap{64 * 1024, "Test Heap"};
+    CTimerManager pool;
+    CTimerManager* savedPool = nullptr;
+    CRegionManager regions;
+    CRegionManager* savedRegions = nullptr;
+    TestParticleRing ring;
+};
+
+TEST_F(ParticleRegionEffectTest, ShortSpacingsStaggerSeveralTimersAndEachFiringAddsAParticleInTheRegion)
+{
+    ring->SpawnInRegion(0, 1000, 100, PT_DUST_SWIRL, true, 0);
+    const std::vector<TimerRecord*> timers = Active();
+    ASSERT_EQ(timers.size(), 3u) << "33.3 / 10 ms";
+    const uint32_t now = clocks.game.GetMilliseconds();
+    for (const TimerRecord* t : timers) {
+        EXPECT_EQ(t->interval, 10u);
+        EXPECT_EQ(t->duration, 1000u);
+        EXPECT_EQ(t->flags, static_cast<uint32_t>(TF_EXPIRING | TF_PROTECTED));
+        EXPECT_LT(t->start - now, 10u);
+        EXPECT_EQ(t->parameters[0], static_cast<uint32_t>(PT_DUST_SWIRL));
+    }
+    CParticleManager::RegionEffectCallback(timers[0]);
+    ASSERT_EQ(ring->GetLiveCount(), 1u);
+    const CParticle* p = ring->Particle(0);
+    EXPECT_EQ(p->kind, PT_DUST_SWIRL);
+    EXPECT_LE(std::fabs(p->position.x), 10.0f);
+    EXPECT_LE(std::fabs(p->position.y), 10.0f);
+
+    // A long spacing takes one timer with the caller's delay and no protection.
+    ring->SpawnInRegion(0, 1000, 10, PT_LEAF, false, 250);
+    const std::vector<TimerRecord*> after = Active();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.back()->interval, 100u);
+    EXPECT_EQ(after.back()->start, now + 250);
+    EXPECT_EQ(after.back()->flags, static_cast<uint32_t>(TF_EXPIRING));
+}
+
+TEST_F(ParticleRegionEffectTest, ShortDurationsZeroCountsAndUnknownRegionsOrKindsAddNoTimer)
+{
+    filetest::ReportCatcher reports;
+    ring->SpawnInRegion(0, 199, 10, PT_LEAF, true, 0);
+    ring->SpawnInRegion(0, 1000, 0, PT_LEAF, true, 0);
+    ring->SpawnInRegion(1, 1000, 10, PT_LEAF, true, 0);
+    ring->SpawnInRegion(-1, 1000, 10, PT_LEAF, true, 0);
+    ring->SpawnInRegion(0, 1000, 10, 27, true, 0);
+    EXPECT_TRUE(Active().empty());
+    EXPECT_TRUE(reports.Contains("region 1 refused"));
+    EXPECT_TRUE(reports.Contains("kind 27 refused"));
+    // An absurd count asks for no more timers than the pool has.
+    ring->SpawnInRegion(0, 200, 4000000, PT_LEAF, false, 0);
+    EXPECT_EQ(Active().size(), pool.Capacity());
+}
+
+}  // namespace

@@ -21,17 +21,22 @@
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
+#include "Core/TextScan.h"
+#include "world/EmitterManager.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
+#include "world/TrailManager.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: owsave dump FILE [--block NAME=SIZE]...\n"
+    "usage: owsave dump FILE [--block NAME=SIZE]... [--world]\n"
     "\n"
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
     "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
     "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
-    "module.\n"
+    "module. --world also decodes the trail, particle and emitter records in use.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
@@ -76,6 +81,72 @@ void PrintHeader(const SaveHeader& h) {
     std::printf("  mission words       %d %d %d\n", h.missionWords[0], h.missionWords[1], h.missionWords[2]);
 }
 
+// The records in use of the effect blocks, field by field at their offsets; a block cut short
+// by the file's end prints what it holds.
+void PrintTrails(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("trails:\n");
+    for (size_t at = offset; at + CTrailManager::kRecordSize <= offset + size && at + CTrailManager::kRecordSize <= image.size();
+         at += CTrailManager::kRecordSize) {
+        ByteReader r(image.data(), image.size());
+        r.Seek(at);
+        const uint8_t flags = r.U8();
+        const uint8_t state = flags & CTrail::STATE_MASK;
+        if (state == CTrail::STATE_NONE || state == CTrail::STATE_FREE) continue;
+        r.Skip(3);
+        const float x = r.F32(), y = r.F32(), z = r.F32();
+        r.Seek(at + 772);
+        const uint8_t count = r.U8(), length = r.U8(), fade = r.U8(), head = r.U8();
+        r.Seek(at + 804);
+        const float red = r.F32(), green = r.F32(), blue = r.F32(), alpha = r.F32(), width = r.F32();
+        const uint32_t created = r.U32();
+        std::printf("  %2zu state %u flags 0x%02X points %u/%u fade %u head %u first (%g %g %g) colour (%g %g %g %g) "
+                    "width %g created %u\n",
+                    (at - offset) / CTrailManager::kRecordSize, state, flags, count, length, fade, head, x, y, z, red,
+                    green, blue, alpha, width, created);
+    }
+}
+
+void PrintParticles(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("particles:\n");
+    for (size_t at = offset;
+         at + CParticleManager::kRecordSize <= offset + size && at + CParticleManager::kRecordSize <= image.size();
+         at += CParticleManager::kRecordSize) {
+        ByteReader r(image.data(), image.size());
+        r.Seek(at + 132);
+        const uint32_t flags = r.U32();
+        if ((flags >> CParticle::STATE_SHIFT) != CParticle::STATE_LIVE) continue;
+        r.Seek(at);
+        const float x = r.F32(), y = r.F32(), z = r.F32();
+        r.Seek(at + 92);
+        const uint32_t birth = r.U32(), lifetime = r.U32(), colour = r.U32(), modelHash = r.U32();
+        r.Seek(at + 128);
+        const uint8_t kind = r.U8(), emitter = r.U8();
+        r.Seek(at + 136);
+        const uint32_t lightHash = r.U32();
+        const char* name = kind < PT_KIND_COUNT ? FindTextByValue(g_particleKindNames, kind) : nullptr;
+        std::printf("  %3zu kind %u (%s) at (%g %g %g) born %u life %u colour 0x%08X emitter %u model 0x%08X "
+                    "light 0x%08X flags 0x%08X\n",
+                    (at - offset) / CParticleManager::kRecordSize, kind, name ? name : "no such kind", x, y, z, birth,
+                    lifetime, colour, emitter, modelHash, lightHash, flags);
+    }
+}
+
+void PrintEmitters(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("emitters:\n");
+    for (size_t at = offset;
+         at + CEmitterManager::kSaveRecordSize <= offset + size && at + CEmitterManager::kSaveRecordSize <= image.size();
+         at += CEmitterManager::kSaveRecordSize) {
+        ByteReader r(image.data(), image.size());
+        r.Seek(at);
+        const uint8_t index = r.U8();
+        if (index == CEmitterManager::kNoRecord) break;
+        r.Skip(3);
+        const float countdown = r.F32(), left = r.F32();
+        const uint32_t flags = r.U32();
+        std::printf("  emitter %u countdown %g time left %g flags 0x%08X\n", index, countdown, left, flags);
+    }
+}
+
 void PrintMission(const SavedMissionBlock& m) {
     std::printf("mission block:\n");
     std::printf("  stage hash          0x%08X (%s)\n", m.stageHash, StageName(m.stageHash));
@@ -96,12 +167,19 @@ int main(int argc, char** argv) {
     std::vector<Block> chain = {
         {"level", true, 0},         {"spawn", true, 0},          {"objects", false, 0},
         {"monitor", false, kMonitorRecordSize},                  {"breakables", false, 0},
-        {"trails", true, 0},        {"particles", true, 0},      {"projectiles", true, 0},
+        {"trails", true, CTrailManager::kDefaultCapacity * CTrailManager::kRecordSize},
+        {"particles", true, CParticleManager::kDefaultCapacity * CParticleManager::kRecordSize},
+        {"projectiles", true, 0},
         {"timers", false, 0},       {"props", true, 0},          {"emitters", false, kEmitterBlockSize},
         {"players", true, 0},       {"movies", true, 0},         {"cameras", true, 0},
         {"seats", false, kSeatRecordSize},
     };
+    bool world = false;
     for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--world") == 0) {
+            world = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--block") != 0 || i + 1 >= argc) return Usage();
         const std::string option = argv[++i];
         const size_t equals = option.find('=');
@@ -169,5 +247,14 @@ int main(int argc, char** argv) {
         offset += block.size;
     }
     std::printf("  %-8zu %-8zu unused\n", offset, offset <= image.size() ? image.size() - offset : size_t{0});
+    if (world) {
+        offset = kSaveChainOffset;
+        for (const Block& block : chain) {
+            if (std::strcmp(block.name, "trails") == 0) PrintTrails(image, offset, block.size);
+            if (std::strcmp(block.name, "particles") == 0) PrintParticles(image, offset, block.size);
+            if (std::strcmp(block.name, "emitters") == 0) PrintEmitters(image, offset, block.size);
+            offset += block.size;
+        }
+    }
     return 0;
 }
