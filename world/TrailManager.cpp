@@ -1,5 +1,7 @@
 #include "world/TrailManager.h"
 
+#include "world/WorldRenderStats.h"
+
 #include <algorithm>
 
 #include "Core/ByteStream.h"
@@ -182,7 +184,10 @@ void CTrailManager::Render(COrderTable& table, COrderTableHeap& heap, const CRen
         if (t.IsFree() || t.count < 2) continue;
         if (camera.IsBehind(t.points[0]) && camera.IsBehind(t.points[t.count - 1])) continue;
         RibbonPoint* newest = BuildRibbon(t, heap, ambient, nightVision);
-        if (newest != nullptr) table.InsertRibbon(newest);
+        if (newest != nullptr) {
+            table.InsertRibbon(newest);
+            ++g_WorldRenderStats.trailsQueued;
+        }
     }
 }
 

@@ -14,6 +14,7 @@ struct WorldRenderStats {
     uint32_t glowsQueued = 0;
     uint32_t shrubsQueued = 0;
     uint32_t glassQueued = 0;
+    uint32_t trailsQueued = 0;
 };
 
 extern WorldRenderStats g_WorldRenderStats;

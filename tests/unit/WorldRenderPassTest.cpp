@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
+#include "Core/TimeSource.h"
 #include "GameStateTestSupport.h"
 #include "shell/TimerPool.h"
 #include "render/LateRenderer.h"
@@ -21,6 +22,7 @@
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
 #include "world/SwarmManager.h"
+#include "world/TrailManager.h"
 #include "world/Weather.h"
 #include "world/WorldRenderPass.h"
 #include "world/WorldRenderStats.h"
@@ -127,6 +129,31 @@ TEST_F(WorldRenderPassTest, TheDoorwayShowsTheNextRoomAndLookingAwayDoesNot) {
     EXPECT_EQ(g_WorldRenderStats.zonesDrawn, 1u);
     EXPECT_EQ(g_WorldRenderStats.portalsPassed, 0u);
     EXPECT_FALSE(DrawnThisFrame(rooms_.pillarB));
+}
+
+// The pass puts the live trails in front of the camera into the order table before drawing it.
+TEST_F(WorldRenderPassTest, ThePassQueuesTheTrailsBeforeTheOrderTableDraws) {
+    BuildRooms();
+    MEM_OWNER("WorldRenderPassTest", "trails");
+    CLinearBuffer arena(CTrailManager::kDefaultCapacity * sizeof(CTrail) + 64, "trails");
+    CHandTimeSource source;
+    CClock clock(&source);
+    clock.AdvanceMs(1000);
+    CTrailManager trails(CTrailManager::kDefaultCapacity, &clock);
+    ASSERT_TRUE(trails.Allocate(&arena));
+    CTrailManager* saved = g_pTrailManager;
+    g_pTrailManager = &trails;
+    Pass(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    EXPECT_EQ(g_WorldRenderStats.trailsQueued, 0u);
+    CTrail* trail = trails.AddTrail(0, 1.0f, 1.0f, 1.0f, 1.0f, nullptr);
+    ASSERT_NE(trail, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        clock.AdvanceMs(20);  // a trail takes one point a frame
+        trail->AddPoint(FVEC3{-300.0f + 20.0f * static_cast<float>(i), 150.0f, 0.0f});
+    }
+    Pass(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+    EXPECT_EQ(g_WorldRenderStats.trailsQueued, 1u);
+    g_pTrailManager = saved;
 }
 
 TEST_F(WorldRenderPassTest, AnInstanceIsDrawnOncePerRenderFrame) {
