@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/ByteStream.h"
+#include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "world/EnvGameState.h"
@@ -46,9 +47,19 @@ void CGameLinks::SetSoundSuspended(int suspended) {
 
 bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) return g_pEMovieManager->Save(out);
+    if (block == FSB_CAMERAS && g_pCameraManager != nullptr) {
+        uint8_t chunk[CCameraManager::kSaveSize];
+        g_pCameraManager->Save(chunk);
+        return out.Bytes(chunk, sizeof chunk);
+    }
     return true;
 }
 
 void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) g_pEMovieManager->Load(in);
+    // A chunk cut short restores nothing (the reader fails; the save chain reports it).
+    if (block == FSB_CAMERAS && g_pCameraManager != nullptr) {
+        uint8_t chunk[CCameraManager::kSaveSize];
+        if (in.Bytes(chunk, sizeof chunk)) g_pCameraManager->Load(chunk);
+    }
 }
