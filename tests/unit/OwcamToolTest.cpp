@@ -71,4 +71,31 @@ TEST(OwcamToolTest, BuildsEachVersionAndDumpsWhatTheGameReads)
     std::filesystem::remove_all(folder);
 }
 
+// sim loads the demo world with a section of its own and flies a looping spline over the patrol
+// waypoints at one segment a second.
+TEST(OwcamToolTest, SimFliesACameraThroughTheDemoWorld)
+{
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    const std::string level = plat::ProgramDirectory() + "/data/Demo";
+    if (!std::filesystem::exists(owcam) || !std::filesystem::exists(level + ".env"))
+        GTEST_SKIP() << "owcam or the demo level is missing";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-owcam-sim-test";
+    std::filesystem::create_directories(folder);
+    const std::string desc = (folder / "loop.desc").string();
+    const std::string section = (folder / "loop.txt").string();
+    std::ofstream(desc) << "camera CAMFREE PLAYERVIEW\ncamera CAMTARGPOS Loop\n  flags 0x4\n  path 0x1 0 0 0 1.0\n";
+    int status = -1;
+    ostest::RunCommand(owcam + " build " + desc + " --version 97 -o " + section, status);
+    ASSERT_EQ(status, 0);
+    const std::string run = ostest::RunCommand(
+        owcam + " sim " + level + " --camera Loop --frames 12 --dt 0.1 --section " + section + " --version 97", status);
+    EXPECT_EQ(status, 0) << run;
+    EXPECT_NE(run.find("   11 v0 cam 1 "), std::string::npos) << run;
+    EXPECT_NE(run.find("path 1.000/0x21"), std::string::npos) << run;
+    EXPECT_EQ(run.find("   12 v0"), std::string::npos) << run;
+    ostest::RunCommand(owcam + " sim " + level + " --camera Nobody --section " + section + " --version 97", status);
+    EXPECT_EQ(status >> 8, 1);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Core/Clock.h"
+#include "Core/Hash.h"
+#include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
+#include "tools/owenv/LevelWorld.h"
+#include "world/EnvInstance.h"
 
 namespace {
 
@@ -17,6 +22,8 @@ void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owcam build DESC --version V -o SECTION.txt\n"
         "       owcam dump SECTION.txt --version V\n"
+        "       owcam sim DATA/LEVEL --camera NAME [--frames N] [--dt S] [--player x y z yaw]\n"
+        "                 [--section SECTION.txt --version V]\n"
         "\n"
         "build writes the camera section at version V from the description DESC: one item a line,\n"
         "'#' starts a comment, names are single words:\n"
@@ -33,6 +40,12 @@ void PrintUsage(std::FILE* to) {
         "\n"
         "dump prints every camera the game makes of the section: hash, flags by name, kind, place,\n"
         "field of view, paths, rail, dolly, zoom, shake and switching.\n"
+        "\n"
+        "sim loads level LEVEL of the data folder DATA headless (with its camera section, or the\n"
+        "one given with --section), activates camera NAME on viewport 0, runs N frames (default\n"
+        "10) of S seconds (default 0.1) and prints per frame each viewport's active camera: its\n"
+        "position, angles, field of view, path progress and modes, zoom and shake. --player\n"
+        "places a player for automatic switching, target-is-player cameras and rails.\n"
         "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written or the description is\n"
         "bad, 2 on bad usage.\n",
@@ -237,6 +250,78 @@ int Dump(const char* path, int32_t version) {
     return 0;
 }
 
+struct SimOptions {
+    std::string camera;
+    int32_t frames = 10;
+    float dt = 0.1f;
+    bool player = false;
+    float playerAt[4] = {0, 0, 0, 0};
+    const char* section = nullptr;
+    int32_t version = -1;
+};
+
+int Sim(const char* level, const SimOptions& options) {
+    const std::string where = level;
+    const size_t slash = where.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : where.substr(0, slash);
+    const std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
+    std::string sectionText;
+    if (options.section && !ReadFile(options.section, sectionText)) {
+        std::fprintf(stderr, "owcam: cannot read %s\n", options.section);
+        return 1;
+    }
+    CHandTimeSource time;
+    CClock clock(&time);
+    clock.AdvanceMs(1000);  // game time 0 means "not started" to the timed motions
+    CCameraManager manager(nullptr);
+    manager.SetClock(&clock);
+    SetViewportCameraId(0, manager.CreateDefaultCamera());
+    g_pCameraManager = &manager;
+    CLevelWorld world;
+    const int loaded = world.Load(folder.c_str(), name.c_str());
+    if (loaded && options.section) manager.ReadSection(sectionText.c_str(), options.version);
+    if (!loaded) {
+        g_pCameraManager = nullptr;
+        return 1;
+    }
+    const int32_t camera = manager.FindCamera(CalcHashNoCase(options.camera.c_str()));
+    if (camera < 0) {
+        std::fprintf(stderr, "owcam: no camera named %s\n", options.camera.c_str());
+        g_pCameraManager = nullptr;
+        return 1;
+    }
+    CEnvInstance player;
+    if (options.player) {
+        const FVEC3 at{options.playerAt[0], options.playerAt[1], options.playerAt[2]};
+        player.worldMatrix.Identity();
+        player.worldMatrix.RotateY(options.playerAt[3]);
+        player.worldMatrix.SetTranslation(at);
+        player.position = at;
+        player.rotation = FVEC3{0, options.playerAt[3], 0};
+        manager.SetPlayerInstance(&player);
+    }
+    manager.SetActiveCamera(0, camera);
+    const uint32_t frameMs = static_cast<uint32_t>(options.dt * 1000.0f + 0.5f);
+    for (int32_t frame = 0; frame < options.frames; ++frame) {
+        clock.AdvanceMs(frameMs);
+        manager.Update();
+        for (int32_t v = 0; v < CCameraManager::kViewports; ++v) {
+            const CameraRecord* c = manager.GetCamera(manager.GetActiveCamera(v));
+            if (!c) continue;
+            const FVEC3 p = manager.GetCameraPosition(manager.GetActiveCamera(v));
+            std::printf("%5d v%d cam %d pos %.2f %.2f %.2f ang %.2f %.2f %.2f fov %.2f path %.3f/0x%X target %.3f/0x%X "
+                        "zoom %s shake %s %.2f\n",
+                        frame, v, manager.GetActiveCamera(v), p.x, p.y, p.z, c->angles.x, c->angles.y, c->angles.z,
+                        c->fov, c->position.progress, static_cast<unsigned>(c->position.mode), c->target.progress,
+                        static_cast<unsigned>(c->target.mode), (c->flags & CAMF_ZOOM) ? "on" : "off",
+                        (c->flags & CAMF_SHAKING) ? "on" : "off", c->shakeAmplitude);
+        }
+    }
+    manager.SetPlayerInstance(nullptr);
+    g_pCameraManager = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,14 +333,37 @@ int main(int argc, char** argv) {
     const char* input = argv[2];
     const char* output = nullptr;
     int32_t version = -1;
+    SimOptions sim;
+    bool simOk = true;
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--camera") == 0 && i + 1 < argc) {
+            sim.camera = argv[++i];
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            sim.frames = std::atoi(argv[++i]);
+            simOk = simOk && sim.frames > 0 && sim.frames <= 1000000;
+        } else if (std::strcmp(argv[i], "--dt") == 0 && i + 1 < argc) {
+            sim.dt = static_cast<float>(std::atof(argv[++i]));
+            simOk = simOk && sim.dt > 0.0f && sim.dt <= 0.5f;
+        } else if (std::strcmp(argv[i], "--player") == 0 && i + 4 < argc) {
+            sim.player = true;
+            for (float& value : sim.playerAt) value = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--section") == 0 && i + 1 < argc) {
+            sim.section = argv[++i];
+        } else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) {
             if (!ParseVersion(argv[++i], version)) version = -2;
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             output = argv[++i];
         } else {
             version = -2;
         }
+    }
+    if (command == "sim") {
+        if (!simOk || sim.camera.empty() || version == -2 || (sim.section && version < 0) || output) {
+            PrintUsage(stderr);
+            return 2;
+        }
+        sim.version = version;
+        return Sim(input, sim);
     }
     if (version < 0) {
         PrintUsage(stderr);
