@@ -553,6 +553,18 @@ CEnvInstance* CCameraManager::GetTargetObject(int32_t camera) const
     return record ? record->targetObject : nullptr;
 }
 
+CEnvInstance* CCameraManager::GetCameraTargetObject(int32_t camera) const
+{
+    const CameraRecord* record = Checked(camera, "GetCameraTargetObject");
+    return record && record->kind == CAMKIND_TARGOBJ ? record->targetObject : nullptr;
+}
+
+CEnvInstance* CCameraManager::GetChaseObject(int32_t camera) const
+{
+    const CameraRecord* record = Checked(camera, "GetChaseObject");
+    return record && record->kind == CAMKIND_CHASEOBJ ? record->targetObject : nullptr;
+}
+
 void CCameraManager::SetLookOffset(const FVEC3& offset, int32_t camera)
 {
     if (CameraRecord* record = Checked(camera, "SetLookOffset")) record->lookOffset = offset;

@@ -98,6 +98,9 @@ public:
     void SetTargetObject(CEnvInstance* instance, int32_t camera);
     void SetChaseObject(CEnvInstance* instance, int32_t camera);
     CEnvInstance* GetTargetObject(int32_t camera) const;
+    // The instance a target-object camera looks at, or the one a chase camera chases; else null.
+    CEnvInstance* GetCameraTargetObject(int32_t camera) const;
+    CEnvInstance* GetChaseObject(int32_t camera) const;
     void SetLookOffset(const FVEC3& offset, int32_t camera);
     void SetChaseOffset(const FVEC3& offset, int32_t camera);
     void ClearLookSources(int32_t camera);

@@ -775,4 +775,24 @@ TEST_F(CameraManagerTest, TheSaveChainCarriesTheCameraChunk)
     EXPECT_EQ(manager_.GetActiveCamera(0), 1);
     g_pCameraManager = saved;
 }
+TEST_F(CameraManagerTest, TheLookedAtAndTheChasedObjectByKind)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(2);
+    Read(s, 90);
+    CEnvInstance figure;
+    PlaceAt(figure, FVEC3{0, 0, 100});
+    manager_.SetTargetObject(&figure, 0);
+    manager_.SetChaseObject(&figure, 1);
+    const struct {
+        int32_t camera;
+        CEnvInstance* looked;
+        CEnvInstance* chased;
+    } cases[] = {{0, &figure, nullptr}, {1, nullptr, &figure}, {2, nullptr, nullptr}, {99, nullptr, nullptr}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(manager_.GetCameraTargetObject(c.camera), c.looked) << c.camera;
+        EXPECT_EQ(manager_.GetChaseObject(c.camera), c.chased) << c.camera;
+    }
+}
+
 }  // namespace
