@@ -73,6 +73,8 @@ void CScreenEffects::Reset()
     m_tint = 0;
     m_nightVision = 0;
     m_greyOverlay = 0;
+    m_noiseOn = 0;
+    m_noiseRamping = 0;
     m_captionActive = 0;
     m_viewport = nullptr;
 }
@@ -161,6 +163,26 @@ void CScreenEffects::SetLetterbox(int on)
     } else if (m_letterboxState == LETTERBOX_OPENING || m_letterboxState == LETTERBOX_OPEN) {
         ToggleLetterbox();
     }
+}
+
+void CScreenEffects::SetNoise(int on)
+{
+    const int rising = on ? 1 : 0;
+    if (rising == m_noiseOn) return;
+    // Turning back part-way starts the new ramp where the level stands, so the overlay never jumps.
+    const float level = GetNoiseLevel();
+    const float done = rising ? level : 1.0f - level;
+    m_noiseStart = RealNow() - static_cast<uint32_t>(done * static_cast<float>(kNoiseRampMs) + 0.5f);
+    m_noiseOn = rising;
+    m_noiseRamping = 1;
+}
+
+float CScreenEffects::GetNoiseLevel() const
+{
+    if (!m_noiseRamping) return m_noiseOn ? 1.0f : 0.0f;
+    float e = static_cast<float>(RealNow() - m_noiseStart) / static_cast<float>(kNoiseRampMs);
+    if (e > 1.0f) e = 1.0f;
+    return m_noiseOn ? e : 1.0f - e;
 }
 
 void CScreenEffects::SetCaption(const char16_t* text, uint32_t durationMs)
@@ -587,6 +609,11 @@ void CScreenEffects::Draw()
         DrawQuad(area.x, area.y, area.width, area.height, m_fadeColour[0], m_fadeColour[1], m_fadeColour[2],
                  static_cast<int>(alpha + 0.5f), 1, 0);
         if (m_fadeDirection && t >= 1.0f) m_fadeActive = 0;
+    }
+    const float noise = GetNoiseLevel();
+    if (noise > 0.0f) {
+        const uint32_t alpha = static_cast<uint32_t>(noise * 255.0f + 0.5f);
+        DrawNoise((alpha << 24) | 0xCCCCCCu, 4);
     }
     if (m_greyOverlay && !m_nightVision) {
         DrawNoise(0xFFCCCCCC, 4);

@@ -25,6 +25,7 @@ public:
     static constexpr int kMotes = 15;
     static constexpr uint32_t kLetterboxRampMs = 500;
     static constexpr int kCaptionLength = 256;
+    static constexpr uint32_t kNoiseRampMs = 500;
 
     CScreenEffects();
     void Reset();
@@ -43,6 +44,12 @@ public:
     void SetNightVision(int on) { m_nightVision = on; }
     int IsNightVision() const { return m_nightVision; }
     void SetCaption(const char16_t* text, uint32_t durationMs);
+    // Starts the screen-noise overlay rising (1) or falling (0) over kNoiseRampMs; a ramp already
+    // under way turns back from where it stands.
+    void SetNoise(int on);
+    // The overlay's strength now, 0 (none) to 1 (full).
+    float GetNoiseLevel() const;
+    int IsNoiseOn() const { return m_noiseOn; }
     void Update();
 
     void NightVisionOn();
@@ -122,6 +129,10 @@ private:
     CTexturePage* m_noise = nullptr;
     int m_nightVision = 0;
     int m_greyOverlay = 0;
+    // Screen noise: rising or falling since the start (real ms); off at rest.
+    int m_noiseOn = 0;
+    int m_noiseRamping = 0;
+    uint32_t m_noiseStart = 0;
     // Caption.
     int m_captionActive = 0;
     uint32_t m_captionStart = 0;

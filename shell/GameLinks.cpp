@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/ByteStream.h"
+#include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "shell/DifficultyRecord.h"
@@ -59,6 +60,11 @@ bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t cou
     if (block == FSB_TRAILS && g_pTrailManager != nullptr) return g_pTrailManager->Save(out, count);
     if (block == FSB_PARTICLES && g_pParticleManager != nullptr) return g_pParticleManager->Save(out, count);
     if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) g_pEmitterManager->Save(out, count);
+    if (block == FSB_CAMERAS && g_pCameraManager != nullptr) {
+        uint8_t chunk[CCameraManager::kSaveSize];
+        g_pCameraManager->Save(chunk);
+        return out.Bytes(chunk, sizeof chunk);
+    }
     return true;
 }
 
@@ -70,5 +76,10 @@ void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t c
     if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) {
         g_pEmitterManager->RestoreActive();
         g_pEmitterManager->Load(in, count);
+    }
+    // A chunk cut short restores nothing (the reader fails; the save chain reports it).
+    if (block == FSB_CAMERAS && g_pCameraManager != nullptr) {
+        uint8_t chunk[CCameraManager::kSaveSize];
+        if (in.Bytes(chunk, sizeof chunk)) g_pCameraManager->Load(chunk);
     }
 }

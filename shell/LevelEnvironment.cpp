@@ -2,6 +2,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
+#include "Core/Hash.h"
 #include "Core/TextScan.h"
 #include "dynamics/PropPool.h"
 #include "media/camera/CameraManager.h"
@@ -19,6 +20,19 @@ LevelEnvironmentLog g_levelEnvironmentLog;
 namespace levelenvironment {
 
 constexpr uint32_t kGlassShards = 400;
+int32_t g_mapCamera = -1;
+
+// Camera 0 (the section's first camera, else the default one) is the level's starting view; the
+// map screen looks through "MAP_CAMERA".
+void SetUpLevelCameras() {
+    g_mapCamera = -1;
+    if (g_pCameraManager == nullptr || g_pCameraManager->GetCameraCount() == 0) return;
+    g_pCameraManager->SetCameraFov(60.0f, 0);
+    SetViewportCameraId(0, 0);
+    g_pCameraManager->SetDefaultCamera(0);
+    g_pCameraManager->SetActiveCamera(0, 0);
+    g_mapCamera = g_pCameraManager->FindCamera(CalcHashNoCase("MAP_CAMERA"));
+}
 
 int Load(const char* fileName) {
     if (g_pEnvironment == nullptr || fileName == nullptr) return 0;
@@ -42,6 +56,7 @@ int Load(const char* fileName) {
     } else {
         LoadLevelMovies(nullptr, nullptr, version);
     }
+    SetUpLevelCameras();
     const size_t records = HLOManagerStandIn().GetCreated().size();
     if (records > 0) DebugMessage("%d game objects not created (no object factory)", static_cast<int>(records));
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
@@ -52,6 +67,8 @@ int Load(const char* fileName) {
 }
 
 }  // namespace levelenvironment
+
+int32_t GetMapCamera() { return levelenvironment::g_mapCamera; }
 
 int LoadEnvironment(const char* fileName) {
     ++g_levelEnvironmentLog.calls;

@@ -8,6 +8,7 @@
 #include "Core/Hash.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
+#include "render/ScreenEffects.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/RegionManager.h"
@@ -50,9 +51,9 @@ CClock* CCameraManager::SetClock(CClock* clock)
 uint32_t CCameraManager::Now() const { return m_clock ? m_clock->GetMilliseconds() : 0; }
 float CCameraManager::FrameTime() const { return m_clock ? m_clock->GetFrameTime() : 0.0f; }
 
-void CCameraManager::SetScreenNoise(bool) const
+void CCameraManager::SetScreenNoise(bool on) const
 {
-    // The screen effects have no noise switch yet; the cameras that ask for it still switch.
+    if (g_pScreenEffects) g_pScreenEffects->SetNoise(on ? 1 : 0);
 }
 
 void CCameraManager::Reset()
@@ -550,6 +551,18 @@ CEnvInstance* CCameraManager::GetTargetObject(int32_t camera) const
 {
     const CameraRecord* record = Checked(camera, "GetTargetObject");
     return record ? record->targetObject : nullptr;
+}
+
+CEnvInstance* CCameraManager::GetCameraTargetObject(int32_t camera) const
+{
+    const CameraRecord* record = Checked(camera, "GetCameraTargetObject");
+    return record && record->kind == CAMKIND_TARGOBJ ? record->targetObject : nullptr;
+}
+
+CEnvInstance* CCameraManager::GetChaseObject(int32_t camera) const
+{
+    const CameraRecord* record = Checked(camera, "GetChaseObject");
+    return record && record->kind == CAMKIND_CHASEOBJ ? record->targetObject : nullptr;
 }
 
 void CCameraManager::SetLookOffset(const FVEC3& offset, int32_t camera)

@@ -98,6 +98,9 @@ public:
     void SetTargetObject(CEnvInstance* instance, int32_t camera);
     void SetChaseObject(CEnvInstance* instance, int32_t camera);
     CEnvInstance* GetTargetObject(int32_t camera) const;
+    // The instance a target-object camera looks at, or the one a chase camera chases; else null.
+    CEnvInstance* GetCameraTargetObject(int32_t camera) const;
+    CEnvInstance* GetChaseObject(int32_t camera) const;
     void SetLookOffset(const FVEC3& offset, int32_t camera);
     void SetChaseOffset(const FVEC3& offset, int32_t camera);
     void ClearLookSources(int32_t camera);
@@ -128,6 +131,8 @@ public:
     void StartFovZoom(float start, float target, float delay, float duration, int32_t camera);
     void StartShake(float amplitude, float delay, float duration, int32_t camera);
     void StartShakeUntimed(float amplitude, float delay, int32_t camera);
+    // An untimed slow sway of the position instead of the jitter.
+    void StartSway(float amplitude, float delay, int32_t camera);
     void SetShakeAmplitude(float amplitude, int32_t camera);
     void StopShake(int32_t camera);
     // Every frame of a live blast: cameras within five radii that are not shaking yet start a
@@ -137,6 +142,10 @@ public:
     uint32_t GetShakeDuration(int32_t camera) const;
     void MoveCameraDirect(const FVEC3& delta, int32_t camera);
     void MoveCamera(const FVEC3& delta, int32_t camera);
+    // Turns the from-camera into a target-position camera that travels, over the duration (ms),
+    // from its own position, target point and field of view to those of the to-camera. Viewport 0
+    // shows the from-camera afterwards.
+    void BlendToCamera(int32_t fromCamera, int32_t toCamera, float duration);
 
     // The saved-game block: GetSaveSize bytes; each returns the end of the block.
     static constexpr size_t kSaveSize = 740;
@@ -165,6 +174,7 @@ private:
     void UpdateDolly(CameraRecord& record, FVEC3& position);
     void UpdateFovZoom(CameraRecord& record);
     void UpdateShake(CameraRecord& record, FVEC3& position);
+    void UpdateSway(CameraRecord& record, FVEC3& position);
     uint32_t Now() const;
     float FrameTime() const;
     void SetScreenNoise(bool on) const;
@@ -198,6 +208,9 @@ private:
     int32_t m_lastRegion = -1;
     int32_t m_appliedCamera = -1;
     int32_t m_appliedViewport = -1;
+    // The blend's two-point position and target paths (the paths point into them).
+    FVEC3 m_blendPositions[2];
+    FVEC3 m_blendTargets[2];
 };
 
 // The camera each viewport starts with: entry 0 the player view, entries 1-3 "VIEWPORTVIEW".

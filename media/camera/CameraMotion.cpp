@@ -631,6 +631,7 @@ void CCameraManager::StartShake(float amplitude, float delay, float duration, in
     record->shakeMode = 0;
     record->shakeStart = 0;
     record->shakeBase = record->position.point;
+    record->swayKind = 0;
     record->flags |= CAMF_SHAKING;
 }
 
@@ -644,7 +645,16 @@ void CCameraManager::StartShakeUntimed(float amplitude, float delay, int32_t cam
     record->shakeMode = 1;
     record->shakeStart = 0;
     record->shakeBase = record->position.point;
+    record->swayKind = 0;
     record->flags |= CAMF_SHAKING;
+}
+
+void CCameraManager::StartSway(float amplitude, float delay, int32_t camera)
+{
+    CameraRecord* record = Checked(camera, "StartSway");
+    if (!record || (record->flags & CAMF_SHAKING)) return;
+    StartShakeUntimed(amplitude, delay, camera);
+    record->swayKind = 1;
 }
 
 void CCameraManager::SetShakeAmplitude(float amplitude, int32_t camera)
@@ -680,6 +690,10 @@ void CCameraManager::StopShake(int32_t camera)
 void CCameraManager::UpdateShake(CameraRecord& record, FVEC3& position)
 {
     if (!(record.flags & CAMF_SHAKING) || !m_clock || !m_clock->IsRunning()) return;
+    if (record.swayKind != 0) {
+        UpdateSway(record, position);
+        return;
+    }
     const uint32_t now = Now();
     if (record.shakeStart == 0) record.shakeStart = now;
     const float elapsed = static_cast<float>(now - record.shakeStart);
@@ -736,4 +750,73 @@ void CCameraManager::MoveCamera(const FVEC3& delta, int32_t camera)
     if (g_pEnvironment && record->zone) {
         if (CEnvInstance* zone = g_pEnvironment->GetZoneAfterMove(record->zone, from, aim)) record->zone = zone;
     }
+}
+
+namespace camera_motion_file {
+constexpr float kSwayTwoPi = 6.28318531f;
+constexpr float kSwayNodMs = 300.0f;     // the side-to-side nod while looking along z
+constexpr float kSwayNodRestMs = 800.0f;
+constexpr float kSwayDriftMs = 7200.0f;  // the slow rise and fall otherwise
+}  // namespace camera_motion_file
+
+void CCameraManager::UpdateSway(CameraRecord& record, FVEC3& position)
+{
+    using camera_motion_file::kSwayTwoPi;
+    const uint32_t now = Now();
+    if (record.shakeStart == 0) {
+        record.shakeStart = now;
+        record.swayLast = now;
+        record.shakeAngles = record.angles;
+        record.swayTimers[0] = 0.0f;
+        record.swayTimers[1] = 0.0f;
+    }
+    if (record.shakeMode == 0 &&
+        static_cast<float>(now - record.shakeStart) > record.shakeDelay + static_cast<float>(record.shakeDuration)) {
+        record.flags &= ~CAMF_SHAKING;
+        if (record.flags & CAMF_SHAKE_RETURN) position = record.shakeBase;
+        record.angles = record.shakeAngles;
+        return;
+    }
+    const float step = static_cast<float>(now - record.swayLast);
+    record.swayLast = now;
+    FVEC3 direction;
+    AnglesToDirection(record.angles, direction);
+    FVEC3 offset{};
+    if (std::fabs(direction.z) > 0.6f) {
+        float& timer = record.swayTimers[0];
+        timer += step;
+        if (timer > camera_motion_file::kSwayNodRestMs) timer = 0.0f;
+        if (timer <= camera_motion_file::kSwayNodMs) {
+            offset.x = std::sin(timer * kSwayTwoPi / camera_motion_file::kSwayNodMs) * record.shakeAmplitude * 0.5f;
+        }
+    } else {
+        float& timer = record.swayTimers[1];
+        timer += step;
+        if (timer > camera_motion_file::kSwayDriftMs) timer = 0.0f;
+        offset.y = std::sin(timer * kSwayTwoPi / camera_motion_file::kSwayDriftMs) * record.shakeAmplitude;
+    }
+    position.x += offset.x;
+    position.y += offset.y;
+}
+
+void CCameraManager::BlendToCamera(int32_t fromCamera, int32_t toCamera, float duration)
+{
+    CameraRecord* from = Checked(fromCamera, "BlendToCamera");
+    CameraRecord* to = Checked(toCamera, "BlendToCamera");
+    if (!from || !to) return;
+    m_blendPositions[0] = from->position.point;
+    m_blendTargets[0] = from->target.point;
+    // The to-camera runs one update on viewport 0 to find where it stands and looks.
+    SetActiveCamera(0, toCamera);
+    UpdateCamera(toCamera);
+    m_blendPositions[1] = to->position.point;
+    m_blendTargets[1] = to->target.point;
+    SetActiveCamera(0, fromCamera);
+    from->flags &= CAMF_INUSE | CAMF_ACTIVE;
+    from->kind = CAMKIND_TARGPOS;
+    StartPositionPathPoints(m_blendPositions, 2, 0, fromCamera);
+    SetPositionPathDuration(duration, fromCamera);
+    StartTargetPathPoints(m_blendTargets, 2, 0, fromCamera);
+    SetTargetPathDuration(duration, fromCamera);
+    StartFovZoom(from->fov, to->fov, 0.0f, duration, fromCamera);
 }

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
+#include "render/ScreenEffects.h"
+#include "shell/GameLinks.h"
 #include "world/EnvInstance.h"
 #include "world/WaypointManager.h"
 
@@ -635,6 +638,160 @@ TEST_F(CameraManagerTest, RailCrossingsChosenByThePlayersYawElseTheNearestPoint)
         Step(20);
         EXPECT_TRUE(Near(manager_.GetCameraPosition(0), c.expected, 0.1f));
         EXPECT_TRUE(Near(manager_.GetTargetPosition(0), FVEC3{50, 0, 50}));
+    }
+}
+
+
+TEST_F(CameraManagerTest, SwayNodsAlongZAndDriftsOtherwise)
+{
+    manager_.CreateDefaultCamera();
+    manager_.SetCollide(0, 0);
+    manager_.SetCameraPosition(FVEC3{0, 0, 0}, 0);
+    // A dolly that stands still puts the camera on its base each frame, so each frame shows
+    // that frame's sway alone.
+    manager_.StartDolly(0.0f, 0.0f, 0.0f, 0.0f, FVEC3{1, 0, 0}, 0);
+    manager_.StartSway(10.0f, 0.0f, 0);
+    manager_.StartShake(50.0f, 0.0f, 1000.0f, 0);  // already shaking: refused
+    Step(20);                                      // the first frame stamps the timers
+    struct Moment {
+        uint32_t ms;
+        float x;
+    };
+    // Looking along z: a nod of half the amplitude over 300 ms, rest until 800, then again.
+    const Moment nod[] = {{75, 5.0f}, {225, 0.0f}, {200, 0.0f}, {400, 0.0f}, {75, 5.0f}};
+    for (const Moment& m : nod) {
+        Step(m.ms);
+        EXPECT_NEAR(manager_.GetCameraPosition(0).x, m.x, 0.35f) << m.ms;
+        EXPECT_NEAR(manager_.GetCameraPosition(0).y, 0.0f, 0.001f);
+    }
+    // Looking along x: a slow rise and fall of the whole amplitude over 7.2 s.
+    manager_.SetCameraAngles(FVEC3{0, 90, 0}, 0);
+    Step(1800);
+    EXPECT_NEAR(manager_.GetCameraPosition(0).y, 10.0f, 0.35f);
+    Step(3600);
+    EXPECT_NEAR(manager_.GetCameraPosition(0).y, -10.0f, 0.35f);
+    EXPECT_FLOAT_EQ(manager_.GetShakeAmplitude(0), 10.0f);
+    manager_.StopShake(0);
+    Step(100);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{0, 0, 0}, 0.35f));
+}
+
+TEST_F(CameraManagerTest, BlendCarriesTheFromCameraToTheOthersViewOverItsDuration)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(2);
+    s.cameras[0].name = "from";
+    s.cameras[1].name = "to";
+    Read(s, 90);
+    manager_.SetCollide(0, 0);
+    manager_.SetCollide(0, 1);
+    manager_.SetCameraPosition(FVEC3{0, 0, 0}, 0);
+    manager_.SetTargetPosition(FVEC3{0, 0, 100}, 0);
+    manager_.SetCameraPosition(FVEC3{100, 0, 0}, 1);
+    manager_.SetTargetPosition(FVEC3{100, 0, 100}, 1);
+    manager_.SetCameraFov(40.0f, 1);
+    manager_.SetActiveCamera(0, 0);
+
+    manager_.BlendToCamera(0, 1, 1000.0f);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    EXPECT_EQ(Cam(1).flags & CAMF_ACTIVE, 0u);
+    EXPECT_EQ(Cam(0).kind, CAMKIND_TARGPOS);
+    EXPECT_EQ(Cam(0).flags & CAMF_SHAKE_RETURN, 0u);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{0, 0, 0}));
+    Step(20);
+    Step(500);
+    EXPECT_NEAR(manager_.GetCameraFov(0), 55.0f, 0.01f);
+    const FVEC3 halfway = manager_.GetCameraPosition(0);
+    EXPECT_GT(halfway.x, 30.0f);
+    EXPECT_LT(halfway.x, 60.0f);
+    Step(1500);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{100, 0, 0}));
+    EXPECT_TRUE(Near(manager_.GetTargetPosition(0), FVEC3{100, 0, 100}));
+    EXPECT_NEAR(manager_.GetCameraFov(0), 40.0f, 0.01f);
+    EXPECT_NEAR(manager_.GetCameraAngles(0).y, 0.0f, 0.01f);  // looking along z at the end
+
+    manager_.BlendToCamera(0, 7, 500.0f);  // out of range: reported, nothing changes
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{100, 0, 0}));
+}
+
+TEST_F(CameraManagerTest, ScreenNoiseFollowsTheSwitchedCamerasFlag)
+{
+    CScreenEffects effects;
+    CScreenEffects* saved = g_pScreenEffects;
+    g_pScreenEffects = &effects;
+    CameraSectionDesc s;
+    s.cameras.resize(3);
+    s.cameras[0].name = "PLAYERVIEW";
+    s.cameras[1].name = "noisy";
+    s.cameras[1].flags = 0x1000 | 0x100000;
+    s.cameras[1].switchDistance = 100;
+    s.cameras[2].name = "quiet";
+    s.cameras[2].flags = 0x1000;
+    s.cameras[2].position = {1000, 0, 0};
+    s.cameras[2].switchDistance = 100;
+    Read(s, 90);
+    manager_.SetActiveCamera(0, 0);
+    CEnvInstance player;
+    PlaceAt(player, FVEC3{50, 0, 0});
+    manager_.SetPlayerInstance(&player);
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 1);
+    EXPECT_EQ(effects.IsNoiseOn(), 1);
+    PlaceAt(player, FVEC3{500, 0, 0});
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    EXPECT_EQ(effects.IsNoiseOn(), 0);
+    PlaceAt(player, FVEC3{990, 0, 0});
+    Step(20);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 2);
+    EXPECT_EQ(effects.IsNoiseOn(), 0);
+    g_pScreenEffects = saved;
+}
+
+TEST_F(CameraManagerTest, TheSaveChainCarriesTheCameraChunk)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(2);
+    s.cameras[1].name = "other";
+    Read(s, 90);
+    manager_.SetActiveCamera(0, 1);
+    CCameraManager* saved = g_pCameraManager;
+    g_pCameraManager = &manager_;
+    CGameLinks links;
+    ByteWriter out;
+    ASSERT_TRUE(links.SaveBlock(FSB_CAMERAS, out, 0));
+    const std::vector<uint8_t> chunk = out.Buffer();
+    ASSERT_EQ(chunk.size(), CCameraManager::kSaveSize);
+
+    manager_.SetActiveCamera(0, 0);
+    ByteReader cut(chunk.data(), 300);  // cut short: nothing restored
+    links.RestoreBlock(FSB_CAMERAS, cut, 0);
+    EXPECT_TRUE(cut.Failed());
+    EXPECT_EQ(manager_.GetActiveCamera(0), 0);
+    ByteReader in(chunk.data(), chunk.size());
+    links.RestoreBlock(FSB_CAMERAS, in, 0);
+    EXPECT_EQ(in.Position(), CCameraManager::kSaveSize);
+    EXPECT_EQ(manager_.GetActiveCamera(0), 1);
+    g_pCameraManager = saved;
+}
+TEST_F(CameraManagerTest, TheLookedAtAndTheChasedObjectByKind)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(2);
+    Read(s, 90);
+    CEnvInstance figure;
+    PlaceAt(figure, FVEC3{0, 0, 100});
+    manager_.SetTargetObject(&figure, 0);
+    manager_.SetChaseObject(&figure, 1);
+    const struct {
+        int32_t camera;
+        CEnvInstance* looked;
+        CEnvInstance* chased;
+    } cases[] = {{0, &figure, nullptr}, {1, nullptr, &figure}, {2, nullptr, nullptr}, {99, nullptr, nullptr}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(manager_.GetCameraTargetObject(c.camera), c.looked) << c.camera;
+        EXPECT_EQ(manager_.GetChaseObject(c.camera), c.chased) << c.camera;
     }
 }
 

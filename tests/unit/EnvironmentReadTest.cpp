@@ -20,6 +20,8 @@
 #include "world/Zone.h"
 #include "tools/owenv/HmpWriter.h"
 #include "objects/HLOManager.h"
+#include "media/camera/CameraManager.h"
+#include "media/camera/CameraSectionWriter.h"
 #include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
@@ -477,6 +479,40 @@ TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {
     EXPECT_TRUE(reports.Contains("1 game objects not created (no object factory)"));
     EXPECT_EQ(g_levelEnvironmentLog.lastFileName, "Level.env");
     HLOManagerStandIn().Clear();
+}
+
+TEST_F(EnvironmentReadTest, TheLevelLoaderStartsOnCameraZeroAndKeepsTheMapCamera) {
+    CCameraManager cameras(nullptr);
+    CCameraManager* saved = g_pCameraManager;
+    g_pCameraManager = &cameras;
+    CameraSectionDesc section;
+    section.cameras.resize(3);
+    section.cameras[0].name = "Gate";
+    section.cameras[1].name = "PLAYERVIEW";
+    section.cameras[2].name = "map_camera";  // found without regard to case
+    EnvSpec e;
+    e.instances = {Named("roomA")};
+    std::string text = EnvText(e, 99);
+    const std::string placeholder = "CAMERA 1 2 3\n";
+    text.replace(text.rfind(placeholder), placeholder.size(), WriteCameraSection(section, 99));
+    worldtest::WriteFile("Cams.env", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(LoadEnvironment("Cams.env"), 1);
+    ASSERT_EQ(cameras.GetCameraCount(), 6);
+    EXPECT_EQ(cameras.GetActiveCamera(0), 0);
+    EXPECT_FLOAT_EQ(cameras.GetCameraFov(0), 60.0f);
+    EXPECT_NE(cameras.GetCamera(0)->flags & CAMF_DEFAULT, 0u);
+    EXPECT_EQ(GetViewportCameraId(0), 0);  // the loader's step wins over the section's "PLAYERVIEW"
+    EXPECT_EQ(GetViewportCameraId(1), 3);
+    EXPECT_EQ(GetMapCamera(), 2);
+
+    section.cameras.pop_back();
+    text = EnvText(e, 99);
+    text.replace(text.rfind(placeholder), placeholder.size(), WriteCameraSection(section, 99));
+    worldtest::WriteFile("Cams.env", std::vector<uint8_t>(text.begin(), text.end()));
+    env_->ResetOnShutDown();
+    ASSERT_EQ(LoadEnvironment("Cams.env"), 1);
+    EXPECT_EQ(GetMapCamera(), -1);
+    g_pCameraManager = saved;
 }
 
 // ---- Instances over the versions ----

@@ -126,6 +126,33 @@ TEST_F(ScreenEffectsTest, LetterboxRampsOverHalfASecondAndReversesSmoothly)
     EXPECT_EQ(top.U(0, 4), 0xFF010101u);
 }
 
+TEST_F(ScreenEffectsTest, NoiseRampsOverHalfASecondTurnsBackWhereItStandsAndDrawsByItsLevel)
+{
+    effects.SetNoise(0);  // off at rest: nothing starts
+    EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 0.0f);
+    effects.Draw();
+    EXPECT_TRUE(gfx->draws.empty());
+    effects.SetNoise(1);
+    clocks.Step(200);
+    EXPECT_NEAR(effects.GetNoiseLevel(), 0.4f, 1e-3f);
+    effects.SetNoise(1);  // asked again: the ramp runs on
+    EXPECT_NEAR(effects.GetNoiseLevel(), 0.4f, 1e-3f);
+    effects.SetNoise(0);
+    EXPECT_NEAR(effects.GetNoiseLevel(), 0.4f, 1e-3f);
+    clocks.Step(100);
+    EXPECT_NEAR(effects.GetNoiseLevel(), 0.2f, 1e-3f);
+    effects.Draw();
+    ASSERT_FALSE(gfx->draws.empty());
+    EXPECT_EQ(LastAlpha(), 51u);
+    clocks.Step(150);
+    EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 0.0f);
+    effects.SetNoise(1);
+    clocks.Step(900);
+    EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 1.0f);
+    effects.Reset();
+    EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 0.0f);
+}
+
 TEST_F(ScreenEffectsTest, NightVisionGreensTheLightsAndTheView)
 {
     CLights lights(8, 0);

@@ -1,0 +1,376 @@
+// owcam: writes the camera section of an environment text from a readable description at any
+// file version, and prints a section as the game reads it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/Hash.h"
+#include "Core/TimeSource.h"
+#include "media/camera/CameraManager.h"
+#include "media/camera/CameraSectionWriter.h"
+#include "tools/owenv/LevelWorld.h"
+#include "world/EnvInstance.h"
+
+namespace {
+
+void PrintUsage(std::FILE* to) {
+    std::fputs(
+        "usage: owcam build DESC --version V -o SECTION.txt\n"
+        "       owcam dump SECTION.txt --version V\n"
+        "       owcam sim DATA/LEVEL --camera NAME [--frames N] [--dt S] [--player x y z yaw]\n"
+        "                 [--section SECTION.txt --version V]\n"
+        "\n"
+        "build writes the camera section at version V from the description DESC: one item a line,\n"
+        "'#' starts a comment, names are single words:\n"
+        "  count N                      (from version 84; default the number of cameras)\n"
+        "  player ZONE x y z pitch yaw roll   (the single camera up to version 20)\n"
+        "  camera KEYWORD NAME          starts a camera (CAMFREE, CAMTARGPOS, CAMTARGOBJ, CAMCHASEOBJ)\n"
+        "  flags F | zone NAME | position x y z | angles p y r | target x y z\n"
+        "  object NAME | objectid N | second NAME | look x y z | chase x y z\n"
+        "  path MODE START DELAY OFFSET SPEED | targetpath MODE START DELAY OFFSET SPEED\n"
+        "  rail RADIUS2 W...            (the rail's squared radius and its start waypoints)\n"
+        "  dolly DELAY dx dy dz START END DURATION | zoom DELAY FOV START TARGET DURATION\n"
+        "  shake DELAY AMPLITUDE DURATION | switch DISTANCE HOLD REGION...\n"
+        "Fields the version does not carry are left out.\n"
+        "\n"
+        "dump prints every camera the game makes of the section: hash, flags by name, kind, place,\n"
+        "field of view, paths, rail, dolly, zoom, shake and switching.\n"
+        "\n"
+        "sim loads level LEVEL of the data folder DATA headless (with its camera section, or the\n"
+        "one given with --section), activates camera NAME on viewport 0, runs N frames (default\n"
+        "10) of S seconds (default 0.1) and prints per frame each viewport's active camera: its\n"
+        "position, angles, field of view, path progress and modes, zoom and shake. --player\n"
+        "places a player for automatic switching, target-is-player cameras and rails.\n"
+        "\n"
+        "Exit status: 0 on success, 1 when a file cannot be read or written or the description is\n"
+        "bad, 2 on bad usage.\n",
+        to);
+}
+
+bool ReadFile(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool ReadVec(std::istringstream& in, FVEC3& v) { return static_cast<bool>(in >> v.x >> v.y >> v.z); }
+
+bool ReadPath(std::istringstream& in, CameraPathDesc& path) {
+    std::string mode;
+    if (!(in >> mode >> path.startWaypoint >> path.delay >> path.offset >> path.speed)) return false;
+    path.mode = static_cast<uint32_t>(std::strtoul(mode.c_str(), nullptr, 0));
+    return true;
+}
+
+// Parses the description; on a bad line reports it and answers false.
+bool ParseDescription(const std::string& text, CameraSectionDesc& section) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    CameraDesc* camera = nullptr;
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream in(line);
+        std::string key;
+        if (!(in >> key)) continue;
+        bool ok = true;
+        if (key == "count") {
+            ok = static_cast<bool>(in >> section.count);
+        } else if (key == "player") {
+            ok = in >> section.playerZone && ReadVec(in, section.playerPosition) && ReadVec(in, section.playerAngles);
+        } else if (key == "camera") {
+            section.cameras.emplace_back();
+            camera = &section.cameras.back();
+            ok = static_cast<bool>(in >> camera->keyword >> camera->name);
+        } else if (camera == nullptr) {
+            ok = false;
+        } else if (key == "flags") {
+            std::string flags;
+            ok = static_cast<bool>(in >> flags);
+            camera->flags = static_cast<uint32_t>(std::strtoul(flags.c_str(), nullptr, 0));
+        } else if (key == "zone") {
+            ok = static_cast<bool>(in >> camera->zone);
+        } else if (key == "position") {
+            ok = ReadVec(in, camera->position);
+        } else if (key == "angles") {
+            ok = ReadVec(in, camera->angles);
+        } else if (key == "target") {
+            ok = ReadVec(in, camera->target);
+        } else if (key == "object") {
+            ok = static_cast<bool>(in >> camera->object);
+        } else if (key == "objectid") {
+            ok = static_cast<bool>(in >> camera->objectId);
+        } else if (key == "second") {
+            ok = static_cast<bool>(in >> camera->secondObject);
+        } else if (key == "look") {
+            ok = ReadVec(in, camera->lookOffset);
+        } else if (key == "chase") {
+            ok = ReadVec(in, camera->chaseOffset);
+        } else if (key == "path") {
+            ok = ReadPath(in, camera->path);
+        } else if (key == "targetpath") {
+            ok = ReadPath(in, camera->targetPath);
+        } else if (key == "rail") {
+            ok = static_cast<bool>(in >> camera->path.railRadius2);
+            for (int32_t w = 0; in >> w;) camera->path.rail.push_back(w);
+        } else if (key == "dolly") {
+            ok = in >> camera->dollyDelay && ReadVec(in, camera->dollyDirection) &&
+                 in >> camera->dollyStart >> camera->dollyEnd >> camera->dollyDuration;
+        } else if (key == "zoom") {
+            ok = static_cast<bool>(in >> camera->zoomDelay >> camera->fov >> camera->zoomStart >> camera->zoomTarget >>
+                                   camera->zoomDuration);
+        } else if (key == "shake") {
+            ok = static_cast<bool>(in >> camera->shakeDelay >> camera->shakeAmplitude >> camera->shakeDuration);
+        } else if (key == "switch") {
+            ok = static_cast<bool>(in >> camera->switchDistance >> camera->holdTime);
+            for (int32_t r = 0; in >> r;) camera->regions.push_back(r);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "owcam: description line %d not understood: %s\n", number, line.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseVersion(const char* text, int32_t& version) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 1000) return false;
+    version = static_cast<int32_t>(value);
+    return true;
+}
+
+int Build(const char* descPath, int32_t version, const char* outPath) {
+    std::string text;
+    if (!ReadFile(descPath, text)) {
+        std::fprintf(stderr, "owcam: cannot read %s\n", descPath);
+        return 1;
+    }
+    CameraSectionDesc section;
+    if (!ParseDescription(text, section)) return 1;
+    std::ofstream out(outPath, std::ios::binary);
+    const std::string written = WriteCameraSection(section, version);
+    if (!out || !out.write(written.data(), static_cast<std::streamsize>(written.size()))) {
+        std::fprintf(stderr, "owcam: cannot write %s\n", outPath);
+        return 1;
+    }
+    return 0;
+}
+
+const char* KindName(int32_t kind) {
+    switch (kind) {
+    case CAMKIND_FREE: return "CAMFREE";
+    case CAMKIND_TARGPOS: return "CAMTARGPOS";
+    case CAMKIND_TARGOBJ: return "CAMTARGOBJ";
+    case CAMKIND_CHASEOBJ: return "CAMCHASEOBJ";
+    default: return "?";
+    }
+}
+
+void PrintFlags(uint32_t flags) {
+    struct Named {
+        uint32_t bit;
+        const char* name;
+    };
+    static const Named kNames[] = {
+        {CAMF_INUSE, "inuse"}, {CAMF_ACTIVE, "active"}, {CAMF_POSPATH_SPLINE, "pos-spline"},
+        {CAMF_TARGPATH_SPLINE, "target-spline"}, {CAMF_POSPATH_LINEAR, "pos-linear"},
+        {CAMF_TARGPATH_LINEAR, "target-linear"}, {CAMF_SHAKING, "shaking"}, {CAMF_SHAKE_RETURN, "shake-return"},
+        {CAMF_DEFAULT, "default"}, {CAMF_ZOOM, "zoom"}, {CAMF_DOLLY, "dolly"}, {CAMF_SWITCH_DISTANCE, "switch-distance"},
+        {CAMF_SWITCH_REGIONS, "switch-regions"}, {CAMF_TARGET_PLAYER, "target-player"}, {CAMF_COLLIDE, "collide"},
+        {CAMF_STOP_AT_CONTACT, "stop-at-contact"}, {CAMF_RETURN_AFTER_HOLD, "return-after-hold"},
+        {CAMF_SCREEN_NOISE, "screen-noise"}, {CAMF_ONCE_ONLY, "once-only"}, {CAMF_USED, "used"},
+        {CAMF_CHASE_SMOOTH, "chase-smooth"}, {CAMF_RAIL, "rail"}, {CAMF_CHASE_SECOND, "chase-second"},
+        {CAMF_HALF_LOOK, "half-look"},
+    };
+    std::printf("  flags 0x%08X", static_cast<unsigned>(flags));
+    uint32_t rest = flags;
+    for (const Named& n : kNames) {
+        if (flags & n.bit) std::printf(" %s", n.name);
+        rest &= ~n.bit;
+    }
+    if (rest) std::printf(" other:0x%X", static_cast<unsigned>(rest));
+    std::printf("\n");
+}
+
+void PrintPath(const char* label, const CameraPath& path) {
+    std::printf("  %s mode 0x%X points %d start %d speed %g delay %g offset %g\n", label,
+                static_cast<unsigned>(path.mode), path.count, path.startWaypoint, path.speed, path.delay, path.offset);
+}
+
+int Dump(const char* path, int32_t version) {
+    std::string text;
+    if (!ReadFile(path, text)) {
+        std::fprintf(stderr, "owcam: cannot read %s\n", path);
+        return 1;
+    }
+    CCameraManager manager(nullptr);
+    manager.ReadSection(text.c_str(), version);
+    std::printf("version %d: %d records, viewport table %d %d %d %d\n", version, manager.GetCameraCount(),
+                GetViewportCameraId(0), GetViewportCameraId(1), GetViewportCameraId(2), GetViewportCameraId(3));
+    for (int32_t i = 0; i < manager.GetCameraCount(); ++i) {
+        const CameraRecord& c = *manager.GetCamera(i);
+        if (c.flags == 0) continue;
+        std::printf("camera %d hash 0x%08X %s\n", i, static_cast<unsigned>(c.nameHash), KindName(c.kind));
+        PrintFlags(c.flags);
+        std::printf("  zone %s position %g %g %g angles %g %g %g fov %g\n", c.zone ? "set" : "none", c.basePosition.x,
+                    c.basePosition.y, c.basePosition.z, c.angles.x, c.angles.y, c.angles.z, c.fov);
+        std::printf("  target %g %g %g object %s look %g %g %g chase %g %g %g\n", c.target.point.x, c.target.point.y,
+                    c.target.point.z, c.targetObject ? "set" : "none", c.lookOffset.x, c.lookOffset.y, c.lookOffset.z,
+                    c.chaseOffset.x, c.chaseOffset.y, c.chaseOffset.z);
+        PrintPath("path", c.position);
+        PrintPath("targetpath", c.target);
+        if (!c.rail.empty()) {
+            std::printf("  rail radius2 %g waypoints", c.railRadius2);
+            for (int32_t w : c.rail) std::printf(" %d", w);
+            std::printf("\n");
+        }
+        std::printf("  dolly delay %g direction %g %g %g from %g to %g over %g\n", c.dollyDelay, c.dollyDirection.x,
+                    c.dollyDirection.y, c.dollyDirection.z, c.dollyStart, c.dollyEnd, c.dollyDuration);
+        std::printf("  zoom delay %g from %g to %g over %g\n", c.zoomDelay, c.zoomStart, c.zoomTarget, c.zoomDuration);
+        std::printf("  shake delay %g amplitude %g duration %u\n", c.shakeDelay, c.shakeAmplitude,
+                    static_cast<unsigned>(c.shakeDuration));
+        std::printf("  switch distance %g hold %g regions", c.switchDistance, c.holdTime);
+        for (int32_t r = 0; r < c.regionCount; ++r) std::printf(" %d", c.regions[r]);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+struct SimOptions {
+    std::string camera;
+    int32_t frames = 10;
+    float dt = 0.1f;
+    bool player = false;
+    float playerAt[4] = {0, 0, 0, 0};
+    const char* section = nullptr;
+    int32_t version = -1;
+};
+
+int Sim(const char* level, const SimOptions& options) {
+    const std::string where = level;
+    const size_t slash = where.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : where.substr(0, slash);
+    const std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
+    std::string sectionText;
+    if (options.section && !ReadFile(options.section, sectionText)) {
+        std::fprintf(stderr, "owcam: cannot read %s\n", options.section);
+        return 1;
+    }
+    CHandTimeSource time;
+    CClock clock(&time);
+    clock.AdvanceMs(1000);  // game time 0 means "not started" to the timed motions
+    CCameraManager manager(nullptr);
+    manager.SetClock(&clock);
+    SetViewportCameraId(0, manager.CreateDefaultCamera());
+    g_pCameraManager = &manager;
+    CLevelWorld world;
+    const int loaded = world.Load(folder.c_str(), name.c_str());
+    if (loaded && options.section) manager.ReadSection(sectionText.c_str(), options.version);
+    if (!loaded) {
+        g_pCameraManager = nullptr;
+        return 1;
+    }
+    const int32_t camera = manager.FindCamera(CalcHashNoCase(options.camera.c_str()));
+    if (camera < 0) {
+        std::fprintf(stderr, "owcam: no camera named %s\n", options.camera.c_str());
+        g_pCameraManager = nullptr;
+        return 1;
+    }
+    CEnvInstance player;
+    if (options.player) {
+        const FVEC3 at{options.playerAt[0], options.playerAt[1], options.playerAt[2]};
+        player.worldMatrix.Identity();
+        player.worldMatrix.RotateY(options.playerAt[3]);
+        player.worldMatrix.SetTranslation(at);
+        player.position = at;
+        player.rotation = FVEC3{0, options.playerAt[3], 0};
+        manager.SetPlayerInstance(&player);
+    }
+    manager.SetActiveCamera(0, camera);
+    const uint32_t frameMs = static_cast<uint32_t>(options.dt * 1000.0f + 0.5f);
+    for (int32_t frame = 0; frame < options.frames; ++frame) {
+        clock.AdvanceMs(frameMs);
+        manager.Update();
+        for (int32_t v = 0; v < CCameraManager::kViewports; ++v) {
+            const CameraRecord* c = manager.GetCamera(manager.GetActiveCamera(v));
+            if (!c) continue;
+            const FVEC3 p = manager.GetCameraPosition(manager.GetActiveCamera(v));
+            std::printf("%5d v%d cam %d pos %.2f %.2f %.2f ang %.2f %.2f %.2f fov %.2f path %.3f/0x%X target %.3f/0x%X "
+                        "zoom %s shake %s %.2f\n",
+                        frame, v, manager.GetActiveCamera(v), p.x, p.y, p.z, c->angles.x, c->angles.y, c->angles.z,
+                        c->fov, c->position.progress, static_cast<unsigned>(c->position.mode), c->target.progress,
+                        static_cast<unsigned>(c->target.mode), (c->flags & CAMF_ZOOM) ? "on" : "off",
+                        (c->flags & CAMF_SHAKING) ? "on" : "off", c->shakeAmplitude);
+        }
+    }
+    manager.SetPlayerInstance(nullptr);
+    g_pCameraManager = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
+        PrintUsage(argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
+        return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    }
+    const std::string command = argv[1];
+    const char* input = argv[2];
+    const char* output = nullptr;
+    int32_t version = -1;
+    SimOptions sim;
+    bool simOk = true;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--camera") == 0 && i + 1 < argc) {
+            sim.camera = argv[++i];
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            sim.frames = std::atoi(argv[++i]);
+            simOk = simOk && sim.frames > 0 && sim.frames <= 1000000;
+        } else if (std::strcmp(argv[i], "--dt") == 0 && i + 1 < argc) {
+            sim.dt = static_cast<float>(std::atof(argv[++i]));
+            simOk = simOk && sim.dt > 0.0f && sim.dt <= 0.5f;
+        } else if (std::strcmp(argv[i], "--player") == 0 && i + 4 < argc) {
+            sim.player = true;
+            for (float& value : sim.playerAt) value = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--section") == 0 && i + 1 < argc) {
+            sim.section = argv[++i];
+        } else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) {
+            if (!ParseVersion(argv[++i], version)) version = -2;
+        } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            output = argv[++i];
+        } else {
+            version = -2;
+        }
+    }
+    if (command == "sim") {
+        if (!simOk || sim.camera.empty() || version == -2 || (sim.section && version < 0) || output) {
+            PrintUsage(stderr);
+            return 2;
+        }
+        sim.version = version;
+        return Sim(input, sim);
+    }
+    if (version < 0) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (command == "build" && output) return Build(input, version, output);
+    if (command == "dump" && !output) return Dump(input, version);
+    PrintUsage(stderr);
+    return 2;
+}
