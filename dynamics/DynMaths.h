@@ -34,3 +34,10 @@ FQUAT FQUATFromKitQuat(const plat::PhysQuat& q);
 
 inline plat::PhysVec3 KitVec(const FVEC3& v) { return plat::PhysVec3{v.x, v.y, v.z}; }
 inline FVEC3 GameVec(const plat::PhysVec3& v) { return FVEC3{v.x, v.y, v.z}; }
+
+// A later point of one touch whose normal agrees with the touch's first point: the wheel
+// contacts take only the first of such points.
+inline bool DuplicatesFirstContact(const plat::PhysContact& contact) {
+    return contact.first != nullptr && contact.first != &contact && contact.index != 0 &&
+           Vec3Dot(GameVec(contact.normal), GameVec(contact.first->normal)) > 0.6f;
+}

@@ -64,11 +64,6 @@ float SideSign(const FVEC3& normal, const float frame[16]) {
     const float d = normal.x * frame[8] + normal.y * frame[9] + normal.z * frame[10];
     return d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f);
 }
-
-bool DuplicateOfFirst(const plat::PhysContact& contact) {
-    return contact.first != nullptr && contact.first != &contact && contact.index != 0 &&
-           Vec3Dot(GameVec(contact.normal), GameVec(contact.first->normal)) > 0.6f;
-}
 }  // namespace half_track_dyn_object
 
 CHalfTrackDynObject::CHalfTrackDynObject() : CBodyVehicleDynObject("half-track") { SetTag("HTRD"); }
@@ -593,7 +588,7 @@ CHalfTrackDynObject* CHalfTrackDynObject::HalfTrackOfBody(plat::PhysBody* body) 
 }
 
 int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& /*pair*/, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || half_track_dyn_object::DuplicateOfFirst(contact)) {
+    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
         return 0;
     }
     return 1;
@@ -612,7 +607,7 @@ int CHalfTrackDynObject::HullTrimContact(const plat::PhysModelPair& /*pair*/, pl
 }
 
 int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || half_track_dyn_object::DuplicateOfFirst(contact)) {
+    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
         return 0;
     }
     const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));

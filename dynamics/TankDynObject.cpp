@@ -517,8 +517,7 @@ int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysCont
     if (contact.penetration < 0.001f) {
         return 0;
     }
-    if (contact.first != nullptr && contact.first != &contact && contact.index != 0 &&
-        Vec3Dot(GameVec(contact.normal), GameVec(contact.first->normal)) > 0.6f) {
+    if (DuplicatesFirstContact(contact)) {
         return 0;
     }
     const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));

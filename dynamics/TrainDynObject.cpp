@@ -455,8 +455,7 @@ int CTrainDynObject::TrainWheelContact(const plat::PhysModelPair& pair, plat::Ph
     if (contact.penetration < 0.001f) {
         return 0;
     }
-    if (contact.first != nullptr && contact.first != &contact && contact.index != 0 &&
-        Vec3Dot(GameVec(contact.normal), GameVec(contact.first->normal)) > 0.6f) {
+    if (DuplicatesFirstContact(contact)) {
         return 0;
     }
     const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));

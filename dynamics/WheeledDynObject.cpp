@@ -87,7 +87,6 @@ void TransformFromRotation(const float R[9], const plat::PhysVec3& position, flo
 void SetBoxMass(plat::PhysBody* body, float mass, const FVEC3& size) { SetBoxMassAndInertia(body, mass, size); }
 
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float Dot(const plat::PhysVec3& a, const plat::PhysVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 CWheeledDynObject* CarOfBody(plat::PhysBody* body) {
     if (body == nullptr) {
@@ -891,8 +890,7 @@ int CWheeledDynObject::OnWheelContact(const plat::PhysModelPair& /*pair*/, plat:
     if (contact.penetration < 0.001f) {
         return 0;
     }
-    if (contact.first != nullptr && contact.first != &contact && contact.index != 0 &&
-        wheeled_dyn_object::Dot(contact.normal, contact.first->normal) > 0.6f) {
+    if (DuplicatesFirstContact(contact)) {
         return 0;
     }
     return 1;
