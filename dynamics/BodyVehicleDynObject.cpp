@@ -127,3 +127,14 @@ void CBodyVehicleDynObject::NoteWhetherAwake() {
         m_flags &= ~kFlagWasAwake;
     }
 }
+
+bool CBodyVehicleDynObject::CreateBody(plat::PhysWorld* world) {
+    body = plat::PhysBodyCreate(world);
+    bodyGeneration = CDynamicsManager::WorldGeneration();
+    if (body == nullptr) {
+        DebugMessage("%s not set up: the physics world has no room for its body", m_kindName);
+        return false;
+    }
+    plat::PhysBodySetUserData(body, static_cast<CDynObject*>(this));
+    return true;
+}

@@ -51,6 +51,9 @@ protected:
     void ReadMassAndCentre(const CDynDataRecord& record, int massCell, int inertiaCell, int centreCell);
     // Sets the body's velocities from world units (x 0.01).
     void SetBodyVelocities(const FVEC3& linear, const FVEC3& angular);
+    // Makes the body in the world, owned by this object; false (reported) when the world has no
+    // room for it.
+    bool CreateBody(plat::PhysWorld* world);
     // Takes the body out of the world (when the world it was made in still stands).
     void DestroyBodyOnly();
     // Whether the body belongs to the world now standing.

@@ -159,13 +159,9 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
     }
 
     // 3. The body.
-    body = plat::PhysBodyCreate(world);
-    bodyGeneration = CDynamicsManager::WorldGeneration();
-    if (body == nullptr) {
-        DebugMessage("drivable plane not set up: the physics world has no room for its body");
+    if (!CreateBody(world)) {
         return false;
     }
-    plat::PhysBodySetUserData(body, static_cast<CDynObject*>(this));
     float R[9];
     SetUpRows(angles, R);
     const plat::PhysVec3 start = VehiclePlaceBodyRows(body, position, R, centreOfMass);

@@ -154,13 +154,9 @@ bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnv
     }
 
     // 2-3. The hull.
-    body = plat::PhysBodyCreate(world);
-    bodyGeneration = CDynamicsManager::WorldGeneration();
-    if (body == nullptr) {
-        DebugMessage("half-track not set up: the physics world has no room for its hull");
+    if (!CreateBody(world)) {
         return false;
     }
-    plat::PhysBodySetUserData(body, static_cast<CDynObject*>(this));
     float R[9];
     plat::PhysVec3 start;
     PlaceHull(position, angles, R, start);

@@ -146,13 +146,9 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
     }
 
     // 5-6. The body.
-    body = plat::PhysBodyCreate(world);
-    bodyGeneration = CDynamicsManager::WorldGeneration();
-    if (body == nullptr) {
-        DebugMessage("tank not set up: the physics world has no room for its body");
+    if (!CreateBody(world)) {
         return false;
     }
-    plat::PhysBodySetUserData(body, static_cast<CDynObject*>(this));
     plat::PhysBodySetDamping(body, 0.0f, 0.0f);
     SetBoxMassAndInertia(body, mass, inertiaBox);
     PlaceBody(position, angles);

@@ -134,13 +134,9 @@ bool CTrainDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInst
     }
 
     // 2. The body, held within 30 degrees of upright.
-    body = plat::PhysBodyCreate(world);
-    bodyGeneration = CDynamicsManager::WorldGeneration();
-    if (body == nullptr) {
-        DebugMessage("train not set up: the physics world has no room for its body");
+    if (!CreateBody(world)) {
         return false;
     }
-    plat::PhysBodySetUserData(body, static_cast<CDynObject*>(this));
     PlaceBody(position, angles);
     angularDamping = kDamping;
     plat::PhysBodySetDamping(body, kDamping, kDamping);
