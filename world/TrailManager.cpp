@@ -1,7 +1,5 @@
 #include "world/TrailManager.h"
 
-#include "world/WorldRenderStats.h"
-
 #include <algorithm>
 
 #include "Core/ByteStream.h"
@@ -16,6 +14,7 @@
 #include "render/OrderTableHeap.h"
 #include "render/RenderCamera.h"
 #include "world/ParticleKind.h"
+#include "world/WorldRenderStats.h"
 
 CTrailManager* g_pTrailManager = nullptr;
 
