@@ -141,18 +141,7 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
     // 2. Wheels and parts.
     wheelCount = wheelsInRecord;
     wheels = wheelCount > 0 ? std::make_unique<Wheel[]>(static_cast<size_t>(wheelCount)) : nullptr;
-    for (int i = 0; i < wheelCount; ++i) {
-        const int base = kCellWheels + kDynWheelCells * i;
-        Wheel& w = wheels[i];
-        w.flags = record.I(base);
-        w.radius = record.F(base + 2) * 0.01f;
-        w.position = VehicleBodyAxes(record, base + 4, 0.01f);
-        w.instance = record.Instance(base + 12);
-        w.owner = this;
-        if (w.instance != nullptr && instance != nullptr) {
-            w.instance->CopyStateFlags(*instance);
-        }
-    }
+    VehicleReadWheels(record, kCellWheels, 2, wheels.get(), wheelCount, this, instance);
     partCount = partsInRecord;
     for (int i = 0; i < partCount; ++i) {
         parts[i].Read(record, kCellParts + kDynPartCells * i, instance);

@@ -140,18 +140,7 @@ bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnv
     driveDemand = driveSpeed = steering = 0.0f;
     wheelCount = wheelsInRecord;
     wheels = wheelCount > 0 ? std::make_unique<Wheel[]>(static_cast<size_t>(wheelCount)) : nullptr;
-    for (int i = 0; i < wheelCount; ++i) {
-        const int base = kCellWheels + kDynWheelCells * i;
-        Wheel& w = wheels[i];
-        w.flags = record.I(base);
-        w.radius = record.F(base + 1) * 0.01f;
-        w.position = VehicleBodyAxes(record, base + 4, 0.01f);
-        w.instance = record.Instance(base + 12);
-        w.owner = this;
-        if (w.instance != nullptr && instance != nullptr) {
-            w.instance->CopyStateFlags(*instance);
-        }
-    }
+    VehicleReadWheels(record, kCellWheels, 1, wheels.get(), wheelCount, this, instance);
 
     // 2-3. The hull.
     if (!CreateBody(world)) {

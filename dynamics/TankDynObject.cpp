@@ -44,8 +44,6 @@ constexpr int kMaxWheels = 22;
 
 float Seconds() { return static_cast<float>(GameMilliseconds()) * 0.001f; }
 
-FVEC3 BodyAxes(const CDynDataRecord& record, int cell, float scale) { return VehicleBodyAxes(record, cell, scale); }
-
 float Length(const plat::PhysVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
@@ -127,17 +125,7 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
 
     // 3. Wheels.
     SetNumWheels(wheelsInRecord);
-    for (int i = 0; i < wheelCount; ++i) {
-        const int base = kCellWheels + kDynWheelCells * i;
-        Wheel& w = wheels[i];
-        w.flags = record.I(base);
-        w.radius = record.F(base + 1) * 0.01f;
-        w.position = BodyAxes(record, base + 4, 0.01f);
-        w.instance = record.Instance(base + 12);
-        w.owner = this;
-        w.spin = 0.0f;
-        CopyStateFrom(w.instance, instance);
-    }
+    VehicleReadWheels(record, kCellWheels, 1, wheels.get(), wheelCount, this, instance);
 
     // 4. Moving parts.
     partCount = partsInRecord;
@@ -194,8 +182,8 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
     const int wheelMaterial = std::max(s_wheelMaterial, 0);
 
     // 8. The hull.
-    hullModel.CreateBox(body, hullMaterial, BodyAxes(record, kCellHullSize, 0.01f));
-    hullModel.SetTransform(BodyAxes(record, kCellHullOffset, 0.01f));
+    hullModel.CreateBox(body, hullMaterial, VehicleBodyAxes(record, kCellHullSize, 0.01f));
+    hullModel.SetTransform(VehicleBodyAxes(record, kCellHullOffset, 0.01f));
     hullContact = CDynModelOwner{instance, nullptr, body, 0};
     hullModel.SetUserData(&hullContact);
     hullModel.AddToSpace();
@@ -213,7 +201,7 @@ bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInsta
             continue;
         }
         w.model.CreateSphere(body, wheelMaterial, radius);
-        const FVEC3 extra = BodyAxes(record, base + 8, 0.01f);
+        const FVEC3 extra = VehicleBodyAxes(record, base + 8, 0.01f);
         w.model.SetTransform(FVEC3{w.position.x - c.x + extra.x, w.position.y - c.y + extra.y,
                                    w.position.z - c.z + extra.z});
         w.contact = CDynModelOwner{w.instance, nullptr, body, reinterpret_cast<uintptr_t>(&w)};

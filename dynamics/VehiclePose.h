@@ -4,14 +4,34 @@
 #pragma once
 
 #include "Core/Vector.h"
+#include "dynamics/DynDataRecord.h"
 #include "platform/physics/Physics.h"
+#include "world/EnvInstance.h"
 
-class CDynDataRecord;
-class CEnvInstance;
 struct CDynModelOwner;
 
 // A data triple (a, b, c) at the cell, scaled, as the body-space (c, b, a).
 FVEC3 VehicleBodyAxes(const CDynDataRecord& record, int cell, float scale);
+
+// Fills what every kind's wheel record takes from its cells: flags, radius (at wheel cell
+// radiusCell: 1, or 2 for the taxiing plane, whose files lack cell 1), position (body axes) and
+// instance, whose state flags follow the main instance; the owner is the vehicle.
+template <class Wheel, class Owner>
+void VehicleReadWheels(const CDynDataRecord& record, int firstCell, int radiusCell, Wheel* wheels, int count,
+                       Owner* owner, const CEnvInstance* mainInstance) {
+    for (int i = 0; i < count; ++i) {
+        const int base = firstCell + kDynWheelCells * i;
+        Wheel& w = wheels[i];
+        w.flags = record.I(base);
+        w.radius = record.F(base + radiusCell) * 0.01f;
+        w.position = VehicleBodyAxes(record, base + 4, 0.01f);
+        w.instance = record.Instance(base + 12);
+        w.owner = owner;
+        if (w.instance != nullptr && mainInstance != nullptr) {
+            w.instance->CopyStateFlags(*mainInstance);
+        }
+    }
+}
 // The rows of a placement turned by the angles (degrees) taken as (x, y - quarter turn, sign x z).
 void VehiclePlacementRows(const FVEC3& degrees, float thirdSign, float R[9]);
 // Puts the body at the position (world units) plus c, turned by the angles (degrees) taken as
