@@ -7,6 +7,8 @@
 
 #include "Core/ByteStream.h"
 #include "Core/Hash.h"
+#include "Core/MatrixMaths.h"
+#include "Core/PRSKey.h"
 #include "Core/Vector.h"
 #include "tools/evowriter/EvoSections.h"
 
@@ -278,7 +280,10 @@ inline void WriteModelNode(ByteWriter& w, const ModelNode& n, const BoundsSpec& 
         anim.textureHash = textureHash;
         WriteVAnimObject(w, {anim}, static_cast<uint32_t>(1 + n.laterFrames.size()));
     } else if (n.geometryKind == 2) {
-        WriteSkin(w, n.skin ? *n.skin : SkinSpec{});
+        // A skin without a texture of its own draws with its node's first listed one.
+        SkinSpec skin = n.skin ? *n.skin : SkinSpec{};
+        if (skin.textureHash == 0) skin.textureHash = textureHash;
+        WriteSkin(w, skin);
     } else {
         std::vector<VertexBufferSpec> buffers;
         if (!n.vertices.empty()) {
@@ -313,10 +318,72 @@ inline void WriteModelNode(ByteWriter& w, const ModelNode& n, const BoundsSpec& 
     Tag(w, last ? "DONE" : "NEXT");
 }
 
+// The rest placement of each node of a hierarchical model in the object's space, by node index:
+// the first node that carries transform keys gives every node's key, chained through the parents
+// (as the game builds the rest matrices). Empty when no node carries keys.
+inline std::vector<_MATRIX> RestPlacements(const Model& model) {
+    const ModelNode* skeleton = nullptr;
+    for (const ModelNode& n : model.nodes) {
+        if (n.transform && !n.keys.empty()) {
+            skeleton = &n;
+            break;
+        }
+    }
+    if (skeleton == nullptr) return {};
+    std::vector<_MATRIX> placements(model.nodes.size());
+    for (_MATRIX& m : placements) m.Identity();
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        const ModelNode& n = model.nodes[i];
+        if (n.nodeIndex < 0 || static_cast<size_t>(n.nodeIndex) >= placements.size()) continue;
+        _MATRIX local;
+        local.Identity();
+        if (static_cast<size_t>(n.nodeIndex) < skeleton->keys.size()) {
+            const TransformKeySpec& spec = skeleton->keys[static_cast<size_t>(n.nodeIndex)];
+            PRSKey key;
+            key.position = spec.position;
+            key.scale = spec.scale;
+            key.rotation = FQUAT{spec.rotation[0], spec.rotation[1], spec.rotation[2], spec.rotation[3]};
+            MatrixFromPRS(key, local);
+        }
+        for (size_t p = 0; p < i; ++p) {
+            const ModelNode& parent = model.nodes[p];
+            if (parent.nodeName != n.parentName || parent.nodeIndex < 0 ||
+                static_cast<size_t>(parent.nodeIndex) >= placements.size()) {
+                continue;
+            }
+            MatrixMultiply(local, local, placements[static_cast<size_t>(parent.nodeIndex)]);
+            break;
+        }
+        placements[static_cast<size_t>(n.nodeIndex)] = local;
+    }
+    return placements;
+}
+
+// A node's points in the object's space: its vertices placed by its own rest placement, its skin
+// influences by their bones' (as the skin is drawn at rest).
+inline std::vector<FVEC3> ObjectPointsOf(const ModelNode& node, const std::vector<_MATRIX>& placements) {
+    auto placed = [&](size_t index, const FVEC3& p) {
+        FVEC3 out = p;
+        if (index < placements.size()) placements[index].TransformPoint(p, out);
+        return out;
+    };
+    std::vector<FVEC3> points;
+    const size_t own = node.nodeIndex >= 0 ? static_cast<size_t>(node.nodeIndex) : placements.size();
+    for (const Vertex& v : node.vertices) points.push_back(placed(own, FVEC3{v.x, v.y, v.z}));
+    if (node.skin) {
+        for (const auto& influences : node.skin->vertices) {
+            for (const Influence& i : influences) points.push_back(placed(i.bone, FVEC3{i.px, i.py, i.pz}));
+        }
+    }
+    return points;
+}
+
 inline std::vector<uint8_t> WriteModel(const Model& model) {
+    // A hierarchical model's object bounds hold its pieces where they stand at rest.
+    const std::vector<_MATRIX> placements = RestPlacements(model);
     std::vector<FVEC3> all;
     for (const ModelNode& n : model.nodes) {
-        const std::vector<FVEC3> points = PointsOf(n);
+        const std::vector<FVEC3> points = placements.empty() ? PointsOf(n) : ObjectPointsOf(n, placements);
         all.insert(all.end(), points.begin(), points.end());
     }
     const BoundsSpec objectBounds = BoundsOf(all);

@@ -54,7 +54,9 @@ const char kUsage[] =
     "  frame                                starts a vertex-animation frame\n"
     "  pos X Y Z                            a position of the current frame\n"
     "  skinvertex                           starts a skin vertex (geometry 2)\n"
-    "  influence BONE X Y Z [WEIGHT [U V]]  a bone's share of the current skin vertex\n"
+    "  influence BONE X Y Z [WEIGHT [U V [NX NY NZ]]]\n"
+    "                                       a bone's share of the current skin vertex (BONE is a\n"
+    "                                       node index; position and normal in the bone's space)\n"
     "  skinface A B C                       a skin triangle of three skin vertices\n";
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -197,7 +199,7 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
             if (node->skin->vertices.back().size() >= kMaxSkinInfluences) return fail("too many influences");
             evo::Influence i;
             ok = static_cast<bool>(words >> i.bone >> i.px >> i.py >> i.pz);
-            if (ok && (words >> i.weight)) words >> i.u >> i.v;
+            if (ok && (words >> i.weight) && (words >> i.u >> i.v)) words >> i.nx >> i.ny >> i.nz;
             node->skin->vertices.back().push_back(i);
         } else if (key == "skinface") {
             if (!node->skin) return fail("skinface before any skin vertex");
