@@ -55,7 +55,7 @@ RIGID = [
     ("FIGURE R POUCH", "BIP01 PELVIS", (12, -9, 10), (3, 4, 2), "Wood"),
     ("FIGURE RADIO", "FIGURE PACK", (7, 22, 0), (0.6, 10, 0.6), "Metal"),
 ]
-SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Stone")]
+SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Wood")]
 
 
 def read_skeleton(path):

@@ -96,4 +96,47 @@ TEST_F(OwanimTest, DemoKeyAnimationsBuildAndDumpAsTheGameReadsThem) {
     EXPECT_EQ(code, 1);
 }
 
+TEST_F(OwanimTest, PoseOnTheRecordingDevicePrintsTheNodesOfThePose) {
+    const std::string owevo = plat::ProgramDirectory() + "/owevo";
+    if (OwanimPath().empty() || !std::filesystem::exists(owevo)) GTEST_SKIP() << "owanim or owevo is not built";
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(std::system((owevo + " build " + source + "/data/models/figure/Figure.txt -o Figure.evo").c_str()), 0);
+    int code = -1;
+    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt -o anims", &code);
+    ASSERT_EQ(code, 0);
+
+    // The right hand's height in the printed pose: hanging while walking, raised by the wave on
+    // the upper body (from its text or its cache alike).
+    struct Row {
+        const char* arguments;
+        int code;
+        float handLow, handHigh;
+    };
+    const Row rows[] = {
+        {"Figure.evo anims/Walk.prs --frame 10 --null", 0, 90.0f, 110.0f},
+        {"Figure.evo anims/Walk.prs --frame 10 --layer1 anims/Wave.prs --frame1 20 --null", 0, 185.0f, 200.0f},
+        {"Figure.evo anims/Walk.prb --frame 10 --layer1 anims/Wave.prb --frame1 20 --null", 0, 185.0f, 200.0f},
+        {"Figure.evo anims/Walk.prs --frame 10", 2, 0, 0},
+        {"Figure.evo anims/Walk.prs --frame ten --null", 2, 0, 0},
+        {"Figure.evo anims/Walk.prs --wobble --null", 2, 0, 0},
+        {"Figure.evo anims/Missing.prs --null", 1, 0, 0},
+        {"Missing.evo anims/Walk.prs --null", 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        const std::string out = RunOwanim(std::string("pose ") + row.arguments, &code);
+        EXPECT_EQ(code, row.code) << out;
+        if (row.code != 0) continue;
+        const size_t at = out.find("BIP01 R HAND at ");
+        ASSERT_NE(at, std::string::npos) << out;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "BIP01 R HAND at %f %f %f", &x, &y, &z), 3);
+        EXPECT_GT(y, row.handLow);
+        EXPECT_LT(y, row.handHigh);
+        EXPECT_NE(out.find("node 43 "), std::string::npos);
+        EXPECT_NE(out.find("DrawIndexedPrimitive"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 //   owanim dump FILE           a ".prs", ".prb" or ".aed" as the game reads it
 //   owanim rules FILE          a state-rule file's table, rule by state
 //   owanim kan build|dump      key-animation files (tools/owanim/KanCommands.h)
+//   owanim pose FIGURE ANIM    a pose drawn to a picture (tools/owanim/PoseCommand.h)
 #include "Core/Hash.h"
 #include "Core/Quaternion.h"
 #include "media/anim/AnimPRS.h"
@@ -10,6 +11,7 @@
 #include "media/anim/RuleSet.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "tools/owanim/KanCommands.h"
+#include "tools/owanim/PoseCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +350,9 @@ int main(int argc, char** argv) {
     // Key animations.
     if (args.size() == 5 && args[0] == "kan" && args[1] == "build" && args[3] == "-o") return KanBuild(args[2], args[4]) ? 0 : 1;
     if (args.size() == 3 && args[0] == "kan" && args[1] == "dump") return KanDump(args[2]) ? 0 : 1;
+    if (!args.empty() && args[0] == "pose") return PoseCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     std::fputs(kUsage, stderr);
     std::fputs(kKanUsage, stderr);
+    std::fputs(kPoseUsage, stderr);
     return 2;
 }
