@@ -462,6 +462,45 @@ TEST_F(AnimInstanceRenderTest, TheChosenShadowLightShadowsSkinsAndMarkedRigidNod
     device_.device->SetLights(nullptr);
 }
 
+TEST_F(AnimInstanceRenderTest, TheShadowLightsPlaceAndStrengthDecideTheDrawnShadow) {
+    CLights lights(16);
+    const CColour white(1.0f, 1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    const int sun = lights.AddDirectionalLight(FVEC3{}, FVEC3{40.0f, 30.0f, 0.0f}, white, black, "Sun", CLights::kNone);
+    const int high = lights.AddPointLight(FVEC3{0.0f, 150.0f, 0.0f}, white, black, 500.0f, "High", CLights::kNone);
+    const int low = lights.AddPointLight(FVEC3{0.0f, 60.0f, 0.0f}, white, black, 500.0f, "Low", CLights::kNone);
+    lights.SetDevicePosition(high, FVEC3{0.0f, 150.0f, 0.0f});
+    lights.SetDevicePosition(low, FVEC3{0.0f, 60.0f, 0.0f});
+    device_.device->SetLights(&lights);
+    CAnimInstance* instance = Make(figure_->Root());
+    instance->flags |= INSTF_SHADOW;
+    instance->SetAnimFlags(ANIMF_DRAWSKINS);
+    const uint8_t none = kNoLight;
+    const auto slot = [](int s) { return static_cast<uint8_t>(s); };
+    struct Row {
+        const char* what;
+        uint8_t places[kStrongestLights];
+        float strengths[kStrongestLights];
+        bool casts;
+    };
+    const Row rows[] = {
+        {"a point light more than 100 above", {none, none, none, slot(high), none}, {0, 0, 0, 1, 0}, true},
+        {"a point light 60 above casts none", {none, none, none, slot(low), none}, {0, 0, 0, 1, 0}, false},
+        {"the first place taken is too weak", {none, slot(sun), none, none, slot(high)}, {0, 1, 0, 0, 0.05f}, false},
+        {"the first place taken casts", {none, slot(sun), none, none, slot(high)}, {0, 0.05f, 0, 0, 1}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::copy(row.places, row.places + kStrongestLights, instance->strongestLights);
+        std::copy(row.strengths, row.strengths + kStrongestLights, instance->lightStrengths);
+        device_.ClearTrace();
+        instance->Render(nullptr, nullptr);
+        // The skin's volume is drawn through the stencil modes only when a light casts.
+        EXPECT_EQ(!device_.Lines("DrawIndexedPrimitiveUP").empty(), row.casts);
+        EXPECT_EQ(Count(DrawnMeshes(device_), kSkinVertices), 1);
+    }
+    device_.device->SetLights(nullptr);
+}
+
 TEST_F(AnimInstanceRenderTest, WhatIsMissingIsLeftOut) {
     // No skins, no meshes, no override list, no lights, no skin context, connectors without
     // attachments: nothing is drawn and nothing fails.
