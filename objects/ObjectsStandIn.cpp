@@ -1,6 +1,8 @@
 #include "objects/ObjectsStandIn.h"
 
 #include "Core/ServiceTrace.h"
+#include "media/anim/AnimInstance.h"
+#include "media/anim/AnimPRS.h"
 
 ObjectsStandInAnswers g_objectsStandIn;
 
@@ -92,4 +94,10 @@ const ItemStat* FindItemStat(const char* name) {
 int RunStatReader(const char* reader, const char*, uint32_t size, int32_t argument) {
     TraceStandInCall("objects", "%s %u %d", reader, size, argument);
     return g_objectsStandIn.failingReader == reader ? 0 : 1;
+}
+
+void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance) {
+    TraceStandInCall("objects", "AnimEventToOwner %d %.3f owner %d", event != nullptr ? event->type : -1,
+                     event != nullptr ? static_cast<double>(event->time) : 0.0,
+                     instance != nullptr && instance->ownerWord != 0 ? 1 : 0);
 }

@@ -11,8 +11,10 @@
 
 #include "Core/Vector.h"
 
+class CAnimInstance;
 class CEnvInstance;
 class CHLO;
+struct AnimEvent;
 
 // What the environment reader knows of a unit it places: its statistics record by name and
 // type, its uniform and its item slots.
@@ -124,3 +126,8 @@ const ItemStat* FindItemStat(const char* name);
 
 // One statistics reader of the game data tables: 1 when the text was taken in.
 int RunStatReader(const char* reader, const char* text, uint32_t size, int32_t argument);
+
+// The game's animation event handler, installed by the level start in every loaded animation:
+// hands the event to the animated instance's owning object (its event operation) when the
+// instance has an owner.
+void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance);

@@ -158,6 +158,10 @@ void levelLoadProgress(int32_t value, int32_t total) {
     ReportLoadingProgress(value, total);
 }
 
+void installAnimEventHook() {
+    if (g_pAnimManager) g_pAnimManager->SetEventCallback(&AnimEventToOwner);
+}
+
 int levelInitialise(const char* moduleName) {
     s_levelStartFailure.clear();
     const char* name = moduleName ? moduleName : "";
@@ -254,6 +258,7 @@ int levelInitialise(const char* moduleName) {
     if (g_pMission) g_pMission->StartMission(name);
     StartStageGUI();
     addLevelRepellers();
+    installAnimEventHook();
     BuildHLOLookup();
 
     int flareCount = 0;

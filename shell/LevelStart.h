@@ -20,6 +20,9 @@ const char* GetLevelStartFailure();
 // and the next stage start tears the half-built level down. A pending load and the keep-world
 // flag are dropped.
 void levelStartFailed(const char* moduleName);
+// Sets the event callback of every loaded animation to the game's handler (AnimEventToOwner);
+// the level start calls it once the level's animations are loaded.
+void installAnimEventHook();
 // A repeller at every instance flagged 0x80000: radius 150 for the two tree models, else 0.
 void addLevelRepellers();
 // The environment reader's and the texture manager's progress callback.

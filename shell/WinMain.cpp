@@ -8,6 +8,8 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
+#include "media/anim/AnimManager.h"
+#include "media/anim/RuleSet.h"
 #include "media/cutscene/EMovieEvent.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
@@ -161,8 +163,38 @@ static void keepSoundSummary() {
     g_soundSummary = line;
 }
 
+// The animation lines of the headless summary (the state-rule sets read at start-up, states and
+// rules each, and the animations loaded), taken before the shut-down deletes them.
+static std::string g_animSummary;
+
+static void keepAnimSummary() {
+    struct NamedSet {
+        const char* name;
+        const CRuleSet* set;
+    };
+    const NamedSet sets[] = {{"UpperBodyStateRules", UpperBodyStateRules},
+                             {"MovementStateRules", MovementStateRules},
+                             {"VehicleStateRules", VehicleStateRules},
+                             {"AnimalStateRules", AnimalStateRules}};
+    std::string line = "state rules:";
+    for (const NamedSet& entry : sets) {
+        char part[96];
+        if (entry.set) {
+            std::snprintf(part, sizeof part, "%s %s %d states %d rules", line.size() > 12 ? "," : "", entry.name,
+                          entry.set->stateCount, entry.set->ruleCount);
+        } else {
+            std::snprintf(part, sizeof part, "%s %s not read", line.size() > 12 ? "," : "", entry.name);
+        }
+        line += part;
+    }
+    char count[64];
+    std::snprintf(count, sizeof count, "\nanimations: %d loaded", g_pAnimManager ? g_pAnimManager->Count() : 0);
+    g_animSummary = line + count;
+}
+
 void reportHeadlessRun() {
     if (!g_soundSummary.empty()) std::fprintf(stderr, "%s\n", g_soundSummary.c_str());
+    if (!g_animSummary.empty()) std::fprintf(stderr, "%s\n", g_animSummary.c_str());
     std::string stages;
     for (const std::string& name : StartedStages()) {
         if (!stages.empty()) stages += ", ";
@@ -192,6 +224,7 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
     switch (message) {
     case plat::WM_DESTROY:
         if (plat::IsHeadless()) keepSoundSummary();
+        if (plat::IsHeadless()) keepAnimSummary();
         if (g_startupAbandoned != 1) levelShutDown();
         if (g_pVideo) g_pVideo->Close();
         gameShutDown();
