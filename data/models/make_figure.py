@@ -9,8 +9,8 @@ this script or the skeleton in ../anims/Figure.txt, and commit the outputs.
 The figure is the game's soldier: 44 nodes in one list. The bones and their rest offsets are read
 from the animation description (../anims/Figure.txt), so the animations and the object share one
 skeleton; a few more bones (finger, head and toe ends), five connectors (both hands, hat, back and
-the breathing ribcage), two skins (body and head) and six rigid pieces (helmet, belt, pack,
-pouches and radio) follow. The three objects have the same nodes; only the skins' triangle counts
+the breathing ribcage), two skins (body and head) and eight rigid pieces (helmet, belt, pack,
+pouches, radio and the two eyelids the blink turns) follow. The three objects have the same nodes; only the skins' triangle counts
 differ (rings of 8, 6 and 4 sides, the last without the in-between rings).
 
 Axes and units are the animations': hundredths of a metre, y up, the figure faces +z, its left
@@ -33,9 +33,7 @@ DRAWS_SKINS = 0x8000  # a bone the skins follow (the skinned pass is drawn)
 EXTRA_BONES = [
     ("BIP01 HEADNUB", "BIP01 HEAD", (0, 22, 0)),
     ("BIP01 L FINGER0", "BIP01 L HAND", (0, -5, 0)),
-    ("BIP01 L FINGER01", "BIP01 L FINGER0", (0, -4, 0)),
     ("BIP01 R FINGER0", "BIP01 R HAND", (0, -5, 0)),
-    ("BIP01 R FINGER01", "BIP01 R FINGER0", (0, -4, 0)),
     ("BIP01 L TOE0NUB", "BIP01 L TOE0", (0, 0, 6)),
     ("BIP01 R TOE0NUB", "BIP01 R TOE0", (0, 0, 6)),
 ]
@@ -54,6 +52,9 @@ RIGID = [
     ("FIGURE L POUCH", "BIP01 PELVIS", (-12, -9, 10), (3, 4, 2), "Wood"),
     ("FIGURE R POUCH", "BIP01 PELVIS", (12, -9, 10), (3, 4, 2), "Wood"),
     ("FIGURE RADIO", "FIGURE PACK", (7, 22, 0), (0.6, 10, 0.6), "Metal"),
+    # The eyelids the blink key animation turns (rigid, so they show against the head).
+    ("BIP01 L EYELID", "BIP01 HEAD", (-3.3, 6, 9.6), (1.7, 0.9, 0.6), "Metal"),
+    ("BIP01 R EYELID", "BIP01 HEAD", (3.3, 6, 9.6), (1.7, 0.9, 0.6), "Metal"),
 ]
 SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Wood")]
 

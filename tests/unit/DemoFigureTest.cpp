@@ -9,6 +9,7 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
+#include "media/anim/TmKeyAnim.h"
 #include "platform/os/Os.h"
 #include "render/SkinObject.h"
 #include "world/EnvObject.h"
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ namespace demofiguretest {
 
 const char* const kObjects[] = {"Figure", "FigureLod1", "FigureLod2"};
 const char* const kAnimations[] = {"Idle", "Walk", "Wave", "SitDown"};
+const char* const kKeyAnimations[] = {"Blink", "Talk", "Nod", "LookAround"};
 // The bones a rag-doll maps onto its bodies.
 const char* const kRagDollBones[] = {
     "BIP01",           "BIP01 L THIGH", "BIP01 L CALF",    "BIP01 L FOOT",     "BIP01 R THIGH",   "BIP01 R CALF",
@@ -155,6 +159,30 @@ TEST_F(DemoFigureTest, EveryTrackOfTheDemoAnimationsDrivesANodeOfTheFigure) {
             for (const CEnvObject* node = objects_[0]; node != nullptr; node = node->nextNode) found |= node->nodeHash == hash;
             EXPECT_TRUE(found) << "track " << t;
         }
+    }
+}
+
+TEST_F(DemoFigureTest, EveryInfluenceOfTheDemoKeyAnimationsNamesANodeOfTheFigure) {
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    for (const char* name : kKeyAnimations) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) + ".kan";
+        ASSERT_TRUE(RunCommand(Tool("owanim") + " kan build " + source + "/data/keyanims/" + name + ".txt -o " + file));
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        CTmKeyAnim anim;
+        ASSERT_EQ(anim.ReadImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
+        int influences = 0;
+        for (const CTmKeyTrack* track = anim.firstTrack; track != nullptr; track = track->next) {
+            for (int i = 0; i < track->influenceCount; ++i, ++influences) {
+                bool found = false;
+                for (const CEnvObject* node = objects_[0]; node != nullptr; node = node->nextNode) {
+                    found |= node->nodeHash == track->influences[i];
+                }
+                EXPECT_TRUE(found) << "influence " << i;
+            }
+        }
+        EXPECT_GT(influences, 0);
     }
 }
 
