@@ -16,6 +16,7 @@
 #include "world/EnvObjectFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,46 @@ TEST_F(DemoFigureTest, TheDemoAnimationsPoseTheFigureWhereTheyShould) {
     EXPECT_EQ(posed->object, objects_[2]);
     const FVEC3 again = NodePosition(posed, "BIP01 R HAND");
     EXPECT_NEAR(again.y, hand.y, 1e-3f);
+}
+
+TEST_F(DemoFigureTest, DrawingSwapsToTheLevelOfDetailTheApparentSizeAsks) {
+    CAnimInstance* instance = Make(objects_[0], anims_[1].get());
+    instance->lodObjects[0] = objects_[1];
+    instance->lodObjects[1] = objects_[2];
+    instance->lodSizes[0] = 50.0f;
+    instance->lodSizes[1] = 20.0f;
+    instance->SetLodSwitching(1);
+    instance->SetAnimFlags(ANIMF_DRAWSKINS);
+    // The skin triangles each object draws.
+    auto skinTriangles = [](const CEnvObject* object) {
+        uint32_t triangles = 0;
+        for (const CEnvObject* node = object; node != nullptr; node = node->nextNode) {
+            if (node->skin != nullptr) triangles += node->skin->FaceCount();
+        }
+        return triangles;
+    };
+    struct Row {
+        float apparentSize;
+        size_t shown;
+    };
+    for (const Row row : {Row{30.0f, 1}, Row{10.0f, 2}, Row{100.0f, 0}, Row{40.0f, 1}}) {
+        SCOPED_TRACE(row.apparentSize);
+        instance->apparentSize = row.apparentSize;
+        device_.ClearTrace();
+        instance->Render(nullptr, nullptr);
+        EXPECT_EQ(instance->object, objects_[row.shown]);
+        uint32_t drawn = 0;
+        for (const std::string& line : device_.Lines("DrawIndexedPrimitive ")) {
+            unsigned type = 0, base = 0, vertices = 0, start = 0, count = 0;
+            if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %u %u %u %u", &type, &base, &vertices, &start,
+                            &count) == 5) {
+                drawn += count;
+            }
+        }
+        EXPECT_EQ(drawn, skinTriangles(objects_[row.shown]));
+        // The pose stays with the object: the right hand where the walk puts it.
+        EXPECT_NEAR(NodePosition(instance, "BIP01 R HAND").y, 100.0f, 10.0f);
+    }
 }
 
 }  // namespace demofiguretest
