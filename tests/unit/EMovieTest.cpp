@@ -27,6 +27,7 @@
 #include "FileTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
+#include "media/movie/OverlaySpriteList.h"
 #include "player/GameScriptOperations.h"
 #include "player/MovieScripts.h"
 #include "player/RecordingScriptOperations.h"
@@ -795,6 +796,38 @@ TEST_F(EMovieTest, MovieFinishWithFlagBitTwoEndsThroughTheGame) {
                                                    "MovieEnd Movie Main"}));
     EXPECT_EQ(read->playing, 0);
     EXPECT_EQ(read->started, 1);
+}
+
+// Overlays a movie put up outlive it only until its end: with flag bit 2 the finish ends through
+// the game's end-of-movie operation, without it through the end callback; either clears them.
+TEST_F(EMovieTest, TheEndOfAMovieClearsItsOverlays) {
+    CGameScriptOperations game;
+    SetScriptOperations(&game);
+    CTokenLookup sprites;
+    sprites.Create(1);
+    sprites.Add(5, CalcHashNoCase("IMAGE_GLOW"), 0);
+    CTokenLookup* const savedSprites = g_eMovieGlobals.effectSpriteLookup;
+    g_eMovieGlobals.effectSpriteLookup = &sprites;
+    for (const int32_t flags : {0x4, 0x0}) {
+        g_overlaySpriteList.Clear();
+        Movie movie;
+        movie.name = "Overlaid" + std::to_string(flags);
+        movie.scenes = {OneTrack("Main", {Ev("ME_DISPLAYOVERLAYSPRITE", 0.0f, {"IMAGE_GLOW", "0.1", "0.2", "0.3", "0.4", "30"}),
+                                          Ev("ME_MOVIEFINISH", 0.5f)})};
+        CEMovie* read = Add(movie);
+        ASSERT_NE(read, nullptr);
+        read->flags = flags;
+        read->FindManualTrigger(nullptr)->Fire();
+        Step(200);
+        EXPECT_EQ(g_overlaySpriteList.Entry(0).sprite, 5) << "flags " << flags << ": shown";
+        Step(1000);
+        EXPECT_EQ(read->playing, 0) << "flags " << flags;
+        for (int i = 0; i < kOverlaySpriteCount; ++i)
+            EXPECT_EQ(g_overlaySpriteList.Entry(i).sprite, -1) << "flags " << flags << ": entry " << i << " cleared";
+    }
+    g_eMovieGlobals.effectSpriteLookup = savedSprites;
+    g_overlaySpriteList.Clear();
+    SetScriptOperations(&ops);
 }
 
 TEST_F(EMovieTest, ALoopedSoundIsReleasedByItsTimerAfterTheDuration) {
