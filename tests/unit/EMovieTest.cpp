@@ -2,6 +2,7 @@
 // manager's play, skip and save, and the game's movie events as recorded script operations.
 // Every fixture is written by the movie script writer from the format's layout.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -876,6 +877,36 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
     EXPECT_NE(run.find("MovieEnd DemoIntro Finished"), std::string::npos) << run;
     EXPECT_NE(run.find("end: playing 0, started 1"), std::string::npos) << run;
     std::filesystem::remove_all(folder);
+}
+
+// Alone, the demo movie finds none of the level's names; run in the demo world it finds the
+// door's game-object record, the first patrol waypoint and both cameras, and reports none missing.
+TEST(OwmovieTest, RunInTheLevelsWorldFindsItsNames) {
+    const std::string bin = plat::ProgramDirectory();
+    const std::string movie = bin + "/data/Data/EMovies/DemoIntro.txt";
+    if (!std::filesystem::exists(bin + "/owmovie") || !std::filesystem::exists(bin + "/data/Demo.env"))
+        GTEST_SKIP() << "owmovie or the demo data are missing";
+    const std::string run = bin + "/owmovie run " + movie + " --fire Go --frames 400 --skip-at 300";
+    int status = -1;
+    const std::string alone = ostest::RunCommand(run, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(alone.find("Unable to find camera \"YardCam\""), std::string::npos) << alone;
+    const std::string inWorld = ostest::RunCommand(run + " --env " + bin + "/data/Demo.env", status);
+    EXPECT_EQ(status, 0) << inWorld;
+    EXPECT_EQ(inWorld.find("Unable to find"), std::string::npos) << inWorld;
+    EXPECT_NE(inWorld.find("env Demo: "), std::string::npos) << inWorld;
+    EXPECT_NE(inWorld.find("1 game-object records"), std::string::npos) << inWorld;
+    // The door (record 1) to waypoint Y0 (the first), the yard camera then the ledge camera.
+    for (const char* line : {"initialise: UnitTeleportToWaypoint 1 0", "    30   0.516  CameraSetActive 0",
+                             "   210   3.516  CameraSetActive 1", "   240   4.016  UnitSayFlat 1 1 0 0",
+                             "MovieEnd DemoIntro Finished"})
+        EXPECT_NE(inWorld.find(line), std::string::npos) << line << "\n" << inWorld;
+    // A file that is no level, and a level that is not there, end the run with a message.
+    for (const std::string& env : {bin + "/data/Demo.OCT", bin + "/data/NoSuchLevel.env"}) {
+        const std::string out = ostest::RunCommand(run + " --env " + env + " 2>&1", status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << env;
+        EXPECT_EQ(out.find("frame    time"), std::string::npos) << out;
+    }
 }
 
 }  // namespace emovietest
