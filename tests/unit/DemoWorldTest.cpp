@@ -120,7 +120,8 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
     const Case cases[] = {
         {"under room B's window the wall", {0, 50, -1200}, {0, 50, -800}, "RoomB", -1000.0f},
         {"through room B's window", {0, 150, -1200}, {0, 150, -800}, nullptr, 0.0f},
-        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 288.38f},
+        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 305.0f},
+        {"down onto the terrace east of the ledge", {-600, 600, -100}, {-600, -100, -100}, "LedgeTerrace", 5.0f},
         {"down onto room A's floor", {0, 200, -2500}, {0, -100, -2500}, "RoomA", 0.0f},
         {"through room C's door to its back wall", {0, 50, 900}, {0, 50, 1700}, "RoomC", 1600.0f},
         {"through room C's door and window", {0, 150, 900}, {0, 150, 1700}, nullptr, 0.0f},
@@ -295,10 +296,11 @@ TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
     std::filesystem::remove_all(folder);
 }
 
-// The ledge's top stands 300 above the ground at its foot (288.38 over -11.62). Walking off its
-// east edge, the probe falls in its walking direction and lands on the yard's ground, which lies a
-// little lower there: the fall height it reports is the ledge's top less the ground it lands on.
-constexpr float kLedgeTop = 288.38f;
+// The ledge's top stands 300 above the level terrace it stands on (305 over 5). Walking off its
+// east edge, the probe falls in its walking direction and lands on the terrace: the fall height it
+// reports is the ledge's top less the terrace's.
+constexpr float kLedgeTop = 305.0f;
+constexpr float kTerraceTop = 5.0f;
 
 struct DemoLanding {
     float fall = 0.0f;
@@ -317,19 +319,20 @@ DemoLanding LandingOf(const std::string& walk) {
     return out;
 }
 
-TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsAboutThreeHundredAndLands) {
+TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsThreeHundredAndLandsOnTheTerrace) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
     const std::string walk = groundtext::ProbeWalk(Named("Yard"), FVEC3{-800, kLedgeTop, -100}, 300, 0, 80);
     // On the top until the edge at x -750, then falling eastwards.
-    EXPECT_NE(walk.find("step 8 pos -752.00 288.38 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
-    EXPECT_NE(walk.find("step 9 pos -746.00 288.38 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 8 pos -752.00 305.00 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 9 pos -746.00 305.00 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
     const DemoLanding landing = LandingOf(walk);
     ASSERT_TRUE(landing.landed) << walk;
     EXPECT_GT(landing.at.x, -600.0f) << "the fall went on in the walking direction";
     _HITINFO ground;
     ASSERT_EQ(env_->CastVerticalRay(landing.at.x, landing.at.z, ground), 1);
-    EXPECT_NEAR(landing.fall, kLedgeTop - ground.hitPoint.y, 1.0f);
-    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+    EXPECT_EQ(ground.instance, Named("LedgeTerrace")) << "it lands on the terrace";
+    EXPECT_NEAR(ground.hitPoint.y, kTerraceTop, 0.01f);
+    EXPECT_NEAR(landing.fall, 300.0f, 1.0f);
 }
 
 // Demo.hmp is sampled from the built world: at the minimum corner of every cell over the yard, its
@@ -365,12 +368,12 @@ TEST_F(DemoWorldTest, OwenvProbesTheLedgeAndDumpsTheYardsHeights) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
     const std::string data = DataFolder();
     int code = -1;
-    const std::string probe = RunOwenv("probe " + data + " Demo -800 288.38 -100 --walk 300 0 --steps 80", &code);
+    const std::string probe = RunOwenv("probe " + data + " Demo -800 305 -100 --walk 300 0 --steps 80", &code);
     ASSERT_EQ(code, 0) << probe;
     EXPECT_NE(probe.find("falling"), std::string::npos) << probe;
     const DemoLanding landing = LandingOf(probe);
     ASSERT_TRUE(landing.landed) << probe;
-    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+    EXPECT_NEAR(landing.fall, 300.0f, 1.0f);
 
     const std::string dump = RunOwenv("hmp dump " + data + "/Demo.hmp " + data + " Demo --at 150 250", &code);
     ASSERT_EQ(code, 0) << dump;
