@@ -8,19 +8,26 @@
 #include "DemoWorldSupport.h"
 #include "FileTestSupport.h"
 
+#include "objects/HLOManager.h"
 #include "platform/os/Os.h"
+#include "render/Lights.h"
+#include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/GroundText.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/HeightMap.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
 #include "world/ScratchWorldManagers.h"
+#include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 #include "world/WaypointManager.h"
 #include "world/Zone.h"
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +300,90 @@ TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
     EXPECT_TRUE(original == rebuilt) << "the rebuilt file differs from byte "
                                      << std::mismatch(original.begin(), original.end(), rebuilt.begin(), rebuilt.end()).first -
                                             original.begin();
+    std::filesystem::remove_all(folder);
+}
+
+// What a loaded world holds, section by section: each instance with its object, parent and place,
+// and the count of each section's records.
+struct DemoWorldFacts {
+    std::vector<std::string> instances;  // the file's (not the switches' models)
+    int switchModels = 0;
+    int portals = 0, lights = 0, waypoints = 0, regions = 0, switches = 0, panes = 0, emitters = 0, shrubs = 0,
+        tracers = 0, gameObjects = 0;
+};
+
+DemoWorldFacts FactsOf(const CLevelWorld& world) {
+    DemoWorldFacts f;
+    const CEnvironment& env = world.GetEnvironment();
+    CScratchWorldManagers& m = world.GetManagers();
+    std::vector<const CEnvInstance*> switchModels;
+    for (int32_t k = 0; k < m.switches.GetCount(); ++k)
+        for (const CEnvInstance* model : {m.switches.GetSwitch(k)->offInstance, m.switches.GetSwitch(k)->onInstance})
+            if (model != nullptr) switchModels.push_back(model);
+    f.switchModels = static_cast<int>(switchModels.size());
+    char line[160];
+    for (const CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (std::find(switchModels.begin(), switchModels.end(), i) != switchModels.end()) continue;
+        std::snprintf(line, sizeof line, "%08x %08x %08x %.2f %.2f %.2f", i->nameHash, i->object ? i->object->nameHash : 0u,
+                      i->parent ? i->parent->nameHash : 0u, static_cast<double>(i->position.x),
+                      static_cast<double>(i->position.y), static_cast<double>(i->position.z));
+        f.instances.emplace_back(line);
+        if (i->zone != nullptr) f.portals += i->zone->portalCount;
+    }
+    f.lights = env.GetLights() != nullptr ? env.GetLights()->GetUsedCount() : 0;
+    f.waypoints = m.waypoints.GetCount();
+    f.regions = m.regions.GetCount();
+    f.switches = m.switches.GetCount();
+    f.panes = env.GetGlassManager() != nullptr ? env.GetGlassManager()->GetPaneCount() : 0;
+    for (int32_t e = 0; e < m.emitters.GetCount(); ++e)
+        f.emitters += (m.emitters.GetEmitter(e)->flags & EMITF_FROMFILE) != 0 ? 1 : 0;
+    if (const CShrubbery* garden = env.GetGardens())
+        for (int32_t l = 0; l < garden->GetListCount(); ++l) f.shrubs += garden->GetList(l)->count;
+    f.tracers = m.guns.GetCount();
+    f.gameObjects = static_cast<int>(HLOManagerStandIn().GetCreated().size());
+    return f;
+}
+
+// The demo description written at every version from 0 to 99 and loaded as the level start loads
+// it gives the world of the built file (version 99): the same instances, objects, parents and
+// places, portals, lights, waypoints and game object, and each later section (the switches with
+// the models they make among them) exactly from the version that has it, none before.
+TEST_F(DemoWorldTest, EveryVersionOfTheDemoDescriptionGivesTheSameWorld) {
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    if (source == nullptr) GTEST_SKIP() << "OSTWICK_SOURCE_DIR is not set";
+    std::ifstream in(std::string(source) + "/data/levels/Demo.env.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    envdesc::Description demo;
+    std::string error;
+    ASSERT_TRUE(envdesc::Parse(text, demo, error)) << error;
+    const DemoWorldFacts built = FactsOf(*world_);
+    world_.reset();
+    // A folder like the data folder but for the level's own file, written at each version.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-demo-versions-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+        if (entry.path().filename() != "Demo.env") std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+    for (int v = 0; v <= 99; ++v) {
+        SCOPED_TRACE(v);
+        std::ofstream((folder / "Demo.env").string(), std::ios::binary | std::ios::trunc) << envdesc::Write(demo, v);
+        CLevelWorld world;
+        ASSERT_EQ(world.Load(folder.string().c_str(), "Demo"), 1);
+        const DemoWorldFacts f = FactsOf(world);
+        EXPECT_EQ(f.instances, built.instances);
+        EXPECT_EQ(f.portals, built.portals);
+        EXPECT_EQ(f.lights, built.lights);
+        EXPECT_EQ(f.waypoints, built.waypoints);
+        EXPECT_EQ(f.gameObjects, built.gameObjects);
+        EXPECT_EQ(f.regions, v >= 8 ? built.regions : 0);
+        EXPECT_EQ(f.switches, v >= 8 ? built.switches : 0);
+        EXPECT_EQ(f.switchModels, v >= 8 ? built.switchModels : 0);
+        EXPECT_EQ(f.panes, v >= 34 ? built.panes : 0);
+        EXPECT_EQ(f.emitters, v >= 38 ? built.emitters : 0);
+        EXPECT_EQ(f.shrubs, v >= 52 ? built.shrubs : 0);
+        EXPECT_EQ(f.tracers, v >= 61 ? built.tracers : 0);
+    }
+    std::filesystem::current_path(folder_);
     std::filesystem::remove_all(folder);
 }
 
