@@ -28,7 +28,7 @@ script="$home/walk.txt"
   press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 40)); }
   press 0x1C    # Enter: New game
   press 0x1C    # Enter: Easy, the campaign starts
-  frame=1000    # LevelA runs, its HUD up
+  frame=450     # LevelA runs, its HUD up
   press 0x01    # Escape: the pause menu, Save game selected
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
@@ -37,7 +37,7 @@ script="$home/walk.txt"
   press 0x1C    # Enter: the question, No selected
   press 0x14B   # Left: Yes
   press 0x1C    # Enter: back to the title
-  frame=1600
+  frame=900     # back on the title
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
   press 0x150   # Down: past the hidden entries to Quit
@@ -49,23 +49,13 @@ script="$home/walk.txt"
 log="$home/walk.log"
 code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=3000 "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
-if [ -s "$home/state/memory.log" ]; then
-  cat "$home/state/memory.log"
-  fail "memory.log holds tracker failures"
-fi
+check_no_tracker_failures
 expected=(
   "screen 0xABD02060" "screen 0xB95D446C" "stage LevelA.dll" "loading screen 0x05A4A915"
   "screen 0x82B9E96B" "screen 0x0556F2D1" "screen 0xD4026971" "stage FE" "screen 0xABD02060"
   "screen 0xD4026971"
 )
-at=0
-while IFS= read -r line; do
-  if [ "$at" -lt "${#expected[@]}" ] && [[ "$line" == *"${expected[$at]}"* ]]; then at=$((at + 1)); fi
-done < "$log"
-if [ "$at" -lt "${#expected[@]}" ]; then
-  cat "$log"
-  fail "the walk stopped before \"${expected[$at]}\""
-fi
+check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
 if grep -q "ended after 3000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
 echo "level walk: new game to LevelA (the demo level), its HUD, pause, quit to the title through the question, quit the game; exit 0"

@@ -706,22 +706,39 @@ inline std::vector<std::string> WordsFrom(const std::string& text, size_t from) 
     return words;
 }
 
+// A cursor over the file's words for the readers below.
+struct WordWalk {
+    const std::vector<std::string>& all;
+    size_t at = 0;
+
+    // Moves to the next WORD; false at the end.
+    bool Find(const char* word) {
+        while (at < all.size() && all[at] != word) ++at;
+        return at < all.size();
+    }
+    // Moves just past the next WORD; false at the end.
+    bool Past(const char* word) {
+        if (!Find(word)) return false;
+        ++at;
+        return true;
+    }
+    std::vector<std::string> Take(size_t count) {
+        std::vector<std::string> values;
+        for (size_t k = 0; k < count && at < all.size(); ++k) values.push_back(all[at++]);
+        return values;
+    }
+};
+
 // The environment sounds and route markers, which the game passes over (no sound manager yet; the
 // markers are read and discarded), taken again from the file's own words between the portals and
 // STOP, with the file's field tables and version gates, so that the dump keeps them.
 inline std::vector<Record> PassedOverRecords(const std::string& text, size_t stop, int32_t v, uint32_t flags) {
     std::vector<Record> out;
     const std::vector<std::string> all = WordsFrom(text.substr(0, std::min(stop, text.size())), 0);
-    size_t at = 0;
-    auto find = [&all, &at](const char* word) {
-        while (at < all.size() && all[at] != word) ++at;
-        return at < all.size();
-    };
-    auto take = [&all, &at](size_t count) {
-        std::vector<std::string> values;
-        for (size_t k = 0; k < count && at < all.size(); ++k) values.push_back(all[at++]);
-        return values;
-    };
+    WordWalk walk{all};
+    size_t& at = walk.at;
+    auto find = [&walk](const char* word) { return walk.Find(word); };
+    auto take = [&walk](size_t count) { return walk.Take(count); };
     if (!find("ENDP") || !find("ENDL")) return out;
     ++at;
     if (v < 17 && find("ENDN")) ++at;
@@ -804,31 +821,20 @@ inline long WordNumber(const std::vector<std::string>& words, size_t at) {
 inline DroppedWords WordsTheGameDrops(const std::string& text, size_t stop, int32_t v) {
     DroppedWords out;
     const std::vector<std::string> all = WordsFrom(text.substr(0, std::min(stop, text.size())), 0);
-    size_t at = 0;
-    auto find = [&all, &at](const char* word) {
-        while (at < all.size() && all[at] != word) ++at;
-        return at < all.size();
-    };
-    if (!find("ENDI")) return out;
-    ++at;
-    if (v >= 76) {
-        if (!find("ENDPCLINKS")) return out;
-        ++at;
-    }
+    WordWalk walk{all};
+    size_t& at = walk.at;
+    if (!walk.Past("ENDI")) return out;
+    if (v >= 76 && !walk.Past("ENDPCLINKS")) return out;
     if (v >= 96) {
         // Each unique record: HLO, flags, render, the model and the second name.
         const size_t first = at;
-        if (!find("HLOUX")) return out;
+        if (!walk.Find("HLOUX")) return out;
         for (size_t k = first; k + 4 < at; ++k)
             if (all[k] == "HLO") out.uniqueSeconds.push_back(all[k + 4]);
         ++at;
     }
-    if (!find("HLOX")) return out;
-    ++at;
-    if (v >= 87) {
-        if (!find("HLOSX")) return out;
-        ++at;
-    }
+    if (!walk.Past("HLOX")) return out;
+    if (v >= 87 && !walk.Past("HLOSX")) return out;
     if (v >= 76) {
         for (; at + 2 < all.size() && all[at] != "ENDPCLINKS"; at += 3) {
             Record r = envrecords::Make("hlolink");
@@ -838,7 +844,7 @@ inline DroppedWords WordsTheGameDrops(const std::string& text, size_t stop, int3
             out.objectLinks.push_back(r);
         }
     }
-    if (find("ENDP")) {
+    if (walk.Find("ENDP")) {
         // The light records up to ENDL, walked field by field as the light reader reads them; a
         // word that leads no light is passed over, as the reader does.
         ++at;
