@@ -815,7 +815,7 @@ struct DroppedWords {
 };
 
 inline long WordNumber(const std::vector<std::string>& words, size_t at) {
-    return at < words.size() ? std::strtol(words[at].c_str(), nullptr, 0) : 0;
+    return at < words.size() ? std::strtol(words[at].c_str(), nullptr, 10) : 0;  // as the readers scan "%d"
 }
 
 inline DroppedWords WordsTheGameDrops(const std::string& text, size_t stop, int32_t v) {
