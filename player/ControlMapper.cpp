@@ -37,10 +37,10 @@ void CControlMapper::Destroy() {
     m_sets = m_bindingsPerControl = m_controls = 0;
 }
 
-void CControlMapper::ClearSet(uint32_t set) {
-    if (!m_table || set >= m_sets) return;
+void CControlMapper::ClearRow(uint32_t row) {
+    if (!m_table || row >= m_sets) return;
     for (uint32_t slot = 0; slot < m_bindingsPerControl; ++slot) {
-        for (uint32_t control = 0; control < m_controls; ++control) m_table[Index(set, slot, control)] = kBindingUnbound;
+        for (uint32_t control = 0; control < m_controls; ++control) m_table[Index(row, slot, control)] = kBindingUnbound;
     }
 }
 

@@ -41,7 +41,8 @@ public:
     // Every word -1; false when the table cannot be had.
     bool Create(uint32_t sets, uint32_t bindingsPerControl, uint32_t controls);
     void Destroy();
-    void ClearSet(uint32_t set);
+    // Every word of one row (binding set) -1; a row outside the table is ignored.
+    void ClearRow(uint32_t row);
 
     // -1 for a set, slot or control outside the table; a store outside it is ignored.
     int32_t GetBinding(uint32_t set, uint32_t slot, uint32_t control) const;

@@ -17,6 +17,7 @@
 #include "world/EnvObject.h"
 #include "world/Glass.h"
 #include "world/GrassEffect.h"
+#include "world/RenderEffectsRead.h"
 
 #include <cctype>
 #include <cstring>
@@ -71,6 +72,17 @@ const KeywordEntry kDetailModes[] = {
 
 // The files open in the include chain, so that a file never includes itself.
 std::vector<std::string> s_chain;
+
+RenderEffectsReadHook s_readHook = nullptr;
+void* s_readHookUser = nullptr;
+
+// Hands an entry read to the tool's hook, if one is set.
+void Report(RenderEffectsRead entry)
+{
+    if (s_readHook == nullptr) return;
+    entry.depth = static_cast<int>(s_chain.size());
+    s_readHook(entry, s_readHookUser);
+}
 
 // Keywords are compared exactly.
 int32_t KeywordValue(const KeywordEntry* table, const char* token)
@@ -166,6 +178,14 @@ void PerterbGrass(Reader& in)
     in.parser.ReadFloat(nullptr, &scaleHigh);
     in.parser.ReadFloat("RANDOM_RATE", &rateLow);
     in.parser.ReadFloat(nullptr, &rateHigh);
+    RenderEffectsRead read;
+    read.block = "grass";
+    read.object = name;
+    read.scale[0] = scaleLow;
+    read.scale[1] = scaleHigh;
+    read.rate[0] = rateLow;
+    read.rate[1] = rateHigh;
+    Report(read);
     CEnvObject* object = in.Object(name);
     if (object == nullptr) return;
     for (CEnvInstance* i = in.environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
@@ -196,12 +216,20 @@ void Dot3Bump(Reader& in)
         CTexturePage* page = LoadTexture(texture, kTextureKindNormal);
         for (CEnvObject* o = object; o != nullptr; o = o->nextNode) o->SetDot3Bump(page, object, material);
     };
+    RenderEffectsRead read;
+    read.block = "bump";
+    read.object = name;
     if (std::strcmp(token, "{") != 0) {
         char texture[kNameSize];
         in.Name(texture);
+        read.texture = texture;
+        Report(read);
         apply(texture, nullptr);
         return;
     }
+    read.opensBlock = true;
+    Report(read);
+    read.opensBlock = false;
     in.Token(token);
     while (std::strcmp(token, "}") != 0 && token[0] != '\0') {
         char material[kNameSize];
@@ -209,6 +237,9 @@ void Dot3Bump(Reader& in)
         char texture[kNameSize];
         in.Label();
         in.Name(texture);
+        read.material = material;
+        read.texture = texture;
+        Report(read);
         apply(texture, material);
         in.Token(token);
     }
@@ -221,6 +252,9 @@ void Reflect(Reader& in)
     CEnvObject* object = in.Object(name);
     char token[kTokenSize];
     in.Token(token);
+    RenderEffectsRead read;
+    read.block = "reflect";
+    read.object = name;
     auto entry = [&](const char* material) -> bool {
         const float blend = in.Float();
         char keyword[kTokenSize];
@@ -229,6 +263,11 @@ void Reflect(Reader& in)
         if (kind == 0) return false;
         char texture[kNameSize];
         in.Name(texture);
+        read.material = material != nullptr ? material : "";
+        read.factor = blend;
+        read.map = keyword;
+        read.texture = texture;
+        Report(read);
         if (object != nullptr && HasCapability(kEnvironmentMapCapability)) {
             CTexturePage* page = LoadTexture(texture, kind);
             for (CEnvObject* o = object; o != nullptr; o = o->nextNode) o->SetReflect(page, blend, material);
@@ -239,6 +278,9 @@ void Reflect(Reader& in)
         entry(nullptr);  // the first token was the label
         return;
     }
+    read.opensBlock = true;
+    Report(read);
+    read.opensBlock = false;
     in.Token(token);
     while (std::strcmp(token, "}") != 0 && token[0] != '\0') {
         char material[kNameSize];
@@ -256,6 +298,7 @@ struct DetailEntry {
     int32_t blendRange = 0;
     float uScale = 1.0f;
     float vScale = 1.0f;
+    uint32_t scalesGiven = 0;  // for the read hook: 0x1 UV_SCALE, 0x2 U_SCALE, 0x4 V_SCALE
     char texture[kNameSize] = {};
 };
 
@@ -268,6 +311,7 @@ void DetailValues(Reader& in, DetailEntry& d)
     in.parser.ReadInt("BLEND_START", &d.blendStart);
     in.parser.ReadInt("BLEND_RANGE", &d.blendRange);
     char token[kTokenSize];
+    d.scalesGiven = 0;
     for (;;) {
         in.Token(token);
         const int32_t option = KeywordValue(kTextureOptions, token);
@@ -280,9 +324,27 @@ void DetailValues(Reader& in, DetailEntry& d)
         } else {
             break;
         }
+        d.scalesGiven |= 1u << option;
     }
     d.texture[0] = '\0';
     if (std::strcmp(token, "DETAIL_MAP") == 0) in.Name(d.texture);
+}
+
+void ReportDetail(const char* name, const char* mode, const DetailEntry& d, const char* material)
+{
+    RenderEffectsRead read;
+    read.block = "detail";
+    read.object = name;
+    read.material = material != nullptr ? material : "";
+    read.mode = mode;
+    read.factor = d.blendFactor;
+    read.start = d.blendStart;
+    read.range = d.blendRange;
+    read.uScale = d.uScale;
+    read.vScale = d.vScale;
+    read.scalesGiven = d.scalesGiven;
+    read.texture = d.texture;
+    Report(read);
 }
 
 void ApplyDetail(CEnvObject* object, const DetailEntry& d, const char* material)
@@ -306,9 +368,15 @@ void Detail(Reader& in)
         in.Token(mode);
         d.mode = KeywordValue(kDetailModes, mode);
         DetailValues(in, d);
+        ReportDetail(name, mode, d, nullptr);
         ApplyDetail(object, d, nullptr);
         return;
     }
+    RenderEffectsRead read;
+    read.block = "detail";
+    read.object = name;
+    read.opensBlock = true;
+    Report(read);
     // In the block form the scales start at 0 and carry over from entry to entry.
     d.uScale = d.vScale = 0.0f;
     in.Token(token);
@@ -320,6 +388,7 @@ void Detail(Reader& in)
         in.Token(mode);
         d.mode = KeywordValue(kDetailModes, mode);
         DetailValues(in, d);
+        ReportDetail(name, mode, d, material);
         ApplyDetail(object, d, material);
         in.Token(token);
     }
@@ -335,12 +404,24 @@ void GlazierReflect(Reader& in)
     if (kind == 0) return;
     char texture[kNameSize];
     in.Name(texture);
+    RenderEffectsRead read;
+    read.block = "glazier";
+    read.factor = blend;
+    read.map = keyword;
+    read.texture = texture;
+    Report(read);
     CGlazier* glass = in.environment.GetGlassManager();
     if (glass == nullptr || !HasCapability(kEnvironmentMapCapability)) return;
     glass->SetDefaultReflection(LoadTexture(texture, kind), blend);
 }
 
 }  // namespace rendereffects
+
+void SetRenderEffectsReadHook(RenderEffectsReadHook hook, void* user)
+{
+    rendereffects::s_readHook = hook;
+    rendereffects::s_readHookUser = user;
+}
 
 int CEnvironment::LoadRenderEffects(const char* fileName, CEnvObject* filter) {
     using namespace rendereffects;
@@ -371,13 +452,22 @@ int CEnvironment::LoadRenderEffects(const char* fileName, CEnvObject* filter) {
         case REFX_INCLUDE: {
             char included[kNameSize];
             in.Name(included);
+            RenderEffectsRead read;
+            read.block = "include";
+            read.object = included;
+            Report(read);
             LoadRenderEffects(included, filter);
             break;
         }
         case REFX_PERTERB_GRASS: PerterbGrass(in); break;
         case REFX_DOT3_BUMP: Dot3Bump(in); break;
         case REFX_REFLECT: Reflect(in); break;
-        case REFX_DOT3_BUMP_REFLECT: break;
+        case REFX_DOT3_BUMP_REFLECT: {
+            RenderEffectsRead read;
+            read.block = "reserved";
+            Report(read);
+            break;
+        }
         case REFX_DEFAULT_GLAZIER_REFLECT: GlazierReflect(in); break;
         case REFX_DETAIL: Detail(in); break;
         case REFX_END: ended = true; break;

@@ -78,14 +78,37 @@ ROOM_B = (0.0, 0.0, -1200.0)      # RoomWindowed 400 x 400: door at z -1400, win
 ROOM_C = (0.0, 0.0, 1300.0)       # RoomShell 600 x 600: door at z 1000 (the yard's north edge)
 DOOR_HALF, DOOR_TOP = 60.0, 220.0
 WINDOW_HALF, WINDOW_BOTTOM, WINDOW_TOP = 80.0, 100.0, 200.0
-# The ledge stands where the ground is nearly level from its foot to its far end, so the ladder
-# against its far face reaches the top.
+# The ledge stands on a level stone terrace: the yard's ground rises and falls by up to 40 round
+# it, so without one a fall off the ledge would end anywhere from 280 to 340 below its top. The
+# stairs' foot, the ladder and the ground east of the ledge, where a walk off its top lands, are
+# all the terrace's top, 300 below the ledge's.
+TERRACE = (-860.0, -450.0, -560.0, 90.0)   # x0, x1, z0, z1
+TERRACE_TOP, TERRACE_BOTTOM = 5.0, -45.0
 LEDGE_FOOT = (-800.0, -525.0)     # x, z of the stairs' foot; the stairs climb northwards
-LEDGE_BASE = ground(*LEDGE_FOOT)
+LEDGE_BASE = TERRACE_TOP
 LEDGE_TOP = LEDGE_BASE + 300.0    # the ledge: 100 wide, 300 long at this height
 LEDGE_TOP_Z = (LEDGE_FOOT[1] + 300.0, LEDGE_FOOT[1] + 600.0)
 LADDER_AT = (LEDGE_FOOT[0], LEDGE_FOOT[1] + 603.0)   # against the ledge's north face
-LADDER_BASE = ground(*LADDER_AT)
+
+
+def on_terrace(x, z):
+    return TERRACE[0] <= x <= TERRACE[1] and TERRACE[2] <= z <= TERRACE[3]
+
+
+def yard_height(x, z):
+    """The height of whatever a figure placed in the yard stands on: the terrace or the ground."""
+    return TERRACE_TOP if on_terrace(x, z) else ground(x, z)
+
+
+def check_terrace():
+    """The terrace is level only if the ground never comes through it (sampled every 5 units, a
+    margin of 1 for what falls between the samples) nor shows below it."""
+    heights = [ground(x, z) for x in range(int(TERRACE[0]), int(TERRACE[1]) + 1, 5)
+               for z in range(int(TERRACE[2]), int(TERRACE[3]) + 1, 5)]
+    assert max(heights) < TERRACE_TOP - 1.0 and min(heights) > TERRACE_BOTTOM, (max(heights), min(heights))
+
+
+LADDER_BASE = yard_height(*LADDER_AT)
 TRACER_AT = (-500.0, 700.0)
 
 
@@ -103,8 +126,10 @@ def main():
             "  the windows of rooms A and C have portals into the yard's zone, the open air\n"
             "  ledge   top y %s, x %s..%s z %s..%s; stairs up from z %s; ladder on its north face\n"
             "          at x %s z %s from y %s (foot on its north side, head at the top)\n"
+            "  terrace level at y %s, x %s..%s z %s..%s: the ledge and the ground east of it\n"
             % (num(LEDGE_TOP), num(LEDGE_FOOT[0] - 50), num(LEDGE_FOOT[0] + 50), num(LEDGE_TOP_Z[0]), num(LEDGE_TOP_Z[1]),
-               num(LEDGE_FOOT[1]), num(LADDER_AT[0]), num(LADDER_AT[1]), num(LADDER_BASE)))
+               num(LEDGE_FOOT[1]), num(LADDER_AT[0]), num(LADDER_AT[1]), num(LADDER_BASE),
+               num(TERRACE_TOP), num(TERRACE[0]), num(TERRACE[1]), num(TERRACE[2]), num(TERRACE[3])))
     line("title \"Demo\"")
     line("total 40")
     line("flags 0")
@@ -173,6 +198,9 @@ def main():
         z = -600 + 170 * k
         instance("PillarY_%d" % k, "Pillar", "Yard", (-950, ground(-950, z), z))
         count += 1
+    check_terrace()
+    instance("LedgeTerrace", "Terrace", "Yard",
+             ((TERRACE[0] + TERRACE[1]) / 2, TERRACE_BOTTOM, (TERRACE[2] + TERRACE[3]) / 2))
     instance("Ledge", "LedgeHigh", "Yard", (LEDGE_FOOT[0], LEDGE_BASE, LEDGE_FOOT[1]), extra="shrubs 1")
     instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))

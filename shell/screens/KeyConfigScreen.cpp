@@ -17,7 +17,7 @@ void CKeyConfigScreen::ShowPage(int32_t page) {
 
 void CKeyConfigScreen::RestoreDefaults() {
     if (!g_pControlMapper) return;
-    g_pControlMapper->ClearSet(0);
+    g_pControlMapper->ClearRow(0);
     readKeyFile("default.key", g_pControlMapper, 0);
     if (auto* list = dynamic_cast<CKeyConfigListCtrl*>(FindCtrl(kListId))) {
         const int32_t selected = list->GetSelection();

@@ -8,19 +8,26 @@
 #include "DemoWorldSupport.h"
 #include "FileTestSupport.h"
 
+#include "objects/HLOManager.h"
 #include "platform/os/Os.h"
+#include "render/Lights.h"
+#include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/GroundText.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/HeightMap.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
 #include "world/ScratchWorldManagers.h"
+#include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 #include "world/WaypointManager.h"
 #include "world/Zone.h"
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +127,8 @@ TEST_F(DemoWorldTest, KeyPointsAreWhereTheLayoutSaysTheyAre) {
     const Case cases[] = {
         {"under room B's window the wall", {0, 50, -1200}, {0, 50, -800}, "RoomB", -1000.0f},
         {"through room B's window", {0, 150, -1200}, {0, 150, -800}, nullptr, 0.0f},
-        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 288.38f},
+        {"down onto the ledge's top", {-800, 600, -100}, {-800, 0, -100}, "Ledge", 305.0f},
+        {"down onto the terrace east of the ledge", {-600, 600, -100}, {-600, -100, -100}, "LedgeTerrace", 5.0f},
         {"down onto room A's floor", {0, 200, -2500}, {0, -100, -2500}, "RoomA", 0.0f},
         {"through room C's door to its back wall", {0, 50, 900}, {0, 50, 1700}, "RoomC", 1600.0f},
         {"through room C's door and window", {0, 150, 900}, {0, 150, 1700}, nullptr, 0.0f},
@@ -295,10 +303,95 @@ TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
     std::filesystem::remove_all(folder);
 }
 
-// The ledge's top stands 300 above the ground at its foot (288.38 over -11.62). Walking off its
-// east edge, the probe falls in its walking direction and lands on the yard's ground, which lies a
-// little lower there: the fall height it reports is the ledge's top less the ground it lands on.
-constexpr float kLedgeTop = 288.38f;
+// What a loaded world holds, section by section: each instance with its object, parent and place,
+// and the count of each section's records.
+struct DemoWorldFacts {
+    std::vector<std::string> instances;  // the file's (not the switches' models)
+    int switchModels = 0;
+    int portals = 0, lights = 0, waypoints = 0, regions = 0, switches = 0, panes = 0, emitters = 0, shrubs = 0,
+        tracers = 0, gameObjects = 0;
+};
+
+DemoWorldFacts FactsOf(const CLevelWorld& world) {
+    DemoWorldFacts f;
+    const CEnvironment& env = world.GetEnvironment();
+    CScratchWorldManagers& m = world.GetManagers();
+    std::vector<const CEnvInstance*> switchModels;
+    for (int32_t k = 0; k < m.switches.GetCount(); ++k)
+        for (const CEnvInstance* model : {m.switches.GetSwitch(k)->offInstance, m.switches.GetSwitch(k)->onInstance})
+            if (model != nullptr) switchModels.push_back(model);
+    f.switchModels = static_cast<int>(switchModels.size());
+    char line[160];
+    for (const CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (std::find(switchModels.begin(), switchModels.end(), i) != switchModels.end()) continue;
+        std::snprintf(line, sizeof line, "%08x %08x %08x %.2f %.2f %.2f", i->nameHash, i->object ? i->object->nameHash : 0u,
+                      i->parent ? i->parent->nameHash : 0u, static_cast<double>(i->position.x),
+                      static_cast<double>(i->position.y), static_cast<double>(i->position.z));
+        f.instances.emplace_back(line);
+        if (i->zone != nullptr) f.portals += i->zone->portalCount;
+    }
+    f.lights = env.GetLights() != nullptr ? env.GetLights()->GetUsedCount() : 0;
+    f.waypoints = m.waypoints.GetCount();
+    f.regions = m.regions.GetCount();
+    f.switches = m.switches.GetCount();
+    f.panes = env.GetGlassManager() != nullptr ? env.GetGlassManager()->GetPaneCount() : 0;
+    for (int32_t e = 0; e < m.emitters.GetCount(); ++e)
+        f.emitters += (m.emitters.GetEmitter(e)->flags & EMITF_FROMFILE) != 0 ? 1 : 0;
+    if (const CShrubbery* garden = env.GetGardens())
+        for (int32_t l = 0; l < garden->GetListCount(); ++l) f.shrubs += garden->GetList(l)->count;
+    f.tracers = m.guns.GetCount();
+    f.gameObjects = static_cast<int>(HLOManagerStandIn().GetCreated().size());
+    return f;
+}
+
+// The demo description written at every version from 0 to 99 and loaded as the level start loads
+// it gives the world of the built file (version 99): the same instances, objects, parents and
+// places, portals, lights, waypoints and game object, and each later section (the switches with
+// the models they make among them) exactly from the version that has it, none before.
+TEST_F(DemoWorldTest, EveryVersionOfTheDemoDescriptionGivesTheSameWorld) {
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    if (source == nullptr) GTEST_SKIP() << "OSTWICK_SOURCE_DIR is not set";
+    std::ifstream in(std::string(source) + "/data/levels/Demo.env.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    envdesc::Description demo;
+    std::string error;
+    ASSERT_TRUE(envdesc::Parse(text, demo, error)) << error;
+    const DemoWorldFacts built = FactsOf(*world_);
+    world_.reset();
+    // A folder like the data folder but for the level's own file, written at each version.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-demo-versions-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+        if (entry.path().filename() != "Demo.env") std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+    for (int v = 0; v <= 99; ++v) {
+        SCOPED_TRACE(v);
+        std::ofstream((folder / "Demo.env").string(), std::ios::binary | std::ios::trunc) << envdesc::Write(demo, v);
+        CLevelWorld world;
+        ASSERT_EQ(world.Load(folder.string().c_str(), "Demo"), 1);
+        const DemoWorldFacts f = FactsOf(world);
+        EXPECT_EQ(f.instances, built.instances);
+        EXPECT_EQ(f.portals, built.portals);
+        EXPECT_EQ(f.lights, built.lights);
+        EXPECT_EQ(f.waypoints, built.waypoints);
+        EXPECT_EQ(f.gameObjects, built.gameObjects);
+        EXPECT_EQ(f.regions, v >= 8 ? built.regions : 0);
+        EXPECT_EQ(f.switches, v >= 8 ? built.switches : 0);
+        EXPECT_EQ(f.switchModels, v >= 8 ? built.switchModels : 0);
+        EXPECT_EQ(f.panes, v >= 34 ? built.panes : 0);
+        EXPECT_EQ(f.emitters, v >= 38 ? built.emitters : 0);
+        EXPECT_EQ(f.shrubs, v >= 52 ? built.shrubs : 0);
+        EXPECT_EQ(f.tracers, v >= 61 ? built.tracers : 0);
+    }
+    std::filesystem::current_path(folder_);
+    std::filesystem::remove_all(folder);
+}
+
+// The ledge's top stands 300 above the level terrace it stands on (305 over 5). Walking off its
+// east edge, the probe falls in its walking direction and lands on the terrace: the fall height it
+// reports is the ledge's top less the terrace's.
+constexpr float kLedgeTop = 305.0f;
+constexpr float kTerraceTop = 5.0f;
 
 struct DemoLanding {
     float fall = 0.0f;
@@ -317,19 +410,20 @@ DemoLanding LandingOf(const std::string& walk) {
     return out;
 }
 
-TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsAboutThreeHundredAndLands) {
+TEST_F(DemoWorldTest, WalkingOffTheLedgeFallsThreeHundredAndLandsOnTheTerrace) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
     const std::string walk = groundtext::ProbeWalk(Named("Yard"), FVEC3{-800, kLedgeTop, -100}, 300, 0, 80);
     // On the top until the edge at x -750, then falling eastwards.
-    EXPECT_NE(walk.find("step 8 pos -752.00 288.38 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
-    EXPECT_NE(walk.find("step 9 pos -746.00 288.38 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 8 pos -752.00 305.00 -100.00 on-ground 1 result 0\n"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("step 9 pos -746.00 305.00 -100.00 on-ground 0 result 0 falling\n"), std::string::npos) << walk;
     const DemoLanding landing = LandingOf(walk);
     ASSERT_TRUE(landing.landed) << walk;
     EXPECT_GT(landing.at.x, -600.0f) << "the fall went on in the walking direction";
     _HITINFO ground;
     ASSERT_EQ(env_->CastVerticalRay(landing.at.x, landing.at.z, ground), 1);
-    EXPECT_NEAR(landing.fall, kLedgeTop - ground.hitPoint.y, 1.0f);
-    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+    EXPECT_EQ(ground.instance, Named("LedgeTerrace")) << "it lands on the terrace";
+    EXPECT_NEAR(ground.hitPoint.y, kTerraceTop, 0.01f);
+    EXPECT_NEAR(landing.fall, 300.0f, 1.0f);
 }
 
 // Demo.hmp is sampled from the built world: at the minimum corner of every cell over the yard, its
@@ -365,12 +459,12 @@ TEST_F(DemoWorldTest, OwenvProbesTheLedgeAndDumpsTheYardsHeights) {
     ASSERT_EQ(env_->LoadOcTrees(), 1);
     const std::string data = DataFolder();
     int code = -1;
-    const std::string probe = RunOwenv("probe " + data + " Demo -800 288.38 -100 --walk 300 0 --steps 80", &code);
+    const std::string probe = RunOwenv("probe " + data + " Demo -800 305 -100 --walk 300 0 --steps 80", &code);
     ASSERT_EQ(code, 0) << probe;
     EXPECT_NE(probe.find("falling"), std::string::npos) << probe;
     const DemoLanding landing = LandingOf(probe);
     ASSERT_TRUE(landing.landed) << probe;
-    EXPECT_NEAR(landing.fall, 300.0f, 3.0f);
+    EXPECT_NEAR(landing.fall, 300.0f, 1.0f);
 
     const std::string dump = RunOwenv("hmp dump " + data + "/Demo.hmp " + data + " Demo --at 150 250", &code);
     ASSERT_EQ(code, 0) << dump;

@@ -2,6 +2,7 @@
 // manager's play, skip and save, and the game's movie events as recorded script operations.
 // Every fixture is written by the movie script writer from the format's layout.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "FileTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
+#include "media/movie/OverlaySpriteList.h"
 #include "player/GameScriptOperations.h"
 #include "player/MovieScripts.h"
 #include "player/RecordingScriptOperations.h"
@@ -797,6 +799,38 @@ TEST_F(EMovieTest, MovieFinishWithFlagBitTwoEndsThroughTheGame) {
     EXPECT_EQ(read->started, 1);
 }
 
+// Overlays a movie put up outlive it only until its end: with flag bit 2 the finish ends through
+// the game's end-of-movie operation, without it through the end callback; either clears them.
+TEST_F(EMovieTest, TheEndOfAMovieClearsItsOverlays) {
+    CGameScriptOperations game;
+    SetScriptOperations(&game);
+    CTokenLookup sprites;
+    sprites.Create(1);
+    sprites.Add(5, CalcHashNoCase("IMAGE_GLOW"), 0);
+    CTokenLookup* const savedSprites = g_eMovieGlobals.effectSpriteLookup;
+    g_eMovieGlobals.effectSpriteLookup = &sprites;
+    for (const int32_t flags : {0x4, 0x0}) {
+        g_overlaySpriteList.Clear();
+        Movie movie;
+        movie.name = "Overlaid" + std::to_string(flags);
+        movie.scenes = {OneTrack("Main", {Ev("ME_DISPLAYOVERLAYSPRITE", 0.0f, {"IMAGE_GLOW", "0.1", "0.2", "0.3", "0.4", "30"}),
+                                          Ev("ME_MOVIEFINISH", 0.5f)})};
+        CEMovie* read = Add(movie);
+        ASSERT_NE(read, nullptr);
+        read->flags = flags;
+        read->FindManualTrigger(nullptr)->Fire();
+        Step(200);
+        EXPECT_EQ(g_overlaySpriteList.Entry(0).sprite, 5) << "flags " << flags << ": shown";
+        Step(1000);
+        EXPECT_EQ(read->playing, 0) << "flags " << flags;
+        for (int i = 0; i < kOverlaySpriteCount; ++i)
+            EXPECT_EQ(g_overlaySpriteList.Entry(i).sprite, -1) << "flags " << flags << ": entry " << i << " cleared";
+    }
+    g_eMovieGlobals.effectSpriteLookup = savedSprites;
+    g_overlaySpriteList.Clear();
+    SetScriptOperations(&ops);
+}
+
 TEST_F(EMovieTest, ALoopedSoundIsReleasedByItsTimerAfterTheDuration) {
     CLinearBuffer heap(16 * 1024, "Movie Timers");
     CTimerManager timers(8);
@@ -843,6 +877,36 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
     EXPECT_NE(run.find("MovieEnd DemoIntro Finished"), std::string::npos) << run;
     EXPECT_NE(run.find("end: playing 0, started 1"), std::string::npos) << run;
     std::filesystem::remove_all(folder);
+}
+
+// Alone, the demo movie finds none of the level's names; run in the demo world it finds the
+// door's game-object record, the first patrol waypoint and both cameras, and reports none missing.
+TEST(OwmovieTest, RunInTheLevelsWorldFindsItsNames) {
+    const std::string bin = plat::ProgramDirectory();
+    const std::string movie = bin + "/data/Data/EMovies/DemoIntro.txt";
+    if (!std::filesystem::exists(bin + "/owmovie") || !std::filesystem::exists(bin + "/data/Demo.env"))
+        GTEST_SKIP() << "owmovie or the demo data are missing";
+    const std::string run = bin + "/owmovie run " + movie + " --fire Go --frames 400 --skip-at 300";
+    int status = -1;
+    const std::string alone = ostest::RunCommand(run, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(alone.find("Unable to find camera \"YardCam\""), std::string::npos) << alone;
+    const std::string inWorld = ostest::RunCommand(run + " --env " + bin + "/data/Demo.env", status);
+    EXPECT_EQ(status, 0) << inWorld;
+    EXPECT_EQ(inWorld.find("Unable to find"), std::string::npos) << inWorld;
+    EXPECT_NE(inWorld.find("env Demo: "), std::string::npos) << inWorld;
+    EXPECT_NE(inWorld.find("1 game-object records"), std::string::npos) << inWorld;
+    // The door (record 1) to waypoint Y0 (the first), the yard camera then the ledge camera.
+    for (const char* line : {"initialise: UnitTeleportToWaypoint 1 0", "    30   0.516  CameraSetActive 0",
+                             "   210   3.516  CameraSetActive 1", "   240   4.016  UnitSayFlat 1 1 0 0",
+                             "MovieEnd DemoIntro Finished"})
+        EXPECT_NE(inWorld.find(line), std::string::npos) << line << "\n" << inWorld;
+    // A file that is no level, and a level that is not there, end the run with a message.
+    for (const std::string& env : {bin + "/data/Demo.OCT", bin + "/data/NoSuchLevel.env"}) {
+        const std::string out = ostest::RunCommand(run + " --env " + env + " 2>&1", status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << env;
+        EXPECT_EQ(out.find("frame    time"), std::string::npos) << out;
+    }
 }
 
 }  // namespace emovietest

@@ -263,9 +263,10 @@ TEST_F(EnvSectionTextTest, WithoutAMarkerFlagTheMarkersAreLeftOut) {
     EXPECT_EQ(rest.substr(rest.find_first_not_of(" \n")), "CAMERA\n");
 }
 
-// The yard less what the game drops (sounds, route markers, the named list, a unique record's
-// second name) and with values in the forms the game keeps: build, dump, build gives the same
-// text at every version.
+// The yard with values in the forms the game keeps, and what the game passes over or drops
+// (sounds, route markers, the game objects' links, a unique record's second name, a glow sprite
+// the tool's sprite table lacks, the named list), which the dump takes from the file's words:
+// build, dump, build gives the same text at every version.
 const char kKept[] =
     "title \"Yard world\"\n"
     "total 32\n"
@@ -278,18 +279,22 @@ const char kKept[] =
     "instance sign Box flags 0x1000000 rinfo 2 0 effect 5\n"
     "instance wall1 Wall flags 0x1000000 rinfo 1 1 Brick 0.5 Moss\n"
     DOOR_RECORD
-    "hlo Lamp Root lamp02 43 list unique\n"
+    "hlo Lamp Root lamp02 43 list unique second Lamp_2\n"
     "hlo Crate Root crate03 44 list shared flags 0x1000000 rinfo 2 effect 6\n"
+    "hlolink lamp roomB 0\n"
+    "hlolink lamp02 roomA 1\n"
     "portal roomA:0 7 roomA roomB 1 0 0 -300 4 300 0 0 300 100 0 300 100 100 300 0 100 sphere 300 50 50 80 1\n"
     "light PLGT 3 lamp flags 0x400 ambient 0.1 0.1 0.1 1 at 0 200 0 range 500 times 18 6 glow 20 "
     "attenuation 1 0.5 0.25\n"
     "light SLGT 4 spot flags 0x810 glowswitch 1 angles 10 20 0 cone 20 40 range 900 attach lamp\n"
-    "light DLGT 5 moon ambient 0.2 0.2 0.3 1 angles 45 30 0\n"
+    "light DLGT 5 moon ambient 0.2 0.2 0.3 1 angles 45 30 0 sprite IMAGE_FLARE\n"
+    "sound wind.wav at 1 2 3\n"
     "waypoints 900\n"
     "waypoint a at 0 0 0 direction 0 0 1 wait 500 next 1 modes 1 2\n"
     "waypoint b at 100 0 0 next 2 branch 0 30\n"
     "waypoint c at 100 0 100 next 0\n"
     "navigation 80 alternative 1\n"
+    "marker 1 2 3 flags 0x400 neighbours 1 -1 -1 -1 -1 name m0 second m0b\n"
     "region Yard 0 turn 0 30 0 at 10 20 30 min -10 -5 -10 max 10 5 10\n"
     "region Pond 1 sphere 1 2 3 40\n"
     "sky fog 1000 8000 fog2 100 200 start 8.5 dimming 0 gaps 5 6 changes 1 2 strengths 0.2 0.4 glare 30 0.8\n"
@@ -308,6 +313,8 @@ const char kKept[] =
     "shrub 2 0 2 flags 0x80000000\n"
     "tracer 5 6 7\n"
     "textureanimation 1 2 3 4 5 6 7 8 9 10\n"
+    "named 1 \"first name\"\n"
+    "named 7 Second\n"
     "tail\n"
     "CAMERA 1 2 3\n";
 

@@ -83,7 +83,7 @@ TEST_F(KeyFileTest, LinesAreReadAsTheKeyFilesDefineThem) {
         {"ACTION,0=KEY_A" + std::string(300, ' '), "ACTION", 0, kNone},
     };
     for (const Case& c : cases) {
-        mapper.ClearSet(0);
+        mapper.ClearRow(0);
         const auto issues = Read(c.line + "\r\n");
         EXPECT_EQ(Slot(c.control, c.slot), c.binding) << c.line.substr(0, 40);
         EXPECT_EQ(issues.empty(), c.binding != kNone) << c.line.substr(0, 40);
@@ -92,6 +92,40 @@ TEST_F(KeyFileTest, LinesAreReadAsTheKeyFilesDefineThem) {
     EXPECT_STREQ(controlNameFromId(31), "PEEK_LEFT");
     EXPECT_STREQ(controlNameFromId(22), "HEAD_ZOON_NEXT");
     EXPECT_EQ(controlNameFromId(58), nullptr);
+}
+
+// Restoring the default keys clears the whole row first: 3 slots of 58 controls, and nothing of
+// another row; a row outside the table and a mapper without a table are left alone.
+TEST(ControlMapperTest, ClearRowUnbindsEveryEntryOfItsRowOnly) {
+    CControlMapper twoRows;
+    ASSERT_TRUE(twoRows.Create(2, kBindingsPerControl, kControlCount));
+    auto fill = [&twoRows] {
+        for (uint32_t row = 0; row < 2; ++row)
+            for (uint32_t slot = 0; slot < kBindingsPerControl; ++slot)
+                for (uint32_t control = 0; control < kControlCount; ++control)
+                    twoRows.SetBinding(row, slot, control, Key(static_cast<int32_t>(control)));
+    };
+    auto unbound = [&twoRows](uint32_t row) {
+        int count = 0;
+        for (uint32_t slot = 0; slot < kBindingsPerControl; ++slot)
+            for (uint32_t control = 0; control < kControlCount; ++control)
+                count += twoRows.GetBinding(row, slot, control) == kNone;
+        return count;
+    };
+    fill();
+    twoRows.ClearRow(0);
+    EXPECT_EQ(unbound(0), 174);
+    EXPECT_EQ(unbound(1), 0);
+    fill();
+    twoRows.ClearRow(2);
+    twoRows.ClearRow(0xFFFFFFFFu);
+    EXPECT_EQ(unbound(0) + unbound(1), 0) << "a row out of range is ignored";
+    for (const uint32_t shape : {0u, 1u}) {
+        CControlMapper empty;
+        EXPECT_FALSE(empty.Create(1, shape == 0 ? 0 : kBindingsPerControl, shape == 0 ? kControlCount : 0));
+        empty.ClearRow(0);
+        EXPECT_EQ(empty.GetBinding(0, 0, 0), kNone);
+    }
 }
 
 TEST_F(KeyFileTest, AnEmptyLineEndsTheFileAndALastLineNeedsNoLineEnd) {

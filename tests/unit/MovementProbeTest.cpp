@@ -124,6 +124,38 @@ TEST_F(MovementProbeTest, WalkingOffTheLedgeFallsAndLandsWithTheHeightFallen) {
     EXPECT_GT(probe.position.x, 60.0f);
 }
 
+// Bit 0x2 of the collision mode is only kept: a probe in mode 2 walks, and one in mode 3 falls
+// and lands, step for step as one in mode 0 or 1.
+TEST_F(MovementProbeTest, CollisionModeBitTwoIsKeptAndChangesNoMove) {
+    FinishYard();
+    for (const uint32_t mode : {0u, 1u}) {
+        CMovementProbe plain = MakeProbe(FVEC3{-100, groundworld::kLedgeTop, 0}, FVEC3{1, 0, 0}, 300.0f);
+        CMovementProbe marked = plain;
+        plain.SetCollisionMode(mode);
+        marked.SetCollisionMode(mode | 0x2);
+        EXPECT_EQ(marked.flags & PROBEF_MODEMASK, mode | 0x2);
+        std::vector<FVEC3> plainPath, markedPath;
+        std::vector<int> plainResults, markedResults;
+        for (CMovementProbe* probe : {&plain, &marked}) {
+            std::vector<FVEC3>& path = probe == &plain ? plainPath : markedPath;
+            std::vector<int>& results = probe == &plain ? plainResults : markedResults;
+            for (int i = 0; i < 60; ++i) {
+                results.push_back(Step(*probe));
+                path.push_back(probe->position);
+            }
+        }
+        for (size_t i = 0; i < plainPath.size(); ++i) {
+            EXPECT_EQ(markedResults[i], plainResults[i]) << "mode " << mode << " step " << i;
+            EXPECT_EQ(markedPath[i].x, plainPath[i].x) << "mode " << mode << " step " << i;
+            EXPECT_EQ(markedPath[i].y, plainPath[i].y) << "mode " << mode << " step " << i;
+        }
+        EXPECT_EQ(marked.flags & PROBEF_MODEMASK, mode | 0x2) << "moves keep the bit";
+    }
+    // Mode 1 fell off the ledge and landed (gravity); mode 0 walked on at the ledge's height.
+    ASSERT_EQ(landings_.heights.size(), 2u);
+    EXPECT_EQ(landings_.heights[0], landings_.heights[1]);
+}
+
 TEST_F(MovementProbeTest, AnUpwardImpulseLiftsWithoutAFallUntilItHasDecayed) {
     FinishYard();
     CMovementProbe probe = MakeProbe(FVEC3{500, 0, -500}, FVEC3{1, 0, 0}, 0.0f);

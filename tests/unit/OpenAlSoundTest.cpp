@@ -26,36 +26,9 @@ using wavemix::LevelDb;
 using wavemix::MeasureFrequency;
 using wavemix::Mix;
 using wavemix::ReadWave;
+using wavemix::WaveOutputPath;
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string& WaveFolder() {
-    static std::string folder;
-    return folder;
-}
-
-void RemoveWaveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(WaveFolder(), ignored);
-}
-
-// Points OpenAL Soft at its wave writer once per process (it reads its configuration once).
-std::string WaveOutputPath() {
-    static std::string path;
-    if (path.empty()) {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("ostwick-openal-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        WaveFolder() = folder.string();
-        std::atexit(RemoveWaveFolder);
-        path = (folder / "mix.wav").string();
-        const std::string config = (folder / "alsoft.conf").string();
-        std::ofstream(config) << "drivers=wave\n[wave]\nfile=" << path << "\n";
-        setenv("ALSOFT_CONF", config.c_str(), 1);
-        unsetenv("ALSOFT_DRIVERS");
-    }
-    return path;
-}
 
 // A device on the wave writer with its primary buffer; Finish releases it and reads the mix.
 struct WaveSession {

@@ -183,7 +183,7 @@ TEST_F(KeyConfigListTest, AssignmentClearsTheInputFromOtherRowsAsThePageSays) {
         {"axis", 5, MakeBinding(BINDING_JOY_AXIS, 5), {{5, k}, {8, MakeBinding(BINDING_JOY_AXIS, 4)}, {54, k}}},
     };
     for (const Case& c : cases) {
-        mapper.ClearSet(0);
+        mapper.ClearRow(0);
         for (int32_t control : {54, 55, 5, 0}) mapper.SetBinding(0, 0, static_cast<uint32_t>(control), k);
         list.AssignBinding(EntryOf(c.control), c.binding);
         for (const auto& [control, binding] : c.expected) EXPECT_EQ(Slot(control, 0), binding) << c.name << " " << control;

@@ -3,6 +3,8 @@
 // without their end word; owenv rfx build's writer read back by the game.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "FileTestSupport.h"
 #include "WorldTestSupport.h"
 #include "platform/window/Window.h"
@@ -182,6 +184,26 @@ TEST_F(RenderEffectsTest, EveryBlockOwenvWritesIsReadToItsEnd) {
     EXPECT_FLOAT_EQ(Sway("Rock1")->rate, 7.0f);  // and the rock's after the default glass reflection
     EXPECT_NE(env_->GetGlassManager()->GetDefaultReflection(), nullptr);
     EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
+}
+
+// What the game's reader reads of the file, collected through its read hook, is the list that
+// built it (in the upper case the reader gives every word): its build gives the same file. The
+// included file is named, not read into the list.
+TEST_F(RenderEffectsTest, TheReaderGivesBackTheListThatBuiltTheFile) {
+    std::vector<envrecords::Record> effects;
+    std::string error;
+    ASSERT_TRUE(rendereffectstext::Parse(kOwenvEffectsList, effects, error)) << error;
+    std::string text = rendereffectstext::Write(effects);
+    Write("Inner.rfx", "REFX_PERTERB_GRASS Rock RANDOM_SCALE 1 1 RANDOM_RATE 9 9\nREFX_END\n");
+    Write("Level.rfx", text);
+    rendereffectstext::ReadCollector collector;
+    SetRenderEffectsReadHook(&rendereffectstext::ReadCollector::Take, &collector);
+    ASSERT_EQ(env_->LoadRenderEffects("Level.rfx", nullptr), 1);
+    SetRenderEffectsReadHook(nullptr, nullptr);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(rendereffectstext::Write(collector.Records()), text);
+    ASSERT_FALSE(collector.Records().empty());
+    EXPECT_EQ(envrecords::RecordLine(collector.Records().front()), "include INNER.RFX\n");
 }
 
 TEST(RenderEffectsListParse, BadListsAreRefusedWithTheirLine) {

@@ -1058,4 +1058,69 @@ TEST_F(ShellFlowTest, PromptRequestsSetTheirKindAndState) {
     g_saveLoadPrompt.Reset();
 }
 
+// Saved in a level and loaded back from the front end: the save prompt writes the file into the
+// save folder and counts it; on the title the load prompt reads it, and the level starts again
+// from it, its module getting its block back and event 77. The saved-games list's rows are not
+// written yet, so the test makes the choices its new-save row and a listed save would make, and
+// the question's Yes.
+TEST_F(ShellFlowTest, ASaveMadeInALevelIsLoadedBackFromTheFrontEnd) {
+    // The test module stands in as LevelA, the campaign's first level: a save names its stage,
+    // which the load finds in the stage table.
+    const std::string levels = root_ + "/levels";
+    std::filesystem::create_directories(levels);
+    std::filesystem::copy_file(testLevelFolder() + "/LevelTest.so", levels + "/LevelA.so");
+    filetest::WriteBytes(root_ + "/LEVELA.OCT", {0, 0, 0, 0});
+    ostest::ScopedEnv levelFolder("OSTWICK_LEVELS", levels);
+    StartGame();
+    g_stageSequencer.ClearStage();
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
+    g_gameState = GS_STAGESTART;
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(1);
+    TakeMessage(plat::WM_CLOSE);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(10);
+    const int32_t saves = g_pMission->saveCount;
+    g_saveLoadPrompt.Begin(1);
+    RunFrames(3);
+    ASSERT_EQ(g_saveLoadPrompt.state, 3) << "the saved games are shown";
+    ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
+    g_saveLoadPrompt.SetState(4);
+    RunFrames(3);
+    ASSERT_EQ(g_saveLoadPrompt.state, 9) << "the save's name is asked";
+    ASSERT_TRUE(g_saveLoadPrompt.ConfirmName(u"Walk"));
+    int32_t savedUpdates = -1;
+    for (int i = 0; i < 5 && savedUpdates < 0; ++i) {
+        RunFrames(1);
+        if (g_saveLoadPrompt.savedFlag) savedUpdates = ReadModuleBlock().updates;
+    }
+    RunFrames(2);
+    EXPECT_EQ(g_saveLoadPrompt.state, 0);
+    const std::string file = std::string(getSaveFolder()) + "/Walk.sav";
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(g_pMission->saveCount, saves + 1);
+    RunFrames(20);
+    ASSERT_GT(ReadModuleBlock().updates, savedUpdates + 10) << "the level ran on after the save";
+
+    // Quit to the title, then Load game: the listed save, and Yes to the question.
+    g_stageSequencer.GoToFrontEnd();
+    RunFrames(5);
+    ASSERT_TRUE(g_stageSequencer.IsFrontEnd());
+    EXPECT_EQ(GetLevelModuleHandle(), nullptr);
+    g_saveLoadPrompt.Begin(2);
+    RunFrames(3);
+    ASSERT_EQ(g_saveLoadPrompt.state, 14) << "the saved games are shown";
+    ASSERT_TRUE(g_saveLoadPrompt.ChooseListedSave(file.c_str()));
+    g_saveLoadPrompt.SetState(15);
+    RunFrames(3);
+    ASSERT_EQ(g_saveLoadPrompt.state, 17) << "the load is asked";
+    g_saveLoadPrompt.SetState(18);
+    for (int i = 0; i < 20 && g_gameState != GS_INGAME; ++i) RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    const ModuleBlock restored = ReadModuleBlock();
+    EXPECT_NEAR(restored.updates, savedUpdates, 1) << "the module's block as it was saved";
+    EXPECT_EQ(restored.lastEvent, 77);
+    EXPECT_EQ(g_pMission->saveCount, saves + 1);
+}
+
 }  // namespace

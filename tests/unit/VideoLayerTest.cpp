@@ -1,24 +1,34 @@
 // The video layer: the synthetic backend's pictures, pixel formats and clipping, the frame clock
 // on a stepped counter and on the sound track's cursor, the choice of track and its volume; the
 // media libraries' backend on clips that owvideo makes at test time (what the player sees, the
-// same pictures on every decode, the colour bars, refused and damaged files).
+// same pictures on every decode, the colour bars, refused and damaged files, and the track each
+// language is heard on through OpenAL's wave writer).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
+#include "WaveMix.h"
+#include "Core/DebugMessage.h"
+#include "Core/Locale.h"
 #include "media/movie/BinkVideo.h"
 #include "platform/os/Os.h"
 #include "platform/sound/NullSound.h"
+#include "platform/sound/OpenAlSound.h"
+#include "platform/sound/SoundDevice.h"
 #include "platform/video/SyntheticVideo.h"
 #include "platform/video/Video.h"
+#include "shell/GameSystem.h"
 
 namespace video_layer_test {
 
@@ -279,6 +289,8 @@ protected:
             {"bars.bik", "size 320 240\nrate 25\nframes 10\ntrack tone 440\ntrack tone 550\ntrack tone 660\ntrack tone 770\n"},
             {"mute.bik", "size 64 48\nrate 10\nframes 5\n"},
             {"wide.bik", "size 4098 16\nrate 10\nframes 1\n"},
+            {"voices.bik", "size 64 48\nrate 25\nframes 50\ntrack tone 440\ntrack tone 550\ntrack tone 660\ntrack tone 770\n"},
+            {"single.bik", "size 64 48\nrate 25\nframes 50\ntrack tone 500\n"},
         };
         for (const auto& clip : clips) {
             std::ofstream(folder_ + "/" + clip.name + ".txt") << clip.desc;
@@ -438,6 +450,83 @@ TEST_F(VideoFileTest, APlayerRunsACutClipToItsEndOnTheLastPictureItHad) {
     }
     EXPECT_EQ(video.state, VIDEO_FINISHED);
     EXPECT_EQ(drawn, 9);
+}
+
+// The player heard through OpenAL's wave writer: the locale's language picks the track, and the
+// mix's frequency tells which one played.
+struct HeardVideo {
+    double hertz = 0.0;
+    int track = -2;
+    std::vector<std::string> reports;
+};
+
+void TakeVideoReport(const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(line); }
+
+HeardVideo PlayAndListen(const std::string& clip, int language) {
+    HeardVideo heard;
+    const std::string wave = wavemix::WaveOutputPath();
+    std::filesystem::remove(wave);
+    std::string reason;
+    plat::SoundDevice* sound = plat::CreateOpenAlSoundDevice(0, reason);
+    EXPECT_NE(sound, nullptr) << reason;
+    if (!sound) return heard;
+    plat::SoundBufferDesc primaryDesc;
+    primaryDesc.flags = plat::SOUNDBUFFER_PRIMARY;
+    plat::SoundBuffer* primary = nullptr;
+    EXPECT_EQ(sound->CreateSoundBuffer(primaryDesc, &primary), plat::SoundResult::Ok);
+    NullRenderDevice render;
+    EXPECT_EQ(render.Create(NullAdapterConfig()), 1);
+    CLocale locale;
+    locale.SetCurrentLanguage(language);
+    CLocale* const savedLocale = g_pLocale;
+    g_pLocale = &locale;
+    SetDebugMessageSink(&TakeVideoReport, &heard.reports);
+    {
+        CBinkVideo video;
+        video.SetRenderDevice(render.device.get());
+        video.SetSoundDevice(sound);
+        if (video.Open(clip.c_str()) == 1) {
+            heard.track = video.Summary().track;
+            video.Play();
+            // 0.7 s of the two-second clip, on the real clock and the track's cursor.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+            while (std::chrono::steady_clock::now() < until && video.state == VIDEO_PLAYING) {
+                video.Update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+    SetDebugMessageSink(nullptr, nullptr);
+    g_pLocale = savedLocale;
+    sound->Release();
+    const wavemix::Mix mix = wavemix::ReadWave(wave);
+    const size_t start = mix.FindSound() + 1024;
+    if (start + 13230 < mix.left.size()) heard.hertz = wavemix::MeasureFrequency(mix.left, start, start + 13230);
+    return heard;
+}
+
+TEST_F(VideoFileTest, EachLanguageIsHeardOnItsTrackAndAOneTrackClipPlaysForAny) {
+    // Tracks 0 to 3 of "voices.bik" hold 440, 550, 660 and 770 Hz; languages 2 and 3 swap tracks
+    // 2 and 3. "single.bik" holds one track of 500 Hz, which every language hears.
+    const struct {
+        const char* clip;
+        int language;
+        int track;
+        double hertz;
+        bool fellBack;
+    } cases[] = {
+        {"voices.bik", 0, 0, 440.0, false}, {"voices.bik", 2, 3, 770.0, false}, {"voices.bik", 3, 2, 660.0, false},
+        {"single.bik", 3, 0, 500.0, true},  {"single.bik", 1, 0, 500.0, true},
+    };
+    for (const auto& c : cases) {
+        const HeardVideo heard = PlayAndListen(Clip(c.clip), c.language);
+        EXPECT_EQ(heard.track, c.track) << c.clip << " language " << c.language;
+        EXPECT_NEAR(heard.hertz, c.hertz, 1.0) << c.clip << " language " << c.language;
+        const bool reported = std::any_of(heard.reports.begin(), heard.reports.end(), [](const std::string& line) {
+            return line.find("has no sound track") != std::string::npos;
+        });
+        EXPECT_EQ(reported, c.fellBack) << c.clip << " language " << c.language;
+    }
 }
 
 }  // namespace video_layer_test

@@ -2,8 +2,12 @@
 // stereo float mix, levels, a tone's frequency and the strength of one frequency in a window.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +16,35 @@
 #include "Core/ByteStream.h"
 
 namespace wavemix {
+
+inline std::string& WaveFolder() {
+    static std::string folder;
+    return folder;
+}
+
+inline void RemoveWaveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(WaveFolder(), ignored);
+}
+
+// Points OpenAL Soft at its wave writer once per process (it reads its configuration once, so
+// every test of the process that listens to the mix shares this one file); the path of the mix.
+inline std::string WaveOutputPath() {
+    static std::string path;
+    if (path.empty()) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("ostwick-openal-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        WaveFolder() = folder.string();
+        std::atexit(RemoveWaveFolder);
+        path = (folder / "mix.wav").string();
+        const std::string config = (folder / "alsoft.conf").string();
+        std::ofstream(config) << "drivers=wave\n[wave]\nfile=" << path << "\n";
+        setenv("ALSOFT_CONF", config.c_str(), 1);
+        unsetenv("ALSOFT_DRIVERS");
+    }
+    return path;
+}
 
 struct Mix {
     std::vector<float> left, right;

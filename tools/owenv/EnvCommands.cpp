@@ -247,9 +247,37 @@ const char* PageName(const CTexturePage* page) { return page != nullptr ? page->
 
 }  // namespace envcommands
 
+namespace envcommands {
+
+// FILE.rfx: the file as the game reads it, in rfx build's form (its includes named, not read).
+int RfxDumpFile(const char* file) {
+    const std::filesystem::path path = std::filesystem::absolute(file);
+    if (!std::filesystem::exists(path)) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", file);
+        return 1;
+    }
+    CLevelWorld world;
+    SetDebugMessageSink(&envcommands::KeepReport, nullptr);
+    if (!world.Prepare(path.parent_path().string().c_str(), path.stem().string().c_str())) {
+        SetDebugMessageSink(nullptr, nullptr);
+        return 1;
+    }
+    rendereffectstext::ReadCollector collector;
+    SetRenderEffectsReadHook(&rendereffectstext::ReadCollector::Take, &collector);
+    const int read = world.GetEnvironment().LoadRenderEffects(path.filename().string().c_str(), nullptr);
+    SetRenderEffectsReadHook(nullptr, nullptr);
+    SetDebugMessageSink(nullptr, nullptr);
+    for (const envrecords::Record& r : collector.Records()) std::fputs(envrecords::RecordLine(r).c_str(), stdout);
+    for (const std::string& line : envcommands::s_reports) std::fprintf(stderr, "report: %s\n", line.c_str());
+    return read ? 0 : 1;
+}
+
+}  // namespace envcommands
+
 int RfxDump(int argc, char** argv) {
+    if (argc == 4) return envcommands::RfxDumpFile(argv[3]);
     if (argc != 5) {
-        std::fputs("usage: owenv rfx dump DIR NAME   (the treatments the level's effects files give)\n", stderr);
+        std::fputs("usage: owenv rfx dump FILE.rfx | owenv rfx dump DIR NAME\n", stderr);
         return 2;
     }
     CLevelWorld world;

@@ -1,8 +1,9 @@
 // owenv dump: a level's world as the game's readers left it, printed back as the readable
 // description that owenv build takes. The game keeps most names only as hashes; they are found
 // again among the words of the file itself. The sounds and route markers, which the game passes
-// over, are taken from the file's words; what else it drops (the named list, values it reads and
-// does not use) is not printed.
+// over, the game objects' links, a unique record's second name, the glow sprites' names and the
+// named list, which it drops, are taken from the file's words; values it reads and does not use
+// otherwise are not printed.
 #pragma once
 
 #include "Core/Hash.h"
@@ -155,6 +156,8 @@ public:
     void Skip(const CEnvInstance* instance) {
         if (instance != nullptr) m_skipped[instance] = 1;
     }
+    // The child's link to the parent came from the game objects' link list.
+    void LinkedByObjectList(uint32_t child, uint32_t parent) { m_objectLinks[child] = parent; }
 
     std::string Portals() const {
         std::vector<const CEnvInstance*> owners;
@@ -213,7 +216,10 @@ private:
         // landscape's instance kind is the reader's own, whatever the file says.
         const int32_t objectType = i.object != nullptr ? i.object->objectType : 0;
         if (objectType != OTYPE_LANDSCAPE) key("kind", Ints({i.kind}), One("0"));
-        if (i.parent != nullptr) {
+        const auto objectLink = m_objectLinks.find(i.nameHash);
+        const bool linkedByObjects =
+            i.parent != nullptr && objectLink != m_objectLinks.end() && objectLink->second == i.parent->nameHash;
+        if (i.parent != nullptr && !linkedByObjects) {
             key("parent", One(Name(i.parent->nameHash)), One("Root"));
             key("link", Ints({i.linkMode == TRANSFORMMODE_ABSOLUTE ? 0 : i.linkMode}), One("0"));
         }
@@ -275,6 +281,7 @@ private:
     const CEnvironment& m_env;
     NameBook m_names;
     std::map<const CEnvInstance*, int> m_skipped;
+    std::map<uint32_t, uint32_t> m_objectLinks;
 };
 
 // One game-object creation record as a description record.
@@ -699,22 +706,39 @@ inline std::vector<std::string> WordsFrom(const std::string& text, size_t from) 
     return words;
 }
 
+// A cursor over the file's words for the readers below.
+struct WordWalk {
+    const std::vector<std::string>& all;
+    size_t at = 0;
+
+    // Moves to the next WORD; false at the end.
+    bool Find(const char* word) {
+        while (at < all.size() && all[at] != word) ++at;
+        return at < all.size();
+    }
+    // Moves just past the next WORD; false at the end.
+    bool Past(const char* word) {
+        if (!Find(word)) return false;
+        ++at;
+        return true;
+    }
+    std::vector<std::string> Take(size_t count) {
+        std::vector<std::string> values;
+        for (size_t k = 0; k < count && at < all.size(); ++k) values.push_back(all[at++]);
+        return values;
+    }
+};
+
 // The environment sounds and route markers, which the game passes over (no sound manager yet; the
 // markers are read and discarded), taken again from the file's own words between the portals and
 // STOP, with the file's field tables and version gates, so that the dump keeps them.
 inline std::vector<Record> PassedOverRecords(const std::string& text, size_t stop, int32_t v, uint32_t flags) {
     std::vector<Record> out;
     const std::vector<std::string> all = WordsFrom(text.substr(0, std::min(stop, text.size())), 0);
-    size_t at = 0;
-    auto find = [&all, &at](const char* word) {
-        while (at < all.size() && all[at] != word) ++at;
-        return at < all.size();
-    };
-    auto take = [&all, &at](size_t count) {
-        std::vector<std::string> values;
-        for (size_t k = 0; k < count && at < all.size(); ++k) values.push_back(all[at++]);
-        return values;
-    };
+    WordWalk walk{all};
+    size_t& at = walk.at;
+    auto find = [&walk](const char* word) { return walk.Find(word); };
+    auto take = [&walk](size_t count) { return walk.Take(count); };
     if (!find("ENDP") || !find("ENDL")) return out;
     ++at;
     if (v < 17 && find("ENDN")) ++at;
@@ -779,18 +803,117 @@ inline std::vector<Record> PassedOverRecords(const std::string& text, size_t sto
     return out;
 }
 
+// What the game reads and drops, taken again from the file's own words with the file's field
+// tables and version gates: the game objects' parent links (no game object holds them yet), a
+// unique record's second model name, each light's glow sprite (the game keeps a number of its
+// sprite sheet, which a tool has not loaded) and the named list.
+struct DroppedWords {
+    std::vector<Record> objectLinks;
+    std::vector<std::string> uniqueSeconds;    // in the unique list's order
+    std::map<long, std::string> glowSprites;   // by light slot
+    std::vector<Record> named;
+};
+
+inline long WordNumber(const std::vector<std::string>& words, size_t at) {
+    return at < words.size() ? std::strtol(words[at].c_str(), nullptr, 10) : 0;  // as the readers scan "%d"
+}
+
+inline DroppedWords WordsTheGameDrops(const std::string& text, size_t stop, int32_t v) {
+    DroppedWords out;
+    const std::vector<std::string> all = WordsFrom(text.substr(0, std::min(stop, text.size())), 0);
+    WordWalk walk{all};
+    size_t& at = walk.at;
+    if (!walk.Past("ENDI")) return out;
+    if (v >= 76 && !walk.Past("ENDPCLINKS")) return out;
+    if (v >= 96) {
+        // Each unique record: HLO, flags, render, the model and the second name.
+        const size_t first = at;
+        if (!walk.Find("HLOUX")) return out;
+        for (size_t k = first; k + 4 < at; ++k)
+            if (all[k] == "HLO") out.uniqueSeconds.push_back(all[k + 4]);
+        ++at;
+    }
+    if (!walk.Past("HLOX")) return out;
+    if (v >= 87 && !walk.Past("HLOSX")) return out;
+    if (v >= 76) {
+        for (; at + 2 < all.size() && all[at] != "ENDPCLINKS"; at += 3) {
+            Record r = envrecords::Make("hlolink");
+            r.Set("child", {all[at]});
+            r.Set("parent", {all[at + 1]});
+            r.Set("mode", {all[at + 2]});
+            out.objectLinks.push_back(r);
+        }
+    }
+    if (walk.Find("ENDP")) {
+        // The light records up to ENDL, walked field by field as the light reader reads them; a
+        // word that leads no light is passed over, as the reader does.
+        ++at;
+        while (at < all.size() && all[at] != "ENDL") {
+            const std::string& type = all[at];
+            if (type != "DLGT" && type != "SLGT" && type != "PLGT") {
+                ++at;
+                continue;
+            }
+            const bool spot = type == "SLGT", point = type == "PLGT";
+            const long slot = WordNumber(all, at + 1);
+            size_t k = at + 2 + (v >= 29 ? 1 : 0);
+            const long flags = v > 29 ? WordNumber(all, k++) : 0;
+            k += 8 + (point ? 0 : 3) + 3 + (spot ? 2 : 0) + (point || (spot && v > 27) ? 1 : 0);
+            k += ((flags & 0x400) != 0 ? 2 : 0) + ((flags & 0x800) != 0 ? 2 : 0) + (v <= 29 ? 1 : 0) + 1;
+            if (v >= 31) {
+                if (k < all.size()) out.glowSprites[slot] = all[k];
+                ++k;
+            }
+            if (v >= 60) k += 3 + ((flags & 0x200000) != 0 ? 1 : 0);
+            at = k;
+        }
+    }
+    if (v >= 86) {
+        // The last list before the camera section: its word, the count, then number and name.
+        size_t list = all.size();
+        while (list > 0 && all[list - 1] != "NAMEDLIST") --list;
+        if (list > 0) {
+            const long count = WordNumber(all, list);
+            for (size_t k = list + 1; count > 0 && k + 1 < all.size() && out.named.size() < static_cast<size_t>(count);
+                 k += 2) {
+                Record r = envrecords::Make("named");
+                r.Set("number", {all[k]});
+                r.Set("name", {all[k + 1]});
+                out.named.push_back(r);
+            }
+        }
+    }
+    return out;
+}
+
 inline std::string Describe(const CEnvironment& env, const Managers& m, const HLOCollector& hlo, const std::string& text,
                             size_t stop) {
     Dumper names(env, text);
+    const DroppedWords dropped = WordsTheGameDrops(text, stop, env.GetFileVersion());
+    // A link the game-object list gave an instance is printed as that list's, not as the
+    // instance's own.
+    for (const Record& link : dropped.objectLinks)
+        names.LinkedByObjectList(CalcHashNoCase(link.One("child").c_str()), CalcHashNoCase(link.One("parent").c_str()));
     std::vector<Record> sections = SectionRecords(env, m, names);
+    for (Record& r : sections) {
+        if (!r.Is("light")) continue;
+        const auto sprite = dropped.glowSprites.find(r.Int("slot"));
+        if (sprite != dropped.glowSprites.end()) r.Set("sprite", {sprite->second});
+    }
     for (Record& r : PassedOverRecords(text, stop, env.GetFileVersion(), env.GetFlags())) sections.push_back(r);
+    for (const Record& r : dropped.named) sections.push_back(r);
     std::string out = "# read from a version " + IntText(env.GetFileVersion()) + " file\n";
     out += "title \"" + env.GetLoadingTitle() + "\"\n";
     out += "total " + IntText(env.GetLoadingBarTotal()) + "\n";
     out += "flags " + IntText(static_cast<int32_t>(env.GetFlags())) + "\n";
     out += names.Instances();
-    for (const auto& [record, list] : hlo.Records())
-        out += envrecords::RecordLine(HLORecord(*record, list.c_str(), names));
+    size_t unique = 0;
+    for (const auto& [record, list] : hlo.Records()) {
+        Record r = HLORecord(*record, list.c_str(), names);
+        if (list == "unique" && unique < dropped.uniqueSeconds.size()) r.Set("second", {dropped.uniqueSeconds[unique++]});
+        out += envrecords::RecordLine(r);
+    }
+    for (const Record& r : dropped.objectLinks) out += envrecords::RecordLine(r);
     out += names.Portals();
     for (const Record& r : sections) out += envrecords::RecordLine(r);
     out += "tail\n";

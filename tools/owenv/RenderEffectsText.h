@@ -14,6 +14,7 @@
 #pragma once
 
 #include "tools/owenv/EnvRecords.h"
+#include "world/RenderEffectsRead.h"
 
 #include <sstream>
 #include <string>
@@ -114,5 +115,59 @@ inline std::string Write(const std::vector<Record>& records) {
     out << "REFX_END\n";
     return out.str();
 }
+
+// Collects what the game's reader reads of one file (not what its includes hold) as the list's
+// records, so that owenv rfx dump prints a file in rfx build's form. Set Take as the reader's
+// hook while the file is read.
+class ReadCollector {
+public:
+    static void Take(const RenderEffectsRead& entry, void* self) { static_cast<ReadCollector*>(self)->Add(entry); }
+    const std::vector<Record>& Records() const { return m_records; }
+
+private:
+    static Record Make(const char* kind) {
+        Record r;
+        for (const envrecords::KindSpec& k : Kinds())
+            if (std::string(k.kind) == kind) r.spec = &k;
+        return r;
+    }
+    void Add(const RenderEffectsRead& e) {
+        if (e.depth != 1) return;
+        const std::string block = e.block;
+        const bool material = e.material[0] != '\0';
+        Record r = Make(material ? "material" : e.block);
+        if (r.spec == nullptr) return;
+        auto number = [](float value) { return envrecords::FloatText(value); };
+        if (material) {
+            r.Set("name", {e.material});
+        } else if (block == "include") {
+            r.Set("file", {e.object});
+        } else if (block != "glazier" && block != "reserved") {
+            r.Set("object", {e.object});
+        }
+        if (!e.opensBlock) {
+            if (block == "grass") {
+                r.Set("scale", {number(e.scale[0]), number(e.scale[1])});
+                r.Set("rate", {number(e.rate[0]), number(e.rate[1])});
+            } else if (block == "reflect" || block == "glazier") {
+                r.Set("factor", {number(e.factor)});
+                r.Set("map", {e.map});
+            } else if (block == "detail") {
+                r.Set("mode", {e.mode});
+                r.Set("blend", {number(e.factor)});
+                r.Set("start", {envrecords::IntText(e.start)});
+                r.Set("range", {envrecords::IntText(e.range)});
+                // A scale is written back only where the file gave it.
+                if ((e.scalesGiven & 0x1) != 0) r.Set("uv", {number((e.scalesGiven & 0x4) != 0 ? e.uScale : e.vScale)});
+                if ((e.scalesGiven & 0x2) != 0) r.Set("u", {number(e.uScale)});
+                if ((e.scalesGiven & 0x4) != 0) r.Set("v", {number(e.vScale)});
+            }
+            if (e.texture[0] != '\0') r.Set("texture", {e.texture});
+        }
+        m_records.push_back(r);
+    }
+
+    std::vector<Record> m_records;
+};
 
 }  // namespace rendereffectstext

@@ -13,6 +13,7 @@
 //   owenv switches build SRC -o OUT  a "Switches.txt" from a readable list (SwitchKindsText.h)
 //   owenv dump FILE.env              a level's ".env" as the game reads it, as a description
 //   owenv rfx build SRC -o OUT.rfx   a render-effects file from a readable list (RenderEffectsText.h)
+//   owenv rfx dump FILE.rfx          a render-effects file as the game reads it, in build's form
 //   owenv rfx dump DIR NAME          the treatments a level's render-effects files give
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
@@ -56,7 +57,7 @@ const char kUsage[] =
     "       owenv switches build SRC -o Switches.txt   (from lines 'switchkind NAME OFF ON [move X Y Z]\n"
     "                                  [turn X Y Z] [seconds S]')\n"
     "       owenv dump FILE.env   (the world the game reads, as owenv build's description)\n"
-    "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump DIR NAME\n"
+    "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump FILE.rfx | owenv rfx dump DIR NAME\n"
     "       owenv blast DIR NAME x y z radius damage [--flags F] [--seconds S] [--seed N]\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"

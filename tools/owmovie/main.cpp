@@ -2,12 +2,18 @@
 //   owmovie build DESC --version V -o MOVIE.txt   a movie script at version V (0..13)
 //   owmovie dump MOVIE.txt                         the movie as the game reads it
 //   owmovie events                                 the 130 event kinds and their argument kinds
-//   owmovie run MOVIE.txt [--fire TRIGGER] [--frames N] [--dt S] [--skip-at FRAME] [--real-clock]
-//                                                  the movie played headless, as a timeline
+//   owmovie run MOVIE.txt [--env LEVEL.env] [--fire TRIGGER] [--frames N] [--dt S] [--skip-at FRAME]
+//               [--real-clock]                     the movie played headless, as a timeline; with
+//                                                  --env in the level's world, so that its
+//                                                  instances, waypoints, regions, cameras and game
+//                                                  objects are found
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -16,11 +22,18 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/TimeSource.h"
+#include "media/camera/CameraManager.h"
+#include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
 #include "media/cutscene/MovieEvents.h"
+#include "objects/HLOManager.h"
 #include "player/RecordingScriptOperations.h"
 #include "tools/moviewriter/MovieScriptWriter.h"
+#include "tools/owenv/LevelWorld.h"
+#include "world/Environment.h"
+#include "world/RegionManager.h"
+#include "world/WaypointManager.h"
 
 namespace owmovie {
 
@@ -28,7 +41,8 @@ const char kUsage[] =
     "usage: owmovie build DESC --version V -o MOVIE.txt\n"
     "       owmovie dump MOVIE.txt\n"
     "       owmovie events\n"
-    "       owmovie run MOVIE.txt [--fire TRIGGER] [--frames N] [--dt S] [--skip-at FRAME] [--real-clock]\n"
+    "       owmovie run MOVIE.txt [--env LEVEL.env] [--fire TRIGGER] [--frames N] [--dt S] [--skip-at FRAME]\n"
+    "                   [--real-clock]\n"
     "\n"
     "The description of build, one item a line ('#' starts a comment; a value with blanks is\n"
     "double-quoted):\n"
@@ -278,12 +292,50 @@ void RunBegin(int32_t value) { std::printf("%6d  callback onBegin %d\n", g_frame
 void RunEnd(CEMovie*, CEMovieScene* scene) { std::printf("%6d  callback onEnd \"%s\"\n", g_frame, scene ? scene->name : ""); }
 void RunStart(CEMovie*, CEMovieScene* scene) { std::printf("%6d  callback onStart \"%s\"\n", g_frame, scene ? scene->name : ""); }
 
+// With --env, the level's game-object records stand in for its objects: a script name answers
+// the identifier of the record of that name (the game's object subsystem answers its objects').
+int32_t LevelRecordIdFromScriptName(uint32_t nameHash) {
+    for (const CHLOManager::Created& record : HLOManagerStandIn().GetCreated())
+        if (record.nameHash == nameHash) return record.identifier;
+    return -1;
+}
+
+// The level's world loaded as the level start loads it (its ".env" with the camera section),
+// without its own movie list, so that the movie read next finds the level's names. Null with a
+// message on standard error.
+std::unique_ptr<CLevelWorld> LoadLevelWorld(const char* envPath) {
+    const std::filesystem::path path = std::filesystem::absolute(envPath);
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".env") {
+        std::fprintf(stderr, "owmovie: %s is not a level's \".env\"\n", envPath);
+        return nullptr;
+    }
+    auto world = std::make_unique<CLevelWorld>();
+    CEMovieManager* const movies = g_pEMovieManager;
+    g_pEMovieManager = nullptr;
+    const int loaded = world->Load(path.parent_path().string().c_str(), path.stem().string().c_str());
+    g_pEMovieManager = movies;
+    if (!loaded) return nullptr;
+    for (const std::string& report : world->GetReports()) std::printf("env report: %s\n", report.c_str());
+    const CEnvironment& environment = world->GetEnvironment();
+    int instances = 0;
+    for (const CEnvInstance* i = environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
+    std::printf("env %s: %d instances, %d waypoints, %d regions, %d cameras, %zu game-object records\n",
+                path.stem().string().c_str(), instances, g_pWaypointManager ? g_pWaypointManager->GetCount() : 0,
+                g_pRegionManager ? g_pRegionManager->GetCount() : 0,
+                g_pCameraManager ? g_pCameraManager->GetCameraCount() : 0, HLOManagerStandIn().GetCreated().size());
+    g_cutSceneObjectQueries.getIdFromScriptName = &LevelRecordIdFromScriptName;
+    return world;
+}
+
 int Run(int argc, char** argv) {
     if (argc < 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     const char* fire = nullptr;
+    const char* env = nullptr;
     int frames = 600;
     double dt = 1.0 / 60.0;
     bool onRealClock = false;
@@ -291,6 +343,7 @@ int Run(int argc, char** argv) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
         if (option == "--fire" && hasValue) fire = argv[++i];
+        else if (option == "--env" && hasValue) env = argv[++i];
         else if (option == "--frames" && hasValue) frames = std::atoi(argv[++i]);
         else if (option == "--dt" && hasValue) dt = std::atof(argv[++i]);
         else if (option == "--skip-at" && hasValue) g_skipAt = std::atoi(argv[++i]);
@@ -313,10 +366,25 @@ int Run(int argc, char** argv) {
     CRecordingScriptOperations ops;
     SetScriptOperations(&ops);
     SetDebugMessageSink(&PrintReport, nullptr);
+    // The world (when asked) outlives the manager, whose movies point into it.
+    std::unique_ptr<CLevelWorld> world;
+    CCameraManager cameras(nullptr);
+    cameras.SetClock(&gameClock);
     CEMovieManager manager;
     g_pEMovieManager = &manager;
+    // Loading the level enters its folder: the movie's path is taken before.
+    const std::string moviePath = std::filesystem::absolute(argv[2]).string();
+    if (env != nullptr) {
+        g_pCameraManager = &cameras;
+        world = LoadLevelWorld(env);
+        SetDebugMessageSink(&PrintReport, nullptr);
+        if (world == nullptr) {
+            g_pCameraManager = nullptr;
+            return 1;
+        }
+    }
     std::string text;
-    CEMovie* movie = LoadMovie(manager, argv[2], text);
+    CEMovie* movie = LoadMovie(manager, moviePath.c_str(), text);
     if (movie == nullptr) return 1;
     if (onRealClock) movie->flags |= 0x8;
     movie->SetStartCallback(&RunStart);
@@ -356,6 +424,8 @@ int Run(int argc, char** argv) {
     std::printf("end: playing %d, started %d\n", movie->playing, movie->started);
     manager.Purge();
     g_pEMovieManager = nullptr;
+    g_pCameraManager = nullptr;
+    g_cutSceneObjectQueries = CutSceneObjectQueries{};
     SetScriptOperations(nullptr);
     g_pGameClock = nullptr;
     g_pRealClock = nullptr;
