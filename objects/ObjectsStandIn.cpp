@@ -93,3 +93,18 @@ int RunStatReader(const char* reader, const char*, uint32_t size, int32_t argume
     TraceStandInCall("objects", "%s %u %d", reader, size, argument);
     return g_objectsStandIn.failingReader == reader ? 0 : 1;
 }
+
+bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
+    const auto& units = g_objectsStandIn.localPlayerUnits;
+    if (player < 0 || static_cast<size_t>(player) >= units.size() || units[static_cast<size_t>(player)].unit == nullptr)
+        return false;
+    if (out) *out = units[static_cast<size_t>(player)];
+    return true;
+}
+
+int32_t HLOSide(const CHLO* unit) {
+    for (const auto& [hlo, side] : g_objectsStandIn.unitSides) {
+        if (hlo == unit) return side;
+    }
+    return -1;
+}
