@@ -70,6 +70,7 @@
 #include "shell/ViewportUpdate.h"
 #include "platform/input/InputScripted.h"
 #include "render/RenderCamera.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -642,6 +643,40 @@ TEST_F(ShellFlowTest, FailedLevelStartsGoToTheFrontEndAndFreeTheModuleLater) {
         RunFrames(1);
         EXPECT_EQ(GetLevelModuleHandle(), nullptr);
     }
+}
+
+TEST_F(ShellFlowTest, ALevelStartWhoseOcTreesFailLeavesNothingBehindOnceTornDown) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    // The recording device's own lines and the service trace's are not the game's.
+    struct DropDeviceTrace : plat::GfxTraceSink {
+        void TraceLine(const char*) override {}
+    };
+    static DropDeviceTrace dropped;
+    ASSERT_NE(plat::LastNullDevice(), nullptr);
+    plat::LastNullDevice()->SetTraceSink(&dropped);
+    ServiceTraceStop();
+    // A start of the test module without its octree file fails to the front end, whose stage
+    // start tears the half-built level down. The first round warms what lives on.
+    const auto failAndTearDown = [this] {
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("LevelTest.dll");
+        g_gameState = GS_STAGESTART;
+        RunFrames(1);
+        ASSERT_EQ(g_gameState, GS_STAGESTART);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kFrontEndRow);
+        RunFrames(1);
+        ASSERT_EQ(GetLevelModuleHandle(), nullptr);
+    };
+    {
+        filetest::ReportCatcher reports;
+        failAndTearDown();
+        EXPECT_TRUE(reports.Contains("Cannot find level OCTREE data"));
+    }
+    const uint32_t before = MemLiveUnitCount();
+    failAndTearDown();
+    failAndTearDown();
+    EXPECT_EQ(MemLiveUnitCount(), before);
 }
 
 TEST_F(ShellFlowTest, PauseMasksKeepTheirClocksAndRepeatedCallsOnlyStoreTheFlag) {
