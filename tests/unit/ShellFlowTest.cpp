@@ -70,6 +70,7 @@
 #include "shell/ViewportUpdate.h"
 #include "platform/input/InputScripted.h"
 #include "render/RenderCamera.h"
+#include "media/camera/CameraManager.h"
 #include "platform/gfx/NullGfxDevice.h"
 
 namespace {
@@ -556,6 +557,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
     EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
+    EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
+        << "the player camera starts from the camera the level gave viewport 0";
     ASSERT_NE(g_pDifficulty, nullptr);
     EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
