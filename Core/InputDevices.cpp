@@ -465,11 +465,15 @@ int InputPollMouse()
     if (!g_Input.mouse) return 0;
     plat::MouseState state;
     plat::InputResult result = g_Input.mouse->GetMouseState(state);
-    if (result == plat::InputResult::InputLost || result == plat::InputResult::NotAcquired) {
-        g_Input.mouse->Acquire();
+    if (result != plat::InputResult::Ok) {
+        // A frame without a reading has no movement: the last reading's would otherwise turn the
+        // free look (and scroll the wheel) again every frame until the mouse comes back.
+        g_Input.rawMouse.x = g_Input.rawMouse.y = g_Input.rawMouse.z = 0;
+        if (result == plat::InputResult::InputLost || result == plat::InputResult::NotAcquired) {
+            g_Input.mouse->Acquire();
+        }
         return 0;
     }
-    if (result != plat::InputResult::Ok) return 0;
 
     g_Input.rawMouse = state;
     plat::Point cursor{g_Input.mouseX, g_Input.mouseY};

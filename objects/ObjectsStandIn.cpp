@@ -101,3 +101,18 @@ void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance) {
                      event != nullptr ? static_cast<double>(event->time) : 0.0,
                      instance != nullptr && instance->ownerWord != 0 ? 1 : 0);
 }
+
+bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
+    const auto& units = g_objectsStandIn.localPlayerUnits;
+    if (player < 0 || static_cast<size_t>(player) >= units.size() || units[static_cast<size_t>(player)].unit == nullptr)
+        return false;
+    if (out) *out = units[static_cast<size_t>(player)];
+    return true;
+}
+
+int32_t HLOSide(const CHLO* unit) {
+    for (const auto& [hlo, side] : g_objectsStandIn.unitSides) {
+        if (hlo == unit) return side;
+    }
+    return -1;
+}

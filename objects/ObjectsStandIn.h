@@ -47,6 +47,15 @@ struct ItemStat {
     std::string uniform;
 };
 
+// A local player's unit as the in-game frame's near-miss sound reads it: the unit, its active
+// state (1 alive), its side and its head joint (joint 21) in world space.
+struct LocalPlayerUnitState {
+    const CHLO* unit = nullptr;
+    int32_t active = 0;
+    int32_t side = 0;
+    FVEC3 head;
+};
+
 struct ObjectsStandInAnswers {
     int32_t playerUnitId = -1;    // the player's object; -1 when there is none
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
@@ -59,6 +68,9 @@ struct ObjectsStandInAnswers {
     // The objects' flag words and own names (an object not listed has flags 0 and no name).
     std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
     std::vector<std::pair<const CHLO*, std::string>> objectNames;
+    // The local players' units in player order (see LocalPlayerUnit) and the units' sides.
+    std::vector<LocalPlayerUnitState> localPlayerUnits;
+    std::vector<std::pair<const CHLO*, int32_t>> unitSides;
 };
 extern ObjectsStandInAnswers g_objectsStandIn;
 
@@ -131,3 +143,7 @@ int RunStatReader(const char* reader, const char* text, uint32_t size, int32_t a
 // hands the event to the animated instance's owning object (its event operation) when the
 // instance has an owner.
 void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance);
+// The unit of local player i; false when the player controls none.
+bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out);
+// The unit's side byte; -1 for a unit the objects do not know.
+int32_t HLOSide(const CHLO* unit);

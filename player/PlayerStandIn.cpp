@@ -40,8 +40,8 @@ int32_t AdvanceFlagSet() { return g_playerStandIn.advanceFlag; }
 void ClearKeyMap() { TraceStandInCall("player", "KeyMap::Clear"); }
 void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
 
-void CreatePlayerCamera(int32_t viewport) {
-    TraceStandInCall("player", "CPlayerCamera::Create %d", viewport);
+void CreatePlayerCamera(int32_t viewport, int32_t camera) {
+    TraceStandInCall("player", "CPlayerCamera::Create %d camera %d", viewport, camera);
 }
 
 void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }

@@ -27,7 +27,9 @@ int32_t SkipControlPressed();
 int32_t AdvanceFlagSet();
 void ClearKeyMap();
 void RunKeyMap();
-void CreatePlayerCamera(int32_t viewport);
+// The viewport's player camera, starting from the camera the level's camera section gave the
+// viewport (a camera manager index, -1 none).
+void CreatePlayerCamera(int32_t viewport, int32_t camera);
 void DeletePlayerCameras();
 int32_t PlayerCameraMode(int32_t viewport);
 int32_t IsHudSuppressed();

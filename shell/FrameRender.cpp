@@ -203,5 +203,5 @@ void drawSoftwarePointer() {
 
 void InitialiseViewportCameras() {
     const int count = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
-    for (int32_t i = 0; i < count; ++i) CreatePlayerCamera(i);
+    for (int32_t i = 0; i < count; ++i) CreatePlayerCamera(i, GetViewportCameraId(i));
 }

@@ -16,6 +16,7 @@
 #include "objects/ObjectsStandIn.h"
 #include "platform/window/Window.h"
 #include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/Primitives.h"
@@ -101,6 +102,7 @@ void stepWorld() {
     if (g_pEnvironment && g_pEnvironment->GetGlassManager())
         g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
     MoveProjectiles();
+    playNearMissSound();
     if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
     UpdateHLOs();
@@ -137,6 +139,34 @@ void stepWorld() {
 }
 
 }  // namespace
+
+namespace ingameframe {
+
+constexpr float kNearMissRadius = 100.0f;
+constexpr int kNearMissEvent = 3418;
+constexpr float kNearMissRange = 1000.0f;
+constexpr int kNearMissPriority = 7;
+
+}  // namespace ingameframe
+
+const FVEC3* playNearMissSound() {
+    if (!g_pGameClock || (g_pGameClock->GetFrameCounter() & 1u) == 0) return nullptr;
+    for (int32_t player = 0; player < kMaxLocalPlayers; ++player) {
+        LocalPlayerUnitState unit;
+        if (!LocalPlayerUnit(player, &unit) || unit.active != 1) continue;
+        const StandInProjectile* projectile = nullptr;
+        if (!FindProjectileInSphere(BSPHERE{unit.head, ingameframe::kNearMissRadius}, unit.unit, &projectile)) continue;
+        if (HLOSide(projectile->shooter) == unit.side) continue;
+        if (g_pSoundManager) {
+            g_pSoundManager->PlaySound3D(g_pSoundManager->interfaceBank, ingameframe::kNearMissEvent,
+                                         &projectile->position, ingameframe::kNearMissRange, 0,
+                                         ingameframe::kNearMissPriority);
+        }
+        return &projectile->position;
+    }
+    return nullptr;
+}
+
 
 void spawnAmbientParticles() {
     if (!g_pEnvironment || !g_pParticleManager) return;
@@ -259,9 +289,10 @@ void inGameFrame() {
         g_gameState = GS_STAGESTART;
     }
 
-    // The input layer has no per-frame mouse movement yet, so the free look turns by nothing.
+    // The free look turns by the movement of the frame's mouse read.
+    const MouseMovement mouse{static_cast<float>(g_Input.rawMouse.x), static_cast<float>(g_Input.rawMouse.y)};
     const int viewports = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
-    for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, MouseMovement{});
+    for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, mouse);
     if (g_pCameraManager) g_pCameraManager->Update();
     UpdateSkyTimeOfDay();
     renderFrame(g_renderOn);

@@ -47,4 +47,10 @@ void spawnAmbientParticles();
 // the key-hole view moves the first listener forward. With inGame the music intensity follows.
 void updateSoundListeners(bool inGame);
 
+// On odd frames of the game clock: the first local player whose living unit has a projectile of
+// another side's shooter pass within 100 of its head hears the near-miss sound at the
+// projectile. Answers where it sounded, or null.
+struct FVEC3;
+const FVEC3* playNearMissSound();
+
 void inGameFrame();

@@ -1,6 +1,7 @@
 #include "world/EnvSceneWorld.h"
 
 #include "Core/MemTrack.h"
+#include "media/camera/CameraManager.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HeightMap.h"
@@ -54,6 +55,18 @@ int CEnvSceneWorld::SetupInstanceLights(CEnvInstance* instance) {
 }
 
 int CEnvSceneWorld::GetCurrentViewportIndex() const { return m_environment->GetCurrentViewport(); }
+
+uint32_t CEnvSceneWorld::GetCameraTargetFlags() const {
+    if (g_pCameraManager == nullptr || g_pCameraManager->GetCameraCount() == 0) return 0;
+    const CEnvInstance* target = g_pCameraManager->GetCameraTargetObject(0);
+    return target != nullptr ? target->flags : 0;
+}
+
+FVEC3 CEnvSceneWorld::GetViewportCameraPosition(int viewport) const {
+    if (g_pCameraManager == nullptr) return FVEC3{};
+    const int32_t camera = g_pCameraManager->GetActiveCamera(viewport);
+    return camera >= 0 ? g_pCameraManager->GetCameraPosition(camera) : FVEC3{};
+}
 
 void InstallEnvironmentSceneWorld(CEnvironment* environment) {
     SetSceneWorld(nullptr);

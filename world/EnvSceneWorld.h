@@ -28,6 +28,10 @@ public:
     void DrawInstance(CEnvInstance* instance, const CFrustum* volume, int mode) override;
     int SetupInstanceLights(CEnvInstance* instance) override;
     int GetCurrentViewportIndex() const override;
+    // The camera questions, answered by the camera manager while one exists: the flag word of the
+    // instance camera 0 follows and the position of a viewport's active camera.
+    uint32_t GetCameraTargetFlags() const override;
+    FVEC3 GetViewportCameraPosition(int viewport) const override;
 
 private:
     CEnvironment* m_environment;

@@ -1,6 +1,7 @@
 #include "world/WorldLinks.h"
 
 #include "Core/DebugMessage.h"
+#include "media/camera/CameraManager.h"
 #include "render/RenderCamera.h"
 #include "world/Environment.h"
 
@@ -70,8 +71,12 @@ void CWorldLinks::Hit(CHLO* /*unit*/, const FVEC3& /*direction*/, float /*damage
     worldlinks::ReportNoObjects();
 }
 
-void CWorldLinks::ShakeFromBlast(const FVEC3& /*position*/, float /*radius*/, uint32_t /*blastFlags*/) {
-    worldlinks::ReportNoCameras();
+void CWorldLinks::ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags) {
+    if (g_pCameraManager == nullptr) {
+        worldlinks::ReportNoCameras();
+        return;
+    }
+    g_pCameraManager->ShakeFromBlast(position, radius, blastFlags);
 }
 
 CWorldLinks& WorldLinks() { return worldlinks::s_installed != nullptr ? *worldlinks::s_installed : worldlinks::s_defaults; }
@@ -85,6 +90,13 @@ void ResetWorldLinksReports() {
 
 int CWorldLinks::GetCameraPositions(FVEC3* positions, int most) {
     int count = 0;
+    if (g_pCameraManager != nullptr) {
+        for (int32_t viewport = 0; viewport < CCameraManager::kViewports && count < most; ++viewport) {
+            const int32_t camera = g_pCameraManager->GetActiveCamera(viewport);
+            if (camera >= 0) positions[count++] = g_pCameraManager->GetCameraPosition(camera);
+        }
+        return count;
+    }
     if (g_pEnvironment == nullptr) return 0;
     for (int i = 0; i < kEnvViewports && count < most; ++i) {
         const CRenderCamera* camera = g_pEnvironment->GetViewportCamera(i);

@@ -44,11 +44,13 @@ public:
     virtual void SetLastBlast(CHLO* unit, int32_t number);
     // The unit's own hit operation: direction (unit vector or zero), damage and cause.
     virtual void Hit(CHLO* unit, const FVEC3& direction, float damage, CHLO* source);
-    // The camera manager's shake of every camera near a live blast (position, final radius, flags).
+    // The camera manager's shake of every camera near a live blast (position, final radius, flags);
+    // nothing (reported once) without a camera manager.
     virtual void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
 
-    // What emitters ask of the cameras: the viewport cameras' positions, at most `most` of them;
-    // the number written. Without a camera manager, the environment's viewport copies.
+    // What emitters ask of the cameras: the positions of the viewports' active cameras (the camera
+    // manager's), at most `most` of them; the number written. Without a camera manager, the
+    // environment's viewport copies.
     virtual int GetCameraPositions(FVEC3* positions, int most);
 };
 

@@ -13,3 +13,16 @@ void DrawParticles() { TraceStandInCall("world", "CParticleManager::Draw"); }
 void LoadRenderEffects(int32_t keepWorld) {
     TraceStandInCall("world", "LoadRenderEffects %d", keepWorld);
 }
+
+std::vector<StandInProjectile> g_standInProjectiles;
+
+bool FindProjectileInSphere(const BSPHERE& sphere, const CHLO* shooter, const StandInProjectile** out) {
+    TraceStandInCall("world", "CProjectileManager::FindProjectileInSphere");
+    for (const StandInProjectile& projectile : g_standInProjectiles) {
+        if ((projectile.flags & 0x10u) == 0 || projectile.shooter == nullptr || projectile.shooter == shooter) continue;
+        if (!sphere.TouchesSegment(projectile.previousPosition, projectile.position)) continue;
+        if (out) *out = &projectile;
+        return true;
+    }
+    return false;
+}

@@ -379,6 +379,26 @@ def main():
             "LedgeCam from above the ledge's top along the yard ----")
     line("camera CAMTARGPOS YardCam zone Yard at 600 400 -700 target 0 150 -1000 zoom 0 60 0 0 0")
     line("camera CAMFREE LedgeCam zone Yard at %s angles 20 90 0" % vec(LEDGE_FOOT[0], LEDGE_TOP + 200, LEDGE_TOP_Z[0]))
+    comment("---- Cameras of every kind (after the intro's two, which keep their places):\n"
+            "PLAYERVIEW, the start view over the yard from the south; PatrolCam, a target-position\n"
+            "camera on a looping spline over the patrol loop Y0-Y3 (one segment a second) looking at\n"
+            "the yard's middle; RailCam, a target-object camera looking at the player from a rail of\n"
+            "the loop's chain and the branch's (Y0, Y4) within 600; ChaseCam chasing the tracer gun\n"
+            "(the demo figure is not placed in the level yet); DoorCam, once only, switched in when the\n"
+            "player enters the sphere at room C's door (region 3), held 3 s, with screen noise;\n"
+            "ZoomCam, zooming from 70 to 30 degrees and shaking; MAP_CAMERA high over the yard ----")
+    line("camera CAMFREE PLAYERVIEW zone Yard at 0 250 -950 angles 10 0 0")
+    line("camera CAMTARGPOS PatrolCam zone Yard flags 0x4 at -300 0 -600 target 0 100 0 "
+         "path 1 0 0 0 1")
+    line("camera CAMTARGOBJ RailCam zone Yard flags 0x2004000 at -300 200 -600 look 0 60 0 "
+         "rail 2 0 4 railradius 360000")
+    line("camera CAMCHASEOBJ ChaseCam zone Yard flags 0x1000000 object TracerGun chase 0 150 300 "
+         "look 0 50 0")
+    line("camera CAMTARGPOS DoorCam zone Yard flags 0x382000 at 300 300 700 target 0 100 1000 "
+         "regions 1 3 hold 3000")
+    line("camera CAMFREE ZoomCam zone Yard flags 0x4C0 at 600 300 600 angles 15 225 0 "
+         "zoom 500 70 70 30 2000 shake 0 4 1500")
+    line("camera CAMFREE MAP_CAMERA zone Yard at 0 4000 0 angles 90 0 0")
     comment("The level's movies (data/movies): the intro, played once from its level-start trigger.")
     line("movie DemoIntro.txt")
 

@@ -64,10 +64,10 @@ void CCameraManager::Reset()
         m_active[v] = -1;
         m_playerSlot[v] = -1;
         ResetViewportBlend(v);
+        m_override[v] = -1;
     }
     m_appliedCamera = -1;
     m_appliedViewport = -1;
-    m_override = 0;
     m_snap = 0;
     m_autoSwitch = 1;
     m_orientationOffset = FVEC3{};
@@ -183,7 +183,7 @@ void CCameraManager::SetActiveCamera(int32_t viewport, int32_t camera)
     }
     ResetViewportBlend(viewport);
     record->flags |= CAMF_ACTIVE;
-    m_override = 0;
+    m_override[viewport] = -1;
 }
 
 void CCameraManager::Deactivate(int32_t viewport, int32_t camera)
@@ -224,10 +224,21 @@ void CCameraManager::ResetViewports()
     }
 }
 
-void CCameraManager::SetPositionOverride(int32_t on, const FVEC3& position)
+void CCameraManager::SetPositionOverride(int32_t viewport, int32_t on, const FVEC3& position)
 {
-    m_override = on;
-    m_overridePosition = position;
+    if (!CheckViewport(viewport, "SetPositionOverride")) return;
+    m_override[viewport] = on ? 1 : -1;
+    m_overridePosition[viewport] = position;
+}
+
+void CCameraManager::ClearViewportOverride(int32_t viewport)
+{
+    if (CheckViewport(viewport, "ClearViewportOverride")) m_override[viewport] = -1;
+}
+
+int32_t CCameraManager::GetViewportOverride(int32_t viewport) const
+{
+    return viewport >= 0 && viewport < kViewports ? m_override[viewport] : -1;
 }
 
 void CCameraManager::Update()
@@ -446,7 +457,10 @@ FVEC3 CCameraManager::GetCameraPosition(int32_t camera) const
 {
     const CameraRecord* record = Checked(camera, "GetCameraPosition");
     if (!record) return FVEC3{};
-    return m_override ? m_overridePosition : record->position.point;
+    for (int32_t v = 0; v < kViewports; ++v) {
+        if (m_active[v] == camera && m_override[v] != -1) return m_overridePosition[v];
+    }
+    return record->position.point;
 }
 
 FVEC3 CCameraManager::GetCameraAngles(int32_t camera) const

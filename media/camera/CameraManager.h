@@ -73,11 +73,16 @@ public:
     void ResetAll();
     void ResetCamera(int32_t camera);
 
-    // The player instance and the position override feed automatic switching, target-is-player
-    // cameras and the rail; nothing in the game sets them yet.
+    // The player instance feeds automatic switching, target-is-player cameras and the rail;
+    // nothing in the game sets it yet.
     void SetPlayerInstance(CEnvInstance* instance) { m_playerInstance = instance; }
     CEnvInstance* GetPlayerInstance() const { return m_playerInstance; }
-    void SetPositionOverride(int32_t on, const FVEC3& position);
+    // The position override, one per viewport: while it is on, the position of the viewport's
+    // active camera reads as the override position. Activating a camera on the viewport, a chase
+    // step of its camera and ClearViewportOverride turn it off.
+    void SetPositionOverride(int32_t viewport, int32_t on, const FVEC3& position);
+    void ClearViewportOverride(int32_t viewport);
+    int32_t GetViewportOverride(int32_t viewport) const;
     void SetAutoSwitching(int32_t on) { m_autoSwitch = on; }
 
     // Setters and getters.
@@ -198,8 +203,9 @@ private:
     int32_t m_playerSlot[kViewports] = {-1, -1, -1, -1};
     CRenderContext* m_context = nullptr;
     CEnvInstance* m_playerInstance = nullptr;
-    int32_t m_override = 0;
-    FVEC3 m_overridePosition;
+    // -1: no override for the viewport.
+    int32_t m_override[kViewports] = {-1, -1, -1, -1};
+    FVEC3 m_overridePosition[kViewports];
     FVEC3 m_orientationOffset;
     int32_t m_snap = 0;
     int32_t m_smoothing[kViewports] = {0, 0, 0, 0};

@@ -547,7 +547,9 @@ void CCameraManager::UpdateChase(int32_t camera)
             MoveCamera(FVEC3{eye.x - at.x, eye.y - at.y, eye.z - at.z}, camera);
         }
     }
-    m_override = 0;
+    for (int32_t v = 0; v < kViewports; ++v) {
+        if (m_active[v] == camera) m_override[v] = -1;
+    }
     const float dx = look.x - record.position.point.x;
     const float dy = look.y - record.position.point.y;
     const float dz = look.z - record.position.point.z;

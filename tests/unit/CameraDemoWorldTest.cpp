@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "Core/Clock.h"
+#include "Core/Hash.h"
+#include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
+#include "world/EnvInstance.h"
 #include "platform/os/Os.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/Environment.h"
@@ -52,6 +56,78 @@ TEST(CameraDemoWorldTest, ACameraDrivenIntoAWallStopsItsRadiusShort)
         EXPECT_EQ(record->flags & CAMF_STOP_AT_CONTACT, 0u) << "a move that ends where it aimed clears it";
     }
     world.reset();
+    std::filesystem::current_path(folder);
+}
+
+// The demo level's camera section holds every kind: each camera by name with its kind and the
+// flags the description gives, and the once-only door camera that the player's entering the
+// door's sphere switches in for three seconds, then never again.
+TEST(CameraDemoWorldTest, TheDemoLevelCarriesEveryCameraKind)
+{
+    const std::string data = plat::ProgramDirectory() + "/data";
+    if (!std::filesystem::exists(data + "/Demo.env")) GTEST_SKIP() << "the demo level is not built";
+    const std::filesystem::path folder = std::filesystem::current_path();
+    CHandTimeSource time;
+    CClock clock(&time);
+    clock.AdvanceMs(1000);
+    CCameraManager manager(nullptr);
+    manager.SetClock(&clock);
+    CCameraManager* const previous = g_pCameraManager;
+    g_pCameraManager = &manager;
+    auto world = std::make_unique<CLevelWorld>();
+    ASSERT_EQ(world->Load(data.c_str(), "Demo"), 1);
+
+    const struct {
+        const char* name;
+        int32_t kind;
+        uint32_t flags;
+    } cases[] = {
+        {"YardCam", CAMKIND_TARGPOS, 0},
+        {"LedgeCam", CAMKIND_FREE, 0},
+        {"PLAYERVIEW", CAMKIND_FREE, 0},
+        {"PatrolCam", CAMKIND_TARGPOS, CAMF_POSPATH_SPLINE},
+        {"RailCam", CAMKIND_TARGOBJ, CAMF_RAIL | CAMF_TARGET_PLAYER},
+        {"ChaseCam", CAMKIND_CHASEOBJ, CAMF_CHASE_SMOOTH},
+        {"DoorCam", CAMKIND_TARGPOS, CAMF_ONCE_ONLY | CAMF_SCREEN_NOISE | CAMF_RETURN_AFTER_HOLD | CAMF_SWITCH_REGIONS},
+        {"ZoomCam", CAMKIND_FREE, CAMF_ZOOM | CAMF_SHAKING},
+        {"MAP_CAMERA", CAMKIND_FREE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t camera = manager.FindCamera(CalcHashNoCase(c.name));
+        ASSERT_GE(camera, 0);
+        const CameraRecord& record = *manager.GetCamera(camera);
+        EXPECT_EQ(record.kind, c.kind);
+        EXPECT_EQ(record.flags & c.flags, c.flags);
+        EXPECT_NE(record.zone, nullptr) << "every camera stands in the yard's zone";
+    }
+    const CameraRecord& rail = *manager.GetCamera(manager.FindCamera(CalcHashNoCase("RailCam")));
+    EXPECT_EQ(rail.rail.size(), 2u);
+    EXPECT_NE(manager.GetChaseObject(manager.FindCamera(CalcHashNoCase("ChaseCam"))), nullptr);
+
+    // The player at room C's door: the door camera comes in, holds three seconds and goes back.
+    const int32_t door = manager.FindCamera(CalcHashNoCase("DoorCam"));
+    CEnvInstance player;
+    player.position = FVEC3{0, 100, 1000};
+    player.worldMatrix.Identity();
+    player.worldMatrix.SetTranslation(player.position);
+    manager.SetActiveCamera(0, 0);
+    manager.SetPlayerInstance(&player);
+    const auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.AdvanceMs(100);
+            manager.Update();
+        }
+    };
+    step(1);
+    EXPECT_EQ(manager.GetActiveCamera(0), door);
+    step(31);
+    EXPECT_EQ(manager.GetActiveCamera(0), 0);
+    step(5);
+    EXPECT_EQ(manager.GetActiveCamera(0), 0) << "once only";
+    manager.SetPlayerInstance(nullptr);
+    world.reset();
+    g_pCameraManager = previous;
     std::filesystem::current_path(folder);
 }
 

@@ -17,6 +17,8 @@
 #include "render/ScreenEffects.h"
 #include "shell/GameLinks.h"
 #include "world/EnvInstance.h"
+#include "world/EnvSceneWorld.h"
+#include "world/WorldLinks.h"
 #include "world/WaypointManager.h"
 
 namespace {
@@ -793,6 +795,75 @@ TEST_F(CameraManagerTest, TheLookedAtAndTheChasedObjectByKind)
         EXPECT_EQ(manager_.GetCameraTargetObject(c.camera), c.looked) << c.camera;
         EXPECT_EQ(manager_.GetChaseObject(c.camera), c.chased) << c.camera;
     }
+}
+
+TEST_F(CameraManagerTest, EachViewportHasItsOwnPositionOverride)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(3);
+    s.cameras[0].position = {10, 0, 0};
+    s.cameras[1].position = {20, 0, 0};
+    Read(s, 90);
+    manager_.SetActiveCamera(0, 0);
+    manager_.SetActiveCamera(1, 1);
+    const FVEC3 held{7, 8, 9};
+    manager_.SetPositionOverride(1, 1, held);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(1), held)) << "viewport 1's camera reads the override";
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(0), FVEC3{10, 0, 0})) << "viewport 0 keeps its own";
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(2), Cam(2).position.point)) << "a camera on no viewport";
+
+    // Clearing viewport 0's override leaves viewport 1's; clearing viewport 1's ends it.
+    manager_.ClearViewportOverride(0);
+    EXPECT_EQ(manager_.GetViewportOverride(1), 1);
+    manager_.ClearViewportOverride(1);
+    EXPECT_EQ(manager_.GetViewportOverride(1), -1);
+    EXPECT_TRUE(Near(manager_.GetCameraPosition(1), FVEC3{20, 0, 0}));
+
+    // Activating a camera on the viewport ends it too; bad viewports are refused.
+    manager_.SetPositionOverride(1, 1, held);
+    manager_.SetActiveCamera(1, 2);
+    EXPECT_EQ(manager_.GetViewportOverride(1), -1);
+    manager_.ClearViewportOverride(4);
+    manager_.SetPositionOverride(-1, 1, held);
+    EXPECT_EQ(manager_.GetViewportOverride(4), -1);
+}
+
+TEST_F(CameraManagerTest, TheWorldAsksTheManagerAboutItsCameras)
+{
+    CameraSectionDesc s;
+    s.cameras.resize(3);
+    s.cameras[0].position = {10, 0, 0};
+    s.cameras[1].position = {20, 0, 0};
+    s.cameras[2].position = {30, 0, 0};
+    Read(s, 90);
+    CEnvInstance figure;
+    figure.flags = 0x200;
+    manager_.SetTargetObject(&figure, 0);
+    manager_.SetActiveCamera(0, 0);
+    manager_.SetActiveCamera(2, 2);
+
+    CCameraManager* const previous = g_pCameraManager;
+    g_pCameraManager = &manager_;
+    CEnvSceneWorld world(nullptr);
+    EXPECT_EQ(world.GetCameraTargetFlags(), 0x200u) << "the flags of the instance camera 0 looks at";
+    EXPECT_TRUE(Near(world.GetViewportCameraPosition(2), FVEC3{30, 0, 0}));
+    EXPECT_TRUE(Near(world.GetViewportCameraPosition(1), FVEC3{})) << "no active camera";
+
+    // The emitters see the active cameras only, at most as many as asked.
+    FVEC3 positions[4];
+    ASSERT_EQ(WorldLinks().GetCameraPositions(positions, 4), 2);
+    EXPECT_TRUE(Near(positions[0], FVEC3{10, 0, 0}));
+    EXPECT_TRUE(Near(positions[1], FVEC3{30, 0, 0}));
+    EXPECT_EQ(WorldLinks().GetCameraPositions(positions, 1), 1);
+
+    // A live blast of radius 20 shakes the cameras within five radii of it.
+    WorldLinks().ShakeFromBlast(FVEC3{-80, 0, 0}, 20.0f, 0);
+    EXPECT_NE(Cam(0).flags & CAMF_SHAKING, 0u);
+    EXPECT_EQ(Cam(2).flags & CAMF_SHAKING, 0u) << "110 away";
+
+    g_pCameraManager = nullptr;
+    EXPECT_EQ(world.GetCameraTargetFlags(), 0u);
+    g_pCameraManager = previous;
 }
 
 }  // namespace

@@ -281,6 +281,19 @@ TEST_F(InputTest, MouseMovementButtonsAndPosition)
     InputPollMouse();
     EXPECT_EQ(InputIsMouseButtonReleased(0), 1);
 
+    // A read that fails (the mouse given up while the window is inactive) leaves no movement
+    // behind, so the last one is not taken again every frame.
+    plat::input::ScriptMouseMove(7, 7);
+    ASSERT_EQ(InputPollMouse(), 1);
+    EXPECT_EQ(g_Input.rawMouse.x, 7);
+    InputSetActive(0);
+    InputAcquireMouse();
+    EXPECT_EQ(InputPollMouse(), 0);
+    EXPECT_EQ(g_Input.rawMouse.x, 0);
+    EXPECT_EQ(g_Input.rawMouse.y, 0);
+    InputSetActive(1);
+    InputAcquireMouse();
+
     // A stopped real clock gives no smoothed movement rather than a division by zero.
     real.SetRunning(0);
     time.counter += 100;

@@ -2,6 +2,7 @@
 // game reads them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,12 +32,13 @@ const char* const kOwcamDescription =
     "  path 0 2 0 0 900\n"
     "  rail 400 0 4\n";
 
-TEST(OwcamToolTest, BuildsEachVersionAndDumpsWhatTheGameReads)
+class OwcamToolTest : public ostest::TempHomeTest {};
+
+TEST_F(OwcamToolTest, BuildsEachVersionAndDumpsWhatTheGameReads)
 {
     const std::string owcam = plat::ProgramDirectory() + "/owcam";
     if (!std::filesystem::exists(owcam)) GTEST_SKIP() << "owcam is missing";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-owcam-test";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = root_;
     const std::string desc = (folder / "cameras.desc").string();
     std::ofstream(desc) << kOwcamDescription;
     struct Case {
@@ -68,19 +70,17 @@ TEST(OwcamToolTest, BuildsEachVersionAndDumpsWhatTheGameReads)
     EXPECT_EQ(status >> 8, 1);  // the exit code in the wait status
     ostest::RunCommand(owcam + " dump " + desc, status);
     EXPECT_EQ(status >> 8, 2);
-    std::filesystem::remove_all(folder);
 }
 
 // sim loads the demo world with a section of its own and flies a looping spline over the patrol
 // waypoints at one segment a second.
-TEST(OwcamToolTest, SimFliesACameraThroughTheDemoWorld)
+TEST_F(OwcamToolTest, SimFliesACameraThroughTheDemoWorld)
 {
     const std::string owcam = plat::ProgramDirectory() + "/owcam";
     const std::string level = plat::ProgramDirectory() + "/data/Demo";
     if (!std::filesystem::exists(owcam) || !std::filesystem::exists(level + ".env"))
         GTEST_SKIP() << "owcam or the demo level is missing";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-owcam-sim-test";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = root_;
     const std::string desc = (folder / "loop.desc").string();
     const std::string section = (folder / "loop.txt").string();
     std::ofstream(desc) << "camera CAMFREE PLAYERVIEW\ncamera CAMTARGPOS Loop\n  flags 0x4\n  path 0x1 0 0 0 1.0\n";
@@ -95,7 +95,44 @@ TEST(OwcamToolTest, SimFliesACameraThroughTheDemoWorld)
     EXPECT_EQ(run.find("   12 v0"), std::string::npos) << run;
     ostest::RunCommand(owcam + " sim " + level + " --camera Nobody --section " + section + " --version 97", status);
     EXPECT_EQ(status >> 8, 1);
-    std::filesystem::remove_all(folder);
+}
+
+// --activate switches viewports' cameras between frames under the game's rules: a once-only
+// camera shows once and is refused when asked for again.
+TEST_F(OwcamToolTest, SimActivatesFurtherCamerasAtTheirFrames)
+{
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    const std::string level = plat::ProgramDirectory() + "/data/Demo";
+    if (!std::filesystem::exists(owcam) || !std::filesystem::exists(level + ".env"))
+        GTEST_SKIP() << "owcam or the demo level is missing";
+    const std::string desc = WriteFile("cams.desc", "camera CAMFREE PLAYERVIEW\n"
+                                                    "camera CAMFREE Still\n  position 1 2 3\n"
+                                                    "camera CAMFREE Once\n  flags 0x200000\n  position 7 8 9\n");
+    const std::string section = root_ + "/cams.txt";
+    int status = -1;
+    ostest::RunCommand(owcam + " build " + desc + " --version 97 -o " + section, status);
+    ASSERT_EQ(status, 0);
+    const std::string common = owcam + " sim " + level + " --section " + section + " --version 97 --frames 6";
+    const std::string run = ostest::RunCommand(
+        common + " --camera Still --activate 2 1 Once --activate 3 1 Still --activate 4 1 Once", status);
+    EXPECT_EQ(status, 0) << run;
+    const int still = 1, once = 2;
+    const auto shown = [&](int frame, int viewport, int camera) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%5d v%d cam %d ", frame, viewport, camera);
+        return run.find(line) != std::string::npos;
+    };
+    EXPECT_TRUE(shown(0, 0, still)) << run;
+    EXPECT_FALSE(shown(1, 1, still)) << "viewport 1 shows nothing before its activation\n" << run;
+    EXPECT_TRUE(shown(2, 1, once)) << run;
+    EXPECT_TRUE(shown(3, 1, still)) << run;
+    EXPECT_TRUE(shown(4, 1, still)) << "the used once-only camera is refused\n" << run;
+    EXPECT_NE(run.find("pos 7.00 8.00 9.00"), std::string::npos) << run;
+
+    ostest::RunCommand(common + " --camera Still --activate 1 0 Nobody", status);
+    EXPECT_EQ(status >> 8, 1);
+    ostest::RunCommand(common + " --camera Still --activate 1 4 Once", status);
+    EXPECT_EQ(status >> 8, 2);
 }
 
 }  // namespace

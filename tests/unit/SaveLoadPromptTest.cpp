@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include "Core/Locale.h"
+#include "FileTestSupport.h"
 #include "OsTestSupport.h"
+#include "SetupTestSupport.h"
 #include "player/SaveLoadPrompt.h"
 #include "shell/Cheat.h"
 #include "shell/Game.h"
 #include "shell/Mission.h"
+#include "shell/StageSequencer.h"
 #include "shell/screens/PromptScreens.h"
 
 namespace {
@@ -20,10 +24,10 @@ std::string PromptFileUtf8() {
     return out;
 }
 
-class SaveLoadPromptTest : public ostest::TempHomeTest {
+class SaveLoadPromptTest : public filetest::FileLayerTest {
 protected:
     void SetUp() override {
-        TempHomeTest::SetUp();
+        FileLayerTest::SetUp();
         initSaveFolder();
         folder_ = getSaveFolder();
         g_pGame = &game_;
@@ -37,7 +41,7 @@ protected:
         g_pMission = nullptr;
         g_saveLoadPrompt.Reset();
         g_promptScreensTrace.clear();
-        TempHomeTest::TearDown();
+        FileLayerTest::TearDown();
     }
 
     // Steps until the prompt waits (a state without a step) or is idle; returns the steps taken.
@@ -90,6 +94,41 @@ TEST_F(SaveLoadPromptTest, NewSavesAreNumberedPastTheNamesOnDisk) {
     WriteFile(std::filesystem::relative(folder_ + "/Save 1.sav", root_).string());
     ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
     EXPECT_EQ(PromptFileUtf8(), folder_ + "/Save 2.sav");
+}
+
+TEST_F(SaveLoadPromptTest, ANewSaveIsNamedAfterTheLevelOrAfterACompletedMissionTheNextOne) {
+    // The first two level rows of the campaign, playable, with display names.
+    ResetStageTable(g_stageTable);
+    int32_t first = -1;
+    for (int32_t i = 0; i + 1 < kStageTableRows; ++i) {
+        if (g_stageTable[i].type != STAGE_LEVEL) continue;
+        g_stageTable[i].availability |= 1;
+        if (first < 0) first = i;
+    }
+    ASSERT_GE(first, 0);
+    g_stageSequencer.SetStage(first, false);
+    ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), first);
+    const uint32_t here = g_stageSequencer.GetCurrentNameHash();
+    const int32_t next = g_stageSequencer.GetNextLevelHash(here);
+    ASSERT_NE(next, -1);
+    CLocale locale;
+    filetest::WriteBytes(root_ + "/Names.loc",
+                         setuptest::LocFileImage({{g_stageSequencer.GetDisplayNameId(here), u"Harbour"},
+                                                  {g_stageSequencer.GetDisplayNameId(static_cast<uint32_t>(next)), u"Bridge"}}));
+    locale.SetCurrentLanguage(0);
+    ASSERT_EQ(locale.SetLocaleFile("Names.loc", 0), 1);
+    g_pLocale = &locale;
+
+    ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
+    EXPECT_EQ(PromptFileUtf8(), folder_ + "/Harbour.sav");
+    mission_.SetOutcome(MO_COMPLETED);
+    ASSERT_EQ(mission_.GetOutcome(), MO_COMPLETED);
+    ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
+    EXPECT_EQ(PromptFileUtf8(), folder_ + "/Bridge.sav");
+
+    g_pLocale = nullptr;
+    g_stageSequencer.ClearStage();
+    ResetStageTable(g_stageTable);
 }
 
 TEST_F(SaveLoadPromptTest, ASaveTakesOneStepPerFrameAndIsCountedWhenWritten) {

@@ -66,6 +66,12 @@
 #include "Core/MemBuffers.h"
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
+#include "world/WorldStandIn.h"
+#include "shell/ViewportUpdate.h"
+#include "platform/input/InputScripted.h"
+#include "render/RenderCamera.h"
+#include "media/camera/CameraManager.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -551,6 +557,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
     EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
+    EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
+        << "the player camera starts from the camera the level gave viewport 0";
     ASSERT_NE(g_pDifficulty, nullptr);
     EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
@@ -638,6 +646,40 @@ TEST_F(ShellFlowTest, FailedLevelStartsGoToTheFrontEndAndFreeTheModuleLater) {
         RunFrames(1);
         EXPECT_EQ(GetLevelModuleHandle(), nullptr);
     }
+}
+
+TEST_F(ShellFlowTest, ALevelStartWhoseOcTreesFailLeavesNothingBehindOnceTornDown) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    // The recording device's own lines and the service trace's are not the game's.
+    struct DropDeviceTrace : plat::GfxTraceSink {
+        void TraceLine(const char*) override {}
+    };
+    static DropDeviceTrace dropped;
+    ASSERT_NE(plat::LastNullDevice(), nullptr);
+    plat::LastNullDevice()->SetTraceSink(&dropped);
+    ServiceTraceStop();
+    // A start of the test module without its octree file fails to the front end, whose stage
+    // start tears the half-built level down. The first round warms what lives on.
+    const auto failAndTearDown = [this] {
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("LevelTest.dll");
+        g_gameState = GS_STAGESTART;
+        RunFrames(1);
+        ASSERT_EQ(g_gameState, GS_STAGESTART);
+        ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), CStageSequencer::kFrontEndRow);
+        RunFrames(1);
+        ASSERT_EQ(GetLevelModuleHandle(), nullptr);
+    };
+    {
+        filetest::ReportCatcher reports;
+        failAndTearDown();
+        EXPECT_TRUE(reports.Contains("Cannot find level OCTREE data"));
+    }
+    const uint32_t before = MemLiveUnitCount();
+    failAndTearDown();
+    failAndTearDown();
+    EXPECT_EQ(MemLiveUnitCount(), before);
 }
 
 TEST_F(ShellFlowTest, PauseMasksKeepTheirClocksAndRepeatedCallsOnlyStoreTheFlag) {
@@ -797,6 +839,69 @@ TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
     EXPECT_EQ(after.lastEvent, 60);
     g_stageSequencer.SetCampaignComplete(0);
     g_stageSequencer.SetTimedMode(0);
+}
+
+TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSideMissed) {
+    StartGame();
+    // Three stand-in units: players 0 and 1 on side 0, an enemy on side 1.
+    const auto* player0 = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
+    const auto* player1 = reinterpret_cast<const CHLO*>(uintptr_t{0x20});
+    const auto* enemy = reinterpret_cast<const CHLO*>(uintptr_t{0x30});
+    g_objectsStandIn.unitSides = {{player0, 0}, {player1, 0}, {enemy, 1}};
+    ServiceTraceStart();
+    struct Case {
+        const char* what;
+        int32_t player0Active;
+        const CHLO* shooter;
+        uint32_t flags;
+        float passAt;     // the shot's distance from player 1's head (player 0's is far away)
+        bool oddFrame;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"an enemy's shot within 100", 1, enemy, 0x10, 90.0f, true, true},
+        {"beyond 100", 1, enemy, 0x10, 110.0f, true, false},
+        {"on an even frame", 1, enemy, 0x10, 90.0f, false, false},
+        {"a friend's shot", 1, player0, 0x10, 90.0f, true, false},
+        {"the player's own shot", 1, player1, 0x10, 90.0f, true, false},
+        {"without the near-miss flag", 1, enemy, 0x00, 90.0f, true, false},
+        {"a shot with no shooter", 1, nullptr, 0x10, 90.0f, true, false},
+        {"the first player dead", 0, enemy, 0x10, 90.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_objectsStandIn.localPlayerUnits = {{player0, c.player0Active, 0, FVEC3{5000.0f, 0.0f, 0.0f}},
+                                             {player1, 1, 0, FVEC3{0.0f, 100.0f, 0.0f}}};
+        // The shot's last step crosses x = 0 at the given height above the head.
+        g_standInProjectiles = {{FVEC3{-300.0f, 100.0f + c.passAt, 0.0f}, FVEC3{300.0f, 100.0f + c.passAt, 0.0f},
+                                 c.shooter, c.flags}};
+        if (((g_pGameClock->GetFrameCounter() & 1u) != 0) != c.oddFrame) g_pGameClock->Tick();
+        const FVEC3* at = playNearMissSound();
+        ASSERT_EQ(at != nullptr, c.sounds);
+        if (at) {
+            EXPECT_FLOAT_EQ(at->x, 300.0f) << "the sound plays where the shot is";
+        }
+    }
+
+    g_standInProjectiles.clear();
+}
+
+TEST_F(ShellFlowTest, TheFreeLookTurnsByTheFramesMouseMovement) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", testLevelFolder());
+    StartGame();
+    StartChosenLevel("LevelTest.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_playerStandIn.cameraMode = kFreeLookCameraMode;
+    g_pRenderCamera->fovDegrees = 60.0f;
+    // The scripted mouse moves by (10, 5) before the frame reads it.
+    plat::input::ScriptMouseMove(10, 5);
+    ServiceTraceStart();
+    RunFrames(1);
+    bool looked = false;
+    for (const std::string& line : ServiceTraceLines()) {
+        looked |= line.rfind("CCameraHistory::ApplyShake 0 ", 0) == 0 && line.find(" 2.000 -1.000 0.000") != std::string::npos;
+    }
+    EXPECT_TRUE(looked) << "the mouse's 10, 5 turn the look by 2, -1 at a field of view of 60";
 }
 
 TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorldWhenAsked) {

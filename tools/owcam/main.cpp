@@ -23,7 +23,7 @@ void PrintUsage(std::FILE* to) {
         "usage: owcam build DESC --version V -o SECTION.txt\n"
         "       owcam dump SECTION.txt --version V\n"
         "       owcam sim DATA/LEVEL --camera NAME [--frames N] [--dt S] [--player x y z yaw]\n"
-        "                 [--section SECTION.txt --version V]\n"
+        "                 [--section SECTION.txt --version V] [--activate FRAME VIEWPORT NAME]...\n"
         "\n"
         "build writes the camera section at version V from the description DESC: one item a line,\n"
         "'#' starts a comment, names are single words:\n"
@@ -46,6 +46,8 @@ void PrintUsage(std::FILE* to) {
         "10) of S seconds (default 0.1) and prints per frame each viewport's active camera: its\n"
         "position, angles, field of view, path progress and modes, zoom and shake. --player\n"
         "places a player for automatic switching, target-is-player cameras and rails.\n"
+        "--activate makes camera NAME the active camera of VIEWPORT (0-3) before frame FRAME is\n"
+        "stepped (repeatable; the game's activation rules hold: a used once-only camera is refused).\n"
         "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written or the description is\n"
         "bad, 2 on bad usage.\n",
@@ -250,8 +252,16 @@ int Dump(const char* path, int32_t version) {
     return 0;
 }
 
+struct SimActivation {
+    int32_t frame = 0;
+    int32_t viewport = 0;
+    std::string camera;
+    int32_t index = -1;
+};
+
 struct SimOptions {
     std::string camera;
+    std::vector<SimActivation> activations;
     int32_t frames = 10;
     float dt = 0.1f;
     bool player = false;
@@ -290,6 +300,15 @@ int Sim(const char* level, const SimOptions& options) {
         g_pCameraManager = nullptr;
         return 1;
     }
+    std::vector<SimActivation> activations = options.activations;
+    for (SimActivation& a : activations) {
+        a.index = manager.FindCamera(CalcHashNoCase(a.camera.c_str()));
+        if (a.index < 0) {
+            std::fprintf(stderr, "owcam: no camera named %s\n", a.camera.c_str());
+            g_pCameraManager = nullptr;
+            return 1;
+        }
+    }
     CEnvInstance player;
     if (options.player) {
         const FVEC3 at{options.playerAt[0], options.playerAt[1], options.playerAt[2]};
@@ -303,6 +322,9 @@ int Sim(const char* level, const SimOptions& options) {
     manager.SetActiveCamera(0, camera);
     const uint32_t frameMs = static_cast<uint32_t>(options.dt * 1000.0f + 0.5f);
     for (int32_t frame = 0; frame < options.frames; ++frame) {
+        for (const SimActivation& a : activations) {
+            if (a.frame == frame) manager.SetActiveCamera(a.viewport, a.index);
+        }
         clock.AdvanceMs(frameMs);
         manager.Update();
         for (int32_t v = 0; v < CCameraManager::kViewports; ++v) {
@@ -347,6 +369,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--player") == 0 && i + 4 < argc) {
             sim.player = true;
             for (float& value : sim.playerAt) value = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--activate") == 0 && i + 3 < argc) {
+            SimActivation a;
+            a.frame = std::atoi(argv[++i]);
+            a.viewport = std::atoi(argv[++i]);
+            a.camera = argv[++i];
+            simOk = simOk && a.frame >= 0 && a.viewport >= 0 && a.viewport < CCameraManager::kViewports;
+            sim.activations.push_back(a);
         } else if (std::strcmp(argv[i], "--section") == 0 && i + 1 < argc) {
             sim.section = argv[++i];
         } else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) {
