@@ -7,7 +7,7 @@
 
 namespace owdyn_soldier {
 
-namespace {
+namespace ragdoll_soldier_frames {
 
 // World rotation rows of each frame. A rag-doll body takes its bone's rows turned a quarter about
 // y, (x, y, z) -> (z, y, -x), and lies along its third axis; so a limb pointing along d has the
@@ -25,7 +25,7 @@ void FrameRows(SoldierFrame frame, float rows[9]) {
     std::copy(chosen, chosen + 9, rows);
 }
 
-}  // namespace
+}  // namespace ragdoll_soldier_frames
 
 std::vector<SoldierNode> SoldierNodes() {
     std::vector<SoldierNode> n = {
@@ -80,8 +80,8 @@ SkeletonObject::SkeletonObject(const std::vector<SoldierNode>& rows) : m_nodes(r
         // world rotations B of the node and Bp of its parent (row vectors: world = local x parent).
         float own[9];
         float parent[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        FrameRows(rows[i].frame, own);
-        if (rows[i].parent >= 0) FrameRows(rows[static_cast<size_t>(rows[i].parent)].frame, parent);
+        ragdoll_soldier_frames::FrameRows(rows[i].frame, own);
+        if (rows[i].parent >= 0) ragdoll_soldier_frames::FrameRows(rows[static_cast<size_t>(rows[i].parent)].frame, parent);
         const FVEC3 d = rows[i].offset;
         m_keys[i].position = FVEC3{d.x * parent[0] + d.y * parent[1] + d.z * parent[2],
                                    d.x * parent[3] + d.y * parent[4] + d.z * parent[5],
