@@ -38,17 +38,9 @@
 
 namespace {
 
-constexpr uint32_t kRagDollSceneSize = 256;
+constexpr uint32_t kDynamicsSceneSize = 256;
 constexpr uint32_t kShapeColour = 0xFFFFFF00u;
 constexpr uint32_t kFloorColour = 0xFF707070u;
-
-std::string RagDollSceneImageFolder()
-{
-    for (const std::string& arg : testing::internal::GetArgvs()) {
-        if (arg.rfind("--images=", 0) == 0) return arg.substr(9);
-    }
-    return "images";
-}
 
 // A ring of radius r (world units) about the centre in the plane of the two unit axes.
 void DrawRing(const FVEC3& centre, const FVEC3& u, const FVEC3& v, float r, uint32_t colour)
@@ -114,8 +106,8 @@ protected:
     {
         folder_.Open("ostwick-dynamics-");
         ASSERT_NO_FATAL_FAILURE(CreateGlRenderDevice(device_));
-        ASSERT_GE(device_->GetWidth(), static_cast<int>(kRagDollSceneSize));
-        ASSERT_GE(device_->GetHeight(), static_cast<int>(kRagDollSceneSize));
+        ASSERT_GE(device_->GetWidth(), static_cast<int>(kDynamicsSceneSize));
+        ASSERT_GE(device_->GetHeight(), static_cast<int>(kDynamicsSceneSize));
         savedClock_ = g_pGameClock;
         g_pGameClock = &clock_;
         MEM_OWNER("DynamicsScene", "SetUp");
@@ -158,8 +150,8 @@ protected:
     // (cells of `cell` units, `cells` either way).
     void BeginPicture(const FVEC3& eye, const FVEC3& angles, float cell, int cells)
     {
-        viewport_.width = kRagDollSceneSize;
-        viewport_.height = kRagDollSceneSize;
+        viewport_.width = kDynamicsSceneSize;
+        viewport_.height = kDynamicsSceneSize;
         device_->BeginScene();
         device_->SetViewport(viewport_);
         device_->SetClearColour(0xFF203040);
@@ -188,24 +180,24 @@ protected:
         std::vector<uint32_t> back;
         uint32_t width = 0, height = 0;
         ASSERT_TRUE(device_->GetGfxDevice()->ReadBackBuffer(back, width, height));
-        pixels_.assign(kRagDollSceneSize * kRagDollSceneSize, 0);
-        for (uint32_t y = 0; y < kRagDollSceneSize; ++y) {
-            std::copy_n(&back[static_cast<size_t>(y) * width], kRagDollSceneSize, &pixels_[y * kRagDollSceneSize]);
+        pixels_.assign(kDynamicsSceneSize * kDynamicsSceneSize, 0);
+        for (uint32_t y = 0; y < kDynamicsSceneSize; ++y) {
+            std::copy_n(&back[static_cast<size_t>(y) * width], kDynamicsSceneSize, &pixels_[y * kDynamicsSceneSize]);
         }
-        const std::filesystem::path images = std::filesystem::absolute(folder_.Previous() / RagDollSceneImageFolder());
+        const std::filesystem::path images = std::filesystem::absolute(folder_.Previous() / SceneImageFolder());
         std::error_code ignored;
         std::filesystem::create_directories(images, ignored);
-        EXPECT_TRUE(WritePng((images / (std::string(name) + ".png")).string(), pixels_, kRagDollSceneSize,
-                             kRagDollSceneSize));
+        EXPECT_TRUE(WritePng((images / (std::string(name) + ".png")).string(), pixels_, kDynamicsSceneSize,
+                             kDynamicsSceneSize));
     }
     // The pixels of the colour, and their mean place on the screen.
     int CountColour(uint32_t colour, FVEC3* mean = nullptr) const
     {
         int n = 0;
         float sx = 0, sy = 0;
-        for (uint32_t y = 0; y < kRagDollSceneSize; ++y) {
-            for (uint32_t x = 0; x < kRagDollSceneSize; ++x) {
-                if ((pixels_[y * kRagDollSceneSize + x] & 0x00FFFFFFu) != (colour & 0x00FFFFFFu)) continue;
+        for (uint32_t y = 0; y < kDynamicsSceneSize; ++y) {
+            for (uint32_t x = 0; x < kDynamicsSceneSize; ++x) {
+                if ((pixels_[y * kDynamicsSceneSize + x] & 0x00FFFFFFu) != (colour & 0x00FFFFFFu)) continue;
                 ++n;
                 sx += static_cast<float>(x);
                 sy += static_cast<float>(y);
@@ -270,9 +262,9 @@ TEST_F(DynamicsScene, RagDollFall)
     ASSERT_NO_FATAL_FAILURE(FinishPicture("RagDollFall"));
 
     int stray = 0;
-    for (uint32_t y = 0; y < kRagDollSceneSize; ++y) {
-        for (uint32_t x = 0; x < kRagDollSceneSize; ++x) {
-            if ((pixels_[y * kRagDollSceneSize + x] & 0x00FFFFFFu) != (kShapeColour & 0x00FFFFFFu)) continue;
+    for (uint32_t y = 0; y < kDynamicsSceneSize; ++y) {
+        for (uint32_t x = 0; x < kDynamicsSceneSize; ++x) {
+            if ((pixels_[y * kDynamicsSceneSize + x] & 0x00FFFFFFu) != (kShapeColour & 0x00FFFFFFu)) continue;
             const bool inside = static_cast<float>(x) >= low.x - 2 && static_cast<float>(x) <= high.x + 2 &&
                                 static_cast<float>(y) >= low.y - 2 && static_cast<float>(y) <= high.y + 2;
             stray += inside ? 0 : 1;
