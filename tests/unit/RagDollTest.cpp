@@ -15,6 +15,11 @@
 #include "dynamics/RagdollLookupList.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "dynamics/DynamicDataManager.h"
+#include "platform/os/Os.h"
+
+#include <fstream>
+#include <sstream>
 #include "media/anim/AnimInstance.h"
 #include "media/anim/JointTable.h"
 #include "world/EnvObject.h"
@@ -654,6 +659,65 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         manager->ReleaseRagDoll(index);
         plat::PhysModelDestroy(roof);
     }
+    plat::PhysModelDestroy(floor);
+}
+
+// The demo car (its ".dyn" record as the data build makes it beside the program) standing on the
+// floor; a soldier taken over just above its roof does not come to rest on the roof.
+TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
+    const std::string path = plat::ProgramDirectory() + "/data/Dynamics/DemoCar.dyn";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "the demo data is not built beside the program";
+    std::stringstream text;
+    text << in.rdbuf();
+    MEM_OWNER("RagDollTest", "DemoCar");
+    std::unique_ptr<CDynDataRecord> record(CDynamicDataManager::ParseText(DYN_CAR, text.str().c_str(), path.c_str()));
+    ASSERT_NE(record, nullptr);
+    CWheeledDynObject::CreateMaterials();
+    SkeletonObject skeleton(SoldierNodes());
+    ASSERT_NE(Make(skeleton.Root())->ragDollLookups, nullptr);  // builds the six with the vehicle contacts
+    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
+    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    plat::PhysModelSetStaticTransform(floor, down);
+    plat::PhysSpaceInsert(floor);
+    std::vector<std::unique_ptr<CEnvInstance>> slots;
+    for (int cell = 0; cell < record->CellCount(); ++cell) {
+        if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+        slots.push_back(std::make_unique<CEnvInstance>());
+        record->SetInstance(cell, slots.back().get());
+    }
+    CEnvInstance carInstance;
+    CWheeledDynObject car;
+    car.Init(FVEC3{0, 0, 0}, FVEC3{}, &carInstance, *record, 1);
+    manager->AddObject(&car);
+    for (int step = 0; step < 50; ++step) {
+        GameMs(20);
+        manager->Step();
+    }
+    float box[16];
+    plat::PhysModelGetTransform(car.GetChassisModel().GetModel(), box);
+    const FVEC3& size = car.GetChassisModel().GetSize();
+    const float roofTop = box[13] + size.y * 0.5f;  // metres
+    // Its feet 5 cm above the roof, over the car's middle.
+    CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{box[12] * 100.0f, roofTop * 100.0f - 3.0f, box[14] * 100.0f});
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
+    doll->TakeOver(soldier);
+    doll->SetCollisionMask(113);
+    bool flagged = false;
+    for (int step = 0; step < 200; ++step) {
+        GameMs(20);
+        manager->Step();
+        flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
+    }
+    const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
+    const bool overRoof = std::fabs(p.x - box[12]) < size.x * 0.5f && std::fabs(p.z - box[14]) < size.z * 0.5f;
+    EXPECT_FALSE(overRoof && p.y > roofTop) << "body 0 at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_TRUE(flagged) << "it lay on the car for a while";
+    FVEC3 point{0, 0, 0};
+    doll->Release(point);
+    manager->RemoveObject(&car);
     plat::PhysModelDestroy(floor);
 }
 
