@@ -454,6 +454,10 @@ int RunScenario(const char* path, const char* dataFolder) {
     CHandTimeSource source;
     CClock clock(&source);
     g_pGameClock = &clock;
+    // The rag-doll pool stamps its last-used times on the real clock: the runner's one clock
+    // serves for both.
+    CClock* const savedRealClock = g_pRealClock;
+    g_pRealClock = &clock;
     MEM_OWNER("owdyn", "RunScenario");
     auto manager = std::make_unique<CDynamicsManager>(100);
     g_pDynamicsManager = manager.get();
@@ -805,5 +809,6 @@ int RunScenario(const char* path, const char* dataFolder) {
     g_pDynamicsManager = nullptr;
     manager.reset();
     g_pGameClock = nullptr;
+    g_pRealClock = savedRealClock;
     return status;
 }
