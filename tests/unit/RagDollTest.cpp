@@ -503,6 +503,35 @@ TEST_F(RagDollTest, NodesWithoutABodyBlendIntoTheRestPoseOverTwoSeconds) {
     }
 }
 
+// A connector node whose connector is off (nothing carried) keeps its animated matrix while the
+// rag-doll runs; one whose connector is on follows the hand.
+TEST_F(RagDollTest, AConnectorThatIsOffKeepsItsAnimatedMatrix) {
+    SkeletonObject skeleton(SoldierNodes());
+    for (bool on : {false, true}) {
+        CAnimInstance* soldier = Make(skeleton.Root());
+        AnimConnector* connector = nullptr;
+        for (AnimConnector& c : soldier->connectors) {
+            if (c.nodeIndex == kNodeConnector) connector = &c;
+        }
+        ASSERT_NE(connector, nullptr);
+        connector->flags = on ? (connector->flags | CONNF_ON) : (connector->flags & ~(CONNF_ON | CONNF_ALWAYS));
+        const FVEC3 animated = NodePosition(soldier, kNodeConnector);
+        int index = -1;
+        CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+        doll->TakeOver(soldier);
+        for (int b = 0; b < kRagDollBodyCount; ++b) {
+            const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(b));
+            plat::PhysBodySetPosition(doll->GetBody(b), plat::PhysVec3{p.x + 0.5f, p.y, p.z});
+        }
+        doll->WriteBackPose();
+        const FVEC3 now = NodePosition(soldier, kNodeConnector);
+        EXPECT_NEAR(now.x, animated.x + (on ? 50.0f : 0.0f), 0.01f) << (on ? "on" : "off");
+        FVEC3 point;
+        doll->Release(point);
+        manager->ReleaseRagDoll(index);
+    }
+}
+
 TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root());
