@@ -9,6 +9,7 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/VehicleDust.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
@@ -70,6 +71,12 @@ void SetUpRows(const FVEC3& degrees, float R[9]) {
     const float rows[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
     std::copy(rows, rows + 9, R);
 }
+// Shared by every taxiing plane: first puff after 0.5 s, then every 0.3..0.7 s; the tank's puff.
+CVehicleDust& Dust() {
+    static CVehicleDust dust(VehicleDustStyle{0.5f, 0.3f, 0.7f, 3000.0f, 500.0f, 2000.0f, 2000.0f});
+    return dust;
+}
+
 }  // namespace drivable_plane_dyn_object
 
 CDrivablePlaneDynObject::CDrivablePlaneDynObject() : CBodyVehicleDynObject("drivable plane") {
@@ -581,6 +588,12 @@ int CDrivablePlaneDynObject::PlaneWheelContact(const plat::PhysModelPair& pair, 
     contact.primaryDirection = KitVec(along);
     if ((wheel->flags & kWheelFreeSlip) != 0) {
         contact.params.slip1 = contact.params.slip2 = 1.0f;
+    }
+    if (plane->IsAwake() != 0) {
+        const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(plane->body);
+        const bool fast = v.x * v.x + v.y * v.y + v.z * v.z >= 0.5f * 0.5f;
+        drivable_plane_dyn_object::Dust().Raise(wheel->instance != nullptr ? wheel->instance : plane->instance, contact,
+                                                fast);
     }
     return 1;
 }

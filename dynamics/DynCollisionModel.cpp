@@ -23,6 +23,7 @@ void CDynCollisionModel::CreateSphere(plat::PhysBody* body, int material, float 
     plat::PhysWorld* world = DynCollisionModelWorld();
     if (world != nullptr) {
         Adopt(plat::PhysModelCreateSphere(world, body, material, radius), KIND_SPHERE);
+        m_size = FVEC3{radius, 0.0f, 0.0f};
     }
 }
 
@@ -30,6 +31,7 @@ void CDynCollisionModel::CreateBox(plat::PhysBody* body, int material, const FVE
     plat::PhysWorld* world = DynCollisionModelWorld();
     if (world != nullptr) {
         Adopt(plat::PhysModelCreateBox(world, body, material, plat::PhysVec3{size.x, size.y, size.z}), KIND_BOX);
+        m_size = size;
     }
 }
 
@@ -37,6 +39,7 @@ void CDynCollisionModel::CreateCapsule(plat::PhysBody* body, int material, float
     plat::PhysWorld* world = DynCollisionModelWorld();
     if (world != nullptr) {
         Adopt(plat::PhysModelCreateCapsule(world, body, material, radius, length), KIND_CAPSULE);
+        m_size = FVEC3{radius, length, 0.0f};
     }
 }
 
@@ -51,6 +54,7 @@ void CDynCollisionModel::CreateTriangleList(plat::PhysBody* /*body*/, int materi
 void CDynCollisionModel::SetBoxSize(const FVEC3& size) {
     if (m_model != nullptr) {
         plat::PhysModelSetBoxSize(m_model, plat::PhysVec3{size.x, size.y, size.z});
+        m_size = size;
     }
 }
 

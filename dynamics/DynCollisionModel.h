@@ -41,6 +41,9 @@ public:
     int IsInSpace() const { return m_inSpace; }
     plat::PhysModel* GetModel() const { return m_model; }
     const float* GetTransform() const { return m_transform; }
+    // The shape's size in metres as made: a sphere's radius in x; a box's three sides; a capsule's
+    // radius in x and length in y.
+    const FVEC3& GetSize() const { return m_size; }
 
 private:
     void Adopt(plat::PhysModel* model, int kind);
@@ -50,6 +53,7 @@ private:
     plat::PhysModel* m_model = nullptr;
     uint32_t m_generation = 0;  // the world the model was made in
     float m_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    FVEC3 m_size;
 };
 
 // The first model of the pair when it rides on a body, else the second.

@@ -13,6 +13,7 @@
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
+#include "dynamics/VehicleDust.h"
 #include "dynamics/VehiclePose.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
@@ -64,6 +65,12 @@ float SideSign(const FVEC3& normal, const float frame[16]) {
     const float d = normal.x * frame[8] + normal.y * frame[9] + normal.z * frame[10];
     return d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f);
 }
+// Shared by every half-track: first puff after 0.5 s, then every 1.5..2.5 s.
+CVehicleDust& Dust() {
+    static CVehicleDust dust(VehicleDustStyle{0.5f, 1.5f, 2.5f, 1000.0f, 20.0f, 600.0f, 900.0f});
+    return dust;
+}
+
 }  // namespace half_track_dyn_object
 
 CHalfTrackDynObject::CHalfTrackDynObject() : CBodyVehicleDynObject("half-track") { SetTag("HTRD"); }
@@ -572,11 +579,27 @@ CHalfTrackDynObject* CHalfTrackDynObject::HalfTrackOfBody(plat::PhysBody* body) 
     return static_cast<CHalfTrackDynObject*>(ObjectOfBody(body, "HTRD"));
 }
 
-int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& /*pair*/, plat::PhysContact& contact) {
+int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
     if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
         return 0;
     }
+    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
+    if (owner != nullptr && owner->spare != 0) {
+        RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
+    }
     return 1;
+}
+
+void CHalfTrackDynObject::RaiseWheelDust(const Wheel& wheel, const plat::PhysContact& contact) {
+    const CHalfTrackDynObject* track = wheel.owner;
+    if (track == nullptr || track->body == nullptr || track->IsAwake() == 0) {
+        return;
+    }
+    // The body the contact is on (a steered wheel's own, else the hull) at 0.05 m/s or more.
+    plat::PhysBody* moving = wheel.body != nullptr ? wheel.body : track->body;
+    const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(moving);
+    const bool fast = v.x * v.x + v.y * v.y + v.z * v.z >= 0.05f * 0.05f;
+    half_track_dyn_object::Dust().Raise(wheel.instance != nullptr ? wheel.instance : track->instance, contact, fast);
 }
 
 int CHalfTrackDynObject::HullTrimContact(const plat::PhysModelPair& /*pair*/, plat::PhysContact& contact) {
@@ -619,6 +642,7 @@ int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat
     contact.params.slip2 = track->driveDemand != 0.0f ? 0.005f : 0.0f;
     contact.params.softness = 0.005f;
     contact.params.restitution = 0.005f;
+    RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
     return 1;
 }
 

@@ -38,6 +38,8 @@ public:
 
     CHalfTrackDynObject();
     ~CHalfTrackDynObject() override;
+    // The dust a wheel's contact with the world raises (steered and track wheels alike).
+    static void RaiseWheelDust(const Wheel& wheel, const plat::PhysContact& contact);
     CHalfTrackDynObject(const CHalfTrackDynObject&) = delete;
     CHalfTrackDynObject& operator=(const CHalfTrackDynObject&) = delete;
 

@@ -8,10 +8,16 @@
 #include "Core/DebugMessage.h"
 #include "Core/RandomTables.h"
 #include "dynamics/DynDataRecord.h"
+#include "dynamics/DynWorldQueries.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 #include "dynamics/VehicleNodes.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/EnvObject.h"
 #include "world/HitInfo.h"
+#include "world/Particle.h"
+#include "world/ParticleManager.h"
 
 namespace heli_dyn_object {
 // Cells of the helicopter record.
@@ -25,6 +31,11 @@ constexpr int kCellTailAxis = 6;
 constexpr int kCellTailNode = 7;
 constexpr float kDownwashReach = 4000.0f;
 constexpr uint32_t kDownwashRayMask = 0x2801;
+// The surface flag of dusty ground (the one every kind's dust reads), the dust particle's kind and
+// the flags it gets.
+constexpr uint32_t kDustSurfaceFlag = 0x40;
+constexpr int kDustParticleKind = 9;
+constexpr uint32_t kDustParticleFlags = 0x20;
 
 float Finite(float value, const char* what) {
     if (std::isfinite(value)) {
@@ -129,17 +140,50 @@ void CHeliDynObject::Downwash(float dt) {
     const float theta = RandFloatRange(0.0f, kTwoPi);
     const float f = RandFloatRange(0.0f, 1.0f);
     const float radius = f * f * m_instance->GetWorldSphere().w;
-    const FVEC3 start{m_position.x + radius * std::cos(theta), m_position.y, m_position.z + radius * std::sin(theta)};
+    // From under the helicopter: its position lowered by its object's height.
+    const float height = DownwashHeight(m_instance->object);
+    const FVEC3 start{m_position.x + radius * std::cos(theta), m_position.y - height,
+                      m_position.z + radius * std::sin(theta)};
     const FVEC3 end{start.x, start.y - kDownwashReach, start.z};
-    _HITINFO hit;
-    if (g_pEnvironment->CastRayThroughZones(nullptr, start, end, hit, kDownwashRayMask, nullptr) == 0 ||
-        hit.hit == 0) {
+    DynRayResult hit;
+    if (DynCastRayThroughZones(m_instance->GetRoot(), start, end, &hit, kDownwashRayMask, nullptr) == 0) {
         return;
     }
-    const float d = (start.y - hit.hitPoint.y) / kDownwashReach;
+    const float d = (start.y - hit.point.y) / kDownwashReach;
     if (d > 0.0f) {
         m_downwash = d;
     }
+    const CSurfaceManager* surfaces = GetSurfaceManager();
+    const _SURFACEPROP* surface =
+        surfaces != nullptr ? surfaces->GetSurface(hit.surface & CSurfaceManager::kSurfaceMask) : nullptr;
+    if (surface == nullptr || (surface->flags & kDustSurfaceFlag) == 0 || g_pParticleManager == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const FVEC3 at{hit.point.x + RandFloatRange(-200.0f, 200.0f), hit.point.y,
+                       hit.point.z + RandFloatRange(-200.0f, 200.0f)};
+        CParticle* dust = g_pParticleManager->AddParticle(at, kDustParticleKind);
+        if (dust == nullptr) {
+            return;
+        }
+        dust->fadeFactor = RandFloatRange(3.0f, 6.0f);
+        dust->direction = FVEC3{0.0f, RandFloatRange(0.0f, (1.0f - d) * 100.0f), 0.0f};
+        dust->speed = 1.0f;
+        dust->SetSize(50.0f);
+        dust->SetEndSize(RandFloatRange(500.0f, 1500.0f));
+        dust->SetDuration(static_cast<uint32_t>(RandFloatRange(3000.0f, 8000.0f)));
+        dust->ComputeGrowthRate();
+        dust->flags |= kDustParticleFlags;
+        dust->SetPackedColour(surface->words[0]);  // the surface's colour
+    }
+}
+
+float CHeliDynObject::DownwashHeight(const CEnvObject* object) {
+    if (object == nullptr) {
+        return 0.0f;
+    }
+    const BoundRecord& bounds = object->GetBounds();
+    return std::max(bounds.maximum.y - bounds.minimum.y, 0.0f);
 }
 
 void CHeliDynObject::Update(float dt) {

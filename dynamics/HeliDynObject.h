@@ -9,6 +9,7 @@
 
 class CDynDataRecord;
 class CEnvInstance;
+class CEnvObject;
 class CNodeOverrideList;
 
 class CHeliDynObject : public CDynObject {
@@ -54,6 +55,9 @@ public:
     float GetRotorAngle() const { return m_rotorAngle; }
     float GetSpinFactor() const { return m_spinFactor; }
     float GetDownwashCountdown() const { return m_downwash; }
+    // How far under the helicopter's position the downwash ray starts: its object's height (the
+    // height of its bounding box), 0 without an object.
+    static float DownwashHeight(const CEnvObject* object);
     const FVEC3& GetWobble() const { return m_wobble; }
     // The angles and position last given to the instance.
     const FVEC3& GetShownAngles() const { return m_shownAngles; }

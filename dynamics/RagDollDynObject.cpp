@@ -7,6 +7,10 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -71,7 +75,8 @@ constexpr uint32_t kGravityEaseMs = 1000;
 constexpr uint32_t kSeparationIntervalMs = 500;
 constexpr float kRestSpeed2 = 1.0f;
 constexpr float kRoofNormalY = 0.7071f;
-constexpr float kVehiclePush = -100.0f;
+// A side contact pushes the rag-doll away from the vehicle, 100 newtons a metre of penetration.
+constexpr float kVehiclePush = 100.0f;
 
 plat::PhysVec3 Kit(const FVEC3& v) { return plat::PhysVec3{v.x, v.y, v.z}; }
 
@@ -196,6 +201,7 @@ void CRagDollDynObject::SetUpBodies() {
     plat::PhysMaterialSetPairParams(world, material, material, ragdoll_object::Params(5.0f));
     plat::PhysMaterialSetContactCallback(world, material, CDynamicsManager::kWorldMaterial,
                                          &CRagDollDynObject::RagDollWorldContact);
+    InstallVehicleContacts(world, material);
     for (int i = 0; i < kRagDollBodyCount; ++i) {
         plat::PhysBody* body = m_bodies[i];
         if (body == nullptr) {
@@ -235,6 +241,26 @@ void CRagDollDynObject::SetUpBodies() {
         } else {
             plat::PhysLimitedHingeSetLimits(m_joints[j], 0.0f, kElbowHigh, 0.0f, 0.0f, 0.0f, 0.0f);
         }
+    }
+}
+
+void CRagDollDynObject::InstallVehicleContacts(plat::PhysWorld* world, int material) {
+    // The vehicle kinds' materials (motorbikes join the list when they land); a kind with no
+    // material in this world is skipped, and a number that is the rag-doll's own or the world's
+    // can only be left over from an earlier world.
+    const int vehicles[] = {
+        CWheeledDynObject::ChassisMaterial(),  CWheeledDynObject::WheelMaterial(),
+        CTankDynObject::HullMaterial(),        CTankDynObject::WheelMaterial(),
+        CHalfTrackDynObject::HullMaterial(),   CHalfTrackDynObject::TrackWheelMaterial(),
+        CHalfTrackDynObject::SteeredWheelMaterial(), CTrainDynObject::HullMaterial(),
+        CTrainDynObject::WheelMaterial(),
+    };
+    const int count = plat::PhysMaterialCount(world);
+    for (int vehicle : vehicles) {
+        if (vehicle < 0 || vehicle >= count || vehicle == material || vehicle == CDynamicsManager::kWorldMaterial) {
+            continue;
+        }
+        plat::PhysMaterialSetContactCallback(world, material, vehicle, &CRagDollDynObject::RagDollVehicleContact);
     }
 }
 
@@ -545,12 +571,15 @@ int CRagDollDynObject::RagDollVehicleContact(const plat::PhysModelPair& pair, pl
             auto* other = otherBody != nullptr ? static_cast<CDynObject*>(plat::PhysBodyGetUserData(otherBody)) : nullptr;
             driven->damageHandler(driven, 1.0f, other != nullptr ? other->GetInstance() : nullptr);
         }
-        if (contact.normal.y > ragdoll_object::kRoofNormalY) {
+        // The layer's normal pushes the pair's first model out of the second: turned for the
+        // rag-doll's side, it points from the vehicle to the rag-doll.
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        const FVEC3 away{contact.normal.x * sign, contact.normal.y * sign, contact.normal.z * sign};
+        if (away.y > ragdoll_object::kRoofNormalY) {
             doll->m_flags |= kFlagOnVehicle;
         } else {
-            const FVEC3 normal{contact.normal.x, contact.normal.y, contact.normal.z};
             const FVEC3 at{contact.position.x * 100.0f, contact.position.y * 100.0f, contact.position.z * 100.0f};
-            doll->AddForceAtPoint(at, Vec3Scale(normal, contact.penetration * ragdoll_object::kVehiclePush));
+            doll->AddForceAtPoint(at, Vec3Scale(away, contact.penetration * ragdoll_object::kVehiclePush));
         }
     }
     // Rag-dolls never rest on vehicles: they are pushed off.

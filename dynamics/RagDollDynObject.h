@@ -135,6 +135,8 @@ public:
     float spineToNeckLength = 0.0f;
 
 protected:
+    // Contacts with every vehicle material of the world go through RagDollVehicleContact.
+    static void InstallVehicleContacts(plat::PhysWorld* world, int material);
     // Bodies to sleep with velocities and accumulators cleared, models out of the space.
     void SwitchPhysicsOff();
     // Anchors and axes of the joints from the placed bodies (bone positions in metres by row).

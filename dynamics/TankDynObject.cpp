@@ -11,6 +11,7 @@
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TrainDynObject.h"
+#include "dynamics/VehicleDust.h"
 #include "dynamics/VehiclePose.h"
 #include "dynamics/WheeledDynObject.h"
 #include "world/EnvInstance.h"
@@ -50,6 +51,12 @@ void CopyStateFrom(CEnvInstance* target, const CEnvInstance* from) {
     if (target != nullptr && from != nullptr) {
         target->CopyStateFlags(*from);
     }
+}
+
+// Shared by every tank: first puff after 0.5 s, then every 0.3..0.7 s.
+CVehicleDust& Dust() {
+    static CVehicleDust dust(VehicleDustStyle{0.5f, 0.3f, 0.7f, 3000.0f, 500.0f, 2000.0f, 2000.0f});
+    return dust;
 }
 
 }  // namespace tank_dyn_object
@@ -532,6 +539,14 @@ int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysCont
     contact.params.surfaceVelocity2 = 0.0f;
     contact.params.slip1 = 0.0f;
     contact.params.slip2 = TrackSecondarySlip(first, second);
+    if (tank->IsAwake() != 0) {
+        // The faster track at 1 m/s or more; with both tracks alike the body must move as fast.
+        bool fast = std::max(std::fabs(first), std::fabs(second)) >= 1.0f;
+        if (fast && first == second) {
+            fast = tank_dyn_object::Length(plat::PhysBodyGetLinearVelocity(tank->body)) >= 1.0f;
+        }
+        tank_dyn_object::Dust().Raise(wheel->instance, contact, fast);
+    }
     return 1;
 }
 

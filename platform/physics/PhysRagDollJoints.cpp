@@ -113,6 +113,46 @@ PhysJoint* Create(PhysWorld* world, PhysBody* child, PhysBody* parent, int kind)
     return joint;
 }
 
+// ODE rotations are three rows of four.
+void KeepRelativePose(PhysJoint* joint) {
+    if (joint->kind != kKindBall || joint->parent == nullptr) {
+        return;
+    }
+    const dReal* rc = dBodyGetRotation(joint->body->id);
+    const dReal* pc = dBodyGetPosition(joint->body->id);
+    const dReal* rp = dBodyGetRotation(joint->parent->id);
+    const dReal* pp = dBodyGetPosition(joint->parent->id);
+    // Rc^T Rp and Rc^T (pp - pc).
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            joint->parentRotationInChild[i * 4 + j] =
+                rc[0 * 4 + i] * rp[0 * 4 + j] + rc[1 * 4 + i] * rp[1 * 4 + j] + rc[2 * 4 + i] * rp[2 * 4 + j];
+        }
+        joint->parentPositionInChild[i] =
+            rc[0 * 4 + i] * (pp[0] - pc[0]) + rc[1 * 4 + i] * (pp[1] - pc[1]) + rc[2 * 4 + i] * (pp[2] - pc[2]);
+    }
+    joint->relativePoseKept = true;
+}
+
+// Puts the parent where it stood relative to the child when the frames were set.
+void PlaceParentAsKept(const PhysJoint* joint) {
+    const dReal* rc = dBodyGetRotation(joint->body->id);
+    const dReal* pc = dBodyGetPosition(joint->body->id);
+    dMatrix3 r = {};
+    dVector3 p = {};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            r[i * 4 + j] = rc[i * 4 + 0] * joint->parentRotationInChild[0 * 4 + j] +
+                           rc[i * 4 + 1] * joint->parentRotationInChild[1 * 4 + j] +
+                           rc[i * 4 + 2] * joint->parentRotationInChild[2 * 4 + j];
+        }
+        p[i] = pc[i] + rc[i * 4 + 0] * joint->parentPositionInChild[0] + rc[i * 4 + 1] * joint->parentPositionInChild[1] +
+               rc[i * 4 + 2] * joint->parentPositionInChild[2];
+    }
+    dBodySetRotation(joint->parent->id, r);
+    dBodySetPosition(joint->parent->id, p[0], p[1], p[2]);
+}
+
 bool AnglesUsable(const float angles[3]) {
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(angles[i]) || angles[i] < 0.0f || angles[i] > 3.14159265f) {
@@ -142,6 +182,7 @@ void PhysJointSetAnchor(PhysJoint* joint, const PhysVec3& anchor) {
     joint->anchored = true;
     if (joint->kind == phys_ragdoll_joint::kKindBall) {
         dJointSetBallAnchor(joint->id, anchor.x, anchor.y, anchor.z);
+        phys_ragdoll_joint::KeepRelativePose(joint);
     } else {
         dJointSetHingeAnchor(joint->id, anchor.x, anchor.y, anchor.z);
     }
@@ -164,6 +205,7 @@ void PhysJointSetAxes(PhysJoint* joint, const PhysVec3& first, const PhysVec3& s
         std::copy(a2, a2 + 3, joint->axis2);
         dJointSetAMotorAxis(joint->motor, 0, 1, a1[0], a1[1], a1[2]);
         dJointSetAMotorAxis(joint->motor, 2, 2, a2[0], a2[1], a2[2]);
+        phys_ragdoll_joint::KeepRelativePose(joint);
     } else {
         dJointSetHingeAxis(joint->id, a1[0], a1[1], a1[2]);
     }
@@ -227,6 +269,17 @@ void PhysJointReset(PhysJoint* joint) {
     // The anchor and axes as they stand now, so that the joint made again holds the bodies where
     // they are (each body keeps its own anchor and axis), and the hinge its angle's origin.
     dVector3 anchor, axis1, axis2;
+    // A ball joint is made again with its parent put back where it stood when the frames were
+    // set (then returned): the motor's reference vectors, which ODE takes from the bodies' poses
+    // at that moment, stay those of the build pose instead of the pose the bodies now lie in.
+    dVector3 parentPosition = {};
+    dMatrix3 parentRotation = {};
+    const bool moveParent = joint->kind == phys_ragdoll_joint::kKindBall && joint->relativePoseKept;
+    if (moveParent) {
+        std::copy(dBodyGetPosition(joint->parent->id), dBodyGetPosition(joint->parent->id) + 3, parentPosition);
+        std::copy(dBodyGetRotation(joint->parent->id), dBodyGetRotation(joint->parent->id) + 12, parentRotation);
+        phys_ragdoll_joint::PlaceParentAsKept(joint);
+    }
     if (joint->kind == phys_ragdoll_joint::kKindBall) {
         dJointGetBallAnchor(joint->id, anchor);
         dJointGetAMotorAxis(joint->motor, 0, axis1);
@@ -249,6 +302,10 @@ void PhysJointReset(PhysJoint* joint) {
         joint->motor = nullptr;
     }
     phys_ragdoll_joint::Make(joint);
+    if (moveParent) {
+        dBodySetRotation(joint->parent->id, parentRotation);
+        dBodySetPosition(joint->parent->id, parentPosition[0], parentPosition[1], parentPosition[2]);
+    }
 }
 
 void PhysBodyClearForces(PhysBody* body) {

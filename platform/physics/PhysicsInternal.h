@@ -106,6 +106,12 @@ struct PhysJoint {
     float highDamping = 0.0f;
     // A hinge made again keeps measuring from its first attachment: ODE's angle plus this.
     float hingeOffset = 0.0f;
+    // The parent's pose in the child's frame when the ball joint's frames were last set (ODE
+    // rotation rows, position): a reset makes the joint again in that pose, so its angles keep
+    // measuring from the build pose.
+    dReal parentRotationInChild[12] = {};
+    dReal parentPositionInChild[3] = {};
+    bool relativePoseKept = false;
 };
 
 struct PhysWorld {

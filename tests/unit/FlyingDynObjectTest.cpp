@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ParticleTestSupport.h"
+#include "QueryTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +18,8 @@
 #include "dynamics/HeliDynObject.h"
 #include "dynamics/PlaneDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
 
 namespace {
@@ -214,6 +219,85 @@ TEST_F(FlyingTest, APlaneClimbsAndDivesWithinItsAttitudeAndKeepsItAtRest) {
         ASSERT_LT(plane.GetPropellerAngle(), 360.0f);
     }
     EXPECT_EQ(overrides.entries[0].nodeHash, CalcHash("Propeller"));
+}
+
+// The downwash over room A's floor (its top at y 0, every polygon of surface 3).
+class HeliDownwashTest : public queryworld::QueryWorldTest {
+protected:
+    void SetUp() override {
+        QueryWorldTest::SetUp();
+        SeedRandomTables(7);
+        rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+        // The helicopter: a box 100 units high, its position at its middle.
+        heli_ = queryworld::PlaceBox(*env_, maker_, rooms_.roomA, "heli", {-530, 250, -30}, {-470, 350, 30});
+        Finish();
+        savedSurfaces_ = GetSurfaceManager();
+    }
+    void TearDown() override {
+        SetSurfaceManager(savedSurfaces_);
+        QueryWorldTest::TearDown();
+    }
+    void Surfaces(uint32_t thirdFlags) {
+        surfaces_ = std::make_unique<CSurfaceManager>();
+        for (int i = 1; i <= 3; ++i) {
+            _SURFACEPROP s;
+            if (i == 3) {
+                s.flags = thirdFlags;
+                s.words[0] = 0x80604020u;
+            }
+            surfaces_->Add(s);
+        }
+        SetSurfaceManager(surfaces_.get());
+    }
+    static std::vector<const CParticle*> Dust(const CParticleManager& ring) {
+        std::vector<const CParticle*> dust;
+        for (uint32_t i = 0; i < ring.GetCapacity(); ++i) {
+            const CParticle* p = ring.Particle(i);
+            if (p->IsLive() && p->kind == 9) dust.push_back(p);
+        }
+        return dust;
+    }
+
+    CEnvInstance* heli_ = nullptr;
+    CSurfaceManager* savedSurfaces_ = nullptr;
+    std::unique_ptr<CSurfaceManager> surfaces_;
+    CNodeOverrideList overrides_;
+};
+
+TEST_F(HeliDownwashTest, TheRayFromUnderTheHelicopterSetsTheCountdownAndRaisesDustOnDustyGround) {
+    EXPECT_EQ(CHeliDynObject::DownwashHeight(heli_->object), 100.0f);
+    EXPECT_EQ(CHeliDynObject::DownwashHeight(nullptr), 0.0f);
+    const struct {
+        const char* what;
+        float y;           // the helicopter's height
+        uint32_t flags;    // of the floor's surface
+        float countdown;   // after the first step
+        int dust;
+    } cases[] = {
+        {"over dusty ground", 300.0f, 0x40, (300.0f - 100.0f) / 4000.0f, 2},
+        {"over plain ground", 300.0f, 0x0, (300.0f - 100.0f) / 4000.0f, 0},
+        {"with nothing below", -200.0f, 0x40, 1.0f, 0},
+    };
+    for (const auto& c : cases) {
+        TestParticleRing ring;
+        Surfaces(c.flags);
+        CHeliDynObject heli;
+        heli.SetUp(FVEC3{-500, c.y, 0}, FVEC3{}, heli_, *HeliRecord(), &overrides_, 0, 1);
+        heli.Update(0.02f);
+        EXPECT_NEAR(heli.GetDownwashCountdown(), c.countdown, 1e-4f) << c.what;
+        const std::vector<const CParticle*> dust = Dust(*ring);
+        EXPECT_EQ(static_cast<int>(dust.size()), c.dust) << c.what;
+        for (const CParticle* particle : dust) {
+            const CParticle& p = *particle;
+            EXPECT_NEAR(p.position.y, 0.0f, 0.01f) << "at the hit point";
+            EXPECT_LE(std::fabs(p.position.x + 500.0f), 200.0f + 100.0f) << "within 200 of it (and the radius)";
+            EXPECT_GE(p.fadeFactor, 3.0f);
+            EXPECT_LE(p.fadeFactor, 6.0f);
+            EXPECT_GE(p.lifetime, 3000u);
+            EXPECT_LE(p.lifetime, 8000u);
+            EXPECT_EQ(p.colour & 0x00FFFFFFu, 0x00604020u) << "the surface's colour";
+        }
+    }
 }
 
 }  // namespace

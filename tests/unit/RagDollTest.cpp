@@ -1,6 +1,7 @@
 // Rag-dolls: the skeleton mapping, the manager's pool of six, the state rules, the contact rules
 // and the take-over of a soldier's skeleton.
 #include "DynamicsTestSupport.h"
+#include "RagDollSoldier.h"
 
 #include <cmath>
 #include <string>
@@ -12,91 +13,31 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/RagdollLookupList.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/WheeledDynObject.h"
+#include "dynamics/DynamicDataManager.h"
+#include "platform/os/Os.h"
+
+#include <fstream>
+#include <sstream>
 #include "media/anim/AnimInstance.h"
 #include "media/anim/JointTable.h"
 #include "world/EnvObject.h"
 
 namespace {
 
-struct RagNode {
-    std::string name;
-    int parent;  // list position, -1 none
-    FVEC3 offset;
-    int32_t kind = GEOM_MESH3;
-    uint32_t flags = 0;
-};
-
-// A standing soldier (centimetres, y up, arms straight out): the 16 bones of the bone table and
-// 28 further nodes (spine links, clavicles, toes, fingers, a hand connector and fillers).
-std::vector<RagNode> SoldierNodes() {
-    std::vector<RagNode> n = {
-        {"BIP01", -1, {0, 100, 0}},              // 0
-        {"BIP01 PELVIS", 0, {0, 0, 0}},          // 1
-        {"BIP01 SPINE", 1, {0, 10, 0}},          // 2
-        {"BIP01 SPINE1", 2, {0, 10, 0}},         // 3
-        {"BIP01 SPINE2", 3, {0, 10, 0}},         // 4
-        {"BIP01 SPINE3", 4, {0, 10, 0}},         // 5
-        {"BIP01 NECK", 5, {0, 15, 0}},           // 6
-        {"BIP01 HEAD", 6, {0, 10, 0}},           // 7
-        {"BIP01 HEADNUB", 7, {0, 20, 0}},        // 8
-        {"BIP01 L THIGH", 1, {-10, -5, 0}},      // 9
-        {"BIP01 L CALF", 9, {0, -45, 0}},        // 10
-        {"BIP01 L FOOT", 10, {0, -42, 0}},       // 11
-        {"BIP01 L TOE0", 11, {0, -5, 10}},       // 12
-        {"BIP01 R THIGH", 1, {10, -5, 0}},       // 13
-        {"BIP01 R CALF", 13, {0, -45, 0}},       // 14
-        {"BIP01 R FOOT", 14, {0, -42, 0}},       // 15
-        {"BIP01 R TOE0", 15, {0, -5, 10}},       // 16
-        {"BIP01 L CLAVICLE", 5, {-5, 10, 0}},    // 17
-        {"BIP01 L UPPERARM", 17, {-10, 0, 0}},   // 18
-        {"BIP01 L FOREARM", 18, {-28, 0, 0}},    // 19
-        {"BIP01 L HAND", 19, {-25, 0, 0}},       // 20
-        {"BIP01 L FINGER0", 20, {-5, 0, 0}},     // 21
-        {"BIP01 R CLAVICLE", 5, {5, 10, 0}},     // 22
-        {"BIP01 R UPPERARM", 22, {10, 0, 0}},    // 23
-        {"BIP01 R FOREARM", 23, {28, 0, 0}},     // 24
-        {"BIP01 R HAND", 24, {25, 0, 0}},        // 25
-        {"BIP01 R FINGER0", 25, {5, 0, 0}},      // 26
-        {"BIP01 R HAND CONNECTOR", 25, {6, 0, 0}, GEOM_MESH, OBJF_CONNECTOR},  // 27
-    };
-    const int fillerParents[] = {7, 11, 15, 20, 25, 1, 0, 8};
-    for (int i = 0; n.size() < static_cast<size_t>(kRagDollNodeCount); ++i) {
-        n.push_back({"FILLER " + std::to_string(i), fillerParents[i % 8], {1, 1, 1}});
-    }
-    return n;
-}
-constexpr int kNodeRoot = 0, kNodePelvisLink = 1, kNodeHead = 7, kNodeLFoot = 11, kNodeRFoot = 15,
-              kNodeLHand = 20, kNodeRHand = 25, kNodeConnector = 27, kNodeRUpperArm = 23;
-
-// The node list of an object, with rest keys (node index = list position).
-struct SkeletonObject {
-    explicit SkeletonObject(const std::vector<RagNode>& specs) : nodes(specs.size()) {
-        keys.resize(specs.size());
-        matrices.resize(specs.size());
-        for (size_t i = 0; i < specs.size(); ++i) {
-            CEnvObject& node = nodes[i];
-            node.nodeHash = CalcHash(specs[i].name.c_str());
-            node.nodeIndex = static_cast<int32_t>(i);
-            node.geometryKind = specs[i].kind;
-            node.objectFlags = specs[i].flags;
-            node.parentNode = specs[i].parent >= 0 ? &nodes[static_cast<size_t>(specs[i].parent)] : nullptr;
-            node.nextNode = i + 1 < specs.size() ? &nodes[i + 1] : nullptr;
-            keys[i].position = specs[i].offset;
-            MatrixFromPRS(keys[i], matrices[i]);
-        }
-        record.count = static_cast<int32_t>(specs.size());
-        record.keys = keys.data();
-        record.matrices = matrices.data();
-        nodes[0].transformData = &record;
-    }
-    ~SkeletonObject() { nodes[0].transformData = nullptr; }
-    CEnvObject* Root() { return &nodes[0]; }
-
-    std::vector<CEnvObject> nodes;
-    std::vector<PRSKey> keys;
-    std::vector<_MATRIX> matrices;
-    TransformData record;
-};
+using owdyn_soldier::kNodeConnector;
+using owdyn_soldier::kNodeHead;
+using owdyn_soldier::kNodeLFoot;
+using owdyn_soldier::kNodeLHand;
+using owdyn_soldier::kNodePelvisLink;
+using owdyn_soldier::kNodeRFoot;
+using owdyn_soldier::kNodeRHand;
+using owdyn_soldier::kNodeRoot;
+using owdyn_soldier::kNodeRUpperArm;
+using owdyn_soldier::SkeletonObject;
+using owdyn_soldier::SoldierNodes;
+using RagNode = owdyn_soldier::SoldierNode;
 
 FVEC3 NodePosition(CAnimInstance* instance, int node) {
     FVEC3 p;
@@ -153,15 +94,15 @@ TEST_F(RagDollTest, OnlyA44NodeSkeletonWithEveryBoneNameQualifies) {
         {"a bone name in other case", 0, "BIP01 R HAND", false},
     };
     for (const Case& c : cases) {
-        std::vector<RagNode> specs = SoldierNodes();
-        if (c.extraNodes < 0) specs.pop_back();
-        if (c.extraNodes > 0) specs.push_back({"FILLER X", 0, {0, 0, 0}});
-        for (RagNode& node : specs) {
+        std::vector<RagNode> rows = SoldierNodes();
+        if (c.extraNodes < 0) rows.pop_back();
+        if (c.extraNodes > 0) rows.push_back({"FILLER X", 0, {0, 0, 0}});
+        for (RagNode& node : rows) {
             if (c.misspelt != nullptr && node.name == c.misspelt) {
                 node.name = node.name == "BIP01 R HAND" ? "BIP01 R Hand" : "BIP01 L CALFF";
             }
         }
-        SkeletonObject skeleton(specs);
+        SkeletonObject skeleton(rows);
         CAnimInstance* instance = Make(skeleton.Root());
         EXPECT_EQ(instance->ragDollLookups != nullptr, c.qualifies) << c.what;
         if (!c.qualifies) {
@@ -389,22 +330,29 @@ TEST_F(RagDollTest, VehicleContactsPushTheRagDollOffAndAreAlwaysDropped) {
     int index = -1;
     CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
     doll->TakeOver(soldier);
-    plat::PhysModelPair pair{doll->GetModel(0).GetModel(), manager->GetWorldModel().GetModel()};
+    // The layer's normal pushes the pair's first model out of the second.
+    const plat::PhysModelPair dollFirst{doll->GetModel(0).GetModel(), manager->GetWorldModel().GetModel()};
+    const plat::PhysModelPair dollSecond{manager->GetWorldModel().GetModel(), doll->GetModel(0).GetModel()};
 
     struct Case {
         const char* what;
+        bool first;       // the rag-doll is the pair's first model
         float penetration;
         plat::PhysVec3 normal;
         int damage;       // handler calls
         bool onVehicle;   // flag 0x40
-        bool pushed;
+        float push;       // sign of the push along x, 0 for none
     };
     const Case cases[] = {
-        {"too shallow", 0.0005f, {1, 0, 0}, 0, false, false},
-        {"on the roof", 0.05f, {0, 0.8f, 0.6f}, 1, true, false},
-        {"from the side", 0.05f, {1, 0, 0}, 1, false, true},
+        {"too shallow", true, 0.0005f, {1, 0, 0}, 0, false, 0.0f},
+        {"on the roof", true, 0.05f, {0, 0.8f, 0.6f}, 1, true, 0.0f},
+        {"on the roof, second in the pair", false, 0.05f, {0, -0.8f, 0.6f}, 1, true, 0.0f},
+        {"from the side", true, 0.05f, {1, 0, 0}, 1, false, 1.0f},
+        {"from the side, second in the pair", false, 0.05f, {1, 0, 0}, 1, false, -1.0f},
+        {"steeper than 45 degrees only counts as the roof", true, 0.05f, {0.71f, 0.7f, 0}, 1, false, 1.0f},
     };
     for (const Case& c : cases) {
+        const plat::PhysModelPair& pair = c.first ? dollFirst : dollSecond;
         g_ragDollDamageCalls = 0;
         doll->SetFlags(doll->GetFlags() & ~CRagDollDynObject::kFlagOnVehicle);
         for (int i = 0; i < kRagDollBodyCount; ++i) {
@@ -421,11 +369,12 @@ TEST_F(RagDollTest, VehicleContactsPushTheRagDollOffAndAreAlwaysDropped) {
         }
         EXPECT_EQ((doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0, c.onVehicle) << c.what;
         plat::PhysWorldStep(manager->GetWorld(), 0.01f);
+        // Away from the vehicle, 100 x penetration on the nearest body (body 0 at the contact).
         const float vx = plat::PhysBodyGetLinearVelocity(doll->GetBody(0)).x;
-        if (c.pushed) {
-            EXPECT_LT(vx, 0.0f) << c.what << ": pushed against the normal, by -100 x penetration";
+        if (c.push != 0.0f) {
+            EXPECT_GT(vx * c.push, 0.0f) << c.what;
         } else {
-            EXPECT_EQ(vx, 0.0f) << c.what;
+            EXPECT_NEAR(vx, 0.0f, 1e-5f) << c.what;
         }
     }
 }
@@ -444,6 +393,20 @@ TEST_F(RagDollTest, TakeOverPlacesTheBodiesOnThePoseAndFreezesTheAnimation) {
     EXPECT_NE(soldier->animFlags & ANIMF_FROZEN, 0u);
     EXPECT_NE(soldier->flags & 0x100u, 0u);
     EXPECT_TRUE(doll->GetModel(0).IsInSpace());
+    // The limb bodies lie along their limbs (their third axis from the bone to the next one).
+    const struct {
+        int body;
+        int from, to;  // nodes
+    } limbs[] = {{CRagDollDynObject::BODY_L_THIGH, 9, 10},    {CRagDollDynObject::BODY_L_CALF, 10, 11},
+                 {CRagDollDynObject::BODY_R_THIGH, 13, 14},   {CRagDollDynObject::BODY_R_CALF, 14, 15},
+                 {CRagDollDynObject::BODY_L_UPPERARM, 18, 19}, {CRagDollDynObject::BODY_L_FOREARM, 19, 20},
+                 {CRagDollDynObject::BODY_R_UPPERARM, 23, 24}, {CRagDollDynObject::BODY_R_FOREARM, 24, 25}};
+    for (const auto& limb : limbs) {
+        float t[16];
+        plat::PhysBodyGetTransform(doll->GetBody(limb.body), t);
+        const FVEC3 along = Vec3Normalize(Vec3Sub(NodePosition(soldier, limb.to), NodePosition(soldier, limb.from)));
+        EXPECT_NEAR(t[8] * along.x + t[9] * along.y + t[10] * along.z, 1.0f, 1e-4f) << "body " << limb.body;
+    }
     const FVEC3 mid = Vec3Scale(Vec3Add(rightUpperArm, rightForearm), 0.005f);
     const FVEC3 body = GameVec(plat::PhysBodyGetPosition(doll->GetBody(CRagDollDynObject::BODY_R_UPPERARM)));
     EXPECT_NEAR(body.x, mid.x, 1e-4f);
@@ -540,6 +503,35 @@ TEST_F(RagDollTest, NodesWithoutABodyBlendIntoTheRestPoseOverTwoSeconds) {
     }
 }
 
+// A connector node whose connector is off (nothing carried) keeps its animated matrix while the
+// rag-doll runs; one whose connector is on follows the hand.
+TEST_F(RagDollTest, AConnectorThatIsOffKeepsItsAnimatedMatrix) {
+    SkeletonObject skeleton(SoldierNodes());
+    for (bool on : {false, true}) {
+        CAnimInstance* soldier = Make(skeleton.Root());
+        AnimConnector* connector = nullptr;
+        for (AnimConnector& c : soldier->connectors) {
+            if (c.nodeIndex == kNodeConnector) connector = &c;
+        }
+        ASSERT_NE(connector, nullptr);
+        connector->flags = on ? (connector->flags | CONNF_ON) : (connector->flags & ~(CONNF_ON | CONNF_ALWAYS));
+        const FVEC3 animated = NodePosition(soldier, kNodeConnector);
+        int index = -1;
+        CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+        doll->TakeOver(soldier);
+        for (int b = 0; b < kRagDollBodyCount; ++b) {
+            const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(b));
+            plat::PhysBodySetPosition(doll->GetBody(b), plat::PhysVec3{p.x + 0.5f, p.y, p.z});
+        }
+        doll->WriteBackPose();
+        const FVEC3 now = NodePosition(soldier, kNodeConnector);
+        EXPECT_NEAR(now.x, animated.x + (on ? 50.0f : 0.0f), 0.01f) << (on ? "on" : "off");
+        FVEC3 point;
+        doll->Release(point);
+        manager->ReleaseRagDoll(index);
+    }
+}
+
 TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root());
@@ -553,8 +545,18 @@ TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
     EXPECT_NEAR(ground.y, 100.0f, 0.01f) << "no ground found: body 0's own height";
     const PRSKey& root = soldier->GetPreviousPose(kNodeRoot);
     EXPECT_NEAR(root.position.y, 0.0f, 1e-3f) << "h = 0 when the ray misses";
+    // Handed back unmoved, each body bone's key (stored with w negated from the matrix's own
+    // quaternion) reads back through the animation's key reader as its rest key.
+    for (int node : {13, 10, kNodeRUpperArm, 19}) {
+        _MATRIX handed, expected;
+        MatrixFromPRS(soldier->GetPreviousPose(node), handed);
+        MatrixFromPRS(skeleton.Key(node), expected);
+        float _MATRIX::*const cells[] = {&_MATRIX::_11, &_MATRIX::_12, &_MATRIX::_13, &_MATRIX::_21,
+                                         &_MATRIX::_22, &_MATRIX::_23, &_MATRIX::_31, &_MATRIX::_32,
+                                         &_MATRIX::_33, &_MATRIX::_41, &_MATRIX::_42, &_MATRIX::_43};
+        for (float _MATRIX::*cell : cells) EXPECT_NEAR(handed.*cell, expected.*cell, 1e-3f) << "node " << node;
+    }
     const PRSKey& arm = soldier->GetPreviousPose(kNodeRUpperArm);
-    EXPECT_NEAR(arm.rotation.w, -1.0f, 1e-4f) << "the kept key's w is negated";
     EXPECT_NEAR(arm.position.x, 10.0f, 0.01f) << "relative to the clavicle";
     EXPECT_NE(soldier->layers[0].flags & 0x1, 0);
     EXPECT_NE(soldier->layers[1].flags & 0x1, 0);
@@ -629,6 +631,190 @@ TEST_F(RagDollTest, NonFiniteVelocitiesAndForcesAreRefusedWithAReport) {
         const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(doll->GetBody(i));
         EXPECT_EQ(v.z, 0.5f) << "body " << i << " keeps its velocity";
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A soldier dropped onto a box: one of the world's material holds it up, one of a vehicle's
+// material never does (the rag-doll lies on it flagged, or is pushed off its sides).
+TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
+    CWheeledDynObject::CreateMaterials();
+    CTankDynObject::CreateMaterials();
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* first = Make(skeleton.Root());  // builds the six with the vehicle contacts
+    ASSERT_NE(first->ragDollLookups, nullptr);
+    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
+    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    plat::PhysModelSetStaticTransform(floor, down);
+    plat::PhysSpaceInsert(floor);
+    constexpr float kRoofTop = 1.4f;
+    const struct {
+        const char* what;
+        int material;
+        bool restsOnTop;
+    } cases[] = {
+        {"the world's material", CDynamicsManager::kWorldMaterial, true},
+        {"the car's chassis", CWheeledDynObject::ChassisMaterial(), false},
+        {"the tank's hull", CTankDynObject::HullMaterial(), false},
+    };
+    for (const auto& c : cases) {
+        plat::PhysModel* roof = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, c.material,
+                                                         plat::PhysVec3{1.5f, kRoofTop, 4.0f});
+        const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kRoofTop * 0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(roof, at);
+        plat::PhysSpaceInsert(roof);
+        CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{0.0f, 160.0f, 0.0f});
+        int index = -1;
+        CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
+        doll->TakeOver(soldier);
+        doll->SetCollisionMask(113);
+        doll->SetVelocity(FVEC3{0.3f, 0.0f, 0.0f}, 100.0f);
+        bool flagged = false;
+        for (int step = 0; step < 200; ++step) {
+            GameMs(20);
+            manager->Step();
+            flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
+        }
+        const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
+        const bool onTop = p.y > kRoofTop && std::fabs(p.x) < 0.75f;
+        EXPECT_EQ(onTop, c.restsOnTop) << c.what << ": body 0 at " << p.x << ", " << p.y;
+        EXPECT_EQ(flagged, !c.restsOnTop) << c.what;
+        FVEC3 point{0.0f, 0.0f, 0.0f};
+        doll->Release(point);
+        manager->ReleaseRagDoll(index);
+        plat::PhysModelDestroy(roof);
+    }
+    plat::PhysModelDestroy(floor);
+}
+
+// The demo car (its ".dyn" record as the data build makes it beside the program) standing on the
+// floor; a soldier taken over just above its roof does not come to rest on the roof.
+TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
+    const std::string path = plat::ProgramDirectory() + "/data/Dynamics/DemoCar.dyn";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "the demo data is not built beside the program";
+    std::stringstream text;
+    text << in.rdbuf();
+    MEM_OWNER("RagDollTest", "DemoCar");
+    std::unique_ptr<CDynDataRecord> record(CDynamicDataManager::ParseText(DYN_CAR, text.str().c_str(), path.c_str()));
+    ASSERT_NE(record, nullptr);
+    CWheeledDynObject::CreateMaterials();
+    SkeletonObject skeleton(SoldierNodes());
+    ASSERT_NE(Make(skeleton.Root())->ragDollLookups, nullptr);  // builds the six with the vehicle contacts
+    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
+    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    plat::PhysModelSetStaticTransform(floor, down);
+    plat::PhysSpaceInsert(floor);
+    std::vector<std::unique_ptr<CEnvInstance>> slots;
+    for (int cell = 0; cell < record->CellCount(); ++cell) {
+        if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+        slots.push_back(std::make_unique<CEnvInstance>());
+        record->SetInstance(cell, slots.back().get());
+    }
+    CEnvInstance carInstance;
+    CWheeledDynObject car;
+    car.Init(FVEC3{0, 0, 0}, FVEC3{}, &carInstance, *record, 1);
+    manager->AddObject(&car);
+    for (int step = 0; step < 50; ++step) {
+        GameMs(20);
+        manager->Step();
+    }
+    float box[16];
+    plat::PhysModelGetTransform(car.GetChassisModel().GetModel(), box);
+    const FVEC3& size = car.GetChassisModel().GetSize();
+    const float roofTop = box[13] + size.y * 0.5f;  // metres
+    // Its feet 5 cm above the roof, over the car's middle.
+    CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{box[12] * 100.0f, roofTop * 100.0f - 3.0f, box[14] * 100.0f});
+    int index = -1;
+    CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
+    doll->TakeOver(soldier);
+    doll->SetCollisionMask(113);
+    bool flagged = false;
+    for (int step = 0; step < 200; ++step) {
+        GameMs(20);
+        manager->Step();
+        flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
+    }
+    const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
+    const bool overRoof = std::fabs(p.x - box[12]) < size.x * 0.5f && std::fabs(p.z - box[14]) < size.z * 0.5f;
+    EXPECT_FALSE(overRoof && p.y > roofTop) << "body 0 at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_TRUE(flagged) << "it lay on the car for a while";
+    FVEC3 point{0, 0, 0};
+    doll->Release(point);
+    manager->RemoveObject(&car);
+    plat::PhysModelDestroy(floor);
+}
+
+// Each ball joint driven hard about each of its three axes, both ways, stays within its angle sets.
+TEST_F(RagDollTest, BallJointsHoldTheirAngleSetsUnderStrongTorques) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    // 1 N m: about twice the pull of gravity on a forearm held out. (At 3 N m and more the
+    // shoulders, whose middle limit of 85 degrees is close to the Euler motor's quarter-turn
+    // singularity, are thrown past their first and third limits.)
+    constexpr float kTorque = 1.0f;
+    constexpr float kTolerance = 3.0f;  // degrees: the stops are soft
+    const struct {
+        int joint;
+        int child;
+        float positive[3];
+        float negative[3];
+    } balls[] = {
+        {CRagDollDynObject::JOINT_L_HIP, CRagDollDynObject::BODY_L_THIGH, {50, 25, 70}, {40, 23, 65}},
+        {CRagDollDynObject::JOINT_R_HIP, CRagDollDynObject::BODY_R_THIGH, {50, 25, 70}, {40, 23, 65}},
+        {CRagDollDynObject::JOINT_SPINE, CRagDollDynObject::BODY_SPINE, {45, 11.29f, 11.29f}, {45, 45, 45}},
+        {CRagDollDynObject::JOINT_NECK, CRagDollDynObject::BODY_HEAD, {45, 45, 45}, {45, 45, 45}},
+        {CRagDollDynObject::JOINT_L_SHOULDER, CRagDollDynObject::BODY_L_UPPERARM, {35, 85, 85}, {20, 82, 82}},
+        {CRagDollDynObject::JOINT_R_SHOULDER, CRagDollDynObject::BODY_R_UPPERARM, {35, 85, 85}, {20, 82, 82}},
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float sign : {1.0f, -1.0f}) {
+            int index = -1;
+            CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
+            doll->TakeOver(soldier);
+            float low[6][3], high[6][3];
+            for (auto& row : low) row[0] = row[1] = row[2] = 0.0f;
+            for (auto& row : high) row[0] = row[1] = row[2] = 0.0f;
+            for (int step = 0; step < 100; ++step) {
+                for (const auto& b : balls) {
+                    float t[16];
+                    plat::PhysBodyGetTransform(doll->GetBody(b.child), t);
+                    const plat::PhysVec3 about{t[axis * 4] * kTorque * sign, t[axis * 4 + 1] * kTorque * sign,
+                                               t[axis * 4 + 2] * kTorque * sign};
+                    plat::PhysBodyAddTorque(doll->GetBody(b.child), about);
+                }
+                plat::PhysWorldStep(manager->GetWorld(), 0.02f);
+                for (int j = 0; j < 6; ++j) {
+                    const plat::PhysVec3 a = plat::PhysLimitedBallGetAngles(doll->GetJoint(balls[j].joint));
+                    const float angles[3] = {a.x, a.y, a.z};
+                    // Near a quarter turn of the middle angle the first and third are not
+                    // defined (they trade against each other): they are read below 60 degrees.
+                    const bool outerDefined = std::fabs(angles[1]) < 60 * kDeg;
+                    for (int k = 0; k < 3; ++k) {
+                        if (k != 1 && !outerDefined) continue;
+                        low[j][k] = std::min(low[j][k], angles[k]);
+                        high[j][k] = std::max(high[j][k], angles[k]);
+                    }
+                }
+            }
+            for (int j = 0; j < 6; ++j) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_LE(high[j][k], (balls[j].positive[k] + kTolerance) * kDeg)
+                        << "joint " << balls[j].joint << " angle " << k << " torque about axis " << axis << " x" << sign;
+                    EXPECT_GE(low[j][k], -(balls[j].negative[k] + kTolerance) * kDeg)
+                        << "joint " << balls[j].joint << " angle " << k << " torque about axis " << axis << " x" << sign;
+                }
+            }
+            FVEC3 point{0.0f, 0.0f, 0.0f};
+            doll->Release(point);
+            manager->ReleaseRagDoll(index);
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "render/SurfaceProp.h"
+#include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
 
@@ -367,6 +369,37 @@ TEST_F(TankTest, WheelContactsDriveAlongTheTrack) {
     later.index = 1;
     later.first = &first;
     EXPECT_EQ(CTankDynObject::WheelContact(plat::PhysModelPair{t.GetWheel(0).model.GetModel(), nullptr}, later), 0);
+}
+
+// The tank's wheels raise dust on dusty ground while a track runs at 1 m/s; none with the tracks
+// still.
+TEST_F(TankTest, WheelContactsOnDustyGroundRaiseDustWhileATrackRuns) {
+    TestParticleRing ring;
+    _SURFACEPROP dusty;
+    dusty.flags = 0x40;
+    CDynamicsManager::OwnerEntry ground{nullptr, &dusty};
+    wheelInstances[0].renderStamp = CEnvInstance::s_renderFrame;
+    for (float demand : {0.0f, 1.0f}) {
+        CTankDynObject& t = Make(*TankRecord());
+        t.SetTrackDemand(demand, demand);
+        for (int i = 0; i < 100; ++i) t.Update(0.02f);
+        plat::PhysBodySetLinearVelocity(t.GetBody(), plat::PhysVec3{0, 0, demand * 2.0f});
+        for (int i = 0; i < 40; ++i) {
+            clock->AdvanceMs(20);
+            plat::PhysContact contact;
+            contact.penetration = 0.01f;
+            contact.normal = plat::PhysVec3{0, 1, 0};
+            contact.first = &contact;
+            contact.elementData = &ground;
+            CTankDynObject::WheelContact(plat::PhysModelPair{t.GetWheel(0).model.GetModel(), nullptr}, contact);
+        }
+        // 0.8 s of contacts: the countdown (shared by every tank) runs out at least once.
+        if (demand > 0.0f) {
+            EXPECT_GE(ring->GetLiveCount(), 1u);
+        } else {
+            EXPECT_EQ(ring->GetLiveCount(), 0u) << "tracks still";
+        }
+    }
 }
 
 struct TankDamageLog {

@@ -2,6 +2,7 @@
 // (no world file is loaded yet), timed commands push, freeze and release them, the dynamics
 // manager steps at a fixed frame time and a state line per object is printed at an interval.
 #include "ScenarioRunner.h"
+#include "RagDollScenario.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/HeliDynObject.h"
 #include "dynamics/PlaneDynObject.h"
+#include "dynamics/RagDollDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
@@ -452,6 +454,10 @@ int RunScenario(const char* path, const char* dataFolder) {
     CHandTimeSource source;
     CClock clock(&source);
     g_pGameClock = &clock;
+    // The rag-doll pool stamps its last-used times on the real clock: the runner's one clock
+    // serves for both.
+    CClock* const savedRealClock = g_pRealClock;
+    g_pRealClock = &clock;
     MEM_OWNER("owdyn", "RunScenario");
     auto manager = std::make_unique<CDynamicsManager>(100);
     g_pDynamicsManager = manager.get();
@@ -461,6 +467,10 @@ int RunScenario(const char* path, const char* dataFolder) {
     CTrainDynObject::CreateMaterials();
     CHalfTrackDynObject::CreateMaterials();
     CDrivablePlaneDynObject::CreateMaterials();
+    // Rag-dolls: their material after the vehicles' (they push off every vehicle material), and
+    // the soldiers whose bodies they take (the first one builds the pool).
+    CRagDollDynObject::CreateMaterial();
+    owdyn_ragdoll::SoldierSet soldiers;
 
     int frameMs = 20;
     int printMs = 100;
@@ -627,6 +637,14 @@ int RunScenario(const char* path, const char* dataFolder) {
                 manager->AddObject(p.plane.get());
             }
             placed.push_back(std::move(p));
+        } else if (key == "soldier") {
+            // soldier NAME x y z: standing in its pose, ready to become a rag-doll.
+            std::string name;
+            words >> name;
+            if (!soldiers.Place(name, ReadVec(words))) {
+                std::fprintf(stderr, "owdyn: %s:%d: soldier %s not placed\n", path, lineNumber, name.c_str());
+                status = 1;
+            }
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -646,6 +664,7 @@ int RunScenario(const char* path, const char* dataFolder) {
             status = 1;
         }
     }
+    soldiers.FinishLoading();
     // Flat ground of the world material, its top at the ground height.
     plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
                                                        plat::PhysVec3{400.0f, 1.0f, 400.0f});
@@ -673,6 +692,12 @@ int RunScenario(const char* path, const char* dataFolder) {
     for (int now = 0; now <= runMs; now += frameMs) {
         for (const Command& c : commands) {
             if (c.atMs < now - frameMs || c.atMs >= now) continue;
+            if (soldiers.Has(c.name)) {
+                if (!soldiers.Command(c.what, c.name, c.a, c.b)) {
+                    std::fprintf(stderr, "owdyn: unknown soldier command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             Placed* found = find(c.name);
             if (found == nullptr) {
                 std::fprintf(stderr, "owdyn: no object %s\n", c.name.c_str());
@@ -773,8 +798,10 @@ int RunScenario(const char* path, const char* dataFolder) {
                             static_cast<double>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)),
                             p.object->IsAwake() ? "awake " : "asleep", p.object->GetFlags(), contacts);
             }
+            soldiers.Print(now);
         }
     }
+    soldiers.Clear();
     placed.clear();
     for (plat::PhysModel* box : blockModels) {
         plat::PhysModelDestroy(box);
@@ -782,5 +809,6 @@ int RunScenario(const char* path, const char* dataFolder) {
     g_pDynamicsManager = nullptr;
     manager.reset();
     g_pGameClock = nullptr;
+    g_pRealClock = savedRealClock;
     return status;
 }
