@@ -9,6 +9,7 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynEffects.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
@@ -103,6 +104,7 @@ CDynamicsManager::CDynamicsManager(int capacity)
     m_worldModel.Freeze();
     // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
     CSimpleDynObject::ResetDustCountdown();
+    CBikeDynObject::ResetDustCountdown();
     CreateRagDollPool();
 }
 
