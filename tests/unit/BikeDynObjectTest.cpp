@@ -36,11 +36,13 @@ std::unique_ptr<CDynDataRecord> BikeRecord(int wheels = 2, float chassisWidth = 
     r->SetF(BikeCells::steeringLock, 0.6f);
     r->SetF(BikeCells::mass, 100);
     dyntest::SetCells3(*r, BikeCells::chassisSize, 40, 80, 160);
-    dyntest::SetCells3(*r, BikeCells::centreOfMass, 0, 45, 0);
+    // The centre of mass at the axles' height: a riderless bike lying at 70 degrees rests on its
+    // wheels with its weight right over their contacts.
+    dyntest::SetCells3(*r, BikeCells::centreOfMass, 0, 30, 0);
     dyntest::SetCells3(*r, BikeCells::collisionSize, chassisWidth, 50, 120);
-    dyntest::SetCells3(*r, BikeCells::collisionOffset, 0, 60, 0);
-    const float setA[5] = {0.01f, 0.02f, -1.0f, 30.0f, 0.002f};
-    const float setB[5] = {0.03f, 0.04f, 60.0f, -1.0f, 0.003f};
+    dyntest::SetCells3(*r, BikeCells::collisionOffset, 0, 35, 0);
+    const float setA[5] = {0.01f, 0.02f, -1.0f, 30.0f, 0.0001f};
+    const float setB[5] = {0.03f, 0.04f, 60.0f, -1.0f, 0.0002f};
     for (int i = 0; i < 5; ++i) {
         r->SetF(BikeCells::setA + i, setA[i]);
         r->SetF(BikeCells::setB + i, setB[i]);
@@ -531,7 +533,7 @@ TEST_F(BikeTest, SetPlacementTurnsByYawAfterTilt) {
     }
     const plat::PhysVec3 at = plat::PhysBodyGetPosition(Body());
     EXPECT_NEAR(at.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(at.y, 2.45f, 1e-5f);  // plus the centre of mass
+    EXPECT_NEAR(at.y, 2.30f, 1e-5f);  // plus the centre of mass
     EXPECT_NEAR(at.z, 3.0f, 1e-5f);
     // Keeping the speed sends the body along the new facing.
     plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, 0, 5});
@@ -540,6 +542,354 @@ TEST_F(BikeTest, SetPlacementTurnsByYawAfterTilt) {
     EXPECT_NEAR(v.x, 5.0f, 1e-4f);
     EXPECT_NEAR(v.z, 0.0f, 1e-4f);
     EXPECT_FLOAT_EQ(b.GetSteerCurrent(), 0.0f);
+}
+
+
+// ---- Contacts fed by hand -------------------------------------------------------------------
+
+TEST_F(BikeTest, WheelContactPenetrationAndTheDuplicateFilter) {
+    CBikeDynObject& b = Make(*BikeRecord());
+    const plat::PhysModelPair pair{b.GetWheel(1).model.GetModel(), nullptr};
+    const struct {
+        float penetration, vy;
+        float kept, vyAfter;
+    } cases[] = {
+        {0.1f, -1.0f, 0.15f, -1.0f},  // x 1.5
+        {-0.1f, -1.0f, 0.0f, -1.0f},  // negative counts as 0
+        {0.4f, -1.0f, 0.3f, 0.0f},    // capped at 0.3, the sinking stopped
+        {0.4f, 0.5f, 0.6f, 0.5f},     // rising fast enough: no cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.penetration);
+        plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, c.vy, 0});
+        plat::PhysContact contact;
+        contact.normal = plat::PhysVec3{0, 1, 0};
+        contact.penetration = c.penetration;
+        contact.first = &contact;
+        EXPECT_EQ(CBikeDynObject::OnBikeWheelContact(pair, contact), 1);
+        EXPECT_NEAR(contact.penetration, c.kept, 1e-6f);
+        EXPECT_NEAR(plat::PhysBodyGetLinearVelocity(Body()).y, c.vyAfter, 1e-6f);
+    }
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagWheelTouched, 0u);
+    plat::PhysContact first;
+    first.normal = plat::PhysVec3{0, 1, 0};
+    first.first = &first;
+    plat::PhysContact later;
+    later.index = 1;
+    later.first = &first;
+    later.normal = plat::PhysVec3{0, 0.61f, 0.7924f};
+    EXPECT_EQ(CBikeDynObject::OnBikeWheelContact(pair, later), 0);
+    later.normal = plat::PhysVec3{0, 0.6f, 0.8f};
+    EXPECT_EQ(CBikeDynObject::OnBikeWheelContact(pair, later), 1);
+}
+
+TEST_F(BikeTest, WheelContactGripBySpeedSlopeAndSteering) {
+    CBikeDynObject& b = Ridden(4.0f);
+    const float unlimited = FLT_MAX;
+    const struct {
+        const char* what;
+        int wheel;
+        float speed;
+        float steering;  // settled before the contact
+        float ny;
+        float f1, f2, slip1, slip2, softness;
+    } cases[] = {
+        {"standing front (set B)", 0, 0.0f, 0.0f, 1.0f, 60.0f, unlimited, 0.00001f, 0.00001f, 0.0002f},
+        {"standing rear (set A)", 1, 0.0f, 0.0f, 1.0f, unlimited, 30.0f, 0.00001f, 0.00001f, 0.0001f},
+        {"moving on a 46 degree slope", 1, 4.0f, 0.0f, 0.69f, 0.0f, 0.0f, 0.01f, 0.02f, 0.0001f},
+        {"front steering hard", 0, 4.0f, 0.8f, 1.0f, 50.0f, 40.0f, 0.03f, 0.04f, 0.0002f},
+        {"rear sliding", 1, 4.0f, 0.8f, 1.0f, 0.0001f, 0.0001f, 0.01f, 0.02f, 0.0001f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.SetMotion(FVEC3{0, 0, std::max(c.speed, 1.0f) * 100.0f}, FVEC3{}, std::max(c.speed, 1.0f));
+        SettleSteering(b, c.steering, 1);
+        b.SetMotion(FVEC3{}, FVEC3{}, c.speed);
+        const plat::PhysModelPair pair{b.GetWheel(c.wheel).model.GetModel(), nullptr};
+        plat::PhysContact contact;
+        contact.params.friction1 = contact.params.friction2 = 7.0f;  // the pair's own, until changed
+        const float side = std::sqrt(1.0f - c.ny * c.ny);
+        contact.normal = plat::PhysVec3{0, c.ny, side};
+        contact.penetration = 0.01f;
+        contact.first = &contact;
+        ASSERT_EQ(CBikeDynObject::OnBikeWheelContact(pair, contact), 1);
+        EXPECT_FLOAT_EQ(contact.params.friction1, c.f1);
+        EXPECT_FLOAT_EQ(contact.params.friction2, c.f2);
+        EXPECT_FLOAT_EQ(contact.params.slip1, c.slip1);
+        EXPECT_FLOAT_EQ(contact.params.slip2, c.slip2);
+        EXPECT_FLOAT_EQ(contact.params.softness, c.softness);
+        EXPECT_FLOAT_EQ(contact.params.restitution, 0.005f);
+        EXPECT_FLOAT_EQ(contact.params.surfaceVelocity1, c.speed);
+        ASSERT_TRUE(contact.hasPrimaryDirection);
+        // Along the ground; on the flat and straight, the heading (+z at yaw 0).
+        const FVEC3 D = GameVec(contact.primaryDirection);
+        EXPECT_NEAR(Vec3Dot(D, GameVec(contact.normal)), 0.0f, 1e-5f);
+        if (c.ny == 1.0f && c.steering == 0.0f) {
+            EXPECT_NEAR(D.z, 1.0f, 1e-5f);
+        }
+    }
+    // A steered wheel's direction turns with half the lock times the steering.
+    const plat::PhysModelPair front{b.GetWheel(0).model.GetModel(), nullptr};
+    plat::PhysContact contact;
+    contact.normal = plat::PhysVec3{0, 1, 0};
+    contact.penetration = 0.01f;
+    contact.first = &contact;
+    b.SetMotion(FVEC3{0, 0, 400.0f}, FVEC3{}, 4.0f);
+    SettleSteering(b, 1.0f, 1);
+    CBikeDynObject::OnBikeWheelContact(front, contact);
+    const float turned = std::atan2(contact.primaryDirection.x, contact.primaryDirection.z);
+    EXPECT_NEAR(std::fabs(turned), 0.5f * b.GetSteerCurrent() * 0.6f, 1e-3f);
+}
+
+TEST_F(BikeTest, ANoseFirstLandingCrashesAndThrowsTheRider) {
+    CBikeDynObject& b = Ridden(0.0f);
+    instances[0].SetDamageCallback(&BikeDamageLog::Handler);
+    // Pitched 60 degrees nose down (the body's x axis toward -y), falling at 9 m/s.
+    const float p = -60.0f * kPiF / 180.0f;
+    b.SetPlacement(FVEC3{}, FVEC3{0, 0, 0}, 0);
+    plat::PhysBodySetQuaternion(Body(), plat::PhysQuat{std::cos(p * 0.5f) * std::cos(-kPiF / 4), 0,
+                                                       std::cos(p * 0.5f) * std::sin(-kPiF / 4), 0});
+    // Build the orientation from rows instead: forward (0, -sin60, cos60), up, side.
+    const float rows[9] = {0, std::sin(p), std::cos(p), 0, std::cos(p), -std::sin(p), -1, 0, 0};
+    float m[16];
+    TransformFromRows(rows, plat::PhysBodyGetPosition(Body()), m);
+    plat::PhysBodySetTransform(Body(), m);
+    ASSERT_LT(Row(Body(), 0).y, -0.8f);
+    plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, -9, 0});
+    b.SetMotion(FVEC3{0, -900, 0}, FVEC3{}, 3.0f);
+    plat::PhysContact contact;
+    contact.normal = plat::PhysVec3{0, 1, 0};
+    plat::PhysPairResult result = Group(contact, Body());
+    EXPECT_EQ(CBikeDynObject::OnBikeWheelContacts(result), 1);
+    EXPECT_EQ(BikeDamageLog::calls, 1);
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 9.0f);
+    EXPECT_EQ(BikeDamageLog::lastSelf, &instances[0]);
+    const uint32_t crash = CBikeDynObject::kFlagCrashed | CBikeDynObject::kFlagThrown;
+    EXPECT_EQ(b.GetFlags() & crash, crash);
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagShook, 0u) << "a ridden bike shakes the camera";
+    EXPECT_NEAR(b.GetThrownVelocity().y, -900.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(b.GetSpeed(), 0.0f);
+    EXPECT_NEAR(plat::PhysBodyGetLinearVelocity(Body()).y, 0.0f, 1e-6f);
+
+    // The same landing at 4 m/s down is no crash.
+    Ridden(0.0f);
+    CBikeDynObject& soft = *bikes[0];
+    plat::PhysBodySetTransform(soft.GetBody(), m);
+    soft.SetMotion(FVEC3{0, -400, 0}, FVEC3{}, 3.0f);
+    plat::PhysPairResult again = Group(contact, soft.GetBody());
+    CBikeDynObject::OnBikeWheelContacts(again);
+    EXPECT_EQ(soft.GetFlags() & crash, 0u);
+    EXPECT_FLOAT_EQ(soft.GetSpeed(), 3.0f);
+}
+
+int SkipsTheCrashTest(const CEnvInstance* /*instance*/) { return 1; }
+
+TEST_F(BikeTest, WheelsIntoAWallTellItAndClimbNoFasterThanTwo) {
+    CBikeDynObject& b = Ridden(6.0f);
+    CEnvInstance wall;
+    wall.SetDamageCallback(&BikeDamageLog::Handler);
+    CDynamicsManager::OwnerEntry entry{&wall, nullptr};
+    plat::PhysContact contact;
+    contact.elementData = &entry;
+    contact.normal = plat::PhysVec3{0, 0, -1};  // a wall ahead, head-on
+    // An owner that takes the touch upon itself: the wall is told, the bike does not crash.
+    wall.owner = reinterpret_cast<CHLO*>(&wall);
+    SetDynBikeContactQuery(&SkipsTheCrashTest);
+    plat::PhysPairResult result = Group(contact, Body());
+    EXPECT_EQ(CBikeDynObject::OnBikeWheelContacts(result), 1);
+    EXPECT_EQ(BikeDamageLog::calls, 1);
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 6.0f);
+    EXPECT_EQ(BikeDamageLog::lastSelf, &wall);
+    EXPECT_EQ(b.GetFlags() & CBikeDynObject::kFlagCrashed, 0u);
+    SetDynBikeContactQuery(nullptr);
+    wall.owner = nullptr;
+    // A steep face while moving up or level: the body is slowed to 2 m/s.
+    EXPECT_NEAR(Vec3Length(GameVec(plat::PhysBodyGetLinearVelocity(Body()))), 2.0f, 1e-4f);
+    // Without an owner's say the head-on contact crashes the bike (value 2 after the slowing:
+    // below 8, so no throw, but the speed is gone).
+    plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, 0, 9});
+    result = Group(contact, Body());
+    BikeDamageLog::Reset(1);
+    CBikeDynObject::OnBikeWheelContacts(result);
+    EXPECT_FLOAT_EQ(b.GetSpeed(), 0.0f);
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagCrashed, 0u);
+}
+
+TEST_F(BikeTest, ChassisImpactsAndTheLongFall) {
+    CBikeDynObject& b = Ridden(10.0f);
+    CEnvInstance wall;
+    wall.SetDamageCallback(&BikeDamageLog::Handler);
+    CDynamicsManager::OwnerEntry entry{&wall, nullptr};
+    plat::PhysContact contact;
+    contact.elementData = &entry;
+    contact.normal = plat::PhysVec3{0, 0, -1};
+    plat::PhysPairResult result = Group(contact, Body());
+    b.SetThrottle(0.5f);
+    BikeDamageLog::Reset(0);
+    EXPECT_EQ(CBikeDynObject::OnBikeChassisContacts(result), 0);
+    EXPECT_EQ(BikeDamageLog::calls, 1);
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 10.5f);  // the speed plus the rider's |drive|
+    // Head-on at 10 with a rider: crashed but not thrown.
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagCrashed, 0u);
+    EXPECT_EQ(b.GetFlags() & CBikeDynObject::kFlagThrown, 0u);
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagShook, 0u);
+    // No touch, or no group: nothing.
+    result.touch = false;
+    BikeDamageLog::Reset();
+    EXPECT_EQ(CBikeDynObject::CheckBikeImpacts(result), 1);
+    result.touch = true;
+    result.keptCount = 0;
+    EXPECT_EQ(CBikeDynObject::OnBikeChassisContacts(result), 1);
+    EXPECT_EQ(BikeDamageLog::calls, 0);
+    // Over 3 s since last grounded: 100 on the bike's own handler, and the contacts stand.
+    result.keptCount = 1;
+    entry.instance = nullptr;
+    instances[0].SetDamageCallback(&BikeDamageLog::Handler);
+    plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, -10, 0});
+    b.Update(0.02f);  // falling fast: not grounded
+    for (int i = 0; i < 31; ++i) {
+        clock->AdvanceMs(100);
+    }
+    BikeDamageLog::Reset(0);
+    contact.normal = plat::PhysVec3{0, 1, 0};
+    EXPECT_EQ(CBikeDynObject::OnBikeChassisContacts(result), 1);
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 100.0f);
+    EXPECT_EQ(BikeDamageLog::lastOther, nullptr);
+}
+
+TEST_F(BikeTest, BikeAgainstBikeTheAggressorHurtsTheOtherAndMakesItSwerve) {
+    Ground();
+    CBikeDynObject& a = Make(*BikeRecord(), FVEC3{0, 0, 0}, 0.0f, 0);
+    CBikeDynObject& b = Make(*BikeRecord(), FVEC3{-150, 0, 100}, 0.0f, 1);  // at +z side of a? no: b at world -x
+    a.SetRidden(1);
+    b.SetRidden(1);
+    instances[1].SetDamageCallback(&BikeDamageLog::Handler);
+    // a drives at 6 m/s toward the point between them; b stands.
+    plat::PhysBodySetLinearVelocity(a.GetBody(), plat::PhysVec3{-6, 0, 0});
+    plat::PhysContact contact;
+    contact.position = plat::PhysVec3{-0.75f, 0.5f, 0.5f};
+    plat::PhysPairResult result{};
+    result.body1 = a.GetBody();
+    result.body2 = b.GetBody();
+    result.touch = true;
+    result.generated = &contact;
+    result.generatedCount = 1;
+    result.kept = &contact;
+    result.keptCount = 1;
+    EXPECT_EQ(CBikeDynObject::OnBikeBikeContacts(result), 1);
+    EXPECT_EQ(BikeDamageLog::calls, 1);
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 6.0f);
+    EXPECT_EQ(BikeDamageLog::lastSelf, &instances[1]);
+    EXPECT_EQ(BikeDamageLog::lastOther, &instances[0]);
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagSwerve, 0u);
+    // a lies at +x of b: b's body z axis is world -x, so a is on b's negative side.
+    EXPECT_EQ(b.GetFlags() & CBikeDynObject::kFlagSwervePositive, 0u);
+    EXPECT_NE(a.GetFlags() & CBikeDynObject::kFlagShook, 0u);
+    EXPECT_EQ(a.GetFlags() & CBikeDynObject::kFlagSwerve, 0u);
+}
+
+TEST_F(BikeTest, TheKickProbeSwervesABikeBesideItAndIgnoresEverythingElse) {
+    // b stands 1 m to the +x of a (a's body -z side, its kick side 2).
+    CBikeDynObject& a = Make(*BikeRecord(), FVEC3{0, 0, 0}, 0.0f, 0);
+    CBikeDynObject& b = Make(*BikeRecord(), FVEC3{100, 0, 0}, 0.0f, 1);
+    instances[1].SetDamageCallback(&BikeDamageLog::Handler);
+    const struct {
+        const char* what;
+        uint8_t side;
+        bool kicked;
+    } cases[] = {{"kick to the empty side", 1, false}, {"no kick", 0, false}, {"kick toward b", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BikeDamageLog::Reset();
+        a.kickSide = c.side;
+        a.KickProbe();
+        EXPECT_EQ(BikeDamageLog::calls, c.kicked ? 1 : 0);
+        EXPECT_EQ((b.GetFlags() & CBikeDynObject::kFlagSwerve) != 0, c.kicked);
+    }
+    EXPECT_FLOAT_EQ(BikeDamageLog::lastAmount, 8.0f);
+    EXPECT_EQ(BikeDamageLog::lastOther, &instances[0]);
+    // The probe at chassis height hit b's box: b's rider is thrown away from a.
+    const uint32_t crash = CBikeDynObject::kFlagCrashed | CBikeDynObject::kFlagThrown;
+    EXPECT_EQ(b.GetFlags() & crash, crash);
+    EXPECT_NEAR(b.GetThrownVelocity().x, 400.0f, 1.0f);
+    // a lies at -x of b, b's +z side.
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagSwervePositive, 0u);
+    // While b swerves, another kick tells its handler nothing.
+    BikeDamageLog::Reset();
+    a.KickProbe();
+    EXPECT_EQ(BikeDamageLog::calls, 0);
+}
+
+TEST_F(BikeTest, AKickThatFindsItsOwnBikeDoesNothing) {
+    // A chassis 1.2 m wide: the probe starts inside the kicker's own box.
+    CBikeDynObject& a = Make(*BikeRecord(2, 120.0f), FVEC3{0, 0, 0}, 0.0f, 0);
+    instances[0].SetDamageCallback(&BikeDamageLog::Handler);
+    a.kickSide = 1;
+    a.KickProbe();
+    EXPECT_EQ(BikeDamageLog::calls, 0);
+    EXPECT_EQ(a.GetFlags() & (CBikeDynObject::kFlagSwerve | CBikeDynObject::kFlagCrashed), 0u);
+}
+
+// ---- Sanity on flat ground ------------------------------------------------------------------
+
+class BikeSanityTest : public BikeTest {};
+
+TEST_F(BikeSanityTest, RiddenAtFullThrottleItReachesItsTopSpeedUpright) {
+    Ground();
+    CBikeDynObject& b = Make(*BikeRecord());
+    b.SetRidden(1);
+    b.SetRider(1);
+    b.SetThrottle(1.0f);
+    float lowestUp = 1.0f;
+    for (int i = 0; i < 8; ++i) {
+        b.SetThrottle(1.0f);
+        Run(0.5f);
+        lowestUp = std::min(lowestUp, Row(Body(), 1).y);
+    }
+    const plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(Body());
+    EXPECT_GT(v.z, 0.8f * 12.0f);
+    EXPECT_LT(std::fabs(v.x), 1.0f);
+    EXPECT_GT(lowestUp, 0.95f);
+    EXPECT_LT(plat::PhysBodyGetPosition(Body()).y, 1.0f) << "still on the ground";
+}
+
+TEST_F(BikeSanityTest, FullSteerAtEightCircles) {
+    Ground();
+    CBikeDynObject& b = Make(*BikeRecord());
+    b.SetRidden(1);
+    b.SetRider(1);
+    b.SetThrottle(8.0f / 12.0f);
+    Run(2.0f);
+    const plat::PhysVec3 start = plat::PhysBodyGetPosition(Body());
+    float farthest = 0.0f;
+    float turned = 0.0f;
+    FVEC3 heading = Row(Body(), 0);
+    for (int i = 0; i < 200; ++i) {
+        b.SetSteering(1.0f, 1);
+        b.SetThrottle(8.0f / 12.0f);
+        Run(0.02f);
+        const FVEC3 now = Row(Body(), 0);
+        turned += std::asin(std::clamp(Vec3Cross(heading, now).y, -1.0f, 1.0f));
+        heading = now;
+        const plat::PhysVec3 at = plat::PhysBodyGetPosition(Body());
+        farthest = std::max(farthest, std::hypot(at.x - start.x, at.z - start.z));
+    }
+    EXPECT_GT(std::fabs(turned), 2.0f * kPiF) << "a full circle in 4 s";
+    EXPECT_LT(farthest, 20.0f) << "round a circle: a straight run would be 32 m";
+    EXPECT_GT(Row(Body(), 1).y, 0.7f) << "leaning, not lying";
+}
+
+TEST_F(BikeSanityTest, LeftAloneItTipsOntoItsSideAndSleeps) {
+    Ground();
+    CBikeDynObject& b = Make(*BikeRecord());
+    b.SetRider(1);
+    Run(1.0f);
+    EXPECT_GT(Row(Body(), 1).y, 0.99f);
+    b.SetRider(0);
+    Run(6.0f);
+    EXPECT_NEAR(TiltDegrees(Body()), 70.0f, 1.0f);
+    EXPECT_EQ(b.IsAwake(), 0);
+    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagSettled, 0u);
 }
 
 }  // namespace biketest
