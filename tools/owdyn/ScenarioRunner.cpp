@@ -3,6 +3,8 @@
 // manager steps at a fixed frame time and a state line per object is printed at an interval.
 #include "ScenarioRunner.h"
 
+#include "BikeScenario.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "Core/Clock.h"
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynamicDataManager.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynMaths.h"
@@ -51,6 +54,7 @@ struct Placed {
     std::unique_ptr<CDrivablePlaneDynObject> taxiPlane;
     std::unique_ptr<CHeliDynObject> heli;
     std::unique_ptr<CPlaneDynObject> plane;
+    std::unique_ptr<CBikeDynObject> bike;
     // Until the vehicle makes it, the runner keeps the node-override list that turns propellers.
     std::unique_ptr<CNodeOverrideList> overrides;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
@@ -461,6 +465,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     CTrainDynObject::CreateMaterials();
     CHalfTrackDynObject::CreateMaterials();
     CDrivablePlaneDynObject::CreateMaterials();
+    CBikeDynObject::CreateMaterials();
 
     int frameMs = 20;
     int printMs = 100;
@@ -627,6 +632,22 @@ int RunScenario(const char* path, const char* dataFolder) {
                 manager->AddObject(p.plane.get());
             }
             placed.push_back(std::move(p));
+        } else if (key == "bike") {
+            // bike NAME DYN X Y Z YAW: a motorbike (riderless, lying on its side until a rider is on)
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_BIKE, p, at, angles)) {
+                p.bike = std::make_unique<CBikeDynObject>();
+                made = p.bike->Init(at, angles, p.instance.get(), *p.record, 1);
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.bike.get());
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -709,6 +730,12 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 continue;
             }
+            if (found->bike != nullptr) {
+                if (!BikeCommand(*found->bike, c.what, c.a, c.b)) {
+                    std::fprintf(stderr, "owdyn: unknown motorbike command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             if (found->car != nullptr) {
                 if (!CarCommand(*found->car, c)) {
                     std::fprintf(stderr, "owdyn: unknown car command %s\n", c.what.c_str());
@@ -735,6 +762,10 @@ int RunScenario(const char* path, const char* dataFolder) {
             for (Placed& p : placed) {
                 if (p.car != nullptr) {
                     PrintCar(now, p.name, *p.car);
+                    continue;
+                }
+                if (p.bike != nullptr) {
+                    PrintBike(now, p.name, *p.bike);
                     continue;
                 }
                 if (p.tank != nullptr) {
