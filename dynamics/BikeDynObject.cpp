@@ -19,6 +19,7 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/VehiclePose.h"
+#include "dynamics/WheelDust.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/camera/CameraManager.h"
 #include "render/SurfaceProp.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kSwerveMs = 500;
 constexpr float kSteepNormal = 0.7071f;
 constexpr float kSweepInset = 0.09f;
 constexpr uint32_t kSweepNoSlide = 0x4;
-constexpr uint32_t kDustSurfaceFlag = 0x40;
 constexpr uint32_t kDustParticleFlags = 0x24;
 
 // Cells of the motorbike record.
@@ -927,7 +927,9 @@ void CBikeDynObject::PostStep(float dt) {
 int CBikeDynObject::OnBikeWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
     using namespace bike_dyn_object;
     const Wheel* wheel = WheelOfModel(pair.first);
-    CBikeDynObject* bike = wheel != nullptr ? wheel->owner : BikeOfBody(plat::PhysModelGetBody(pair.first));
+    CBikeDynObject* bike = wheel != nullptr       ? wheel->owner
+                           : pair.first != nullptr ? BikeOfBody(plat::PhysModelGetBody(pair.first))
+                                                   : nullptr;
     if (bike == nullptr || bike->body == nullptr) {
         return 1;
     }
@@ -1002,12 +1004,7 @@ int CBikeDynObject::OnBikeWheelContact(const plat::PhysModelPair& pair, plat::Ph
 void CBikeDynObject::RaiseBikeDust(const plat::PhysContact& contact, const CEnvInstance* touched,
                                    const _SURFACEPROP* surface) {
     using namespace bike_dyn_object;
-    if (touched == nullptr || surface == nullptr || (surface->flags & kDustSurfaceFlag) == 0 || instance == nullptr ||
-        instance->FramesSinceRendered() >= 2) {
-        return;
-    }
-    s_dustCountdown -= GameFrameTime();
-    if (s_dustCountdown >= 0.0f) {
+    if (touched == nullptr || !DustCountdownRunOut(s_dustCountdown, instance, surface)) {
         return;
     }
     s_dustCountdown = CanKick() != 0 ? RandFloatRange(0.1f, 0.2f) : RandFloatRange(0.1f, 0.5f);
@@ -1019,10 +1016,12 @@ void CBikeDynObject::RaiseBikeDust(const plat::PhysContact& contact, const CEnvI
         return;
     }
     dust->direction = FVEC3{0.0f, RandFloat(10.0f), 0.0f};
+    dust->speed = 1.0f;
     dust->SetSize(100.0f);
     dust->SetEndSize(2000.0f);
     dust->flags |= kDustParticleFlags;
     dust->SetLifetime(5000);
+    dust->SetPackedColour(surface->words[0]);
 }
 
 int CBikeDynObject::OnBikeWheelContacts(plat::PhysPairResult& result) {

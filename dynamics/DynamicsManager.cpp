@@ -14,6 +14,7 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "render/Primitives.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
@@ -105,6 +106,7 @@ CDynamicsManager::CDynamicsManager(int capacity)
     // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
     CSimpleDynObject::ResetDustCountdown();
     CBikeDynObject::ResetDustCountdown();
+    CWheeledDynObject::ResetDustCountdown();
     CreateRagDollPool();
 }
 

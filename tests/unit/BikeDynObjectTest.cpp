@@ -13,8 +13,12 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynOwnerQuery.h"
+#include "render/SurfaceProp.h"
 #include "tests/unit/DynamicsTestSupport.h"
+#include "tests/unit/ParticleTestSupport.h"
 #include "world/EnvInstance.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
 
 namespace biketest {
 
@@ -828,6 +832,69 @@ TEST_F(BikeTest, AKickThatFindsItsOwnBikeDoesNothing) {
     a.KickProbe();
     EXPECT_EQ(BikeDamageLog::calls, 0);
     EXPECT_EQ(a.GetFlags() & (CBikeDynObject::kFlagSwerve | CBikeDynObject::kFlagCrashed), 0u);
+}
+
+TEST_F(BikeTest, WheelDustOnDustySurfacesSharedCountdownAndGates) {
+    TestParticleRing ring;
+    CBikeDynObject& b = Ridden(3.0f);
+    instances[0].renderStamp = CEnvInstance::s_renderFrame;  // drawn in this pass
+    CEnvInstance ground;
+    _SURFACEPROP dusty;
+    dusty.flags = 0x40;
+    dusty.words[0] = 0x80C0A060u;
+    _SURFACEPROP plain;
+    const plat::PhysModelPair pair{b.GetWheel(1).model.GetModel(), nullptr};
+    const auto touch = [&](const _SURFACEPROP* surface, CEnvInstance* instance) {
+        CDynamicsManager::OwnerEntry entry{instance, surface};
+        plat::PhysContact contact;
+        contact.normal = plat::PhysVec3{0, 1, 0};
+        contact.position = plat::PhysVec3{1, 0, 2};
+        contact.penetration = 0.01f;
+        contact.first = &contact;
+        contact.elementData = &entry;
+        const uint32_t before = ring->GetLiveCount();
+        CBikeDynObject::OnBikeWheelContact(pair, contact);
+        return ring->GetLiveCount() - before;
+    };
+    clock->AdvanceMs(300);  // a frame longer than the first 0.25 s
+    EXPECT_EQ(touch(&plain, &ground), 0u);
+    EXPECT_FLOAT_EQ(CBikeDynObject::DustCountdown(), 0.25f) << "a surface without dust leaves the countdown";
+    EXPECT_EQ(touch(&dusty, nullptr), 0u) << "no instance, no dust";
+    ASSERT_EQ(touch(&dusty, &ground), 1u);
+    const CParticle* dust = nullptr;
+    for (uint32_t i = 0; i < ring->GetCapacity(); ++i) {
+        const CParticle* p = ring->Particle(i);
+        if (p->State() != CParticle::STATE_FREE) {
+            dust = p;
+        }
+    }
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(dust->kind, PT_DUST_SWIRL);
+    EXPECT_FLOAT_EQ(dust->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(dust->position.z, 200.0f);
+    EXPECT_EQ(dust->colour, 0x80C0A060u);
+    EXPECT_EQ(dust->lifetime, 5000u);
+    EXPECT_GE(dust->direction.y, 0.0f);
+    EXPECT_LE(dust->direction.y, 10.0f);
+    // The countdown starts again between 0.1 and 0.5 s (no kick possible at this steering).
+    EXPECT_GE(CBikeDynObject::DustCountdown(), 0.1f);
+    EXPECT_LE(CBikeDynObject::DustCountdown(), 0.5f);
+    clock->AdvanceMs(20);
+    EXPECT_EQ(touch(&dusty, &ground), 0u) << "rate-limited";
+    // A bike not drawn in the last two passes raises none.
+    for (int i = 0; i < 5; ++i) {
+        clock->AdvanceMs(300);
+    }
+    instances[0].renderStamp = CEnvInstance::s_renderFrame - 2;
+    EXPECT_EQ(touch(&dusty, &ground), 0u);
+    instances[0].renderStamp = CEnvInstance::s_renderFrame;
+    // Slower than 0.5 m/s: the countdown runs but no dust.
+    plat::PhysBodySetLinearVelocity(Body(), plat::PhysVec3{0, 0, 0.3f});
+    uint32_t slow = 0;
+    for (int i = 0; i < 3; ++i) {
+        slow += touch(&dusty, &ground);  // 0.9 s of frames: the countdown runs out at least once
+    }
+    EXPECT_EQ(slow, 0u);
 }
 
 // ---- Sanity on flat ground ------------------------------------------------------------------
