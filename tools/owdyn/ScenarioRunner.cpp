@@ -1,5 +1,5 @@
 // owdyn run: a headless physics scenario. Objects are placed by their ".dyn" names on flat ground
-// (no world file is loaded yet), timed commands push, freeze and release them, the dynamics
+// or in a level's world, timed commands push, freeze and release them, the dynamics
 // manager steps at a fixed frame time and a state line per object is printed at an interval.
 #include "ScenarioRunner.h"
 
@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Core/Clock.h"
+#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
@@ -30,7 +32,9 @@
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
 
 namespace owdyn_scenario {
 
@@ -444,6 +448,52 @@ void PrintPlane(int now, const std::string& name, const CPlaneDynObject& plane) 
                 (plane.GetFlags() & CPlaneDynObject::kFlagHasPropeller) != 0 ? " propeller" : "");
 }
 
+// Loads the level's world from the data root (the folder above the ".dyn" folder) with its
+// octrees, zones on; the zone root objects are placed under. False (reported) when either fails.
+bool LoadScenarioWorld(const std::string& dynFolder, const std::string& levelName, const std::string& zoneName,
+                       std::unique_ptr<CLevelWorld>& level, CEnvInstance*& zone) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string root = std::filesystem::path(dynFolder).parent_path().string();
+    MEM_OWNER("owdyn", "LoadScenarioWorld");
+    level = std::make_unique<CLevelWorld>();
+    const bool loaded = level->Load(root.c_str(), levelName.c_str()) == 1 &&
+                        level->GetEnvironment().LoadOcTrees() == 1;
+    std::filesystem::current_path(here);
+    if (!loaded) {
+        level.reset();
+        return false;
+    }
+    CEnvironment& env = level->GetEnvironment();
+    env.SetZoneMode(1);
+    zone = env.FindInstance(zoneName.c_str());
+    if (zone == nullptr) {
+        std::fprintf(stderr, "owdyn: no zone %s in level %s\n", zoneName.c_str(), levelName.c_str());
+        level.reset();
+        return false;
+    }
+    return true;
+}
+
+// The object's main and slot instances become children of the zone root, so that its world
+// contacts are searched from there.
+void LinkUnderZone(Placed& p, CEnvInstance* zone) {
+    if (p.instance != nullptr) {
+        zone->AddChild(p.instance.get());
+    }
+    for (auto& slot : p.slotInstances) {
+        zone->AddChild(slot.get());
+    }
+}
+
+void UnlinkFromZone(Placed& p) {
+    if (p.instance != nullptr) {
+        p.instance->Detach();
+    }
+    for (auto& slot : p.slotInstances) {
+        slot->Detach();
+    }
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -479,6 +529,14 @@ int RunScenario(const char* path, const char* dataFolder) {
         float tilt;
     };
     std::vector<Block> blocks;
+    // 'world LEVEL ZONE': the level's world (read from the data folder above --data) instead of
+    // the flat ground; placed objects' instances are linked under the zone root.
+    std::unique_ptr<CLevelWorld> level;
+    std::unique_ptr<CLinearBuffer> levelHeap;
+    CLinearBuffer* savedHeap = g_pGlobalHeap;
+    CEnvInstance* zone = nullptr;
+    const std::string dataPath = std::filesystem::absolute(dataFolder).string();
+    dataFolder = dataPath.c_str();
     std::string line;
     int lineNumber = 0;
     int status = 0;
@@ -497,6 +555,20 @@ int RunScenario(const char* path, const char* dataFolder) {
             words >> runMs;
         } else if (key == "ground") {
             words >> groundHeight;
+        } else if (key == "world") {
+            std::string levelName, zoneName;
+            words >> levelName >> zoneName;
+            if (level != nullptr || !LoadScenarioWorld(dataPath, levelName, zoneName, level, zone)) {
+                std::fprintf(stderr, "owdyn: %s:%d: world %s not loaded\n", path, lineNumber, levelName.c_str());
+                g_pDynamicsManager = nullptr;
+                manager.reset();
+                g_pGameClock = nullptr;
+                return 1;
+            }
+            MEM_OWNER("owdyn", "level heap");
+            levelHeap = std::make_unique<CLinearBuffer>(256 * 1024, "owdyn level heap");
+            g_pGlobalHeap = levelHeap.get();
+            manager->AllocateLevelBuffers();
         } else if (key == "object") {
             Placed p;
             std::string dynName;
@@ -531,6 +603,7 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             p.instance = std::make_unique<CEnvInstance>();
             p.instance->SetPosition(at, 0);
+            FillSlots(p, at);
             p.car = std::make_unique<CWheeledDynObject>();
             p.car->Init(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1);
             manager->AddObject(p.car.get());
@@ -667,12 +740,20 @@ int RunScenario(const char* path, const char* dataFolder) {
             status = 1;
         }
     }
-    // Flat ground of the world material, its top at the ground height.
-    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                       plat::PhysVec3{400.0f, 1.0f, 400.0f});
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(ground, m);
-    plat::PhysSpaceInsert(ground);
+    // Flat ground of the world material, its top at the ground height, unless a level's world is
+    // the ground.
+    plat::PhysModel* ground = nullptr;
+    if (zone == nullptr) {
+        ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                          plat::PhysVec3{400.0f, 1.0f, 400.0f});
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(ground, m);
+        plat::PhysSpaceInsert(ground);
+    } else {
+        for (Placed& p : placed) {
+            LinkUnderZone(p, zone);
+        }
+    }
     std::vector<plat::PhysModel*> blockModels;
     for (const Block& b : blocks) {
         plat::PhysModel* box = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
@@ -806,12 +887,24 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
         }
     }
+    for (Placed& p : placed) {
+        UnlinkFromZone(p);
+    }
     placed.clear();
+    if (ground != nullptr) {
+        plat::PhysModelDestroy(ground);
+    }
     for (plat::PhysModel* box : blockModels) {
         plat::PhysModelDestroy(box);
     }
+    if (level != nullptr) {
+        manager->ReleaseLevelBuffers();
+    }
     g_pDynamicsManager = nullptr;
     manager.reset();
+    level.reset();
+    g_pGlobalHeap = savedHeap;
+    levelHeap.reset();
     g_pGameClock = nullptr;
     return status;
 }

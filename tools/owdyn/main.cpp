@@ -394,6 +394,8 @@ void PrintUsage(std::FILE* to) {
         "       kick SIDE (0 stops), sweep MASK, place X Y Z AX AY AZ, wreck, save. A bike's line prints\n"
         "       position, rotation, speed, body speed, wheel spin, steering, lean, the flags by name and\n"
         "       the time since it was grounded.\n"
+        "       'world LEVEL ZONE' (first) steps the scenario in a level's world read from the data\n"
+        "       folder above --data, instead of the flat ground; placed objects go under the zone root.\n"
         "\n"
         "Exit status: 0 on success, 1 on a failure or a refused record, 2 on bad usage.\n",
         to);
