@@ -897,6 +897,71 @@ TEST_F(BikeTest, WheelDustOnDustySurfacesSharedCountdownAndGates) {
     EXPECT_EQ(slow, 0u);
 }
 
+TEST_F(BikeTest, ImpactsWreckAndSwitchingOff) {
+    CBikeDynObject& b = Ridden(6.0f);
+    // An impact throws only a bike with a rider on it.
+    b.OnImpact();
+    const uint32_t crash = CBikeDynObject::kFlagCrashed | CBikeDynObject::kFlagThrown;
+    EXPECT_EQ(b.GetFlags() & crash, crash);
+    EXPECT_FLOAT_EQ(b.GetSpeed(), 0.0f);
+    EXPECT_NEAR(b.GetThrownVelocity().z, 600.0f, 1e-3f);
+    CBikeDynObject& riderless = Make(*BikeRecord(), FVEC3{500, 0, 0}, 0.0f, 1);
+    riderless.OnImpact();
+    EXPECT_EQ(riderless.GetFlags() & crash, 0u);
+    // Wrecked: the chassis stands for the instance without a body; a sleeping wreck stays asleep.
+    riderless.Wreck();
+    const auto* owner =
+        static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(riderless.GetChassisModel().GetModel()));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->instance, &instances[1]);
+    EXPECT_EQ(owner->body, nullptr);
+    riderless.SetRider(1);
+    riderless.SetRider(0);  // would tip over and wake
+    plat::PhysBodyDisable(Body(1));
+    riderless.PostStep(0.02f);
+    EXPECT_EQ(riderless.IsAwake(), 0);
+    // Switched off: the chassis leaves the space, the wheels stay; on again, the exclusions return.
+    b.Enable(0);
+    EXPECT_FALSE(plat::PhysSpaceContains(b.GetChassisModel().GetModel()));
+    EXPECT_TRUE(plat::PhysSpaceContains(b.GetWheel(0).model.GetModel()));
+    EXPECT_NE(b.GetFlags() & CDynObject::kFlagDisabled, 0u);
+    b.Enable(1);
+    EXPECT_TRUE(plat::PhysSpaceContains(b.GetChassisModel().GetModel()));
+    EXPECT_TRUE(plat::PhysSpaceIsPairDisabled(b.GetChassisModel().GetModel(), b.GetWheel(1).model.GetModel()));
+    EXPECT_EQ(b.IgnoreCollisionWith(&riderless.GetChassisModel()), 2);
+    EXPECT_TRUE(plat::PhysSpaceIsPairDisabled(riderless.GetChassisModel().GetModel(), b.GetWheel(1).model.GetModel()));
+}
+
+TEST_F(BikeTest, SaveRoundTripPutsTheBikeBack) {
+    Ground();
+    CBikeDynObject& b = Make(*BikeRecord());
+    b.SetRidden(1);
+    b.SetRider(1);
+    b.SetThrottle(0.5f);
+    Run(1.5f);
+    const plat::PhysQuat q = b.GetOrientation();
+    const int awake = b.IsAwake();
+    FVEC3 linear, angular;
+    float speed = 0.0f;
+    b.GetMotion(linear, angular, speed);
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(Body());
+    b.SetOrientation(plat::PhysQuat{});
+    b.SetMotion(FVEC3{}, FVEC3{}, 0.0f);
+    b.SetMotion(linear, angular, speed);
+    b.SetOrientation(q);
+    b.Freeze(awake);
+    const plat::PhysQuat back = b.GetOrientation();
+    EXPECT_GT(std::fabs(back.w * q.w + back.x * q.x + back.y * q.y + back.z * q.z), std::cos(0.5f * kPiF / 360.0f));
+    const plat::PhysVec3 now = plat::PhysBodyGetPosition(Body());
+    EXPECT_NEAR(now.x, at.x, 0.001f);
+    EXPECT_NEAR(now.z, at.z, 0.001f);
+    EXPECT_FLOAT_EQ(b.GetSpeed(), speed);
+    EXPECT_GT(speed, 2.0f);
+    // Not awake when saved: the pose is handed on once and the body sleeps.
+    b.Freeze(0);
+    EXPECT_EQ(b.IsAwake(), 0);
+}
+
 // ---- Sanity on flat ground ------------------------------------------------------------------
 
 class BikeSanityTest : public BikeTest {};
