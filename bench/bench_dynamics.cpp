@@ -2,7 +2,9 @@
 // physics solver itself spent in that step (its collision tests and world step): the goal is
 // our step at most twice the solver's own. The second case adds a tank, a half-track, a train and
 // a taxiing plane driving and turning among them (goal: under 1 ms a step, at most twice the
-// solver's own). A second figure is the time of one triangle-list
+// solver's own). The third case is the cars-and-motorbikes goal: the 20 objects with two cars and
+// two motorbikes (one ridden) driving round (under 1 ms a step, at most twice the solver's own).
+// A further figure is the time of one triangle-list
 // query (generator, temporary mesh and its tests) on a patch of 200 ground triangles.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
@@ -21,6 +24,7 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
 #include "world/EnvInstance.h"
 
@@ -101,7 +105,70 @@ std::unique_ptr<CDynDataRecord> BenchPlaneRecord() {
     return r;
 }
 
-void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
+// A 2.6 m car on four 35 cm wheels (front steered and driven, rear driven), its suspension sized
+// for the layer's 100 kg body.
+std::unique_ptr<CDynDataRecord> BenchCarRecord() {
+    auto r = std::make_unique<CDynDataRecord>(DYN_CAR, DynRecordCells(DYN_CAR));
+    r->SetF(0, 20.0f);
+    r->SetF(1, 30.0f);
+    r->SetF(2, 0.5f);
+    r->SetF(4, 100.0f);
+    SetBenchCells3(*r, 5, 180, 140, 400);
+    SetBenchCells3(*r, 8, 0, 40, 0);
+    SetBenchCells3(*r, 11, 180, 80, 400);
+    SetBenchCells3(*r, 14, 0, 30, 0);
+    const float suspension[5] = {30, 0.1f, 0.3f, 0.5f, 0.5f};
+    for (int i = 0; i < 5; ++i) r->SetF(17 + i, suspension[i]);
+    r->SetF(22, 0.01f);
+    r->SetF(23, 0.002f);
+    r->SetF(25, 0.002f);
+    r->SetF(26, 260.0f);
+    r->SetF(27, 10.0f);
+    r->SetF(28, 50.0f);
+    r->SetF(29, -1.0f);
+    r->SetI(30, 4);
+    for (int i = 0; i < 4; ++i) {
+        const int base = 31 + kDynWheelCells * i;
+        r->SetI(base, i < 2 ? 3 : 1);
+        r->SetF(base + 1, 35.0f);
+        r->SetF(base + 2, i < 2 ? 1.0f : 0.0f);
+        SetBenchCells3(*r, base + 4, i % 2 == 0 ? 80.0f : -80.0f, 35.0f, i < 2 ? 130.0f : -130.0f);
+        r->SetF(base + 7, 35.0f);
+    }
+    return r;
+}
+
+// A two-wheeled motorbike on 32 cm wheels, as the demo's.
+std::unique_ptr<CDynDataRecord> BenchBikeRecord() {
+    auto r = std::make_unique<CDynDataRecord>(DYN_BIKE, DynRecordCells(DYN_BIKE));
+    r->SetF(0, 6.0f);
+    r->SetF(1, 14.0f);
+    r->SetF(2, 0.6f);
+    r->SetF(4, 100.0f);
+    SetBenchCells3(*r, 5, 40, 80, 160);
+    SetBenchCells3(*r, 8, 0, 32, 0);
+    SetBenchCells3(*r, 11, 40, 50, 120);
+    SetBenchCells3(*r, 14, 0, 35, 0);
+    for (int set : {17, 22}) {
+        const float values[5] = {0.01f, 0.02f, -1.0f, 30.0f, 0.0001f};
+        for (int i = 0; i < 5; ++i) r->SetF(set + i, values[i]);
+    }
+    r->SetI(27, 2);
+    for (int i = 0; i < 2; ++i) {
+        const int base = 28 + kDynWheelCells * i;
+        r->SetI(base, i == 0 ? 0x2 : 0x20);
+        r->SetF(base + 1, 32.0f);
+        SetBenchCells3(*r, base + 4, 0, 32, i == 0 ? 70.0f : -70.0f);
+        r->SetF(base + 7, 32.0f);
+    }
+    r->SetF(81, 25.0f);
+    return r;
+}
+
+enum BenchVehicles { BENCH_NONE, BENCH_HEAVY, BENCH_CARS_AND_BIKES };
+
+void RunDynamicsStep(benchmark::State& state, int vehicles) {
+    const bool withVehicles = vehicles == BENCH_HEAVY;
     SetDebugMessageSink(&QuietReports, nullptr);
     SeedRandomTables(1);
     CHandTimeSource time;
@@ -153,6 +220,26 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
         plane.SetSteering(1.0f);
         manager->AddObject(&plane);
     }
+    // Two cars and two motorbikes (one ridden) going round.
+    const auto carRecord = BenchCarRecord();
+    const auto bikeRecord = BenchBikeRecord();
+    CEnvInstance carInstances[2], bikeInstances[2];
+    CWheeledDynObject cars[2];
+    CBikeDynObject bikes[2];
+    if (vehicles == BENCH_CARS_AND_BIKES) {
+        for (int i = 0; i < 2; ++i) {
+            cars[i].Init(FVEC3{i == 0 ? -1500.0f : 1500.0f, 0, 0}, FVEC3{}, &carInstances[i], *carRecord, 1);
+            cars[i].SetRidden(1);
+            cars[i].SetThrottle(0.6f);
+            cars[i].SetSteering(1.0f);
+            manager->AddObject(&cars[i]);
+            bikes[i].Init(FVEC3{0, 0, i == 0 ? -1500.0f : 1500.0f}, FVEC3{}, &bikeInstances[i], *bikeRecord, 1);
+            manager->AddObject(&bikes[i]);
+        }
+        bikes[0].SetRidden(1);
+        bikes[0].SetRider(1);
+        bikes[1].SetRider(1);
+    }
     double solver = 0.0;
     int steps = 0;
     for (auto _ : state) {
@@ -168,6 +255,13 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
             }
             state.ResumeTiming();
         }
+        if (vehicles == BENCH_CARS_AND_BIKES) {
+            // The vehicle unit steers and drives every frame.
+            for (CBikeDynObject& bike : bikes) {
+                bike.SetSteering(0.6f, 0);
+                bike.SetThrottle(0.5f);
+            }
+        }
         clock.AdvanceMs(20);
         manager->Step();
         const plat::PhysStepStats& stats = plat::PhysWorldGetStats(manager->GetWorld());
@@ -179,17 +273,24 @@ void RunDynamicsStep(benchmark::State& state, bool withVehicles) {
     manager->RemoveObject(&halfTrack);
     manager->RemoveObject(&train);
     manager->RemoveObject(&plane);
+    for (int i = 0; i < 2; ++i) {
+        manager->RemoveObject(&cars[i]);
+        manager->RemoveObject(&bikes[i]);
+    }
     g_pDynamicsManager = nullptr;
     objects.clear();
     manager.reset();
     g_pGameClock = nullptr;
     SetDebugMessageSink(nullptr, nullptr);
 }
-void BM_DynamicsStep(benchmark::State& state) { RunDynamicsStep(state, false); }
+void BM_DynamicsStep(benchmark::State& state) { RunDynamicsStep(state, BENCH_NONE); }
 BENCHMARK(BM_DynamicsStep)->Unit(benchmark::kMicrosecond);
 
-void BM_DynamicsStepWithVehicles(benchmark::State& state) { RunDynamicsStep(state, true); }
+void BM_DynamicsStepWithVehicles(benchmark::State& state) { RunDynamicsStep(state, BENCH_HEAVY); }
 BENCHMARK(BM_DynamicsStepWithVehicles)->Unit(benchmark::kMicrosecond);
+
+void BM_DynamicsStepCarsAndBikes(benchmark::State& state) { RunDynamicsStep(state, BENCH_CARS_AND_BIKES); }
+BENCHMARK(BM_DynamicsStepCarsAndBikes)->Unit(benchmark::kMicrosecond);
 
 // A 10 x 10 patch of 2 m squares as 200 triangles.
 struct BenchGround {

@@ -15,3 +15,10 @@ void SetDynObstacleQuery(DynObstacleQuery query);
 int DynOwnerActsAsObstacle(const CEnvInstance* instance);
 // Lets the next owner met without an installed answer be reported again (tests).
 void ResetDynOwnerQueryReport();
+
+// The motorbike's question to the owner of an instance its wheels touch: 1 when the owner takes
+// the touch upon itself and the bike's crash test is skipped. Until the objects subsystem installs
+// an answer every owner answers 0.
+using DynBikeContactQuery = int (*)(const CEnvInstance* instance);
+void SetDynBikeContactQuery(DynBikeContactQuery query);
+int DynOwnerSkipsBikeCrash(const CEnvInstance* instance);

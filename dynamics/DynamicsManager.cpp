@@ -9,10 +9,12 @@
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynEffects.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
 #include "dynamics/SimpleDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "render/Primitives.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
@@ -103,6 +105,8 @@ CDynamicsManager::CDynamicsManager(int capacity)
     m_worldModel.Freeze();
     // Shared dust countdowns start afresh with every physics world, so levels and tests start alike.
     CSimpleDynObject::ResetDustCountdown();
+    CBikeDynObject::ResetDustCountdown();
+    CWheeledDynObject::ResetDustCountdown();
     CreateRagDollPool();
 }
 

@@ -11,6 +11,7 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynWorldQueries.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/WheelDust.h"
 #include "render/SurfaceDebris.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
@@ -24,7 +25,6 @@ float CSimpleDynObject::s_dustCountdown = 0.25f;
 namespace simple_dyn_object {
 constexpr float kDegreesToRadians = 2.0f * 3.14159265358979f / 360.0f;
 constexpr float kDustFirst = 0.25f;
-constexpr uint32_t kDustSurfaceFlag = 0x40;
 constexpr uint32_t kEffectRayMask = 0x2801;
 constexpr int kDustParticleKind = 9;
 
@@ -354,12 +354,7 @@ void CSimpleDynObject::GroundEffect(const plat::PhysContact& contact, const FVEC
     const CSurfaceManager* surfaces = GetSurfaceManager();
     const _SURFACEPROP* surface =
         surfaces != nullptr ? surfaces->GetSurface(hit.surface & CSurfaceManager::kSurfaceMask) : nullptr;
-    if (surface == nullptr || (surface->flags & simple_dyn_object::kDustSurfaceFlag) == 0 ||
-        m_instance->FramesSinceRendered() >= 2) {
-        return;
-    }
-    s_dustCountdown -= GameFrameTime();
-    if (s_dustCountdown >= 0.0f) {
+    if (!DustCountdownRunOut(s_dustCountdown, m_instance, surface)) {
         return;
     }
     s_dustCountdown = RandFloatRange(0.1f, 0.5f);

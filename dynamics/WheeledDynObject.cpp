@@ -8,17 +8,23 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Matrix.h"
+#include "Core/RandomTables.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/WheelDust.h"
+#include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/ParticleManager.h"
 
 int CWheeledDynObject::s_chassisMaterial = -1;
 int CWheeledDynObject::s_wheelMaterial = -1;
 uint32_t CWheeledDynObject::s_materialGeneration = 0;
+float CWheeledDynObject::s_dustCountdown = 0.25f;
 
 namespace wheeled_dyn_object {
 constexpr float kPi = 3.14159265358979f;
@@ -280,6 +286,8 @@ void CWheeledDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvI
         // Other vehicle kinds join here in the order half-track, motorbike, tank, car, train,
         // drivable plane as they land.
         const auto pairCallback = &CDynamicsManager::DynObjectPairCallback;
+        CDynamicsManager::InstallVehicleGroup(s_chassisMaterial, s_wheelMaterial, CBikeDynObject::ChassisMaterial(),
+                                              CBikeDynObject::WheelMaterial(), pairCallback);
         CDynamicsManager::InstallVehicleGroup(s_chassisMaterial, s_wheelMaterial, CTankDynObject::HullMaterial(),
                                               CTankDynObject::WheelMaterial(), pairCallback);
         CDynamicsManager::InstallVehicleGroup(s_chassisMaterial, s_wheelMaterial, s_chassisMaterial, s_wheelMaterial,
@@ -886,14 +894,52 @@ int CWheeledDynObject::IgnoreCollisionWith(CDynCollisionModel* model) {
     return wheelCount;
 }
 
-int CWheeledDynObject::OnWheelContact(const plat::PhysModelPair& /*pair*/, plat::PhysContact& contact) {
+int CWheeledDynObject::OnWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
     if (contact.penetration < 0.001f) {
         return 0;
     }
     if (DuplicatesFirstContact(contact)) {
         return 0;
     }
+    const auto* owner =
+        pair.first != nullptr ? static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first)) : nullptr;
+    CWheeledDynObject* car = owner != nullptr ? wheeled_dyn_object::CarOfBody(owner->body) : nullptr;
+    const auto* entry = static_cast<const CDynamicsManager::OwnerEntry*>(contact.elementData);
+    if (car != nullptr && entry != nullptr && entry->instance != nullptr && car->chassisBody != nullptr &&
+        plat::PhysBodyIsEnabled(car->chassisBody)) {
+        for (int i = 0; i < car->wheelCount; ++i) {
+            if (car->wheels[i].body == owner->body) {
+                car->RaiseWheelDust(car->wheels[i], contact, entry->surface);
+            }
+        }
+    }
     return 1;
+}
+
+void CWheeledDynObject::ResetDustCountdown() { s_dustCountdown = 0.25f; }
+
+void CWheeledDynObject::RaiseWheelDust(const Wheel& wheel, const plat::PhysContact& contact,
+                                       const _SURFACEPROP* surface) {
+    if (!DustCountdownRunOut(s_dustCountdown, instance, surface)) {
+        return;
+    }
+    s_dustCountdown = RandFloatRange(0.1f, 0.5f);
+    const float wheelSpeed = Vec3Length(GameVec(plat::PhysBodyGetLinearVelocity(wheel.body)));
+    if (wheelSpeed < 1.0f || g_pParticleManager == nullptr) {
+        return;
+    }
+    CParticle* dust = g_pParticleManager->AddParticle(Vec3Scale(GameVec(contact.position), 100.0f), PT_DUST_SWIRL);
+    if (dust == nullptr) {
+        return;
+    }
+    const float s = std::min(wheelSpeed * 0.06f, 0.5f);
+    dust->speed = 1.0f;
+    dust->SetSize(100.0f);
+    dust->direction = FVEC3{0.0f, RandFloat(s * contact.penetration * 3000.0f), 0.0f};
+    dust->SetEndSize(s * 2000.0f);
+    dust->SetLifetime(static_cast<uint32_t>(s * 5000.0f));
+    dust->flags |= 0x20;
+    dust->SetPackedColour(surface->words[0]);
 }
 
 int CWheeledDynObject::OnWheelContacts(plat::PhysPairResult& result) {

@@ -14,6 +14,7 @@
 
 class CDynDataRecord;
 class CEnvInstance;
+struct _SURFACEPROP;
 
 class CWheeledDynObject : public CDynObject {
 public:
@@ -102,6 +103,9 @@ public:
     static int OnWheelContacts(plat::PhysPairResult& result);
     static int OnChassisContacts(plat::PhysPairResult& result);
     static int CheckVehicleImpacts(plat::PhysPairResult& result);
+    // The shared wheel-dust countdown of every car, back to its first value.
+    static void ResetDustCountdown();
+    static float DustCountdown() { return s_dustCountdown; }
 
     // The tables the update and the contacts follow.
     // The torque a wheel of the flags gets from the drive force F (F > 0 is reverse).
@@ -131,6 +135,8 @@ private:
     void DestroyBodies();
     void PlaceChassis(const FVEC3& position, const FVEC3& rotation, float R[9]);
     FVEC3 PartPivotWorld(int index) const;
+    // A wheel's dust where it touches a dusty surface (rate-limited over all cars).
+    void RaiseWheelDust(const Wheel& wheel, const plat::PhysContact& contact, const _SURFACEPROP* surface);
 
     float lastGroundedTime = 0.0f;
     float length = 0.0f;
@@ -165,4 +171,5 @@ private:
     static int s_chassisMaterial;
     static int s_wheelMaterial;
     static uint32_t s_materialGeneration;
+    static float s_dustCountdown;
 };

@@ -29,6 +29,7 @@
 #include "render/VertexShaderManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
@@ -90,6 +91,7 @@ void createDynamicsManager(const char* owner) {
     g_pDynamicsManager = new CDynamicsManager(kDynamicsCapacity);
     CSimpleDynObject::CreateMaterial();
     CWheeledDynObject::CreateMaterials();
+    CBikeDynObject::CreateMaterials();
     CRagDollDynObject::CreateMaterial();
     CTankDynObject::CreateMaterials();
     CTrainDynObject::CreateMaterials();

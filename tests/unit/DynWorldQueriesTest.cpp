@@ -11,14 +11,27 @@
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynWorldQueries.h"
 #include "dynamics/DynamicsManager.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 
 namespace dynworldqueriestest {
 
 class DynWorldQueriesTest : public queryworld::QueryWorldTest {
 protected:
+    static constexpr FVEC3 kPlainBox{-800, 200, 300};
+    static constexpr FVEC3 kMarkedBox{-200, 200, 300};
+
     void SetUp() override {
         QueryWorldTest::SetUp();
         rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+        // Two small boxes in mid-air in room A: one of surface 3, one whose polygons' field also
+        // carries the bit 0x400.
+        const FVEC3 half{20, 20, 20};
+        CEnvInstance* plain = env_->CreateInstance("midAirPlain", maker_.Box(half), nullptr, kPlainBox, FVEC3{}, 0, 0);
+        rooms_.roomA->AddChild(plain);
+        CEnvInstance* marked =
+            env_->CreateInstance("midAirMarked", maker_.Box(half, 0x403), nullptr, kMarkedBox, FVEC3{}, 0, 0);
+        rooms_.roomA->AddChild(marked);
         Finish();
         MEM_OWNER("DynWorldQueriesTest", "SetUp");
         heap_ = std::make_unique<CLinearBuffer>(64 * 1024, "DynWorldQueriesHeap");
@@ -60,6 +73,35 @@ TEST_F(DynWorldQueriesTest, TheSphereQueryFeedsTheFloorsTrianglesAndNothingInMid
     EXPECT_LE(manager_->VertexCount(), CDynamicsManager::kMaxWorldVertices);
     // Against the pillar's foot as well: more polygons, never more than the list holds.
     EXPECT_GT(Triangles(FVEC3{-600, 20, 150}, 60.0f), floor);
+}
+
+// Surface flags 0x10, 0x20 and 0x40 hide a polygon from moving instances with the flags 0x80,
+// 0x100 and 0x200 in turn (and only from those); a polygon whose field has the bit 0x400 is hidden
+// from every one.
+TEST_F(DynWorldQueriesTest, InstanceFlagsAgainstSurfaceFlagsAndTheFieldBit) {
+    auto surfaces = std::make_unique<CSurfaceManager>();
+    for (int i = 1; i <= 3; ++i) {
+        surfaces->Add(_SURFACEPROP{});
+    }
+    CSurfaceManager* saved = GetSurfaceManager();
+    SetSurfaceManager(surfaces.get());
+    const struct {
+        uint32_t instanceFlags;
+        uint32_t surfaceFlags;
+        bool kept;
+    } cases[] = {
+        {0x000, 0x70, true},  {0x080, 0x10, false}, {0x080, 0x60, true},  {0x100, 0x20, false},
+        {0x100, 0x50, true},  {0x200, 0x40, false}, {0x200, 0x30, true},  {0x380, 0x00, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.instanceFlags << " against " << c.surfaceFlags);
+        surfaces->GetSurface(3)->flags = c.surfaceFlags;
+        moving_.flags = c.instanceFlags;
+        EXPECT_EQ(Triangles(kPlainBox, 40.0f) > 0, c.kept);
+        EXPECT_EQ(Triangles(kMarkedBox, 40.0f), 0) << "the field bit 0x400";
+    }
+    moving_.flags = 0;
+    SetSurfaceManager(saved);
 }
 
 TEST_F(DynWorldQueriesTest, TheGroundRayNamesTheFloorAndItsPoint) {

@@ -31,8 +31,8 @@ public:
         for (auto& o : objects_) o->Free();
     }
 
-    // An object whose collision tree holds the triangles (each polygon fanned), surface 3.
-    CEnvObject* Polygons(const std::vector<std::vector<FVEC3>>& polygons) {
+    // An object whose collision tree holds the triangles (each polygon fanned), of the surface field.
+    CEnvObject* Polygons(const std::vector<std::vector<FVEC3>>& polygons, uint16_t surface = 3) {
         std::vector<evo::Vertex> vertices;
         std::vector<evo::Face> faces;
         FVEC3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -48,7 +48,8 @@ public:
                 hi = FVEC3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
             }
             for (size_t i = 1; i + 1 < polygon.size(); ++i) {
-                faces.push_back(evo::Face{base, static_cast<uint16_t>(base + i), static_cast<uint16_t>(base + i + 1), 3});
+                faces.push_back(
+                    evo::Face{base, static_cast<uint16_t>(base + i), static_cast<uint16_t>(base + i + 1), surface});
             }
         }
         const std::vector<uint8_t> block = evo::TreeBlock(evo::BuildBsp(vertices, faces));
@@ -68,14 +69,14 @@ public:
     }
 
     // A box of the half extents around the origin, faces outwards.
-    CEnvObject* Box(const FVEC3& half) {
+    CEnvObject* Box(const FVEC3& half, uint16_t surface = 3) {
         const FVEC3 c[8] = {{-half.x, -half.y, -half.z}, {half.x, -half.y, -half.z}, {-half.x, half.y, -half.z},
                             {half.x, half.y, -half.z},   {-half.x, -half.y, half.z}, {half.x, -half.y, half.z},
                             {-half.x, half.y, half.z},   {half.x, half.y, half.z}};
         const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
         std::vector<std::vector<FVEC3>> polygons;
         for (const auto& q : quads) polygons.push_back({c[q[0]], c[q[1]], c[q[2]], c[q[3]]});
-        return Polygons(polygons);
+        return Polygons(polygons, surface);
     }
 
     static void SetBounds(CEnvObject& object, const FVEC3& lo, const FVEC3& hi) {

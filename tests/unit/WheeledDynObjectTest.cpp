@@ -10,8 +10,12 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
+#include "render/SurfaceProp.h"
 #include "tests/unit/DynamicsTestSupport.h"
+#include "tests/unit/ParticleTestSupport.h"
 #include "world/EnvInstance.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
 
 namespace {
 
@@ -395,6 +399,67 @@ TEST_F(CarTest, WheelContactsGetGripFrictionSlipAndSoftness) {
                         contact.primaryDirection.z * contact.normal.z,
                     0.0f, 1e-5f);
     }
+}
+
+TEST_F(CarTest, WheelDustGrowsWithTheWheelsSpeedOnDustySurfaces) {
+    TestParticleRing ring;
+    CWheeledDynObject& c = Make(*CarRecord());
+    chassis.renderStamp = CEnvInstance::s_renderFrame;  // drawn in this pass
+    CEnvInstance ground;
+    _SURFACEPROP dusty;
+    dusty.flags = 0x40;
+    const plat::PhysModelPair pair{c.GetWheel(2).model.GetModel(), nullptr};
+    const struct {
+        const char* what;
+        float wheelSpeed;
+        bool dust;
+        float s;  // min(speed x 0.06, 0.5)
+    } cases[] = {
+        {"below 1 m/s", 0.8f, false, 0.0f},
+        {"at 5 m/s", 5.0f, true, 0.3f},
+        {"fast: capped", 20.0f, true, 0.5f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        dusty.words[0] = 0xFF000000u | static_cast<uint32_t>(k.wheelSpeed * 10.0f);  // tells the particles apart
+        clock->AdvanceMs(600);  // past any countdown
+        plat::PhysBodySetLinearVelocity(c.GetWheel(2).body, plat::PhysVec3{0, 0, k.wheelSpeed});
+        CDynamicsManager::OwnerEntry entry{&ground, &dusty};
+        plat::PhysContact contact;
+        contact.penetration = 0.02f;
+        contact.normal = plat::PhysVec3{0, 1, 0};
+        contact.first = &contact;
+        contact.elementData = &entry;
+        const uint32_t before = ring->GetLiveCount();
+        EXPECT_EQ(CWheeledDynObject::OnWheelContact(pair, contact), 1);
+        ASSERT_EQ(ring->GetLiveCount() - before, k.dust ? 1u : 0u);
+        EXPECT_GE(CWheeledDynObject::DustCountdown(), 0.1f);
+        if (!k.dust) {
+            continue;
+        }
+        const CParticle* dust = nullptr;
+        for (uint32_t i = 0; i < ring->GetCapacity(); ++i) {
+            const CParticle* p = ring->Particle(i);
+            if (p->State() != CParticle::STATE_FREE && p->colour == dusty.words[0]) {
+                dust = p;
+            }
+        }
+        ASSERT_NE(dust, nullptr);
+        EXPECT_EQ(dust->kind, PT_DUST_SWIRL);
+        EXPECT_NEAR(static_cast<float>(dust->lifetime), k.s * 5000.0f, 2.0f);
+        EXPECT_LE(dust->direction.y, k.s * 0.02f * 3000.0f);
+    }
+    // A surface without the dust flag raises none.
+    clock->AdvanceMs(600);
+    _SURFACEPROP plain;
+    CDynamicsManager::OwnerEntry entry{&ground, &plain};
+    plat::PhysContact contact;
+    contact.penetration = 0.02f;
+    contact.first = &contact;
+    contact.elementData = &entry;
+    const uint32_t before = ring->GetLiveCount();
+    CWheeledDynObject::OnWheelContact(pair, contact);
+    EXPECT_EQ(ring->GetLiveCount(), before);
 }
 
 struct CarDamageLog {

@@ -1,11 +1,14 @@
 // owdyn run: a headless physics scenario. Objects are placed by their ".dyn" names on flat ground
-// (no world file is loaded yet), timed commands push, freeze and release them, the dynamics
+// or in a level's world, timed commands push, freeze and release them, the dynamics
 // manager steps at a fixed frame time and a state line per object is printed at an interval.
 #include "ScenarioRunner.h"
 #include "RagDollScenario.h"
 
+#include "BikeScenario.h"
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,8 +17,10 @@
 #include <vector>
 
 #include "Core/Clock.h"
+#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynamicDataManager.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynMaths.h"
@@ -29,7 +34,9 @@
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
 
 namespace owdyn_scenario {
 
@@ -53,6 +60,7 @@ struct Placed {
     std::unique_ptr<CDrivablePlaneDynObject> taxiPlane;
     std::unique_ptr<CHeliDynObject> heli;
     std::unique_ptr<CPlaneDynObject> plane;
+    std::unique_ptr<CBikeDynObject> bike;
     // Until the vehicle makes it, the runner keeps the node-override list that turns propellers.
     std::unique_ptr<CNodeOverrideList> overrides;
     // The instances the creator puts in the record's slots (tracks, wheels, parts).
@@ -442,6 +450,52 @@ void PrintPlane(int now, const std::string& name, const CPlaneDynObject& plane) 
                 (plane.GetFlags() & CPlaneDynObject::kFlagHasPropeller) != 0 ? " propeller" : "");
 }
 
+// Loads the level's world from the data root (the folder above the ".dyn" folder) with its
+// octrees, zones on; the zone root objects are placed under. False (reported) when either fails.
+bool LoadScenarioWorld(const std::string& dynFolder, const std::string& levelName, const std::string& zoneName,
+                       std::unique_ptr<CLevelWorld>& level, CEnvInstance*& zone) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string root = std::filesystem::path(dynFolder).parent_path().string();
+    MEM_OWNER("owdyn", "LoadScenarioWorld");
+    level = std::make_unique<CLevelWorld>();
+    const bool loaded = level->Load(root.c_str(), levelName.c_str()) == 1 &&
+                        level->GetEnvironment().LoadOcTrees() == 1;
+    std::filesystem::current_path(here);
+    if (!loaded) {
+        level.reset();
+        return false;
+    }
+    CEnvironment& env = level->GetEnvironment();
+    env.SetZoneMode(1);
+    zone = env.FindInstance(zoneName.c_str());
+    if (zone == nullptr) {
+        std::fprintf(stderr, "owdyn: no zone %s in level %s\n", zoneName.c_str(), levelName.c_str());
+        level.reset();
+        return false;
+    }
+    return true;
+}
+
+// The object's main and slot instances become children of the zone root, so that its world
+// contacts are searched from there.
+void LinkUnderZone(Placed& p, CEnvInstance* zone) {
+    if (p.instance != nullptr) {
+        zone->AddChild(p.instance.get());
+    }
+    for (auto& slot : p.slotInstances) {
+        zone->AddChild(slot.get());
+    }
+}
+
+void UnlinkFromZone(Placed& p) {
+    if (p.instance != nullptr) {
+        p.instance->Detach();
+    }
+    for (auto& slot : p.slotInstances) {
+        slot->Detach();
+    }
+}
+
 }  // namespace owdyn_scenario
 
 int RunScenario(const char* path, const char* dataFolder) {
@@ -467,6 +521,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     CTrainDynObject::CreateMaterials();
     CHalfTrackDynObject::CreateMaterials();
     CDrivablePlaneDynObject::CreateMaterials();
+    CBikeDynObject::CreateMaterials();
     // Rag-dolls: their material after the vehicles' (they push off every vehicle material), and
     // the soldiers whose bodies they take (the first one builds the pool).
     CRagDollDynObject::CreateMaterial();
@@ -484,6 +539,14 @@ int RunScenario(const char* path, const char* dataFolder) {
         float tilt;
     };
     std::vector<Block> blocks;
+    // 'world LEVEL ZONE': the level's world (read from the data folder above --data) instead of
+    // the flat ground; placed objects' instances are linked under the zone root.
+    std::unique_ptr<CLevelWorld> level;
+    std::unique_ptr<CLinearBuffer> levelHeap;
+    CLinearBuffer* savedHeap = g_pGlobalHeap;
+    CEnvInstance* zone = nullptr;
+    const std::string dataPath = std::filesystem::absolute(dataFolder).string();
+    dataFolder = dataPath.c_str();
     std::string line;
     int lineNumber = 0;
     int status = 0;
@@ -502,6 +565,20 @@ int RunScenario(const char* path, const char* dataFolder) {
             words >> runMs;
         } else if (key == "ground") {
             words >> groundHeight;
+        } else if (key == "world") {
+            std::string levelName, zoneName;
+            words >> levelName >> zoneName;
+            if (level != nullptr || !LoadScenarioWorld(dataPath, levelName, zoneName, level, zone)) {
+                std::fprintf(stderr, "owdyn: %s:%d: world %s not loaded\n", path, lineNumber, levelName.c_str());
+                g_pDynamicsManager = nullptr;
+                manager.reset();
+                g_pGameClock = nullptr;
+                return 1;
+            }
+            MEM_OWNER("owdyn", "level heap");
+            levelHeap = std::make_unique<CLinearBuffer>(256 * 1024, "owdyn level heap");
+            g_pGlobalHeap = levelHeap.get();
+            manager->AllocateLevelBuffers();
         } else if (key == "object") {
             Placed p;
             std::string dynName;
@@ -536,6 +613,7 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
             p.instance = std::make_unique<CEnvInstance>();
             p.instance->SetPosition(at, 0);
+            FillSlots(p, at);
             p.car = std::make_unique<CWheeledDynObject>();
             p.car->Init(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1);
             manager->AddObject(p.car.get());
@@ -645,6 +723,22 @@ int RunScenario(const char* path, const char* dataFolder) {
                 std::fprintf(stderr, "owdyn: %s:%d: soldier %s not placed\n", path, lineNumber, name.c_str());
                 status = 1;
             }
+        } else if (key == "bike") {
+            // bike NAME DYN X Y Z YAW: a motorbike (riderless, lying on its side until a rider is on)
+            Placed p;
+            FVEC3 at, angles;
+            bool made = false;
+            if (ReadVehicle(words, dataFolder, DYN_BIKE, p, at, angles)) {
+                p.bike = std::make_unique<CBikeDynObject>();
+                made = p.bike->Init(at, angles, p.instance.get(), *p.record, 1);
+            }
+            if (!made) {
+                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
+                status = 1;
+                continue;
+            }
+            manager->AddObject(p.bike.get());
+            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -665,12 +759,20 @@ int RunScenario(const char* path, const char* dataFolder) {
         }
     }
     soldiers.FinishLoading();
-    // Flat ground of the world material, its top at the ground height.
-    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                       plat::PhysVec3{400.0f, 1.0f, 400.0f});
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(ground, m);
-    plat::PhysSpaceInsert(ground);
+    // Flat ground of the world material, its top at the ground height, unless a level's world is
+    // the ground.
+    plat::PhysModel* ground = nullptr;
+    if (zone == nullptr) {
+        ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
+                                          plat::PhysVec3{400.0f, 1.0f, 400.0f});
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, groundHeight * 0.01f - 0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(ground, m);
+        plat::PhysSpaceInsert(ground);
+    } else {
+        for (Placed& p : placed) {
+            LinkUnderZone(p, zone);
+        }
+    }
     std::vector<plat::PhysModel*> blockModels;
     for (const Block& b : blocks) {
         plat::PhysModel* box = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
@@ -734,6 +836,12 @@ int RunScenario(const char* path, const char* dataFolder) {
                 }
                 continue;
             }
+            if (found->bike != nullptr) {
+                if (!BikeCommand(*found->bike, c.what, c.a, c.b)) {
+                    std::fprintf(stderr, "owdyn: unknown motorbike command %s\n", c.what.c_str());
+                }
+                continue;
+            }
             if (found->car != nullptr) {
                 if (!CarCommand(*found->car, c)) {
                     std::fprintf(stderr, "owdyn: unknown car command %s\n", c.what.c_str());
@@ -760,6 +868,10 @@ int RunScenario(const char* path, const char* dataFolder) {
             for (Placed& p : placed) {
                 if (p.car != nullptr) {
                     PrintCar(now, p.name, *p.car);
+                    continue;
+                }
+                if (p.bike != nullptr) {
+                    PrintBike(now, p.name, *p.bike);
                     continue;
                 }
                 if (p.tank != nullptr) {
@@ -802,12 +914,24 @@ int RunScenario(const char* path, const char* dataFolder) {
         }
     }
     soldiers.Clear();
+    for (Placed& p : placed) {
+        UnlinkFromZone(p);
+    }
     placed.clear();
+    if (ground != nullptr) {
+        plat::PhysModelDestroy(ground);
+    }
     for (plat::PhysModel* box : blockModels) {
         plat::PhysModelDestroy(box);
     }
+    if (level != nullptr) {
+        manager->ReleaseLevelBuffers();
+    }
     g_pDynamicsManager = nullptr;
     manager.reset();
+    level.reset();
+    g_pGlobalHeap = savedHeap;
+    levelHeap.reset();
     g_pGameClock = nullptr;
     g_pRealClock = savedRealClock;
     return status;

@@ -389,6 +389,13 @@ void PrintUsage(std::FILE* to) {
         "       open X Y Z (nearest part), close INDEX, place X Y Z AX AY AZ, impulse DX DY DZ STRENGTH,\n"
         "       wreck, save (a save-and-restore round trip). A car's line prints position, rotation,\n"
         "       speed, wheel spin, steering position, flags and the time since it was grounded.\n"
+        "       'bike NAME DYN X Y Z YAW' makes a motorbike; its timed commands: throttle T, steer S KEEP,\n"
+        "       ride 0|1, rider 0|1, hop 1|0 (arm, then jump), wheelie 0|1, swerve SIDE, low 0|1,\n"
+        "       kick SIDE (0 stops), sweep MASK, place X Y Z AX AY AZ, wreck, save. A bike's line prints\n"
+        "       position, rotation, speed, body speed, wheel spin, steering, lean, the flags by name and\n"
+        "       the time since it was grounded.\n"
+        "       'world LEVEL ZONE' (first) steps the scenario in a level's world read from the data\n"
+        "       folder above --data, instead of the flat ground; placed objects go under the zone root.\n"
         "\n"
         "Exit status: 0 on success, 1 on a failure or a refused record, 2 on bad usage.\n",
         to);
