@@ -47,13 +47,14 @@ struct ItemStat {
     std::string uniform;
 };
 
-// A local player's unit as the in-game frame's near-miss sound reads it: the unit, its active
-// state (1 alive), its side and its head joint (joint 21) in world space.
+// A local player's unit as the in-game frame reads it: the unit, its active state (1 alive), its
+// side, its head joint (joint 21) in world space and its instance (hidden from its own eyes).
 struct LocalPlayerUnitState {
     const CHLO* unit = nullptr;
     int32_t active = 0;
     int32_t side = 0;
     FVEC3 head;
+    CEnvInstance* instance = nullptr;
 };
 
 struct ObjectsStandInAnswers {

@@ -5,6 +5,7 @@
 #include "Core/ServiceTrace.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
+#include "objects/ObjectsStandIn.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
 #include "media/camera/CameraManager.h"
@@ -26,6 +27,7 @@
 #include "world/EmitterManager.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
+#include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/WorldRenderPass.h"
 
@@ -64,13 +66,27 @@ void drawViewport(int32_t viewport) {
     if (g_pCameraManager) g_pCameraManager->ApplyViewportCamera(viewport);
     g_pRenderDevice->Clear(1);
 
-    // The player's own body is not drawn from the player's eyes, in this viewport only.
+    // The player's own body is neither drawn nor in the way of this viewport's queries from the
+    // player's eyes; its collision and enabled states are put back as they were (a body that was
+    // already disabled stays so).
     const int32_t mode = PlayerCameraMode(viewport);
     const bool hidePlayer = mode == kEyeCameraModeA || mode == kEyeCameraModeB;
+    LocalPlayerUnitState player;
+    CEnvInstance* const body = hidePlayer && LocalPlayerUnit(viewport, &player) ? player.instance : nullptr;
+    int wasCollidable = 1;
+    const bool wasDisabled = body != nullptr && (body->flags & INSTF_DISABLED) != 0;
     if (hidePlayer) ServiceTrace("HidePlayerInstance %d", viewport);
+    if (body) {
+        body->Disable();
+        wasCollidable = body->SetCollidable(0, 0);
+    }
 
     renderViewportWorld(viewport);
 
+    if (body) {
+        if (!wasDisabled) body->Enable();
+        body->SetCollidable(wasCollidable, 0);
+    }
     if (hidePlayer) ServiceTrace("ShowPlayerInstance %d", viewport);
     g_pRenderDevice->SetZEnable(1);
     g_pRenderDevice->SetAlphaBlend(1);

@@ -957,6 +957,18 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     EXPECT_LT(ServiceTraceFind("ScreenProjection 60 8 6400"), ServiceTraceFind("DrawTexts"));
     EXPECT_GE(ServiceTraceFind("CParticleManager::Draw"), 0);
 
+    // The body's states after the frame are the ones it had before, whatever they were.
+    CEnvInstance body;
+    g_objectsStandIn.localPlayerUnits = {{nullptr, 1, 0, FVEC3{}, &body}};
+    g_objectsStandIn.localPlayerUnits[0].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
+    const uint32_t stateFlags[] = {0u, INSTF_NOCOLLIDE, INSTF_DISABLED, INSTF_NOCOLLIDE | INSTF_DISABLED};
+    for (const uint32_t before : stateFlags) {
+        body.flags = before;
+        renderFrame(1);
+        EXPECT_EQ(body.flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), before);
+    }
+    g_objectsStandIn.localPlayerUnits.clear();
+
     // Paused: no tracers, emitters or particles.
     setGamePaused(1, 0);
     ServiceTraceStart();
