@@ -270,4 +270,58 @@ TEST_F(ConversationTest, OwconvWritesWhatTheGameReads) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// The demo data's conversation, as the build makes it: two guards, their lines in English with
+// the demo world's cameras, and every subtitle present in the strings file it names.
+TEST_F(ConversationTest, TheDemoConversationNamesTheDemoCamerasAndSubtitles) {
+    const std::string data = plat::ProgramDirectory() + "/data";
+    if (!std::filesystem::exists(data + "/Data/Conversations/Demo.cnv")) GTEST_SKIP() << "demo data is not built";
+    CameraSectionDesc section;
+    for (const char* name : {"YardCam", "LedgeCam"}) {
+        CameraDesc camera;
+        camera.name = name;
+        section.cameras.push_back(camera);
+    }
+    const std::string text = WriteCameraSection(section, 60);
+    CCameraManager demoCameras{nullptr};
+    demoCameras.ReadSection(text.c_str(), 60);
+    g_pCameraManager = &demoCameras;
+    const int32_t yard = demoCameras.FindCamera(CalcHashNoCase("YardCam"));
+    const int32_t ledge = demoCameras.FindCamera(CalcHashNoCase("LedgeCam"));
+
+    std::ifstream in(data + "/Data/Conversations/Demo.cnv", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CConversationSet set;
+    std::string strings;
+    ASSERT_EQ(set.Read(bytes.data(), bytes.size(), 0, &strings), 1);
+    EXPECT_EQ(strings, "Conversations.loc");
+    ASSERT_EQ(set.count, 1);
+    const CConv& talk = set.conversations[0];
+    ASSERT_EQ(talk.actorCount, 2);
+    ASSERT_EQ(talk.actors[0].lineCount, 2);
+    ASSERT_EQ(talk.actors[1].lineCount, 1);
+    EXPECT_EQ(talk.actors[0].lines[0].camera, yard);
+    EXPECT_EQ(talk.actors[0].lines[1].camera, ledge);
+    EXPECT_EQ(talk.actors[1].lines[0].camera, yard);
+    // The lines take turns: each starts after the one before has ended.
+    EXPECT_LT(talk.actors[0].lines[0].start + talk.actors[0].lines[0].duration, talk.actors[1].lines[0].start);
+    EXPECT_LT(talk.actors[1].lines[0].start + talk.actors[1].lines[0].duration, talk.actors[0].lines[1].start);
+
+    const std::string owloc = plat::ProgramDirectory() + "/owloc";
+    if (!std::filesystem::exists(owloc)) GTEST_SKIP() << "owloc is not built";
+    for (const CActorConv* actor : {&talk.actors[0], &talk.actors[1]}) {
+        for (const ConversationLine& line : actor->lines) {
+            char id[16];
+            std::snprintf(id, sizeof id, "0x%08X", line.subtitle);
+            const std::string command = owloc + " lookup " + data + "/Strings/" + strings + " 0 " + id + " 2>&1";
+            std::string out;
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << out;
+            EXPECT_GT(out.size(), 10u) << "subtitle " << line.subtitle;
+        }
+    }
+}
+
 }  // namespace conversation_test
