@@ -9,7 +9,3 @@ void MoveProjectiles() { TraceStandInCall("world", "CProjectileManager::Move"); 
 void ClearEffectPools() { TraceStandInCall("world", "EffectPools::Clear"); }
 void DrawTracers() { TraceStandInCall("world", "CTracerManager::Draw"); }
 void DrawParticles() { TraceStandInCall("world", "CParticleManager::Draw"); }
-
-void LoadRenderEffects(int32_t keepWorld) {
-    TraceStandInCall("world", "LoadRenderEffects %d", keepWorld);
-}

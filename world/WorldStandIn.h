@@ -15,4 +15,3 @@ void MoveProjectiles();
 void ClearEffectPools();
 void DrawTracers();
 void DrawParticles();
-void LoadRenderEffects(int32_t keepWorld);
