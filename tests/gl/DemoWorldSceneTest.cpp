@@ -101,8 +101,13 @@ TEST_F(DemoWorldScene, RoomADoorway) {
     const uint32_t wall = At(0.5f, 0.58f);
     EXPECT_GT(Sum(wall), 60) << std::hex << wall;
     EXPECT_GT(Red(wall), Blue(wall)) << std::hex << wall;
-    // Room A's own wall beside the doorway faces away from its lamp: darker than the far wall.
-    EXPECT_LT(Sum(At(0.1f, 0.5f)), Sum(wall));
+    // Room A's own wall above the doorway, lit by room A's warm lamp (it came out nearly black
+    // while the order table drew every deferred part with the last object's lights).
+    const uint32_t wallA = At(0.5f, 0.15f);
+    EXPECT_GT(Sum(wallA), 150) << std::hex << wallA;
+    EXPECT_GT(Red(wallA), Blue(wallA) + 10) << std::hex << wallA;
+    // The pillar nearest the camera on the left is lit from behind it: darker than that wall.
+    EXPECT_LT(Sum(At(0.1f, 0.5f)), Sum(wallA));
 
     // The same view with room B's pane gone (broken, no shards): the window shows the bare yard,
     // so the tint above was the pane's.
