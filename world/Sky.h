@@ -18,6 +18,8 @@ class CTexturePage;
 class CTextureManager;
 
 constexpr uint32_t SKYLAYER_OFF = 0x1;
+// The dome follows the viewer across but stays at height 0 (a viewer who climbs rises into it).
+constexpr uint32_t SKYLAYER_KEEPHEIGHT = 0x2;
 constexpr float kSkyFarLimit = 12500.0f;
 constexpr int kSkyColourGroups = 7;
 constexpr int kSkyColourKeys = 4;

@@ -89,7 +89,7 @@ void CSkyLayer::Render(CRenderDevice& device, const CRenderCamera& camera, const
     if (texture == nullptr || vertices.empty() || indices.size() < 3) return;
     _MATRIX world;
     world.Identity();
-    world.SetTranslation(viewer);
+    world.SetTranslation(FVEC3{viewer.x, (flags & SKYLAYER_KEEPHEIGHT) != 0 ? 0.0f : viewer.y, viewer.z});
     device.SetWorldMatrix(world);
     Scroll(seconds);
     CRenderCamera dome = camera;

@@ -754,6 +754,17 @@ TEST_F(WorldRenderPassTest, SkyLayersDrawInTheirOrderAroundTheSun) {
     }
     const std::vector<std::string> expected = {cullNone, "draw", cullBack};
     EXPECT_EQ(order, expected);
+
+    // The dome follows the viewer; with the layer's keep-height flag it stays at height 0.
+    for (const uint32_t flags : {0u, SKYLAYER_KEEPHEIGHT}) {
+        const_cast<CSkyLayer&>(sky.GetLayer(0)).flags = flags;
+        sky.Render(FVEC3{100, 500, -200}, 0);
+        FVEC3 origin;
+        device_.device->GetWorldMatrix().TransformPoint(FVEC3{0, 0, 0}, origin);
+        EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
+        EXPECT_NEAR(origin.y, flags != 0 ? 0.0f : 500.0f, 1e-3f);
+        EXPECT_NEAR(origin.z, -200.0f, 1e-3f);
+    }
 }
 
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {
