@@ -863,6 +863,20 @@ TEST_F(WeatherTest, RainLandsOnTheFloorAndEveryTwelfthVisibleLandingSplashes) {
     for (uint32_t i : landing) EXPECT_FLOAT_EQ(weather_.GetDrop(i).position.y, Floor()) << i;
 }
 
+TEST_F(WeatherTest, ASlantedDropFallsPastTheCameraItWasStartedOver) {
+    // A drop started over the middle of the square (a = b = 0, 1200 above the camera) is moved
+    // up the slant, so that at the camera's height it is where the camera is.
+    weather_.SetDirection(FVEC3{-1.0f, -2.0f, 1.0f});
+    const FVEC3 eye{300.0f, 150.0f, -400.0f};
+    WeatherDrop drop;
+    ASSERT_EQ(weather_.StartDrop(drop, eye, 0.0f, 0.0f), 1);
+    const FVEC3 direction = weather_.GetDirection();
+    const FVEC3 level = Vec3Add(drop.position, Vec3Scale(direction, (drop.position.y - eye.y) / -direction.y));
+    EXPECT_NEAR(level.x, eye.x, 0.01f);
+    EXPECT_NEAR(level.z, eye.z, 0.01f);
+    EXPECT_NEAR(drop.position.x, eye.x + 600.0f, 0.01f);  // up the slant: against the fall's x
+}
+
 TEST_F(WeatherTest, RainAndSnowDrawInAtMostTwoWalks) {
     weather_.Step(0.0f, 0);
     weather_.Render();
