@@ -2,11 +2,15 @@
 // cluttered with 200 crates, against a plain loop that draws every instance of the main list
 // without zones, portals or culling. Two viewpoints: inside room A looking through the doorway
 // into room B, and inside room A looking at its back wall. Each reports both frame times and
-// their ratio (plain loop / world pass).
+// their ratio (plain loop / world pass). The same comparison runs on the demo level's world
+// (sky, glows, zones through portals, shrubs, glass, rain at 0.5), from inside room A looking
+// through its doorway and from the yard, through owenv's picture sequence on the null device.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Core/Clock.h"
 #include "platform/gfx/NullGfx.h"
@@ -20,6 +24,12 @@
 #include "tests/unit/QueryWorldSupport.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "platform/os/Os.h"
+#include "render/OrderTableHeap.h"
+#include "render/VBufferObject.h"
+#include "tools/owenv/LevelWorld.h"
+#include "tools/owenv/WorldShot.h"
+#include "world/EnvObject.h"
 #include "world/WorldRenderPass.h"
 
 namespace {
@@ -129,6 +139,83 @@ BENCHMARK(BM_WorldPassThroughTheDoorway)->Unit(benchmark::kMillisecond);
 
 void BM_WorldPassFacingTheBackWall(benchmark::State& state) { Compare(state, FVEC3{-300.0f, 150.0f, 0.0f}, 270.0f); }
 BENCHMARK(BM_WorldPassFacingTheBackWall)->Unit(benchmark::kMillisecond);
+
+// The demo level's world as the level start loads it, with its octrees and zones.
+struct DemoRenderWorld {
+    std::unique_ptr<CLevelWorld> world;
+
+    DemoRenderWorld() {
+        const std::string data = plat::ProgramDirectory() + "/data";
+        if (!std::filesystem::exists(data + "/Demo.OCT")) return;
+        const std::filesystem::path folder = std::filesystem::current_path();
+        world = std::make_unique<CLevelWorld>();
+        if (world->Load(data.c_str(), "Demo") != 1 || !worldshot::PrepareZones(world->GetEnvironment())) world.reset();
+        std::filesystem::current_path(folder);
+    }
+    ~DemoRenderWorld() { worldshot::Finish(); }
+
+    // Every instance with a mesh, each set up and drawn as the pass draws one, nothing culled.
+    int PlainFrame() {
+        CEnvironment& env = world->GetEnvironment();
+        CRenderDevice& device = world->GetDevice();
+        env.GetOrderTable()->Clear();
+        env.GetOrderHeap()->Reset();
+        int drawn = 0;
+        for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+            if (i->object == nullptr || i->object->mesh == nullptr) continue;
+            device.SetWorldMatrix(i->worldMatrix);
+            i->SetupLights();
+            i->object->mesh->Draw(nullptr, nullptr, nullptr);
+            ++drawn;
+        }
+        env.GetOrderTable()->Render();
+        return drawn;
+    }
+};
+
+DemoRenderWorld& DemoWorld() {
+    static DemoRenderWorld world;
+    return world;
+}
+
+void CompareDemo(benchmark::State& state, const FVEC3& eye, const FVEC3& angles) {
+    DemoRenderWorld& w = DemoWorld();
+    if (w.world == nullptr) {
+        state.SkipWithError("the demo level is not built (target demo_level)");
+        return;
+    }
+    worldshot::View view;
+    view.eye = eye;
+    view.angles = angles;
+    view.hours = 12.0f;
+    view.weather = worldshot::Weather::Rain;
+    view.intensity = 0.5f;
+    view.frames = kFrames;
+    double pass = 0.0, plain = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        BenchClock::time_point t = BenchClock::now();
+        worldshot::Draw(*w.world, view);
+        pass += Seconds(t);
+        t = BenchClock::now();
+        for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.PlainFrame());
+        plain += Seconds(t);
+        frames += kFrames;
+    }
+    state.counters["pass_ms"] = pass * 1e3 / static_cast<double>(frames);
+    state.counters["plain_ms"] = plain * 1e3 / static_cast<double>(frames);
+    state.counters["ratio"] = pass > 0.0 ? plain / pass : 0.0;
+}
+
+void BM_DemoPassInsideRoomA(benchmark::State& state) {
+    CompareDemo(state, FVEC3{0.0f, 150.0f, -2500.0f}, FVEC3{0.0f, 0.0f, 0.0f});
+}
+BENCHMARK(BM_DemoPassInsideRoomA)->Unit(benchmark::kMillisecond);
+
+void BM_DemoPassInTheYard(benchmark::State& state) {
+    CompareDemo(state, FVEC3{-200.0f, 250.0f, -900.0f}, FVEC3{10.0f, 30.0f, 0.0f});
+}
+BENCHMARK(BM_DemoPassInTheYard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "render/Lights.h"
 #include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderContext.h"
 #include "render/VertexAnim.h"
 #include "render/VertexBuffer.h"
@@ -24,14 +25,23 @@ uint32_t MeshOrderBucket(CRenderContext* context, const FVEC3& point, const Rend
     return static_cast<uint32_t>(bucket);
 }
 
-OrderLightList MeshCurrentLights(CRenderContext* context)
+OrderLightList CopyOrderLights(COrderTableHeap* heap, int count, const uint8_t* ids)
 {
     OrderLightList list;
-    if (context != nullptr && context->lights != nullptr) {
-        list.count = context->lights->GetObjectLightCount();
-        list.ids = context->lights->GetObjectLights();
-    }
+    if (heap == nullptr || count <= 0 || ids == nullptr) return list;
+    auto* copy = static_cast<uint8_t*>(heap->Alloc(static_cast<size_t>(count), 1));
+    if (copy == nullptr) return list;
+    for (int i = 0; i < count; ++i) copy[i] = ids[i];
+    list.count = count;
+    list.ids = copy;
     return list;
+}
+
+OrderLightList MeshCurrentLights(CRenderContext* context)
+{
+    if (context == nullptr || context->lights == nullptr) return OrderLightList{};
+    return CopyOrderLights(context->orderHeap, context->lights->GetObjectLightCount(),
+                           context->lights->GetObjectLights());
 }
 
 int MeshOrderTableRendering(CRenderContext* context)

@@ -8,6 +8,7 @@
 #include "Core/Vector.h"
 #include "render/OrderTableEntry.h"
 
+class COrderTableHeap;
 class CRenderContext;
 class CTexturePage;
 struct COrderTableHooks;
@@ -21,7 +22,11 @@ struct VertexAnimFrame {
 // The bucket of a world point, moved by the effect's signed offset (not below 0) and its bucket
 // flags, at most the last bucket; 0 without an order table.
 uint32_t MeshOrderBucket(CRenderContext* context, const FVEC3& point, const RenderEffect* effect);
-// The light set's current object lights (none without a light set).
+// A copy of the light ids in the order heap, for an entry drawn later: the light set's list
+// changes with the next object drawn. Empty when there are none or the heap is full.
+OrderLightList CopyOrderLights(COrderTableHeap* heap, int count, const uint8_t* ids);
+// The light set's current object lights, copied into the context's order heap (none without a
+// light set).
 OrderLightList MeshCurrentLights(CRenderContext* context);
 // 1 while the context's order table is drawing.
 int MeshOrderTableRendering(CRenderContext* context);

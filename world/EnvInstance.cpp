@@ -81,6 +81,19 @@ void _RENDERINFO::CloneFrom(const _RENDERINFO& other) {
     secondParameter = other.secondParameter;
 }
 
+bool _RENDERINFO::ToEffect(RenderEffect& out) const {
+    out = RenderEffect{};
+    out.waving = effectParameters;
+    out.geometry = static_cast<RenderEffectGeometry*>(effectBuffers);
+    out.flags = static_cast<uint16_t>(sortFlags & (RenderEffect::DRAW_AT_ONCE | RenderEffect::LAST_BUCKET |
+                                                   RenderEffect::FIRST_BUCKET | RenderEffect::NO_STENCIL));
+    out.bucketOffset = bucketBias;
+    if (materialTextures != nullptr && materialTextures->count > 0) out.reflections = &materialTextures->entries;
+    out.depthBias = secondParameter;
+    return out.waving != nullptr || out.geometry != nullptr || out.flags != 0 || out.bucketOffset != 0 ||
+           out.reflections != nullptr || out.depthBias != 0;
+}
+
 // ---- Life cycle ----
 
 void CEnvInstance::Init(CRenderContext* context, uint32_t flagsWord) {
@@ -847,6 +860,10 @@ int CEnvInstance::InitRenderInfo(const _RENDERINFOBLOCK& block) {
                 table->replacement[k] = textures != nullptr ? textures->AddTexture(entry.replacementName, 0) : nullptr;
                 table->values[k] = entry.value;
             }
+            table->entries.pages = table->used;
+            table->entries.reflections = table->replacement;
+            table->entries.amounts = table->values;
+            table->entries.count = static_cast<uint32_t>(table->count);
             renderInfo.materialTextures = table;
             flags |= INSTF_USERENDERINFO;
             setUp = 1;

@@ -16,6 +16,7 @@
 #include "Core/Matrix.h"
 #include "Core/Plane.h"
 #include "Core/Vector.h"
+#include "world/RenderEffect.h"
 
 class ByteReader;
 class CEnvInstance;
@@ -87,11 +88,14 @@ constexpr int kStrongestLights = 5;
 constexpr uint8_t kNoLight = 255;
 
 // Per-material replacement textures of an instance (owned by its render info).
+// The mesh draws read it as the effect's per-texture reflection entries: the replacement of each
+// page the object uses, with its value as the amount.
 struct MaterialTextureTable {
     int32_t count = 0;
     CTexturePage** used = nullptr;
     CTexturePage** replacement = nullptr;
     float* values = nullptr;
+    RenderEffectReflections entries;  // the three arrays above, as the mesh draws take them
 };
 
 // Per-instance render settings, embedded in the instance.
@@ -109,6 +113,13 @@ struct _RENDERINFO {
 
     // Copies the plain values; the owned blocks stay with their owner.
     void CloneFrom(const _RENDERINFO& other);
+    // The render effect the object's mesh draws take: the sway record as the waving record, the
+    // effect's buffers as replacement geometry, the sort flags as the effect's flags (draw at
+    // once, last and first bucket, stencil off), the bucket bias, the material textures as
+    // reflection entries and the second parameter as the depth bias. The effect index names an
+    // entry of a render-effect table that nothing fills yet, so the kind stays 0 and the colour
+    // white. False when the render info carries nothing for the draws.
+    bool ToEffect(RenderEffect& out) const;
 };
 
 // What a damageable instance keeps (made by MakeDamagable).

@@ -116,7 +116,9 @@ void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) {
                     shadow->mesh->FileShadows();
                 }
             }
-            if (object->mesh != nullptr) object->mesh->Draw(overrideTexture, nullptr, nullptr);
+            RenderEffect effect;
+            const bool withEffect = renderInfo.ToEffect(effect);
+            if (object->mesh != nullptr) object->mesh->Draw(overrideTexture, withEffect ? &effect : nullptr, nullptr);
         }
     }
     ++g_WorldRenderStats.instancesDrawn;

@@ -446,3 +446,6 @@ int FuzzFasReader(const uint8_t* data, size_t size);
 extern CFastAllocator<_MATRIX> g_InstanceMatrixPool;
 // The global mirror of the render flags word.
 extern uint32_t g_EnvRenderFlags;
+// The level start's render-effects step: the current environment reads the shared files and the
+// level's own (nothing when the world is kept from the last level).
+void LoadRenderEffects(int32_t keepWorld);

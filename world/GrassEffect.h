@@ -5,19 +5,14 @@
 
 #include "Core/Matrix.h"
 #include "Core/Vector.h"
+#include "render/ShaderWavingDraw.h"
 
 struct _RENDERINFO;
 class CEnvInstance;
 
-// The sway record a grass instance carries as its render info's effect parameters.
-struct GrassSway {
-    float phase = 0.0f;      // degrees
-    float rate = 0.0f;       // degrees per second
-    float amplitude = 0.0f;
-    FVEC3 axis;              // the world direction (0.5, 0, 0.5) in the instance's space
-    FVEC3 output;
-    const _MATRIX* inverse = nullptr;  // the instance's inverse world matrix
-};
+// The sway record a grass instance carries as its render info's effect parameters is the one the
+// waving draw reads (its output is the bend sent to the shader).
+using GrassSway = SwayRecord;
 
 // The bend of a sway at the phase (degrees): a = pi sin(phase) brought into 0..2 pi, then
 // sin(a) x amplitude x 0.1, the factor the axis is scaled by.

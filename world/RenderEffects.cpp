@@ -13,6 +13,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Glass.h"
@@ -199,7 +200,7 @@ void PerterbGrass(Reader& in)
         sway->rate = RandFloatRange(rateLow, rateHigh);
         sway->amplitude = RandFloatRange(scaleLow, scaleHigh);
         i->WorldToLocalVector(nullptr, FVEC3{0.5f, 0.0f, 0.5f}, sway->axis);
-        sway->inverse = &i->inverseMatrix;
+        sway->inverseWorld = &i->inverseMatrix;
         i->renderInfo.effectParameters = bytes;
     }
 }
@@ -347,10 +348,25 @@ void ReportDetail(const char* name, const char* mode, const DetailEntry& d, cons
     Report(read);
 }
 
+uint32_t DetailSize(int32_t mode)
+{
+    switch (mode) {
+    case 18:
+    case 20: return 128;
+    case 19: return 256;
+    case 21:
+    case 22: return 512;
+    default: return 0;
+    }
+}
+
 void ApplyDetail(CEnvObject* object, const DetailEntry& d, const char* material)
 {
     if (object == nullptr || !HasCapability(kDetailCapability)) return;
     CTexturePage* page = LoadTexture(d.texture, kTextureKindPlain);
+    // The page's distant mip levels fade towards the colour that leaves the base unchanged under
+    // the mode: grey for blend and modulate x2, white for modulate, black for add and subtract.
+    if (page != nullptr) page->SetMipFade(d.blendStart, d.blendRange, DetailSize(d.mode));
     for (CEnvObject* o = object; o != nullptr; o = o->nextNode)
         o->SetDetail(page, d.mode, d.blendFactor, d.uScale, d.vScale, material);
 }
@@ -483,4 +499,8 @@ void CEnvironment::LoadLevelRenderEffects() {
         LoadRenderEffects(name, nullptr);
     const std::string own = m_environmentName + ".rfx";
     if (!m_environmentName.empty() && FileExists(own.c_str())) LoadRenderEffects(own.c_str(), nullptr);
+}
+
+void LoadRenderEffects(int32_t keepWorld) {
+    if (keepWorld == 0 && g_pEnvironment != nullptr) g_pEnvironment->LoadLevelRenderEffects();
 }

@@ -6,6 +6,7 @@
 #include "Core/Matrix.h"
 #include "Core/MatrixMaths.h"
 #include "render/Lights.h"
+#include "render/MeshOrder.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
 #include "render/RenderCamera.h"
@@ -67,11 +68,8 @@ void CShrubbery::DrawZone(int32_t list, CEnvInstance* instance) {
             ids = &nonDirectional;
         }
         if (count > 0) {
-            auto* copy = static_cast<uint8_t*>(heap.Alloc(static_cast<size_t>(count), 1));
-            if (copy == nullptr) return;
-            for (int k = 0; k < count; ++k) copy[k] = ids[k];
-            entry->lights.count = count;
-            entry->lights.ids = copy;
+            entry->lights = CopyOrderLights(&heap, count, ids);
+            if (entry->lights.count == 0) return;
         }
         table.Insert(static_cast<uint32_t>(bucket < static_cast<int>(bucketCount) ? bucket : bucketCount - 1), entry);
         ++g_WorldRenderStats.shrubsQueued;

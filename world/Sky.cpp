@@ -187,6 +187,7 @@ void CSky::Apply(const SkySetup& setup)
         for (int k = 0; k < kSkyColourKeys; ++k) m_colours[g][k] = setup.colours[g][k];
     }
     m_timeRate = 0.0f;
+    m_shaderPath = SkyShader() != nullptr ? 1 : 0;
     for (int i = 0; i < 2; ++i) {
         const SkyLayerSetup& in = setup.layers[i];
         CSkyLayer& layer = m_layers[i];
@@ -199,8 +200,8 @@ void CSky::Apply(const SkySetup& setup)
         layer.height = in.height;
         layer.radius = 2.0f * setup.fogFar;
         layer.flags = in.flags | (in.texture == nullptr ? SKYLAYER_OFF : 0u);
-        layer.BuildDome(DomeGridSize(0));
-        layer.BuildIndices(DomeGridSize(0));
+        layer.BuildDome(DomeGridSize(m_shaderPath));
+        layer.BuildIndices(DomeGridSize(m_shaderPath));
     }
     m_domeTime = -1.0f;
     StopDimming();

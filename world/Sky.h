@@ -16,8 +16,11 @@ class CRenderDevice;
 class CSpriteRender;
 class CTexturePage;
 class CTextureManager;
+class CVertexShader;
 
 constexpr uint32_t SKYLAYER_OFF = 0x1;
+// The dome follows the viewer across but stays at height 0 (a viewer who climbs rises into it).
+constexpr uint32_t SKYLAYER_KEEPHEIGHT = 0x2;
 constexpr float kSkyFarLimit = 12500.0f;
 constexpr int kSkyColourGroups = 7;
 constexpr int kSkyColourKeys = 4;
@@ -72,11 +75,13 @@ struct CSkyLayer {
     void BuildDome(int n);
     // One triangle strip over the grid, row by row, two extra indices between rows.
     void BuildIndices(int n);
-    // Moves the texture by the scroll velocity, wrapped by the repeat.
-    void Scroll(float seconds);
-    // Draws the dome around the viewer (nothing without a texture) in the fog colour given.
+    // Moves the texture by the scroll velocity, wrapped by the repeat; the vertices' coordinates
+    // follow unless the shader adds the offset (moveVertices 0).
+    void Scroll(float seconds, int moveVertices = 1);
+    // Draws the dome around the viewer (nothing without a texture) in the fog colour given. With
+    // a sky shader the dome is drawn by it, coloured from the horizon colour to the top one.
     void Render(CRenderDevice& device, const CRenderCamera& camera, const FVEC3& viewer, uint32_t fogColour,
-                float seconds);
+                float seconds, const CVertexShader* shader = nullptr, const CColour* horizonAndTop = nullptr);
 };
 
 class CSky {
@@ -121,8 +126,15 @@ public:
     // The sun (day) and moon (night) sprites of a sprite sheet (negative: none).
     void SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite);
     void DrawSunSprite(const FVEC3& viewer);
-    // Recolours both domes from the dome colour groups at the time (when it changed).
+    // Recolours both domes from the dome colour groups at the time (when it changed); memory path
+    // only.
     void UpdateDomeColours();
+    // The sky shader when the sky draws on the vertex-shader path (device effect bit 0x20 and a
+    // usable "vsSky"), else none; chosen by Apply.
+    const CVertexShader* SkyShader() const;
+    int IsShaderPath() const { return m_shaderPath; }
+    // The three dome colours the lights update hands the shader path (horizon, middle, top).
+    const CColour& GetDomeColour(int i) const { return m_domeColours[i < 0 ? 0 : (i > 2 ? 2 : i)]; }
     // Layer 2, layer 1, sun: which are drawn, in order (-1 ends; 2 stands for the sun).
     void DrawOrder(int (&order)[3]) const;
     // The dimming cycle's darkening now (0 when idle or at night).
@@ -197,6 +209,8 @@ private:
     int m_daySprite = -1, m_nightSprite = -1;
     float m_domeTime = -1.0f;
     uint32_t m_timerKey = 0;
+    int m_shaderPath = 0;
+    CColour m_domeColours[3];
 };
 
 // The in-game frame's step of the level's time of day (nothing without a sky).

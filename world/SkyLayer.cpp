@@ -5,11 +5,15 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/Matrix.h"
+#include "Core/MatrixMaths.h"
+#include "Core/MatrixStack.h"
 #include "render/Lights.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
 #include "render/TexturePage.h"
+#include "render/VertexShader.h"
+#include "render/VertexShaderManager.h"
 #include "world/Environment.h"
 #include "world/WorldLinks.h"
 #include "world/WorldRenderPass.h"
@@ -29,6 +33,8 @@ constexpr float kDomeFogDensity = 0.5f;
 // Texture flag that puts the sun behind a layer.
 constexpr uint32_t kTextureSunBehind = 0x1;
 constexpr float kSunDistance = 10000.0f;
+// The effect bit that lets the sky draw through its vertex shader.
+constexpr uint32_t kSkyShaderEffect = 0x20;
 
 }  // namespace skylayer
 
@@ -67,13 +73,14 @@ void CSkyLayer::BuildIndices(int n) {
     }
 }
 
-void CSkyLayer::Scroll(float seconds) {
+void CSkyLayer::Scroll(float seconds, int moveVertices) {
     scrollOffset = Vec3Add(scrollOffset, Vec3Scale(scrollVelocity, seconds));
     if (repeat > 0.0f) {
         scrollOffset.x = std::fmod(scrollOffset.x, repeat);
         scrollOffset.y = std::fmod(scrollOffset.y, repeat);
         scrollOffset.z = std::fmod(scrollOffset.z, repeat);
     }
+    if (moveVertices == 0) return;
     const float texel = gridSize > 0 ? repeat / static_cast<float>(gridSize) : 0.0f;
     for (int row = 0; row < gridSize; ++row) {
         for (int column = 0; column < gridSize; ++column) {
@@ -85,22 +92,60 @@ void CSkyLayer::Scroll(float seconds) {
 }
 
 void CSkyLayer::Render(CRenderDevice& device, const CRenderCamera& camera, const FVEC3& viewer, uint32_t fogColour,
-                       float seconds) {
+                       float seconds, const CVertexShader* shader, const CColour* horizonAndTop) {
     if (texture == nullptr || vertices.empty() || indices.size() < 3) return;
     _MATRIX world;
     world.Identity();
-    world.SetTranslation(viewer);
+    world.SetTranslation(FVEC3{viewer.x, (flags & SKYLAYER_KEEPHEIGHT) != 0 ? 0.0f : viewer.y, viewer.z});
     device.SetWorldMatrix(world);
-    Scroll(seconds);
+    Scroll(seconds, shader == nullptr ? 1 : 0);
     CRenderCamera dome = camera;
+    const float fogStart = skylayer::kDomeFogStart * domeSize;
+    const float fogEnd = skylayer::kDomeFogEnd * domeSize;
     dome.SetProjection(camera.GetFov(), skylayer::kDomeNear, skylayer::kDomeFar * domeSize);
     dome.ApplyProjectionMatrix();
-    device.SetFog(fogColour, skylayer::kDomeFogStart * domeSize, skylayer::kDomeFogEnd * domeSize,
-                  skylayer::kDomeFogDensity);
+    device.SetFog(fogColour, fogStart, fogEnd, skylayer::kDomeFogDensity);
     texture->Select(0);
+    if (shader != nullptr && horizonAndTop != nullptr) {
+        // c0 (0, 1, 0.5, 0.25); c1-c4 the transposed world x view x projection; c5 the fog range;
+        // c6 the scroll offset; c7 1 / the dome's height; c8 and c9 the horizon and top colours.
+        CTempMatrix worldView, transform;
+        MatrixMultiply(*worldView, device.GetWorldMatrix(), device.GetViewMatrix());
+        MatrixMultiply(*transform, *worldView, device.GetProjectionMatrix());
+        transform->Transpose();
+        float value[4];
+        shader->Set();
+        SetShaderVector(value, 0.0f, 1.0f, 0.5f, 0.25f);
+        shader->SetConstant(0, value, 1);
+        shader->SetConstant(1, &transform->_11, 4);
+        SetShaderVector(value, fogStart, fogEnd, fogEnd > fogStart ? 1.0f / (fogEnd - fogStart) : 0.0f, 0.0f);
+        shader->SetConstant(5, value, 1);
+        SetShaderVector(value, scrollOffset.x, scrollOffset.z, 0.0f, 0.0f);
+        shader->SetConstant(6, value, 1);
+        SetShaderVector(value, height != 0.0f ? 1.0f / height : 0.0f, 0.0f, 0.0f, 0.0f);
+        shader->SetConstant(7, value, 1);
+        for (int k = 0; k < 2; ++k) {
+            const CColour& c = horizonAndTop[k];
+            SetShaderVector(value, c.red, c.green, c.blue, c.alpha);
+            shader->SetConstant(8 + static_cast<uint32_t>(k), value, 1);
+        }
+        device.DrawIndexedStripUP(static_cast<uint32_t>(indices.size() - 2), static_cast<uint32_t>(vertices.size()),
+                                  vertices.data(), indices.data(), sizeof(SpriteVertex3D));
+        shader->Unset();
+        return;
+    }
     device.SetVertexShader(skylayer::kWorldFvf);
     device.DrawIndexedStripUP(static_cast<uint32_t>(indices.size() - 2), static_cast<uint32_t>(vertices.size()),
                               vertices.data(), indices.data(), sizeof(SpriteVertex3D));
+}
+
+const CVertexShader* CSky::SkyShader() const {
+    const CRenderDevice* device = WorldRenderDevice();
+    if (device == nullptr || (device->GetEffectMask() & skylayer::kSkyShaderEffect) == 0) return nullptr;
+    if (g_pVertexShaderManager == nullptr || g_pVertexShaderManager->GetCount() <= CVertexShaderManager::SHADER_SKY)
+        return nullptr;
+    const CVertexShader* shader = g_pVertexShaderManager->GetShader(CVertexShaderManager::SHADER_SKY);
+    return shader != nullptr && shader->GetHandle() != 0 ? shader : nullptr;
 }
 
 void CSky::SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite) {
@@ -110,7 +155,7 @@ void CSky::SetSunSprite(CSpriteRender* sheet, int daySprite, int nightSprite) {
 }
 
 void CSky::UpdateDomeColours() {
-    if (m_domeTime == m_timeOfDay) return;
+    if (m_shaderPath != 0 || m_domeTime == m_timeOfDay) return;
     m_domeTime = m_timeOfDay;
     const CColour low = KeyColour(4, m_timeOfDay);
     const CColour middle = KeyColour(5, m_timeOfDay);
@@ -177,7 +222,10 @@ void CSky::Render(const FVEC3& viewer, int /*argument*/) {
         if (step == 2) {
             DrawSunSprite(viewer);
         } else if (step >= 0) {
-            m_layers[step].Render(*device, *camera, viewer, m_fogColour, seconds);
+            // The shader's two colours: the lowest group's (horizon) and the top group's.
+            const CColour horizonAndTop[2] = {m_domeColours[0], m_domeColours[2]};
+            m_layers[step].Render(*device, *camera, viewer, m_fogColour, seconds,
+                                  m_shaderPath != 0 ? SkyShader() : nullptr, horizonAndTop);
         }
     }
     camera->ApplyProjectionMatrix();

@@ -114,6 +114,18 @@ void CSky::UpdateLights(const FVEC3& viewAngles) {
             }
         }
         lights->SetColours(sun, ambient, diffuse, 0.0f);
+        if (m_shaderPath != 0) {
+            // The dome colours of groups 5, 6 and 7 at the time, darkened by the dimming; in
+            // night vision each turns to the green of its brightness.
+            for (int k = 0; k < 3; ++k) {
+                const CColour c = KeyColour(4 + k, t);
+                m_domeColours[k] = CColour(c.red * (1.0f - d), c.green * (1.0f - d), c.blue * (1.0f - d), 1.0f);
+                if (nightVision) {
+                    const CColour& g = m_domeColours[k];
+                    m_domeColours[k] = CColour(0.0f, (g.red + g.green + g.blue) / 3.0f, 0.0f, 1.0f);
+                }
+            }
+        }
         if (CScreenEffects* effects = CurrentViewportEffects()) {
             effects->SetFlareColour(m_flareColour.red, m_flareColour.green, m_flareColour.blue, m_flareColour.alpha);
             const float limit = f + 0.4f;

@@ -159,8 +159,10 @@ int CWeather::StartDrop(WeatherDrop& drop, const FVEC3& camera, float a, float b
     float lift = 1.0f - a * a - b * b;
     if (lift < weather::kSpawnLowest) lift = weather::kSpawnLowest;
     const float h = weather::kSpawnHeight * lift;
-    const FVEC3 position{camera.x + weather::kSpawnHalfWidth * a - h * m_slopeX, camera.y + h,
-                         camera.z + weather::kSpawnHalfWidth * b - h * m_slopeZ};
+    // Shifted up the slant by h times the slope (the slopes divide by the falling, negative y),
+    // so that a drop falling h lands over the square around the camera, not twice as far off.
+    const FVEC3 position{camera.x + weather::kSpawnHalfWidth * a + h * m_slopeX, camera.y + h,
+                         camera.z + weather::kSpawnHalfWidth * b + h * m_slopeZ};
     if (position.y - GroundAt(position.x, position.z) <= weather::kLowestStart) return 0;
     drop = WeatherDrop{};
     drop.position = position;

@@ -68,10 +68,12 @@ public:
     static uint8_t SnowPattern(float a, float b);
     // The ground under a point: the world's floor (the lowest y of the world box).
     static float GroundAt(float x, float z);
+    // Starts a drop over the point (a, b) of the spawn square (-1..1 each) around the camera;
+    // 0 when it would start within 100 of the ground.
+    int StartDrop(WeatherDrop& drop, const FVEC3& camera, float a, float b);
 
 private:
     void Spawn(const FVEC3& camera);
-    int StartDrop(WeatherDrop& drop, const FVEC3& camera, float a, float b);
     void Land(WeatherDrop& drop);
     void BuildSnowTemplates(const CRenderCamera* camera);
     void Flush(CRenderDevice& device);

@@ -10,10 +10,6 @@ void ClearEffectPools() { TraceStandInCall("world", "EffectPools::Clear"); }
 void DrawTracers() { TraceStandInCall("world", "CTracerManager::Draw"); }
 void DrawParticles() { TraceStandInCall("world", "CParticleManager::Draw"); }
 
-void LoadRenderEffects(int32_t keepWorld) {
-    TraceStandInCall("world", "LoadRenderEffects %d", keepWorld);
-}
-
 std::vector<StandInProjectile> g_standInProjectiles;
 
 bool FindProjectileInSphere(const BSPHERE& sphere, const CHLO* shooter, const StandInProjectile** out) {

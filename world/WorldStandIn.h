@@ -20,7 +20,6 @@ void MoveProjectiles();
 void ClearEffectPools();
 void DrawTracers();
 void DrawParticles();
-void LoadRenderEffects(int32_t keepWorld);
 
 // The projectiles in flight as the near-miss search sees them, until the projectile manager
 // answers: its last step, its shooter and its flags (0x10: it may sound a near miss).

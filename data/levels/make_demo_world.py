@@ -136,11 +136,14 @@ def main():
     line()
 
     comment("---- Zone roots: the rooms, the corridor and the yard (a landscape tile) ----")
-    instance("RoomA", "RoomShell", at=ROOM_A, turn=(0, 180, 0))
-    instance("Corridor", "CorridorLong", at=CORRIDOR)
-    instance("RoomB", "RoomWindowed", at=ROOM_B)
+    # Each room's shell is lit by its own lamp (light 1, 2 or 3) and the corridor by the lamps of
+    # the rooms at its ends: the lamps are static lights, which light only the instances that
+    # list them.
+    instance("RoomA", "RoomShell", at=ROOM_A, turn=(0, 180, 0), extra="lights 1 1")
+    instance("Corridor", "CorridorLong", at=CORRIDOR, extra="lights 2 1 2")
+    instance("RoomB", "RoomWindowed", at=ROOM_B, extra="lights 1 2")
     instance("Yard", "Yard", at=YARD_CENTRE, extra="type 5 shrubs 0")
-    instance("RoomC", "RoomShell", at=ROOM_C)
+    instance("RoomC", "RoomShell", at=ROOM_C, extra="lights 1 3")
     line()
 
     count = 0
@@ -148,7 +151,7 @@ def main():
             "are lit by the room's lamp (light 1) ----")
     for ix, x in enumerate((-130, -50, 50, 130)):
         for iz, z in enumerate((-2700, -2580, -2460, -2340)):
-            instance("PillarA_%d%d" % (ix, iz), "Pillar", "RoomA", (x, 0, z))
+            instance("PillarA_%d%d" % (ix, iz), "Pillar", "RoomA", (x, 0, z), extra="lights 1 1")
             count += 1
     for side, x in (("W", -265), ("E", 265)):
         for row, dx in enumerate((0, 65)):
@@ -162,11 +165,11 @@ def main():
     comment("---- Room B: floorboards of burnable wood, and a damageable crate in each corner, clear\n"
             "of the door and the window: each breaks into three wooden pieces, and the east one by\n"
             "the window also raises a blast of its own (damage 50, radius 150) ----")
-    instance("FloorB", "FloorBoards", "RoomB", (0, 0, -1200))
+    instance("FloorB", "FloorBoards", "RoomB", (0, 0, -1200), extra="lights 1 2")
     for k, (x, z) in enumerate(((-160, -1360), (160, -1360), (-160, -1040), (160, -1040))):
         blast = "50 150" if k == 3 else "0 0"
         instance("CrateB_%d" % k, "Crate", "RoomB", (x, 0, z),
-                 extra="flags 0x400000 damage 20 3 Shard_wood_01 %s 255 -1 -1" % blast)
+                 extra="flags 0x400000 damage 20 3 Shard_wood_01 %s 255 -1 -1 lights 1 2" % blast)
         count += 1
     line()
 
@@ -176,10 +179,10 @@ def main():
         for ix, x in enumerate(xs):
             for k in range(8):
                 z = 1080 + 65 * k
-                instance("CrateC%s%d_%d" % (side, ix, k), "Crate", "RoomC", (x, 0, z))
+                instance("CrateC%s%d_%d" % (side, ix, k), "Crate", "RoomC", (x, 0, z), extra="lights 1 3")
                 count += 1
                 if abs(x) == 260:
-                    instance("CrateC%s%d_%dUp" % (side, ix, k), "Crate", "RoomC", (x, 60, z))
+                    instance("CrateC%s%d_%dUp" % (side, ix, k), "Crate", "RoomC", (x, 60, z), extra="lights 1 3")
                     count += 1
     line()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the textures of the demo world's models, 64 x 64 RGB PNG pages: Stone, Wood, Metal,
-Glass, Grass, Cloth and the sky's
-Clouds and CloudsHigh. Each is a plain colour with a pattern made from sines, so nothing is
+Glass, Grass, Cloth, the sky's Clouds and CloudsHigh, the yard's detail page GrassDetail and the
+chimney's normal map Bumps. Each is a plain colour with a pattern made from sines, so nothing is
 random and the output is the same on every run. Only the standard library is used.
 
     python3 make_textures.py [OUTDIR]      (default: the textures folder beside this script)
@@ -55,6 +55,10 @@ PAGES = {
     # The demo sky's two cloud layers: soft bands, the high layer thinner and fainter.
     "Clouds": ((235, 240, 250), lambda x, y: 0.7 + 0.3 * math.sin(x * 0.2 + math.sin(y * 0.15) * 2.0)),
     "CloudsHigh": ((220, 228, 245), lambda x, y: 0.8 + 0.2 * math.sin(x * 0.1 + y * 0.05)),
+    # The yard's detail page (modulated over the grass, so near white) and the chimney's normal
+    # map (normals near straight out of the surface, (128, 128, 255), in courses like the stone).
+    "GrassDetail": ((255, 255, 255), lambda x, y: 0.8 + 0.2 * math.sin(x * 2.1) * math.sin(y * 1.7)),
+    "Bumps": ((128, 128, 255), lambda x, y: 0.9 + 0.1 * math.sin(y * 0.8) - (0.15 if y % 16 == 0 else 0.0)),
 }
 
 

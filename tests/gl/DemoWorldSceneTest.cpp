@@ -15,7 +15,9 @@
 #include "tools/owenv/WorldShot.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
+#include "world/Sky.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -101,8 +103,13 @@ TEST_F(DemoWorldScene, RoomADoorway) {
     const uint32_t wall = At(0.5f, 0.58f);
     EXPECT_GT(Sum(wall), 60) << std::hex << wall;
     EXPECT_GT(Red(wall), Blue(wall)) << std::hex << wall;
-    // Room A's own wall beside the doorway faces away from its lamp: darker than the far wall.
-    EXPECT_LT(Sum(At(0.1f, 0.5f)), Sum(wall));
+    // Room A's own wall above the doorway, lit by room A's warm lamp (it came out nearly black
+    // while the order table drew every deferred part with the last object's lights).
+    const uint32_t wallA = At(0.5f, 0.15f);
+    EXPECT_GT(Sum(wallA), 150) << std::hex << wallA;
+    EXPECT_GT(Red(wallA), Blue(wallA) + 10) << std::hex << wallA;
+    // The pillar nearest the camera on the left is lit from behind it: darker than that wall.
+    EXPECT_LT(Sum(At(0.1f, 0.5f)), Sum(wallA));
 
     // The same view with room B's pane gone (broken, no shards): the window shows the bare yard,
     // so the tint above was the pane's.
@@ -125,6 +132,10 @@ TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     view.weather = worldshot::Weather::Rain;
     view.intensity = 0.6f;
     view.frames = 6;
+    // The clouds scroll with every frame drawn: the second picture below starts them afresh.
+    CSky* layers = world_->GetEnvironment().GetSky();
+    ASSERT_NE(layers, nullptr);
+    const FVEC3 scrolled[2] = {layers->GetLayer(0).scrollOffset, layers->GetLayer(1).scrollOffset};
     Shoot(view, "DemoYardNoon");
     // Above, the cloud domes over the sky; at the horizon the sky's fog colour of the hour, which
     // the frame is cleared to.
@@ -137,6 +148,20 @@ TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     EXPECT_LT(Sum(At(0.5f, 0.9f)), Sum(sky));
     const uint32_t crate = At(0.74f, 0.6f);
     EXPECT_GT(Red(crate), Blue(crate) + 10) << std::hex << crate;
+
+    // The rain shows: the picture differs from the same view without it along the streaks.
+    const std::vector<uint32_t> rainy = pixels_;
+    for (int k = 0; k < 2; ++k) const_cast<CSkyLayer&>(layers->GetLayer(k)).scrollOffset = scrolled[k];
+    view.weather = worldshot::Weather::None;
+    worldshot::Finish();  // the rain's drops go with it
+    Shoot(view, "DemoYardNoonDry");
+    ASSERT_EQ(rainy.size(), pixels_.size());
+    int streaks = 0;
+    for (size_t i = 0; i < rainy.size(); ++i) {
+        const uint32_t a = rainy[i], b = pixels_[i];
+        if (std::abs(Red(a) - Red(b)) + std::abs(Green(a) - Green(b)) + std::abs(Blue(a) - Blue(b)) > 24) ++streaks;
+    }
+    EXPECT_GT(streaks, 50) << "no rain";
 }
 
 }  // namespace demoworldscene

@@ -535,9 +535,17 @@ TEST_F(DemoWorldTest, OwenvShotOnTheNullDevicePrintsWhatTheWorldPassGaveIt) {
     const std::string shot = RunOwenv("shot " + data + " Demo --eye 0 150 -2500 --angles 0 0 0 --frames 2 --null", &code);
     ASSERT_EQ(code, 0) << shot;
     EXPECT_NE(shot.find("frame 1: "), std::string::npos) << shot;
-    EXPECT_NE(shot.find(" glass 2\n"), std::string::npos) << shot;
+    EXPECT_NE(shot.find(" glass 2 "), std::string::npos) << shot;
     EXPECT_EQ(shot.find(" zones 1 "), std::string::npos) << "the doorway shows more than room A: " << shot;
     EXPECT_NE(shot.find("order table: kind 10: "), std::string::npos) << shot;
+
+    // owenv render in the yard's rain prints the drops falling (the pool fills over the frames).
+    const std::string rain =
+        RunOwenv("render " + data + " Demo --eye -200 250 -900 --time 12 --weather rain 0.6 --frames 3", &code);
+    ASSERT_EQ(code, 0) << rain;
+    const size_t drops = rain.find(" drops ", rain.find("frame 2: "));
+    ASSERT_NE(drops, std::string::npos) << rain;
+    EXPECT_GT(std::stoi(rain.substr(drops + 7)), 0) << rain;
 
     for (const char* bad : {" --eye 0 150 -2500", " --null -o x.png", " --null --weather hail 1", " --null --time 24",
                             " --null --frames 0"}) {

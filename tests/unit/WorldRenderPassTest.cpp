@@ -754,6 +754,17 @@ TEST_F(WorldRenderPassTest, SkyLayersDrawInTheirOrderAroundTheSun) {
     }
     const std::vector<std::string> expected = {cullNone, "draw", cullBack};
     EXPECT_EQ(order, expected);
+
+    // The dome follows the viewer; with the layer's keep-height flag it stays at height 0.
+    for (const uint32_t flags : {0u, SKYLAYER_KEEPHEIGHT}) {
+        const_cast<CSkyLayer&>(sky.GetLayer(0)).flags = flags;
+        sky.Render(FVEC3{100, 500, -200}, 0);
+        FVEC3 origin;
+        device_.device->GetWorldMatrix().TransformPoint(FVEC3{0, 0, 0}, origin);
+        EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
+        EXPECT_NEAR(origin.y, flags != 0 ? 0.0f : 500.0f, 1e-3f);
+        EXPECT_NEAR(origin.z, -200.0f, 1e-3f);
+    }
 }
 
 TEST(SkyDomeTest, StripIndicesAndSunSprite) {
@@ -850,6 +861,20 @@ TEST_F(WeatherTest, RainLandsOnTheFloorAndEveryTwelfthVisibleLandingSplashes) {
     EXPECT_EQ(weather_.GetSplashes(), visible / CWeather::kSplashEvery);
     ASSERT_FALSE(landing.empty());
     for (uint32_t i : landing) EXPECT_FLOAT_EQ(weather_.GetDrop(i).position.y, Floor()) << i;
+}
+
+TEST_F(WeatherTest, ASlantedDropFallsPastTheCameraItWasStartedOver) {
+    // A drop started over the middle of the square (a = b = 0, 1200 above the camera) is moved
+    // up the slant, so that at the camera's height it is where the camera is.
+    weather_.SetDirection(FVEC3{-1.0f, -2.0f, 1.0f});
+    const FVEC3 eye{300.0f, 150.0f, -400.0f};
+    WeatherDrop drop;
+    ASSERT_EQ(weather_.StartDrop(drop, eye, 0.0f, 0.0f), 1);
+    const FVEC3 direction = weather_.GetDirection();
+    const FVEC3 level = Vec3Add(drop.position, Vec3Scale(direction, (drop.position.y - eye.y) / -direction.y));
+    EXPECT_NEAR(level.x, eye.x, 0.01f);
+    EXPECT_NEAR(level.z, eye.z, 0.01f);
+    EXPECT_NEAR(drop.position.x, eye.x + 600.0f, 0.01f);  // up the slant: against the fall's x
 }
 
 TEST_F(WeatherTest, RainAndSnowDrawInAtMostTwoWalks) {

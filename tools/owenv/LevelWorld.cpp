@@ -1,5 +1,7 @@
 #include "tools/owenv/LevelWorld.h"
 
+#include "Core/RandomTables.h"
+
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/TextScan.h"
@@ -83,6 +85,9 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     // The search folders the game's start-up reads, so models are found in "Models" and
     // textures in "Textures" as in the game.
     LoadPathList("PathList.ini");
+    // The random tables as the game's start-up seeds them: unseeded, every range gives its low
+    // end (all the rain of a shot fell from one corner of its square).
+    SeedRandomTables(1);
 
     m_device = std::make_unique<CRenderDevice>();
     if (m_graphics != nullptr) {

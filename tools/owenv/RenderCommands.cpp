@@ -9,6 +9,8 @@
 #include "tools/owimg/PngFile.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/ParticleManager.h"
+#include "world/Weather.h"
 #include "world/WorldRenderStats.h"
 
 #include <cstdio>
@@ -21,7 +23,8 @@
 
 namespace rendercommands {
 
-const char kRenderUsage[] = "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n";
+const char kRenderUsage[] =
+    "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n";
 const char kShotUsage[] =
     "usage: owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
     "                  (-o OUT.png | --null)\n";
@@ -46,7 +49,7 @@ bool ParseFloats(int argc, char** argv, int& i, float* out, int count) {
     return true;
 }
 
-// The options both commands share; shot also takes the time, weather and output.
+// The options both commands share; shot also takes the output.
 bool Parse(int argc, char** argv, bool shot, Options& options) {
     for (int i = 4; i < argc; ++i) {
         const char* a = argv[i];
@@ -57,10 +60,10 @@ bool Parse(int argc, char** argv, bool shot, Options& options) {
             if (!ParseFloats(argc, argv, i, &options.view.eye.x, 3)) return false;
         } else if (std::strcmp(a, "--angles") == 0) {
             if (!ParseFloats(argc, argv, i, &options.view.angles.x, 3)) return false;
-        } else if (shot && std::strcmp(a, "--time") == 0) {
+        } else if (std::strcmp(a, "--time") == 0) {
             if (!ParseFloats(argc, argv, i, &options.view.hours, 1)) return false;
             if (!(options.view.hours >= 0.0f && options.view.hours < 24.0f)) return false;
-        } else if (shot && std::strcmp(a, "--weather") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(a, "--weather") == 0 && i + 1 < argc) {
             const char* kind = argv[++i];
             if (std::strcmp(kind, "rain") == 0) {
                 options.view.weather = worldshot::Weather::Rain;
@@ -83,9 +86,12 @@ bool Parse(int argc, char** argv, bool shot, Options& options) {
 
 void PrintStats(int frame, void* /*user*/) {
     const WorldRenderStats& s = g_WorldRenderStats;
-    std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u glass %u\n",
+    const uint32_t particles = g_pParticleManager != nullptr ? g_pParticleManager->GetLiveCount() : 0;
+    const uint32_t drops = g_pWeather != nullptr ? g_pWeather->GetLiveDrops() : 0;
+    std::printf("frame %d: instances %u late %u zones %u portals %u refused %u glow-rays %u glows %u shrubs %u glass %u "
+                "particles %u drops %u\n",
                 frame, s.instancesDrawn, s.instancesLate, s.zonesDrawn, s.portalsPassed, s.portalsRefused, s.glowRays,
-                s.glowsQueued, s.shrubsQueued, s.glassQueued);
+                s.glowsQueued, s.shrubsQueued, s.glassQueued, particles, drops);
 }
 
 // What the null device was given in the last frame: the pass's counters and the order table's
