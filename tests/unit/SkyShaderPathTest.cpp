@@ -8,6 +8,7 @@
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
 #include "render/TexturePage.h"
+#include "render/VertexShader.h"
 #include "world/Sky.h"
 
 namespace skyshaderpathtest {
