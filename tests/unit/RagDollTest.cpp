@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         for (CAnimInstance*& instance : instances) DeleteAnimInstance(&instance);
+        for (plat::PhysModel* model : statics) plat::PhysModelDestroy(model);
         g_JointTableList.Purge();
         g_JointTypeTableList.Purge();
         CRagDollDynObject::FreeLookupMemory();
@@ -68,6 +69,16 @@ protected:
         instances.push_back(instance);
         return instance;
     }
+    // A floor of the world's material, its top at y 0, 50 m either way; it goes with the test.
+    void Floor() {
+        plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr,
+                                                          CDynamicsManager::kWorldMaterial,
+                                                          plat::PhysVec3{100.0f, 1.0f, 100.0f});
+        const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(floor, down);
+        plat::PhysSpaceInsert(floor);
+        statics.push_back(floor);
+    }
     void RealMs(uint32_t ms) { realClock->AdvanceMs(ms); }
     void GameMs(uint32_t ms) { clock->AdvanceMs(ms); }
 
@@ -75,6 +86,7 @@ protected:
     std::unique_ptr<CClock> realClock;
     CClock* savedRealClock = nullptr;
     std::vector<CAnimInstance*> instances;
+    std::vector<plat::PhysModel*> statics;
 };
 
 // ---- Mapping ---------------------------------------------------------------------------------
@@ -572,11 +584,7 @@ TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
 namespace {
 
 TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
-    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                       plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(ground, m);
-    plat::PhysSpaceInsert(ground);
+    Floor();
 
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{0.0f, 100.0f, 0.0f});
@@ -610,7 +618,6 @@ TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
     FVEC3 at;
     soldier->GetPosition(at);
     EXPECT_LT(at.y, 100.0f) << "the instance follows body 0 down";
-    plat::PhysModelDestroy(ground);
 }
 
 }  // namespace
@@ -646,11 +653,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* first = Make(skeleton.Root());  // builds the six with the vehicle contacts
     ASSERT_NE(first->ragDollLookups, nullptr);
-    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(floor, down);
-    plat::PhysSpaceInsert(floor);
+    Floor();
     constexpr float kRoofTop = 1.4f;
     const struct {
         const char* what;
@@ -688,7 +691,6 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         manager->ReleaseRagDoll(index);
         plat::PhysModelDestroy(roof);
     }
-    plat::PhysModelDestroy(floor);
 }
 
 // The demo car (its ".dyn" record as the data build makes it beside the program) standing on the
@@ -705,11 +707,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     CWheeledDynObject::CreateMaterials();
     SkeletonObject skeleton(SoldierNodes());
     ASSERT_NE(Make(skeleton.Root())->ragDollLookups, nullptr);  // builds the six with the vehicle contacts
-    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(floor, down);
-    plat::PhysSpaceInsert(floor);
+    Floor();
     std::vector<std::unique_ptr<CEnvInstance>> slots;
     for (int cell = 0; cell < record->CellCount(); ++cell) {
         if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
@@ -747,7 +745,6 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     FVEC3 point{0, 0, 0};
     doll->Release(point);
     manager->RemoveObject(&car);
-    plat::PhysModelDestroy(floor);
 }
 
 // Each ball joint driven hard about each of its three axes, both ways, stays within its angle sets.
