@@ -79,6 +79,16 @@ protected:
         plat::PhysSpaceInsert(floor);
         statics.push_back(floor);
     }
+    // Frames of 20 ms; whether the rag-doll was on a vehicle (flag 0x40) after any of them.
+    bool StepsSeeingItOnAVehicle(const CRagDollDynObject* doll, int frames) {
+        bool seen = false;
+        for (int i = 0; i < frames; ++i) {
+            GameMs(20);
+            manager->Step();
+            seen |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
+        }
+        return seen;
+    }
     void RealMs(uint32_t ms) { realClock->AdvanceMs(ms); }
     void GameMs(uint32_t ms) { clock->AdvanceMs(ms); }
 
@@ -676,12 +686,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         doll->TakeOver(soldier);
         doll->SetCollisionMask(113);
         doll->SetVelocity(FVEC3{0.3f, 0.0f, 0.0f}, 100.0f);
-        bool flagged = false;
-        for (int step = 0; step < 200; ++step) {
-            GameMs(20);
-            manager->Step();
-            flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
-        }
+        const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
         const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
         const bool onTop = p.y > kRoofTop && std::fabs(p.x) < 0.75f;
         EXPECT_EQ(onTop, c.restsOnTop) << c.what << ": body 0 at " << p.x << ", " << p.y;
@@ -732,12 +737,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
     doll->TakeOver(soldier);
     doll->SetCollisionMask(113);
-    bool flagged = false;
-    for (int step = 0; step < 200; ++step) {
-        GameMs(20);
-        manager->Step();
-        flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
-    }
+    const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
     const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
     const bool overRoof = std::fabs(p.x - box[12]) < size.x * 0.5f && std::fabs(p.z - box[14]) < size.z * 0.5f;
     EXPECT_FALSE(overRoof && p.y > roofTop) << "body 0 at " << p.x << ", " << p.y << ", " << p.z;
