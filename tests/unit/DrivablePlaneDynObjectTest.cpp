@@ -12,7 +12,6 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
-#include "render/SurfaceProp.h"
 #include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
@@ -233,9 +232,7 @@ struct PlaneDamageLog {
 // Its wheels raise dust on dusty ground while the plane rolls at 0.5 m/s or more.
 TEST_F(TaxiPlaneTest, WheelContactsOnDustyGroundRaiseDustWhileItRolls) {
     TestParticleRing ring;
-    _SURFACEPROP dusty;
-    dusty.flags = 0x40;
-    CDynamicsManager::OwnerEntry groundEntry{nullptr, &dusty};
+    dyntest::DustyGround dusty;
     hull.renderStamp = CEnvInstance::s_renderFrame;
     for (float speed : {0.4f, 0.6f}) {
         CDrivablePlaneDynObject& p = Make(*PlaneRecord());
@@ -245,10 +242,7 @@ TEST_F(TaxiPlaneTest, WheelContactsOnDustyGroundRaiseDustWhileItRolls) {
             clock->AdvanceMs(20);
             plat::PhysBodySetLinearVelocity(p.GetBody(), plat::PhysVec3{speed, 0, 0});
             plat::PhysContact c;
-            c.penetration = 0.01f;
-            c.normal = plat::PhysVec3{0, 1, 0};
-            c.first = &c;
-            c.elementData = &groundEntry;
+            dusty.Fill(c);
             CDrivablePlaneDynObject::PlaneWheelContact(plat::PhysModelPair{p.GetWheel(2).model.GetModel(), nullptr}, c);
         }
         EXPECT_EQ(ring->GetLiveCount() > before, speed >= 0.5f) << speed << " m/s";

@@ -10,7 +10,6 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/HalfTrackDynObject.h"
-#include "render/SurfaceProp.h"
 #include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
@@ -214,9 +213,7 @@ TEST_F(HalfTrackTest, TrackWheelContactsDriveSlideAndSlip) {
 // 0.05 m/s or more; a steered wheel's own body counts, a track wheel's is the hull.
 TEST_F(HalfTrackTest, WheelContactsOnDustyGroundRaiseDustWhenTheirBodyMoves) {
     TestParticleRing ring;
-    _SURFACEPROP dusty;
-    dusty.flags = 0x40;
-    CDynamicsManager::OwnerEntry groundEntry{nullptr, &dusty};
+    dyntest::DustyGround dusty;
     hull.renderStamp = CEnvInstance::s_renderFrame;
     const struct {
         const char* what;
@@ -240,10 +237,7 @@ TEST_F(HalfTrackTest, WheelContactsOnDustyGroundRaiseDustWhenTheirBodyMoves) {
                 plat::PhysBodySetLinearVelocity(h.GetWheel(0).body, plat::PhysVec3{0, 0, c.speed});
             }
             plat::PhysContact contact;
-            contact.penetration = 0.01f;
-            contact.normal = plat::PhysVec3{0, 1, 0};
-            contact.first = &contact;
-            contact.elementData = &groundEntry;
+            dusty.Fill(contact);
             const plat::PhysModelPair pair{h.GetWheel(c.wheel).model.GetModel(), nullptr};
             if (c.wheel == 0) {
                 CHalfTrackDynObject::SteeredWheelContact(pair, contact);
