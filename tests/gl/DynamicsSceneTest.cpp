@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dynamics_scene_test {
 
 constexpr uint32_t kDynamicsSceneSize = 256;
 constexpr uint32_t kShapeColour = 0xFFFFFF00u;
@@ -371,4 +371,4 @@ TEST_F(DynamicsScene, VehicleRuns)
     manager_->RemoveObject(&tank);
 }
 
-}  // namespace
+}  // namespace dynamics_scene_test

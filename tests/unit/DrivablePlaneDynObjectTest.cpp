@@ -12,6 +12,7 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
 
@@ -227,6 +228,27 @@ struct PlaneDamageLog {
         return 1;
     }
 };
+
+// Its wheels raise dust on dusty ground while the plane rolls at 0.5 m/s or more.
+TEST_F(TaxiPlaneTest, WheelContactsOnDustyGroundRaiseDustWhileItRolls) {
+    TestParticleRing ring;
+    dyntest::DustyGround dusty;
+    hull.renderStamp = CEnvInstance::s_renderFrame;
+    for (float speed : {0.4f, 0.6f}) {
+        CDrivablePlaneDynObject& p = Make(*PlaneRecord());
+        const uint32_t before = ring->GetLiveCount();
+        // 1.2 s of contacts: the countdown (0.5 s, then 0.3..0.7 s) runs out.
+        for (int i = 0; i < 60; ++i) {
+            clock->AdvanceMs(20);
+            plat::PhysBodySetLinearVelocity(p.GetBody(), plat::PhysVec3{speed, 0, 0});
+            plat::PhysContact c;
+            dusty.Fill(c);
+            CDrivablePlaneDynObject::PlaneWheelContact(plat::PhysModelPair{p.GetWheel(2).model.GetModel(), nullptr}, c);
+        }
+        EXPECT_EQ(ring->GetLiveCount() > before, speed >= 0.5f) << speed << " m/s";
+        manager->RemoveObject(plane.get());
+    }
+}
 
 TEST_F(TaxiPlaneTest, WheelSlipsImpactsAndNoFallDamage) {
     CDrivablePlaneDynObject& p = Make(*PlaneRecord());

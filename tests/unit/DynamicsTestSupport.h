@@ -14,6 +14,7 @@
 #include "Core/TimeSource.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynamicsManager.h"
+#include "render/SurfaceProp.h"
 
 namespace dyntest {
 
@@ -23,6 +24,23 @@ inline void SetCells3(CDynDataRecord& r, int cell, float a, float b, float c) {
     r.SetF(cell + 1, b);
     r.SetF(cell + 2, c);
 }
+
+// Dusty ground (surface flag 0x40) as the manager's owner entry names it under a world contact.
+struct DustyGround {
+    DustyGround() { surface.flags = 0x40; }
+    DustyGround(const DustyGround&) = delete;
+    DustyGround& operator=(const DustyGround&) = delete;
+    // A level contact 1 cm deep on this ground, the first of its pair.
+    void Fill(plat::PhysContact& contact) {
+        contact.penetration = 0.01f;
+        contact.normal = plat::PhysVec3{0, 1, 0};
+        contact.first = &contact;
+        contact.elementData = &entry;
+    }
+
+    _SURFACEPROP surface;
+    CDynamicsManager::OwnerEntry entry{nullptr, &surface};
+};
 
 class DynamicsWorldTest : public ::testing::Test {
 protected:

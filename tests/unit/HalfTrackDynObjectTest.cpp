@@ -10,6 +10,7 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/HalfTrackDynObject.h"
+#include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
 
@@ -205,6 +206,47 @@ TEST_F(HalfTrackTest, TrackWheelContactsDriveSlideAndSlip) {
         EXPECT_FLOAT_EQ(contact.params.slip1, 0.05f);
         EXPECT_FLOAT_EQ(contact.params.slip2, 0.005f);
         EXPECT_FLOAT_EQ(contact.params.softness, 0.005f);
+    }
+}
+
+// Both wheel kinds raise dust on dusty ground when the body their contact is on moves at
+// 0.05 m/s or more; a steered wheel's own body counts, a track wheel's is the hull.
+TEST_F(HalfTrackTest, WheelContactsOnDustyGroundRaiseDustWhenTheirBodyMoves) {
+    TestParticleRing ring;
+    dyntest::DustyGround dusty;
+    hull.renderStamp = CEnvInstance::s_renderFrame;
+    const struct {
+        const char* what;
+        int wheel;    // 0: steered, 2: track
+        float speed;  // m/s of every body
+        bool dust;
+    } cases[] = {
+        {"a steered wheel rolling", 0, 1.0f, true},
+        {"a steered wheel still", 0, 0.0f, false},
+        {"a track wheel rolling", 2, 1.0f, true},
+        {"a track wheel still", 2, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        CHalfTrackDynObject& h = Make(*HalfTrackRecord());
+        const uint32_t before = ring->GetLiveCount();
+        // 2.6 s of contacts: the half-tracks' countdown (0.5 s, then 1.5..2.5 s) runs out.
+        for (int i = 0; i < 130; ++i) {
+            clock->AdvanceMs(20);
+            plat::PhysBodySetLinearVelocity(h.GetBody(), plat::PhysVec3{0, 0, c.speed});
+            if (h.GetWheel(0).body != nullptr) {
+                plat::PhysBodySetLinearVelocity(h.GetWheel(0).body, plat::PhysVec3{0, 0, c.speed});
+            }
+            plat::PhysContact contact;
+            dusty.Fill(contact);
+            const plat::PhysModelPair pair{h.GetWheel(c.wheel).model.GetModel(), nullptr};
+            if (c.wheel == 0) {
+                CHalfTrackDynObject::SteeredWheelContact(pair, contact);
+            } else {
+                CHalfTrackDynObject::TrackWheelContact(pair, contact);
+            }
+        }
+        EXPECT_EQ(ring->GetLiveCount() > before, c.dust) << c.what;
+        manager->RemoveObject(halfTrack.get());
     }
 }
 

@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         for (CAnimInstance*& instance : instances) DeleteAnimInstance(&instance);
+        for (plat::PhysModel* model : statics) plat::PhysModelDestroy(model);
         g_JointTableList.Purge();
         g_JointTypeTableList.Purge();
         CRagDollDynObject::FreeLookupMemory();
@@ -68,6 +69,26 @@ protected:
         instances.push_back(instance);
         return instance;
     }
+    // A floor of the world's material, its top at y 0, 50 m either way; it goes with the test.
+    void Floor() {
+        plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr,
+                                                          CDynamicsManager::kWorldMaterial,
+                                                          plat::PhysVec3{100.0f, 1.0f, 100.0f});
+        const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(floor, down);
+        plat::PhysSpaceInsert(floor);
+        statics.push_back(floor);
+    }
+    // Frames of 20 ms; whether the rag-doll was on a vehicle (flag 0x40) after any of them.
+    bool StepsSeeingItOnAVehicle(const CRagDollDynObject* doll, int frames) {
+        bool seen = false;
+        for (int i = 0; i < frames; ++i) {
+            GameMs(20);
+            manager->Step();
+            seen |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
+        }
+        return seen;
+    }
     void RealMs(uint32_t ms) { realClock->AdvanceMs(ms); }
     void GameMs(uint32_t ms) { clock->AdvanceMs(ms); }
 
@@ -75,6 +96,7 @@ protected:
     std::unique_ptr<CClock> realClock;
     CClock* savedRealClock = nullptr;
     std::vector<CAnimInstance*> instances;
+    std::vector<plat::PhysModel*> statics;
 };
 
 // ---- Mapping ---------------------------------------------------------------------------------
@@ -572,11 +594,7 @@ TEST_F(RagDollTest, HandBackGivesThePoseToTheAnimationWithNegatedW) {
 namespace {
 
 TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
-    plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                       plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(ground, m);
-    plat::PhysSpaceInsert(ground);
+    Floor();
 
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{0.0f, 100.0f, 0.0f});
@@ -610,7 +628,6 @@ TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
     FVEC3 at;
     soldier->GetPosition(at);
     EXPECT_LT(at.y, 100.0f) << "the instance follows body 0 down";
-    plat::PhysModelDestroy(ground);
 }
 
 }  // namespace
@@ -646,11 +663,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* first = Make(skeleton.Root());  // builds the six with the vehicle contacts
     ASSERT_NE(first->ragDollLookups, nullptr);
-    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(floor, down);
-    plat::PhysSpaceInsert(floor);
+    Floor();
     constexpr float kRoofTop = 1.4f;
     const struct {
         const char* what;
@@ -673,12 +686,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         doll->TakeOver(soldier);
         doll->SetCollisionMask(113);
         doll->SetVelocity(FVEC3{0.3f, 0.0f, 0.0f}, 100.0f);
-        bool flagged = false;
-        for (int step = 0; step < 200; ++step) {
-            GameMs(20);
-            manager->Step();
-            flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
-        }
+        const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
         const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
         const bool onTop = p.y > kRoofTop && std::fabs(p.x) < 0.75f;
         EXPECT_EQ(onTop, c.restsOnTop) << c.what << ": body 0 at " << p.x << ", " << p.y;
@@ -688,7 +696,6 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         manager->ReleaseRagDoll(index);
         plat::PhysModelDestroy(roof);
     }
-    plat::PhysModelDestroy(floor);
 }
 
 // The demo car (its ".dyn" record as the data build makes it beside the program) standing on the
@@ -705,11 +712,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     CWheeledDynObject::CreateMaterials();
     SkeletonObject skeleton(SoldierNodes());
     ASSERT_NE(Make(skeleton.Root())->ragDollLookups, nullptr);  // builds the six with the vehicle contacts
-    plat::PhysModel* floor = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                                      plat::PhysVec3{100.0f, 1.0f, 100.0f});
-    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-    plat::PhysModelSetStaticTransform(floor, down);
-    plat::PhysSpaceInsert(floor);
+    Floor();
     std::vector<std::unique_ptr<CEnvInstance>> slots;
     for (int cell = 0; cell < record->CellCount(); ++cell) {
         if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
@@ -734,12 +737,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, soldier);
     doll->TakeOver(soldier);
     doll->SetCollisionMask(113);
-    bool flagged = false;
-    for (int step = 0; step < 200; ++step) {
-        GameMs(20);
-        manager->Step();
-        flagged |= (doll->GetFlags() & CRagDollDynObject::kFlagOnVehicle) != 0;
-    }
+    const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
     const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
     const bool overRoof = std::fabs(p.x - box[12]) < size.x * 0.5f && std::fabs(p.z - box[14]) < size.z * 0.5f;
     EXPECT_FALSE(overRoof && p.y > roofTop) << "body 0 at " << p.x << ", " << p.y << ", " << p.z;
@@ -747,7 +745,6 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
     FVEC3 point{0, 0, 0};
     doll->Release(point);
     manager->RemoveObject(&car);
-    plat::PhysModelDestroy(floor);
 }
 
 // Each ball joint driven hard about each of its three axes, both ways, stays within its angle sets.

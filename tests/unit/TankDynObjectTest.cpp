@@ -10,7 +10,6 @@
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
-#include "render/SurfaceProp.h"
 #include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "world/EnvInstance.h"
@@ -375,9 +374,7 @@ TEST_F(TankTest, WheelContactsDriveAlongTheTrack) {
 // still.
 TEST_F(TankTest, WheelContactsOnDustyGroundRaiseDustWhileATrackRuns) {
     TestParticleRing ring;
-    _SURFACEPROP dusty;
-    dusty.flags = 0x40;
-    CDynamicsManager::OwnerEntry ground{nullptr, &dusty};
+    dyntest::DustyGround ground;
     wheelInstances[0].renderStamp = CEnvInstance::s_renderFrame;
     for (float demand : {0.0f, 1.0f}) {
         CTankDynObject& t = Make(*TankRecord());
@@ -387,10 +384,7 @@ TEST_F(TankTest, WheelContactsOnDustyGroundRaiseDustWhileATrackRuns) {
         for (int i = 0; i < 40; ++i) {
             clock->AdvanceMs(20);
             plat::PhysContact contact;
-            contact.penetration = 0.01f;
-            contact.normal = plat::PhysVec3{0, 1, 0};
-            contact.first = &contact;
-            contact.elementData = &ground;
+            ground.Fill(contact);
             CTankDynObject::WheelContact(plat::PhysModelPair{t.GetWheel(0).model.GetModel(), nullptr}, contact);
         }
         // 0.8 s of contacts: the countdown (shared by every tank) runs out at least once.

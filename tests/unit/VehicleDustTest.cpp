@@ -8,7 +8,7 @@
 #include "world/EnvInstance.h"
 #include "world/Particle.h"
 
-namespace {
+namespace vehicle_dust_test {
 
 class VehicleDustTest : public dyntest::DynamicsWorldTest {
 protected:
@@ -98,4 +98,4 @@ TEST_F(VehicleDustTest, ThePuffRisesFromTheContactInTheSurfacesColour) {
     EXPECT_NEAR(dust.GetCountdown(), 0.5f - 0.02f, 1e-4f);
 }
 
-}  // namespace
+}  // namespace vehicle_dust_test

@@ -123,8 +123,7 @@ void SoldierSet::Drop(Soldier& soldier, bool withPose, bool handBack) {
     soldier.slot = -1;
 }
 
-bool SoldierSet::Command(const std::string& what, const std::string& name, const FVEC3& a, const FVEC3& b) {
-    (void)b;
+bool SoldierSet::Command(const std::string& what, const std::string& name, const FVEC3& a) {
     Soldier* soldier = Find(name);
     if (soldier == nullptr) {
         return false;

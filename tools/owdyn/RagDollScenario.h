@@ -28,7 +28,7 @@ public:
     void FinishLoading();
     bool Has(const std::string& name) const;
     // A timed command for the named soldier; false when the command is not one of the soldiers'.
-    bool Command(const std::string& what, const std::string& name, const FVEC3& a, const FVEC3& b);
+    bool Command(const std::string& what, const std::string& name, const FVEC3& a);
     // One state line per soldier.
     void Print(int now) const;
     // Every soldier goes (before the dynamics manager does).

@@ -795,7 +795,7 @@ int RunScenario(const char* path, const char* dataFolder) {
         for (const Command& c : commands) {
             if (c.atMs < now - frameMs || c.atMs >= now) continue;
             if (soldiers.Has(c.name)) {
-                if (!soldiers.Command(c.what, c.name, c.a, c.b)) {
+                if (!soldiers.Command(c.what, c.name, c.a)) {
                     std::fprintf(stderr, "owdyn: unknown soldier command %s\n", c.what.c_str());
                 }
                 continue;

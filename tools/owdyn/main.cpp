@@ -396,6 +396,11 @@ void PrintUsage(std::FILE* to) {
         "       the time since it was grounded.\n"
         "       'world LEVEL ZONE' (first) steps the scenario in a level's world read from the data\n"
         "       folder above --data, instead of the flat ground; placed objects go under the zone root.\n"
+        "       'soldier NAME X Y Z' stands a soldier there, ready to become a rag-doll; its timed\n"
+        "       commands: takefree VX VY VZ (a free rag-doll), take VX VY VZ (evicting the least recently\n"
+        "       used), force / rootforce / headforce FX FY FZ, handback 0|1 (with the pose), release. Its\n"
+        "       line prints body 0's position, the heading, on-ground, at-rest, root-axis-down, the flags\n"
+        "       and the contacts.\n"
         "\n"
         "Exit status: 0 on success, 1 on a failure or a refused record, 2 on bad usage.\n",
         to);
