@@ -168,20 +168,11 @@ void CBikeDynObject::PlaceBody(const FVEC3& position, const FVEC3& rotation) {
 bool CBikeDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvInstance* inst,
                           const CDynDataRecord& record, int enabled) {
     using namespace bike_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_BIKE, "motorbike", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("motorbike not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_BIKE) {
-        DebugMessage("motorbike not set up: the record is not a motorbike record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("motorbike not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBody();
 
     // 1. Controls at rest and the record into the fields.

@@ -6,19 +6,15 @@
 #include "GlScene.h"
 #include "PngWriter.h"
 
-#include "Core/Clock.h"
 #include "Core/Files.h"
-#include "Core/MemBuffers.h"
-#include "Core/MemTrack.h"
-#include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
-#include "dynamics/DynamicsManager.h"
 #include "dynamics/WheeledDynObject.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
 #include "render/Primitives.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/VehicleRecordSupport.h"
 #include "tools/owenv/LevelWorld.h"
 #include "tools/owenv/WorldShot.h"
@@ -112,28 +108,14 @@ protected:
         ASSERT_TRUE(worldshot::PrepareZones(world_->GetEnvironment()));
         yard_ = world_->GetEnvironment().FindInstance("Yard");
         ASSERT_NE(yard_, nullptr);
-        savedClock_ = g_pGameClock;
-        clock_ = std::make_unique<CClock>(&time_);
-        g_pGameClock = clock_.get();
-        MEM_OWNER("DemoYardVehiclesScene", "SetUp");
-        heap_ = std::make_unique<CLinearBuffer>(256 * 1024, "DemoYardVehiclesHeap");
-        savedHeap_ = g_pGlobalHeap;
-        g_pGlobalHeap = heap_.get();
-        manager_ = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager_.get();
-        manager_->AllocateLevelBuffers();
+        level_ = std::make_unique<dynlevel::DynamicsLevel>();
         for (CEnvInstance& i : instances_) yard_->AddChild(&i);
     }
     void TearDown() override {
         car_.reset();
         bike_.reset();
         for (CEnvInstance& i : instances_) i.Detach();
-        if (manager_ != nullptr) manager_->ReleaseLevelBuffers();
-        g_pDynamicsManager = nullptr;
-        manager_.reset();
-        g_pGlobalHeap = savedHeap_;
-        heap_.reset();
-        if (clock_ != nullptr) g_pGameClock = savedClock_;
+        level_.reset();
         worldshot::Finish();
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
@@ -144,12 +126,7 @@ protected:
     int savedSearchMode_ = 1;
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
-    CHandTimeSource time_;
-    std::unique_ptr<CClock> clock_;
-    CClock* savedClock_ = nullptr;
-    std::unique_ptr<CLinearBuffer> heap_;
-    CLinearBuffer* savedHeap_ = nullptr;
-    std::unique_ptr<CDynamicsManager> manager_;
+    std::unique_ptr<dynlevel::DynamicsLevel> level_;
     // Car main and four wheels, bike main and two wheels.
     CEnvInstance instances_[8];
     std::unique_ptr<CWheeledDynObject> car_;
@@ -161,12 +138,12 @@ TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
     const auto carRecord = vehiclerecords::DemoCarRecord(carWheels);
     car_ = std::make_unique<CWheeledDynObject>();
     car_->Init(FVEC3{-200, 60, -700}, FVEC3{}, &instances_[0], *carRecord, 1);
-    manager_->AddObject(car_.get());
+    level_->Manager().AddObject(car_.get());
     CEnvInstance* const bikeWheels[2] = {&instances_[6], &instances_[7]};
     const auto bikeRecord = vehiclerecords::DemoBikeRecord(bikeWheels);
     bike_ = std::make_unique<CBikeDynObject>();
     ASSERT_TRUE(bike_->Init(FVEC3{-500, 60, -800}, FVEC3{}, &instances_[5], *bikeRecord, 1));
-    manager_->AddObject(bike_.get());
+    level_->Manager().AddObject(bike_.get());
     car_->SetRidden(1);
     car_->SetThrottle(1.0f);
     bike_->SetRidden(1);
@@ -174,8 +151,7 @@ TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
     for (int i = 0; i < 100; ++i) {
         bike_->SetSteering(0.0f, 0);
         bike_->SetThrottle(4.0f / 14.0f);
-        clock_->AdvanceMs(20);
-        manager_->Step();
+        level_->Step(1);
     }
 
     std::vector<Outline> outlines;

@@ -6,13 +6,9 @@
 
 #include "QueryTestSupport.h"
 
-#include "Core/Clock.h"
-#include "Core/MemBuffers.h"
-#include "Core/MemTrack.h"
-#include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicsManager.h"
+#include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/VehicleRecordSupport.h"
 
 namespace bikeworldtest {
@@ -23,27 +19,14 @@ protected:
         QueryWorldTest::SetUp();
         rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
         Finish();
-        savedClock_ = g_pGameClock;
-        clock_ = std::make_unique<CClock>(&time_);
-        g_pGameClock = clock_.get();
-        MEM_OWNER("BikeWorldTest", "SetUp");
-        heap_ = std::make_unique<CLinearBuffer>(64 * 1024, "BikeWorldHeap");
-        savedHeap_ = g_pGlobalHeap;
-        g_pGlobalHeap = heap_.get();
-        manager_ = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager_.get();
-        manager_->AllocateLevelBuffers();
+        level_ = std::make_unique<dynlevel::DynamicsLevel>();
         CBikeDynObject::CreateMaterials();
     }
     void TearDown() override {
         bike_.reset();
         front_.Detach();
         rear_.Detach();
-        g_pDynamicsManager = nullptr;
-        manager_.reset();
-        g_pGlobalHeap = savedHeap_;
-        heap_.reset();
-        g_pGameClock = savedClock_;
+        level_.reset();
         QueryWorldTest::TearDown();
     }
     // A ridden bike in room A, 3 m from its north wall (whose face is at z = 5 m), heading for it.
@@ -56,7 +39,7 @@ protected:
         record_ = vehiclerecords::DemoBikeRecord(slots);
         bike_ = std::make_unique<CBikeDynObject>();
         EXPECT_TRUE(bike_->Init(FVEC3{-500, 0, 200}, FVEC3{}, &chassis_, *record_, 1));
-        manager_->AddObject(bike_.get());
+        level_->Manager().AddObject(bike_.get());
         bike_->SetRidden(1);
         bike_->SetRider(1);
         bike_->sweepMask = 0x71;
@@ -72,19 +55,13 @@ protected:
             b.Update(0.05f);
             limited = limited || (b.GetFlags() & CBikeDynObject::kFlagStepLimited) != 0;
             b.SetMotion(FVEC3{0, 0, 2000}, FVEC3{}, 20.0f);
-            clock_->AdvanceMs(50);
-            manager_->Step();
+            level_->Step(1, 50);
             farthest = std::max(farthest, plat::PhysBodyGetPosition(b.GetBody()).z);
         }
         return farthest;
     }
 
-    CHandTimeSource time_;
-    std::unique_ptr<CClock> clock_;
-    CClock* savedClock_ = nullptr;
-    std::unique_ptr<CLinearBuffer> heap_;
-    CLinearBuffer* savedHeap_ = nullptr;
-    std::unique_ptr<CDynamicsManager> manager_;
+    std::unique_ptr<dynlevel::DynamicsLevel> level_;
     CEnvInstance chassis_;
     CEnvInstance front_;
     CEnvInstance rear_;

@@ -6,15 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "Core/Clock.h"
-#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
-#include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicsManager.h"
 #include "dynamics/WheeledDynObject.h"
 #include "platform/os/Os.h"
+#include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/VehicleRecordSupport.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
@@ -39,15 +36,7 @@ protected:
         world_->GetEnvironment().SetZoneMode(1);
         yard_ = world_->GetEnvironment().FindInstance("Yard");
         ASSERT_NE(yard_, nullptr);
-        savedClock_ = g_pGameClock;
-        clock_ = std::make_unique<CClock>(&time_);
-        g_pGameClock = clock_.get();
-        heap_ = std::make_unique<CLinearBuffer>(256 * 1024, "DemoYardHeap");
-        savedHeap_ = g_pGlobalHeap;
-        g_pGlobalHeap = heap_.get();
-        manager_ = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager_.get();
-        manager_->AllocateLevelBuffers();
+        level_ = std::make_unique<dynlevel::DynamicsLevel>();
         for (CEnvInstance* i : {&main_, &wheels_[0], &wheels_[1], &wheels_[2], &wheels_[3]}) {
             yard_->AddChild(i);
         }
@@ -58,25 +47,11 @@ protected:
         for (CEnvInstance* i : {&main_, &wheels_[0], &wheels_[1], &wheels_[2], &wheels_[3]}) {
             i->Detach();
         }
-        if (manager_ != nullptr) {
-            manager_->ReleaseLevelBuffers();
-        }
-        g_pDynamicsManager = nullptr;
-        manager_.reset();
-        g_pGlobalHeap = savedHeap_;
-        heap_.reset();
-        if (clock_ != nullptr) {
-            g_pGameClock = savedClock_;
-        }
+        level_.reset();
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
     }
-    void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 50.0f + 0.5f); ++i) {
-            clock_->AdvanceMs(20);
-            manager_->Step();
-        }
-    }
+    void Run(float seconds) { level_->Step(static_cast<int>(seconds * 50.0f + 0.5f)); }
     static FVEC3 Heading(const plat::PhysBody* body) {
         float m[16];
         plat::PhysBodyGetTransform(body, m);
@@ -89,12 +64,7 @@ protected:
     std::filesystem::path folder_;
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
-    CHandTimeSource time_;
-    std::unique_ptr<CClock> clock_;
-    CClock* savedClock_ = nullptr;
-    std::unique_ptr<CLinearBuffer> heap_;
-    CLinearBuffer* savedHeap_ = nullptr;
-    std::unique_ptr<CDynamicsManager> manager_;
+    std::unique_ptr<dynlevel::DynamicsLevel> level_;
     CEnvInstance main_;
     CEnvInstance wheels_[4];
     std::unique_ptr<CWheeledDynObject> car_;
@@ -106,7 +76,7 @@ TEST_F(DemoYardVehicleTest, ACarDrivesForwardAndBackOnTheYardsGround) {
     const auto r = vehiclerecords::DemoCarRecord(slots);
     car_ = std::make_unique<CWheeledDynObject>();
     car_->Init(FVEC3{-200, 60, -700}, FVEC3{}, &main_, *r, 1);
-    manager_->AddObject(car_.get());
+    level_->Manager().AddObject(car_.get());
     car_->SetRidden(1);
     Run(1.0f);  // onto the ground
     const plat::PhysVec3 start = plat::PhysBodyGetPosition(car_->GetChassisBody());
@@ -127,7 +97,7 @@ TEST_F(DemoYardVehicleTest, ARiddenMotorbikeRidesUprightOverTheYard) {
     const auto r = vehiclerecords::DemoBikeRecord(slots);
     bike_ = std::make_unique<CBikeDynObject>();
     ASSERT_TRUE(bike_->Init(FVEC3{-500, 60, -800}, FVEC3{}, &main_, *r, 1));
-    manager_->AddObject(bike_.get());
+    level_->Manager().AddObject(bike_.get());
     bike_->SetRidden(1);
     bike_->SetRider(1);
     bike_->sweepMask = 0x71;
