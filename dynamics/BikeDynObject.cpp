@@ -225,11 +225,8 @@ bool CBikeDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvInst
         plat::PhysJointDisable(uprightJoint);
     }
 
-    // 4. Materials, their contact parameters and callbacks.
-    if (s_chassisMaterial < 0 || s_wheelMaterial < 0 || s_chassisGeneration != CDynamicsManager::WorldGeneration() ||
-        s_wheelGeneration != CDynamicsManager::WorldGeneration()) {
-        CreateMaterials();
-    }
+    // 4. Materials (made when this world has none for bikes yet), contact parameters, callbacks.
+    CreateMaterials();
     if (s_chassisMaterial < 0 || s_wheelMaterial < 0) {
         DebugMessage("motorbike: no material left for the chassis or the wheels; it collides as the default material");
     } else {
