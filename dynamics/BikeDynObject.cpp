@@ -790,7 +790,8 @@ float CBikeDynObject::LimitTimeStep(float dt) {
     }
     BSPHERE sphere;
     sphere.centre = Vec3Scale(Vec3Add(FVEC3{wm[12], wm[13], wm[14]}, Vec3Scale(Y, kSweepInset)), 100.0f);
-    sphere.radius = (wheels[0].radius - kSweepInset) * 100.0f;
+    // A wheel thinner than the inset sweeps a point rather than a sphere of negative radius.
+    sphere.radius = std::max(wheels[0].radius - kSweepInset, 0.0f) * 100.0f;
     const FVEC3 from = sphere.centre;
     const FVEC3 motion = Vec3Scale(velocity, 100.0f * dt);
     const uint32_t savedMask = g_pEnvironment->GetCollisionMask();
