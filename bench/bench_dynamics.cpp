@@ -26,6 +26,7 @@
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "tests/unit/VehicleRecordSupport.h"
 #include "world/EnvInstance.h"
 
 namespace {
@@ -105,66 +106,6 @@ std::unique_ptr<CDynDataRecord> BenchPlaneRecord() {
     return r;
 }
 
-// A 2.6 m car on four 35 cm wheels (front steered and driven, rear driven), its suspension sized
-// for the layer's 100 kg body.
-std::unique_ptr<CDynDataRecord> BenchCarRecord() {
-    auto r = std::make_unique<CDynDataRecord>(DYN_CAR, DynRecordCells(DYN_CAR));
-    r->SetF(0, 20.0f);
-    r->SetF(1, 30.0f);
-    r->SetF(2, 0.5f);
-    r->SetF(4, 100.0f);
-    SetBenchCells3(*r, 5, 180, 140, 400);
-    SetBenchCells3(*r, 8, 0, 40, 0);
-    SetBenchCells3(*r, 11, 180, 80, 400);
-    SetBenchCells3(*r, 14, 0, 30, 0);
-    const float suspension[5] = {30, 0.1f, 0.3f, 0.5f, 0.5f};
-    for (int i = 0; i < 5; ++i) r->SetF(17 + i, suspension[i]);
-    r->SetF(22, 0.01f);
-    r->SetF(23, 0.002f);
-    r->SetF(25, 0.002f);
-    r->SetF(26, 260.0f);
-    r->SetF(27, 10.0f);
-    r->SetF(28, 50.0f);
-    r->SetF(29, -1.0f);
-    r->SetI(30, 4);
-    for (int i = 0; i < 4; ++i) {
-        const int base = 31 + kDynWheelCells * i;
-        r->SetI(base, i < 2 ? 3 : 1);
-        r->SetF(base + 1, 35.0f);
-        r->SetF(base + 2, i < 2 ? 1.0f : 0.0f);
-        SetBenchCells3(*r, base + 4, i % 2 == 0 ? 80.0f : -80.0f, 35.0f, i < 2 ? 130.0f : -130.0f);
-        r->SetF(base + 7, 35.0f);
-    }
-    return r;
-}
-
-// A two-wheeled motorbike on 32 cm wheels, as the demo's.
-std::unique_ptr<CDynDataRecord> BenchBikeRecord() {
-    auto r = std::make_unique<CDynDataRecord>(DYN_BIKE, DynRecordCells(DYN_BIKE));
-    r->SetF(0, 6.0f);
-    r->SetF(1, 14.0f);
-    r->SetF(2, 0.6f);
-    r->SetF(4, 100.0f);
-    SetBenchCells3(*r, 5, 40, 80, 160);
-    SetBenchCells3(*r, 8, 0, 32, 0);
-    SetBenchCells3(*r, 11, 40, 50, 120);
-    SetBenchCells3(*r, 14, 0, 35, 0);
-    for (int set : {17, 22}) {
-        const float values[5] = {0.01f, 0.02f, -1.0f, 30.0f, 0.0001f};
-        for (int i = 0; i < 5; ++i) r->SetF(set + i, values[i]);
-    }
-    r->SetI(27, 2);
-    for (int i = 0; i < 2; ++i) {
-        const int base = 28 + kDynWheelCells * i;
-        r->SetI(base, i == 0 ? 0x2 : 0x20);
-        r->SetF(base + 1, 32.0f);
-        SetBenchCells3(*r, base + 4, 0, 32, i == 0 ? 70.0f : -70.0f);
-        r->SetF(base + 7, 32.0f);
-    }
-    r->SetF(81, 25.0f);
-    return r;
-}
-
 enum BenchVehicles { BENCH_NONE, BENCH_HEAVY, BENCH_CARS_AND_BIKES };
 
 void RunDynamicsStep(benchmark::State& state, int vehicles) {
@@ -221,8 +162,8 @@ void RunDynamicsStep(benchmark::State& state, int vehicles) {
         manager->AddObject(&plane);
     }
     // Two cars and two motorbikes (one ridden) going round.
-    const auto carRecord = BenchCarRecord();
-    const auto bikeRecord = BenchBikeRecord();
+    const auto carRecord = vehiclerecords::DemoCarRecord();
+    const auto bikeRecord = vehiclerecords::DemoBikeRecord();
     CEnvInstance carInstances[2], bikeInstances[2];
     CWheeledDynObject cars[2];
     CBikeDynObject bikes[2];

@@ -168,20 +168,11 @@ void CBikeDynObject::PlaceBody(const FVEC3& position, const FVEC3& rotation) {
 bool CBikeDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvInstance* inst,
                           const CDynDataRecord& record, int enabled) {
     using namespace bike_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_BIKE, "motorbike", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("motorbike not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_BIKE) {
-        DebugMessage("motorbike not set up: the record is not a motorbike record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("motorbike not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBody();
 
     // 1. Controls at rest and the record into the fields.
@@ -234,11 +225,8 @@ bool CBikeDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvInst
         plat::PhysJointDisable(uprightJoint);
     }
 
-    // 4. Materials, their contact parameters and callbacks.
-    if (s_chassisMaterial < 0 || s_wheelMaterial < 0 || s_chassisGeneration != CDynamicsManager::WorldGeneration() ||
-        s_wheelGeneration != CDynamicsManager::WorldGeneration()) {
-        CreateMaterials();
-    }
+    // 4. Materials (made when this world has none for bikes yet), contact parameters, callbacks.
+    CreateMaterials();
     if (s_chassisMaterial < 0 || s_wheelMaterial < 0) {
         DebugMessage("motorbike: no material left for the chassis or the wheels; it collides as the default material");
     } else {
@@ -802,7 +790,8 @@ float CBikeDynObject::LimitTimeStep(float dt) {
     }
     BSPHERE sphere;
     sphere.centre = Vec3Scale(Vec3Add(FVEC3{wm[12], wm[13], wm[14]}, Vec3Scale(Y, kSweepInset)), 100.0f);
-    sphere.radius = (wheels[0].radius - kSweepInset) * 100.0f;
+    // A wheel thinner than the inset sweeps a point rather than a sphere of negative radius.
+    sphere.radius = std::max(wheels[0].radius - kSweepInset, 0.0f) * 100.0f;
     const FVEC3 from = sphere.centre;
     const FVEC3 motion = Vec3Scale(velocity, 100.0f * dt);
     const uint32_t savedMask = g_pEnvironment->GetCollisionMask();

@@ -128,6 +128,25 @@ void CBodyVehicleDynObject::NoteWhetherAwake() {
     }
 }
 
+plat::PhysWorld* CBodyVehicleDynObject::SetUpWorld(const CDynDataRecord& record, int kind, const char* recordName,
+                                                   int wheelCountCell, int maxWheels) const {
+    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    if (world == nullptr) {
+        DebugMessage("%s not set up: there is no physics world", m_kindName);
+        return nullptr;
+    }
+    if (record.Kind() != kind) {
+        DebugMessage("%s not set up: the record is not a %s record", m_kindName, recordName);
+        return nullptr;
+    }
+    const int wheels = record.I(wheelCountCell);
+    if (wheels < 0 || wheels > maxWheels) {
+        DebugMessage("%s not set up: %d wheels (at most %d)", m_kindName, wheels, maxWheels);
+        return nullptr;
+    }
+    return world;
+}
+
 bool CBodyVehicleDynObject::CreateBody(plat::PhysWorld* world) {
     body = plat::PhysBodyCreate(world);
     bodyGeneration = CDynamicsManager::WorldGeneration();

@@ -51,6 +51,11 @@ protected:
     void ReadMassAndCentre(const CDynDataRecord& record, int massCell, int inertiaCell, int centreCell);
     // Sets the body's velocities from world units (x 0.01).
     void SetBodyVelocities(const FVEC3& linear, const FVEC3& angular);
+    // The physics world to set the kind up in, or null (reported under the kind's name) when there
+    // is none, the record is not of the kind (recordName names the kind's records) or its wheel
+    // count (at wheelCountCell) lies outside 0..maxWheels.
+    plat::PhysWorld* SetUpWorld(const CDynDataRecord& record, int kind, const char* recordName, int wheelCountCell,
+                                int maxWheels) const;
     // Makes the body in the world, owned by this object; false (reported) when the world has no
     // room for it.
     bool CreateBody(plat::PhysWorld* world);

@@ -140,19 +140,8 @@ protected:
             b.SetSteering(steering, keepFullLock);
         }
     }
-    void Ground() {
-        ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                          plat::PhysVec3{400, 1, 400});
-        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-        plat::PhysModelSetStaticTransform(ground, m);
-        plat::PhysSpaceInsert(ground);
-    }
-    void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 50.0f + 0.5f); ++i) {
-            clock->AdvanceMs(20);
-            manager->Step();
-        }
-    }
+    void Ground() { ground = FlatGround(); }
+    void Run(float seconds) { RunSeconds(seconds); }
     plat::PhysBody* Body(int slot = 0) const { return bikes[slot]->GetBody(); }
     // A contact group of one contact as the layer hands it to a per-pair callback.
     static plat::PhysPairResult Group(plat::PhysContact& contact, plat::PhysBody* body) {

@@ -6,49 +6,12 @@
 
 #include "QueryTestSupport.h"
 
-#include "Core/Clock.h"
-#include "Core/MemBuffers.h"
-#include "Core/MemTrack.h"
-#include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicsManager.h"
-#include "tests/unit/DynamicsTestSupport.h"
+#include "tests/unit/DynamicsLevelSupport.h"
+#include "tests/unit/VehicleRecordSupport.h"
 
 namespace bikeworldtest {
-
-// A two-wheeler as the bike tests' fixture makes it: 30 cm wheels 1.4 m apart, centre of mass at
-// the axles, stiff contacts.
-std::unique_ptr<CDynDataRecord> SweepBikeRecord(CEnvInstance* front, CEnvInstance* rear) {
-    auto r = std::make_unique<CDynDataRecord>(DYN_BIKE, DynRecordCells(DYN_BIKE));
-    r->SetF(0, 6);
-    r->SetF(1, 12);
-    r->SetF(2, 0.6f);
-    r->SetF(4, 100);
-    dyntest::SetCells3(*r, 5, 40, 80, 160);
-    dyntest::SetCells3(*r, 8, 0, 30, 0);
-    dyntest::SetCells3(*r, 11, 40, 50, 120);
-    dyntest::SetCells3(*r, 14, 0, 35, 0);
-    for (int set : {17, 22}) {
-        r->SetF(set, 0.01f);
-        r->SetF(set + 1, 0.02f);
-        r->SetF(set + 2, -1.0f);
-        r->SetF(set + 3, 30.0f);
-        r->SetF(set + 4, 0.0001f);
-    }
-    r->SetI(27, 2);
-    const float along[2] = {70, -70};
-    CEnvInstance* instances[2] = {front, rear};
-    for (int i = 0; i < 2; ++i) {
-        const int base = 28 + kDynWheelCells * i;
-        r->SetI(base, i == 0 ? 0x2 : 0x20);
-        r->SetF(base + 1, 30);
-        dyntest::SetCells3(*r, base + 4, 0, 30, along[i]);
-        r->SetF(base + 7, 30);
-        r->SetInstance(base + 12, instances[i]);
-    }
-    return r;
-}
 
 class BikeWorldTest : public queryworld::QueryWorldTest {
 protected:
@@ -56,27 +19,14 @@ protected:
         QueryWorldTest::SetUp();
         rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
         Finish();
-        savedClock_ = g_pGameClock;
-        clock_ = std::make_unique<CClock>(&time_);
-        g_pGameClock = clock_.get();
-        MEM_OWNER("BikeWorldTest", "SetUp");
-        heap_ = std::make_unique<CLinearBuffer>(64 * 1024, "BikeWorldHeap");
-        savedHeap_ = g_pGlobalHeap;
-        g_pGlobalHeap = heap_.get();
-        manager_ = std::make_unique<CDynamicsManager>(100);
-        g_pDynamicsManager = manager_.get();
-        manager_->AllocateLevelBuffers();
+        level_ = std::make_unique<dynlevel::DynamicsLevel>();
         CBikeDynObject::CreateMaterials();
     }
     void TearDown() override {
         bike_.reset();
         front_.Detach();
         rear_.Detach();
-        g_pDynamicsManager = nullptr;
-        manager_.reset();
-        g_pGlobalHeap = savedHeap_;
-        heap_.reset();
-        g_pGameClock = savedClock_;
+        level_.reset();
         QueryWorldTest::TearDown();
     }
     // A ridden bike in room A, 3 m from its north wall (whose face is at z = 5 m), heading for it.
@@ -85,10 +35,11 @@ protected:
             rooms_.roomA->AddChild(&front_);
             rooms_.roomA->AddChild(&rear_);
         }
-        record_ = SweepBikeRecord(&front_, &rear_);
+        CEnvInstance* const slots[2] = {&front_, &rear_};
+        record_ = vehiclerecords::DemoBikeRecord(slots);
         bike_ = std::make_unique<CBikeDynObject>();
         EXPECT_TRUE(bike_->Init(FVEC3{-500, 0, 200}, FVEC3{}, &chassis_, *record_, 1));
-        manager_->AddObject(bike_.get());
+        level_->Manager().AddObject(bike_.get());
         bike_->SetRidden(1);
         bike_->SetRider(1);
         bike_->sweepMask = 0x71;
@@ -104,19 +55,13 @@ protected:
             b.Update(0.05f);
             limited = limited || (b.GetFlags() & CBikeDynObject::kFlagStepLimited) != 0;
             b.SetMotion(FVEC3{0, 0, 2000}, FVEC3{}, 20.0f);
-            clock_->AdvanceMs(50);
-            manager_->Step();
+            level_->Step(1, 50);
             farthest = std::max(farthest, plat::PhysBodyGetPosition(b.GetBody()).z);
         }
         return farthest;
     }
 
-    CHandTimeSource time_;
-    std::unique_ptr<CClock> clock_;
-    CClock* savedClock_ = nullptr;
-    std::unique_ptr<CLinearBuffer> heap_;
-    CLinearBuffer* savedHeap_ = nullptr;
-    std::unique_ptr<CDynamicsManager> manager_;
+    std::unique_ptr<dynlevel::DynamicsLevel> level_;
     CEnvInstance chassis_;
     CEnvInstance front_;
     CEnvInstance rear_;
@@ -129,7 +74,7 @@ TEST_F(BikeWorldTest, TheSweepKeepsAFastRiddenBikeFromPassingThroughAWall) {
     bool limited = false;
     const float farthest = Ride(b, limited);
     EXPECT_TRUE(limited);
-    // The front wheel (0.7 m ahead of the centre, 0.3 m round) stays on this side of the wall.
+    // The front wheel (0.7 m ahead of the centre, 0.32 m round) stays on this side of the wall.
     EXPECT_LT(farthest, 5.0f - 0.7f);
 }
 

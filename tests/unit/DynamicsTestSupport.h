@@ -61,6 +61,23 @@ protected:
         SetDebugMessageSink(nullptr, nullptr);
     }
 
+    // Flat ground of the world material 400 m square, its top at y = 0 (the caller destroys it).
+    plat::PhysModel* FlatGround() {
+        plat::PhysModel* ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr,
+                                                           CDynamicsManager::kWorldMaterial, plat::PhysVec3{400, 1, 400});
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+        plat::PhysModelSetStaticTransform(ground, m);
+        plat::PhysSpaceInsert(ground);
+        return ground;
+    }
+    // The seconds in 20 ms frames, each with the manager's step.
+    void RunSeconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 50.0f + 0.5f); ++i) {
+            clock->AdvanceMs(20);
+            manager->Step();
+        }
+    }
+
     CHandTimeSource time;  // still: the clock advances only by AdvanceMs
     std::unique_ptr<CClock> clock;
     CClock* savedClock = nullptr;

@@ -109,19 +109,8 @@ protected:
         manager->AddObject(car.get());
         return *car;
     }
-    void Ground() {
-        ground = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
-                                          plat::PhysVec3{400, 1, 400});
-        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
-        plat::PhysModelSetStaticTransform(ground, m);
-        plat::PhysSpaceInsert(ground);
-    }
-    void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 50.0f + 0.5f); ++i) {
-            clock->AdvanceMs(20);
-            manager->Step();
-        }
-    }
+    void Ground() { ground = FlatGround(); }
+    void Run(float seconds) { RunSeconds(seconds); }
     plat::PhysVec3 Position() const { return plat::PhysBodyGetPosition(car->GetChassisBody()); }
 
     CEnvInstance chassis;
