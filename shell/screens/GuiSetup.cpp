@@ -26,8 +26,10 @@
 #include "render/RenderDevice.h"
 #include "shell/Kelm.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUIBitmap.h"
 #include "shell/gui/GUIDeviceRenderer.h"
 #include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIRenderer.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUITextRenderer.h"
 #include "shell/gui/GUISliderCtrl.h"
@@ -105,6 +107,8 @@ constexpr const char* kLayoutFiles[] = {"OW_FrontEnd.gui", "Notebook.gui", "OW_I
 
 // The GUI font the message log is written in.
 constexpr uint32_t kHUDFontId = 0x0ED0C512u;
+// The shader mode of the GUI's own render pass (textured sprites and glyphs).
+constexpr int kGUIShaderMode = 2;
 // The text renderer's alignment bit that puts the first baseline a line below the top.
 constexpr uint32_t kTextAlignTop = 0x10;
 
@@ -363,6 +367,15 @@ void DrawScreenMessages() {
     text->SetScale(100.0f);
     const int lineHeight = text->GetLineHeight();
     const uint32_t now = GameMilliseconds();
+    // The GUI's pass leaves blending off; the lines are drawn in its states, or each glyph's
+    // transparent texels would cover the picture as solid blocks.
+    int depth = 0, filtering = 0;
+    if (g_pGUIRenderer) {
+        g_pGUIRenderer->SetShaderMode(kGUIShaderMode);
+        g_pGUIRenderer->SetAlphaBlend(1);
+        depth = g_pGUIRenderer->SetDepthTest(0);
+        filtering = g_pGUIRenderer->SetFiltering(0);
+    }
     float y = static_cast<float>(static_cast<int32_t>(static_cast<float>(height) * 0.85f));
     for (int line = 0; line < CScreenMessageLog::kLineCount; ++line) {
         if (!g_screenMessageLog.IsUsed(line)) continue;
@@ -377,6 +390,11 @@ void DrawScreenMessages() {
         const GUIRect rect{left, top, left + textWidth + 1, top + lineHeight};
         text->PrintFormatted(message, &rect, kTextAlignTop, 0, 0, nullptr, 0, nullptr, -1);
         y += 16.0f;
+    }
+    if (g_pGUIRenderer) {
+        g_pGUIRenderer->SetFiltering(filtering);
+        g_pGUIRenderer->SetDepthTest(depth);
+        g_pGUIRenderer->SetAlphaBlend(0);
     }
 }
 
@@ -420,11 +438,26 @@ int GameGUIPointerHook(float* x, float* y) {
     return 1;
 }
 
+// A screen's background picture costs texture memory only while the screen is current: it is read
+// when the screen is entered and every other screen's is freed. Loading screens read theirs while
+// they draw, inside the heap mark.
+void ShowCurrentScreenPicture(CGUIScreen* current) {
+    if (!g_pGUI) return;
+    CGUIBitmap* wanted = current && !dynamic_cast<CLoadingScreen*>(current) ? current->GetBitmap() : nullptr;
+    const CGUIScreenManager& screens = g_pGUI->Screens();
+    for (uint32_t i = 0; i < screens.ScreenCount(); ++i) {
+        CGUIBitmap* bitmap = screens.GetScreen(i)->GetBitmap();
+        if (bitmap && bitmap != wanted) bitmap->UnloadBitmap();
+    }
+    if (wanted && !wanted->GetPicture()) wanted->LoadBitmapA();
+}
+
 void GameGUIScreenChangeHook(int acceptsPointer) {
     const int32_t shown = acceptsPointer == 1 ? 1 : 0;
     g_softwarePointer = shown;
     g_pointerShown = shown;
-    const CGUIScreen* current = g_pGUI ? g_pGUI->GetCurrentScreen() : nullptr;
+    CGUIScreen* current = g_pGUI ? g_pGUI->GetCurrentScreen() : nullptr;
+    ShowCurrentScreenPicture(current);
     char line[32];
     std::snprintf(line, sizeof line, "screen 0x%08X\n", current ? current->GetId() : 0u);
     plat::OutputDebugString(line);
