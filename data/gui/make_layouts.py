@@ -168,6 +168,20 @@ def slider(key, rect, initial=50, fill=None):
     return control
 
 
+def toggle(key, rect, caption_id, caption_string):
+    """A toggle: its caption (a localised string the screen replaces) between two arrows."""
+    control = Control("TOGGLE", key, rect, selectable=True)
+    x, y, w, h = rect
+    caption = text(caption_id, (24, 2, w - 48, h - 4), string=caption_string)
+    caption.flags = lambda: "0x0792"
+    base = key if isinstance(key, str) else "t%08X" % key
+    following = picture(base + "Next", (w - 20, 0, 20, h), 4)
+    previous = picture(base + "Previous", (0, 0, 20, h), 5)
+    control.children = [caption, following, previous]
+    control.body = ['arrows "%s" "%s"' % (following.key, previous.key)]
+    return control
+
+
 class Screen:
     def __init__(self, key, controls, default=None, back=True, row=False, extra_events=(), bitmap=""):
         self.key = key
@@ -205,7 +219,7 @@ class Screen:
             if control.action:
                 action, target = control.action
                 out.append("      event Action %s %s %s" % (action, ref(target) if target else "0", ref(control.key)))
-            if control.kind == "SLIDER":
+            if control.kind in ("SLIDER", "TOGGLE"):
                 out.append("      event Right Increment 0 %s" % ref(control.key))
                 out.append("      event Left Decrement 0 %s" % ref(control.key))
         out.append("  end")
@@ -423,8 +437,9 @@ def pc_options():
     mouse = Screen(0x0DE6C6F9, [heading("Mouse"), button("MouseBack", (220, 380, 200, 30), "Back", back=True)],
                    default="MouseBack")
     controller = Screen(0xA56EDA53, [heading("Controller"),
+                                     toggle(0x5CD02EC0, (220, 200, 200, 24), 0x8273F48C, 0xB951B06F),
                                      button("ControllerBack", (220, 380, 200, 30), "Back", back=True)],
-                        default="ControllerBack")
+                        default=0x5CD02EC0)
     keys = Screen(0xE2D63675, [heading(string=0x5EB9A68D, key=0x5C06E741), key_list(),
                                button("KeysBack", (220, 400, 200, 30), "Back", back=True)],
                   default=0x5FA8E286)
