@@ -8,3 +8,23 @@ export OSTWICK_HOME="$home"
 export OSTWICK_HEADLESS=1
 cd "$data"
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The walks' checks. No tracker failure was logged in the run's state folder.
+expect_no_tracker_failures() {
+  if [ -s "$home/state/memory.log" ]; then
+    cat "$home/state/memory.log"
+    fail "memory.log holds tracker failures"
+  fi
+}
+# The log (first argument) holds the other arguments' texts on lines in this order.
+expect_lines_in_order() {
+  local log="$1"; shift
+  local expected=("$@") at=0 line
+  while IFS= read -r line; do
+    if [ "$at" -lt "${#expected[@]}" ] && [[ "$line" == *"${expected[$at]}"* ]]; then at=$((at + 1)); fi
+  done < "$log"
+  if [ "$at" -lt "${#expected[@]}" ]; then
+    cat "$log"
+    fail "the walk stopped before \"${expected[$at]}\""
+  fi
+}

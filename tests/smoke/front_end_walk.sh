@@ -39,10 +39,7 @@ script="$home/walk.txt"
 log="$home/walk.log"
 code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=2000 "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
-if [ -s "$home/state/memory.log" ]; then
-  cat "$home/state/memory.log"
-  fail "memory.log holds tracker failures"
-fi
+expect_no_tracker_failures
 
 # The lines that must come, in this order.
 expected=(
@@ -51,14 +48,7 @@ expected=(
   "loading screen 0x05A4A915" "LevelA.dll could not be started" "stage FE" "screen 0xABD02060"
   "screen 0xD4026971"
 )
-at=0
-while IFS= read -r line; do
-  if [ "$at" -lt "${#expected[@]}" ] && [[ "$line" == *"${expected[$at]}"* ]]; then at=$((at + 1)); fi
-done < "$log"
-if [ "$at" -lt "${#expected[@]}" ]; then
-  cat "$log"
-  fail "the walk stopped before \"${expected[$at]}\""
-fi
+expect_lines_in_order "$log" "${expected[@]}"
 # Quitting from the question ends the run before the frame limit.
 if grep -q "ended after 2000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
 echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, back to the title, quit through the question; exit 0"

@@ -54,24 +54,14 @@ OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_GFX=gl OSTWICK_SETUP=auto OSTWIC
 if grep -E "running without a window|null graphics device|OpenGL cannot be used|OpenGL device cannot be made" "$log"; then
   fail "the run did not use a window with the OpenGL backend"
 fi
-if [ -s "$home/state/memory.log" ]; then
-  cat "$home/state/memory.log"
-  fail "memory.log holds tracker failures"
-fi
+expect_no_tracker_failures
 expected=(
   "screen 0xABD02060" "screen 0xAEB3C1B5" "screen 0xA56EDA53" "screen 0xAEB3C1B5" "screen 0xABD02060"
   "screen 0xB95D446C" "stage FMV02" "stage Chpt1" "stage FMV1a" "stage LevelA.dll"
   "loading screen 0x05A4A915" "LevelA.dll could not be started" "stage FE" "screen 0xABD02060"
   "screen 0xD4026971"
 )
-at=0
-while IFS= read -r line; do
-  if [ "$at" -lt "${#expected[@]}" ] && [[ "$line" == *"${expected[$at]}"* ]]; then at=$((at + 1)); fi
-done < "$log"
-if [ "$at" -lt "${#expected[@]}" ]; then
-  cat "$log"
-  fail "the walk stopped before \"${expected[$at]}\""
-fi
+expect_lines_in_order "$log" "${expected[@]}"
 if grep -q "ended after 2500 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
 # The pad's Right on the controller options chose the pad: "Controller" holds bit 1.
 controller=$(grep -h "Controller" "$home/config/registry.ini" 2>/dev/null | head -1 || true)
