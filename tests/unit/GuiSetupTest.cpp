@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "RenderDeviceTestSupport.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -19,6 +20,7 @@
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBitmap.h"
 #include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIPicture.h"
 #include "Core/InputState.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
@@ -530,6 +532,41 @@ TEST_F(LoadingScreenTest, OnlyAScreenMadeAsALoadingScreenBecomesCurrent) {
         ReportLoadingProgress(10, 0);
     }
     levelRow.screenId = screenId;
+}
+
+// On a device: the stage's picture fills both buffers of the swap chain and is freed again; a
+// stage with flag 0x0040 reads no picture and clears both buffers to black only.
+TEST_F(LoadingScreenTest, ThePictureFillsBothBuffersUnlessTheStageIsBlank) {
+    NullRenderDevice null;
+    ASSERT_EQ(null.Create(NullAdapterConfig()), 1);
+    CRenderDevice* savedDevice = g_pRenderDevice;
+    g_pRenderDevice = null.device.get();
+    CGUIBitmap picture;
+    picture.SetPath("Load01.png");
+    progress_->SetBitmap(&picture);
+    SelectStage("LevelA.dll");
+    StageRecord& row = g_stageTable[g_stageSequencer.GetCurrentIndex()];
+    const int32_t flags = row.flags;
+    const auto pictureDraws = [this]() {
+        return std::count(renderer_.log.begin(), renderer_.log.end(), std::string("picture Load01.png alpha 255"));
+    };
+
+    for (const bool blank : {false, true}) {
+        row.flags = blank ? (flags | SF_NOBACKDROP) : (flags & ~SF_NOBACKDROP);
+        renderer_.log.clear();
+        null.ClearTrace();
+        progress_->PrepareLoading();
+        progress_->Draw();
+        EXPECT_EQ(pictureDraws(), blank ? 0 : 2) << blank;
+        EXPECT_EQ(picture.GetPicture(), nullptr) << "the picture is freed after drawing";
+        EXPECT_EQ(null.Lines("Clear").size(), 2u) << blank;
+        // The bar's frame presents once more after the picture's two frames and the extra one.
+        EXPECT_EQ(null.Lines("Present").size(), 4u) << blank;
+    }
+
+    row.flags = flags;
+    progress_->SetBitmap(nullptr);
+    g_pRenderDevice = savedDevice;
 }
 
 TEST_F(LoadingScreenTest, ThePictureIsDrawnOncePerShowing) {
