@@ -265,7 +265,9 @@ def write_layout(name, comment, screens, extra=None, fonts=()):
 
 
 def front_end():
-    title = Screen(0xABD02060, [frame("", (200, 120, 240, 300)), heading("Ostwick")] + [
+    # Two searchlight beams sweep over the sky behind the menu.
+    title = Screen(0xABD02060, [custom(0xB3507822, (0, 0, 320, 240)), custom(0xB3507894, (320, 0, 320, 240)),
+                                frame("", (200, 120, 240, 300)), heading("Ostwick")] + [
         button(0x2FE288CC, (220, 150, 200, 30), "New game"),
         button(0x3B197CD6, (220, 190, 200, 30), "Load game"),
         button(0x1B3E1801, (220, 230, 200, 30), "Options"),

@@ -17,6 +17,7 @@
 #include "player/LocalPlayer.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/ScreenEffects.h"
+#include "render/TextureManager.h"
 #include "shell/GamePause.h"
 #include "shell/GameSystem.h"
 #include "shell/InterfaceMode.h"
@@ -58,6 +59,7 @@
 #include "shell/screens/SaveListScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/ScreenMessageLog.h"
+#include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/TitleScreen.h"
 
 CGUI* g_pGUI = nullptr;
@@ -107,6 +109,8 @@ constexpr const char* kLayoutFiles[] = {"OW_FrontEnd.gui", "Notebook.gui", "OW_I
 
 // The GUI font the message log is written in.
 constexpr uint32_t kHUDFontId = 0x0ED0C512u;
+// The searchlight beams' texture page.
+constexpr const char* kSearchlightImage = "SearchlightProjected.bmp";
 // The shader mode of the GUI's own render pass (textured sprites and glyphs).
 constexpr int kGUIShaderMode = 2;
 // The text renderer's alignment bit that puts the first baseline a line below the top.
@@ -244,11 +248,14 @@ void InitialiseGUI() {
     for (const char* file : kLayoutFiles) g_pGUI->Load(file);
     g_pGUI->CountObjectTypes();
     if (!g_pNotebook) g_pNotebook = new (std::nothrow) CNotebook;
+    // The front end's searchlight beams; the page is read with the other interface textures.
+    if (g_pInterfaceTextureManager) CSearchlightCtrl::SetImage(g_pInterfaceTextureManager->AddTexture(kSearchlightImage, 0));
 }
 
 void ShutDownGUI() {
     ServiceTrace("ShutDownGUI");
     SetMenuInputQuery(nullptr);
+    CSearchlightCtrl::SetImage(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
     delete g_pNotebook;

@@ -49,6 +49,7 @@
 #include "shell/screens/LoadingProgressScreen.h"
 #include "shell/screens/Notebook.h"
 #include "shell/screens/ScreenIds.h"
+#include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
@@ -459,12 +460,14 @@ protected:
         for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
             gui.Load(name);
         }
+        searchlight = interfaceTextures.AddTexture("SearchlightProjected.bmp", 0);
         interfaceTextures.LoadTextures(nullptr);
         gui.RefreshTextureSizes();
     }
 
     void TearDown() override
     {
+        CSearchlightCtrl::SetImage(nullptr);
         if (g_pGUI == &gui) gui.SetCurrentScreen(nullptr);
         g_pGUI = nullptr;
         g_pMission = nullptr;
@@ -503,6 +506,17 @@ protected:
     static bool Yellowish(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) < 170; }
     static bool White(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; }
 
+    // The sum of the channels over a rectangle of the last picture.
+    int64_t Brightness(int left, int top, int right, int bottom) const
+    {
+        int64_t sum = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) sum += RedOf(At(x, y)) + GreenOf(At(x, y)) + BlueOf(At(x, y));
+        }
+        return sum;
+    }
+
+    CTexturePage* searchlight = nullptr;
     CClock gameClock, realClock;
     CClock* savedGameClock = nullptr;
     CClock* savedRealClock = nullptr;
@@ -521,7 +535,15 @@ TEST_F(GameScreenShots, FrontEndScreens)
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->GetBitmap(), nullptr);
     EXPECT_NE(title->GetBitmap()->GetPicture(), nullptr) << "Title.png was not read";
+    // The searchlight beams sweep over the sky of the design's top half: the left beam's
+    // control (80, 60, 320 x 240) is brighter with the beam's page than without it.
+    ASSERT_NE(searchlight, nullptr);
+    ASSERT_NE(searchlight->texture, nullptr) << "SearchlightProjected.bmp was not read";
     DrawFrame("GameTitle.png");
+    const int64_t withoutBeams = Brightness(80, 60, 400, 300);
+    CSearchlightCtrl::SetImage(searchlight);
+    DrawFrame("GameTitle.png");
+    EXPECT_GT(Brightness(80, 60, 400, 300), withoutBeams + 100000);
     const uint32_t sky = At(20, 20), wall = At(400, 596);
     EXPECT_GT(BlueOf(sky), RedOf(sky) + 10) << std::hex << sky;
     EXPECT_LT(RedOf(sky), RedOf(kGuiBackground)) << std::hex << sky;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the demo screens' full-screen pictures as RGB PNG files: the title background, one
-loading picture for each loading screen of the stage table, and the open notebook. Everything is
+loading picture for each loading screen of the stage table, and the open notebook; and the
+front end's searchlight spot as a BMP texture page. Everything is
 computed here from shapes and gradients; the build runs it (data/CMakeLists.txt).
 
     python3 make_pictures.py OUTPUT_FOLDER
@@ -37,6 +38,32 @@ def write_png(path, width, height, pixel):
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def write_bmp(path, width, height, pixel):
+    """Writes pixel(x, y) -> (r, g, b) as a 24-bit bottom-up BMP (texture pages read BMP)."""
+    stride = (width * 3 + 3) & ~3
+    rows = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((max(0, min(255, int(b))), max(0, min(255, int(g))), max(0, min(255, int(r)))))
+        rows += row + bytes(stride - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + rows)
+
+
+def searchlight(size=128):
+    """The searchlight beam's spot: white at the centre, a soft edge, black outside."""
+    def pixel(x, y):
+        d = math.hypot(x - size / 2 + 0.5, y - size / 2 + 0.5) / (size / 2)
+        v = 0.0 if d >= 1.0 else (1.0 - d * d) ** 1.5
+        return (255 * v, 250 * v, 215 * v)
+
+    return size, size, pixel
 
 
 def mix(a, b, t):
@@ -158,6 +185,8 @@ def main():
     pictures += [(name, loading(i)) for i, name in enumerate(LOADING_PICTURES)]
     for name, (width, height, pixel) in pictures:
         write_png(os.path.join(out, name + ".png"), width, height, pixel)
+    width, height, pixel = searchlight()
+    write_bmp(os.path.join(out, "SearchlightProjected.bmp"), width, height, pixel)
 
 
 if __name__ == "__main__":
