@@ -429,7 +429,9 @@ def key_list():
 
 def pc_options():
     sound = Screen(0xAEB3C1B5, [heading("Sound"),
+                                text("", (100, 170, 110, 24), "Sound", size=16),
                                 slider(0x2CF5712E, (220, 170, 200, 24), fill=0x29D7A3B6),
+                                text("", (100, 210, 110, 24), "Music", size=16),
                                 slider(0xEF12DF31, (220, 210, 200, 24), fill=0x323DF487),
                                 button("SoundToMouse", (220, 260, 200, 30), "Mouse", goto=0x0DE6C6F9),
                                 button("SoundToController", (220, 300, 200, 30), "Controller", goto=0xA56EDA53),
