@@ -14,6 +14,8 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 FONT = "DemoFont"
+# The message log's font, found by its id 0x0ED0C512 (the demo font built under this name).
+HUD_FONT = "hudfontgvmllry"
 SHEET = "DemoGui"
 
 # Colours of the three states (normal, disabled, selected).
@@ -47,6 +49,9 @@ class Control:
         self.visible = visible
         self.body = []
         self.children = []
+        # False keeps a selectable control out of the screen's Up/Down chain (a list moves its
+        # own selection with them).
+        self.chained = True
         # The Action event of a button: ("SelectScreen", screen) or ("BackScreen", 0).
         self.action = None
 
@@ -144,7 +149,9 @@ def paged_text(key, rect, string):
     return control
 
 
-def slider(key, rect, initial=50):
+def slider(key, rect, initial=50, fill=None):
+    """A slider: its bar, the two arrows and, given the id of a fill control, the red fill that
+    shows its value."""
     control = Control("SLIDER", key, rect, selectable=True)
     x, y, w, h = rect
     bar = picture("", (24, 6, w - 48, h - 12), 2)
@@ -154,14 +161,32 @@ def slider(key, rect, initial=50):
     base = key if isinstance(key, str) else "s%08X" % key
     up.key, down.key = base + "Up", base + "Down"
     control.children = [bar, up, down]
+    if fill is not None:
+        control.children.insert(1, picture(fill, (24, 6, w - 48, h - 12), 2))
     control.body = ['arrows "%s" "%s"' % (up.key, down.key),
                     "slider kind=0x00000000 initial=%d min=0 max=100 step=10" % initial]
     return control
 
 
+def toggle(key, rect, caption_id, caption_string):
+    """A toggle: its caption (a localised string the screen replaces) between two arrows."""
+    control = Control("TOGGLE", key, rect, selectable=True)
+    x, y, w, h = rect
+    caption = text(caption_id, (24, 2, w - 48, h - 4), string=caption_string)
+    caption.flags = lambda: "0x0792"
+    base = key if isinstance(key, str) else "t%08X" % key
+    following = picture(base + "Next", (w - 20, 0, 20, h), 4)
+    previous = picture(base + "Previous", (0, 0, 20, h), 5)
+    control.children = [caption, following, previous]
+    control.body = ['arrows "%s" "%s"' % (following.key, previous.key)]
+    return control
+
+
 class Screen:
-    def __init__(self, key, controls, default=None, back=True, row=False, extra_events=()):
+    def __init__(self, key, controls, default=None, back=True, row=False, extra_events=(), bitmap=""):
         self.key = key
+        # The picture drawn behind the controls (make_pictures.py draws it as <bitmap>.png).
+        self.bitmap = bitmap
         self.controls = controls
         self.default = default
         self.back = back
@@ -170,7 +195,7 @@ class Screen:
 
     def lines(self):
         default = ref(self.default) if self.default is not None else '""'
-        out = ['screen %s mode=64 bitmap="" default=%s' % (naming(self.key), default)]
+        out = ['screen %s mode=64 bitmap="%s" default=%s' % (naming(self.key), self.bitmap, default)]
         for control in self.controls:
             out += control.lines(1)
         out.append("end")
@@ -183,7 +208,7 @@ class Screen:
         out = ["  group", "    list"]
         for input_name, action, target in screen_events:
             out.append("      event %s %s %s %s" % (input_name, action, ref(target) if target else "0", ref(self.key)))
-        chain = [c for c in self.controls if c.selectable]
+        chain = [c for c in self.controls if c.selectable and c.chained]
         previous_key, next_key = ("Left", "Right") if self.row else ("Up", "Down")
         for i, control in enumerate(chain):
             out.append("    list")
@@ -194,7 +219,7 @@ class Screen:
             if control.action:
                 action, target = control.action
                 out.append("      event Action %s %s %s" % (action, ref(target) if target else "0", ref(control.key)))
-            if control.kind == "SLIDER":
+            if control.kind in ("SLIDER", "TOGGLE"):
                 out.append("      event Right Increment 0 %s" % ref(control.key))
                 out.append("      event Left Decrement 0 %s" % ref(control.key))
         out.append("  end")
@@ -217,11 +242,13 @@ def read_demo_menu():
     return lines[:cut], [line for line in lines[cut + 1:] if line]
 
 
-def write_layout(name, comment, screens, extra=None):
+def write_layout(name, comment, screens, extra=None, fonts=()):
     out = ["# " + line if line else "#" for line in comment.split("\n")]
     out += ["# Written by data/gui/make_layouts.py; edit the script, not this file.",
             "gui 29", "design 640 480", "layout 0 0 640 480",
-            'font "%s"' % FONT, 'spriteset "Gui\\\\DemoGui.img"', ""]
+            'font "%s"' % FONT] + ['font "%s"' % font for font in fonts] + ['spriteset "Gui\\\\DemoGui.img"']
+    out += ['bitmap "%s.png"' % screen.bitmap for screen in screens if screen.bitmap]
+    out.append("")
     for screen in screens:
         out += screen.lines()
         out.append("")
@@ -238,14 +265,16 @@ def write_layout(name, comment, screens, extra=None):
 
 
 def front_end():
-    title = Screen(0xABD02060, [frame("", (200, 120, 240, 300)), heading("Ostwick")] + [
+    # Two searchlight beams sweep over the sky behind the menu.
+    title = Screen(0xABD02060, [custom(0xB3507822, (0, 0, 320, 240)), custom(0xB3507894, (320, 0, 320, 240)),
+                                frame("", (200, 120, 240, 300)), heading("Ostwick")] + [
         button(0x2FE288CC, (220, 150, 200, 30), "New game"),
         button(0x3B197CD6, (220, 190, 200, 30), "Load game"),
         button(0x1B3E1801, (220, 230, 200, 30), "Options"),
         button(0x70A19841, (220, 270, 200, 30), "Level select", visible=False),
         button(0xBA80F1C0, (220, 310, 200, 30), "Timed run", visible=False),
         button(0x194A20FF, (220, 350, 200, 30), "Quit"),
-    ], default=0x2FE288CC, back=False)
+    ], default=0x2FE288CC, back=False, bitmap="Title")
     difficulty = Screen(0xB95D446C, [heading("Difficulty")] + menu([
         (0xC2A4F0AC, "Easy"), (0xE7503BB6, "Normal"), (0xEE57B73D, "Hard")]), default=0xC2A4F0AC)
     level_select = Screen(0x1A5DDBE9, [heading("Level select"), frame("", (120, 110, 400, 260)),
@@ -283,13 +312,13 @@ def front_end():
 
 
 def notebook():
+    # The book itself is the screen's picture (Notebook.png).
     book = Screen(0x8C949DE9, [
-        frame("", (40, 40, 560, 400)),
         button(0xBE78433B, (280, 410, 30, 24), ">"),
         button(0x4EE88687, (320, 410, 30, 24), "<"),
         button(0x6C6FF9B8, (560, 410, 30, 24), "X"),
         custom(0x3D29939B, (40, 40, 560, 400)),
-    ], back=False, row=True)
+    ], back=False, row=True, bitmap="Notebook")
     list_page = Screen(0x8AA50D92, [text(0x77CE1C66, (60, 60, 260, 30), size=64),
                                     paged_text(0x27FDF0BA, (60, 100, 260, 300), 0x4B110E1B)], back=False)
     text_page = Screen(0x28CACBAF, [text("ObjectivesTitle", (60, 60, 260, 30), "Objectives"),
@@ -302,11 +331,22 @@ def notebook():
                  "three page screens.", [book, list_page, text_page, map_page])
 
 
+def message_box():
+    """The HUD's message box: a frame fitted under its text, both children of the box."""
+    box = Control("GROUP", 0x21F64387, (160, 300, 320, 80), visible=False)
+    box_frame = frame(0xD20B60E9, (0, 0, 320, 80))
+    box_frame.flags = lambda: "0x0792"
+    box_text = text(0xA0EE30D0, (12, 10, 296, 60), size=255, align=17)
+    box_text.flags = lambda: "0x0792"
+    box.children = [box_frame, box_text]
+    return box
+
+
 def in_game():
     strip = text(0xBF8FAA6F, (120, 40, 400, 30), size=255, visible=False)
     hud = Screen(0x82B9E96B, [
         strip,
-        Control("GROUP", 0x21F64387, (160, 320, 320, 80), visible=False),
+        message_box(),
         Control("GROUP", 0x459533B4, (540, 20, 80, 20), visible=False),
     ], back=False)
     underlay = Screen(0x9E42F089, [frame("", (0, 0, 640, 480))], back=False)
@@ -335,6 +375,8 @@ def in_game():
         default=0x27F88CC7, back=False)
     inventory = Screen(0xFEC51087, [
         text(0x824BE3CE, (120, 60, 400, 30), size=64),
+        frame("", (110, 110, 210, 260)),
+        frame("", (320, 110, 210, 260)),
         item_list(0xDA7ABE30, (120, 120, 190, 240)),
         item_list(0x7ABE304B, (330, 120, 190, 240)),
         item_list(0xAE7520CD, (120, 120, 400, 240), visible=False),
@@ -342,7 +384,7 @@ def in_game():
     ], default=0xDA7ABE30, back=False, row=True)
     write_layout("OW_Ingame", "The demo in-game screens: the HUD, the underlay drawn behind menus in play, the\n"
                  "pause menu, mission failed, mission complete and the inventory.",
-                 [hud, underlay, pause, failed, complete, inventory])
+                 [hud, underlay, pause, failed, complete, inventory], fonts=[HUD_FONT])
 
 
 # The stage table's loading screens: the first screen's and the levels'.
@@ -358,22 +400,39 @@ LOADING_SCREENS = [
 def loading():
     bar_screen = Screen(0xB27F759B, [
         frame(0xC6240592, (110, 400, 420, 40)),
-        slider(0x0990C9C4, (120, 408, 400, 24), initial=0),
+        slider(0x0990C9C4, (120, 408, 400, 24), initial=0, fill=0x02BB7178),
         frame(0x1AE4E2B6, (110, 400, 420, 40), visible=False),
         text(0xB03F03F2, (120, 408, 400, 24), "Press a key", size=32),
     ], back=False)
     screens = [bar_screen]
-    for key, label in LOADING_SCREENS:
-        screens.append(Screen(key, [frame("", (40, 40, 560, 340)),
-                                    text("", (120, 190, 400, 40), label, size=32)], back=False))
+    for index, (key, label) in enumerate(LOADING_SCREENS):
+        screens.append(Screen(key, [text("", (120, 190, 400, 40), label, size=32)], back=False,
+                              bitmap="Load%02d" % index))
     write_layout("OW_Loading", "The demo loading screens: the loading bar with its backdrop and prompt, and one\n"
                  "screen for each loading screen the stage table names, showing the stage's name.", screens)
 
 
+def key_list():
+    """The key configuration's list: a row template of the control's name and its binding."""
+    control = item_list(0x5FA8E286, (120, 100, 400, 286), count=11)
+    control.chained = False
+    control.body = ["list spacing=0,4 offset=0 count=11 direction=0"]
+    # The hidden row frame gives the row its size (the texts' own sizes follow their texts).
+    row = frame("", (0, 0, 400, 22), visible=False)
+    control.children = [row, text(0xDB6B96B5, (0, 0, 250, 22), string=0xD09CB3A8, align=16),
+                        text(0x0EDADD01, (260, 0, 140, 22), literal="", size=32)]
+    for child in control.children[1:]:
+        child.flags = lambda: "0x0792"
+    row.flags = lambda: "0x0790"
+    return control
+
+
 def pc_options():
     sound = Screen(0xAEB3C1B5, [heading("Sound"),
-                                slider(0x2CF5712E, (220, 170, 200, 24)),
-                                slider(0xEF12DF31, (220, 210, 200, 24)),
+                                text("", (100, 170, 110, 24), "Sound", size=16),
+                                slider(0x2CF5712E, (220, 170, 200, 24), fill=0x29D7A3B6),
+                                text("", (100, 210, 110, 24), "Music", size=16),
+                                slider(0xEF12DF31, (220, 210, 200, 24), fill=0x323DF487),
                                 button("SoundToMouse", (220, 260, 200, 30), "Mouse", goto=0x0DE6C6F9),
                                 button("SoundToController", (220, 300, 200, 30), "Controller", goto=0xA56EDA53),
                                 button("SoundToKeys", (220, 340, 200, 30), "Keys", goto=0xE2D63675),
@@ -382,10 +441,12 @@ def pc_options():
     mouse = Screen(0x0DE6C6F9, [heading("Mouse"), button("MouseBack", (220, 380, 200, 30), "Back", back=True)],
                    default="MouseBack")
     controller = Screen(0xA56EDA53, [heading("Controller"),
+                                     toggle(0x5CD02EC0, (220, 200, 200, 24), 0x8273F48C, 0xB951B06F),
                                      button("ControllerBack", (220, 380, 200, 30), "Back", back=True)],
-                        default="ControllerBack")
-    keys = Screen(0xE2D63675, [heading("Keys"), button("KeysBack", (220, 380, 200, 30), "Back", back=True)],
-                  default="KeysBack")
+                        default=0x5CD02EC0)
+    keys = Screen(0xE2D63675, [heading(string=0x5EB9A68D, key=0x5C06E741), key_list(),
+                               button("KeysBack", (220, 400, 200, 30), "Back", back=True)],
+                  default=0x5FA8E286)
     save_name = Screen(0x603B17F9, [heading("Save name"), text("SaveNameEntry", (160, 200, 320, 30), "", size=30)])
     write_layout("OW_PC", "The demo PC option screens: sound (two volumes), mouse, controller and keys, and\n"
                  "the save name.", [sound, mouse, controller, keys, save_name])

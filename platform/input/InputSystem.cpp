@@ -3,6 +3,7 @@
 #include "platform/input/InputScripted.h"
 
 #include "platform/os/Os.h"
+#include "platform/window/WindowInternal.h"
 
 #include <cstring>
 #include <memory>
@@ -210,6 +211,8 @@ InputSystem* MakeInputSystem(InputBackend* backend)
 
 InputSystem* CreateInputSystem()
 {
+    // A script that drives the mouse or a controller is read first: it asks for the scripted devices.
+    PrepareInputScript();
     if (IsHeadless() || input::IsScriptedBackendForced()) return MakeInputSystem(MakeScriptedBackend());
     InputBackend* backend = MakeSdlBackend();
     return MakeInputSystem(backend ? backend : MakeScriptedBackend());

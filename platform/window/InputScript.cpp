@@ -100,6 +100,8 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName) 
             entry.b = static_cast<int32_t>(b - m_mouseY);
             m_mouseX = static_cast<int>(a);
             m_mouseY = static_cast<int>(b);
+            entry.x = m_mouseX;
+            entry.y = m_mouseY;
             entry.message = WM_MOUSEMOVE;
             entry.lParam = PointParam(m_mouseX, m_mouseY);
         } else if (verb == "mouse" && w.size() == 4 && (w[2] == "down" || w[2] == "up")) {
@@ -168,9 +170,24 @@ bool InputScript::Deliver(long frame, WindowHandle window, PostFunction post) {
     return any;
 }
 
+bool InputScript::DrivesDevices() const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.device != Device::None; });
+}
+
+void InputScript::PlugInStartingControllers() {
+    if (m_next != 0) return;
+    const auto starting = [](const Entry& e) { return e.frame <= 0 && e.device == Device::JoyAdd; };
+    for (const Entry& e : m_entries) {
+        if (starting(e)) input::ScriptAddJoystick(e.name, true);
+    }
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), starting), m_entries.end());
+}
+
 void InputScript::Drive(const Entry& e) const {
-    // Only headless runs read the scripted devices; a desktop run has the real mouse.
-    if (e.device == Device::None || !IsHeadless()) return;
+    // Headless runs read the scripted devices, and so does a windowed run whose script drives
+    // them; otherwise a desktop run has the real mouse.
+    if (e.device == Device::None || !(IsHeadless() || input::IsScriptedBackendForced())) return;
+    if (e.device == Device::MouseMove) SetScriptedCursor(e.x, e.y);
     switch (e.device) {
     case Device::MouseMove: input::ScriptMouseMove(e.a, e.b); break;
     case Device::MouseButton: input::ScriptMouseButton(e.a, e.b != 0); break;

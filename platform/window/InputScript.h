@@ -16,7 +16,9 @@
 //  15 joy button 0 3 down   joystick 0's button 3 (down or up)
 //  16 joy hat 0 0 1         joystick 0's hat 0: up 1, right 2, down 4, left 8, 0 centred
 //
-// Mouse lines also move the mouse of the scripted input devices, which headless runs read.
+// Mouse lines also move the mouse of the scripted input devices, which headless runs read. A
+// script with mouse or controller lines makes a windowed run read the scripted devices too, and
+// its mouse moves place the cursor (the display's own pointer is then ignored).
 #pragma once
 
 #include <string>
@@ -37,6 +39,11 @@ public:
     // Posts every message due at or before the frame; true when any was posted.
     bool Deliver(long frame, WindowHandle window, PostFunction post);
     size_t Pending() const { return m_entries.size() - m_next; }
+    // True when a line moves or clicks the mouse or drives a game controller.
+    bool DrivesDevices() const;
+    // Plugs in the controllers that frame 0 adds, before anything is delivered: the game looks
+    // for controllers once, when its input starts, which is before its first frame.
+    void PlugInStartingControllers();
 
 private:
     // A line either posts a window message or drives the scripted input devices, or both.
@@ -48,6 +55,7 @@ private:
         LPARAM lParam = 0;
         Device device = Device::None;
         int32_t a = 0, b = 0, c = 0;
+        int32_t x = 0, y = 0;  // a mouse move's client position
         std::string name;
     };
     void Drive(const Entry& entry) const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/input/InputScripted.h"
 #include "platform/input/ScanCodes.h"
 #include "platform/os/Os.h"
 #include "platform/window/InputScript.h"
@@ -36,6 +37,10 @@ void ReadAutomation() {
     g_frameLimit = EnvInteger("OSTWICK_FRAMES", -1);
     const std::string scriptPath = EnvText("OSTWICK_INPUT");
     if (!scriptPath.empty()) g_script.Load(scriptPath);
+    if (g_script.DrivesDevices()) {
+        input::ForceScriptedBackend(true);
+        g_script.PlugInStartingControllers();
+    }
 }
 
 uint32_t Now() { return GetTickCount(); }
@@ -197,6 +202,8 @@ bool TakeQueued(Msg& msg, bool remove) {
 }
 
 }  // namespace
+
+void PrepareInputScript() { ReadAutomation(); }
 
 LPARAM MakeKeyParam(uint16_t keyCode, bool down, bool repeat, bool alt) {
     uint32_t param = 1;                                   // repeat count

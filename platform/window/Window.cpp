@@ -221,8 +221,19 @@ int g_cursorCount = 0;
 Rect g_clipRect;
 bool g_clipping = false;
 Point g_cursorPos;
+// Set once an input script moves the mouse: the cursor is then the script's, in client
+// coordinates of the main window, whatever the display's own pointer does.
+bool g_scriptedCursor = false;
+Point g_scriptedClient;
 StickyKeys g_stickyKeys{8, SKF_HOTKEYACTIVE};
 }  // namespace
+
+void SetScriptedCursor(int clientX, int clientY) {
+    g_scriptedCursor = true;
+    g_scriptedClient = Point{clientX, clientY};
+}
+
+void ClearScriptedCursor() { g_scriptedCursor = false; }
 
 CursorHandle LoadCursor(SystemCursor) {
     auto* cursor = new CursorObject;
@@ -259,7 +270,16 @@ bool SetCursorPos(int x, int y) {
 }
 
 bool GetCursorPos(Point& point) {
-    if (g_sdlVideo) {
+    if (g_scriptedCursor) {
+        // Back to screen coordinates, as ScreenToClient takes them apart.
+        Point origin{0, 0};
+        if (g_mainWindow && g_mainWindow->native) {
+            SDL_GetWindowPosition(g_mainWindow->native, &origin.x, &origin.y);
+        } else if (g_mainWindow) {
+            origin = Point{g_mainWindow->rect.left, g_mainWindow->rect.top};
+        }
+        g_cursorPos = Point{origin.x + g_scriptedClient.x, origin.y + g_scriptedClient.y};
+    } else if (g_sdlVideo) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         g_cursorPos = Point{x, y};

@@ -27,6 +27,15 @@ void SetSdlEventObserver(SdlEventObserver observer);
 LPARAM MakeKeyParam(uint16_t keyCode, bool down, bool repeat, bool alt);
 uint32_t GetClassStyle(WindowHandle window);
 
+// From now on the cursor position is the input script's (client coordinates of the main
+// window), not the display's pointer.
+void SetScriptedCursor(int clientX, int clientY);
+// The display's pointer is the cursor again (tests).
+void ClearScriptedCursor();
+// Reads the OSTWICK_INPUT script now (once); a script that drives the mouse or a game controller
+// makes the input system take the scripted devices, in a window too.
+void PrepareInputScript();
+
 // The lParam of a mouse message: x in the low word, y in the high word.
 inline LPARAM PointParam(int x, int y) {
     return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));

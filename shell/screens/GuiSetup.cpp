@@ -17,6 +17,7 @@
 #include "player/LocalPlayer.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/ScreenEffects.h"
+#include "render/TextureManager.h"
 #include "shell/GamePause.h"
 #include "shell/GameSystem.h"
 #include "shell/InterfaceMode.h"
@@ -26,8 +27,10 @@
 #include "render/RenderDevice.h"
 #include "shell/Kelm.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUIBitmap.h"
 #include "shell/gui/GUIDeviceRenderer.h"
 #include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIRenderer.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUITextRenderer.h"
 #include "shell/gui/GUISliderCtrl.h"
@@ -56,6 +59,7 @@
 #include "shell/screens/SaveListScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/ScreenMessageLog.h"
+#include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/TitleScreen.h"
 
 CGUI* g_pGUI = nullptr;
@@ -105,6 +109,10 @@ constexpr const char* kLayoutFiles[] = {"OW_FrontEnd.gui", "Notebook.gui", "OW_I
 
 // The GUI font the message log is written in.
 constexpr uint32_t kHUDFontId = 0x0ED0C512u;
+// The searchlight beams' texture page.
+constexpr const char* kSearchlightImage = "SearchlightProjected.bmp";
+// The shader mode of the GUI's own render pass (textured sprites and glyphs).
+constexpr int kGUIShaderMode = 2;
 // The text renderer's alignment bit that puts the first baseline a line below the top.
 constexpr uint32_t kTextAlignTop = 0x10;
 
@@ -240,11 +248,14 @@ void InitialiseGUI() {
     for (const char* file : kLayoutFiles) g_pGUI->Load(file);
     g_pGUI->CountObjectTypes();
     if (!g_pNotebook) g_pNotebook = new (std::nothrow) CNotebook;
+    // The front end's searchlight beams; the page is read with the other interface textures.
+    if (g_pInterfaceTextureManager) CSearchlightCtrl::SetImage(g_pInterfaceTextureManager->AddTexture(kSearchlightImage, 0));
 }
 
 void ShutDownGUI() {
     ServiceTrace("ShutDownGUI");
     SetMenuInputQuery(nullptr);
+    CSearchlightCtrl::SetImage(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
     delete g_pNotebook;
@@ -363,6 +374,15 @@ void DrawScreenMessages() {
     text->SetScale(100.0f);
     const int lineHeight = text->GetLineHeight();
     const uint32_t now = GameMilliseconds();
+    // The GUI's pass leaves blending off; the lines are drawn in its states, or each glyph's
+    // transparent texels would cover the picture as solid blocks.
+    int depth = 0, filtering = 0;
+    if (g_pGUIRenderer) {
+        g_pGUIRenderer->SetShaderMode(kGUIShaderMode);
+        g_pGUIRenderer->SetAlphaBlend(1);
+        depth = g_pGUIRenderer->SetDepthTest(0);
+        filtering = g_pGUIRenderer->SetFiltering(0);
+    }
     float y = static_cast<float>(static_cast<int32_t>(static_cast<float>(height) * 0.85f));
     for (int line = 0; line < CScreenMessageLog::kLineCount; ++line) {
         if (!g_screenMessageLog.IsUsed(line)) continue;
@@ -377,6 +397,11 @@ void DrawScreenMessages() {
         const GUIRect rect{left, top, left + textWidth + 1, top + lineHeight};
         text->PrintFormatted(message, &rect, kTextAlignTop, 0, 0, nullptr, 0, nullptr, -1);
         y += 16.0f;
+    }
+    if (g_pGUIRenderer) {
+        g_pGUIRenderer->SetFiltering(filtering);
+        g_pGUIRenderer->SetDepthTest(depth);
+        g_pGUIRenderer->SetAlphaBlend(0);
     }
 }
 
@@ -420,11 +445,26 @@ int GameGUIPointerHook(float* x, float* y) {
     return 1;
 }
 
+// A screen's background picture costs texture memory only while the screen is current: it is read
+// when the screen is entered and every other screen's is freed. Loading screens read theirs while
+// they draw, inside the heap mark.
+void ShowCurrentScreenPicture(CGUIScreen* current) {
+    if (!g_pGUI) return;
+    CGUIBitmap* wanted = current && !dynamic_cast<CLoadingScreen*>(current) ? current->GetBitmap() : nullptr;
+    const CGUIScreenManager& screens = g_pGUI->Screens();
+    for (uint32_t i = 0; i < screens.ScreenCount(); ++i) {
+        CGUIBitmap* bitmap = screens.GetScreen(i)->GetBitmap();
+        if (bitmap && bitmap != wanted) bitmap->UnloadBitmap();
+    }
+    if (wanted && !wanted->GetPicture()) wanted->LoadBitmapA();
+}
+
 void GameGUIScreenChangeHook(int acceptsPointer) {
     const int32_t shown = acceptsPointer == 1 ? 1 : 0;
     g_softwarePointer = shown;
     g_pointerShown = shown;
-    const CGUIScreen* current = g_pGUI ? g_pGUI->GetCurrentScreen() : nullptr;
+    CGUIScreen* current = g_pGUI ? g_pGUI->GetCurrentScreen() : nullptr;
+    ShowCurrentScreenPicture(current);
     char line[32];
     std::snprintf(line, sizeof line, "screen 0x%08X\n", current ? current->GetId() : 0u);
     plat::OutputDebugString(line);

@@ -79,6 +79,8 @@ CGUIScreen* CreateScreenCallback(uint32_t id);
 int GUIInputPoll(int32_t inputCode);
 int GameGUIPointerHook(float* x, float* y);
 void GameGUIScreenChangeHook(int acceptsPointer);
+// Reads the background picture of the screen (null: none) and frees the one read before.
+void ShowCurrentScreenPicture(CGUIScreen* current);
 // Interface sounds of selection, button and value events (only in event-delivery mode 1).
 int GameGUINotifyHook(int32_t eventId, CGUIObject* object);
 // The local players' menu query: a screen other than the HUD is current and shown.

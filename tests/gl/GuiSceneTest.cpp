@@ -38,7 +38,18 @@
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteSet.h"
+#include "Core/Clock.h"
+#include "player/SaveLoadPrompt.h"
+#include "render/RenderDevice.h"
+#include "shell/InterfaceMode.h"
+#include "shell/Mission.h"
+#include "shell/gui/GUIBitmap.h"
 #include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/LoadingProgressScreen.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/ScreenIds.h"
+#include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
@@ -416,45 +427,127 @@ TEST_F(GuiScene, TexturePagesTileAndPlaceholdersShow)
     texture->Release();
 }
 
-}  // namespace
 
-// The game's own screens from the demo layout set, made by the game's factories and drawn at
-// 800 x 600: the title with its selected entry, the difficulty, the question, the pause menu and
-// the loading bar. The pictures are kept as Game*.png.
-TEST_F(GuiScene, GameScreensDrawAt800x600)
-{
-    if (!haveData) GTEST_SKIP() << kNoData;
-    ReadFromCatalogue();
-    CreateDevice();
-    ASSERT_EQ(locale.SetLocaleFile("GenStrs.loc", 0), 1);
-    g_pLocale = &locale;
-    InstallRenderer();
-    g_GUIScreenFactoryHook = CreateScreenCallback;
-    g_GUIControlFactoryHook = CreateCtrlCallback;
-    g_pGUI = &gui;
-    gui.ResetScreenSizeAndScreen();
-    for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
-        gui.Load(name);
+// The game's own screens from the demo layout set, made by the game's factories, entered as the
+// game enters them (the screen-change hook reads their pictures) and drawn by the game's GUI frame
+// at 800 x 600. The pictures are kept as Game*.png; the layouts' 640 x 480 design is centred, so
+// every control moves by (80, 60).
+class GameScreenShots : public GuiScene {
+protected:
+    void SetUp() override
+    {
+        GuiScene::SetUp();
+        if (!haveData) return;
+        ReadFromCatalogue();
+        CreateDevice();
+        ASSERT_EQ(locale.SetLocaleFile("GenStrs.loc", 0), 1);
+        for (const char* strings : {"PCStrs.loc", "InvStrs.loc"}) locale.SetLocaleFile(strings, 1);
+        g_pLocale = &locale;
+        InstallRenderer();
+        g_pRenderDevice = &device;
+        savedGameClock = g_pGameClock;
+        savedRealClock = g_pRealClock;
+        gameClock.AdvanceMs(10000);
+        realClock.AdvanceMs(10000);
+        g_pGameClock = &gameClock;
+        g_pRealClock = &realClock;
+        g_interfaceMode = IM_FRONTEND;
+        g_GUIScreenFactoryHook = CreateScreenCallback;
+        g_GUIControlFactoryHook = CreateCtrlCallback;
+        g_GUIScreenChangeHook = GameGUIScreenChangeHook;
+        g_pGUI = &gui;
+        gui.ResetScreenSizeAndScreen();
+        for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
+            gui.Load(name);
+        }
+        searchlight = interfaceTextures.AddTexture("SearchlightProjected.bmp", 0);
+        interfaceTextures.LoadTextures(nullptr);
+        gui.RefreshTextureSizes();
     }
-    interfaceTextures.LoadTextures(nullptr);
-    gui.RefreshTextureSizes();
 
-    const auto draw = [this](uint32_t id, const char* picture) {
+    void TearDown() override
+    {
+        CSearchlightCtrl::SetImage(nullptr);
+        if (g_pGUI == &gui) gui.SetCurrentScreen(nullptr);
+        g_pGUI = nullptr;
+        g_pMission = nullptr;
+        g_pNotebook = nullptr;
+        g_pRenderDevice = nullptr;
+        g_pGameClock = savedGameClock;
+        g_pRealClock = savedRealClock;
+        g_interfaceMode = IM_FRONTEND;
+        g_saveLoadPrompt.Reset();
+        g_gameScreens = GameScreens{};
+        g_pCurrentLoadingScreen = nullptr;
+        ClearPublishedGameControls();
+        GuiScene::TearDown();
+    }
+
+    CGUIScreen* Enter(uint32_t id)
+    {
         CGUIScreen* screen = gui.Screens().FindScreen(id);
-        ASSERT_NE(screen, nullptr) << std::hex << id;
-        gui.SetCurrentScreen(screen);
+        EXPECT_NE(screen, nullptr) << std::hex << id;
+        if (screen) gui.SetCurrentScreen(screen);
+        return screen;
+    }
+
+    // One frame of the GUI as the game draws it, kept as the picture.
+    void DrawFrame(const char* picture)
+    {
         device.BeginScene();
         device.SetFullScreenViewport();
         device.SetClearColour(kGuiBackground);
         device.Clear(1);
-        gui.Render();
+        RenderGUIFrame();
         device.EndScene();
         ReadBack(picture);
-    };
+    }
 
-    // The title: its 640 x 480 design centred, so each control moves by (80, 60). The selected New
-    // game (300, 210, 200 x 30) in light blue, Load game (300, 250) below it in the darker blue.
-    draw(0xABD02060u, "GameTitle.png");
+    static bool Yellowish(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) < 170; }
+    static bool White(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; }
+
+    // The sum of the channels over a rectangle of the last picture.
+    int64_t Brightness(int left, int top, int right, int bottom) const
+    {
+        int64_t sum = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) sum += RedOf(At(x, y)) + GreenOf(At(x, y)) + BlueOf(At(x, y));
+        }
+        return sum;
+    }
+
+    CTexturePage* searchlight = nullptr;
+    CClock gameClock, realClock;
+    CClock* savedGameClock = nullptr;
+    CClock* savedRealClock = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameScreenShots, FrontEndScreens)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+
+    // The title over its night-sky picture, which fills the whole target around the design area.
+    // The selected New game (300, 210, 200 x 30) in light blue, Load game (300, 250) below it in
+    // the darker blue.
+    CGUIScreen* title = Enter(screen_id::kTitle);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->GetBitmap(), nullptr);
+    EXPECT_NE(title->GetBitmap()->GetPicture(), nullptr) << "Title.png was not read";
+    // The searchlight beams sweep over the sky of the design's top half: the left beam's
+    // control (80, 60, 320 x 240) is brighter with the beam's page than without it.
+    ASSERT_NE(searchlight, nullptr);
+    ASSERT_NE(searchlight->texture, nullptr) << "SearchlightProjected.bmp was not read";
+    DrawFrame("GameTitle.png");
+    const int64_t withoutBeams = Brightness(80, 60, 400, 300);
+    CSearchlightCtrl::SetImage(searchlight);
+    DrawFrame("GameTitle.png");
+    EXPECT_GT(Brightness(80, 60, 400, 300), withoutBeams + 100000);
+    const uint32_t sky = At(20, 20), wall = At(400, 596);
+    EXPECT_GT(BlueOf(sky), RedOf(sky) + 10) << std::hex << sky;
+    EXPECT_LT(RedOf(sky), RedOf(kGuiBackground)) << std::hex << sky;
+    EXPECT_LT(RedOf(wall) + GreenOf(wall) + BlueOf(wall), 80) << std::hex << wall;
     const uint32_t newGame = At(304, 214), loadGame = At(304, 254);
     EXPECT_GT(BlueOf(newGame), 150) << std::hex << newGame;
     EXPECT_GT(BlueOf(newGame), BlueOf(loadGame) + 40) << std::hex << newGame << " " << loadGame;
@@ -463,18 +556,169 @@ TEST_F(GuiScene, GameScreensDrawAt800x600)
     const uint32_t hidden = At(304, 334);
     EXPECT_LT(BlueOf(hidden), BlueOf(loadGame)) << std::hex << hidden;
 
-    draw(0xB95D446Cu, "GameDifficulty.png");
+    Enter(screen_id::kDifficulty);
+    EXPECT_EQ(title->GetBitmap()->GetPicture(), nullptr) << "the title's picture is freed once it is left";
+    DrawFrame("GameDifficulty.png");
     EXPECT_GT(BlueOf(At(304, 214)), 150) << "Easy is selected";
+
+    // The sound options: the selected first volume slider (300, 230, 200 x 24) in the selected
+    // look (its bar's ticks tinted yellow), the second (300, 270) with white ticks.
+    Enter(0xAEB3C1B5u);
+    DrawFrame("GameSoundOptions.png");
+    const auto tinted = [](uint32_t c) { return RedOf(c) > 100 && GreenOf(c) > 100 && BlueOf(c) < RedOf(c) - 30; };
+    EXPECT_GT(CountInside(330, 230, 470, 254, tinted), 40);
+    EXPECT_EQ(CountInside(330, 270, 470, 294, tinted), 0);
+    const auto light = [](uint32_t c) { return RedOf(c) > 150 && GreenOf(c) > 150 && BlueOf(c) > 150; };
+    EXPECT_GT(CountInside(330, 270, 470, 294, light), 20);
+
+    // The key configuration: the movement page's title, and the list (200, 160, 400 wide, rows 26
+    // pixels apart) with its first row selected: the control's name in yellow, the next in white.
+    Enter(0xE2D63675u);
+    DrawFrame("GameKeys.png");
+    EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the page title";
+    EXPECT_GT(CountInside(200, 160, 450, 182, Yellowish), 20) << "the selected row";
+    EXPECT_EQ(CountInside(200, 186, 450, 208, Yellowish), 0);
+    EXPECT_GT(CountInside(200, 186, 450, 208, White), 20);
+
+    // The saved games in load mode: the title shows its load string.
+    g_saveLoadPrompt.mode = 2;
+    Enter(screen_id::kSaveList);
+    DrawFrame("GameSavedGames.png");
+    EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the load title";
 
     // The question selects No (420, 340, 120 x 30); Yes (260, 340) is not selected.
     OpenConfirmScreen(0);
-    draw(0xD4026971u, "GameQuestion.png");
+    DrawFrame("GameQuestion.png");
     EXPECT_GT(BlueOf(At(424, 344)), BlueOf(At(264, 344)) + 40);
+}
 
-    draw(0x0556F2D1u, "GamePause.png");
+TEST_F(GameScreenShots, InGameScreens)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+
+    Enter(screen_id::kPause);
+    DrawFrame("GamePause.png");
     EXPECT_GT(BlueOf(At(304, 194)), 150) << "Save game is selected";
 
-    g_pGUI = nullptr;
-    g_gameScreens = GameScreens{};
-    ClearPublishedGameControls();
+    // Mission failed: the frame darkens the whole target before the screen is drawn; Retry
+    // (300, 240) is selected.
+    Enter(screen_id::kMissionFailed);
+    DrawFrame("GameMissionFailed.png");
+    EXPECT_LT(RedOf(At(20, 20)), RedOf(kGuiBackground) - 10) << std::hex << At(20, 20);
+    EXPECT_GT(BlueOf(At(304, 244)), 150) << "Retry is selected";
+    EXPECT_GT(BlueOf(At(304, 244)), BlueOf(At(304, 284)) + 40);
+
+    // Mission complete: its title and a selected entry among its three.
+    Enter(screen_id::kMissionComplete);
+    DrawFrame("GameMissionComplete.png");
+    EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the title";
+    int selected = 0;
+    for (int y : {244, 284, 324}) selected += BlueOf(At(304, y)) > 150 ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+
+    g_interfaceMode = IM_PLAY;
+    Enter(screen_id::kInventory);
+    DrawFrame("GameInventory.png");
+    EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the inventory's title";
+}
+
+// A loading screen: its stage's picture over the whole target, then the bar screen's backdrop and
+// the bar, here after five of ten reports (half full).
+TEST_F(GameScreenShots, LoadingScreenWithItsBar)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    auto* loading = dynamic_cast<CLoadingProgressScreen*>(gui.Screens().FindScreen(0x05A4A915u));
+    ASSERT_NE(loading, nullptr);
+    ASSERT_NE(g_gameScreens.loadingBar, nullptr);
+    loading->PrepareLoading();
+    loading->Draw();
+    for (int report = 0; report < 6; ++report) loading->ReportProgress(10, 0);
+    EXPECT_EQ(loading->GetBitmap()->GetPicture(), nullptr) << "the picture is freed after drawing";
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(device.GetGfxDevice()->ReadBackBuffer(pixels, width, height));
+    const std::string folder = SceneImageFolder();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(WritePng(folder + "/GameLoading.png", pixels, width, height));
+
+    // The picture: its dusk band mid-height, neither black nor the GUI background.
+    const uint32_t band = At(100, 380);
+    EXPECT_GT(RedOf(band) + GreenOf(band) + BlueOf(band), 60) << std::hex << band;
+    // The bar's groove (224 .. 576 across, 474 .. 486 down) is half filled: the left half's
+    // pixels differ from the right half's.
+    const uint32_t filled = At(300, 480), empty = At(500, 480);
+    EXPECT_NE(filled & 0xFFFFFF, empty & 0xFFFFFF) << std::hex << filled << " " << empty;
+}
+
+// The HUD with three lines of the message log over it and the message box showing a text.
+TEST_F(GameScreenShots, HudWithTheLogAndTheMessageBox)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    g_interfaceMode = IM_PLAY;
+    Enter(screen_id::kHUD);
+    ASSERT_EQ(gui.GetCurrentScreen(), g_gameScreens.hud);
+    for (const char16_t* line : {u"Picked up: wire cutters", u"Picked up: guard's cap", u"The alarm is off"}) {
+        AddScreenMessage(line);
+        gameClock.AdvanceMs(300);
+    }
+    ShowHUDBoxMessage(0x6A1D0C31u, 60000, 0);
+    // The box slides into place over a second of real time (the clock takes steps of at most
+    // half a second).
+    for (int step = 0; step < 10; ++step) realClock.AdvanceMs(100);
+    DrawFrame("GameHud.png");
+
+    // The log's lines from 85% of the height down, 16 pixels apart, centred.
+    for (int line = 0; line < 3; ++line) {
+        const int top = 510 + 16 * line;
+        EXPECT_GT(CountInside(250, top, 550, top + 16, White), 15) << "log line " << line;
+    }
+    EXPECT_EQ(CountInside(0, 560, 800, 600, White), 0) << "no fourth line";
+    // The box (240, 360, 320 wide) with its text.
+    EXPECT_GT(CountInside(250, 365, 550, 400, White), 30) << "the message box's text";
+}
+
+// The notebook over its picture: an objective page, then the first objective's detail page.
+TEST_F(GameScreenShots, NotebookObjectiveAndDetailPages)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    CMission mission;
+    const uint8_t gate = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
+    const uint8_t papers = mission.AddObjective(0x6A1D0C32u, nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(gate, CMission::kNoKey);
+    ASSERT_NE(papers, CMission::kNoKey);
+    MissionObjective* first = mission.FindObjective(gate);
+    first->flags |= OBJ_SHOWN;
+    first->notes[0] = 0x6A1D0C41u;
+    first->notes[1] = 0x6A1D0C42u;
+    mission.FindObjective(papers)->flags |= OBJ_SHOWN;
+    mission.FindObjective(papers)->notes[0] = 0x6A1D0C43u;
+    g_pMission = &mission;
+    CNotebook book;
+    g_pNotebook = &book;
+    g_interfaceMode = IM_PLAY;
+    Enter(screen_id::kHUD);
+
+    book.BuildPages();
+    ASSERT_EQ(gui.GetCurrentScreen(), g_gameScreens.notebook);
+    // The page screens follow the book at the screen's next update.
+    gui.Update();
+    DrawFrame("GameNotebookObjectives.png");
+    // The book's picture, stretched over the target: the leather cover near the left edge, a
+    // slate page inside.
+    const uint32_t cover = At(45, 300), page = At(200, 300);
+    EXPECT_GT(RedOf(cover), BlueOf(cover) + 20) << std::hex << cover;
+    EXPECT_GT(BlueOf(page), RedOf(page) + 10) << std::hex << page;
+    EXPECT_GT(CountInside(140, 120, 400, 150, White), 40) << "the objectives title";
+
+    CNotebookPage* detail = book.GetPage(CNotebook::kObjectivePages);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->objective, first);
+    // Entered again on the detail page, as after its objective was chosen and the page turned.
+    gui.SetCurrentScreen(g_gameScreens.hud);
+    book.current = detail;
+    gui.SetCurrentScreen(g_gameScreens.notebook);
+    gui.Update();
+    DrawFrame("GameNotebookDetail.png");
+    EXPECT_GT(CountInside(140, 120, 400, 150, White), 40) << "the objective's title";
+    EXPECT_GT(CountInside(140, 160, 400, 300, White), 200) << "its notes";
+    book.current = nullptr;
 }

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "RenderDeviceTestSupport.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUIBitmap.h"
+#include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIPicture.h"
 #include "Core/InputState.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
@@ -279,6 +284,65 @@ TEST_F(GuiSetupTest, ThePointerFollowsTheCurrentScreen) {
     EXPECT_EQ(g_pointerShown, 0);
 }
 
+// A background picture is read while its screen is current and freed when another screen (or
+// none) takes its place; a loading screen's picture is left to the loading screen's own drawing.
+TEST_F(GuiSetupTest, ABackgroundPictureIsReadOnlyWhileItsScreenIsCurrent) {
+    CGUIBitmap titlePicture, loadingPicture;
+    titlePicture.SetPath("Pictures\\Title.png");
+    loadingPicture.SetPath("Load01.png");
+    CGUIScreen* title = AddScreen(screen_id::kTitle);
+    CGUIScreen* pause = AddScreen(screen_id::kPause);
+    CGUIScreen* loading = AddScreen(0x05A4A915u);
+    title->SetBitmap(&titlePicture);
+    loading->SetBitmap(&loadingPicture);
+
+    gui_.SetCurrentScreen(title);
+    ASSERT_NE(titlePicture.GetPicture(), nullptr);
+    title->Draw();
+    EXPECT_NE(std::find(renderer_.log.begin(), renderer_.log.end(), "picture Title.png alpha 255"), renderer_.log.end());
+    gui_.SetCurrentScreen(title);
+    gui_.SetCurrentScreen(pause);
+    EXPECT_EQ(titlePicture.GetPicture(), nullptr);
+    gui_.SetCurrentScreen(title);
+    EXPECT_NE(titlePicture.GetPicture(), nullptr);
+    gui_.SetCurrentScreen(loading);
+    EXPECT_EQ(titlePicture.GetPicture(), nullptr);
+    EXPECT_EQ(loadingPicture.GetPicture(), nullptr);
+    gui_.SetCurrentScreen(title);
+    gui_.SetCurrentScreen(nullptr);
+    EXPECT_EQ(titlePicture.GetPicture(), nullptr);
+
+    title->SetBitmap(nullptr);
+    loading->SetBitmap(nullptr);
+}
+
+// The log is drawn after the GUI's pass, which ends with blending off: the lines must be drawn
+// blended, or each glyph's transparent texels cover what lies behind as a solid block.
+TEST_F(GuiSetupTest, TheMessageLogIsDrawnBlendedAfterTheGuiPass) {
+    renderer_.fonts["hudfontgvmllry"] = 1;  // a name of the HUD font's id
+    gui_.ResetScreenSizeAndScreen();
+    auto* font = new CGUIFont;
+    font->LoadFont("hudfontgvmllry");
+    ASSERT_GE(gui_.Fonts().Add(font), 0);
+    ASSERT_EQ(gui_.Fonts().FindById(0x0ED0C512u), font);
+    gui_.SetCurrentScreen(AddScreen(screen_id::kHUD));
+    AddScreenMessage(u"Picked up: wire cutters");
+    renderer_.log.clear();
+    RenderGUIFrame();
+    int blend = -1;
+    bool drawn = false;
+    for (const std::string& entry : renderer_.log) {
+        if (entry.rfind("blend ", 0) == 0) blend = entry[6] - '0';
+        if (entry.find("'Picked up: wire cutters'") != std::string::npos) {
+            drawn = true;
+            EXPECT_EQ(blend, 1) << entry;
+        }
+    }
+    EXPECT_TRUE(drawn) << testing::PrintToString(renderer_.log);
+    EXPECT_EQ(blend, 0) << "blending is off again afterwards";
+    g_screenMessageLog.Clear();
+}
+
 TEST_F(GuiSetupTest, TheMenuQueryLeavesTheHudToPlay) {
     CGUIScreen* pause = AddScreen(screen_id::kPause);
     CGUIScreen* hud = AddScreen(screen_id::kHUD);
@@ -468,6 +532,41 @@ TEST_F(LoadingScreenTest, OnlyAScreenMadeAsALoadingScreenBecomesCurrent) {
         ReportLoadingProgress(10, 0);
     }
     levelRow.screenId = screenId;
+}
+
+// On a device: the stage's picture fills both buffers of the swap chain and is freed again; a
+// stage with flag 0x0040 reads no picture and clears both buffers to black only.
+TEST_F(LoadingScreenTest, ThePictureFillsBothBuffersUnlessTheStageIsBlank) {
+    NullRenderDevice null;
+    ASSERT_EQ(null.Create(NullAdapterConfig()), 1);
+    CRenderDevice* savedDevice = g_pRenderDevice;
+    g_pRenderDevice = null.device.get();
+    CGUIBitmap picture;
+    picture.SetPath("Load01.png");
+    progress_->SetBitmap(&picture);
+    SelectStage("LevelA.dll");
+    StageRecord& row = g_stageTable[g_stageSequencer.GetCurrentIndex()];
+    const int32_t flags = row.flags;
+    const auto pictureDraws = [this]() {
+        return std::count(renderer_.log.begin(), renderer_.log.end(), std::string("picture Load01.png alpha 255"));
+    };
+
+    for (const bool blank : {false, true}) {
+        row.flags = blank ? (flags | SF_NOBACKDROP) : (flags & ~SF_NOBACKDROP);
+        renderer_.log.clear();
+        null.ClearTrace();
+        progress_->PrepareLoading();
+        progress_->Draw();
+        EXPECT_EQ(pictureDraws(), blank ? 0 : 2) << blank;
+        EXPECT_EQ(picture.GetPicture(), nullptr) << "the picture is freed after drawing";
+        EXPECT_EQ(null.Lines("Clear").size(), 2u) << blank;
+        // The bar's frame presents once more after the picture's two frames and the extra one.
+        EXPECT_EQ(null.Lines("Present").size(), 4u) << blank;
+    }
+
+    row.flags = flags;
+    progress_->SetBitmap(nullptr);
+    g_pRenderDevice = savedDevice;
 }
 
 TEST_F(LoadingScreenTest, ThePictureIsDrawnOncePerShowing) {

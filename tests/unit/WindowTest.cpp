@@ -1,8 +1,11 @@
 // The headless window and its message queue, and the scripted messages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "platform/input/InputBackend.h"
+#include "platform/input/InputScripted.h"
 #include "platform/window/InputScript.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
@@ -127,4 +130,34 @@ TEST(InputScript, DeviceLinesDriveTheInputDevicesWithoutMessages) {
     // Device lines post nothing, so the frame they belong to still runs.
     EXPECT_FALSE(script.Deliver(0, nullptr, post));
     EXPECT_EQ(script.Pending(), 0u);
+}
+
+// A script with mouse or controller lines drives the devices in a windowed run too: the
+// controllers it adds at frame 0 are there before the game's one look for them, and its mouse
+// moves place the cursor in client coordinates.
+TEST(InputScript, MouseAndControllerLinesTakeOverTheDevices) {
+    plat::InputScript keysOnly;
+    ASSERT_TRUE(keysOnly.Parse("0 activate 1\n5 key down 0x1C\n", "test"));
+    EXPECT_FALSE(keysOnly.DrivesDevices());
+
+    plat::input::ScriptReset();
+    plat::InputScript script;
+    ASSERT_TRUE(script.Parse("0 joy add Pad\n3 joy add Late\n4 mouse move 30 40\n", "test"));
+    EXPECT_TRUE(script.DrivesDevices());
+    script.PlugInStartingControllers();
+    std::unique_ptr<plat::InputBackend> backend(plat::MakeScriptedBackend());
+    EXPECT_EQ(backend->JoystickCount(), 1) << "only frame 0's controller is plugged in at once";
+    EXPECT_EQ(script.Pending(), 2u);
+
+    plat::input::ForceScriptedBackend(true);
+    auto post = [](plat::WindowHandle, uint32_t, plat::WPARAM, plat::LPARAM) {};
+    script.Deliver(4, nullptr, post);
+    EXPECT_EQ(backend->JoystickCount(), 2);
+    plat::Point cursor{0, 0};
+    ASSERT_TRUE(plat::GetCursorPos(cursor));
+    EXPECT_EQ(cursor.x, 30);
+    EXPECT_EQ(cursor.y, 40);
+    plat::input::ForceScriptedBackend(false);
+    plat::ClearScriptedCursor();
+    plat::input::ScriptReset();
 }
