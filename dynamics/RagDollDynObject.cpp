@@ -5,6 +5,7 @@
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
@@ -245,7 +246,7 @@ void CRagDollDynObject::SetUpBodies() {
 }
 
 void CRagDollDynObject::InstallVehicleContacts(plat::PhysWorld* world, int material) {
-    // The vehicle kinds' materials (motorbikes join the list when they land); a kind with no
+    // The vehicle kinds' materials; a kind with no
     // material in this world is skipped, and a number that is the rag-doll's own or the world's
     // can only be left over from an earlier world.
     const int vehicles[] = {
@@ -253,7 +254,8 @@ void CRagDollDynObject::InstallVehicleContacts(plat::PhysWorld* world, int mater
         CTankDynObject::HullMaterial(),        CTankDynObject::WheelMaterial(),
         CHalfTrackDynObject::HullMaterial(),   CHalfTrackDynObject::TrackWheelMaterial(),
         CHalfTrackDynObject::SteeredWheelMaterial(), CTrainDynObject::HullMaterial(),
-        CTrainDynObject::WheelMaterial(),
+        CTrainDynObject::WheelMaterial(),      CBikeDynObject::ChassisMaterial(),
+        CBikeDynObject::WheelMaterial(),
     };
     const int count = plat::PhysMaterialCount(world);
     for (int vehicle : vehicles) {

@@ -10,6 +10,7 @@
 #include "Core/Hash.h"
 #include "Core/Matrix.h"
 #include "Core/PRSKey.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/RagDollDynObject.h"
 #include "dynamics/RagdollLookupList.h"
@@ -660,6 +661,7 @@ namespace {
 TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     CWheeledDynObject::CreateMaterials();
     CTankDynObject::CreateMaterials();
+    CBikeDynObject::CreateMaterials();
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* first = Make(skeleton.Root());  // builds the six with the vehicle contacts
     ASSERT_NE(first->ragDollLookups, nullptr);
@@ -673,6 +675,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         {"the world's material", CDynamicsManager::kWorldMaterial, true},
         {"the car's chassis", CWheeledDynObject::ChassisMaterial(), false},
         {"the tank's hull", CTankDynObject::HullMaterial(), false},
+        {"the motorbike's chassis", CBikeDynObject::ChassisMaterial(), false},
     };
     for (const auto& c : cases) {
         plat::PhysModel* roof = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, c.material,
