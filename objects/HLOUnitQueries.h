@@ -27,6 +27,10 @@ struct HLOItemInfo {
     int32_t reserve = 0;
     int32_t ownValue = 0;
     int32_t thrown = 0;    // CHLOInventory::IsThrownWeapon
+    // The statistics record the item was made from (items of one record stack in a list) and
+    // the localised name the record gives.
+    const void* statistics = nullptr;
+    uint32_t nameStringId = 0;
 };
 
 struct HLOUnitHealth {
