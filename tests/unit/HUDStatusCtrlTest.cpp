@@ -37,7 +37,9 @@
 #include "shell/screens/SliderFillCtrl.h"
 #include "shell/screens/SliderKnobCtrl.h"
 #include "shell/screens/SpritePairCtrl.h"
+#include "shell/screens/TargetArrowCtrl.h"
 #include "shell/screens/TimerHandCtrl.h"
+#include "media/camera/CameraManager.h"
 #include "shell/screens/HUDActionIconCtrl.h"
 #include "shell/screens/HUDBarCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
@@ -714,6 +716,41 @@ TEST_F(HUDStatusCtrlTest, ObjectiveArrowPointsFromTheHeadingToTheObjective) {
     EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), -60.0f, 0.01f);
     mission.currentObjective = nullptr;
     g_pMission = saved;
+}
+
+TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
+    CCameraManager cameras(nullptr);
+    cameras.ReadSection("ENDC", 60);
+    ASSERT_GT(cameras.GetCameraCount(), 1);
+    cameras.SetActiveCamera(0, 1);
+    cameras.SetCameraAngles(FVEC3{0.0f, 100.0f, 0.0f}, 1);
+    g_pCameraManager = &cameras;
+    CTargetArrowCtrl arrow;
+    Present(arrow);
+    arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // nobody tracks the player
+    EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
+
+    TestUnit tracker;
+    player.tracker = &tracker;
+    struct Case {
+        FVEC3 position;
+        float angle;   // 5: not drawn
+    };
+    const Case cases[] = {
+        {FVEC3{3000.0f, 0.0f, 0.0f}, 10.0f},      // yaw 90: 100 - 90
+        {FVEC3{0.0f, 0.0f, 4000.0f}, 100.0f},     // yaw 0, exactly at 4000
+        {FVEC3{0.0f, 0.0f, 4001.0f}, 5.0f},       // too far: the arrow keeps its angle
+    };
+    for (const Case& c : cases) {
+        arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+        arrow.SetStateColour(0xFFFFFFFFu, GUI_STATE_NORMAL);
+        tracker.position = c.position;
+        arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
+        EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), c.angle, 0.01f) << c.position.x << "," << c.position.z;
+        EXPECT_EQ(arrow.GetStateColour(GUI_STATE_NORMAL), c.angle == 5.0f ? 0xFFFFFFFFu : CTargetArrowCtrl::kColour);
+    }
+    g_pCameraManager = nullptr;
 }
 
 }  // namespace hud_status_test
