@@ -56,6 +56,13 @@ protected:
         return out;
     }
 
+    // The file the save prompt will write or read.
+    static std::string PromptFile() {
+        std::string out;
+        for (const char16_t* p = g_saveLoadPrompt.fileName; *p; ++p) out += static_cast<char>(*p);
+        return out;
+    }
+
     std::string folder_;
 };
 
@@ -181,9 +188,7 @@ TEST_F(SaveGameListTest, ActionHandsTheRowToTheSavePrompt) {
     list.Select(1);
     EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
     EXPECT_EQ(g_saveLoadPrompt.state, 15);
-    std::string chosen;
-    for (const char16_t* p = g_saveLoadPrompt.fileName; *p; ++p) chosen += static_cast<char>(*p);
-    EXPECT_EQ(chosen, folder_ + "/First.sav");
+    EXPECT_EQ(PromptFile(), folder_ + "/First.sav");
 
     // Save mode: row 0 makes a new save, another row overwrites its file.
     g_saveLoadPrompt.Begin(1);
@@ -192,15 +197,12 @@ TEST_F(SaveGameListTest, ActionHandsTheRowToTheSavePrompt) {
     list.Select(2);
     EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
     EXPECT_EQ(g_saveLoadPrompt.state, 4);
-    chosen.clear();
-    for (const char16_t* p = g_saveLoadPrompt.fileName; *p; ++p) chosen += static_cast<char>(*p);
-    EXPECT_EQ(chosen, folder_ + "/First.sav");
+    EXPECT_EQ(PromptFile(), folder_ + "/First.sav");
     list.Select(0);
     g_saveLoadPrompt.state = 3;
     EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 0);
     EXPECT_EQ(g_saveLoadPrompt.state, 4);
-    chosen.clear();
-    for (const char16_t* p = g_saveLoadPrompt.fileName; *p; ++p) chosen += static_cast<char>(*p);
+    const std::string chosen = PromptFile();
     EXPECT_NE(chosen, folder_ + "/First.sav");
     EXPECT_EQ(chosen.substr(chosen.size() - 4), ".sav");
 
