@@ -29,6 +29,8 @@ public:
     void DrawItem(int32_t item) override;
 
     int32_t GetSpeechQueue() const { return m_speechQueue; }
+    // The queue of the player's call to a companion out of reach (the HUD takes it).
+    void SetSpeechQueue(int32_t queue) { m_speechQueue = queue; }
 
 private:
     // Gives the order of the row to the companion.

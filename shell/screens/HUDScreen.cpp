@@ -13,6 +13,13 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
+#include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "ai/CompanionStandIn.h"
+#include "media/movie/SpeechQueue.h"
+#include "objects/HLOUnitQueries.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
 
 bool CHUDScreen::EffectRuns() { return g_pScreenEffects && g_pScreenEffects->IsFadeActive(); }
@@ -111,6 +118,62 @@ void CHUDScreen::Update() {
             }
         }
     }
+    UpdateOrders();
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
     CGUIScreen::Update();
+}
+
+int32_t CHUDScreen::CallCompanionForOrders() {
+    CHLO* unit = HUDControlledUnit();
+    CHLO* companion = CallCompanion();
+    if (unit && companion) {
+        const FVEC3 a = GameLinks().GetHLOPosition(unit);
+        const FVEC3 b = GameLinks().GetHLOPosition(companion);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        if (dx * dx + dy * dy + dz * dz <= kCompanionRangeSquared) return 1;
+    }
+    auto* orders = dynamic_cast<CCommandListCtrl*>(m_ordersList ? m_ordersList : FindCtrl(kOrdersListId));
+    if (orders && SpeechQueueIsPlaying(orders->GetSpeechQueue())) return 0;
+    const int queue = SpeechQueueAlloc();
+    if (orders) orders->SetSpeechQueue(queue);
+    SpeechQueueAddLine(queue, unit, UnitSpeechBank(unit), kCompanionCallLine, 1000.0f, 0, nullptr, 1);
+    SpeechQueueStart(queue);
+    g_ordersSpeechEndTime = GameMilliseconds() + CCommandListCtrl::kSpeechTimeMs;
+    return 0;
+}
+
+void CHUDScreen::UpdateOrders() {
+    const CLocalPlayer& player = g_localPlayers[0];
+    const uint32_t orders = player.GetControlState(kOrdersControl);
+    const bool running = g_pMission && g_pMission->state == 1;
+    const bool inventoryHeld = (player.GetControlState(kInventoryControl) & CONTROL_HELD) != 0;
+    const bool busy = PlayerBusyWord(0) != 0;
+    if (running && !inventoryHeld && !busy) {
+        if (orders & CONTROL_PRESSED) m_ordersFlag = CallCompanionForOrders();
+        const auto* list = dynamic_cast<const CCommandListCtrl*>(m_ordersList);
+        const int queue = list ? list->GetSpeechQueue() : kSpeechQueueNone;
+        if (SpeechQueueIsPlaying(queue)) {
+            if (g_stageSequencer.HasFlag(SF_SHORTRANGE)) {
+                if (g_ordersSpeechEndTime != 0 && GameMilliseconds() > g_ordersSpeechEndTime) {
+                    SpeechQueueCancel(queue);
+                    g_ordersSpeechEndTime = 0;
+                }
+            } else {
+                m_ordersFlag = 0;
+            }
+        }
+        if (orders & CONTROL_RELEASED) m_ordersFlag = 0;
+    }
+    const bool open = running && (orders & CONTROL_HELD) && !inventoryHeld && !busy && m_ordersFlag &&
+                      !HLOUnitGetStranglePartner(HUDControlledUnit());
+    if (!m_ordersList) return;
+    if (open) {
+        if (GetSelected() != m_ordersList) {
+            ShowScreenCtrl(m_ordersList);
+            SelectCtrl(m_ordersList);
+        }
+    } else if (GetSelected() == m_ordersList) {
+        HideScreenCtrl(m_ordersList);
+        SelectCtrl(nullptr);
+    }
 }

@@ -28,6 +28,11 @@ public:
     static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
     // The local player's controls the HUD reads.
     static constexpr int32_t kInventoryControl = 23;
+    static constexpr int32_t kOrdersControl = 48;
+    // The companion answers orders within this squared distance (1500 units); farther away the
+    // player calls it with line 966.
+    static constexpr float kCompanionRangeSquared = 2250000.0f;
+    static constexpr int kCompanionCallLine = 966;
     static constexpr int kPauseSound = 677;
 
     void Draw() override;
@@ -38,9 +43,16 @@ public:
     int32_t IsInventoryAllowed() const { return m_inventoryAllowed; }
     void SetInventoryAllowed(int32_t on) { m_inventoryAllowed = on; }
 
+    // ORDERS_BUTTON pressed: 1 when the companion is near enough for orders; otherwise the player
+    // calls it (unless the call still plays) and the answer is 0.
+    int32_t CallCompanionForOrders();
+
 private:
     // Whether a screen effect (a fade) runs: the HUD then waits.
     static bool EffectRuns();
+    // Opens the orders list while ORDERS_BUTTON is held (and the companion answered), closes it
+    // otherwise; closing it gives the highlighted order.
+    void UpdateOrders();
     bool InventoryMayOpen() const;
 
     CGUIBaseCtrl* m_itemPanel = nullptr;

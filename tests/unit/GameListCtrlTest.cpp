@@ -24,6 +24,8 @@
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/DistractionListCtrl.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/GameLinks.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/Notebook.h"
@@ -53,6 +55,7 @@ struct TestUnit {
     int32_t role = kCrewRoleNotAboard;
     int32_t seat = -1;
     int32_t changedTo = -1;
+    FVEC3 position;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -60,6 +63,11 @@ CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
 TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<TestUnit*>(const_cast<CHLO*>(unit)); }
 
 TestUnit* g_companion = nullptr;
+
+class PositionLinks : public CGameLinks {
+public:
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+};
 
 class GameListCtrlTest : public testing::Test {
 protected:
@@ -262,6 +270,69 @@ TEST_F(GameListCtrlTest, FollowAndWaitOrdersAndNoCompanion) {
     }
     list.DrawItem(3);
     EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 12);
+}
+
+TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOne) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    PositionLinks links;
+    SetGameLinks(&links);
+    CMission mission;
+    mission.state = 1;
+    g_pMission = &mission;
+    TestUnit companion;
+    g_companion = &companion;
+    CHUDScreen hud;
+    auto* orders = new CCommandListCtrl;
+    orders->SetId(CHUDScreen::kOrdersListId);
+    orders->SetFlags(static_cast<uint16_t>(orders->GetFlags() | GUI_FLAG_SELECTABLE));
+    hud.AddCtrl(orders);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    int32_t& ordersButton = g_localPlayers[0].controlState[CHUDScreen::kOrdersControl];
+
+    // Out of range: the player calls (line 966), the list stays shut; a second press while the
+    // call plays queues nothing more.
+    companion.position = FVEC3{0.0f, 0.0f, 1600.0f};
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_NE(hud.GetSelected(), orders);
+    const int32_t callQueue = orders->GetSpeechQueue();
+    ASSERT_NE(callQueue, kSpeechQueueNone);
+    ASSERT_EQ(GetSpeechQueue(callQueue).lineCount, 1);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].eventId, CHUDScreen::kCompanionCallLine);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].speaker, AsUnit(&player));
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(orders->GetSpeechQueue(), callQueue);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lineCount, 1);
+    SpeechQueueCancel(callQueue);
+
+    // Near: the list opens while the button is held and closing it gives the order.
+    companion.position = FVEC3{0.0f, 0.0f, 1500.0f};
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), orders);
+    EXPECT_TRUE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    ordersButton = CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), orders);
+    orders->Select(CCommandListCtrl::kFollowOrder);
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), nullptr);
+    EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(companion.followTarget, &player);
+
+    // Not while the mission is not running.
+    mission.state = 0;
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), nullptr);
+    SetGameLinks(nullptr);
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
