@@ -52,3 +52,8 @@ CHLO* HLOUnitGetLastAttacker(const CHLO* unit) {
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
     if (unit && g_hloUnitQueries.clearLastAttacker) g_hloUnitQueries.clearLastAttacker(unit, nowMs);
 }
+
+CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {
+    if (!unit || slot < 0 || slot >= kUnitInventorySlots || !g_hloUnitQueries.getInventorySlot) return nullptr;
+    return g_hloUnitQueries.getInventorySlot(unit, slot);
+}

@@ -31,7 +31,11 @@ struct HLOItemInfo {
     // the localised name the record gives.
     const void* statistics = nullptr;
     uint32_t nameStringId = 0;
+    int32_t inUse = 0;     // a uniform being worn
 };
+
+// The inventory slots of a unit.
+constexpr int32_t kUnitInventorySlots = 25;
 
 struct HLOUnitHealth {
     uint16_t maxHealth = 0;   // from the unit's statistics
@@ -59,6 +63,8 @@ struct HLOUnitQueries {
     // The unit that hit it last, or null; clearing it also sets the time of the last hit.
     CHLO* (*getLastAttacker)(const CHLO* unit) = nullptr;
     void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
+    // The item in one of the unit's inventory slots (0 to 24), or null.
+    CHLOInventoryItem* (*getInventorySlot)(const CHLO* unit, int32_t slot) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -75,3 +81,5 @@ CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit);
 float HLOUnitGetHeading(const CHLO* unit);
 CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
+// Null for a slot outside 0 to 24.
+CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);

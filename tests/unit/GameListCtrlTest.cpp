@@ -28,6 +28,9 @@
 #include "shell/GameLinks.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
+#include "shell/screens/InventoryScreen.h"
+#include "shell/Cheat.h"
+#include "shell/GamePause.h"
 #include "shell/screens/Notebook.h"
 #include "shell/screens/NotebookPage.h"
 #include "shell/screens/NotebookPageListCtrl.h"
@@ -38,6 +41,7 @@ namespace game_list_test {
 
 struct TestItem {
     HLOItemInfo info;
+    int32_t refill = 0;   // the quantity InitQuantity gives back
 };
 
 // One scripted unit serves as player, companion and vehicle.
@@ -56,6 +60,8 @@ struct TestUnit {
     int32_t seat = -1;
     int32_t changedTo = -1;
     FVEC3 position;
+    std::vector<TestItem*> slots;
+    TestItem* current = nullptr;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -76,6 +82,15 @@ protected:
             *info = reinterpret_cast<const TestItem*>(i)->info;
             return 1;
         };
+        g_hloUnitQueries.initQuantity = [](CHLOInventoryItem* i) {
+            auto* item = reinterpret_cast<TestItem*>(i);
+            item->info.quantity = item->refill;
+        };
+        g_hloUnitQueries.getInventorySlot = [](const CHLO* u, int32_t slot) {
+            const auto& slots = Unit(u)->slots;
+            return slot < static_cast<int32_t>(slots.size()) ? AsItem(slots[static_cast<size_t>(slot)]) : nullptr;
+        };
+        g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
         HLOVehicleQueries& v = g_hloVehicleQueries;
         v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
         v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
@@ -333,6 +348,93 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), nullptr);
     SetGameLinks(nullptr);
+}
+
+TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWeapons) {
+    std::vector<TestItem> items(25);
+    int records[25] = {};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = 13;
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    // Slot 1: an empty class-6 weapon that the refill cheat refills; slot 2: one it cannot;
+    // slot 3: the uniform being worn; slot 4: an empty weapon of another class (offered).
+    items[1].info = HLOItemInfo{kItemKindWeapon, 6, 40, 1, 0};
+    items[1].info.statistics = &records[1];
+    items[1].refill = 3;
+    items[2].info = items[1].info;
+    items[2].info.statistics = &records[2];
+    items[3].info.kind = CInventoryScreen::kUniformKind;
+    items[3].info.inUse = 1;
+    items[4].info = HLOItemInfo{kItemKindWeapon, 2, 40, 30, 0};
+    items[4].info.statistics = &records[4];
+    player.slots[7] = nullptr;
+    struct Case {
+        int32_t cheat;
+        std::vector<size_t> offered;
+    };
+    const Case cases[] = {
+        {0, {0, 4, 5, 6, 8, 9, 10, 11, 12, 13}},
+        {1, {0, 1, 4, 5, 6, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        g_cheatFlagC = c.cheat;
+        items[1].info.quantity = 0;
+        CHLOInventoryItem* offered[CInventoryScreen::kMaxOffered] = {};
+        const int32_t count = CInventoryScreen::CollectItems(AsUnit(&player), offered);
+        ASSERT_EQ(count, static_cast<int32_t>(c.offered.size())) << c.cheat;
+        for (size_t i = 0; i < c.offered.size(); ++i) {
+            EXPECT_EQ(offered[i], AsItem(&items[c.offered[i]])) << "cheat " << c.cheat << " place " << i;
+        }
+    }
+    g_cheatFlagC = 0;
+    EXPECT_EQ(CInventoryScreen::CollectItems(nullptr, nullptr), 0);
+}
+
+TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    std::vector<TestItem> items(6);
+    int records[6] = {};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = 13;
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    player.current = &items[5];
+    CInventoryScreen screen;
+    auto addList = [&](CGUIListCtrl* list, uint32_t id) {
+        list->SetId(id);
+        list->SetFlags(static_cast<uint16_t>(list->GetFlags() | GUI_FLAG_SELECTABLE));
+        screen.AddCtrl(list);
+        return list;
+    };
+    auto* first = static_cast<CInventoryListCtrl*>(addList(new CInventoryListCtrl, CInventoryScreen::kFirstListId));
+    auto* second = static_cast<CInventoryListCtrl*>(addList(new CInventoryListCtrl, CInventoryScreen::kSecondListId));
+    auto* seats = static_cast<CVehicleSeatListCtrl*>(addList(new CVehicleSeatListCtrl, CInventoryScreen::kSeatListId));
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(first->GetEntryCount(), 4);
+    EXPECT_EQ(second->GetEntryCount(), 2);
+    // The list holding the current item is selected, on its row.
+    EXPECT_EQ(screen.GetSelected(), second);
+    EXPECT_EQ(second->GetSelection(), 1);
+    EXPECT_TRUE(Visible(first));
+    EXPECT_FALSE(Visible(seats));
+
+    TestUnit car;
+    car.positions = 2;
+    car.weapons = {&items[0]};
+    car.role = kCrewRoleDriver;
+    car.seat = 0;
+    player.vehicle = &car;
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(screen.GetSelected(), seats);
+    EXPECT_EQ(seats->GetItemCount(), 2);
+    EXPECT_EQ(seats->GetSelection(), 0);
+    EXPECT_FALSE(Visible(first));
+    EXPECT_TRUE(Visible(seats));
+    setGamePaused(0, 0);
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
