@@ -65,6 +65,10 @@ struct HLOUnitQueries {
     void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
     // The item in one of the unit's inventory slots (0 to 24), or null.
     CHLOInventoryItem* (*getInventorySlot)(const CHLO* unit, int32_t slot) = nullptr;
+    // What the inventory screen asks of the unit: put on a uniform, take an item in hand, drop one.
+    void (*wearUniform)(CHLO* unit, CHLOInventoryItem* uniform) = nullptr;
+    void (*selectItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
+    void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -83,3 +87,7 @@ CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
 // Null for a slot outside 0 to 24.
 CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
+// Each is written to the service trace ("objects units") before it runs.
+void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);
+void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);
+void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);

@@ -6,6 +6,7 @@
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/HUDStatus.h"
+#include "shell/screens/InventoryScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 
 namespace inventory_list {
@@ -61,7 +62,8 @@ int CInventoryListCtrl::OnEvent(int32_t eventId, CGUIObject*) {
         FindChildren();
         return 1;
     }
-    // Action goes on to the inventory screen, which takes the chosen entry.
+    // The chosen entry is used before Action goes on to the inventory screen, which closes.
+    if (eventId == GUI_EVENT_ACTION) UseInventoryEntry(this);
     return 0;
 }
 

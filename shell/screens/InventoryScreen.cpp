@@ -16,6 +16,7 @@
 #include "objects/HLOUnitQueries.h"
 #include "objects/HLOVehicleQueries.h"
 #include "shell/Cheat.h"
+#include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
 
 bool CInventoryScreen::Zooming() { return g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive(); }
@@ -27,6 +28,33 @@ bool CInventoryScreen::IsList(const CGUIObject* object) const {
 void CInventoryScreen::StartClosing() {
     if (g_pGUIZoomCtrl) g_pGUIZoomCtrl->ZoomOut();
     m_closing = 1;
+}
+
+void UseInventoryEntry(const CInventoryListCtrl* list) {
+    CHLO* unit = HUDControlledUnit();
+    if (!list || !unit) return;
+    const int32_t row = list->GetSelection();
+    if (row < 0 || row >= list->GetEntryCount()) return;
+    CHLOInventoryItem* item = list->GetEntry(row).item;
+    HLOItemInfo info;
+    const bool known = HLOInventoryGetItemInfo(item, &info);
+    if (known && info.kind == CInventoryScreen::kUniformKind) {
+        HLOUnitWearUniform(unit, item);
+        GameLinks().RequestUnitAction(unit, CInventoryScreen::kDressAction);
+        g_localPlayers[0].ReportDress();
+        return;
+    }
+    if (known && info.kind == CInventoryScreen::kInertKind) return;
+    HLOUnitSelectItem(unit, item, 0);
+    CHLOInventoryItem* held = HLOUnitGetCurrentItem(unit);
+    for (int32_t slot = 0; slot < kUnitInventorySlots; ++slot) {
+        CHLOInventoryItem* other = HLOUnitGetInventorySlot(unit, slot);
+        HLOItemInfo otherInfo;
+        if (other && other != held && HLOInventoryGetItemInfo(other, &otherInfo) &&
+            otherInfo.kind == CInventoryScreen::kDroppedKind) {
+            HLOUnitDropItem(unit, other, 0);
+        }
+    }
 }
 
 int32_t CInventoryScreen::CollectItems(CHLO* unit, CHLOInventoryItem* items[kMaxOffered]) {

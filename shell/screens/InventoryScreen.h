@@ -9,8 +9,14 @@
 #include "shell/gui/GUIScreen.h"
 
 class CGUIListCtrl;
+class CInventoryListCtrl;
 class CHLO;
 class CHLOInventoryItem;
+
+// Uses the entry of the list's selected row with local player 0's unit: a uniform is put on
+// (action 169, the dress reported), an item of kind 14 does nothing, anything else is taken in
+// hand and the kind-29 items not held afterwards are dropped. Nothing without a unit or a row.
+void UseInventoryEntry(const CInventoryListCtrl* list);
 
 class CInventoryScreen : public CGUIScreen {
 public:
@@ -24,6 +30,9 @@ public:
     // Weapons of this class are not offered while empty.
     static constexpr int32_t kRefillableWeaponClass = 6;
     static constexpr int32_t kUniformKind = 6;
+    static constexpr int32_t kInertKind = 14;
+    static constexpr int32_t kDroppedKind = 29;
+    static constexpr int32_t kDressAction = 169;
     static constexpr int kMoveSound = 677;
     static constexpr int kCloseSound = 3621;
     static constexpr int kOpenSound = 318;

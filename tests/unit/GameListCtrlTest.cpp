@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Clock.h"
+#include "Core/ServiceTrace.h"
 #include "GuiTestSupport.h"
 #include "ai/CompanionStandIn.h"
 #include "media/camera/CameraManager.h"
@@ -73,6 +74,10 @@ TestUnit* g_companion = nullptr;
 class PositionLinks : public CGameLinks {
 public:
     FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+    int RequestUnitAction(CHLO*, int32_t action) override {
+        ServiceTrace("RequestAction %d", static_cast<int>(action));
+        return 1;
+    }
 };
 
 class GameListCtrlTest : public testing::Test {
@@ -435,6 +440,46 @@ TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
     EXPECT_FALSE(Visible(first));
     EXPECT_TRUE(Visible(seats));
     setGamePaused(0, 0);
+}
+
+TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
+    PositionLinks links;
+    SetGameLinks(&links);
+    g_hloUnitQueries.selectItem = [](CHLO* u, CHLOInventoryItem* item, int32_t) {
+        Unit(u)->current = reinterpret_cast<TestItem*>(item);
+    };
+    std::vector<TestItem> items(5);
+    int records[5] = {};
+    const int32_t kinds[] = {CInventoryScreen::kUniformKind, CInventoryScreen::kInertKind, 13,
+                             CInventoryScreen::kDroppedKind, CInventoryScreen::kDroppedKind};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = kinds[i];
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    CInventoryListCtrl list;
+    for (TestItem& item : items) list.AddItem(AsItem(&item), 0);
+    auto use = [&](int32_t row) {
+        list.Select(row);
+        ServiceTraceStart();
+        list.OnEvent(GUI_EVENT_ACTION, nullptr);
+        ServiceTraceStop();
+        return ServiceTraceLines();
+    };
+    const std::vector<std::string> uniform{"CHLOGrunt::WearUniform", "RequestAction 169", "CLocalPlayer::ReportDress"};
+    EXPECT_EQ(use(0), uniform);
+    EXPECT_TRUE(use(1).empty());
+    // Taking the plain item drops both kind-29 items; taking one of them drops only the other.
+    const std::vector<std::string> plain{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem", "CHLOGrunt::DropItem"};
+    EXPECT_EQ(use(2), plain);
+    EXPECT_EQ(player.current, &items[2]);
+    const std::vector<std::string> dropper{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem"};
+    EXPECT_EQ(use(3), dropper);
+    // No row, or no unit: nothing.
+    EXPECT_TRUE(use(-1).empty());
+    g_localPlayers[0].controlledUnit = nullptr;
+    EXPECT_TRUE(use(2).empty());
+    SetGameLinks(nullptr);
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
