@@ -74,3 +74,7 @@ void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
     TraceStandInCall("objects units", "CHLOGrunt::DropItem");
     if (unit && item && g_hloUnitQueries.dropItem) g_hloUnitQueries.dropItem(unit, item, flag);
 }
+
+int32_t HLOUnitGetMovementState(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
+}

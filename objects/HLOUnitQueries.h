@@ -69,6 +69,8 @@ struct HLOUnitQueries {
     void (*wearUniform)(CHLO* unit, CHLOInventoryItem* uniform) = nullptr;
     void (*selectItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
     void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
+    // The unit's movement state (0 when unknown).
+    int32_t (*getMovementState)(const CHLO* unit) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -87,6 +89,7 @@ CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
 // Null for a slot outside 0 to 24.
 CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
+int32_t HLOUnitGetMovementState(const CHLO* unit);
 // Each is written to the service trace ("objects units") before it runs.
 void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);
 void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);

@@ -18,6 +18,7 @@
 #include "ai/CompanionStandIn.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/HLOVehicleQueries.h"
 #include "player/PlayerHUDStandIn.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
@@ -96,7 +97,16 @@ bool CHUDScreen::InventoryMayOpen() const {
     if (!m_inventoryAllowed) return false;
     // A pending outcome keeps it shut until the outcome's time has passed.
     if (g_pMission && g_pMission->outcomeTime != 0 && GameMilliseconds() < g_pMission->outcomeTime) return false;
-    return true;
+    CHLO* unit = HUDControlledUnit();
+    // An empty weapon of subtype 5 in hand keeps it shut.
+    HLOItemInfo held;
+    if (HLOInventoryGetItemInfo(HLOUnitGetCurrentItem(unit), &held) && held.kind == kItemKindWeapon &&
+        held.subtype == 5 && held.quantity == 0) {
+        return false;
+    }
+    CHLO* vehicle = HLOUnitGetVehicle(unit);
+    if (vehicle && HLOVehicleGetKind(vehicle) != kInventoryVehicleKind) return false;
+    return HLOUnitGetMovementState(unit) != kNoInventoryState;
 }
 
 void CHUDScreen::Update() {
@@ -120,6 +130,8 @@ void CHUDScreen::Update() {
     }
     UpdateOrders();
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
+    const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
+    SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
     CGUIScreen::Update();
 }
 

@@ -33,6 +33,11 @@ public:
     // player calls it with line 966.
     static constexpr float kCompanionRangeSquared = 2250000.0f;
     static constexpr int kCompanionCallLine = 966;
+    // Movement states: the inventory stays shut in the first, the hold bar shows in the others.
+    static constexpr int32_t kNoInventoryState = 186;
+    static constexpr int32_t kHoldStates[2] = {142, 160};
+    // The only vehicle kind from which the inventory opens.
+    static constexpr int32_t kInventoryVehicleKind = 6;
     static constexpr int kPauseSound = 677;
 
     void Draw() override;

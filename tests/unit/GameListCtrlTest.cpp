@@ -19,6 +19,7 @@
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
+#include "shell/gui/GUICustomCtrl.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUITextCtrl.h"
@@ -63,6 +64,7 @@ struct TestUnit {
     FVEC3 position;
     std::vector<TestItem*> slots;
     TestItem* current = nullptr;
+    int32_t movementState = 0;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -96,6 +98,7 @@ protected:
             return slot < static_cast<int32_t>(slots.size()) ? AsItem(slots[static_cast<size_t>(slot)]) : nullptr;
         };
         g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
+        g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
         HLOVehicleQueries& v = g_hloVehicleQueries;
         v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
         v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
@@ -480,6 +483,62 @@ TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
     g_localPlayers[0].controlledUnit = nullptr;
     EXPECT_TRUE(use(2).empty());
     SetGameLinks(nullptr);
+}
+
+TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnitsState) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    CGUI gui;
+    g_pGUI = &gui;
+    auto* hud = new CHUDScreen;
+    hud->SetId(0x82B9E96Bu);
+    gui.Screens().AddScreen(hud);
+    auto* inventory = new CGUIScreen;
+    inventory->SetId(CHUDScreen::kInventoryScreenId);
+    gui.Screens().AddScreen(inventory);
+    auto* holdBar = new CGUICustomCtrl;
+    holdBar->SetId(CHUDScreen::kHoldBarId);
+    hud->AddCtrl(holdBar);
+    hud->OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+
+    TestItem emptyShotgun;
+    emptyShotgun.info = HLOItemInfo{kItemKindWeapon, 5, 40, 2, 0};
+    TestItem loadedShotgun = emptyShotgun;
+    loadedShotgun.info.quantity = 4;
+    TestUnit jeep;
+    jeep.kind = CHUDScreen::kInventoryVehicleKind;
+    TestUnit tank;
+    tank.kind = 3;
+    struct Case {
+        const char* what;
+        TestItem* held;
+        TestUnit* vehicle;
+        int32_t movementState;
+        bool opens;
+        bool holdBar;
+    };
+    const Case cases[] = {
+        {"on foot", &loadedShotgun, nullptr, 0, true, false},
+        {"an empty subtype-5 weapon in hand", &emptyShotgun, nullptr, 0, false, false},
+        {"movement state 186", nullptr, nullptr, 186, false, false},
+        {"in a vehicle of kind 6", nullptr, &jeep, 0, true, false},
+        {"in another vehicle", nullptr, &tank, 0, false, false},
+        {"holding in state 142", nullptr, nullptr, 142, true, true},
+        {"holding in state 160", nullptr, nullptr, 160, true, true},
+    };
+    for (const Case& c : cases) {
+        gui.SetCurrentScreen(hud);
+        player.current = c.held;
+        player.vehicle = c.vehicle;
+        player.movementState = c.movementState;
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
+        hud->Update();
+        EXPECT_EQ(Visible(holdBar), c.holdBar) << c.what;
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
+        hud->Update();
+        EXPECT_EQ(gui.GetCurrentScreen() == inventory, c.opens) << c.what;
+    }
+    g_pGUI = nullptr;
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
