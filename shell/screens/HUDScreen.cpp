@@ -15,6 +15,8 @@
 #include "shell/screens/Notebook.h"
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/HUDStatus.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/HUDTimerCtrl.h"
 #include "ai/CompanionStandIn.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOUnitQueries.h"
@@ -40,6 +42,27 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
     }
 }
 
+void RefreshHUDItem() {
+    CGUIScreen* hud = g_gameScreens.hud;
+    CHLO* unit = HUDControlledUnit();
+    if (!hud || !unit) return;
+    CGUIBaseCtrl* panel = hud->FindCtrl(CHUDScreen::kItemPanelId);
+    if (HLOUnitGetVehicle(unit)) {
+        HideScreenCtrl(panel);
+    } else if (panel) {
+        panel->Refresh();
+    }
+}
+
+void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
+    if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
+}
+
+void ShowItemNameMessage(const CHLOInventoryItem* item) {
+    HLOItemInfo info;
+    if (HLOInventoryGetItemInfo(item, &info)) AddScreenMessage(ScreenString(info.nameStringId));
+}
+
 int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     switch (eventId) {
     case GUI_EVENT_REFRESH: {
@@ -56,6 +79,13 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
+        if (CHLO* unit = HUDControlledUnit()) {
+            if (HLOUnitGetVehicle(unit)) {
+                HideScreenCtrl(m_itemPanel);
+            } else if (m_itemPanel) {
+                m_itemPanel->Refresh();
+            }
+        }
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
         m_actionIcon = FindCtrl(kActionIconId);

@@ -27,6 +27,8 @@
 #include "shell/screens/DistractionListCtrl.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/ScreenCtrls.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
@@ -539,6 +541,28 @@ TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnits
         EXPECT_EQ(gui.GetCurrentScreen() == inventory, c.opens) << c.what;
     }
     g_pGUI = nullptr;
+}
+
+TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    hud.AddCtrl(panel);
+    g_gameScreens.hud = &hud;
+    TestItem rifle;
+    rifle.info.kind = 6;
+    rifle.info.spriteIndex = 40;
+    player.current = &rifle;
+    TestUnit car;
+    player.vehicle = &car;
+    ShowScreenCtrl(panel);
+    RefreshHUDItem();
+    EXPECT_FALSE(Visible(panel));
+    player.vehicle = nullptr;
+    RefreshHUDItem();
+    EXPECT_TRUE(Visible(panel));
+    g_gameScreens.hud = nullptr;
+    RefreshHUDItem();
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {

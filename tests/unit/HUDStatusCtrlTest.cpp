@@ -26,6 +26,7 @@
 #include "shell/screens/CompassCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDScreen.h"
 #include "shell/screens/HUDTimerCtrl.h"
 #include "shell/Mission.h"
 #include "shell/screens/ObjectiveArrowCtrl.h"
@@ -495,6 +496,36 @@ TEST_F(HUDStatusCtrlTest, TimerEmptiesItsDiscAndStopsTheTick) {
     EXPECT_EQ(timer.IsRunning(), 0);
     EXPECT_EQ(g_hudTick.ticking, 0);
     EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
+}
+
+TEST_F(HUDStatusCtrlTest, ALoadedTimerGoesOnFromItsSavedStart) {
+    clocks.Step(100000);   // now 101000
+    CHUDTimerCtrl timer;
+    g_pHUDTimerCtrl = &timer;
+    struct Case {
+        uint32_t duration, start;
+        int32_t running;
+        float angle;   // after drawing
+    };
+    const Case cases[] = {
+        {60000, 86000, 1, 270.0f},    // 15 s of 60 gone
+        {60000, 41000, 0, 0.0f},      // ran out exactly now
+        {60000, 20000, 0, 0.0f},      // long gone
+        {0, 101000, 0, 0.0f},         // no countdown
+    };
+    for (const Case& c : cases) {
+        timer.Start(0);
+        RestartHUDTimer(c.duration, c.start);
+        EXPECT_EQ(timer.IsRunning(), c.running) << c.start;
+        EXPECT_EQ(g_hudTick.ticking, c.running) << c.start;
+        if (c.running) {
+            timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+            EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), c.angle) << c.start;
+        }
+    }
+    timer.Start(0);
+    g_pHUDTimerCtrl = nullptr;
+    RestartHUDTimer(60000, 86000);   // no timer control: nothing
 }
 
 TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
