@@ -523,9 +523,19 @@ TEST_F(HUDStatusCtrlTest, ALoadedTimerGoesOnFromItsSavedStart) {
             EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), c.angle) << c.start;
         }
     }
-    timer.Start(0);
+    // The save header's timer goes through the game links.
+    timer.Start(60000);
+    uint32_t duration = 0, start = 0;
+    ASSERT_TRUE(GameLinks().GetOnScreenTimer(duration, start));
+    EXPECT_EQ(duration, 60000u);
+    EXPECT_EQ(start, 101000u);
+    GameLinks().SetOnScreenTimer(60000, 86000);
+    EXPECT_EQ(timer.GetStartTime(), 86000u);
+    GameLinks().SetOnScreenTimer(0, 0);
+    EXPECT_FALSE(GameLinks().GetOnScreenTimer(duration, start));
     g_pHUDTimerCtrl = nullptr;
     RestartHUDTimer(60000, 86000);   // no timer control: nothing
+    EXPECT_FALSE(GameLinks().GetOnScreenTimer(duration, start));
 }
 
 TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
