@@ -1,5 +1,7 @@
 #include "objects/HLOUnitQueries.h"
 
+#include "Core/ServiceTrace.h"
+
 HLOUnitQueries g_hloUnitQueries;
 
 CHLOInventoryItem* HLOUnitGetCurrentItem(const CHLO* unit) {
@@ -51,4 +53,28 @@ CHLO* HLOUnitGetLastAttacker(const CHLO* unit) {
 
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
     if (unit && g_hloUnitQueries.clearLastAttacker) g_hloUnitQueries.clearLastAttacker(unit, nowMs);
+}
+
+CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {
+    if (!unit || slot < 0 || slot >= kUnitInventorySlots || !g_hloUnitQueries.getInventorySlot) return nullptr;
+    return g_hloUnitQueries.getInventorySlot(unit, slot);
+}
+
+void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform) {
+    TraceStandInCall("objects units", "CHLOGrunt::WearUniform");
+    if (unit && g_hloUnitQueries.wearUniform) g_hloUnitQueries.wearUniform(unit, uniform);
+}
+
+void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
+    TraceStandInCall("objects units", "CHLOGrunt::SelectItem %s", item ? "item" : "none");
+    if (unit && g_hloUnitQueries.selectItem) g_hloUnitQueries.selectItem(unit, item, flag);
+}
+
+void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
+    TraceStandInCall("objects units", "CHLOGrunt::DropItem");
+    if (unit && item && g_hloUnitQueries.dropItem) g_hloUnitQueries.dropItem(unit, item, flag);
+}
+
+int32_t HLOUnitGetMovementState(const CHLO* unit) {
+    return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
 }

@@ -27,7 +27,15 @@ struct HLOItemInfo {
     int32_t reserve = 0;
     int32_t ownValue = 0;
     int32_t thrown = 0;    // CHLOInventory::IsThrownWeapon
+    // The statistics record the item was made from (items of one record stack in a list) and
+    // the localised name the record gives.
+    const void* statistics = nullptr;
+    uint32_t nameStringId = 0;
+    int32_t inUse = 0;     // a uniform being worn
 };
+
+// The inventory slots of a unit.
+constexpr int32_t kUnitInventorySlots = 25;
 
 struct HLOUnitHealth {
     uint16_t maxHealth = 0;   // from the unit's statistics
@@ -55,6 +63,14 @@ struct HLOUnitQueries {
     // The unit that hit it last, or null; clearing it also sets the time of the last hit.
     CHLO* (*getLastAttacker)(const CHLO* unit) = nullptr;
     void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
+    // The item in one of the unit's inventory slots (0 to 24), or null.
+    CHLOInventoryItem* (*getInventorySlot)(const CHLO* unit, int32_t slot) = nullptr;
+    // What the inventory screen asks of the unit: put on a uniform, take an item in hand, drop one.
+    void (*wearUniform)(CHLO* unit, CHLOInventoryItem* uniform) = nullptr;
+    void (*selectItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
+    void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
+    // The unit's movement state (0 when unknown).
+    int32_t (*getMovementState)(const CHLO* unit) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -71,3 +87,10 @@ CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit);
 float HLOUnitGetHeading(const CHLO* unit);
 CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
+// Null for a slot outside 0 to 24.
+CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
+int32_t HLOUnitGetMovementState(const CHLO* unit);
+// Each is written to the service trace ("objects units") before it runs.
+void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);
+void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);
+void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);

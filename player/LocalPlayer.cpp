@@ -4,6 +4,7 @@
 #include "Core/Input.h"
 #include "Core/InputState.h"
 #include "Core/RegistryKey.h"
+#include "Core/ServiceTrace.h"
 
 CLocalPlayer g_localPlayers[kMaxLocalPlayers];
 int32_t g_localPlayerCount = 0;
@@ -123,6 +124,11 @@ void CLocalPlayer::UpdateControls() {
             state = CONTROL_IDLE;
         }
     }
+}
+
+void CLocalPlayer::ReportDress() {
+    if (!controlledUnit) return;
+    TraceStandInCall("player", "CLocalPlayer::ReportDress");
 }
 
 int CLocalPlayer::StartRumble(int32_t effect, float strength) {

@@ -71,6 +71,9 @@ public:
     // Plays a row of the rumble table with both motors scaled by the strength (0..1); effect -1 or
     // one outside the table does nothing and answers 0.
     int StartRumble(int32_t effect, float strength);
+    // Tells the running level the controlled unit's dress (a stand-in until the level link asks
+    // the level's events); written to the service trace.
+    void ReportDress();
 
     int32_t GetControlState(int32_t control) const {
         return control >= 0 && control < static_cast<int32_t>(kControlCount) ? controlState[control] : CONTROL_IDLE;

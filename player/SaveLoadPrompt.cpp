@@ -154,6 +154,10 @@ bool MakeSaveBaseName(const char16_t* text, std::string* base) {
     return true;
 }
 
+bool SaveNameToUtf16(const std::string& text, char16_t* out, size_t capacity) {
+    return savePromptUtf16(text, out, capacity);
+}
+
 bool SaveLoadPrompt::SetFileName(const std::string& path) {
     char16_t wide[kSavePromptFileChars];
     if (g_saveFolder.empty() || path.size() >= static_cast<size_t>(kSavePathMaxBytes) ||

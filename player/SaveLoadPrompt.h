@@ -23,6 +23,10 @@ const char* getSaveFolder();
 // characters are refused (false, reported). The result is UTF-8.
 bool MakeSaveBaseName(const char16_t* text, std::string* base);
 
+// UTF-8 (a save file's name on disk) to UTF-16; a malformed byte becomes U+FFFD. False when it
+// does not fit in capacity units with the terminator.
+bool SaveNameToUtf16(const std::string& text, char16_t* out, size_t capacity);
+
 class SaveLoadPrompt {
 public:
     void Begin(int32_t newMode);

@@ -8,6 +8,9 @@
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "shell/DifficultyRecord.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDTimerCtrl.h"
 #include "world/EmitterManager.h"
 #include "world/EnvGameState.h"
 #include "world/ParticleManager.h"
@@ -30,6 +33,15 @@ int32_t CGameLinks::GetDamageableCount() const { return EnvDamageableCount(); }
 bool CGameLinks::GetDamageable(int32_t index, DamageableInfo& info) const { return EnvGetDamageable(index, info); }
 void CGameLinks::SetInstanceHealth(CEnvInstance* instance, float health) { EnvSetInstanceHealth(instance, health); }
 void CGameLinks::BreakInstance(CEnvInstance* instance) { EnvBreakInstance(instance); }
+
+bool CGameLinks::GetOnScreenTimer(uint32_t& durationMs, uint32_t& startMs) const {
+    if (!g_pHUDTimerCtrl || !g_pHUDTimerCtrl->IsRunning()) return false;
+    durationMs = g_pHUDTimerCtrl->GetDuration();
+    startMs = g_pHUDTimerCtrl->GetStartTime();
+    return true;
+}
+
+void CGameLinks::SetOnScreenTimer(uint32_t durationMs, uint32_t startMs) { RestartHUDTimer(durationMs, startMs); }
 
 int32_t CGameLinks::GetDifficulty() const { return g_pDifficulty ? g_pDifficulty->level : 1; }
 void CGameLinks::SetDifficulty(int32_t level) {

@@ -77,10 +77,10 @@ public:
     virtual void SetDifficulty(int32_t level);
 
     // ---- In-game screen and player view ----
-    // The on-screen timer: false when it is not running.
-    virtual bool GetOnScreenTimer(uint32_t& /*durationMs*/, uint32_t& /*startMs*/) const { return false; }
+    // The on-screen timer (the HUD countdown): false when it is not running.
+    virtual bool GetOnScreenTimer(uint32_t& durationMs, uint32_t& startMs) const;
     // Sets the timer back; one whose time has run out is cleared by the screen.
-    virtual void SetOnScreenTimer(uint32_t /*durationMs*/, uint32_t /*startMs*/) {}
+    virtual void SetOnScreenTimer(uint32_t durationMs, uint32_t startMs);
     virtual void ShowMissionEndScreen() {}
     // The player view's flag that an outcome is about to be shown; clearing also clears its
     // second outcome flag.

@@ -55,6 +55,7 @@ void CMission::Init() {
     ClearOutMapOverlays();
     overlayCount = 0;
     FreeMapImage();
+    mapView = MissionMapView{};
     previousMapImage = nullptr;
     exitRegion = nullptr;
     exitObject = nullptr;
@@ -200,6 +201,8 @@ FVEC3 CMission::GetObjectivePosition(const MissionObjective* objective) const {
 // ---- Map -------------------------------------------------------------------------------------
 
 void CMission::FreeMapImage() {
+    // The general map view must not keep the freed image.
+    if (mapView.image == mapImage) mapView.image = nullptr;
     if (mapImage) GameLinks().FreeSpriteSheet(mapImage);
     mapImage = nullptr;
 }

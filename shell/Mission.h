@@ -51,6 +51,15 @@ struct MapOverlay {
     MapOverlay* next = nullptr;
 };
 
+// A map as the map control shows it: the image set, the world region the whole image shows, the
+// image's sprite and its rotation in degrees. The level script sets the mission's general view.
+struct MissionMapView {
+    CSpriteRender* image = nullptr;
+    CRegion* region = nullptr;
+    int32_t sprite = 0;
+    float angle = 0.0f;
+};
+
 struct MapMarkerTable {
     static constexpr int kCapacity = 15;
     int32_t key[kCapacity] = {};
@@ -160,6 +169,7 @@ public:
     MissionObjective* currentObjective = nullptr;
     MapOverlay* overlays = nullptr;
     uint8_t overlayCount = 0;
+    MissionMapView mapView;
     float ranges[4] = {};                // read by the soldier code and the AI
     MissionDistraction distractions[kMaxDistractions];
     int32_t distractionCount = 0;

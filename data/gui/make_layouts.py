@@ -131,11 +131,22 @@ def button(key, rect, label, visible=True, goto=None, back=False):
     return control
 
 
-def item_list(key, rect, visible=True, count=6):
-    """A list control: its rows are drawn by its class."""
+def item_list(key, rect, visible=True, count=6, row=()):
+    """A list control: its rows are drawn by its class into the row template's controls."""
     control = Control("LIST", key, rect, selectable=True, visible=visible)
+    control.children = list(row)
     control.body = ["list spacing=0,4 offset=0 count=%d direction=0" % count]
     return control
+
+
+def item_row(picture_key, name_key, count_key, stack_key=None, width=190):
+    """The row template of an item list: icon, name, count (and the stack of equal items)."""
+    row = [picture(picture_key, (0, 0, 24, 24), 3),
+           text(name_key, (28, 2, width - 70, 20), string=0),
+           text(count_key, (width - 40, 2, 40, 20), size=16)]
+    if stack_key is not None:
+        row.append(text(stack_key, (width - 40, 2, 40, 20), size=8))
+    return row
 
 
 def custom(key, rect, visible=True):
@@ -278,8 +289,11 @@ def front_end():
     difficulty = Screen(0xB95D446C, [heading("Difficulty")] + menu([
         (0xC2A4F0AC, "Easy"), (0xE7503BB6, "Normal"), (0xEE57B73D, "Hard")]), default=0xC2A4F0AC)
     level_select = Screen(0x1A5DDBE9, [heading("Level select"), frame("", (120, 110, 400, 260)),
+                                       item_list(0x4B039501, (140, 125, 360, 230), row=(
+                                           picture(0x6104A417, (0, 0, 24, 24), 3),
+                                           text(0x44A5C84C, (30, 2, 320, 20), string=0))),
                                        button("LevelSelectBack", (220, 390, 200, 30), "Back", back=True)],
-                          default="LevelSelectBack")
+                          default=0x4B039501)
     language = Screen(0x6E03BBE5, [heading("Language"), text(0x493B37E4, (220, 200, 200, 30), size=32)],
                       back=False)
     dedication = Screen(0x4DABFDFD, [text(0x216CD363, (80, 180, 480, 120), size=255)], back=False)
@@ -287,7 +301,10 @@ def front_end():
         text(0x7D4CFF5C, (120, 60, 400, 30), size=32),
         text(0x8E352B47, (120, 95, 400, 20), size=48),
         frame("", (120, 120, 400, 260)),
-        item_list(0xED13BCE2, (140, 140, 360, 220)),
+        item_list(0xED13BCE2, (140, 140, 360, 220), row=(
+            text(0x80BE461C, (0, 0, 220, 20), size=96),
+            text(0xF665E708, (225, 0, 85, 20), size=16),
+            text(0xFBC89C4D, (312, 0, 48, 20), size=8))),
     ], default=0xED13BCE2, back=False)
     question = Screen(0xD4026971, [
         frame("", (140, 150, 360, 180)),
@@ -322,9 +339,11 @@ def notebook():
     list_page = Screen(0x8AA50D92, [text(0x77CE1C66, (60, 60, 260, 30), size=64),
                                     paged_text(0x27FDF0BA, (60, 100, 260, 300), 0x4B110E1B)], back=False)
     text_page = Screen(0x28CACBAF, [text("ObjectivesTitle", (60, 60, 260, 30), "Objectives"),
-                                    item_list(0xE5C8BC95, (60, 100, 260, 300), count=7)], back=False)
+                                    item_list(0xE5C8BC95, (60, 100, 260, 300), count=7,
+                                              row=(text("ObjectiveName", (0, 0, 260, 24), string=0),))],
+                      back=False)
     map_page = Screen(0x325A0D37, [custom(0x7E2FBD50, (340, 60, 240, 340)),
-                                   picture(0x08FBEFDF, (350, 70, 16, 16), 3),
+                                   text(0x08FBEFDF, (350, 70, 80, 16), size=12, visible=False),
                                    picture(0x23C6D41A, (370, 70, 16, 16), 3),
                                    picture(0x7603F74E, (390, 70, 16, 16), 3)], back=False)
     write_layout("Notebook", "The demo notebook: the book screen with its page buttons and page turn, and its\n"
@@ -377,9 +396,12 @@ def in_game():
         text(0x824BE3CE, (120, 60, 400, 30), size=64),
         frame("", (110, 110, 210, 260)),
         frame("", (320, 110, 210, 260)),
-        item_list(0xDA7ABE30, (120, 120, 190, 240)),
-        item_list(0x7ABE304B, (330, 120, 190, 240)),
-        item_list(0xAE7520CD, (120, 120, 400, 240), visible=False),
+        item_list(0xDA7ABE30, (120, 120, 190, 240),
+                  row=item_row(0xC6A7319C, 0xDA9B59FB, 0x057D21E6, 0xA65B14A4)),
+        item_list(0x7ABE304B, (330, 120, 190, 240),
+                  row=item_row(0xA7319C1E, 0x9B59FBF9, 0x7D21E627, 0x5B14A4DE)),
+        item_list(0xAE7520CD, (120, 120, 400, 240), visible=False,
+                  row=item_row(0x32B4A3F2, 0x8AEB30BA, 0x66A5B5A1, width=400)),
         custom(0x5D6989DA, (0, 0, 640, 480)),
     ], default=0xDA7ABE30, back=False, row=True)
     write_layout("OW_Ingame", "The demo in-game screens: the HUD, the underlay drawn behind menus in play, the\n"

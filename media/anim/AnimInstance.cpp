@@ -2,6 +2,7 @@
 #include "media/anim/AnimInstance.h"
 
 #include "Core/ByteStream.h"
+#include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/MatrixMaths.h"

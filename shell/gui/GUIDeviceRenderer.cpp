@@ -17,6 +17,7 @@
 #include "render/TextureManager.h"
 #include "render/TexturePage.h"
 #include "shell/gui/GUIPicture.h"
+#include "shell/gui/GUISpriteRenderSheet.h"
 #include "shell/gui/GUISpriteSheet.h"
 #include "shell/gui/GUITextRenderer.h"
 
@@ -33,32 +34,15 @@ int StageAddressMode(const CRenderDevice* device, uint32_t type) {
     return value == plat::TADDRESS_CLAMP ? kAddressClamp : kAddressWrap;
 }
 
-class DeviceSheet : public CGUISpriteSheet {
+// A sheet that owns its sprite renderer.
+class DeviceSheet : public CGUISpriteRenderSheet {
 public:
     DeviceSheet(CRenderDevice* device, CRenderCamera* camera, CTextureManager* textures)
-        : m_sprites(device, camera, textures) {}
+        : m_sprites(device, camera, textures) {
+        SetSprites(&m_sprites);
+    }
 
     bool Read(const char* fileName) { return m_sprites.Read(fileName, 0) != 0; }
-
-    int GetSpriteCount() const override { return m_sprites.GetSpriteCount(); }
-    int GetWidth(int sprite) const override { return m_sprites.GetWidth(sprite); }
-    int GetHeight(int sprite) const override { return m_sprites.GetHeight(sprite); }
-    int GetXOffset(int sprite) const override { return m_sprites.GetXOffset(sprite); }
-    int GetYOffset(int sprite) const override { return m_sprites.GetYOffset(sprite); }
-    uint32_t GetNameHash(int sprite) const override {
-        const SpriteRecord* record = m_sprites.GetSprite(sprite);
-        return record ? record->nameHash : 0;
-    }
-    void SetScale(float percent) override { m_sprites.SetScale(percent); }
-    void SetScaleXY(float x, float y, int mode) override { m_sprites.SetScaleXY(x, y, mode); }
-    float GetSpriteWidth(int sprite) const override { return m_sprites.GetSpriteWidth(sprite); }
-    float GetSpriteHeight(int sprite) const override { return m_sprites.GetSpriteHeight(sprite); }
-    void SetColour(uint32_t argb) override { m_sprites.SetColour(argb); }
-    void DrawRotatedAt(int sprite, int x, int y, float angle) override { m_sprites.DrawRotatedAt(sprite, x, y, angle); }
-    void DrawRotated(int sprite, int l, int t, int r, int b, float u0, float v0, float u1, float v1,
-                     float angle) override {
-        m_sprites.DrawRotated(sprite, l, t, r, b, u0, v0, u1, v1, angle);
-    }
 
 private:
     CSpriteRender m_sprites;

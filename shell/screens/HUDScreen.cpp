@@ -13,6 +13,16 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
+#include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "ai/CompanionStandIn.h"
+#include "media/movie/SpeechQueue.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/HLOVehicleQueries.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
 
 bool CHUDScreen::EffectRuns() { return g_pScreenEffects && g_pScreenEffects->IsFadeActive(); }
@@ -32,6 +42,27 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
     }
 }
 
+void RefreshHUDItem() {
+    CGUIScreen* hud = g_gameScreens.hud;
+    CHLO* unit = HUDControlledUnit();
+    if (!hud || !unit) return;
+    CGUIBaseCtrl* panel = hud->FindCtrl(CHUDScreen::kItemPanelId);
+    if (HLOUnitGetVehicle(unit)) {
+        HideScreenCtrl(panel);
+    } else if (panel) {
+        panel->Refresh();
+    }
+}
+
+void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
+    if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
+}
+
+void ShowItemNameMessage(const CHLOInventoryItem* item) {
+    HLOItemInfo info;
+    if (HLOInventoryGetItemInfo(item, &info)) AddScreenMessage(ScreenString(info.nameStringId));
+}
+
 int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     switch (eventId) {
     case GUI_EVENT_REFRESH: {
@@ -48,6 +79,13 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
+        if (CHLO* unit = HUDControlledUnit()) {
+            if (HLOUnitGetVehicle(unit)) {
+                HideScreenCtrl(m_itemPanel);
+            } else if (m_itemPanel) {
+                m_itemPanel->Refresh();
+            }
+        }
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
         m_actionIcon = FindCtrl(kActionIconId);
@@ -89,7 +127,16 @@ bool CHUDScreen::InventoryMayOpen() const {
     if (!m_inventoryAllowed) return false;
     // A pending outcome keeps it shut until the outcome's time has passed.
     if (g_pMission && g_pMission->outcomeTime != 0 && GameMilliseconds() < g_pMission->outcomeTime) return false;
-    return true;
+    CHLO* unit = HUDControlledUnit();
+    // An empty weapon of subtype 5 in hand keeps it shut.
+    HLOItemInfo held;
+    if (HLOInventoryGetItemInfo(HLOUnitGetCurrentItem(unit), &held) && held.kind == kItemKindWeapon &&
+        held.subtype == 5 && held.quantity == 0) {
+        return false;
+    }
+    CHLO* vehicle = HLOUnitGetVehicle(unit);
+    if (vehicle && HLOVehicleGetKind(vehicle) != kInventoryVehicleKind) return false;
+    return HLOUnitGetMovementState(unit) != kNoInventoryState;
 }
 
 void CHUDScreen::Update() {
@@ -111,6 +158,64 @@ void CHUDScreen::Update() {
             }
         }
     }
+    UpdateOrders();
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
+    const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
+    SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
     CGUIScreen::Update();
+}
+
+int32_t CHUDScreen::CallCompanionForOrders() {
+    CHLO* unit = HUDControlledUnit();
+    CHLO* companion = CallCompanion();
+    if (unit && companion) {
+        const FVEC3 a = GameLinks().GetHLOPosition(unit);
+        const FVEC3 b = GameLinks().GetHLOPosition(companion);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        if (dx * dx + dy * dy + dz * dz <= kCompanionRangeSquared) return 1;
+    }
+    auto* orders = dynamic_cast<CCommandListCtrl*>(m_ordersList ? m_ordersList : FindCtrl(kOrdersListId));
+    if (orders && SpeechQueueIsPlaying(orders->GetSpeechQueue())) return 0;
+    const int queue = SpeechQueueAlloc();
+    if (orders) orders->SetSpeechQueue(queue);
+    SpeechQueueAddLine(queue, unit, UnitSpeechBank(unit), kCompanionCallLine, 1000.0f, 0, nullptr, 1);
+    SpeechQueueStart(queue);
+    g_ordersSpeechEndTime = GameMilliseconds() + CCommandListCtrl::kSpeechTimeMs;
+    return 0;
+}
+
+void CHUDScreen::UpdateOrders() {
+    const CLocalPlayer& player = g_localPlayers[0];
+    const uint32_t orders = player.GetControlState(kOrdersControl);
+    const bool running = g_pMission && g_pMission->state == 1;
+    const bool inventoryHeld = (player.GetControlState(kInventoryControl) & CONTROL_HELD) != 0;
+    const bool busy = PlayerBusyWord(0) != 0;
+    if (running && !inventoryHeld && !busy) {
+        if (orders & CONTROL_PRESSED) m_ordersFlag = CallCompanionForOrders();
+        const auto* list = dynamic_cast<const CCommandListCtrl*>(m_ordersList);
+        const int queue = list ? list->GetSpeechQueue() : kSpeechQueueNone;
+        if (SpeechQueueIsPlaying(queue)) {
+            if (g_stageSequencer.HasFlag(SF_SHORTRANGE)) {
+                if (g_ordersSpeechEndTime != 0 && GameMilliseconds() > g_ordersSpeechEndTime) {
+                    SpeechQueueCancel(queue);
+                    g_ordersSpeechEndTime = 0;
+                }
+            } else {
+                m_ordersFlag = 0;
+            }
+        }
+        if (orders & CONTROL_RELEASED) m_ordersFlag = 0;
+    }
+    const bool open = running && (orders & CONTROL_HELD) && !inventoryHeld && !busy && m_ordersFlag &&
+                      !HLOUnitGetStranglePartner(HUDControlledUnit());
+    if (!m_ordersList) return;
+    if (open) {
+        if (GetSelected() != m_ordersList) {
+            ShowScreenCtrl(m_ordersList);
+            SelectCtrl(m_ordersList);
+        }
+    } else if (GetSelected() == m_ordersList) {
+        HideScreenCtrl(m_ordersList);
+        SelectCtrl(nullptr);
+    }
 }

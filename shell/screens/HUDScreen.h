@@ -7,6 +7,8 @@
 
 #include "shell/gui/GUIScreen.h"
 
+class CHLOInventoryItem;
+
 class CHUDScreen : public CGUIScreen {
 public:
     static constexpr uint32_t kItemPanelId = 0xFFBC9E24u;
@@ -28,6 +30,16 @@ public:
     static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
     // The local player's controls the HUD reads.
     static constexpr int32_t kInventoryControl = 23;
+    static constexpr int32_t kOrdersControl = 48;
+    // The companion answers orders within this squared distance (1500 units); farther away the
+    // player calls it with line 966.
+    static constexpr float kCompanionRangeSquared = 2250000.0f;
+    static constexpr int kCompanionCallLine = 966;
+    // Movement states: the inventory stays shut in the first, the hold bar shows in the others.
+    static constexpr int32_t kNoInventoryState = 186;
+    static constexpr int32_t kHoldStates[2] = {142, 160};
+    // The only vehicle kind from which the inventory opens.
+    static constexpr int32_t kInventoryVehicleKind = 6;
     static constexpr int kPauseSound = 677;
 
     void Draw() override;
@@ -38,9 +50,16 @@ public:
     int32_t IsInventoryAllowed() const { return m_inventoryAllowed; }
     void SetInventoryAllowed(int32_t on) { m_inventoryAllowed = on; }
 
+    // ORDERS_BUTTON pressed: 1 when the companion is near enough for orders; otherwise the player
+    // calls it (unless the call still plays) and the answer is 0.
+    int32_t CallCompanionForOrders();
+
 private:
     // Whether a screen effect (a fade) runs: the HUD then waits.
     static bool EffectRuns();
+    // Opens the orders list while ORDERS_BUTTON is held (and the companion answered), closes it
+    // otherwise; closing it gives the highlighted order.
+    void UpdateOrders();
     bool InventoryMayOpen() const;
 
     CGUIBaseCtrl* m_itemPanel = nullptr;
@@ -57,3 +76,11 @@ private:
 void CloseHUDBox(CGUIScreen* hud);
 // Shows a localised text on the message box (only while the HUD is current).
 void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued);
+// The held item changed: the item panel shows it, or hides while the unit is in a vehicle.
+// Nothing without the HUD or the unit.
+void RefreshHUDItem();
+// After a load: the countdown goes on from its saved start and duration, and stops at once when
+// that time has run out (a duration of 0 stops it).
+void RestartHUDTimer(uint32_t durationMs, uint32_t startMs);
+// The item's localised name as an on-screen message (the player was given it).
+void ShowItemNameMessage(const CHLOInventoryItem* item);

@@ -49,6 +49,14 @@ void CHUDTimerCtrl::Start(uint32_t durationMs) {
     m_running = 1;
 }
 
+void CHUDTimerCtrl::Resume(uint32_t durationMs, uint32_t startMs) {
+    Start(durationMs);
+    if (durationMs == 0) return;
+    m_start = startMs;
+    // Compared in 64 bits, as the drawing does.
+    if (uint64_t{startMs} + durationMs <= GameMilliseconds()) Start(0);
+}
+
 void CHUDTimerCtrl::DrawContent(float x, float y, float width, float height, int32_t state) {
     CGUIPictureCtrl::DrawContent(x, y, width, height, state);
     const uint32_t now = GameMilliseconds();

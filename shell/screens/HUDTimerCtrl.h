@@ -15,6 +15,9 @@ public:
 
     // Starts a countdown of the duration; 0 stops it.
     void Start(uint32_t durationMs);
+    // Goes on with a countdown started at the given game time (a loaded one); one whose time has
+    // run out, or a duration of 0, stops it.
+    void Resume(uint32_t durationMs, uint32_t startMs);
 
     uint32_t GetStartTime() const { return m_start; }
     uint32_t GetDuration() const { return m_duration; }

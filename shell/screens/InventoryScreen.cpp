@@ -10,6 +10,13 @@
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/InventoryListCtrl.h"
+#include "shell/screens/VehicleSeatListCtrl.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/HLOVehicleQueries.h"
+#include "shell/Cheat.h"
+#include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
 
 bool CInventoryScreen::Zooming() { return g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive(); }
@@ -23,6 +30,85 @@ void CInventoryScreen::StartClosing() {
     m_closing = 1;
 }
 
+void UseInventoryEntry(const CInventoryListCtrl* list) {
+    CHLO* unit = HUDControlledUnit();
+    if (!list || !unit) return;
+    const int32_t row = list->GetSelection();
+    if (row < 0 || row >= list->GetEntryCount()) return;
+    CHLOInventoryItem* item = list->GetEntry(row).item;
+    HLOItemInfo info;
+    const bool known = HLOInventoryGetItemInfo(item, &info);
+    if (known && info.kind == CInventoryScreen::kUniformKind) {
+        HLOUnitWearUniform(unit, item);
+        GameLinks().RequestUnitAction(unit, CInventoryScreen::kDressAction);
+        g_localPlayers[0].ReportDress();
+        return;
+    }
+    if (known && info.kind == CInventoryScreen::kInertKind) return;
+    HLOUnitSelectItem(unit, item, 0);
+    CHLOInventoryItem* held = HLOUnitGetCurrentItem(unit);
+    for (int32_t slot = 0; slot < kUnitInventorySlots; ++slot) {
+        CHLOInventoryItem* other = HLOUnitGetInventorySlot(unit, slot);
+        HLOItemInfo otherInfo;
+        if (other && other != held && HLOInventoryGetItemInfo(other, &otherInfo) &&
+            otherInfo.kind == CInventoryScreen::kDroppedKind) {
+            HLOUnitDropItem(unit, other, 0);
+        }
+    }
+}
+
+int32_t CInventoryScreen::CollectItems(CHLO* unit, CHLOInventoryItem* items[kMaxOffered]) {
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < kUnitInventorySlots && count < kMaxOffered; ++slot) {
+        CHLOInventoryItem* item = HLOUnitGetInventorySlot(unit, slot);
+        HLOItemInfo info;
+        if (!HLOInventoryGetItemInfo(item, &info)) continue;
+        if (info.kind == kItemKindWeapon && info.subtype == kRefillableWeaponClass && info.quantity == 0) {
+            if (!g_cheatFlagC) continue;
+            HLOInventoryInitQuantity(item);
+            if (!HLOInventoryGetItemInfo(item, &info) || info.quantity == 0) continue;
+        }
+        if (info.kind == kUniformKind && info.inUse) continue;
+        items[count++] = item;
+    }
+    return count;
+}
+
+void CInventoryScreen::FillItemLists(CHLO* unit) {
+    SetScreenCtrlString(FindCtrl(kTitleId), kTitleString);
+    CHLOInventoryItem* items[kMaxOffered] = {};
+    const int32_t count = CollectItems(unit, items);
+    auto* first = dynamic_cast<CInventoryListCtrl*>(m_firstList);
+    auto* second = dynamic_cast<CInventoryListCtrl*>(m_secondList);
+    if (first) first->Clear();
+    if (second) second->Clear();
+    CHLOInventoryItem* current = HLOUnitGetCurrentItem(unit);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t select = items[i] == current ? 1 : 0;
+        CInventoryListCtrl* taker = nullptr;
+        if (first && first->AddItem(items[i], select)) {
+            taker = first;
+        } else if (second && second->AddItem(items[i], select)) {
+            taker = second;
+        }
+        if (taker && select) SelectCtrl(taker);
+    }
+    ShowScreenCtrl(m_firstList);
+    ShowScreenCtrl(m_secondList);
+    HideScreenCtrl(m_seatList);
+}
+
+void CInventoryScreen::FillSeatList(CHLO* unit, CHLO* vehicle) {
+    SetScreenCtrlString(FindCtrl(kTitleId), kSeatTitleString);
+    if (auto* seats = dynamic_cast<CVehicleSeatListCtrl*>(m_seatList)) {
+        seats->SetUp(vehicle, unit);
+        SelectCtrl(seats);
+    }
+    HideScreenCtrl(m_firstList);
+    HideScreenCtrl(m_secondList);
+    ShowScreenCtrl(m_seatList);
+}
+
 int CInventoryScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
     if (Zooming()) return 1;
     switch (eventId) {
@@ -33,12 +119,12 @@ int CInventoryScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
         m_closing = 0;
         if (g_pGUIZoomCtrl) g_pGUIZoomCtrl->ZoomIn();
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
-        // The unit's items fill the lists once the unit's inventory can be read; the lists are
-        // shown (empty) and the seat list hidden, as on foot.
-        SetScreenCtrlString(FindCtrl(kTitleId), kTitleString);
-        ShowScreenCtrl(m_firstList);
-        ShowScreenCtrl(m_secondList);
-        HideScreenCtrl(m_seatList);
+        CHLO* unit = HUDControlledUnit();
+        if (CHLO* vehicle = HLOUnitGetVehicle(unit)) {
+            FillSeatList(unit, vehicle);
+        } else {
+            FillItemLists(unit);
+        }
         return 1;
     }
     case GUI_EVENT_ACTION:

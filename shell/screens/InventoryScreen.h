@@ -9,6 +9,14 @@
 #include "shell/gui/GUIScreen.h"
 
 class CGUIListCtrl;
+class CInventoryListCtrl;
+class CHLO;
+class CHLOInventoryItem;
+
+// Uses the entry of the list's selected row with local player 0's unit: a uniform is put on
+// (action 169, the dress reported), an item of kind 14 does nothing, anything else is taken in
+// hand and the kind-29 items not held afterwards are dropped. Nothing without a unit or a row.
+void UseInventoryEntry(const CInventoryListCtrl* list);
 
 class CInventoryScreen : public CGUIScreen {
 public:
@@ -17,6 +25,14 @@ public:
     static constexpr uint32_t kSeatListId = 0xAE7520CDu;
     static constexpr uint32_t kTitleId = 0x824BE3CEu;
     static constexpr uint32_t kTitleString = 0x1FF79ED5u;
+    static constexpr uint32_t kSeatTitleString = 0xD530494Bu;
+    static constexpr int32_t kMaxOffered = 10;
+    // Weapons of this class are not offered while empty.
+    static constexpr int32_t kRefillableWeaponClass = 6;
+    static constexpr int32_t kUniformKind = 6;
+    static constexpr int32_t kInertKind = 14;
+    static constexpr int32_t kDroppedKind = 29;
+    static constexpr int32_t kDressAction = 169;
     static constexpr int kMoveSound = 677;
     static constexpr int kCloseSound = 3621;
     static constexpr int kOpenSound = 318;
@@ -28,9 +44,14 @@ public:
     int HasBackEvent() const override { return 1; }
 
     int32_t IsClosing() const { return m_closing; }
+    // The unit's items offered (at most ten, in slot order): empty class-6 weapons are left out
+    // (unless the refill cheat refills them) and so is the uniform being worn.
+    static int32_t CollectItems(CHLO* unit, CHLOInventoryItem* items[kMaxOffered]);
 
 private:
     static bool Zooming();
+    void FillItemLists(CHLO* unit);
+    void FillSeatList(CHLO* unit, CHLO* vehicle);
     void StartClosing();
     bool IsList(const CGUIObject* object) const;
 

@@ -28,6 +28,9 @@ public:
     void PreviousPage();
     // Back from a detail page to its objective page.
     void GoToParent();
+    // Turns to the page (an objective's first detail page, chosen on the objective list); the page
+    // it replaces becomes the previous one. Nothing for a null page.
+    void OpenPage(CNotebookPage* page) { TurnTo(page); }
     // At each level start: no page current, no turn.
     void ResetPages();
 

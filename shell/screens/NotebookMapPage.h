@@ -10,6 +10,6 @@ public:
     static constexpr uint32_t kMapId = 0x7E2FBD50u;
 
     int OnEvent(int32_t, CGUIObject*) override { return 0; }
-    // The map control is not written yet; it keeps its own picture.
-    void ShowPage(CNotebookPage*) override {}
+    // An objective page shows the mission's map, a detail page its objective's own map.
+    void ShowPage(CNotebookPage* page) override;
 };

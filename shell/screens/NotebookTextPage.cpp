@@ -2,12 +2,17 @@
 
 #include "shell/Mission.h"
 #include "shell/screens/NotebookPage.h"
+#include "shell/screens/NotebookPageListCtrl.h"
 
 void CNotebookTextPage::ShowPage(CNotebookPage* page) {
-    // The list control draws the page's objectives itself once it is written; the screen selects
-    // it and makes the page's first open objective the mission's selected one.
-    if (CGUIBaseCtrl* list = FindCtrl(kObjectiveListId)) SelectCtrl(list);
-    if (!page || !g_pMission) return;
+    // The list shows the page's objectives; the page's first open objective is selected and made
+    // the mission's selected one.
+    auto* list = dynamic_cast<CNotebookPageListCtrl*>(FindCtrl(kObjectiveListId));
+    if (list) SelectCtrl(list);
+    if (!page || !g_pMission) {
+        if (list) list->SetPage(page, nullptr);
+        return;
+    }
     MissionObjective* selected = page->firstOpen;
     if (!selected) {
         for (int i = 0; i < page->objectiveCount && !selected; ++i) {
@@ -15,4 +20,5 @@ void CNotebookTextPage::ShowPage(CNotebookPage* page) {
         }
     }
     g_pMission->currentObjective = selected;
+    if (list) list->SetPage(page, selected);
 }

@@ -4,6 +4,8 @@
 
 #include "player/SaveLoadPrompt.h"
 #include "shell/Mission.h"
+#include "shell/gui/GUIListCtrl.h"
+#include "shell/screens/SaveGameListCtrl.h"
 #include "shell/screens/ScreenCtrls.h"
 
 namespace save_list_screen {
@@ -27,9 +29,12 @@ int CSaveListScreen::OnEvent(int32_t eventId, CGUIObject*) {
     using save_list_screen::kLoadMode;
     using save_list_screen::kSaveMode;
     if (eventId == GUI_EVENT_SCREEN_SELECTED) {
-        // The list refills itself from the save folder (its control's own work); the screen
-        // selects its first row.
-        if (CGUIBaseCtrl* list = FindCtrl(kListId)) SelectCtrl(list);
+        // The list is filled afresh from the save folder with its first row selected.
+        if (auto* list = dynamic_cast<CGUIListCtrl*>(FindCtrl(kListId))) {
+            BuildSaveList(list);
+            list->Select(0);
+            SelectCtrl(list);
+        }
         const int32_t mode = g_saveLoadPrompt.mode;
         if (mode == kLoadMode) SetScreenCtrlString(FindCtrl(kTitleId), kLoadTitleString);
         if (mode == kSaveMode) SetScreenCtrlString(FindCtrl(kTitleId), kSaveTitleString);

@@ -16,6 +16,8 @@
 #include "platform/os/Os.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
+#include "shell/gui/GUIGroupCtrl.h"
+#include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
 #include "shell/gui/GUITextCtrl.h"
@@ -28,6 +30,7 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
@@ -35,6 +38,7 @@
 #include "shell/screens/LevelPromptScreen.h"
 #include "shell/screens/LevelSelectScreen.h"
 #include "shell/screens/LoadingProgressScreen.h"
+#include "shell/screens/MapCtrl.h"
 #include "shell/screens/MessageScreen.h"
 #include "shell/screens/MissionCompleteScreen.h"
 #include "shell/screens/MissionFailedScreen.h"
@@ -46,6 +50,8 @@
 #include "shell/screens/SaveGameListCtrl.h"
 #include "shell/screens/SaveListScreen.h"
 #include "shell/screens/SoundOptionsScreen.h"
+#include "shell/screens/StageListCtrl.h"
+#include "shell/screens/VehicleSeatListCtrl.h"
 #include "shell/screens/TitleScreen.h"
 
 namespace {
@@ -168,6 +174,47 @@ TEST_F(DemoLayoutsTest, EveryControlTheScreensLookUpIsOnItsScreen) {
     for (uint32_t id : {0xABD02060u, 0xB95D446Cu, 0xD4026971u, 0x0556F2D1u, 0xB2FD3116u, 0xB88E7198u}) {
         EXPECT_NE(gui_.Screens().FindScreen(id)->GetDefault(), nullptr) << std::hex << "screen 0x" << id;
     }
+}
+
+TEST_F(DemoLayoutsTest, TheGameListsHaveTheRowControlsTheyFillIn) {
+    using Check = std::function<bool(const CGUIObject*)>;
+    const Check text = Is<CGUITextCtrl>;
+    const Check picture = Is<CGUIPictureCtrl>;
+    const Check count = Is<CHUDItemCountCtrl>;
+    const struct {
+        uint32_t screen;
+        uint32_t list;
+        uint32_t child;
+        Check made;
+    } rows[] = {
+        {0xD23113D6u, 0xED13BCE2u, 0xFBC89C4Du, text}, {0xD23113D6u, 0xED13BCE2u, 0x80BE461Cu, text},
+        {0xD23113D6u, 0xED13BCE2u, 0xF665E708u, text},
+        {0x1A5DDBE9u, 0x4B039501u, CStageListCtrl::kIconChildId, picture},
+        {0x1A5DDBE9u, 0x4B039501u, CStageListCtrl::kNameChildId, text},
+        {0xFEC51087u, 0xDA7ABE30u, 0xC6A7319Cu, picture}, {0xFEC51087u, 0xDA7ABE30u, 0xDA9B59FBu, text},
+        {0xFEC51087u, 0xDA7ABE30u, 0x057D21E6u, count},   {0xFEC51087u, 0xDA7ABE30u, 0xA65B14A4u, text},
+        {0xFEC51087u, 0x7ABE304Bu, 0xA7319C1Eu, picture}, {0xFEC51087u, 0x7ABE304Bu, 0x9B59FBF9u, text},
+        {0xFEC51087u, 0x7ABE304Bu, 0x7D21E627u, count},   {0xFEC51087u, 0x7ABE304Bu, 0x5B14A4DEu, text},
+        {0xFEC51087u, 0xAE7520CDu, CVehicleSeatListCtrl::kPictureChildId, picture},
+        {0xFEC51087u, 0xAE7520CDu, CVehicleSeatListCtrl::kNameChildId, text},
+        {0xFEC51087u, 0xAE7520CDu, CVehicleSeatListCtrl::kCountChildId, count},
+    };
+    for (const auto& r : rows) {
+        const CGUIScreen* screen = gui_.Screens().FindScreen(r.screen);
+        ASSERT_NE(screen, nullptr) << std::hex << "screen 0x" << r.screen;
+        const auto* list = dynamic_cast<const CGUIGroupCtrl*>(screen->FindCtrl(r.list));
+        ASSERT_NE(list, nullptr) << std::hex << "list 0x" << r.list;
+        EXPECT_TRUE(r.made(list->FindChild(r.child))) << std::hex << "list 0x" << r.list << " child 0x" << r.child;
+    }
+    EXPECT_TRUE(Is<CVehicleSeatListCtrl>(gui_.Screens().FindScreen(0xFEC51087u)->FindCtrl(0xAE7520CDu)));
+    EXPECT_TRUE(Is<CStageListCtrl>(gui_.Screens().FindScreen(0x1A5DDBE9u)->FindCtrl(0x4B039501u)));
+    // The notebook's map page: the map with its label (a text) and its two markers.
+    const CGUIScreen* mapPage = gui_.Screens().FindScreen(0x325A0D37u);
+    ASSERT_NE(mapPage, nullptr);
+    EXPECT_TRUE(Is<CMapCtrl>(mapPage->FindCtrl(CMapCtrl::kId)));
+    EXPECT_TRUE(text(mapPage->FindCtrl(CMapCtrl::kLabelId)));
+    EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kPlayerMarkerId), nullptr);
+    EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kObjectiveMarkerId), nullptr);
 }
 
 }  // namespace

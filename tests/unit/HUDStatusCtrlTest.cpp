@@ -26,6 +26,7 @@
 #include "shell/screens/CompassCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDScreen.h"
 #include "shell/screens/HUDTimerCtrl.h"
 #include "shell/Mission.h"
 #include "shell/screens/ObjectiveArrowCtrl.h"
@@ -37,7 +38,9 @@
 #include "shell/screens/SliderFillCtrl.h"
 #include "shell/screens/SliderKnobCtrl.h"
 #include "shell/screens/SpritePairCtrl.h"
+#include "shell/screens/TargetArrowCtrl.h"
 #include "shell/screens/TimerHandCtrl.h"
+#include "media/camera/CameraManager.h"
 #include "shell/screens/HUDActionIconCtrl.h"
 #include "shell/screens/HUDBarCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
@@ -495,6 +498,46 @@ TEST_F(HUDStatusCtrlTest, TimerEmptiesItsDiscAndStopsTheTick) {
     EXPECT_FALSE(marker->GetFlags() & GUI_FLAG_VISIBLE);
 }
 
+TEST_F(HUDStatusCtrlTest, ALoadedTimerGoesOnFromItsSavedStart) {
+    clocks.Step(100000);   // now 101000
+    CHUDTimerCtrl timer;
+    g_pHUDTimerCtrl = &timer;
+    struct Case {
+        uint32_t duration, start;
+        int32_t running;
+        float angle;   // after drawing
+    };
+    const Case cases[] = {
+        {60000, 86000, 1, 270.0f},    // 15 s of 60 gone
+        {60000, 41000, 0, 0.0f},      // ran out exactly now
+        {60000, 20000, 0, 0.0f},      // long gone
+        {0, 101000, 0, 0.0f},         // no countdown
+    };
+    for (const Case& c : cases) {
+        timer.Start(0);
+        RestartHUDTimer(c.duration, c.start);
+        EXPECT_EQ(timer.IsRunning(), c.running) << c.start;
+        EXPECT_EQ(g_hudTick.ticking, c.running) << c.start;
+        if (c.running) {
+            timer.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+            EXPECT_FLOAT_EQ(timer.GetRemainingAngle(), c.angle) << c.start;
+        }
+    }
+    // The save header's timer goes through the game links.
+    timer.Start(60000);
+    uint32_t duration = 0, start = 0;
+    ASSERT_TRUE(GameLinks().GetOnScreenTimer(duration, start));
+    EXPECT_EQ(duration, 60000u);
+    EXPECT_EQ(start, 101000u);
+    GameLinks().SetOnScreenTimer(60000, 86000);
+    EXPECT_EQ(timer.GetStartTime(), 86000u);
+    GameLinks().SetOnScreenTimer(0, 0);
+    EXPECT_FALSE(GameLinks().GetOnScreenTimer(duration, start));
+    g_pHUDTimerCtrl = nullptr;
+    RestartHUDTimer(60000, 86000);   // no timer control: nothing
+    EXPECT_FALSE(GameLinks().GetOnScreenTimer(duration, start));
+}
+
 TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
     EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(1.0f), 100u);
     EXPECT_EQ(CAlarmLampsCtrl::BlinkInterval(0.0f), 999u);
@@ -714,6 +757,41 @@ TEST_F(HUDStatusCtrlTest, ObjectiveArrowPointsFromTheHeadingToTheObjective) {
     EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), -60.0f, 0.01f);
     mission.currentObjective = nullptr;
     g_pMission = saved;
+}
+
+TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
+    CCameraManager cameras(nullptr);
+    cameras.ReadSection("ENDC", 60);
+    ASSERT_GT(cameras.GetCameraCount(), 1);
+    cameras.SetActiveCamera(0, 1);
+    cameras.SetCameraAngles(FVEC3{0.0f, 100.0f, 0.0f}, 1);
+    g_pCameraManager = &cameras;
+    CTargetArrowCtrl arrow;
+    Present(arrow);
+    arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+    arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // nobody tracks the player
+    EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
+
+    TestUnit tracker;
+    player.tracker = &tracker;
+    struct Case {
+        FVEC3 position;
+        float angle;   // 5: not drawn
+    };
+    const Case cases[] = {
+        {FVEC3{3000.0f, 0.0f, 0.0f}, 10.0f},      // yaw 90: 100 - 90
+        {FVEC3{0.0f, 0.0f, 4000.0f}, 100.0f},     // yaw 0, exactly at 4000
+        {FVEC3{0.0f, 0.0f, 4001.0f}, 5.0f},       // too far: the arrow keeps its angle
+    };
+    for (const Case& c : cases) {
+        arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
+        arrow.SetStateColour(0xFFFFFFFFu, GUI_STATE_NORMAL);
+        tracker.position = c.position;
+        arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
+        EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), c.angle, 0.01f) << c.position.x << "," << c.position.z;
+        EXPECT_EQ(arrow.GetStateColour(GUI_STATE_NORMAL), c.angle == 5.0f ? 0xFFFFFFFFu : CTargetArrowCtrl::kColour);
+    }
+    g_pCameraManager = nullptr;
 }
 
 }  // namespace hud_status_test

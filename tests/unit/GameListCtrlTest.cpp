@@ -1,0 +1,779 @@
+// The game's list controls against scripted items, units, vehicles and a companion: inventory
+// stacking, the order menu's effect on the companion, the distraction cameras, the notebook's
+// objective list, the stage list and the vehicle seat list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/ServiceTrace.h"
+#include "GuiTestSupport.h"
+#include "ai/CompanionStandIn.h"
+#include "media/camera/CameraManager.h"
+#include "media/movie/SpeechQueue.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/HLOVehicleQueries.h"
+#include "player/GameScriptOperations.h"
+#include "player/LocalPlayer.h"
+#include "shell/Mission.h"
+#include "shell/StageSequencer.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUICustomCtrl.h"
+#include "shell/gui/GUIPictureCtrl.h"
+#include "shell/gui/GUIScreen.h"
+#include "shell/gui/GUITextCtrl.h"
+#include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/DistractionListCtrl.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/ScreenCtrls.h"
+#include "shell/GameLinks.h"
+#include "shell/screens/HUDItemCountCtrl.h"
+#include "shell/screens/InventoryListCtrl.h"
+#include "shell/screens/InventoryScreen.h"
+#include "shell/Cheat.h"
+#include "shell/GamePause.h"
+#include "shell/screens/Notebook.h"
+#include "shell/screens/NotebookPage.h"
+#include "shell/screens/NotebookPageListCtrl.h"
+#include "shell/screens/StageListCtrl.h"
+#include "shell/screens/VehicleSeatListCtrl.h"
+
+namespace game_list_test {
+
+struct TestItem {
+    HLOItemInfo info;
+    int32_t refill = 0;   // the quantity InitQuantity gives back
+};
+
+// One scripted unit serves as player, companion and vehicle.
+struct TestUnit {
+    int32_t movementMode = 0;
+    TestUnit* followTarget = nullptr;
+    int32_t targetSets = 0;
+    TestUnit* vehicle = nullptr;
+    int32_t exits = 0;
+    // As a vehicle.
+    int32_t kind = 1;
+    int32_t positions = 0;
+    int32_t statsSprite = -1;
+    std::vector<TestItem*> weapons;
+    int32_t role = kCrewRoleNotAboard;
+    int32_t seat = -1;
+    int32_t changedTo = -1;
+    FVEC3 position;
+    std::vector<TestItem*> slots;
+    TestItem* current = nullptr;
+    int32_t movementState = 0;
+};
+
+CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
+TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<TestUnit*>(const_cast<CHLO*>(unit)); }
+
+TestUnit* g_companion = nullptr;
+
+class PositionLinks : public CGameLinks {
+public:
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+    int RequestUnitAction(CHLO*, int32_t action) override {
+        ServiceTrace("RequestAction %d", static_cast<int>(action));
+        return 1;
+    }
+};
+
+class GameListCtrlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_hloUnitQueries.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+            *info = reinterpret_cast<const TestItem*>(i)->info;
+            return 1;
+        };
+        g_hloUnitQueries.initQuantity = [](CHLOInventoryItem* i) {
+            auto* item = reinterpret_cast<TestItem*>(i);
+            item->info.quantity = item->refill;
+        };
+        g_hloUnitQueries.getInventorySlot = [](const CHLO* u, int32_t slot) {
+            const auto& slots = Unit(u)->slots;
+            return slot < static_cast<int32_t>(slots.size()) ? AsItem(slots[static_cast<size_t>(slot)]) : nullptr;
+        };
+        g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
+        g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
+        HLOVehicleQueries& v = g_hloVehicleQueries;
+        v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
+        v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
+        v.getStatsSprite = [](const CHLO* u) { return Unit(u)->statsSprite; };
+        v.getWeaponCount = [](const CHLO* u) { return static_cast<int32_t>(Unit(u)->weapons.size()); };
+        v.getWeapon = [](const CHLO* u, int32_t i) { return AsItem(Unit(u)->weapons.at(static_cast<size_t>(i))); };
+        v.getCrewRole = [](const CHLO* vehicle, const CHLO*, int32_t* seat) {
+            *seat = Unit(vehicle)->seat;
+            return Unit(vehicle)->role;
+        };
+        v.getSeatKind = [](const CHLO* u, int32_t seat) {
+            if (seat == 0 && !CVehicleSeatListCtrl::HasNoDrivingRow(Unit(u)->kind)) return kSeatKindDriving;
+            return seat < Unit(u)->positions ? kSeatKindWeapon : kSeatKindNone;
+        };
+        v.getUnitVehicle = [](const CHLO* u) { return AsUnit(Unit(u)->vehicle); };
+        v.changeSeat = [](CHLO* vehicle, int32_t seat, CHLO*, int32_t) { Unit(vehicle)->changedTo = seat; };
+        CompanionStandIn& c = g_companionStandIn;
+        c.getCompanion = [] { return AsUnit(g_companion); };
+        c.setFollowTarget = [](CHLO* u, CHLO* target) {
+            Unit(u)->followTarget = Unit(target);
+            ++Unit(u)->targetSets;
+        };
+        c.getMovementMode = [](const CHLO* u) { return Unit(u)->movementMode; };
+        c.setMovementMode = [](CHLO* u, int32_t mode) { Unit(u)->movementMode = mode; };
+        c.exitVehicle = [](CHLO* u) { ++Unit(u)->exits; };
+        g_localPlayers[0].controlledUnit = AsUnit(&player);
+        clock.AdvanceMs(5000);
+        g_pGameClock = &clock;
+        SpeechQueueInit();
+    }
+    void TearDown() override {
+        g_hloUnitQueries = HLOUnitQueries{};
+        g_hloVehicleQueries = HLOVehicleQueries{};
+        g_companionStandIn = CompanionStandIn{};
+        g_companion = nullptr;
+        g_localPlayers[0] = CLocalPlayer{};
+        g_pGameClock = nullptr;
+        g_pMission = nullptr;
+        g_pCameraManager = nullptr;
+        g_scriptGameWords = ScriptGameWords{};
+        g_ordersSpeechEndTime = 0;
+        SpeechQueueInit();
+    }
+
+    static CGUITextCtrl* AddText(CGUIGroupCtrl& group, uint32_t id) {
+        auto* text = new CGUITextCtrl;
+        text->SetId(id);
+        text->SetStateFlags(GUI_STATE_NORMAL, GUI_STATE_PRESENT);
+        text->SetMaxStringLength(120, GUI_STATE_NORMAL);
+        text->CGUIBaseCtrl::SetWidth(2000);
+        group.AddSubCtrl(text);
+        return text;
+    }
+    static CGUIPictureCtrl* AddPicture(CGUIGroupCtrl& group, uint32_t id) {
+        auto* picture = new CGUIPictureCtrl;
+        picture->SetId(id);
+        group.AddSubCtrl(picture);
+        return picture;
+    }
+    static bool Visible(const CGUIBaseCtrl* control) { return (control->GetFlags() & GUI_FLAG_VISIBLE) != 0; }
+
+    CClock clock;
+    TestUnit player;
+};
+
+TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused) {
+    CInventoryListCtrl list;
+    list.SetId(CInventoryListCtrl::kSecondListId);
+    CGUIPictureCtrl* picture = AddPicture(list, 0xA7319C1Eu);
+    AddText(list, 0x9B59FBF9u);
+    auto* count = new CHUDItemCountCtrl;
+    count->SetId(0x7D21E627u);
+    list.AddSubCtrl(count);
+    CGUITextCtrl* stack = AddText(list, 0x5B14A4DEu);
+    list.OnEvent(GUI_EVENT_REFRESH, nullptr);
+
+    int records[5] = {};
+    std::vector<TestItem> items(7);
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = 6;
+        items[i].info.spriteIndex = 30 + static_cast<int32_t>(i);
+        // Items 0-2 share the first record; 3, 4, 5 and 6 have one each.
+        items[i].info.statistics = &records[i < 3 ? 0 : i - 2];
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.AddItem(AsItem(&items[static_cast<size_t>(i)]), 0), 1);
+    EXPECT_EQ(list.GetEntryCount(), 1);
+    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetEntry(0).count, 3);
+
+    list.DrawItem(0);
+    EXPECT_EQ(guitest::Narrow(stack->GetText(GUI_STATE_NORMAL)), " 3");
+    EXPECT_TRUE(Visible(stack));
+    EXPECT_FALSE(Visible(count));
+    EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 30);
+
+    EXPECT_EQ(list.AddItem(AsItem(&items[3]), 1), 1);
+    EXPECT_EQ(list.GetSelection(), 1);
+    list.DrawItem(1);
+    EXPECT_FALSE(Visible(stack));
+    EXPECT_TRUE(Visible(count));
+    EXPECT_EQ(count->GetItem(), AsItem(&items[3]));
+    EXPECT_EQ(list.AddItem(AsItem(&items[4]), 0), 1);
+    EXPECT_EQ(list.AddItem(AsItem(&items[5]), 0), 1);
+    EXPECT_EQ(list.AddItem(AsItem(&items[6]), 0), 0);
+    EXPECT_EQ(list.GetEntryCount(), 4);
+    // A record already listed still stacks when the list is full.
+    EXPECT_EQ(list.AddItem(AsItem(&items[1]), 0), 1);
+    EXPECT_EQ(list.GetEntry(0).count, 4);
+    EXPECT_EQ(list.AddItem(nullptr, 0), 0);
+
+    list.Clear();
+    EXPECT_EQ(list.GetEntryCount(), 0);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetSelection(), -1);
+    // Nothing to draw and no children: nothing happens.
+    CInventoryListCtrl bare;
+    EXPECT_EQ(bare.AddItem(AsItem(&items[0]), 1), 1);
+    bare.DrawItem(0);
+    bare.DrawItem(7);
+}
+
+TEST_F(GameListCtrlTest, ThePaceOrderSwitchesTheCompanionBetweenWalkingAndRunning) {
+    TestUnit companion;
+    g_companion = &companion;
+    CCommandListCtrl list;
+    list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr);
+    EXPECT_EQ(list.GetItemCount(), CCommandListCtrl::kOrderCount);
+
+    struct Step {
+        int32_t modeAfter;
+        int playerLine;
+    };
+    // Mode 0 counts as walking (1): the first order makes it run.
+    const Step steps[] = {{2, 1077}, {1, 263}, {2, 1077}};
+    for (const Step& step : steps) {
+        list.Select(CCommandListCtrl::kPaceOrder);
+        list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
+        EXPECT_EQ(companion.movementMode, step.modeAfter);
+        const SpeechQueue& queue = GetSpeechQueue(list.GetSpeechQueue());
+        ASSERT_EQ(queue.lineCount, 2);
+        EXPECT_EQ(queue.lines[0].eventId, step.playerLine);
+        EXPECT_EQ(queue.lines[0].speaker, AsUnit(&player));
+        EXPECT_EQ(queue.lines[1].eventId, 2265);
+        EXPECT_EQ(queue.lines[1].speaker, AsUnit(&companion));
+        EXPECT_EQ(companion.followTarget, nullptr);
+        SpeechQueueCancel(list.GetSpeechQueue());
+    }
+    EXPECT_EQ(g_ordersSpeechEndTime, clock.GetMilliseconds() + CCommandListCtrl::kSpeechTimeMs);
+
+    // In a vehicle the pace order only stops following: no line, no change of pace.
+    TestUnit car;
+    companion.vehicle = &car;
+    list.Select(CCommandListCtrl::kPaceOrder);
+    list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
+    EXPECT_EQ(companion.movementMode, 2);
+    EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lineCount, 0);
+    EXPECT_EQ(companion.exits, 0);
+}
+
+TEST_F(GameListCtrlTest, FollowAndWaitOrdersAndNoCompanion) {
+    CCommandListCtrl list;
+    list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr);
+    // Without a companion the order only takes a speech queue.
+    list.Select(CCommandListCtrl::kFollowOrder);
+    list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
+    EXPECT_NE(list.GetSpeechQueue(), kSpeechQueueNone);
+    EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lineCount, 0);
+    EXPECT_EQ(g_ordersSpeechEndTime, 0u);
+
+    TestUnit companion;
+    TestUnit car;
+    companion.vehicle = &car;
+    g_companion = &companion;
+    list.Select(CCommandListCtrl::kFollowOrder);
+    list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
+    EXPECT_EQ(companion.followTarget, &player);
+    EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lines[0].eventId, 3717);
+    EXPECT_EQ(companion.exits, 0);
+
+    list.Select(CCommandListCtrl::kWaitOrder);
+    list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
+    EXPECT_EQ(companion.followTarget, nullptr);
+    EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lines[0].eventId, 3525);
+    EXPECT_EQ(companion.exits, 1);
+
+    // The rows' icons.
+    CGUIPictureCtrl* icon = AddPicture(list, CCommandListCtrl::kIconChildId);
+    const int32_t sprites[] = {4, 13, 12};
+    for (int32_t row = 0; row < 3; ++row) {
+        list.DrawItem(row);
+        EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), sprites[row]);
+    }
+    list.DrawItem(3);
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 12);
+}
+
+TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOne) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    PositionLinks links;
+    SetGameLinks(&links);
+    CMission mission;
+    mission.state = 1;
+    g_pMission = &mission;
+    TestUnit companion;
+    g_companion = &companion;
+    CHUDScreen hud;
+    auto* orders = new CCommandListCtrl;
+    orders->SetId(CHUDScreen::kOrdersListId);
+    orders->SetFlags(static_cast<uint16_t>(orders->GetFlags() | GUI_FLAG_SELECTABLE));
+    hud.AddCtrl(orders);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    int32_t& ordersButton = g_localPlayers[0].controlState[CHUDScreen::kOrdersControl];
+
+    // Out of range: the player calls (line 966), the list stays shut; a second press while the
+    // call plays queues nothing more.
+    companion.position = FVEC3{0.0f, 0.0f, 1600.0f};
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_NE(hud.GetSelected(), orders);
+    const int32_t callQueue = orders->GetSpeechQueue();
+    ASSERT_NE(callQueue, kSpeechQueueNone);
+    ASSERT_EQ(GetSpeechQueue(callQueue).lineCount, 1);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].eventId, CHUDScreen::kCompanionCallLine);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].speaker, AsUnit(&player));
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(orders->GetSpeechQueue(), callQueue);
+    EXPECT_EQ(GetSpeechQueue(callQueue).lineCount, 1);
+    SpeechQueueCancel(callQueue);
+
+    // Near: the list opens while the button is held and closing it gives the order.
+    companion.position = FVEC3{0.0f, 0.0f, 1500.0f};
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), orders);
+    EXPECT_TRUE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    ordersButton = CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), orders);
+    orders->Select(CCommandListCtrl::kFollowOrder);
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), nullptr);
+    EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(companion.followTarget, &player);
+
+    // Not while the mission is not running.
+    mission.state = 0;
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    hud.Update();
+    EXPECT_EQ(hud.GetSelected(), nullptr);
+    SetGameLinks(nullptr);
+}
+
+TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWeapons) {
+    std::vector<TestItem> items(25);
+    int records[25] = {};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = 13;
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    // Slot 1: an empty class-6 weapon that the refill cheat refills; slot 2: one it cannot;
+    // slot 3: the uniform being worn; slot 4: an empty weapon of another class (offered).
+    items[1].info = HLOItemInfo{kItemKindWeapon, 6, 40, 1, 0};
+    items[1].info.statistics = &records[1];
+    items[1].refill = 3;
+    items[2].info = items[1].info;
+    items[2].info.statistics = &records[2];
+    items[3].info.kind = CInventoryScreen::kUniformKind;
+    items[3].info.inUse = 1;
+    items[4].info = HLOItemInfo{kItemKindWeapon, 2, 40, 30, 0};
+    items[4].info.statistics = &records[4];
+    player.slots[7] = nullptr;
+    struct Case {
+        int32_t cheat;
+        std::vector<size_t> offered;
+    };
+    const Case cases[] = {
+        {0, {0, 4, 5, 6, 8, 9, 10, 11, 12, 13}},
+        {1, {0, 1, 4, 5, 6, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        g_cheatFlagC = c.cheat;
+        items[1].info.quantity = 0;
+        CHLOInventoryItem* offered[CInventoryScreen::kMaxOffered] = {};
+        const int32_t count = CInventoryScreen::CollectItems(AsUnit(&player), offered);
+        ASSERT_EQ(count, static_cast<int32_t>(c.offered.size())) << c.cheat;
+        for (size_t i = 0; i < c.offered.size(); ++i) {
+            EXPECT_EQ(offered[i], AsItem(&items[c.offered[i]])) << "cheat " << c.cheat << " place " << i;
+        }
+    }
+    g_cheatFlagC = 0;
+    EXPECT_EQ(CInventoryScreen::CollectItems(nullptr, nullptr), 0);
+}
+
+TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    std::vector<TestItem> items(6);
+    int records[6] = {};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = 13;
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    player.current = &items[5];
+    CInventoryScreen screen;
+    auto addList = [&](CGUIListCtrl* list, uint32_t id) {
+        list->SetId(id);
+        list->SetFlags(static_cast<uint16_t>(list->GetFlags() | GUI_FLAG_SELECTABLE));
+        screen.AddCtrl(list);
+        return list;
+    };
+    auto* first = static_cast<CInventoryListCtrl*>(addList(new CInventoryListCtrl, CInventoryScreen::kFirstListId));
+    auto* second = static_cast<CInventoryListCtrl*>(addList(new CInventoryListCtrl, CInventoryScreen::kSecondListId));
+    auto* seats = static_cast<CVehicleSeatListCtrl*>(addList(new CVehicleSeatListCtrl, CInventoryScreen::kSeatListId));
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(first->GetEntryCount(), 4);
+    EXPECT_EQ(second->GetEntryCount(), 2);
+    // The list holding the current item is selected, on its row.
+    EXPECT_EQ(screen.GetSelected(), second);
+    EXPECT_EQ(second->GetSelection(), 1);
+    EXPECT_TRUE(Visible(first));
+    EXPECT_FALSE(Visible(seats));
+
+    TestUnit car;
+    car.positions = 2;
+    car.weapons = {&items[0]};
+    car.role = kCrewRoleDriver;
+    car.seat = 0;
+    player.vehicle = &car;
+    screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(screen.GetSelected(), seats);
+    EXPECT_EQ(seats->GetItemCount(), 2);
+    EXPECT_EQ(seats->GetSelection(), 0);
+    EXPECT_FALSE(Visible(first));
+    EXPECT_TRUE(Visible(seats));
+    setGamePaused(0, 0);
+}
+
+TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
+    PositionLinks links;
+    SetGameLinks(&links);
+    g_hloUnitQueries.selectItem = [](CHLO* u, CHLOInventoryItem* item, int32_t) {
+        Unit(u)->current = reinterpret_cast<TestItem*>(item);
+    };
+    std::vector<TestItem> items(5);
+    int records[5] = {};
+    const int32_t kinds[] = {CInventoryScreen::kUniformKind, CInventoryScreen::kInertKind, 13,
+                             CInventoryScreen::kDroppedKind, CInventoryScreen::kDroppedKind};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].info.kind = kinds[i];
+        items[i].info.statistics = &records[i];
+        player.slots.push_back(&items[i]);
+    }
+    CInventoryListCtrl list;
+    for (TestItem& item : items) list.AddItem(AsItem(&item), 0);
+    auto use = [&](int32_t row) {
+        list.Select(row);
+        ServiceTraceStart();
+        list.OnEvent(GUI_EVENT_ACTION, nullptr);
+        ServiceTraceStop();
+        return ServiceTraceLines();
+    };
+    const std::vector<std::string> uniform{"CHLOGrunt::WearUniform", "RequestAction 169", "CLocalPlayer::ReportDress"};
+    EXPECT_EQ(use(0), uniform);
+    EXPECT_TRUE(use(1).empty());
+    // Taking the plain item drops both kind-29 items; taking one of them drops only the other.
+    const std::vector<std::string> plain{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem", "CHLOGrunt::DropItem"};
+    EXPECT_EQ(use(2), plain);
+    EXPECT_EQ(player.current, &items[2]);
+    const std::vector<std::string> dropper{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem"};
+    EXPECT_EQ(use(3), dropper);
+    // No row, or no unit: nothing.
+    EXPECT_TRUE(use(-1).empty());
+    g_localPlayers[0].controlledUnit = nullptr;
+    EXPECT_TRUE(use(2).empty());
+    SetGameLinks(nullptr);
+}
+
+TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnitsState) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    CGUI gui;
+    g_pGUI = &gui;
+    auto* hud = new CHUDScreen;
+    hud->SetId(0x82B9E96Bu);
+    gui.Screens().AddScreen(hud);
+    auto* inventory = new CGUIScreen;
+    inventory->SetId(CHUDScreen::kInventoryScreenId);
+    gui.Screens().AddScreen(inventory);
+    auto* holdBar = new CGUICustomCtrl;
+    holdBar->SetId(CHUDScreen::kHoldBarId);
+    hud->AddCtrl(holdBar);
+    hud->OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+
+    TestItem emptyShotgun;
+    emptyShotgun.info = HLOItemInfo{kItemKindWeapon, 5, 40, 2, 0};
+    TestItem loadedShotgun = emptyShotgun;
+    loadedShotgun.info.quantity = 4;
+    TestUnit jeep;
+    jeep.kind = CHUDScreen::kInventoryVehicleKind;
+    TestUnit tank;
+    tank.kind = 3;
+    struct Case {
+        const char* what;
+        TestItem* held;
+        TestUnit* vehicle;
+        int32_t movementState;
+        bool opens;
+        bool holdBar;
+    };
+    const Case cases[] = {
+        {"on foot", &loadedShotgun, nullptr, 0, true, false},
+        {"an empty subtype-5 weapon in hand", &emptyShotgun, nullptr, 0, false, false},
+        {"movement state 186", nullptr, nullptr, 186, false, false},
+        {"in a vehicle of kind 6", nullptr, &jeep, 0, true, false},
+        {"in another vehicle", nullptr, &tank, 0, false, false},
+        {"holding in state 142", nullptr, nullptr, 142, true, true},
+        {"holding in state 160", nullptr, nullptr, 160, true, true},
+    };
+    for (const Case& c : cases) {
+        gui.SetCurrentScreen(hud);
+        player.current = c.held;
+        player.vehicle = c.vehicle;
+        player.movementState = c.movementState;
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
+        hud->Update();
+        EXPECT_EQ(Visible(holdBar), c.holdBar) << c.what;
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
+        hud->Update();
+        EXPECT_EQ(gui.GetCurrentScreen() == inventory, c.opens) << c.what;
+    }
+    g_pGUI = nullptr;
+}
+
+TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    hud.AddCtrl(panel);
+    g_gameScreens.hud = &hud;
+    TestItem rifle;
+    rifle.info.kind = 6;
+    rifle.info.spriteIndex = 40;
+    player.current = &rifle;
+    TestUnit car;
+    player.vehicle = &car;
+    ShowScreenCtrl(panel);
+    RefreshHUDItem();
+    EXPECT_FALSE(Visible(panel));
+    player.vehicle = nullptr;
+    RefreshHUDItem();
+    EXPECT_TRUE(Visible(panel));
+    g_gameScreens.hud = nullptr;
+    RefreshHUDItem();
+}
+
+TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
+    CCameraManager cameras(nullptr);
+    // A section of an old level holds the full table of cameras.
+    cameras.ReadSection("ENDC", 60);
+    ASSERT_GT(cameras.GetCameraCount(), 3);
+    g_pCameraManager = &cameras;
+    CMission mission;
+    g_pMission = &mission;
+    // Record 0 is off; record 1 is on with camera 3.
+    mission.distractionCount = 2;
+    mission.distractions[0].id = 50;
+    mission.distractions[0].waypointKey = 4;
+    mission.distractions[0].active = 0;
+    mission.distractions[1].id = 51;
+    mission.distractions[1].waypointKey = 5;
+    mission.distractions[1].flags = 1;
+    mission.distractions[1].spare = 3;
+
+    CDistractionListCtrl list;
+    CGUIPictureCtrl* icon = AddPicture(list, CDistractionListCtrl::kIconChildId);
+    list.Fill();
+    EXPECT_EQ(list.GetRecordCount(), 1);
+    EXPECT_EQ(list.GetItemCount(), 1);
+    list.DrawItem(0);
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 51);
+
+    g_scriptGameWords.cameraOverride = 9;
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr), 1);
+    EXPECT_EQ(cameras.GetActiveCamera(0), 3);
+    EXPECT_EQ(g_scriptGameWords.cameraOverride, 0);
+    EXPECT_EQ(list.GetSelection(), 0);
+    // Moving the cursor does not move the camera.
+    mission.distractions[0].active = 1;
+    list.Fill();
+    list.Select(1);
+    EXPECT_EQ(cameras.GetActiveCamera(0), 3);
+
+    g_scriptGameWords.cameraOverride = 9;
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr), 1);
+    EXPECT_EQ(cameras.GetActiveCamera(0), 0);
+    EXPECT_EQ(g_scriptGameWords.cameraOverride, 0);
+    EXPECT_EQ(list.GetSelection(), -1);
+    EXPECT_EQ(list.IsCameraSwitched(), 0);
+
+    // A first record without a camera leaves the view alone; a waypoint-less record is not listed.
+    cameras.SetActiveCamera(0, 2);
+    mission.distractions[1].waypointKey = -1;
+    list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr);
+    EXPECT_EQ(list.GetRecordCount(), 1);
+    EXPECT_EQ(cameras.GetActiveCamera(0), 2);
+    // Without a mission the list is empty.
+    g_pMission = nullptr;
+    list.Fill();
+    EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(GameListCtrlTest, ADisabledObjectiveCannotBeSelectedAndDrawsDisabled) {
+    CMission mission;
+    g_pMission = &mission;
+    MissionObjective objectives[3];
+    objectives[0].textId = 100;
+    objectives[1].textId = 101;
+    objectives[1].flags = OBJ_EXISTS | OBJ_COMPLETED;
+    objectives[2].textId = 102;
+    CNotebookPage page(CNotebookPage::kObjectivePage, 0);
+    CNotebookPage details(CNotebookPage::kDetailPage, 2);
+    page.objectiveCount = 3;
+    for (int i = 0; i < 3; ++i) page.objectives[i] = &objectives[i];
+    page.firstDetail[2] = &details;
+
+    CNotebookPageListCtrl list;
+    CGUITextCtrl* name = AddText(list, 0x1234u);
+    name->SetStateFlags(GUI_STATE_DISABLED, GUI_STATE_PRESENT);
+    list.SetPage(&page, &objectives[0]);
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetSelection(), 0);
+    EXPECT_EQ(mission.currentObjective, &objectives[0]);
+
+    EXPECT_EQ(list.IsItemSelectable(1), 0);
+    EXPECT_EQ(list.Select(1), 2);
+    EXPECT_EQ(mission.currentObjective, &objectives[2]);
+    list.DrawItem(1);
+    EXPECT_EQ(name->GetState(), GUI_STATE_DISABLED);
+    EXPECT_EQ(guitest::Narrow(name->GetText(GUI_STATE_NORMAL)), "");
+    list.DrawItem(0);
+    EXPECT_EQ(name->GetState(), GUI_STATE_NORMAL);
+
+    // Action opens the objective's detail pages.
+    CNotebook book;
+    CNotebook* saved = g_pNotebook;
+    g_pNotebook = &book;
+    book.current = &page;
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+    EXPECT_EQ(book.current, &details);
+    EXPECT_EQ(book.previous, &page);
+    EXPECT_EQ(page.firstOpen, &objectives[2]);
+    g_pNotebook = saved;
+
+    // A selected objective that is not on the page selects no row and no objective.
+    MissionObjective elsewhere;
+    list.SetPage(&page, &elsewhere);
+    EXPECT_EQ(list.GetSelection(), -1);
+    EXPECT_EQ(mission.currentObjective, nullptr);
+    list.SetPage(nullptr, nullptr);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+}
+
+TEST_F(GameListCtrlTest, TheStageListStartsTheChosenLevelWithNoScreenCurrent) {
+    guitest::FakeRenderer renderer;
+    guitest::ScopedGUI scope(&renderer);
+    CGUI gui;
+    g_pGUI = &gui;
+    auto* screen = new CGUIScreen;
+    screen->SetId(0x1A5DDBE9u);
+    gui.Screens().AddScreen(screen);
+    gui.SetCurrentScreen(screen);
+    CMission mission;
+    g_pMission = &mission;
+    mission.state = 7;
+    // Two levels made available.
+    std::vector<int32_t> levelRows;
+    for (int32_t i = 0; i < kStageTableRows && levelRows.size() < 2; ++i) {
+        if (g_stageTable[i].type == STAGE_LEVEL && g_stageTable[i].name) levelRows.push_back(i);
+    }
+    ASSERT_EQ(levelRows.size(), 2u);
+    for (int32_t row : levelRows) g_stageTable[row].availability |= 1;
+
+    CStageListCtrl list;
+    CGUIPictureCtrl* icon = AddPicture(list, CStageListCtrl::kIconChildId);
+    AddText(list, CStageListCtrl::kNameChildId);
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr), 1);
+    const int32_t available = list.GetItemCount();
+    EXPECT_GE(available, 2);
+    list.DrawItem(0);
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), g_stageSequencer.GetAvailableLevel(0)->picture);
+
+    list.Select(1);
+    const StageRecord* chosen = g_stageSequencer.GetAvailableLevel(1);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+    EXPECT_EQ(mission.state, 0);
+    // The level's sequence starts from its beginning (its briefing).
+    ASSERT_NE(g_stageSequencer.GetCurrentRow(), nullptr);
+    EXPECT_EQ(g_stageSequencer.GetCurrentGroup(), chosen->group);
+    EXPECT_EQ(gui.GetCurrentScreen(), nullptr);
+
+    // A row beyond the levels starts nothing.
+    gui.SetCurrentScreen(screen);
+    list.SetItemCount(available + 3);
+    list.Select(available + 2);
+    mission.state = 7;
+    EXPECT_EQ(list.OnEvent(GUI_EVENT_ACTION, nullptr), 1);
+    EXPECT_EQ(mission.state, 7);
+    EXPECT_EQ(gui.GetCurrentScreen(), screen);
+
+    g_stageSequencer.ClearStage();
+    ResetStageTable(g_stageTable);
+    g_pGUI = nullptr;
+}
+
+TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
+    TestItem gun;
+    gun.info.kind = kItemKindWeapon;
+    gun.info.spriteIndex = 44;
+    gun.info.nameStringId = 0x777u;
+    struct Case {
+        const char* name;
+        int32_t kind, positions, weapons, role, seat;
+        int32_t rows, selected;
+        std::vector<int32_t> sprites;   // per row
+    };
+    const Case cases[] = {
+        {"car: driving row and one gun", 1, 3, 1, kCrewRoleGunner, 1, 2, 1, {21, 44}},
+        {"kind 10: guns from row 0", 10, 2, 2, kCrewRoleDriver, 0, 2, 0, {44, 44}},
+        {"kind 16 with fewer guns than positions: sprite 17", 16, 3, 1, kCrewRolePassenger, 2, 2, -1, {44, 17}},
+        {"not aboard", 1, 1, 0, kCrewRoleNotAboard, 0, 1, -1, {21}},
+    };
+    for (const Case& c : cases) {
+        TestUnit vehicle;
+        vehicle.kind = c.kind;
+        vehicle.positions = c.positions;
+        vehicle.statsSprite = 21;
+        for (int32_t i = 0; i < c.weapons; ++i) vehicle.weapons.push_back(&gun);
+        vehicle.role = c.role;
+        vehicle.seat = c.seat;
+        player.vehicle = &vehicle;
+
+        CVehicleSeatListCtrl list;
+        CGUIPictureCtrl* picture = AddPicture(list, CVehicleSeatListCtrl::kPictureChildId);
+        AddText(list, CVehicleSeatListCtrl::kNameChildId);
+        auto* count = new CHUDItemCountCtrl;
+        count->SetId(CVehicleSeatListCtrl::kCountChildId);
+        list.AddSubCtrl(count);
+        list.OnEvent(GUI_EVENT_REFRESH, nullptr);
+        list.SetUp(AsUnit(&vehicle), AsUnit(&player));
+        EXPECT_EQ(list.GetItemCount(), c.rows) << c.name;
+        EXPECT_EQ(list.GetSelection(), c.selected) << c.name;
+        for (size_t row = 0; row < c.sprites.size(); ++row) {
+            list.DrawItem(static_cast<int32_t>(row));
+            EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), c.sprites[row]) << c.name << " row " << row;
+            const bool gunRow = c.sprites[row] == 44;
+            EXPECT_EQ(count->GetItem(), gunRow ? AsItem(&gun) : nullptr) << c.name << " row " << row;
+        }
+        list.Select(c.rows - 1);
+        list.OnEvent(GUI_EVENT_ACTION, nullptr);
+        EXPECT_EQ(vehicle.changedTo, c.rows - 1) << c.name;
+        player.vehicle = nullptr;
+    }
+}
+
+}  // namespace game_list_test
