@@ -38,6 +38,7 @@
 #include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 #include "world/TrailManager.h"
 #include "world/BlastManager.h"
 #include "world/Glass.h"
@@ -100,7 +101,7 @@ void stepWorld() {
     UpdateSwitchManager();
     if (g_pEnvironment && g_pEnvironment->GetGlassManager())
         g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
-    MoveProjectiles();
+    if (g_pProjectileManager) g_pProjectileManager->Update();
     if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
     UpdateHLOs();
@@ -109,6 +110,7 @@ void stepWorld() {
     // After the noise update, which arrives with the ground and movement work.
     if (g_pBlastManager) g_pBlastManager->Update();
     if (g_pTrailManager) g_pTrailManager->Update();
+    if (g_pProjectileManager) g_pProjectileManager->CallUpdateHooks();
     expireTimedEntries(g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();

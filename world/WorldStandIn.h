@@ -1,6 +1,6 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (the switch manager, the sky's visibility, the effect
-// pools and tracers), until the world issues write them. Each call is written to the
+// yet (the switch manager, the sky's visibility and the effect
+// pools), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
 
@@ -11,8 +11,6 @@
 void UpdateSwitchManager();
 void UpdateSkyVisibility();
 void UpdateEffectPools();
-void MoveProjectiles();
 void ClearEffectPools();
-void DrawTracers();
 void DrawParticles();
 void LoadRenderEffects(int32_t keepWorld);
