@@ -146,7 +146,8 @@ bool CProjectile::CastStep(uint32_t queryFlags, _HITINFO** hit)
 {
     if (manager == nullptr) return false;
     *hit = nullptr;
-    return manager->Cast(zoneInstance, previousPosition, position, queryFlags, &position, hit, &zoneInstance) != 0 &&
+    // As the environment's cast answers: 0 when something was hit.
+    return manager->Cast(zoneInstance, previousPosition, position, queryFlags, &position, hit, &zoneInstance) == 0 &&
            *hit != nullptr;
 }
 

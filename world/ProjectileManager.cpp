@@ -39,7 +39,7 @@ int castThroughEnvironment(CEnvInstance* zone, const FVEC3& from, const FVEC3& t
                            FVEC3* worldPoint, _HITINFO** hit, CEnvInstance** zoneOut)
 {
     return g_pEnvironment != nullptr ? g_pEnvironment->CastRay(zone, from, to, queryFlags, worldPoint, hit, zoneOut)
-                                     : 0;
+                                     : 1;
 }
 
 void writeVec(ByteWriter& out, const FVEC3& v)
@@ -91,7 +91,7 @@ CLights* CProjectileManager::GetLights() const
 int CProjectileManager::Cast(CEnvInstance* zone, const FVEC3& from, const FVEC3& to, uint32_t queryFlags,
                              FVEC3* worldPoint, _HITINFO** hit, CEnvInstance** zoneOut) const
 {
-    return m_cast != nullptr ? m_cast(zone, from, to, queryFlags, worldPoint, hit, zoneOut) : 0;
+    return m_cast != nullptr ? m_cast(zone, from, to, queryFlags, worldPoint, hit, zoneOut) : 1;
 }
 
 bool CProjectileManager::Allocate(CLinearBuffer* arena)

@@ -27,7 +27,8 @@ struct ProjectileHookCodes {
     ProjectileUpdateHook (*codeToUpdate)(uint8_t code) = nullptr;
 };
 
-// The world cast a colliding projectile makes each step (CEnvironment::CastRay's arguments);
+// The world cast a colliding projectile makes each step, with CEnvironment::CastRay's arguments
+// and answer (0 when something was hit, the result then given; non-zero for a clear path);
 // replaceable so that tools and tests can fly projectiles without a loaded world.
 using ProjectileCast = int (*)(CEnvInstance* zone, const FVEC3& from, const FVEC3& to, uint32_t queryFlags,
                                FVEC3* worldPoint, _HITINFO** hit, CEnvInstance** zoneOut);

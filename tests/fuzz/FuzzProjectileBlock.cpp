@@ -24,7 +24,7 @@ int HitEverything(CEnvInstance* /*zone*/, const FVEC3& /*from*/, const FVEC3& to
     g_hit.hitPoint = to;
     if (point != nullptr) *point = to;
     *hit = &g_hit;
-    return 1;
+    return 0;
 }
 
 }  // namespace fuzz_projectile_block

@@ -41,7 +41,8 @@ int32_t RecordHit(CProjectile* /*projectile*/, _HITINFO* hit)
 
 void RecordUpdate(CProjectile* /*projectile*/) { ++g_log.updates; }
 
-// A world cast that answers from a script: each call takes the next owner (null: no hit).
+// A world cast that answers from a script, as the environment's does (0 for a hit): each call
+// takes the next owner (null: no hit).
 struct CastScript {
     std::vector<CHLO*> owners;
     size_t next = 0;
@@ -54,13 +55,13 @@ int ScriptedCast(CEnvInstance* /*zone*/, const FVEC3& /*from*/, const FVEC3& /*t
                  FVEC3* /*point*/, _HITINFO** hit, CEnvInstance** /*zoneOut*/)
 {
     ++g_cast.calls;
-    if (g_cast.next >= g_cast.owners.size()) return 0;
+    if (g_cast.next >= g_cast.owners.size()) return 1;
     CHLO* owner = g_cast.owners[g_cast.next++];
-    if (owner == nullptr) return 0;
+    if (owner == nullptr) return 1;
     g_cast.hit = _HITINFO{};
     g_cast.hit.owner = owner;
     *hit = &g_cast.hit;
-    return 1;
+    return 0;
 }
 
 CHLO* FakeObject(uintptr_t n) { return reinterpret_cast<CHLO*>(n * 64); }
