@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 
@@ -31,31 +32,18 @@
 
 namespace demo_effects_save_test {
 
-std::string SaveTestData() { return plat::ProgramDirectory() + "/data"; }
-std::string SaveTestLevels() { return plat::ProgramDirectory() + "/levels"; }
 
 class DemoEffectsSaveTest : public gamewindow::GameWindowTest {
 protected:
     void SetUp() override
     {
         GameWindowTest::SetUp();
-        namespace fs = std::filesystem;
-        if (!fs::exists(SaveTestData() + "/Demo.OCT") || !fs::exists(SaveTestLevels() + "/Demo.so"))
-            GTEST_SKIP() << "the demo level's data or module is not built";
-        const fs::path from = SaveTestData();
-        for (const char* folder : {"Models", "Textures", "Data"})
-            fs::copy(from / folder, fs::path(root_) / folder, fs::copy_options::recursive);
-        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-                extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
-                entry.path().filename() == "PathList.ini")
-                fs::copy_file(entry.path(), fs::path(root_) / entry.path().filename());
-        }
+        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetRequest(SR_NONE);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", std::optional<std::string>(SaveTestLevels()));
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS",
+                                                      std::optional<std::string>(demolevelfiles::LevelFolder()));
         StartGame();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName("Demo.dll");
