@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "DemoLevelFiles.h"
+#include "FileTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 
@@ -128,6 +130,27 @@ TEST_F(DemoEffectsSaveTest, ASaveRestoresTheEffectsInFlightAndSavesBackTheSameBy
     }
 
     const std::vector<uint8_t> first = Save();
+    // owsave finds the four effect blocks where the chain put them.
+    const std::string owsave = plat::ProgramDirectory() + "/owsave";
+    if (std::filesystem::exists(owsave)) {
+        const std::string path = root_ + "/effects.sav";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+        }
+        int code = -1;
+        const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --world 2>&1", code);
+        EXPECT_EQ(code, 0) << dump;
+        const size_t listed = dump.find("projectiles:\n");
+        ASSERT_NE(listed, std::string::npos) << dump;
+        size_t flying = 0;
+        for (size_t at = dump.find("kind 102 state 99", listed); at != std::string::npos;
+             at = dump.find("kind 102 state 99", at + 1))
+            ++flying;
+        EXPECT_EQ(flying, 2u) << dump;
+        EXPECT_NE(dump.find("(PT_ALPHA_SMOKE)"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("emitter 0 countdown"), std::string::npos) << dump;
+    }
     // The world moves on, then the save is restored over it.
     RunSteppedFrames(5, 40);
     ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
