@@ -12,6 +12,7 @@
 #include "Core/BSphere.h"
 #include "Core/ByteStream.h"
 #include "Core/RandomTables.h"
+#include "render/Lights.h"
 #include "world/HitInfo.h"
 #include "world/Particle.h"
 #include "world/ProjectileManager.h"
@@ -421,6 +422,23 @@ TEST_F(ProjectileManagerTest, AttachingKillsOnlyALiveUntimedParticle)
     p->AttachParticle(nullptr);
     EXPECT_TRUE(timed->IsLive());
     EXPECT_EQ(p->particle, nullptr);
+}
+
+TEST_F(ProjectileManagerTest, ACarriedLightFollowsTheShotAndIsLetGoAtItsEnd)
+{
+    CLights lights(8, 0);
+    Manager().SetLights(&lights);
+    CProjectile* p = Manager().Fire(Launch(CProjectile::KIND_STRAIGHT, 0, FVEC3{}, FVEC3{}, 1000.0f));
+    p->SetLight(3);
+    EXPECT_NE(lights.GetLight(3)->flags & LIGHT_KEEP, 0u);
+    pool_->Step(100);
+    EXPECT_NEAR(lights.GetLight(3)->localPosition.z, 100.0f, 1e-3f);
+    p->SetLifetime(100);
+    pool_->Step(16);
+    pool_->Step(16);
+    EXPECT_TRUE(p->IsFree());
+    EXPECT_EQ(lights.GetLight(3)->flags & LIGHT_KEEP, 0u);
+    Manager().SetLights(nullptr);
 }
 
 // ---- The save block, written from its offset table ----
