@@ -71,17 +71,7 @@ protected:
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetRequest(SR_NONE);
     }
-    static void RunSteppedFrames(int count, uint32_t stepMs)
-    {
-        testing::internal::CaptureStderr();
-        for (int i = 0; i < count; ++i) {
-            g_pGameClock->AdvanceMs(stepMs);
-            g_pRealClock->AdvanceMs(stepMs);
-            gameFrame();
-            InputAgeStates();
-        }
-        testing::internal::GetCapturedStderr();
-    }
+    static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
     // A slow arc with a trail and smoke over the yard, long-lived so that it is in flight when
     // the game is saved.
     static CProjectile* Launch(float x)

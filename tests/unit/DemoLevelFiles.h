@@ -1,11 +1,17 @@
 // The demo level's own files copied loose into a test's game folder, as the game reads them
-// without a catalogue, for the tests that start the demo level headless.
+// without a catalogue, and stepped game frames, for the tests that start the demo level headless.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "Core/Clock.h"
+#include "Core/Input.h"
 #include "platform/os/Os.h"
+#include "shell/Shell.h"
 
 namespace demolevelfiles {
 
@@ -28,6 +34,20 @@ inline bool CopyDemoLevelFiles(const std::string& root)
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }
     return true;
+}
+
+// Game frames of stepMs each on both clocks, however fast the machine runs them: each clock is
+// moved ahead of the wall time, so the frame's own tick adds nothing.
+inline void RunSteppedFrames(int count, uint32_t stepMs)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < count; ++i) {
+        g_pGameClock->AdvanceMs(stepMs);
+        g_pRealClock->AdvanceMs(stepMs);
+        gameFrame();
+        InputAgeStates();
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace demolevelfiles

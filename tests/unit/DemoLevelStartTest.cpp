@@ -56,18 +56,7 @@ protected:
         }
         testing::internal::GetCapturedStderr();
     }
-    // Frames of STEP_MS each on both clocks, however fast the machine runs them: each clock is
-    // moved ahead of the wall time, so the frame's own tick adds nothing.
-    static void RunSteppedFrames(int count, uint32_t stepMs) {
-        testing::internal::CaptureStderr();
-        for (int i = 0; i < count; ++i) {
-            g_pGameClock->AdvanceMs(stepMs);
-            g_pRealClock->AdvanceMs(stepMs);
-            gameFrame();
-            InputAgeStates();
-        }
-        testing::internal::GetCapturedStderr();
-    }
+    static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
 };
 
 TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
