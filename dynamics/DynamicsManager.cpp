@@ -10,7 +10,6 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "dynamics/BikeDynObject.h"
-#include "dynamics/DynEffects.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
 #include "dynamics/SimpleDynObject.h"
@@ -19,6 +18,8 @@
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
+#include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 CDynamicsManager* g_pDynamicsManager = nullptr;
 
@@ -415,25 +416,27 @@ void CDynamicsManager::SpawnImpactSparks(const FVEC3& position, CDynObject* obje
     if (speed <= 0.05f || RandInt() % 5 != 0) {
         return;
     }
-    _PROJECTILEINFO info{};
+    if (g_pProjectileManager == nullptr) return;
+    _PROJECTILEINFO info;
+    info.Clear();
     info.owner = object != nullptr ? object->GetInstance() : nullptr;
-    info.position = Vec3Scale(position, 100.0f);
+    info.start = Vec3Scale(position, 100.0f);
     info.heading = RandFloat(359.0f);
     info.elevation = RandFloatRange(10.0f, 50.0f);
     info.speed = RandFloatRange(0.5f, 3.0f) * 100.0f;
     info.kind = 102;
     info.flags = 2;
-    info.trailColour[0] = RandFloatRange(0.5f, 0.8f);
-    info.trailColour[1] = RandFloatRange(0.0f, 0.5f);
-    info.trailColour[2] = RandFloatRange(0.0f, 0.25f);
-    info.trailColour[3] = 1.0f;
-    CProjectile* projectile = DynProjectileManager().Fire(info);
+    info.trailRed = RandFloatRange(0.5f, 0.8f);
+    info.trailGreen = RandFloatRange(0.0f, 0.5f);
+    info.trailBlue = RandFloatRange(0.0f, 0.25f);
+    info.trailAlpha = 1.0f;
+    CProjectile* projectile = g_pProjectileManager->Fire(info);
     if (projectile == nullptr) {
         return;
     }
     projectile->SetLifetime(static_cast<uint32_t>(RandFloatRange(0.1f, 0.5f) * 1000.0f));
-    if (projectile->HasTrail()) {
-        projectile->SetTrailWidth(RandFloatRange(1.0f, 2.0f));
-        projectile->AddTrailFlags(0x20);
+    if (projectile->trail != nullptr) {
+        projectile->trail->width = RandFloatRange(1.0f, 2.0f);
+        projectile->trail->flags |= CTrail::FLAG_BRIGHT;
     }
 }

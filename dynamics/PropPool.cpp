@@ -10,13 +10,14 @@
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
-#include "dynamics/DynEffects.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 #include "world/Particle.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 CPropPool* g_pPropPool = nullptr;
 
@@ -173,7 +174,7 @@ PropPiece* CPropPool::TakePiece(uint32_t& priority, PropPiece* previous) {
     if (m_flaggedCount == m_flaggedLimit) {
         PropPiece* flagged = FindLowestFlagged();
         if (flagged != nullptr && flagged->priority < priority) {
-            if (flagged->projectile != nullptr) flagged->projectile->info.flags &= ~CProjectile::kFlagMayBounce;
+            if (flagged->projectile != nullptr) flagged->projectile->flags &= ~CProjectile::FLAG_MAY_BOUNCE;
             flagged->flags &= ~PropPiece::kFlagged;
             // The count follows the flag, so that freeing the piece later does not lower it twice.
             --m_flaggedCount;
@@ -240,16 +241,17 @@ int CPropPool::DetachPieces(CEnvInstance* instance, CEnvObject* debris, int32_t 
             FVEC3 angles;
             DirectionToAngles(Vec3Sub(start, centre), angles);
 
-            _PROJECTILEINFO launch{};
+            _PROJECTILEINFO launch;
+            launch.Clear();
             launch.owner = instance->GetRoot();
-            launch.position = start;
+            launch.start = start;
             launch.heading = angles.y;
             launch.elevation = 0.0f;
             launch.speed = RandFloatRange(1.0f, 2.5f) * 100.0f;
             launch.kind = kProjectileKind;
             launch.flags = kLaunchFlags;
-            launch.trailColour[0] = launch.trailColour[1] = launch.trailColour[2] = 1.0f;
-            launch.trailColour[3] = 0.25f;
+            launch.trailRed = launch.trailGreen = launch.trailBlue = 1.0f;
+            launch.trailAlpha = 0.25f;
             launch.updateHook = &CPropPool::PropPieceUpdate;
             launch.hitHook = &CPropPool::PropPieceHit;
             if (blast != 0) {
@@ -257,15 +259,16 @@ int CPropPool::DetachPieces(CEnvInstance* instance, CEnvObject* debris, int32_t 
                 launch.flags = kBlastLaunchFlags;
                 launch.elevation = RandFloatRange(30.0f, 60.0f);
             }
-            CProjectile* projectile = DynProjectileManager().Fire(launch);
+            CProjectile* projectile = g_pProjectileManager != nullptr ? g_pProjectileManager->Fire(launch) : nullptr;
             if (projectile == nullptr) {
                 // The record goes back; the call's chain gets a head again only from a later piece.
                 record->flags &= ~PropPiece::kInUse;
                 --m_inUse;
                 ForgetCachesOf(record);
             } else {
-                projectile->SetTrailWidth(RandFloatRange(10.0f, 20.0f));
-                projectile->info.flags |= CProjectile::kFlagCarriesPiece;
+                const float width = RandFloatRange(10.0f, 20.0f);
+                if (projectile->trail != nullptr) projectile->trail->width = width;
+                projectile->flags |= CProjectile::FLAG_CARRIES_PIECE;
                 projectile->SetLifetime(static_cast<uint32_t>(RandIntRange(2500, 3000)));
                 CParticle* fragment =
                     g_pParticleManager != nullptr ? g_pParticleManager->AddParticle(start, PT_FRAGMENT, debris) : nullptr;
@@ -282,9 +285,9 @@ int CPropPool::DetachPieces(CEnvInstance* instance, CEnvObject* debris, int32_t 
                 // A projectile this record kept from an earlier life is released only while it
                 // still carries this piece: by now it may fly for someone else.
                 CProjectile* old = record->projectile;
-                if (old != nullptr && old != projectile && old->inUse && old->piece == record) old->Release();
+                if (old != nullptr && old != projectile && !old->IsFree() && old->Piece() == record) old->Release();
                 record->projectile = projectile;
-                projectile->piece = record;
+                projectile->userObject = record;
                 previous = record;
             }
         }
@@ -323,10 +326,10 @@ void CPropPool::EmitSmoke(PropPiece& piece, float strength) {
     if (projectile.particle != nullptr && projectile.particle->model != nullptr) {
         scale = projectile.particle->model->GetBounds().sphere.radius / 15.0f;
     }
-    const FVEC3 travel = Vec3Sub(projectile.info.position, projectile.previousPosition);
+    const FVEC3 travel = Vec3Sub(projectile.position, projectile.previousPosition);
     if (g_pParticleManager == nullptr) return;
     for (int k = 0; k < puffs; ++k) {
-        const FVEC3 at = Vec3Add(projectile.info.position, Vec3Scale(travel, static_cast<float>(k) / puffs));
+        const FVEC3 at = Vec3Add(projectile.position, Vec3Scale(travel, static_cast<float>(k) / puffs));
         if (CParticle* flame = g_pParticleManager->AddParticle(at, PT_SCALEABLE_FLAME); flame != nullptr) {
             flame->SetSize(RandFloatRange(40.0f, 100.0f) * scale * strength);
             const int lifetime =
@@ -339,10 +342,10 @@ void CPropPool::EmitSmoke(PropPiece& piece, float strength) {
 
 void CPropPool::PropPieceUpdate(CProjectile* projectile) {
     if (projectile == nullptr) return;
-    PropPiece* piece = projectile->piece;
+    PropPiece* piece = projectile->Piece();
     const uint32_t now = GameMilliseconds();
     if (CParticle* particle = projectile->particle; particle != nullptr) {
-        particle->position = projectile->info.position;
+        particle->position = projectile->position;
         float fade = 1.0f;
         if (projectile->lifetime != 0) {
             fade = 1.0f - static_cast<float>(now - projectile->launchTime) / static_cast<float>(projectile->lifetime);
@@ -356,16 +359,16 @@ void CPropPool::PropPieceUpdate(CProjectile* projectile) {
     if (piece != nullptr) piece->priority -= now;
 }
 
-void CPropPool::PropPieceHit(CProjectile* projectile, _HITINFO* hit) {
-    if (projectile == nullptr) return;
+int32_t CPropPool::PropPieceHit(CProjectile* projectile, _HITINFO* hit) {
+    if (projectile == nullptr) return 0;
     if (hit != nullptr && hit->instance != nullptr) {
-        if ((projectile->info.flags & CProjectile::kFlagMayBounce) != 0 && projectile->info.speed > kBounceSpeed) {
-            FVEC3 normal;
-            hit->instance->LocalToWorldVector(hit->object, hit->plane.normal, normal);
-            projectile->ComputeBounceDirection(normal);
+        if ((projectile->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && projectile->speed > kBounceSpeed) {
+            float heading = 0.0f;
+            float elevation = 0.0f;
+            ComputeBounceDirection(*hit, projectile->previousPosition, heading, elevation);
             projectile->DetachTrail();
-            projectile->Bounce(projectile->info.speed * prop_pool::kBounceSpeedFactor);
-            return;
+            projectile->Bounce(projectile->position, prop_pool::kBounceSpeedFactor, heading, elevation);
+            return 0;
         }
     }
     CParticle* particle = projectile->particle;
@@ -376,26 +379,25 @@ void CPropPool::PropPieceHit(CProjectile* projectile, _HITINFO* hit) {
             particle->lifetime = projectile->lifetime;
             if (projectile->lifetime != 0) particle->flags |= CParticle::FLAG_TIMED;
             particle->flags |= CParticle::FLAG_FADING;
-            projectile->DetachParticle();
+            // Unlinked, not killed: the fragment stays where it landed.
+            projectile->particle = nullptr;
             particle->flags &= ~CParticle::FLAG_TURNING;
             particle->orientation.x = 0.0f;
             particle->orientation.z = 0.0f;
             particle->position.y += prop_pool::kLandingLift;
         }
-        return;
+        return 0;
     }
-    if (particle != nullptr) {
-        particle->Kill();
-        projectile->DetachParticle();
-    }
-    PropPiece* piece = projectile->piece;
+    projectile->DetachParticle();
+    PropPiece* piece = projectile->Piece();
     CPropPool* pool = g_pPropPool;
-    if (piece == nullptr || pool == nullptr || pool->IndexOf(piece) < 0 || !piece->InUse()) return;
+    if (piece == nullptr || pool == nullptr || pool->IndexOf(piece) < 0 || !piece->InUse()) return 0;
     // Unlike FreePiece the head flag stays: a group whose head ends first has no head from then on.
     piece->flags &= ~PropPiece::kInUse;
     --pool->m_inUse;
     if ((piece->flags & PropPiece::kFlagged) != 0) --pool->m_flaggedCount;
     pool->ForgetCachesOf(piece);
+    return 0;
 }
 
 bool CPropPool::Save(ByteWriter& out) const {
@@ -406,7 +408,7 @@ bool CPropPool::Save(ByteWriter& out) const {
             out.Zeros(kSaveRecordSize);
             continue;
         }
-        const int projectile = DynProjectileManager().IndexOf(piece->projectile);
+        const int projectile = g_pProjectileManager != nullptr ? g_pProjectileManager->IndexOf(piece->projectile) : -1;
         const int next = piece->next != nullptr ? IndexOf(piece->next) : i;
         uint8_t state = prop_pool::kStateInUse;
         if ((piece->flags & PropPiece::kChainHead) != 0) state |= prop_pool::kStateHead;
@@ -447,8 +449,9 @@ void CPropPool::Restore(ByteReader& in) {
         piece.flags &= ~(PropPiece::kInUse | PropPiece::kChainHead | PropPiece::kFlagged);
         piece.next = nullptr;
         if ((entry.state & prop_pool::kStateInUse) == 0) continue;
-        CProjectile* projectile = DynProjectileManager().At(entry.projectile);
-        if (projectile == nullptr || !projectile->inUse) {
+        CProjectile* projectile =
+            g_pProjectileManager != nullptr ? g_pProjectileManager->Projectile(entry.projectile) : nullptr;
+        if (projectile == nullptr || projectile->IsFree()) {
             DebugMessage("prop pool: saved piece %d names projectile %d, which is not flying; the piece is free", i,
                          entry.projectile);
             entry.state = 0;
@@ -470,7 +473,8 @@ void CPropPool::Restore(ByteReader& in) {
         piece.priority = entry.priority;
         piece.callId = -1;
         piece.projectile = projectile;
-        projectile->piece = &piece;
+        projectile->flags |= CProjectile::FLAG_CARRIES_PIECE;
+        projectile->userObject = &piece;
         piece.basePriority = kPriorityTable[entry.code];
         ++m_inUse;
         if ((entry.state & prop_pool::kStateHead) != 0) {

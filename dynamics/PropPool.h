@@ -83,7 +83,7 @@ public:
 
     // The projectile hooks of every piece.
     static void PropPieceUpdate(CProjectile* projectile);
-    static void PropPieceHit(CProjectile* projectile, _HITINFO* hit);
+    static int32_t PropPieceHit(CProjectile* projectile, _HITINFO* hit);
 
     int32_t Capacity() const { return m_capacity; }
     int32_t FlaggedLimit() const { return m_flaggedLimit; }

@@ -24,6 +24,7 @@
 #include "shell/Terminal.h"
 #include "shell/WorldText.h"
 #include "shell/screens/GuiSetup.h"
+#include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
@@ -125,7 +126,7 @@ void renderFrame(int32_t renderOn) {
 
         // The moving effects stand still and vanish while the game is paused.
         if (g_pGameClock && g_pGameClock->IsRunning()) {
-            DrawTracers();
+            if (g_pAATracerManager) g_pAATracerManager->Update();
             UpdateLevelEmitters();
             for (CLineRing* ring : g_pLineRings) {
                 if (ring) ring->Update();

@@ -14,6 +14,7 @@
 #include "world/EmitterManager.h"
 #include "world/EnvGameState.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 #include "world/TrailManager.h"
 
 namespace {
@@ -68,9 +69,10 @@ void CGameLinks::SetSoundSuspended(int suspended) {
 
 bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) return g_pEMovieManager->Save(out);
-    // ---- Effects: trails, the particle ring and the emitters ----
+    // ---- Effects: trails, the particle ring, the projectiles and the emitters ----
     if (block == FSB_TRAILS && g_pTrailManager != nullptr) return g_pTrailManager->Save(out, count);
     if (block == FSB_PARTICLES && g_pParticleManager != nullptr) return g_pParticleManager->Save(out, count);
+    if (block == FSB_PROJECTILES && g_pProjectileManager != nullptr) return g_pProjectileManager->Save(out, count);
     if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) g_pEmitterManager->Save(out, count);
     if (block == FSB_CAMERAS && g_pCameraManager != nullptr) {
         uint8_t chunk[CCameraManager::kSaveSize];
@@ -82,9 +84,10 @@ bool CGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t cou
 
 void CGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count) {
     if (block == FSB_MOVIES && g_pEMovieManager != nullptr) g_pEMovieManager->Load(in);
-    // ---- Effects: trails, the particle ring and the emitters ----
+    // ---- Effects: trails, the particle ring, the projectiles and the emitters ----
     if (block == FSB_TRAILS && g_pTrailManager != nullptr) g_pTrailManager->Restore(in, count);
     if (block == FSB_PARTICLES && g_pParticleManager != nullptr) g_pParticleManager->Load(in, count);
+    if (block == FSB_PROJECTILES && g_pProjectileManager != nullptr) g_pProjectileManager->Restore(in, count);
     if (block == FSB_EMITTERS && g_pEmitterManager != nullptr) {
         g_pEmitterManager->RestoreActive();
         g_pEmitterManager->Load(in, count);

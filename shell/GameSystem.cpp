@@ -31,6 +31,7 @@
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
+#include "shell/ProjectileHookCodes.h"
 #include "dynamics/RagDollDynObject.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
@@ -72,6 +73,7 @@
 #include "media/anim/RuleSet.h"
 #include "world/ParticleManager.h"
 #include "world/TrailManager.h"
+#include "world/ProjectileManager.h"
 #include "world/BlastManager.h"
 #include "world/SwitchStats.h"
 #include "world/Environment.h"
@@ -357,6 +359,11 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pTrailManager = new CTrailManager(CTrailManager::kDefaultCapacity, g_pGameClock);
     MEM_OWNER("Vigil", "initGameSystem");
+    g_pProjectileManager = new CProjectileManager(CProjectileManager::kDefaultCapacity,
+                                                  CProjectileManager::kDefaultGravity, g_pGameClock);
+    InstallProjectileHookEntries();
+    g_pProjectileManager->SetHookCodes(ProjectileHookConverters());
+    MEM_OWNER("Vigil", "initGameSystem");
     g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
     g_pBlastManager->SetSoundCallback(playBlastSound);
     MEM_OWNER("Vigil", "initGameSystem");
@@ -454,6 +461,7 @@ void allocateLevelHeaps() {
         DebugMessage("Order table heap: no room for its entries in the global heap");
     if (g_pTrailManager) g_pTrailManager->Allocate(g_pGlobalHeap);
     if (g_pParticleManager) g_pParticleManager->Allocate(g_pGlobalHeap);
+    if (g_pProjectileManager) g_pProjectileManager->Allocate(g_pGlobalHeap);
     if (g_pNoiseEventManager) g_pNoiseEventManager->Create(g_pGlobalHeap);
     if (g_pBlastManager) g_pBlastManager->Create(g_pGlobalHeap);
     if (g_pPropPool) g_pPropPool->AllocatePieces(g_pGlobalHeap);
@@ -467,6 +475,7 @@ void releaseLevelHeaps() {
     if (g_pOrderTableHeap) g_pOrderTableHeap->ForgetPool();
     if (g_pParticleManager) g_pParticleManager->ForgetParticles();
     if (g_pTrailManager) g_pTrailManager->ForgetTrails();
+    if (g_pProjectileManager) g_pProjectileManager->ForgetProjectiles();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Release();
     if (g_pBlastManager) g_pBlastManager->Forget();
     if (g_pPropPool) g_pPropPool->ForgetPieces();
@@ -486,6 +495,8 @@ void levelShutDown() {
     if (g_pEmitterManager) g_pEmitterManager->ClearAll();
     if (g_pAATracerManager) g_pAATracerManager->Purge();
 
+    // Before the ring: a projectile's reset kills the particle it carries.
+    if (g_pProjectileManager) g_pProjectileManager->Reset();
     if (g_pParticleManager) g_pParticleManager->Reset();
     if (g_pTrailManager) g_pTrailManager->ClearAll();
     if (g_pBlastManager) g_pBlastManager->Clear();
@@ -573,6 +584,7 @@ void gameShutDown() {
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
     deleteObject(g_pTrailManager, "gameShutDown");
+    deleteObject(g_pProjectileManager, "gameShutDown");
     deleteObject(g_pBlastManager, "gameShutDown");
     deleteObject(g_pConversationManager, "gameShutDown");
     deleteObject(g_pEMovieManager, "gameShutDown");

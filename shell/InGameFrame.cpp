@@ -39,6 +39,7 @@
 #include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 #include "world/TrailManager.h"
 #include "world/BlastManager.h"
 #include "world/Glass.h"
@@ -101,7 +102,7 @@ void stepWorld() {
     UpdateSwitchManager();
     if (g_pEnvironment && g_pEnvironment->GetGlassManager())
         g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
-    MoveProjectiles();
+    if (g_pProjectileManager) g_pProjectileManager->Update();
     playNearMissSound();
     if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
@@ -111,6 +112,7 @@ void stepWorld() {
     // After the noise update, which arrives with the ground and movement work.
     if (g_pBlastManager) g_pBlastManager->Update();
     if (g_pTrailManager) g_pTrailManager->Update();
+    if (g_pProjectileManager) g_pProjectileManager->CallUpdateHooks();
     expireTimedEntries(g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();
@@ -154,8 +156,12 @@ const FVEC3* playNearMissSound() {
     for (int32_t player = 0; player < kMaxLocalPlayers; ++player) {
         LocalPlayerUnitState unit;
         if (!LocalPlayerUnit(player, &unit) || unit.active != 1) continue;
-        const StandInProjectile* projectile = nullptr;
-        if (!FindProjectileInSphere(BSPHERE{unit.head, ingameframe::kNearMissRadius}, unit.unit, &projectile)) continue;
+        CProjectile* projectile = nullptr;
+        if (!g_pProjectileManager ||
+            !g_pProjectileManager->FindProjectileInSphere(BSPHERE{unit.head, ingameframe::kNearMissRadius}, unit.unit,
+                                                          &projectile)) {
+            continue;
+        }
         if (HLOSide(projectile->shooter) == unit.side) continue;
         if (g_pSoundManager) {
             g_pSoundManager->PlaySound3D(g_pSoundManager->interfaceBank, ingameframe::kNearMissEvent,

@@ -9,7 +9,6 @@
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
-#include "dynamics/DynEffects.h"
 #include "objects/ViewTests.h"
 #include "platform/gfx/GfxTypes.h"
 #include "render/Colour.h"
@@ -22,6 +21,8 @@
 #include "world/Glass.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
+#include "world/Trail.h"
 #include "world/WorldLinks.h"
 #include "world/WorldQuery.h"
 
@@ -486,31 +487,32 @@ void CBlastManager::Smoke(const Blast& blast, uint32_t index, uint32_t now, uint
 }
 
 void CBlastManager::ThrowDebris(const Blast& blast) {
-    if (blast.startObject == nullptr) return;
+    if (blast.startObject == nullptr || g_pProjectileManager == nullptr) return;
     const float s = blast.spread;
     _PROJECTILEINFO info;
+    info.Clear();
     info.owner = blast.startObject;
-    info.position = FVEC3{blast.position.x + RandFloatRange(-s * 0.5f, s * 0.5f),
+    info.start = FVEC3{blast.position.x + RandFloatRange(-s * 0.5f, s * 0.5f),
                           blast.position.y + RandFloatRange(0.0f, s * 0.25f),
                           blast.position.z + RandFloatRange(-s * 0.5f, s * 0.5f)};
     info.heading = RandFloatRange(0.0f, 359.0f);
     info.elevation = RandFloatRange(10.0f, 50.0f);
     info.speed = RandFloatRange(10.0f, 30.0f) * 100.0f;
     info.kind = blastmanager::kDebrisProjectileKind;
-    info.flags = CProjectile::kFlagTrail;
+    info.flags = CProjectile::FLAG_TRAIL;
     const float c = blastmanager::Fraction();
     const float b = RandFloatRange(0.0f, 0.25f);
-    info.trailColour[0] = c;
-    info.trailColour[1] = c;
-    info.trailColour[2] = b;
-    info.trailColour[3] = 0.5f;
-    CProjectile* projectile = DynProjectileManager().Fire(info);
+    info.trailRed = c;
+    info.trailGreen = c;
+    info.trailBlue = b;
+    info.trailAlpha = 0.5f;
+    CProjectile* projectile = g_pProjectileManager->Fire(info);
     if (projectile == nullptr) return;
     ++m_counters.projectilesThrown;
     projectile->SetLifetime(static_cast<uint32_t>(RandFloatRange(0.5f, 1.25f) * 1000.0f));
-    if (projectile->HasTrail()) {
-        projectile->SetTrailWidth(RandFloatRange(5.0f, 15.0f));
-        projectile->AddTrailFlags(blastmanager::kTrailBright);
+    if (projectile->trail != nullptr) {
+        projectile->trail->width = RandFloatRange(5.0f, 15.0f);
+        projectile->trail->flags |= blastmanager::kTrailBright;
     }
 }
 

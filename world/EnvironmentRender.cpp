@@ -13,7 +13,9 @@
 #include "render/RenderDevice.h"
 #include "world/EnvInstance.h"
 #include "world/Glass.h"
+#include "world/ParticleManager.h"
 #include "world/Sky.h"
+#include "world/WorldLinks.h"
 #include "world/WorldQuery.h"
 #include "world/SwarmManager.h"
 #include "world/Weather.h"
@@ -207,8 +209,17 @@ void CEnvironment::Render() {
         m_device->SetLighting(0);
         m_device->SetZWriteEnable(0);
     }
-    // The particles draw here: the particle manager's draw pass belongs to the effects work and
-    // is called from this point once it exists.
+    if (m_particleManager != nullptr) {
+        ParticleDrawView view;
+        view.camera = CRenderCamera::GetCurrent();
+        view.table = m_orderTable;
+        view.heap = m_orderHeap;
+        view.device = m_device;
+        view.lights = m_lights;
+        view.sprites = m_effectSprites;
+        view.nightVision = WorldLinks().IsNightVision(m_currentViewport);
+        m_particleManager->Render(view);
+    }
     if (m_lateRenderer != nullptr) {
         if (m_device != nullptr) {
             m_device->SetZWriteEnable(1);

@@ -14,8 +14,27 @@ class ByteReader;
 class ByteWriter;
 class CClock;
 class CEnvObject;
+class CLights;
 class CLinearBuffer;
+class COrderTable;
+class COrderTableHeap;
+class CRenderCamera;
+class CRenderDevice;
+class CSpriteRender;
+struct RenderEffect;
 struct TimerRecord;
+
+// What one viewport's draw pass of the ring works with: the viewport's camera and order table,
+// the device, the world light set and the effect sprite sheet.
+struct ParticleDrawView {
+    const CRenderCamera* camera = nullptr;
+    COrderTable* table = nullptr;
+    COrderTableHeap* heap = nullptr;
+    CRenderDevice* device = nullptr;
+    CLights* lights = nullptr;
+    CSpriteRender* sprites = nullptr;
+    int nightVision = 0;
+};
 
 class CParticleManager {
 public:
@@ -55,6 +74,11 @@ public:
     }
 
     void Update();
+    // The draw pass of one viewport: sprites go into the order table (a dying particle only
+    // while the game clock is stopped), model particles are drawn at once. Slots that reach the
+    // drawing step are counted (GetConsideredCount).
+    void Render(const ParticleDrawView& view);
+    uint32_t GetConsideredCount() const { return m_consideredCount; }
 
     // The save block: one record of kRecordSize bytes per slot. Load resets the ring, restores
     // min(count, capacity) records and always moves the reader on by count records; a record
@@ -86,6 +110,8 @@ private:
     void StepParticle(CParticle& p, float dt, uint32_t now);
     void RunKindBehaviour(CParticle& p, float dt, uint32_t now, uint32_t age);
     void SpawnFlameChild(const CParticle& parent, uint32_t now);
+    void DrawSprite(CParticle& p, const ParticleDrawView& view) const;
+    void DrawModel(CParticle& p, const ParticleDrawView& view);
 
     _PARTICLEKIND* m_kinds = nullptr;
     const CClock* m_clock = nullptr;
@@ -100,7 +126,13 @@ private:
     float m_sizeFactor = 1.0f;
     uint32_t m_fullStamp = kNoStamp;
     uint32_t m_refusedCount = 0;
+    // The light set's first light, read once by the first lit model particle.
+    int32_t m_sunSlot = -1;
 };
+
+// The draw override of a model particle at the time now: its own colour when set (additive for
+// render mode 4), else a fade to clear over a timed life; false for none.
+bool ParticleModelOverride(const CParticle& p, int32_t renderMode, uint32_t now, RenderEffect& out);
 
 // The world's particle ring; null before start-up and after shut-down.
 extern CParticleManager* g_pParticleManager;

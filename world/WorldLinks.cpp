@@ -104,3 +104,13 @@ int CWorldLinks::GetCameraPositions(FVEC3* positions, int most) {
     }
     return count;
 }
+
+bool CWorldLinks::GetObjectPosition(const CHLO* object, FVEC3& /*out*/) {
+    if (object != nullptr) worldlinks::ReportNoObjects();
+    return false;
+}
+
+int32_t CWorldLinks::GetSide(const CHLO* object) {
+    if (object != nullptr) worldlinks::ReportNoObjects();
+    return 0;
+}

@@ -52,6 +52,11 @@ public:
     // manager's), at most `most` of them; the number written. Without a camera manager, the
     // environment's viewport copies.
     virtual int GetCameraPositions(FVEC3* positions, int most);
+
+    // What projectiles ask of game objects: a followed target's position (false, out untouched,
+    // without game objects) and an object's side byte (0 without game objects).
+    virtual bool GetObjectPosition(const CHLO* object, FVEC3& out);
+    virtual int32_t GetSide(const CHLO* object);
 };
 
 // The installed links, or the defaults; never null.

@@ -15,6 +15,8 @@ struct WorldRenderStats {
     uint32_t shrubsQueued = 0;
     uint32_t glassQueued = 0;
     uint32_t trailsQueued = 0;
+    uint32_t particlesQueued = 0;
+    uint32_t particleModelsDrawn = 0;
 };
 
 extern WorldRenderStats g_WorldRenderStats;

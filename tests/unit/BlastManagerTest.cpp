@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "ParticleTestSupport.h"
+#include "ProjectileTestSupport.h"
 #include "QueryTestSupport.h"
 
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
-#include "dynamics/DynEffects.h"
 #include "render/Lights.h"
 #include "render/SurfaceManager.h"
 #include "shell/GameLinks.h"
 #include "shell/Kelm.h"
 #include "world/BlastManager.h"
 #include "world/NoiseEventManager.h"
+#include "world/Trail.h"
 #include "world/WorldLinks.h"
 
 #include <cmath>
@@ -70,9 +71,12 @@ protected:
         savedNoise_ = g_pNoiseEventManager;
         g_pNoiseEventManager = &noise_;
         SetWorldLinks(&links_);
-        DynProjectileManager().Reset();
+        projectiles_ = std::make_unique<TestProjectilePool>(ring_.clock.get());
+        trails_ = std::make_unique<TestTrailPool>(ring_.clock.get());
     }
     void TearDown() override {
+        trails_.reset();
+        projectiles_.reset();
         SetWorldLinks(nullptr);
         g_pNoiseEventManager = savedNoise_;
         g_pBlastManager = savedBlasts_;
@@ -117,6 +121,8 @@ protected:
     TestParticleRing ring_{1000};
     std::unique_ptr<CLinearBuffer> heap_;
     std::unique_ptr<CBlastManager> blasts_;
+    std::unique_ptr<TestProjectilePool> projectiles_;
+    std::unique_ptr<TestTrailPool> trails_;
     CBlastManager* savedBlasts_ = nullptr;
     CNoiseEventManager noise_{20};
     // The noises posted so far (the live records of the ring, in ring order).
@@ -359,25 +365,26 @@ TEST_F(BlastManagerTest, LongGreySmokeOnlyOnItsFramesAndLatePuffsAtTheEnd) {
 TEST_F(BlastManagerTest, DebrisProjectilesNeedAStartObject) {
     Add(FVEC3{-500, 100, 0}, 3000.0f, 0.0f, BLASTF_DEBRIS);
     Frame(50);
-    EXPECT_TRUE(DynProjectileManager().Launches().empty());
+    EXPECT_EQ((*projectiles_)->GetCursor(), 0u);
     Add(FVEC3{-500, 100, 0}, 3000.0f, 0.0f, BLASTF_DEBRIS, rooms_.roomA);
     Frame(50);
     Frame(50);
-    ASSERT_EQ(DynProjectileManager().Launches().size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-        const _PROJECTILEINFO& info = DynProjectileManager().Launches()[static_cast<size_t>(i)];
-        EXPECT_EQ(info.kind, 102);
-        EXPECT_EQ(info.owner, rooms_.roomA);
-        EXPECT_EQ(info.trailColour[0], info.trailColour[1]);
-        EXPECT_LE(info.trailColour[2], 0.25f);
-        EXPECT_GE(info.speed, 1000.0f);
-        EXPECT_LE(info.speed, 3000.0f);
-        const CProjectile* projectile = DynProjectileManager().At(i);
-        EXPECT_GE(projectile->lifetime, 500u);
-        EXPECT_LE(projectile->lifetime, 1250u);
-        EXPECT_GE(projectile->trailWidth, 5.0f);
-        EXPECT_LE(projectile->trailWidth, 15.0f);
-        EXPECT_NE(projectile->trailFlags & 0x20u, 0u);
+    ASSERT_EQ((*projectiles_)->GetCursor(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const CProjectile& projectile = *projectiles_->At(i);
+        EXPECT_EQ(projectile.kind, 102);
+        EXPECT_EQ(projectile.zoneInstance, rooms_.roomA);
+        // Red and green alike (stored red, blue, green), little blue.
+        EXPECT_EQ(projectile.trailColour[0], projectile.trailColour[2]);
+        EXPECT_LE(projectile.trailColour[1], 0.25f);
+        EXPECT_GE(projectile.speed, 1000.0f);
+        EXPECT_LE(projectile.speed, 3000.0f);
+        EXPECT_GE(projectile.lifetime, 500u);
+        EXPECT_LE(projectile.lifetime, 1250u);
+        ASSERT_NE(projectile.trail, nullptr);
+        EXPECT_GE(projectile.trail->width, 5.0f);
+        EXPECT_LE(projectile.trail->width, 15.0f);
+        EXPECT_NE(projectile.trail->flags & CTrail::FLAG_BRIGHT, 0u);
     }
 }
 

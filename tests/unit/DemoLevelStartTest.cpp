@@ -9,6 +9,7 @@
 #include "media/cutscene/EMovieManager.h"
 #include "player/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
+#include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
@@ -29,27 +30,13 @@
 
 namespace demolevelstarttest {
 
-std::string DemoData() { return plat::ProgramDirectory() + "/data"; }
-std::string LevelFolder() { return plat::ProgramDirectory() + "/levels"; }
+using demolevelfiles::LevelFolder;
 
 class DemoLevelStartTest : public gamewindow::GameWindowTest {
 protected:
     void SetUp() override {
         GameWindowTest::SetUp();
-        namespace fs = std::filesystem;
-        if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so"))
-            GTEST_SKIP() << "the demo level's data or module is not built";
-        // The level's own files, loose as the game reads them without a catalogue.
-        const fs::path from = DemoData();
-        for (const char* folder : {"Models", "Textures", "Data"})
-            fs::copy(from / folder, fs::path(root_) / folder, fs::copy_options::recursive);
-        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-                extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
-                entry.path().filename() == "PathList.ini")
-                fs::copy_file(entry.path(), fs::path(root_) / entry.path().filename());
-        }
+        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetRequest(SR_NONE);
@@ -69,18 +56,7 @@ protected:
         }
         testing::internal::GetCapturedStderr();
     }
-    // Frames of STEP_MS each on both clocks, however fast the machine runs them: each clock is
-    // moved ahead of the wall time, so the frame's own tick adds nothing.
-    static void RunSteppedFrames(int count, uint32_t stepMs) {
-        testing::internal::CaptureStderr();
-        for (int i = 0; i < count; ++i) {
-            g_pGameClock->AdvanceMs(stepMs);
-            g_pRealClock->AdvanceMs(stepMs);
-            gameFrame();
-            InputAgeStates();
-        }
-        testing::internal::GetCapturedStderr();
-    }
+    static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
 };
 
 TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {

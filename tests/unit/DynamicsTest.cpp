@@ -14,7 +14,6 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
-#include "dynamics/DynEffects.h"
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynObject.h"
 #include "dynamics/DynamicsManager.h"

@@ -6,11 +6,11 @@
 
 #include "EvoWriter.h"
 #include "FileTestSupport.h"
+#include "ProjectileTestSupport.h"
 
 #include "Core/Hash.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
-#include "dynamics/DynEffects.h"
 #include "dynamics/PropPool.h"
 #include "render/Lights.h"
 #include "render/VAnimObject.h"
@@ -273,7 +273,7 @@ protected:
         MEM_OWNER("DamageTest", "SetUp");
         heap_ = std::make_unique<CLinearBuffer>(4096, "DamageTestHeap");
         pool_->AllocatePieces(heap_.get());
-        DynProjectileManager().Reset();
+        projectiles_ = std::make_unique<TestProjectilePool>();
         MEM_OWNER("DamageTest", "SetUp");
         lights_ = std::make_unique<CLights>(8);
         savedPool_ = g_pPropPool;
@@ -289,7 +289,7 @@ protected:
         lights_.reset();
         pool_.reset();
         heap_.reset();
-        DynProjectileManager().Reset();
+        projectiles_.reset();
         EnvInstanceTest::TearDown();
     }
     CEnvInstance* Damageable(float health) {
@@ -299,6 +299,7 @@ protected:
         return i;
     }
 
+    std::unique_ptr<TestProjectilePool> projectiles_;
     std::unique_ptr<CLinearBuffer> heap_;
     std::unique_ptr<CPropPool> pool_;
     std::unique_ptr<CLights> lights_;
@@ -328,8 +329,7 @@ TEST_F(DamageTest, DestructionSwitchesLightsSoundsPiecesAndBlasts) {
         int blast;
     };
     for (const Case& c : {Case{-1.0f, 50.0f, 0}, Case{0.0f, 50.0f, 1}, Case{100.0f, 0.0f, 0}, Case{100.0f, 20.0f, 1}}) {
-        pool_->Reset();
-        DynProjectileManager().Reset();
+        (*projectiles_)->Reset();
         links_.sounds.clear();
         filetest::ReportCatcher reports;
         CEnvInstance* i = Damageable(1.0f);
@@ -348,11 +348,12 @@ TEST_F(DamageTest, DestructionSwitchesLightsSoundsPiecesAndBlasts) {
         EXPECT_EQ(lights_->IsSwitchedOn(3), 0);
         EXPECT_EQ(links_.sounds, (std::vector<std::pair<int, int>>{{4, 0}, {7, 1}}));
         // Five pieces of the instance's own group, thrown by blast or not.
-        const std::vector<_PROJECTILEINFO>& launches = DynProjectileManager().Launches();
-        ASSERT_EQ(launches.size(), 5u);
-        for (const _PROJECTILEINFO& launch : launches) {
-            EXPECT_EQ(launch.owner, i->GetRoot());
-            EXPECT_EQ(launch.flags, c.blast != 0 ? CPropPool::kBlastLaunchFlags : CPropPool::kLaunchFlags)
+        ASSERT_EQ((*projectiles_)->GetActiveCount(), 5u);
+        for (uint32_t k = 0; k < 5; ++k) {
+            const CProjectile& launch = *projectiles_->At(k);
+            EXPECT_EQ(launch.zoneInstance, i->GetRoot());
+            EXPECT_EQ(launch.flags & ~(CProjectile::FLAG_CARRIES_PIECE | CProjectile::FLAG_TIMED),
+                      c.blast != 0 ? CPropPool::kBlastLaunchFlags : CPropPool::kLaunchFlags)
                 << c.radius << " " << c.damage;
         }
         EXPECT_EQ(pool_->InUseCount(), 5);

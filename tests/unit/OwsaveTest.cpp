@@ -34,7 +34,7 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     int status = -1;
     const std::string output = RunAndRead(owsave + " dump " + path +
                                               " --block trails=96 --block particles=40 --block projectiles=52"
-                                              " --block movies=64 --block cameras=36",
+                                              " --block props=0 --block movies=64 --block cameras=36",
                                           status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("accepted: yes"), std::string::npos) << output;
@@ -60,7 +60,8 @@ TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
     const std::string owsave = Owsave();
     if (owsave.empty()) GTEST_SKIP() << "owsave is not built";
     // A chain with no objects: header and mission, the monitor, then the trail block (32 x 828),
-    // the particle block (250 x 140) and the emitter block, each written from its offset table.
+    // the particle block (250 x 140), the projectile block (50 x 156), the prop pool (15 x 8) and
+    // the emitter block, each written from its offset table.
     ByteWriter out;
     out.Zeros(232 + 116);
     out.U8(0x32);  // trail 0: ending, random length and bright
@@ -93,6 +94,33 @@ TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
         out.U32(0x40000000u);
         out.Zeros(4);
     }
+    for (int i = 0; i < 50; ++i) {
+        if (i != 2) {
+            out.U8(0);
+            out.U8(100);  // free
+            out.Zeros(154);
+            continue;
+        }
+        out.U8(99);  // projectile 2: a tracer round in flight
+        out.U8(99);
+        out.Zeros(2);
+        out.U32(0x3);
+        for (float f : {10.0f, 20.0f, 30.0f, 9.0f, 19.0f, 29.0f}) out.F32(f);
+        out.U32(0x1234);
+        for (float f : {0.0f, 0.0f, 0.0f, 100.0f, 200.0f, 300.0f}) out.F32(f);
+        out.I32(-1);
+        for (float f : {0.0f, 90.0f, 3000.0f}) out.F32(f);
+        for (uint32_t t : {900u, 900u, 2900u}) out.U32(t);
+        out.Zeros(16);
+        out.U32(2000);
+        out.Zeros(20);
+        out.U8(105);
+        out.U8(0xFF);
+        out.Zeros(2);
+        for (int32_t id : {-1, -1, -1, 7, -1}) out.I32(id);
+        out.Zeros(4);
+    }
+    out.Zeros(120);  // the prop pool
     out.U8(3);  // emitter 3, then the end mark
     out.Zeros(3);
     out.F32(0.5f);
@@ -119,7 +147,13 @@ TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
     EXPECT_NE(output.find("  1 kind 6 (PT_ALPHA_SMOKE) at (1 2 3) born 950 life 2000 colour 0xFF808080 emitter 4"),
               std::string::npos)
         << output;
-    EXPECT_EQ(output.find("  2 kind"), std::string::npos);
+    EXPECT_EQ(output.find("    2 kind"), std::string::npos);
+    EXPECT_NE(output.find("   2 kind 99 state 99 flags 0x00000003 at (10 20 30) from (0 0 0) to (100 200 300) zone "
+                          "0x00001234 speed 3000 heading 90 elevation 0 flight 900 launch 900 end 2900 life 2000 hooks "
+                          "105 255 target -1 user -1 shooter -1 last hit -1 particle -1 trail 7 piece 0"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("kind 0 state"), std::string::npos) << "free projectiles are not listed";
     EXPECT_NE(output.find("emitter 3 countdown 0.5 time left 1 flags 0x00000103"), std::string::npos) << output;
 }
 

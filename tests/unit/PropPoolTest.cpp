@@ -6,17 +6,18 @@
 
 #include "FileTestSupport.h"
 #include "ParticleTestSupport.h"
+#include "ProjectileTestSupport.h"
 
 #include "Core/ByteStream.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
-#include "dynamics/DynEffects.h"
 #include "dynamics/PropPool.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/HitInfo.h"
 #include "world/Particle.h"
+#include "world/ProjectileManager.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         MEM_OWNER("PropPoolTest", "SetUp");
         SeedRandomTables(1);
-        DynProjectileManager().Reset();
+        projectiles_ = std::make_unique<TestProjectilePool>();
         heap_ = std::make_unique<CLinearBuffer>(4096, "PropPoolTestHeap");
         pool_ = std::make_unique<CPropPool>(15, 8);
         ASSERT_EQ(pool_->AllocatePieces(heap_.get()), 1);
@@ -46,7 +47,7 @@ protected:
         g_pPropPool = saved_;
         instance_.Free();
         debris_.Free();
-        DynProjectileManager().Reset();
+        projectiles_.reset();
     }
     int Detach(int count, uint32_t priority, int blast = 0) {
         return pool_->DetachPieces(&instance_, &debris_, count, static_cast<int32_t>(priority), blast, 1.0f, 0);
@@ -68,6 +69,7 @@ protected:
         return bytes;
     }
 
+    std::unique_ptr<TestProjectilePool> projectiles_;
     std::unique_ptr<CLinearBuffer> heap_;
     std::unique_ptr<CPropPool> pool_;
     CPropPool* saved_ = nullptr;
@@ -84,17 +86,17 @@ TEST_F(PropPoolTest, PiecesLaunchFromTheBrokenBoxAsOneGroup) {
     EXPECT_EQ(Chain(4), (std::vector<int>{4, 3}));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(IsHead(i), i == 2 || i == 4) << i;
 
-    const std::vector<_PROJECTILEINFO>& launches = DynProjectileManager().Launches();
-    ASSERT_EQ(launches.size(), 5u);
-    for (size_t i = 0; i < launches.size(); ++i) {
-        const _PROJECTILEINFO& l = launches[i];
+    ASSERT_EQ((*projectiles_)->GetActiveCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        const CProjectile& l = *projectiles_->At(i);
         const bool blast = i >= 3;
         // Within the box (centre (100, 5, 0), half extents 10, 10, 10) and flying outward.
-        EXPECT_LE(std::abs(l.position.x - 100.0f), 10.0f);
-        EXPECT_LE(std::abs(l.position.y - 5.0f), 10.0f);
-        EXPECT_LE(std::abs(l.position.z), 10.0f);
+        EXPECT_LE(std::abs(l.origin.x - 100.0f), 10.0f);
+        EXPECT_LE(std::abs(l.origin.y - 5.0f), 10.0f);
+        EXPECT_LE(std::abs(l.origin.z), 10.0f);
         EXPECT_EQ(l.kind, 102);
-        EXPECT_EQ(l.flags, blast ? 0x4056u : 0x56u);
+        // The launch's flags, and the piece and timed life the pool adds.
+        EXPECT_EQ(l.flags, (blast ? 0x4056u : 0x56u) | CProjectile::FLAG_CARRIES_PIECE | CProjectile::FLAG_TIMED);
         EXPECT_GE(l.speed, blast ? 200.0f : 100.0f);
         EXPECT_LE(l.speed, blast ? 500.0f : 250.0f);
         EXPECT_EQ(l.elevation >= 30.0f && l.elevation <= 60.0f, blast);
@@ -102,9 +104,9 @@ TEST_F(PropPoolTest, PiecesLaunchFromTheBrokenBoxAsOneGroup) {
     }
     const PropPiece* piece = pool_->PieceAt(0);
     ASSERT_NE(piece->projectile, nullptr);
-    EXPECT_EQ(piece->projectile->piece, piece);
-    EXPECT_NE(piece->projectile->info.flags & CProjectile::kFlagCarriesPiece, 0u);
+    EXPECT_EQ(piece->projectile->Piece(), piece);
     EXPECT_GE(piece->projectile->lifetime, 2500u);
+    EXPECT_EQ(piece->projectile->endTime, piece->projectile->launchTime + piece->projectile->lifetime);
     ASSERT_NE(piece->projectile->particle, nullptr);
     EXPECT_EQ(piece->projectile->particle->model, &debris_);
     EXPECT_EQ(pool_->PieceAt(3)->basePriority, 0x3fffffffu);
@@ -117,7 +119,7 @@ TEST_F(PropPoolTest, TwentyPiecesOnAnEmptyPoolMakeFifteenAndStillRaiseDust) {
     Detach(20, 0x2fffffff);
     EXPECT_EQ(pool_->InUseCount(), 15);
     EXPECT_EQ(Chain(14).size(), 15u);
-    EXPECT_EQ(DynProjectileManager().Launches().size(), 15u);
+    EXPECT_EQ((*projectiles_)->GetActiveCount(), 15u);
     EXPECT_EQ(ring->GetLiveCount(), 15u * 2u + 5u);
 }
 
@@ -135,18 +137,19 @@ TEST_F(PropPoolTest, AFullPoolReusesTheNewestPieceOfTheLeastImportantGroup) {
     EXPECT_EQ(Chain(4).size(), 5u);
     EXPECT_EQ(pool_->PieceAt(12)->basePriority, 0x4fffffffu);
     EXPECT_EQ(pool_->PieceAt(11)->priority, 0x2fffffffu);
-    // The evicted piece's projectile was released and relaunched for a new piece, which kept it.
+    // The evicted pieces' projectiles were released; the new pieces fly in the slots after them.
     for (int i : {12, 13, 14}) {
         ASSERT_NE(pool_->PieceAt(i)->projectile, nullptr);
-        EXPECT_TRUE(pool_->PieceAt(i)->projectile->inUse);
-        EXPECT_EQ(pool_->PieceAt(i)->projectile->piece, pool_->PieceAt(i));
+        EXPECT_FALSE(pool_->PieceAt(i)->projectile->IsFree());
+        EXPECT_EQ(pool_->PieceAt(i)->projectile->Piece(), pool_->PieceAt(i));
     }
-    EXPECT_TRUE(evicted->inUse);
+    EXPECT_TRUE(evicted->IsFree());
+    EXPECT_EQ((*projectiles_)->GetActiveCount(), 15u);
 
     // Pieces less important than every group make nothing.
-    const size_t launches = DynProjectileManager().Launches().size();
+    const uint32_t cursor = (*projectiles_)->GetCursor();
     Detach(4, 0x0fffffff);
-    EXPECT_EQ(DynProjectileManager().Launches().size(), launches);
+    EXPECT_EQ((*projectiles_)->GetCursor(), cursor);
     EXPECT_EQ(Chain(12), (std::vector<int>{12, 13, 14}));
 }
 
@@ -168,7 +171,7 @@ TEST_F(PropPoolTest, NoRecordsOrNoDebrisMakeNothing) {
 }
 
 TEST_F(PropPoolTest, NoFreeProjectileGivesTheRecordBack) {
-    for (int i = 0; i < CProjectileManager::kCapacity - 2; ++i) DynProjectileManager().Fire(_PROJECTILEINFO{});
+    for (uint32_t i = 0; i < CProjectileManager::kDefaultCapacity - 2; ++i) projectiles_->FireBlank();
     Detach(4, 0x2fffffff);
     EXPECT_EQ(pool_->InUseCount(), 2);
     EXPECT_EQ(Chain(1), (std::vector<int>{1, 0}));
@@ -207,7 +210,7 @@ TEST_F(PropPoolTest, SaveWritesEachRecordsEntryAndZerosForFreeOnes) {
 }
 
 TEST_F(PropPoolTest, RestoreRebuildsHeadsAndChains) {
-    for (int i = 0; i < 4; ++i) DynProjectileManager().Fire(_PROJECTILEINFO{});
+    for (int i = 0; i < 4; ++i) projectiles_->FireBlank();
     // Piece 0 heads a group of three, piece 4 flies alone and is flagged; 7 is a stray state.
     const std::vector<uint8_t> block = PropBlock({
         {0, 500, 0, 1, 2, 6},
@@ -226,13 +229,13 @@ TEST_F(PropPoolTest, RestoreRebuildsHeadsAndChains) {
     EXPECT_TRUE(IsHead(4));
     EXPECT_FALSE(IsHead(1));
     EXPECT_EQ(pool_->PieceAt(4)->basePriority, 0x4fffffffu);
-    EXPECT_EQ(pool_->PieceAt(2)->projectile, DynProjectileManager().At(2));
-    EXPECT_EQ(DynProjectileManager().At(3)->piece, pool_->PieceAt(4));
+    EXPECT_EQ(pool_->PieceAt(2)->projectile, projectiles_->At(2));
+    EXPECT_EQ(projectiles_->At(3)->Piece(), pool_->PieceAt(4));
     EXPECT_EQ(SaveBlock(), block);
 }
 
 TEST_F(PropPoolTest, RestoreRepairsWhatItCannotTrust) {
-    for (int i = 0; i < 6; ++i) DynProjectileManager().Fire(_PROJECTILEINFO{});
+    for (int i = 0; i < 6; ++i) projectiles_->FireBlank();
     struct Case {
         const char* what;
         std::vector<PropEntry> entries;
@@ -275,8 +278,7 @@ TEST_F(PropPoolTest, LandingLiesFlatOrBouncesByItsSpeed) {
     CEnvInstance ground;
     ground.Init(nullptr, 0);
     for (float speed : {40.0f, 60.0f}) {
-        DynProjectileManager().Reset();
-        pool_->Reset();
+        (*projectiles_)->Reset();
         Detach(1, 0x2fffffff);
         CProjectile* projectile = pool_->PieceAt(0)->projectile;
         ASSERT_NE(projectile, nullptr);
@@ -285,21 +287,25 @@ TEST_F(PropPoolTest, LandingLiesFlatOrBouncesByItsSpeed) {
         fragment.orientation = FVEC3{30, 40, 50};
         fragment.flags = CParticle::FLAG_TURNING;
         projectile->AttachParticle(&fragment);
-        projectile->info.speed = speed;
-        projectile->direction = FVEC3{0, -1, 0};
+        projectile->speed = speed;
+        // Falling straight down onto level ground.
+        projectile->previousPosition = FVEC3{0, 10, 0};
+        projectile->position = FVEC3{0, 0, 0};
         _HITINFO hit;
         hit.instance = &ground;
         hit.plane.normal = FVEC3{0, 1, 0};
-        CPropPool::PropPieceHit(projectile, &hit);
+        projectile->OnHit(&hit);
         if (speed > 50.0f) {
-            EXPECT_FLOAT_EQ(projectile->info.speed, 36.0f);
-            EXPECT_EQ(projectile->bounces, 1);
-            EXPECT_FLOAT_EQ(projectile->direction.y, 1.0f);
-            EXPECT_EQ(projectile->info.flags & CProjectile::kFlagTrail, 0u);
+            EXPECT_TRUE(projectile->IsActive());
+            EXPECT_FLOAT_EQ(projectile->speed, 36.0f);
+            EXPECT_NEAR(projectile->elevation, 90.0f, 1e-3f);
+            EXPECT_NEAR(projectile->verticalSpeed, 36.0f, 0.1f);
+            EXPECT_NEAR(projectile->origin.y, 0.5f, 1e-5f) << "half a unit back along the path";
             EXPECT_EQ(projectile->particle, &fragment);
         } else {
-            EXPECT_EQ(projectile->bounces, 0);
+            EXPECT_FLOAT_EQ(projectile->speed, speed);
             EXPECT_EQ(projectile->particle, nullptr);
+            EXPECT_TRUE(fragment.IsLive()) << "the fragment is unlinked, not killed";
             EXPECT_FLOAT_EQ(fragment.position.y, 12.0f);
             EXPECT_EQ(fragment.orientation.x, 0.0f);
             EXPECT_EQ(fragment.orientation.y, 40.0f);
@@ -327,8 +333,7 @@ TEST_F(PropPoolTest, EndOfLifeFreesThePieceButKeepsItsGroupHeadless) {
     EXPECT_EQ(pool_->PieceAt(2)->projectile, head);
 
     // Freed by the projectile manager instead, the head passes its flag on.
-    pool_->Reset();
-    DynProjectileManager().Reset();
+    (*projectiles_)->Reset();
     Detach(2, 0x2fffffff);  // 1 -> 0
     pool_->FreePiece(pool_->PieceAt(1));
     EXPECT_EQ(pool_->InUseCount(), 1);
@@ -345,7 +350,7 @@ TEST_F(PropPoolTest, EachFrameLowersThePriorityByTheClockAndFadesTheFragment) {
     ASSERT_NE(projectile->particle, nullptr);
     projectile->particle->fadeFactor = 1.0f;
     projectile->particle->alpha = 1.0f;
-    projectile->info.position = FVEC3{5, 6, 7};
+    projectile->position = FVEC3{5, 6, 7};
     // Half the piece's life on (the clock counts at most 500 ms a frame).
     for (int i = 0; i < 4; ++i) ring.clock->AdvanceMs(projectile->lifetime / 8);
     CPropPool::PropPieceUpdate(projectile);
@@ -358,8 +363,7 @@ TEST_F(PropPoolTest, EachFrameLowersThePriorityByTheClockAndFadesTheFragment) {
 
 
 TEST_F(PropPoolTest, AtTheFlaggedLimitANewPieceTakesTheFlagOfTheLeastImportant) {
-    for (int i = 0; i < 8; ++i) DynProjectileManager().Fire(_PROJECTILEINFO{});
-    for (int i = 0; i < 8; ++i) DynProjectileManager().At(i)->info.flags = CProjectile::kFlagMayBounce;
+    for (int i = 0; i < 8; ++i) projectiles_->FireBlank()->flags = CProjectile::FLAG_MAY_BOUNCE;
     // Eight flagged single pieces; piece 5 is the least important.
     std::vector<PropEntry> entries;
     for (int i = 0; i < 8; ++i) {
@@ -371,8 +375,8 @@ TEST_F(PropPoolTest, AtTheFlaggedLimitANewPieceTakesTheFlagOfTheLeastImportant) 
     ASSERT_EQ(pool_->FlaggedCount(), 8);
     Detach(1, 0x2fffffff);
     EXPECT_EQ(pool_->PieceAt(5)->flags & PropPiece::kFlagged, 0u);
-    EXPECT_EQ(DynProjectileManager().At(5)->info.flags & CProjectile::kFlagMayBounce, 0u);
-    EXPECT_NE(DynProjectileManager().At(4)->info.flags & CProjectile::kFlagMayBounce, 0u);
+    EXPECT_EQ(projectiles_->At(5)->flags & CProjectile::FLAG_MAY_BOUNCE, 0u);
+    EXPECT_NE(projectiles_->At(4)->flags & CProjectile::FLAG_MAY_BOUNCE, 0u);
     EXPECT_EQ(pool_->FlaggedCount(), 7);
     // Freeing the unflagged piece leaves the count alone.
     pool_->FreePiece(pool_->PieceAt(5));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectileTestSupport.h"
 #include "Core/Clock.h"
 #include "Core/CommandSwitch.h"
 #include "Core/Input.h"
@@ -848,6 +849,9 @@ TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSid
     const auto* player1 = reinterpret_cast<const CHLO*>(uintptr_t{0x20});
     const auto* enemy = reinterpret_cast<const CHLO*>(uintptr_t{0x30});
     g_objectsStandIn.unitSides = {{player0, 0}, {player1, 0}, {enemy, 1}};
+    TestProjectilePool pool;
+    CProjectile* shot = pool.FireBlank();
+    ASSERT_NE(shot, nullptr);
     ServiceTraceStart();
     struct Case {
         const char* what;
@@ -873,8 +877,10 @@ TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSid
         g_objectsStandIn.localPlayerUnits = {{player0, c.player0Active, 0, FVEC3{5000.0f, 0.0f, 0.0f}},
                                              {player1, 1, 0, FVEC3{0.0f, 100.0f, 0.0f}}};
         // The shot's last step crosses x = 0 at the given height above the head.
-        g_standInProjectiles = {{FVEC3{-300.0f, 100.0f + c.passAt, 0.0f}, FVEC3{300.0f, 100.0f + c.passAt, 0.0f},
-                                 c.shooter, c.flags}};
+        shot->previousPosition = FVEC3{-300.0f, 100.0f + c.passAt, 0.0f};
+        shot->position = FVEC3{300.0f, 100.0f + c.passAt, 0.0f};
+        shot->shooter = const_cast<CHLO*>(c.shooter);
+        shot->flags = c.flags;
         if (((g_pGameClock->GetFrameCounter() & 1u) != 0) != c.oddFrame) g_pGameClock->Tick();
         const FVEC3* at = playNearMissSound();
         ASSERT_EQ(at != nullptr, c.sounds);
@@ -882,8 +888,6 @@ TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSid
             EXPECT_FLOAT_EQ(at->x, 300.0f) << "the sound plays where the shot is";
         }
     }
-
-    g_standInProjectiles.clear();
 }
 
 TEST_F(ShellFlowTest, TheFreeLookTurnsByTheFramesMouseMovement) {

@@ -13,12 +13,12 @@
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
-#include "dynamics/DynEffects.h"
 #include "world/BlastManager.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
 #include "world/NoiseEventManager.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 
 namespace blastrun {
 
@@ -44,6 +44,9 @@ inline std::string Run(CEnvironment& environment, CEnvInstance* zone, const Opti
     CParticleManager particles(g_particleKinds, kParticleSlots * sizeof(CParticle), &clock);
     CBlastManager blasts(CBlastManager::kDefaultCapacity);
     CNoiseEventManager noise(20);
+    CProjectileManager projectiles(CProjectileManager::kDefaultCapacity, CProjectileManager::kDefaultGravity, &clock);
+    CProjectileManager* savedProjectiles = g_pProjectileManager;
+    g_pProjectileManager = &projectiles;
     CParticleManager* savedParticles = g_pParticleManager;
     CBlastManager* savedBlasts = g_pBlastManager;
     CNoiseEventManager* savedNoise = g_pNoiseEventManager;
@@ -53,11 +56,11 @@ inline std::string Run(CEnvironment& environment, CEnvInstance* zone, const Opti
     g_pNoiseEventManager = &noise;
     g_pEnvironment = &environment;
     std::string text;
-    if (!particles.Allocate(&arena) || !blasts.Create(&arena) || !noise.Create(&arena)) {
-        text = "no room for the particle, blast and noise rings\n";
+    if (!particles.Allocate(&arena) || !blasts.Create(&arena) || !noise.Create(&arena) ||
+        !projectiles.Allocate(&arena)) {
+        text = "no room for the particle, blast, noise and projectile rings\n";
     } else {
         blasts.SetClock(&clock);
-        DynProjectileManager().Reset();
         SeedRandomTables(options.seed);
         CrtSrand(options.seed);
         const int index = blasts.AddBlast(options.position, zone, options.radius, options.damage, nullptr, 0,
@@ -70,6 +73,7 @@ inline std::string Run(CEnvironment& environment, CEnvInstance* zone, const Opti
             clock.AdvanceMs(kFrameMs);
             blasts.Update();
             if (glass != nullptr) glass->Update(clock.GetFrameTime());
+            projectiles.Update();
             particles.Update();
             const BlastCounters& now = blasts.Counters();
             const Blast* blast = index >= 0 ? blasts.GetBlast(static_cast<uint32_t>(index)) : nullptr;
@@ -85,6 +89,8 @@ inline std::string Run(CEnvironment& environment, CEnvInstance* zone, const Opti
     }
     blasts.Forget();
     particles.ForgetParticles();
+    projectiles.ForgetProjectiles();
+    g_pProjectileManager = savedProjectiles;
     g_pParticleManager = savedParticles;
     g_pBlastManager = savedBlasts;
     g_pNoiseEventManager = savedNoise;

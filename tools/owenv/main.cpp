@@ -24,6 +24,7 @@
 #include "tools/evowriter/SurfaceWriter.h"
 #include "tools/owenv/GroundCommands.h"
 #include "tools/owenv/BlastCommand.h"
+#include "tools/owenv/EffectsCommand.h"
 #include "tools/owenv/OctCommands.h"
 #include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
@@ -59,6 +60,7 @@ const char kUsage[] =
     "       owenv dump FILE.env   (the world the game reads, as owenv build's description)\n"
     "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump FILE.rfx | owenv rfx dump DIR NAME\n"
     "       owenv blast DIR NAME x y z radius damage [--flags F] [--seconds S] [--seed N]\n"
+    "       owenv effects DIR NAME [--seconds S] [--seed N] [--fire SCRIPT] [--eye x y z] [--angles p y r]\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -300,6 +302,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return EnvDump(argc, argv);
     // Blasts raised in a loaded world.
     if (argc >= 2 && std::strcmp(argv[1], "blast") == 0) return BlastCommand(argc, argv);
+    // The effect rings run over a loaded world.
+    if (argc >= 2 && std::strcmp(argv[1], "effects") == 0) return EffectsCommand(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
         return SwitchesDump(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "build") == 0)

@@ -22,9 +22,11 @@
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
 #include "Core/TextScan.h"
+#include "dynamics/PropPool.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 #include "world/TrailManager.h"
 
 namespace {
@@ -36,7 +38,7 @@ const char kUsage[] =
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
     "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
     "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
-    "module. --world also decodes the trail, particle and emitter records in use.\n"
+    "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
@@ -131,6 +133,40 @@ void PrintParticles(const std::vector<uint8_t>& image, size_t offset, size_t siz
     }
 }
 
+void PrintProjectiles(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("projectiles:\n");
+    constexpr size_t kRecord = CProjectileManager::kRecordSize;
+    for (size_t at = offset; at + kRecord <= offset + size && at + kRecord <= image.size(); at += kRecord) {
+        ByteReader r(image.data(), image.size());
+        r.Seek(at);
+        const uint8_t kind = r.U8(), state = r.U8();
+        if (state == CProjectile::STATE_FREE) continue;
+        r.Skip(2);
+        const uint32_t flags = r.U32();
+        const float x = r.F32(), y = r.F32(), z = r.F32();
+        r.Seek(at + 32);
+        const uint32_t zoneHash = r.U32();
+        const float ox = r.F32(), oy = r.F32(), oz = r.F32();
+        const float tx = r.F32(), ty = r.F32(), tz = r.F32();
+        const int32_t targetId = r.I32();
+        const float elevation = r.F32(), heading = r.F32(), speed = r.F32();
+        const uint32_t flightStart = r.U32(), launch = r.U32(), end = r.U32();
+        r.Seek(at + 104);
+        const uint32_t lifetime = r.U32();
+        r.Seek(at + 128);
+        const uint8_t hitCode = r.U8(), updateCode = r.U8();
+        r.Skip(2);
+        const int32_t userId = r.I32(), shooterId = r.I32(), particle = r.I32(), trail = r.I32(), lastHit = r.I32();
+        const uint8_t piece = r.U8();
+        std::printf("  %2zu kind %u state %u flags 0x%08X at (%g %g %g) from (%g %g %g) to (%g %g %g) zone 0x%08X "
+                    "speed %g heading %g elevation %g flight %u launch %u end %u life %u hooks %u %u target %d user %d "
+                    "shooter %d last hit %d particle %d trail %d piece %u\n",
+                    (at - offset) / kRecord, kind, state, flags, x, y, z, ox, oy, oz, tx, ty, tz, zoneHash, speed,
+                    heading, elevation, flightStart, launch, end, lifetime, hitCode, updateCode, targetId, userId,
+                    shooterId, lastHit, particle, trail, piece);
+    }
+}
+
 void PrintEmitters(const std::vector<uint8_t>& image, size_t offset, size_t size) {
     std::printf("emitters:\n");
     for (size_t at = offset;
@@ -169,8 +205,9 @@ int main(int argc, char** argv) {
         {"monitor", false, kMonitorRecordSize},                  {"breakables", false, 0},
         {"trails", true, CTrailManager::kDefaultCapacity * CTrailManager::kRecordSize},
         {"particles", true, CParticleManager::kDefaultCapacity * CParticleManager::kRecordSize},
-        {"projectiles", true, 0},
-        {"timers", false, 0},       {"props", true, 0},          {"emitters", false, kEmitterBlockSize},
+        {"projectiles", true, CProjectileManager::kDefaultCapacity * CProjectileManager::kRecordSize},
+        // The game's prop pool holds 15 pieces.
+        {"timers", false, 0},       {"props", true, 15 * CPropPool::kSaveRecordSize},          {"emitters", false, kEmitterBlockSize},
         {"players", true, 0},       {"movies", true, 0},         {"cameras", true, 0},
         {"seats", false, kSeatRecordSize},
     };
@@ -252,6 +289,7 @@ int main(int argc, char** argv) {
         for (const Block& block : chain) {
             if (std::strcmp(block.name, "trails") == 0) PrintTrails(image, offset, block.size);
             if (std::strcmp(block.name, "particles") == 0) PrintParticles(image, offset, block.size);
+            if (std::strcmp(block.name, "projectiles") == 0) PrintProjectiles(image, offset, block.size);
             if (std::strcmp(block.name, "emitters") == 0) PrintEmitters(image, offset, block.size);
             offset += block.size;
         }

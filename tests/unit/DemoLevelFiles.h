@@ -1,0 +1,53 @@
+// The demo level's own files copied loose into a test's game folder, as the game reads them
+// without a catalogue, and stepped game frames, for the tests that start the demo level headless.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "Core/Clock.h"
+#include "Core/Input.h"
+#include "platform/os/Os.h"
+#include "shell/Shell.h"
+
+namespace demolevelfiles {
+
+inline std::string DemoData() { return plat::ProgramDirectory() + "/data"; }
+inline std::string LevelFolder() { return plat::ProgramDirectory() + "/levels"; }
+
+// False, copying nothing, when the demo level's data or module is not built.
+inline bool CopyDemoLevelFiles(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
+    const fs::path from = DemoData();
+    for (const char* folder : {"Models", "Textures", "Data"})
+        fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
+            extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
+            entry.path().filename() == "PathList.ini")
+            fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
+    }
+    return true;
+}
+
+// Game frames of stepMs each on both clocks, however fast the machine runs them: each clock is
+// moved ahead of the wall time, so the frame's own tick adds nothing.
+inline void RunSteppedFrames(int count, uint32_t stepMs)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < count; ++i) {
+        g_pGameClock->AdvanceMs(stepMs);
+        g_pRealClock->AdvanceMs(stepMs);
+        gameFrame();
+        InputAgeStates();
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace demolevelfiles
