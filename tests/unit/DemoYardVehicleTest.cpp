@@ -96,7 +96,8 @@ TEST_F(DemoYardVehicleTest, ARiddenMotorbikeRidesUprightOverTheYard) {
     CEnvInstance* const slots[2] = {&wheels_[0], &wheels_[1]};
     const auto r = vehiclerecords::DemoBikeRecord(slots);
     bike_ = std::make_unique<CBikeDynObject>();
-    ASSERT_TRUE(bike_->Init(FVEC3{-500, 60, -800}, FVEC3{}, &main_, *r, 1));
+    // East of the ledge's terrace, whose edge would stop a ride northwards further west.
+    ASSERT_TRUE(bike_->Init(FVEC3{200, 60, -800}, FVEC3{}, &main_, *r, 1));
     level_->Manager().AddObject(bike_.get());
     bike_->SetRidden(1);
     bike_->SetRider(1);
