@@ -124,15 +124,16 @@ void renderFrame(int32_t renderOn) {
         for (int32_t i = 0; i < count; ++i) drawViewport(i);
         if (g_pScreenEffects) g_pScreenEffects->Draw();
 
-        // The moving effects stand still and vanish while the game is paused.
+        // The moving effects stand still and vanish while the game is paused. (Particles are
+        // drawn by each viewport's world pass; here the ring moves on.)
         if (g_pGameClock && g_pGameClock->IsRunning()) {
+            ServiceTrace("FrameEffects");
             if (g_pAATracerManager) g_pAATracerManager->Update();
             UpdateLevelEmitters();
             for (CLineRing* ring : g_pLineRings) {
                 if (ring) ring->Update();
             }
             if (g_pParticleManager) g_pParticleManager->Update();
-            DrawParticles();
         }
 
         g_pRenderDevice->SetFullScreenViewport();

@@ -46,6 +46,7 @@
 #include "world/Shrubbery.h"
 #include "world/Sky.h"
 #include "world/SwarmManager.h"
+#include "world/SwitchManager.h"
 #include "world/Weather.h"
 #include "world/WorldStandIn.h"
 
@@ -99,7 +100,7 @@ void visitAmbientInstance(CEnvInstance* instance, const FVEC3& player) {
 void stepWorld() {
     if (!g_stageSequencer.HasFlag(SF_NOAMBIENT)) spawnAmbientParticles();
     UpdateWeather();
-    UpdateSwitchManager();
+    if (g_pSwitchManager) g_pSwitchManager->Update();
     if (g_pEnvironment && g_pEnvironment->GetGlassManager())
         g_pEnvironment->GetGlassManager()->Update(g_pGameClock->GetFrameTime());
     if (g_pProjectileManager) g_pProjectileManager->Update();

@@ -1,11 +1,9 @@
 // Stand-in for the world subsystem's managers that the shell's flows call and that do not exist
-// yet (the switch manager, the sky's visibility and the effect
+// yet (the sky's visibility and the effect
 // pools), until the world issues write them. Each call is written to the
 // service trace.
 #pragma once
 
-void UpdateSwitchManager();
 void UpdateSkyVisibility();
 void UpdateEffectPools();
 void ClearEffectPools();
-void DrawParticles();

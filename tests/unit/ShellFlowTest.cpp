@@ -959,7 +959,7 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     EXPECT_LT(world, show);
     EXPECT_GE(hide, 0);
     EXPECT_LT(ServiceTraceFind("ScreenProjection 60 8 6400"), ServiceTraceFind("DrawTexts"));
-    EXPECT_GE(ServiceTraceFind("CParticleManager::Draw"), 0);
+    EXPECT_GT(ServiceTraceFind("FrameEffects"), world);
 
     // The body's states after the frame are the ones it had before, whatever they were.
     CEnvInstance body;
@@ -977,9 +977,7 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     setGamePaused(1, 0);
     ServiceTraceStart();
     renderFrame(1);
-    EXPECT_EQ(ServiceTraceFind("CTracerManager::Draw"), -1);
-    EXPECT_EQ(ServiceTraceFind("CEmitterManager::Draw"), -1);
-    EXPECT_EQ(ServiceTraceFind("CParticleManager::Draw"), -1);
+    EXPECT_EQ(ServiceTraceFind("FrameEffects"), -1);
     EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
 }
 
