@@ -6,15 +6,21 @@ namespace plat {
 
 namespace {
 constexpr size_t kMaxTraceLines = 1000000;
+bool g_keepNullTrace = true;
 }  // namespace
+
+void KeepNullTraceInMemory(bool keep) { g_keepNullTrace = keep; }
+bool NullTraceKeptInMemory() { return g_keepNullTrace; }
 
 NullGfxDevice::NullGfxDevice(const GfxAdapter& adapter, const PresentParameters& parameters, std::FILE* traceFile,
                              int loseAfterPresents, int lostChecks)
     : GfxDeviceCommon(adapter, parameters),
       m_traceFile(traceFile),
+      m_keepLines(g_keepNullTrace),
       m_loseAfterPresents(loseAfterPresents),
       m_lostChecksOnLoss(lostChecks) {
-    SetTraceSink(this);
+    // With nowhere to write the trace, the device formats none of it.
+    if (m_traceFile || m_keepLines) SetTraceSink(this);
     SetLastNullDevice(this);
 }
 
@@ -24,8 +30,10 @@ NullGfxDevice::~NullGfxDevice() {
 }
 
 void NullGfxDevice::TraceLine(const char* line) {
-    if (m_lines.size() >= kMaxTraceLines) m_lines.erase(m_lines.begin(), m_lines.begin() + kMaxTraceLines / 2);
-    m_lines.emplace_back(line);
+    if (m_keepLines) {
+        if (m_lines.size() >= kMaxTraceLines) m_lines.erase(m_lines.begin(), m_lines.begin() + kMaxTraceLines / 2);
+        m_lines.emplace_back(line);
+    }
     if (m_traceFile) {
         std::fputs(line, m_traceFile);
         std::fputc('\n', m_traceFile);

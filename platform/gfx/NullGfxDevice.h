@@ -19,7 +19,8 @@ public:
 
     GfxResult TestCooperativeLevel() override;
 
-    // The trace kept in memory (the most recent million lines at most).
+    // The trace kept in memory (the most recent million lines at most; none when the process
+    // keeps no trace in memory, see KeepNullTraceInMemory).
     const std::vector<std::string>& TraceLines() const { return m_lines; }
     void ClearTrace() { m_lines.clear(); }
     // Lines of the trace that begin with the text.
@@ -41,6 +42,7 @@ private:
     void TraceLine(const char* line) override;
 
     std::FILE* m_traceFile;
+    bool m_keepLines;
     std::vector<std::string> m_lines;
     int m_loseAfterPresents;
     int m_lostChecksOnLoss;
@@ -49,6 +51,12 @@ private:
     int m_resetCount = 0;
     int m_presentCount = 0;
 };
+
+// Whether null devices made from now on keep their trace in memory (they do unless told not to).
+// Only tests read that trace; the program turns it off, so that a device with no trace file
+// formats no trace line at all.
+void KeepNullTraceInMemory(bool keep);
+bool NullTraceKeptInMemory();
 
 // The null device made last, for tests that reach it through the object (null when none
 // lives).

@@ -2,7 +2,10 @@
 // checks of every draw against the buffers, resource locking and the simulated lost device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/GfxFormatInfo.h"
 #include "platform/gfx/NullGfx.h"
@@ -15,8 +18,8 @@ struct NullDevice {
     NullGfxObject* object = nullptr;
     NullGfxDevice* device = nullptr;
 
-    explicit NullDevice(const NullGfxConfig& config = DefaultNullGfxConfig()) {
-        object = new NullGfxObject(config, nullptr);
+    explicit NullDevice(const NullGfxConfig& config = DefaultNullGfxConfig(), std::FILE* traceFile = nullptr) {
+        object = new NullGfxObject(config, traceFile);
         PresentParameters parameters;
         parameters.backBufferWidth = 640;
         parameters.backBufferHeight = 480;
@@ -198,6 +201,43 @@ TEST(GfxNullDevice, LostDeviceReportsLostThenNotResetUntilReset) {
     back->GetDesc(desc);
     EXPECT_EQ(desc.width, 800u);
     back->Release();
+}
+
+// The trace goes to memory only while the process keeps it there, and to the trace file in
+// either case; a device made while it is off keeps it off after the switch turns back.
+TEST(GfxNullDevice, TraceGoesToMemoryOnlyWhenKeptAndToTheFileAlways) {
+    struct Case {
+        bool keep;
+        bool file;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "kept " << c.keep << " file " << c.file);
+        std::FILE* file = c.file ? std::tmpfile() : nullptr;
+        if (c.file) {
+            ASSERT_NE(file, nullptr);
+        }
+        KeepNullTraceInMemory(c.keep);
+        NullDevice null(DefaultNullGfxConfig(), file);
+        KeepNullTraceInMemory(true);
+        EXPECT_TRUE(NullTraceKeptInMemory());
+        null.device->ClearTrace();
+        null.device->SetRenderState(RS_FOGCOLOR, 5);
+        null.device->Present(nullptr, nullptr, nullptr);
+        const std::vector<std::string> kept = null.device->TraceLinesStartingWith("SetRenderState");
+        EXPECT_EQ(kept.size(), c.keep ? 1u : 0u);
+        if (c.keep && !kept.empty()) {
+            EXPECT_EQ(kept[0], "SetRenderState " + std::to_string(RS_FOGCOLOR) + " 5");
+        }
+        if (c.file) {
+            char text[4096] = {};
+            std::rewind(file);
+            const size_t length = std::fread(text, 1, sizeof text - 1, file);
+            const std::string written(text, length);
+            EXPECT_NE(written.find("SetRenderState " + std::to_string(RS_FOGCOLOR) + " 5\nPresent\n"),
+                      std::string::npos)
+                << written;
+        }
+    }
 }
 
 TEST(GfxFormatInfo, VertexLayoutsOfTheGameFormats) {
