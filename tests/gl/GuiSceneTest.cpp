@@ -738,7 +738,8 @@ TEST_F(GameScreenShots, NotebookObjectiveAndDetailPages)
 
 // The HUD's status controls drawn from the demo HUD sheets on a fixture screen: the health bar at
 // half, the countdown with a quarter of its time left, the compass lit red by a hit from behind,
-// the alarm lamps on, the message box slid in and the mission map. Kept as GameHudControls.png.
+// the alarm lamps on, the message box slid in, the mission map and the sprite pair. Kept as
+// GameHudControls.png.
 namespace hud_fixture_shot {
 
 struct ShotUnit {
@@ -780,13 +781,14 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     gui.RefreshTextureSizes();
     CGUIScreen* screen = gui.Screens().FindScreen(Id("HudFixture"));
     ASSERT_NE(screen, nullptr) << "HudFixture.gui was not read";
-    for (const char* sheet : {"hudbarzyhrxzya", "HudIcons", "DemoMap"}) {
+    for (const char* sheet : {"hudbarzyhrxzya", "HudIcons", "DemoMap", "hudpairdbqrzwhb"}) {
         const CGUISpriteSet* set = gui.Sprites().FindByName(sheet);
         ASSERT_NE(set, nullptr) << sheet;
         EXPECT_EQ(set->IsLoaded(), 1) << sheet;
     }
     ASSERT_NE(gui.Sprites().FindById(kHUDBarSpriteSetId), nullptr) << "the bar sheet's name hashes to its id";
     EXPECT_GT(gui.Sprites().FindById(kHUDBarSpriteSetId)->GetSpriteCount(), kHUDBarSprite);
+    ASSERT_NE(gui.Sprites().FindById(kHUDSpritePairSetId), nullptr) << "the pair sheet's name hashes to its id";
     EXPECT_GT(gui.Sprites().FindByName("HudIcons")->GetSpriteCount(), CHUDItemCtrl::kRestrictedSprite);
 
     hud_fixture_shot::ShotUnit player, guard;
@@ -865,4 +867,10 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     // own place in the layout (80, 60).
     EXPECT_GT(CountInside(604, 424, 644, 464, bright), 20);
     EXPECT_EQ(CountInside(80, 60, 96, 76, bright), 0);
+    // The sprite pair (300, 180, 200 wide): centred as if 30 pixels lay between the plate (96) and
+    // the emblem (24), so the plate starts at 325, and the emblem drawn right behind the plate.
+    const auto golden = [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 160 && BlueOf(c) < 130; };
+    EXPECT_GT(CountInside(325, 180, 421, 204, golden), 100) << "the plate";
+    EXPECT_GT(CountInside(421, 181, 445, 205, golden), 60) << "the emblem";
+    EXPECT_EQ(CountInside(447, 180, 500, 205, golden), 0);
 }
