@@ -7,6 +7,7 @@
 #include "ai/AIStandIn.h"
 #include "ai/DetectionAlarmStandIn.h"
 #include "objects/HLOUnitQueries.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "render/Primitives.h"
 #include "shell/GameLinks.h"
@@ -16,6 +17,18 @@ namespace compass_ctrl {
 
 // Program-wide, as every compass shares the side the player was hit from.
 uint32_t g_hitTimes[4] = {};
+
+// Whether a yellow hit rumbles: a running level is asked by event 37 and, when that gives no
+// result, by event 38 whether it counts the unit as hunted; with no level the raised alarm decides.
+// The block's fourth word (the worn uniform's rank below the detection monitor's threshold) stays
+// 0 until the objects subsystem tells uniform ranks.
+bool YellowHitRumbles(const CHLO* unit) {
+    if (!g_pLevelTable) return DetectionAlarmUp();
+    int block[4] = {GameLinks().GetHLOId(unit), -1, 0, 0};
+    SendLevelEvent(37, block);
+    if (block[2] == 0) SendLevelEvent(38, block);
+    return block[2] != 0;
+}
 
 }  // namespace compass_ctrl
 
@@ -78,7 +91,7 @@ void CCompassCtrl::Rumble(int32_t state) {
     }
 }
 
-bool CCompassCtrl::DrawHits(float centreX, float centreY, float radius, float needle, uint32_t now) {
+bool CCompassCtrl::DrawHits(const CHLO* unit, float centreX, float centreY, float radius, float needle, uint32_t now) {
     bool lit = false;
     const bool red = DetectionAlarmUp() && DetectionAlarmLevel() == 1;
     for (int q = 0; q < 4; ++q) {
@@ -91,9 +104,7 @@ bool CCompassCtrl::DrawHits(float centreX, float centreY, float radius, float ne
         DrawPie2D(centreX, centreY, 0.0f, start, start + 90.0f, radius, 10, (alpha << 24) | (red ? 0xFF0000u : 0xFFFF00u));
         if (red) {
             Rumble(2);
-        } else if (DetectionAlarmUp()) {
-            // Asking the running level (events 37 and 38) comes with the level-event link; with
-            // no level the raised alarm alone starts the yellow rumble.
+        } else if (compass_ctrl::YellowHitRumbles(unit)) {
             Rumble(1);
         }
     }
@@ -125,7 +136,7 @@ void CCompassCtrl::DrawContent(float x, float y, float width, float height, int3
 
     TakeHit(unit, now);
     bool lit = false;
-    if (m_hitIndicator) lit = DrawHits(x + width * 0.5f, y + height * 0.5f, width * 0.5f, needle, now);
+    if (m_hitIndicator) lit = DrawHits(unit, x + width * 0.5f, y + height * 0.5f, width * 0.5f, needle, now);
     if (!lit) {
         CLocalPlayer& player = g_localPlayers[0];
         if (player.rumbleState == 0) player.rumbleFields[0] = player.rumbleFields[1] = 0;

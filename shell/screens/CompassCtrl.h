@@ -32,7 +32,7 @@ private:
     void Swing(uint32_t now);
     void TakeHit(CHLO* unit, uint32_t now);
     // Draws the lit quadrants; false when none is lit.
-    bool DrawHits(float centreX, float centreY, float radius, float needle, uint32_t now);
+    bool DrawHits(const CHLO* unit, float centreX, float centreY, float radius, float needle, uint32_t now);
     static void Rumble(int32_t state);
 
     float m_amplitude = 0.0f;

@@ -53,6 +53,19 @@
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
+#include "ai/AIStandIn.h"
+#include "ai/DetectionAlarmStandIn.h"
+#include "objects/HLOUnitQueries.h"
+#include "player/LocalPlayer.h"
+#include "shell/GameLinks.h"
+#include "shell/screens/AlarmLampsCtrl.h"
+#include "shell/screens/CompassCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDMessageBoxCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "shell/screens/MapCtrl.h"
+#include "world/Region.h"
 
 namespace {
 
@@ -721,4 +734,143 @@ TEST_F(GameScreenShots, NotebookObjectiveAndDetailPages)
     EXPECT_GT(CountInside(140, 120, 400, 150, White), 40) << "the objective's title";
     EXPECT_GT(CountInside(140, 160, 400, 300, White), 200) << "its notes";
     book.current = nullptr;
+}
+
+// The HUD's status controls drawn from the demo HUD sheets on a fixture screen: the health bar at
+// half, the countdown with a quarter of its time left, the compass lit red by a hit from behind,
+// the alarm lamps on, the message box slid in, the mission map and the sprite pair. Kept as
+// GameHudControls.png.
+namespace hud_fixture_shot {
+
+struct ShotUnit {
+    HLOUnitHealth health;
+    ShotUnit* tracker = nullptr;
+    ShotUnit* attacker = nullptr;
+    FVEC3 position;
+};
+
+const ShotUnit* AsShotUnit(const CHLO* unit) { return reinterpret_cast<const ShotUnit*>(unit); }
+
+HLOUnitQueries ShotQueries()
+{
+    HLOUnitQueries q;
+    q.getHealth = [](const CHLO* u, HLOUnitHealth* health) {
+        *health = AsShotUnit(u)->health;
+        return 1;
+    };
+    q.getTrackingUnit = [](const CHLO* u) { return reinterpret_cast<CHLO*>(AsShotUnit(u)->tracker); };
+    q.getHeading = [](const CHLO*) { return 0.0f; };
+    q.getLastAttacker = [](const CHLO* u) { return reinterpret_cast<CHLO*>(AsShotUnit(u)->attacker); };
+    q.clearLastAttacker = [](CHLO* u, uint32_t) { reinterpret_cast<ShotUnit*>(u)->attacker = nullptr; };
+    return q;
+}
+
+class ShotLinks : public CGameLinks {
+public:
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? AsShotUnit(hlo)->position : FVEC3{}; }
+};
+
+}  // namespace hud_fixture_shot
+
+TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    ReadLooseFiles();
+    gui.Load("HudFixture.gui");
+    interfaceTextures.LoadTextures(nullptr);
+    gui.RefreshTextureSizes();
+    CGUIScreen* screen = gui.Screens().FindScreen(Id("HudFixture"));
+    ASSERT_NE(screen, nullptr) << "HudFixture.gui was not read";
+    for (const char* sheet : {"hudbarzyhrxzya", "HudIcons", "DemoMap", "hudpairdbqrzwhb"}) {
+        const CGUISpriteSet* set = gui.Sprites().FindByName(sheet);
+        ASSERT_NE(set, nullptr) << sheet;
+        EXPECT_EQ(set->IsLoaded(), 1) << sheet;
+    }
+    ASSERT_NE(gui.Sprites().FindById(kHUDBarSpriteSetId), nullptr) << "the bar sheet's name hashes to its id";
+    EXPECT_GT(gui.Sprites().FindById(kHUDBarSpriteSetId)->GetSpriteCount(), kHUDBarSprite);
+    ASSERT_NE(gui.Sprites().FindById(kHUDSpritePairSetId), nullptr) << "the pair sheet's name hashes to its id";
+    EXPECT_GT(gui.Sprites().FindByName("HudIcons")->GetSpriteCount(), CHUDItemCtrl::kRestrictedSprite);
+
+    hud_fixture_shot::ShotUnit player, guard;
+    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
+    player.tracker = &guard;
+    player.attacker = &guard;
+    guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
+    hud_fixture_shot::ShotLinks links;
+    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
+    SetGameLinks(&links);
+    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+
+    auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(screen->FindCtrl(0x9CC4EE71u));
+    auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(screen->FindCtrl(0x21F64387u));
+    auto* compass = dynamic_cast<CCompassCtrl*>(screen->FindCtrl(0x80264F34u));
+    ASSERT_NE(lamps, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(g_pHUDTimerCtrl, nullptr);
+    lamps->SetUpLamps();
+    compass->ResetCompass();
+    g_pHUDTimerCtrl->Start(60000);
+    // The clocks take steps of at most half a second.
+    for (int step = 0; step < 90; ++step) gameClock.AdvanceMs(500);
+    box->AddMessage(u"Cut the wire", 60000, 1);
+    for (int step = 0; step < 10; ++step) realClock.AdvanceMs(100);
+    const CRegion region = [] {
+        CRegion r;
+        r.kind = REGION_BOX;
+        r.box.centre = FVEC3{0.0f, 0.0f, 0.0f};
+        r.box.halfExtents = FVEC3{64.0f, 50.0f, 64.0f};
+        return r;
+    }();
+    CMapCtrl* map = CMapCtrl::SetScreenSource(
+        screen, CMapCtrl::Source{gui.Sprites().FindByName("DemoMap")->GetSheet(), &region, 0, nullptr, 0.0f});
+    ASSERT_NE(map, nullptr);
+    map->FindMarkers(screen);
+    gui.SetCurrentScreen(screen);
+    DrawFrame("GameHudControls.png");
+
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
+    SetGameLinks(nullptr);
+    g_aiStandIn = AIStandInAnswers{};
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
+    g_localPlayers[0].rumbleState = 0;
+    g_localPlayers[0].rumbleRunning = 0;
+
+    // The design's 640 x 480 is centred in 800 x 600: every control moves by (80, 60).
+    const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
+    const auto red = [](uint32_t c) { return RedOf(c) > GreenOf(c) + 80 && RedOf(c) > BlueOf(c) + 80; };
+    // Health bar (120, 480, 160 x 16): the left half filled, the right half not.
+    EXPECT_GT(CountInside(122, 482, 198, 494, bright), 600);
+    EXPECT_EQ(CountInside(202, 482, 278, 494, bright), 0);
+    // The countdown's disc over its dial (640, 80, 48 x 48): a quarter of the dial reddened.
+    const int reddened = CountInside(640, 80, 688, 128, red);
+    EXPECT_GT(reddened, 250);
+    EXPECT_LT(reddened, 900);
+    // The compass (120, 80, 64 x 64): the quadrant behind, below the centre, lit red.
+    EXPECT_GT(CountInside(136, 116, 168, 144, red), 300);
+    // The four lamps (320, 80; 16 x 16, 24 apart) lit red.
+    for (int lamp = 0; lamp < 4; ++lamp) {
+        EXPECT_TRUE(red(At(328 + 24 * lamp, 88))) << "lamp " << lamp << " " << std::hex << At(328 + 24 * lamp, 88);
+    }
+    // The message box (240, 360, 320 x 80) with its text.
+    EXPECT_GT(CountInside(250, 365, 550, 430, White), 30) << "the message box's text";
+    // The map (560, 380, 128 x 128), one map pixel a screen pixel: grass east of the river, the
+    // river a third across, the building's roof in the top right quarter.
+    const uint32_t grass = At(560 + 70, 380 + 50), river = At(560 + 36, 380 + 50), roof = At(560 + 108, 380 + 24);
+    EXPECT_GT(GreenOf(grass), RedOf(grass) + 30) << std::hex << grass;
+    EXPECT_GT(BlueOf(river), GreenOf(river) + 30) << std::hex << river;
+    EXPECT_GT(RedOf(roof), GreenOf(roof) + 30) << std::hex << roof;
+    // The player's marker is drawn on the map where the player stands (its middle), not at its
+    // own place in the layout (80, 60).
+    EXPECT_GT(CountInside(604, 424, 644, 464, bright), 20);
+    EXPECT_EQ(CountInside(80, 60, 96, 76, bright), 0);
+    // The sprite pair (300, 180, 200 wide): centred as if 30 pixels lay between the plate (96) and
+    // the emblem (24), so the plate starts at 325, and the emblem drawn right behind the plate.
+    const auto golden = [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 160 && BlueOf(c) < 130; };
+    EXPECT_GT(CountInside(325, 180, 421, 204, golden), 100) << "the plate";
+    EXPECT_GT(CountInside(421, 181, 445, 205, golden), 60) << "the emblem";
+    EXPECT_EQ(CountInside(447, 180, 500, 205, golden), 0);
 }

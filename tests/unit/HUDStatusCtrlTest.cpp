@@ -11,6 +11,7 @@
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
 #include "objects/HLOUnitQueries.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerHUDStandIn.h"
 #include "shell/Cheat.h"
@@ -107,6 +108,29 @@ class TypeLinks : public CGameLinks {
 public:
     int32_t GetHLOType(const CHLO* hlo) const override { return hlo ? Unit(hlo)->type : -1; }
     FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+    int32_t GetHLOId(const CHLO* hlo) const override { return hlo ? 7 : -1; }
+};
+
+// A level that records the events it is sent with their argument blocks and sets the block's
+// result for one chosen event.
+struct AskedLevel {
+    static int& Answering() {
+        static int code = -1;
+        return code;
+    }
+    static std::vector<std::vector<int>>& Asked() {
+        static std::vector<std::vector<int>> asked;
+        return asked;
+    }
+    static int OnEvent(int code, int* args) {
+        Asked().push_back({code, args[0], args[1], args[2], args[3]});
+        if (code == Answering()) args[2] = 1;
+        return 1;
+    }
+    static LevelFuncs& Table() {
+        static LevelFuncs table{nullptr, nullptr, &OnEvent, nullptr, nullptr, nullptr};
+        return table;
+    }
 };
 
 HLOItemInfo Weapon(int32_t magazine, int32_t quantity, int32_t loaded, int32_t reserve) {
@@ -714,6 +738,53 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     clocks.Step(1);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
+}
+
+// A yellow hit (the alarm not at level 1) asks a running level by event 37, then 38 when 37 gave no
+// result, and rumbles gently only when one of them set the result; with no level the raised alarm
+// alone decides.
+TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
+    struct Case {
+        bool level;
+        int answering;        // the event whose result the level sets; -1 for none
+        int32_t alarmUp;
+        std::vector<int> asked;
+        int32_t rumbleState;
+    };
+    const Case cases[] = {
+        {true, 37, 1, {37}, 1},
+        {true, 38, 1, {37, 38}, 1},
+        {true, -1, 1, {37, 38}, 0},
+        {true, 37, 0, {37}, 1},     // the level decides even with the alarm down
+        {false, -1, 1, {}, 1},
+        {false, -1, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " answering " << c.answering << " alarm " << c.alarmUp);
+        AskedLevel::Asked().clear();
+        AskedLevel::Answering() = c.answering;
+        g_pLevelTable = c.level ? &AskedLevel::Table() : nullptr;
+        g_aiStandIn.alarmUp = c.alarmUp;
+        g_detectionAlarmStandIn.level = 2;
+        g_localPlayers[0].rumbleState = 0;
+        g_localPlayers[0].rumbleRunning = 0;
+        CCompassCtrl compass;
+        compass.ResetCompass();
+        clocks.Step(5000);   // past the cleared hit times, so only this hit's quadrant is lit
+        TestUnit enemy;
+        enemy.position = FVEC3{10.0f, 0.0f, 0.0f};
+        player.attacker = &enemy;
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        std::vector<int> codes;
+        for (const std::vector<int>& event : AskedLevel::Asked()) {
+            codes.push_back(event[0]);
+            EXPECT_EQ(event[1], 7) << "the controlled unit's id";
+            EXPECT_EQ(event[2], -1);
+        }
+        EXPECT_EQ(codes, c.asked);
+        EXPECT_EQ(g_localPlayers[0].rumbleState, c.rumbleState);
+    }
+    g_pLevelTable = nullptr;
 }
 
 TEST_F(HUDStatusCtrlTest, SearchlightsSweepInStepAlongAFigureOfEight) {
