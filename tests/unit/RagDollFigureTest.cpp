@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
 
+#include "DemoYardSupport.h"
 #include "RagDollFallSupport.h"
 
 #include "Core/MemTrack.h"
@@ -14,7 +14,6 @@
 #include "dynamics/RagdollLookupList.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/JointTable.h"
-#include "platform/os/Os.h"
 #include "tests/unit/DynamicsLevelSupport.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
@@ -22,8 +21,6 @@
 #include "world/Environment.h"
 
 namespace ragdollfiguretest {
-
-std::string FigureDataFolder() { return plat::ProgramDirectory() + "/data"; }
 
 // The level script's terrace beside the ledge: level, its top at y 5, x -860..-450, z -560..90.
 constexpr float kTerraceTop = 5.0f;
@@ -33,18 +30,11 @@ class RagDollFigureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* file : {"/Demo.env", "/Demo.OCT", "/Models/Figure.evo"}) {
-            if (!std::filesystem::exists(FigureDataFolder() + file))
+            if (!std::filesystem::exists(demoyard::DataFolder() + file))
                 GTEST_SKIP() << "the demo level or figure is not built (target demo_level)";
         }
-        folder_ = std::filesystem::current_path();
         MEM_OWNER("RagDollFigureTest", "SetUp");
-        world_ = std::make_unique<CLevelWorld>();
-        ASSERT_EQ(world_->Load(FigureDataFolder().c_str(), "Demo"), 1);
-        ASSERT_EQ(world_->GetEnvironment().LoadOcTrees(), 1);
-        std::filesystem::current_path(folder_);
-        world_->GetEnvironment().SetZoneMode(1);
-        yard_ = world_->GetEnvironment().FindInstance("Yard");
-        ASSERT_NE(yard_, nullptr);
+        ASSERT_TRUE(demoyard::LoadDemoYard(world_, yard_));
         level_ = std::make_unique<dynlevel::DynamicsLevel>();
         CRagDollDynObject::CreateMaterial();
         figure_ = world_->GetEnvironment().FindOrLoadModel(-1, "Figure");
@@ -62,10 +52,8 @@ protected:
         SetRagDollLookupsEnabled(0);
         level_.reset();
         world_.reset();
-        if (!folder_.empty()) std::filesystem::current_path(folder_);
     }
 
-    std::filesystem::path folder_;
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
     std::unique_ptr<dynlevel::DynamicsLevel> level_;
