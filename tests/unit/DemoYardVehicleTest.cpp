@@ -11,6 +11,7 @@
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
 #include "platform/os/Os.h"
+#include "tests/unit/DemoYardSupport.h"
 #include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/VehicleRecordSupport.h"
 #include "tools/owenv/LevelWorld.h"
@@ -19,23 +20,15 @@
 
 namespace demoyardtest {
 
-std::string YardDataFolder() { return plat::ProgramDirectory() + "/data"; }
-
 class DemoYardVehicleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(YardDataFolder() + "/Demo.env") ||
-            !std::filesystem::exists(YardDataFolder() + "/Demo.OCT"))
+        if (!std::filesystem::exists(demoyard::DataFolder() + "/Demo.env") ||
+            !std::filesystem::exists(demoyard::DataFolder() + "/Demo.OCT"))
             GTEST_SKIP() << "the demo level is not built (target demo_level)";
         folder_ = std::filesystem::current_path();
         MEM_OWNER("DemoYardVehicleTest", "SetUp");
-        world_ = std::make_unique<CLevelWorld>();
-        ASSERT_EQ(world_->Load(YardDataFolder().c_str(), "Demo"), 1);
-        ASSERT_EQ(world_->GetEnvironment().LoadOcTrees(), 1);
-        std::filesystem::current_path(folder_);
-        world_->GetEnvironment().SetZoneMode(1);
-        yard_ = world_->GetEnvironment().FindInstance("Yard");
-        ASSERT_NE(yard_, nullptr);
+        ASSERT_TRUE(demoyard::LoadDemoYard(world_, yard_));
         level_ = std::make_unique<dynlevel::DynamicsLevel>();
         for (CEnvInstance* i : {&main_, &wheels_[0], &wheels_[1], &wheels_[2], &wheels_[3]}) {
             yard_->AddChild(i);

@@ -1,6 +1,7 @@
 // Rag-dolls: the skeleton mapping, the manager's pool of six, the state rules, the contact rules
 // and the take-over of a soldier's skeleton.
 #include "DynamicsTestSupport.h"
+#include "RagDollFallSupport.h"
 #include "RagDollSoldier.h"
 
 #include <cmath>
@@ -613,14 +614,7 @@ TEST_F(RagDollTest, ASoldierDroppedOnTheFloorLandsAndComesToRest) {
         clock->AdvanceMs(20);
         manager->Step();
         if (step <= 100) onGroundBy2s |= doll->IsOnGround();
-        // Each shape's lowest point: the sphere's, or the capsule's lower end.
-        const float radii[kRagDollBodyCount] = {0.12f, 0.1f, 0.07f, 0.1f, 0.07f, 0.1f, 0.1f, 0.07f, 0.07f, 0.07f, 0.07f};
-        for (int b = 0; b < kRagDollBodyCount && step == 250; ++b) {
-            float t[16];
-            plat::PhysBodyGetTransform(doll->GetBody(b), t);
-            const float reach = radii[b] + std::fabs(t[9]) * doll->GetLimbLength(b) * 0.5f;
-            lowest = std::min(lowest, t[13] - reach);
-        }
+        if (step == 250) lowest = ragdollfall::LowestShapePoint(*doll);
     }
     atRestBy5s = doll->IsAtRest();
     EXPECT_EQ(onGroundBy2s, 1);

@@ -6,6 +6,7 @@
 #include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/JointTable.h"
+#include "world/EnvInstance.h"
 
 namespace owdyn_ragdoll {
 
@@ -26,6 +27,7 @@ void SoldierSet::Clear() {
         if (soldier->ragDoll != nullptr) {
             Drop(*soldier, false, false);
         }
+        soldier->instance->Detach();
         DeleteAnimInstance(&soldier->instance);
     }
     if (!m_soldiers.empty()) {
@@ -34,6 +36,14 @@ void SoldierSet::Clear() {
         CRagDollDynObject::FreeLookupMemory();
     }
     m_soldiers.clear();
+}
+
+bool SoldierSet::UseModel(CEnvObject* model) {
+    if (model == nullptr) {
+        return false;
+    }
+    m_model = model;
+    return true;
 }
 
 bool SoldierSet::Place(const std::string& name, const FVEC3& at) {
@@ -46,7 +56,11 @@ bool SoldierSet::Place(const std::string& name, const FVEC3& at) {
     if (soldier->instance == nullptr) {
         return false;
     }
-    soldier->instance->Create(0, m_skeleton.Root(), nullptr, nullptr, at, FVEC3{}, name.c_str());
+    CEnvObject* skeleton = m_model != nullptr ? m_model : m_skeleton.Root();
+    soldier->instance->Create(0, skeleton, nullptr, nullptr, at, FVEC3{}, name.c_str());
+    if (m_zone != nullptr) {
+        m_zone->AddChild(soldier->instance);
+    }
     if (soldier->instance->ragDollLookups == nullptr) {
         std::fprintf(stderr, "owdyn: soldier %s has no rag-doll lookups\n", name.c_str());
     }

@@ -1,5 +1,6 @@
-// owdyn run's soldiers: animated instances on the code-made soldier skeleton that take pooled
-// rag-dolls, fall and hand their pose back, driven by timed commands in the soldier's own order.
+// owdyn run's soldiers: animated instances on a soldier skeleton (the code-made one, or a model
+// the level's environment loads, such as the demo figure) that take pooled rag-dolls, fall and hand
+// their pose back, driven by timed commands in the soldier's own order.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "Core/Vector.h"
 
 class CAnimInstance;
+class CEnvInstance;
+class CEnvObject;
 class CRagDollDynObject;
 
 namespace owdyn_ragdoll {
@@ -21,6 +24,11 @@ public:
     SoldierSet(const SoldierSet&) = delete;
     SoldierSet& operator=(const SoldierSet&) = delete;
 
+    // "figure MODEL": later soldiers stand on this model's skeleton (the environment owns it)
+    // instead of the code-made one; false, with nothing changed, when it is null.
+    bool UseModel(CEnvObject* model);
+    // Later soldiers are linked under this zone root, so that their world queries start there.
+    void SetZone(CEnvInstance* zone) { m_zone = zone; }
     // "soldier NAME X Y Z": a soldier standing at the place (world units); false when the name
     // is taken.
     bool Place(const std::string& name, const FVEC3& at);
@@ -46,6 +54,8 @@ private:
     void Drop(Soldier& soldier, bool withPose, bool handBack);
 
     owdyn_soldier::SkeletonObject m_skeleton;
+    CEnvObject* m_model = nullptr;
+    CEnvInstance* m_zone = nullptr;
     std::vector<std::unique_ptr<Soldier>> m_soldiers;
 };
 

@@ -579,6 +579,18 @@ int RunScenario(const char* path, const char* dataFolder) {
             levelHeap = std::make_unique<CLinearBuffer>(256 * 1024, "owdyn level heap");
             g_pGlobalHeap = levelHeap.get();
             manager->AllocateLevelBuffers();
+            soldiers.SetZone(zone);
+        } else if (key == "figure") {
+            // figure MODEL: later soldiers stand on the model's skeleton, loaded by the level's
+            // environment as the game loads its models (after a 'world' line).
+            std::string model;
+            words >> model;
+            CEnvObject* object = level != nullptr ? level->GetEnvironment().FindOrLoadModel(-1, model.c_str()) : nullptr;
+            if (!soldiers.UseModel(object)) {
+                std::fprintf(stderr, "owdyn: %s:%d: figure %s not loaded (it needs a world line first)\n", path,
+                             lineNumber, model.c_str());
+                status = 1;
+            }
         } else if (key == "object") {
             Placed p;
             std::string dynName;
