@@ -111,6 +111,50 @@ def check_terrace():
 LADDER_BASE = yard_height(*LADDER_AT)
 TRACER_AT = (-500.0, 700.0)
 
+# ---- The vehicle yard, in the yard's east part clear of the crate field (which ends at z -245):
+# a level apron (its top 5 above the highest ground under it, like the terrace) carrying a lane
+# to drive along northwards; beside the lane a
+# 30-degree ramp rising northwards onto a deck, and a 50-degree slope falling from the deck's
+# north edge back to the apron; a low wall along the apron's east edge; a wooden fence across its
+# south-east corner. The apron's south part (z -100..300) is open for turning. The ramp and the slope are boxes tilted about x, their low
+# ends 1 below the apron's top; their tops are the surfaces a vehicle drives on. ----
+APRON = (350.0, 950.0, -200.0, 950.0)     # x0, x1, z0, z1
+APRON_TOP, APRON_BOTTOM = 45.0, -45.0     # the Apron model is 90 high
+APRON_LANE_X = 470.0                      # the lane's middle: nothing stands on x 370..570
+TILT_X, TILT_THICKNESS = 750.0, 20.0      # the ramp, deck and slope lie on x 600..900; 20 thick
+RAMP = (300.0, 30.0, 300.0)               # z of its low end, angle, length along it (Ramp model)
+DECK_Z = (RAMP[0] + RAMP[2] * math.cos(math.radians(RAMP[1])), 760.0)
+DECK_TOP = APRON_TOP - 1.0 + RAMP[2] * math.sin(math.radians(RAMP[1]))   # the RampDeck model: 150 high
+SLOPE_ANGLE = 50.0
+SLOPE_LENGTH = (DECK_TOP - APRON_TOP + 1.0) / math.sin(math.radians(SLOPE_ANGLE))   # the Slope model's
+SLOPE_LOW_Z = DECK_Z[1] + SLOPE_LENGTH * math.cos(math.radians(SLOPE_ANGLE))
+WALL_X, WALL_Z = 935.0, (-150.0, 650.0)   # the wall's middle x and its z range (the Wall model)
+FENCE_Z, FENCE_X = -150.0, (640.0, 835.0)  # the fence's three boards across the south-east corner
+
+
+def check_apron():
+    heights = [ground(x, z) for x in range(int(APRON[0]), int(APRON[1]) + 1, 5)
+               for z in range(int(APRON[2]), int(APRON[3]) + 1, 5)]
+    assert max(heights) < APRON_TOP - 1.0 and min(heights) > APRON_BOTTOM, (max(heights), min(heights))
+    assert abs(DECK_TOP - APRON_TOP - 149.0) < 0.01 and abs(SLOPE_LENGTH - 196.0) < 0.5, (DECK_TOP, SLOPE_LENGTH)
+    assert SLOPE_LOW_Z + TILT_THICKNESS < APRON[3]
+
+
+def tilted(low_z, angle, length, northwards):
+    """Where a tilted box's origin (the middle of its underside) goes and its turn about x, so
+    that its top face starts 1 below the apron's top at low_z and rises northwards or southwards."""
+    a = math.radians(angle)
+    half, t = length / 2, TILT_THICKNESS
+    # The top face's low edge lies t cos a - half sin a above the origin and half cos a + t sin a
+    # from it along z, toward the low end.
+    y = APRON_TOP - 1.0 - (t * math.cos(a) - half * math.sin(a))
+    along = half * math.cos(a) + t * math.sin(a)
+    if northwards:
+        # Turns are written as the dump gives them back, within 0..360.
+        return (TILT_X, y, low_z + along), (360.0 - angle, 0, 0)
+    return (TILT_X, y, low_z - along), (angle, 0, 0)
+
+
 
 def main():
     comment("The demo level's world (owenv build description; see tools/owenv/EnvDescription.h).\n"
@@ -228,6 +272,24 @@ def main():
     comment("The chimney on room C's roof carries the smoke emitter.")
     instance("ChimneyC", "Chimney", "Yard", (200, 311, 1500))
     instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="keyword VAMI type 3 trailing 10")
+    line()
+    comment("---- The vehicle yard on its apron: apron x %s..%s z %s..%s, top y %s; the lane along\n"
+            "x %s; a fence across z %s; about x %s a 30-degree ramp rising north from z %s onto a\n"
+            "deck (top y %s, z %s..%s) and a 50-degree slope down to z %s; a wall along x %s ----"
+            % (num(APRON[0]), num(APRON[1]), num(APRON[2]), num(APRON[3]), num(APRON_TOP), num(APRON_LANE_X),
+               num(FENCE_Z), num(TILT_X), num(RAMP[0]), num(DECK_TOP), num(DECK_Z[0]), num(DECK_Z[1]),
+               num(SLOPE_LOW_Z), num(WALL_X)))
+    check_apron()
+    instance("VehicleApron", "Apron", "Yard", ((APRON[0] + APRON[1]) / 2, APRON_BOTTOM, (APRON[2] + APRON[3]) / 2))
+    at, turn = tilted(RAMP[0], RAMP[1], RAMP[2], True)
+    instance("VehicleRamp", "Ramp", "Yard", at, turn=turn)
+    instance("VehicleDeck", "RampDeck", "Yard", (TILT_X, APRON_TOP - 1.0, (DECK_Z[0] + DECK_Z[1]) / 2))
+    at, turn = tilted(SLOPE_LOW_Z, SLOPE_ANGLE, SLOPE_LENGTH, False)
+    instance("VehicleSlope", "Slope", "Yard", at, turn=turn)
+    instance("VehicleWall", "Wall", "Yard", (WALL_X, APRON_TOP - 1.0, (WALL_Z[0] + WALL_Z[1]) / 2))
+    for k in range(3):
+        x = FENCE_X[0] + (FENCE_X[1] - FENCE_X[0]) * (k + 0.5) / 3
+        instance("VehicleFence_%d" % k, "FenceBoard", "Yard", (x, APRON_TOP - 1.0, FENCE_Z))
     line()
     comment("%d crates and pillars" % count)
     line()
