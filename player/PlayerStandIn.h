@@ -13,6 +13,7 @@ struct PlayerStandInAnswers {
     int32_t resourceListLoads = 0;  // CLoader::Load's answer
     int32_t hudSuppressed = 0;    // the player's HUD is switched off
     float keyholeSway = 0.0f;     // the player camera's key-hole sway
+    int32_t routeDisplay = 0;     // the player's route display is switched on
 };
 extern PlayerStandInAnswers g_playerStandIn;
 
@@ -40,6 +41,7 @@ void ClearPlayerCameraTransition(int32_t viewport);
 void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float lookOffset[3]);
 void CameraHistoryViewportStep(int32_t viewport);
 float KeyholeSway();
+int32_t IsRouteDisplayOn();
 void CreateLevelScriptObjects();
 void DeleteLevelScriptObjects();
 void StartLevelScript();

@@ -1,5 +1,6 @@
 #include "shell/FrameRender.h"
 
+#include "ai/AIStandIn.h"
 #include "Core/Clock.h"
 #include "Core/InputState.h"
 #include "Core/MemTrack.h"
@@ -106,6 +107,7 @@ void renderViewportWorld(int32_t viewport) {
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
     }
+    if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
         drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
     }

@@ -562,6 +562,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
     EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
         << "the player camera starts from the camera the level gave viewport 0";
+    EXPECT_LT(ServiceTraceFind("CRouter::SetLinkFilter set"), ServiceTraceFind("CMarkerManager::SetTextRenderer set"))
+        << "the route markers get the game's text renderer after the router its link filter";
     ASSERT_NE(g_pDifficulty, nullptr);
     EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
@@ -1043,6 +1045,26 @@ TEST_F(ShellFlowTest, AFirstPersonCameraHidesThePlayersBodyForItsOwnViewportOnly
         EXPECT_EQ(bodies[1].flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), uint32_t{INSTF_NOCOLLIDE});
     }
     g_objectsStandIn.localPlayerUnits.clear();
+}
+
+TEST_F(ShellFlowTest, TheRouteDisplayDrawsTheMarkersIntoEachViewportsWorldOnlyWhileOn) {
+    StartGame();
+    splitScreenInTwoForCameraTests();
+    for (const int32_t on : {0, 1}) {
+        g_playerStandIn.routeDisplay = on;
+        ServiceTraceStart();
+        renderFrame(1);
+        const int first = ServiceTraceFind("CMarkerManager::Draw 0");
+        const int second = ServiceTraceFind("CMarkerManager::Draw 1");
+        EXPECT_EQ(first >= 0, on == 1);
+        EXPECT_EQ(second >= 0, on == 1);
+        if (on) {
+            EXPECT_LT(ServiceTraceFind("RenderViewportWorld 0"), first);
+            EXPECT_LT(first, ServiceTraceFind("RenderViewportWorld 1"));
+            EXPECT_LT(ServiceTraceFind("RenderViewportWorld 1"), second);
+            EXPECT_LT(second, ServiceTraceFind("DrawTexts")) << "drawn with the world, not over the texts";
+        }
+    }
 }
 
 TEST_F(ShellFlowTest, ViewportCamerasStartOnTheLevelsCamerasAndFollowEachPlayersUnit) {
