@@ -21,6 +21,12 @@ void LoadLevelRouting(int32_t noRouting) {
 
 void FreeRouting() { TraceStandInCall("ai", "CRouter::Free"); }
 
+void SetMarkerTextRenderer(CTextDisplayDevice* renderer) {
+    TraceStandInCall("ai", "CMarkerManager::SetTextRenderer %s", renderer != nullptr ? "set" : "none");
+}
+
+void DrawRouteMarkers(int32_t viewport) { TraceStandInCall("ai", "CMarkerManager::Draw %d", viewport); }
+
 namespace aistandin {
 RouteLinkFilter s_routeLinkFilter = nullptr;
 }  // namespace aistandin

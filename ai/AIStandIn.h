@@ -36,4 +36,9 @@ class CEnvInstance;
 void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance);
 void StandUpSeatedOccupants();
 void UpdateRouteMarkers();
+// The route-marker manager (CMarkerManager) keeps the game's text renderer for its debug display.
+class CTextDisplayDevice;
+void SetMarkerTextRenderer(CTextDisplayDevice* renderer);
+// Draws the route markers into the viewport being drawn (the route display).
+void DrawRouteMarkers(int32_t viewport);
 void StepTwoPlayerLayout();

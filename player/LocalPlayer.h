@@ -9,6 +9,7 @@
 #include "player/ControlMapper.h"
 
 class CHLO;
+class CPlayerCamera;
 
 // Bits of a control state word.
 enum ControlState : int32_t {
@@ -80,6 +81,7 @@ public:
     }
 
     CHLO* controlledUnit = nullptr;
+    CPlayerCamera* camera = nullptr;  // the player camera of the player's viewport
     int32_t refresh = 0;
 
     int32_t active = 0;

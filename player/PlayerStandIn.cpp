@@ -1,8 +1,10 @@
 #include "player/PlayerStandIn.h"
 
 #include "Core/Input.h"
+#include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 
 PlayerStandInAnswers g_playerStandIn;
 
@@ -40,12 +42,20 @@ int32_t AdvanceFlagSet() { return g_playerStandIn.advanceFlag; }
 void ClearKeyMap() { TraceStandInCall("player", "KeyMap::Clear"); }
 void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
 
-void CreatePlayerCamera(int32_t viewport, int32_t camera) {
-    TraceStandInCall("player", "CPlayerCamera::Create %d camera %d", viewport, camera);
+void DeletePlayerCameras() {
+    TraceStandInCall("player", "CPlayerCamera::DeleteAll");
+    for (CPlayerCamera*& camera : g_pViewportCameras) {
+        MEM_OWNER("PlayerStandIn", "DeletePlayerCameras");
+        delete camera;
+        camera = nullptr;
+    }
+    g_localPlayers[0].camera = nullptr;
 }
 
-void DeletePlayerCameras() { TraceStandInCall("player", "CPlayerCamera::DeleteAll"); }
-int32_t PlayerCameraMode(int32_t) { return g_playerStandIn.cameraMode; }
+int32_t PlayerCameraMode(int32_t viewport) {
+    if (viewport < 0 || viewport >= kViewportCameraCount || !g_pViewportCameras[viewport]) return 0;
+    return g_pViewportCameras[viewport]->mode;
+}
 void UpdatePlayerCamera(int32_t viewport) { TraceStandInCall("player", "CPlayerCamera::Update %d", viewport); }
 
 void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float lookOffset[3]) {
@@ -63,6 +73,7 @@ void ClearPlayerCameraTransition(int32_t viewport) {
 
 int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
 float KeyholeSway() { return g_playerStandIn.keyholeSway; }
+int32_t IsRouteDisplayOn() { return g_playerStandIn.routeDisplay; }
 void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }
 void DeleteLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Delete"); }
 void StartLevelScript() { TraceStandInCall("player", "LevelScript::Start"); }

@@ -10,10 +10,10 @@
 struct PlayerStandInAnswers {
     int32_t skipControl = 0;      // what control 32 (the skip) answers, besides a pressed key
     int32_t advanceFlag = 0;      // local player 0's advance flag
-    int32_t cameraMode = 0;       // the player cameras' mode
     int32_t resourceListLoads = 0;  // CLoader::Load's answer
     int32_t hudSuppressed = 0;    // the player's HUD is switched off
     float keyholeSway = 0.0f;     // the player camera's key-hole sway
+    int32_t routeDisplay = 0;     // the player's route display is switched on
 };
 extern PlayerStandInAnswers g_playerStandIn;
 
@@ -27,10 +27,10 @@ int32_t SkipControlPressed();
 int32_t AdvanceFlagSet();
 void ClearKeyMap();
 void RunKeyMap();
-// The viewport's player camera, starting from the camera the level's camera section gave the
-// viewport (a camera manager index, -1 none).
-void CreatePlayerCamera(int32_t viewport, int32_t camera);
+// Frees every player camera of the viewport-camera table (CPlayerCamera) and clears local player
+// 0's camera field.
 void DeletePlayerCameras();
+// The mode of viewport i's player camera; 0 while the viewport has none.
 int32_t PlayerCameraMode(int32_t viewport);
 int32_t IsHudSuppressed();
 void UpdatePlayerCamera(int32_t viewport);
@@ -41,6 +41,7 @@ void ClearPlayerCameraTransition(int32_t viewport);
 void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float lookOffset[3]);
 void CameraHistoryViewportStep(int32_t viewport);
 float KeyholeSway();
+int32_t IsRouteDisplayOn();
 void CreateLevelScriptObjects();
 void DeleteLevelScriptObjects();
 void StartLevelScript();

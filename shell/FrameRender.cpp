@@ -1,11 +1,14 @@
 #include "shell/FrameRender.h"
 
+#include "ai/AIStandIn.h"
 #include "Core/Clock.h"
 #include "Core/InputState.h"
+#include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
 #include "objects/ObjectsStandIn.h"
+#include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
 #include "media/camera/CameraManager.h"
@@ -13,6 +16,7 @@
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
 #include "render/SpriteRender.h"
+#include "shell/GameLinks.h"
 #include "shell/GamePause.h"
 #include "shell/GameSystem.h"
 #include "shell/InterfaceMode.h"
@@ -44,14 +48,13 @@ constexpr float kScreenFov = 60.0f;
 constexpr float kScreenNear = 8.0f;
 constexpr float kScreenFar = 6400.0f;
 constexpr float kTextSpriteScale = 70.0f;
-// Camera modes that look from the player's own eyes.
-constexpr int32_t kEyeCameraModeA = 4;
-constexpr int32_t kEyeCameraModeB = 16;
 constexpr float kKeyholeExtraWidth = 20.0f;
 constexpr float kKeyholeSwayX = -20.0f;
 constexpr float kKeyholeSwayY = 10.0f;
 constexpr float kKeyholeOverlap = 32.0f;
 constexpr int kKeyholeShaderMode = 1;
+// The joint the player camera anchors to on the player's body.
+constexpr int32_t kPlayerCameraAnchorJoint = 17;
 
 void pointScreenEffects() {
     if (g_pScreenEffects) g_pScreenEffects->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
@@ -71,7 +74,7 @@ void drawViewport(int32_t viewport) {
     // player's eyes; its collision and enabled states are put back as they were (a body that was
     // already disabled stays so).
     const int32_t mode = PlayerCameraMode(viewport);
-    const bool hidePlayer = mode == kEyeCameraModeA || mode == kEyeCameraModeB;
+    const bool hidePlayer = mode == PLAYER_CAMERA_HEAD || mode == PLAYER_CAMERA_KEYHOLE;
     LocalPlayerUnitState player;
     CEnvInstance* const body = hidePlayer && LocalPlayerUnit(viewport, &player) ? player.instance : nullptr;
     int wasCollidable = 1;
@@ -104,6 +107,7 @@ void renderViewportWorld(int32_t viewport) {
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
     }
+    if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
         drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
     }
@@ -221,5 +225,30 @@ void drawSoftwarePointer() {
 
 void InitialiseViewportCameras() {
     const int count = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
-    for (int32_t i = 0; i < count; ++i) CreatePlayerCamera(i, GetViewportCameraId(i));
+    for (int32_t i = 0; i < count && i < kViewportCameraCount; ++i) {
+        CPlayerCamera*& entry = g_pViewportCameras[i];
+        // A table the last level did not empty is not leaked.
+        MEM_OWNER("FrameRender", "InitialiseViewportCameras");
+        delete entry;
+        MEM_OWNER("FrameRender", "InitialiseViewportCameras");
+        entry = new CPlayerCamera(i);
+        entry->camera = GetViewportCameraId(i);
+        TraceStandInCall("player", "CPlayerCamera::Create %d camera %d", i, entry->camera);
+    }
+
+    // Player 0 looks through viewport 0 and plays the first soldier of its side still active.
+    g_localPlayers[0].camera = g_pViewportCameras[0];
+    AssignLocalPlayerUnit(&g_localPlayers[0], GameLinks().FirstActiveSoldier(0));
+
+    // Player 0 always plays; the others only while counted.
+    for (int32_t i = 0; i < count && i < kViewportCameraCount && i < kMaxLocalPlayers; ++i) {
+        if (i > 0 && i >= g_localPlayerCount) break;
+        CPlayerCamera* const camera = g_pViewportCameras[i];
+        CHLO* const unit = g_localPlayers[i].controlledUnit;
+        if (!camera || !unit) continue;
+        camera->anchorJoint = kPlayerCameraAnchorJoint;
+        camera->headFrame = 1;
+        camera->SetTarget(unit);
+        camera->SetMode(PLAYER_CAMERA_FOLLOW);
+    }
 }

@@ -241,6 +241,7 @@ int levelInitialise(const char* moduleName) {
     if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
     FillLinkObjectTable();
     SetRouteLinkFilter(&routeLinkFilter);
+    SetMarkerTextRenderer(g_pTextDisplayDevice);
 
     setLevelViewports();
     InitialiseViewportCameras();

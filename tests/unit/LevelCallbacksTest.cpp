@@ -15,6 +15,7 @@
 #include "shell/Kelm.h"
 #include "render/RenderCamera.h"
 #include "shell/ViewportUpdate.h"
+#include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -193,7 +194,9 @@ TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnd
     EXPECT_EQ(environment.GetRenderFlags(), 129u) << "the flags are put back";
 
     ServiceTraceStart();
-    g_playerStandIn.cameraMode = kFreeLookCameraMode;
+    CPlayerCamera freeLook(0);
+    freeLook.mode = kFreeLookCameraMode;
+    g_pViewportCameras[0] = &freeLook;
     updateViewport(0, MouseMovement{10.0f, 5.0f});
     // Without a render camera the field of view, and so the look offset, is 0.
     EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 0.000 -0.000 0.000"), 0);
@@ -211,6 +214,7 @@ TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnd
     EXPECT_EQ(environment.GetRenderFlags(), 129u);
 
     ServiceTraceStop();
+    g_pViewportCameras[0] = nullptr;
     g_playerStandIn = PlayerStandInAnswers{};
     g_pEnvironment = previous;
 }

@@ -30,6 +30,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
+#include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "player/script/LevelModule.h"
@@ -43,6 +44,7 @@
 #include "render/SpriteRender.h"
 #include "render/TextureManager.h"
 #include "render/RenderDevice.h"
+#include "shell/GameLinks.h"
 #include "render/SceneList.h"
 #include "render/ScreenEffects.h"
 #include "shell/FrameRender.h"
@@ -560,6 +562,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
     EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
         << "the player camera starts from the camera the level gave viewport 0";
+    EXPECT_LT(ServiceTraceFind("CRouter::SetLinkFilter set"), ServiceTraceFind("CMarkerManager::SetTextRenderer set"))
+        << "the route markers get the game's text renderer after the router its link filter";
     ASSERT_NE(g_pDifficulty, nullptr);
     EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
 
@@ -895,7 +899,8 @@ TEST_F(ShellFlowTest, TheFreeLookTurnsByTheFramesMouseMovement) {
     StartGame();
     StartChosenLevel("LevelTest.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    g_playerStandIn.cameraMode = kFreeLookCameraMode;
+    ASSERT_NE(g_pViewportCameras[0], nullptr);
+    g_pViewportCameras[0]->SetMode(kFreeLookCameraMode);
     g_pRenderCamera->fovDegrees = 60.0f;
     // The scripted mouse moves by (10, 5) before the frame reads it.
     plat::input::ScriptMouseMove(10, 5);
@@ -948,7 +953,8 @@ TEST_F(ShellFlowTest, RenderingOffDrawsOnlyTheClearTheBlinkingLineAndThePointer)
 
 TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     StartGame();
-    g_playerStandIn.cameraMode = 4;
+    InitialiseViewportCameras();
+    g_pViewportCameras[0]->SetMode(PLAYER_CAMERA_HEAD);
     ServiceTraceStart();
     renderFrame(1);
     // From the player's eyes the body is hidden around that viewport's world only.
@@ -979,6 +985,145 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     renderFrame(1);
     EXPECT_EQ(ServiceTraceFind("FrameEffects"), -1);
     EXPECT_GE(ServiceTraceFind("DrawTexts"), 0);
+}
+
+// Answers player 0's first active soldier; nothing else of the world.
+class ViewportCameraSoldierLinks : public CGameLinks {
+public:
+    CHLO* soldier = nullptr;
+    CHLO* FirstActiveSoldier(int32_t player) const override { return player == 0 ? soldier : nullptr; }
+};
+
+// Splits the screen into a left and a right viewport.
+void splitScreenInTwoForCameraTests() {
+    ViewportSplit halves[3];
+    halves[0] = ViewportSplit{1, 0.0f, 0.0f, 0.5f, 1.0f};
+    halves[1] = ViewportSplit{1, 0.5f, 0.0f, 0.5f, 1.0f};
+    g_pRenderDevice->SplitViewports(halves);
+}
+
+TEST_F(ShellFlowTest, AFirstPersonCameraHidesThePlayersBodyForItsOwnViewportOnly) {
+    StartGame();
+    splitScreenInTwoForCameraTests();
+    InitialiseViewportCameras();
+    ASSERT_NE(g_pViewportCameras[1], nullptr);
+    CEnvInstance bodies[2];
+    g_objectsStandIn.localPlayerUnits = {{nullptr, 1, 0, FVEC3{}, &bodies[0]}, {nullptr, 1, 0, FVEC3{}, &bodies[1]}};
+    g_objectsStandIn.localPlayerUnits[0].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
+    g_objectsStandIn.localPlayerUnits[1].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x20});
+
+    // Each eye mode in turn on one viewport while the other follows the player.
+    struct Case {
+        int32_t modes[2];
+        int32_t hidden;  // the viewport whose body is hidden, -1 none
+    };
+    const Case cases[] = {
+        {{PLAYER_CAMERA_FOLLOW, PLAYER_CAMERA_HEAD}, 1},
+        {{PLAYER_CAMERA_KEYHOLE, PLAYER_CAMERA_FOLLOW}, 0},
+        {{PLAYER_CAMERA_FREE, PLAYER_CAMERA_FOLLOW}, -1},
+    };
+    for (const Case& c : cases) {
+        for (int v = 0; v < 2; ++v) g_pViewportCameras[v]->SetMode(c.modes[v]);
+        bodies[0].flags = 0;
+        bodies[1].flags = INSTF_NOCOLLIDE;
+        ServiceTraceStart();
+        renderFrame(1);
+        for (int v = 0; v < 2; ++v) {
+            const std::string hide = "HidePlayerInstance " + std::to_string(v);
+            EXPECT_EQ(ServiceTraceFind(hide.c_str()) >= 0, v == c.hidden) << "viewport " << v << " mode " << c.modes[v];
+        }
+        if (c.hidden >= 0) {
+            const std::string world = "RenderViewportWorld " + std::to_string(c.hidden);
+            const std::string show = "ShowPlayerInstance " + std::to_string(c.hidden);
+            const std::string hide = "HidePlayerInstance " + std::to_string(c.hidden);
+            EXPECT_LT(ServiceTraceFind(hide.c_str()), ServiceTraceFind(world.c_str()));
+            EXPECT_LT(ServiceTraceFind(world.c_str()), ServiceTraceFind(show.c_str()));
+        }
+        EXPECT_EQ(bodies[0].flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), 0u) << "restored as it was";
+        EXPECT_EQ(bodies[1].flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), uint32_t{INSTF_NOCOLLIDE});
+    }
+    g_objectsStandIn.localPlayerUnits.clear();
+}
+
+TEST_F(ShellFlowTest, TheRouteDisplayDrawsTheMarkersIntoEachViewportsWorldOnlyWhileOn) {
+    StartGame();
+    splitScreenInTwoForCameraTests();
+    for (const int32_t on : {0, 1}) {
+        g_playerStandIn.routeDisplay = on;
+        ServiceTraceStart();
+        renderFrame(1);
+        const int first = ServiceTraceFind("CMarkerManager::Draw 0");
+        const int second = ServiceTraceFind("CMarkerManager::Draw 1");
+        EXPECT_EQ(first >= 0, on == 1);
+        EXPECT_EQ(second >= 0, on == 1);
+        if (on) {
+            EXPECT_LT(ServiceTraceFind("RenderViewportWorld 0"), first);
+            EXPECT_LT(first, ServiceTraceFind("RenderViewportWorld 1"));
+            EXPECT_LT(ServiceTraceFind("RenderViewportWorld 1"), second);
+            EXPECT_LT(second, ServiceTraceFind("DrawTexts")) << "drawn with the world, not over the texts";
+        }
+    }
+}
+
+TEST_F(ShellFlowTest, ViewportCamerasStartOnTheLevelsCamerasAndFollowEachPlayersUnit) {
+    StartGame();
+    splitScreenInTwoForCameraTests();
+    ServiceTraceStop();  // the memory check counts the cameras alone
+    ViewportCameraSoldierLinks links;
+    SetGameLinks(&links);
+    CHLO* const soldier = reinterpret_cast<CHLO*>(uintptr_t{0x40});
+    CHLO* const secondUnit = reinterpret_cast<CHLO*>(uintptr_t{0x80});
+
+    // With a soldier for player 0 and a unit for a counted player 1, both cameras follow; with
+    // player 1 not counted, or no soldier at all, the cameras keep their first mode and no target.
+    struct Case {
+        CHLO* soldier;
+        int32_t playerCount;
+        CHLO* expectedTargets[2];
+    };
+    const Case cases[] = {
+        {soldier, 2, {soldier, secondUnit}},
+        {soldier, 1, {soldier, nullptr}},
+        {nullptr, 2, {nullptr, secondUnit}},
+    };
+    for (const Case& c : cases) {
+        links.soldier = c.soldier;
+        g_localPlayerCount = c.playerCount;
+        g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(uintptr_t{0x99});  // replaced
+        g_localPlayers[1].controlledUnit = secondUnit;
+        const uint32_t before = MemLiveUnitCount();
+        InitialiseViewportCameras();
+        InitialiseViewportCameras();  // again without a shut-down: the first cameras are freed
+        EXPECT_EQ(g_localPlayers[0].controlledUnit, c.soldier) << "player 0 plays the first active soldier";
+        EXPECT_EQ(g_localPlayers[0].camera, g_pViewportCameras[0]);
+        for (int v = 0; v < 2; ++v) {
+            const CPlayerCamera* const camera = g_pViewportCameras[v];
+            ASSERT_NE(camera, nullptr);
+            EXPECT_EQ(camera->viewport, v);
+            EXPECT_EQ(camera->camera, GetViewportCameraId(v));
+            EXPECT_EQ(camera->target, c.expectedTargets[v]);
+            const bool follows = c.expectedTargets[v] != nullptr;
+            EXPECT_EQ(camera->mode, follows ? PLAYER_CAMERA_FOLLOW : 1) << "viewport " << v;
+            EXPECT_EQ(camera->previousMode, 1);
+            EXPECT_EQ(camera->anchorJoint, follows ? 17 : 0);
+            EXPECT_EQ(camera->headFrame, follows ? 1 : 0);
+            EXPECT_EQ(PlayerCameraMode(v), camera->mode);
+        }
+        EXPECT_EQ(g_pViewportCameras[2], nullptr);
+        EXPECT_EQ(PlayerCameraMode(2), 0);
+        EXPECT_EQ(PlayerCameraMode(-1), 0);
+        EXPECT_EQ(PlayerCameraMode(kViewportCameraCount), 0);
+
+        DeletePlayerCameras();
+        EXPECT_EQ(MemLiveUnitCount(), before) << "no camera outlives the table";
+        EXPECT_EQ(g_pViewportCameras[0], nullptr);
+        EXPECT_EQ(g_localPlayers[0].camera, nullptr);
+        EXPECT_EQ(PlayerCameraMode(0), 0);
+    }
+    g_localPlayers[1].controlledUnit = nullptr;
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_localPlayerCount = 1;
+    SetGameLinks(nullptr);
 }
 
 TEST_F(ShellFlowTest, EachFrameCountsTheOverlaysDownInGameTimeAndAPausedGameHoldsThem) {
