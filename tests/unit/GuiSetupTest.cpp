@@ -12,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "RenderDeviceTestSupport.h"
+#include "ScreenTestSupport.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -22,6 +23,7 @@
 #include "shell/gui/GUIFont.h"
 #include "shell/gui/GUIPicture.h"
 #include "Core/InputState.h"
+#include "Core/MemBuffers.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
@@ -75,13 +77,7 @@ protected:
     }
 
     // A screen made by the game's factory as a layout load would, with its id.
-    CGUIScreen* AddScreen(uint32_t id) {
-        CGUIScreen* screen = CreateScreenCallback(id);
-        if (!screen) screen = new CGUIScreen;
-        screen->SetId(id);
-        gui_.Screens().AddScreen(screen);
-        return screen;
-    }
+    CGUIScreen* AddScreen(uint32_t id) { return screentest::AddFactoryScreen(gui_, id); }
 
     void SelectStage(const char* name) {
         ASSERT_TRUE(g_stageSequencer.FindStageByName(name, false)) << name;
@@ -567,6 +563,47 @@ TEST_F(LoadingScreenTest, ThePictureFillsBothBuffersUnlessTheStageIsBlank) {
     row.flags = flags;
     progress_->SetBitmap(nullptr);
     g_pRenderDevice = savedDevice;
+}
+
+// A picture loader that reads the file into the game's heap, as a loader working on the level's
+// memory does; it counts its loads.
+class HeapReadingPictureRenderer : public guitest::FakeRenderer {
+public:
+    static constexpr size_t kFileBytes = 48 * 1024;
+    CGUIPicture* LoadPicture(const char* file) override {
+        ++loads;
+        if (g_pGlobalHeap) g_pGlobalHeap->Allocate(kFileBytes, 16);
+        return FakeRenderer::LoadPicture(file);
+    }
+    int loads = 0;
+};
+
+// Whatever the picture took from the global heap is given back when the picture has been drawn;
+// what the heap held before stays, and no mark is left behind.
+TEST_F(LoadingScreenTest, ThePictureLeavesTheGlobalHeapAtItsMark) {
+    CLinearBuffer heap(256 * 1024, "Global Heap");
+    CLinearBuffer* savedHeap = g_pGlobalHeap;
+    g_pGlobalHeap = &heap;
+    ASSERT_NE(heap.Allocate(1000, 16), nullptr) << "held by the game before the stage starts";
+    const size_t used = heap.Used();
+    HeapReadingPictureRenderer loader;
+    g_pGUIRenderer = &loader;
+    CGUIBitmap picture;
+    picture.SetPath("Load01.png");
+    progress_->SetBitmap(&picture);
+
+    for (int showing = 1; showing <= 2; ++showing) {
+        progress_->PrepareLoading();
+        progress_->Draw();
+        progress_->Draw();
+        EXPECT_EQ(loader.loads, showing) << "the picture is read once per showing";
+        EXPECT_EQ(heap.Used(), used) << "showing " << showing;
+        EXPECT_EQ(heap.MarkCount(), 0) << "showing " << showing;
+    }
+
+    progress_->SetBitmap(nullptr);
+    g_pGUIRenderer = &renderer_;
+    g_pGlobalHeap = savedHeap;
 }
 
 TEST_F(LoadingScreenTest, ThePictureIsDrawnOncePerShowing) {
