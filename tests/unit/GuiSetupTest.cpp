@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "GuiTestSupport.h"
 #include "RenderDeviceTestSupport.h"
 #include "ScreenTestSupport.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -24,6 +28,7 @@
 #include "shell/gui/GUIPicture.h"
 #include "Core/InputState.h"
 #include "Core/MemBuffers.h"
+#include "Core/ServiceTrace.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
@@ -247,21 +252,39 @@ TEST_F(GuiSetupTest, ActionComesFromAClickOnAControlOrKeypadEnter) {
     g_Input = saved;
 }
 
-// Interface events are answered (and sounded) only in event-delivery mode 1.
+// Interface events are answered (and sounded) only in event-delivery mode 1: Action, Cancel and
+// Delete with the button sound, a slider step with the selection sound; a selection sounds only
+// when the GUI took the frame's input, which no update has done here.
 TEST_F(GuiSetupTest, TheNotifyHookAnswersInterfaceEventsInDeliveryModeOne) {
+    CSoundManager sound;
+    CSoundBank bank;
+    sound.interfaceBank = &bank;
+    g_pSoundManager = &sound;
     struct Case {
         int32_t eventId;
         int answer;
+        int sound;
     };
-    const Case cases[] = {{GUI_EVENT_ACTION, 1}, {GUI_EVENT_CANCEL, 1}, {6, 1}, {GUI_EVENT_CTRL_SELECTED, 1},
-                          {GUI_EVENT_INCREMENT, 1}, {GUI_EVENT_DECREMENT, 1}, {GUI_EVENT_UP, 0}, {GUI_EVENT_REFRESH, 0}};
+    const Case cases[] = {{GUI_EVENT_ACTION, 1, 2324},    {GUI_EVENT_CANCEL, 1, 2324},    {6, 1, 2324},
+                          {GUI_EVENT_CTRL_SELECTED, 1, 0}, {GUI_EVENT_INCREMENT, 1, 1621}, {GUI_EVENT_DECREMENT, 1, 1621},
+                          {GUI_EVENT_UP, 0, 0},            {GUI_EVENT_REFRESH, 0, 0}};
+    const auto sounded = [](int32_t eventId) {
+        ServiceTraceStart();
+        const int answer = GameGUINotifyHook(eventId, nullptr);
+        ServiceTraceStop();
+        const char* const prefix = "SoundManager::PlaySound2D ";
+        const int line = ServiceTraceFind(prefix);
+        const int played = line < 0 ? 0 : std::atoi(ServiceTraceLines()[static_cast<size_t>(line)].c_str() + std::strlen(prefix));
+        return std::make_pair(answer, played);
+    };
     for (const Case& c : cases) {
         SetGUIEventMode(1);
-        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), c.answer) << "event " << c.eventId;
+        EXPECT_EQ(sounded(c.eventId), std::make_pair(c.answer, c.sound)) << "event " << c.eventId;
         SetGUIEventMode(0);
-        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), 0) << "event " << c.eventId << " in mode 0";
+        EXPECT_EQ(sounded(c.eventId), std::make_pair(0, 0)) << "event " << c.eventId << " in mode 0";
     }
     SetGUIEventMode(1);
+    g_pSoundManager = nullptr;
 }
 
 TEST_F(GuiSetupTest, ThePointerFollowsTheCurrentScreen) {
