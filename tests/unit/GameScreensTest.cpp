@@ -13,7 +13,9 @@
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
+#include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
+#include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/GameSystem.h"
 #include "shell/Mission.h"
@@ -329,18 +331,30 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     g_pMission = &mission;
     ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
 
+    // A level runs, so the allowance counts: two saves at the current difficulty.
+    LevelFuncs level{};
+    LevelFuncs* const savedLevel = g_pLevelTable;
+    g_pLevelTable = &level;
+    mission.saveAllowance[links_.difficulty] = 2;
+
     const struct {
         const char* what;
         int32_t outcome;
         bool timed;
+        uint8_t savesMade;
+        int32_t cheatA;
         bool refused;
     } cases[] = {
-        {"a running mission", MO_RUNNING, false, false},
-        {"a failed mission", MO_FAILED, false, true},
-        {"a timed run", MO_RUNNING, true, true},
+        {"a running mission", MO_RUNNING, false, 1, 0, false},
+        {"a failed mission", MO_FAILED, false, 0, 0, true},
+        {"a timed run", MO_RUNNING, true, 0, 0, true},
+        {"no saves left", MO_RUNNING, false, 2, 0, true},
+        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, false},
     };
     for (const auto& c : cases) {
         mission.outcome = c.outcome;
+        mission.saveCount = c.savesMade;
+        g_cheatFlagA = c.cheatA;
         g_stageSequencer.SetCampaignComplete(c.timed ? 1 : 0);
         g_stageSequencer.SetTimedMode(c.timed ? 1 : 0);
         pause->SelectCtrl(save);
@@ -356,6 +370,8 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         pause->OnEvent(GUI_EVENT_ACTION, save);
         EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
     }
+    g_cheatFlagA = 0;
+    g_pLevelTable = savedLevel;
 }
 
 TEST_F(GameScreensTest, ThePauseMenuClosesOnCancelOnlyWithoutAPrompt) {
