@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "Core/ServiceTrace.h"
 #include "Core/StrUtil.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -145,6 +146,7 @@ void CStageSequencer::SkipStage() {
 }
 
 void CStageSequencer::RestartStage(bool toGroupStart) {
+    ServiceTrace("StageSequencer::RestartStage %d", toGroupStart ? 1 : 0);
     const int32_t before = m_current;
     SetStage(m_current, toGroupStart);
     if (m_current == before && GetCurrentType() == STAGE_LEVEL && g_pMission) g_pMission->levelRestarted = 1;

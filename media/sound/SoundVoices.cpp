@@ -10,6 +10,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
 #include "Core/RandomTables.h"
+#include "Core/ServiceTrace.h"
 #include "Core/TimeSource.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundBank.h"
@@ -598,6 +599,9 @@ int CSoundManager::PlaySound3D(CSoundBank* bank, int eventId, const FVEC3* posit
 }
 
 int CSoundManager::PlaySound2D(CSoundBank* bank, int eventId, int useMusicVolume) {
+    // Traced as asked, before any answer of the device, so that the interface sounds can be
+    // checked without one.
+    ServiceTrace("SoundManager::PlaySound2D %d", eventId);
     if (!m_soundEnabled || !bank || !m_initialised) return 0;
     if (eventId < 0 || eventId > 0xFFFF) return 0;
     const SoundEntry* entry = bank->FindEntry(static_cast<uint16_t>(eventId));
@@ -719,6 +723,7 @@ void CSoundManager::SetSoundPosition(uint32_t key, const FVEC3& position) {
 }
 
 void CSoundManager::StopAllSounds() {
+    ServiceTrace("SoundManager::StopAllSounds");
     for (int i = kSoundFlatVoice; i < m_voiceCount; ++i) {
         CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
         if (!voice.IsActive()) continue;

@@ -9,9 +9,13 @@
 
 #include "Core/Clock.h"
 #include "Core/Locale.h"
+#include "Core/ServiceTrace.h"
 #include "GuiTestSupport.h"
+#include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
+#include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
+#include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/GameSystem.h"
 #include "shell/Mission.h"
@@ -86,11 +90,7 @@ protected:
     // A screen made by the game's factory, as a layout load makes it.
     template <class Screen = CGUIScreen>
     Screen* AddScreen(uint32_t id) {
-        CGUIScreen* screen = CreateScreenCallback(id);
-        if (!screen) screen = new CGUIScreen;
-        screen->SetId(id);
-        gui_.Screens().AddScreen(screen);
-        return dynamic_cast<Screen*>(screen);
+        return dynamic_cast<Screen*>(screentest::AddFactoryScreen(gui_, id));
     }
     static CGUIButtonCtrl* AddButton(CGUIScreen* screen, uint32_t id) {
         auto* button = new CGUIButtonCtrl;
@@ -331,18 +331,30 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     g_pMission = &mission;
     ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
 
+    // A level runs, so the allowance counts: two saves at the current difficulty.
+    LevelFuncs level{};
+    LevelFuncs* const savedLevel = g_pLevelTable;
+    g_pLevelTable = &level;
+    mission.saveAllowance[links_.difficulty] = 2;
+
     const struct {
         const char* what;
         int32_t outcome;
         bool timed;
+        uint8_t savesMade;
+        int32_t cheatA;
         bool refused;
     } cases[] = {
-        {"a running mission", MO_RUNNING, false, false},
-        {"a failed mission", MO_FAILED, false, true},
-        {"a timed run", MO_RUNNING, true, true},
+        {"a running mission", MO_RUNNING, false, 1, 0, false},
+        {"a failed mission", MO_FAILED, false, 0, 0, true},
+        {"a timed run", MO_RUNNING, true, 0, 0, true},
+        {"no saves left", MO_RUNNING, false, 2, 0, true},
+        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, false},
     };
     for (const auto& c : cases) {
         mission.outcome = c.outcome;
+        mission.saveCount = c.savesMade;
+        g_cheatFlagA = c.cheatA;
         g_stageSequencer.SetCampaignComplete(c.timed ? 1 : 0);
         g_stageSequencer.SetTimedMode(c.timed ? 1 : 0);
         pause->SelectCtrl(save);
@@ -358,6 +370,8 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         pause->OnEvent(GUI_EVENT_ACTION, save);
         EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
     }
+    g_cheatFlagA = 0;
+    g_pLevelTable = savedLevel;
 }
 
 TEST_F(GameScreensTest, ThePauseMenuClosesOnCancelOnlyWithoutAPrompt) {
@@ -694,7 +708,12 @@ TEST_F(GameScreensTest, MissionFailedFadesTheSoundAndRetryRestartsTheLevel) {
     failed->OnEvent(GUI_EVENT_BACK_RETURN, nullptr);
     EXPECT_FLOAT_EQ(failed->GetFade(), 1.0f) << "back from a question, the screen stands at once";
 
+    ServiceTraceStart();
     EXPECT_EQ(failed->OnEvent(GUI_EVENT_ACTION, retry), 1);
+    ServiceTraceStop();
+    const int stopped = ServiceTraceFind("SoundManager::StopAllSounds");
+    EXPECT_GE(stopped, 0);
+    EXPECT_GT(ServiceTraceFind("StageSequencer::RestartStage 0"), stopped) << "every sound stops first";
     EXPECT_EQ(sound.GetMasterFadeMode(), 5) << "the volume is back";
     EXPECT_FLOAT_EQ(sound.GetMasterFadeRate(), 0.0f);
     EXPECT_EQ(g_stageSequencer.GetRequest(), SR_RESTART);
@@ -702,6 +721,43 @@ TEST_F(GameScreensTest, MissionFailedFadesTheSoundAndRetryRestartsTheLevel) {
 
     g_pSoundManager = nullptr;
     g_outcomeTimer = kOutcomeTimerNone;
+}
+
+// The restart question's yes stops every sound before the stage restarts, so nothing of the old
+// run plays into the new one; its no restarts nothing and leaves the sounds alone.
+TEST_F(GameScreensTest, TheRestartQuestionStopsEverySoundBeforeTheStageRestarts) {
+    CGUIScreen* pause = AddScreen(screen_id::kPause);
+    auto* confirm = AddScreen<CConfirmScreen>(screen_id::kConfirm);
+    CGUIButtonCtrl* yes = AddButton(confirm, CConfirmScreen::kYesId);
+    CGUIButtonCtrl* no = AddButton(confirm, CConfirmScreen::kNoId);
+    CMission mission;
+    g_pMission = &mission;
+    CSoundManager sound;
+    g_pSoundManager = &sound;
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+
+    for (const bool answer : {true, false}) {
+        gui_.SetCurrentScreen(pause);
+        OpenConfirmScreen(CConfirmScreen::kRestartLevel);
+        ASSERT_EQ(gui_.GetCurrentScreen(), confirm);
+        g_stageSequencer.SetRequest(SR_NONE);
+        ServiceTraceStart();
+        EXPECT_EQ(confirm->OnEvent(GUI_EVENT_ACTION, answer ? yes : no), 1);
+        ServiceTraceStop();
+        const int stopped = ServiceTraceFind("SoundManager::StopAllSounds");
+        const int restarted = ServiceTraceFind("StageSequencer::RestartStage 0");
+        if (answer) {
+            EXPECT_GE(stopped, 0);
+            EXPECT_GT(restarted, stopped);
+            EXPECT_EQ(g_stageSequencer.GetRequest(), SR_RESTART);
+        } else {
+            EXPECT_EQ(stopped, -1);
+            EXPECT_EQ(restarted, -1);
+            EXPECT_EQ(g_stageSequencer.GetRequest(), SR_NONE);
+            EXPECT_EQ(gui_.GetCurrentScreen(), pause) << "no goes back";
+        }
+    }
+    g_pSoundManager = nullptr;
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
 #include "RenderDeviceTestSupport.h"
+#include "ScreenTestSupport.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -22,6 +27,8 @@
 #include "shell/gui/GUIFont.h"
 #include "shell/gui/GUIPicture.h"
 #include "Core/InputState.h"
+#include "Core/MemBuffers.h"
+#include "Core/ServiceTrace.h"
 #include "shell/gui/GUIButtonCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
@@ -75,13 +82,7 @@ protected:
     }
 
     // A screen made by the game's factory as a layout load would, with its id.
-    CGUIScreen* AddScreen(uint32_t id) {
-        CGUIScreen* screen = CreateScreenCallback(id);
-        if (!screen) screen = new CGUIScreen;
-        screen->SetId(id);
-        gui_.Screens().AddScreen(screen);
-        return screen;
-    }
+    CGUIScreen* AddScreen(uint32_t id) { return screentest::AddFactoryScreen(gui_, id); }
 
     void SelectStage(const char* name) {
         ASSERT_TRUE(g_stageSequencer.FindStageByName(name, false)) << name;
@@ -251,21 +252,39 @@ TEST_F(GuiSetupTest, ActionComesFromAClickOnAControlOrKeypadEnter) {
     g_Input = saved;
 }
 
-// Interface events are answered (and sounded) only in event-delivery mode 1.
+// Interface events are answered (and sounded) only in event-delivery mode 1: Action, Cancel and
+// Delete with the button sound, a slider step with the selection sound; a selection sounds only
+// when the GUI took the frame's input, which no update has done here.
 TEST_F(GuiSetupTest, TheNotifyHookAnswersInterfaceEventsInDeliveryModeOne) {
+    CSoundManager sound;
+    CSoundBank bank;
+    sound.interfaceBank = &bank;
+    g_pSoundManager = &sound;
     struct Case {
         int32_t eventId;
         int answer;
+        int sound;
     };
-    const Case cases[] = {{GUI_EVENT_ACTION, 1}, {GUI_EVENT_CANCEL, 1}, {6, 1}, {GUI_EVENT_CTRL_SELECTED, 1},
-                          {GUI_EVENT_INCREMENT, 1}, {GUI_EVENT_DECREMENT, 1}, {GUI_EVENT_UP, 0}, {GUI_EVENT_REFRESH, 0}};
+    const Case cases[] = {{GUI_EVENT_ACTION, 1, 2324},    {GUI_EVENT_CANCEL, 1, 2324},    {6, 1, 2324},
+                          {GUI_EVENT_CTRL_SELECTED, 1, 0}, {GUI_EVENT_INCREMENT, 1, 1621}, {GUI_EVENT_DECREMENT, 1, 1621},
+                          {GUI_EVENT_UP, 0, 0},            {GUI_EVENT_REFRESH, 0, 0}};
+    const auto sounded = [](int32_t eventId) {
+        ServiceTraceStart();
+        const int answer = GameGUINotifyHook(eventId, nullptr);
+        ServiceTraceStop();
+        const char* const prefix = "SoundManager::PlaySound2D ";
+        const int line = ServiceTraceFind(prefix);
+        const int played = line < 0 ? 0 : std::atoi(ServiceTraceLines()[static_cast<size_t>(line)].c_str() + std::strlen(prefix));
+        return std::make_pair(answer, played);
+    };
     for (const Case& c : cases) {
         SetGUIEventMode(1);
-        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), c.answer) << "event " << c.eventId;
+        EXPECT_EQ(sounded(c.eventId), std::make_pair(c.answer, c.sound)) << "event " << c.eventId;
         SetGUIEventMode(0);
-        EXPECT_EQ(GameGUINotifyHook(c.eventId, nullptr), 0) << "event " << c.eventId << " in mode 0";
+        EXPECT_EQ(sounded(c.eventId), std::make_pair(0, 0)) << "event " << c.eventId << " in mode 0";
     }
     SetGUIEventMode(1);
+    g_pSoundManager = nullptr;
 }
 
 TEST_F(GuiSetupTest, ThePointerFollowsTheCurrentScreen) {
@@ -567,6 +586,47 @@ TEST_F(LoadingScreenTest, ThePictureFillsBothBuffersUnlessTheStageIsBlank) {
     row.flags = flags;
     progress_->SetBitmap(nullptr);
     g_pRenderDevice = savedDevice;
+}
+
+// A picture loader that reads the file into the game's heap, as a loader working on the level's
+// memory does; it counts its loads.
+class HeapReadingPictureRenderer : public guitest::FakeRenderer {
+public:
+    static constexpr size_t kFileBytes = 48 * 1024;
+    CGUIPicture* LoadPicture(const char* file) override {
+        ++loads;
+        if (g_pGlobalHeap) g_pGlobalHeap->Allocate(kFileBytes, 16);
+        return FakeRenderer::LoadPicture(file);
+    }
+    int loads = 0;
+};
+
+// Whatever the picture took from the global heap is given back when the picture has been drawn;
+// what the heap held before stays, and no mark is left behind.
+TEST_F(LoadingScreenTest, ThePictureLeavesTheGlobalHeapAtItsMark) {
+    CLinearBuffer heap(256 * 1024, "Global Heap");
+    CLinearBuffer* savedHeap = g_pGlobalHeap;
+    g_pGlobalHeap = &heap;
+    ASSERT_NE(heap.Allocate(1000, 16), nullptr) << "held by the game before the stage starts";
+    const size_t used = heap.Used();
+    HeapReadingPictureRenderer loader;
+    g_pGUIRenderer = &loader;
+    CGUIBitmap picture;
+    picture.SetPath("Load01.png");
+    progress_->SetBitmap(&picture);
+
+    for (int showing = 1; showing <= 2; ++showing) {
+        progress_->PrepareLoading();
+        progress_->Draw();
+        progress_->Draw();
+        EXPECT_EQ(loader.loads, showing) << "the picture is read once per showing";
+        EXPECT_EQ(heap.Used(), used) << "showing " << showing;
+        EXPECT_EQ(heap.MarkCount(), 0) << "showing " << showing;
+    }
+
+    progress_->SetBitmap(nullptr);
+    g_pGUIRenderer = &renderer_;
+    g_pGlobalHeap = savedHeap;
 }
 
 TEST_F(LoadingScreenTest, ThePictureIsDrawnOncePerShowing) {
