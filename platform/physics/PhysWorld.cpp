@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 
 namespace plat {
@@ -25,11 +24,11 @@ int Find(std::vector<int>& parent, int i) {
 // body goes into its record (-1 for a sleeping body).
 int FormIslands(PhysWorld* world) {
     const int count = static_cast<int>(world->bodies.size());
-    std::vector<int> parent(static_cast<size_t>(count));
+    std::vector<int>& parent = world->islandParent;
+    parent.resize(static_cast<size_t>(count));
     std::iota(parent.begin(), parent.end(), 0);
-    std::map<dBodyID, int> index;
     for (int i = 0; i < count; ++i) {
-        index[world->bodies[static_cast<size_t>(i)]->id] = i;
+        world->bodies[static_cast<size_t>(i)]->islandSlot = i;
     }
     for (int i = 0; i < count; ++i) {
         const PhysBody* body = world->bodies[static_cast<size_t>(i)];
@@ -41,26 +40,30 @@ int FormIslands(PhysWorld* world) {
             }
             for (int side = 0; side < 2; ++side) {
                 dBodyID other = dJointGetBody(joint, side);
-                if (other != nullptr && other != body->id) {
-                    const auto found = index.find(other);
-                    if (found != index.end()) {
-                        parent[static_cast<size_t>(Find(parent, i))] = Find(parent, found->second);
-                    }
+                if (other == nullptr || other == body->id) {
+                    continue;
+                }
+                // Only bodies of this world's list join islands.
+                const auto* joined = static_cast<const PhysBody*>(dBodyGetData(other));
+                if (joined != nullptr && joined->islandSlot >= 0 && joined->islandSlot < count &&
+                    world->bodies[static_cast<size_t>(joined->islandSlot)] == joined) {
+                    parent[static_cast<size_t>(Find(parent, i))] = Find(parent, joined->islandSlot);
                 }
             }
         }
     }
     // A sleeping body joined to an awake one wakes with it (the solver would do so anyway).
+    std::vector<char>& awake = world->islandAwake;
+    awake.assign(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         PhysBody* body = world->bodies[static_cast<size_t>(i)];
         body->island = Find(parent, i);
+        if (dBodyIsEnabled(body->id)) {
+            awake[static_cast<size_t>(body->island)] = 1;
+        }
     }
-    std::map<int, bool> awake;
     for (PhysBody* body : world->bodies) {
-        awake[body->island] = awake[body->island] || dBodyIsEnabled(body->id);
-    }
-    for (PhysBody* body : world->bodies) {
-        if (!awake[body->island]) {
+        if (!awake[static_cast<size_t>(body->island)]) {
             body->island = -1;
         } else if (!dBodyIsEnabled(body->id)) {
             dBodyEnable(body->id);
@@ -277,29 +280,32 @@ void PhysWorldStep(PhysWorld* world, float dt) {
 
     // Each island steps by the smallest of dt and its bodies' maxima; islands of one step length
     // go together while the others wait.
-    std::map<int, float> islandStep;
+    const size_t islands = world->bodies.size();
+    std::vector<float>& islandStep = world->islandSteps;
+    islandStep.assign(islands, -1.0f);
     for (PhysBody* body : world->bodies) {
         body->enabledBefore = body->island >= 0;
         if (body->island < 0) {
             continue;
         }
-        auto found = islandStep.find(body->island);
-        float h = found != islandStep.end() ? found->second : dt;
+        float& step = islandStep[static_cast<size_t>(body->island)];
+        float h = step >= 0.0f ? step : dt;
         if (body->maxStep > 0.0f) {
             h = std::min(h, std::max(body->maxStep, phys_world::kMinIslandStep));
         }
-        islandStep[body->island] = h;
+        step = h;
         phys_world::Remember(body);
         phys_world::ApplyDampingAndImpulses(body, dt);
     }
-    std::vector<float> lengths;
-    for (const auto& [island, h] : islandStep) {
-        if (std::find(lengths.begin(), lengths.end(), h) == lengths.end()) {
+    std::vector<float>& lengths = world->stepLengths;
+    lengths.clear();
+    for (const float h : islandStep) {
+        if (h >= 0.0f && std::find(lengths.begin(), lengths.end(), h) == lengths.end()) {
             lengths.push_back(h);
         }
     }
     for (PhysBody* body : world->bodies) {
-        body->islandStep = body->island >= 0 ? islandStep[body->island] : 0.0f;
+        body->islandStep = body->island >= 0 ? islandStep[static_cast<size_t>(body->island)] : 0.0f;
     }
     for (const float h : lengths) {
         const bool alone = lengths.size() == 1;
@@ -327,7 +333,8 @@ void PhysWorldStep(PhysWorld* world, float dt) {
     }
 
     // Guard, enabled time and sleep, island by island.
-    std::map<int, bool> restful;
+    std::vector<char>& restful = world->islandRestful;
+    restful.assign(islands, 2);
     for (PhysBody* body : world->bodies) {
         if (!body->enabledBefore) {
             continue;
@@ -338,12 +345,13 @@ void PhysWorldStep(PhysWorld* world, float dt) {
         }
         body->enabledTime += body->islandStep;
         const bool rest = phys_world::Restful(world, body, body->islandStep);
-        auto found = restful.find(body->island);
-        restful[body->island] = (found == restful.end() ? true : found->second) && rest;
+        char& known = restful[static_cast<size_t>(body->island)];
+        known = (known != 0) && rest ? 1 : 0;
     }
     for (PhysBody* body : world->bodies) {
         body->maxStep = 0.0f;
-        if (world->autoSleep && body->enabledBefore && dBodyIsEnabled(body->id) && restful[body->island]) {
+        if (world->autoSleep && body->enabledBefore && dBodyIsEnabled(body->id) &&
+            restful[static_cast<size_t>(body->island)] == 1) {
             dBodyDisable(body->id);
         }
     }

@@ -45,6 +45,7 @@ struct PhysBody {
     bool enabledBefore = false;
     int island = -1;
     float islandStep = 0.0f;
+    int islandSlot = -1;  // the body's index in its world's list while islands are formed
 };
 
 struct PhysModel {
@@ -139,6 +140,12 @@ struct PhysWorld {
     std::vector<PhysTriangle> triangles;
     std::vector<float> triangleVertices;
     std::vector<int> triangleIndices;
+    // Scratch of the island forming, kept between steps so that a step allocates nothing.
+    std::vector<int> islandParent;
+    std::vector<char> islandAwake;
+    std::vector<float> islandSteps;    // by island: its step length, -1 for none
+    std::vector<float> stepLengths;    // the distinct step lengths, in island order
+    std::vector<char> islandRestful;   // by island: 2 not yet known, else whether all rest
 };
 
 // Collision: the pairs of the space and the triangle lists turned into contact joints.
