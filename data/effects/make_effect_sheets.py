@@ -8,7 +8,8 @@
         3..85                 16 x 16 plain white squares (effects still to be drawn)
         86                    16 x 24 arrow: the software mouse pointer, its tip at (0, 0)
     KeyHole.txt + KeyHole0.png   the key-hole overlay ("KeyHole.img")
-        0  left half, 1 right half, each 64 x 128: black outside the key-hole's outline
+        0  left half, 1 right half, each 64 x 128: black outside the key-hole's outline, with a
+           black gutter two pixels wide below and right of the pair
 
     python3 make_effect_sheets.py [OUTDIR]      (default: the folder of this script)
 
@@ -127,6 +128,10 @@ def keyholes():
     page = [[(0, 0, 0, 0)] * PAGE for _ in range(PAGE)]
     paint(page, 0, 0, 64, 128, lambda x, y: keyhole(x, y, False))
     paint(page, 64, 0, 64, 128, lambda x, y: keyhole(x, y, True))
+    # The halves' outer edges are black; a black gutter below and right of them keeps the smoothed
+    # stretch at the viewport's bottom edge from blending in the empty page (a light seam).
+    paint(page, 0, 128, 130, 2, lambda x, y: (0, 0, 0, 255))
+    paint(page, 128, 0, 2, 128, lambda x, y: (0, 0, 0, 255))
     lines = ["# The key-hole overlay (KeyHole.img), drawn by make_effect_sheets.py.", "version 2", "page KeyHole0",
              "sprite 0 0 0 64 128 0 0 KEYHOLE_LEFT", "sprite 0 64 0 64 128 0 0 KEYHOLE_RIGHT"]
     return page, lines

@@ -106,23 +106,48 @@ protected:
     uint32_t width = 0, height = 0;
 };
 
+// The overlay's shapes at the 1024 x 768 test window: each half is stretched to 404 x 768 pixels
+// (6.3125 x 6 a sprite pixel), so the round opening's centre lies at (512, 288) with a radius of
+// 164 x 156 pixels and the slot ends 672 pixels down; sway 1 moves all of it 20 left, 10 down.
 TEST_F(PointerScene, PointerAndKeyHoleAtSwayZeroAndOne) {
     ASSERT_EQ(effects->GetSpriteCount(), 87);
     ASSERT_EQ(keyHole->GetSpriteCount(), 2);
-    Draw(0.0f);
-    ReadBack("KeyHoleSway0.png");
-    // The viewport's corners are covered; the opening in the middle shows the clear colour.
-    EXPECT_EQ(At(2, 2), 0x000000u);
-    EXPECT_EQ(At(width - 3, height - 3), 0x000000u);
-    EXPECT_EQ(At(width / 2, height / 2), 0x406080u);
-    // The pointer's white body just below and right of its tip.
-    EXPECT_EQ(At(width / 2 + 2, height / 4 + 8), 0xFFFFFFu);
-
-    Draw(1.0f);
-    ReadBack("KeyHoleSway1.png");
-    // The sway moves the opening 20 pixels left: its right rim now covers where it was open.
-    EXPECT_EQ(At(2, 2), 0x000000u);
-    EXPECT_EQ(At(width / 2 - 20, height / 2 + 10), 0x406080u);
+    ASSERT_EQ(keyHole->GetWidth(0), 64);
+    ASSERT_EQ(keyHole->GetHeight(0), 128);
+    struct Probe {
+        uint32_t x, y;
+        bool openAtSway0, openAtSway1;
+        const char* where;
+    };
+    const Probe probes[] = {
+        {2, 2, false, false, "top left corner (black quad)"},
+        {1021, 765, false, false, "bottom right corner (black quad)"},
+        {250, 288, false, false, "the left half's own dark surround"},
+        {774, 288, false, false, "the right half's own dark surround"},
+        {512, 288, true, true, "middle of the round opening"},
+        {512, 600, true, true, "inside the slot"},
+        {666, 293, true, false, "right rim: the sway covers it"},
+        {338, 293, false, true, "left rim: the sway opens it"},
+        {512, 673, false, true, "below the slot: the sway moves the slot's end down over it"},
+        {300, 767, false, false, "bottom row under the left half"},
+        {700, 767, false, false, "bottom row under the right half"},
+    };
+    const uint32_t clear = 0x406080u;
+    for (int sway = 0; sway < 2; ++sway) {
+        Draw(static_cast<float>(sway));
+        ReadBack(sway == 0 ? "KeyHoleSway0.png" : "KeyHoleSway1.png");
+        ASSERT_EQ(width, 1024u);
+        ASSERT_EQ(height, 768u);
+        for (const Probe& probe : probes) {
+            const bool open = sway == 0 ? probe.openAtSway0 : probe.openAtSway1;
+            EXPECT_EQ(At(probe.x, probe.y), open ? clear : 0x000000u)
+                << "sway " << sway << ": " << probe.where << " at " << probe.x << ", " << probe.y;
+        }
+        // The pointer is drawn over the overlay with its tip at the mouse (512, 192): white just
+        // below and right of the tip, nothing above or left of it.
+        EXPECT_EQ(At(514, 200), 0xFFFFFFu) << "sway " << sway;
+        EXPECT_EQ(At(510, 190), clear) << "sway " << sway;
+    }
 }
 
 }  // namespace
