@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "OsTestSupport.h"
@@ -13,63 +14,114 @@
 
 namespace {
 
+// Every kind of camera, a name in the case the game does not keep, values in blocks whose flags
+// are off (the game drops them) and a second view named "PLAYERVIEW", which takes entry 0. Up to
+// version 20 the section is the single player view.
 const char* const kOwcamDescription =
-    "# three cameras and the old single player view\n"
-    "count 3\n"
-    "player UNDEFINED 4 5 6 10 20 30\n"
+    "count 10\n"
+    "player Yard 4 5 6 10 20 30\n"
     "camera CAMFREE PLAYERVIEW\n"
     "  position 1 2 3\n"
     "  angles 0 90 0\n"
     "camera CAMTARGPOS Yard\n"
     "  flags 0x100444   # spline path, shake, zoom, screen noise (a bit above 17)\n"
-    "  position 10 20 30\n"
-    "  path 0x1 0 250 0 2\n"
+    "  zone Gate\n"
+    "  position 10 20 30.5\n"
+    "  target 7 8 9\n"
+    "  path 0x1 0 250 0.25 2\n"
+    "  targetpath 0x20 3 12 0.5 1500\n"
+    "  dolly 1 0 1 0 0.1 0.9 600\n"
     "  zoom 10 45 40 20 800\n"
     "  shake 5 3 100\n"
     "camera CAMTARGOBJ Railcam\n"
     "  flags 0x2000000\n"
+    "  object Tower\n"
+    "  objectid 7\n"
     "  look 0 60 0\n"
     "  path 0 2 0 0 900\n"
-    "  rail 400 0 4\n";
+    "  rail 400 0 4\n"
+    "camera CAMCHASEOBJ Chaser\n"
+    "  flags 0x4000000\n"
+    "  object Figure\n"
+    "  second Dog\n"
+    "  chase 0 40 -120\n"
+    "  look 0 20 0\n"
+    "  switch 250 1500 3 1 2\n"
+    "camera CAMFREE playerview\n"
+    "  position -1 -2 -3\n";
+
+std::string OwcamReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class OwcamToolTest : public ostest::TempHomeTest {};
 
-TEST_F(OwcamToolTest, BuildsEachVersionAndDumpsWhatTheGameReads)
+// build, dump, build gives the same section at each version whose fields differ, and the dump
+// shows what the game made of it.
+TEST_F(OwcamToolTest, DumpBuildsBackTheSameSectionAtEachVersion)
 {
     const std::string owcam = plat::ProgramDirectory() + "/owcam";
     if (!std::filesystem::exists(owcam)) GTEST_SKIP() << "owcam is missing";
-    const std::filesystem::path folder = root_;
-    const std::string desc = (folder / "cameras.desc").string();
-    std::ofstream(desc) << kOwcamDescription;
+    const std::string desc = WriteFile("cameras.desc", kOwcamDescription);
     struct Case {
         int version;
         const char* expected[3];
     };
     const Case cases[] = {
-        {20, {"128 records, viewport table 0", "camera 0 hash 0x6CA6CB3E CAMFREE", "position 4 5 6 angles 10 20 30"}},
-        {46, {"128 records", "rail radius2 900 waypoints 2", "look 0 60 0"}},
-        {47, {"rail radius2 400 waypoints 0 4", "look 0 60 0", "zoom delay 10 from 40 to 20 over 800"}},
-        {83, {"128 records", "flags 0x01108445 inuse pos-spline shaking zoom collide screen-noise",
-              "shake delay 5 amplitude 3 duration 100"}},
-        {84, {"6 records, viewport table 0 3 4 5", "position 1 2 3 angles 0 90 0", "path mode 0x21"}},
+        {13, {"128 records, viewport table 0 1 2 3", "player Yard 4 5 6 10 20 30", "# camera 0 hash 0x6CA6CB3E"}},
+        {20, {"128 records, viewport table 0 1 2 3", "# camera 0 hash 0x6CA6CB3E", "player Yard 4 5 6 10 20 30"}},
+        {21, {"switch 250 1500 3\n", "path 0x1 0 250 0.25 2", "targetpath 0x20 3 12 0.5 1500"}},
+        {31, {"switch 250 1500 3 1 2\n", "second Dog", "chase 0 40 -120"}},
+        {41, {"object Tower", "path 0x0 2 0 0 900", "look 0 60 0"}},
+        {46, {"path 0x0 2 0 0 900", "kept flags 0x03008001", "dolly 1 0 1 0 0.1 0.9 600"}},
+        {47, {"rail 400 0 4", "path 0x0 -1 0 0 0", "camera CAMFREE playerview"}},
+        {83, {"128 records, viewport table 4 5 6 7", "zone Gate", "kept flags 0x01108445 inuse pos-spline shaking zoom"}},
+        {84, {"13 records, viewport table 4 5 6 7", "count 10", "position -1 -2 -3"}},
+        {97, {"objectid 7", "target 7 8 9", "zoom 10 45 40 20 800"}},
     };
     for (const Case& c : cases) {
-        const std::string section = (folder / ("cameras" + std::to_string(c.version) + ".txt")).string();
         const std::string v = " --version " + std::to_string(c.version);
+        const std::string section = root_ + "/cameras" + std::to_string(c.version) + ".txt";
+        const std::string again = root_ + "/again" + std::to_string(c.version) + ".txt";
         int status = -1;
         ostest::RunCommand(owcam + " build " + desc + v + " -o " + section, status);
         ASSERT_EQ(status, 0) << c.version;
         const std::string dump = ostest::RunCommand(owcam + " dump " + section + v, status);
         EXPECT_EQ(status, 0);
         for (const char* line : c.expected) EXPECT_NE(dump.find(line), std::string::npos) << c.version << ": " << line << "\n" << dump;
+        const std::string dumped = WriteFile("dumped" + std::to_string(c.version) + ".desc", dump);
+        ostest::RunCommand(owcam + " build " + dumped + v + " -o " + again, status);
+        ASSERT_EQ(status, 0) << c.version << "\n" << dump;
+        EXPECT_EQ(OwcamReadBytes(again), OwcamReadBytes(section)) << c.version << "\n" << dump;
     }
-    // A bad description line and bad usage.
-    std::ofstream(desc) << "camera CAMFREE A\n  position 1 2\n";
+}
+
+// A section with more cameras than its count: the dump gives only what the game adds and says
+// which it left out. Bad descriptions and bad usage.
+TEST_F(OwcamToolTest, DumpShowsCamerasTheGameLeavesOutAndBadInputFails)
+{
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    if (!std::filesystem::exists(owcam)) GTEST_SKIP() << "owcam is missing";
+    const std::string desc = WriteFile("over.desc", "count 1\ncamera CAMFREE A\ncamera CAMFREE B\n");
+    const std::string section = root_ + "/over.txt";
     int status = -1;
-    ostest::RunCommand(owcam + " build " + desc + " --version 90 -o " + (folder / "bad.txt").string(), status);
+    ostest::RunCommand(owcam + " build " + desc + " --version 90 -o " + section, status);
+    ASSERT_EQ(status, 0);
+    const std::string dump = ostest::RunCommand(owcam + " dump " + section + " --version 90", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(dump.find("camera CAMFREE A\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("# CAMFREE B: not added by the game"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("camera CAMFREE B"), std::string::npos) << dump;
+
+    const std::string bad = WriteFile("bad.desc", "camera CAMFREE A\n  position 1 2\n");
+    ostest::RunCommand(owcam + " build " + bad + " --version 90 -o " + root_ + "/bad.txt", status);
     EXPECT_EQ(status >> 8, 1);  // the exit code in the wait status
-    ostest::RunCommand(owcam + " dump " + desc, status);
+    ostest::RunCommand(owcam + " dump " + bad, status);
     EXPECT_EQ(status >> 8, 2);
+    ostest::RunCommand(owcam + " dump " + root_ + "/missing.txt --version 90", status);
+    EXPECT_EQ(status >> 8, 1);
 }
 
 // sim loads the demo world with a section of its own and flies a looping spline over the patrol

@@ -13,6 +13,7 @@
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWords.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
 
@@ -38,8 +39,9 @@ void PrintUsage(std::FILE* to) {
         "  shake DELAY AMPLITUDE DURATION | switch DISTANCE HOLD REGION...\n"
         "Fields the version does not carry are left out.\n"
         "\n"
-        "dump prints every camera the game makes of the section: hash, flags by name, kind, place,\n"
-        "field of view, paths, rail, dolly, zoom, shake and switching.\n"
+        "dump prints the section back in the form build reads: every camera the game makes of it, with\n"
+        "the names found again among the section's words, and as comments its hash and the flags the\n"
+        "game keeps, by name. Building the dump at the same version gives the same section.\n"
         "\n"
         "sim loads level LEVEL of the data folder DATA headless (with its camera section, or the\n"
         "one given with --section), activates camera NAME on viewport 0, runs N frames (default\n"
@@ -172,17 +174,19 @@ int Build(const char* descPath, int32_t version, const char* outPath) {
     return 0;
 }
 
-const char* KindName(int32_t kind) {
-    switch (kind) {
-    case CAMKIND_FREE: return "CAMFREE";
-    case CAMKIND_TARGPOS: return "CAMTARGPOS";
-    case CAMKIND_TARGOBJ: return "CAMTARGOBJ";
-    case CAMKIND_CHASEOBJ: return "CAMCHASEOBJ";
-    default: return "?";
+// The shortest text that reads back as the same float.
+std::string FloatText(float value) {
+    char buffer[48];
+    for (int precision = 6; precision <= 9; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value) break;
     }
+    return buffer;
 }
 
-void PrintFlags(uint32_t flags) {
+std::string VecText(const FVEC3& v) { return FloatText(v.x) + " " + FloatText(v.y) + " " + FloatText(v.z); }
+
+std::string FlagNames(uint32_t flags) {
     struct Named {
         uint32_t bit;
         const char* name;
@@ -198,21 +202,40 @@ void PrintFlags(uint32_t flags) {
         {CAMF_CHASE_SMOOTH, "chase-smooth"}, {CAMF_RAIL, "rail"}, {CAMF_CHASE_SECOND, "chase-second"},
         {CAMF_HALF_LOOK, "half-look"},
     };
-    std::printf("  flags 0x%08X", static_cast<unsigned>(flags));
+    std::string out;
     uint32_t rest = flags;
     for (const Named& n : kNames) {
-        if (flags & n.bit) std::printf(" %s", n.name);
+        if (flags & n.bit) out += std::string(" ") + n.name;
         rest &= ~n.bit;
     }
-    if (rest) std::printf(" other:0x%X", static_cast<unsigned>(rest));
-    std::printf("\n");
+    if (rest) {
+        char other[32];
+        std::snprintf(other, sizeof other, " other:0x%X", static_cast<unsigned>(rest));
+        out += other;
+    }
+    return out;
 }
 
-void PrintPath(const char* label, const CameraPath& path) {
-    std::printf("  %s mode 0x%X points %d start %d speed %g delay %g offset %g\n", label,
-                static_cast<unsigned>(path.mode), path.count, path.startWaypoint, path.speed, path.delay, path.offset);
+std::string PathText(const CameraPathDesc& path) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "0x%X", static_cast<unsigned>(path.mode));
+    return std::string(mode) + " " + std::to_string(path.startWaypoint) + " " + FloatText(path.delay) + " " +
+           FloatText(path.offset) + " " + FloatText(path.speed);
 }
 
+// A name as the game keeps it: the section's own word when its hash is the record's, else the
+// hash (the description reads it as a name, which hashes differently: the dump says so).
+std::string RecordName(const std::string& word, uint32_t hash) {
+    if (CalcHashNoCase(word.c_str()) == hash) return word;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hash));
+    return text;
+}
+
+// Prints the section in the form owcam build reads: the values the game keeps from its records
+// (names found again among the section's words), the rest from the section's words (a started
+// zoom replaces the field of view the section gives, so that comes from the words too), and
+// what the game made of each record (hash, kept flags) as comments.
 int Dump(const char* path, int32_t version) {
     std::string text;
     if (!ReadFile(path, text)) {
@@ -221,32 +244,61 @@ int Dump(const char* path, int32_t version) {
     }
     CCameraManager manager(nullptr);
     manager.ReadSection(text.c_str(), version);
-    std::printf("version %d: %d records, viewport table %d %d %d %d\n", version, manager.GetCameraCount(),
+    const CameraSectionDesc words = camera_words::ReadSectionWords(text, version);
+    std::printf("# version %d: %d records, viewport table %d %d %d %d\n", version, manager.GetCameraCount(),
                 GetViewportCameraId(0), GetViewportCameraId(1), GetViewportCameraId(2), GetViewportCameraId(3));
-    for (int32_t i = 0; i < manager.GetCameraCount(); ++i) {
-        const CameraRecord& c = *manager.GetCamera(i);
-        if (c.flags == 0) continue;
-        std::printf("camera %d hash 0x%08X %s\n", i, static_cast<unsigned>(c.nameHash), KindName(c.kind));
-        PrintFlags(c.flags);
-        std::printf("  zone %s position %g %g %g angles %g %g %g fov %g\n", c.zone ? "set" : "none", c.basePosition.x,
-                    c.basePosition.y, c.basePosition.z, c.angles.x, c.angles.y, c.angles.z, c.fov);
-        std::printf("  target %g %g %g object %s look %g %g %g chase %g %g %g\n", c.target.point.x, c.target.point.y,
-                    c.target.point.z, c.targetObject ? "set" : "none", c.lookOffset.x, c.lookOffset.y, c.lookOffset.z,
-                    c.chaseOffset.x, c.chaseOffset.y, c.chaseOffset.z);
-        PrintPath("path", c.position);
-        PrintPath("targetpath", c.target);
-        if (!c.rail.empty()) {
-            std::printf("  rail radius2 %g waypoints", c.railRadius2);
-            for (int32_t w : c.rail) std::printf(" %d", w);
-            std::printf("\n");
+    if (version >= 84) std::printf("count %d\n", words.count);
+    if (version <= 20) {
+        const CameraRecord& c = *manager.GetCamera(0);
+        std::printf("# camera 0 hash 0x%08X CAMFREE\n", static_cast<unsigned>(c.nameHash));
+        std::printf("player %s %s %s\n", words.playerZone.c_str(), VecText(c.basePosition).c_str(),
+                    VecText(c.angles).c_str());
+        return 0;
+    }
+    // The game adds the section's records in order, as far as its count allows.
+    const int32_t made = manager.GetCameraCount() - CCameraManager::kViewportCameras;
+    for (int32_t i = 0; i < static_cast<int32_t>(words.cameras.size()); ++i) {
+        const CameraDesc& w = words.cameras[static_cast<size_t>(i)];
+        const CameraRecord* c = i < made ? manager.GetCamera(i) : nullptr;
+        if (c == nullptr || c->flags == 0) {
+            std::printf("# %s %s: not added by the game\n", w.keyword.c_str(), w.name.c_str());
+            continue;
         }
-        std::printf("  dolly delay %g direction %g %g %g from %g to %g over %g\n", c.dollyDelay, c.dollyDirection.x,
-                    c.dollyDirection.y, c.dollyDirection.z, c.dollyStart, c.dollyEnd, c.dollyDuration);
-        std::printf("  zoom delay %g from %g to %g over %g\n", c.zoomDelay, c.zoomStart, c.zoomTarget, c.zoomDuration);
-        std::printf("  shake delay %g amplitude %g duration %u\n", c.shakeDelay, c.shakeAmplitude,
-                    static_cast<unsigned>(c.shakeDuration));
-        std::printf("  switch distance %g hold %g regions", c.switchDistance, c.holdTime);
-        for (int32_t r = 0; r < c.regionCount; ++r) std::printf(" %d", c.regions[r]);
+        std::printf("# camera %d hash 0x%08X kept flags 0x%08X%s\n", i, static_cast<unsigned>(c->nameHash),
+                    static_cast<unsigned>(c->flags), FlagNames(c->flags).c_str());
+        std::printf("camera %s %s\n", w.keyword.c_str(), RecordName(w.name, c->nameHash).c_str());
+        std::printf("  flags 0x%X\n  zone %s\n  position %s\n", static_cast<unsigned>(w.flags), w.zone.c_str(),
+                    VecText(c->basePosition).c_str());
+        if (w.keyword == "CAMFREE") {
+            std::printf("  angles %s\n", VecText(c->angles).c_str());
+        } else if (w.keyword == "CAMTARGPOS") {
+            std::printf("  target %s\n", VecText(w.target).c_str());
+        } else if (w.keyword == "CAMTARGOBJ") {
+            if (version >= 97) std::printf("  objectid %d\n", w.objectId);
+            else std::printf("  object %s\n", w.object.c_str());
+        } else {
+            std::printf("  object %s\n  chase %s\n", w.object.c_str(), VecText(c->chaseOffset).c_str());
+            if (w.flags & CAMF_CHASE_SECOND) std::printf("  second %s\n", w.secondObject.c_str());
+        }
+        if (w.keyword != "CAMFREE" && w.keyword != "CAMTARGPOS") std::printf("  look %s\n", VecText(c->lookOffset).c_str());
+        if (w.keyword != "CAMCHASEOBJ") {
+            std::printf("  path %s\n", PathText(w.path).c_str());
+            if (!w.path.rail.empty() || w.path.railRadius2 != 0.0f) {
+                std::printf("  rail %s", FloatText(w.path.railRadius2).c_str());
+                for (int32_t id : w.path.rail) std::printf(" %d", id);
+                std::printf("\n");
+            }
+            if (w.keyword == "CAMTARGPOS") std::printf("  targetpath %s\n", PathText(w.targetPath).c_str());
+            std::printf("  dolly %s %s %s %s %s\n", FloatText(w.dollyDelay).c_str(), VecText(w.dollyDirection).c_str(),
+                        FloatText(w.dollyStart).c_str(), FloatText(w.dollyEnd).c_str(),
+                        FloatText(w.dollyDuration).c_str());
+        }
+        std::printf("  zoom %s %s %s %s %s\n", FloatText(w.zoomDelay).c_str(), FloatText(w.fov).c_str(),
+                    FloatText(w.zoomStart).c_str(), FloatText(w.zoomTarget).c_str(), FloatText(w.zoomDuration).c_str());
+        std::printf("  shake %s %s %s\n", FloatText(w.shakeDelay).c_str(), FloatText(w.shakeAmplitude).c_str(),
+                    FloatText(w.shakeDuration).c_str());
+        std::printf("  switch %s %s", FloatText(w.switchDistance).c_str(), FloatText(w.holdTime).c_str());
+        for (int32_t r : w.regions) std::printf(" %d", r);
         std::printf("\n");
     }
     return 0;
