@@ -94,10 +94,10 @@ def text(key, rect, literal="", string=None, size=64, align=16, visible=True):
     return control
 
 
-def picture(key, rect, sprite, visible=True):
+def picture(key, rect, sprite, visible=True, sheet=SHEET):
     control = Control("PICTURE", key, rect, visible=visible)
     for _ in range(3):
-        control.body.append('picture spriteset="%s" sprite=%d spritename="" anchor=0' % (SHEET, sprite))
+        control.body.append('picture spriteset="%s" sprite=%d spritename="" anchor=0' % (sheet, sprite))
     return control
 
 
@@ -253,11 +253,12 @@ def read_demo_menu():
     return lines[:cut], [line for line in lines[cut + 1:] if line]
 
 
-def write_layout(name, comment, screens, extra=None, fonts=()):
+def write_layout(name, comment, screens, extra=None, fonts=(), sheets=()):
     out = ["# " + line if line else "#" for line in comment.split("\n")]
     out += ["# Written by data/gui/make_layouts.py; edit the script, not this file.",
             "gui 29", "design 640 480", "layout 0 0 640 480",
             'font "%s"' % FONT] + ['font "%s"' % font for font in fonts] + ['spriteset "Gui\\\\DemoGui.img"']
+    out += ['spriteset "Gui\\\\%s.img"' % sheet for sheet in sheets]
     out += ['bitmap "%s.png"' % screen.bitmap for screen in screens if screen.bitmap]
     out.append("")
     for screen in screens:
@@ -361,9 +362,60 @@ def message_box():
     return box
 
 
+# The HUD sheets (data/gui/hud/make_hud_sheets.py): the bar sheet, found by its id, and the item
+# and action icons.
+BAR_SHEET = "hudbarzyhrxzya"
+ICON_SHEET = "HudIcons"
+# Sprites of the bar sheet.
+BAR_COMPASS_DIAL, BAR_COMPASS_NEEDLE, BAR_LAMP, BAR_TIMER_DIAL, BAR_ITEM_PLATE, BAR_DOT = 0, 1, 2, 6, 8, 10
+# The stand-in weapon's icon, shown by the item panel until it reads the held item.
+ICON_STAND_IN_WEAPON = 17
+
+
+def group(key, rect, children, visible=True):
+    control = Control("GROUP", key, rect, visible=visible)
+    control.children = children
+    return control
+
+
+def child(control):
+    """A control placed inside a group: shown with its group."""
+    control.flags = lambda: "0x0792" if control.visible else "0x0790"
+    return control
+
+
+def hud_status_controls():
+    """The HUD's status controls, drawn from the HUD sheets: the health bar, the compass over its
+    dial, the alarm lamps, the countdown on its dial in the timer panel, the held item's panel, the
+    pick-up and action icons, and the hold bar (shown by the HUD while the player holds)."""
+    lamps = group(0x9CC4EE71, (24, 96, 88, 16), [
+        child(picture(lamp, (24 * i, 0, 16, 16), BAR_LAMP, sheet=BAR_SHEET))
+        for i, lamp in enumerate((0xC0219B7C, 0xC0219B31, 0xC021CDA7, 0xC021CDEA))])
+    timer_panel = group(0x6412152B, (568, 52, 48, 48), [
+        child(picture(0xAC5962E1, (0, 0, 48, 48), BAR_TIMER_DIAL, sheet=BAR_SHEET)),
+        child(picture(0xD0D139B7, (40, 0, 8, 8), BAR_DOT, sheet=BAR_SHEET, visible=False))])
+    item_panel = group(0xFFBC9E24, (568, 408, 48, 48), [
+        child(picture("", (0, 0, 48, 48), BAR_ITEM_PLATE, sheet=BAR_SHEET)),
+        child(picture(0x711E50CA, (12, 8, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET)),
+        child(text(0xE41C8577, (4, 32, 40, 14), size=16, align=17))])
+    action_icon = Control("BUTTON", 0x95B286BC, (528, 416, 32, 32))
+    action_icon.children = [child(picture(0x7D344979, (4, 4, 24, 24), 5, sheet=ICON_SHEET))]
+    return [
+        custom(0xDF56D5F0, (24, 448, 160, 16)),
+        custom(0xE27FCC22, (240, 400, 160, 12), visible=False),
+        picture("", (24, 24, 64, 64), BAR_COMPASS_DIAL, sheet=BAR_SHEET),
+        picture(0x80264F34, (24, 24, 64, 64), BAR_COMPASS_NEEDLE, sheet=BAR_SHEET),
+        lamps,
+        timer_panel,
+        item_panel,
+        picture(0x5499A099, (496, 420, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET),
+        action_icon,
+    ]
+
+
 def in_game():
     strip = text(0xBF8FAA6F, (120, 40, 400, 30), size=255, visible=False)
-    hud = Screen(0x82B9E96B, [
+    hud = Screen(0x82B9E96B, hud_status_controls() + [
         strip,
         message_box(),
         Control("GROUP", 0x459533B4, (540, 20, 80, 20), visible=False),
@@ -406,7 +458,8 @@ def in_game():
     ], default=0xDA7ABE30, back=False, row=True)
     write_layout("OW_Ingame", "The demo in-game screens: the HUD, the underlay drawn behind menus in play, the\n"
                  "pause menu, mission failed, mission complete and the inventory.",
-                 [hud, underlay, pause, failed, complete, inventory], fonts=[HUD_FONT])
+                 [hud, underlay, pause, failed, complete, inventory], fonts=[HUD_FONT],
+                 sheets=[BAR_SHEET, ICON_SHEET])
 
 
 # The stage table's loading screens: the first screen's and the levels'.

@@ -874,3 +874,40 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     EXPECT_GT(CountInside(421, 181, 445, 205, golden), 60) << "the emblem";
     EXPECT_EQ(CountInside(447, 180, 500, 205, golden), 0);
 }
+
+// The demo HUD itself (not the fixture) with a player at half health: the status controls drawn
+// from the HUD sheets, the health bar half filled.
+TEST_F(GameScreenShots, DemoHudStatusControls)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    hud_fixture_shot::ShotUnit player;
+    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
+    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
+    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+    g_interfaceMode = IM_PLAY;
+    Enter(screen_id::kHUD);
+    ASSERT_EQ(gui.GetCurrentScreen(), g_gameScreens.hud);
+    // Log lines of earlier pictures leave one after another, each 2.5 s after the one before (the
+    // clock takes steps of at most half a second).
+    for (int step = 0; step < 20; ++step) {
+        gameClock.AdvanceMs(500);
+        ExpireScreenMessages();
+    }
+    DrawFrame("GameHudStatus.png");
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
+
+    // The health bar (24, 448, 160 x 16 in the design; moved by (80, 60)): the left half filled,
+    // the right half not.
+    const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
+    EXPECT_GT(CountInside(106, 510, 182, 522, bright), 600);
+    EXPECT_EQ(CountInside(186, 510, 262, 522, bright), 0);
+    EXPECT_TRUE(bright(At(120, 516))) << std::hex << At(120, 516);
+    // The compass dial (24, 24, 64 x 64) and the countdown's dial (568, 52, 48 x 48) are drawn over
+    // the background; the item panel (568, 408) hides while the player holds nothing.
+    EXPECT_GT(Brightness(104, 84, 168, 148), Brightness(200, 84, 264, 148) + 64 * 64 * 30);
+    EXPECT_GT(Brightness(648, 112, 696, 160), Brightness(560, 112, 608, 160) + 48 * 48 * 30);
+    EXPECT_EQ(Brightness(648, 468, 696, 516), Brightness(560, 468, 608, 516));
+    // No log line is left.
+    EXPECT_EQ(CountInside(240, 500, 560, 600, White), 0);
+}

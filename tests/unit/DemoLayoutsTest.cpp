@@ -29,8 +29,16 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
-#include "shell/screens/HUDScreen.h"
+#include "shell/screens/AlarmLampsCtrl.h"
+#include "shell/screens/CompassCtrl.h"
+#include "shell/screens/HUDActionIconCtrl.h"
+#include "shell/screens/HUDBarCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDPulseIconCtrl.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "shell/screens/HUDTimerPanelCtrl.h"
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
@@ -215,6 +223,51 @@ TEST_F(DemoLayoutsTest, TheGameListsHaveTheRowControlsTheyFillIn) {
     EXPECT_TRUE(text(mapPage->FindCtrl(CMapCtrl::kLabelId)));
     EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kPlayerMarkerId), nullptr);
     EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kObjectiveMarkerId), nullptr);
+}
+
+// The demo HUD carries the status controls a played level shows, each made as its class, with
+// the children the controls look up inside them, shown or hidden as a level starts.
+TEST_F(DemoLayoutsTest, TheHudHasItsStatusControls) {
+    using Check = std::function<bool(const CGUIObject*)>;
+    const Check picture = Is<CGUIPictureCtrl>;
+    const CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
+    ASSERT_NE(hud, nullptr);
+    const struct {
+        uint32_t parent;  // 0: on the screen
+        uint32_t control;
+        Check made;
+        bool shownAtStart;
+    } controls[] = {
+        {0, CHUDScreen::kHUDBarId, Is<CHUDBarCtrl>, true},
+        {0, CHUDScreen::kHoldBarId, Is<CHUDBarCtrl>, false},
+        {0, 0x80264F34u, Is<CCompassCtrl>, true},
+        {0, CHUDScreen::kAlarmLampsId, Is<CAlarmLampsCtrl>, true},
+        {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[0], picture, true},
+        {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[1], picture, true},
+        {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[2], picture, true},
+        {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[3], picture, true},
+        {0, CHUDScreen::kTimerPanelId, Is<CHUDTimerPanelCtrl>, true},
+        {CHUDScreen::kTimerPanelId, 0xAC5962E1u, Is<CHUDTimerCtrl>, true},
+        {CHUDScreen::kTimerPanelId, kHUDTickMarkerId, picture, false},
+        {0, CHUDScreen::kItemPanelId, Is<CHUDItemCtrl>, true},
+        {CHUDScreen::kItemPanelId, CHUDItemCtrl::kPictureChildId, picture, true},
+        {CHUDScreen::kItemPanelId, CHUDItemCtrl::kCountChildId, Is<CHUDItemCountCtrl>, true},
+        {0, CHUDScreen::kPulseIconId, Is<CHUDPulseIconCtrl>, true},
+        {0, CHUDScreen::kActionIconId, Is<CHUDActionIconCtrl>, true},
+        {CHUDScreen::kActionIconId, CHUDActionIconCtrl::kIconChildId, picture, true},
+    };
+    for (const auto& c : controls) {
+        const CGUIBaseCtrl* control = nullptr;
+        if (c.parent == 0) {
+            control = hud->FindCtrl(c.control);
+        } else {
+            const auto* parent = dynamic_cast<const CGUIGroupCtrl*>(hud->FindCtrl(c.parent));
+            ASSERT_NE(parent, nullptr) << std::hex << "group 0x" << c.parent;
+            control = parent->FindChild(c.control);
+        }
+        ASSERT_TRUE(c.made(control)) << std::hex << "control 0x" << c.control;
+        EXPECT_EQ(control->IsDisplayed() != 0, c.shownAtStart) << std::hex << "control 0x" << c.control;
+    }
 }
 
 }  // namespace
