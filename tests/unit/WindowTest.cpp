@@ -117,6 +117,7 @@ TEST(InputScript, DeliversByFrameAndSkipsBadLines) {
     EXPECT_EQ((static_cast<uint32_t>(posted[2].lParam) >> 16) & 0x1FF, 0x1Cu);
     EXPECT_EQ(posted[3].message, static_cast<uint32_t>(plat::WM_CLOSE));
     EXPECT_EQ(script.Pending(), 0u);
+    plat::ClearScriptedCursor();  // the mouse line made the cursor the script's
 }
 
 TEST(InputScript, DeviceLinesDriveTheInputDevicesWithoutMessages) {
