@@ -582,20 +582,8 @@ void CBikeDynObject::SetMotion(const FVEC3& linear, const FVEC3& angular, float 
     speed = Finite(speedIn, "the saved speed");
 }
 
-void CBikeDynObject::Freeze(int awake) {
-    if (body == nullptr) {
-        return;
-    }
-    if (awake == 1) {
-        plat::PhysBodyEnable(body);
-        return;
-    }
-    if ((m_flags & kFlagEnabled) != 0) {
-        chassisModel.UpdateInSpace();
-        m_flags |= kFlagWasAwake;
-        PostStep(0.0f);
-    }
-    plat::PhysBodyDisable(body);
+void CBikeDynObject::UpdateModelsInSpace() {
+    chassisModel.UpdateInSpace();
 }
 
 void CBikeDynObject::OnImpact() {

@@ -98,7 +98,7 @@ public:
     // Save and restore.
     void GetMotion(FVEC3& linear, FVEC3& angular, float& speedOut) const;
     void SetMotion(const FVEC3& linear, const FVEC3& angular, float speedIn);
-    void Freeze(int awake);
+    void Freeze(int awake) { RestoreAwake(awake); }
 
     void Update(float dt) override;
     void PostStep(float dt) override;
@@ -148,6 +148,7 @@ public:
 
 private:
     void AddModelsToSpace() override;
+    void UpdateModelsInSpace() override;
     void RemoveModelsFromSpace() override;
     void DestroyBody();
     void SetRiderBox(bool withRider);

@@ -120,6 +120,23 @@ void CBodyVehicleDynObject::Enable(int on) {
     }
 }
 
+void CBodyVehicleDynObject::RestoreAwake(int state) {
+    if (body == nullptr) {
+        return;
+    }
+    if (state == 1) {
+        plat::PhysBodyEnable(body);
+        return;
+    }
+    if ((m_flags & kFlagEnabled) != 0) {
+        UpdateModelsInSpace();
+        // The restored pose reaches the models even though the body is put to sleep.
+        m_flags |= kFlagWasAwake;
+        PostStep(0.0f);
+    }
+    plat::PhysBodyDisable(body);
+}
+
 void CBodyVehicleDynObject::NoteWhetherAwake() {
     if (plat::PhysBodyIsEnabled(body)) {
         m_flags |= kFlagWasAwake;

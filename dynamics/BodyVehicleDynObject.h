@@ -34,6 +34,9 @@ public:
     float GetImpactMass() override { return mass; }
     // Puts the body and its collision models into the world, or takes them out.
     void Enable(int on) override;
+    // A saved awake state: 1 wakes the body; otherwise an enabled vehicle's models and instances
+    // take the restored pose before the body is put to sleep.
+    void RestoreAwake(int state);
 
     plat::PhysBody* GetBody() const { return body; }
     float GetMass() const { return mass; }
@@ -68,6 +71,8 @@ protected:
     // The kind's collision models (hull and wheels) into the collision space, or out of it.
     virtual void AddModelsToSpace() = 0;
     virtual void RemoveModelsFromSpace() = 0;
+    // Moves the kind's body-fixed collision models to the body's pose.
+    virtual void UpdateModelsInSpace() = 0;
     // Remembers whether the body was awake after this step (a body that just fell asleep still
     // has its last pose handed to its instances once).
     void NoteWhetherAwake();

@@ -438,21 +438,9 @@ void CDrivablePlaneDynObject::SetVelocityState(const FVEC3& linear, const FVEC3&
     SetBodyVelocities(linear, angular);
 }
 
-void CDrivablePlaneDynObject::RestoreAwake(int state) {
-    if (body == nullptr) {
-        return;
-    }
-    if (state == 1) {
-        plat::PhysBodyEnable(body);
-        return;
-    }
-    if ((m_flags & kFlagEnabled) != 0) {
-        boxes[0].UpdateInSpace();
-        boxes[1].UpdateInSpace();
-        m_flags |= kFlagWasAwake;
-        PostStep(0.0f);
-    }
-    plat::PhysBodyDisable(body);
+void CDrivablePlaneDynObject::UpdateModelsInSpace() {
+    boxes[0].UpdateInSpace();
+    boxes[1].UpdateInSpace();
 }
 
 void CDrivablePlaneDynObject::MoveParts(float dt) {

@@ -69,7 +69,6 @@ public:
     void SetWrecked();
     void GetVelocityState(FVEC3& linear, FVEC3& angular) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular);
-    void RestoreAwake(int state);
 
     void Update(float dt) override;
     void PostStep(float dt) override;
@@ -98,6 +97,7 @@ public:
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
     void AddModelsToSpace() override;
+    void UpdateModelsInSpace() override;
     void RemoveModelsFromSpace() override;
     void DestroyBody();
     void MoveParts(float dt);

@@ -364,20 +364,8 @@ void CHalfTrackDynObject::SetOrientation(const plat::PhysQuat& q) {
     plat::PhysBodySetQuaternion(body, q);
 }
 
-void CHalfTrackDynObject::RestoreAwake(int state) {
-    if (body == nullptr) {
-        return;
-    }
-    if (state == 1) {
-        plat::PhysBodyEnable(body);
-        return;
-    }
-    if ((m_flags & kFlagEnabled) != 0) {
-        hullModel.UpdateInSpace();
-        m_flags |= kFlagWasAwake;
-        PostStep(0.0f);
-    }
-    plat::PhysBodyDisable(body);
+void CHalfTrackDynObject::UpdateModelsInSpace() {
+    hullModel.UpdateInSpace();
 }
 
 void CHalfTrackDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {

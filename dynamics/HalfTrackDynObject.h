@@ -60,7 +60,6 @@ public:
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& speed) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float speed);
     void SetOrientation(const plat::PhysQuat& q) override;
-    void RestoreAwake(int state);
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     void SetWrecked();
 
@@ -92,6 +91,7 @@ public:
 private:
     void PlaceHull(const FVEC3& position, const FVEC3& angles, float R[9], plat::PhysVec3& start);
     void AddModelsToSpace() override;
+    void UpdateModelsInSpace() override;
     void RemoveModelsFromSpace() override;
     void DestroyBodies();
     void SetAngularDamping(float value);

@@ -280,21 +280,8 @@ void CTankDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular,
     SetBodyVelocities(linear, angular);
 }
 
-void CTankDynObject::RestoreAwake(int state) {
-    if (body == nullptr) {
-        return;
-    }
-    if (state == 1) {
-        plat::PhysBodyEnable(body);
-        return;
-    }
-    if ((m_flags & kFlagEnabled) != 0) {
-        hullModel.UpdateInSpace();
-        // The restored pose reaches the models even though the body is put to sleep.
-        m_flags |= kFlagWasAwake;
-        PostStep(0.0f);
-    }
-    plat::PhysBodyDisable(body);
+void CTankDynObject::UpdateModelsInSpace() {
+    hullModel.UpdateInSpace();
 }
 
 void CTankDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {

@@ -61,7 +61,6 @@ public:
     void ApplyForce(const FVEC3& direction, float magnitude, const FVEC3* point);
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& first, float& second) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float first, float second);
-    void RestoreAwake(int state);
     void MoveTo(const FVEC3& position, const FVEC3& angles);
     // After the vehicle has put its wreck instance in the main-instance field.
     void SetWrecked();
@@ -103,6 +102,7 @@ public:
 private:
     void PlaceBody(const FVEC3& position, const FVEC3& angles);
     void AddModelsToSpace() override;
+    void UpdateModelsInSpace() override;
     void RemoveModelsFromSpace() override;
     void DestroyBody();
     void MoveParts(float dt);

@@ -298,22 +298,10 @@ void CTrainDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular
     SetBodyVelocities(linear, angular);
 }
 
-void CTrainDynObject::RestoreAwake(int state) {
-    if (body == nullptr) {
-        return;
+void CTrainDynObject::UpdateModelsInSpace() {
+    for (CDynCollisionModel& box : hullModels) {
+        box.UpdateInSpace();
     }
-    if (state == 1) {
-        plat::PhysBodyEnable(body);
-        return;
-    }
-    if ((m_flags & kFlagEnabled) != 0) {
-        for (CDynCollisionModel& box : hullModels) {
-            box.UpdateInSpace();
-        }
-        m_flags |= kFlagWasAwake;
-        PostStep(0.0f);
-    }
-    plat::PhysBodyDisable(body);
 }
 
 void CTrainDynObject::SetAngularDamping(float value) {
