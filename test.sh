@@ -59,7 +59,7 @@ phase "release tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 
 phase "sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTWICK_SANITIZE=ON -DOSTWICK_UNIT_ONLY=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_SANITIZE=ON -DOSTWICK_UNIT_ONLY=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target ostwick_unit_tests
 
 phase "sanitizer tests"

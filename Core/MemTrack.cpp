@@ -817,6 +817,14 @@ const char* MemSizeString(uint32_t size) {
     return text;
 }
 
+bool MemUnderAddressSanitizer() {
+#ifdef OSTWICK_MEMTRACK_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
 uint32_t MemLiveUnitCount() {
     uint32_t live = 0;
     for (HashStripe& stripe : g_stripes) {

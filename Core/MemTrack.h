@@ -98,6 +98,9 @@ uint32_t MemAllocationCounter();
 uint32_t MemReservoirBlockCount();
 // Spare units in the reservoir; the next allocation takes a new block of 256 when this is 0.
 uint32_t MemReservoirFreeCount();
+// True when the tracker was built under AddressSanitizer, whose allocator stands under it (and
+// stops the program at requests far beyond the address space instead of refusing them).
+bool MemUnderAddressSanitizer();
 // The log file's path; set before the first line is written (the program sets it at start-up
 // to the per-user state folder). The text is copied; a path too long for the buffer is refused
 // (reported on stderr) and the previous one kept.

@@ -22,3 +22,13 @@ function(ostwick_test_program target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
+
+# The sanitizer tree instruments only the game's own code (the engine, the platform layer and the
+# memory hooks). Test programs are compiled with the Release tree's flags, so the compiler cache
+# gives the second tree the first tree's objects: in a run that builds both, the test code, the
+# larger half of the sanitizer tree, is compiled once.
+function(ostwick_sanitized target)
+  if(OSTWICK_SANITIZE)
+    target_compile_options(${target} PRIVATE ${OSTWICK_SANITIZE_OPTIONS})
+  endif()
+endfunction()

@@ -270,14 +270,8 @@ TEST(MemTrack, AlignedOperatorsKeepTheAlignment) {
     EXPECT_EQ(MemLiveUnitCount(), live);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(MemTrack, RefusedRequestIsLoggedRetriedAndThenThrown) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator stops at huge requests";
+    if (MemUnderAddressSanitizer()) GTEST_SKIP() << "the sanitizer's allocator stops at huge requests";
     LogCapture log;
     volatile size_t huge = size_t{1} << 50;  // far beyond the address space
     const uint32_t live = MemLiveUnitCount();
