@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Core/MemTrack.h"
 #include "OsTestSupport.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicDataManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
 #include "platform/os/Os.h"
@@ -81,29 +81,13 @@ protected:
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
     }
-    std::unique_ptr<CDynDataRecord> Record(const char* name, int kind) {
-        const std::string path = demoyard::DataFolder() + "/Dynamics/" + name + ".dyn";
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        MEM_OWNER("DemoYardTankTest", "Record");
-        return CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
-    }
     // The demo tank at (x, z) on the apron turned by yaw degrees, its main and slot instances in
     // the yard's zone as its creator would put them, settled onto its wheels.
     void PlaceTank(float x, float z, float yaw) {
         const FVEC3 at{x, 80.0f, z};
-        tankRecord_ = Record("DemoTank", DYN_TANK);
+        tankRecord_ = demoyard::LoadDemoRecord("DemoTank", DYN_TANK);
         ASSERT_NE(tankRecord_, nullptr);
-        main_.SetPosition(at, 0);
-        yard_->AddChild(&main_);
-        for (int cell = 0; cell < tankRecord_->CellCount(); ++cell) {
-            if (tankRecord_->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
-            slots_.push_back(std::make_unique<CEnvInstance>());
-            slots_.back()->SetPosition(at, 0);
-            yard_->AddChild(slots_.back().get());
-            tankRecord_->SetInstance(cell, slots_.back().get());
-        }
+        demoyard::PlaceVehicleInstances(*tankRecord_, *yard_, main_, at, slots_);
         tank_ = std::make_unique<CTankDynObject>();
         ASSERT_TRUE(tank_->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, &main_, *tankRecord_));
         level_->Manager().AddObject(tank_.get());
@@ -190,7 +174,7 @@ TEST_F(DemoYardTankTest, TheTankBreaksThroughTheFenceOnTheDeckAndDrivesOn) {
 // on past where the crate stood, upright.
 TEST_F(DemoYardTankTest, ACrateInItsWayIsPushedAside) {
     const FVEC3 crateAt{560.0f, 100.0f, -80.0f};
-    crateRecord_ = Record("Crate", DYN_SIMPLE);
+    crateRecord_ = demoyard::LoadDemoRecord("Crate", DYN_SIMPLE);
     ASSERT_NE(crateRecord_, nullptr);
     crateInstance_.SetPosition(crateAt, 0);
     yard_->AddChild(&crateInstance_);
@@ -211,6 +195,37 @@ TEST_F(DemoYardTankTest, ACrateInItsWayIsPushedAside) {
     EXPECT_GT(std::fabs(crate.x - tank.x), kHalfWidth + 0.5f) << "and out of the tank's strip";
     EXPECT_LT(tank.z - kHalfLength, crateStart.z) << "the tank's front went on past where it stood";
     EXPECT_GT(TankUp(), 0.98f);
+}
+
+// A watch line before any world, naming an instance the level does not hold, or one without a
+// damage handler (whose wrapping would change what a vehicle feels) is reported and the run fails.
+TEST(OwdynYardTankRunTest, AWatchItCannotServeIsReported) {
+    const std::string owdyn = plat::ProgramDirectory() + "/owdyn";
+    const std::string data = plat::ProgramDirectory() + "/data";
+    for (const std::string& file : {owdyn, data + "/Demo.env"}) {
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not built";
+    }
+    const struct {
+        const char* lines;
+        const char* name;
+    } cases[] = {
+        {"watch VehicleFence_0\n", "VehicleFence_0"},
+        {"world Demo Yard\nwatch NoSuchInstance\n", "NoSuchInstance"},
+        {"world Demo Yard\nwatch VehicleApron\n", "VehicleApron"},
+    };
+    const std::filesystem::path scenario =
+        std::filesystem::temp_directory_path() / ("owdyn_watch_" + std::to_string(getpid()) + ".scn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::ofstream(scenario) << "run 100\n" << c.lines;
+        int status = -1;
+        const std::string out =
+            ostest::RunCommand(owdyn + " run " + scenario.string() + " --data " + data + "/Dynamics 2>&1", status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find(std::string("no instance ") + c.name + " with a damage handler to watch"), std::string::npos)
+            << out;
+    }
+    std::filesystem::remove(scenario);
 }
 
 // The scenario's own run: status 0, each board's handler told the blow and the board broken, the
