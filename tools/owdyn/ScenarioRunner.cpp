@@ -557,6 +557,8 @@ int RunScenario(const char* path, const char* dataFolder) {
         std::fprintf(stderr, "owdyn: cannot read %s\n", path);
         return 1;
     }
+    // A run that ended early leaves no watched instances behind for the next one.
+    Watches() = WatchLog{};
     CHandTimeSource source;
     CClock clock(&source);
     g_pGameClock = &clock;
