@@ -115,8 +115,9 @@ TRACER_AT = (-500.0, 700.0)
 # a level apron (its top 5 above the highest ground under it, like the terrace) carrying a lane
 # to drive along northwards; beside the lane a
 # 30-degree ramp rising northwards onto a deck, and a 50-degree slope falling from the deck's
-# north edge back to the apron; a low wall along the apron's east edge; a wooden fence across its
-# south-east corner. The apron's south part (z -100..300) is open for turning. The ramp and the slope are boxes tilted about x, their low
+# north edge back to the apron; a low wall along the apron's east edge; a breakable wooden fence
+# across the deck, where a vehicle climbing the ramp meets it at speed with the slope beyond to
+# run on. The apron's south part (z -100..300) is open for turning. The ramp and the slope are boxes tilted about x, their low
 # ends 1 below the apron's top; their tops are the surfaces a vehicle drives on. ----
 APRON = (350.0, 950.0, -200.0, 950.0)     # x0, x1, z0, z1
 APRON_TOP, APRON_BOTTOM = 45.0, -45.0     # the Apron model is 90 high
@@ -129,7 +130,10 @@ SLOPE_ANGLE = 50.0
 SLOPE_LENGTH = (DECK_TOP - APRON_TOP + 1.0) / math.sin(math.radians(SLOPE_ANGLE))   # the Slope model's
 SLOPE_LOW_Z = DECK_Z[1] + SLOPE_LENGTH * math.cos(math.radians(SLOPE_ANGLE))
 WALL_X, WALL_Z = 935.0, (-150.0, 650.0)   # the wall's middle x and its z range (the Wall model)
-FENCE_Z, FENCE_X = -150.0, (640.0, 835.0)  # the fence's three boards across the south-east corner
+# The fence's three boards across the deck, each a damageable instance: a blow above its health
+# breaks it into wooden pieces and takes it out of the world's collisions.
+FENCE_Z, FENCE_X = 700.0, (652.5, 847.5)
+FENCE_DAMAGE = "flags 0x400000 damage 50 3 Shard_wood_01 0 0 255 -1 -1"
 
 
 def check_apron():
@@ -138,6 +142,7 @@ def check_apron():
     assert max(heights) < APRON_TOP - 1.0 and min(heights) > APRON_BOTTOM, (max(heights), min(heights))
     assert abs(DECK_TOP - APRON_TOP - 149.0) < 0.01 and abs(SLOPE_LENGTH - 196.0) < 0.5, (DECK_TOP, SLOPE_LENGTH)
     assert SLOPE_LOW_Z + TILT_THICKNESS < APRON[3]
+    assert DECK_Z[0] < FENCE_Z < DECK_Z[1] and TILT_X - 150.0 < FENCE_X[0] < FENCE_X[1] < TILT_X + 150.0
 
 
 def tilted(low_z, angle, length, northwards):
@@ -274,11 +279,12 @@ def main():
     instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="keyword VAMI type 3 trailing 10")
     line()
     comment("---- The vehicle yard on its apron: apron x %s..%s z %s..%s, top y %s; the lane along\n"
-            "x %s; a fence across z %s; about x %s a 30-degree ramp rising north from z %s onto a\n"
-            "deck (top y %s, z %s..%s) and a 50-degree slope down to z %s; a wall along x %s ----"
+            "x %s; about x %s a 30-degree ramp rising north from z %s onto a deck (top y %s,\n"
+            "z %s..%s) and a 50-degree slope down to z %s; a wall along x %s; a breakable fence\n"
+            "across the deck at z %s ----"
             % (num(APRON[0]), num(APRON[1]), num(APRON[2]), num(APRON[3]), num(APRON_TOP), num(APRON_LANE_X),
-               num(FENCE_Z), num(TILT_X), num(RAMP[0]), num(DECK_TOP), num(DECK_Z[0]), num(DECK_Z[1]),
-               num(SLOPE_LOW_Z), num(WALL_X)))
+               num(TILT_X), num(RAMP[0]), num(DECK_TOP), num(DECK_Z[0]), num(DECK_Z[1]),
+               num(SLOPE_LOW_Z), num(WALL_X), num(FENCE_Z)))
     check_apron()
     instance("VehicleApron", "Apron", "Yard", ((APRON[0] + APRON[1]) / 2, APRON_BOTTOM, (APRON[2] + APRON[3]) / 2))
     at, turn = tilted(RAMP[0], RAMP[1], RAMP[2], True)
@@ -289,7 +295,7 @@ def main():
     instance("VehicleWall", "Wall", "Yard", (WALL_X, APRON_TOP - 1.0, (WALL_Z[0] + WALL_Z[1]) / 2))
     for k in range(3):
         x = FENCE_X[0] + (FENCE_X[1] - FENCE_X[0]) * (k + 0.5) / 3
-        instance("VehicleFence_%d" % k, "FenceBoard", "Yard", (x, APRON_TOP - 1.0, FENCE_Z))
+        instance("VehicleFence_%d" % k, "FenceBoard", "Yard", (x, DECK_TOP - 1.0, FENCE_Z), extra=FENCE_DAMAGE)
     line()
     comment("%d crates and pillars" % count)
     line()

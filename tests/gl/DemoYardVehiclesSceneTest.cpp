@@ -8,12 +8,15 @@
 
 #include "Core/Files.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
 #include "render/Primitives.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "tests/unit/DemoYardSupport.h"
 #include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/VehicleRecordSupport.h"
 #include "tools/owenv/LevelWorld.h"
@@ -114,6 +117,9 @@ protected:
     void TearDown() override {
         car_.reset();
         bike_.reset();
+        tank_.reset();
+        crate_.reset();
+        for (auto& slot : slots_) slot->Detach();
         for (CEnvInstance& i : instances_) i.Detach();
         level_.reset();
         worldshot::Finish();
@@ -131,7 +137,46 @@ protected:
     CEnvInstance instances_[8];
     std::unique_ptr<CWheeledDynObject> car_;
     std::unique_ptr<CBikeDynObject> bike_;
+    // Draws the yard at noon from the eye with the outlines over it, keeps the picture under the
+    // name and counts its outline pixels on the left and right halves.
+    void DrawAndKeep(const FVEC3& eye, const FVEC3& angles, const std::vector<Outline>& outlines, const char* name,
+                     size_t& left, size_t& right) {
+        worldshot::View view;
+        view.eye = eye;
+        view.angles = angles;
+        view.hours = 12.0f;
+        view.frames = 3;
+        HookData hook{&world_->GetDevice(), &outlines, view.frames - 1};
+        worldshot::Draw(*world_, view, &DrawOutlines, &hook);
+        std::vector<uint32_t> pixels;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(worldshot::ReadPicture(*world_, pixels, width, height));
+        std::filesystem::path images(SceneImageFolder());
+        if (images.is_relative()) images = folder_ / images;
+        std::error_code ignored;
+        std::filesystem::create_directories(images, ignored);
+        EXPECT_TRUE(WritePng((images / name).string(), pixels, width, height));
+        left = right = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                if (ColourNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
+            }
+        }
+    }
+
+    // The tank's slot instances, its record and the crate's.
+    std::vector<std::unique_ptr<CEnvInstance>> slots_;
+    std::unique_ptr<CDynDataRecord> tankRecord_;
+    std::unique_ptr<CDynDataRecord> crateRecord_;
+    std::unique_ptr<CTankDynObject> tank_;
+    std::unique_ptr<CSimpleDynObject> crate_;
 };
+
+// The outline of a collision model as it was made.
+Outline OutlineOf(const CDynCollisionModel& model) {
+    return Outline{model.GetModel(), model.GetKind() == CDynCollisionModel::KIND_SPHERE, model.GetSize()};
+}
+
 
 TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
     CEnvInstance* const carWheels[4] = {&instances_[1], &instances_[2], &instances_[3], &instances_[4]};
@@ -165,30 +210,67 @@ TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
         outlines.push_back(Outline{bike_->GetWheel(i).model.GetModel(), true, FVEC3{0.32f, 0, 0}});
     }
 
-    worldshot::View view;
-    view.eye = FVEC3{-350.0f, 350.0f, -1000.0f};
-    view.angles = FVEC3{25.0f, 0.0f, 0.0f};
-    view.hours = 12.0f;
-    view.frames = 3;
-    HookData hook{&world_->GetDevice(), &outlines, view.frames - 1};
-    worldshot::Draw(*world_, view, &DrawOutlines, &hook);
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(worldshot::ReadPicture(*world_, pixels, width, height));
-    std::filesystem::path images(SceneImageFolder());
-    if (images.is_relative()) images = folder_ / images;
-    std::error_code ignored;
-    std::filesystem::create_directories(images, ignored);
-    EXPECT_TRUE(WritePng((images / "DemoYardVehicles.png").string(), pixels, width, height));
     // The outlines are in the picture, on both halves (the bike west of the car, left of it).
     size_t left = 0, right = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            if (ColourNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
-        }
-    }
+    DrawAndKeep(FVEC3{-350.0f, 350.0f, -1000.0f}, FVEC3{25.0f, 0.0f, 0.0f}, outlines, "DemoYardVehicles.png", left,
+                right);
     EXPECT_GT(left, 50u);
     EXPECT_GT(right, 50u);
+}
+
+// The yard tank's run: facing south in the apron's south part at half demands it shoves the crate
+// standing across its west front corner aside, then, moved to the apron's south edge, it drives
+// north at full demands up the ramp, through the fence across the deck (whose boards break and
+// are no longer drawn) and down the slope. Seen from above the apron's west side, looking east:
+// the crate beside the apron's south edge on the right, the tank at the slope's foot on the left.
+TEST_F(DemoYardVehiclesScene, TheTankThroughTheFenceAndTheCratePushedAside) {
+    for (const char* file : {"/Dynamics/DemoTank.dyn", "/Dynamics/Crate.dyn"}) {
+        if (!std::filesystem::exists(demoyard::DataFolder() + file)) GTEST_SKIP() << file << " is not built";
+    }
+    CSimpleDynObject::CreateMaterial();
+    const FVEC3 crateAt{560.0f, 100.0f, -80.0f};
+    crateRecord_ = demoyard::LoadDemoRecord("Crate", DYN_SIMPLE);
+    ASSERT_NE(crateRecord_, nullptr);
+    instances_[1].SetPosition(crateAt, 0);
+    crate_ = std::make_unique<CSimpleDynObject>();
+    crate_->SetUp(crateAt, FVEC3{0.0f, 45.0f, 0.0f}, &instances_[1], *crateRecord_);
+    level_->Manager().AddObject(crate_.get());
+    const FVEC3 tankAt{700.0f, 80.0f, 240.0f};
+    tankRecord_ = demoyard::LoadDemoRecord("DemoTank", DYN_TANK);
+    ASSERT_NE(tankRecord_, nullptr);
+    instances_[0].Detach();
+    demoyard::PlaceVehicleInstances(*tankRecord_, *yard_, instances_[0], tankAt, slots_);
+    tank_ = std::make_unique<CTankDynObject>();
+    ASSERT_TRUE(tank_->SetUp(tankAt, FVEC3{0.0f, 180.0f, 0.0f}, &instances_[0], *tankRecord_));
+    level_->Manager().AddObject(tank_.get());
+    const auto drive = [this](float demand, float seconds) {
+        tank_->SetTrackDemand(demand, demand);
+        level_->Step(static_cast<int>(seconds * 50.0f + 0.5f));
+    };
+    drive(0.0f, 0.5f);
+    drive(0.5f, 1.0f);
+    drive(0.0f, 2.0f);
+    tank_->MoveTo(FVEC3{750.0f, 80.0f, 0.0f}, FVEC3{});
+    drive(0.0f, 0.5f);
+    drive(1.0f, 2.7f);
+    drive(0.0f, 2.8f);
+    for (int k = 0; k < 3; ++k) {
+        const CEnvInstance* board = world_->GetEnvironment().FindInstance(("VehicleFence_" + std::to_string(k)).c_str());
+        ASSERT_NE(board, nullptr);
+        EXPECT_NE(board->flags & INSTF_DISABLED, 0u) << "board " << k << " still standing";
+    }
+
+    std::vector<Outline> outlines;
+    outlines.push_back(OutlineOf(tank_->GetHullModel()));
+    for (int i = 0; i < tank_->WheelCount(); ++i) {
+        if (tank_->GetWheel(i).model.GetModel() != nullptr) outlines.push_back(OutlineOf(tank_->GetWheel(i).model));
+    }
+    outlines.push_back(OutlineOf(crate_->GetModel()));
+    size_t left = 0, right = 0;
+    DrawAndKeep(FVEC3{-150.0f, 900.0f, 350.0f}, FVEC3{40.0f, 90.0f, 0.0f}, outlines, "DemoYardTankFence.png", left,
+                right);
+    EXPECT_GT(left, 50u) << "the tank's outline";
+    EXPECT_GT(right, 20u) << "the crate's outline";
 }
 
 }  // namespace demoyardvehiclesscene

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "Core/MemTrack.h"
+#include "dynamics/DynDataRecord.h"
+#include "dynamics/DynamicDataManager.h"
 
 #include "platform/os/Os.h"
 #include "tools/owenv/LevelWorld.h"
@@ -28,6 +35,32 @@ inline ::testing::AssertionResult LoadDemoYard(std::unique_ptr<CLevelWorld>& wor
     yard = world->GetEnvironment().FindInstance("Yard");
     if (yard == nullptr) return ::testing::AssertionFailure() << "the demo level has no Yard";
     return ::testing::AssertionSuccess();
+}
+
+// The built demo record (bin/data/Dynamics/NAME.dyn) of the kind, or null when it does not parse.
+inline std::unique_ptr<CDynDataRecord> LoadDemoRecord(const char* name, int kind) {
+    const std::string path = DataFolder() + "/Dynamics/" + name + ".dyn";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    MEM_OWNER("DemoYardSupport", "LoadDemoRecord");
+    return CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
+}
+
+// A vehicle's main instance and one new instance for each slot of its record, placed at the
+// position in the zone as the vehicle's creator would put them (its world contacts are searched
+// from there); the slot instances are kept in slots.
+inline void PlaceVehicleInstances(CDynDataRecord& record, CEnvInstance& zone, CEnvInstance& main, const FVEC3& at,
+                                  std::vector<std::unique_ptr<CEnvInstance>>& slots) {
+    main.SetPosition(at, 0);
+    zone.AddChild(&main);
+    for (int cell = 0; cell < record.CellCount(); ++cell) {
+        if (record.Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+        slots.push_back(std::make_unique<CEnvInstance>());
+        slots.back()->SetPosition(at, 0);
+        zone.AddChild(slots.back().get());
+        record.SetInstance(cell, slots.back().get());
+    }
 }
 
 }  // namespace demoyard

@@ -51,22 +51,8 @@ protected:
     // The demo record of the kind, its main and slot instances placed in the yard's zone as the
     // vehicle's creator would (the wheels' world contacts are searched from there).
     std::unique_ptr<CDynDataRecord> Record(const char* name, int kind, const FVEC3& at) {
-        const std::string path = demoyard::DataFolder() + "/Dynamics/" + name + ".dyn";
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        MEM_OWNER("DemoYardTrackTrainTest", "Record");
-        auto record = CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
-        if (record == nullptr) return nullptr;
-        main_.SetPosition(at, 0);
-        yard_->AddChild(&main_);
-        for (int cell = 0; cell < record->CellCount(); ++cell) {
-            if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
-            slots_.push_back(std::make_unique<CEnvInstance>());
-            slots_.back()->SetPosition(at, 0);
-            yard_->AddChild(slots_.back().get());
-            record->SetInstance(cell, slots_.back().get());
-        }
+        auto record = demoyard::LoadDemoRecord(name, kind);
+        if (record != nullptr) demoyard::PlaceVehicleInstances(*record, *yard_, main_, at, slots_);
         return record;
     }
     void Run(float seconds) { level_->Step(static_cast<int>(seconds * 50.0f + 0.5f)); }

@@ -150,7 +150,7 @@ TEST_F(DemoYardVehicleTest, TheVehicleApronHoldsItsPiecesAtTheirHeightsAndAngles
     };
     const Top tops[] = {{"VehicleApron", 470, 0, kApronTop},   {"VehicleApron", 900, -150, kApronTop},
                         {"VehicleApron", 400, 800, kApronTop}, {"VehicleDeck", 750, 650, 194},
-                        {"VehicleWall", 935, 250, 194},        {"VehicleFence_1", 737.5f, -150, 144}};
+                        {"VehicleWall", 935, 250, 194},        {"VehicleFence_1", 750, 700, 293}};
     for (const Top& t : tops) {
         _HITINFO hit;
         ASSERT_EQ(env.CastVerticalRay(t.x, t.z, hit), 1) << t.instance;

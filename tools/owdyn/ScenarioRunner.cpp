@@ -487,6 +487,58 @@ void LinkUnderZone(Placed& p, CEnvInstance* zone) {
     }
 }
 
+// 'watch INSTANCE' (after a world line): every blow the world instance's damage handler is told
+// is printed with the time, the blow and who struck it, then handed on to the handler the
+// instance had, so that a run shows a vehicle breaking what it drives through.
+struct WatchedInstance {
+    CEnvInstance* instance = nullptr;
+    InstanceDamageHandler handler = nullptr;
+    std::string name;
+};
+
+struct WatchLog {
+    std::vector<WatchedInstance> watched;
+    const std::vector<Placed>* placed = nullptr;
+    int nowMs = 0;
+};
+
+WatchLog& Watches() {
+    static WatchLog log;
+    return log;
+}
+
+int WatchedDamage(CEnvInstance* instance, float amount, CEnvInstance* other) {
+    const WatchLog& log = Watches();
+    for (const WatchedInstance& w : log.watched) {
+        if (w.instance != instance) continue;
+        std::string by = other != nullptr ? "an unplaced instance" : "nothing";
+        if (log.placed != nullptr) {
+            for (const Placed& p : *log.placed) {
+                if (other != nullptr && p.instance.get() == other) by = p.name;
+            }
+        }
+        const int answer = w.handler != nullptr ? w.handler(instance, amount, other) : 1;
+        const bool broken = (instance->flags & INSTF_DISABLED) != 0;
+        std::printf("t=%5d %-10s told impact %.1f by %s: health %.1f, %s, answer %d\n", log.nowMs, w.name.c_str(),
+                    static_cast<double>(amount), by.c_str(),
+                    static_cast<double>(instance->damage != nullptr ? instance->damage->health : 0.0f),
+                    broken ? "broken" : "standing", answer);
+        return answer;
+    }
+    return 1;
+}
+
+// False (reported by the caller) for an instance the level does not hold or one without a
+// damage handler: wrapping a handler where there was none would change what a vehicle feels.
+bool WatchInstance(CEnvironment& env, const std::string& name) {
+    CEnvInstance* instance = env.FindInstance(name.c_str());
+    if (instance == nullptr || instance->damageHandler == nullptr) return false;
+    if (instance->damageHandler == &WatchedDamage) return true;
+    Watches().watched.push_back(WatchedInstance{instance, instance->damageHandler, name});
+    instance->SetDamageCallback(&WatchedDamage);
+    return true;
+}
+
 void UnlinkFromZone(Placed& p) {
     if (p.instance != nullptr) {
         p.instance->Detach();
@@ -505,6 +557,8 @@ int RunScenario(const char* path, const char* dataFolder) {
         std::fprintf(stderr, "owdyn: cannot read %s\n", path);
         return 1;
     }
+    // A run that ended early leaves no watched instances behind for the next one.
+    Watches() = WatchLog{};
     CHandTimeSource source;
     CClock clock(&source);
     g_pGameClock = &clock;
@@ -580,6 +634,14 @@ int RunScenario(const char* path, const char* dataFolder) {
             g_pGlobalHeap = levelHeap.get();
             manager->AllocateLevelBuffers();
             soldiers.SetZone(zone);
+        } else if (key == "watch") {
+            std::string name;
+            words >> name;
+            if (level == nullptr || !WatchInstance(level->GetEnvironment(), name)) {
+                std::fprintf(stderr, "owdyn: %s:%d: no instance %s with a damage handler to watch\n", path,
+                             lineNumber, name.c_str());
+                status = 1;
+            }
         } else if (key == "figure") {
             // figure MODEL: later soldiers stand on the model's skeleton, loaded by the level's
             // environment as the game loads its models (after a 'world' line).
@@ -797,6 +859,7 @@ int RunScenario(const char* path, const char* dataFolder) {
         blockModels.push_back(box);
     }
 
+    Watches().placed = &placed;
     auto find = [&placed](const std::string& name) -> Placed* {
         for (Placed& p : placed) {
             if (p.name == name) return &p;
@@ -872,6 +935,7 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
         }
         if (now > 0) {
+            Watches().nowMs = now;
             clock.AdvanceMs(static_cast<uint32_t>(frameMs));
             manager->Step();
         }
@@ -926,6 +990,7 @@ int RunScenario(const char* path, const char* dataFolder) {
         }
     }
     soldiers.Clear();
+    Watches() = WatchLog{};
     for (Placed& p : placed) {
         UnlinkFromZone(p);
     }

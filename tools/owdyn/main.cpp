@@ -396,6 +396,8 @@ void PrintUsage(std::FILE* to) {
         "       the time since it was grounded.\n"
         "       'world LEVEL ZONE' (first) steps the scenario in a level's world read from the data\n"
         "       folder above --data, instead of the flat ground; placed objects go under the zone root.\n"
+        "       'watch INSTANCE' (after it) prints every blow the world instance's damage handler is\n"
+        "       told: the time, the impact, who struck it, its health left and whether it broke.\n"
         "       'soldier NAME X Y Z' stands a soldier there, ready to become a rag-doll; its timed\n"
         "       commands: takefree VX VY VZ (a free rag-doll), take VX VY VZ (evicting the least recently\n"
         "       used), force / rootforce / headforce FX FY FZ, handback 0|1 (with the pose), release. Its\n"
