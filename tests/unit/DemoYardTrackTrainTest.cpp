@@ -1,7 +1,7 @@
 // The half-track and the train of the demo data (bin/data/Dynamics) on the demo level's vehicle
 // apron, with the world's triangles under their wheels: the half-track drives and turns on its
-// steered front wheels in the apron's open south part, the train runs along the lane under
-// throttle, keeps its heading exactly while locked and stops on the apron.
+// steered front wheels in the apron's open south part, the train runs along the yard's track under
+// throttle, keeps its heading exactly while locked and stops on the rails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,7 +86,11 @@ protected:
     }
 
     static constexpr float kApronTop = 0.45f;  // metres (make_demo_world.py)
-    static constexpr float kApronNorth = 9.5f;
+    static constexpr float kTrackX = 2.85f;    // the track's middle and its rails' tops
+    static constexpr float kRailTop = 0.59f;
+    static constexpr float kRailsNorth = 9.4f;
+    // The locomotive's body height on its wheels on the rails (on the bed it would be 0.14 lower).
+    static constexpr float kOnRails = kRailTop - 0.05f;
 
     std::filesystem::path folder_;
     std::unique_ptr<CLevelWorld> world_;
@@ -140,25 +144,29 @@ TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
     }
 }
 
-// Throttle 1 northwards along the lane, then locked for the rest of the run, then released: the
-// locked train keeps its orientation exactly and it stops short of the apron's north edge.
-TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheLaneAndLockedKeepsItsHeading) {
-    auto record = Record("DemoTrain", DYN_TRAIN, FVEC3{470, 60, 150});
+// Throttle 1 northwards along the track, then locked for the rest of the run, then released: the
+// wheels stay on the rails, the locked train keeps its orientation exactly and it stops short of
+// the rails' north ends.
+TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheTrackAndLockedKeepsItsHeading) {
+    const FVEC3 at{kTrackX * 100.0f, 80, 150};
+    auto record = Record("DemoTrain", DYN_TRAIN, at);
     ASSERT_NE(record, nullptr);
     train_ = std::make_unique<CTrainDynObject>();
-    ASSERT_TRUE(train_->SetUp(FVEC3{470, 60, 150}, FVEC3{}, &main_, *record, 1));
+    ASSERT_TRUE(train_->SetUp(at, FVEC3{}, &main_, *record, 1));
     level_->Manager().AddObject(train_.get());
     Run(1.0f);
     const plat::PhysBody* body = train_->GetBody();
     const plat::PhysVec3 start = At(body);
-    ASSERT_NEAR(start.y, kApronTop - 0.04f, 0.05f) << "on its wheels on the apron";
+    ASSERT_NEAR(start.y, kOnRails, 0.025f) << "on its wheels on the rails, not on the bed";
     const FVEC3 heading = Row(body, 0);
+    ASSERT_GT(heading.z, 0.999f) << "along the track";
     train_->SetThrottle(1.0f);
     Run(1.5f);
     const plat::PhysVec3 running = At(body);
     EXPECT_GT(Along(start, running, heading), 1.0f);
     EXPECT_GT(Speed(body), 1.0f);
-    EXPECT_NEAR(running.x, start.x, 0.05f) << "straight along the lane";
+    EXPECT_NEAR(running.x, kTrackX, 0.01f) << "straight along the track";
+    EXPECT_NEAR(running.y, kOnRails, 0.025f) << "on the rails";
 
     // Each frame's update puts the locked orientation back; the step after it may turn the body by
     // no more than rounding.
@@ -182,8 +190,9 @@ TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheLaneAndLockedKeepsItsHeading)
     train_->SetThrottle(0.0f);
     Run(2.5f);
     EXPECT_LT(Speed(body), 0.05f) << "stopped";
-    EXPECT_NEAR(At(body).y, start.y, 0.05f) << "on the apron";
-    EXPECT_LT(At(body).z + 2.8f + 0.45f, kApronNorth) << "its front wheels short of the north edge";
+    EXPECT_NEAR(At(body).y, kOnRails, 0.025f) << "on the rails";
+    EXPECT_NEAR(At(body).x, kTrackX, 0.01f);
+    EXPECT_LT(At(body).z + 2.8f + 0.45f, kRailsNorth) << "its front wheels short of the rails' ends";
 }
 
 }  // namespace demoyardtracktraintest
