@@ -7,16 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Core/MemTrack.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicDataManager.h"
 #include "dynamics/HeliDynObject.h"
 #include "media/anim/NodeOverrideList.h"
 #include "tests/unit/DemoYardSupport.h"
@@ -50,33 +47,11 @@ protected:
         if (heli_ != nullptr) level_->Manager().RemoveObject(heli_.get());
         plane_.reset();
         heli_.reset();
-        if (yard_ != nullptr) {
-            main_.Detach();
-            for (auto& slot : slots_) slot->Detach();
-        }
-        slots_.clear();
+        if (yard_ != nullptr) vehicle_.Release();
         overrides_ = CNodeOverrideList();
     }
-    // The demo record of the kind, its main and slot instances placed in the yard's zone as the
-    // vehicle's creator would.
     std::unique_ptr<CDynDataRecord> Record(const char* name, int kind, const FVEC3& at) {
-        const std::string path = demoyard::DataFolder() + "/Dynamics/" + name + ".dyn";
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        MEM_OWNER("DemoYardAircraftTest", "Record");
-        auto record = CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
-        if (record == nullptr) return nullptr;
-        main_.SetPosition(at, 0);
-        yard_->AddChild(&main_);
-        for (int cell = 0; cell < record->CellCount(); ++cell) {
-            if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
-            slots_.push_back(std::make_unique<CEnvInstance>());
-            slots_.back()->SetPosition(at, 0);
-            yard_->AddChild(slots_.back().get());
-            record->SetInstance(cell, slots_.back().get());
-        }
-        return record;
+        return vehicle_.Record(yard_, name, kind, at);
     }
     void Run(float seconds) { level_->Step(static_cast<int>(seconds * 50.0f + 0.5f)); }
     // The height of whatever stands under (x, z): the yard's ground or a piece on it.
@@ -92,7 +67,7 @@ protected:
         record_ = Record("DemoTaxiPlane", DYN_DRIVABLEPLANE, at);
         ASSERT_NE(record_, nullptr);
         plane_ = std::make_unique<CDrivablePlaneDynObject>();
-        ASSERT_TRUE(plane_->SetUp(at, FVEC3{0, 180, 0}, &main_, *record_, &main_, &overrides_, overrides_.Add()));
+        ASSERT_TRUE(plane_->SetUp(at, FVEC3{0, 180, 0}, &vehicle_.main, *record_, &vehicle_.main, &overrides_, overrides_.Add()));
         level_->Manager().AddObject(plane_.get());
         Run(1.0f);
     }
@@ -121,8 +96,7 @@ protected:
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
     std::unique_ptr<dynlevel::DynamicsLevel> level_;
-    CEnvInstance main_;
-    std::vector<std::unique_ptr<CEnvInstance>> slots_;
+    demoyard::VehicleInstances vehicle_;
     CNodeOverrideList overrides_;
     std::unique_ptr<CDynDataRecord> record_;
     std::unique_ptr<CDrivablePlaneDynObject> plane_;
@@ -179,7 +153,7 @@ TEST_F(DemoYardAircraftTest, TheHelicopterClimbsTurnsAndHoversOverTheYard) {
     heli_ = std::make_unique<CHeliDynObject>();
     const int entry = overrides_.Add();
     overrides_.Add();
-    heli_->SetUp(at, FVEC3{}, &main_, *record_, &overrides_, entry, entry + 1);
+    heli_->SetUp(at, FVEC3{}, &vehicle_.main, *record_, &overrides_, entry, entry + 1);
     level_->Manager().AddObject(heli_.get());
     float lowestClearance = 1.0e9f;
     const auto fly = [&](float seconds) {
@@ -218,7 +192,7 @@ TEST_F(DemoYardAircraftTest, TheHelicopterClimbsTurnsAndHoversOverTheYard) {
     EXPECT_LE(heli_->GetDownwashCountdown(), height / 4000.0f + 0.001f) << "the downwash ray found the floor";
     const FVEC3 shown = heli_->GetShownPosition();
     FVEC3 placed;
-    main_.GetPosition(placed);
+    vehicle_.main.GetPosition(placed);
     EXPECT_LT(std::hypot(placed.x - shown.x, placed.y - shown.y, placed.z - shown.z), 0.01f)
         << "the instance takes the shown position";
     EXPECT_LT(std::hypot(shown.x - hovering.x, shown.y - hovering.y, shown.z - hovering.z), 91.0f)

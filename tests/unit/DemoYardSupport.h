@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "Core/MemTrack.h"
+#include "dynamics/DynDataRecord.h"
+#include "dynamics/DynamicDataManager.h"
 
 #include "platform/os/Os.h"
 #include "tools/owenv/LevelWorld.h"
@@ -29,5 +36,41 @@ inline ::testing::AssertionResult LoadDemoYard(std::unique_ptr<CLevelWorld>& wor
     if (yard == nullptr) return ::testing::AssertionFailure() << "the demo level has no Yard";
     return ::testing::AssertionSuccess();
 }
+
+// A demo vehicle's instances: its main instance and one for each instance slot of its record, as
+// the vehicle's creator makes them.
+struct VehicleInstances {
+    // The demo record of the kind read from the built ".dyn" file, its main and slot instances
+    // placed at `at` in the yard's zone (the wheels' world contacts are searched from there).
+    // Null when the file does not make a record of the kind.
+    std::unique_ptr<CDynDataRecord> Record(CEnvInstance* yard, const char* name, int kind, const FVEC3& at) {
+        const std::string path = DataFolder() + "/Dynamics/" + name + ".dyn";
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        MEM_OWNER("demoyard", "VehicleInstances::Record");
+        auto record = CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
+        if (record == nullptr) return nullptr;
+        main.SetPosition(at, 0);
+        yard->AddChild(&main);
+        for (int cell = 0; cell < record->CellCount(); ++cell) {
+            if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
+            slots.push_back(std::make_unique<CEnvInstance>());
+            slots.back()->SetPosition(at, 0);
+            yard->AddChild(slots.back().get());
+            record->SetInstance(cell, slots.back().get());
+        }
+        return record;
+    }
+    // Takes the instances out of the yard (before the world goes) and frees the slots'.
+    void Release() {
+        main.Detach();
+        for (auto& slot : slots) slot->Detach();
+        slots.clear();
+    }
+
+    CEnvInstance main;
+    std::vector<std::unique_ptr<CEnvInstance>> slots;
+};
 
 }  // namespace demoyard

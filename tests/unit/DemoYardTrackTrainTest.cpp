@@ -7,15 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Core/MemTrack.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicDataManager.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "tests/unit/DemoYardSupport.h"
@@ -40,34 +37,13 @@ protected:
     void TearDown() override {
         halfTrack_.reset();
         train_.reset();
-        if (yard_ != nullptr) {
-            main_.Detach();
-            for (auto& slot : slots_) slot->Detach();
-        }
+        if (yard_ != nullptr) vehicle_.Release();
         level_.reset();
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
     }
-    // The demo record of the kind, its main and slot instances placed in the yard's zone as the
-    // vehicle's creator would (the wheels' world contacts are searched from there).
     std::unique_ptr<CDynDataRecord> Record(const char* name, int kind, const FVEC3& at) {
-        const std::string path = demoyard::DataFolder() + "/Dynamics/" + name + ".dyn";
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        MEM_OWNER("DemoYardTrackTrainTest", "Record");
-        auto record = CDynamicDataManager::ParseText(kind, text.str().c_str(), path.c_str());
-        if (record == nullptr) return nullptr;
-        main_.SetPosition(at, 0);
-        yard_->AddChild(&main_);
-        for (int cell = 0; cell < record->CellCount(); ++cell) {
-            if (record->Type(cell) != CDynDataRecord::CELL_SLOT) continue;
-            slots_.push_back(std::make_unique<CEnvInstance>());
-            slots_.back()->SetPosition(at, 0);
-            yard_->AddChild(slots_.back().get());
-            record->SetInstance(cell, slots_.back().get());
-        }
-        return record;
+        return vehicle_.Record(yard_, name, kind, at);
     }
     void Run(float seconds) { level_->Step(static_cast<int>(seconds * 50.0f + 0.5f)); }
 
@@ -96,8 +72,7 @@ protected:
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
     std::unique_ptr<dynlevel::DynamicsLevel> level_;
-    CEnvInstance main_;
-    std::vector<std::unique_ptr<CEnvInstance>> slots_;
+    demoyard::VehicleInstances vehicle_;
     std::unique_ptr<CHalfTrackDynObject> halfTrack_;
     std::unique_ptr<CTrainDynObject> train_;
 };
@@ -111,7 +86,7 @@ TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
         auto record = Record("DemoHalfTrack", DYN_HALFTRACK, FVEC3{540, 60, 100});
         ASSERT_NE(record, nullptr);
         halfTrack_ = std::make_unique<CHalfTrackDynObject>();
-        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{540, 60, 100}, FVEC3{0, 90, 0}, &main_, *record));
+        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{540, 60, 100}, FVEC3{0, 90, 0}, &vehicle_.main, *record));
         level_->Manager().AddObject(halfTrack_.get());
         Run(1.0f);
         const plat::PhysBody* body = halfTrack_->GetBody();
@@ -138,9 +113,7 @@ TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
         EXPECT_NEAR(after.y, start.y, 0.05f) << "on the apron";
         level_->Manager().RemoveObject(halfTrack_.get());
         halfTrack_.reset();
-        main_.Detach();
-        for (auto& slot : slots_) slot->Detach();
-        slots_.clear();
+        vehicle_.Release();
     }
 }
 
@@ -152,7 +125,7 @@ TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheTrackAndLockedKeepsItsHeading
     auto record = Record("DemoTrain", DYN_TRAIN, at);
     ASSERT_NE(record, nullptr);
     train_ = std::make_unique<CTrainDynObject>();
-    ASSERT_TRUE(train_->SetUp(at, FVEC3{}, &main_, *record, 1));
+    ASSERT_TRUE(train_->SetUp(at, FVEC3{}, &vehicle_.main, *record, 1));
     level_->Manager().AddObject(train_.get());
     Run(1.0f);
     const plat::PhysBody* body = train_->GetBody();
