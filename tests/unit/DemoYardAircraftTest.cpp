@@ -67,7 +67,8 @@ protected:
         record_ = Record("DemoTaxiPlane", DYN_DRIVABLEPLANE, at);
         ASSERT_NE(record_, nullptr);
         plane_ = std::make_unique<CDrivablePlaneDynObject>();
-        ASSERT_TRUE(plane_->SetUp(at, FVEC3{0, 180, 0}, &vehicle_.main, *record_, &vehicle_.main, &overrides_, overrides_.Add()));
+        ASSERT_TRUE(plane_->SetUp(at, FVEC3{0, 180, 0}, &vehicle_.main, *record_, &vehicle_.main, &overrides_,
+                                  overrides_.Add()));
         level_->Manager().AddObject(plane_.get());
         Run(1.0f);
     }
@@ -129,7 +130,8 @@ TEST_F(DemoYardAircraftTest, TheTaxiingPlaneRollsForwardUnderThrustAndTurns) {
             ASSERT_TRUE(WheelsOnTheFloor()) << "after " << (tenth + 1) * 0.1f << " s";
             if (tenth == 14) {
                 const plat::PhysVec3 rolled = PlaneAt();
-                EXPECT_GT((rolled.x - start.x) * heading.x + (rolled.z - start.z) * heading.z, 1.0f) << "rolled forward";
+                const float along = (rolled.x - start.x) * heading.x + (rolled.z - start.z) * heading.z;
+                EXPECT_GT(along, 1.0f) << "rolled forward";
                 EXPECT_GT(plane_->GetTaxiSpeed(), 9.0f) << "the taxi speed follows the throttle";
             }
         }
