@@ -92,14 +92,19 @@ TEST_F(OwdynYardRunTest, YardTrainRunsAlongTheTrackLockedAndParks) {
 }
 
 // Rolls north under thrust, turned right (east) by steering 1 beyond the ground's own pull, and
-// stops short of room C.
-TEST_F(OwdynYardRunTest, YardPlaneTaxisForwardTurnsAndStops) {
+// stops short of room C; static and dynamic again in place; the canopy opens and closes.
+TEST_F(OwdynYardRunTest, YardPlaneTaxisTurnsStopsAndOpensItsCanopy) {
     auto states = Run("YardPlane.scn", "plane");
-    ASSERT_TRUE(states.count(500) && states.count(1500) && states.count(3000) && states.count(7000));
+    for (const int ms : {500, 1500, 3000, 5500, 6000, 7000, 7500, 9000}) ASSERT_TRUE(states.count(ms)) << ms;
     EXPECT_GT(states[3000].z, states[500].z + 200.0f) << "rolled north";
     EXPECT_GT(states[3000].yaw, states[1500].yaw + 5.0f) << "turned right on steering 1";
-    EXPECT_LT(states[7000].z, 1000.0f - 400.0f) << "its nose short of room C";
-    EXPECT_GT(states[7000].y, -60.0f) << "on the yard";
+    EXPECT_LT(states[5500].z, 1000.0f - 400.0f) << "its nose short of room C";
+    EXPECT_GT(states[5500].y, -60.0f) << "on the yard";
+    EXPECT_NE(states[6000].rest.find("flags disabled static"), std::string::npos) << states[6000].rest;
+    EXPECT_NE(states[7000].rest.find("flags enabled"), std::string::npos) << states[7000].rest;
+    EXPECT_LT(std::hypot(states[7000].x - states[5500].x, states[7000].z - states[5500].z), 5.0f) << "kept its place";
+    EXPECT_NE(states[7500].rest.find("part  0.75"), std::string::npos) << "opening: " << states[7500].rest;
+    EXPECT_NE(states[9000].rest.find("part  0.00"), std::string::npos) << "closed: " << states[9000].rest;
 }
 
 // Climbs from the ground, turns right through 90 degrees, hovers, comes down and winds down.
