@@ -107,7 +107,7 @@ protected:
 // In the open middle of the yard (its 9 m wings clear of the crate field and the terrace): full
 // throttle rolls the plane forward along its heading on its wheels; then the same run goes on with
 // full steering either way or none, and each steered run ends turned toward its side of the
-// straight run's heading (positive about +up), since the uneven ground turns it a little by itself.
+// straight run's heading (positive about +up), since the uneven ground turns it by itself.
 TEST_F(DemoYardAircraftTest, TheTaxiingPlaneRollsForwardUnderThrustAndTurns) {
     const float steering[3] = {0.0f, 1.0f, -1.0f};
     float turned[3] = {};  // radians about +up after the steered part of each run
