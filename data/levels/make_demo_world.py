@@ -135,6 +135,26 @@ WALL_X, WALL_Z = 935.0, (-150.0, 650.0)   # the wall's middle x and its z range 
 FENCE_Z, FENCE_X = 700.0, (652.5, 847.5)
 FENCE_DAMAGE = "flags 0x400000 damage 50 3 Shard_wood_01 0 0 255 -1 -1"
 
+# ---- The train track, on a level bed along the apron's west edge (the bed's top is the apron's):
+# two rails on wooden sleepers running north along x TRACK_X, clear of the lane (x 370..570), of
+# the crate field (which ends at z -245) and 10 east of the patrol's Y1-Y2 leg (x 200). The rails
+# are 120 apart, the demo locomotive's wheel spacing. ----
+TRACK_BED = (210.0, APRON[0], APRON[2], APRON[3])   # x0, x1, z0, z1: the bed joins the apron
+TRACK_X = 285.0
+TRACK_Z = (APRON[2] + 10.0, APRON[3] - 10.0)        # the rails' ends
+RAIL_GAUGE, RAIL_WIDTH, RAIL_HEIGHT = 120.0, 12.0, 10.0
+SLEEPER_LENGTH, SLEEPER_DEPTH, SLEEPER_HEIGHT, SLEEPER_STEP = 150.0, 20.0, 4.0, 60.0
+RAIL_TOP = APRON_TOP + SLEEPER_HEIGHT + RAIL_HEIGHT
+
+
+def check_track():
+    heights = [ground(x, z) for x in range(int(TRACK_BED[0]), int(TRACK_BED[1]) + 1, 5)
+               for z in range(int(TRACK_BED[2]), int(TRACK_BED[3]) + 1, 5)]
+    assert max(heights) < APRON_TOP - 1.0 and min(heights) > APRON_BOTTOM, (max(heights), min(heights))
+    west, east = TRACK_X - SLEEPER_LENGTH / 2, TRACK_X + SLEEPER_LENGTH / 2
+    assert west >= TRACK_BED[0] and east < APRON_LANE_X - 100.0, (west, east)
+    assert TRACK_X - RAIL_GAUGE / 2 - RAIL_WIDTH / 2 > west and TRACK_X + RAIL_GAUGE / 2 + RAIL_WIDTH / 2 < east
+
 
 def check_apron():
     heights = [ground(x, z) for x in range(int(APRON[0]), int(APRON[1]) + 1, 5)
@@ -296,6 +316,21 @@ def main():
     for k in range(3):
         x = FENCE_X[0] + (FENCE_X[1] - FENCE_X[0]) * (k + 0.5) / 3
         instance("VehicleFence_%d" % k, "FenceBoard", "Yard", (x, DECK_TOP - 1.0, FENCE_Z), extra=FENCE_DAMAGE)
+    line()
+    comment("---- The train track: a bed x %s..%s z %s..%s (top y %s) beside the apron, two rails\n"
+            "(tops y %s) %s apart about x %s from z %s to z %s, on a sleeper every %s ----"
+            % (num(TRACK_BED[0]), num(TRACK_BED[1]), num(TRACK_BED[2]), num(TRACK_BED[3]), num(APRON_TOP),
+               num(RAIL_TOP), num(RAIL_GAUGE), num(TRACK_X), num(TRACK_Z[0]), num(TRACK_Z[1]), num(SLEEPER_STEP)))
+    check_track()
+    instance("TrackBed", "TrackBed", "Yard",
+             ((TRACK_BED[0] + TRACK_BED[1]) / 2, APRON_BOTTOM, (TRACK_BED[2] + TRACK_BED[3]) / 2))
+    sleepers = int((TRACK_Z[1] - TRACK_Z[0] - SLEEPER_DEPTH) // SLEEPER_STEP) + 1
+    first = (TRACK_Z[0] + TRACK_Z[1]) / 2 - (sleepers - 1) * SLEEPER_STEP / 2
+    for k in range(sleepers):
+        instance("TrackSleeper_%d" % k, "Sleeper", "Yard", (TRACK_X, APRON_TOP, first + k * SLEEPER_STEP))
+    for side, dx in (("W", -RAIL_GAUGE / 2), ("E", RAIL_GAUGE / 2)):
+        instance("TrackRail%s" % side, "Rail", "Yard",
+                 (TRACK_X + dx, APRON_TOP + SLEEPER_HEIGHT, (TRACK_Z[0] + TRACK_Z[1]) / 2))
     line()
     comment("%d crates and pillars" % count)
     line()

@@ -1,6 +1,8 @@
 // A car and a ridden motorbike driven for two seconds on the demo level's yard, then the yard drawn
 // through the OpenGL backend with the vehicles' collision shapes as lines (boxes by their edges,
-// wheel spheres by three circles each); the picture is kept.
+// wheel spheres by three circles each); the picture is kept. Likewise the train after its run on
+// the yard's track, the taxiing plane after its run over the yard and the hovering helicopter (as
+// its three axes), and the tank after driving through the fence with the crate it pushed aside.
 #include <gtest/gtest.h>
 
 #include "GlScene.h"
@@ -8,9 +10,13 @@
 
 #include "Core/Files.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/HeliDynObject.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/NodeOverrideList.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
 #include "render/Primitives.h"
@@ -40,7 +46,28 @@ struct Outline {
     const plat::PhysModel* model;
     bool sphere;
     FVEC3 size;  // metres
+    uint32_t colour = kLineColour;
 };
+
+// A collision model's outline from the size it was made with.
+Outline OutlineOf(const CDynCollisionModel& model, uint32_t colour) {
+    return Outline{model.GetModel(), model.GetKind() == CDynCollisionModel::KIND_SPHERE, model.GetSize(), colour};
+}
+
+// An aircraft as its three axes at its position, 2 m long, turned by its heading.
+struct Axes {
+    FVEC3 at;
+    float yaw;  // degrees
+    uint32_t colour;
+};
+
+void DrawAxes(const Axes& a) {
+    const float yaw = a.yaw * 0.01745329f;
+    const FVEC3 forward{std::sin(yaw), 0, std::cos(yaw)}, side{std::cos(yaw), 0, -std::sin(yaw)};
+    DrawLine3D(a.at, Vec3Add(a.at, Vec3Scale(forward, 200.0f)), a.colour, a.colour, 1);
+    DrawLine3D(a.at, Vec3Add(a.at, Vec3Scale(side, 200.0f)), a.colour, a.colour, 1);
+    DrawLine3D(a.at, Vec3Add(a.at, FVEC3{0, 200, 0}), a.colour, a.colour, 1);
+}
 
 FVEC3 Place(const float m[16], float x, float y, float z) {
     return FVEC3{(x * m[0] + y * m[4] + z * m[8] + m[12]) * 100.0f, (x * m[1] + y * m[5] + z * m[9] + m[13]) * 100.0f,
@@ -61,7 +88,7 @@ void DrawOutline(const Outline& o) {
                     const float c = r * std::cos(a), s = r * std::sin(a);
                     return axis == 0 ? Place(m, 0, c, s) : axis == 1 ? Place(m, c, 0, s) : Place(m, c, s, 0);
                 };
-                DrawLine3D(point(a0), point(a1), kLineColour, kLineColour, 1);
+                DrawLine3D(point(a0), point(a1), o.colour, o.colour, 1);
             }
         }
         return;
@@ -74,7 +101,7 @@ void DrawOutline(const Outline& o) {
             const auto corner = [&](int c) {
                 return Place(m, (c & 1) ? h.x : -h.x, (c & 2) ? h.y : -h.y, (c & 4) ? h.z : -h.z);
             };
-            DrawLine3D(corner(i), corner(j), kLineColour, kLineColour, 1);
+            DrawLine3D(corner(i), corner(j), o.colour, o.colour, 1);
         }
     }
 }
@@ -83,6 +110,7 @@ struct HookData {
     CRenderDevice* device;
     const std::vector<Outline>* outlines;
     int lastFrame;
+    const std::vector<Axes>* axes = nullptr;
 };
 
 void DrawOutlines(int frame, void* user) {
@@ -90,7 +118,21 @@ void DrawOutlines(int frame, void* user) {
     if (frame != data->lastFrame) return;
     data->device->BeginScene();
     for (const Outline& o : *data->outlines) DrawOutline(o);
+    if (data->axes != nullptr) {
+        for (const Axes& a : *data->axes) DrawAxes(a);
+    }
     data->device->EndScene();
+}
+
+// The pixels of the outlines' own colour on the picture's left and right halves.
+void CountLineHalves(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, size_t& left,
+                     size_t& right) {
+    left = right = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (ColourNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
+        }
+    }
 }
 
 class DemoYardVehiclesScene : public ::testing::Test {
@@ -117,9 +159,12 @@ protected:
     void TearDown() override {
         car_.reset();
         bike_.reset();
+        train_.reset();
+        plane_.reset();
+        heli_.reset();
         tank_.reset();
         crate_.reset();
-        for (auto& slot : slots_) slot->Detach();
+        for (demoyard::VehicleInstances* v : {&trainParts_, &planeParts_, &heliParts_, &tankParts_}) v->Release();
         for (CEnvInstance& i : instances_) i.Detach();
         level_.reset();
         worldshot::Finish();
@@ -137,46 +182,36 @@ protected:
     CEnvInstance instances_[8];
     std::unique_ptr<CWheeledDynObject> car_;
     std::unique_ptr<CBikeDynObject> bike_;
-    // Draws the yard at noon from the eye with the outlines over it, keeps the picture under the
-    // name and counts its outline pixels on the left and right halves.
-    void DrawAndKeep(const FVEC3& eye, const FVEC3& angles, const std::vector<Outline>& outlines, const char* name,
-                     size_t& left, size_t& right) {
+    // The train, the taxiing plane and the helicopter with the instances of the built demo records.
+    demoyard::VehicleInstances trainParts_, planeParts_, heliParts_, tankParts_;
+    std::unique_ptr<CDynDataRecord> crateRecord_;
+    std::unique_ptr<CTankDynObject> tank_;
+    std::unique_ptr<CSimpleDynObject> crate_;
+    CNodeOverrideList overrides_;
+    std::unique_ptr<CTrainDynObject> train_;
+    std::unique_ptr<CDrivablePlaneDynObject> plane_;
+    std::unique_ptr<CHeliDynObject> heli_;
+
+    // Draws the yard at noon from the eye turned by the angles, the outlines and axes on the last
+    // frame, and keeps the picture as NAME.png.
+    void Shoot(const FVEC3& eye, const FVEC3& angles, const std::vector<Outline>& outlines,
+               const std::vector<Axes>* axes, const char* name, std::vector<uint32_t>& pixels, uint32_t& width,
+               uint32_t& height) {
         worldshot::View view;
         view.eye = eye;
         view.angles = angles;
         view.hours = 12.0f;
         view.frames = 3;
-        HookData hook{&world_->GetDevice(), &outlines, view.frames - 1};
+        HookData hook{&world_->GetDevice(), &outlines, view.frames - 1, axes};
         worldshot::Draw(*world_, view, &DrawOutlines, &hook);
-        std::vector<uint32_t> pixels;
-        uint32_t width = 0, height = 0;
         ASSERT_TRUE(worldshot::ReadPicture(*world_, pixels, width, height));
         std::filesystem::path images(SceneImageFolder());
         if (images.is_relative()) images = folder_ / images;
         std::error_code ignored;
         std::filesystem::create_directories(images, ignored);
-        EXPECT_TRUE(WritePng((images / name).string(), pixels, width, height));
-        left = right = 0;
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                if (ColourNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
-            }
-        }
+        EXPECT_TRUE(WritePng((images / (std::string(name) + ".png")).string(), pixels, width, height));
     }
-
-    // The tank's slot instances, its record and the crate's.
-    std::vector<std::unique_ptr<CEnvInstance>> slots_;
-    std::unique_ptr<CDynDataRecord> tankRecord_;
-    std::unique_ptr<CDynDataRecord> crateRecord_;
-    std::unique_ptr<CTankDynObject> tank_;
-    std::unique_ptr<CSimpleDynObject> crate_;
 };
-
-// The outline of a collision model as it was made.
-Outline OutlineOf(const CDynCollisionModel& model) {
-    return Outline{model.GetModel(), model.GetKind() == CDynCollisionModel::KIND_SPHERE, model.GetSize()};
-}
-
 
 TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
     CEnvInstance* const carWheels[4] = {&instances_[1], &instances_[2], &instances_[3], &instances_[4]};
@@ -210,12 +245,103 @@ TEST_F(DemoYardVehiclesScene, CarAndMotorbikeWithTheirCollisionShapes) {
         outlines.push_back(Outline{bike_->GetWheel(i).model.GetModel(), true, FVEC3{0.32f, 0, 0}});
     }
 
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(FVEC3{-350.0f, 350.0f, -1000.0f}, FVEC3{25.0f, 0.0f, 0.0f}, outlines, nullptr,
+                                  "DemoYardVehicles", pixels, width, height));
     // The outlines are in the picture, on both halves (the bike west of the car, left of it).
     size_t left = 0, right = 0;
-    DrawAndKeep(FVEC3{-350.0f, 350.0f, -1000.0f}, FVEC3{25.0f, 0.0f, 0.0f}, outlines, "DemoYardVehicles.png", left,
-                right);
+    CountLineHalves(pixels, width, height, left, right);
     EXPECT_GT(left, 50u);
     EXPECT_GT(right, 50u);
+}
+
+// The train runs north along the yard's track and stops locked; the taxiing plane rolls north over
+// the yard's middle turning right; the helicopter climbs from beside it and hovers. Seen from the
+// yard's south-west, each vehicle's colour lies on its side of the picture: the train (x 285) on
+// the right, the plane and the helicopter (about x -50) left of it, the helicopter above.
+TEST_F(DemoYardVehiclesScene, TrainOnItsTrackTaxiingPlaneAndHelicopter) {
+    const std::string dynamics = plat::ProgramDirectory() + "/data/Dynamics/";
+    for (const char* name : {"DemoTrain", "DemoTaxiPlane", "DemoHeli"}) {
+        if (!std::filesystem::exists(dynamics + name + ".dyn")) GTEST_SKIP() << name << ".dyn is not built";
+    }
+    const FVEC3 trainAt{285, 80, 150};
+    const auto trainRecord = trainParts_.Record(yard_, "DemoTrain", DYN_TRAIN, trainAt);
+    ASSERT_NE(trainRecord, nullptr);
+    train_ = std::make_unique<CTrainDynObject>();
+    ASSERT_TRUE(train_->SetUp(trainAt, FVEC3{}, &trainParts_.main, *trainRecord, 1));
+    level_->Manager().AddObject(train_.get());
+    // Facing north (the taxiing plane's set-up turns by 90 minus the yaw).
+    const FVEC3 planeAt{-50, 90, -150};
+    const auto planeRecord = planeParts_.Record(yard_, "DemoTaxiPlane", DYN_DRIVABLEPLANE, planeAt);
+    ASSERT_NE(planeRecord, nullptr);
+    plane_ = std::make_unique<CDrivablePlaneDynObject>();
+    ASSERT_TRUE(plane_->SetUp(planeAt, FVEC3{0, 180, 0}, &planeParts_.main, *planeRecord, &planeParts_.main,
+                              &overrides_, overrides_.Add()));
+    level_->Manager().AddObject(plane_.get());
+    const FVEC3 heliAt{-250, 0, 300};
+    const auto heliRecord = heliParts_.Record(yard_, "DemoHeli", DYN_HELI, heliAt);
+    ASSERT_NE(heliRecord, nullptr);
+    heli_ = std::make_unique<CHeliDynObject>();
+    const int rotors = overrides_.Add();
+    overrides_.Add();
+    heli_->SetUp(heliAt, FVEC3{}, &heliParts_.main, *heliRecord, &overrides_, rotors, rotors + 1);
+    level_->Manager().AddObject(heli_.get());
+
+    level_->Step(50);
+    train_->SetThrottle(1.0f);
+    plane_->SetThrottle(1.0f);
+    heli_->SetClimb(1.0f, 0);
+    level_->Step(50);
+    heli_->SetClimb(0.0f, 0);
+    plane_->SetSteering(1.0f);
+    train_->SetLocked(1);
+    level_->Step(25);
+    train_->SetThrottle(0.0f);
+    plane_->SetThrottle(0.0f);
+    level_->Step(75);
+
+    constexpr uint32_t kTrainColour = 0xFF40FF60u, kPlaneColour = 0xFFFF60FFu, kHeliColour = 0xFF60E0FFu;
+    std::vector<Outline> outlines;
+    for (int i = 0; i < 3; ++i) outlines.push_back(OutlineOf(train_->GetHullModel(i), kTrainColour));
+    for (int i = 0; i < train_->WheelCount(); ++i) {
+        outlines.push_back(OutlineOf(train_->GetWheel(i).model, kTrainColour));
+    }
+    for (int i = 0; i < 2; ++i) outlines.push_back(OutlineOf(plane_->GetBox(i), kPlaneColour));
+    for (int i = 0; i < plane_->WheelCount(); ++i) {
+        outlines.push_back(OutlineOf(plane_->GetWheel(i).model, kPlaneColour));
+    }
+    const std::vector<Axes> axes{{heli_->GetPosition(), heli_->GetAngles().y, kHeliColour}};
+
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(FVEC3{-500.0f, 500.0f, -1000.0f}, FVEC3{20.0f, 20.0f, 0.0f}, outlines, &axes,
+                                  "DemoYardTrack", pixels, width, height));
+    // Each colour's count and mean place.
+    struct Found {
+        const char* what;
+        uint32_t colour;
+        size_t count = 0;
+        double x = 0, y = 0;
+    } found[] = {{"train", kTrainColour}, {"plane", kPlaneColour}, {"helicopter", kHeliColour}};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            for (Found& f : found) {
+                if (!ColourNear(pixels[y * width + x], f.colour, 24)) continue;
+                ++f.count;
+                f.x += x;
+                f.y += y;
+            }
+        }
+    }
+    for (Found& f : found) {
+        ASSERT_GT(f.count, 20u) << f.what;
+        f.x /= static_cast<double>(f.count) * width;
+        f.y /= static_cast<double>(f.count) * height;
+    }
+    EXPECT_GT(found[0].x, found[1].x + 0.1) << "the train right of the plane";
+    EXPECT_GT(found[0].x, found[2].x + 0.1) << "and of the helicopter";
+    EXPECT_LT(found[2].y, found[1].y - 0.05) << "the helicopter above the plane";
 }
 
 // The yard tank's run: facing south in the apron's south part at half demands it shoves the crate
@@ -236,12 +362,10 @@ TEST_F(DemoYardVehiclesScene, TheTankThroughTheFenceAndTheCratePushedAside) {
     crate_->SetUp(crateAt, FVEC3{0.0f, 45.0f, 0.0f}, &instances_[1], *crateRecord_);
     level_->Manager().AddObject(crate_.get());
     const FVEC3 tankAt{700.0f, 80.0f, 240.0f};
-    tankRecord_ = demoyard::LoadDemoRecord("DemoTank", DYN_TANK);
-    ASSERT_NE(tankRecord_, nullptr);
-    instances_[0].Detach();
-    demoyard::PlaceVehicleInstances(*tankRecord_, *yard_, instances_[0], tankAt, slots_);
+    const auto tankRecord = tankParts_.Record(yard_, "DemoTank", DYN_TANK, tankAt);
+    ASSERT_NE(tankRecord, nullptr);
     tank_ = std::make_unique<CTankDynObject>();
-    ASSERT_TRUE(tank_->SetUp(tankAt, FVEC3{0.0f, 180.0f, 0.0f}, &instances_[0], *tankRecord_));
+    ASSERT_TRUE(tank_->SetUp(tankAt, FVEC3{0.0f, 180.0f, 0.0f}, &tankParts_.main, *tankRecord));
     level_->Manager().AddObject(tank_.get());
     const auto drive = [this](float demand, float seconds) {
         tank_->SetTrackDemand(demand, demand);
@@ -261,14 +385,17 @@ TEST_F(DemoYardVehiclesScene, TheTankThroughTheFenceAndTheCratePushedAside) {
     }
 
     std::vector<Outline> outlines;
-    outlines.push_back(OutlineOf(tank_->GetHullModel()));
+    outlines.push_back(OutlineOf(tank_->GetHullModel(), kLineColour));
     for (int i = 0; i < tank_->WheelCount(); ++i) {
-        if (tank_->GetWheel(i).model.GetModel() != nullptr) outlines.push_back(OutlineOf(tank_->GetWheel(i).model));
+        if (tank_->GetWheel(i).model.GetModel() != nullptr) outlines.push_back(OutlineOf(tank_->GetWheel(i).model, kLineColour));
     }
-    outlines.push_back(OutlineOf(crate_->GetModel()));
+    outlines.push_back(OutlineOf(crate_->GetModel(), kLineColour));
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(FVEC3{-150.0f, 900.0f, 350.0f}, FVEC3{40.0f, 90.0f, 0.0f}, outlines, nullptr,
+                                  "DemoYardTankFence", pixels, width, height));
     size_t left = 0, right = 0;
-    DrawAndKeep(FVEC3{-150.0f, 900.0f, 350.0f}, FVEC3{40.0f, 90.0f, 0.0f}, outlines, "DemoYardTankFence.png", left,
-                right);
+    CountLineHalves(pixels, width, height, left, right);
     EXPECT_GT(left, 50u) << "the tank's outline";
     EXPECT_GT(right, 20u) << "the crate's outline";
 }

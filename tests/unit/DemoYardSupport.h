@@ -63,4 +63,27 @@ inline void PlaceVehicleInstances(CDynDataRecord& record, CEnvInstance& zone, CE
     }
 }
 
+// A demo vehicle's instances: its main instance and one for each instance slot of its record, as
+// the vehicle's creator makes them.
+struct VehicleInstances {
+    // The demo record of the kind read from the built ".dyn" file, its main and slot instances
+    // placed at `at` in the yard's zone (the wheels' world contacts are searched from there).
+    // Null when the file does not make a record of the kind.
+    std::unique_ptr<CDynDataRecord> Record(CEnvInstance* yard, const char* name, int kind, const FVEC3& at) {
+        auto record = LoadDemoRecord(name, kind);
+        if (record == nullptr) return nullptr;
+        PlaceVehicleInstances(*record, *yard, main, at, slots);
+        return record;
+    }
+    // Takes the instances out of the yard (before the world goes) and frees the slots'.
+    void Release() {
+        main.Detach();
+        for (auto& slot : slots) slot->Detach();
+        slots.clear();
+    }
+
+    CEnvInstance main;
+    std::vector<std::unique_ptr<CEnvInstance>> slots;
+};
+
 }  // namespace demoyard

@@ -1,21 +1,18 @@
 // The half-track and the train of the demo data (bin/data/Dynamics) on the demo level's vehicle
 // apron, with the world's triangles under their wheels: the half-track drives and turns on its
-// steered front wheels in the apron's open south part, the train runs along the lane under
-// throttle, keeps its heading exactly while locked and stops on the apron.
+// steered front wheels in the apron's open south part, the train runs along the yard's track under
+// throttle, keeps its heading exactly while locked and stops on the rails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Core/MemTrack.h"
 #include "dynamics/DynDataRecord.h"
-#include "dynamics/DynamicDataManager.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "tests/unit/DemoYardSupport.h"
@@ -40,20 +37,13 @@ protected:
     void TearDown() override {
         halfTrack_.reset();
         train_.reset();
-        if (yard_ != nullptr) {
-            main_.Detach();
-            for (auto& slot : slots_) slot->Detach();
-        }
+        if (yard_ != nullptr) vehicle_.Release();
         level_.reset();
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
     }
-    // The demo record of the kind, its main and slot instances placed in the yard's zone as the
-    // vehicle's creator would (the wheels' world contacts are searched from there).
     std::unique_ptr<CDynDataRecord> Record(const char* name, int kind, const FVEC3& at) {
-        auto record = demoyard::LoadDemoRecord(name, kind);
-        if (record != nullptr) demoyard::PlaceVehicleInstances(*record, *yard_, main_, at, slots_);
-        return record;
+        return vehicle_.Record(yard_, name, kind, at);
     }
     void Run(float seconds) { level_->Step(static_cast<int>(seconds * 50.0f + 0.5f)); }
 
@@ -72,14 +62,17 @@ protected:
     }
 
     static constexpr float kApronTop = 0.45f;  // metres (make_demo_world.py)
-    static constexpr float kApronNorth = 9.5f;
+    static constexpr float kTrackX = 2.85f;    // the track's middle and its rails' tops
+    static constexpr float kRailTop = 0.59f;
+    static constexpr float kRailsNorth = 9.4f;
+    // The locomotive's body height on its wheels on the rails (on the bed it would be 0.14 lower).
+    static constexpr float kOnRails = kRailTop - 0.05f;
 
     std::filesystem::path folder_;
     std::unique_ptr<CLevelWorld> world_;
     CEnvInstance* yard_ = nullptr;
     std::unique_ptr<dynlevel::DynamicsLevel> level_;
-    CEnvInstance main_;
-    std::vector<std::unique_ptr<CEnvInstance>> slots_;
+    demoyard::VehicleInstances vehicle_;
     std::unique_ptr<CHalfTrackDynObject> halfTrack_;
     std::unique_ptr<CTrainDynObject> train_;
 };
@@ -93,7 +86,7 @@ TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
         auto record = Record("DemoHalfTrack", DYN_HALFTRACK, FVEC3{540, 60, 100});
         ASSERT_NE(record, nullptr);
         halfTrack_ = std::make_unique<CHalfTrackDynObject>();
-        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{540, 60, 100}, FVEC3{0, 90, 0}, &main_, *record));
+        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{540, 60, 100}, FVEC3{0, 90, 0}, &vehicle_.main, *record));
         level_->Manager().AddObject(halfTrack_.get());
         Run(1.0f);
         const plat::PhysBody* body = halfTrack_->GetBody();
@@ -120,31 +113,33 @@ TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
         EXPECT_NEAR(after.y, start.y, 0.05f) << "on the apron";
         level_->Manager().RemoveObject(halfTrack_.get());
         halfTrack_.reset();
-        main_.Detach();
-        for (auto& slot : slots_) slot->Detach();
-        slots_.clear();
+        vehicle_.Release();
     }
 }
 
-// Throttle 1 northwards along the lane, then locked for the rest of the run, then released: the
-// locked train keeps its orientation exactly and it stops short of the apron's north edge.
-TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheLaneAndLockedKeepsItsHeading) {
-    auto record = Record("DemoTrain", DYN_TRAIN, FVEC3{470, 60, 150});
+// Throttle 1 northwards along the track, then locked for the rest of the run, then released: the
+// wheels stay on the rails, the locked train keeps its orientation exactly and it stops short of
+// the rails' north ends.
+TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheTrackAndLockedKeepsItsHeading) {
+    const FVEC3 at{kTrackX * 100.0f, 80, 150};
+    auto record = Record("DemoTrain", DYN_TRAIN, at);
     ASSERT_NE(record, nullptr);
     train_ = std::make_unique<CTrainDynObject>();
-    ASSERT_TRUE(train_->SetUp(FVEC3{470, 60, 150}, FVEC3{}, &main_, *record, 1));
+    ASSERT_TRUE(train_->SetUp(at, FVEC3{}, &vehicle_.main, *record, 1));
     level_->Manager().AddObject(train_.get());
     Run(1.0f);
     const plat::PhysBody* body = train_->GetBody();
     const plat::PhysVec3 start = At(body);
-    ASSERT_NEAR(start.y, kApronTop - 0.04f, 0.05f) << "on its wheels on the apron";
+    ASSERT_NEAR(start.y, kOnRails, 0.025f) << "on its wheels on the rails, not on the bed";
     const FVEC3 heading = Row(body, 0);
+    ASSERT_GT(heading.z, 0.999f) << "along the track";
     train_->SetThrottle(1.0f);
     Run(1.5f);
     const plat::PhysVec3 running = At(body);
     EXPECT_GT(Along(start, running, heading), 1.0f);
     EXPECT_GT(Speed(body), 1.0f);
-    EXPECT_NEAR(running.x, start.x, 0.05f) << "straight along the lane";
+    EXPECT_NEAR(running.x, kTrackX, 0.01f) << "straight along the track";
+    EXPECT_NEAR(running.y, kOnRails, 0.025f) << "on the rails";
 
     // Each frame's update puts the locked orientation back; the step after it may turn the body by
     // no more than rounding.
@@ -168,8 +163,9 @@ TEST_F(DemoYardTrackTrainTest, TheTrainRunsAlongTheLaneAndLockedKeepsItsHeading)
     train_->SetThrottle(0.0f);
     Run(2.5f);
     EXPECT_LT(Speed(body), 0.05f) << "stopped";
-    EXPECT_NEAR(At(body).y, start.y, 0.05f) << "on the apron";
-    EXPECT_LT(At(body).z + 2.8f + 0.45f, kApronNorth) << "its front wheels short of the north edge";
+    EXPECT_NEAR(At(body).y, kOnRails, 0.025f) << "on the rails";
+    EXPECT_NEAR(At(body).x, kTrackX, 0.01f);
+    EXPECT_LT(At(body).z + 2.8f + 0.45f, kRailsNorth) << "its front wheels short of the rails' ends";
 }
 
 }  // namespace demoyardtracktraintest

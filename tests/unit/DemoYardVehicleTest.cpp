@@ -141,7 +141,8 @@ TEST_F(DemoYardVehicleTest, ARiddenMotorbikeRidesUprightOverTheYard) {
 }
 
 // The vehicle apron's pieces where vertical casts find them: the level apron, the ramp and the
-// slope at their angles, the deck, the wall and the fence (make_demo_world.py's layout).
+// slope at their angles, the deck, the wall, the fence and the train track's bed, sleepers and
+// rails (make_demo_world.py's layout).
 TEST_F(DemoYardVehicleTest, TheVehicleApronHoldsItsPiecesAtTheirHeightsAndAngles) {
     CEnvironment& env = world_->GetEnvironment();
     struct Top {
@@ -150,7 +151,10 @@ TEST_F(DemoYardVehicleTest, TheVehicleApronHoldsItsPiecesAtTheirHeightsAndAngles
     };
     const Top tops[] = {{"VehicleApron", 470, 0, kApronTop},   {"VehicleApron", 900, -150, kApronTop},
                         {"VehicleApron", 400, 800, kApronTop}, {"VehicleDeck", 750, 650, 194},
-                        {"VehicleWall", 935, 250, 194},        {"VehicleFence_1", 750, 700, 293}};
+                        {"VehicleWall", 935, 250, 194},        {"VehicleFence_1", 750, 700, 293},
+                        {"TrackBed", 250, 0, kApronTop},       {"TrackSleeper_0", 285, -165, 49},
+                        {"TrackRailW", 225, 100, 59},          {"TrackRailE", 345, 900, 59},
+                        {"TrackBed", 285, 930, kApronTop}};
     for (const Top& t : tops) {
         _HITINFO hit;
         ASSERT_EQ(env.CastVerticalRay(t.x, t.z, hit), 1) << t.instance;

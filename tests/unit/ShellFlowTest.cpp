@@ -30,6 +30,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
