@@ -123,7 +123,13 @@ void SoldierSet::Drop(Soldier& soldier, bool withPose, bool handBack) {
     FVEC3 point;
     soldier.instance->GetPosition(point);
     if (handBack) {
+        // It gets up where its pelvis lies: the handed-back root key stands that high above the
+        // ground found there, so the instance goes onto that ground point.
+        soldier.ragDoll->GetRootPositionXZ(point);
         soldier.ragDoll->HandBack(point, withPose ? 1 : 0, 1);
+        if (withPose) {
+            soldier.instance->SetPosition(point, 0);
+        }
     } else {
         soldier.ragDoll->Release(point);
     }
