@@ -5,6 +5,7 @@
 //   owanim kan build|dump      key-animation files (tools/owanim/KanCommands.h)
 //   owanim pose FIGURE ANIM    a pose drawn to a picture (tools/owanim/PoseCommand.h)
 #include "Core/Hash.h"
+#include "Core/Matrix.h"
 #include "Core/Quaternion.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
@@ -32,14 +33,18 @@ const char kUsage[] =
     "       owanim rules FILE\n"
     "\n"
     "The description of build: one item per line, '#' starts a comment.\n"
-    "  bone NAME... parent NAME... offset X Y Z   a bone of the skeleton (parent NULL for the root);\n"
-    "                                             names may hold blanks, they end at the keyword\n"
+    "  bone NAME... parent NAME... offset X Y Z [rot RX RY RZ]\n"
+    "                                             a bone of the skeleton (parent NULL for the root);\n"
+    "                                             names may hold blanks, they end at the keyword;\n"
+    "                                             rot: its rest turn relative to the parent\n"
     "  anim NAME                                  starts an animation (rate 30, length 1, seconds)\n"
     "  rate FPS | length FRAMES | frames          frames: events are timed in frames\n"
     "  key FRAME BONE... [pos X Y Z] [rot RX RY RZ]\n"
     "                                             a key of the bone at the frame (position relative\n"
     "                                             to the parent, the rest offset when left out;\n"
     "                                             rotation in degrees about y, then x, then z);\n"
+    "                                             offsets, positions and turns are in the figure's\n"
+    "                                             own axes, each turn applied after the rest turn\n"
     "                                             frames between keys are interpolated, a bone's\n"
     "                                             frames after its last key hold it\n"
     "  bounds MINX MINY MINZ MAXX MAXY MAXZ       the bounds of every frame\n"
@@ -49,6 +54,10 @@ struct Bone {
     std::string name;
     std::string parent;
     float offset[3] = {0, 0, 0};
+    float restAngles[3] = {0, 0, 0};
+    // Rows of the rest turn relative to the parent, and of the rest turn in the figure's axes.
+    float rest[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float restInFigure[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
 struct KeySpec {
@@ -95,11 +104,73 @@ const Bone* FindBone(const std::vector<Bone>& bones, const std::string& name) {
     return nullptr;
 }
 
-animwriter::Key MakeKey(const KeySpec& spec) {
-    animwriter::Key key;
-    std::copy(spec.position, spec.position + 3, key.position);
+// 3x3 rotations as rows, products in the order they apply to a row vector (a first).
+void RowsOfAngles(const float angles[3], float rows[9]) {
     FQUAT q;
-    QuaternionFromAngles(q, FVEC3{spec.angles[0], spec.angles[1], spec.angles[2]});
+    QuaternionFromAngles(q, FVEC3{angles[0], angles[1], angles[2]});
+    _MATRIX m;
+    m.FromQuaternion(q);
+    const float r[9] = {m._11, m._12, m._13, m._21, m._22, m._23, m._31, m._32, m._33};
+    // Quarter turns come out exact (their cosines are not quite 0 in floats), so the keys they
+    // make carry no rounding dust.
+    for (int i = 0; i < 9; ++i) {
+        const float nearest = std::round(r[i]);
+        rows[i] = std::fabs(r[i] - nearest) < 1e-6f ? nearest : r[i];
+    }
+}
+
+void MultiplyRows(const float a[9], const float b[9], float out[9]) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+        }
+    }
+}
+
+void TransposeRows(const float a[9], float out[9]) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) out[c * 3 + r] = a[r * 3 + c];
+    }
+}
+
+// The rest turns of the bones in the figure's axes (parents come before their children).
+bool ResolveRestTurns(std::vector<Bone>& bones) {
+    for (Bone& bone : bones) {
+        RowsOfAngles(bone.restAngles, bone.rest);
+        std::copy(bone.rest, bone.rest + 9, bone.restInFigure);
+        if (bone.parent == "NULL") continue;
+        const auto parent = std::find_if(bones.begin(), bones.end(), [&](const Bone& b) { return b.name == bone.parent; });
+        if (parent == bones.end() || &*parent >= &bone) return Fail("bone \"" + bone.name + "\" comes before its parent");
+        MultiplyRows(bone.rest, parent->restInFigure, bone.restInFigure);
+    }
+    return true;
+}
+
+// A key of the bone: its position (given in the figure's axes) turned into the parent's space,
+// and its turn (about the figure's axes) applied after the bone's rest turn. With no rest turns
+// this is the position and turn as given.
+animwriter::Key MakeKey(const KeySpec& spec, const Bone& bone, const Bone* parent) {
+    static const float kNone[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float* parentTurn = parent != nullptr ? parent->restInFigure : kNone;
+    animwriter::Key key;
+    for (int i = 0; i < 3; ++i) {
+        key.position[i] = spec.position[0] * parentTurn[i * 3] + spec.position[1] * parentTurn[i * 3 + 1] +
+                          spec.position[2] * parentTurn[i * 3 + 2];
+    }
+    float turn[9], back[9], a[9], b[9], rows[9];
+    RowsOfAngles(spec.angles, turn);
+    TransposeRows(parentTurn, back);
+    MultiplyRows(bone.rest, parentTurn, a);
+    MultiplyRows(a, turn, b);
+    MultiplyRows(b, back, rows);
+    // The game's matrix of a quaternion is the transpose of the matrix it was read from.
+    _MATRIX m;
+    m._11 = rows[0], m._21 = rows[1], m._31 = rows[2];
+    m._12 = rows[3], m._22 = rows[4], m._32 = rows[5];
+    m._13 = rows[6], m._23 = rows[7], m._33 = rows[8];
+    m._44 = 1.0f;
+    FQUAT q;
+    QuaternionFromMatrix(q, m);
     key.rotation[0] = q.x;
     key.rotation[1] = q.y;
     key.rotation[2] = q.z;
@@ -108,21 +179,21 @@ animwriter::Key MakeKey(const KeySpec& spec) {
 }
 
 // One key per frame: linear positions and slerped rotations between the chosen frames.
-std::vector<animwriter::Key> FillFrames(std::vector<KeySpec> specs, int length) {
+std::vector<animwriter::Key> FillFrames(std::vector<KeySpec> specs, int length, const Bone& bone, const Bone* parent) {
     std::sort(specs.begin(), specs.end(), [](const KeySpec& a, const KeySpec& b) { return a.frame < b.frame; });
     std::vector<animwriter::Key> out;
     for (int frame = 0; frame < length; ++frame) {
         size_t after = 0;
         while (after < specs.size() && specs[after].frame < frame) ++after;
         if (after == 0) {
-            out.push_back(MakeKey(specs.front()));
+            out.push_back(MakeKey(specs.front(), bone, parent));
         } else if (after == specs.size()) {
-            out.push_back(MakeKey(specs.back()));
+            out.push_back(MakeKey(specs.back(), bone, parent));
         } else {
             const KeySpec& a = specs[after - 1];
             const KeySpec& b = specs[after];
             const float t = static_cast<float>(frame - a.frame) / static_cast<float>(b.frame - a.frame);
-            animwriter::Key ka = MakeKey(a), kb = MakeKey(b), key;
+            animwriter::Key ka = MakeKey(a, bone, parent), kb = MakeKey(b, bone, parent), key;
             for (int i = 0; i < 3; ++i) key.position[i] = ka.position[i] + (kb.position[i] - ka.position[i]) * t;
             FQUAT qa{ka.rotation[0], ka.rotation[1], ka.rotation[2], ka.rotation[3]};
             FQUAT qb{kb.rotation[0], kb.rotation[1], kb.rotation[2], kb.rotation[3]};
@@ -154,7 +225,7 @@ bool WriteAnim(const std::vector<Bone>& bones, const AnimSpec& spec, const std::
         track.name = name;
         track.parent = bone->parent;
         track.frameRate = spec.rate;
-        track.keys = FillFrames(spec.keys.at(name), spec.length);
+        track.keys = FillFrames(spec.keys.at(name), spec.length, *bone, FindBone(bones, bone->parent));
         anim.tracks.push_back(track);
     }
     if (!anim.tracks.empty()) {
@@ -199,6 +270,10 @@ bool Build(const std::string& source, const std::string& folder) {
             bone.parent = NameUpTo(in, {"offset"}, &stop);
             if (bone.name.empty() || stop != "offset" || !(in >> bone.offset[0] >> bone.offset[1] >> bone.offset[2])) {
                 return Fail(where + "a bone needs a name, a parent and an offset");
+            }
+            std::string rot;
+            if (in >> rot && (rot != "rot" || !(in >> bone.restAngles[0] >> bone.restAngles[1] >> bone.restAngles[2]))) {
+                return Fail(where + "a bone's offset may be followed only by rot and three angles");
             }
             bones.push_back(bone);
         } else if (word == "anim") {
@@ -246,6 +321,7 @@ bool Build(const std::string& source, const std::string& folder) {
             return Fail(where + "unknown item \"" + word + "\"");
         }
     }
+    if (!ResolveRestTurns(bones)) return false;
     std::filesystem::create_directories(folder);
     for (const AnimSpec& spec : anims) {
         if (!WriteAnim(bones, spec, folder)) return false;
