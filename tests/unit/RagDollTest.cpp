@@ -405,6 +405,30 @@ TEST_F(RagDollTest, VehicleContactsPushTheRagDollOffAndAreAlwaysDropped) {
 
 // ---- Take-over and pose ----------------------------------------------------------------------
 
+// The code-made soldier stands as its rows say: feet on the ground under the hips, hands out at
+// shoulder height, and every limb bone's third axis down or along its limb.
+TEST_F(RagDollTest, TheCodeMadeSoldierStandsOnItsFeet) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    const struct {
+        int node;
+        float height;    // above the instance
+        int limbTo;      // the next node of its limb, -1 for none
+    } nodes[] = {
+        {kNodeRoot, 100, -1}, {9, 95, 10},          {10, 50, 11},          {kNodeLFoot, 8, -1},
+        {13, 95, 14},         {14, 50, 15},         {kNodeRFoot, 8, -1},   {18, 150, 19},
+        {19, 150, 20},        {kNodeLHand, 150, -1}, {kNodeRUpperArm, 150, 24}, {24, 150, 25},
+    };
+    for (const auto& n : nodes) {
+        EXPECT_NEAR(NodePosition(soldier, n.node).y, n.height, 0.01f) << "node " << n.node;
+        if (n.limbTo < 0) continue;
+        const _MATRIX& m = soldier->worldMatrices[n.node];
+        const FVEC3 along = Vec3Normalize(Vec3Sub(NodePosition(soldier, n.limbTo), NodePosition(soldier, n.node)));
+        // A body takes the bone's rows turned a quarter about y, (x, y, z) -> (z, y, -x).
+        EXPECT_NEAR(m._33 * along.x + m._32 * along.y - m._31 * along.z, 1.0f, 1e-4f) << "node " << n.node;
+    }
+}
+
 TEST_F(RagDollTest, TakeOverPlacesTheBodiesOnThePoseAndFreezesTheAnimation) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{500.0f, 0.0f, 0.0f});
@@ -661,6 +685,8 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     ASSERT_NE(first->ragDollLookups, nullptr);
     Floor();
     constexpr float kRoofTop = 1.4f;
+    // Wide enough for a soldier landing on its feet and toppling sideways to stay on it.
+    constexpr float kRoofWidth = 3.0f;
     const struct {
         const char* what;
         int material;
@@ -673,7 +699,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     };
     for (const auto& c : cases) {
         plat::PhysModel* roof = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, c.material,
-                                                         plat::PhysVec3{1.5f, kRoofTop, 4.0f});
+                                                         plat::PhysVec3{kRoofWidth, kRoofTop, 4.0f});
         const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kRoofTop * 0.5f, 0, 1};
         plat::PhysModelSetStaticTransform(roof, at);
         plat::PhysSpaceInsert(roof);
@@ -685,7 +711,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         doll->SetVelocity(FVEC3{0.3f, 0.0f, 0.0f}, 100.0f);
         const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
         const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
-        const bool onTop = p.y > kRoofTop && std::fabs(p.x) < 0.75f;
+        const bool onTop = p.y > kRoofTop && std::fabs(p.x) < kRoofWidth * 0.5f;
         EXPECT_EQ(onTop, c.restsOnTop) << c.what << ": body 0 at " << p.x << ", " << p.y;
         EXPECT_EQ(flagged, !c.restsOnTop) << c.what;
         FVEC3 point{0.0f, 0.0f, 0.0f};
