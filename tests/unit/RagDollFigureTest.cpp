@@ -153,4 +153,45 @@ TEST_F(RagDollFigureTest, TheFigureLaysItsLimbBodiesAlongItsLimbs) {
     level_->Manager().ReleaseRagDoll(index);
 }
 
+// The figure's joints driven hard in the air (25 m up, so it does not land on the way): each
+// hinge held at the stop the torque drives it to (to 2 degrees), each ball joint within its
+// angle sets (the soft stops' allowances of RagDollFallSupport.h).
+TEST_F(RagDollFigureTest, TheFiguresJointsHoldTheirLimitsUnderStrongTorques) {
+    soldier_ = NewAnimInstance(nullptr, 0);
+    soldier_->Create(0, figure_, nullptr, nullptr, FVEC3{-600.0f, 2500.0f, -300.0f}, FVEC3{}, "Soldier");
+    ASSERT_NE(soldier_->ragDollLookups, nullptr);
+    plat::PhysWorld* world = level_->Manager().GetWorld();
+    const auto step = [&] { plat::PhysWorldStep(world, 0.02f); };
+    for (float sign : {1.0f, -1.0f}) {
+        int index = -1;
+        CRagDollDynObject* doll = level_->Manager().TakeFreeRagDoll(&index, nullptr);
+        ASSERT_NE(doll, nullptr);
+        doll->TakeOver(soldier_);
+        float angles[4];
+        ragdollfall::DriveHinges(*doll, 5.0f * sign, 100, step, angles);
+        for (int j = 0; j < 4; ++j) {
+            const ragdollfall::HingeLimit& h = ragdollfall::kHingeLimits[j];
+            EXPECT_NEAR(angles[j], sign > 0 ? h.high : h.low, 2 * ragdollfall::kDegree)
+                << "joint " << h.joint << " torque sign " << sign;
+        }
+        FVEC3 point{};
+        doll->Release(point);
+        level_->Manager().ReleaseRagDoll(index);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float sign : {1.0f, -1.0f}) {
+            int index = -1;
+            CRagDollDynObject* doll = level_->Manager().TakeFreeRagDoll(&index, nullptr);
+            doll->TakeOver(soldier_);
+            ragdollfall::BallReach reach;
+            ragdollfall::DriveBalls(*doll, axis, 1.0f * sign, 100, step, reach);
+            ragdollfall::ExpectBallsWithinLimits(reach, "torque about axis " + std::to_string(axis) +
+                                                            (sign > 0 ? " +" : " -"));
+            FVEC3 point{};
+            doll->Release(point);
+            level_->Manager().ReleaseRagDoll(index);
+        }
+    }
+}
+
 }  // namespace ragdollfiguretest
