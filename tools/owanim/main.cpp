@@ -6,6 +6,7 @@
 //   owanim pose FIGURE ANIM    a pose drawn to a picture (tools/owanim/PoseCommand.h)
 #include "Core/Hash.h"
 #include "Core/Matrix.h"
+#include "Core/MatrixMaths.h"
 #include "Core/Quaternion.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
@@ -55,9 +56,9 @@ struct Bone {
     std::string parent;
     float offset[3] = {0, 0, 0};
     float restAngles[3] = {0, 0, 0};
-    // Rows of the rest turn relative to the parent, and of the rest turn in the figure's axes.
-    float rest[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    float restInFigure[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // The rest turn relative to the parent, and the rest turn in the figure's axes.
+    _MATRIX rest;
+    _MATRIX restInFigure;
 };
 
 struct KeySpec {
@@ -104,73 +105,59 @@ const Bone* FindBone(const std::vector<Bone>& bones, const std::string& name) {
     return nullptr;
 }
 
-// 3x3 rotations as rows, products in the order they apply to a row vector (a first).
-void RowsOfAngles(const float angles[3], float rows[9]) {
+// A turn in degrees as the key reader's matrix. Quarter turns come out exact (their cosines are
+// not quite 0 in floats), so the keys they make carry no rounding dust.
+_MATRIX TurnOfAngles(const float angles[3]) {
     FQUAT q;
     QuaternionFromAngles(q, FVEC3{angles[0], angles[1], angles[2]});
     _MATRIX m;
     m.FromQuaternion(q);
-    const float r[9] = {m._11, m._12, m._13, m._21, m._22, m._23, m._31, m._32, m._33};
-    // Quarter turns come out exact (their cosines are not quite 0 in floats), so the keys they
-    // make carry no rounding dust.
-    for (int i = 0; i < 9; ++i) {
-        const float nearest = std::round(r[i]);
-        rows[i] = std::fabs(r[i] - nearest) < 1e-6f ? nearest : r[i];
+    for (float* cell : {&m._11, &m._12, &m._13, &m._21, &m._22, &m._23, &m._31, &m._32, &m._33}) {
+        const float nearest = std::round(*cell);
+        if (std::fabs(*cell - nearest) < 1e-6f) *cell = nearest;
     }
-}
-
-void MultiplyRows(const float a[9], const float b[9], float out[9]) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            out[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
-        }
-    }
-}
-
-void TransposeRows(const float a[9], float out[9]) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) out[c * 3 + r] = a[r * 3 + c];
-    }
+    return m;
 }
 
 // The rest turns of the bones in the figure's axes (parents come before their children).
 bool ResolveRestTurns(std::vector<Bone>& bones) {
     for (Bone& bone : bones) {
-        RowsOfAngles(bone.restAngles, bone.rest);
-        std::copy(bone.rest, bone.rest + 9, bone.restInFigure);
+        bone.rest = TurnOfAngles(bone.restAngles);
+        bone.restInFigure = bone.rest;
         if (bone.parent == "NULL") continue;
         const auto parent = std::find_if(bones.begin(), bones.end(), [&](const Bone& b) { return b.name == bone.parent; });
         if (parent == bones.end() || &*parent >= &bone) return Fail("bone \"" + bone.name + "\" comes before its parent");
-        MultiplyRows(bone.rest, parent->restInFigure, bone.restInFigure);
+        MatrixMultiply(bone.restInFigure, bone.rest, parent->restInFigure);
     }
     return true;
 }
 
 // A key of the bone: its position (given in the figure's axes) turned into the parent's space,
-// and its turn (about the figure's axes) applied after the bone's rest turn. With no rest turns
-// this is the position and turn as given.
+// and its turn (about the figure's axes) applied after the bone's rest turn (row vectors: the
+// rest turn, then the parent's rest turn in the figure, the key's turn, and that turned back).
+// With no rest turns this is the position and turn as given.
 animwriter::Key MakeKey(const KeySpec& spec, const Bone& bone, const Bone* parent) {
-    static const float kNone[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const float* parentTurn = parent != nullptr ? parent->restInFigure : kNone;
-    animwriter::Key key;
-    for (int i = 0; i < 3; ++i) {
-        key.position[i] = spec.position[0] * parentTurn[i * 3] + spec.position[1] * parentTurn[i * 3 + 1] +
-                          spec.position[2] * parentTurn[i * 3 + 2];
+    _MATRIX parentTurn;
+    if (parent != nullptr) {
+        parentTurn = parent->restInFigure;
+    } else {
+        parentTurn.Identity();
     }
-    float turn[9], back[9], a[9], b[9], rows[9];
-    RowsOfAngles(spec.angles, turn);
-    TransposeRows(parentTurn, back);
-    MultiplyRows(bone.rest, parentTurn, a);
-    MultiplyRows(a, turn, b);
-    MultiplyRows(b, back, rows);
+    animwriter::Key key;
+    const FVEC3 p{spec.position[0], spec.position[1], spec.position[2]};
+    key.position[0] = p.x * parentTurn._11 + p.y * parentTurn._12 + p.z * parentTurn._13;
+    key.position[1] = p.x * parentTurn._21 + p.y * parentTurn._22 + p.z * parentTurn._23;
+    key.position[2] = p.x * parentTurn._31 + p.y * parentTurn._32 + p.z * parentTurn._33;
+    _MATRIX back = parentTurn;
+    back.Transpose();
+    _MATRIX a, b, turn;
+    MatrixMultiply(a, bone.rest, parentTurn);
+    MatrixMultiply(b, a, TurnOfAngles(spec.angles));
+    MatrixMultiply(turn, b, back);
     // The game's matrix of a quaternion is the transpose of the matrix it was read from.
-    _MATRIX m;
-    m._11 = rows[0], m._21 = rows[1], m._31 = rows[2];
-    m._12 = rows[3], m._22 = rows[4], m._32 = rows[5];
-    m._13 = rows[6], m._23 = rows[7], m._33 = rows[8];
-    m._44 = 1.0f;
+    turn.Transpose();
     FQUAT q;
-    QuaternionFromMatrix(q, m);
+    QuaternionFromMatrix(q, turn);
     key.rotation[0] = q.x;
     key.rotation[1] = q.y;
     key.rotation[2] = q.z;
