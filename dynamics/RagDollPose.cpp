@@ -117,6 +117,21 @@ PRSKey KeyFromMatrix(const _MATRIX& relative) {
 
 int Node(const CRagdollLookupList& lookups, int row) { return lookups.rowNodes[row]; }
 
+// The height of the first surface a ray straight down from (x, top, z) to (x, bottom, z) meets;
+// false when it meets none.
+bool GroundBelow(CEnvInstance* start, float x, float z, float top, float bottom, uint32_t flags, float& ground) {
+    if (g_pEnvironment == nullptr) {
+        return false;
+    }
+    _HITINFO hit;
+    if (g_pEnvironment->CastRayThroughZones(start, FVEC3{x, top, z}, FVEC3{x, bottom, z}, hit, flags, nullptr) == 0 ||
+        hit.instance == nullptr) {
+        return false;
+    }
+    ground = hit.GetWorldPoint().y;
+    return true;
+}
+
 }  // namespace ragdoll_pose
 
 void CRagDollDynObject::GenerateLookups(CAnimInstance* instance) {
@@ -443,19 +458,15 @@ void CRagDollDynObject::HandBack(FVEC3& groundPoint, int withPose, int relink) {
         for (int i = 0; i < kRagDollNodeCount; ++i) {
             instance->SetPreviousPose(i, m_savedPoses[i]);
         }
-        // The root's height above the ground under the ground point.
+        // The root's height above the ground under the ground point. The ray looks down from body
+        // 0 by the probe distance, as the release's does: one looking down from above body 0 to it
+        // never meets the floor the rag-doll lies on, which would put the root key at the
+        // instance's origin and the soldier's feet at its pelvis height. With nothing below within
+        // reach the ground is taken at body 0 (h = 0).
         const float rootHeight = ragdoll_pose::BodyPosition(m_bodies[BODY_PELVIS]).y * 100.0f;
         float ground = rootHeight;
-        if (g_pEnvironment != nullptr) {
-            _HITINFO hit;
-            const FVEC3 from{groundPoint.x, rootHeight + m_groundProbe, groundPoint.z};
-            const FVEC3 to{groundPoint.x, rootHeight, groundPoint.z};
-            if (g_pEnvironment->CastRayThroughZones(instance->GetRoot(), from, to, hit, ragdoll_pose::kHandBackRayFlags,
-                                                    nullptr) != 0 &&
-                hit.instance != nullptr) {
-                ground = hit.GetWorldPoint().y;
-            }
-        }
+        ragdoll_pose::GroundBelow(instance->GetRoot(), groundPoint.x, groundPoint.z, rootHeight,
+                                  rootHeight - m_groundProbe, ragdoll_pose::kHandBackRayFlags, ground);
         groundPoint.y = ground;
         const int pelvis = lookups->bodyNodes[BODY_PELVIS].node;
         _MATRIX rootRelative;
@@ -486,15 +497,8 @@ void CRagDollDynObject::Release(FVEC3& point) {
         const float top = ragdoll_pose::BodyPosition(m_bodies[BODY_PELVIS]).y * 100.0f;
         const float bottom = top - m_groundProbe;
         point.y = bottom;
-        if (g_pEnvironment != nullptr) {
-            _HITINFO hit;
-            CEnvInstance* start = m_instance != nullptr ? m_instance->GetRoot() : nullptr;
-            if (g_pEnvironment->CastRayThroughZones(start, FVEC3{point.x, top, point.z}, FVEC3{point.x, bottom, point.z},
-                                                    hit, ragdoll_pose::kReleaseRayFlags, nullptr) != 0 &&
-                hit.instance != nullptr) {
-                point.y = hit.GetWorldPoint().y;
-            }
-        }
+        CEnvInstance* start = m_instance != nullptr ? m_instance->GetRoot() : nullptr;
+        ragdoll_pose::GroundBelow(start, point.x, point.z, top, bottom, ragdoll_pose::kReleaseRayFlags, point.y);
     }
     SwitchPhysicsOff();
     for (plat::PhysJoint* joint : m_joints) {

@@ -14,8 +14,10 @@ pouches, radio and the two eyelids the blink turns) follow. The three objects ha
 differ (rings of 8, 6 and 4 sides, the last without the in-between rings).
 
 Axes and units are the animations': hundredths of a metre, y up, the figure faces +z, its left
-side is -x. Every rest rotation is the identity, so a bone's space is the object's space moved
-to the bone.
+side is -x. The skeleton's bones carry the rest turns of ../anims/Figure.txt (the limb bones
+turned so that their third axis runs down the limb); every other node rests unturned relative to
+its parent. Offsets and skin points are worked out in the figure's axes and turned into each
+node's space when written.
 """
 
 import math
@@ -60,6 +62,7 @@ SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Wood")]
 
 
 def read_skeleton(path):
+    """(name, parent, offset, rest turn angles) of each bone line."""
     bones = []
     with open(path) as source:
         for line in source:
@@ -67,20 +70,81 @@ def read_skeleton(path):
             if not words or words[0] != "bone":
                 continue
             p, o = words.index("parent"), words.index("offset")
-            bones.append((" ".join(words[1:p]), " ".join(words[p + 1:o]), tuple(float(v) for v in words[o + 1:o + 4])))
+            angles = tuple(float(v) for v in words[o + 5:o + 8]) if "rot" in words[o + 4:o + 5] else (0.0, 0.0, 0.0)
+            bones.append((" ".join(words[1:p]), " ".join(words[p + 1:o]), tuple(float(v) for v in words[o + 1:o + 4]),
+                          angles))
     return bones
 
 
-def num(value):
-    text = ("%.4f" % value).rstrip("0").rstrip(".")
+IDENTITY = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
+
+
+def rows_of_angles(angles):
+    """The rows the game's key reader makes of a turn in degrees (x, y, z), applied about y, then
+    x, then z: the game builds the turn by mixing a matrix's columns and reads its quaternion,
+    whose matrix is the transpose of the one built."""
+    ax, ay, az = angles
+    m = [list(r) for r in IDENTITY]
+
+    def mix(a, b, degrees, sign):
+        if degrees == 0:
+            return
+        c, s = math.cos(math.radians(degrees)), sign * math.sin(math.radians(degrees))
+        for r in range(3):
+            first, second = m[r][a], m[r][b]
+            m[r][a] = c * first + s * second
+            m[r][b] = c * second - s * first
+
+    mix(0, 2, ay, -1)
+    mix(1, 2, ax, 1)
+    mix(0, 1, az, 1)
+    return tuple(tuple(round(m[c][r], 9) for c in range(3)) for r in range(3))
+
+
+def times(a, b):
+    """a then b for row vectors."""
+    return tuple(tuple(sum(a[r][k] * b[k][c] for k in range(3)) for c in range(3)) for r in range(3))
+
+
+def transposed(a):
+    return tuple(tuple(a[c][r] for c in range(3)) for r in range(3))
+
+
+def into(rows, v):
+    """A figure-axes vector in the space whose rows (in figure axes) are given."""
+    return tuple(sum(v[k] * rows[i][k] for k in range(3)) for i in range(3))
+
+
+def quaternion(rows):
+    """(x, y, z, w) whose game matrix has these rows: the game reads the quaternion of the
+    transposed rows (largest of w, x, y, z first)."""
+    m = transposed(rows)
+    trace = m[0][0] + m[1][1] + m[2][2]
+    if trace > 0:
+        s = math.sqrt(trace + 1) * 2
+        return ((m[1][2] - m[2][1]) / s, (m[2][0] - m[0][2]) / s, (m[0][1] - m[1][0]) / s, 0.25 * s)
+    if m[0][0] > m[1][1] and m[0][0] > m[2][2]:
+        s = math.sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2
+        return (0.25 * s, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s, (m[1][2] - m[2][1]) / s)
+    if m[1][1] > m[2][2]:
+        s = math.sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2
+        return ((m[0][1] + m[1][0]) / s, 0.25 * s, (m[1][2] + m[2][1]) / s, (m[2][0] - m[0][2]) / s)
+    s = math.sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2
+    return ((m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, 0.25 * s, (m[0][1] - m[1][0]) / s)
+
+
+def num(value, places=4):
+    text = (("%%.%df" % places) % value).rstrip("0").rstrip(".")
     return "0" if text in ("-0", "") else text
 
 
 class Figure:
     def __init__(self):
         self.nodes = []  # (name, parent, offset, geometry, flags)
-        for name, parent, offset in read_skeleton(SKELETON):
+        rest = {}  # a bone's rest turn relative to its parent
+        for name, parent, offset, angles in read_skeleton(SKELETON):
             self.nodes.append((name, None if parent == "NULL" else parent, offset, GEOM_BONE, DRAWS_SKINS))
+            rest[name] = rows_of_angles(angles)
         for name, parent, offset in EXTRA_BONES:
             self.nodes.append((name, parent, offset, GEOM_BONE, DRAWS_SKINS))
         for name, parent, offset in CONNECTORS:
@@ -93,9 +157,16 @@ class Figure:
         assert len(self.nodes) == 44, len(self.nodes)
         self.index = {n[0]: i for i, n in enumerate(self.nodes)}
         self.position = {}
+        self.turn = {}  # a node's rest turn in the figure's axes
         for name, parent, offset, _, _ in self.nodes:
             base = self.position[parent] if parent else (0.0, 0.0, 0.0)
             self.position[name] = tuple(b + o for b, o in zip(base, offset))
+            self.turn[name] = times(rest.get(name, IDENTITY), self.turn[parent] if parent else IDENTITY)
+
+    def rest_key(self, name, parent, offset):
+        """The node's rest key relative to its parent: position and quaternion."""
+        parent_turn = self.turn[parent] if parent else IDENTITY
+        return into(parent_turn, offset), quaternion(times(self.turn[name], transposed(parent_turn)))
 
     def bone(self, name):
         return self.index[name]
@@ -174,7 +245,11 @@ class Skin:
     def text(self, lines):
         for influences in self.vertices:
             lines.append("skinvertex")
-            for bone, (x, y, z), weight, (u, v), (nx, ny, nz) in influences:
+            for bone, local, weight, (u, v), normal in influences:
+                # Points and normals go into the bone's turned space.
+                turn = self.figure.turn[self.figure.nodes[bone][0]]
+                x, y, z = into(turn, local)
+                nx, ny, nz = into(turn, normal)
                 lines.append("influence %d %s %s %s %s %s %s %s %s %s" % (
                     bone, num(x), num(y), num(z), num(weight), num(u), num(v), num(nx), num(ny), num(nz)))
         for a, b, c in self.faces:
@@ -288,8 +363,10 @@ def write_object(figure, record, sides, detail, path):
             lines.append("trees 0")
         if i == 0:
             # The skeleton record: every node's rest key, by node index.
-            for _, _, (x, y, z), _, _ in figure.nodes:
-                lines.append("key %s %s %s 1 1 1 0 0 0 1" % (num(x), num(y), num(z)))
+            for node, node_parent, node_offset, _, _ in figure.nodes:
+                (x, y, z), (qx, qy, qz, qw) = figure.rest_key(node, node_parent, node_offset)
+                lines.append("key %s %s %s 1 1 1 %s %s %s %s" % (num(x), num(y), num(z), num(qx, 7), num(qy, 7),
+                                                                 num(qz, 7), num(qw, 7)))
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")
     return sum(len(s.faces) for s in skins.values())

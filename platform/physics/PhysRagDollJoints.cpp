@@ -25,11 +25,28 @@ bool UnitInto(const PhysVec3& v, dReal out[3]) {
     return true;
 }
 
-// The stop ERP and CFM of a spring of this stiffness and damping over a step of dt.
-void SoftStop(float dt, float stiffness, float damping, dReal& erp, dReal& cfm) {
+// The stop ERP and CFM of a spring of this stiffness and damping on an angle over a step of dt,
+// for a stop row along which the relative angular velocity is `share` times the angle's rate (and
+// whose force moves the angle by `share` times itself). ODE's Euler motor holds its first and
+// third angles along rows square to the middle axis, where the share is the cosine of the middle
+// angle: the angle then sees the stiffness and damping only when ERP is scaled by the share and
+// CFM by its square. Unscaled, the outer stops soften with the square of that cosine (to a
+// hundredth at 85 degrees) and give way under moderate torques.
+void SoftStop(float dt, float stiffness, float damping, dReal share, dReal& erp, dReal& cfm) {
     const dReal hk = dReal(dt) * stiffness;
-    erp = hk / (hk + damping);
-    cfm = 1.0 / (hk + damping);
+    erp = share * hk / (hk + damping);
+    cfm = share * share / (hk + damping);
+}
+
+// The cosine of the middle Euler angle, from the motor's first and third axes in the world
+// (square at the build pose); never below a twentieth, so the rows stay finite at the turn.
+dReal OuterRowShare(const PhysJoint* joint) {
+    dVector3 first, third;
+    dJointGetAMotorAxis(joint->motor, 0, first);
+    dJointGetAMotorAxis(joint->motor, 2, third);
+    const dReal c[3] = {first[1] * third[2] - first[2] * third[1], first[2] * third[0] - first[0] * third[2],
+                        first[0] * third[1] - first[1] * third[0]};
+    return std::max(dReal(0.05), std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
 }
 
 // The motor's stops from the record's angle sets.
@@ -324,10 +341,11 @@ void PhysPrepareRagDollJoint(PhysJoint* joint, float dt, float gamma) {
     }
     dReal erp = 0, cfm = 0;
     if (joint->kind == phys_ragdoll_joint::kKindBall) {
-        phys_ragdoll_joint::SoftStop(dt, joint->stiffness, joint->damping, erp, cfm);
         const int erps[3] = {dParamStopERP, dParamStopERP2, dParamStopERP3};
         const int cfms[3] = {dParamStopCFM, dParamStopCFM2, dParamStopCFM3};
+        const dReal share = phys_ragdoll_joint::OuterRowShare(joint);
         for (int i = 0; i < 3; ++i) {
+            phys_ragdoll_joint::SoftStop(dt, joint->stiffness, joint->damping, i == 1 ? dReal(1) : share, erp, cfm);
             dJointSetAMotorParam(joint->motor, erps[i], erp);
             dJointSetAMotorParam(joint->motor, cfms[i], cfm);
         }
@@ -339,7 +357,7 @@ void PhysPrepareRagDollJoint(PhysJoint* joint, float dt, float gamma) {
     const float stiffness = nearLow ? joint->lowStiffness : joint->highStiffness;
     const float damping = nearLow ? joint->lowDamping : joint->highDamping;
     if (stiffness > 0.0f && stiffness + damping > 0.0f) {
-        phys_ragdoll_joint::SoftStop(dt, stiffness, damping, erp, cfm);
+        phys_ragdoll_joint::SoftStop(dt, stiffness, damping, 1, erp, cfm);
     } else {
         erp = gamma;
         cfm = 0;

@@ -5,9 +5,11 @@
 #include "Core/Hash.h"
 #include "platform/os/Os.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -62,6 +64,47 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
     const std::string bad = RunOwanim("build Bad.txt -o out", &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(bad.find("unknown bone"), std::string::npos) << bad;
+}
+
+// Bones may rest turned; offsets, key positions and key turns stay in the figure's axes: a key
+// position goes into the parent's turned space, a turn applies after the rest turn. Bad rest
+// turns are refused.
+TEST_F(OwanimTest, RestTurnsKeepKeysInTheFiguresAxes) {
+    if (OwanimPath().empty()) GTEST_SKIP() << "owanim is not built";
+    // The leg rests a quarter turn about x (its third axis down), the foot turns back.
+    std::ofstream("Turned.txt") << "bone ROOT parent NULL offset 0 0 0\n"
+                                   "bone LEG parent ROOT offset 0 -10 0 rot 90 -180 -180\n"
+                                   "bone FOOT parent LEG offset 0 -40 0 rot -90 -180 -180\n"
+                                   "anim A\nlength 2\nkey 0 LEG\nkey 0 FOOT\nkey 1 FOOT pos 0 -40 5\n";
+    int code = -1;
+    RunOwanim("build Turned.txt -o turned", &code);
+    ASSERT_EQ(code, 0);
+    const std::string dump = RunOwanim("dump turned/A.prs", &code);
+    ASSERT_EQ(code, 0);
+    const size_t leg = dump.find("first pos 0 -10 0 scale 1 1 1 rot ");
+    ASSERT_NE(leg, std::string::npos) << dump;
+    float q[4] = {};
+    ASSERT_EQ(std::sscanf(dump.c_str() + leg + 34, "%f %f %f %f", &q[0], &q[1], &q[2], &q[3]), 4) << dump;
+    EXPECT_NEAR(std::fabs(q[0]), 0.7071f, 1e-3f) << dump;
+    EXPECT_NEAR(std::fabs(q[3]), 0.7071f, 1e-3f) << dump;
+    // 40 down is 40 along the leg's third axis, 5 forward 5 along its second.
+    EXPECT_NE(dump.find("first pos 0 0 40 scale 1 1 1 rot"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("last  pos 0 5 40 scale 1 1 1 rot"), std::string::npos) << dump;
+
+    const struct {
+        const char* lines;
+        const char* says;
+    } bad[] = {
+        {"bone ROOT parent NULL offset 0 0 0 rot 1 2\n", "only by rot and three angles"},
+        {"bone ROOT parent NULL offset 0 0 0 turn 1 2 3\n", "only by rot and three angles"},
+        {"bone LEG parent ROOT offset 0 0 0\nbone ROOT parent NULL offset 0 0 0\n", "comes before its parent"},
+    };
+    for (const auto& c : bad) {
+        std::ofstream("BadTurn.txt") << c.lines;
+        const std::string out = RunOwanim("build BadTurn.txt -o bad", &code);
+        EXPECT_EQ(code, 1) << c.lines;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 TEST_F(OwanimTest, DemoKeyAnimationsBuildAndDumpAsTheGameReadsThem) {

@@ -59,6 +59,19 @@ TEST_F(OwdynRagDollRunTest, RagDollFallPrintsTheFigureLandingAndComingToRest) {
     EXPECT_NE(StateLine(out, 5000, "fallen").find(" at-rest"), std::string::npos) << out;
     EXPECT_NE(out.find("late: rag-doll 0 taken from pushed"), std::string::npos) << out;
     EXPECT_NE(out.find("fallen: pose handed back"), std::string::npos) << out;
+    // Handed back, it stands on the terrace (top y 5) under its pelvis, not a root height below.
+    const std::string lying = StateLine(out, 5000, "fallen");
+    const std::string standing = StateLine(out, 5500, "fallen");
+    float pelvis[3] = {};
+    float at[3] = {};
+    ASSERT_EQ(std::sscanf(lying.c_str() + lying.find(" pos ") + 5, "%f %f %f", &pelvis[0], &pelvis[1], &pelvis[2]), 3)
+        << out;
+    ASSERT_EQ(std::sscanf(standing.c_str() + standing.find("animated at") + 11, "%f %f %f", &at[0], &at[1], &at[2]), 3)
+        << out;
+    EXPECT_NEAR(at[0], pelvis[0], 0.2f) << out;
+    EXPECT_NEAR(at[1], 5.0f, 0.2f) << out;
+    EXPECT_NEAR(at[2], pelvis[2], 0.2f) << out;
+    EXPECT_NE(out.find("fallen: pose handed back, ground at 5.0"), std::string::npos) << out;
 }
 
 // A figure line before any world, or naming a model the level cannot load, is reported and the

@@ -397,6 +397,45 @@ TEST_F(PhysicsLayerTest, ConeLimitKeepsTheBodyAxisNearTheConeAxis) {
     }
 }
 
+// A limited ball joint's first angle pressed into its 20-degree stop by a steady torque settles
+// as near the stop with the middle angle turned well towards its own limit as with it at zero
+// (the stop's stiffness of 1000 N m a radian gives about half a degree at 10 N m).
+TEST_F(PhysicsLayerTest, LimitedBallHoldsItsFirstStopWhateverTheMiddleAngle) {
+    plat::PhysWorldSetGravity(world, PhysVec3{});
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    const float stops[3] = {20 * kDeg, 75 * kDeg, 20 * kDeg};
+    float past[2] = {};
+    const float middles[2] = {0.0f, 65.0f};
+    for (int i = 0; i < 2; ++i) {
+        plat::PhysBody* body = plat::PhysBodyCreate(world);
+        plat::PhysBodySetMass(body, 1.0f);
+        plat::PhysBodySetDamping(body, 0.9f, 0.9f);
+        plat::PhysJoint* ball = plat::PhysLimitedBallCreate(world, body, nullptr);
+        ASSERT_NE(ball, nullptr);
+        plat::PhysJointSetAnchor(ball, PhysVec3{});
+        plat::PhysJointSetAxes(ball, PhysVec3{1, 0, 0}, PhysVec3{0, 1, 0});
+        plat::PhysLimitedBallSetLimits(ball, stops, stops, 1000.0f, 1.0f);
+        // Turned about the middle axis (z) to the middle angle.
+        const float c = std::cos(middles[i] * kDeg), s = std::sin(middles[i] * kDeg);
+        const float turned[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        plat::PhysBodySetTransform(body, turned);
+        for (int step = 0; step < 200; ++step) {
+            float m[16];
+            plat::PhysBodyGetTransform(body, m);
+            plat::PhysBodyAddTorque(body, PhysVec3{m[0] * 10.0f, m[1] * 10.0f, m[2] * 10.0f});
+            plat::PhysWorldStep(world, 0.02f);
+        }
+        const PhysVec3 angles = plat::PhysLimitedBallGetAngles(ball);
+        EXPECT_NEAR(std::fabs(angles.y), middles[i] * kDeg, 10 * kDeg) << middles[i];
+        past[i] = std::fabs(angles.x) - stops[0];
+        plat::PhysJointDestroy(ball);
+        plat::PhysBodyDestroy(body);
+    }
+    EXPECT_GT(past[0], 0.0f) << "pressed into its stop";
+    EXPECT_LT(past[0], 1.0f * kDeg);
+    EXPECT_LT(past[1], past[0] * 1.25f) << "as firm with the middle angle at " << middles[1] << " degrees";
+}
+
 TEST_F(PhysicsLayerTest, LineSegmentFindsTheNearestModel) {
     AddGround();
     plat::PhysModel* near = nullptr;

@@ -405,6 +405,30 @@ TEST_F(RagDollTest, VehicleContactsPushTheRagDollOffAndAreAlwaysDropped) {
 
 // ---- Take-over and pose ----------------------------------------------------------------------
 
+// The code-made soldier stands as its rows say: feet on the ground under the hips, hands out at
+// shoulder height, and every limb bone's third axis down or along its limb.
+TEST_F(RagDollTest, TheCodeMadeSoldierStandsOnItsFeet) {
+    SkeletonObject skeleton(SoldierNodes());
+    CAnimInstance* soldier = Make(skeleton.Root());
+    const struct {
+        int node;
+        float height;    // above the instance
+        int limbTo;      // the next node of its limb, -1 for none
+    } nodes[] = {
+        {kNodeRoot, 100, -1}, {9, 95, 10},          {10, 50, 11},          {kNodeLFoot, 8, -1},
+        {13, 95, 14},         {14, 50, 15},         {kNodeRFoot, 8, -1},   {18, 150, 19},
+        {19, 150, 20},        {kNodeLHand, 150, -1}, {kNodeRUpperArm, 150, 24}, {24, 150, 25},
+    };
+    for (const auto& n : nodes) {
+        EXPECT_NEAR(NodePosition(soldier, n.node).y, n.height, 0.01f) << "node " << n.node;
+        if (n.limbTo < 0) continue;
+        const _MATRIX& m = soldier->worldMatrices[n.node];
+        const FVEC3 along = Vec3Normalize(Vec3Sub(NodePosition(soldier, n.limbTo), NodePosition(soldier, n.node)));
+        // A body takes the bone's rows turned a quarter about y, (x, y, z) -> (z, y, -x).
+        EXPECT_NEAR(m._33 * along.x + m._32 * along.y - m._31 * along.z, 1.0f, 1e-4f) << "node " << n.node;
+    }
+}
+
 TEST_F(RagDollTest, TakeOverPlacesTheBodiesOnThePoseAndFreezesTheAnimation) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root(), FVEC3{500.0f, 0.0f, 0.0f});
@@ -461,31 +485,15 @@ TEST_F(RagDollTest, JointsHoldTheirLimitsUnderStrongTorques) {
     int index = -1;
     CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
     doll->TakeOver(soldier);
-    constexpr float kDeg = 3.14159265f / 180.0f;
-    const struct {
-        int joint;
-        int body;
-        float low, high;
-    } hinges[] = {{CRagDollDynObject::JOINT_L_KNEE, CRagDollDynObject::BODY_L_CALF, 5 * kDeg, 85 * kDeg},
-                  {CRagDollDynObject::JOINT_R_ELBOW, CRagDollDynObject::BODY_R_FOREARM, 0, 120 * kDeg}};
     for (float sign : {1.0f, -1.0f}) {
-        for (int step = 0; step < 100; ++step) {
-            for (const auto& h : hinges) {
-                float t[16];
-                plat::PhysBodyGetTransform(doll->GetBody(h.body == CRagDollDynObject::BODY_L_CALF
-                                                             ? CRagDollDynObject::BODY_L_THIGH
-                                                             : CRagDollDynObject::BODY_R_UPPERARM),
-                                           t);
-                // About the hinge axis (the parent's second axis).
-                plat::PhysBodyAddTorque(doll->GetBody(h.body), plat::PhysVec3{t[4] * 5 * sign, t[5] * 5 * sign, t[6] * 5 * sign});
-            }
-            plat::PhysWorldStep(manager->GetWorld(), 0.02f);
-        }
+        float angles[4];
+        ragdollfall::DriveHinges(*doll, 5.0f * sign, 100, [&] { plat::PhysWorldStep(manager->GetWorld(), 0.02f); },
+                                 angles);
         // Held against the stop the torque drives it to.
-        for (const auto& h : hinges) {
-            const float angle = plat::PhysLimitedHingeGetAngle(doll->GetJoint(h.joint));
-            EXPECT_GE(angle, h.low - 2 * kDeg) << "joint " << h.joint << " torque sign " << sign;
-            EXPECT_LE(angle, h.high + 2 * kDeg) << "joint " << h.joint << " torque sign " << sign;
+        for (int j = 0; j < 4; ++j) {
+            const ragdollfall::HingeLimit& h = ragdollfall::kHingeLimits[j];
+            EXPECT_NEAR(angles[j], sign > 0 ? h.high : h.low, 2 * ragdollfall::kDegree)
+                << "joint " << h.joint << " torque sign " << sign;
         }
     }
 }
@@ -661,6 +669,8 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     ASSERT_NE(first->ragDollLookups, nullptr);
     Floor();
     constexpr float kRoofTop = 1.4f;
+    // Wide enough for a soldier landing on its feet and toppling sideways to stay on it.
+    constexpr float kRoofWidth = 3.0f;
     const struct {
         const char* what;
         int material;
@@ -673,7 +683,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
     };
     for (const auto& c : cases) {
         plat::PhysModel* roof = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, c.material,
-                                                         plat::PhysVec3{1.5f, kRoofTop, 4.0f});
+                                                         plat::PhysVec3{kRoofWidth, kRoofTop, 4.0f});
         const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kRoofTop * 0.5f, 0, 1};
         plat::PhysModelSetStaticTransform(roof, at);
         plat::PhysSpaceInsert(roof);
@@ -685,7 +695,7 @@ TEST_F(RagDollTest, ARagDollDroppedOnAVehicleRoofDoesNotRestOnIt) {
         doll->SetVelocity(FVEC3{0.3f, 0.0f, 0.0f}, 100.0f);
         const bool flagged = StepsSeeingItOnAVehicle(doll, 200);
         const plat::PhysVec3 p = plat::PhysBodyGetPosition(doll->GetBody(0));
-        const bool onTop = p.y > kRoofTop && std::fabs(p.x) < 0.75f;
+        const bool onTop = p.y > kRoofTop && std::fabs(p.x) < kRoofWidth * 0.5f;
         EXPECT_EQ(onTop, c.restsOnTop) << c.what << ": body 0 at " << p.x << ", " << p.y;
         EXPECT_EQ(flagged, !c.restsOnTop) << c.what;
         FVEC3 point{0.0f, 0.0f, 0.0f};
@@ -748,63 +758,20 @@ TEST_F(RagDollTest, ARagDollDroppedOnTheDemoCarDoesNotRestOnItsRoof) {
 TEST_F(RagDollTest, BallJointsHoldTheirAngleSetsUnderStrongTorques) {
     SkeletonObject skeleton(SoldierNodes());
     CAnimInstance* soldier = Make(skeleton.Root());
-    constexpr float kDeg = 3.14159265f / 180.0f;
     // 1 N m: about twice the pull of gravity on a forearm held out. (At 3 N m and more the
     // shoulders, whose middle limit of 85 degrees is close to the Euler motor's quarter-turn
     // singularity, are thrown past their first and third limits.)
     constexpr float kTorque = 1.0f;
-    constexpr float kTolerance = 3.0f;  // degrees: the stops are soft
-    const struct {
-        int joint;
-        int child;
-        float positive[3];
-        float negative[3];
-    } balls[] = {
-        {CRagDollDynObject::JOINT_L_HIP, CRagDollDynObject::BODY_L_THIGH, {50, 25, 70}, {40, 23, 65}},
-        {CRagDollDynObject::JOINT_R_HIP, CRagDollDynObject::BODY_R_THIGH, {50, 25, 70}, {40, 23, 65}},
-        {CRagDollDynObject::JOINT_SPINE, CRagDollDynObject::BODY_SPINE, {45, 11.29f, 11.29f}, {45, 45, 45}},
-        {CRagDollDynObject::JOINT_NECK, CRagDollDynObject::BODY_HEAD, {45, 45, 45}, {45, 45, 45}},
-        {CRagDollDynObject::JOINT_L_SHOULDER, CRagDollDynObject::BODY_L_UPPERARM, {35, 85, 85}, {20, 82, 82}},
-        {CRagDollDynObject::JOINT_R_SHOULDER, CRagDollDynObject::BODY_R_UPPERARM, {35, 85, 85}, {20, 82, 82}},
-    };
     for (int axis = 0; axis < 3; ++axis) {
         for (float sign : {1.0f, -1.0f}) {
             int index = -1;
             CRagDollDynObject* doll = manager->TakeFreeRagDoll(&index, nullptr);
             doll->TakeOver(soldier);
-            float low[6][3], high[6][3];
-            for (auto& row : low) row[0] = row[1] = row[2] = 0.0f;
-            for (auto& row : high) row[0] = row[1] = row[2] = 0.0f;
-            for (int step = 0; step < 100; ++step) {
-                for (const auto& b : balls) {
-                    float t[16];
-                    plat::PhysBodyGetTransform(doll->GetBody(b.child), t);
-                    const plat::PhysVec3 about{t[axis * 4] * kTorque * sign, t[axis * 4 + 1] * kTorque * sign,
-                                               t[axis * 4 + 2] * kTorque * sign};
-                    plat::PhysBodyAddTorque(doll->GetBody(b.child), about);
-                }
-                plat::PhysWorldStep(manager->GetWorld(), 0.02f);
-                for (int j = 0; j < 6; ++j) {
-                    const plat::PhysVec3 a = plat::PhysLimitedBallGetAngles(doll->GetJoint(balls[j].joint));
-                    const float angles[3] = {a.x, a.y, a.z};
-                    // Near a quarter turn of the middle angle the first and third are not
-                    // defined (they trade against each other): they are read below 60 degrees.
-                    const bool outerDefined = std::fabs(angles[1]) < 60 * kDeg;
-                    for (int k = 0; k < 3; ++k) {
-                        if (k != 1 && !outerDefined) continue;
-                        low[j][k] = std::min(low[j][k], angles[k]);
-                        high[j][k] = std::max(high[j][k], angles[k]);
-                    }
-                }
-            }
-            for (int j = 0; j < 6; ++j) {
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_LE(high[j][k], (balls[j].positive[k] + kTolerance) * kDeg)
-                        << "joint " << balls[j].joint << " angle " << k << " torque about axis " << axis << " x" << sign;
-                    EXPECT_GE(low[j][k], -(balls[j].negative[k] + kTolerance) * kDeg)
-                        << "joint " << balls[j].joint << " angle " << k << " torque about axis " << axis << " x" << sign;
-                }
-            }
+            ragdollfall::BallReach reach;
+            ragdollfall::DriveBalls(*doll, axis, kTorque * sign, 100,
+                                    [&] { plat::PhysWorldStep(manager->GetWorld(), 0.02f); }, reach);
+            ragdollfall::ExpectBallsWithinLimits(reach, "torque about axis " + std::to_string(axis) +
+                                                            (sign > 0 ? " +" : " -"));
             FVEC3 point{0.0f, 0.0f, 0.0f};
             doll->Release(point);
             manager->ReleaseRagDoll(index);

@@ -145,16 +145,17 @@ TEST_F(RagDollWorldTest, TheInstanceFollowsBodyZeroIntoTheNextZone) {
 
 // The crate in room A spans x -800..-720, y 0..80, z -330..-250; the floor's top is at 0.
 TEST_F(RagDollWorldTest, HandBackAndReleaseFindTheGroundWithTheirRays) {
-    // Hand-back looks from 85 units above body 0 down to it: a crate top above the pelvis is the
-    // ground there (the root key is put below it); over open floor the ray misses and h = 0.
+    // Hand-back looks 85 units down from body 0: the root key stands as high above the ground
+    // found there as body 0 does; with nothing within reach the ground is body 0's own height.
     const struct {
         const char* what;
         FVEC3 at;        // the soldier's place; body 0 stands 100 units above it
         float ground;
         float rootY;     // the root key's height
     } handBacks[] = {
-        {"under the crate's top", {-760, -50, -290}, 80.0f, -30.0f},
-        {"over open floor", {-500, 0, 0}, 100.0f, 0.0f},
+        {"over the crate's top", {-760, -10, -290}, 80.0f, 10.0f},
+        {"over open floor", {-500, -70, 0}, 0.0f, 30.0f},
+        {"nothing within reach", {-500, 0, 0}, 100.0f, 0.0f},
     };
     for (const auto& c : handBacks) {
         CRagDollDynObject* doll = TakeOver(c.at);

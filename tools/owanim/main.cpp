@@ -5,6 +5,8 @@
 //   owanim kan build|dump      key-animation files (tools/owanim/KanCommands.h)
 //   owanim pose FIGURE ANIM    a pose drawn to a picture (tools/owanim/PoseCommand.h)
 #include "Core/Hash.h"
+#include "Core/Matrix.h"
+#include "Core/MatrixMaths.h"
 #include "Core/Quaternion.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
@@ -32,14 +34,18 @@ const char kUsage[] =
     "       owanim rules FILE\n"
     "\n"
     "The description of build: one item per line, '#' starts a comment.\n"
-    "  bone NAME... parent NAME... offset X Y Z   a bone of the skeleton (parent NULL for the root);\n"
-    "                                             names may hold blanks, they end at the keyword\n"
+    "  bone NAME... parent NAME... offset X Y Z [rot RX RY RZ]\n"
+    "                                             a bone of the skeleton (parent NULL for the root);\n"
+    "                                             names may hold blanks, they end at the keyword;\n"
+    "                                             rot: its rest turn relative to the parent\n"
     "  anim NAME                                  starts an animation (rate 30, length 1, seconds)\n"
     "  rate FPS | length FRAMES | frames          frames: events are timed in frames\n"
     "  key FRAME BONE... [pos X Y Z] [rot RX RY RZ]\n"
     "                                             a key of the bone at the frame (position relative\n"
     "                                             to the parent, the rest offset when left out;\n"
     "                                             rotation in degrees about y, then x, then z);\n"
+    "                                             offsets, positions and turns are in the figure's\n"
+    "                                             own axes, each turn applied after the rest turn\n"
     "                                             frames between keys are interpolated, a bone's\n"
     "                                             frames after its last key hold it\n"
     "  bounds MINX MINY MINZ MAXX MAXY MAXZ       the bounds of every frame\n"
@@ -49,6 +55,10 @@ struct Bone {
     std::string name;
     std::string parent;
     float offset[3] = {0, 0, 0};
+    float restAngles[3] = {0, 0, 0};
+    // The rest turn relative to the parent, and the rest turn in the figure's axes.
+    _MATRIX rest;
+    _MATRIX restInFigure;
 };
 
 struct KeySpec {
@@ -95,11 +105,59 @@ const Bone* FindBone(const std::vector<Bone>& bones, const std::string& name) {
     return nullptr;
 }
 
-animwriter::Key MakeKey(const KeySpec& spec) {
-    animwriter::Key key;
-    std::copy(spec.position, spec.position + 3, key.position);
+// A turn in degrees as the key reader's matrix. Quarter turns come out exact (their cosines are
+// not quite 0 in floats), so the keys they make carry no rounding dust.
+_MATRIX TurnOfAngles(const float angles[3]) {
     FQUAT q;
-    QuaternionFromAngles(q, FVEC3{spec.angles[0], spec.angles[1], spec.angles[2]});
+    QuaternionFromAngles(q, FVEC3{angles[0], angles[1], angles[2]});
+    _MATRIX m;
+    m.FromQuaternion(q);
+    for (float* cell : {&m._11, &m._12, &m._13, &m._21, &m._22, &m._23, &m._31, &m._32, &m._33}) {
+        const float nearest = std::round(*cell);
+        if (std::fabs(*cell - nearest) < 1e-6f) *cell = nearest;
+    }
+    return m;
+}
+
+// The rest turns of the bones in the figure's axes (parents come before their children).
+bool ResolveRestTurns(std::vector<Bone>& bones) {
+    for (Bone& bone : bones) {
+        bone.rest = TurnOfAngles(bone.restAngles);
+        bone.restInFigure = bone.rest;
+        if (bone.parent == "NULL") continue;
+        const auto parent = std::find_if(bones.begin(), bones.end(), [&](const Bone& b) { return b.name == bone.parent; });
+        if (parent == bones.end() || &*parent >= &bone) return Fail("bone \"" + bone.name + "\" comes before its parent");
+        MatrixMultiply(bone.restInFigure, bone.rest, parent->restInFigure);
+    }
+    return true;
+}
+
+// A key of the bone: its position (given in the figure's axes) turned into the parent's space,
+// and its turn (about the figure's axes) applied after the bone's rest turn (row vectors: the
+// rest turn, then the parent's rest turn in the figure, the key's turn, and that turned back).
+// With no rest turns this is the position and turn as given.
+animwriter::Key MakeKey(const KeySpec& spec, const Bone& bone, const Bone* parent) {
+    _MATRIX parentTurn;
+    if (parent != nullptr) {
+        parentTurn = parent->restInFigure;
+    } else {
+        parentTurn.Identity();
+    }
+    animwriter::Key key;
+    const FVEC3 p{spec.position[0], spec.position[1], spec.position[2]};
+    key.position[0] = p.x * parentTurn._11 + p.y * parentTurn._12 + p.z * parentTurn._13;
+    key.position[1] = p.x * parentTurn._21 + p.y * parentTurn._22 + p.z * parentTurn._23;
+    key.position[2] = p.x * parentTurn._31 + p.y * parentTurn._32 + p.z * parentTurn._33;
+    _MATRIX back = parentTurn;
+    back.Transpose();
+    _MATRIX a, b, turn;
+    MatrixMultiply(a, bone.rest, parentTurn);
+    MatrixMultiply(b, a, TurnOfAngles(spec.angles));
+    MatrixMultiply(turn, b, back);
+    // The game's matrix of a quaternion is the transpose of the matrix it was read from.
+    turn.Transpose();
+    FQUAT q;
+    QuaternionFromMatrix(q, turn);
     key.rotation[0] = q.x;
     key.rotation[1] = q.y;
     key.rotation[2] = q.z;
@@ -108,21 +166,21 @@ animwriter::Key MakeKey(const KeySpec& spec) {
 }
 
 // One key per frame: linear positions and slerped rotations between the chosen frames.
-std::vector<animwriter::Key> FillFrames(std::vector<KeySpec> specs, int length) {
+std::vector<animwriter::Key> FillFrames(std::vector<KeySpec> specs, int length, const Bone& bone, const Bone* parent) {
     std::sort(specs.begin(), specs.end(), [](const KeySpec& a, const KeySpec& b) { return a.frame < b.frame; });
     std::vector<animwriter::Key> out;
     for (int frame = 0; frame < length; ++frame) {
         size_t after = 0;
         while (after < specs.size() && specs[after].frame < frame) ++after;
         if (after == 0) {
-            out.push_back(MakeKey(specs.front()));
+            out.push_back(MakeKey(specs.front(), bone, parent));
         } else if (after == specs.size()) {
-            out.push_back(MakeKey(specs.back()));
+            out.push_back(MakeKey(specs.back(), bone, parent));
         } else {
             const KeySpec& a = specs[after - 1];
             const KeySpec& b = specs[after];
             const float t = static_cast<float>(frame - a.frame) / static_cast<float>(b.frame - a.frame);
-            animwriter::Key ka = MakeKey(a), kb = MakeKey(b), key;
+            animwriter::Key ka = MakeKey(a, bone, parent), kb = MakeKey(b, bone, parent), key;
             for (int i = 0; i < 3; ++i) key.position[i] = ka.position[i] + (kb.position[i] - ka.position[i]) * t;
             FQUAT qa{ka.rotation[0], ka.rotation[1], ka.rotation[2], ka.rotation[3]};
             FQUAT qb{kb.rotation[0], kb.rotation[1], kb.rotation[2], kb.rotation[3]};
@@ -154,7 +212,7 @@ bool WriteAnim(const std::vector<Bone>& bones, const AnimSpec& spec, const std::
         track.name = name;
         track.parent = bone->parent;
         track.frameRate = spec.rate;
-        track.keys = FillFrames(spec.keys.at(name), spec.length);
+        track.keys = FillFrames(spec.keys.at(name), spec.length, *bone, FindBone(bones, bone->parent));
         anim.tracks.push_back(track);
     }
     if (!anim.tracks.empty()) {
@@ -199,6 +257,10 @@ bool Build(const std::string& source, const std::string& folder) {
             bone.parent = NameUpTo(in, {"offset"}, &stop);
             if (bone.name.empty() || stop != "offset" || !(in >> bone.offset[0] >> bone.offset[1] >> bone.offset[2])) {
                 return Fail(where + "a bone needs a name, a parent and an offset");
+            }
+            std::string rot;
+            if (in >> rot && (rot != "rot" || !(in >> bone.restAngles[0] >> bone.restAngles[1] >> bone.restAngles[2]))) {
+                return Fail(where + "a bone's offset may be followed only by rot and three angles");
             }
             bones.push_back(bone);
         } else if (word == "anim") {
@@ -246,6 +308,7 @@ bool Build(const std::string& source, const std::string& folder) {
             return Fail(where + "unknown item \"" + word + "\"");
         }
     }
+    if (!ResolveRestTurns(bones)) return false;
     std::filesystem::create_directories(folder);
     for (const AnimSpec& spec : anims) {
         if (!WriteAnim(bones, spec, folder)) return false;

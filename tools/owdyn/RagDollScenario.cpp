@@ -123,7 +123,15 @@ void SoldierSet::Drop(Soldier& soldier, bool withPose, bool handBack) {
     FVEC3 point;
     soldier.instance->GetPosition(point);
     if (handBack) {
+        // It gets up where its pelvis lies (the zone under the pelvis becomes its parent): the
+        // handed-back root key stands that high above the ground found there, so the instance
+        // goes onto that ground point.
+        soldier.ragDoll->GetRootPositionXZ(point);
+        point.y = plat::PhysBodyGetPosition(soldier.ragDoll->GetBody(CRagDollDynObject::BODY_PELVIS)).y * 100.0f;
         soldier.ragDoll->HandBack(point, withPose ? 1 : 0, 1);
+        if (withPose) {
+            soldier.instance->SetPosition(point, 0);
+        }
     } else {
         soldier.ragDoll->Release(point);
     }

@@ -86,17 +86,19 @@ SkeletonObject::SkeletonObject(const std::vector<SoldierNode>& rows) : m_nodes(r
         m_keys[i].position = FVEC3{d.x * parent[0] + d.y * parent[1] + d.z * parent[2],
                                    d.x * parent[3] + d.y * parent[4] + d.z * parent[5],
                                    d.x * parent[6] + d.y * parent[7] + d.z * parent[8]};
-        _MATRIX local;
-        float* cells[9] = {&local._11, &local._12, &local._13, &local._21, &local._22,
-                           &local._23, &local._31, &local._32, &local._33};
+        // The game's matrix of a quaternion is the transpose of the matrix the quaternion was
+        // read from, so the quaternion is read from the transposed rotation.
+        _MATRIX transposed;
+        float* cells[9] = {&transposed._11, &transposed._21, &transposed._31, &transposed._12, &transposed._22,
+                           &transposed._32, &transposed._13, &transposed._23, &transposed._33};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 *cells[r * 3 + c] = own[r * 3] * parent[c * 3] + own[r * 3 + 1] * parent[c * 3 + 1] +
                                     own[r * 3 + 2] * parent[c * 3 + 2];
             }
         }
-        local._44 = 1.0f;
-        QuaternionFromMatrix(m_keys[i].rotation, local);
+        transposed._44 = 1.0f;
+        QuaternionFromMatrix(m_keys[i].rotation, transposed);
         MatrixFromPRS(m_keys[i], m_matrices[i]);
     }
     m_record.count = static_cast<int32_t>(rows.size());
