@@ -13,6 +13,7 @@ struct TimedActionProgress {
     float duration = 0.0f;
     uint32_t done = 0;
     uint32_t total = 0;
+    int32_t running = 0;    // 1 while a timed action is under way (the HUD shows its bar)
 };
 
 struct PlayerHUDStandInAnswers {

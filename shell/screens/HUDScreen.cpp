@@ -13,7 +13,10 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
+#include "shell/gui/GUIGroupCtrl.h"
+#include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/CompassCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -75,6 +78,7 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         ShowScreenCtrl(FindCtrl(kItemPanelId));
         m_inventoryAllowed = 1;
         CloseHUDBox(this);
+        if (auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(FindCtrl(kAlarmLampsId))) lamps->SetUpLamps();
         return 1;
     }
     case GUI_EVENT_SCREEN_SELECTED: {
@@ -96,6 +100,9 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         SetScreenCtrlShown(FindCtrl(kHUDBarId), !training);
         SetScreenCtrlShown(FindCtrl(kTrainingHiddenId), !training);
         HideScreenCtrl(FindCtrl(kHiddenOnSelectId));
+        if (auto* panel = dynamic_cast<CGUIGroupCtrl*>(FindCtrl(kTimerPanelId))) {
+            if (auto* compass = dynamic_cast<CCompassCtrl*>(panel->FindChild(kCompassId))) compass->ResetCompass();
+        }
         if (auto* strip = dynamic_cast<CHUDMessageCtrl*>(FindCtrl(kMessageStripId))) {
             strip->ResetMessages();
             HideScreenCtrl(strip);
@@ -162,6 +169,7 @@ void CHUDScreen::Update() {
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
     const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
     SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
+    SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerTimedActionProgress(0).running != 0);
     CGUIScreen::Update();
 }
 

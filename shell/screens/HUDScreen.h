@@ -26,6 +26,8 @@ public:
     static constexpr uint32_t kHiddenOnSelectId = 0x686E699Eu;
     static constexpr uint32_t kMessageStripId = 0xBF8FAA6Fu;
     static constexpr uint32_t kMessageBoxId = 0x21F64387u;
+    static constexpr uint32_t kProgressBarId = 0xA9844168u;
+    static constexpr uint32_t kCompassId = 0x80264F34u;
     static constexpr uint32_t kHiddenEachFrameIds[4] = {0x74629D4Cu, 0x74629DFAu, 0x74629DA1u, 0x74629D21u};
     static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
     // The local player's controls the HUD reads.
