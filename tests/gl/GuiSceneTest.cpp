@@ -773,6 +773,36 @@ public:
     FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? AsShotUnit(hlo)->position : FVEC3{}; }
 };
 
+// Player 0's unit at half health with a guard close behind tracking it, on a red alarm; taken
+// away again when the picture's test ends.
+struct GuardBehind {
+    ShotUnit player, guard;
+    ShotLinks links;
+    GuardBehind()
+    {
+        player.health = HLOUnitHealth{100, 50.0f, 0.0f};
+        player.tracker = &guard;
+        guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
+        g_hloUnitQueries = ShotQueries();
+        SetGameLinks(&links);
+        g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+        g_aiStandIn.alarmUp = 1;
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    }
+    ~GuardBehind()
+    {
+        g_localPlayers[0].controlledUnit = nullptr;
+        g_hloUnitQueries = HLOUnitQueries{};
+        SetGameLinks(nullptr);
+        g_aiStandIn = AIStandInAnswers{};
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
+        g_localPlayers[0].rumbleState = 0;
+        g_localPlayers[0].rumbleRunning = 0;
+    }
+    GuardBehind(const GuardBehind&) = delete;
+    GuardBehind& operator=(const GuardBehind&) = delete;
+};
+
 }  // namespace hud_fixture_shot
 
 TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
@@ -794,17 +824,8 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     ASSERT_NE(gui.Sprites().FindById(kHUDSpritePairSetId), nullptr) << "the pair sheet's name hashes to its id";
     EXPECT_GT(gui.Sprites().FindByName("HudIcons")->GetSpriteCount(), CHUDItemCtrl::kRestrictedSprite);
 
-    hud_fixture_shot::ShotUnit player, guard;
-    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
-    player.tracker = &guard;
-    player.attacker = &guard;
-    guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
-    hud_fixture_shot::ShotLinks links;
-    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
-    SetGameLinks(&links);
-    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    hud_fixture_shot::GuardBehind scene;
+    scene.player.attacker = &scene.guard;
 
     auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(screen->FindCtrl(0x9CC4EE71u));
     auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(screen->FindCtrl(0x21F64387u));
@@ -833,14 +854,6 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     map->FindMarkers(screen);
     gui.SetCurrentScreen(screen);
     DrawFrame("GameHudControls.png");
-
-    g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
-    SetGameLinks(nullptr);
-    g_aiStandIn = AIStandInAnswers{};
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
-    g_localPlayers[0].rumbleState = 0;
-    g_localPlayers[0].rumbleRunning = 0;
 
     // The design's 640 x 480 is centred in 800 x 600: every control moves by (80, 60).
     const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
@@ -923,21 +936,12 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
 TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
-    hud_fixture_shot::ShotUnit player, guard;
-    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
-    player.tracker = &guard;
-    guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
-    hud_fixture_shot::ShotLinks links;
-    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
-    SetGameLinks(&links);
-    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    hud_fixture_shot::GuardBehind scene;
     g_playerHUDStandIn[0].progress = TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0, 1};
     CMission mission;
     const uint8_t key = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(key, CMission::kNoKey);
-    mission.FindObjective(key)->targetUnit = reinterpret_cast<CHLO*>(&guard);
+    mission.FindObjective(key)->targetUnit = reinterpret_cast<CHLO*>(&scene.guard);
     mission.currentObjective = mission.FindObjective(key);
     for (int32_t id : {33, 47}) {
         const int32_t index = mission.AddDistraction(id, "", -1, 0);
@@ -969,11 +973,6 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
     g_stageSequencer.SetCampaignComplete(0);
     g_stageSequencer.SetTimedMode(0);
     g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
-    g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
-    SetGameLinks(nullptr);
-    g_aiStandIn = AIStandInAnswers{};
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
 
     // Design positions move by (80, 60) at 800 x 600.
     const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
