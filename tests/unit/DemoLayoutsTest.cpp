@@ -15,6 +15,7 @@
 #include "GuiTestSupport.h"
 #include "platform/os/Os.h"
 #include "player/PlayerHUDStandIn.h"
+#include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/gui/GUIGroupCtrl.h"
@@ -100,6 +101,9 @@ protected:
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
         g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCampaignComplete(0);
+        g_stageSequencer.SetTimedMode(0);
         ClearPublishedGameControls();
     }
 
@@ -326,6 +330,38 @@ TEST_F(DemoLayoutsTest, TheHudHasItsControlsShownOrHiddenAtALevelStart) {
     hud->Update();
     EXPECT_EQ(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
     gui_.SetCurrentScreen(nullptr);
+}
+
+// The stage decides two of the HUD's controls as the level starts: the training level hides the
+// health bar with its label, and a timed run shows the clock.
+TEST_F(DemoLayoutsTest, TheStageDecidesTheHealthBarAndTheClock) {
+    CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
+    ASSERT_NE(hud, nullptr);
+    const struct {
+        const char* stage;
+        int32_t timed;
+        bool barShown;
+        bool clockShown;
+    } starts[] = {
+        {"Level01.dll", 0, true, false},
+        {"LevelA.dll", 0, false, false},
+        {"Level01.dll", 1, true, true},
+    };
+    for (const auto& start : starts) {
+        ASSERT_TRUE(g_stageSequencer.FindStageByName(start.stage, false)) << start.stage;
+        g_stageSequencer.SetCampaignComplete(start.timed);
+        g_stageSequencer.SetTimedMode(start.timed);
+        gui_.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
+        gui_.SetCurrentScreen(hud);
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(hud->FindCtrl(CHUDScreen::kHUDBarId)), start.barShown) << start.stage;
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(hud->FindCtrl(CHUDScreen::kTrainingHiddenId)), start.barShown)
+            << start.stage;
+        const auto* clock = dynamic_cast<const CGUIGroupCtrl*>(hud->FindCtrl(CHUDScreen::kClockId));
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(clock->FindChild(CHUDClockCtrl::kTextChildId)), start.clockShown)
+            << start.stage << " timed " << start.timed;
+        gui_.SetCurrentScreen(nullptr);
+    }
 }
 
 }  // namespace
