@@ -24,3 +24,8 @@ TimedActionProgress PlayerTimedActionProgress(int32_t player) {
     const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
     return answers ? answers->progress : TimedActionProgress{};
 }
+
+int32_t PlayerItemChangeCount(int32_t player) {
+    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
+    return answers ? answers->itemChangeCount : 0;
+}
