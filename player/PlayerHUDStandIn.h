@@ -30,3 +30,6 @@ int32_t PlayerContextAction(int32_t player);
 int32_t PlayerBusyWord(int32_t player);
 TimedActionProgress PlayerTimedActionProgress(int32_t player);
 int32_t PlayerItemChangeCount(int32_t player);
+// CLocalPlayer::CancelAction: written to the service trace ("player"); the player is then no
+// longer busy and its timed action no longer runs.
+void PlayerCancelAction(int32_t player);

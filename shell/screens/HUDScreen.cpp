@@ -86,6 +86,7 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
+        if (auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel)) panel->SetRestrictedWeapon(0);
         RefreshHUDItemPanel(this);
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
@@ -157,6 +158,7 @@ void CHUDScreen::Update() {
         PlayScreenSound(kPauseSound, 0);
         if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
         if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
+        if (PlayerBusyWord(0) != 0) PlayerCancelAction(0);
         return;
     }
     if ((player.GetControlState(kInventoryControl) & CONTROL_PRESSED) && InventoryMayOpen()) {

@@ -628,11 +628,14 @@ TEST_F(GameListCtrlTest, TheHudFollowsItemChangesAndMarksTheRestrictedWeapon) {
             EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite) << c.what;
         }
     }
-    // Another item in hand leaves the mark as it is.
+    // Another item in hand leaves the mark as it is; entering the HUD clears it.
     player.current = &rifle;
     player.movementState = 142;
     panel->SetRestrictedWeapon(0);
     hud.Update();
+    EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
+    panel->SetRestrictedWeapon(1);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
     EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "Core/Clock.h"
 #include "Core/Locale.h"
 #include "Core/ServiceTrace.h"
+#include "player/PlayerHUDStandIn.h"
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
@@ -434,10 +435,17 @@ TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     hud->Update();
     EXPECT_EQ(gui_.GetCurrentScreen(), hud) << "PAUSE does nothing until the pause screen clears the latch";
 
+    // A timed action under way is cancelled as the game pauses.
+    g_playerHUDStandIn[0].busy = 1;
     g_guiPauseLatch = 0;
+    ServiceTraceStart();
     hud->Update();
+    ServiceTraceStop();
     EXPECT_EQ(g_guiPauseLatch, 1);
     EXPECT_EQ(gui_.GetCurrentScreen(), pause);
+    EXPECT_GE(ServiceTraceFind("CLocalPlayer::CancelAction 0"), 0);
+    EXPECT_EQ(PlayerBusyWord(0), 0);
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
 
 TEST_F(GameScreensTest, TheHudOpensTheInventoryOnlyWhenItIsAllowed) {
