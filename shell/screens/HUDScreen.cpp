@@ -239,15 +239,17 @@ void CHUDScreen::UpdateOrders() {
         if (orders & CONTROL_RELEASED) m_ordersFlag = 0;
     }
     const bool open = running && (orders & CONTROL_HELD) && !inventoryHeld && !busy && m_ordersFlag &&
-                      !HLOUnitGetStranglePartner(HUDControlledUnit());
+                      !HLOUnitGetStranglePartner(HUDControlledUnit()) && !player.engaged;
     if (!m_ordersList) return;
     if (open) {
         if (GetSelected() != m_ordersList) {
             ShowScreenCtrl(m_ordersList);
             SelectCtrl(m_ordersList);
+            g_localPlayers[0].hudMenu = 1;
         }
     } else if (GetSelected() == m_ordersList) {
         HideScreenCtrl(m_ordersList);
         SelectCtrl(nullptr);
+        g_localPlayers[0].hudMenu = 0;
     }
 }

@@ -346,9 +346,17 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     ordersButton = CONTROL_RELEASED;
     hud.Update();
     ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    g_localPlayers[0].engaged = 1;
+    hud.Update();
+    EXPECT_NE(hud.GetSelected(), orders) << "the player is otherwise engaged";
+    g_localPlayers[0].engaged = 0;
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), orders);
     EXPECT_TRUE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(g_localPlayers[0].hudMenu, 1) << "the menu has the player's input";
     ordersButton = CONTROL_HELD;
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), orders);
@@ -357,6 +365,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), nullptr);
     EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(g_localPlayers[0].hudMenu, 0);
     EXPECT_EQ(companion.followTarget, &player);
 
     // Not while the mission is not running.

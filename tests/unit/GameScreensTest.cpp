@@ -675,7 +675,9 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         gui_.SetCurrentScreen(inventory_);
         Select(inventory_);
         FinishZoom();
+        EXPECT_EQ(g_localPlayers[0].hudMenu, 1) << "the inventory has the player's input";
         g_localPlayers[0] = CLocalPlayer{};
+        g_localPlayers[0].hudMenu = 1;
         if (byControl) {
             g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
             inventory_->Update();
@@ -685,10 +687,11 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         EXPECT_EQ(inventory_->IsClosing(), 1);
         EXPECT_EQ(gui_.GetCurrentScreen(), inventory_) << "the zoom-out runs first";
         FinishZoom();
-        g_localPlayers[0] = CLocalPlayer{};
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
         inventory_->Update();
         EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
         EXPECT_EQ(isGamePaused(), 0);
+        EXPECT_EQ(g_localPlayers[0].hudMenu, 0) << "the menu gives the input back";
     }
 }
 
