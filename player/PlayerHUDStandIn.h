@@ -1,7 +1,7 @@
 // Stand-in for what the HUD reads of a local player's unit control (until the player-control
-// issue writes it): the context action the player can take now, the busy word, the progress
-// of a timed action and the count of the held item's changes. Answers are neutral (no action, not busy, no progress) unless a test sets
-// g_playerHUDStandIn.
+// issue writes it): the context action the player can take now, the busy word, the progress of a
+// timed action and the count of the held item's changes. Answers are neutral (no action, not
+// busy, no progress, no change) unless a test sets g_playerHUDStandIn.
 #pragma once
 
 #include <cstdint>

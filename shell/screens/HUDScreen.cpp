@@ -188,7 +188,7 @@ void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
     }
     HLOUnitUse use;
     const bool usingObject = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode &&
-                        use.state != 0 && use.state != 1;
+                             use.state != 0 && use.state != 1;
     // Holding someone marks it as well; setting it once for both spares the panel a second
     // refresh in the same frame.
     const int32_t restricted = (usingObject || movementState == kHoldStates[0]) ? 1 : 0;
