@@ -78,3 +78,8 @@ void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
 int32_t HLOUnitGetMovementState(const CHLO* unit) {
     return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
 }
+
+bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {
+    *use = HLOUnitUse{};
+    return unit && g_hloUnitQueries.getUse && g_hloUnitQueries.getUse(unit, use) != 0;
+}

@@ -101,6 +101,11 @@ public:
     int32_t rumbleState = 0;
     int32_t rumbleFields[2] = {};
     int32_t rumbleRunning = 0;
+    // Set while a menu of the game's screens (the HUD's orders list, the inventory) has the
+    // player's input.
+    int32_t hudMenu = 0;
+    // Marks the player as otherwise engaged: the HUD's orders list then stays shut.
+    int32_t engaged = 0;
 
 private:
     int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;

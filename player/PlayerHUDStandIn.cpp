@@ -1,5 +1,7 @@
 #include "player/PlayerHUDStandIn.h"
 
+#include "Core/ServiceTrace.h"
+
 PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 
 namespace player_hud_stand_in {
@@ -23,4 +25,16 @@ int32_t PlayerBusyWord(int32_t player) {
 TimedActionProgress PlayerTimedActionProgress(int32_t player) {
     const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
     return answers ? answers->progress : TimedActionProgress{};
+}
+
+int32_t PlayerItemChangeCount(int32_t player) {
+    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
+    return answers ? answers->itemChangeCount : 0;
+}
+
+void PlayerCancelAction(int32_t player) {
+    TraceStandInCall("player", "CLocalPlayer::CancelAction %d", static_cast<int>(player));
+    if (player < 0 || player >= 4) return;
+    g_playerHUDStandIn[player].busy = 0;
+    g_playerHUDStandIn[player].progress.running = 0;
 }

@@ -362,14 +362,18 @@ def message_box():
     return box
 
 
-# The HUD sheets (data/gui/hud/make_hud_sheets.py): the bar sheet, found by its id, and the item
-# and action icons.
+# The HUD sheets (data/gui/hud/make_hud_sheets.py): the bar sheet and the sprite pair, found by
+# their ids, and the item and action icons.
 BAR_SHEET = "hudbarzyhrxzya"
+PAIR_SHEET = "hudpairdbqrzwhb"
 ICON_SHEET = "HudIcons"
 # Sprites of the bar sheet.
-BAR_COMPASS_DIAL, BAR_COMPASS_NEEDLE, BAR_LAMP, BAR_TIMER_DIAL, BAR_ITEM_PLATE, BAR_DOT = 0, 1, 2, 6, 8, 10
+BAR_COMPASS_DIAL, BAR_COMPASS_NEEDLE, BAR_LAMP, BAR_ARROW = 0, 1, 2, 3
+BAR_GROOVE, BAR_MARKER, BAR_TIMER_DIAL, BAR_TIMER_HAND, BAR_ITEM_PLATE, BAR_DOT = 4, 5, 6, 7, 8, 10
 # The stand-in weapon's icon, shown by the item panel until it reads the held item.
 ICON_STAND_IN_WEAPON = 17
+# The four arrows the HUD hides every frame, pointing up, right, down and left.
+HIDDEN_ARROWS = (0x74629D4C, 0x74629DFA, 0x74629DA1, 0x74629D21)
 
 
 def group(key, rect, children, visible=True):
@@ -384,33 +388,80 @@ def child(control):
     return control
 
 
+def turned(control, colour="0xFFFFFFFF", angle=0):
+    """A picture the game turns: drawn turned about its middle (state flag 0x0008)."""
+    control.state_lines = lambda depth: [
+        "%sstate flags=0x0009 angle=%d scale=100,100 colour=%s" % ("  " * depth, angle, colour)] * 3
+    return control
+
+
+def icon_list(key, rect, icon_key, count, visible=True):
+    """A HUD list of icons (the orders, the distractions): its class sets each row's sprite. It is
+    selected by the game, not by Up and Down."""
+    control = item_list(key, rect, visible=visible, count=count,
+                        row=(picture(icon_key, (0, 0, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET),))
+    control.chained = False
+    return control
+
+
+def status_panel():
+    """The panel the level scripts show (hidden as a level starts): the sprite pair's title plate
+    and emblem, and the detection toggle's state beneath."""
+    detection = toggle(0xF2B6B0DB, (100, 38, 90, 20), 0xEAF437D7, 0x01285E83)
+    child(detection)
+    for part in detection.children:
+        child(part)
+    return group(0x2D709F51, (220, 90, 200, 64), [
+        child(frame("", (0, 0, 200, 64))),
+        child(custom(0xBF4DF0F3, (0, 8, 200, 24))),
+        child(text("", (10, 38, 88, 20), "Unseen", size=16)),
+        detection,
+    ], visible=False)
+
+
 def hud_status_controls():
-    """The HUD's status controls, drawn from the HUD sheets: the health bar, the compass over its
-    dial, the alarm lamps, the countdown on its dial in the timer panel, the held item's panel, the
-    pick-up and action icons, and the hold bar (shown by the HUD while the player holds)."""
+    """The HUD's status controls, drawn from the HUD sheets: the health bar under its label, the
+    timer panel top left (the compass over its dial, the countdown on its dial with its hand), the
+    alarm lamps beneath, the proximity bar and the two arrows beside them, the held item's panel,
+    the pick-up and action icons, the hold and progress bars (shown by the HUD while the player
+    holds or works), the orders and distraction lists, and the hidden panels and arrows."""
     lamps = group(0x9CC4EE71, (24, 96, 88, 16), [
         child(picture(lamp, (24 * i, 0, 16, 16), BAR_LAMP, sheet=BAR_SHEET))
         for i, lamp in enumerate((0xC0219B7C, 0xC0219B31, 0xC021CDA7, 0xC021CDEA))])
-    timer_panel = group(0x6412152B, (568, 52, 48, 48), [
-        child(picture(0xAC5962E1, (0, 0, 48, 48), BAR_TIMER_DIAL, sheet=BAR_SHEET)),
-        child(picture(0xD0D139B7, (40, 0, 8, 8), BAR_DOT, sheet=BAR_SHEET, visible=False))])
+    timer_panel = group(0x6412152B, (24, 24, 128, 64), [
+        child(picture("", (0, 0, 64, 64), BAR_COMPASS_DIAL, sheet=BAR_SHEET)),
+        child(turned(picture(0x80264F34, (0, 0, 64, 64), BAR_COMPASS_NEEDLE, sheet=BAR_SHEET))),
+        child(picture(0xAC5962E1, (72, 8, 48, 48), BAR_TIMER_DIAL, sheet=BAR_SHEET)),
+        child(turned(picture(0xEC599557, (72, 8, 48, 48), BAR_TIMER_HAND, sheet=BAR_SHEET)))])
     item_panel = group(0xFFBC9E24, (568, 408, 48, 48), [
         child(picture("", (0, 0, 48, 48), BAR_ITEM_PLATE, sheet=BAR_SHEET)),
         child(picture(0x711E50CA, (12, 8, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET)),
         child(text(0xE41C8577, (4, 32, 40, 14), size=16, align=17))])
     action_icon = Control("BUTTON", 0x95B286BC, (528, 416, 32, 32))
     action_icon.children = [child(picture(0x7D344979, (4, 4, 24, 24), 5, sheet=ICON_SHEET))]
+    hidden_arrows = [turned(picture(key, (308 + dx, 182 + dy, 24, 24), BAR_ARROW, sheet=BAR_SHEET, visible=False),
+                            angle=90 * i)
+                     for i, (key, (dx, dy)) in enumerate(zip(HIDDEN_ARROWS, ((0, -32), (32, 0), (0, 32), (-32, 0))))]
     return [
+        text(0xC6E40856, (24, 430, 160, 16), "Health", size=16),
         custom(0xDF56D5F0, (24, 448, 160, 16)),
         custom(0xE27FCC22, (240, 400, 160, 12), visible=False),
-        picture("", (24, 24, 64, 64), BAR_COMPASS_DIAL, sheet=BAR_SHEET),
-        picture(0x80264F34, (24, 24, 64, 64), BAR_COMPASS_NEEDLE, sheet=BAR_SHEET),
-        lamps,
+        custom(0xA9844168, (240, 384, 160, 8), visible=False),
         timer_panel,
+        picture(0xD0D139B7, (144, 24, 8, 8), BAR_DOT, sheet=BAR_SHEET, visible=False),
+        lamps,
+        picture("", (160, 24, 16, 64), BAR_GROOVE, sheet=BAR_SHEET),
+        picture(0x28908413, (160, 24, 16, 58), BAR_MARKER, sheet=BAR_SHEET),
+        turned(picture(0xC100AF69, (184, 24, 24, 24), BAR_ARROW, sheet=BAR_SHEET)),
+        turned(picture(0xDF8A8161, (184, 56, 24, 24), BAR_ARROW, sheet=BAR_SHEET), colour="0xFFFFD040"),
         item_panel,
         picture(0x5499A099, (496, 420, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET),
         action_icon,
-    ]
+        icon_list(0x05797650, (24, 160, 24, 88), 0xEDC89D8C, 3, visible=False),
+        picture(0x686E699E, (584, 152, 40, 160), BAR_ITEM_PLATE, sheet=BAR_SHEET, visible=False),
+        icon_list(0xD5F27C7D, (592, 160, 24, 144), 0xE7BD3A92, 5),
+        status_panel(),
+    ] + hidden_arrows
 
 
 def in_game():
@@ -418,7 +469,8 @@ def in_game():
     hud = Screen(0x82B9E96B, hud_status_controls() + [
         strip,
         message_box(),
-        Control("GROUP", 0x459533B4, (540, 20, 80, 20), visible=False),
+        group(0x459533B4, (540, 20, 80, 20), [child(text(0xDB191B3B, (0, 0, 80, 20), "00:00", size=8, align=17))],
+              visible=False),
     ], back=False)
     underlay = Screen(0x9E42F089, [frame("", (0, 0, 640, 480))], back=False)
     pause = Screen("PAUSE", [frame("", (200, 90, 240, 330)), heading("Paused"),
@@ -459,7 +511,7 @@ def in_game():
     write_layout("OW_Ingame", "The demo in-game screens: the HUD, the underlay drawn behind menus in play, the\n"
                  "pause menu, mission failed, mission complete and the inventory.",
                  [hud, underlay, pause, failed, complete, inventory], fonts=[HUD_FONT],
-                 sheets=[BAR_SHEET, ICON_SHEET])
+                 sheets=[BAR_SHEET, ICON_SHEET, PAIR_SHEET])
 
 
 # The stage table's loading screens: the first screen's and the levels'.

@@ -13,9 +13,13 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
+#include "shell/gui/GUIGroupCtrl.h"
+#include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/CompassCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
+#include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDTimerCtrl.h"
 #include "ai/CompanionStandIn.h"
 #include "media/movie/SpeechQueue.h"
@@ -42,8 +46,9 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
     }
 }
 
-void RefreshHUDItem() {
-    CGUIScreen* hud = g_gameScreens.hud;
+void RefreshHUDItem() { RefreshHUDItemPanel(g_gameScreens.hud); }
+
+void RefreshHUDItemPanel(CGUIScreen* hud) {
     CHLO* unit = HUDControlledUnit();
     if (!hud || !unit) return;
     CGUIBaseCtrl* panel = hud->FindCtrl(CHUDScreen::kItemPanelId);
@@ -74,18 +79,15 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         ShowScreenCtrl(FindCtrl(kPulseIconId));
         ShowScreenCtrl(FindCtrl(kItemPanelId));
         m_inventoryAllowed = 1;
+        m_lastItemChangeCount = 1;
         CloseHUDBox(this);
+        if (auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(FindCtrl(kAlarmLampsId))) lamps->SetUpLamps();
         return 1;
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
-        if (CHLO* unit = HUDControlledUnit()) {
-            if (HLOUnitGetVehicle(unit)) {
-                HideScreenCtrl(m_itemPanel);
-            } else if (m_itemPanel) {
-                m_itemPanel->Refresh();
-            }
-        }
+        if (auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel)) panel->SetRestrictedWeapon(0);
+        RefreshHUDItemPanel(this);
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
         m_actionIcon = FindCtrl(kActionIconId);
@@ -96,6 +98,9 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         SetScreenCtrlShown(FindCtrl(kHUDBarId), !training);
         SetScreenCtrlShown(FindCtrl(kTrainingHiddenId), !training);
         HideScreenCtrl(FindCtrl(kHiddenOnSelectId));
+        if (auto* panel = dynamic_cast<CGUIGroupCtrl*>(FindCtrl(kTimerPanelId))) {
+            if (auto* compass = dynamic_cast<CCompassCtrl*>(panel->FindChild(kCompassId))) compass->ResetCompass();
+        }
         if (auto* strip = dynamic_cast<CHUDMessageCtrl*>(FindCtrl(kMessageStripId))) {
             strip->ResetMessages();
             HideScreenCtrl(strip);
@@ -141,6 +146,11 @@ bool CHUDScreen::InventoryMayOpen() const {
 
 void CHUDScreen::Update() {
     if (EffectRuns()) return;
+    const int32_t itemChanges = PlayerItemChangeCount(0);
+    if (itemChanges != m_lastItemChangeCount) {
+        RefreshHUDItemPanel(this);
+        m_lastItemChangeCount = itemChanges;
+    }
     const CLocalPlayer& player = g_localPlayers[0];
     if ((player.GetControlState(CONTROL_PAUSE) & CONTROL_PRESSED) && !g_guiPauseLatch) {
         g_guiPauseLatch = 1;
@@ -148,6 +158,7 @@ void CHUDScreen::Update() {
         PlayScreenSound(kPauseSound, 0);
         if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
         if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
+        if (PlayerBusyWord(0) != 0) PlayerCancelAction(0);
         return;
     }
     if ((player.GetControlState(kInventoryControl) & CONTROL_PRESSED) && InventoryMayOpen()) {
@@ -162,7 +173,28 @@ void CHUDScreen::Update() {
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
     const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
     SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
+    SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerTimedActionProgress(0).running != 0);
+    UpdateRestrictedWeapon(movement);
     CGUIScreen::Update();
+}
+
+void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
+    auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel);
+    CHLO* unit = HUDControlledUnit();
+    HLOItemInfo held;
+    if (!panel || !HLOInventoryGetItemInfo(HLOUnitGetCurrentItem(unit), &held) || held.kind != kItemKindWeapon ||
+        held.subtype != CHUDItemCtrl::kRestrictedSubtype) {
+        return;
+    }
+    HLOUnitUse use;
+    const bool usingObject = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode &&
+                             use.state != 0 && use.state != 1;
+    // Holding someone marks it as well; setting it once for both spares the panel a second
+    // refresh in the same frame.
+    const int32_t restricted = (usingObject || movementState == kHoldStates[0]) ? 1 : 0;
+    if (restricted == panel->GetRestrictedWeapon()) return;
+    panel->SetRestrictedWeapon(restricted);
+    RefreshHUDItemPanel(this);
 }
 
 int32_t CHUDScreen::CallCompanionForOrders() {
@@ -207,15 +239,17 @@ void CHUDScreen::UpdateOrders() {
         if (orders & CONTROL_RELEASED) m_ordersFlag = 0;
     }
     const bool open = running && (orders & CONTROL_HELD) && !inventoryHeld && !busy && m_ordersFlag &&
-                      !HLOUnitGetStranglePartner(HUDControlledUnit());
+                      !HLOUnitGetStranglePartner(HUDControlledUnit()) && !player.engaged;
     if (!m_ordersList) return;
     if (open) {
         if (GetSelected() != m_ordersList) {
             ShowScreenCtrl(m_ordersList);
             SelectCtrl(m_ordersList);
+            g_localPlayers[0].hudMenu = 1;
         }
     } else if (GetSelected() == m_ordersList) {
         HideScreenCtrl(m_ordersList);
         SelectCtrl(nullptr);
+        g_localPlayers[0].hudMenu = 0;
     }
 }

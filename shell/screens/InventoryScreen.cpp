@@ -119,6 +119,7 @@ int CInventoryScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
         m_closing = 0;
         if (g_pGUIZoomCtrl) g_pGUIZoomCtrl->ZoomIn();
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        g_localPlayers[0].hudMenu = 1;
         CHLO* unit = HUDControlledUnit();
         if (CHLO* vehicle = HLOUnitGetVehicle(unit)) {
             FillSeatList(unit, vehicle);
@@ -167,6 +168,7 @@ void CInventoryScreen::Update() {
     }
     if (m_closing && !Zooming()) {
         m_closing = 0;
+        g_localPlayers[0].hudMenu = 0;
         setGamePaused(0, 0);
         if (g_pGUI) g_pGUI->Screens().Back();
         return;

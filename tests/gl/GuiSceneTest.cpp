@@ -57,6 +57,9 @@
 #include "ai/DetectionAlarmStandIn.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/StageSequencer.h"
+#include "shell/screens/ScreenCtrls.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
@@ -770,6 +773,36 @@ public:
     FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? AsShotUnit(hlo)->position : FVEC3{}; }
 };
 
+// Player 0's unit at half health with a guard close behind tracking it, on a red alarm; taken
+// away again when the picture's test ends.
+struct GuardBehind {
+    ShotUnit player, guard;
+    ShotLinks links;
+    GuardBehind()
+    {
+        player.health = HLOUnitHealth{100, 50.0f, 0.0f};
+        player.tracker = &guard;
+        guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
+        g_hloUnitQueries = ShotQueries();
+        SetGameLinks(&links);
+        g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+        g_aiStandIn.alarmUp = 1;
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    }
+    ~GuardBehind()
+    {
+        g_localPlayers[0].controlledUnit = nullptr;
+        g_hloUnitQueries = HLOUnitQueries{};
+        SetGameLinks(nullptr);
+        g_aiStandIn = AIStandInAnswers{};
+        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
+        g_localPlayers[0].rumbleState = 0;
+        g_localPlayers[0].rumbleRunning = 0;
+    }
+    GuardBehind(const GuardBehind&) = delete;
+    GuardBehind& operator=(const GuardBehind&) = delete;
+};
+
 }  // namespace hud_fixture_shot
 
 TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
@@ -791,17 +824,8 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     ASSERT_NE(gui.Sprites().FindById(kHUDSpritePairSetId), nullptr) << "the pair sheet's name hashes to its id";
     EXPECT_GT(gui.Sprites().FindByName("HudIcons")->GetSpriteCount(), CHUDItemCtrl::kRestrictedSprite);
 
-    hud_fixture_shot::ShotUnit player, guard;
-    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
-    player.tracker = &guard;
-    player.attacker = &guard;
-    guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
-    hud_fixture_shot::ShotLinks links;
-    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
-    SetGameLinks(&links);
-    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    hud_fixture_shot::GuardBehind scene;
+    scene.player.attacker = &scene.guard;
 
     auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(screen->FindCtrl(0x9CC4EE71u));
     auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(screen->FindCtrl(0x21F64387u));
@@ -830,14 +854,6 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     map->FindMarkers(screen);
     gui.SetCurrentScreen(screen);
     DrawFrame("GameHudControls.png");
-
-    g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
-    SetGameLinks(nullptr);
-    g_aiStandIn = AIStandInAnswers{};
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
-    g_localPlayers[0].rumbleState = 0;
-    g_localPlayers[0].rumbleRunning = 0;
 
     // The design's 640 x 480 is centred in 800 x 600: every control moves by (80, 60).
     const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
@@ -903,11 +919,103 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     EXPECT_GT(CountInside(106, 510, 182, 522, bright), 600);
     EXPECT_EQ(CountInside(186, 510, 262, 522, bright), 0);
     EXPECT_TRUE(bright(At(120, 516))) << std::hex << At(120, 516);
-    // The compass dial (24, 24, 64 x 64) and the countdown's dial (568, 52, 48 x 48) are drawn over
-    // the background; the item panel (568, 408) hides while the player holds nothing.
-    EXPECT_GT(Brightness(104, 84, 168, 148), Brightness(200, 84, 264, 148) + 64 * 64 * 30);
-    EXPECT_GT(Brightness(648, 112, 696, 160), Brightness(560, 112, 608, 160) + 48 * 48 * 30);
+    // The timer panel's dials are drawn over the background: the compass (24, 24, 64 x 64) and the
+    // countdown (96, 32, 48 x 48); the item panel (568, 408) hides while the player holds nothing.
+    EXPECT_GT(Brightness(104, 84, 168, 148), Brightness(400, 250, 464, 314) + 64 * 64 * 30);
+    EXPECT_GT(Brightness(176, 92, 224, 140), Brightness(400, 250, 448, 298) + 48 * 48 * 30);
     EXPECT_EQ(Brightness(648, 468, 696, 516), Brightness(560, 468, 608, 516));
     // No log line is left.
     EXPECT_EQ(CountInside(240, 500, 560, 600, White), 0);
+}
+
+// The demo HUD at a level start with everything it can show at once: a guard close behind the
+// player (the proximity marker, the target arrow and the objective arrow point back, the lamps lit
+// red), a quarter of the countdown left (its hand turned, the tick's marker shown), a timed action
+// half done, the orders list open, two distractions, the scripts' status panel (the sprite pair and
+// the detection toggle) and the clock of a timed run. Kept as GameHudAll.png.
+TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
+{
+    if (!haveData) GTEST_SKIP() << kNoData;
+    hud_fixture_shot::GuardBehind scene;
+    g_playerHUDStandIn[0].progress = TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0, 1};
+    CMission mission;
+    const uint8_t key = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(key, CMission::kNoKey);
+    mission.FindObjective(key)->targetUnit = reinterpret_cast<CHLO*>(&scene.guard);
+    mission.currentObjective = mission.FindObjective(key);
+    for (int32_t id : {33, 47}) {
+        const int32_t index = mission.AddDistraction(id, "", -1, 0);
+        ASSERT_GE(index, 0);
+        mission.distractions[index].waypointKey = 7;   // placed (a waypoint the links need not know)
+    }
+    g_pMission = &mission;
+    g_stageSequencer.SetCampaignComplete(1);
+    g_stageSequencer.SetTimedMode(1);
+
+    // The level start: every control refreshed, then the HUD entered.
+    g_interfaceMode = IM_PLAY;
+    gui.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
+    CGUIScreen* hud = Enter(screen_id::kHUD);
+    ASSERT_EQ(hud, g_gameScreens.hud);
+    ASSERT_NE(g_pHUDTimerCtrl, nullptr);
+    g_pHUDTimerCtrl->Start(60000);
+    for (int step = 0; step < 90; ++step) gameClock.AdvanceMs(500);
+    hud->Update();
+    ShowHUDStatusPanel(hud, 1);
+    CGUIBaseCtrl* orders = hud->FindCtrl(CHUDScreen::kOrdersListId);
+    ASSERT_NE(orders, nullptr);
+    ShowScreenCtrl(orders);
+    hud->SelectCtrl(orders);
+    DrawFrame("GameHudAll.png");
+
+    hud->SelectCtrl(nullptr);
+    g_pHUDTimerCtrl->Start(0);
+    g_stageSequencer.SetCampaignComplete(0);
+    g_stageSequencer.SetTimedMode(0);
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+
+    // Design positions move by (80, 60) at 800 x 600.
+    const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };
+    const auto red = [](uint32_t c) { return RedOf(c) > GreenOf(c) + 80 && RedOf(c) > BlueOf(c) + 80; };
+    const auto golden = [](uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 160 && BlueOf(c) < 130; };
+    const auto lit = [](uint32_t c) { return RedOf(c) > 120 && GreenOf(c) > 120; };
+    // The progress bar (240, 384, 160 x 8) half filled inside its frame.
+    EXPECT_GT(CountInside(322, 445, 398, 451, bright), 300);
+    EXPECT_EQ(CountInside(402, 445, 478, 451, bright), 0);
+    // The lamps (24, 96; 16 x 16, 24 apart), found by the refresh, lit red.
+    for (int lamp = 0; lamp < 4; ++lamp) {
+        EXPECT_TRUE(red(At(112 + 24 * lamp, 164))) << "lamp " << lamp << " " << std::hex << At(112 + 24 * lamp, 164);
+    }
+    // The tick's marker (144, 24, 8 x 8) shows while the countdown ticks.
+    EXPECT_GT(CountInside(224, 84, 232, 92, bright), 4);
+    // The countdown's hand (96, 32, 48 x 48) turned to the quarter left: it points left of the
+    // dial's middle, not up.
+    EXPECT_GT(CountInside(180, 113, 196, 119, bright), CountInside(197, 96, 203, 112, bright));
+    // The proximity marker (yellow) at the top of its groove (160, 24, 16 x 58) for a guard this
+    // close.
+    EXPECT_GT(CountInside(240, 84, 256, 92, Yellowish), 20);
+    EXPECT_EQ(CountInside(240, 100, 256, 148, Yellowish), 0);
+    // Both arrows (184, 24) and (184, 56), 24 x 24, turned half round about their middles to point
+    // back: the arrow, drawn in the upper half of its sprite, now lies in the lower half of its
+    // square (turned about a corner it would leave the square).
+    for (const int top : {84, 116}) {
+        const int upper = CountInside(264, top, 288, top + 12, lit);
+        const int lower = CountInside(264, top + 12, 288, top + 24, lit);
+        EXPECT_GT(lower, 20) << "arrow at " << top;
+        EXPECT_GT(lower, 3 * upper) << "arrow at " << top;
+    }
+    // The status panel (220, 90, 200 x 64): the sprite pair's plate centred at its top, the
+    // detection toggle's caption ("Off") below.
+    EXPECT_GT(CountInside(325, 158, 421, 182, golden), 100) << "the plate";
+    EXPECT_GT(CountInside(424, 190, 466, 206, White), 10) << "the detection caption";
+    // The orders list (24, 160), open with its three orders, and the distraction list (592, 160)
+    // with its two distractions: one icon to a row, 28 pixels apart.
+    const auto drawn = [](uint32_t c) { return RedOf(c) + GreenOf(c) + BlueOf(c) > 300; };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_GT(CountInside(104, 220 + 28 * row, 128, 244 + 28 * row, drawn), 80) << "order " << row;
+        EXPECT_EQ(CountInside(672, 220 + 28 * row, 696, 244 + 28 * row, drawn) > 80, row < 2) << "distraction " << row;
+    }
+    // The clock of a timed run (540, 20, 80 x 20).
+    EXPECT_GT(CountInside(620, 80, 700, 100, White), 20) << "the clock";
+    g_pMission = nullptr;
 }

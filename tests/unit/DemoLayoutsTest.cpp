@@ -14,6 +14,8 @@
 
 #include "GuiTestSupport.h"
 #include "platform/os/Os.h"
+#include "player/PlayerHUDStandIn.h"
+#include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/gui/GUIGroupCtrl.h"
@@ -31,7 +33,19 @@
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
+#include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/DetectionToggleCtrl.h"
+#include "shell/screens/DistractionListCtrl.h"
 #include "shell/screens/HUDActionIconCtrl.h"
+#include "shell/screens/HUDClockCtrl.h"
+#include "shell/screens/HUDStatus.h"
+#include "shell/screens/ObjectiveArrowCtrl.h"
+#include "shell/screens/ProgressBarCtrl.h"
+#include "shell/screens/ProximityBarCtrl.h"
+#include "shell/screens/ScreenCtrls.h"
+#include "shell/screens/SpritePairCtrl.h"
+#include "shell/screens/TargetArrowCtrl.h"
+#include "shell/screens/TimerHandCtrl.h"
 #include "shell/screens/HUDBarCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/HUDItemCtrl.h"
@@ -86,6 +100,10 @@ protected:
     void TearDown() override {
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCampaignComplete(0);
+        g_stageSequencer.SetTimedMode(0);
         ClearPublishedGameControls();
     }
 
@@ -225,13 +243,20 @@ TEST_F(DemoLayoutsTest, TheGameListsHaveTheRowControlsTheyFillIn) {
     EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kObjectiveMarkerId), nullptr);
 }
 
-// The demo HUD carries the status controls a played level shows, each made as its class, with
-// the children the controls look up inside them, shown or hidden as a level starts.
-TEST_F(DemoLayoutsTest, TheHudHasItsStatusControls) {
+// The demo HUD carries every control the in-game screen and its controls look up, each made as
+// its class, with the children the controls look up inside them, shown or hidden once a level
+// has started (the refresh every control receives, then the HUD entered).
+TEST_F(DemoLayoutsTest, TheHudHasItsControlsShownOrHiddenAtALevelStart) {
     using Check = std::function<bool(const CGUIObject*)>;
     const Check picture = Is<CGUIPictureCtrl>;
-    const CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
+    CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
     ASSERT_NE(hud, nullptr);
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    gui_.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
+    gui_.SetCurrentScreen(hud);
+    ASSERT_EQ(gui_.GetCurrentScreen(), hud);
+    const uint32_t statusPanel = 0x2D709F51u;
+    const uint32_t detection = 0xF2B6B0DBu;
     const struct {
         uint32_t parent;  // 0: on the screen
         uint32_t control;
@@ -239,34 +264,103 @@ TEST_F(DemoLayoutsTest, TheHudHasItsStatusControls) {
         bool shownAtStart;
     } controls[] = {
         {0, CHUDScreen::kHUDBarId, Is<CHUDBarCtrl>, true},
+        {0, CHUDScreen::kTrainingHiddenId, Is<CGUITextCtrl>, true},
         {0, CHUDScreen::kHoldBarId, Is<CHUDBarCtrl>, false},
-        {0, 0x80264F34u, Is<CCompassCtrl>, true},
+        {0, CHUDScreen::kProgressBarId, Is<CProgressBarCtrl>, false},
         {0, CHUDScreen::kAlarmLampsId, Is<CAlarmLampsCtrl>, true},
         {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[0], picture, true},
         {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[1], picture, true},
         {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[2], picture, true},
         {CHUDScreen::kAlarmLampsId, CAlarmLampsCtrl::kLampIds[3], picture, true},
         {0, CHUDScreen::kTimerPanelId, Is<CHUDTimerPanelCtrl>, true},
+        {CHUDScreen::kTimerPanelId, CHUDScreen::kCompassId, Is<CCompassCtrl>, true},
         {CHUDScreen::kTimerPanelId, 0xAC5962E1u, Is<CHUDTimerCtrl>, true},
-        {CHUDScreen::kTimerPanelId, kHUDTickMarkerId, picture, false},
+        {CHUDScreen::kTimerPanelId, 0xEC599557u, Is<CTimerHandCtrl>, true},
+        // The tick's marker is looked up on the screen, hidden until the countdown ticks.
+        {0, kHUDTickMarkerId, picture, false},
+        {0, 0x28908413u, Is<CProximityBarCtrl>, true},
+        {0, 0xC100AF69u, Is<CTargetArrowCtrl>, true},
+        {0, 0xDF8A8161u, Is<CObjectiveArrowCtrl>, true},
         {0, CHUDScreen::kItemPanelId, Is<CHUDItemCtrl>, true},
         {CHUDScreen::kItemPanelId, CHUDItemCtrl::kPictureChildId, picture, true},
         {CHUDScreen::kItemPanelId, CHUDItemCtrl::kCountChildId, Is<CHUDItemCountCtrl>, true},
         {0, CHUDScreen::kPulseIconId, Is<CHUDPulseIconCtrl>, true},
         {0, CHUDScreen::kActionIconId, Is<CHUDActionIconCtrl>, true},
         {CHUDScreen::kActionIconId, CHUDActionIconCtrl::kIconChildId, picture, true},
+        {0, CHUDScreen::kOrdersListId, Is<CCommandListCtrl>, false},
+        {CHUDScreen::kOrdersListId, CCommandListCtrl::kIconChildId, picture, false},
+        {0, CHUDScreen::kDistractionListId, Is<CDistractionListCtrl>, true},
+        {CHUDScreen::kDistractionListId, CDistractionListCtrl::kIconChildId, picture, true},
+        {0, CHUDScreen::kHiddenOnSelectId, picture, false},
+        {0, CHUDScreen::kHiddenEachFrameIds[0], picture, false},
+        {0, CHUDScreen::kHiddenEachFrameIds[1], picture, false},
+        {0, CHUDScreen::kHiddenEachFrameIds[2], picture, false},
+        {0, CHUDScreen::kHiddenEachFrameIds[3], picture, false},
+        {0, CHUDScreen::kMessageStripId, Is<CHUDMessageCtrl>, false},
+        {0, CHUDScreen::kMessageBoxId, Is<CHUDMessageBoxCtrl>, false},
+        {0, CHUDScreen::kClockId, Is<CHUDClockCtrl>, false},
+        {CHUDScreen::kClockId, CHUDClockCtrl::kTextChildId, Is<CGUITextCtrl>, false},
+        {0, statusPanel, Is<CGUIGroupCtrl>, false},
+        {statusPanel, 0xBF4DF0F3u, Is<CSpritePairCtrl>, false},
+        {statusPanel, detection, Is<CDetectionToggleCtrl>, false},
+    };
+    const auto find = [hud](uint32_t parent, uint32_t id) -> CGUIBaseCtrl* {
+        if (parent == 0) return hud->FindCtrl(id);
+        const auto* group = dynamic_cast<const CGUIGroupCtrl*>(hud->FindCtrl(parent));
+        return group ? group->FindChild(id) : nullptr;
     };
     for (const auto& c : controls) {
-        const CGUIBaseCtrl* control = nullptr;
-        if (c.parent == 0) {
-            control = hud->FindCtrl(c.control);
-        } else {
-            const auto* parent = dynamic_cast<const CGUIGroupCtrl*>(hud->FindCtrl(c.parent));
-            ASSERT_NE(parent, nullptr) << std::hex << "group 0x" << c.parent;
-            control = parent->FindChild(c.control);
-        }
+        const CGUIBaseCtrl* control = find(c.parent, c.control);
         ASSERT_TRUE(c.made(control)) << std::hex << "control 0x" << c.control;
-        EXPECT_EQ(control->IsDisplayed() != 0, c.shownAtStart) << std::hex << "control 0x" << c.control;
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(control), c.shownAtStart) << std::hex << "control 0x" << c.control;
+    }
+    const auto* toggle = dynamic_cast<const CDetectionToggleCtrl*>(find(statusPanel, detection));
+    EXPECT_TRUE(Is<CGUITextCtrl>(toggle->FindChild(CDetectionToggleCtrl::kCaptionId)));
+
+    // The level scripts' panel shows with the sprite pair; the progress bar follows a timed
+    // action; the arrows the HUD hides each frame stay hidden.
+    ShowHUDStatusPanel(hud, 1);
+    EXPECT_TRUE(IsCtrlVisibleWithAncestors(find(statusPanel, 0xBF4DF0F3u)));
+    ShowScreenCtrl(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2]));
+    g_playerHUDStandIn[0].progress.running = 1;
+    hud->Update();
+    EXPECT_NE(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
+    EXPECT_EQ(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2])->IsDisplayed(), 0);
+    g_playerHUDStandIn[0].progress.running = 0;
+    hud->Update();
+    EXPECT_EQ(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
+    gui_.SetCurrentScreen(nullptr);
+}
+
+// The stage decides two of the HUD's controls as the level starts: the training level hides the
+// health bar with its label, and a timed run shows the clock.
+TEST_F(DemoLayoutsTest, TheStageDecidesTheHealthBarAndTheClock) {
+    CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
+    ASSERT_NE(hud, nullptr);
+    const struct {
+        const char* stage;
+        int32_t timed;
+        bool barShown;
+        bool clockShown;
+    } starts[] = {
+        {"Level01.dll", 0, true, false},
+        {"LevelA.dll", 0, false, false},
+        {"Level01.dll", 1, true, true},
+    };
+    for (const auto& start : starts) {
+        ASSERT_TRUE(g_stageSequencer.FindStageByName(start.stage, false)) << start.stage;
+        g_stageSequencer.SetCampaignComplete(start.timed);
+        g_stageSequencer.SetTimedMode(start.timed);
+        gui_.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
+        gui_.SetCurrentScreen(hud);
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(hud->FindCtrl(CHUDScreen::kHUDBarId)), start.barShown) << start.stage;
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(hud->FindCtrl(CHUDScreen::kTrainingHiddenId)), start.barShown)
+            << start.stage;
+        const auto* clock = dynamic_cast<const CGUIGroupCtrl*>(hud->FindCtrl(CHUDScreen::kClockId));
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(IsCtrlVisibleWithAncestors(clock->FindChild(CHUDClockCtrl::kTextChildId)), start.clockShown)
+            << start.stage << " timed " << start.timed;
+        gui_.SetCurrentScreen(nullptr);
     }
 }
 

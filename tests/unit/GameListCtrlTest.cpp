@@ -16,6 +16,7 @@
 #include "objects/HLOVehicleQueries.h"
 #include "player/GameScriptOperations.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
@@ -67,6 +68,7 @@ struct TestUnit {
     std::vector<TestItem*> slots;
     TestItem* current = nullptr;
     int32_t movementState = 0;
+    HLOUnitUse use;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -101,6 +103,10 @@ protected:
         };
         g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
         g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
+        g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
+            *use = Unit(u)->use;
+            return 1;
+        };
         HLOVehicleQueries& v = g_hloVehicleQueries;
         v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
         v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
@@ -142,6 +148,7 @@ protected:
         g_pCameraManager = nullptr;
         g_scriptGameWords = ScriptGameWords{};
         g_ordersSpeechEndTime = 0;
+        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
         SpeechQueueInit();
     }
 
@@ -339,9 +346,17 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     ordersButton = CONTROL_RELEASED;
     hud.Update();
     ordersButton = CONTROL_PRESSED | CONTROL_HELD;
+    g_localPlayers[0].engaged = 1;
+    hud.Update();
+    EXPECT_NE(hud.GetSelected(), orders) << "the player is otherwise engaged";
+    g_localPlayers[0].engaged = 0;
+    ordersButton = CONTROL_RELEASED;
+    hud.Update();
+    ordersButton = CONTROL_PRESSED | CONTROL_HELD;
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), orders);
     EXPECT_TRUE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(g_localPlayers[0].hudMenu, 1) << "the menu has the player's input";
     ordersButton = CONTROL_HELD;
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), orders);
@@ -350,6 +365,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     hud.Update();
     EXPECT_EQ(hud.GetSelected(), nullptr);
     EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
+    EXPECT_EQ(g_localPlayers[0].hudMenu, 0);
     EXPECT_EQ(companion.followTarget, &player);
 
     // Not while the mission is not running.
@@ -563,6 +579,73 @@ TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
     EXPECT_TRUE(Visible(panel));
     g_gameScreens.hud = nullptr;
     RefreshHUDItem();
+}
+
+// The HUD refreshes its item panel when the player's count of item changes moves, not every
+// frame; a restricted weapon in hand is marked (its stand-in icon shown to a busy player) while
+// the unit uses an object in use mode 3 past its first two use states, or holds someone.
+TEST_F(GameListCtrlTest, TheHudFollowsItemChangesAndMarksTheRestrictedWeapon) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    hud.AddCtrl(panel);
+    CGUIPictureCtrl* icon = AddPicture(*panel, CHUDItemCtrl::kPictureChildId);
+    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
+    TestItem rifle, pistol, restricted;
+    rifle.info = HLOItemInfo{6, 0, 40};
+    pistol.info = HLOItemInfo{6, 0, 41};
+    restricted.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 42};
+    player.current = &rifle;
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 40);
+
+    player.current = &pistol;
+    hud.Update();   // the count (0) differs from the one seen at the refresh (1)
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 41);
+    player.current = &rifle;
+    hud.Update();
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 41) << "no change counted";
+    g_playerHUDStandIn[0].itemChangeCount = 1;
+    hud.Update();
+    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 40);
+
+    player.current = &restricted;
+    g_playerHUDStandIn[0].busy = 1;
+    g_playerHUDStandIn[0].itemChangeCount = 2;
+    TestUnit door;
+    const struct {
+        const char* what;
+        HLOUnitUse use;
+        int32_t movementState;
+        int32_t marked;
+    } cases[] = {
+        {"using an object in mode 3", {AsUnit(&door), 3, 2}, 0, 1},
+        {"in use state 1", {AsUnit(&door), 3, 1}, 0, 0},
+        {"in use state 0", {AsUnit(&door), 3, 0}, 0, 0},
+        {"in another use mode", {AsUnit(&door), 2, 2}, 0, 0},
+        {"without a use target", {nullptr, 3, 2}, 0, 0},
+        {"holding someone", {}, 142, 1},
+        {"in hold state 160", {}, 160, 0},
+    };
+    for (const auto& c : cases) {
+        player.use = c.use;
+        player.movementState = c.movementState;
+        hud.Update();
+        EXPECT_EQ(panel->GetRestrictedWeapon(), c.marked) << c.what;
+        EXPECT_EQ(Visible(panel), c.marked == 1) << c.what;
+        if (c.marked) {
+            EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite) << c.what;
+        }
+    }
+    // Another item in hand leaves the mark as it is; entering the HUD clears it.
+    player.current = &rifle;
+    player.movementState = 142;
+    panel->SetRestrictedWeapon(0);
+    hud.Update();
+    EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
+    panel->SetRestrictedWeapon(1);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {

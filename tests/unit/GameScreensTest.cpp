@@ -10,6 +10,7 @@
 #include "Core/Clock.h"
 #include "Core/Locale.h"
 #include "Core/ServiceTrace.h"
+#include "player/PlayerHUDStandIn.h"
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
@@ -434,10 +435,17 @@ TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     hud->Update();
     EXPECT_EQ(gui_.GetCurrentScreen(), hud) << "PAUSE does nothing until the pause screen clears the latch";
 
+    // A timed action under way is cancelled as the game pauses.
+    g_playerHUDStandIn[0].busy = 1;
     g_guiPauseLatch = 0;
+    ServiceTraceStart();
     hud->Update();
+    ServiceTraceStop();
     EXPECT_EQ(g_guiPauseLatch, 1);
     EXPECT_EQ(gui_.GetCurrentScreen(), pause);
+    EXPECT_GE(ServiceTraceFind("CLocalPlayer::CancelAction 0"), 0);
+    EXPECT_EQ(PlayerBusyWord(0), 0);
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
 
 TEST_F(GameScreensTest, TheHudOpensTheInventoryOnlyWhenItIsAllowed) {
@@ -667,7 +675,9 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         gui_.SetCurrentScreen(inventory_);
         Select(inventory_);
         FinishZoom();
+        EXPECT_EQ(g_localPlayers[0].hudMenu, 1) << "the inventory has the player's input";
         g_localPlayers[0] = CLocalPlayer{};
+        g_localPlayers[0].hudMenu = 1;
         if (byControl) {
             g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
             inventory_->Update();
@@ -677,10 +687,11 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         EXPECT_EQ(inventory_->IsClosing(), 1);
         EXPECT_EQ(gui_.GetCurrentScreen(), inventory_) << "the zoom-out runs first";
         FinishZoom();
-        g_localPlayers[0] = CLocalPlayer{};
+        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
         inventory_->Update();
         EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
         EXPECT_EQ(isGamePaused(), 0);
+        EXPECT_EQ(g_localPlayers[0].hudMenu, 0) << "the menu gives the input back";
     }
 }
 

@@ -29,6 +29,7 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/HUDTimerCtrl.h"
+#include "shell/screens/HUDTimerPanelCtrl.h"
 #include "shell/Mission.h"
 #include "shell/screens/ObjectiveArrowCtrl.h"
 #include "shell/screens/ProximityBarCtrl.h"
@@ -863,6 +864,47 @@ TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
         EXPECT_EQ(arrow.GetStateColour(GUI_STATE_NORMAL), c.angle == 5.0f ? 0xFFFFFFFFu : CTargetArrowCtrl::kColour);
     }
     g_pCameraManager = nullptr;
+}
+
+
+// At a level start the HUD readies its status controls: the refresh finds the alarm lamps (so they
+// light at the first alarm) and entering the HUD clears the compass inside its timer panel (a hit
+// taken in an earlier level no longer shows).
+TEST_F(HUDStatusCtrlTest, TheHudReadiesItsLampsAndClearsItsCompassAtALevelStart) {
+    CHUDScreen hud;
+    auto* lamps = new CAlarmLampsCtrl;
+    lamps->SetId(CHUDScreen::kAlarmLampsId);
+    CGUIPictureCtrl* lamp[4];
+    for (int i = 0; i < 4; ++i) {
+        lamp[i] = new CGUIPictureCtrl;
+        lamp[i]->SetId(CAlarmLampsCtrl::kLampIds[i]);
+        lamps->AddSubCtrl(lamp[i]);
+    }
+    auto* panel = new CHUDTimerPanelCtrl;
+    panel->SetId(CHUDScreen::kTimerPanelId);
+    auto* compass = new CCompassCtrl;
+    compass->SetId(CHUDScreen::kCompassId);
+    panel->AddSubCtrl(compass);
+    ASSERT_TRUE(hud.AddCtrl(lamps));
+    ASSERT_TRUE(hud.AddCtrl(panel));
+
+    TestUnit enemy;
+    enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
+    player.attacker = &enemy;
+    player.tracker = &enemy;
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+    ASSERT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
+    lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xFFFFFFFFu) << "lamps not yet found";
+
+    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_EQ(CCompassCtrl::GetHitTime(2), 0u);
+    clocks.Step(1000);
+    lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xBBFF0000u);
 }
 
 }  // namespace hud_status_test

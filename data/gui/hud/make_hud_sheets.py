@@ -9,7 +9,8 @@ The sheets:
   hudbar (the bar sheet, id 0x258CD7B1; file name in BAR_SHEET):
     0 compass dial 48 x 48       1 compass needle 48 x 48 (pointing up, turned by the control)
     2 lamp 16 x 16 (white, tinted by the lamp's colour)            3 direction arrow 24 x 24
-    4 proximity groove 12 x 64   5 proximity marker 16 x 6         6 timer dial 48 x 48
+    4 proximity groove 12 x 64 (a light rim)                      5 proximity marker 16 x 6
+    6 timer dial 48 x 48
     7 timer hand 48 x 48         8 item panel plate 48 x 48        9 action ring 32 x 32
     10 to 12 spare (a small dot) 13 the bar 128 x 16, light so that the bar's colour tints it
   HudIcons (found by name by the layouts): 96 icons of 24 x 24 in rows of ten:
@@ -103,6 +104,16 @@ def hand(size, colour, length, half_width):
     return shape(size, size, [(c - half_width, c), (c, c - length), (c + half_width, c), (c, c + 3.0)], colour)
 
 
+def groove(width, height):
+    """The proximity bar's groove: dark, with a light rim so that it shows on a dark scene."""
+    def shade(x, y):
+        d = gui_sheet.rounded_box_distance(x, y, 0.5, 0.5, width - 0.5, height - 0.5, 3.0)
+        if d > 0.0:
+            return CLEAR
+        return (170, 180, 190, 255) if d > -1.5 else (40, 50, 60, 200)
+    return gui_sheet.render(width, height, shade)
+
+
 def bar():
     def shade(x, y):
         # Light at the top edge, a little darker below, so that the tint keeps some shading.
@@ -119,7 +130,7 @@ def bar_sheet():
         hand(48, (230, 60, 40, 255), 21.0, 3.5),
         disc(16, 7.0, white),
         shape(24, 24, [(12.0, 2.0), (22.0, 20.0), (12.0, 15.0), (2.0, 20.0)], white),
-        box(12, 64, (40, 50, 60, 200), 3.0),
+        groove(12, 64),
         box(16, 6, (250, 220, 80, 255), 1.5),
         dial(48, (200, 200, 200, 255), (20, 20, 20, 160)),
         hand(48, (240, 240, 240, 255), 20.0, 2.0),
