@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -55,12 +56,14 @@
 #include "shell/gui/GUIFont.h"
 #include "ai/AIStandIn.h"
 #include "ai/DetectionAlarmStandIn.h"
+#include "player/PlayerHUDStandIn.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LocalPlayer.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
 #include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDPulseIconCtrl.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -875,8 +878,33 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     EXPECT_EQ(CountInside(447, 180, 500, 205, golden), 0);
 }
 
+namespace hud_icon_shot {
+
+// An inventory item of the picture: its icon and its rounds.
+struct ShotItem {
+    int32_t sprite;
+    int32_t magazine;
+};
+
+int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
+{
+    if (!item) return 0;
+    const auto* shot = reinterpret_cast<const ShotItem*>(item);
+    *info = HLOItemInfo{};
+    info->kind = shot->magazine > 0 ? kItemKindWeapon : 6;
+    info->subtype = 1;
+    info->spriteIndex = shot->sprite;
+    info->roundsPerMagazine = shot->magazine;
+    info->quantity = 20;
+    info->loadedRounds = 4;
+    return 1;
+}
+
+}  // namespace hud_icon_shot
+
 // The demo HUD itself (not the fixture) with a player at half health: the status controls drawn
-// from the HUD sheets, the health bar half filled.
+// from the HUD sheets, the health bar half filled; then with a pistol in hand and an item to pick
+// up, the icons from the icon sheet: the held item's, the pick-up's and the action's.
 TEST_F(GameScreenShots, DemoHudStatusControls)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
@@ -893,9 +921,7 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
         gameClock.AdvanceMs(500);
         ExpireScreenMessages();
     }
-    DrawFrame("GameHudStatus.png");
-    g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
+    DrawFrame("GameHudEmptyHand.png");
 
     // The health bar (24, 448, 160 x 16 in the design; moved by (80, 60)): the left half filled,
     // the right half not.
@@ -910,4 +936,38 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     EXPECT_EQ(Brightness(648, 468, 696, 516), Brightness(560, 468, 608, 516));
     // No log line is left.
     EXPECT_EQ(CountInside(240, 500, 560, 600, White), 0);
+
+    // A pistol in hand (the stand-in weapon's icon, 4 of 8 rounds loaded) and a cyan tile of an
+    // item to pick up; at the pulse's full strength (a whole second into its two).
+    static hud_icon_shot::ShotItem pistol{17, 8}, pickUp{40, 0};
+    g_hloUnitQueries.getItemInfo = hud_icon_shot::ShotItemInfo;
+    g_hloUnitQueries.getCurrentItem = [](const CHLO*) { return reinterpret_cast<CHLOInventoryItem*>(&pistol); };
+    g_hloUnitQueries.getPendingInteractionItem = [](const CHLO*) {
+        return reinterpret_cast<CHLOInventoryItem*>(&pickUp);
+    };
+    g_playerHUDStandIn[0].contextAction = CHUDPulseIconCtrl::kPickUpAction;
+    for (uint32_t wait = (3000u - GameMilliseconds() % 2000u) % 2000u; wait > 0;) {
+        const uint32_t step = std::min(wait, 500u);
+        gameClock.AdvanceMs(step);
+        wait -= step;
+    }
+    RefreshHUDItem();
+    DrawFrame("GameHudStatus.png");
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
+
+    const auto grey = [](uint32_t c) {
+        return RedOf(c) > 150 && BlueOf(c) > 150 && std::abs(static_cast<int>(RedOf(c)) - static_cast<int>(BlueOf(c))) < 30;
+    };
+    const auto cyan = [](uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; };
+    // The item panel (568, 408): its icon (12, 8, 24 x 24) shows the pistol over the dark plate,
+    // whose corner stays dark; the count below it.
+    EXPECT_GT(CountInside(660, 476, 684, 500, grey), 60) << "the held item's icon";
+    EXPECT_LT(RedOf(At(652, 472)), 80) << std::hex << At(652, 472);
+    EXPECT_GT(CountInside(652, 500, 692, 514, White), 10) << "the rounds";
+    // The pick-up icon (496, 420, 24 x 24) shows the pending item's tile, the action icon's picture
+    // (532, 420) the pick-up's yellow hexagon in its ring.
+    EXPECT_GT(CountInside(576, 480, 600, 504, cyan), 300) << "the pick-up icon";
+    EXPECT_GT(CountInside(612, 480, 636, 504, Yellowish), 30) << "the action icon";
 }
