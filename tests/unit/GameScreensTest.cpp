@@ -13,6 +13,8 @@
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
 #include "shell/Cheat.h"
@@ -322,6 +324,22 @@ TEST_F(GameScreensTest, TheQuestionAnswersByItsKind) {
     EXPECT_EQ(g_saveLoadPrompt.state, 2) << "Cancel answers no";
 }
 
+namespace pause_refusal {
+
+struct Soldier {
+    float life;
+    int32_t movementState;
+};
+
+int Health(const CHLO* unit, HLOUnitHealth* health) {
+    *health = HLOUnitHealth{100, reinterpret_cast<const Soldier*>(unit)->life, 0.0f};
+    return 1;
+}
+
+int32_t MovementState(const CHLO* unit) { return reinterpret_cast<const Soldier*>(unit)->movementState; }
+
+}  // namespace pause_refusal
+
 TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     auto* pause = AddScreen<CPauseScreen>(screen_id::kPause);
     CGUIButtonCtrl* save = AddButton(pause, CPauseScreen::kSaveId);
@@ -337,21 +355,40 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     g_pLevelTable = &level;
     mission.saveAllowance[links_.difficulty] = 2;
 
+    // The player's unit as the objects report it: its life and its movement state.
+    static pause_refusal::Soldier soldier;
+    const pause_refusal::Soldier alive{100.0f, 0};
+    LocalPlayerUnitState playerUnit;
+    playerUnit.unit = reinterpret_cast<const CHLO*>(&soldier);
+    playerUnit.active = 1;
+    g_objectsStandIn.localPlayerUnits = {playerUnit};
+    g_hloUnitQueries.getHealth = pause_refusal::Health;
+    g_hloUnitQueries.getMovementState = pause_refusal::MovementState;
+
     const struct {
         const char* what;
         int32_t outcome;
         bool timed;
         uint8_t savesMade;
         int32_t cheatA;
+        pause_refusal::Soldier unit;
         bool refused;
     } cases[] = {
-        {"a running mission", MO_RUNNING, false, 1, 0, false},
-        {"a failed mission", MO_FAILED, false, 0, 0, true},
-        {"a timed run", MO_RUNNING, true, 0, 0, true},
-        {"no saves left", MO_RUNNING, false, 2, 0, true},
-        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, false},
+        {"a running mission", MO_RUNNING, false, 1, 0, alive, false},
+        {"a failed mission", MO_FAILED, false, 0, 0, alive, true},
+        {"a timed run", MO_RUNNING, true, 0, 0, alive, true},
+        {"no saves left", MO_RUNNING, false, 2, 0, alive, true},
+        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, alive, false},
+        {"the unit dead", MO_RUNNING, false, 0, 0, {0.0f, 31}, true},
+        {"the unit's life below nothing", MO_RUNNING, false, 0, 1, {-5.0f, 0}, true},
+        {"the unit surrendering", MO_RUNNING, false, 0, 0, {100.0f, 136}, true},
+        {"the unit arrested and down", MO_RUNNING, false, 0, 0, {100.0f, 139}, true},
+        {"the unit prone and helpless", MO_RUNNING, false, 0, 1, {100.0f, 300}, true},
+        {"the unit strangled, not helpless", MO_RUNNING, false, 0, 0, {40.0f, 141}, false},
+        {"the unit just past the helpless states", MO_RUNNING, false, 0, 0, {100.0f, 140}, false},
     };
     for (const auto& c : cases) {
+        soldier = c.unit;
         mission.outcome = c.outcome;
         mission.saveCount = c.savesMade;
         g_cheatFlagA = c.cheatA;
@@ -370,6 +407,14 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         pause->OnEvent(GUI_EVENT_ACTION, save);
         EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
     }
+    // Without a unit of the local player (between levels) only the mission's own rules count.
+    g_objectsStandIn.localPlayerUnits.clear();
+    soldier = pause_refusal::Soldier{0.0f, 136};
+    mission.outcome = MO_RUNNING;
+    mission.saveCount = 0;
+    EXPECT_FALSE(IsSavingRefused());
+    g_objectsStandIn = ObjectsStandInAnswers{};
+    g_hloUnitQueries = HLOUnitQueries{};
     g_cheatFlagA = 0;
     g_pLevelTable = savedLevel;
 }
