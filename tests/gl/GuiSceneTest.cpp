@@ -608,6 +608,37 @@ TEST_F(GameScreenShots, FrontEndScreens)
     EXPECT_GT(BlueOf(At(424, 344)), BlueOf(At(264, 344)) + 40);
 }
 
+namespace icon_shot {
+
+// An inventory item of the pictures: its icon, its kind and its rounds (a weapon with a magazine
+// shows loaded and spare rounds, pieces their number).
+struct ShotItem {
+    int32_t sprite;
+    int32_t kind;
+    int32_t magazine;
+    uint32_t name = 0;
+};
+
+int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
+{
+    if (!item) return 0;
+    const auto* shot = reinterpret_cast<const ShotItem*>(item);
+    *info = HLOItemInfo{};
+    info->kind = shot->kind;
+    info->subtype = 1;
+    info->spriteIndex = shot->sprite;
+    info->roundsPerMagazine = shot->magazine;
+    info->quantity = 20;
+    info->loadedRounds = 4;
+    info->statistics = shot;   // every item its own record, so none stack
+    info->nameStringId = shot->name;
+    return 1;
+}
+
+CHLOInventoryItem* AsItem(ShotItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+
+}  // namespace icon_shot
+
 TEST_F(GameScreenShots, InGameScreens)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
@@ -632,10 +663,36 @@ TEST_F(GameScreenShots, InGameScreens)
     for (int y : {244, 284, 324}) selected += BlueOf(At(304, y)) > 150 ? 1 : 0;
     EXPECT_EQ(selected, 1);
 
+    // The inventory of a player who carries a pistol and four other things: four rows in the
+    // first list, the fifth item in the second, each with its icon from the icon sheet.
+    static icon_shot::ShotItem carried[] = {
+        {17, kItemKindWeapon, 8, 0x6A1D0D01u}, {40, kItemKindPieces, 0, 0x6A1D0D02u}, {41, kItemKindPieces, 0, 0x6A1D0D03u},
+        {55, kItemKindPieces, 0, 0x6A1D0D04u}, {63, kItemKindPieces, 0, 0x6A1D0D05u}};
+    int shotUnit = 0;
+    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&shotUnit);
+    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
+    g_hloUnitQueries.getInventorySlot = [](const CHLO*, int32_t slot) {
+        return slot >= 0 && slot < 5 ? icon_shot::AsItem(&carried[slot]) : nullptr;
+    };
     g_interfaceMode = IM_PLAY;
+    // The stage start's refresh, by which the lists find their rows' controls.
+    gui.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
     Enter(screen_id::kInventory);
     DrawFrame("GameInventory.png");
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
     EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the inventory's title";
+    // The rows are 28 pixels apart from the lists' tops (200, 180) and (410, 180); each icon is
+    // the row's first 24 x 24.
+    const auto grey = [](uint32_t c) {
+        return RedOf(c) > 150 && BlueOf(c) > 150 && std::abs(static_cast<int>(RedOf(c)) - static_cast<int>(BlueOf(c))) < 30;
+    };
+    const auto cyan = [](uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; };
+    const auto blue = [](uint32_t c) { return BlueOf(c) > RedOf(c) + 80 && BlueOf(c) > GreenOf(c) + 40; };
+    EXPECT_GT(CountInside(200, 180, 224, 204, grey), 60) << "the pistol's icon";
+    EXPECT_GT(CountInside(340, 180, 398, 204, White), 20) << "the pistol's rounds";
+    EXPECT_GT(CountInside(200, 208, 224, 232, cyan), 300) << "the wire cutters' tile";
+    EXPECT_GT(CountInside(410, 180, 434, 204, blue), 300) << "the key's tile in the second list";
 }
 
 // A loading screen: its stage's picture over the whole target, then the bar screen's backdrop and
@@ -878,30 +935,6 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     EXPECT_EQ(CountInside(447, 180, 500, 205, golden), 0);
 }
 
-namespace hud_icon_shot {
-
-// An inventory item of the picture: its icon and its rounds.
-struct ShotItem {
-    int32_t sprite;
-    int32_t magazine;
-};
-
-int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
-{
-    if (!item) return 0;
-    const auto* shot = reinterpret_cast<const ShotItem*>(item);
-    *info = HLOItemInfo{};
-    info->kind = shot->magazine > 0 ? kItemKindWeapon : 6;
-    info->subtype = 1;
-    info->spriteIndex = shot->sprite;
-    info->roundsPerMagazine = shot->magazine;
-    info->quantity = 20;
-    info->loadedRounds = 4;
-    return 1;
-}
-
-}  // namespace hud_icon_shot
-
 // The demo HUD itself (not the fixture) with a player at half health: the status controls drawn
 // from the HUD sheets, the health bar half filled; then with a pistol in hand and an item to pick
 // up, the icons from the icon sheet: the held item's, the pick-up's and the action's.
@@ -939,11 +972,11 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
 
     // A pistol in hand (the stand-in weapon's icon, 4 of 8 rounds loaded) and a cyan tile of an
     // item to pick up; at the pulse's full strength (a whole second into its two).
-    static hud_icon_shot::ShotItem pistol{17, 8}, pickUp{40, 0};
-    g_hloUnitQueries.getItemInfo = hud_icon_shot::ShotItemInfo;
-    g_hloUnitQueries.getCurrentItem = [](const CHLO*) { return reinterpret_cast<CHLOInventoryItem*>(&pistol); };
+    static icon_shot::ShotItem pistol{17, kItemKindWeapon, 8}, pickUp{40, 6, 0};
+    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
+    g_hloUnitQueries.getCurrentItem = [](const CHLO*) { return icon_shot::AsItem(&pistol); };
     g_hloUnitQueries.getPendingInteractionItem = [](const CHLO*) {
-        return reinterpret_cast<CHLOInventoryItem*>(&pickUp);
+        return icon_shot::AsItem(&pickUp);
     };
     g_playerHUDStandIn[0].contextAction = CHUDPulseIconCtrl::kPickUpAction;
     for (uint32_t wait = (3000u - GameMilliseconds() % 2000u) % 2000u; wait > 0;) {
