@@ -469,6 +469,28 @@ TEST_F(GameScreensTest, MissionCompleteIsSkippedOnAResultsStageAndShowsTheTimedR
     EXPECT_EQ(guitest::Narrow(line), "Time 02") << "cut to the buffer";
 }
 
+TEST_F(GameScreensTest, MissionCompleteContinuesToTheNextStageOrFromATimedRunToTheFrontEnd) {
+    auto* complete = AddScreen<CMissionCompleteScreen>(screen_id::kMissionComplete);
+    CGUIButtonCtrl* next = AddButton(complete, CMissionCompleteScreen::kContinueId);
+    CMission mission;
+    g_pMission = &mission;
+    for (const bool timed : {false, true}) {
+        ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+        g_stageSequencer.SetCampaignComplete(timed ? 1 : 0);
+        g_stageSequencer.SetTimedMode(timed ? 1 : 0);
+        const int32_t level = g_stageSequencer.GetCurrentIndex();
+        Select(complete);
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        EXPECT_EQ(complete->OnEvent(GUI_EVENT_ACTION, next), 1);
+        EXPECT_EQ(isGamePaused(), 0) << "the game resumes";
+        if (timed) {
+            EXPECT_TRUE(g_stageSequencer.IsFrontEnd()) << "a timed run returns to the front end";
+        } else {
+            EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), level + 1) << "the campaign goes on";
+        }
+    }
+}
+
 TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     auto* hud = AddScreen<CHUDScreen>(screen_id::kHUD);
     CGUIScreen* pause = AddScreen(screen_id::kPause);
@@ -570,11 +592,15 @@ protected:
 };
 
 TEST_F(NotebookTest, ABookWithoutObjectivesOpensOnItsFirstPageWithNoNeighbours) {
+    CClock realClock;
+    g_pRealClock = &realClock;
     ToggleNotebook();
     EXPECT_EQ(book_.open, 1);
     EXPECT_EQ(book_.current, book_.first);
     EXPECT_EQ(gui_.GetCurrentScreen(), screen_);
     EXPECT_EQ(isGamePaused(), 1) << "opening pauses the game";
+    EXPECT_EQ(clock_.IsRunning(), 0) << "the game clock stops";
+    EXPECT_EQ(realClock.IsRunning(), 1) << "the real clock runs on for the page turns";
     EXPECT_EQ(UsedPages(CNotebookPage::kObjectivePage) + UsedPages(CNotebookPage::kDetailPage), 0);
     book_.NextPage();
     book_.PreviousPage();
@@ -584,6 +610,8 @@ TEST_F(NotebookTest, ABookWithoutObjectivesOpensOnItsFirstPageWithNoNeighbours) 
     EXPECT_EQ(book_.open, 0);
     EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
     EXPECT_EQ(isGamePaused(), 0) << "closing resumes it";
+    EXPECT_EQ(clock_.IsRunning(), 1);
+    g_pRealClock = nullptr;
 }
 
 TEST_F(NotebookTest, TwoObjectivePagesTakeFourteenShownObjectives) {
