@@ -24,3 +24,13 @@ TimedActionProgress PlayerTimedActionProgress(int32_t player) {
     const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
     return answers ? answers->progress : TimedActionProgress{};
 }
+
+int32_t PlayerShowsTimedActionProgress(int32_t player) {
+    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
+    return answers ? answers->showsProgress : 0;
+}
+
+int32_t PlayerItemChangeCount(int32_t player) {
+    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
+    return answers ? answers->itemChangeCount : 1;
+}

@@ -1,6 +1,7 @@
 // Stand-in for what the HUD reads of a local player's unit control (until the player-control
-// issue writes it): the context action the player can take now, the busy word and the progress
-// of a timed action. Answers are neutral (no action, not busy, no progress) unless a test sets
+// issue writes it): the context action the player can take now, the busy word, the progress of a
+// timed action and whether it is on display, and the count of the held item's changes. Answers
+// are neutral (no action, not busy, no progress, no change) unless a test sets
 // g_playerHUDStandIn.
 #pragma once
 
@@ -19,6 +20,9 @@ struct PlayerHUDStandInAnswers {
     int32_t contextAction = 0;    // 0 to 36
     int32_t busy = 0;
     TimedActionProgress progress;
+    int32_t showsProgress = 0;      // the timed action's progress is on display
+    // Moves on each time the held item changes; 1 matches what the HUD has seen at a stage start.
+    int32_t itemChangeCount = 1;
 };
 extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 
@@ -26,3 +30,5 @@ extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 int32_t PlayerContextAction(int32_t player);
 int32_t PlayerBusyWord(int32_t player);
 TimedActionProgress PlayerTimedActionProgress(int32_t player);
+int32_t PlayerShowsTimedActionProgress(int32_t player);
+int32_t PlayerItemChangeCount(int32_t player);

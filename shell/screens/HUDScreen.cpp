@@ -42,8 +42,10 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
     }
 }
 
-void RefreshHUDItem() {
-    CGUIScreen* hud = g_gameScreens.hud;
+namespace hud_screen {
+
+// The item panel of the HUD follows the held item, or hides while the unit is in a vehicle.
+void RefreshItemPanel(CGUIScreen* hud) {
     CHLO* unit = HUDControlledUnit();
     if (!hud || !unit) return;
     CGUIBaseCtrl* panel = hud->FindCtrl(CHUDScreen::kItemPanelId);
@@ -53,6 +55,10 @@ void RefreshHUDItem() {
         panel->Refresh();
     }
 }
+
+}  // namespace hud_screen
+
+void RefreshHUDItem() { hud_screen::RefreshItemPanel(g_gameScreens.hud); }
 
 void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
     if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
@@ -74,18 +80,13 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         ShowScreenCtrl(FindCtrl(kPulseIconId));
         ShowScreenCtrl(FindCtrl(kItemPanelId));
         m_inventoryAllowed = 1;
+        m_lastItemChange = 1;
         CloseHUDBox(this);
         return 1;
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
-        if (CHLO* unit = HUDControlledUnit()) {
-            if (HLOUnitGetVehicle(unit)) {
-                HideScreenCtrl(m_itemPanel);
-            } else if (m_itemPanel) {
-                m_itemPanel->Refresh();
-            }
-        }
+        hud_screen::RefreshItemPanel(this);
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
         m_actionIcon = FindCtrl(kActionIconId);
@@ -141,13 +142,20 @@ bool CHUDScreen::InventoryMayOpen() const {
 
 void CHUDScreen::Update() {
     if (EffectRuns()) return;
-    const CLocalPlayer& player = g_localPlayers[0];
+    const int32_t itemChanges = PlayerItemChangeCount(0);
+    if (itemChanges != m_lastItemChange) {
+        hud_screen::RefreshItemPanel(this);
+        m_lastItemChange = itemChanges;
+    }
+    CLocalPlayer& player = g_localPlayers[0];
     if ((player.GetControlState(CONTROL_PAUSE) & CONTROL_PRESSED) && !g_guiPauseLatch) {
         g_guiPauseLatch = 1;
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
         PlayScreenSound(kPauseSound, 0);
         if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
         if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
+        // An action under way does not go on behind the pause menu.
+        if (PlayerBusyWord(0) != 0) player.CancelAction();
         return;
     }
     if ((player.GetControlState(kInventoryControl) & CONTROL_PRESSED) && InventoryMayOpen()) {
@@ -162,6 +170,7 @@ void CHUDScreen::Update() {
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
     const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
     SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
+    SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerShowsTimedActionProgress(0) != 0);
     CGUIScreen::Update();
 }
 

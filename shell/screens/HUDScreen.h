@@ -27,6 +27,7 @@ public:
     static constexpr uint32_t kMessageStripId = 0xBF8FAA6Fu;
     static constexpr uint32_t kMessageBoxId = 0x21F64387u;
     static constexpr uint32_t kHiddenEachFrameIds[4] = {0x74629D4Cu, 0x74629DFAu, 0x74629DA1u, 0x74629D21u};
+    static constexpr uint32_t kProgressBarId = 0xA9844168u;
     static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
     // The local player's controls the HUD reads.
     static constexpr int32_t kInventoryControl = 23;
@@ -70,6 +71,8 @@ private:
     CGUIBaseCtrl* m_clock = nullptr;
     int32_t m_inventoryAllowed = 1;
     int32_t m_ordersFlag = 0;
+    // The player's item-change count when the item panel last followed it.
+    int32_t m_lastItemChange = 1;
 };
 
 // Hides the message box and clears its queue.

@@ -16,6 +16,7 @@
 #include "objects/HLOVehicleQueries.h"
 #include "player/GameScriptOperations.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
@@ -38,6 +39,7 @@
 #include "shell/screens/Notebook.h"
 #include "shell/screens/NotebookPage.h"
 #include "shell/screens/NotebookPageListCtrl.h"
+#include "shell/screens/ProgressBarCtrl.h"
 #include "shell/screens/StageListCtrl.h"
 #include "shell/screens/VehicleSeatListCtrl.h"
 
@@ -563,6 +565,46 @@ TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
     EXPECT_TRUE(Visible(panel));
     g_gameScreens.hud = nullptr;
     RefreshHUDItem();
+}
+
+// Each frame the HUD refreshes the item panel when the player's item-change count has moved since
+// it last looked (and only then), and shows the progress bar while a timed action shows progress.
+TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    hud.AddCtrl(panel);
+    auto* progress = new CProgressBarCtrl;
+    progress->SetId(CHUDScreen::kProgressBarId);
+    hud.AddCtrl(progress);
+    hud.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_FALSE(Visible(panel)) << "nothing in hand";
+    EXPECT_FALSE(Visible(progress));
+
+    TestItem rifle;
+    rifle.info.kind = 6;
+    rifle.info.spriteIndex = 40;
+    player.current = &rifle;
+    hud.Update();
+    EXPECT_FALSE(Visible(panel)) << "the count has not moved";
+    g_playerHUDStandIn[0].itemChangeCount = 2;
+    hud.Update();
+    EXPECT_TRUE(Visible(panel)) << "the count moved: the panel shows the rifle";
+    player.current = nullptr;
+    hud.Update();
+    EXPECT_TRUE(Visible(panel)) << "no refresh until the count moves again";
+    // A stage start forgets the count seen: the player's count 2 is a change again.
+    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
+    hud.Update();
+    EXPECT_FALSE(Visible(panel));
+
+    for (const int32_t shows : {1, 0}) {
+        g_playerHUDStandIn[0].showsProgress = shows;
+        hud.Update();
+        EXPECT_EQ(Visible(progress), shows == 1);
+    }
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {
