@@ -43,6 +43,13 @@ struct HLOUnitHealth {
     float armour = 0.0f;
 };
 
+// What a unit is using: its use target (null for none), its use mode and its use state.
+struct HLOUnitUse {
+    const CHLO* target = nullptr;
+    int32_t mode = 0;
+    int32_t state = 0;
+};
+
 struct HLOUnitQueries {
     CHLOInventoryItem* (*getCurrentItem)(const CHLO* unit) = nullptr;
     // 0 when the item cannot be read.
@@ -71,6 +78,8 @@ struct HLOUnitQueries {
     void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
     // The unit's movement state (0 when unknown).
     int32_t (*getMovementState)(const CHLO* unit) = nullptr;
+    // 0 when the unit cannot be read.
+    int (*getUse)(const CHLO* unit, HLOUnitUse* use) = nullptr;
 };
 
 extern HLOUnitQueries g_hloUnitQueries;
@@ -90,6 +99,8 @@ void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
 // Null for a slot outside 0 to 24.
 CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
 int32_t HLOUnitGetMovementState(const CHLO* unit);
+// False (and no target) when the unit cannot be read.
+bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use);
 // Each is written to the service trace ("objects units") before it runs.
 void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);
 void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);

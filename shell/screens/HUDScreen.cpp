@@ -14,6 +14,7 @@
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
 #include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -171,7 +172,27 @@ void CHUDScreen::Update() {
     const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
     SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
     SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerShowsTimedActionProgress(0) != 0);
+    UpdateRestrictedWeapon(movement);
     CGUIScreen::Update();
+}
+
+void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
+    auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel ? m_itemPanel : FindCtrl(kItemPanelId));
+    CHLO* unit = HUDControlledUnit();
+    HLOItemInfo held;
+    if (!panel || !HLOInventoryGetItemInfo(HLOUnitGetCurrentItem(unit), &held) || held.kind != kItemKindWeapon ||
+        held.subtype != CHUDItemCtrl::kRestrictedSubtype) {
+        return;
+    }
+    HLOUnitUse use;
+    const bool using3 = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode && use.state != 0 &&
+                        use.state != 1;
+    // The flag follows the use and is then set again in strangle state 142; the panel refreshes
+    // once, when the frame's outcome differs from the flag it had.
+    const int32_t restricted = using3 || movementState == kHoldStates[0] ? 1 : 0;
+    if (restricted == panel->GetRestrictedWeapon()) return;
+    panel->SetRestrictedWeapon(restricted);
+    hud_screen::RefreshItemPanel(this);
 }
 
 int32_t CHUDScreen::CallCompanionForOrders() {

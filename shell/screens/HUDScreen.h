@@ -39,6 +39,9 @@ public:
     // Movement states: the inventory stays shut in the first, the hold bar shows in the others.
     static constexpr int32_t kNoInventoryState = 186;
     static constexpr int32_t kHoldStates[2] = {142, 160};
+    // A unit using a target in this mode (and past its first two use states) may not use the
+    // restricted weapon yet.
+    static constexpr int32_t kRestrictedUseMode = 3;
     // The only vehicle kind from which the inventory opens.
     static constexpr int32_t kInventoryVehicleKind = 6;
     static constexpr int kPauseSound = 677;
@@ -62,6 +65,9 @@ private:
     // otherwise; closing it gives the highlighted order.
     void UpdateOrders();
     bool InventoryMayOpen() const;
+    // With a restricted weapon in hand: the item panel's restricted-weapon flag follows the unit's
+    // use of a target and its strangle state; the panel refreshes when the flag changes.
+    void UpdateRestrictedWeapon(int32_t movementState);
 
     CGUIBaseCtrl* m_itemPanel = nullptr;
     CGUIBaseCtrl* m_ordersList = nullptr;

@@ -69,6 +69,7 @@ struct TestUnit {
     std::vector<TestItem*> slots;
     TestItem* current = nullptr;
     int32_t movementState = 0;
+    HLOUnitUse use;
 };
 
 CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
@@ -603,6 +604,54 @@ TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) 
         g_playerHUDStandIn[0].showsProgress = shows;
         hud.Update();
         EXPECT_EQ(Visible(progress), shows == 1);
+    }
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+}
+
+// With the restricted weapon in hand, the panel shows its stand-in icon while the unit uses a
+// target in mode 3 past use states 0 and 1, or strangles (state 142), and is busy with it.
+TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    auto* icon = new CGUIPictureCtrl;
+    icon->SetId(CHUDItemCtrl::kPictureChildId);
+    panel->AddSubCtrl(icon);
+    hud.AddCtrl(panel);
+    TestItem wire;
+    wire.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 33};
+    player.current = &wire;
+    g_playerHUDStandIn[0].busy = 1;
+    g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
+        *use = Unit(u)->use;
+        return 1;
+    };
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_FALSE(Visible(panel));
+
+    TestUnit door;
+    const struct {
+        const char* what;
+        HLOUnitUse use;
+        int32_t movementState;
+        bool restricted;
+    } cases[] = {
+        {"using the target in mode 3", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 2}, 0, true},
+        {"no target", {nullptr, CHUDScreen::kRestrictedUseMode, 2}, 0, false},
+        {"the first use states", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 1}, 0, false},
+        {"another mode", {AsUnit(&door), 2, 2}, 0, false},
+        {"strangling", {}, 142, true},
+        {"holding in state 160", {}, 160, false},
+    };
+    for (const auto& c : cases) {
+        player.use = c.use;
+        player.movementState = c.movementState;
+        hud.Update();
+        EXPECT_EQ(panel->GetRestrictedWeapon(), c.restricted ? 1 : 0) << c.what;
+        EXPECT_EQ(Visible(panel), c.restricted) << c.what << ": the panel refreshed";
+        if (c.restricted) {
+            EXPECT_EQ(icon->GetStateSprite(0), CHUDItemCtrl::kRestrictedSprite) << c.what;
+        }
     }
     g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
