@@ -13,6 +13,7 @@
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
+#include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDStatus.h"
@@ -83,6 +84,10 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         m_inventoryAllowed = 1;
         m_lastItemChange = 1;
         CloseHUDBox(this);
+        if (auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(FindCtrl(kAlarmLampsId))) lamps->SetUpLamps();
+        // The stage start has let every sound go: a handle kept from before would name a slot
+        // that is no longer the tick's.
+        g_hudTick.emitter = 0;
         return 1;
     }
     case GUI_EVENT_SCREEN_SELECTED: {
