@@ -9,12 +9,14 @@
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
+#include "shell/gui/GUIGroupCtrl.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CommandListCtrl.h"
+#include "shell/screens/CompassCtrl.h"
 #include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
@@ -56,6 +58,17 @@ void RefreshItemPanel(CGUIScreen* hud) {
     } else if (panel) {
         panel->Refresh();
     }
+}
+
+// The compass of the timer panel starts afresh (its swing and the sides of earlier hits); a layout
+// that puts the compass beside the panel rather than in it has it found there.
+void ResetCompass(CGUIScreen* hud) {
+    CGUIBaseCtrl* found = nullptr;
+    if (auto* panel = dynamic_cast<CGUIGroupCtrl*>(hud->FindCtrl(CHUDScreen::kTimerPanelId))) {
+        found = panel->FindChild(CHUDScreen::kCompassId);
+    }
+    if (!found) found = hud->FindCtrl(CHUDScreen::kCompassId);
+    if (auto* compass = dynamic_cast<CCompassCtrl*>(found)) compass->ResetCompass();
 }
 
 }  // namespace hud_screen
@@ -103,6 +116,7 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         SetScreenCtrlShown(FindCtrl(kHUDBarId), !training);
         SetScreenCtrlShown(FindCtrl(kTrainingHiddenId), !training);
         HideScreenCtrl(FindCtrl(kHiddenOnSelectId));
+        hud_screen::ResetCompass(this);
         if (auto* strip = dynamic_cast<CHUDMessageCtrl*>(FindCtrl(kMessageStripId))) {
             strip->ResetMessages();
             HideScreenCtrl(strip);

@@ -18,6 +18,7 @@ public:
     static constexpr uint32_t kHoldBarId = 0xE27FCC22u;
     static constexpr uint32_t kClockId = 0x459533B4u;
     static constexpr uint32_t kTimerPanelId = 0x6412152Bu;
+    static constexpr uint32_t kCompassId = 0x80264F34u;
     static constexpr uint32_t kAlarmLampsId = 0x9CC4EE71u;
     static constexpr uint32_t kHiddenAtStartId = 0x2D709F51u;
     static constexpr uint32_t kPulseIconId = 0x5499A099u;

@@ -762,6 +762,30 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
 }
 
+// Each time the HUD is selected its compass starts afresh: in the timer panel, or beside it.
+TEST_F(HUDStatusCtrlTest, TheHudResetsItsCompassWhenSelected) {
+    for (const bool inPanel : {true, false}) {
+        CHUDScreen hud;
+        auto* compass = new CCompassCtrl;
+        compass->SetId(CHUDScreen::kCompassId);
+        if (inPanel) {
+            auto* panel = new CGUIGroupCtrl;
+            panel->SetId(CHUDScreen::kTimerPanelId);
+            panel->AddSubCtrl(compass);
+            hud.AddCtrl(panel);
+        } else {
+            hud.AddCtrl(compass);
+        }
+        TestUnit enemy;
+        enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
+        player.attacker = &enemy;
+        compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        ASSERT_NE(CCompassCtrl::GetHitTime(2), 0u);
+        hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+        EXPECT_EQ(CCompassCtrl::GetHitTime(2), 0u) << (inPanel ? "in the panel" : "beside it");
+    }
+}
+
 // A yellow hit (the alarm not at level 1) asks a running level by event 37, then 38 when 37 gave no
 // result, and rumbles gently only when one of them set the result; with no level the raised alarm
 // alone decides.
