@@ -204,11 +204,11 @@ void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
         return;
     }
     HLOUnitUse use;
-    const bool using3 = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode && use.state != 0 &&
+    const bool usingTarget = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode && use.state != 0 &&
                         use.state != 1;
     // The flag follows the use and is then set again in strangle state 142; the panel refreshes
     // once, when the frame's outcome differs from the flag it had.
-    const int32_t restricted = using3 || movementState == kHoldStates[0] ? 1 : 0;
+    const int32_t restricted = usingTarget || movementState == kHoldStates[0] ? 1 : 0;
     if (restricted == panel->GetRestrictedWeapon()) return;
     panel->SetRestrictedWeapon(restricted);
     hud_screen::RefreshItemPanel(this);
