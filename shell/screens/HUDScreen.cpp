@@ -204,8 +204,8 @@ void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
         return;
     }
     HLOUnitUse use;
-    const bool usingTarget = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode && use.state != 0 &&
-                        use.state != 1;
+    const bool usingTarget = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode &&
+                             use.state != 0 && use.state != 1;
     // The flag follows the use and is then set again in strangle state 142; the panel refreshes
     // once, when the frame's outcome differs from the flag it had.
     const int32_t restricted = usingTarget || movementState == kHoldStates[0] ? 1 : 0;

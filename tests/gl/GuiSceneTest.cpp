@@ -521,6 +521,13 @@ protected:
 
     static bool Yellowish(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) < 170; }
     static bool White(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; }
+    // The stand-in weapon's light grey, and the tile of icon 40.
+    static bool LightGrey(uint32_t c)
+    {
+        const int red = static_cast<int>(RedOf(c)), blue = static_cast<int>(BlueOf(c));
+        return red > 150 && blue > 150 && std::abs(red - blue) < 30;
+    }
+    static bool Cyan(uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; }
 
     // The sum of the channels over a rectangle of the last picture.
     int64_t Brightness(int left, int top, int right, int bottom) const
@@ -665,9 +672,11 @@ TEST_F(GameScreenShots, InGameScreens)
 
     // The inventory of a player who carries a pistol and four other things: four rows in the
     // first list, the fifth item in the second, each with its icon from the icon sheet.
-    static icon_shot::ShotItem carried[] = {
-        {17, kItemKindWeapon, 8, 0x6A1D0D01u}, {40, kItemKindPieces, 0, 0x6A1D0D02u}, {41, kItemKindPieces, 0, 0x6A1D0D03u},
-        {55, kItemKindPieces, 0, 0x6A1D0D04u}, {63, kItemKindPieces, 0, 0x6A1D0D05u}};
+    static icon_shot::ShotItem carried[] = {{17, kItemKindWeapon, 8, 0x6A1D0D01u},
+                                            {40, kItemKindPieces, 0, 0x6A1D0D02u},
+                                            {41, kItemKindPieces, 0, 0x6A1D0D03u},
+                                            {55, kItemKindPieces, 0, 0x6A1D0D04u},
+                                            {63, kItemKindPieces, 0, 0x6A1D0D05u}};
     int shotUnit = 0;
     g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&shotUnit);
     g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
@@ -684,14 +693,10 @@ TEST_F(GameScreenShots, InGameScreens)
     EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the inventory's title";
     // The rows are 28 pixels apart from the lists' tops (200, 180) and (410, 180); each icon is
     // the row's first 24 x 24.
-    const auto grey = [](uint32_t c) {
-        return RedOf(c) > 150 && BlueOf(c) > 150 && std::abs(static_cast<int>(RedOf(c)) - static_cast<int>(BlueOf(c))) < 30;
-    };
-    const auto cyan = [](uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; };
     const auto blue = [](uint32_t c) { return BlueOf(c) > RedOf(c) + 80 && BlueOf(c) > GreenOf(c) + 40; };
-    EXPECT_GT(CountInside(200, 180, 224, 204, grey), 60) << "the pistol's icon";
+    EXPECT_GT(CountInside(200, 180, 224, 204, LightGrey), 60) << "the pistol's icon";
     EXPECT_GT(CountInside(340, 180, 398, 204, White), 20) << "the pistol's rounds";
-    EXPECT_GT(CountInside(200, 208, 224, 232, cyan), 300) << "the wire cutters' tile";
+    EXPECT_GT(CountInside(200, 208, 224, 232, Cyan), 300) << "the wire cutters' tile";
     EXPECT_GT(CountInside(410, 180, 434, 204, blue), 300) << "the key's tile in the second list";
 }
 
@@ -990,17 +995,13 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     g_localPlayers[0].controlledUnit = nullptr;
     g_hloUnitQueries = HLOUnitQueries{};
 
-    const auto grey = [](uint32_t c) {
-        return RedOf(c) > 150 && BlueOf(c) > 150 && std::abs(static_cast<int>(RedOf(c)) - static_cast<int>(BlueOf(c))) < 30;
-    };
-    const auto cyan = [](uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; };
     // The item panel (568, 408): its icon (12, 8, 24 x 24) shows the pistol over the dark plate,
     // whose corner stays dark; the count below it.
-    EXPECT_GT(CountInside(660, 476, 684, 500, grey), 60) << "the held item's icon";
+    EXPECT_GT(CountInside(660, 476, 684, 500, LightGrey), 60) << "the held item's icon";
     EXPECT_LT(RedOf(At(652, 472)), 80) << std::hex << At(652, 472);
     EXPECT_GT(CountInside(652, 500, 692, 514, White), 10) << "the rounds";
     // The pick-up icon (496, 420, 24 x 24) shows the pending item's tile, the action icon's picture
     // (532, 420) the pick-up's yellow hexagon in its ring.
-    EXPECT_GT(CountInside(576, 480, 600, 504, cyan), 300) << "the pick-up icon";
+    EXPECT_GT(CountInside(576, 480, 600, 504, Cyan), 300) << "the pick-up icon";
     EXPECT_GT(CountInside(612, 480, 636, 504, Yellowish), 30) << "the action icon";
 }
