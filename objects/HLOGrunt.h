@@ -1,5 +1,6 @@
-// Stand-in for the object subsystem's soldier (CHLOGrunt) until it lands: only the face
-// animation call that speech makes, recorded for tests.
+// Stand-in for the object subsystem's soldier (CHLOGrunt) until it lands: the face animation call
+// that speech makes, recorded for tests, and whether a soldier surrenders, read from its movement
+// state through the unit queries.
 #pragma once
 
 #include <vector>
@@ -11,6 +12,9 @@ class CHLOGrunt {
 public:
     // Starts a face key animation on the soldier's head (null fades the current one out).
     static void PlayFaceAnim(CTmKeyAnim* anim, CHLO* soldier);
+    // 1 while the soldier's movement state is one of the helpless states (surrendered, arrested,
+    // prone and helpless); 0 for no soldier.
+    static int IsSurrendering(const CHLO* soldier);
 };
 
 struct HLOGruntStandIn {

@@ -75,11 +75,14 @@ void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
     if (unit && item && g_hloUnitQueries.dropItem) g_hloUnitQueries.dropItem(unit, item, flag);
 }
 
+bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {
+    if (!use) return false;
+    *use = HLOUnitUse{};
+    if (!unit || !g_hloUnitQueries.getUse) return false;
+    return g_hloUnitQueries.getUse(unit, use) != 0;
+}
+
 int32_t HLOUnitGetMovementState(const CHLO* unit) {
     return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
 }
 
-bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {
-    *use = HLOUnitUse{};
-    return unit && g_hloUnitQueries.getUse && g_hloUnitQueries.getUse(unit, use) != 0;
-}

@@ -43,7 +43,7 @@ struct HLOUnitHealth {
     float armour = 0.0f;
 };
 
-// The unit's use of an object: its use target, use mode and use state.
+// What a unit is using: its use target (null for none), its use mode and its use state.
 struct HLOUnitUse {
     const CHLO* target = nullptr;
     int32_t mode = 0;
@@ -78,8 +78,7 @@ struct HLOUnitQueries {
     void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
     // The unit's movement state (0 when unknown).
     int32_t (*getMovementState)(const CHLO* unit) = nullptr;
-
-    // The unit's use target, use mode and use state (0 when they cannot be read).
+    // 0 when the unit cannot be read.
     int (*getUse)(const CHLO* unit, HLOUnitUse* use) = nullptr;
 };
 
@@ -100,7 +99,7 @@ void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
 // Null for a slot outside 0 to 24.
 CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
 int32_t HLOUnitGetMovementState(const CHLO* unit);
-// False (and no target) when the use cannot be read.
+// False (and no target) when the unit cannot be read.
 bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use);
 // Each is written to the service trace ("objects units") before it runs.
 void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);

@@ -131,6 +131,8 @@ void CLocalPlayer::ReportDress() {
     TraceStandInCall("player", "CLocalPlayer::ReportDress");
 }
 
+void CLocalPlayer::CancelAction() { TraceStandInCall("player", "CLocalPlayer::CancelAction"); }
+
 int CLocalPlayer::StartRumble(int32_t effect, float strength) {
     if (effect < 0 || effect >= kRumbleEffectCount) return 0;
     if (!(strength >= 0.0f)) strength = 0.0f;   // NaN too

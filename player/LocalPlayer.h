@@ -75,6 +75,9 @@ public:
     // Tells the running level the controlled unit's dress (a stand-in until the level link asks
     // the level's events); written to the service trace.
     void ReportDress();
+    // Cancels the player's timed context action (a stand-in until the player's actions exist:
+    // written to the service trace).
+    void CancelAction();
 
     int32_t GetControlState(int32_t control) const {
         return control >= 0 && control < static_cast<int32_t>(kControlCount) ? controlState[control] : CONTROL_IDLE;

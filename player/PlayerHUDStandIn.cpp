@@ -1,40 +1,19 @@
 #include "player/PlayerHUDStandIn.h"
 
-#include "Core/ServiceTrace.h"
-
 PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 
 namespace player_hud_stand_in {
 
-const PlayerHUDStandInAnswers* Answers(int32_t player) {
-    return player >= 0 && player < 4 ? &g_playerHUDStandIn[player] : nullptr;
+// A player outside 0 to 3 gets the neutral answers, which are the record's defaults.
+const PlayerHUDStandInAnswers& Answers(int32_t player) {
+    static const PlayerHUDStandInAnswers neutral;
+    return player >= 0 && player < 4 ? g_playerHUDStandIn[player] : neutral;
 }
 
 }  // namespace player_hud_stand_in
 
-int32_t PlayerContextAction(int32_t player) {
-    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
-    return answers ? answers->contextAction : 0;
-}
-
-int32_t PlayerBusyWord(int32_t player) {
-    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
-    return answers ? answers->busy : 0;
-}
-
-TimedActionProgress PlayerTimedActionProgress(int32_t player) {
-    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
-    return answers ? answers->progress : TimedActionProgress{};
-}
-
-int32_t PlayerItemChangeCount(int32_t player) {
-    const PlayerHUDStandInAnswers* answers = player_hud_stand_in::Answers(player);
-    return answers ? answers->itemChangeCount : 0;
-}
-
-void PlayerCancelAction(int32_t player) {
-    TraceStandInCall("player", "CLocalPlayer::CancelAction %d", static_cast<int>(player));
-    if (player < 0 || player >= 4) return;
-    g_playerHUDStandIn[player].busy = 0;
-    g_playerHUDStandIn[player].progress.running = 0;
-}
+int32_t PlayerContextAction(int32_t player) { return player_hud_stand_in::Answers(player).contextAction; }
+int32_t PlayerBusyWord(int32_t player) { return player_hud_stand_in::Answers(player).busy; }
+TimedActionProgress PlayerTimedActionProgress(int32_t player) { return player_hud_stand_in::Answers(player).progress; }
+int32_t PlayerShowsTimedActionProgress(int32_t player) { return player_hud_stand_in::Answers(player).showsProgress; }
+int32_t PlayerItemChangeCount(int32_t player) { return player_hud_stand_in::Answers(player).itemChangeCount; }

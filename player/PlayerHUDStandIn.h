@@ -1,7 +1,8 @@
 // Stand-in for what the HUD reads of a local player's unit control (until the player-control
 // issue writes it): the context action the player can take now, the busy word, the progress of a
-// timed action and the count of the held item's changes. Answers are neutral (no action, not
-// busy, no progress, no change) unless a test sets g_playerHUDStandIn.
+// timed action and whether it is on display, and the count of the held item's changes. Answers
+// are neutral (no action, not busy, no progress, no change) unless a test sets
+// g_playerHUDStandIn.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,15 @@ struct TimedActionProgress {
     float duration = 0.0f;
     uint32_t done = 0;
     uint32_t total = 0;
-    int32_t running = 0;    // 1 while a timed action is under way (the HUD shows its bar)
 };
 
 struct PlayerHUDStandInAnswers {
     int32_t contextAction = 0;    // 0 to 36
     int32_t busy = 0;
     TimedActionProgress progress;
-    // Counts the changes of the held item (the HUD refreshes its item panel when it moves).
-    int32_t itemChangeCount = 0;
+    int32_t showsProgress = 0;      // the timed action's progress is on display
+    // Moves on each time the held item changes; 1 matches what the HUD has seen at a stage start.
+    int32_t itemChangeCount = 1;
 };
 extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 
@@ -29,7 +30,5 @@ extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 int32_t PlayerContextAction(int32_t player);
 int32_t PlayerBusyWord(int32_t player);
 TimedActionProgress PlayerTimedActionProgress(int32_t player);
+int32_t PlayerShowsTimedActionProgress(int32_t player);
 int32_t PlayerItemChangeCount(int32_t player);
-// CLocalPlayer::CancelAction: written to the service trace ("player"); the player is then no
-// longer busy and its timed action no longer runs.
-void PlayerCancelAction(int32_t player);

@@ -140,8 +140,9 @@ def item_list(key, rect, visible=True, count=6, row=()):
 
 
 def item_row(picture_key, name_key, count_key, stack_key=None, width=190):
-    """The row template of an item list: icon, name, count (and the stack of equal items)."""
-    row = [picture(picture_key, (0, 0, 24, 24), 3),
+    """The row template of an item list: icon, name, count (and the stack of equal items). The
+    icon is an item's sprite index, so it comes from the HUD's icon sheet."""
+    row = [picture(picture_key, (0, 0, 24, 24), ICON_STAND_IN_WEAPON, sheet=ICON_SHEET),
            text(name_key, (28, 2, width - 70, 20), string=0),
            text(count_key, (width - 40, 2, 40, 20), size=16)]
     if stack_key is not None:

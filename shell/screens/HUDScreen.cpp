@@ -9,17 +9,17 @@
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
+#include "shell/gui/GUIGroupCtrl.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/Notebook.h"
-#include "shell/gui/GUIGroupCtrl.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CommandListCtrl.h"
 #include "shell/screens/CompassCtrl.h"
+#include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
-#include "shell/screens/HUDItemCtrl.h"
 #include "shell/screens/HUDTimerCtrl.h"
 #include "ai/CompanionStandIn.h"
 #include "media/movie/SpeechQueue.h"
@@ -46,9 +46,10 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
     }
 }
 
-void RefreshHUDItem() { RefreshHUDItemPanel(g_gameScreens.hud); }
+namespace hud_screen {
 
-void RefreshHUDItemPanel(CGUIScreen* hud) {
+// The item panel of the HUD follows the held item, or hides while the unit is in a vehicle.
+void RefreshItemPanel(CGUIScreen* hud) {
     CHLO* unit = HUDControlledUnit();
     if (!hud || !unit) return;
     CGUIBaseCtrl* panel = hud->FindCtrl(CHUDScreen::kItemPanelId);
@@ -58,6 +59,21 @@ void RefreshHUDItemPanel(CGUIScreen* hud) {
         panel->Refresh();
     }
 }
+
+// The compass of the timer panel starts afresh (its swing and the sides of earlier hits); a layout
+// that puts the compass beside the panel rather than in it has it found there.
+void ResetCompass(CGUIScreen* hud) {
+    CGUIBaseCtrl* found = nullptr;
+    if (auto* panel = dynamic_cast<CGUIGroupCtrl*>(hud->FindCtrl(CHUDScreen::kTimerPanelId))) {
+        found = panel->FindChild(CHUDScreen::kCompassId);
+    }
+    if (!found) found = hud->FindCtrl(CHUDScreen::kCompassId);
+    if (auto* compass = dynamic_cast<CCompassCtrl*>(found)) compass->ResetCompass();
+}
+
+}  // namespace hud_screen
+
+void RefreshHUDItem() { hud_screen::RefreshItemPanel(g_gameScreens.hud); }
 
 void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
     if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
@@ -79,15 +95,17 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         ShowScreenCtrl(FindCtrl(kPulseIconId));
         ShowScreenCtrl(FindCtrl(kItemPanelId));
         m_inventoryAllowed = 1;
-        m_lastItemChangeCount = 1;
+        m_lastItemChange = 1;
         CloseHUDBox(this);
         if (auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(FindCtrl(kAlarmLampsId))) lamps->SetUpLamps();
+        // The stage start has let every sound go: a handle kept from before would name a slot
+        // that is no longer the tick's.
+        g_hudTick.emitter = 0;
         return 1;
     }
     case GUI_EVENT_SCREEN_SELECTED: {
         m_itemPanel = FindCtrl(kItemPanelId);
-        if (auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel)) panel->SetRestrictedWeapon(0);
-        RefreshHUDItemPanel(this);
+        hud_screen::RefreshItemPanel(this);
         m_ordersList = FindCtrl(kOrdersListId);
         HideScreenCtrl(m_ordersList);
         m_actionIcon = FindCtrl(kActionIconId);
@@ -98,9 +116,7 @@ int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
         SetScreenCtrlShown(FindCtrl(kHUDBarId), !training);
         SetScreenCtrlShown(FindCtrl(kTrainingHiddenId), !training);
         HideScreenCtrl(FindCtrl(kHiddenOnSelectId));
-        if (auto* panel = dynamic_cast<CGUIGroupCtrl*>(FindCtrl(kTimerPanelId))) {
-            if (auto* compass = dynamic_cast<CCompassCtrl*>(panel->FindChild(kCompassId))) compass->ResetCompass();
-        }
+        hud_screen::ResetCompass(this);
         if (auto* strip = dynamic_cast<CHUDMessageCtrl*>(FindCtrl(kMessageStripId))) {
             strip->ResetMessages();
             HideScreenCtrl(strip);
@@ -147,18 +163,19 @@ bool CHUDScreen::InventoryMayOpen() const {
 void CHUDScreen::Update() {
     if (EffectRuns()) return;
     const int32_t itemChanges = PlayerItemChangeCount(0);
-    if (itemChanges != m_lastItemChangeCount) {
-        RefreshHUDItemPanel(this);
-        m_lastItemChangeCount = itemChanges;
+    if (itemChanges != m_lastItemChange) {
+        hud_screen::RefreshItemPanel(this);
+        m_lastItemChange = itemChanges;
     }
-    const CLocalPlayer& player = g_localPlayers[0];
+    CLocalPlayer& player = g_localPlayers[0];
     if ((player.GetControlState(CONTROL_PAUSE) & CONTROL_PRESSED) && !g_guiPauseLatch) {
         g_guiPauseLatch = 1;
         setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
         PlayScreenSound(kPauseSound, 0);
         if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(1);
         if (g_pGUI && g_gameScreens.pause) g_pGUI->SetCurrentScreen(g_gameScreens.pause);
-        if (PlayerBusyWord(0) != 0) PlayerCancelAction(0);
+        // An action under way does not go on behind the pause menu.
+        if (PlayerBusyWord(0) != 0) player.CancelAction();
         return;
     }
     if ((player.GetControlState(kInventoryControl) & CONTROL_PRESSED) && InventoryMayOpen()) {
@@ -173,13 +190,13 @@ void CHUDScreen::Update() {
     for (uint32_t id : kHiddenEachFrameIds) HideScreenCtrl(FindCtrl(id));
     const int32_t movement = HLOUnitGetMovementState(HUDControlledUnit());
     SetScreenCtrlShown(m_holdBar, movement == kHoldStates[0] || movement == kHoldStates[1]);
-    SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerTimedActionProgress(0).running != 0);
+    SetScreenCtrlShown(FindCtrl(kProgressBarId), PlayerShowsTimedActionProgress(0) != 0);
     UpdateRestrictedWeapon(movement);
     CGUIScreen::Update();
 }
 
 void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
-    auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel);
+    auto* panel = dynamic_cast<CHUDItemCtrl*>(m_itemPanel ? m_itemPanel : FindCtrl(kItemPanelId));
     CHLO* unit = HUDControlledUnit();
     HLOItemInfo held;
     if (!panel || !HLOInventoryGetItemInfo(HLOUnitGetCurrentItem(unit), &held) || held.kind != kItemKindWeapon ||
@@ -187,14 +204,14 @@ void CHUDScreen::UpdateRestrictedWeapon(int32_t movementState) {
         return;
     }
     HLOUnitUse use;
-    const bool usingObject = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode &&
+    const bool usingTarget = HLOUnitGetUse(unit, &use) && use.target && use.mode == kRestrictedUseMode &&
                              use.state != 0 && use.state != 1;
-    // Holding someone marks it as well; setting it once for both spares the panel a second
-    // refresh in the same frame.
-    const int32_t restricted = (usingObject || movementState == kHoldStates[0]) ? 1 : 0;
+    // The flag follows the use and is then set again in strangle state 142; the panel refreshes
+    // once, when the frame's outcome differs from the flag it had.
+    const int32_t restricted = usingTarget || movementState == kHoldStates[0] ? 1 : 0;
     if (restricted == panel->GetRestrictedWeapon()) return;
     panel->SetRestrictedWeapon(restricted);
-    RefreshHUDItemPanel(this);
+    hud_screen::RefreshItemPanel(this);
 }
 
 int32_t CHUDScreen::CallCompanionForOrders() {

@@ -18,6 +18,7 @@ public:
     static constexpr uint32_t kHoldBarId = 0xE27FCC22u;
     static constexpr uint32_t kClockId = 0x459533B4u;
     static constexpr uint32_t kTimerPanelId = 0x6412152Bu;
+    static constexpr uint32_t kCompassId = 0x80264F34u;
     static constexpr uint32_t kAlarmLampsId = 0x9CC4EE71u;
     static constexpr uint32_t kHiddenAtStartId = 0x2D709F51u;
     static constexpr uint32_t kPulseIconId = 0x5499A099u;
@@ -26,9 +27,8 @@ public:
     static constexpr uint32_t kHiddenOnSelectId = 0x686E699Eu;
     static constexpr uint32_t kMessageStripId = 0xBF8FAA6Fu;
     static constexpr uint32_t kMessageBoxId = 0x21F64387u;
-    static constexpr uint32_t kProgressBarId = 0xA9844168u;
-    static constexpr uint32_t kCompassId = 0x80264F34u;
     static constexpr uint32_t kHiddenEachFrameIds[4] = {0x74629D4Cu, 0x74629DFAu, 0x74629DA1u, 0x74629D21u};
+    static constexpr uint32_t kProgressBarId = 0xA9844168u;
     static constexpr uint32_t kInventoryScreenId = 0xFEC51087u;
     // The local player's controls the HUD reads.
     static constexpr int32_t kInventoryControl = 23;
@@ -40,7 +40,8 @@ public:
     // Movement states: the inventory stays shut in the first, the hold bar shows in the others.
     static constexpr int32_t kNoInventoryState = 186;
     static constexpr int32_t kHoldStates[2] = {142, 160};
-    // The use mode in which the restricted weapon in hand shows as restricted.
+    // A unit using a target in this mode (and past its first two use states) may not use the
+    // restricted weapon yet.
     static constexpr int32_t kRestrictedUseMode = 3;
     // The only vehicle kind from which the inventory opens.
     static constexpr int32_t kInventoryVehicleKind = 6;
@@ -65,8 +66,8 @@ private:
     // otherwise; closing it gives the highlighted order.
     void UpdateOrders();
     bool InventoryMayOpen() const;
-    // A restricted weapon in hand is marked while the unit uses an object in the restricted use
-    // mode or holds someone (state 142); the panel is refreshed when the mark changes.
+    // With a restricted weapon in hand: the item panel's restricted-weapon flag follows the unit's
+    // use of a target and its strangle state; the panel refreshes when the flag changes.
     void UpdateRestrictedWeapon(int32_t movementState);
 
     CGUIBaseCtrl* m_itemPanel = nullptr;
@@ -77,8 +78,8 @@ private:
     CGUIBaseCtrl* m_clock = nullptr;
     int32_t m_inventoryAllowed = 1;
     int32_t m_ordersFlag = 0;
-    // The player's item-change count when the panel was last refreshed for it.
-    int32_t m_lastItemChangeCount = 1;
+    // The player's item-change count when the item panel last followed it.
+    int32_t m_lastItemChange = 1;
 };
 
 // Hides the message box and clears its queue.
@@ -88,8 +89,6 @@ void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued);
 // The held item changed: the item panel shows it, or hides while the unit is in a vehicle.
 // Nothing without the HUD or the unit.
 void RefreshHUDItem();
-// The same for the item panel of the given HUD screen.
-void RefreshHUDItemPanel(CGUIScreen* hud);
 // After a load: the countdown goes on from its saved start and duration, and stops at once when
 // that time has run out (a duration of 0 stops it).
 void RestartHUDTimer(uint32_t durationMs, uint32_t startMs);

@@ -2,6 +2,9 @@
 
 #include "Core/Clock.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/ObjectsStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/ScreenEffects.h"
 #include "shell/Cheat.h"
@@ -15,8 +18,23 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/ScreenCtrls.h"
 
+namespace pause_screen {
+
+// Local player 0's unit has no life left or has given itself up; false without a unit, and
+// without a health reading the life does not count.
+bool PlayerUnitDownOrSurrendering() {
+    LocalPlayerUnitState player;
+    if (!LocalPlayerUnit(0, &player)) return false;
+    HLOUnitHealth health;
+    if (HLOUnitGetHealth(player.unit, &health) && !(health.health > 0.0f)) return true;
+    return CHLOGrunt::IsSurrendering(player.unit) != 0;
+}
+
+}  // namespace pause_screen
+
 bool IsSavingRefused() {
     if (g_stageSequencer.IsTimedRun()) return true;
+    if (pause_screen::PlayerUnitDownOrSurrendering()) return true;
     if (!g_pMission) return false;
     if (g_pMission->GetSavesLeft() <= 0 && !g_cheatFlagA) return true;
     return g_pMission->GetOutcome() == MO_FAILED;

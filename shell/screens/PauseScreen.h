@@ -31,5 +31,6 @@ private:
 };
 
 // Whether the game may be saved now: not when the mission's saves are used up (unless cheat A),
-// not in a timed run, not once the mission has failed.
+// not in a timed run, not while the player's unit is dead or surrendering, not once the mission
+// has failed.
 bool IsSavingRefused();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -55,6 +56,7 @@
 #include "shell/gui/GUIFont.h"
 #include "ai/AIStandIn.h"
 #include "ai/DetectionAlarmStandIn.h"
+#include "player/PlayerHUDStandIn.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerHUDStandIn.h"
@@ -64,6 +66,7 @@
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
 #include "shell/screens/HUDItemCtrl.h"
+#include "shell/screens/HUDPulseIconCtrl.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -521,6 +524,13 @@ protected:
 
     static bool Yellowish(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) < 170; }
     static bool White(uint32_t c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; }
+    // The stand-in weapon's light grey, and the tile of icon 40.
+    static bool LightGrey(uint32_t c)
+    {
+        const int red = static_cast<int>(RedOf(c)), blue = static_cast<int>(BlueOf(c));
+        return red > 150 && blue > 150 && std::abs(red - blue) < 30;
+    }
+    static bool Cyan(uint32_t c) { return GreenOf(c) > RedOf(c) + 80 && BlueOf(c) > RedOf(c) + 80; }
 
     // The sum of the channels over a rectangle of the last picture.
     int64_t Brightness(int left, int top, int right, int bottom) const
@@ -608,6 +618,37 @@ TEST_F(GameScreenShots, FrontEndScreens)
     EXPECT_GT(BlueOf(At(424, 344)), BlueOf(At(264, 344)) + 40);
 }
 
+namespace icon_shot {
+
+// An inventory item of the pictures: its icon, its kind and its rounds (a weapon with a magazine
+// shows loaded and spare rounds, pieces their number).
+struct ShotItem {
+    int32_t sprite;
+    int32_t kind;
+    int32_t magazine;
+    uint32_t name = 0;
+};
+
+int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
+{
+    if (!item) return 0;
+    const auto* shot = reinterpret_cast<const ShotItem*>(item);
+    *info = HLOItemInfo{};
+    info->kind = shot->kind;
+    info->subtype = 1;
+    info->spriteIndex = shot->sprite;
+    info->roundsPerMagazine = shot->magazine;
+    info->quantity = 20;
+    info->loadedRounds = 4;
+    info->statistics = shot;   // every item its own record, so none stack
+    info->nameStringId = shot->name;
+    return 1;
+}
+
+CHLOInventoryItem* AsItem(ShotItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+
+}  // namespace icon_shot
+
 TEST_F(GameScreenShots, InGameScreens)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
@@ -632,10 +673,34 @@ TEST_F(GameScreenShots, InGameScreens)
     for (int y : {244, 284, 324}) selected += BlueOf(At(304, y)) > 150 ? 1 : 0;
     EXPECT_EQ(selected, 1);
 
+    // The inventory of a player who carries a pistol and four other things: four rows in the
+    // first list, the fifth item in the second, each with its icon from the icon sheet.
+    static icon_shot::ShotItem carried[] = {{17, kItemKindWeapon, 8, 0x6A1D0D01u},
+                                            {40, kItemKindPieces, 0, 0x6A1D0D02u},
+                                            {41, kItemKindPieces, 0, 0x6A1D0D03u},
+                                            {55, kItemKindPieces, 0, 0x6A1D0D04u},
+                                            {63, kItemKindPieces, 0, 0x6A1D0D05u}};
+    int shotUnit = 0;
+    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&shotUnit);
+    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
+    g_hloUnitQueries.getInventorySlot = [](const CHLO*, int32_t slot) {
+        return slot >= 0 && slot < 5 ? icon_shot::AsItem(&carried[slot]) : nullptr;
+    };
     g_interfaceMode = IM_PLAY;
+    // The stage start's refresh, by which the lists find their rows' controls.
+    gui.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
     Enter(screen_id::kInventory);
     DrawFrame("GameInventory.png");
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
     EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the inventory's title";
+    // The rows are 28 pixels apart from the lists' tops (200, 180) and (410, 180); each icon is
+    // the row's first 24 x 24.
+    const auto blue = [](uint32_t c) { return BlueOf(c) > RedOf(c) + 80 && BlueOf(c) > GreenOf(c) + 40; };
+    EXPECT_GT(CountInside(200, 180, 224, 204, LightGrey), 60) << "the pistol's icon";
+    EXPECT_GT(CountInside(340, 180, 398, 204, White), 20) << "the pistol's rounds";
+    EXPECT_GT(CountInside(200, 208, 224, 232, Cyan), 300) << "the wire cutters' tile";
+    EXPECT_GT(CountInside(410, 180, 434, 204, blue), 300) << "the key's tile in the second list";
 }
 
 // A loading screen: its stage's picture over the whole target, then the bar screen's backdrop and
@@ -892,7 +957,8 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
 }
 
 // The demo HUD itself (not the fixture) with a player at half health: the status controls drawn
-// from the HUD sheets, the health bar half filled.
+// from the HUD sheets, the health bar half filled; then with a pistol in hand and an item to pick
+// up, the icons from the icon sheet: the held item's, the pick-up's and the action's.
 TEST_F(GameScreenShots, DemoHudStatusControls)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
@@ -909,9 +975,7 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
         gameClock.AdvanceMs(500);
         ExpireScreenMessages();
     }
-    DrawFrame("GameHudStatus.png");
-    g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
+    DrawFrame("GameHudEmptyHand.png");
 
     // The health bar (24, 448, 160 x 16 in the design; moved by (80, 60)): the left half filled,
     // the right half not.
@@ -926,6 +990,36 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     EXPECT_EQ(Brightness(648, 468, 696, 516), Brightness(560, 468, 608, 516));
     // No log line is left.
     EXPECT_EQ(CountInside(240, 500, 560, 600, White), 0);
+
+    // A pistol in hand (the stand-in weapon's icon, 4 of 8 rounds loaded) and a cyan tile of an
+    // item to pick up; at the pulse's full strength (a whole second into its two).
+    static icon_shot::ShotItem pistol{17, kItemKindWeapon, 8}, pickUp{40, 6, 0};
+    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
+    g_hloUnitQueries.getCurrentItem = [](const CHLO*) { return icon_shot::AsItem(&pistol); };
+    g_hloUnitQueries.getPendingInteractionItem = [](const CHLO*) {
+        return icon_shot::AsItem(&pickUp);
+    };
+    g_playerHUDStandIn[0].contextAction = CHUDPulseIconCtrl::kPickUpAction;
+    for (uint32_t wait = (3000u - GameMilliseconds() % 2000u) % 2000u; wait > 0;) {
+        const uint32_t step = std::min(wait, 500u);
+        gameClock.AdvanceMs(step);
+        wait -= step;
+    }
+    RefreshHUDItem();
+    DrawFrame("GameHudStatus.png");
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_hloUnitQueries = HLOUnitQueries{};
+
+    // The item panel (568, 408): its icon (12, 8, 24 x 24) shows the pistol over the dark plate,
+    // whose corner stays dark; the count below it.
+    EXPECT_GT(CountInside(660, 476, 684, 500, LightGrey), 60) << "the held item's icon";
+    EXPECT_LT(RedOf(At(652, 472)), 80) << std::hex << At(652, 472);
+    EXPECT_GT(CountInside(652, 500, 692, 514, White), 10) << "the rounds";
+    // The pick-up icon (496, 420, 24 x 24) shows the pending item's tile, the action icon's picture
+    // (532, 420) the pick-up's yellow hexagon in its ring.
+    EXPECT_GT(CountInside(576, 480, 600, 504, Cyan), 300) << "the pick-up icon";
+    EXPECT_GT(CountInside(612, 480, 636, 504, Yellowish), 30) << "the action icon";
 }
 
 // The demo HUD at a level start with everything it can show at once: a guard close behind the
@@ -937,7 +1031,8 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
     hud_fixture_shot::GuardBehind scene;
-    g_playerHUDStandIn[0].progress = TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0, 1};
+    g_playerHUDStandIn[0].progress = TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0};
+    g_playerHUDStandIn[0].showsProgress = 1;
     CMission mission;
     const uint8_t key = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(key, CMission::kNoKey);
@@ -996,13 +1091,14 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
     EXPECT_GT(CountInside(240, 84, 256, 92, Yellowish), 20);
     EXPECT_EQ(CountInside(240, 100, 256, 148, Yellowish), 0);
     // Both arrows (184, 24) and (184, 56), 24 x 24, turned half round about their middles to point
-    // back: the arrow, drawn in the upper half of its sprite, now lies in the lower half of its
-    // square (turned about a corner it would leave the square).
+    // back: the arrow's tip, drawn at the top middle of its sprite above the notch between its
+    // tails, now stands at the bottom middle of its square with the notch above it (turned about a
+    // corner it would leave the square).
     for (const int top : {84, 116}) {
-        const int upper = CountInside(264, top, 288, top + 12, lit);
-        const int lower = CountInside(264, top + 12, 288, top + 24, lit);
-        EXPECT_GT(lower, 20) << "arrow at " << top;
-        EXPECT_GT(lower, 3 * upper) << "arrow at " << top;
+        const int upper = CountInside(272, top, 280, top + 6, lit);
+        const int lower = CountInside(272, top + 18, 280, top + 24, lit);
+        EXPECT_GT(lower, 8) << "arrow at " << top;
+        EXPECT_GT(lower, 2 * upper) << "arrow at " << top;
     }
     // The status panel (220, 90, 200 x 64): the sprite pair's plate centred at its top, the
     // detection toggle's caption ("Off") below.

@@ -322,11 +322,11 @@ TEST_F(DemoLayoutsTest, TheHudHasItsControlsShownOrHiddenAtALevelStart) {
     ShowHUDStatusPanel(hud, 1);
     EXPECT_TRUE(IsCtrlVisibleWithAncestors(find(statusPanel, 0xBF4DF0F3u)));
     ShowScreenCtrl(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2]));
-    g_playerHUDStandIn[0].progress.running = 1;
+    g_playerHUDStandIn[0].showsProgress = 1;
     hud->Update();
     EXPECT_NE(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
     EXPECT_EQ(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2])->IsDisplayed(), 0);
-    g_playerHUDStandIn[0].progress.running = 0;
+    g_playerHUDStandIn[0].showsProgress = 0;
     hud->Update();
     EXPECT_EQ(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
     gui_.SetCurrentScreen(nullptr);

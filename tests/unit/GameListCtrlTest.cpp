@@ -39,6 +39,7 @@
 #include "shell/screens/Notebook.h"
 #include "shell/screens/NotebookPage.h"
 #include "shell/screens/NotebookPageListCtrl.h"
+#include "shell/screens/ProgressBarCtrl.h"
 #include "shell/screens/StageListCtrl.h"
 #include "shell/screens/VehicleSeatListCtrl.h"
 
@@ -581,71 +582,92 @@ TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
     RefreshHUDItem();
 }
 
-// The HUD refreshes its item panel when the player's count of item changes moves, not every
-// frame; a restricted weapon in hand is marked (its stand-in icon shown to a busy player) while
-// the unit uses an object in use mode 3 past its first two use states, or holds someone.
-TEST_F(GameListCtrlTest, TheHudFollowsItemChangesAndMarksTheRestrictedWeapon) {
+// Each frame the HUD refreshes the item panel when the player's item-change count has moved since
+// it last looked (and only then), and shows the progress bar while a timed action shows progress.
+TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) {
     CHUDScreen hud;
     auto* panel = new CHUDItemCtrl;
     panel->SetId(CHUDScreen::kItemPanelId);
     hud.AddCtrl(panel);
-    CGUIPictureCtrl* icon = AddPicture(*panel, CHUDItemCtrl::kPictureChildId);
-    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
-    TestItem rifle, pistol, restricted;
-    rifle.info = HLOItemInfo{6, 0, 40};
-    pistol.info = HLOItemInfo{6, 0, 41};
-    restricted.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 42};
-    player.current = &rifle;
+    auto* progress = new CProgressBarCtrl;
+    progress->SetId(CHUDScreen::kProgressBarId);
+    hud.AddCtrl(progress);
+    hud.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
     hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
-    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 40);
+    EXPECT_FALSE(Visible(panel)) << "nothing in hand";
+    EXPECT_FALSE(Visible(progress));
 
-    player.current = &pistol;
-    hud.Update();   // the count (0) differs from the one seen at the refresh (1)
-    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 41);
+    TestItem rifle;
+    rifle.info.kind = 6;
+    rifle.info.spriteIndex = 40;
     player.current = &rifle;
     hud.Update();
-    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 41) << "no change counted";
-    g_playerHUDStandIn[0].itemChangeCount = 1;
-    hud.Update();
-    EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), 40);
-
-    player.current = &restricted;
-    g_playerHUDStandIn[0].busy = 1;
+    EXPECT_FALSE(Visible(panel)) << "the count has not moved";
     g_playerHUDStandIn[0].itemChangeCount = 2;
+    hud.Update();
+    EXPECT_TRUE(Visible(panel)) << "the count moved: the panel shows the rifle";
+    player.current = nullptr;
+    hud.Update();
+    EXPECT_TRUE(Visible(panel)) << "no refresh until the count moves again";
+    // A stage start forgets the count seen: the player's count 2 is a change again.
+    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
+    hud.Update();
+    EXPECT_FALSE(Visible(panel));
+
+    for (const int32_t shows : {1, 0}) {
+        g_playerHUDStandIn[0].showsProgress = shows;
+        hud.Update();
+        EXPECT_EQ(Visible(progress), shows == 1);
+    }
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+}
+
+// With the restricted weapon in hand, the panel shows its stand-in icon while the unit uses a
+// target in mode 3 past use states 0 and 1, or strangles (state 142), and is busy with it.
+TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
+    CHUDScreen hud;
+    auto* panel = new CHUDItemCtrl;
+    panel->SetId(CHUDScreen::kItemPanelId);
+    auto* icon = new CGUIPictureCtrl;
+    icon->SetId(CHUDItemCtrl::kPictureChildId);
+    panel->AddSubCtrl(icon);
+    hud.AddCtrl(panel);
+    TestItem wire;
+    wire.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 33};
+    player.current = &wire;
+    g_playerHUDStandIn[0].busy = 1;
+    g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
+        *use = Unit(u)->use;
+        return 1;
+    };
+    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+    EXPECT_FALSE(Visible(panel));
+
     TestUnit door;
     const struct {
         const char* what;
         HLOUnitUse use;
         int32_t movementState;
-        int32_t marked;
+        bool restricted;
     } cases[] = {
-        {"using an object in mode 3", {AsUnit(&door), 3, 2}, 0, 1},
-        {"in use state 1", {AsUnit(&door), 3, 1}, 0, 0},
-        {"in use state 0", {AsUnit(&door), 3, 0}, 0, 0},
-        {"in another use mode", {AsUnit(&door), 2, 2}, 0, 0},
-        {"without a use target", {nullptr, 3, 2}, 0, 0},
-        {"holding someone", {}, 142, 1},
-        {"in hold state 160", {}, 160, 0},
+        {"using the target in mode 3", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 2}, 0, true},
+        {"no target", {nullptr, CHUDScreen::kRestrictedUseMode, 2}, 0, false},
+        {"the first use states", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 1}, 0, false},
+        {"another mode", {AsUnit(&door), 2, 2}, 0, false},
+        {"strangling", {}, 142, true},
+        {"holding in state 160", {}, 160, false},
     };
     for (const auto& c : cases) {
         player.use = c.use;
         player.movementState = c.movementState;
         hud.Update();
-        EXPECT_EQ(panel->GetRestrictedWeapon(), c.marked) << c.what;
-        EXPECT_EQ(Visible(panel), c.marked == 1) << c.what;
-        if (c.marked) {
-            EXPECT_EQ(icon->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite) << c.what;
+        EXPECT_EQ(panel->GetRestrictedWeapon(), c.restricted ? 1 : 0) << c.what;
+        EXPECT_EQ(Visible(panel), c.restricted) << c.what << ": the panel refreshed";
+        if (c.restricted) {
+            EXPECT_EQ(icon->GetStateSprite(0), CHUDItemCtrl::kRestrictedSprite) << c.what;
         }
     }
-    // Another item in hand leaves the mark as it is; entering the HUD clears it.
-    player.current = &rifle;
-    player.movementState = 142;
-    panel->SetRestrictedWeapon(0);
-    hud.Update();
-    EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
-    panel->SetRestrictedWeapon(1);
-    hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
-    EXPECT_EQ(panel->GetRestrictedWeapon(), 0);
+    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {

@@ -14,6 +14,8 @@
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
 #include "shell/Cheat.h"
@@ -28,6 +30,7 @@
 #include "shell/screens/DedicationScreen.h"
 #include "shell/screens/DifficultyScreen.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerHUDStandIn.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/HUDMessages.h"
@@ -323,6 +326,22 @@ TEST_F(GameScreensTest, TheQuestionAnswersByItsKind) {
     EXPECT_EQ(g_saveLoadPrompt.state, 2) << "Cancel answers no";
 }
 
+namespace pause_refusal {
+
+struct Soldier {
+    float life;
+    int32_t movementState;
+};
+
+int Health(const CHLO* unit, HLOUnitHealth* health) {
+    *health = HLOUnitHealth{100, reinterpret_cast<const Soldier*>(unit)->life, 0.0f};
+    return 1;
+}
+
+int32_t MovementState(const CHLO* unit) { return reinterpret_cast<const Soldier*>(unit)->movementState; }
+
+}  // namespace pause_refusal
+
 TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     auto* pause = AddScreen<CPauseScreen>(screen_id::kPause);
     CGUIButtonCtrl* save = AddButton(pause, CPauseScreen::kSaveId);
@@ -338,21 +357,40 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     g_pLevelTable = &level;
     mission.saveAllowance[links_.difficulty] = 2;
 
+    // The player's unit as the objects report it: its life and its movement state.
+    static pause_refusal::Soldier soldier;
+    const pause_refusal::Soldier alive{100.0f, 0};
+    LocalPlayerUnitState playerUnit;
+    playerUnit.unit = reinterpret_cast<const CHLO*>(&soldier);
+    playerUnit.active = 1;
+    g_objectsStandIn.localPlayerUnits = {playerUnit};
+    g_hloUnitQueries.getHealth = pause_refusal::Health;
+    g_hloUnitQueries.getMovementState = pause_refusal::MovementState;
+
     const struct {
         const char* what;
         int32_t outcome;
         bool timed;
         uint8_t savesMade;
         int32_t cheatA;
+        pause_refusal::Soldier unit;
         bool refused;
     } cases[] = {
-        {"a running mission", MO_RUNNING, false, 1, 0, false},
-        {"a failed mission", MO_FAILED, false, 0, 0, true},
-        {"a timed run", MO_RUNNING, true, 0, 0, true},
-        {"no saves left", MO_RUNNING, false, 2, 0, true},
-        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, false},
+        {"a running mission", MO_RUNNING, false, 1, 0, alive, false},
+        {"a failed mission", MO_FAILED, false, 0, 0, alive, true},
+        {"a timed run", MO_RUNNING, true, 0, 0, alive, true},
+        {"no saves left", MO_RUNNING, false, 2, 0, alive, true},
+        {"no saves left with cheat A", MO_RUNNING, false, 2, 1, alive, false},
+        {"the unit dead", MO_RUNNING, false, 0, 0, {0.0f, 31}, true},
+        {"the unit's life below nothing", MO_RUNNING, false, 0, 1, {-5.0f, 0}, true},
+        {"the unit surrendering", MO_RUNNING, false, 0, 0, {100.0f, 136}, true},
+        {"the unit arrested and down", MO_RUNNING, false, 0, 0, {100.0f, 139}, true},
+        {"the unit prone and helpless", MO_RUNNING, false, 0, 1, {100.0f, 300}, true},
+        {"the unit strangled, not helpless", MO_RUNNING, false, 0, 0, {40.0f, 141}, false},
+        {"the unit just past the helpless states", MO_RUNNING, false, 0, 0, {100.0f, 140}, false},
     };
     for (const auto& c : cases) {
+        soldier = c.unit;
         mission.outcome = c.outcome;
         mission.saveCount = c.savesMade;
         g_cheatFlagA = c.cheatA;
@@ -371,6 +409,14 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         pause->OnEvent(GUI_EVENT_ACTION, save);
         EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
     }
+    // Without a unit of the local player (between levels) only the mission's own rules count.
+    g_objectsStandIn.localPlayerUnits.clear();
+    soldier = pause_refusal::Soldier{0.0f, 136};
+    mission.outcome = MO_RUNNING;
+    mission.saveCount = 0;
+    EXPECT_FALSE(IsSavingRefused());
+    g_objectsStandIn = ObjectsStandInAnswers{};
+    g_hloUnitQueries = HLOUnitQueries{};
     g_cheatFlagA = 0;
     g_pLevelTable = savedLevel;
 }
@@ -425,15 +471,40 @@ TEST_F(GameScreensTest, MissionCompleteIsSkippedOnAResultsStageAndShowsTheTimedR
     EXPECT_EQ(guitest::Narrow(line), "Time 02") << "cut to the buffer";
 }
 
+TEST_F(GameScreensTest, MissionCompleteContinuesToTheNextStageOrFromATimedRunToTheFrontEnd) {
+    auto* complete = AddScreen<CMissionCompleteScreen>(screen_id::kMissionComplete);
+    CGUIButtonCtrl* next = AddButton(complete, CMissionCompleteScreen::kContinueId);
+    CMission mission;
+    g_pMission = &mission;
+    for (const bool timed : {false, true}) {
+        ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
+        g_stageSequencer.SetCampaignComplete(timed ? 1 : 0);
+        g_stageSequencer.SetTimedMode(timed ? 1 : 0);
+        const int32_t level = g_stageSequencer.GetCurrentIndex();
+        Select(complete);
+        setGamePaused(1, PAUSE_KEEP_REAL_CLOCK);
+        EXPECT_EQ(complete->OnEvent(GUI_EVENT_ACTION, next), 1);
+        EXPECT_EQ(isGamePaused(), 0) << "the game resumes";
+        if (timed) {
+            EXPECT_TRUE(g_stageSequencer.IsFrontEnd()) << "a timed run returns to the front end";
+        } else {
+            EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), level + 1) << "the campaign goes on";
+        }
+    }
+}
+
 TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     auto* hud = AddScreen<CHUDScreen>(screen_id::kHUD);
     CGUIScreen* pause = AddScreen(screen_id::kPause);
     gui_.SetCurrentScreen(hud);
     g_localPlayers[0].controlState[CONTROL_PAUSE] = CONTROL_PRESSED | CONTROL_HELD;
+    g_playerHUDStandIn[0].busy = 1;   // an action under way
+    ServiceTraceStart();
 
     g_guiPauseLatch = 1;
     hud->Update();
     EXPECT_EQ(gui_.GetCurrentScreen(), hud) << "PAUSE does nothing until the pause screen clears the latch";
+    EXPECT_EQ(ServiceTraceFind("CLocalPlayer::CancelAction"), -1);
 
     // A timed action under way is cancelled as the game pauses.
     g_playerHUDStandIn[0].busy = 1;
@@ -443,8 +514,7 @@ TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     ServiceTraceStop();
     EXPECT_EQ(g_guiPauseLatch, 1);
     EXPECT_EQ(gui_.GetCurrentScreen(), pause);
-    EXPECT_GE(ServiceTraceFind("CLocalPlayer::CancelAction 0"), 0);
-    EXPECT_EQ(PlayerBusyWord(0), 0);
+    EXPECT_GE(ServiceTraceFind("CLocalPlayer::CancelAction"), 0) << "the action is cancelled";
     g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
 }
 
@@ -533,11 +603,15 @@ protected:
 };
 
 TEST_F(NotebookTest, ABookWithoutObjectivesOpensOnItsFirstPageWithNoNeighbours) {
+    CClock realClock;
+    g_pRealClock = &realClock;
     ToggleNotebook();
     EXPECT_EQ(book_.open, 1);
     EXPECT_EQ(book_.current, book_.first);
     EXPECT_EQ(gui_.GetCurrentScreen(), screen_);
     EXPECT_EQ(isGamePaused(), 1) << "opening pauses the game";
+    EXPECT_EQ(clock_.IsRunning(), 0) << "the game clock stops";
+    EXPECT_EQ(realClock.IsRunning(), 1) << "the real clock runs on for the page turns";
     EXPECT_EQ(UsedPages(CNotebookPage::kObjectivePage) + UsedPages(CNotebookPage::kDetailPage), 0);
     book_.NextPage();
     book_.PreviousPage();
@@ -547,6 +621,8 @@ TEST_F(NotebookTest, ABookWithoutObjectivesOpensOnItsFirstPageWithNoNeighbours) 
     EXPECT_EQ(book_.open, 0);
     EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
     EXPECT_EQ(isGamePaused(), 0) << "closing resumes it";
+    EXPECT_EQ(clock_.IsRunning(), 1);
+    g_pRealClock = nullptr;
 }
 
 TEST_F(NotebookTest, TwoObjectivePagesTakeFourteenShownObjectives) {

@@ -607,6 +607,28 @@ TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
     EXPECT_EQ(lamps.GetNextToggleTime(), clocks.game.GetMilliseconds() + 999u);
 }
 
+// A stage start's refresh of the HUD finds the alarm lamps' children (so a raised alarm colours
+// them) and forgets the tick sound's handle of the stage before.
+TEST_F(HUDStatusCtrlTest, TheHudsStageStartSetsUpTheLampsAndForgetsTheTickSound) {
+    CHUDScreen hud;
+    auto* lamps = new CAlarmLampsCtrl;
+    lamps->SetId(CHUDScreen::kAlarmLampsId);
+    auto* lamp = new CGUIPictureCtrl;
+    lamp->SetId(CAlarmLampsCtrl::kLampIds[2]);
+    lamps->AddSubCtrl(lamp);
+    hud.AddCtrl(lamps);
+    g_hudTick.emitter = 7;
+    hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
+    EXPECT_EQ(g_hudTick.emitter, 0u);
+
+    TestUnit guard;
+    player.tracker = &guard;
+    g_aiStandIn.alarmUp = 1;
+    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(lamp->GetStateColour(GUI_STATE_NORMAL) & 0x00FFFFFFu, 0xFF0000u) << "the lamp is lit red";
+}
+
 TEST_F(HUDStatusCtrlTest, ProximityMarkerSettlesAtTheEdges) {
     CProximityBarCtrl bar;
     bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
@@ -739,6 +761,30 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     clocks.Step(1);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
+}
+
+// Each time the HUD is selected its compass starts afresh: in the timer panel, or beside it.
+TEST_F(HUDStatusCtrlTest, TheHudResetsItsCompassWhenSelected) {
+    for (const bool inPanel : {true, false}) {
+        CHUDScreen hud;
+        auto* compass = new CCompassCtrl;
+        compass->SetId(CHUDScreen::kCompassId);
+        if (inPanel) {
+            auto* panel = new CGUIGroupCtrl;
+            panel->SetId(CHUDScreen::kTimerPanelId);
+            panel->AddSubCtrl(compass);
+            hud.AddCtrl(panel);
+        } else {
+            hud.AddCtrl(compass);
+        }
+        TestUnit enemy;
+        enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
+        player.attacker = &enemy;
+        compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        ASSERT_NE(CCompassCtrl::GetHitTime(2), 0u);
+        hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
+        EXPECT_EQ(CCompassCtrl::GetHitTime(2), 0u) << (inPanel ? "in the panel" : "beside it");
+    }
 }
 
 // A yellow hit (the alarm not at level 1) asks a running level by event 37, then 38 when 37 gave no

@@ -69,6 +69,14 @@ def shape(width, height, points, colour, ring=None):
     return gui_sheet.render(width, height, shade)
 
 
+def shapes(width, height, pieces, colour):
+    """The union of convex polygons (each clockwise on the screen), for outlines that are not convex."""
+    def shade(x, y):
+        inside = any(gui_sheet.polygon_distance(x, y, points) <= 0.0 for points in pieces)
+        return colour if inside else CLEAR
+    return gui_sheet.render(width, height, shade)
+
+
 def box(width, height, colour, radius=2.0):
     def shade(x, y):
         d = gui_sheet.rounded_box_distance(x, y, 0.5, 0.5, width - 0.5, height - 0.5, radius)
@@ -129,7 +137,8 @@ def bar_sheet():
         dial(48, (220, 220, 200, 255), (30, 40, 50, 200)),
         hand(48, (230, 60, 40, 255), 21.0, 3.5),
         disc(16, 7.0, white),
-        shape(24, 24, [(12.0, 2.0), (22.0, 20.0), (12.0, 15.0), (2.0, 20.0)], white),
+        # The arrow's two halves: as one outline the notch cut its tails off.
+        shapes(24, 24, [[(12.0, 2.0), (12.0, 15.0), (2.0, 20.0)], [(12.0, 2.0), (22.0, 20.0), (12.0, 15.0)]], white),
         groove(12, 64),
         box(16, 6, (250, 220, 80, 255), 1.5),
         dial(48, (200, 200, 200, 255), (20, 20, 20, 160)),
@@ -149,8 +158,11 @@ def icon(index):
             return shape(24, 24, [(8.0, 8.0), (16.0, 8.0), (16.0, 16.0), (8.0, 16.0)], (250, 210, 60, 255), ring)
         return shape(24, 24, regular(index - 2, 12.0, 12.0, 7.0), (250, 210, 60, 255), ring)
     if index == 17:
-        return shape(24, 24, [(3.0, 10.0), (18.0, 10.0), (21.0, 8.0), (21.0, 14.0), (8.0, 14.0), (6.0, 19.0),
-                              (3.0, 19.0)], (190, 190, 200, 255))
+        # A pistol side on: barrel, front sight and grip, each convex (the outline test takes
+        # convex polygons only; the gun as one outline came out empty).
+        return shapes(24, 24, [[(3.0, 10.0), (21.0, 10.0), (21.0, 14.0), (3.0, 14.0)],
+                               [(17.0, 10.0), (20.0, 7.5), (21.0, 10.0)],
+                               [(3.0, 14.0), (9.0, 14.0), (7.0, 20.0), (3.0, 20.0)]], (190, 190, 200, 255))
     if index == 92:
         def shade(x, y):
             d = math.hypot(x - 12.0, y - 12.0)
@@ -194,6 +206,9 @@ def map_sheet():
 
 
 def blit(page, sprite, left, top):
+    # A sprite with no covered pixel is a drawing mistake (an outline the tests cannot fill), and
+    # would show as nothing in the game.
+    assert any(pixel[3] for row in sprite for pixel in row), "an empty sprite"
     for y, row in enumerate(sprite):
         page[top + y][left:left + len(row)] = row
 
