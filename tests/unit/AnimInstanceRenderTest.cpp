@@ -5,7 +5,7 @@
 #include "AnimSkeletonSupport.h"
 #include "EvoWriter.h"
 #include "FileTestSupport.h"
-#include "RenderDeviceTestSupport.h"
+#include "RenderContextTestSupport.h"
 
 #include "Core/Clock.h"
 #include "Core/MemTrack.h"
@@ -78,29 +78,11 @@ int Count(const std::vector<int>& drawn, int vertices) {
     return static_cast<int>(std::count(drawn.begin(), drawn.end(), vertices));
 }
 
-class AnimInstanceRenderTest : public filetest::FileLayerTest {
+class AnimInstanceRenderTest : public rendercontexttest::NullRenderContextTest {
 protected:
     void SetUp() override {
-        FileLayerTest::SetUp();
-        ASSERT_EQ(device_.Create(NullAdapterConfig()), 1);
-        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
-        textures_ = std::make_unique<CTextureManager>();
-        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
-        materials_ = std::make_unique<CMaterialManager>();
-        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
-        heap_ = std::make_unique<COrderTableHeap>(64);
-        ASSERT_EQ(heap_->AllocPool(nullptr), 1);
-        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
-        table_ = std::make_unique<COrderTable>(1000, device_.device.get(), nullptr, nullptr);
-        ASSERT_EQ(table_->AllocBuckets(nullptr), 1);
-        RenderObjects objects;
-        objects.device = device_.device.get();
-        objects.textures = textures_.get();
-        objects.materials = materials_.get();
-        objects.orderHeap = heap_.get();
-        objects.orderTable = table_.get();
-        MEM_OWNER("AnimInstanceRenderTest", "SetUp");
-        context_ = std::make_unique<CRenderContext>(objects);
+        NullRenderContextTest::SetUp();
+        if (HasFatalFailure()) return;
         SetJointNames(kJointBoneNames, kJointCount);
         clock_.AdvanceMs(500);
         g_pGameClock = &clock_;
@@ -128,8 +110,7 @@ protected:
         g_JointTableList.Purge();
         g_JointTypeTableList.Purge();
         g_pGameClock = nullptr;
-        CVertexBuffer::ClearStaging();
-        FileLayerTest::TearDown();
+        NullRenderContextTest::TearDown();
     }
 
     // A rigid mesh of one buffer: a fan of the given number of vertices.
@@ -193,12 +174,6 @@ protected:
         return out;
     }
 
-    NullRenderDevice device_;
-    std::unique_ptr<CTextureManager> textures_;
-    std::unique_ptr<CMaterialManager> materials_;
-    std::unique_ptr<COrderTableHeap> heap_;
-    std::unique_ptr<COrderTable> table_;
-    std::unique_ptr<CRenderContext> context_;
     std::unique_ptr<Skeleton> figure_;
     CEnvObject attachment_;
     std::vector<std::unique_ptr<CVBufferObject>> meshes_;
@@ -442,13 +417,13 @@ TEST_F(AnimInstanceRenderTest, TheChosenShadowLightShadowsSkinsAndMarkedRigidNod
         SCOPED_TRACE(row.what);
         std::fill(instance->strongestLights, instance->strongestLights + kStrongestLights, kNoLight);
         instance->strongestLights[row.place] = static_cast<uint8_t>(sun);
-        heap_->Reset();
-        table_->Clear();
+        orderHeap_->Reset();
+        orderTable_->Clear();
         device_.ClearTrace();
         instance->Render(nullptr, nullptr);
         // The marked rigid node files its shadow with the light in its own space.
         std::vector<const ShadowEntry*> filed;
-        for (OrderEntry* e = table_->GetBucketHead(10); e != nullptr; e = e->next) {
+        for (OrderEntry* e = orderTable_->GetBucketHead(10); e != nullptr; e = e->next) {
             filed.push_back(static_cast<const ShadowEntry*>(e));
         }
         ASSERT_EQ(filed.size(), row.casts ? 1u : 0u);

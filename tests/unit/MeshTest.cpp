@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EvoWriter.h"
-#include "FileTestSupport.h"
-#include "RenderDeviceTestSupport.h"
+#include "RenderContextTestSupport.h"
 
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
@@ -105,37 +104,8 @@ std::vector<OrderEntry*> Bucket(const COrderTable& table, uint32_t bucket)
     return out;
 }
 
-class MeshTest : public filetest::FileLayerTest {
+class MeshTest : public rendercontexttest::NullRenderContextTest {
 protected:
-    void SetUp() override
-    {
-        FileLayerTest::SetUp();
-        ASSERT_EQ(device_.Create(NullAdapterConfig()), 1);
-        MEM_OWNER("MeshTest", "SetUp");
-        textures_ = std::make_unique<CTextureManager>();
-        MEM_OWNER("MeshTest", "SetUp");
-        materials_ = std::make_unique<CMaterialManager>();
-        MEM_OWNER("MeshTest", "SetUp");
-        heap_ = std::make_unique<COrderTableHeap>(64);
-        ASSERT_EQ(heap_->AllocPool(nullptr), 1);
-        MEM_OWNER("MeshTest", "SetUp");
-        table_ = std::make_unique<COrderTable>(1000, device_.device.get(), nullptr, nullptr);
-        ASSERT_EQ(table_->AllocBuckets(nullptr), 1);
-        RenderObjects objects;
-        objects.device = device_.device.get();
-        objects.textures = textures_.get();
-        objects.materials = materials_.get();
-        objects.orderHeap = heap_.get();
-        objects.orderTable = table_.get();
-        MEM_OWNER("MeshTest", "SetUp");
-        context_ = std::make_unique<CRenderContext>(objects);
-    }
-    void TearDown() override
-    {
-        CVertexBuffer::ClearStaging();
-        FileLayerTest::TearDown();
-    }
-
     std::unique_ptr<CVertexBuffer> ReadBuffer(const evo::VertexBufferSpec& spec)
     {
         ByteWriter w;
@@ -146,13 +116,6 @@ protected:
         if (!buffer->Read(file.handle())) return nullptr;
         return buffer;
     }
-
-    NullRenderDevice device_;
-    std::unique_ptr<CTextureManager> textures_;
-    std::unique_ptr<CMaterialManager> materials_;
-    std::unique_ptr<COrderTableHeap> heap_;
-    std::unique_ptr<COrderTable> table_;
-    std::unique_ptr<CRenderContext> context_;
 };
 
 TEST_F(MeshTest, SectionsOfEveryVersionBuildTheSameTrianglesAsListsAndStrips)
@@ -339,7 +302,7 @@ TEST_F(MeshTest, DrawsAListOrAStripAtOnce)
     device_.ClearTrace();
     strip->DrawNow(nullptr, nullptr);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive 5 0 4 0 2"});
-    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());  // nothing was filed
+    EXPECT_EQ(orderTable_->GetLowestUsed(), orderTable_->GetBucketCount());  // nothing was filed
 }
 
 TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
@@ -354,7 +317,7 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     ASSERT_NE(buffer, nullptr);
     ASSERT_EQ(buffer->texture, glass);
 
-    EXPECT_EQ(context_->orderTable, table_.get());
+    EXPECT_EQ(context_->orderTable, orderTable_.get());
     CTexturePage* cover = textures_->AddTexture("Cover", 0);
     device_.ClearTrace();
     RenderEffect effect;
@@ -368,7 +331,7 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     placed.SetTranslationXYZ(50, 60, 70);
     EXPECT_TRUE(device_.Lines("DrawIndexedPrimitive").empty());
     // Without a camera every point is in bucket 0; the effect moves it 3 further.
-    const std::vector<OrderEntry*> filed = Bucket(*table_, 3);
+    const std::vector<OrderEntry*> filed = Bucket(*orderTable_, 3);
     ASSERT_EQ(filed.size(), 1u);
     const auto* entry = static_cast<const MeshEntry*>(filed[0]);
     EXPECT_EQ(entry->kind, ORDER_MESH);
@@ -389,22 +352,22 @@ TEST_F(MeshTest, TranslucentPartsWaitForTheOrderTable)
     // The last bucket and bucket 0 by the effect's flags; a full heap drops the draw.
     effect.flags = RenderEffect::LAST_BUCKET;
     buffer->Draw(nullptr, &effect, nullptr);
-    EXPECT_EQ(Bucket(*table_, 999).size(), 1u);
+    EXPECT_EQ(Bucket(*orderTable_, 999).size(), 1u);
     effect.flags = RenderEffect::FIRST_BUCKET;
     buffer->Draw(nullptr, &effect, nullptr);
-    EXPECT_EQ(Bucket(*table_, 0).size(), 1u);
+    EXPECT_EQ(Bucket(*orderTable_, 0).size(), 1u);
     buffer->Draw(nullptr, nullptr, nullptr);
-    EXPECT_EQ(Bucket(*table_, 0).size(), 2u);
-    while (heap_->Alloc(8) != nullptr) {
+    EXPECT_EQ(Bucket(*orderTable_, 0).size(), 2u);
+    while (orderHeap_->Alloc(8) != nullptr) {
     }
     buffer->Draw(nullptr, nullptr, nullptr);
-    EXPECT_EQ(Bucket(*table_, 0).size(), 2u);
-    heap_->Reset();
-    table_->Clear();
+    EXPECT_EQ(Bucket(*orderTable_, 0).size(), 2u);
+    orderHeap_->Reset();
+    orderTable_->Clear();
     // Parts that must never go through the table are not drawn by it; draw-at-once effects are.
     buffer->flags |= CVertexBuffer::FLAG_NEVER_ORDER;
     buffer->Draw(nullptr, nullptr, nullptr);
-    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());
+    EXPECT_EQ(orderTable_->GetLowestUsed(), orderTable_->GetBucketCount());
     device_.ClearTrace();
     effect.flags = RenderEffect::DRAW_AT_ONCE;
     buffer->Draw(nullptr, &effect, nullptr);
@@ -519,7 +482,7 @@ TEST_F(MeshTest, VertexAnimationBlendsBetweenFramesAtFractionalTimes)
     device_.ClearTrace();
     object.Draw(1.5f, device_.device.get(), nullptr);
     EXPECT_EQ(device_.Lines("DrawIndexedPrimitiveUP").size(), 1u);
-    const std::vector<OrderEntry*> filed = Bucket(*table_, 0);
+    const std::vector<OrderEntry*> filed = Bucket(*orderTable_, 0);
     ASSERT_EQ(filed.size(), 1u);
     ASSERT_EQ(filed[0]->kind, ORDER_VERTEX_ANIM);
     const auto* entry = static_cast<const VertexAnimEntry*>(filed[0]);
@@ -568,9 +531,9 @@ TEST_F(MeshTest, FilePartsCastShadowsThroughTheOrderTable)
     testing::internal::CaptureStdout();
     object.FileShadows();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "SHADOW IS TOO BIG !!!!\n");
-    EXPECT_EQ(table_->GetLowestUsed(), 10u);
-    EXPECT_EQ(table_->GetHighestUsed(), 10u);
-    const std::vector<OrderEntry*> filed = Bucket(*table_, 10);
+    EXPECT_EQ(orderTable_->GetLowestUsed(), 10u);
+    EXPECT_EQ(orderTable_->GetHighestUsed(), 10u);
+    const std::vector<OrderEntry*> filed = Bucket(*orderTable_, 10);
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0]->kind, static_cast<uint32_t>(ORDER_SHADOW));
     EXPECT_EQ(static_cast<const ShadowEntry*>(filed[0])->vertexBuffer, cubePart);
@@ -584,7 +547,7 @@ TEST_F(MeshTest, FilePartsCastShadowsThroughTheOrderTable)
     FillMeshOrderDraws(hooks);
     COrderTable::SetHooks(hooks);
     device_.ClearTrace();
-    table_->Render();
+    orderTable_->Render();
     COrderTable::SetHooks(COrderTableHooks{});
     EXPECT_EQ(device_.device->GetWorldMatrix()._42, 10.0f);
     EXPECT_EQ(device_.device->GetWorldMatrix()._43, 100.0f);
@@ -600,10 +563,10 @@ TEST_F(MeshTest, FilePartsCastShadowsThroughTheOrderTable)
     object.FreeShadowFaceConnectivity();
     EXPECT_EQ(cubePart->shadowFaces, nullptr);
     EXPECT_EQ(cubePart->shadowVertices, nullptr);
-    heap_->Reset();
-    table_->Clear();
+    orderHeap_->Reset();
+    orderTable_->Clear();
     object.FileShadows();
-    EXPECT_EQ(table_->GetLowestUsed(), table_->GetBucketCount());
+    EXPECT_EQ(orderTable_->GetLowestUsed(), orderTable_->GetBucketCount());
 }
 
 TEST_F(MeshTest, SkinBuildsItsShadowVolumeWhenDeformedWithALight)

@@ -1,12 +1,10 @@
-// A fixture for the world's file tests: a fresh temporary folder with the file layer running, a
-// null render device and a world render context with texture and material managers, so that
-// ".evo" files written by the object writer library can be loaded.
+// A fixture for the world's file tests: the null render context without an order table, made the
+// world's render context, so that ".evo" files written by the object writer library can be loaded.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "FileTestSupport.h"
-#include "RenderDeviceTestSupport.h"
+#include "RenderContextTestSupport.h"
 
 #include "Core/MemTrack.h"
 #include "render/MaterialManager.h"
@@ -57,34 +55,21 @@ inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class WorldFileTest : public filetest::FileLayerTest {
+class WorldFileTest : public rendercontexttest::NullRenderContextTest {
 protected:
+    WorldFileTest() : NullRenderContextTest(false) {}
+
     void SetUp() override {
-        FileLayerTest::SetUp();
-        ASSERT_EQ(device_.Create(NullAdapterConfig()), 1);
-        MEM_OWNER("WorldFileTest", "SetUp");
-        textures_ = std::make_unique<CTextureManager>();
-        MEM_OWNER("WorldFileTest", "SetUp");
-        materials_ = std::make_unique<CMaterialManager>();
-        RenderObjects objects;
-        objects.device = device_.device.get();
-        objects.textures = textures_.get();
-        objects.materials = materials_.get();
-        MEM_OWNER("WorldFileTest", "SetUp");
-        context_ = std::make_unique<CRenderContext>(objects);
+        NullRenderContextTest::SetUp();
+        if (HasFatalFailure()) return;
         savedContext_ = GetWorldRenderContext();
         SetWorldRenderContext(context_.get());
     }
     void TearDown() override {
         SetWorldRenderContext(savedContext_);
-        CVertexBuffer::ClearStaging();
-        FileLayerTest::TearDown();
+        NullRenderContextTest::TearDown();
     }
 
-    NullRenderDevice device_;
-    std::unique_ptr<CTextureManager> textures_;
-    std::unique_ptr<CMaterialManager> materials_;
-    std::unique_ptr<CRenderContext> context_;
     CRenderContext* savedContext_ = nullptr;
 };
 
