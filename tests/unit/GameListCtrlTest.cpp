@@ -9,6 +9,7 @@
 #include "Core/Clock.h"
 #include "Core/ServiceTrace.h"
 #include "GuiTestSupport.h"
+#include "HUDItemPanelSupport.h"
 #include "ai/CompanionStandIn.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/SpeechQueue.h"
@@ -628,9 +629,7 @@ TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
     CHUDScreen hud;
     auto* panel = new CHUDItemCtrl;
     panel->SetId(CHUDScreen::kItemPanelId);
-    auto* icon = new CGUIPictureCtrl;
-    icon->SetId(CHUDItemCtrl::kPictureChildId);
-    panel->AddSubCtrl(icon);
+    CGUIPictureCtrl* icon = huditempanel::AddItemPanelChildren(*panel, false).picture;
     hud.AddCtrl(panel);
     TestItem wire;
     wire.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 33};

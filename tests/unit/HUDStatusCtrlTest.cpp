@@ -10,6 +10,7 @@
 #include "Core/HashSolve.h"
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
+#include "HUDItemPanelSupport.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -301,12 +302,7 @@ TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {
 
 TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
     CHUDItemCtrl panel;
-    auto* picture = new CGUIPictureCtrl;
-    picture->SetId(CHUDItemCtrl::kPictureChildId);
-    auto* count = new CHUDItemCountCtrl;
-    count->SetId(CHUDItemCtrl::kCountChildId);
-    panel.AddSubCtrl(picture);
-    panel.AddSubCtrl(count);
+    const auto [picture, count] = huditempanel::AddItemPanelChildren(panel, true);
     count->SetTotalOnly(1);
 
     TestItem rifle{Weapon(30, 45, 15, 60)};
