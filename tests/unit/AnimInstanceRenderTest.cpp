@@ -4,7 +4,6 @@
 // count, so each draw in the device's trace names the node it came from.
 #include "AnimSkeletonSupport.h"
 #include "EvoWriter.h"
-#include "FileTestSupport.h"
 #include "RenderContextTestSupport.h"
 
 #include "Core/Clock.h"
