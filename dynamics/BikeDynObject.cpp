@@ -31,6 +31,10 @@ int CBikeDynObject::s_chassisMaterial = -1;
 int CBikeDynObject::s_wheelMaterial = -1;
 uint32_t CBikeDynObject::s_chassisGeneration = 0;
 uint32_t CBikeDynObject::s_wheelGeneration = 0;
+
+// The numbers are only handed out in the world they were made in.
+int CBikeDynObject::ChassisMaterial() { return CDynamicsManager::LiveKindMaterial(s_chassisMaterial, s_chassisGeneration); }
+int CBikeDynObject::WheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_wheelMaterial, s_wheelGeneration); }
 float CBikeDynObject::s_dustCountdown = 0.25f;
 
 namespace bike_dyn_object {

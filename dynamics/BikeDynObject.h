@@ -64,8 +64,8 @@ public:
               int enabled);
     // The chassis and wheel materials of every bike, made in the current world.
     static void CreateMaterials();
-    static int ChassisMaterial() { return s_chassisMaterial; }
-    static int WheelMaterial() { return s_wheelMaterial; }
+    static int ChassisMaterial();
+    static int WheelMaterial();
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetSteering(float steering, int keepFullLock);

@@ -24,6 +24,10 @@ int CDrivablePlaneDynObject::s_wheelMaterial = -1;
 uint32_t CDrivablePlaneDynObject::s_bodyGeneration = 0;
 uint32_t CDrivablePlaneDynObject::s_wheelGeneration = 0;
 
+// The numbers are only handed out in the world they were made in.
+int CDrivablePlaneDynObject::BodyMaterial() { return CDynamicsManager::LiveKindMaterial(s_bodyMaterial, s_bodyGeneration); }
+int CDrivablePlaneDynObject::WheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_wheelMaterial, s_wheelGeneration); }
+
 namespace drivable_plane_dyn_object {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;

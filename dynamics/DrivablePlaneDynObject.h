@@ -52,8 +52,8 @@ public:
     bool SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* instance, const CDynDataRecord& record,
                CEnvInstance* nodeInstance, CNodeOverrideList* overrides, int entry);
     static void CreateMaterials();
-    static int BodyMaterial() { return s_bodyMaterial; }
-    static int WheelMaterial() { return s_wheelMaterial; }
+    static int BodyMaterial();
+    static int WheelMaterial();
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetThrottle(float value);

@@ -66,6 +66,11 @@ public:
     // A physics kind's material in the current world: made when the kind has none yet or its
     // material belongs to an earlier world; -1 without a world.
     static int KindMaterial(int& material, uint32_t& generation);
+    // A kind's material number when it was made in the current world, else -1: a number kept
+    // from an earlier world names another material, or none, in this world's table.
+    static int LiveKindMaterial(int material, uint32_t generation) {
+        return s_currentWorld != nullptr && material >= 0 && generation == s_generation ? material : -1;
+    }
     int GetCount() const { return m_count; }
     // World steps taken (a step with an unchanged clock takes none).
     uint32_t GetWorldSteps() const { return m_worldSteps; }

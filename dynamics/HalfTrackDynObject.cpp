@@ -25,6 +25,11 @@ uint32_t CHalfTrackDynObject::s_hullGeneration = 0;
 uint32_t CHalfTrackDynObject::s_trackGeneration = 0;
 uint32_t CHalfTrackDynObject::s_steeredGeneration = 0;
 
+// The numbers are only handed out in the world they were made in.
+int CHalfTrackDynObject::HullMaterial() { return CDynamicsManager::LiveKindMaterial(s_hullMaterial, s_hullGeneration); }
+int CHalfTrackDynObject::TrackWheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_trackMaterial, s_trackGeneration); }
+int CHalfTrackDynObject::SteeredWheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_steeredMaterial, s_steeredGeneration); }
+
 namespace half_track_dyn_object {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kLinearDamping = 0.2f;

@@ -46,9 +46,9 @@ public:
     // Position in world units, angles in degrees. False (reported) when nothing could be built.
     bool SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* instance, const CDynDataRecord& record);
     static void CreateMaterials();
-    static int HullMaterial() { return s_hullMaterial; }
-    static int TrackWheelMaterial() { return s_trackMaterial; }
-    static int SteeredWheelMaterial() { return s_steeredMaterial; }
+    static int HullMaterial();
+    static int TrackWheelMaterial();
+    static int SteeredWheelMaterial();
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetDriveDemand(float throttle);

@@ -125,6 +125,9 @@ bool IsSphereBody(int body) {
 int CRagDollDynObject::s_material = -1;
 uint32_t CRagDollDynObject::s_materialGeneration = 0;
 
+// The numbers are only handed out in the world they were made in.
+int CRagDollDynObject::GetMaterial() { return CDynamicsManager::LiveKindMaterial(s_material, s_materialGeneration); }
+
 CRagDollDynObject::CRagDollDynObject() {
     SetTag("RAGD");
     m_nodeMask.Allocate(64 / 8);
@@ -246,9 +249,7 @@ void CRagDollDynObject::SetUpBodies() {
 }
 
 void CRagDollDynObject::InstallVehicleContacts(plat::PhysWorld* world, int material) {
-    // The vehicle kinds' materials; a kind with no
-    // material in this world is skipped, and a number that is the rag-doll's own or the world's
-    // can only be left over from an earlier world.
+    // The vehicle kinds' materials; a kind with no material in this world gives -1 and is skipped.
     const int vehicles[] = {
         CWheeledDynObject::ChassisMaterial(),  CWheeledDynObject::WheelMaterial(),
         CTankDynObject::HullMaterial(),        CTankDynObject::WheelMaterial(),
@@ -257,9 +258,8 @@ void CRagDollDynObject::InstallVehicleContacts(plat::PhysWorld* world, int mater
         CTrainDynObject::WheelMaterial(),      CBikeDynObject::ChassisMaterial(),
         CBikeDynObject::WheelMaterial(),
     };
-    const int count = plat::PhysMaterialCount(world);
     for (int vehicle : vehicles) {
-        if (vehicle < 0 || vehicle >= count || vehicle == material || vehicle == CDynamicsManager::kWorldMaterial) {
+        if (vehicle < 0) {
             continue;
         }
         plat::PhysMaterialSetContactCallback(world, material, vehicle, &CRagDollDynObject::RagDollVehicleContact);

@@ -99,7 +99,7 @@ public:
     void IgnoreCollisionsWithRagDoll(CRagDollDynObject* other);
     // The material of every rag-doll; made in the current world when it has none yet.
     static int CreateMaterial();
-    static int GetMaterial() { return s_material; }
+    static int GetMaterial();
     // Per-contact rules: world contacts are counted and shallow ones softened; vehicle contacts
     // never become physical, the rag-doll is pushed off instead.
     static int RagDollWorldContact(const plat::PhysModelPair& pair, plat::PhysContact& contact);

@@ -20,6 +20,9 @@
 
 int CSimpleDynObject::s_material = -1;
 uint32_t CSimpleDynObject::s_materialGeneration = 0;
+
+// The numbers are only handed out in the world they were made in.
+int CSimpleDynObject::GetMaterial() { return CDynamicsManager::LiveKindMaterial(s_material, s_materialGeneration); }
 float CSimpleDynObject::s_dustCountdown = 0.25f;
 
 namespace simple_dyn_object {

@@ -53,7 +53,7 @@ public:
 
     // The material every simple object uses; taken from the current world when it has none.
     static int CreateMaterial();
-    static int GetMaterial() { return s_material; }
+    static int GetMaterial();
     // The countdown of dust and debris shared by every simple object, back to its first value.
     static void ResetDustCountdown();
     static float DustCountdown() { return s_dustCountdown; }

@@ -21,6 +21,10 @@ int CTankDynObject::s_wheelMaterial = -1;
 uint32_t CTankDynObject::s_hullGeneration = 0;
 uint32_t CTankDynObject::s_wheelGeneration = 0;
 
+// The numbers are only handed out in the world they were made in.
+int CTankDynObject::HullMaterial() { return CDynamicsManager::LiveKindMaterial(s_hullMaterial, s_hullGeneration); }
+int CTankDynObject::WheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_wheelMaterial, s_wheelGeneration); }
+
 namespace tank_dyn_object {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTrackRate = 3.0f;

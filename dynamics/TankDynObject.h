@@ -52,8 +52,8 @@ public:
     bool SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* instance, const CDynDataRecord& record);
     // The hull and wheel materials of every tank, taken from the current world's table.
     static void CreateMaterials();
-    static int HullMaterial() { return s_hullMaterial; }
-    static int WheelMaterial() { return s_wheelMaterial; }
+    static int HullMaterial();
+    static int WheelMaterial();
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetTrackDemand(float first, float second);

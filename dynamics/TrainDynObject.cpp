@@ -20,6 +20,10 @@ int CTrainDynObject::s_wheelMaterial = -1;
 uint32_t CTrainDynObject::s_hullGeneration = 0;
 uint32_t CTrainDynObject::s_wheelGeneration = 0;
 
+// The numbers are only handed out in the world they were made in.
+int CTrainDynObject::HullMaterial() { return CDynamicsManager::LiveKindMaterial(s_hullMaterial, s_hullGeneration); }
+int CTrainDynObject::WheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_wheelMaterial, s_wheelGeneration); }
+
 namespace train_dyn_object {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kConeHalfAngle = 0.5236f;

@@ -43,8 +43,8 @@ public:
     bool SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* instance, const CDynDataRecord& record,
                int enable);
     static void CreateMaterials();
-    static int HullMaterial() { return s_hullMaterial; }
-    static int WheelMaterial() { return s_wheelMaterial; }
+    static int HullMaterial();
+    static int WheelMaterial();
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetThrottle(float value);

@@ -24,6 +24,10 @@
 int CWheeledDynObject::s_chassisMaterial = -1;
 int CWheeledDynObject::s_wheelMaterial = -1;
 uint32_t CWheeledDynObject::s_materialGeneration = 0;
+
+// The numbers are only handed out in the world they were made in.
+int CWheeledDynObject::ChassisMaterial() { return CDynamicsManager::LiveKindMaterial(s_chassisMaterial, s_materialGeneration); }
+int CWheeledDynObject::WheelMaterial() { return CDynamicsManager::LiveKindMaterial(s_wheelMaterial, s_materialGeneration); }
 float CWheeledDynObject::s_dustCountdown = 0.25f;
 
 namespace wheeled_dyn_object {

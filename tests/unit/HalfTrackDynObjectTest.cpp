@@ -8,10 +8,13 @@
 #include <cmath>
 #include <memory>
 
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "tests/unit/ParticleTestSupport.h"
 #include "tests/unit/DynamicsTestSupport.h"
+#include "tests/unit/VehicleRecordSupport.h"
 #include "world/EnvInstance.h"
 
 namespace {
@@ -94,6 +97,70 @@ protected:
     std::unique_ptr<CHalfTrackDynObject> halfTrack;
     plat::PhysModel* ground = nullptr;
 };
+
+// A half-track in one physics world, then a motorbike (alone, or after a car) in the next: the
+// half-track's numbers from the first world name nothing, or the car's materials, in the second,
+// so the motorbike must not take them for a half-track's. Every pair of the new kinds' materials
+// is in the table, and the contact callbacks and parameters sit on the new kinds' own pairs.
+TEST_F(HalfTrackTest, KindsInTheNextWorldUseOnlyThatWorldsMaterials) {
+    for (const bool carFirst : {false, true}) {
+        SCOPED_TRACE(carFirst ? "car, then motorbike" : "motorbike alone");
+        Make(*HalfTrackRecord());
+        ASSERT_GE(CHalfTrackDynObject::SteeredWheelMaterial(), 0);
+        halfTrack.reset();
+        g_pDynamicsManager = nullptr;
+        manager.reset();
+        EXPECT_EQ(CHalfTrackDynObject::HullMaterial(), -1) << "no world, no material";
+        manager = std::make_unique<CDynamicsManager>(100);
+        g_pDynamicsManager = manager.get();
+        plat::PhysWorld* world = manager->GetWorld();
+        EXPECT_EQ(CHalfTrackDynObject::HullMaterial(), -1);
+        EXPECT_EQ(CHalfTrackDynObject::SteeredWheelMaterial(), -1);
+        reports.clear();
+
+        {  // the vehicles go before their world
+            CEnvInstance carChassis;
+            CWheeledDynObject car;
+            if (carFirst) {
+                car.Init(FVEC3{0, 100, 1000}, FVEC3{}, &carChassis, *vehiclerecords::DemoCarRecord(), 1);
+            }
+            CEnvInstance bikeChassis;
+            CBikeDynObject bike;
+            ASSERT_TRUE(bike.Init(FVEC3{}, FVEC3{}, &bikeChassis, *vehiclerecords::DemoBikeRecord(), 1));
+            for (const std::string& line : reports) {
+                EXPECT_EQ(line.find("not in the table"), std::string::npos) << line;
+            }
+            const int chassis = CBikeDynObject::ChassisMaterial();
+            const int wheel = CBikeDynObject::WheelMaterial();
+            ASSERT_GE(chassis, 0);
+            ASSERT_GE(wheel, 0);
+            for (const int a : {chassis, wheel}) {
+                for (const int b : {chassis, wheel}) {
+                    EXPECT_TRUE(plat::PhysMaterialHasPairCallback(world, a, b)) << a << ", " << b;
+                }
+            }
+            EXPECT_FLOAT_EQ(plat::PhysMaterialGetPairParams(world, wheel, CDynamicsManager::kWorldMaterial).softness,
+                            0.0001f);
+            if (carFirst) {
+                const int carChassisMaterial = CWheeledDynObject::ChassisMaterial();
+                const int carWheel = CWheeledDynObject::WheelMaterial();
+                ASSERT_GE(carChassisMaterial, 0);
+                for (const int own : {chassis, wheel}) {
+                    for (const int other : {carChassisMaterial, carWheel}) {
+                        EXPECT_TRUE(plat::PhysMaterialHasPairCallback(world, own, other)) << own << ", " << other;
+                    }
+                }
+                EXPECT_FLOAT_EQ(
+                    plat::PhysMaterialGetPairParams(world, carWheel, CDynamicsManager::kWorldMaterial).softness, 0.002f);
+            }
+        }
+        // The next round's half-track is made in yet another world.
+        g_pDynamicsManager = nullptr;
+        manager.reset();
+        manager = std::make_unique<CDynamicsManager>(100);
+        g_pDynamicsManager = manager.get();
+    }
+}
 
 TEST(HalfTrackTableTest, SlopeShareAndSteeringError) {
     const struct {
