@@ -48,8 +48,12 @@ struct Command {
     FVEC3 b;
 };
 
+struct VehicleKind;
+
 struct Placed {
     std::string name;
+    // The vehicle kind's entry, or null for a simple object.
+    const VehicleKind* kind = nullptr;
     std::unique_ptr<CDynDataRecord> record;
     std::unique_ptr<CEnvInstance> instance;
     std::unique_ptr<CSimpleDynObject> object;
@@ -156,8 +160,10 @@ void FillSlots(Placed& p, const FVEC3& at) {
 }
 
 // Reads a vehicle line's "NAME DYN X Y Z YAW", loads the record of the kind and gives the vehicle a
-// main instance at the place and the record its slot instances; false when there is no record.
-bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, Placed& p, FVEC3& at, FVEC3& angles) {
+// main instance at the place and (when asked) the record its slot instances; false when there is
+// no record.
+bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, bool fillSlots, Placed& p, FVEC3& at,
+                 FVEC3& angles) {
     std::string dynName;
     float yaw = 0.0f;
     words >> p.name >> dynName;
@@ -170,7 +176,7 @@ bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, Pl
     if (p.record == nullptr) {
         return false;
     }
-    FillSlots(p, at);
+    if (fillSlots) FillSlots(p, at);
     return true;
 }
 
@@ -450,6 +456,101 @@ void PrintPlane(int now, const std::string& name, const CPlaneDynObject& plane) 
                 (plane.GetFlags() & CPlaneDynObject::kFlagHasPropeller) != 0 ? " propeller" : "");
 }
 
+// What a scenario line names each vehicle kind by, how its record is read and its object made,
+// and the kind's timed commands and state line.
+struct VehicleKind {
+    const char* key;
+    int dynKind;
+    // Whether the record's instance slots get instances (the flying kinds have none to fill).
+    bool fillsSlots;
+    // What "unknown ... command" calls the kind.
+    const char* commandNoun;
+    // Makes the vehicle in the placed entry; the object to add to the manager, or null when the
+    // vehicle was not made.
+    CDynObject* (*make)(Placed& p, const FVEC3& at, const FVEC3& angles);
+    bool (*command)(Placed& p, const Command& c);
+    void (*print)(int now, Placed& p);
+};
+
+const VehicleKind kVehicleKinds[] = {
+    {"car", DYN_CAR, true, "car",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.car = std::make_unique<CWheeledDynObject>();
+         p.car->Init(at, angles, p.instance.get(), *p.record, 1);
+         return p.car.get();
+     },
+     [](Placed& p, const Command& c) { return CarCommand(*p.car, c); },
+     [](int now, Placed& p) { PrintCar(now, p.name, *p.car); }},
+    {"tank", DYN_TANK, true, "tank",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.tank = std::make_unique<CTankDynObject>();
+         return p.tank->SetUp(at, angles, p.instance.get(), *p.record) ? p.tank.get() : nullptr;
+     },
+     [](Placed& p, const Command& c) { return TankCommand(*p.tank, c); },
+     [](int now, Placed& p) { PrintTank(now, p.name, *p.tank); }},
+    {"train", DYN_TRAIN, true, "train",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.train = std::make_unique<CTrainDynObject>();
+         return p.train->SetUp(at, angles, p.instance.get(), *p.record, 1) ? p.train.get() : nullptr;
+     },
+     [](Placed& p, const Command& c) { return TrainCommand(*p.train, c); },
+     [](int now, Placed& p) { PrintTrain(now, p.name, *p.train); }},
+    {"halftrack", DYN_HALFTRACK, true, "half-track",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.halfTrack = std::make_unique<CHalfTrackDynObject>();
+         return p.halfTrack->SetUp(at, angles, p.instance.get(), *p.record) ? p.halfTrack.get() : nullptr;
+     },
+     [](Placed& p, const Command& c) { return HalfTrackCommand(*p.halfTrack, c); },
+     [](int now, Placed& p) { PrintHalfTrack(now, p.name, *p.halfTrack); }},
+    {"taxiplane", DYN_DRIVABLEPLANE, true, "taxiing plane",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
+         p.overrides = std::make_unique<CNodeOverrideList>();
+         const bool made = p.taxiPlane->SetUp(at, angles, p.instance.get(), *p.record, p.instance.get(),
+                                              p.overrides.get(), p.overrides->Add());
+         return made ? p.taxiPlane.get() : nullptr;
+     },
+     [](Placed& p, const Command& c) { return TaxiPlaneCommand(*p.taxiPlane, c); },
+     [](int now, Placed& p) { PrintTaxiPlane(now, p.name, *p.taxiPlane); }},
+    {"heli", DYN_HELI, false, "flying",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.overrides = std::make_unique<CNodeOverrideList>();
+         const int entry = p.overrides->Add();
+         p.overrides->Add();
+         p.heli = std::make_unique<CHeliDynObject>();
+         p.heli->SetUp(at, angles, p.instance.get(), *p.record, p.overrides.get(), entry, entry + 1);
+         return p.heli.get();
+     },
+     [](Placed& p, const Command& c) { return HeliCommand(*p.heli, c); },
+     [](int now, Placed& p) { PrintHeli(now, p.name, *p.heli); }},
+    {"plane", DYN_PLANE, false, "flying",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.overrides = std::make_unique<CNodeOverrideList>();
+         const int entry = p.overrides->Add();
+         p.plane = std::make_unique<CPlaneDynObject>();
+         p.plane->SetUp(at, angles, p.instance.get(), *p.record, p.overrides.get(), entry);
+         return p.plane.get();
+     },
+     [](Placed& p, const Command& c) { return PlaneCommand(*p.plane, c); },
+     [](int now, Placed& p) { PrintPlane(now, p.name, *p.plane); }},
+    // A motorbike lies riderless on its side until a rider is on.
+    {"bike", DYN_BIKE, true, "motorbike",
+     [](Placed& p, const FVEC3& at, const FVEC3& angles) -> CDynObject* {
+         p.bike = std::make_unique<CBikeDynObject>();
+         return p.bike->Init(at, angles, p.instance.get(), *p.record, 1) ? p.bike.get() : nullptr;
+     },
+     [](Placed& p, const Command& c) { return BikeCommand(*p.bike, c.what, c.a, c.b); },
+     [](int now, Placed& p) { PrintBike(now, p.name, *p.bike); }},
+};
+
+// The vehicle kind a scenario line's first word names, or null.
+const VehicleKind* FindVehicleKind(const std::string& key) {
+    for (const VehicleKind& kind : kVehicleKinds) {
+        if (key == kind.key) return &kind;
+    }
+    return nullptr;
+}
+
 // Loads the level's world from the data root (the folder above the ".dyn" folder) with its
 // octrees, zones on; the zone root objects are placed under. False (reported) when either fails.
 bool LoadScenarioWorld(const std::string& dynFolder, const std::string& levelName, const std::string& zoneName,
@@ -671,123 +772,21 @@ int RunScenario(const char* path, const char* dataFolder) {
             p.object->SetUp(at, angles, p.instance.get(), *p.record);
             manager->AddObject(p.object.get());
             placed.push_back(std::move(p));
-        } else if (key == "car") {
-            // car NAME DYN x y z yaw
-            Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            p.record = LoadRecord(dataFolder, dynName, DYN_CAR);
-            if (p.record == nullptr) {
-                std::fprintf(stderr, "owdyn: %s:%d: car %s not made\n", path, lineNumber, p.name.c_str());
-                status = 1;
-                continue;
-            }
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            FillSlots(p, at);
-            p.car = std::make_unique<CWheeledDynObject>();
-            p.car->Init(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, 1);
-            manager->AddObject(p.car.get());
-            placed.push_back(std::move(p));
-        } else if (key == "tank") {
-            // tank NAME DYN X Y Z YAW
+        } else if (const VehicleKind* kind = FindVehicleKind(key)) {
+            // KIND NAME DYN X Y Z YAW: a vehicle of one of the kinds in the table
             Placed p;
             FVEC3 at, angles;
-            bool made = false;
-            if (ReadVehicle(words, dataFolder, DYN_TANK, p, at, angles)) {
-                p.tank = std::make_unique<CTankDynObject>();
-                made = p.tank->SetUp(at, angles, p.instance.get(), *p.record);
+            CDynObject* made = nullptr;
+            if (ReadVehicle(words, dataFolder, kind->dynKind, kind->fillsSlots, p, at, angles)) {
+                made = kind->make(p, at, angles);
             }
-            if (!made) {
+            if (made == nullptr) {
                 std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
                 continue;
             }
-            manager->AddObject(p.tank.get());
-            placed.push_back(std::move(p));
-        } else if (key == "train") {
-            // train NAME DYN X Y Z YAW
-            Placed p;
-            FVEC3 at, angles;
-            bool made = false;
-            if (ReadVehicle(words, dataFolder, DYN_TRAIN, p, at, angles)) {
-                p.train = std::make_unique<CTrainDynObject>();
-                made = p.train->SetUp(at, angles, p.instance.get(), *p.record, 1);
-            }
-            if (!made) {
-                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
-                status = 1;
-                continue;
-            }
-            manager->AddObject(p.train.get());
-            placed.push_back(std::move(p));
-        } else if (key == "halftrack") {
-            // halftrack NAME DYN X Y Z YAW
-            Placed p;
-            FVEC3 at, angles;
-            bool made = false;
-            if (ReadVehicle(words, dataFolder, DYN_HALFTRACK, p, at, angles)) {
-                p.halfTrack = std::make_unique<CHalfTrackDynObject>();
-                made = p.halfTrack->SetUp(at, angles, p.instance.get(), *p.record);
-            }
-            if (!made) {
-                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
-                status = 1;
-                continue;
-            }
-            manager->AddObject(p.halfTrack.get());
-            placed.push_back(std::move(p));
-        } else if (key == "taxiplane") {
-            // taxiplane NAME DYN X Y Z YAW
-            Placed p;
-            FVEC3 at, angles;
-            bool made = false;
-            if (ReadVehicle(words, dataFolder, DYN_DRIVABLEPLANE, p, at, angles)) {
-                p.taxiPlane = std::make_unique<CDrivablePlaneDynObject>();
-                p.overrides = std::make_unique<CNodeOverrideList>();
-                made = p.taxiPlane->SetUp(at, angles, p.instance.get(), *p.record, p.instance.get(), p.overrides.get(),
-                                          p.overrides->Add());
-            }
-            if (!made) {
-                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
-                status = 1;
-                continue;
-            }
-            manager->AddObject(p.taxiPlane.get());
-            placed.push_back(std::move(p));
-        } else if (key == "heli" || key == "plane") {
-            // heli|plane NAME DYN x y z yaw
-            Placed p;
-            std::string dynName;
-            float yaw = 0.0f;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            words >> yaw;
-            const bool heli = key == "heli";
-            p.record = LoadRecord(dataFolder, dynName, heli ? DYN_HELI : DYN_PLANE);
-            if (p.record == nullptr) {
-                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
-                status = 1;
-                continue;
-            }
-            p.instance = std::make_unique<CEnvInstance>();
-            p.instance->SetPosition(at, 0);
-            p.overrides = std::make_unique<CNodeOverrideList>();
-            const int entry = p.overrides->Add();
-            if (heli) {
-                p.overrides->Add();
-                p.heli = std::make_unique<CHeliDynObject>();
-                p.heli->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry,
-                              entry + 1);
-                manager->AddObject(p.heli.get());
-            } else {
-                p.plane = std::make_unique<CPlaneDynObject>();
-                p.plane->SetUp(at, FVEC3{0.0f, yaw, 0.0f}, p.instance.get(), *p.record, p.overrides.get(), entry);
-                manager->AddObject(p.plane.get());
-            }
+            p.kind = kind;
+            manager->AddObject(made);
             placed.push_back(std::move(p));
         } else if (key == "soldier") {
             // soldier NAME x y z: standing in its pose, ready to become a rag-doll.
@@ -797,22 +796,6 @@ int RunScenario(const char* path, const char* dataFolder) {
                 std::fprintf(stderr, "owdyn: %s:%d: soldier %s not placed\n", path, lineNumber, name.c_str());
                 status = 1;
             }
-        } else if (key == "bike") {
-            // bike NAME DYN X Y Z YAW: a motorbike (riderless, lying on its side until a rider is on)
-            Placed p;
-            FVEC3 at, angles;
-            bool made = false;
-            if (ReadVehicle(words, dataFolder, DYN_BIKE, p, at, angles)) {
-                p.bike = std::make_unique<CBikeDynObject>();
-                made = p.bike->Init(at, angles, p.instance.get(), *p.record, 1);
-            }
-            if (!made) {
-                std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
-                status = 1;
-                continue;
-            }
-            manager->AddObject(p.bike.get());
-            placed.push_back(std::move(p));
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
@@ -880,46 +863,9 @@ int RunScenario(const char* path, const char* dataFolder) {
                 std::fprintf(stderr, "owdyn: no object %s\n", c.name.c_str());
                 continue;
             }
-            if (found->tank != nullptr) {
-                if (!TankCommand(*found->tank, c)) {
-                    std::fprintf(stderr, "owdyn: unknown tank command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->heli != nullptr || found->plane != nullptr) {
-                const bool known = found->heli != nullptr ? HeliCommand(*found->heli, c) : PlaneCommand(*found->plane, c);
-                if (!known) {
-                    std::fprintf(stderr, "owdyn: unknown flying command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->taxiPlane != nullptr) {
-                if (!TaxiPlaneCommand(*found->taxiPlane, c)) {
-                    std::fprintf(stderr, "owdyn: unknown taxiing plane command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->halfTrack != nullptr) {
-                if (!HalfTrackCommand(*found->halfTrack, c)) {
-                    std::fprintf(stderr, "owdyn: unknown half-track command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->train != nullptr) {
-                if (!TrainCommand(*found->train, c)) {
-                    std::fprintf(stderr, "owdyn: unknown train command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->bike != nullptr) {
-                if (!BikeCommand(*found->bike, c.what, c.a, c.b)) {
-                    std::fprintf(stderr, "owdyn: unknown motorbike command %s\n", c.what.c_str());
-                }
-                continue;
-            }
-            if (found->car != nullptr) {
-                if (!CarCommand(*found->car, c)) {
-                    std::fprintf(stderr, "owdyn: unknown car command %s\n", c.what.c_str());
+            if (found->kind != nullptr) {
+                if (!found->kind->command(*found, c)) {
+                    std::fprintf(stderr, "owdyn: unknown %s command %s\n", found->kind->commandNoun, c.what.c_str());
                 }
                 continue;
             }
@@ -942,36 +888,8 @@ int RunScenario(const char* path, const char* dataFolder) {
         if (printMs > 0 && now % printMs == 0) {
             const int contacts = plat::PhysWorldGetStats(manager->GetWorld()).contactJoints;
             for (Placed& p : placed) {
-                if (p.car != nullptr) {
-                    PrintCar(now, p.name, *p.car);
-                    continue;
-                }
-                if (p.bike != nullptr) {
-                    PrintBike(now, p.name, *p.bike);
-                    continue;
-                }
-                if (p.tank != nullptr) {
-                    PrintTank(now, p.name, *p.tank);
-                    continue;
-                }
-                if (p.train != nullptr) {
-                    PrintTrain(now, p.name, *p.train);
-                    continue;
-                }
-                if (p.halfTrack != nullptr) {
-                    PrintHalfTrack(now, p.name, *p.halfTrack);
-                    continue;
-                }
-                if (p.taxiPlane != nullptr) {
-                    PrintTaxiPlane(now, p.name, *p.taxiPlane);
-                    continue;
-                }
-                if (p.heli != nullptr) {
-                    PrintHeli(now, p.name, *p.heli);
-                    continue;
-                }
-                if (p.plane != nullptr) {
-                    PrintPlane(now, p.name, *p.plane);
+                if (p.kind != nullptr) {
+                    p.kind->print(now, p);
                     continue;
                 }
                 plat::PhysBody* body = p.object->GetBody();
