@@ -180,33 +180,53 @@ bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, bo
     return true;
 }
 
+// The commands every vehicle kind driven on one body takes alike (riding, the speed factor, a move,
+// a wreck); false when the command is not one of them.
+template <typename Vehicle>
+bool BodyVehicleCommand(Vehicle& vehicle, const Command& c) {
+    if (c.what == "ride") {
+        vehicle.SetRidden(c.a.x != 0.0f ? 1 : 0);
+    } else if (c.what == "speed") {
+        vehicle.SetSpeedFactor(c.a.x);
+    } else if (c.what == "move") {
+        vehicle.MoveTo(c.a, c.b);
+    } else if (c.what == "wreck") {
+        vehicle.SetWrecked();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A save-and-restore round trip of a vehicle driven on one body, as the vehicle unit's save writer
+// and reader make it: the kind's own velocity state goes through roundTrip between the orientation
+// taken and the orientation and awake state given back.
+template <typename RoundTrip>
+void BodyVehicleSaveRoundTrip(CBodyVehicleDynObject& vehicle, RoundTrip roundTrip) {
+    const plat::PhysQuat q = vehicle.GetOrientation();
+    const int awake = vehicle.IsAwake();
+    roundTrip();
+    vehicle.SetOrientation(q);
+    vehicle.RestoreAwake(awake);
+}
+
 // The tank's commands; false when the command is not one of them.
 bool TankCommand(CTankDynObject& tank, const Command& c) {
     if (c.what == "track") {
         tank.SetTrackDemand(c.a.x, c.a.y);
-    } else if (c.what == "ride") {
-        tank.SetRidden(c.a.x != 0.0f ? 1 : 0);
-    } else if (c.what == "speed") {
-        tank.SetSpeedFactor(c.a.x);
     } else if (c.what == "close") {
         tank.ClosePart(static_cast<int>(c.a.x));
-    } else if (c.what == "move") {
-        tank.MoveTo(c.a, c.b);
     } else if (c.what == "force") {
         tank.ApplyForce(c.a, c.b.x, nullptr);
-    } else if (c.what == "wreck") {
-        tank.SetWrecked();
     } else if (c.what == "save") {
-        FVEC3 linear, angular;
-        float first = 0.0f, second = 0.0f;
-        const plat::PhysQuat q = tank.GetOrientation();
-        const int awake = tank.IsAwake();
-        tank.GetVelocityState(linear, angular, first, second);
-        tank.SetVelocityState(linear, angular, first, second);
-        tank.SetOrientation(q);
-        tank.RestoreAwake(awake);
+        BodyVehicleSaveRoundTrip(tank, [&tank] {
+            FVEC3 linear, angular;
+            float first = 0.0f, second = 0.0f;
+            tank.GetVelocityState(linear, angular, first, second);
+            tank.SetVelocityState(linear, angular, first, second);
+        });
     } else {
-        return false;
+        return BodyVehicleCommand(tank, c);
     }
     return true;
 }
@@ -236,27 +256,17 @@ void PrintTank(int now, const std::string& name, const CTankDynObject& tank) {
 bool TrainCommand(CTrainDynObject& train, const Command& c) {
     if (c.what == "throttle") {
         train.SetThrottle(c.a.x);
-    } else if (c.what == "ride") {
-        train.SetRidden(c.a.x != 0.0f ? 1 : 0);
-    } else if (c.what == "speed") {
-        train.SetSpeedFactor(c.a.x);
     } else if (c.what == "lock") {
         train.SetLocked(c.a.x != 0.0f ? 1 : 0);
-    } else if (c.what == "move") {
-        train.MoveTo(c.a, c.b);
-    } else if (c.what == "wreck") {
-        train.SetWrecked();
     } else if (c.what == "save") {
-        FVEC3 linear, angular;
-        float speed = 0.0f;
-        const plat::PhysQuat q = train.GetOrientation();
-        const int awake = train.IsAwake();
-        train.GetVelocityState(linear, angular, speed);
-        train.SetVelocityState(linear, angular, speed);
-        train.SetOrientation(q);
-        train.RestoreAwake(awake);
+        BodyVehicleSaveRoundTrip(train, [&train] {
+            FVEC3 linear, angular;
+            float speed = 0.0f;
+            train.GetVelocityState(linear, angular, speed);
+            train.SetVelocityState(linear, angular, speed);
+        });
     } else {
-        return false;
+        return BodyVehicleCommand(train, c);
     }
     return true;
 }
@@ -287,25 +297,15 @@ bool HalfTrackCommand(CHalfTrackDynObject& halfTrack, const Command& c) {
         halfTrack.SetDriveDemand(c.a.x);
     } else if (c.what == "steer") {
         halfTrack.SetSteering(c.a.x);
-    } else if (c.what == "ride") {
-        halfTrack.SetRidden(c.a.x != 0.0f ? 1 : 0);
-    } else if (c.what == "speed") {
-        halfTrack.SetSpeedFactor(c.a.x);
-    } else if (c.what == "move") {
-        halfTrack.MoveTo(c.a, c.b);
-    } else if (c.what == "wreck") {
-        halfTrack.SetWrecked();
     } else if (c.what == "save") {
-        FVEC3 linear, angular;
-        float speed = 0.0f;
-        const plat::PhysQuat q = halfTrack.GetOrientation();
-        const int awake = halfTrack.IsAwake();
-        halfTrack.GetVelocityState(linear, angular, speed);
-        halfTrack.SetVelocityState(linear, angular, speed);
-        halfTrack.SetOrientation(q);
-        halfTrack.RestoreAwake(awake);
+        BodyVehicleSaveRoundTrip(halfTrack, [&halfTrack] {
+            FVEC3 linear, angular;
+            float speed = 0.0f;
+            halfTrack.GetVelocityState(linear, angular, speed);
+            halfTrack.SetVelocityState(linear, angular, speed);
+        });
     } else {
-        return false;
+        return BodyVehicleCommand(halfTrack, c);
     }
     return true;
 }
@@ -337,10 +337,6 @@ bool TaxiPlaneCommand(CDrivablePlaneDynObject& plane, const Command& c) {
         plane.SetThrottle(c.a.x);
     } else if (c.what == "steer") {
         plane.SetSteering(c.a.x);
-    } else if (c.what == "ride") {
-        plane.SetRidden(c.a.x != 0.0f ? 1 : 0);
-    } else if (c.what == "speed") {
-        plane.SetSpeedFactor(c.a.x);
     } else if (c.what == "static") {
         plane.MakeStatic();
     } else if (c.what == "dynamic") {
@@ -351,20 +347,14 @@ bool TaxiPlaneCommand(CDrivablePlaneDynObject& plane, const Command& c) {
         std::printf("snap nearest part open: %d\n", plane.SnapNearestPartOpen(c.a.x, c.a.y, c.a.z));
     } else if (c.what == "close") {
         plane.ClosePart(static_cast<int>(c.a.x));
-    } else if (c.what == "move") {
-        plane.MoveTo(c.a, c.b);
-    } else if (c.what == "wreck") {
-        plane.SetWrecked();
     } else if (c.what == "save") {
-        FVEC3 linear, angular;
-        const plat::PhysQuat q = plane.GetOrientation();
-        const int awake = plane.IsAwake();
-        plane.GetVelocityState(linear, angular);
-        plane.SetVelocityState(linear, angular);
-        plane.SetOrientation(q);
-        plane.RestoreAwake(awake);
+        BodyVehicleSaveRoundTrip(plane, [&plane] {
+            FVEC3 linear, angular;
+            plane.GetVelocityState(linear, angular);
+            plane.SetVelocityState(linear, angular);
+        });
     } else {
-        return false;
+        return BodyVehicleCommand(plane, c);
     }
     return true;
 }
