@@ -181,7 +181,10 @@ bool WriteText(const char* path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-int SplBuild(int argc, char** argv) {
+// A build command's step "SRC -o OUT": reads SRC, hands its text to make and writes what make
+// gives to OUT. make fills the file's text, or the error (reported with SRC's name) and is false.
+template <typename Make>
+int BuildFromText(int argc, char** argv, Make make) {
     if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -192,137 +195,138 @@ int SplBuild(int argc, char** argv) {
         std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
         return 1;
     }
-    std::vector<surfacefile::Surface> surfaces;
+    std::string text;
     std::string error;
-    if (!surfacefile::ParseSurfaces(source, surfaces, error)) {
+    if (!make(source, text, error)) {
         std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
         return 1;
     }
-    if (!WriteText(argv[5], surfacefile::WriteSurfaceFile(surfaces))) {
+    if (!WriteText(argv[5], text)) {
         std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
         return 1;
     }
     return 0;
+}
+
+// A dump command's step "FILE": reads FILE and hands its text to dump, whose answer is the exit
+// status.
+template <typename Dumper>
+int DumpText(int argc, char** argv, Dumper dump) {
+    if (argc != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const std::string text = ReadText(argv[3], &ok);
+    if (!ok) {
+        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    return dump(text);
+}
+
+int SplBuild(int argc, char** argv) {
+    return BuildFromText(argc, argv, [](const std::string& source, std::string& text, std::string& error) {
+        std::vector<surfacefile::Surface> surfaces;
+        if (!surfacefile::ParseSurfaces(source, surfaces, error)) return false;
+        text = surfacefile::WriteSurfaceFile(surfaces);
+        return true;
+    });
 }
 
 int SplDump(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    bool ok = false;
-    const std::string text = ReadText(argv[3], &ok);
-    if (!ok) {
-        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
-        return 1;
-    }
-    CSurfaceManager surfaces;
-    const char* cursor = text.c_str();
-    const int read = surfaces.Read(&cursor);
-    std::printf("surfaces: %d%s\n", surfaces.Count(), read ? "" : " (the file ended early)");
-    for (int i = 0; i < surfaces.Count(); ++i) {
-        const _SURFACEPROP* s = surfaces.GetSurface(static_cast<uint32_t>(i));
-        if (s == nullptr) continue;
-        std::printf("%d: colour %08x float %g second 0x%x first 0x%x derived 0x%x sound \"%s\" group %d\n", i,
-                    s->words[0], static_cast<double>(s->floatValue), static_cast<unsigned>(s->intValue), s->flags,
-                    s->derivedFlags, s->soundBank, s->values[0]);
-    }
-    return read ? 0 : 1;
+    return DumpText(argc, argv, [](const std::string& text) {
+        CSurfaceManager surfaces;
+        const char* cursor = text.c_str();
+        const int read = surfaces.Read(&cursor);
+        std::printf("surfaces: %d%s\n", surfaces.Count(), read ? "" : " (the file ended early)");
+        for (int i = 0; i < surfaces.Count(); ++i) {
+            const _SURFACEPROP* s = surfaces.GetSurface(static_cast<uint32_t>(i));
+            if (s == nullptr) continue;
+            std::printf("%d: colour %08x float %g second 0x%x first 0x%x derived 0x%x sound \"%s\" group %d\n", i,
+                        s->words[0], static_cast<double>(s->floatValue), static_cast<unsigned>(s->intValue), s->flags,
+                        s->derivedFlags, s->soundBank, s->values[0]);
+        }
+        return read ? 0 : 1;
+    });
 }
 
 int SdlBuild(int argc, char** argv) {
-    if (argc != 6 || std::strcmp(argv[4], "-o") != 0) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    bool ok = false;
-    const std::string source = ReadText(argv[3], &ok);
-    if (!ok) {
-        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
-        return 1;
-    }
-    surfacefile::DecalTable table;
-    std::string error;
-    if (!surfacefile::ParseDecals(source, table, error)) {
-        std::fprintf(stderr, "owenv: %s: %s\n", argv[3], error.c_str());
-        return 1;
-    }
-    if (!WriteText(argv[5], surfacefile::WriteDecalFile(table))) {
-        std::fprintf(stderr, "owenv: cannot write %s\n", argv[5]);
-        return 1;
-    }
-    return 0;
+    return BuildFromText(argc, argv, [](const std::string& source, std::string& text, std::string& error) {
+        surfacefile::DecalTable table;
+        if (!surfacefile::ParseDecals(source, table, error)) return false;
+        text = surfacefile::WriteDecalFile(table);
+        return true;
+    });
 }
 
 int SdlDump(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    bool ok = false;
-    const std::string text = ReadText(argv[3], &ok);
-    if (!ok) {
-        std::fprintf(stderr, "owenv: cannot read %s\n", argv[3]);
-        return 1;
-    }
-    // The header and the pairs as the decal reader takes them.
-    const char* cursor = text.c_str();
-    int32_t unused = 0, surfaces = 0, kinds = 0;
-    sscanf1(&cursor, "%d%d%d", &unused, &surfaces, &kinds);
-    std::printf("surfaces %d, kinds %d\n", surfaces, kinds);
-    for (int i = 0; i < surfaces && *cursor != '\0'; ++i) {
-        std::printf("%d:", i);
-        for (int k = 0; k < kinds; ++k) {
-            char name[128] = {};
-            float size = 0.0f;
-            sscanf1(&cursor, "%s", ScanString{name, sizeof name});
-            sscanf1(&cursor, "%f", &size);
-            std::printf(" %s %g", name, static_cast<double>(size));
+    return DumpText(argc, argv, [](const std::string& text) {
+        // The header and the pairs as the decal reader takes them.
+        const char* cursor = text.c_str();
+        int32_t unused = 0, surfaces = 0, kinds = 0;
+        sscanf1(&cursor, "%d%d%d", &unused, &surfaces, &kinds);
+        std::printf("surfaces %d, kinds %d\n", surfaces, kinds);
+        for (int i = 0; i < surfaces && *cursor != '\0'; ++i) {
+            std::printf("%d:", i);
+            for (int k = 0; k < kinds; ++k) {
+                char name[128] = {};
+                float size = 0.0f;
+                sscanf1(&cursor, "%s", ScanString{name, sizeof name});
+                sscanf1(&cursor, "%f", &size);
+                std::printf(" %s %g", name, static_cast<double>(size));
+            }
+            std::printf("\n");
         }
-        std::printf("\n");
-    }
-    return 0;
+        return 0;
+    });
 }
+
+// The commands by their first word, and for the file kinds with a build and a dump also by the
+// second.
+struct OwenvCommand {
+    const char* word;
+    const char* second;
+    int (*run)(int argc, char** argv);
+};
+
+const OwenvCommand kOwenvCommands[] = {
+    // The world pass, headless.
+    {"render", nullptr, RenderCommand},
+    {"shot", nullptr, ShotCommand},
+    // World queries: octree files, rays and sweeps.
+    {"oct", nullptr, OctCommand},
+    {"ray", nullptr, RayCommand},
+    {"sweep", nullptr, SweepCommand},
+    // Ground: height maps and the movement probe.
+    {"hmp", nullptr, HmpCommand},
+    {"probe", nullptr, ProbeCommand},
+    {"load", nullptr, EnvLoad},
+    {"build", nullptr, EnvBuild},
+    {"dump", nullptr, EnvDump},
+    // Blasts raised in a loaded world.
+    {"blast", nullptr, BlastCommand},
+    // The effect rings run over a loaded world.
+    {"effects", nullptr, EffectsCommand},
+    {"switches", "dump", SwitchesDump},
+    {"switches", "build", SwitchesBuild},
+    {"rfx", "build", RfxBuild},
+    {"rfx", "dump", RfxDump},
+    {"spl", "build", SplBuild},
+    {"spl", "dump", SplDump},
+    {"sdl", "build", SdlBuild},
+    {"sdl", "dump", SdlDump},
+    {"fas", "build", Build},
+    {"fas", "dump", Dump},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The world pass, headless.
-    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "shot") == 0) return ShotCommand(argc, argv);
-    // World queries: octree files, rays and sweeps.
-    if (argc >= 2 && std::strcmp(argv[1], "oct") == 0) return OctCommand(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "ray") == 0) return RayCommand(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return SweepCommand(argc, argv);
-    // Ground: height maps and the movement probe.
-    if (argc >= 2 && std::strcmp(argv[1], "hmp") == 0) return HmpCommand(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return EnvLoad(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return EnvBuild(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return EnvDump(argc, argv);
-    // Blasts raised in a loaded world.
-    if (argc >= 2 && std::strcmp(argv[1], "blast") == 0) return BlastCommand(argc, argv);
-    // The effect rings run over a loaded world.
-    if (argc >= 2 && std::strcmp(argv[1], "effects") == 0) return EffectsCommand(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "dump") == 0)
-        return SwitchesDump(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "switches") == 0 && std::strcmp(argv[2], "build") == 0)
-        return SwitchesBuild(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "rfx") == 0) {
-        if (std::strcmp(argv[2], "build") == 0) return RfxBuild(argc, argv);
-        if (std::strcmp(argv[2], "dump") == 0) return RfxDump(argc, argv);
-    }
-    if (argc >= 3 && std::strcmp(argv[1], "spl") == 0) {
-        if (std::strcmp(argv[2], "build") == 0) return SplBuild(argc, argv);
-        if (std::strcmp(argv[2], "dump") == 0) return SplDump(argc, argv);
-    }
-    if (argc >= 3 && std::strcmp(argv[1], "sdl") == 0) {
-        if (std::strcmp(argv[2], "build") == 0) return SdlBuild(argc, argv);
-        if (std::strcmp(argv[2], "dump") == 0) return SdlDump(argc, argv);
-    }
-    if (argc >= 3 && std::strcmp(argv[1], "fas") == 0) {
-        if (std::strcmp(argv[2], "build") == 0) return Build(argc, argv);
-        if (std::strcmp(argv[2], "dump") == 0) return Dump(argc, argv);
+    for (const OwenvCommand& command : kOwenvCommands) {
+        if (argc < 2 || std::strcmp(argv[1], command.word) != 0) continue;
+        if (command.second != nullptr && (argc < 3 || std::strcmp(argv[2], command.second) != 0)) continue;
+        return command.run(argc, argv);
     }
     std::fputs(kUsage, stderr);
     return 2;
