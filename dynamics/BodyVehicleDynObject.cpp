@@ -5,6 +5,7 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
+#include "dynamics/DynModelOwner.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/VehiclePose.h"
 
@@ -104,6 +105,15 @@ CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char
     }
     CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
     return object != nullptr && object->IsTag(tag) ? object : nullptr;
+}
+
+bool CBodyVehicleDynObject::DropsWheelContact(const plat::PhysContact& contact) {
+    return contact.penetration < 0.001f || DuplicatesFirstContact(contact);
+}
+
+uintptr_t CBodyVehicleDynObject::ContactWheelWord(const plat::PhysModelPair& pair) {
+    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
+    return owner != nullptr ? owner->spare : 0;
 }
 
 void CBodyVehicleDynObject::Enable(int on) {

@@ -68,6 +68,16 @@ protected:
     bool BodyIsLive() const;
     // The object of a kind riding on the body, or null.
     static CDynObject* ObjectOfBody(plat::PhysBody* body, const char* tag);
+    // Whether a wheel-to-ground contact is dropped: too shallow, or a later point of a touch whose
+    // first point the wheel already takes.
+    static bool DropsWheelContact(const plat::PhysContact& contact);
+    // The kind's wheel the contact pair's first model belongs to (its owner's spare word), or null
+    // when the model has none or the wheel's vehicle has no body.
+    template <class KindWheel>
+    static const KindWheel* LiveContactWheel(const plat::PhysModelPair& pair) {
+        const auto* wheel = reinterpret_cast<const KindWheel*>(ContactWheelWord(pair));
+        return wheel != nullptr && wheel->owner != nullptr && wheel->owner->body != nullptr ? wheel : nullptr;
+    }
     // The kind's collision models (hull and wheels) into the collision space, or out of it.
     virtual void AddModelsToSpace() = 0;
     virtual void RemoveModelsFromSpace() = 0;
@@ -76,6 +86,12 @@ protected:
     // Remembers whether the body was awake after this step (a body that just fell asleep still
     // has its last pose handed to its instances once).
     void NoteWhetherAwake();
+
+private:
+    // The spare word of the owner of the pair's first model, or 0.
+    static uintptr_t ContactWheelWord(const plat::PhysModelPair& pair);
+
+protected:
 
     const char* m_kindName;
     float lastSteadyTime = 0.0f;

@@ -557,21 +557,14 @@ CDrivablePlaneDynObject* CDrivablePlaneDynObject::PlaneOfBody(plat::PhysBody* bo
 }
 
 int CDrivablePlaneDynObject::PlaneWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const Wheel* wheel = reinterpret_cast<const Wheel*>(owner->spare);
     const CDrivablePlaneDynObject* plane = wheel->owner;
-    if (plane == nullptr || plane->body == nullptr) {
-        return 1;
-    }
     float frame[16];
     plat::PhysBodyGetTransform(plane->body, frame);
     FVEC3 along = Vec3Cross(GameVec(contact.normal), FVEC3{frame[8], frame[9], frame[10]});

@@ -573,12 +573,11 @@ CHalfTrackDynObject* CHalfTrackDynObject::HalfTrackOfBody(plat::PhysBody* body) 
 }
 
 int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner != nullptr && owner->spare != 0) {
-        RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
+    if (const Wheel* wheel = LiveContactWheel<Wheel>(pair)) {
+        RaiseWheelDust(*wheel, contact);
     }
     return 1;
 }
@@ -608,17 +607,14 @@ int CHalfTrackDynObject::HullTrimContact(const plat::PhysModelPair& /*pair*/, pl
 }
 
 int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const CHalfTrackDynObject* track = reinterpret_cast<const Wheel*>(owner->spare)->owner;
-    if (track == nullptr || track->body == nullptr) {
-        return 1;
-    }
+    const CHalfTrackDynObject* track = wheel->owner;
     float frame[16];
     plat::PhysBodyGetTransform(track->body, frame);
     const FVEC3 n = GameVec(contact.normal);
@@ -635,7 +631,7 @@ int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat
     contact.params.slip2 = track->driveDemand != 0.0f ? 0.005f : 0.0f;
     contact.params.softness = 0.005f;
     contact.params.restitution = 0.005f;
-    RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
+    RaiseWheelDust(*wheel, contact);
     return 1;
 }
 

@@ -496,21 +496,14 @@ CTankDynObject* CTankDynObject::TankOfBody(plat::PhysBody* body) {
 }
 
 int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const Wheel* wheel = reinterpret_cast<const Wheel*>(owner->spare);
     const CTankDynObject* tank = wheel->owner;
-    if (tank == nullptr || tank->body == nullptr) {
-        return 1;
-    }
     float frame[16];
     plat::PhysBodyGetTransform(tank->body, frame);
     // The layer's normal points out of the ground; the track runs across it and the axle.

@@ -429,20 +429,14 @@ CTrainDynObject* CTrainDynObject::TrainOfBody(plat::PhysBody* body) {
 }
 
 int CTrainDynObject::TrainWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const CTrainDynObject* train = reinterpret_cast<const Wheel*>(owner->spare)->owner;
-    if (train == nullptr || train->body == nullptr) {
-        return 1;
-    }
+    const CTrainDynObject* train = wheel->owner;
     float frame[16];
     plat::PhysBodyGetTransform(train->body, frame);
     // The layer's normal points out of the ground; the train runs across it and the axle.
