@@ -117,20 +117,11 @@ void CHalfTrackDynObject::PlaceHull(const FVEC3& position, const FVEC3& angles, 
 bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                                 const CDynDataRecord& record) {
     using namespace half_track_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_HALFTRACK, "half-tracked", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("half-track not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_HALFTRACK) {
-        DebugMessage("half-track not set up: the record is not a half-tracked record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("half-track not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBodies();
 
     // 1. The record into the fields.

@@ -85,20 +85,11 @@ void CTrainDynObject::PlaceBody(const FVEC3& position, const FVEC3& angles) {
 bool CTrainDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                             const CDynDataRecord& record, int enable) {
     using namespace train_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_TRAIN, "train", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("train not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_TRAIN) {
-        DebugMessage("train not set up: the record is not a train record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("train not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBody();
 
     // 1. The record into the fields.
