@@ -91,12 +91,7 @@ bool CBodyVehicleDynObject::BodyIsLive() const {
 }
 
 void CBodyVehicleDynObject::DestroyBodyOnly() {
-    if (BodyIsLive() && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    VehicleDestroyBody(BodyIsLive(), body);
 }
 
 CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char* tag) {

@@ -87,17 +87,8 @@ void CHalfTrackDynObject::DestroyBodies() {
     for (int i = 0; i < wheelCount; ++i) {
         Wheel& w = wheels[i];
         w.model.Release();
-        if (live && w.joint != nullptr) {
-            plat::PhysJointDisable(w.joint);
-            plat::PhysJointDestroy(w.joint);
-        }
-        if (live && w.body != nullptr) {
-            plat::PhysBodyDisable(w.body);
-            plat::PhysBodySetUserData(w.body, nullptr);
-            plat::PhysBodyDestroy(w.body);
-        }
-        w.joint = nullptr;
-        w.body = nullptr;
+        VehicleDestroyJoint(live, w.joint);
+        VehicleDestroyBody(live, w.body);
     }
     hullModel.Release();
     DestroyBodyOnly();

@@ -64,12 +64,7 @@ void CTrainDynObject::DestroyBody() {
     for (CDynCollisionModel& box : hullModels) {
         box.Release();
     }
-    const bool live = BodyIsLive();
-    if (live && coneLimit != nullptr) {
-        plat::PhysJointDisable(coneLimit);
-        plat::PhysJointDestroy(coneLimit);
-    }
-    coneLimit = nullptr;
+    VehicleDestroyJoint(BodyIsLive(), coneLimit);
     DestroyBodyOnly();
 }
 

@@ -62,6 +62,23 @@ int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvI
     return verdict;
 }
 
+void VehicleDestroyBody(bool live, plat::PhysBody*& body) {
+    if (live && body != nullptr) {
+        plat::PhysBodyDisable(body);
+        plat::PhysBodySetUserData(body, nullptr);
+        plat::PhysBodyDestroy(body);
+    }
+    body = nullptr;
+}
+
+void VehicleDestroyJoint(bool live, plat::PhysJoint*& joint) {
+    if (live && joint != nullptr) {
+        plat::PhysJointDisable(joint);
+        plat::PhysJointDestroy(joint);
+    }
+    joint = nullptr;
+}
+
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out) {
     out = FVEC3{};
     if (body == nullptr) {

@@ -47,6 +47,10 @@ int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvI
                          float fallImpact);
 // The body's rotation as angles in degrees, 90 added to the yaw; zeros without a body.
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out);
+// Takes a vehicle's body (left without an owner) or joint out of its world when that world still
+// stands (live); the pointer is cleared either way, as a gone world took the body with it.
+void VehicleDestroyBody(bool live, plat::PhysBody*& body);
+void VehicleDestroyJoint(bool live, plat::PhysJoint*& joint);
 
 // Places the main instance by the body transform; its model origin lies at -c from the body's
 // centre of mass (c in body axes). Returns the zone the environment relinked it into (or null)

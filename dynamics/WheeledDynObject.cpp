@@ -15,6 +15,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/VehiclePose.h"
 #include "dynamics/WheelDust.h"
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
@@ -129,24 +130,10 @@ void CWheeledDynObject::DestroyBodies() {
     for (int i = 0; i < kMaxWheels; ++i) {
         Wheel& w = wheels[i];
         w.model.Release();
-        if (live && w.joint != nullptr) {
-            plat::PhysJointDisable(w.joint);
-            plat::PhysJointDestroy(w.joint);
-        }
-        if (live && w.body != nullptr) {
-            plat::PhysBodyDisable(w.body);
-            plat::PhysBodySetUserData(w.body, nullptr);
-            plat::PhysBodyDestroy(w.body);
-        }
-        w.joint = nullptr;
-        w.body = nullptr;
+        VehicleDestroyJoint(live, w.joint);
+        VehicleDestroyBody(live, w.body);
     }
-    if (live && chassisBody != nullptr) {
-        plat::PhysBodyDisable(chassisBody);
-        plat::PhysBodySetUserData(chassisBody, nullptr);
-        plat::PhysBodyDestroy(chassisBody);
-    }
-    chassisBody = nullptr;
+    VehicleDestroyBody(live, chassisBody);
     chassisModel.Release();
 }
 
