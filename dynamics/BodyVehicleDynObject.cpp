@@ -1,5 +1,6 @@
 #include "dynamics/BodyVehicleDynObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/DebugMessage.h"
@@ -109,6 +110,39 @@ bool CBodyVehicleDynObject::DropsWheelContact(const plat::PhysContact& contact) 
 uintptr_t CBodyVehicleDynObject::ContactWheelWord(const plat::PhysModelPair& pair) {
     const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
     return owner != nullptr ? owner->spare : 0;
+}
+
+float CBodyVehicleDynObject::AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt) {
+    const float count = static_cast<float>(std::max(frames, 1));
+    if (cycleLength > 0.0f) {
+        frame += speed / (cycleLength / count) * dt;
+    }
+    if (frame >= count) {
+        frame -= count;
+    } else if (frame < 0.0f) {
+        frame += count * (std::floor(std::fabs(frame / count)) + 1.0f);
+    }
+    return frame;
+}
+
+void CBodyVehicleDynObject::RunTrackInstance(CEnvInstance* track, const CEnvInstance* zone, float& frame, float speed,
+                                             float cycleLength, float dt) const {
+    if (track == nullptr) {
+        return;
+    }
+    VehicleFollowRelink(track, zone);
+    VehicleFollowMain(track, instance);
+    frame = AdvanceTrackFrame(frame, speed, cycleLength, track->GetLastAnimFrame(), dt);
+    track->SetAnimFrame(frame);
+}
+
+void CBodyVehicleDynObject::PlaceBodyWheel(CEnvInstance* wheel, float spin, const FVEC3& position,
+                                           const CEnvInstance* zone, const float bodyTransform[16]) const {
+    VehicleFollowRelink(wheel, zone);
+    const float at[3] = {position.x, position.y, position.z};
+    float local[16];
+    VehicleWheelLocal(spin, at, centreOfMass, local);
+    VehiclePlaceOnBody(wheel, local, bodyTransform);
 }
 
 void CBodyVehicleDynObject::Enable(int on) {

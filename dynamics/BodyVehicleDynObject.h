@@ -32,6 +32,8 @@ public:
     // The body's rotation as angles in degrees, 90 added to the yaw.
     void GetAngles(FVEC3& out) const;
     float GetImpactMass() override { return mass; }
+    // A track frame advanced by the speed over dt and wrapped into [0, frames).
+    static float AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt);
     // Puts the body and its collision models into the world, or takes them out.
     void Enable(int on) override;
     // A saved awake state: 1 wakes the body; otherwise an enabled vehicle's models and instances
@@ -86,6 +88,14 @@ protected:
     // Remembers whether the body was awake after this step (a body that just fell asleep still
     // has its last pose handed to its instances once).
     void NoteWhetherAwake();
+    // A track (or running-gear) instance, when there is one, follows the main instance and the zone
+    // it is in, and runs its frames by the speed.
+    void RunTrackInstance(CEnvInstance* track, const CEnvInstance* zone, float& frame, float speed, float cycleLength,
+                          float dt) const;
+    // The instance of a wheel fixed to the body follows the zone and takes the wheel's spin at its
+    // place (metres, body axes) in the step's body transform.
+    void PlaceBodyWheel(CEnvInstance* wheel, float spin, const FVEC3& position, const CEnvInstance* zone,
+                        const float bodyTransform[16]) const;
 
 private:
     // The spare word of the owner of the pair's first model, or 0.

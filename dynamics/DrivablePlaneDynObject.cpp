@@ -516,11 +516,7 @@ void CDrivablePlaneDynObject::PostStep(float dt) {
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
         for (int i = 0; i < partCount; ++i) {
             float local[16];

@@ -465,22 +465,14 @@ void CHalfTrackDynObject::PostStep(float dt) {
         plat::PhysBodyGetTransform(body, bodyTransform);
         CEnvInstance* zone = VehiclePoseMainInstance(instance, bodyTransform, centreOfMass, hullContact);
         for (int t = 0; t < 2; ++t) {
-            CEnvInstance* track = trackInstance[t];
-            if (track == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(track, zone);
-            VehicleFollowMain(track, instance);
-            trackFrame[t] = CTankDynObject::AdvanceTrackFrame(trackFrame[t], driveSpeed, trackCycleLength,
-                                                              track->GetLastAnimFrame(), dt);
-            track->SetAnimFrame(trackFrame[t]);
+            RunTrackInstance(trackInstance[t], zone, trackFrame[t], driveSpeed, trackCycleLength, dt);
         }
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             if (w.body != nullptr) {
+                VehicleFollowRelink(w.instance, zone);
                 float wheelTransform[16];
                 plat::PhysBodyGetTransform(w.body, wheelTransform);
                 VehiclePlaceOnBody(w.instance, identity, wheelTransform);
@@ -489,10 +481,7 @@ void CHalfTrackDynObject::PostStep(float dt) {
             if (w.radius > 0.0f) {
                 w.spin -= dt * driveSpeed / (w.radius * half_track_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
     }
     NoteWhetherAwake();

@@ -330,19 +330,6 @@ void CTankDynObject::MoveParts(float dt) {
     }
 }
 
-float CTankDynObject::AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt) {
-    const float count = static_cast<float>(std::max(frames, 1));
-    if (cycleLength > 0.0f) {
-        frame += speed / (cycleLength / count) * dt;
-    }
-    if (frame >= count) {
-        frame -= count;
-    } else if (frame < 0.0f) {
-        frame += count * (std::floor(std::fabs(frame / count)) + 1.0f);
-    }
-    return frame;
-}
-
 void CTankDynObject::Update(float dt) {
     using namespace tank_dyn_object;
     if ((m_flags & kFlagEnabled) == 0 || body == nullptr) {
@@ -388,30 +375,18 @@ void CTankDynObject::PostStep(float dt) {
 
         // 3. The tracks take the main instance's place and run their frames by the track speed.
         for (int t = 0; t < 2; ++t) {
-            CEnvInstance* track = trackInstance[t];
-            if (track == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(track, zone);
-            VehicleFollowMain(track, instance);
-            trackFrame[t] = AdvanceTrackFrame(trackFrame[t], trackSpeed[t], trackCycleLength,
-                                              track->GetLastAnimFrame(), dt);
-            track->SetAnimFrame(trackFrame[t]);
+            RunTrackInstance(trackInstance[t], zone, trackFrame[t], trackSpeed[t], trackCycleLength, dt);
         }
 
         // 4. The wheels spin by their track's speed.
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             const float v = (w.flags & kWheelSpinsWithFirst) != 0 ? trackSpeed[0] : trackSpeed[1];
             if (w.radius > 0.0f) {
                 w.spin -= dt * 2.0f * v / (w.radius * tank_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
 
         // 5. The moving parts turn about their axes.

@@ -349,27 +349,15 @@ void CTrainDynObject::PostStep(float dt) {
         plat::PhysBodyGetTransform(body, bodyTransform);
         CEnvInstance* zone = VehiclePoseMainInstance(instance, bodyTransform, centreOfMass, hullContact);
         for (int a = 0; a < 2; ++a) {
-            CEnvInstance* anim = animInstance[a];
-            if (anim == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(anim, zone);
-            VehicleFollowMain(anim, instance);
-            animFrame[a] = CTankDynObject::AdvanceTrackFrame(animFrame[a], speed, animCycleLength,
-                                                             anim->GetLastAnimFrame(), dt);
-            anim->SetAnimFrame(animFrame[a]);
+            RunTrackInstance(animInstance[a], zone, animFrame[a], speed, animCycleLength, dt);
         }
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             if (w.radius > 0.0f) {
                 w.spin -= dt * speed / (w.radius * train_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
     }
     NoteWhetherAwake();
