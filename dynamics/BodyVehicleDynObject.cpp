@@ -107,6 +107,14 @@ bool CBodyVehicleDynObject::DropsWheelContact(const plat::PhysContact& contact) 
     return contact.penetration < 0.001f || DuplicatesFirstContact(contact);
 }
 
+void CBodyVehicleDynObject::SetRollingDirection(plat::PhysBody* body, plat::PhysContact& contact, float frame[16]) {
+    plat::PhysBodyGetTransform(body, frame);
+    FVEC3 along = Vec3Cross(GameVec(contact.normal), FVEC3{frame[8], frame[9], frame[10]});
+    Vec3NormaliseReturnLength(along);
+    contact.hasPrimaryDirection = true;
+    contact.primaryDirection = KitVec(along);
+}
+
 uintptr_t CBodyVehicleDynObject::ContactWheelWord(const plat::PhysModelPair& pair) {
     const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
     return owner != nullptr ? owner->spare : 0;
@@ -143,6 +151,21 @@ void CBodyVehicleDynObject::PlaceBodyWheel(CEnvInstance* wheel, float spin, cons
     float local[16];
     VehicleWheelLocal(spin, at, centreOfMass, local);
     VehiclePlaceOnBody(wheel, local, bodyTransform);
+}
+
+void CBodyVehicleDynObject::WakeMovedBody(const FVEC3& position) {
+    if ((m_flags & kFlagEnabled) != 0) {
+        m_flags &= ~kFlagDisabled;
+        plat::PhysBodyEnable(body);
+        m_flags |= kFlagWasAwake;
+    }
+    MoveInstance(instance, position);
+}
+
+void CBodyVehicleDynObject::MoveInstance(CEnvInstance* target, const FVEC3& position) {
+    if (target != nullptr) {
+        target->SetPosition(position, 1);
+    }
 }
 
 void CBodyVehicleDynObject::Enable(int on) {

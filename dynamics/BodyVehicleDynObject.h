@@ -75,6 +75,9 @@ protected:
     static bool DropsWheelContact(const plat::PhysContact& contact);
     // The kind's wheel the contact pair's first model belongs to (its owner's spare word), or null
     // when the model has none or the wheel's vehicle has no body.
+    // Gives a wheel contact on the body its primary direction: the way the wheel rolls, across the
+    // ground's normal and the body's axle (its z axis). frame receives the body's transform.
+    static void SetRollingDirection(plat::PhysBody* body, plat::PhysContact& contact, float frame[16]);
     template <class KindWheel>
     static const KindWheel* LiveContactWheel(const plat::PhysModelPair& pair) {
         const auto* wheel = reinterpret_cast<const KindWheel*>(ContactWheelWord(pair));
@@ -88,6 +91,15 @@ protected:
     // Remembers whether the body was awake after this step (a body that just fell asleep still
     // has its last pose handed to its instances once).
     void NoteWhetherAwake();
+    // After the body was placed at the position (world units): an enabled vehicle wakes, its pose
+    // reaching the models at the next step, and the main and the wheels' instances move there.
+    template <class KindWheel>
+    void FinishMove(const FVEC3& position, const KindWheel* kindWheels, int count) {
+        WakeMovedBody(position);
+        for (int i = 0; i < count; ++i) {
+            MoveInstance(kindWheels[i].instance, position);
+        }
+    }
     // A track (or running-gear) instance, when there is one, follows the main instance and the zone
     // it is in, and runs its frames by the speed.
     void RunTrackInstance(CEnvInstance* track, const CEnvInstance* zone, float& frame, float speed, float cycleLength,
@@ -100,6 +112,8 @@ protected:
 private:
     // The spare word of the owner of the pair's first model, or 0.
     static uintptr_t ContactWheelWord(const plat::PhysModelPair& pair);
+    void WakeMovedBody(const FVEC3& position);
+    static void MoveInstance(CEnvInstance* target, const FVEC3& position);
 
 protected:
 

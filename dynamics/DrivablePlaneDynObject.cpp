@@ -411,19 +411,7 @@ void CDrivablePlaneDynObject::MoveTo(const FVEC3& position, const FVEC3& angles)
         return;
     }
     PlaceBody(position, angles);
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CDrivablePlaneDynObject::SetWrecked() {
@@ -562,11 +550,7 @@ int CDrivablePlaneDynObject::PlaneWheelContact(const plat::PhysModelPair& pair, 
     }
     const CDrivablePlaneDynObject* plane = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(plane->body, frame);
-    FVEC3 along = Vec3Cross(GameVec(contact.normal), FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
+    SetRollingDirection(plane->body, contact, frame);
     if ((wheel->flags & kWheelFreeSlip) != 0) {
         contact.params.slip1 = contact.params.slip2 = 1.0f;
     }

@@ -587,12 +587,8 @@ int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat
     }
     const CHalfTrackDynObject* track = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(track->body, frame);
+    SetRollingDirection(track->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     const float share = SlopeShare(n.y, frame[5]);
     contact.params.type = 2;
     contact.params.friction1 = contact.params.friction2 = share * half_track_dyn_object::kTrackFriction;

@@ -293,19 +293,7 @@ void CTankDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
         return;
     }
     PlaceBody(position, angles);
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CTankDynObject::SetWrecked() {
@@ -480,18 +468,14 @@ int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysCont
     }
     const CTankDynObject* tank = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(tank->body, frame);
     // The layer's normal points out of the ground; the track runs across it and the axle.
+    SetRollingDirection(tank->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
     const float friction =
         WheelFriction(n.y, frame[5], tank->mass, (tank->m_flags & kFlagTouchedTrain) != 0);
     const float first = tank->trackSpeed[0];
     const float second = tank->trackSpeed[1];
     const float v = (wheel->flags & kWheelSecondTrack) != 0 ? second : first;
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     contact.params.type = 2;
     contact.params.friction1 = contact.params.friction2 = friction;
     contact.params.surfaceVelocity1 = TrackSurfaceVelocity(v, first, second, tank->speedFactor);

@@ -255,19 +255,7 @@ void CTrainDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
     PlaceBody(position, angles);
     plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{});
     plat::PhysBodySetAngularVelocity(body, plat::PhysVec3{});
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CTrainDynObject::SetWrecked() {
@@ -412,13 +400,9 @@ int CTrainDynObject::TrainWheelContact(const plat::PhysModelPair& pair, plat::Ph
     }
     const CTrainDynObject* train = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(train->body, frame);
     // The layer's normal points out of the ground; the train runs across it and the axle.
+    SetRollingDirection(train->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     if (n.y <= 0.707107f) {
         contact.params.friction1 = contact.params.friction2 = 0.0f;
     }
