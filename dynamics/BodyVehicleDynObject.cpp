@@ -208,7 +208,8 @@ void CBodyVehicleDynObject::NoteWhetherAwake() {
 }
 
 plat::PhysWorld* CBodyVehicleDynObject::SetUpWorld(const CDynDataRecord& record, int kind, const char* recordName,
-                                                   int wheelCountCell, int maxWheels) const {
+                                                   int wheelCountCell, int maxWheels, int partCountCell,
+                                                   int maxParts) const {
     plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
     if (world == nullptr) {
         DebugMessage("%s not set up: there is no physics world", m_kindName);
@@ -219,8 +220,18 @@ plat::PhysWorld* CBodyVehicleDynObject::SetUpWorld(const CDynDataRecord& record,
         return nullptr;
     }
     const int wheels = record.I(wheelCountCell);
-    if (wheels < 0 || wheels > maxWheels) {
-        DebugMessage("%s not set up: %d wheels (at most %d)", m_kindName, wheels, maxWheels);
+    const bool wheelsFit = wheels >= 0 && wheels <= maxWheels;
+    if (partCountCell < 0) {
+        if (!wheelsFit) {
+            DebugMessage("%s not set up: %d wheels (at most %d)", m_kindName, wheels, maxWheels);
+            return nullptr;
+        }
+        return world;
+    }
+    const int parts = record.I(partCountCell);
+    if (!wheelsFit || parts < 0 || parts > maxParts) {
+        DebugMessage("%s not set up: %d wheels or %d moving parts (at most %d and %d)", m_kindName, wheels, parts,
+                     maxWheels, maxParts);
         return nullptr;
     }
     return world;

@@ -58,9 +58,10 @@ protected:
     void SetBodyVelocities(const FVEC3& linear, const FVEC3& angular);
     // The physics world to set the kind up in, or null (reported under the kind's name) when there
     // is none, the record is not of the kind (recordName names the kind's records) or its wheel
-    // count (at wheelCountCell) lies outside 0..maxWheels.
+    // count (at wheelCountCell) lies outside 0..maxWheels; for a kind with moving parts (a
+    // partCountCell of 0 or more) also when their count lies outside 0..maxParts.
     plat::PhysWorld* SetUpWorld(const CDynDataRecord& record, int kind, const char* recordName, int wheelCountCell,
-                                int maxWheels) const;
+                                int maxWheels, int partCountCell = -1, int maxParts = 0) const;
     // Makes the body in the world, owned by this object; false (reported) when the world has no
     // room for it.
     bool CreateBody(plat::PhysWorld* world);

@@ -113,22 +113,13 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
                                     const CDynDataRecord& record, CEnvInstance* nodeInst,
                                     CNodeOverrideList* overrideList, int entry) {
     using namespace drivable_plane_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_DRIVABLEPLANE, "drivable-plane", kCellWheelCount, kMaxWheels,
+                                        kCellPartCount, kMaxParts);
     if (world == nullptr) {
-        DebugMessage("drivable plane not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_DRIVABLEPLANE) {
-        DebugMessage("drivable plane not set up: the record is not a drivable-plane record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
     const int partsInRecord = record.I(kCellPartCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels || partsInRecord < 0 || partsInRecord > kMaxParts) {
-        DebugMessage("drivable plane not set up: %d wheels or %d moving parts (at most %d and %d)", wheelsInRecord,
-                     partsInRecord, kMaxWheels, kMaxParts);
-        return false;
-    }
     DestroyBody();
 
     // 1. Mass, inertia, centre of mass and the propeller's override entry.

@@ -97,22 +97,13 @@ void CTankDynObject::PlaceBody(const FVEC3& position, const FVEC3& angles) {
 bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                            const CDynDataRecord& record) {
     using namespace tank_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world =
+        SetUpWorld(record, DYN_TANK, "tracked-vehicle", kCellWheelCount, kMaxWheels, kCellPartCount, kMaxParts);
     if (world == nullptr) {
-        DebugMessage("tank not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_TANK) {
-        DebugMessage("tank not set up: the record is not a tracked-vehicle record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
     const int partsInRecord = record.I(kCellPartCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels || partsInRecord < 0 || partsInRecord > kMaxParts) {
-        DebugMessage("tank not set up: %d wheels or %d moving parts (at most %d and %d)", wheelsInRecord,
-                     partsInRecord, kMaxWheels, kMaxParts);
-        return false;
-    }
     DestroyBody();
 
     // 1. Track fields, mass, inertia box and centre of mass.
