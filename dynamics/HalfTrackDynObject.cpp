@@ -333,19 +333,8 @@ void CHalfTrackDynObject::SetOrientation(const plat::PhysQuat& q) {
     const plat::PhysVec3 P = plat::PhysBodyGetPosition(body);
     for (int i = 0; i < wheelCount; ++i) {
         Wheel& w = wheels[i];
-        if (w.body == nullptr) {
-            continue;
-        }
-        const plat::PhysVec3 at = plat::PhysBodyGetPosition(w.body);
-        FVEC3 local;
-        QuaternionRotateVector(local, inverse, FVEC3{at.x - P.x, at.y - P.y, at.z - P.z});
-        FVEC3 turned;
-        QuaternionRotateVector(turned, q, local);
-        const plat::PhysVec3 placed{P.x + turned.x, P.y + turned.y, P.z + turned.z};
-        plat::PhysBodySetPosition(w.body, placed);
-        plat::PhysBodySetQuaternion(w.body, q);
-        if (w.instance != nullptr) {
-            w.instance->SetPosition(FVEC3{placed.x * 100.0f, placed.y * 100.0f, placed.z * 100.0f}, 1);
+        if (w.body != nullptr) {
+            VehicleTurnWheelBody(w.body, w.instance, P, inverse, q);
         }
     }
     plat::PhysBodySetQuaternion(body, q);

@@ -613,16 +613,7 @@ void CWheeledDynObject::SetOrientation(float w, float x, float y, float z) {
     const plat::PhysQuat next{w, x, y, z};
     const plat::PhysVec3 P = plat::PhysBodyGetPosition(chassisBody);
     for (int i = 0; i < wheelCount; ++i) {
-        Wheel& wheel = wheels[i];
-        const plat::PhysVec3 at = plat::PhysBodyGetPosition(wheel.body);
-        FVEC3 local;
-        QuaternionRotateVector(local, inverse, FVEC3{at.x - P.x, at.y - P.y, at.z - P.z});
-        FVEC3 turned;
-        QuaternionRotateVector(turned, next, local);
-        const plat::PhysVec3 placed{P.x + turned.x, P.y + turned.y, P.z + turned.z};
-        plat::PhysBodySetPosition(wheel.body, placed);
-        wheeled_dyn_object::MoveInstance(wheel.instance, placed);
-        plat::PhysBodySetQuaternion(wheel.body, next);
+        VehicleTurnWheelBody(wheels[i].body, wheels[i].instance, P, inverse, next);
     }
     plat::PhysBodySetQuaternion(chassisBody, next);
 }
