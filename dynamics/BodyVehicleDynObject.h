@@ -74,11 +74,11 @@ protected:
     // Whether a wheel-to-ground contact is dropped: too shallow, or a later point of a touch whose
     // first point the wheel already takes.
     static bool DropsWheelContact(const plat::PhysContact& contact);
-    // The kind's wheel the contact pair's first model belongs to (its owner's spare word), or null
-    // when the model has none or the wheel's vehicle has no body.
     // Gives a wheel contact on the body its primary direction: the way the wheel rolls, across the
     // ground's normal and the body's axle (its z axis). frame receives the body's transform.
     static void SetRollingDirection(plat::PhysBody* body, plat::PhysContact& contact, float frame[16]);
+    // The kind's wheel the contact pair's first model belongs to (its owner's spare word), or null
+    // when the model has none or the wheel's vehicle has no body.
     template <class KindWheel>
     static const KindWheel* LiveContactWheel(const plat::PhysModelPair& pair) {
         const auto* wheel = reinterpret_cast<const KindWheel*>(ContactWheelWord(pair));
@@ -117,7 +117,6 @@ private:
     static void MoveInstance(CEnvInstance* target, const FVEC3& position);
 
 protected:
-
     const char* m_kindName;
     float lastSteadyTime = 0.0f;
     FVEC3 inertiaBox;
