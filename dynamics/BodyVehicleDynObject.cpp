@@ -1,10 +1,12 @@
 #include "dynamics/BodyVehicleDynObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/DebugMessage.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynMaths.h"
+#include "dynamics/DynModelOwner.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/VehiclePose.h"
 
@@ -90,12 +92,7 @@ bool CBodyVehicleDynObject::BodyIsLive() const {
 }
 
 void CBodyVehicleDynObject::DestroyBodyOnly() {
-    if (BodyIsLive() && body != nullptr) {
-        plat::PhysBodyDisable(body);
-        plat::PhysBodySetUserData(body, nullptr);
-        plat::PhysBodyDestroy(body);
-    }
-    body = nullptr;
+    VehicleDestroyBody(BodyIsLive(), body);
 }
 
 CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char* tag) {
@@ -104,6 +101,71 @@ CDynObject* CBodyVehicleDynObject::ObjectOfBody(plat::PhysBody* body, const char
     }
     CDynObject* object = static_cast<CDynObject*>(plat::PhysBodyGetUserData(body));
     return object != nullptr && object->IsTag(tag) ? object : nullptr;
+}
+
+bool CBodyVehicleDynObject::DropsWheelContact(const plat::PhysContact& contact) {
+    return contact.penetration < 0.001f || DuplicatesFirstContact(contact);
+}
+
+void CBodyVehicleDynObject::SetRollingDirection(plat::PhysBody* body, plat::PhysContact& contact, float frame[16]) {
+    plat::PhysBodyGetTransform(body, frame);
+    FVEC3 along = Vec3Cross(GameVec(contact.normal), FVEC3{frame[8], frame[9], frame[10]});
+    Vec3NormaliseReturnLength(along);
+    contact.hasPrimaryDirection = true;
+    contact.primaryDirection = KitVec(along);
+}
+
+uintptr_t CBodyVehicleDynObject::ContactWheelWord(const plat::PhysModelPair& pair) {
+    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
+    return owner != nullptr ? owner->spare : 0;
+}
+
+float CBodyVehicleDynObject::AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt) {
+    const float count = static_cast<float>(std::max(frames, 1));
+    if (cycleLength > 0.0f) {
+        frame += speed / (cycleLength / count) * dt;
+    }
+    if (frame >= count) {
+        frame -= count;
+    } else if (frame < 0.0f) {
+        frame += count * (std::floor(std::fabs(frame / count)) + 1.0f);
+    }
+    return frame;
+}
+
+void CBodyVehicleDynObject::RunTrackInstance(CEnvInstance* track, const CEnvInstance* zone, float& frame, float speed,
+                                             float cycleLength, float dt) const {
+    if (track == nullptr) {
+        return;
+    }
+    VehicleFollowRelink(track, zone);
+    VehicleFollowMain(track, instance);
+    frame = AdvanceTrackFrame(frame, speed, cycleLength, track->GetLastAnimFrame(), dt);
+    track->SetAnimFrame(frame);
+}
+
+void CBodyVehicleDynObject::PlaceBodyWheel(CEnvInstance* wheel, float spin, const FVEC3& position,
+                                           const CEnvInstance* zone, const float bodyTransform[16]) const {
+    VehicleFollowRelink(wheel, zone);
+    const float at[3] = {position.x, position.y, position.z};
+    float local[16];
+    VehicleWheelLocal(spin, at, centreOfMass, local);
+    VehiclePlaceOnBody(wheel, local, bodyTransform);
+}
+
+void CBodyVehicleDynObject::WakeMovedBody(const FVEC3& position) {
+    if ((m_flags & kFlagEnabled) != 0) {
+        m_flags &= ~kFlagDisabled;
+        plat::PhysBodyEnable(body);
+        m_flags |= kFlagWasAwake;
+    }
+    MoveInstance(instance, position);
+}
+
+void CBodyVehicleDynObject::MoveInstance(CEnvInstance* target, const FVEC3& position) {
+    if (target != nullptr) {
+        target->SetPosition(position, 1);
+    }
 }
 
 void CBodyVehicleDynObject::Enable(int on) {
@@ -146,7 +208,8 @@ void CBodyVehicleDynObject::NoteWhetherAwake() {
 }
 
 plat::PhysWorld* CBodyVehicleDynObject::SetUpWorld(const CDynDataRecord& record, int kind, const char* recordName,
-                                                   int wheelCountCell, int maxWheels) const {
+                                                   int wheelCountCell, int maxWheels, int partCountCell,
+                                                   int maxParts) const {
     plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
     if (world == nullptr) {
         DebugMessage("%s not set up: there is no physics world", m_kindName);
@@ -157,8 +220,18 @@ plat::PhysWorld* CBodyVehicleDynObject::SetUpWorld(const CDynDataRecord& record,
         return nullptr;
     }
     const int wheels = record.I(wheelCountCell);
-    if (wheels < 0 || wheels > maxWheels) {
-        DebugMessage("%s not set up: %d wheels (at most %d)", m_kindName, wheels, maxWheels);
+    const bool wheelsFit = wheels >= 0 && wheels <= maxWheels;
+    if (partCountCell < 0) {
+        if (!wheelsFit) {
+            DebugMessage("%s not set up: %d wheels (at most %d)", m_kindName, wheels, maxWheels);
+            return nullptr;
+        }
+        return world;
+    }
+    const int parts = record.I(partCountCell);
+    if (!wheelsFit || parts < 0 || parts > maxParts) {
+        DebugMessage("%s not set up: %d wheels or %d moving parts (at most %d and %d)", m_kindName, wheels, parts,
+                     maxWheels, maxParts);
         return nullptr;
     }
     return world;

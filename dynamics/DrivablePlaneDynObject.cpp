@@ -113,22 +113,13 @@ bool CDrivablePlaneDynObject::SetUp(const FVEC3& position, const FVEC3& angles, 
                                     const CDynDataRecord& record, CEnvInstance* nodeInst,
                                     CNodeOverrideList* overrideList, int entry) {
     using namespace drivable_plane_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_DRIVABLEPLANE, "drivable-plane", kCellWheelCount, kMaxWheels,
+                                        kCellPartCount, kMaxParts);
     if (world == nullptr) {
-        DebugMessage("drivable plane not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_DRIVABLEPLANE) {
-        DebugMessage("drivable plane not set up: the record is not a drivable-plane record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
     const int partsInRecord = record.I(kCellPartCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels || partsInRecord < 0 || partsInRecord > kMaxParts) {
-        DebugMessage("drivable plane not set up: %d wheels or %d moving parts (at most %d and %d)", wheelsInRecord,
-                     partsInRecord, kMaxWheels, kMaxParts);
-        return false;
-    }
     DestroyBody();
 
     // 1. Mass, inertia, centre of mass and the propeller's override entry.
@@ -411,19 +402,7 @@ void CDrivablePlaneDynObject::MoveTo(const FVEC3& position, const FVEC3& angles)
         return;
     }
     PlaceBody(position, angles);
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CDrivablePlaneDynObject::SetWrecked() {
@@ -516,11 +495,7 @@ void CDrivablePlaneDynObject::PostStep(float dt) {
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
         for (int i = 0; i < partCount; ++i) {
             float local[16];
@@ -557,27 +532,16 @@ CDrivablePlaneDynObject* CDrivablePlaneDynObject::PlaneOfBody(plat::PhysBody* bo
 }
 
 int CDrivablePlaneDynObject::PlaneWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const Wheel* wheel = reinterpret_cast<const Wheel*>(owner->spare);
     const CDrivablePlaneDynObject* plane = wheel->owner;
-    if (plane == nullptr || plane->body == nullptr) {
-        return 1;
-    }
     float frame[16];
-    plat::PhysBodyGetTransform(plane->body, frame);
-    FVEC3 along = Vec3Cross(GameVec(contact.normal), FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
+    SetRollingDirection(plane->body, contact, frame);
     if ((wheel->flags & kWheelFreeSlip) != 0) {
         contact.params.slip1 = contact.params.slip2 = 1.0f;
     }

@@ -87,17 +87,8 @@ void CHalfTrackDynObject::DestroyBodies() {
     for (int i = 0; i < wheelCount; ++i) {
         Wheel& w = wheels[i];
         w.model.Release();
-        if (live && w.joint != nullptr) {
-            plat::PhysJointDisable(w.joint);
-            plat::PhysJointDestroy(w.joint);
-        }
-        if (live && w.body != nullptr) {
-            plat::PhysBodyDisable(w.body);
-            plat::PhysBodySetUserData(w.body, nullptr);
-            plat::PhysBodyDestroy(w.body);
-        }
-        w.joint = nullptr;
-        w.body = nullptr;
+        VehicleDestroyJoint(live, w.joint);
+        VehicleDestroyBody(live, w.body);
     }
     hullModel.Release();
     DestroyBodyOnly();
@@ -117,20 +108,11 @@ void CHalfTrackDynObject::PlaceHull(const FVEC3& position, const FVEC3& angles, 
 bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                                 const CDynDataRecord& record) {
     using namespace half_track_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_HALFTRACK, "half-tracked", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("half-track not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_HALFTRACK) {
-        DebugMessage("half-track not set up: the record is not a half-tracked record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("half-track not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBodies();
 
     // 1. The record into the fields.
@@ -351,19 +333,8 @@ void CHalfTrackDynObject::SetOrientation(const plat::PhysQuat& q) {
     const plat::PhysVec3 P = plat::PhysBodyGetPosition(body);
     for (int i = 0; i < wheelCount; ++i) {
         Wheel& w = wheels[i];
-        if (w.body == nullptr) {
-            continue;
-        }
-        const plat::PhysVec3 at = plat::PhysBodyGetPosition(w.body);
-        FVEC3 local;
-        QuaternionRotateVector(local, inverse, FVEC3{at.x - P.x, at.y - P.y, at.z - P.z});
-        FVEC3 turned;
-        QuaternionRotateVector(turned, q, local);
-        const plat::PhysVec3 placed{P.x + turned.x, P.y + turned.y, P.z + turned.z};
-        plat::PhysBodySetPosition(w.body, placed);
-        plat::PhysBodySetQuaternion(w.body, q);
-        if (w.instance != nullptr) {
-            w.instance->SetPosition(FVEC3{placed.x * 100.0f, placed.y * 100.0f, placed.z * 100.0f}, 1);
+        if (w.body != nullptr) {
+            VehicleTurnWheelBody(w.body, w.instance, P, inverse, q);
         }
     }
     plat::PhysBodySetQuaternion(body, q);
@@ -483,22 +454,14 @@ void CHalfTrackDynObject::PostStep(float dt) {
         plat::PhysBodyGetTransform(body, bodyTransform);
         CEnvInstance* zone = VehiclePoseMainInstance(instance, bodyTransform, centreOfMass, hullContact);
         for (int t = 0; t < 2; ++t) {
-            CEnvInstance* track = trackInstance[t];
-            if (track == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(track, zone);
-            VehicleFollowMain(track, instance);
-            trackFrame[t] = CTankDynObject::AdvanceTrackFrame(trackFrame[t], driveSpeed, trackCycleLength,
-                                                              track->GetLastAnimFrame(), dt);
-            track->SetAnimFrame(trackFrame[t]);
+            RunTrackInstance(trackInstance[t], zone, trackFrame[t], driveSpeed, trackCycleLength, dt);
         }
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             if (w.body != nullptr) {
+                VehicleFollowRelink(w.instance, zone);
                 float wheelTransform[16];
                 plat::PhysBodyGetTransform(w.body, wheelTransform);
                 VehiclePlaceOnBody(w.instance, identity, wheelTransform);
@@ -507,10 +470,7 @@ void CHalfTrackDynObject::PostStep(float dt) {
             if (w.radius > 0.0f) {
                 w.spin -= dt * driveSpeed / (w.radius * half_track_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
     }
     NoteWhetherAwake();
@@ -573,12 +533,11 @@ CHalfTrackDynObject* CHalfTrackDynObject::HalfTrackOfBody(plat::PhysBody* body) 
 }
 
 int CHalfTrackDynObject::SteeredWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner != nullptr && owner->spare != 0) {
-        RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
+    if (const Wheel* wheel = LiveContactWheel<Wheel>(pair)) {
+        RaiseWheelDust(*wheel, contact);
     }
     return 1;
 }
@@ -608,24 +567,17 @@ int CHalfTrackDynObject::HullTrimContact(const plat::PhysModelPair& /*pair*/, pl
 }
 
 int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f || DuplicatesFirstContact(contact)) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const CHalfTrackDynObject* track = reinterpret_cast<const Wheel*>(owner->spare)->owner;
-    if (track == nullptr || track->body == nullptr) {
-        return 1;
-    }
+    const CHalfTrackDynObject* track = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(track->body, frame);
+    SetRollingDirection(track->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     const float share = SlopeShare(n.y, frame[5]);
     contact.params.type = 2;
     contact.params.friction1 = contact.params.friction2 = share * half_track_dyn_object::kTrackFriction;
@@ -635,7 +587,7 @@ int CHalfTrackDynObject::TrackWheelContact(const plat::PhysModelPair& pair, plat
     contact.params.slip2 = track->driveDemand != 0.0f ? 0.005f : 0.0f;
     contact.params.softness = 0.005f;
     contact.params.restitution = 0.005f;
-    RaiseWheelDust(*reinterpret_cast<const Wheel*>(owner->spare), contact);
+    RaiseWheelDust(*wheel, contact);
     return 1;
 }
 

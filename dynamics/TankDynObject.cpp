@@ -97,22 +97,13 @@ void CTankDynObject::PlaceBody(const FVEC3& position, const FVEC3& angles) {
 bool CTankDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                            const CDynDataRecord& record) {
     using namespace tank_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world =
+        SetUpWorld(record, DYN_TANK, "tracked-vehicle", kCellWheelCount, kMaxWheels, kCellPartCount, kMaxParts);
     if (world == nullptr) {
-        DebugMessage("tank not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_TANK) {
-        DebugMessage("tank not set up: the record is not a tracked-vehicle record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
     const int partsInRecord = record.I(kCellPartCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels || partsInRecord < 0 || partsInRecord > kMaxParts) {
-        DebugMessage("tank not set up: %d wheels or %d moving parts (at most %d and %d)", wheelsInRecord,
-                     partsInRecord, kMaxWheels, kMaxParts);
-        return false;
-    }
     DestroyBody();
 
     // 1. Track fields, mass, inertia box and centre of mass.
@@ -293,19 +284,7 @@ void CTankDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
         return;
     }
     PlaceBody(position, angles);
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CTankDynObject::SetWrecked() {
@@ -328,19 +307,6 @@ void CTankDynObject::MoveParts(float dt) {
     for (int i = 0; i < partCount; ++i) {
         parts[i].Move(dt);
     }
-}
-
-float CTankDynObject::AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt) {
-    const float count = static_cast<float>(std::max(frames, 1));
-    if (cycleLength > 0.0f) {
-        frame += speed / (cycleLength / count) * dt;
-    }
-    if (frame >= count) {
-        frame -= count;
-    } else if (frame < 0.0f) {
-        frame += count * (std::floor(std::fabs(frame / count)) + 1.0f);
-    }
-    return frame;
 }
 
 void CTankDynObject::Update(float dt) {
@@ -388,30 +354,18 @@ void CTankDynObject::PostStep(float dt) {
 
         // 3. The tracks take the main instance's place and run their frames by the track speed.
         for (int t = 0; t < 2; ++t) {
-            CEnvInstance* track = trackInstance[t];
-            if (track == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(track, zone);
-            VehicleFollowMain(track, instance);
-            trackFrame[t] = AdvanceTrackFrame(trackFrame[t], trackSpeed[t], trackCycleLength,
-                                              track->GetLastAnimFrame(), dt);
-            track->SetAnimFrame(trackFrame[t]);
+            RunTrackInstance(trackInstance[t], zone, trackFrame[t], trackSpeed[t], trackCycleLength, dt);
         }
 
         // 4. The wheels spin by their track's speed.
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             const float v = (w.flags & kWheelSpinsWithFirst) != 0 ? trackSpeed[0] : trackSpeed[1];
             if (w.radius > 0.0f) {
                 w.spin -= dt * 2.0f * v / (w.radius * tank_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
 
         // 5. The moving parts turn about their axes.
@@ -496,34 +450,23 @@ CTankDynObject* CTankDynObject::TankOfBody(plat::PhysBody* body) {
 }
 
 int CTankDynObject::WheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const Wheel* wheel = reinterpret_cast<const Wheel*>(owner->spare);
     const CTankDynObject* tank = wheel->owner;
-    if (tank == nullptr || tank->body == nullptr) {
-        return 1;
-    }
     float frame[16];
-    plat::PhysBodyGetTransform(tank->body, frame);
     // The layer's normal points out of the ground; the track runs across it and the axle.
+    SetRollingDirection(tank->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
     const float friction =
         WheelFriction(n.y, frame[5], tank->mass, (tank->m_flags & kFlagTouchedTrain) != 0);
     const float first = tank->trackSpeed[0];
     const float second = tank->trackSpeed[1];
     const float v = (wheel->flags & kWheelSecondTrack) != 0 ? second : first;
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     contact.params.type = 2;
     contact.params.friction1 = contact.params.friction2 = friction;
     contact.params.surfaceVelocity1 = TrackSurfaceVelocity(v, first, second, tank->speedFactor);

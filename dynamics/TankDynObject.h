@@ -87,8 +87,6 @@ public:
     // The primary surface velocity of a wheel on the given track and its secondary slip.
     static float TrackSurfaceVelocity(float trackSpeed, float first, float second, float speedFactor);
     static float TrackSecondarySlip(float first, float second);
-    // A track frame advanced by the speed over dt and wrapped into [0, frames).
-    static float AdvanceTrackFrame(float frame, float speed, float cycleLength, int frames, float dt);
 
     int WheelCount() const { return wheelCount; }
     int PartCount() const { return partCount; }

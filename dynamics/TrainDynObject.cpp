@@ -64,12 +64,7 @@ void CTrainDynObject::DestroyBody() {
     for (CDynCollisionModel& box : hullModels) {
         box.Release();
     }
-    const bool live = BodyIsLive();
-    if (live && coneLimit != nullptr) {
-        plat::PhysJointDisable(coneLimit);
-        plat::PhysJointDestroy(coneLimit);
-    }
-    coneLimit = nullptr;
+    VehicleDestroyJoint(BodyIsLive(), coneLimit);
     DestroyBodyOnly();
 }
 
@@ -85,20 +80,11 @@ void CTrainDynObject::PlaceBody(const FVEC3& position, const FVEC3& angles) {
 bool CTrainDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvInstance* inst,
                             const CDynDataRecord& record, int enable) {
     using namespace train_dyn_object;
-    plat::PhysWorld* world = CDynamicsManager::CurrentWorld();
+    plat::PhysWorld* world = SetUpWorld(record, DYN_TRAIN, "train", kCellWheelCount, kMaxWheels);
     if (world == nullptr) {
-        DebugMessage("train not set up: there is no physics world");
-        return false;
-    }
-    if (record.Kind() != DYN_TRAIN) {
-        DebugMessage("train not set up: the record is not a train record");
         return false;
     }
     const int wheelsInRecord = record.I(kCellWheelCount);
-    if (wheelsInRecord < 0 || wheelsInRecord > kMaxWheels) {
-        DebugMessage("train not set up: %d wheels (at most %d)", wheelsInRecord, kMaxWheels);
-        return false;
-    }
     DestroyBody();
 
     // 1. The record into the fields.
@@ -269,19 +255,7 @@ void CTrainDynObject::MoveTo(const FVEC3& position, const FVEC3& angles) {
     PlaceBody(position, angles);
     plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{});
     plat::PhysBodySetAngularVelocity(body, plat::PhysVec3{});
-    if ((m_flags & kFlagEnabled) != 0) {
-        m_flags &= ~kFlagDisabled;
-        plat::PhysBodyEnable(body);
-        m_flags |= kFlagWasAwake;
-    }
-    if (instance != nullptr) {
-        instance->SetPosition(position, 1);
-    }
-    for (int i = 0; i < wheelCount; ++i) {
-        if (wheels[i].instance != nullptr) {
-            wheels[i].instance->SetPosition(position, 1);
-        }
-    }
+    FinishMove(position, wheels.get(), wheelCount);
 }
 
 void CTrainDynObject::SetWrecked() {
@@ -363,27 +337,15 @@ void CTrainDynObject::PostStep(float dt) {
         plat::PhysBodyGetTransform(body, bodyTransform);
         CEnvInstance* zone = VehiclePoseMainInstance(instance, bodyTransform, centreOfMass, hullContact);
         for (int a = 0; a < 2; ++a) {
-            CEnvInstance* anim = animInstance[a];
-            if (anim == nullptr) {
-                continue;
-            }
-            VehicleFollowRelink(anim, zone);
-            VehicleFollowMain(anim, instance);
-            animFrame[a] = CTankDynObject::AdvanceTrackFrame(animFrame[a], speed, animCycleLength,
-                                                             anim->GetLastAnimFrame(), dt);
-            anim->SetAnimFrame(animFrame[a]);
+            RunTrackInstance(animInstance[a], zone, animFrame[a], speed, animCycleLength, dt);
         }
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
             w.contact.secondInstance = zone;
-            VehicleFollowRelink(w.instance, zone);
             if (w.radius > 0.0f) {
                 w.spin -= dt * speed / (w.radius * train_dyn_object::kPi);
             }
-            const float at[3] = {w.position.x, w.position.y, w.position.z};
-            float local[16];
-            VehicleWheelLocal(w.spin, at, centreOfMass, local);
-            VehiclePlaceOnBody(w.instance, local, bodyTransform);
+            PlaceBodyWheel(w.instance, w.spin, w.position, zone, bodyTransform);
         }
     }
     NoteWhetherAwake();
@@ -429,28 +391,18 @@ CTrainDynObject* CTrainDynObject::TrainOfBody(plat::PhysBody* body) {
 }
 
 int CTrainDynObject::TrainWheelContact(const plat::PhysModelPair& pair, plat::PhysContact& contact) {
-    if (contact.penetration < 0.001f) {
+    if (DropsWheelContact(contact)) {
         return 0;
     }
-    if (DuplicatesFirstContact(contact)) {
-        return 0;
-    }
-    const auto* owner = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
-    if (owner == nullptr || owner->spare == 0) {
+    const Wheel* wheel = LiveContactWheel<Wheel>(pair);
+    if (wheel == nullptr) {
         return 1;
     }
-    const CTrainDynObject* train = reinterpret_cast<const Wheel*>(owner->spare)->owner;
-    if (train == nullptr || train->body == nullptr) {
-        return 1;
-    }
+    const CTrainDynObject* train = wheel->owner;
     float frame[16];
-    plat::PhysBodyGetTransform(train->body, frame);
     // The layer's normal points out of the ground; the train runs across it and the axle.
+    SetRollingDirection(train->body, contact, frame);
     const FVEC3 n = GameVec(contact.normal);
-    FVEC3 along = Vec3Cross(n, FVEC3{frame[8], frame[9], frame[10]});
-    Vec3NormaliseReturnLength(along);
-    contact.hasPrimaryDirection = true;
-    contact.primaryDirection = KitVec(along);
     if (n.y <= 0.707107f) {
         contact.params.friction1 = contact.params.friction2 = 0.0f;
     }

@@ -62,6 +62,38 @@ int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvI
     return verdict;
 }
 
+void VehicleDestroyBody(bool live, plat::PhysBody*& body) {
+    if (live && body != nullptr) {
+        plat::PhysBodyDisable(body);
+        plat::PhysBodySetUserData(body, nullptr);
+        plat::PhysBodyDestroy(body);
+    }
+    body = nullptr;
+}
+
+void VehicleDestroyJoint(bool live, plat::PhysJoint*& joint) {
+    if (live && joint != nullptr) {
+        plat::PhysJointDisable(joint);
+        plat::PhysJointDestroy(joint);
+    }
+    joint = nullptr;
+}
+
+void VehicleTurnWheelBody(plat::PhysBody* wheel, CEnvInstance* wheelInstance, const plat::PhysVec3& P,
+                          const plat::PhysQuat& inverse, const plat::PhysQuat& next) {
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(wheel);
+    FVEC3 local;
+    QuaternionRotateVector(local, inverse, FVEC3{at.x - P.x, at.y - P.y, at.z - P.z});
+    FVEC3 turned;
+    QuaternionRotateVector(turned, next, local);
+    const plat::PhysVec3 placed{P.x + turned.x, P.y + turned.y, P.z + turned.z};
+    plat::PhysBodySetPosition(wheel, placed);
+    plat::PhysBodySetQuaternion(wheel, next);
+    if (wheelInstance != nullptr) {
+        wheelInstance->SetPosition(FVEC3{placed.x * 100.0f, placed.y * 100.0f, placed.z * 100.0f}, 1);
+    }
+}
+
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out) {
     out = FVEC3{};
     if (body == nullptr) {

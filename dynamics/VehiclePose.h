@@ -47,6 +47,15 @@ int VehicleCrushContacts(const plat::PhysPairResult& result, float impact, CEnvI
                          float fallImpact);
 // The body's rotation as angles in degrees, 90 added to the yaw; zeros without a body.
 void VehicleBodyAngles(const plat::PhysBody* body, FVEC3& out);
+// Takes a vehicle's body (left without an owner) or joint out of its world when that world still
+// stands (live); the pointer is cleared either way, as a gone world took the body with it.
+void VehicleDestroyBody(bool live, plat::PhysBody*& body);
+void VehicleDestroyJoint(bool live, plat::PhysJoint*& joint);
+// Keeps a wheel body at its place on a vehicle's body that turns about P (metres) from the rotation
+// whose inverse is given to the next: the wheel takes the next rotation, and its instance (when
+// there is one) moves to the wheel's new place.
+void VehicleTurnWheelBody(plat::PhysBody* wheel, CEnvInstance* wheelInstance, const plat::PhysVec3& P,
+                          const plat::PhysQuat& inverse, const plat::PhysQuat& next);
 
 // Places the main instance by the body transform; its model origin lies at -c from the body's
 // centre of mass (c in body axes). Returns the zone the environment relinked it into (or null)

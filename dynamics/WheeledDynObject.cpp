@@ -15,6 +15,7 @@
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/TankDynObject.h"
+#include "dynamics/VehiclePose.h"
 #include "dynamics/WheelDust.h"
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
@@ -129,24 +130,10 @@ void CWheeledDynObject::DestroyBodies() {
     for (int i = 0; i < kMaxWheels; ++i) {
         Wheel& w = wheels[i];
         w.model.Release();
-        if (live && w.joint != nullptr) {
-            plat::PhysJointDisable(w.joint);
-            plat::PhysJointDestroy(w.joint);
-        }
-        if (live && w.body != nullptr) {
-            plat::PhysBodyDisable(w.body);
-            plat::PhysBodySetUserData(w.body, nullptr);
-            plat::PhysBodyDestroy(w.body);
-        }
-        w.joint = nullptr;
-        w.body = nullptr;
+        VehicleDestroyJoint(live, w.joint);
+        VehicleDestroyBody(live, w.body);
     }
-    if (live && chassisBody != nullptr) {
-        plat::PhysBodyDisable(chassisBody);
-        plat::PhysBodySetUserData(chassisBody, nullptr);
-        plat::PhysBodyDestroy(chassisBody);
-    }
-    chassisBody = nullptr;
+    VehicleDestroyBody(live, chassisBody);
     chassisModel.Release();
 }
 
@@ -626,16 +613,7 @@ void CWheeledDynObject::SetOrientation(float w, float x, float y, float z) {
     const plat::PhysQuat next{w, x, y, z};
     const plat::PhysVec3 P = plat::PhysBodyGetPosition(chassisBody);
     for (int i = 0; i < wheelCount; ++i) {
-        Wheel& wheel = wheels[i];
-        const plat::PhysVec3 at = plat::PhysBodyGetPosition(wheel.body);
-        FVEC3 local;
-        QuaternionRotateVector(local, inverse, FVEC3{at.x - P.x, at.y - P.y, at.z - P.z});
-        FVEC3 turned;
-        QuaternionRotateVector(turned, next, local);
-        const plat::PhysVec3 placed{P.x + turned.x, P.y + turned.y, P.z + turned.z};
-        plat::PhysBodySetPosition(wheel.body, placed);
-        wheeled_dyn_object::MoveInstance(wheel.instance, placed);
-        plat::PhysBodySetQuaternion(wheel.body, next);
+        VehicleTurnWheelBody(wheels[i].body, wheels[i].instance, P, inverse, next);
     }
     plat::PhysBodySetQuaternion(chassisBody, next);
 }
