@@ -117,6 +117,13 @@ using BenchClock = std::chrono::steady_clock;
 
 double Seconds(BenchClock::time_point from) { return std::chrono::duration<double>(BenchClock::now() - from).count(); }
 
+// The world pass's and the plain loop's milliseconds a frame, and how they compare.
+void ReportAgainstPlain(benchmark::State& state, double pass, double plain, int64_t frames) {
+    state.counters["pass_ms"] = pass * 1e3 / static_cast<double>(frames);
+    state.counters["plain_ms"] = plain * 1e3 / static_cast<double>(frames);
+    state.counters["ratio"] = pass > 0.0 ? plain / pass : 0.0;
+}
+
 void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
     RenderBenchWorld& w = World();
     double pass = 0.0, plain = 0.0;
@@ -133,9 +140,7 @@ void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
         plain += Seconds(t);
         frames += kFrames;
     }
-    state.counters["pass_ms"] = pass * 1e3 / static_cast<double>(frames);
-    state.counters["plain_ms"] = plain * 1e3 / static_cast<double>(frames);
-    state.counters["ratio"] = pass > 0.0 ? plain / pass : 0.0;
+    ReportAgainstPlain(state, pass, plain, frames);
 }
 
 void BM_WorldPassThroughTheDoorway(benchmark::State& state) { Compare(state, FVEC3{-800.0f, 150.0f, 0.0f}, 90.0f); }
@@ -206,9 +211,7 @@ void CompareDemo(benchmark::State& state, const FVEC3& eye, const FVEC3& angles)
         plain += Seconds(t);
         frames += kFrames;
     }
-    state.counters["pass_ms"] = pass * 1e3 / static_cast<double>(frames);
-    state.counters["plain_ms"] = plain * 1e3 / static_cast<double>(frames);
-    state.counters["ratio"] = pass > 0.0 ? plain / pass : 0.0;
+    ReportAgainstPlain(state, pass, plain, frames);
 }
 
 void BM_DemoPassInsideRoomA(benchmark::State& state) {

@@ -12,25 +12,18 @@
 
 namespace {
 
-using scene::SceneTest;
-
-class OrderTableTest : public SceneTest {
+class OrderTableTest : public scene::OrderTableSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        ASSERT_EQ(table.AllocBuckets(nullptr), 1);
-        ASSERT_EQ(heap.AllocPool(nullptr), 1);
-        camera->SetView(FVEC3{0, 0, 0}, FVEC3{0, 0, 0});
-        camera->SetFarDistance(1000.0f);
-        camera->UpdateFrustum();
+        OrderTableSceneTest::SetUp();
         device.SetLights(&lights);
     }
     void TearDown() override
     {
         device.SetLights(nullptr);
         COrderTable::SetHooks(COrderTableHooks{});
-        SceneTest::TearDown();
+        OrderTableSceneTest::TearDown();
     }
     RenderStateEntry* StateEntry(uint32_t value)
     {
@@ -41,10 +34,6 @@ protected:
     }
     // The texture-factor values that reached the device, in order.
     std::vector<std::string> Factors() const { return Lines("SetRenderState 60 "); }
-
-    CLights lights{16, 0};
-    COrderTable table{100, &device, camera.get(), &lights};
-    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
 };
 
 TEST_F(OrderTableTest, EmptyTableTouchesNothing)

@@ -16,16 +16,11 @@
 
 namespace particle_draw_test {
 
-class ParticleDrawTest : public scene::SceneTest {
+class ParticleDrawTest : public scene::OrderTableSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        ASSERT_EQ(table.AllocBuckets(nullptr), 1);
-        ASSERT_EQ(heap.AllocPool(nullptr), 1);
-        camera->SetView(FVEC3{0, 0, 0}, FVEC3{0, 0, 0});
-        camera->SetFarDistance(1000.0f);
-        camera->UpdateFrustum();
+        OrderTableSceneTest::SetUp();
         view.camera = camera.get();
         view.table = &table;
         view.heap = &heap;
@@ -62,9 +57,6 @@ protected:
     }
 
     TestParticleRing ring;
-    CLights lights{16, 0};
-    COrderTable table{100, &device, camera.get(), &lights};
-    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
     ParticleDrawView view;
 };
 

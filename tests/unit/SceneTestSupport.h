@@ -15,6 +15,9 @@
 #include "Core/ByteStream.h"
 #include "GameStateTestSupport.h"
 #include "platform/gfx/NullGfx.h"
+#include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableHeap.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "render/SceneWorld.h"
@@ -175,6 +178,25 @@ protected:
     RecordingNullDevice* gfx = nullptr;
     TestWorld world;
     std::unique_ptr<CRenderCamera> camera = std::make_unique<CRenderCamera>();
+};
+
+// A scene with an order table of 100 buckets and its entry heap, both allocated, lit by an empty
+// light list, seen by the camera at the origin looking along +z out to 1000.
+class OrderTableSceneTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        ASSERT_EQ(table.AllocBuckets(nullptr), 1);
+        ASSERT_EQ(heap.AllocPool(nullptr), 1);
+        camera->SetView(FVEC3{0, 0, 0}, FVEC3{0, 0, 0});
+        camera->SetFarDistance(1000.0f);
+        camera->UpdateFrustum();
+    }
+
+    CLights lights{16, 0};
+    COrderTable table{100, &device, camera.get(), &lights};
+    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
 };
 
 inline std::string RenderStateLineFor(uint32_t state, uint32_t value)

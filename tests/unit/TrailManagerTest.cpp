@@ -360,16 +360,11 @@ TEST_F(TrailManagerTest, RibbonsRunFromAClearThinTailToTheFullHeadAndTwoPointsDr
     EXPECT_EQ(CTrailManager::BuildRibbon(*ended, tiny, ambient, 0), nullptr);
 }
 
-class TrailRenderTest : public scene::SceneTest {
+class TrailRenderTest : public scene::OrderTableSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        ASSERT_EQ(table.AllocBuckets(nullptr), 1);
-        ASSERT_EQ(heap.AllocPool(nullptr), 1);
-        camera->SetView(FVEC3{0, 0, 0}, FVEC3{0, 0, 0});
-        camera->SetFarDistance(1000.0f);
-        camera->UpdateFrustum();
+        OrderTableSceneTest::SetUp();
         MEM_OWNER("TrailRenderTest", "arena");
         arena = std::make_unique<CLinearBuffer>(CTrailManager::kDefaultCapacity * sizeof(CTrail) + 64, "trails");
         ASSERT_TRUE(trails.Allocate(arena.get()));
@@ -381,9 +376,6 @@ protected:
         for (int i = 0; i < points; ++i) t->points[i] = FVEC3{static_cast<float>(i * 10), 0.0f, z};
     }
 
-    CLights lights{16, 0};
-    COrderTable table{100, &device, camera.get(), &lights};
-    COrderTableHeap heap{COrderTableHeap::kWorldEntries};
     std::unique_ptr<CLinearBuffer> arena;
     CTrailManager trails{CTrailManager::kDefaultCapacity, nullptr};
 };
