@@ -29,6 +29,7 @@
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"
 #include "player/PlayerStandIn.h"
+#include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
 #include "shell/ProjectileHookCodes.h"

@@ -267,12 +267,14 @@ TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     EXPECT_EQ(rows->VecClear(nullptr), nullptr);
 
     int unit = 0;
-    g_scriptLevelState.spawnZoneInfo = &unit;
-    g_scriptLevelState.faceTalkTable = &unit;
+    LevelInformation information{};
+    FaceTalkEntry faces[1] = {{-1, nullptr, nullptr}};
+    g_scriptLevelState.levelInformation = &information;
+    g_scriptLevelState.faceTalkTable = faces;
     g_scriptLevelState.movieVersion = 2;
     g_scriptLevelState.lastPlayerUnit = reinterpret_cast<CHLO*>(&unit);
     rows->ScriptFuncsInit();
-    EXPECT_EQ(g_scriptLevelState.spawnZoneInfo, nullptr);
+    EXPECT_EQ(g_scriptLevelState.levelInformation, nullptr);
     EXPECT_EQ(g_scriptLevelState.faceTalkTable, nullptr);
     EXPECT_EQ(g_scriptLevelState.movieVersion, -1);
     EXPECT_NE(g_scriptLevelState.lastPlayerUnit, nullptr);
