@@ -698,7 +698,8 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X(411, GruntIsEngaged, int32_t, (int32_t unit), 0, U, unitlife, 74, "") \
     X(412, UnitSetRunMode, void, (int32_t unit), 0, G, behaviour, 69, \
       "movies and levels: a crawl switch (their mode numbers differ); the row sets run (3)") \
-    X(413, UnitIsRunMode, int32_t, (int32_t unit), 0, G, behaviour, 69, "") \
+    X(413, UnitIsRunMode, int32_t, (int32_t unit), 0, G, behaviour, 69, \
+      "movies and levels: their mode 3 is crawling; the row answers for run (3)") \
     X(414, UnitSetWalkMode, void, (int32_t unit), 0, G, behaviour, 69, \
       "movies and levels: a kneel switch (their mode 2); the row sets walk (2)") \
     X(415, UnitSetKneelMode, void, (int32_t unit), 0, G, behaviour, 69, \
