@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
 #include "player/script/LevelModule.h"
+#include "player/script/LevelTables.h"
 #include "player/script/ScriptLevelState.h"
 #include "platform/input/InputScripted.h"
 #include "platform/os/Os.h"
@@ -215,6 +217,41 @@ TEST(DebugTextRowTest, TheLevelsTextIsBoundedAndAddsNothingPastTheLimit) {
     rows.AppendDebugText(nullptr);
     EXPECT_STREQ(GetDebugText(), "3 units at 2.5");
     ClearDebugText();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The tables a module hands the game are read within their bounds ----
+
+TEST(LevelTablesTest, TablesAreReadToTheirEndOrTheirBoundAndBadEntriesAreSkipped) {
+    gamestate::ReportCatcher reports;
+    FaceTalkEntry faces[3] = {{12, "FaceA", nullptr}, {13, nullptr, nullptr}, {-1, nullptr, nullptr}};
+    EXPECT_EQ(FaceTalkTableLength(faces), 2);
+    EXPECT_TRUE(FaceTalkEntryUsable(faces[0]));
+    EXPECT_FALSE(FaceTalkEntryUsable(faces[1]));
+    EXPECT_TRUE(reports.Contains("speech 13 names no file"));
+    EXPECT_EQ(FaceTalkTableLength(nullptr), 0);
+    std::vector<FaceTalkEntry> endless(kFaceTalkTableMost + 10, FaceTalkEntry{1, "Face", nullptr});
+    EXPECT_EQ(FaceTalkTableLength(endless.data()), kFaceTalkTableMost);
+    EXPECT_TRUE(reports.Contains("face-talk table has no end within 256 entries"));
+
+    std::vector<AnimTableEntry> anims(4, AnimTableEntry{});
+    std::strcpy(anims[0].slotName, "SIT");
+    anims[0].fileName = "Sat_Down.prs";
+    std::memset(anims[1].slotName, 'A', kAnimSlotNameSize);  // no end inside the field
+    anims[1].fileName = "Long.prs";
+    std::strcpy(anims[2].slotName, "STAND");                  // no file
+    EXPECT_EQ(AnimTableLength(anims.data()), 3);
+    EXPECT_STREQ(AnimTableEntrySlot(anims[0]), "SIT");
+    EXPECT_EQ(AnimTableEntrySlot(anims[1]), nullptr);
+    EXPECT_EQ(AnimTableEntrySlot(anims[2]), nullptr);
+    EXPECT_TRUE(reports.Contains("52 characters or more is skipped"));
+    EXPECT_TRUE(reports.Contains("slot STAND names no file"));
+    std::vector<AnimTableEntry> endlessAnims(kAnimTableMost + 3, anims[0]);
+    EXPECT_EQ(AnimTableLength(endlessAnims.data()), kAnimTableMost);
+    EXPECT_TRUE(reports.Contains("animation table has no end within 491 entries"));
 }
 
 }  // namespace
