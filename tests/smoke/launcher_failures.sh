@@ -1,6 +1,7 @@
 # The launcher without its game: exit 0 at once, nothing said, no hook installed, and no program
 # of the game's name in the working folder or on the search path started. A game that dies
-# before its dialogs ends the launcher's wait at once with 1.
+# before its dialogs ends the launcher's wait at once with 1. Without its hook library the
+# launcher does not load.
 source "$(dirname "$0")/launcher_common.sh"
 hook_library="$3"
 bin="$home/bin"
@@ -34,3 +35,11 @@ mapfile -t hook < "$OSTWICK_HOOK_LOG"
   { cat "$OSTWICK_HOOK_LOG"; fail "the hook's calls"; }
 [ ! -s "$OSTWICK_DIALOG_LOG" ] || fail "a dialog was shown"
 echo "killed game: the launcher ended with 1 at once"
+
+# Without its hook library the launcher does not start: the loader says which library is missing.
+mkdir -p "$home/alone"
+cp "$launcher" "$home/alone/"
+code=0; "$home/alone/launcher" > "$home/out.txt" 2>&1 || code=$?
+[ "$code" -ne 0 ] && [ "$code" -ne 1 ] || fail "without its hook library the launcher ended with $code"
+grep -q "libOstwickHook.so" "$home/out.txt" || { cat "$home/out.txt"; fail "the loader's report does not name the hook library"; }
+echo "no hook library: the loader stops the launcher ($code): $(head -1 "$home/out.txt")"

@@ -2,7 +2,8 @@
 # settings dialog at both of its openings), the game runs its frames and ends, and the launcher
 # ends with 1 and leaves its lock free. The user's own LD_PRELOAD stays in force.
 source "$(dirname "$0")/launcher_common.sh"
-user_preload=$(ldconfig -p | awk '/libz\.so\.1 .*x86-64/ { print $NF; exit }')
+user_preload=$(ldconfig -p | awk '/libz\.so\.1 .*x86-64/ && !found { print $NF; found = 1 }')
+[ -n "$user_preload" ] || fail "no libz.so.1 to preload"
 
 code=0
 LD_PRELOAD="$user_preload" OSTWICK_SETUP=auto OSTWICK_SETUP_SCRIPT="$home/walk.txt" OSTWICK_FRAMES=60 \
