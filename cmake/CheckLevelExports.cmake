@@ -1,11 +1,20 @@
-# cmake -DNM=<nm> -DMODULE=<file.so> [-DALLOWED_IMPORTS=<regex;...>] -P CheckLevelExports.cmake
-# Fails, naming them and the module, when the module exports any defined symbol but LevelSetup, or
-# imports anything but the C and C++ runtimes' own work (memory, text, formatting into buffers,
-# arithmetic, the C++ allocation and exception support and the ELF start-up symbols): a level
-# module reaches the game, its files and the system only through the script-function table.
-# ALLOWED_IMPORTS replaces the list of allowed import patterns (the level issues narrow it).
+# cmake -DNM=<nm> -DMODULE=<file.so> [-DEXPORTS=<name;...>] [-DALLOWED_IMPORTS=<regex;...>]
+#       -P CheckLevelExports.cmake
+# Fails, naming them, when the module exports any defined symbol but LevelSetup (or the names
+# of EXPORTS), or lacks one of them. A level module (no EXPORTS given) also fails, naming the
+# symbols and the module, when it imports anything but the C and C++ runtimes' own work (memory,
+# text, formatting into buffers and standard output, arithmetic, the C++ allocation and exception
+# support and the ELF start-up symbols): it reaches the game, its files and the system only
+# through the script-function table. ALLOWED_IMPORTS replaces the list of allowed import patterns
+# (the level issues narrow it).
+cmake_policy(SET CMP0057 NEW)
 if(NOT NM)
   set(NM nm)
+endif()
+set(level_module OFF)
+if(NOT EXPORTS)
+  set(EXPORTS LevelSetup)
+  set(level_module ON)
 endif()
 if(NOT ALLOWED_IMPORTS)
   set(ALLOWED_IMPORTS
@@ -38,13 +47,13 @@ endfunction()
 
 module_symbols(--defined-only lines)
 set(extra)
-set(found_setup OFF)
+set(found)
 foreach(line IN LISTS lines)
   # "<address> <type> <name>"
   if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
     set(name ${CMAKE_MATCH_1})
-    if(name STREQUAL "LevelSetup")
-      set(found_setup ON)
+    if(name IN_LIST EXPORTS)
+      list(APPEND found ${name})
     elseif(NOT name MATCHES "^_(init|fini|edata|end|_bss_start)$")
       list(APPEND extra ${name})
     endif()
@@ -53,11 +62,17 @@ endforeach()
 if(extra)
   list(JOIN extra ", " extra_text)
   # One unwrapped line first, so that the build log and the check's test can name the symbols.
-  message(NOTICE "${MODULE} exports more than LevelSetup: ${extra_text}")
-  message(FATAL_ERROR "level module export check failed")
+  list(JOIN EXPORTS ", " exports_text)
+  message(NOTICE "${MODULE} exports more than ${exports_text}: ${extra_text}")
+  message(FATAL_ERROR "export check failed")
 endif()
-if(NOT found_setup)
-  message(FATAL_ERROR "${MODULE} does not export LevelSetup")
+foreach(name IN LISTS EXPORTS)
+  if(NOT name IN_LIST found)
+    message(FATAL_ERROR "${MODULE} does not export ${name}")
+  endif()
+endforeach()
+if(NOT level_module)
+  return()
 endif()
 
 module_symbols(--undefined-only lines)
