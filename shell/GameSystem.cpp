@@ -26,6 +26,7 @@
 #include "media/movie/Video.h"
 #include "media/cutscene/EMovieManager.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"
 #include "player/PlayerStandIn.h"
