@@ -46,7 +46,7 @@ bool CStatRows::Scanv(const char* format, const ScanArg* args, size_t count)
         for (size_t i = 0; i < count; ++i) {
             const ScanArg& arg = args[i];
             if (arg.kind != ScanArg::STRING || m_lengths[i] < arg.text.capacity) continue;
-            DebugMessage("%s line %d: \"%.40s...\" is longer than %zu characters and was cut", m_file, m_line,
+            DebugMessage("%s line %d: \"%s...\" is longer than %zu characters and was cut", m_file, m_line,
                          arg.text.buffer, arg.text.capacity - 1);
         }
     }

@@ -536,7 +536,8 @@ void levelShutDown() {
         if (g_pLocale) g_pLocale->Clear();
     }
     ShutDownBoids();
-    FreeStatTables();
+    // After the purge: no object points into the tables any more.
+    ServiceTrace("FreeStatTables %d", FreeStatTables());
     CRagDollDynObject::FreeLookupMemory();
 
     releaseLevelHeaps();

@@ -46,6 +46,20 @@ inline std::string Defaults(const std::string& file)
     return text;
 }
 
+// The demo's whole description of one table (its defaults and records) with more records after.
+inline std::string DemoTableWith(const std::string& file, const std::string& records = "")
+{
+    std::string text = Defaults(file);
+    for (const statsdesc::Table& table : Demo().tables) {
+        if (file != table.spec->file) continue;
+        for (const statsdesc::Record& record : table.records) {
+            text += "record\n";
+            for (const auto& [column, value] : record.values) text += "  " + column + " " + value + "\n";
+        }
+    }
+    return text + records;
+}
+
 // The text of the one table a description gives.
 inline std::string TableText(const std::string& description)
 {
@@ -60,12 +74,14 @@ inline std::string TableText(const std::string& description)
     return text;
 }
 
-// Writes the demo tables into the folder, then the tables the description gives over them (a
+// Writes the demo tables and switch kinds into the folder, then the tables the description gives over them (a
 // table given with no records is written empty).
 inline void WriteFolder(const std::string& folder, const std::string& overrides = "")
 {
     std::string error;
     ASSERT_TRUE(statsdesc::WriteTables(Demo(), folder, &error)) << error;
+    std::filesystem::copy_file(SourceDir() + "/data/Switches.txt", folder + "/Switches.txt",
+                               std::filesystem::copy_options::overwrite_existing);
     statsdesc::Description own;
     ASSERT_TRUE(statsdesc::Read(overrides, &own, &error)) << error;
     ASSERT_TRUE(statsdesc::WriteTables(own, folder, &error)) << error;
