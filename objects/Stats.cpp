@@ -121,7 +121,6 @@ const char* StatRowFormat(const char* fileName)
 
 int statsShutDown()
 {
-    using namespace stats;
     const int loaded = g_baseHumanStats.records != nullptr ? 1 : 0;
     constexpr const char* kOwner = "statsShutDown";
     FreeStatTable(g_uniformStats, kOwner);
@@ -150,7 +149,6 @@ int FreeStatTables() { return statsShutDown(); }
 
 const void* getStatByName(const char* name, int32_t type)
 {
-    using namespace stats;
     switch (type) {
     case STAT_HUMAN: return FindHumanStat(name);
     case STAT_MACHINE: return FindVehicleStat(name);
@@ -185,15 +183,13 @@ const PropulsionStat* FindPropulsionStat(const char* name) { return stats::FindB
 
 const ItemStat* FindItemStat(const char* name, int32_t* index)
 {
-    using namespace stats;
-    const ItemStat* item = FindByHeadName(g_itemStats, name);
+    const ItemStat* item = stats::FindByHeadName(g_itemStats, name);
     if (index) *index = item ? static_cast<int32_t>(item - g_itemStats.records) : -1;
     return item;
 }
 
 const UniformStat* FindUniformStat(const char* name)
 {
-    using namespace stats;
     if (!name) return nullptr;
     for (const UniformStat& uniform : g_uniformStats) {
         if (std::strcmp(uniform.UniformTypeName, name) == 0) return &uniform;
@@ -203,7 +199,6 @@ const UniformStat* FindUniformStat(const char* name)
 
 const FaceStat* FindFaceStat(const char* name, int32_t* index)
 {
-    using namespace stats;
     if (index) *index = -1;
     if (!name) return nullptr;
     for (const FaceStat& face : g_faceStats) {
@@ -226,7 +221,6 @@ void ResolveStatModels(StatHead* stat)
 
 void LoadStatModels()
 {
-    using namespace stats;
     for (int32_t i = 0; i < g_weaponStats.count; ++i) {
         ResolveStatModels(&g_weaponStats.records[i]);
         ResolveWeaponAssets(&g_weaponStats.records[i]);

@@ -28,7 +28,6 @@ int LoadNames(StatTable<NameEntry>& table, const char* file, const char* text, u
 
 int loadUniformStats(const char* text, uint32_t length)
 {
-    using namespace statsitems;
     constexpr const char* kOwner = "loadUniformStats";
     CStatRows rows("Uniform.txt", text, length);
     if (!StartStatTable(g_uniformStats, rows.Count(), kOwner, "Uniform Stats - Out of memory")) return 0;
@@ -53,7 +52,6 @@ int loadUniformStats(const char* text, uint32_t length)
 
 int loadFaceStats(const char* text, uint32_t length)
 {
-    using namespace statsitems;
     constexpr const char* kOwner = "loadFaceStats";
     CStatRows rows("Faces.txt", text, length);
     if (!StartStatTable(g_faceStats, rows.Count(), kOwner, "Face Stats - Out of memory")) return 0;
@@ -66,7 +64,6 @@ int loadFaceStats(const char* text, uint32_t length)
 
 int loadInventoryStats(const char* text, uint32_t length)
 {
-    using namespace statsitems;
     constexpr const char* kOwner = "loadInventoryStats";
     CStatRows rows("Inven.txt", text, length);
     if (!StartStatTable(g_itemStats, rows.Count(), kOwner)) return 0;
@@ -134,7 +131,6 @@ int loadInventoryStats(const char* text, uint32_t length)
 
 int loadPropulsionStats(const char* text, uint32_t length)
 {
-    using namespace statsitems;
     constexpr const char* kOwner = "loadPropulsionStats";
     CStatRows rows("Props.txt", text, length);
     if (!StartStatTable(g_propulsionStats, rows.Count(), kOwner)) return 0;
@@ -166,7 +162,6 @@ int loadSurnames(const char* text, uint32_t length)
 
 int loadInterfaceIDs(const char* text, uint32_t length)
 {
-    using namespace statsitems;
     constexpr const char* kOwner = "loadInterfaceIDs";
     CStatRows rows("intIDs.txt", text, length);
     if (!StartStatTable(g_interfaceIDs, rows.Count(), kOwner, "loadInterfaceIDs - Out of memory")) return 0;

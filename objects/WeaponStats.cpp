@@ -252,7 +252,6 @@ constexpr AnimKind kAnimKinds[] = {
 
 void FreeWeaponStats()
 {
-    using namespace weaponstats;
     FreeStatTable(g_weaponStats, "statsShutDown");
     g_fistStat = g_grenadeLauncherStat = g_grenadeRifleStat = nullptr;
 }
