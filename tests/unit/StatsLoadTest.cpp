@@ -785,4 +785,40 @@ TEST_F(StatsLoadTest, TheDemoDataWarnsOfNothing)
     EXPECT_TRUE(modelWarned);
 }
 
+TEST_F(StatsLoadTest, OwstatsBuildsDumpsAndChecksTheDemoTables)
+{
+    const std::string owstats = plat::ProgramDirectory() + "/owstats";
+    const std::string data = plat::ProgramDirectory() + "/data";
+    if (!std::filesystem::exists(owstats) || !std::filesystem::exists(data + "/Models")) {
+        GTEST_SKIP() << "owstats or the demo data is not built";
+    }
+    int status = -1;
+    // The check the build runs: the counts, and neither a report nor a warning.
+    const std::string check = ostest::RunCommand(owstats + " check " + data + " 2>&1", status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("Weaps.txt 18\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("Switches.txt 1\n"), std::string::npos) << check;
+    EXPECT_EQ(check.find("warning"), std::string::npos) << check;
+    EXPECT_EQ(check.find("report"), std::string::npos) << check;
+
+    // Built again from the description, then dumped: the game reads the records as described.
+    const std::string folder = root_ + "/built";
+    ostest::RunCommand(owstats + " build " + statstest::DemoDescriptionPath() + " -o " + folder + " 2>&1", status);
+    ASSERT_EQ(status, 0);
+    const std::string dump = ostest::RunCommand(owstats + " dump " + folder + " Weaps.txt 2>&1", status);
+    EXPECT_EQ(status, 0) << dump;
+    EXPECT_NE(dump.find("[16] GER_VWPN_AA_CANNON\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  numBullets 4\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("remembered FIST FIST, GRENADE LAUNCHER GrenadeLauncher, GRENADE LAUNCH/RIFLE RifleGrenade"),
+              std::string::npos)
+        << dump;
+
+    // A table whose loader fails is named, and the tool fails.
+    statstest::WriteBytes(folder + "/Weaps.txt", "Rifle\r\n");
+    const std::string failed = ostest::RunCommand(owstats + " dump " + folder + " 2>&1", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(failed.find("the loader of Weaps.txt failed"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("report: FIST stat has not been loaded"), std::string::npos) << failed;
+}
+
 }  // namespace statsloadtest
