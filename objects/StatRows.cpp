@@ -122,8 +122,9 @@ void UpperCaseInPlace(char* text)
     }
 }
 
-uint32_t UpperNameHash(const char* text)
+uint32_t NodeNameHash(const char* text)
 {
+    if (IsNoneName(text)) return 0;
     // Node names come from fields far shorter than this.
     char upper[256];
     const size_t length = std::strlen(text);

@@ -97,8 +97,9 @@ void CopyStatText(char* field, size_t size, const char* text, const char* suffix
                   const char* label);
 // The uniform and feature tables' own report of a name longer than 34 characters (label, name).
 void ReportLongStatName(const char* label, const char* name, size_t length);
-// GetNameHash of the text in upper case ('a' to 'z' folded).
-uint32_t UpperNameHash(const char* text);
+// The hash of a model node's name: GetNameHash of the text in upper case ('a' to 'z' folded);
+// 0 for "-1".
+uint32_t NodeNameHash(const char* text);
 // Upper-cases 'a' to 'z' in place.
 void UpperCaseInPlace(char* text);
 

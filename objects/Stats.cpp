@@ -101,7 +101,9 @@ int RunStatReader(const char* reader, const char* text, uint32_t length, int32_t
 {
     using namespace stats;
     if (reader && std::strcmp(reader, "loadUnitItems") == 0) {
-        return argument == 0 || argument == 1 ? loadUnitItems(text, length, argument) : 0;
+        if (argument == 0 || argument == 1) return loadUnitItems(text, length, argument);
+        DebugMessage("RunStatReader: loadUnitItems takes 1 (humans) or 0 (vehicles), not %d", argument);
+        return 0;
     }
     for (const StatReader& entry : kStatReaders) {
         if (reader && std::strcmp(entry.name, reader) == 0) return entry.load(text, length);

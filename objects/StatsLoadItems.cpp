@@ -88,7 +88,7 @@ int loadInventoryStats(const char* text, uint32_t length)
         item.carryPose[0] = item.carryPose[1] = getCarryPoseFromName(name);
         item.interfaceImage = InterfaceImageOf(image);
         item.itemFlag = FlagOf(flag);
-        item.holdNodeHash = UpperNameHash(node);
+        item.holdNodeHash = NodeNameHash(node);
         if (AboveLimit(rounds, 255)) {
             DebugMessage("loadInventoryStats: roundsPerPack is outside of limits for item %s", name);
             return 0;

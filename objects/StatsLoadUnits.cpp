@@ -258,8 +258,8 @@ int loadVehicleStats(const char* text, uint32_t length)
         for (int seat = 0; seat < kStatCrewSeats; ++seat) {
             const char* node = seats[seat];
             const char* exit = seats[kStatCrewSeats + seat];
-            vehicle.seatNodeHashes[seat] = IsNoneName(node) ? 0 : UpperNameHash(node);
-            vehicle.exitNodeHashes[seat] = IsNoneName(exit) ? 0 : UpperNameHash(exit);
+            vehicle.seatNodeHashes[seat] = NodeNameHash(node);
+            vehicle.exitNodeHashes[seat] = NodeNameHash(exit);
         }
         if (!StoreStatRecord(g_vehicleStats, vehicle, name, kOwner)) return 0;
     }

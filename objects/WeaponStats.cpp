@@ -95,8 +95,8 @@ bool Convert(const CStatRows& rows, WeaponRow& r, WeaponStat& w)
     w.type = STAT_WEAPON;
     w.nameHash = CalcHashNoCase(name);
     if (!TakeModelNames(w)) return false;
-    w.holdNodeHash = UpperNameHash(r.holdNode);
-    w.secondNodeHash = IsNoneName(r.secondNode) ? 0 : UpperNameHash(r.secondNode);
+    w.holdNodeHash = NodeNameHash(r.holdNode);
+    w.secondNodeHash = NodeNameHash(r.secondNode);
     w.interfaceImage = InterfaceImageOf(r.image);
     w.weaponClass = getWeaponClassFromName(r.weaponClass);
     if (w.weaponClass == WEAPON_UNLISTED) {

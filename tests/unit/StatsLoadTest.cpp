@@ -16,6 +16,7 @@
 #include "FileTestSupport.h"
 #include "OsTestSupport.h"
 #include "StatsTestSupport.h"
+#include "objects/HLOUnitQueries.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "platform/os/Os.h"
@@ -105,13 +106,14 @@ TEST_F(StatsLoadTest, TheTablesEdgeCasesLoadFailAndCorrectAsTheirRulesSay)
          "loadInventoryStats: Unable to find weapon for ammo item Bullets",
          nullptr},
         {"ammunition for no weapon loads",
-         DemoTableWith("Inven.txt", "record\n  name Bullets\n  type AMMO\n  ammoForWeapon -1\n"),
+         DemoTableWith("Inven.txt", "record\n  name Bullets\n  type AMMO\n  ammoForWeapon -1\n  holdNode -1\n"),
          {},
          "",
          nullptr,
          [] {
              ASSERT_NE(FindItemStat("Bullets"), nullptr);
              EXPECT_EQ(FindItemStat("Bullets")->ammoForWeapon, nullptr);
+             EXPECT_EQ(FindItemStat("Bullets")->holdNodeHash, 0u) << "a node of -1 is none";
              EXPECT_EQ(FindItemStat("PistolAmmo")->ammoForWeapon, FindWeaponStat("Pistol"));
          }},
         {"a vehicle given an existing non-weapon fails",
@@ -267,6 +269,17 @@ TEST_F(StatsLoadTest, TheLookUpsFindEveryKindOfRecordAndItsLinks)
     EXPECT_EQ(index, 2);
     EXPECT_EQ(FindHumanStat("Officer")->face, 1);
     EXPECT_EQ(FindStructureStat("Hut")->objectStat, FindObjectStat("HutObject"));
+
+    // The HUD's alternative weapon picture is the grenade-launching rifle's.
+    const HLOUnitQueries saved = g_hloUnitQueries;
+    g_hloUnitQueries.alternativeWeaponSprite = nullptr;
+    EXPECT_EQ(HLOAlternativeWeaponSprite(), 59);
+    g_hloUnitQueries = saved;
+
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(RunStatReader("loadEverything", "x\n", 2, -1), 0);
+    EXPECT_EQ(RunStatReader("loadUnitItems", "x\n", 2, 7), 0);
+    EXPECT_TRUE(reports.Contains("RunStatReader: there is no statistics reader loadEverything"));
 }
 
 TEST_F(StatsLoadTest, TheTablesBelongToTheirLoadersUntilTheShutDownFreesThem)
@@ -619,6 +632,7 @@ TEST_F(StatsLoadTest, AWeaponRowsConversionsMatchTheExpectedDump)
 record
   name Probe
   weaponClass SNIPER RIFLE
+  holdNode bip01 r Hand connector
   interfaceImage IMAGE_INV_MAUSERKARABINER98K
   column8 5
   fireInterval 0.57
@@ -675,7 +689,7 @@ record
     EXPECT_STREQ(w->impactTextureName, "Holes");
     EXPECT_STREQ(w->projectileModel.name, "Shell");
     EXPECT_STREQ(w->ejectModel.name, "Casing");
-    EXPECT_EQ(w->holdNodeHash, GetNameHash("BIP01 R HAND CONNECTOR"));
+    EXPECT_EQ(w->holdNodeHash, GetNameHash("BIP01 R HAND CONNECTOR")) << "node names are hashed upper-cased";
     EXPECT_EQ(w->secondNodeHash, 0u);
     EXPECT_EQ(w->nameHash, CalcHashNoCase("probe"));
     EXPECT_EQ(w->fireModes, FIRE_SINGLE);
