@@ -1,7 +1,9 @@
 // Stand-in for the AI subsystem's operations that the shell's flows call (the collective, the
-// routing, the seats' stand-up pass, the detection monitor's level operations, the two-player
-// layout), until the AI subsystem exists. Each call is written to the service trace; answers
-// are the neutral ones unless a test sets g_aiStandIn.
+// routing, the seats' stand-up pass, the detection monitor's level operations, the climb-box
+// cache, the impact banks, the giblets, the two-player layout), until the AI subsystem exists.
+// Each call is written to the service trace; answers are the neutral ones unless a test sets
+// g_aiStandIn. The detection monitor's update already runs its slow-object slices (a feature, a
+// target and a building a frame, in list order); the AI's own kinds join them with their issues.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,16 @@ void ResetCollectiveManager();
 void UpdateCollectives();
 void CreateDetectionMonitorForLevel();
 void StartDetectionMonitor();
+// Once per in-game frame after the objects' update: the monitor's slices.
 void UpdateDetectionMonitor();
+// The slow-object slices alone: SliceUpdate of one feature, one target and one building, each
+// kind's cursor moving on through the active lists of the four players.
+void RunSlowObjectSlices();
+class CHLO;
+// An object switched on or off (features tell it): a cursor on an object switched off moves on.
+void DetectionMonitorOnActivate(CHLO* hlo, int on);
+// An object being deleted: no cursor keeps it.
+void DetectionMonitorForget(const CHLO* hlo);
 int32_t DetectionAlarmUp();
 int32_t DetectionAlarmHasTarget();
 int32_t CountPlayerChasers();
@@ -35,6 +46,12 @@ RouteLinkFilter GetRouteLinkFilter();
 class CEnvInstance;
 void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance);
 void StandUpSeatedOccupants();
+// The climb-box cache, the impact banks and the giblet models.
+void CreateClimbBoxCache();
+void DeleteClimbBoxCache();
+void RebuildClimbBoxCache();
+void LoadHitEffects();
+void LoadGibletModels();
 void UpdateRouteMarkers();
 // The route-marker manager (CMarkerManager) keeps the game's text renderer for its debug display.
 class CTextDisplayDevice;

@@ -1,5 +1,6 @@
 #include "objects/HLOGrunt.h"
 
+#include "objects/HLOFactory.h"
 #include "objects/HLOUnitQueries.h"
 
 HLOGruntStandIn g_hloGruntStandIn;
@@ -9,4 +10,26 @@ void CHLOGrunt::PlayFaceAnim(CTmKeyAnim* anim, CHLO* soldier) { g_hloGruntStandI
 int CHLOGrunt::IsSurrendering(const CHLO* soldier) {
     const int32_t state = HLOUnitGetMovementState(soldier);
     return (state >= 136 && state <= 139) || state == 300 ? 1 : 0;
+}
+
+void CHLOGrunt::AddExperience(CHLO* /*soldier*/, int32_t /*points*/)
+{
+    ReportPendingOperation("CHLOGrunt::AddExperience", "soldier-states");
+}
+
+int CHLOGrunt::GetTalkingFlags(const CHLO* /*soldier*/)
+{
+    ReportPendingOperation("CHLOGrunt talking flags", "soldier-senses");
+    return 0;
+}
+
+void CHLOGrunt::SetTalkingFlags(CHLO* /*soldier*/, int /*flags*/)
+{
+    ReportPendingOperation("CHLOGrunt talking flags", "soldier-senses");
+}
+
+int CHLOGrunt::StartConversation(CHLO* /*soldier*/, const CActorConv* /*lines*/)
+{
+    ReportPendingOperation("CHLOGrunt::StartConversation", "soldier-senses");
+    return 0;
 }

@@ -1,10 +1,13 @@
 // Stand-in for the object subsystem's soldier (CHLOGrunt) until it lands: the face animation call
 // that speech makes, recorded for tests, and whether a soldier surrenders, read from its movement
-// state through the unit queries.
+// state through the unit queries. The operations other object Parts call on a soldier and that
+// the soldier's issues fill are declared here with neutral bodies that report once per load.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+class CActorConv;
 class CHLO;
 class CTmKeyAnim;
 
@@ -15,6 +18,14 @@ public:
     // 1 while the soldier's movement state is one of the helpless states (surrendered, arrested,
     // prone and helpless); 0 for no soldier.
     static int IsSurrendering(const CHLO* soldier);
+    // Adds to the soldier's pending experience (a feature or building destroyed by a soldier of
+    // the local side). Pending: soldier-states issue.
+    static void AddExperience(CHLO* soldier, int32_t points);
+    // The talking flags word (0x10000 talking, 0x20000 a line playing) and the hand-over of a
+    // conversation's lines. Pending: soldier-senses issue; no soldier talks until then.
+    static int GetTalkingFlags(const CHLO* soldier);
+    static void SetTalkingFlags(CHLO* soldier, int flags);
+    static int StartConversation(CHLO* soldier, const CActorConv* lines);
 };
 
 struct HLOGruntStandIn {

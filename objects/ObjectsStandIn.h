@@ -1,20 +1,16 @@
-// Stand-in for the objects subsystem's operations that the shell's flows call (the HLO manager,
-// critters, the climb-box cache, giblets, hit effects, the
-// link-object table, boids), until that subsystem exists. Each call is written to the service
+// Stand-in for the objects subsystem's operations that the shell's flows call (the player's
+// object, critters, the link-object table, boids), until those parts exist. Each call is written to the service
 // trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/Vector.h"
 
-class CAnimInstance;
 class CEnvInstance;
 class CHLO;
-struct AnimEvent;
 
 // What the environment reader knows of a unit it places: its statistics record by name and
 // type, its uniform and its item slots.
@@ -42,23 +38,13 @@ struct ObjectsStandInAnswers {
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
     float playerPosition[3] = {};  // where the player's object stands (when there is one)
     CEnvInstance* playerInstance = nullptr;  // the player object's instance
-    // The objects' flag words and own names (an object not listed has flags 0 and no name).
+    // The flag words of the objects in the link table (an object not listed has flags 0).
     std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
-    std::vector<std::pair<const CHLO*, std::string>> objectNames;
-    // The local players' units in player order (see LocalPlayerUnit) and the units' sides.
+    // The local players' units in player order (see LocalPlayerUnit).
     std::vector<LocalPlayerUnitState> localPlayerUnits;
-    std::vector<std::pair<const CHLO*, int32_t>> unitSides;
 };
 extern ObjectsStandInAnswers g_objectsStandIn;
 
-void CreateHLOManager(int32_t players, int32_t types, int32_t flag);
-void DeleteHLOManager();
-void UpdateHLOs();
-void PurgeHLOs();
-void HLOLevelStartAll();
-void AssignHLOIdentifiers();
-void BuildHLOLookup();
-void InstallHLOTypeHooks();
 int32_t PlayerUnitId();
 int32_t PlayerOutOfPlay();
 // The player's object's position; false when there is no player object.
@@ -70,11 +56,6 @@ void CreateCritterManager();
 void DeleteCritterManager();
 void InitialiseCritterGroups();
 void UpdateCritterGroups();
-void CreateClimbBoxCache();
-void DeleteClimbBoxCache();
-void RebuildClimbBoxCache();
-void LoadGibletModels();
-void LoadHitEffects();
 void FillLinkObjectTable();
 
 // The objects that stand in route links (doors and the like): which two route markers each one
@@ -100,15 +81,7 @@ extern HeldObjectEntry g_heldObjects[kHeldObjectCount];
 // An object's flag word (0x20: it blocks the route link it stands in).
 constexpr uint32_t kHLOFlagBlocksLink = 0x20;
 uint32_t HLOFlags(const CHLO* object);
-// The object's own name for reports; null when it gives none.
-const char* HLOName(const CHLO* object);
 void ShutDownBoids();
 
-// The game's animation event handler, installed by the level start in every loaded animation:
-// hands the event to the animated instance's owning object (its event operation) when the
-// instance has an owner.
-void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance);
 // The unit of local player i; false when the player controls none.
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out);
-// The unit's side byte; -1 for a unit the objects do not know.
-int32_t HLOSide(const CHLO* unit);

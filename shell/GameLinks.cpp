@@ -7,7 +7,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
-#include "shell/DifficultyRecord.h"
+#include "objects/PlayLevelSettings.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/HUDTimerCtrl.h"
@@ -44,9 +44,9 @@ bool CGameLinks::GetOnScreenTimer(uint32_t& durationMs, uint32_t& startMs) const
 
 void CGameLinks::SetOnScreenTimer(uint32_t durationMs, uint32_t startMs) { RestartHUDTimer(durationMs, startMs); }
 
-int32_t CGameLinks::GetDifficulty() const { return g_pDifficulty ? g_pDifficulty->level : 1; }
+int32_t CGameLinks::GetDifficulty() const { return g_pPlayLevelSettings ? g_pPlayLevelSettings->GetLevel() : 1; }
 void CGameLinks::SetDifficulty(int32_t level) {
-    if (g_pDifficulty) g_pDifficulty->level = level;
+    if (g_pPlayLevelSettings) g_pPlayLevelSettings->SetLevel(level);
 }
 
 float CGameLinks::GetSoundVolume() const { return g_pSoundManager ? g_pSoundManager->GetSoundVolume() : 1.0f; }

@@ -1,7 +1,6 @@
 // Start-up and shut-down of the game's long-lived objects, in the order the game depends on.
 // Every object is reached through its global pointer, which is null while the object does not
 // exist, so each release step can run over a partly built game.
-#include "shell/DifficultyRecord.h"
 #include "shell/GameSystem.h"
 
 #include "Core/Catalogue.h"
@@ -25,6 +24,12 @@
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
 #include "media/cutscene/EMovieManager.h"
+#include "objects/HLO.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOSeams.h"
+#include "objects/PlayLevelSettings.h"
+#include "objects/TraceMarks.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
@@ -286,7 +291,7 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pGame = new CGame;
     MEM_OWNER("Vigil", "initGameSystem");
-    g_pDifficulty = new DifficultyRecord;
+    g_pPlayLevelSettings = new CPlayLevelSettings;
     MEM_OWNER("Vigil", "initGameSystem");
     g_pMission = new CMission;
     MEM_OWNER("Vigil", "initGameSystem");
@@ -394,13 +399,16 @@ int initGameSystem() {
     g_localPlayerCount = 1;
 
     if (startUpStepFails("HLO manager")) return 0;
-    CreateHLOManager(4, 16, 1);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pHLOManager = new CHLOManager(kHLOPlayers, kHLOTypes);
+    registerHLOCallbacks();
+    InstallHLOSeams();
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLineRings[0] = new CLineRing(g_pScreenText, 0);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLineRings[1] = new CLineRing(g_pScreenText, 1);
     MEM_OWNER("Vigil", "initGameSystem");
-    g_pTimedEntries = new TimedEntry[kTimedEntryCount]();
+    g_pTraceMarks = new TraceMarkTable();
     ClearKeyMap();
 
     SetWorkDirectory();
@@ -439,7 +447,7 @@ int initGameSystem() {
     g_pRealClock->SetRunning(1);
     ServiceTrace("Clocks::Start");
     g_pTerminal->Reset();
-    InstallHLOTypeHooks();
+    InstallHLOTypeCallbacks();
     LoadStatModels();
     if (g_pEnvironment) g_pEnvironment->PrepareAnimatedInstances();
     // No music bank is loaded at start-up, so its music event plays nothing.
@@ -520,11 +528,13 @@ void levelShutDown() {
     }
 
     resetViewportLayout();
-    if (g_pTimedEntries) std::memset(static_cast<void*>(g_pTimedEntries), 0, sizeof(TimedEntry) * kTimedEntryCount);
+    ClearTraceMarks(g_pTraceMarks);
     DeleteLevelScriptObjects();
     DeletePlayerCameras();
     g_localPlayerCount = 0;
-    PurgeHLOs();
+    ServiceTrace("CHLOManager::Purge");
+    if (g_pHLOManager) g_pHLOManager->PurgeHLOs();
+    ResetHLOFactoryReports();
 
     // A level rebuilt in the same world keeps its routes, sounds and strings.
     const bool keepWorld = g_pMission && g_pMission->levelRestarted != 0;
@@ -572,8 +582,9 @@ void renderIdleFrame() {
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
 
-    // The stand-ins' deletions only record that their turn came.
-    DeleteHLOManager();
+    ServiceTrace("CHLOManager::Delete");
+    RemoveHLOSeams();
+    deleteObject(g_pHLOManager, "gameShutDown");
     g_pLevelMusicBank = nullptr;
     deleteObject(g_pSoundManager, "gameShutDown");
     deleteObject(g_pWaypointManager, "gameShutDown");
@@ -582,7 +593,7 @@ void gameShutDown() {
     deleteObject(g_pScreenText, "gameShutDown");
     deleteObject(g_pMessageRing, "gameShutDown");
     deleteObject(g_pGame, "gameShutDown");
-    deleteObject(g_pDifficulty, "gameShutDown");
+    deleteObject(g_pPlayLevelSettings, "gameShutDown");
     deleteObject(g_pScreenEffects, "gameShutDown");
     for (CScreenEffects*& effects : g_pViewportEffects) deleteObject(effects, "gameShutDown");
     deleteObject(g_pParticleManager, "gameShutDown");
@@ -608,11 +619,7 @@ void gameShutDown() {
     deleteObject(g_pVideo, "gameShutDown");
     DeleteClimbBoxCache();
     for (CLineRing*& ring : g_pLineRings) deleteObject(ring, "gameShutDown");
-    if (g_pTimedEntries) {
-        MemSetOwner("Vigil", __LINE__, "gameShutDown");
-        delete[] g_pTimedEntries;
-        g_pTimedEntries = nullptr;
-    }
+    deleteObject(g_pTraceMarks, "gameShutDown");
     DeleteWeather();
     DeleteCollectiveManager();
     deleteObject(g_pEffectTable, "gameShutDown");

@@ -13,7 +13,10 @@
 #include "media/movie/SpeechQueue.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOSeams.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/TraceMarks.h"
 #include "platform/window/Window.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -55,7 +58,6 @@
 #include <cmath>
 
 ViewportLayout g_viewportLayout;
-TimedEntry* g_pTimedEntries = nullptr;
 CEnvInstance* g_pAmbientCursor = nullptr;
 
 namespace {
@@ -108,14 +110,14 @@ void stepWorld() {
     playNearMissSound();
     if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
-    UpdateHLOs();
+    if (g_pHLOManager) g_pHLOManager->Update();
     UpdateDetectionMonitor();
     if (g_pWorldText) g_pWorldText->Update();
     // After the noise update, which arrives with the ground and movement work.
     if (g_pBlastManager) g_pBlastManager->Update();
     if (g_pTrailManager) g_pTrailManager->Update();
     if (g_pProjectileManager) g_pProjectileManager->CallUpdateHooks();
-    expireTimedEntries(g_pGameClock->GetMilliseconds());
+    ExpireTraceMarks(g_pTraceMarks, g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();
     UpdateCollectives();
@@ -219,17 +221,6 @@ void resetViewportLayout() {
     for (ViewportSplit& record : g_viewportLayout.records) record = ViewportSplit{};
     g_viewportLayout.records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 1.0f};
     g_viewportLayout.applyPending = 1;
-}
-
-void expireTimedEntries(uint32_t now) {
-    if (!g_pTimedEntries) return;
-    for (int i = 0; i < kTimedEntryCount; ++i) {
-        TimedEntry& entry = g_pTimedEntries[i];
-        if (entry.active && entry.expiry < now) {
-            entry.active = 0;
-            entry.value = 0;
-        }
-    }
 }
 
 void inGameFrame() {

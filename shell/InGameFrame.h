@@ -20,21 +20,6 @@ extern ViewportLayout g_viewportLayout;
 // Viewport 0 over the whole screen, the others unused, to be applied by the next frame.
 void resetViewportLayout();
 
-// The timed entries the objects and the AI fill: active, expiry (game-clock ms), a value.
-struct TimedEntry {
-    int32_t word0;
-    int32_t active;
-    uint32_t expiry;
-    int32_t words[4];
-    int32_t value;
-};
-constexpr int kTimedEntryCount = 1024;
-static_assert(sizeof(TimedEntry) == 32);
-// The 32768-byte table of the in-game frame (null outside the game's lifetime).
-extern TimedEntry* g_pTimedEntries;
-// Every active entry whose time has passed becomes inactive and loses its value.
-void expireTimedEntries(uint32_t now);
-
 // Where the next visit for ambient particles starts (null: at the first instance); the
 // environment's load forgets it.
 class CEnvInstance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "objects/HLOSeams.h"
 #include "objects/ObjectsStandIn.h"
 #include "world/EnvInstance.h"
 

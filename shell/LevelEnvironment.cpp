@@ -3,7 +3,9 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/Hash.h"
+#include "Core/MemTrack.h"
 #include "Core/TextScan.h"
+#include "dynamics/DynamicDataManager.h"
 #include "dynamics/PropPool.h"
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/LevelMovies.h"
@@ -44,9 +46,14 @@ int Load(const char* fileName) {
     // The shell's "ShrubLevel" setting loads one shrub in two.
     const CRenderDevice* device = g_pEnvironment->GetDevice();
     if (device != nullptr && device->GetReducedShrubs()) g_pEnvironment->PrepareGardens()->SetDensity(0.5f);
-    HLOManagerStandIn().Clear();
     const char* cursor = text;
-    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromRecord, nullptr, nullptr, restart);
+    // The ".dyn" cache lives while the environment is read: the features and vehicles made from
+    // its records copy what they need.
+    MEM_OWNER("LevelEnvironment", "LoadEnvironment");
+    g_pDynamicDataManager = new CDynamicDataManager;
+    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromEnvironment, nullptr, nullptr, restart);
+    delete g_pDynamicDataManager;
+    g_pDynamicDataManager = nullptr;
     // The camera section and the movie list follow the environment's own sections; a text that
     // ends before them registers the movie tables only.
     const int32_t version = g_pEnvironment->GetFileVersion();
@@ -57,8 +64,6 @@ int Load(const char* fileName) {
         LoadLevelMovies(nullptr, nullptr, version);
     }
     SetUpLevelCameras();
-    const size_t records = HLOManagerStandIn().GetCreated().size();
-    if (records > 0) DebugMessage("%d game objects not created (no object factory)", static_cast<int>(records));
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
     if (g_pPropPool != nullptr) g_pPropPool->LookUpDefaultDebris(g_pEnvironment);
     if (g_pSwitchManager != nullptr) g_pSwitchManager->SetCompletionCallback(&SendSwitchLevelEvent);

@@ -19,6 +19,10 @@
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOSeams.h"
+#include "objects/PlayLevelSettings.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "player/LevelTable.h"
@@ -32,7 +36,7 @@
 #include "shell/Kelm.h"
 #include "render/ScreenEffects.h"
 #include "shell/DeviceCallback.h"
-#include "shell/DifficultyRecord.h"
+#include "shell/LevelDifficulty.h"
 #include "shell/LevelCallbacks.h"
 #include "media/anim/AnimManager.h"
 #include "shell/EffectTable.h"
@@ -227,7 +231,7 @@ int levelInitialise(const char* moduleName) {
     LoadGibletModels();
     if (g_pEnvironment) g_pEnvironment->SetParticleManager(g_pParticleManager);
     if (g_pTerminal) g_pTerminal->Reset();
-    InstallHLOTypeHooks();
+    InstallHLOTypeCallbacks();
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);
     if (g_pSpawnTable) g_pSpawnTable->count = 0;
@@ -246,8 +250,8 @@ int levelInitialise(const char* moduleName) {
 
     setLevelViewports();
     InitialiseViewportCameras();
-    AssignHLOIdentifiers();
-    LoadStatModels();
+    if (g_pHLOManager) g_pHLOManager->AssignIDs();
+    ResolveLevelStatModels();
     if (!keepWorld) LoadRenderEffects(0);
     if (g_pWorldTextureManager && g_pRenderDevice) {
         g_pRenderDevice->SetGlossMapPage(g_pWorldTextureManager->AddTexture("GlossMapNorm", 0));
@@ -261,7 +265,7 @@ int levelInitialise(const char* moduleName) {
     StartStageGUI();
     addLevelRepellers();
     installAnimEventHook();
-    BuildHLOLookup();
+    if (g_pHLOManager) g_pHLOManager->BuildIDLookupArray();
 
     int flareCount = 0;
     const FlareElement* flare = CScreenEffects::StandardFlareElements(&flareCount);
@@ -275,7 +279,7 @@ int levelInitialise(const char* moduleName) {
         g_pScreenEffects->SetSunFlare(1);
     }
     g_pEnvironment->SetViewportCount(kLevelViewports);
-    if (g_pDifficulty) setLevelDifficultyFactors(*g_pDifficulty);
+    if (g_pPlayLevelSettings) setLevelDifficultyFactors(*g_pPlayLevelSettings);
     if (g_pAnimManager) g_pAnimManager->SetNameCallback(&instanceNameCallback);
 
     ++g_loadingStep;
@@ -294,7 +298,7 @@ int levelInitialise(const char* moduleName) {
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
     allocateLevelHeaps();
     RebuildClimbBoxCache();
-    HLOLevelStartAll();
+    if (g_pHLOManager) g_pHLOManager->LevelStartAll();
 
     int32_t resumed = 0;
     if (g_pGame) {

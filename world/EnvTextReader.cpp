@@ -395,64 +395,77 @@ void CEnvTextReader::ReadHLORecord(bool unique, CHLO* (*factory)(_HLODEF*))
     _HLODEF& record = *holder;
     const int32_t v = m_version;
     ++m_hloRecords;
+    // What older files do not give.
+    std::strcpy(record.TextureName, "NOTEXTURE");
+    std::strcpy(record.KindWord, "NONE");
+    record.VehicleVectors[0] = FVEC3{0.0f, 100.0f, -400.0f};
+    record.VehicleVectors[1] = FVEC3{0.0f, 100.0f, 100.0f};
+    record.VehicleValue = 1;
+    record.CopyLights = 1;
+    record.InstanceKind = -1;
     if (v >= 10) {
-        record.instanceFlags = static_cast<uint32_t>(Int()) & ~kDamageFlag;
-        if (v < 51) record.instanceFlags |= 0x200000;
+        record.InstanceFlags = static_cast<uint32_t>(Int()) & ~kDamageFlag;
+        if (v < 51) record.InstanceFlags |= 0x200000;
     }
-    if (v >= 95) record.renderFlags = static_cast<uint32_t>(Int());
-    Name(record.modelName, sizeof record.modelName);
+    if (v >= 95) record.InstanceFlags2 = static_cast<uint32_t>(Int());
+    Name(record.ObjectName, sizeof record.ObjectName);
     if (unique) {
         char second[kWordSize];
         Name(second, sizeof second);
     }
-    Name(record.parentName, sizeof record.parentName);
-    if (v >= 49) Name(record.texture, sizeof record.texture);
-    record.position = Vector();
-    record.rotation = Vector();
-    record.valueA = static_cast<uint8_t>(Int());
-    record.valueB = static_cast<uint8_t>(Int());
-    record.valueC = static_cast<uint8_t>(std::max(0, Int()));
-    Name(record.statName, sizeof record.statName);
-    record.valueD = Int();
-    record.identifier = Int();
+    Name(record.GroundName, sizeof record.GroundName);
+    if (v >= 49) Name(record.TextureName, sizeof record.TextureName);
+    record.Position = Vector();
+    record.Rotation = Vector();
+    record.Player = static_cast<uint8_t>(Int());
+    record.Priority = static_cast<int8_t>(Int());
+    record.Variant = static_cast<uint8_t>(std::max(0, Int()));
+    Name(record.StatName, sizeof record.StatName);
+    record.StatType = Int();
+    record.ID = Int();
     char objectName[kWordSize];
     Name(objectName, sizeof objectName);
-    record.nameHash = CalcHashNoCase(objectName);
-    record.valueE = Int();
-    if (Int() != 0) record.creationFlags |= HLOCF_OPTION1;
+    record.ScriptNameHash = CalcHashNoCase(objectName);
+    _HLODEF::CopyName(record.ScriptName, sizeof record.ScriptName, objectName, "script name");
+    record.StartWaypoint = Int();
+    if (Int() != 0) record.Flags |= HLOCF_OPTION1;
     if (v >= 9) {
-        if (Int() != 0) record.creationFlags |= HLOCF_OPTION8;
-        if (Int() != 0) record.creationFlags |= HLOCF_OPTION10;
-        record.valueF = Int();
+        if (Int() != 0) record.Flags |= HLOCF_OPTION8;
+        if (Int() != 0) record.Flags |= HLOCF_OPTION10;
+        record.Collidable = Int();
     }
-    if (v < 27 || Int() != 0) record.creationFlags |= HLOCF_OPTION200;
-    if (v >= 69) record.valueG = Int();
+    if (v < 27 || Int() != 0) record.Flags |= HLOCF_OPTION200;
+    if (v >= 69) record.Damageable = Int();
     Int();
-    if (Int() != 0) record.creationFlags |= HLOCF_OPTION20;
+    if (Int() != 0) record.Flags |= HLOCF_OPTION20;
     if (v >= 19) ReadHLOStatistics(record);
     if (v >= 20) {
-        record.statOverrides[5] = Float();
-        record.statOverrides[6] = Float();
+        record.SetStatOverride(6, Float());
+        record.SetStatOverride(7, Float());
     }
-    const int32_t groups = Int();
-    if (groups > kHLOMaxGroups)
-        DebugMessage("Game object \"%s\": %d groups, the first %d are kept", objectName, groups, kHLOMaxGroups);
-    for (int32_t i = 0; i < groups && !AtEnd(); ++i) {
-        _HLODEF::Group group;
-        Name(group.name, sizeof group.name);
-        group.values[0] = Int();
-        group.values[1] = Int();
-        if (record.groupCount < kHLOMaxGroups) record.groups[record.groupCount++] = group;
+    const int32_t items = Int();
+    if (items > kHLOMaxItems)
+        DebugMessage("Game object \"%s\": %d groups, the first %d are kept", objectName, items, kHLOMaxItems);
+    for (int32_t i = 0; i < items && !AtEnd(); ++i) {
+        char name[kHLOShortName];
+        Name(name, sizeof name);
+        const int32_t first = Int();
+        const int32_t second = Int();
+        if (record.ItemCount >= kHLOMaxItems) continue;
+        std::memcpy(record.ItemNames[record.ItemCount], name, sizeof name);
+        record.ItemValues[record.ItemCount] = first;
+        record.ItemValues2[record.ItemCount] = second;
+        ++record.ItemCount;
     }
-    if (v >= 45) record.valueH = Int();
+    if (v >= 45) record.ExtraValue = Int();
     if (v >= 50) {
-        record.scalePair[0] = Float();
-        record.scalePair[1] = Float();
+        record.ExtraScales[0] = Float();
+        record.ExtraScales[1] = Float();
     }
     if (v >= 23) {
-        record.viewOffsets[0] = Vector();
-        record.viewOffsets[1] = Vector();
-        record.viewValue = Int();
+        record.VehicleVectors[0] = Vector();
+        record.VehicleVectors[1] = Vector();
+        record.VehicleValue = Int();
         if (v < 63) {
             Vector();
             Vector();
@@ -460,137 +473,141 @@ void CEnvTextReader::ReadHLORecord(bool unique, CHLO* (*factory)(_HLODEF*))
         }
     }
     if (v >= 30) {
-        record.lightMode = Int();
+        record.CopyLights = Int();
         const int32_t count = Int();
         for (int32_t i = 0; i < count && !AtEnd(); ++i) {
             const int32_t light = Int();
-            if (record.lightCount < kHLOMaxLights) record.lights[record.lightCount++] = light;
+            if (record.LightCount < kHLOMaxLights) record.Lights[record.LightCount++] = light;
         }
     }
     if (v >= 86) Int();
     const int32_t connectors = Int();
-    if (connectors > kHLOMaxConnectors)
+    if (connectors > kHLOMaxAttachments)
         DebugMessage("Game object \"%s\": %d connector objects, the first %d are kept", objectName, connectors,
-                     kHLOMaxConnectors);
+                     kHLOMaxAttachments);
     for (int32_t i = 0; i < connectors && !AtEnd(); ++i) {
-        _HLODEF::Connector connector;
-        Name(connector.connectorName, sizeof connector.connectorName);
-        connector.typeHint = Int();
-        Name(connector.objectName, sizeof connector.objectName);
-        UpperCase(connector.connectorName);
-        UpperCase(connector.objectName);
-        if (record.connectorCount >= kHLOMaxConnectors) continue;
-        CEnvObject* object = m_env.FindEnvObject(connector.objectName);
+        char connectorName[kHLOLongName];
+        char attachedName[kHLOLongName];
+        Name(connectorName, sizeof connectorName);
+        const int32_t typeHint = Int();
+        Name(attachedName, sizeof attachedName);
+        UpperCase(connectorName);
+        UpperCase(attachedName);
+        if (record.AttachCount >= kHLOMaxAttachments) continue;
+        CEnvObject* object = m_env.FindEnvObject(attachedName);
         if (object == nullptr) {
             // Connector objects' textures are marked as the characters'.
             CTextureManager* textures = m_env.m_textures;
             const int previous = textures != nullptr ? textures->GetCharacterMode() : 0;
             if (textures != nullptr) textures->SetCharacterMode(1);
-            object = m_env.LoadObjectByType(connector.typeHint, connector.objectName);
+            object = m_env.LoadObjectByType(typeHint, attachedName);
             if (textures != nullptr) textures->SetCharacterMode(previous);
         }
         if (object == nullptr) {
-            DebugMessage("Unable to find connector object \"%s\"\n for Object \"%s\"\n", connector.objectName,
+            DebugMessage("Unable to find connector object \"%s\"\n for Object \"%s\"\n", attachedName,
                          objectName);
             continue;
         }
         object->objectFlags |= OBJF_CONNECTOROBJECT;
-        record.connectors[record.connectorCount++] = connector;
+        const int32_t k = record.AttachCount++;
+        std::memcpy(record.AttachConnectors[k], connectorName, sizeof connectorName);
+        std::memcpy(record.AttachObjects[k], attachedName, sizeof attachedName);
+        record.AttachTypeHints[k] = typeHint;
     }
-    if ((record.instanceFlags & kRenderInfoFlag) != 0) {
-        record.hasRenderInfo = 1;
-        ReadRenderInfoBlock(record.renderInfo);
+    if ((record.InstanceFlags & kRenderInfoFlag) != 0) {
+        record.HasRenderBlock = 1;
+        ReadRenderInfoBlock(record.RenderBlock);
     }
 
     if (m_env.m_substitution != nullptr) {
         const char* substitute = m_env.m_substitution(&record);
-        if (substitute != nullptr && !SameNoCase(substitute, record.modelName)) {
-            std::strncpy(record.modelName, substitute, sizeof record.modelName - 1);
-            record.modelName[sizeof record.modelName - 1] = '\0';
-        }
+        if (substitute != nullptr && !SameNoCase(substitute, record.ObjectName))
+            _HLODEF::CopyName(record.ObjectName, sizeof record.ObjectName, substitute, "model name");
     }
-    CEnvObject* model = m_env.FindEnvObject(record.modelName);
-    if (model == nullptr) model = m_env.LoadObjectByType(-1, record.modelName);
+    CEnvObject* model = m_env.FindEnvObject(record.ObjectName);
+    if (model == nullptr) model = m_env.LoadObjectByType(-1, record.ObjectName);
     if (model == nullptr) {
         DebugMessage("Unable to load data for HLO %s", objectName);
         return;
     }
-    record.modelObject = model;
-    record.modelType = model->objectType;
-    record.parentInstance = std::strcmp(record.parentName, "Root") == 0
+    record.EnvObject = model;
+    record.InstanceKind = model->objectType;
+    record.GroundInstance = std::strcmp(record.GroundName, "Root") == 0
                                 ? nullptr
-                                : m_env.FindInstanceByHash(CalcHashNoCase(record.parentName));
+                                : m_env.FindInstanceByHash(CalcHashNoCase(record.GroundName));
     if (factory != nullptr) factory(&record);
 }
 
 void CEnvTextReader::ReadHLOStatistics(_HLODEF& record)
 {
+    using namespace envtextreader;
     const int32_t v = m_version;
-    for (int i = 0; i < 5; ++i) record.statOverrides[i] = Float();
-    record.statValues[0] = Int();
+    for (int i = 1; i <= 5; ++i) record.SetStatOverride(i, Float());
+    record.KindParam(kHLOStatValueWords[0]).i = Int();
     if (v >= 25) {
-        record.statOverrides[7] = Float();
-        record.statValues[1] = Int();
+        record.SetStatOverride(8, Float());
+        record.KindParam(kHLOStatValueWords[1]).i = Int();
     }
-    if (v >= 36) record.statValues[2] = Int();
-    if (v >= 39) record.statValues[3] = Int();
+    if (v >= 36) record.KindParam(kHLOStatValueWords[2]).i = Int();
+    if (v >= 39) record.KindParam(kHLOStatValueWords[3]).i = Int();
     if (v >= 42) {
-        record.statValues[4] = Int();
-        record.statValues[5] = Int();
+        record.KindParam(kHLOStatValueWords[4]).i = Int();
+        record.KindParam(kHLOStatValueWords[5]).i = Int();
     }
     if (v >= 94) {
         char instanceName[kWordSize];
         Name(instanceName, sizeof instanceName);
         const CEnvInstance* linked = m_env.FindInstance(instanceName);
-        record.linkedInstanceHash = linked != nullptr ? linked->nameHash : 0u;
+        record.KindParam(HLOKP_LINKEDINSTANCE).i = static_cast<int32_t>(linked != nullptr ? linked->nameHash : 0u);
     }
-    if (v >= 40) Name(record.statWord, sizeof record.statWord);
-    auto readNames = [this, &record](int list) {
+    if (v >= 40) Name(record.KindWord, sizeof record.KindWord);
+    auto readNames = [this](int32_t& kept, char (*names)[kHLOShortName]) {
         const int32_t count = Int();
-        if (count > kHLOMaxGroups)
-            DebugMessage("Game object statistics: %d names, the first %d are kept", count, kHLOMaxGroups);
+        if (count > kHLOMaxItems)
+            DebugMessage("Game object statistics: %d names, the first %d are kept", count, kHLOMaxItems);
         for (int32_t i = 0; i < count && !AtEnd(); ++i) {
             char name[kHLOShortName];
             Name(name, sizeof name);
-            int32_t& kept = record.statNameCounts[list];
-            if (kept < kHLOMaxGroups) std::memcpy(record.statNames[list][kept++], name, sizeof name);
+            if (kept < kHLOMaxItems) std::memcpy(names[kept++], name, sizeof name);
         }
     };
     if (v >= 54) {
-        record.statValues[6] = Int();
-        record.statValues[7] = Int();
-        readNames(0);
+        record.TriggerValues[0] = Int();
+        record.TriggerValues[1] = Int();
+        readNames(record.TriggerNameCount, record.TriggerNames);
     }
-    if (v >= 70) readNames(1);
-    record.optionWord = static_cast<uint32_t>(Int());
+    if (v >= 70) readNames(record.ExtraNameCount, record.ExtraNames);
+    const uint32_t optionWord = static_cast<uint32_t>(Int());
+    record.KindParam(HLOKP_OPTIONWORD).i = static_cast<int32_t>(optionWord);
     static const uint32_t kValueBits[6] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20};
     for (int i = 0; i < 6; ++i) {
-        if ((record.optionWord & kValueBits[i]) != 0) record.optionValues[i] = Float();
+        if ((optionWord & kValueBits[i]) != 0) record.KindParam(HLOKP_OPTIONVALUES + i).f = Float();
     }
-    if ((record.optionWord & 0x40) != 0) {
-        record.option40Value = Int();
-        if (v >= 26) record.option40Float = Float();
+    if ((optionWord & 0x40) != 0) {
+        record.KindParam(HLOKP_OPTION40).i = Int();
+        if (v >= 26) record.KindParam(HLOKP_OPTION40 + 1).f = Float();
     }
-    if ((record.optionWord & 0x100) != 0) {
-        record.pathKind = Int();
+    if ((optionWord & 0x100) != 0) {
+        const int32_t pathKind = Int();
+        record.KindParam(HLOKP_PATHKIND).i = pathKind;
         int values = 0;
-        if (record.pathKind == 0 && v >= 22) values = 1;
-        if (record.pathKind == 1 && v >= 22) values = 4;
-        if (record.pathKind == 2) values = v >= 22 ? 8 : 4;
-        for (int i = 0; i < values; ++i) record.pathValues[i] = Float();
-        if (record.pathKind == 2 && v < 22) Int();
+        if (pathKind == 0 && v >= 22) values = 1;
+        if (pathKind == 1 && v >= 22) values = 4;
+        if (pathKind == 2) values = v >= 22 ? 8 : 4;
+        for (int i = 0; i < values; ++i) record.KindParam(HLOKP_PATHVALUES + i).f = Float();
+        if (pathKind == 2 && v < 22) Int();
     }
-    if (v > 20 && v < 36) record.optionTail[0] = Int();
-    if (v >= 66) record.optionTail[1] = Int();
+    if (v > 20 && v < 36) record.KindParam(HLOKP_OLDOPTIONTAIL).i = Int();
+    if (v >= 66) record.KindParam(HLOKP_OPTIONTAIL).i = Int();
     const int32_t indices = Int();
     for (int32_t i = 0; i < indices && !AtEnd(); ++i) {
         const int32_t index = Int();
-        if (index < 0 || index >= kHLOOptionTableSize) {
+        if (index < 0 || index >= kHLOIndexFlagCount) {
             DebugMessage("Game object statistics: option index %d is outside the table of %d", index,
-                         kHLOOptionTableSize);
+                         kHLOIndexFlagCount);
             continue;
         }
-        record.optionTable[index] = 1;
+        record.IndexFlags[index] = 1;
     }
 }
 

@@ -181,6 +181,36 @@ def tilted(low_z, angle, length, northwards):
 
 
 
+# ---- The yard's game objects (statistics in stats/Demo.txt): south of the crate field, three
+# crates with rigid bodies (instance flag 0x200000 and the "Crate" record of dynamics/), an oil drum
+# whose object stat raises a blast, and a fence of two breakable boards; in the yard's north-west,
+# clear of every vehicle scenario's ground, a hut that falls into its ruin and a target board that
+# slides along its stat's track.
+STAT_BUILDING, STAT_FEATURE, STAT_TARGET = 3, 4, 21
+PHYSICAL = 0x200000
+
+
+def game_object(model, name, identifier, stat, stat_type, at, turn=None, flags=0):
+    x, z = at
+    text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(x, ground(x, z), z))
+    if turn:
+        text += " turn " + vec(*turn)
+    if flags:
+        text += " flags %d" % flags
+    line(text + " stat %s stattype %d active 1" % (stat, stat_type))
+
+
+def game_objects():
+    comment("The yard's features, building and target (identifiers 10 to 17)")
+    for k, x in enumerate((450, 550, 650)):
+        game_object("Crate", "YardCrate%d" % (k + 1), 10 + k, "Crate", STAT_FEATURE, (x, -900), flags=PHYSICAL)
+    game_object("Barrel", "OilDrum", 13, "OilDrum", STAT_FEATURE, (750, -900))
+    for k, x in enumerate((520, 600)):
+        game_object("FenceBoard", "YardFence%d" % (k + 1), 14 + k, "Fence", STAT_FEATURE, (x, -960))
+    game_object("Hut", "Hut", 16, "Hut", STAT_BUILDING, (-780, 450))
+    game_object("TargetBoard", "RangeTarget", 17, "TargetBoard", STAT_TARGET, (-850, 150))
+
+
 def main():
     comment("The demo level's world (owenv build description; see tools/owenv/EnvDescription.h).\n"
             "Written by make_demo_world.py: edit the script, not this file.\n"
@@ -382,7 +412,8 @@ def main():
 
     comment("---- The game objects: the door of room B's doorway, on the corridor's side (its\n"
             "handle is a connector object) ----")
-    line("hlo Door Corridor DoorB 1 at 0 0 -1405 connectors 1 HANDLE 0 SWITCHBUTTON")
+    line("hlo Door Corridor DoorB 1 at 0 0 -1405 stat DoorB stattype 15 active 1 attach 1 HANDLE 0 SWITCHBUTTON")
+    game_objects()
     line()
 
     comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the yard ----")

@@ -3,6 +3,7 @@
 // byte picks a restart.
 #include "FuzzSupport.h"
 
+#include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
 #include "world/Environment.h"
@@ -19,17 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CLights lights(32, 0);
     CScratchWorldManagers managers;
+    // The game's factory behind the reader: with no statistics loaded every record is checked and
+    // refused, and nothing is kept.
+    CHLOManager objects(4, 16);
+    objects.SetFactory(&NewHLO_callback);
+    CHLOManager* savedObjects = g_pHLOManager;
+    g_pHLOManager = &objects;
     {
         CEnvironment environment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &lights, nullptr, nullptr);
         CEnvironment* saved = g_pEnvironment;
         g_pEnvironment = &environment;
         environment.InitialiseGlassManager(16);
         const char* cursor = text.c_str();
-        environment.Read(&cursor, text.c_str() + text.size(), &CreateHLOFromRecord, nullptr, nullptr, restart);
+        environment.Read(&cursor, text.c_str() + text.size(), &CreateHLOFromEnvironment, nullptr, nullptr, restart);
         managers.regions.ArrayFromList(0);
         managers.switches.Update();
+        objects.PurgeHLOs();
         g_pEnvironment = saved;
     }
-    HLOManagerStandIn().Clear();
+    g_pHLOManager = savedObjects;
     return 0;
 }

@@ -1,19 +1,29 @@
 // The level start's animation event hook: every event of every loaded animation gets the game's
-// handler, which hands it to the instance's owner (the objects' stand-in records the call).
+// handler, which hands it to the instance's owning object (its animation-event operation).
 #include "FileTestSupport.h"
 
 #include "Core/CommandSwitch.h"
-#include "Core/ServiceTrace.h"
 #include "media/anim/AnimManager.h"
 #include "media/anim/AnimPRS.h"
-#include "objects/ObjectsStandIn.h"
+#include "media/anim/AnimInstance.h"
+#include "objects/HLO.h"
+#include "objects/HLOSeams.h"
 #include "shell/LevelStart.h"
 #include "tools/animwriter/AnimWriter.h"
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace animeventhooktest {
+
+// An object that keeps the events its instance hands it.
+class ListeningObject : public CHLO {
+public:
+    ListeningObject() : CHLO(HLOT_FEATURE, 0, 7) {}
+    void OnAnimEvent(AnimEvent* event) override { heard.push_back(event); }
+    std::vector<AnimEvent*> heard;
+};
 
 class AnimEventHookTest : public filetest::FileLayerTest {
 protected:
@@ -52,13 +62,18 @@ TEST_F(AnimEventHookTest, EveryEventOfEveryLoadedAnimationReachesTheOwnerHandler
     }
     EXPECT_EQ(events, 4);
 
-    // Fired, the handler hands the event on (here to the objects' stand-in, which names itself).
-    ServiceTraceStart();
+    // Fired, the handler hands the event to the instance's owner; an instance without one, or
+    // no instance, hands it to nobody.
     AnimEvent* step = manager.First()->events->next;
+    ListeningObject owner;
+    CAnimInstance instance;
+    step->callback(step, &instance);
     step->callback(step, nullptr);
-    ServiceTraceStop();
-    EXPECT_GE(ServiceTraceFind("AnimEventToOwner 1 0.500 owner 0"), 0);
-    EXPECT_NE(StandInsInUse().find("objects"), std::string::npos);
+    instance.owner = &owner;
+    step->callback(step, &instance);
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(owner.heard[0], step);
+    instance.owner = nullptr;
 
     // Without an animation manager the hook does nothing.
     g_pAnimManager = nullptr;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Core/Clock.h"
+#include "Core/Hash.h"
 #include "Core/Input.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
+#include "objects/HLO.h"
 #include "player/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
@@ -82,10 +84,19 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
         ASSERT_NE(root->zone, nullptr) << room;
         EXPECT_NE(root->zone->octree, nullptr) << room << " has its octree from DEMO.OCT";
     }
-    // Solid from the level's first frame: a ray through the doorways stops at room B's far wall.
+    // Solid from the level's first frame: a ray through the doorways stops at room B's door (a
+    // game object), and one beside it at room B's far wall.
     _HITINFO* hit = nullptr;
     EXPECT_EQ(g_pEnvironment->CastRay(g_pEnvironment->FindInstance("RoomA"), FVEC3{0, 50, -2600}, FVEC3{0, 50, -900},
                                       0, nullptr, &hit, nullptr),
+              0);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_NE(hit->instance, nullptr);
+    ASSERT_NE(hit->instance->owner, nullptr);
+    EXPECT_EQ(hit->instance->owner->ScriptNameHash, CalcHashNoCase("DoorB"));
+    EXPECT_EQ(hit->owner, hit->instance->owner);
+    EXPECT_EQ(g_pEnvironment->CastRay(g_pEnvironment->FindInstance("RoomB"), FVEC3{-150, 150, -1300},
+                                      FVEC3{-150, 150, -900}, 0, nullptr, &hit, nullptr),
               0);
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->instance, g_pEnvironment->FindInstance("RoomB"));
@@ -115,10 +126,10 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     ASSERT_NE(intro, nullptr) << "the movie list names DemoIntro.txt";
     RunSteppedFrames(200, 50);
     for (const std::string& call : operations.calls) std::printf("demo intro: %s\n", call.c_str());
-    // In the movie's order: the door (no object factory yet, so not found) to the first patrol
+    // In the movie's order: the door (found by its script name: object 1) to the first patrol
     // waypoint, the fade-in, the yard camera (the section's first) and later the ledge camera,
     // then the "Finished" scene's end through the game; played once.
-    const char* const expected[] = {"UnitTeleportToWaypoint -1 0", "ScreenFadeIn 1500 0 0 0", "CameraSetActive 0",
+    const char* const expected[] = {"UnitTeleportToWaypoint 1 0", "ScreenFadeIn 1500 0 0 0", "CameraSetActive 0",
                                     "CameraStartShake 3 0 1000 0",  "CameraSetActive 1",       "MovieEnd DemoIntro Finished"};
     auto at = operations.calls.begin();
     for (const char* call : expected) {

@@ -80,13 +80,15 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
                               report.find("Environment took") != std::string::npos ||
-                              report.find("1 game objects not created (no object factory)") != std::string::npos;
+                              report.find("objects: kind 7 (door) not built yet, made as a plain object") !=
+                                  std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
     for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
         ++instances;
-        if (i->parent == nullptr) {
+        // A building's destroyed model waits outside the world, hung nowhere.
+        if (i->parent == nullptr && i->owner == nullptr) {
             ++roots;
             EXPECT_NE(i->zone, nullptr) << "a parentless instance owns a zone";
         }
@@ -253,10 +255,10 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "game objects 1\n", "reports 4\n"})
+                             "emitters 1\n", "tracers 1\n", "reports 4\n",
+                             "game objects 9: feature x6 building x1 door x1 target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
-
-    EXPECT_NE(load.find("1 game objects not created (no object factory)"), std::string::npos) << load;
+    EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;
 
     const std::string ray = RunOwenv("ray " + data + " Demo 0 50 -2600 0 50 -900", &code);
     ASSERT_EQ(code, 0) << ray;
@@ -340,7 +342,7 @@ DemoWorldFacts FactsOf(const CLevelWorld& world) {
     if (const CShrubbery* garden = env.GetGardens())
         for (int32_t l = 0; l < garden->GetListCount(); ++l) f.shrubs += garden->GetList(l)->count;
     f.tracers = m.guns.GetCount();
-    f.gameObjects = static_cast<int>(HLOManagerStandIn().GetCreated().size());
+    f.gameObjects = g_pHLOManager != nullptr ? g_pHLOManager->CountAll() : 0;
     return f;
 }
 

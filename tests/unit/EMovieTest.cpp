@@ -880,7 +880,7 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
 }
 
 // Alone, the demo movie finds none of the level's names; run in the demo world it finds the
-// door's game-object record, the first patrol waypoint and both cameras, and reports none missing.
+// door's game object, the first patrol waypoint and both cameras, and reports none missing.
 TEST(OwmovieTest, RunInTheLevelsWorldFindsItsNames) {
     const std::string bin = plat::ProgramDirectory();
     const std::string movie = bin + "/data/Data/EMovies/DemoIntro.txt";
@@ -895,8 +895,8 @@ TEST(OwmovieTest, RunInTheLevelsWorldFindsItsNames) {
     EXPECT_EQ(status, 0) << inWorld;
     EXPECT_EQ(inWorld.find("Unable to find"), std::string::npos) << inWorld;
     EXPECT_NE(inWorld.find("env Demo: "), std::string::npos) << inWorld;
-    EXPECT_NE(inWorld.find("1 game-object records"), std::string::npos) << inWorld;
-    // The door (record 1) to waypoint Y0 (the first), the yard camera then the ledge camera.
+    EXPECT_NE(inWorld.find("9 game objects"), std::string::npos) << inWorld;
+    // The door (object 1) to waypoint Y0 (the first), the yard camera then the ledge camera.
     for (const char* line : {"initialise: UnitTeleportToWaypoint 1 0", "    30   0.516  CameraSetActive 0",
                              "   210   3.516  CameraSetActive 1", "   240   4.016  UnitSayFlat 1 1 0 0",
                              "MovieEnd DemoIntro Finished"})

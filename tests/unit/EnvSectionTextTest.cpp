@@ -30,12 +30,12 @@ namespace envsectiontexttest {
 
 // A door whose every field differs from its default, so that each version gate shows.
 #define DOOR_RECORD                                                                                          \
-    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 values 1 2 3 stat Guard d 11 e 12 "   \
-    "opt1 1 opt8 1 f 13 opt200 0 g 14 opt20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "                   \
-    "statvalues 21 22 23 24 25 26 27 28 linked roomA word PATROL names1 2 alpha beta names2 1 gamma "         \
+    "hlo Door roomA door01 42 flags 0x3 render 5 at 10 0 20 turn 0 45 0 player 1 priority 2 variant 3 stat Guard stattype 11 startwaypoint 12 "   \
+    "active 1 flag8 1 collidable 13 flag200 0 damageable 14 flag20 1 overrides 1.5 2.5 3.5 4.5 5.5 override8 8.5 "                   \
+    "statvalues 21 22 23 24 25 26 27 28 linked roomA kindword PATROL triggers 2 alpha beta extranames 1 gamma "         \
     "option 0x151 optionvalues 0.25 0 0 0 0.75 0 option40 31 0.5 path 1 pathvalues 1 2 3 4 0 0 0 0 "          \
-    "optiontail 32 33 table 2 5 799 overrides67 6.5 7.5 groups 1 squad 1 2 h 34 scales 0.5 0.25 "             \
-    "view 1 2 3 4 5 6 0 lightmode 0 lights 2 3 4 connectors 1 HINGE 0 CRATE\n"
+    "optiontail 32 33 indexflags 2 5 799 overrides67 6.5 7.5 items 1 squad 1 2 extravalue 34 extrascales 0.5 0.25 "             \
+    "vehicle 1 2 3 4 5 6 0 copylights 0 lights 2 3 4 attach 1 HINGE 0 CRATE\n"
 
 // Two rooms and a lamp, three game objects (one in each list), and one or more records of every
 // section, with values chosen so that each version gate shows.
@@ -140,7 +140,7 @@ protected:
 
 const _HLODEF* FindRecord(const std::vector<_HLODEF>& records, int32_t identifier) {
     for (const _HLODEF& r : records)
-        if (r.identifier == identifier) return &r;
+        if (r.ID == identifier) return &r;
     return nullptr;
 }
 
@@ -159,41 +159,41 @@ TEST_F(EnvSectionTextTest, EveryVersionIsReadToTheCameraSectionWithWhatItCarries
         EXPECT_EQ(records_.size(), 1u + (v >= 96 ? 1u : 0u) + (v >= 87 ? 1u : 0u));
         const _HLODEF* door = FindRecord(records_, 42);
         ASSERT_NE(door, nullptr);
-        EXPECT_STREQ(door->modelName, "Door");
-        EXPECT_EQ(door->nameHash, CalcHashNoCase("door01"));
-        EXPECT_EQ(door->valueC, 3);
-        EXPECT_EQ(door->renderFlags, v >= 95 ? 5u : 0u);
-        EXPECT_EQ(door->valueF, v >= 9 ? 13 : 0);
-        EXPECT_EQ(door->creationFlags & HLOCF_OPTION200, v >= 27 ? 0u : HLOCF_OPTION200);
-        EXPECT_EQ(door->valueG, v >= 69 ? 14 : 1);
-        EXPECT_EQ(door->creationFlags & HLOCF_OPTION20, HLOCF_OPTION20);
-        EXPECT_FLOAT_EQ(door->statOverrides[0], v >= 19 ? 1.5f : kHLOStatDefault);
-        EXPECT_FLOAT_EQ(door->statOverrides[7], v >= 25 ? 8.5f : kHLOStatDefault);
-        EXPECT_EQ(door->statValues[3], v >= 39 ? 24 : 0);
-        EXPECT_EQ(door->linkedInstanceHash, v >= 94 ? env_->FindInstance("roomA")->nameHash : 0u);
-        EXPECT_STREQ(door->statWord, v >= 40 ? "PATROL" : "NONE");
-        EXPECT_EQ(door->statNameCounts[0], v >= 54 ? 2 : 0);
-        EXPECT_EQ(door->statNameCounts[1], v >= 70 ? 1 : 0);
-        EXPECT_FLOAT_EQ(door->optionValues[4], v >= 19 ? 0.75f : 0.0f);
-        EXPECT_FLOAT_EQ(door->option40Float, v >= 26 ? 0.5f : 0.0f);
-        EXPECT_FLOAT_EQ(door->pathValues[3], v >= 22 ? 4.0f : 0.0f);
-        EXPECT_EQ(door->optionTail[0], v > 20 && v < 36 ? 32 : 0);
-        EXPECT_EQ(door->optionTail[1], v >= 66 ? 33 : 0);
-        EXPECT_EQ(door->optionTable[799], v >= 19 ? 1 : 0);
-        EXPECT_FLOAT_EQ(door->statOverrides[6], v >= 20 ? 7.5f : kHLOStatDefault);
-        ASSERT_EQ(door->groupCount, 1);
-        EXPECT_EQ(door->groups[0].values[1], 2);
-        EXPECT_EQ(door->valueH, v >= 45 ? 34 : -1);
-        EXPECT_FLOAT_EQ(door->scalePair[1], v >= 50 ? 0.25f : 1.0f);
-        EXPECT_FLOAT_EQ(door->viewOffsets[1].z, v >= 23 ? 6.0f : 100.0f);
-        EXPECT_EQ(door->lightCount, v >= 30 ? 2 : 0);
-        ASSERT_EQ(door->connectorCount, 1);
-        EXPECT_STREQ(door->connectors[0].objectName, "CRATE");
+        EXPECT_STREQ(door->ObjectName, "Door");
+        EXPECT_EQ(door->ScriptNameHash, CalcHashNoCase("door01"));
+        EXPECT_EQ(door->Variant, 3);
+        EXPECT_EQ(door->InstanceFlags2, v >= 95 ? 5u : 0u);
+        EXPECT_EQ(door->Collidable, v >= 9 ? 13 : 0);
+        EXPECT_EQ(door->Flags & HLOCF_OPTION200, v >= 27 ? 0u : HLOCF_OPTION200);
+        EXPECT_EQ(door->Damageable, v >= 69 ? 14 : 1);
+        EXPECT_EQ(door->Flags & HLOCF_OPTION20, HLOCF_OPTION20);
+        EXPECT_FLOAT_EQ(door->StatOverride(1), v >= 19 ? 1.5f : kHLOStatDefault);
+        EXPECT_FLOAT_EQ(door->StatOverride(8), v >= 25 ? 8.5f : kHLOStatDefault);
+        EXPECT_EQ(door->KindParam(kHLOStatValueWords[3]).i, v >= 39 ? 24 : 0);
+        EXPECT_EQ(static_cast<uint32_t>(door->KindParam(HLOKP_LINKEDINSTANCE).i), v >= 94 ? env_->FindInstance("roomA")->nameHash : 0u);
+        EXPECT_STREQ(door->KindWord, v >= 40 ? "PATROL" : "NONE");
+        EXPECT_EQ(door->TriggerNameCount, v >= 54 ? 2 : 0);
+        EXPECT_EQ(door->ExtraNameCount, v >= 70 ? 1 : 0);
+        EXPECT_FLOAT_EQ(door->KindParam(HLOKP_OPTIONVALUES + 4).f, v >= 19 ? 0.75f : 0.0f);
+        EXPECT_FLOAT_EQ(door->KindParam(HLOKP_OPTION40 + 1).f, v >= 26 ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(door->KindParam(HLOKP_PATHVALUES + 3).f, v >= 22 ? 4.0f : 0.0f);
+        EXPECT_EQ(door->KindParam(HLOKP_OLDOPTIONTAIL).i, v > 20 && v < 36 ? 32 : 0);
+        EXPECT_EQ(door->KindParam(HLOKP_OPTIONTAIL).i, v >= 66 ? 33 : 0);
+        EXPECT_EQ(door->IndexFlags[799], v >= 19 ? 1 : 0);
+        EXPECT_FLOAT_EQ(door->StatOverride(7), v >= 20 ? 7.5f : kHLOStatDefault);
+        ASSERT_EQ(door->ItemCount, 1);
+        EXPECT_EQ(door->ItemValues2[0], 2);
+        EXPECT_EQ(door->ExtraValue, v >= 45 ? 34 : -1);
+        EXPECT_FLOAT_EQ(door->ExtraScales[1], v >= 50 ? 0.25f : 1.0f);
+        EXPECT_FLOAT_EQ(door->VehicleVectors[1].z, v >= 23 ? 6.0f : 100.0f);
+        EXPECT_EQ(door->LightCount, v >= 30 ? 2 : 0);
+        ASSERT_EQ(door->AttachCount, 1);
+        EXPECT_STREQ(door->AttachObjects[0], "CRATE");
         if (v >= 87) {
             const _HLODEF* crate = FindRecord(records_, 44);
             ASSERT_NE(crate, nullptr);
-            EXPECT_EQ(crate->hasRenderInfo, 1);
-            EXPECT_EQ(crate->renderInfo.effectIndex, 6);
+            EXPECT_EQ(crate->HasRenderBlock, 1);
+            EXPECT_EQ(crate->RenderBlock.effectIndex, 6);
         }
 
         EXPECT_EQ(env_->FindInstance("lamp")->parent, v >= 76 ? env_->FindInstance("roomB") : nullptr);

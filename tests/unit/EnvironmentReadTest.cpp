@@ -19,6 +19,7 @@
 #include "world/Portal.h"
 #include "world/Zone.h"
 #include "tools/owenv/HmpWriter.h"
+#include "dynamics/DynamicDataManager.h"
 #include "objects/HLOManager.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
@@ -173,40 +174,42 @@ std::string HLOText(const HLOSpec& h, int v, bool unique) {
     set("render", std::to_string(h.renderFlags));
     set("at", "10 0 20");
     set("turn", "0 45 0");
-    set("values", "1 2 -3");
+    set("player", "1");
+    set("priority", "2");
+    set("variant", "-3");
     set("stat", "Guard");
-    set("d", "11");
-    set("e", "12");
-    set("opt1", "1");
-    set("opt8", "1");
-    set("f", "13");
-    set("opt200", "0");
-    set("g", "14");
-    set("opt20", "1");
+    set("stattype", "11");
+    set("startwaypoint", "12");
+    set("active", "1");
+    set("flag8", "1");
+    set("collidable", "13");
+    set("flag200", "0");
+    set("damageable", "14");
+    set("flag20", "1");
     set("overrides", "1.5 2.5 3.5 4.5 5.5");
     set("statvalues", "21 22 23 24 25 26 27 28");
     set("override8", "8.5");
     set("linked", "roomA");
-    set("word", "PATROL");
-    set("names1", "2 alpha beta");
-    set("names2", "1 gamma");
+    set("kindword", "PATROL");
+    set("triggers", "2 alpha beta");
+    set("extranames", "1 gamma");
     set("option", std::to_string(0x1 | 0x10 | 0x40 | 0x100));
     set("optionvalues", "0.25 0 0 0 0.75 0");
     set("option40", "31 0.5");
     set("path", "1");
     set("pathvalues", "1 2 3 4 0 0 0 0");
     set("optiontail", "32 33");
-    set("table", "3 5 799 800");
+    set("indexflags", "3 5 799 800");
     set("overrides67", "6.5 7.5");
-    set("groups", "1 squad 1 2");
-    set("h", "34");
-    set("scales", "0.5 0.25");
-    set("view", "1 2 3 4 5 6 0");
-    set("lightmode", "0");
+    set("items", "1 squad 1 2");
+    set("extravalue", "34");
+    set("extrascales", "0.5 0.25");
+    set("vehicle", "1 2 3 4 5 6 0");
+    set("copylights", "0");
     set("lights", "2 3 4");
     std::string connectors = std::to_string(h.connectors.size());
     for (const std::string& c : h.connectors) connectors += " hinge 0 " + c;
-    set("connectors", connectors);
+    set("attach", connectors);
     envsectiontext::Out out;
     envsectiontext::HLORecord(out, r, v);
     return out.Text();
@@ -462,6 +465,19 @@ TEST_F(EnvironmentReadTest, TheHeightMapComesLastOverTheWorldBoxAndARestartKeeps
     EXPECT_TRUE(reports.Contains("version 2"));
 }
 
+// The records go to the game's object factory, with the ".dyn" cache there while the file is
+// read and gone after.
+struct LevelLoadSeen {
+    std::vector<int32_t> ids;
+    bool dynamicData = false;
+};
+LevelLoadSeen g_levelLoadSeen;
+CHLO* LoadEnvironmentFactory(_HLODEF* def) {
+    g_levelLoadSeen.ids.push_back(def->ID);
+    g_levelLoadSeen.dynamicData = g_pDynamicDataManager != nullptr;
+    return nullptr;
+}
+
 TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {
     filetest::ReportCatcher reports;
     EXPECT_EQ(LoadEnvironment("Missing.env"), 0);
@@ -470,15 +486,21 @@ TEST_F(EnvironmentReadTest, TheLevelStartLoadsTheFileThroughTheFileLayer) {
     e.hlos = {HLOSpec{}};
     const std::string text = EnvText(e, 99);
     worldtest::WriteFile("Level.env", std::vector<uint8_t>(text.begin(), text.end()));
+    CHLOManager objects(4, 16);
+    objects.SetFactory(&LoadEnvironmentFactory);
+    CHLOManager* saved = g_pHLOManager;
+    g_pHLOManager = &objects;
+    g_levelLoadSeen = LevelLoadSeen{};
     EXPECT_EQ(LoadEnvironment("Level.env"), 1);
+    g_pHLOManager = saved;
     EXPECT_NE(Find("roomA"), nullptr);
     ASSERT_NE(env_->GetGlassManager(), nullptr);
     EXPECT_EQ(env_->GetGlassManager()->GetShardCapacity(), 400u);
-    ASSERT_EQ(HLOManagerStandIn().GetCreated().size(), 1u);
-    EXPECT_EQ(HLOManagerStandIn().GetCreated()[0].identifier, 42);
-    EXPECT_TRUE(reports.Contains("1 game objects not created (no object factory)"));
+    EXPECT_EQ(g_levelLoadSeen.ids, std::vector<int32_t>{42});
+    EXPECT_TRUE(g_levelLoadSeen.dynamicData);
+    EXPECT_EQ(g_pDynamicDataManager, nullptr);
+    EXPECT_FALSE(reports.Contains("no object factory"));
     EXPECT_EQ(g_levelEnvironmentLog.lastFileName, "Level.env");
-    HLOManagerStandIn().Clear();
 }
 
 TEST_F(EnvironmentReadTest, TheLevelLoaderStartsOnCameraZeroAndKeepsTheMapCamera) {
@@ -773,36 +795,36 @@ TEST_F(EnvironmentReadTest, GameObjectRecordsFillTheCreationRecordByVersion) {
         Read(EnvText(e, v));
         ASSERT_EQ(records_.size(), 2u);
         const _HLODEF& r = records_[0];
-        EXPECT_EQ(r.identifier, 42);
-        EXPECT_EQ(r.nameHash, CalcHashNoCase("door01"));
-        EXPECT_EQ(r.instanceFlags, v < 51 ? 0x200003u : 0x3u);
-        EXPECT_EQ(r.renderFlags, v >= 95 ? 5u : 0u);
-        EXPECT_EQ(r.valueC, 0);  // -3 raised to 0
-        EXPECT_STREQ(r.statName, "Guard");
-        EXPECT_EQ(r.creationFlags, HLOCF_OPTION1 | HLOCF_OPTION8 | HLOCF_OPTION20 | (v < 27 ? HLOCF_OPTION200 : 0));
-        EXPECT_EQ(r.valueG, v >= 69 ? 14 : 1);
-        EXPECT_EQ(r.valueH, v >= 45 ? 34 : -1);
-        EXPECT_FLOAT_EQ(r.statOverrides[0], v >= 19 ? 1.5f : kHLOStatDefault);
-        EXPECT_FLOAT_EQ(r.statOverrides[7], v >= 25 ? 8.5f : kHLOStatDefault);
-        EXPECT_FLOAT_EQ(r.option40Float, v >= 26 ? 0.5f : 0.0f);
-        EXPECT_FLOAT_EQ(r.pathValues[3], v >= 22 ? 4.0f : 0.0f);
-        EXPECT_EQ(r.optionTable[5], v >= 19 ? 1 : 0);
-        EXPECT_EQ(r.optionTable[799], v >= 19 ? 1 : 0);
-        EXPECT_EQ(r.linkedInstanceHash, v >= 94 ? CalcHashNoCase("roomA") : 0u);
-        EXPECT_STREQ(r.statWord, v >= 40 ? "PATROL" : "NONE");
-        EXPECT_EQ(r.groupCount, 1);
-        EXPECT_FLOAT_EQ(r.scalePair[0], v >= 50 ? 0.5f : 1.0f);
-        EXPECT_FLOAT_EQ(r.viewOffsets[0].z, v >= 23 ? 3.0f : -400.0f);
-        EXPECT_EQ(r.lightMode, v >= 30 ? 0 : 1);
-        EXPECT_EQ(r.lightCount, v >= 30 ? 2 : 0);
-        EXPECT_EQ(r.parentInstance, Find("roomA"));
-        EXPECT_EQ(r.modelObject, env_->FindEnvObject("Door"));
-        ASSERT_EQ(r.connectorCount, 1);
-        EXPECT_STREQ(r.connectors[0].objectName, "CRATE");
+        EXPECT_EQ(r.ID, 42);
+        EXPECT_EQ(r.ScriptNameHash, CalcHashNoCase("door01"));
+        EXPECT_EQ(r.InstanceFlags, v < 51 ? 0x200003u : 0x3u);
+        EXPECT_EQ(r.InstanceFlags2, v >= 95 ? 5u : 0u);
+        EXPECT_EQ(r.Variant, 0);  // -3 raised to 0
+        EXPECT_STREQ(r.StatName, "Guard");
+        EXPECT_EQ(r.Flags, HLOCF_OPTION1 | HLOCF_OPTION8 | HLOCF_OPTION20 | (v < 27 ? HLOCF_OPTION200 : 0));
+        EXPECT_EQ(r.Damageable, v >= 69 ? 14 : 1);
+        EXPECT_EQ(r.ExtraValue, v >= 45 ? 34 : -1);
+        EXPECT_FLOAT_EQ(r.StatOverride(1), v >= 19 ? 1.5f : kHLOStatDefault);
+        EXPECT_FLOAT_EQ(r.StatOverride(8), v >= 25 ? 8.5f : kHLOStatDefault);
+        EXPECT_FLOAT_EQ(r.KindParam(HLOKP_OPTION40 + 1).f, v >= 26 ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(r.KindParam(HLOKP_PATHVALUES + 3).f, v >= 22 ? 4.0f : 0.0f);
+        EXPECT_EQ(r.IndexFlags[5], v >= 19 ? 1 : 0);
+        EXPECT_EQ(r.IndexFlags[799], v >= 19 ? 1 : 0);
+        EXPECT_EQ(static_cast<uint32_t>(r.KindParam(HLOKP_LINKEDINSTANCE).i), v >= 94 ? CalcHashNoCase("roomA") : 0u);
+        EXPECT_STREQ(r.KindWord, v >= 40 ? "PATROL" : "NONE");
+        EXPECT_EQ(r.ItemCount, 1);
+        EXPECT_FLOAT_EQ(r.ExtraScales[0], v >= 50 ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(r.VehicleVectors[0].z, v >= 23 ? 3.0f : -400.0f);
+        EXPECT_EQ(r.CopyLights, v >= 30 ? 0 : 1);
+        EXPECT_EQ(r.LightCount, v >= 30 ? 2 : 0);
+        EXPECT_EQ(r.GroundInstance, Find("roomA"));
+        EXPECT_EQ(r.EnvObject, env_->FindEnvObject("Door"));
+        ASSERT_EQ(r.AttachCount, 1);
+        EXPECT_STREQ(r.AttachObjects[0], "CRATE");
         EXPECT_NE(env_->FindEnvObject("Crate")->objectFlags & OBJF_CONNECTOROBJECT, 0u);
         EXPECT_TRUE(reports.Contains("Unable to find connector object \"MISSING\""));
-        EXPECT_EQ(records_[1].nameHash, CalcHashNoCase("door02"));  // aligned after the first
-        EXPECT_EQ(records_[1].parentInstance, nullptr);
+        EXPECT_EQ(records_[1].ScriptNameHash, CalcHashNoCase("door02"));  // aligned after the first
+        EXPECT_EQ(records_[1].GroundInstance, nullptr);
     }
 }
 

@@ -7,9 +7,9 @@
 
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
+#include "objects/HLO.h"
 #include "objects/ObjectsStandIn.h"
 #include "shell/CastRayAlong.h"
-#include "shell/DifficultyRecord.h"
 #include "shell/GameLinks.h"
 #include "shell/LevelCallbacks.h"
 #include "shell/Kelm.h"
@@ -135,44 +135,23 @@ TEST_F(RouteLinkFilterTest, ACountOutsideTheTableReadsOnlyItsEntries) {
     EXPECT_EQ(routeLinkFilter(1, 2), 1);
 }
 
+// An object with a script name and one without.
+class NamedObject : public CHLO {
+public:
+    explicit NamedObject(std::string name) : CHLO(HLOT_FEATURE, 0, 1) { ScriptName = std::move(name); }
+};
+
 TEST(LevelCallbacks, AnInstanceIsNamedByItsObjectWhenTheObjectGivesAName) {
-    g_objectsStandIn = ObjectsStandInAnswers{};
-    int guard = 0, nameless = 0;
+    NamedObject guard(std::string(100, 'g')), nameless("");
     CEnvInstance instance;
     instance.nameHash = 0x1234;
     EXPECT_EQ(std::string(instanceNameCallback(&instance)), FormatNameHash(0x1234).c_str());
-    instance.owner = reinterpret_cast<CHLO*>(&nameless);
+    instance.owner = &nameless;
     EXPECT_EQ(std::string(instanceNameCallback(&instance)), FormatNameHash(0x1234).c_str());
-    instance.owner = reinterpret_cast<CHLO*>(&guard);
-    g_objectsStandIn.objectNames = {{instance.owner, std::string(100, 'g')}};
+    instance.owner = &guard;
     EXPECT_EQ(std::string(instanceNameCallback(&instance)), std::string(63, 'g')) << "bounded by its buffer";
     EXPECT_EQ(std::string(instanceNameCallback(nullptr)), "");
-    g_objectsStandIn = ObjectsStandInAnswers{};
-}
-
-TEST(LevelCallbacks, TheDifficultyRecordHoldsTheLevelAndTheLevelStartsFactors) {
-    DifficultyRecord record;
-    EXPECT_EQ(record.level, 1);
-    EXPECT_FLOAT_EQ(record.factors[0][3], 1.0f);
-    DifficultyRecord* const before = g_pDifficulty;
-    g_pDifficulty = &record;
-    GameLinks().SetDifficulty(2);
-    EXPECT_EQ(GameLinks().GetDifficulty(), 2);
-    record.first = 0;
-    record.scale = 7.0f;
-    setLevelDifficultyFactors(record);
-    const float first[] = {0.5f, 1.0f, 2.0f, 4.0f};
-    const float second[] = {0.5f, 1.0f, 1.5f, 3.0f};
-    for (int i = 0; i < kDifficultyLevels; ++i) {
-        EXPECT_FLOAT_EQ(record.factors[0][i], first[i]);
-        EXPECT_FLOAT_EQ(record.factors[1][i], second[i]);
-    }
-    EXPECT_FLOAT_EQ(record.scale, 1.0f);
-    EXPECT_EQ(record.first, 1);
-    EXPECT_EQ(record.level, 2) << "the chosen level is kept";
-    g_pDifficulty = nullptr;
-    EXPECT_EQ(GameLinks().GetDifficulty(), 1) << "without a record the game plays at the normal level";
-    g_pDifficulty = before;
+    instance.owner = nullptr;
 }
 
 }  // namespace levelcallbackstest

@@ -64,7 +64,8 @@
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
 #include "media/anim/AnimManager.h"
-#include "shell/DifficultyRecord.h"
+#include "objects/HLO.h"
+#include "objects/PlayLevelSettings.h"
 #include "shell/LevelCallbacks.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -567,8 +568,8 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
         << "the player camera starts from the camera the level gave viewport 0";
     EXPECT_LT(ServiceTraceFind("CRouter::SetLinkFilter set"), ServiceTraceFind("CMarkerManager::SetTextRenderer set"))
         << "the route markers get the game's text renderer after the router its link filter";
-    ASSERT_NE(g_pDifficulty, nullptr);
-    EXPECT_FLOAT_EQ(g_pDifficulty->factors[0][3], 4.0f);
+    ASSERT_NE(g_pPlayLevelSettings, nullptr);
+    EXPECT_FLOAT_EQ(g_pPlayLevelSettings->TableA[3], 4.0f);
 
     RunFrames(100);
     EXPECT_EQ(ReadModuleBlock().updates, 100);
@@ -851,11 +852,14 @@ TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
 
 TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSideMissed) {
     StartGame();
-    // Three stand-in units: players 0 and 1 on side 0, an enemy on side 1.
-    const auto* player0 = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
-    const auto* player1 = reinterpret_cast<const CHLO*>(uintptr_t{0x20});
-    const auto* enemy = reinterpret_cast<const CHLO*>(uintptr_t{0x30});
-    g_objectsStandIn.unitSides = {{player0, 0}, {player1, 0}, {enemy, 1}};
+    // Three units: players 0 and 1 on side 0, an enemy on side 1.
+    struct Unit : CHLO {
+        explicit Unit(uint8_t side) : CHLO(HLOT_SOLDIER, side, -1) {}
+    };
+    const Unit side0a(0), side0b(0), side1(1);
+    const CHLO* player0 = &side0a;
+    const CHLO* player1 = &side0b;
+    const CHLO* enemy = &side1;
     TestProjectilePool pool;
     CProjectile* shot = pool.FireBlank();
     ASSERT_NE(shot, nullptr);
@@ -1226,17 +1230,6 @@ TEST_F(ShellFlowTest, FlaggedInstancesGetRepellersTreesWithARadius) {
     for (CEnvInstance* instance : {a, b, d}) instance->object = nullptr;
     delete tree;
     delete rock;
-}
-
-TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
-    StartGame();
-    g_pTimedEntries[0] = TimedEntry{0, 1, 100, {}, 7};
-    g_pTimedEntries[1] = TimedEntry{0, 1, 300, {}, 8};
-    expireTimedEntries(200);
-    EXPECT_EQ(g_pTimedEntries[0].active, 0);
-    EXPECT_EQ(g_pTimedEntries[0].value, 0);
-    EXPECT_EQ(g_pTimedEntries[1].active, 1);
-    EXPECT_EQ(g_pTimedEntries[1].value, 8);
 }
 
 // ---- Game data tables ------------------------------------------------------------------------

@@ -72,6 +72,16 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     StartGame();
     EXPECT_GE(ServiceTraceFind("GameDataTable ExMods.txt"), 0) << "the start-up reads every table";
     EXPECT_EQ(g_humanStats.count, 5);
+    // The start-up resolves every record's models once, with the weapons' assets.
+    EXPECT_NE(FindHumanStat("Guard")->model, nullptr);
+    EXPECT_NE(FindAnimalStat("GuardDog")->model, nullptr);
+    EXPECT_NE(FindVehicleStat("DemoCar")->model, nullptr);
+    const WeaponStat* rifle = FindWeaponStat("Rifle");
+    EXPECT_NE(rifle->model, nullptr);
+    EXPECT_NE(rifle->muzzleFlashModel.model, nullptr);
+    EXPECT_NE(rifle->ejectModel.model, nullptr);
+    EXPECT_NE(FindWeaponStat("Panzerfaust")->projectileModel.model, nullptr);
+    EXPECT_EQ(FindItemStat("GuardUniform")->altModel, nullptr) << "a uniform's second name is no model";
 
     const int levelStart = static_cast<int>(ServiceTraceLines().size());
     filetest::ReportCatcher reports;
@@ -84,20 +94,21 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
         EXPECT_NE(line, "LoadStatModels");
         EXPECT_NE(line, "FreeStatTables");
     }
-    EXPECT_FALSE(reports.Contains("Unable to find model")) << "every model the demo tables name is there";
+    EXPECT_FALSE(reports.Contains("Unable to find model")) << "every model the level's objects name is there";
 
+    // The level start resolves the models of the objects the level holds; the tables' other
+    // records (made anew by the level's load) wait for objects of theirs.
     ASSERT_EQ(g_weaponStats.count, 18);
-    EXPECT_NE(FindHumanStat("Guard")->model, nullptr);
-    EXPECT_NE(FindAnimalStat("GuardDog")->model, nullptr);
-    EXPECT_NE(FindVehicleStat("DemoCar")->model, nullptr);
+    EXPECT_NE(FindFeatureStat("Crate")->model, nullptr);
+    EXPECT_NE(FindFeatureStat("OilDrum")->model, nullptr);
+    EXPECT_NE(FindFeatureStat("Fence")->model, nullptr);
+    EXPECT_NE(FindStructureStat("Hut")->model, nullptr);
     EXPECT_NE(FindStructureStat("Hut")->altModel, nullptr);
+    EXPECT_NE(FindTargetStat("TargetBoard")->model, nullptr);
     EXPECT_NE(FindDoorStat("DoorB")->model, nullptr);
-    const WeaponStat* rifle = FindWeaponStat("Rifle");
-    EXPECT_NE(rifle->model, nullptr);
-    EXPECT_NE(rifle->muzzleFlashModel.model, nullptr);
-    EXPECT_NE(rifle->ejectModel.model, nullptr);
-    EXPECT_NE(FindWeaponStat("Panzerfaust")->projectileModel.model, nullptr);
-    EXPECT_EQ(FindItemStat("GuardUniform")->altModel, nullptr) << "a uniform's second name is no model";
+    EXPECT_EQ(FindHumanStat("Guard")->model, nullptr);
+    EXPECT_EQ(FindVehicleStat("DemoCar")->model, nullptr);
+    EXPECT_EQ(FindWeaponStat("Rifle")->model, nullptr);
 
     // A placed guard is drawn as the body of its face in the mesh of its uniform.
     UnitCreationRecord guard;
@@ -114,21 +125,23 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
 TEST_F(StatsLevelStartTest, AMissingModelIsReportedOnceAndTriedAgainAtTheNextLevelStart)
 {
     StartGame();
-    const std::filesystem::path dog = std::filesystem::path(root_) / "Models" / "Dog.evo";
-    const std::filesystem::path aside = std::filesystem::path(root_) / "Dog.evo.aside";
-    std::filesystem::rename(dog, aside);
+    // The hut's ruin: the hut stands without its destroyed form, and its record's second model is
+    // reported once by the level start's resolution.
+    const std::filesystem::path ruin = std::filesystem::path(root_) / "Models" / "HutRuin.evo";
+    const std::filesystem::path aside = std::filesystem::path(root_) / "HutRuin.evo.aside";
+    std::filesystem::rename(ruin, aside);
     {
         filetest::ReportCatcher reports;
         ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
-        EXPECT_EQ(reports.Count("Unable to find model Dog"), 1u);
-        EXPECT_EQ(FindAnimalStat("GuardDog")->model, nullptr);
-        EXPECT_NE(FindHumanStat("Guard")->model, nullptr);
+        EXPECT_EQ(reports.Count("Unable to find model HutRuin"), 1u);
+        EXPECT_EQ(FindStructureStat("Hut")->altModel, nullptr);
+        EXPECT_NE(FindStructureStat("Hut")->model, nullptr);
     }
-    std::filesystem::rename(aside, dog);
+    std::filesystem::rename(aside, ruin);
     filetest::ReportCatcher reports;
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
-    EXPECT_FALSE(reports.Contains("Unable to find model Dog"));
-    EXPECT_NE(FindAnimalStat("GuardDog")->model, nullptr);
+    EXPECT_FALSE(reports.Contains("Unable to find model HutRuin"));
+    EXPECT_NE(FindStructureStat("Hut")->altModel, nullptr);
 }
 
 TEST_F(StatsLevelStartTest, ARefusedTableStillFailsTheLevelStartWithItsName)

@@ -9,6 +9,7 @@
 #include "tools/owenv/LevelWorld.h"
 
 #include "Core/DebugMessage.h"
+#include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "render/RenderDevice.h"
 #include "render/VBufferObject.h"
@@ -114,7 +115,18 @@ int EnvLoad(int argc, char** argv) {
                 managers.switches.GetCount());
     std::printf("panes %d\n", environment->GetGlassManager() ? environment->GetGlassManager()->GetPaneCount() : 0);
     std::printf("emitters %d\nshrubs %d\ntracers %d\n", activeEmitters, shrubs, managers.guns.GetCount());
-    std::printf("game objects %zu\n", HLOManagerStandIn().GetCreated().size());
+    int objects = 0;
+    std::map<int32_t, int> byType;
+    if (g_pHLOManager != nullptr) {
+        g_pHLOManager->ForEach(-1, [&](CHLO* hlo) {
+            ++objects;
+            ++byType[hlo->Type];
+            return 0;
+        }, 1);
+    }
+    std::printf("game objects %d:", objects);
+    for (const auto& [type, count] : byType) std::printf(" %s x%d", HLOTypeName(type), count);
+    std::printf("\n");
     std::printf("reports %zu\n", world.GetReports().size());
     for (const std::string& line : world.GetReports()) std::printf("  %s\n", line.c_str());
     return loaded ? 0 : 1;

@@ -284,82 +284,94 @@ private:
     std::map<uint32_t, uint32_t> m_objectLinks;
 };
 
-// One game-object creation record as a description record.
-inline Record HLORecord(const _HLODEF& h, const char* list, const Dumper& names) {
+// One game-object creation record as a description record. Files before version 51 carry no
+// flag 0x200000; the reader adds it to their records, and it is dropped again here.
+inline Record HLORecord(const _HLODEF& h, const char* list, const Dumper& names, int32_t version) {
     Record r = envrecords::Make("hlo");
-    r.Set("model", One(h.modelName));
-    r.Set("parent", One(h.parentName));
-    r.Set("object", One(names.Name(h.nameHash)));
-    r.Set("identifier", Ints({h.identifier}));
+    r.Set("model", One(h.ObjectName));
+    r.Set("parent", One(h.GroundName));
+    r.Set("object", One(names.Name(h.ScriptNameHash)));
+    r.Set("identifier", Ints({h.ID}));
     r.Set("list", One(list));
-    r.Set("flags", Ints({static_cast<int32_t>(h.instanceFlags & ~0x200000u)}));
-    r.Set("render", Ints({static_cast<int32_t>(h.renderFlags)}));
-    r.Set("texture", One(h.texture[0] != '\0' ? h.texture : "NOTEXTURE"));
-    r.Set("at", Vec(h.position));
-    r.Set("turn", Vec(h.rotation));
-    r.Set("values", Ints({h.valueA, h.valueB, h.valueC}));
-    r.Set("stat", One(h.statName));
-    r.Set("d", Ints({h.valueD}));
-    r.Set("e", Ints({h.valueE}));
-    r.Set("opt1", Ints({(h.creationFlags & HLOCF_OPTION1) != 0}));
-    r.Set("opt8", Ints({(h.creationFlags & HLOCF_OPTION8) != 0}));
-    r.Set("opt10", Ints({(h.creationFlags & HLOCF_OPTION10) != 0}));
-    r.Set("f", Ints({h.valueF}));
-    r.Set("opt200", Ints({(h.creationFlags & HLOCF_OPTION200) != 0}));
-    r.Set("g", Ints({h.valueG}));
-    r.Set("opt20", Ints({(h.creationFlags & HLOCF_OPTION20) != 0}));
-    const float* o = h.statOverrides;
-    r.Set("overrides", Floats({o[0], o[1], o[2], o[3], o[4]}));
-    r.Set("override8", Floats({o[7]}));
-    r.Set("overrides67", Floats({o[5], o[6]}));
-    const int32_t* s = h.statValues;
-    r.Set("statvalues", Ints({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]}));
-    if (h.linkedInstanceHash != 0) r.Set("linked", One(names.Name(h.linkedInstanceHash)));
-    r.Set("word", One(h.statWord[0] != '\0' ? h.statWord : "NONE"));
-    for (int list2 = 0; list2 < 2; ++list2) {
-        std::vector<std::string> v = {IntText(h.statNameCounts[list2])};
-        for (int32_t k = 0; k < h.statNameCounts[list2]; ++k) v.push_back(h.statNames[list2][k]);
-        r.Set(list2 == 0 ? "names1" : "names2", v);
-    }
-    r.Set("option", Ints({static_cast<int32_t>(h.optionWord)}));
-    const float* ov = h.optionValues;
-    r.Set("optionvalues", Floats({ov[0], ov[1], ov[2], ov[3], ov[4], ov[5]}));
-    r.Set("option40", {IntText(h.option40Value), FloatText(h.option40Float)});
-    if ((h.optionWord & 0x100) != 0) r.Set("path", Ints({h.pathKind}));
-    const float* pv = h.pathValues;
-    r.Set("pathvalues", Floats({pv[0], pv[1], pv[2], pv[3], pv[4], pv[5], pv[6], pv[7]}));
-    r.Set("optiontail", Ints({h.optionTail[0], h.optionTail[1]}));
+    r.Set("flags", Ints({static_cast<int32_t>(version < 51 ? h.InstanceFlags & ~0x200000u : h.InstanceFlags)}));
+    r.Set("render", Ints({static_cast<int32_t>(h.InstanceFlags2)}));
+    r.Set("texture", One(h.TextureName[0] != '\0' ? h.TextureName : "NOTEXTURE"));
+    r.Set("at", Vec(h.Position));
+    r.Set("turn", Vec(h.Rotation));
+    r.Set("player", Ints({h.Player}));
+    r.Set("priority", Ints({h.Priority}));
+    r.Set("variant", Ints({h.Variant}));
+    r.Set("stat", One(h.StatName));
+    r.Set("stattype", Ints({h.StatType}));
+    r.Set("startwaypoint", Ints({h.StartWaypoint}));
+    r.Set("active", Ints({(h.Flags & HLOCF_OPTION1) != 0}));
+    r.Set("flag8", Ints({(h.Flags & HLOCF_OPTION8) != 0}));
+    r.Set("inactive", Ints({(h.Flags & HLOCF_OPTION10) != 0}));
+    r.Set("collidable", Ints({h.Collidable}));
+    r.Set("flag200", Ints({(h.Flags & HLOCF_OPTION200) != 0}));
+    r.Set("damageable", Ints({h.Damageable}));
+    r.Set("flag20", Ints({(h.Flags & HLOCF_OPTION20) != 0}));
+    auto kindInt = [&h](int number) { return h.KindParam(number).i; };
+    auto kindFloat = [&h](int number) { return h.KindParam(number).f; };
+    r.Set("overrides", Floats({h.StatOverride(1), h.StatOverride(2), h.StatOverride(3), h.StatOverride(4),
+                               h.StatOverride(5)}));
+    r.Set("override8", Floats({h.StatOverride(8)}));
+    r.Set("overrides67", Floats({h.StatOverride(6), h.StatOverride(7)}));
+    const int* s = kHLOStatValueWords;
+    r.Set("statvalues", Ints({kindInt(s[0]), kindInt(s[1]), kindInt(s[2]), kindInt(s[3]), kindInt(s[4]),
+                              kindInt(s[5]), h.TriggerValues[0], h.TriggerValues[1]}));
+    const uint32_t linked = static_cast<uint32_t>(kindInt(HLOKP_LINKEDINSTANCE));
+    if (linked != 0) r.Set("linked", One(names.Name(linked)));
+    r.Set("kindword", One(h.KindWord[0] != '\0' ? h.KindWord : "NONE"));
+    auto nameList = [](int32_t count, const char (*names)[kHLOShortName]) {
+        std::vector<std::string> v = {IntText(count)};
+        for (int32_t k = 0; k < count; ++k) v.push_back(names[k]);
+        return v;
+    };
+    r.Set("triggers", nameList(h.TriggerNameCount, h.TriggerNames));
+    r.Set("extranames", nameList(h.ExtraNameCount, h.ExtraNames));
+    const uint32_t optionWord = static_cast<uint32_t>(kindInt(HLOKP_OPTIONWORD));
+    r.Set("option", Ints({static_cast<int32_t>(optionWord)}));
+    const int ov = HLOKP_OPTIONVALUES;
+    r.Set("optionvalues", Floats({kindFloat(ov), kindFloat(ov + 1), kindFloat(ov + 2), kindFloat(ov + 3),
+                                  kindFloat(ov + 4), kindFloat(ov + 5)}));
+    r.Set("option40", {IntText(kindInt(HLOKP_OPTION40)), FloatText(kindFloat(HLOKP_OPTION40 + 1))});
+    if ((optionWord & 0x100) != 0) r.Set("path", Ints({kindInt(HLOKP_PATHKIND)}));
+    const int pv = HLOKP_PATHVALUES;
+    r.Set("pathvalues", Floats({kindFloat(pv), kindFloat(pv + 1), kindFloat(pv + 2), kindFloat(pv + 3),
+                                kindFloat(pv + 4), kindFloat(pv + 5), kindFloat(pv + 6), kindFloat(pv + 7)}));
+    r.Set("optiontail", Ints({kindInt(HLOKP_OLDOPTIONTAIL), kindInt(HLOKP_OPTIONTAIL)}));
     std::vector<std::string> table = {"0"};
-    for (int k = 0; k < kHLOOptionTableSize; ++k)
-        if (h.optionTable[k] != 0) table.push_back(IntText(k));
+    for (int k = 0; k < kHLOIndexFlagCount; ++k)
+        if (h.IndexFlags[k] != 0) table.push_back(IntText(k));
     table[0] = IntText(static_cast<long long>(table.size() - 1));
-    r.Set("table", table);
-    std::vector<std::string> groups = {IntText(h.groupCount)};
-    for (int32_t k = 0; k < h.groupCount; ++k) {
-        groups.push_back(h.groups[k].name);
-        groups.push_back(IntText(h.groups[k].values[0]));
-        groups.push_back(IntText(h.groups[k].values[1]));
+    r.Set("indexflags", table);
+    std::vector<std::string> items = {IntText(h.ItemCount)};
+    for (int32_t k = 0; k < h.ItemCount; ++k) {
+        items.push_back(h.ItemNames[k]);
+        items.push_back(IntText(h.ItemValues[k]));
+        items.push_back(IntText(h.ItemValues2[k]));
     }
-    r.Set("groups", groups);
-    r.Set("h", Ints({h.valueH}));
-    r.Set("scales", Floats({h.scalePair[0], h.scalePair[1]}));
-    std::vector<std::string> view = Vec(h.viewOffsets[0]);
-    for (const std::string& v : Vec(h.viewOffsets[1])) view.push_back(v);
-    view.push_back(IntText(h.viewValue));
-    r.Set("view", view);
-    r.Set("lightmode", Ints({h.lightMode}));
-    std::vector<std::string> lights = {IntText(h.lightCount)};
-    for (int32_t k = 0; k < h.lightCount; ++k) lights.push_back(IntText(h.lights[k]));
+    r.Set("items", items);
+    r.Set("extravalue", Ints({h.ExtraValue}));
+    r.Set("extrascales", Floats({h.ExtraScales[0], h.ExtraScales[1]}));
+    std::vector<std::string> vehicle = Vec(h.VehicleVectors[0]);
+    for (const std::string& v : Vec(h.VehicleVectors[1])) vehicle.push_back(v);
+    vehicle.push_back(IntText(h.VehicleValue));
+    r.Set("vehicle", vehicle);
+    r.Set("copylights", Ints({h.CopyLights}));
+    std::vector<std::string> lights = {IntText(h.LightCount)};
+    for (int32_t k = 0; k < h.LightCount; ++k) lights.push_back(IntText(h.Lights[k]));
     r.Set("lights", lights);
-    std::vector<std::string> connectors = {IntText(h.connectorCount)};
-    for (int32_t k = 0; k < h.connectorCount; ++k) {
-        connectors.push_back(h.connectors[k].connectorName);
-        connectors.push_back(IntText(h.connectors[k].typeHint));
-        connectors.push_back(h.connectors[k].objectName);
+    std::vector<std::string> attach = {IntText(h.AttachCount)};
+    for (int32_t k = 0; k < h.AttachCount; ++k) {
+        attach.push_back(h.AttachConnectors[k]);
+        attach.push_back(IntText(h.AttachTypeHints[k]));
+        attach.push_back(h.AttachObjects[k]);
     }
-    r.Set("connectors", connectors);
-    if (h.hasRenderInfo != 0) {
-        const _RENDERINFOBLOCK& b = h.renderInfo;
+    r.Set("attach", attach);
+    if (h.HasRenderBlock != 0) {
+        const _RENDERINFOBLOCK& b = h.RenderBlock;
         r.Set("rinfo", Ints({b.blockFlags}));
         std::vector<std::string> entries = {IntText(b.count)};
         for (int32_t k = 0; k < b.count; ++k) {
@@ -909,7 +921,7 @@ inline std::string Describe(const CEnvironment& env, const Managers& m, const HL
     out += names.Instances();
     size_t unique = 0;
     for (const auto& [record, list] : hlo.Records()) {
-        Record r = HLORecord(*record, list.c_str(), names);
+        Record r = HLORecord(*record, list.c_str(), names, env.GetFileVersion());
         if (list == "unique" && unique < dropped.uniqueSeconds.size()) r.Set("second", {dropped.uniqueSeconds[unique++]});
         out += envrecords::RecordLine(r);
     }

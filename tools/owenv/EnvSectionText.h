@@ -90,9 +90,9 @@ inline void HLOStatistics(Out& out, const Record& r, int v) {
     if (v >= 39) out.Part(r, "statvalues", 3, 1);
     if (v >= 42) out.Part(r, "statvalues", 4, 2);
     if (v >= 94) out(r, "linked");
-    if (v >= 40) out(r, "word");
-    if (v >= 54) out.Part(r, "statvalues", 6, 2)(r, "names1");
-    if (v >= 70) out(r, "names2");
+    if (v >= 40) out(r, "kindword");
+    if (v >= 54) out.Part(r, "statvalues", 6, 2)(r, "triggers");
+    if (v >= 70) out(r, "extranames");
     out(r, "option");
     const uint32_t option = static_cast<uint32_t>(r.Int("option"));
     for (size_t i = 0; i < 6; ++i)
@@ -113,7 +113,7 @@ inline void HLOStatistics(Out& out, const Record& r, int v) {
     }
     if (v > 20 && v < 36) out.Part(r, "optiontail", 0, 1);
     if (v >= 66) out.Part(r, "optiontail", 1, 1);
-    out(r, "table");
+    out(r, "indexflags");
 }
 
 // One game-object record, after the word that leads it.
@@ -125,23 +125,23 @@ inline void HLORecord(Out& out, const Record& r, int v) {
     if (r.One("list") == "unique") out(r, "second");
     out(r, "parent");
     if (v >= 49) out(r, "texture");
-    out(r, "at")(r, "turn")(r, "values")(r, "stat")(r, "d")(r, "identifier")(r, "object")(r, "e")(r, "opt1");
-    if (v >= 9) out(r, "opt8")(r, "opt10")(r, "f");
-    if (v >= 27) out(r, "opt200");
-    if (v >= 69) out(r, "g");
-    out.Word("0")(r, "opt20");
+    out(r, "at")(r, "turn")(r, "player")(r, "priority")(r, "variant")(r, "stat")(r, "stattype")(r, "identifier")(r, "object")(r, "startwaypoint")(r, "active");
+    if (v >= 9) out(r, "flag8")(r, "inactive")(r, "collidable");
+    if (v >= 27) out(r, "flag200");
+    if (v >= 69) out(r, "damageable");
+    out.Word("0")(r, "flag20");
     if (v >= 19) HLOStatistics(out, r, v);
     if (v >= 20) out(r, "overrides67");
-    out(r, "groups");
-    if (v >= 45) out(r, "h");
-    if (v >= 50) out(r, "scales");
+    out(r, "items");
+    if (v >= 45) out(r, "extravalue");
+    if (v >= 50) out(r, "extrascales");
     if (v >= 23) {
-        out(r, "view");
+        out(r, "vehicle");
         if (v < 63) out.Word("0 0 0 0 0 0 0");
     }
-    if (v >= 30) out(r, "lightmode")(r, "lights");
+    if (v >= 30) out(r, "copylights")(r, "lights");
     if (v >= 86) out.Word("0");
-    out(r, "connectors");
+    out(r, "attach");
     // Flags exist from version 10, so the render-info block does too.
     if (v >= 10 && Bit(r, "flags", 0x1000000)) RenderInfoBlock(out, r);
 }

@@ -16,7 +16,13 @@
 #include "render/MaterialManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOSeams.h"
+#include "objects/HLO.h"
+#include "objects/Stats.h"
 #include "render/TextureManager.h"
+#include "shell/GameDataTables.h"
 #include "shell/LevelEnvironment.h"
 #include "world/EnvSceneWorld.h"
 #include "world/Environment.h"
@@ -42,6 +48,8 @@ CLevelWorld::CLevelWorld() = default;
 
 CLevelWorld::~CLevelWorld() {
     if (m_graphics != nullptr) m_graphics->Release();
+    // The objects go before the instances they hang on.
+    FreeObjectSide();
     if (m_environment != nullptr) InstallEnvironmentSceneWorld(nullptr);
     if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
     m_environment.reset();
@@ -63,12 +71,34 @@ int CLevelWorld::Load(const char* folder, const char* name) {
         return 0;
     }
     m_environment->ReadAllocatorSizes(0);
+    MakeObjectSide();
     const std::string envName = std::string(name) + ".env";
     const int loaded = LoadEnvironment(envName.c_str());
     m_environment->LoadLevelRenderEffects();
     SetDebugMessageSink(nullptr, nullptr);
     if (!loaded) std::fprintf(stderr, "owenv: cannot read %s in %s\n", envName.c_str(), folder);
     return loaded;
+}
+
+void CLevelWorld::MakeObjectSide() {
+    m_statsLoaded = true;
+    if (loadGameDataTables() == 0) std::fprintf(stderr, "owenv: the statistics tables were refused; no game objects are made\n");
+    if (g_pHLOManager != nullptr) return;
+    m_objects = std::make_unique<CHLOManager>(kHLOPlayers, kHLOTypes);
+    g_pHLOManager = m_objects.get();
+    registerHLOCallbacks();
+    InstallHLOSeams();
+}
+
+void CLevelWorld::FreeObjectSide() {
+    if (m_objects != nullptr) {
+        RemoveHLOSeams();
+        m_objects->PurgeHLOs();
+        if (g_pHLOManager == m_objects.get()) g_pHLOManager = nullptr;
+        m_objects.reset();
+    }
+    if (m_statsLoaded) FreeStatTables();
+    m_statsLoaded = false;
 }
 
 int CLevelWorld::Prepare(const char* folder, const char* name) {

@@ -1,7 +1,8 @@
 // A level's world loaded headless on the null device as the level start loads it (the pool sizes,
-// the switch kinds, the ".env" text with its crawl surface, switch and game-object models, the
-// render-effects files), shared by owenv load and the octree, ray and sweep commands so that
-// instance order and callbacks are the same for all of them.
+// the switch kinds, the statistics tables, the ".env" text with its crawl surface, switch and
+// game-object models and the game objects the factory makes from its records, the render-effects
+// files), shared by owenv load and the octree, ray and sweep commands so that instance order and
+// callbacks are the same for all of them.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CClock;
+class CHLOManager;
 class CEnvironment;
 class CLateRenderer;
 class CLights;
@@ -32,7 +34,9 @@ public:
     CLevelWorld& operator=(const CLevelWorld&) = delete;
 
     // Enters the data folder FOLDER and reads level NAME's world: 1 when its ".env" was read,
-    // 0 with a message on standard error. The reports made meanwhile are kept.
+    // 0 with a message on standard error. The reports made meanwhile are kept. The statistics
+    // tables of the folder are loaded first and the game objects are made (kept by the HLO manager
+    // the world makes when none exists) until the world goes.
     int Load(const char* folder, const char* name);
     // Enters FOLDER and makes the empty world for level NAME (device, managers, switch kinds,
     // environment) without reading its ".env": 1, or 0 with a message on standard error.
@@ -52,7 +56,12 @@ public:
     CRenderDevice& GetDevice() const { return *m_device; }
 
 private:
+    void MakeObjectSide();
+    void FreeObjectSide();
+
     plat::GfxObject* m_graphics = nullptr;
+    std::unique_ptr<CHLOManager> m_objects;  // the manager made for this world, when it made one
+    bool m_statsLoaded = false;
     std::unique_ptr<CRenderDevice> m_device;
     std::unique_ptr<CTextureManager> m_textures;
     std::unique_ptr<CMaterialManager> m_materials;

@@ -292,12 +292,10 @@ void RunBegin(int32_t value) { std::printf("%6d  callback onBegin %d\n", g_frame
 void RunEnd(CEMovie*, CEMovieScene* scene) { std::printf("%6d  callback onEnd \"%s\"\n", g_frame, scene ? scene->name : ""); }
 void RunStart(CEMovie*, CEMovieScene* scene) { std::printf("%6d  callback onStart \"%s\"\n", g_frame, scene ? scene->name : ""); }
 
-// With --env, the level's game-object records stand in for its objects: a script name answers
-// the identifier of the record of that name (the game's object subsystem answers its objects').
+// With --env, the level's game objects answer: a script name gives the identifier of the object
+// of that name.
 int32_t LevelRecordIdFromScriptName(uint32_t nameHash) {
-    for (const CHLOManager::Created& record : HLOManagerStandIn().GetCreated())
-        if (record.nameHash == nameHash) return record.identifier;
-    return -1;
+    return g_pHLOManager != nullptr ? g_pHLOManager->GetIDFromScriptName(nameHash) : -1;
 }
 
 // The level's world loaded as the level start loads it (its ".env" with the camera section),
@@ -321,10 +319,11 @@ std::unique_ptr<CLevelWorld> LoadLevelWorld(const char* envPath) {
     const CEnvironment& environment = world->GetEnvironment();
     int instances = 0;
     for (const CEnvInstance* i = environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
-    std::printf("env %s: %d instances, %d waypoints, %d regions, %d cameras, %zu game-object records\n",
+    std::printf("env %s: %d instances, %d waypoints, %d regions, %d cameras, %zu game objects\n",
                 path.stem().string().c_str(), instances, g_pWaypointManager ? g_pWaypointManager->GetCount() : 0,
                 g_pRegionManager ? g_pRegionManager->GetCount() : 0,
-                g_pCameraManager ? g_pCameraManager->GetCameraCount() : 0, HLOManagerStandIn().GetCreated().size());
+                g_pCameraManager ? g_pCameraManager->GetCameraCount() : 0, 
+                g_pHLOManager != nullptr ? static_cast<size_t>(g_pHLOManager->CountAll()) : size_t{0});
     g_cutSceneObjectQueries.getIdFromScriptName = &LevelRecordIdFromScriptName;
     return world;
 }

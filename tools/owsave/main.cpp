@@ -23,6 +23,8 @@
 #include "shell/TimerPool.h"
 #include "Core/TextScan.h"
 #include "dynamics/PropPool.h"
+#include "objects/HLO.h"
+#include "objects/HLOFactory.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -32,13 +34,15 @@
 namespace {
 
 const char kUsage[] =
-    "usage: owsave dump FILE [--block NAME=SIZE]... [--world]\n"
+    "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects]\n"
     "\n"
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
     "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
     "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
     "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
+    "--objects decodes the object block record by record: the common part and, for the kinds\n"
+    "this build has, their sections field by field.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
@@ -47,6 +51,50 @@ struct Block {
     bool ownerSized;      // the size is the owner's choice
     size_t size;
 };
+
+// The object block, type by type as the header counts: the common part by field, then each
+// section a built kind describes by its fields (a kind not built shows its bytes' count).
+void PrintObjects(const std::vector<uint8_t>& image, size_t offset, const SaveHeader& header) {
+    std::printf("objects:\n");
+    RegisterGameHLOKinds();
+    for (int32_t type : kSavedHLOTypes) {
+        const uint32_t size = HLORecordSize(type);
+        for (uint32_t k = 0; k < header.hloCounts.perType[type]; ++k, offset += size) {
+            if (offset + size > image.size()) {
+                std::printf("  (the records end past the file)\n");
+                return;
+            }
+            ByteReader r(image.data() + offset, size);
+            const HLOCommonState c = ReadHLOCommon(r);
+            std::printf("  record at %zu: %s %d\n", offset, HLOTypeName(type), c.id);
+            std::printf("    type %d player %u flags 0x%X parent %u zoneSource %u lastPosition %g %g %g\n", c.type,
+                        c.player, c.hloFlags, c.parentInstanceId, c.zoneSourceId, c.lastPosition.x, c.lastPosition.y,
+                        c.lastPosition.z);
+            std::printf("    words %u %u instanceFlags 0x%X stateFlags 0x%X rotationOrder %u\n", c.words[0], c.words[1],
+                        c.instanceFlags, c.stateFlags, c.rotationOrder);
+            std::printf("    position %g %g %g rotation %g %g %g scale %g %g %g animationFrame %u\n", c.position.x,
+                        c.position.y, c.position.z, c.rotation.x, c.rotation.y, c.rotation.z, c.scale.x, c.scale.y,
+                        c.scale.z, c.animationFrame);
+            const HLOKindEntry* kind = GetHLOKind(type);
+            if (kind == nullptr || kind->saveFields == nullptr) {
+                std::printf("    section: %u bytes (kind not built)\n", size - static_cast<uint32_t>(kHLOCommonSize));
+                continue;
+            }
+            std::printf("    %s:", kind->className);
+            for (int32_t f = 0; f < kind->saveFieldCount; ++f) {
+                const HLOSaveField& field = kind->saveFields[f];
+                if (field.format == 'f') {
+                    std::printf(" %s %g", field.name, r.F32());
+                } else if (field.format == 'x') {
+                    std::printf(" %s 0x%X", field.name, r.U32());
+                } else {
+                    std::printf(" %s %d", field.name, r.I32());
+                }
+            }
+            std::printf("\n");
+        }
+    }
+}
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -212,9 +260,14 @@ int main(int argc, char** argv) {
         {"seats", false, kSeatRecordSize},
     };
     bool world = false;
+    bool objects = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--world") == 0) {
             world = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--objects") == 0) {
+            objects = true;
             continue;
         }
         if (std::strcmp(argv[i], "--block") != 0 || i + 1 >= argc) return Usage();
@@ -284,6 +337,13 @@ int main(int argc, char** argv) {
         offset += block.size;
     }
     std::printf("  %-8zu %-8zu unused\n", offset, offset <= image.size() ? image.size() - offset : size_t{0});
+    if (objects) {
+        offset = kSaveChainOffset;
+        for (const Block& block : chain) {
+            if (std::strcmp(block.name, "objects") == 0) PrintObjects(image, offset, header);
+            offset += block.size;
+        }
+    }
     if (world) {
         offset = kSaveChainOffset;
         for (const Block& block : chain) {

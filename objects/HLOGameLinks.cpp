@@ -1,0 +1,147 @@
+#include "objects/HLOGameLinks.h"
+
+#include "Core/ByteStream.h"
+#include "Core/DebugMessage.h"
+#include "objects/Building.h"
+#include "objects/Feature.h"
+#include "objects/HLO.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "shell/SaveState.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+
+namespace hlogamelinks {
+
+// The state bits a restore keeps as they are: 0x2 and the animated-instance bit 0x2000.
+constexpr uint32_t kKeptStateBits = INSTS_OWNEDSTATIC | INSTS_ANIMATED;
+constexpr uint32_t kZoneSourceIsParent = 0xFFFFFFFFu;
+
+}  // namespace hlogamelinks
+
+CHLO* CHLOGameLinks::GetHLO(int32_t id) const { return g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(id) : nullptr; }
+
+int32_t CHLOGameLinks::GetHLOId(const CHLO* hlo) const { return CHLO::IdOf(hlo); }
+
+int32_t CHLOGameLinks::GetHLOType(const CHLO* hlo) const { return hlo != nullptr ? hlo->Type : -1; }
+
+bool CHLOGameLinks::IsHLOActive(const CHLO* hlo) const { return hlo != nullptr && (hlo->Flags & HLOF_ACTIVE) != 0; }
+
+float CHLOGameLinks::GetHLOLife(const CHLO* hlo) const
+{
+    if (hlo == nullptr) return 0.0f;
+    if (hlo->Type == HLOT_FEATURE && GetHLOKind(HLOT_FEATURE) != nullptr) return static_cast<const CHLOFeature*>(hlo)->Life;
+    if (hlo->Type == HLOT_BUILDING && GetHLOKind(HLOT_BUILDING) != nullptr)
+        return static_cast<const CHLOBuilding*>(hlo)->Life;
+    return CGameLinks::GetHLOLife(hlo);
+}
+
+FVEC3 CHLOGameLinks::GetHLOPosition(const CHLO* hlo) const
+{
+    FVEC3 position;
+    if (hlo != nullptr) hlo->GetPosition(&position);
+    return position;
+}
+
+int32_t CHLOGameLinks::CountHLOs(int32_t type) const
+{
+    return g_pHLOManager != nullptr ? g_pHLOManager->CountHLOs(type, 0x3, -1, kInstanceNotSaved) : 0;
+}
+
+bool CHLOGameLinks::ForEachSavedHLO(int32_t type, HLOVisitor visit, void* user)
+{
+    if (g_pHLOManager == nullptr || visit == nullptr) return true;
+    return g_pHLOManager->WalkSaved(type, kInstanceNotSaved, [visit, user](CHLO* hlo) { return visit(hlo, user); });
+}
+
+CHLO* CHLOGameLinks::FirstActiveSoldier(int32_t player) const
+{
+    return g_pHLOManager != nullptr ? g_pHLOManager->GetActiveList(player, HLOT_SOLDIER) : nullptr;
+}
+
+void CHLOGameLinks::GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) const
+{
+    if (hlo == nullptr) return;
+    state.id = hlo->ID;
+    state.type = hlo->Type;
+    state.player = hlo->Player;
+    state.hloFlags = hlo->Flags;
+    state.parentInstanceId = GetInstanceId(hlo->ParentInstance);
+    state.zoneSourceId = GetInstanceId(hlo->LightSource);
+    state.lastPosition = hlo->LastPosition;
+    state.words[0] = hlo->ActivationTime;
+    state.words[1] = hlo->Timer;
+    state.rotationOrder = (hlo->Flags & HLOF_TURNED) != 0 ? 1u : 0u;
+    const CEnvInstance* instance = hlo->Instance;
+    if (instance == nullptr) return;
+    state.instanceFlags = instance->flags;
+    // Whether the cached sphere is current says nothing about the object; the restore clears it.
+    state.stateFlags = instance->stateFlags & ~INSTS_SPHEREVALID;
+    hlo->GetPosition(&state.position);
+    hlo->GetRotation(&state.rotation);
+    state.scale = instance->scale;
+    if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
+        state.animationFrame = static_cast<uint32_t>(instance->animFrame);
+}
+
+void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state)
+{
+    if (hlo == nullptr) return;
+    hlo->Activate(static_cast<int>(state.hloFlags & HLOF_ACTIVE));
+    hlo->Flags = state.hloFlags;
+    if (state.parentInstanceId == 0) return;
+    CEnvInstance* instance = hlo->Instance;
+    // An instance between zones leaves that list with its parent before it is hung again.
+    if (instance != nullptr && (instance->stateFlags & INSTS_BETWEENZONES) != 0) {
+        instance->Detach();
+        hlo->ParentInstance = nullptr;
+    }
+    hlo->SetParentInstance(FindInstanceById(state.parentInstanceId));
+    if (state.zoneSourceId != 0) {
+        CEnvInstance* source = state.zoneSourceId == hlogamelinks::kZoneSourceIsParent
+                                   ? hlo->ParentInstance
+                                   : FindInstanceById(state.zoneSourceId);
+        hlo->SetLightSource(source);
+        hlo->CopyLights();
+    }
+    hlo->LastPosition = state.lastPosition;
+    if (instance == nullptr) return;
+    instance->flags = state.instanceFlags;
+    const uint32_t kept = instance->stateFlags & hlogamelinks::kKeptStateBits;
+    instance->stateFlags = ((state.stateFlags & ~hlogamelinks::kKeptStateBits) | kept) & ~INSTS_BETWEENZONES;
+    instance->SetPosition(state.position, 1);
+    hlo->SetRotation(&state.rotation);
+    instance->SetScale(state.scale);
+    if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
+        instance->SetAnimFrame(static_cast<float>(state.animationFrame));
+    instance->stateFlags &= ~INSTS_SPHEREVALID;
+}
+
+bool CHLOGameLinks::SaveHLOKind(const CHLO* hlo, int32_t type, ByteWriter& out)
+{
+    const HLOKindEntry* kind = GetHLOKind(type);
+    // An object whose kind is not built yet leaves its section to the chain's zeros.
+    if (kind == nullptr || kind->save == nullptr || HLORecordSize(type) < kHLOCommonSize) return true;
+    const size_t section = HLORecordSize(type) - kHLOCommonSize;
+    const size_t start = out.Position();
+    if (!kind->save(hlo, out)) return false;
+    const size_t written = out.Position() - start;
+    if (written != section) {
+        DebugMessage("Save: the %s section of object %d took %zu bytes, not %zu", kind->className, CHLO::IdOf(hlo),
+                     written, section);
+        return false;
+    }
+    return true;
+}
+
+void CHLOGameLinks::RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in)
+{
+    const HLOKindEntry* kind = GetHLOKind(type);
+    if (kind == nullptr || kind->restore == nullptr || hlo == nullptr || HLORecordSize(type) < kHLOCommonSize) return;
+    const size_t section = HLORecordSize(type) - kHLOCommonSize;
+    if (in.Remaining() < section) return;
+    // The kind reads its section alone: never past its record.
+    ByteReader own(in.Data() + in.Position(), section);
+    kind->restore(hlo, own);
+    in.Skip(section);
+}

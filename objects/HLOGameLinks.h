@@ -1,0 +1,27 @@
+// The game objects' answers to what the save chain and the mission ask of them: objects by
+// identifier, their type, life and place, the save walk over them, and the common part and kind
+// sections of their save records. The game system installs it at start-up; the vehicle and unit
+// answers stay the defaults until those kinds are built.
+#pragma once
+
+#include "shell/GameLinks.h"
+
+class CHLOGameLinks : public CGameLinks {
+public:
+    CHLO* GetHLO(int32_t id) const override;
+    int32_t GetHLOId(const CHLO* hlo) const override;
+    int32_t GetHLOType(const CHLO* hlo) const override;
+    bool IsHLOActive(const CHLO* hlo) const override;
+    float GetHLOLife(const CHLO* hlo) const override;
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override;
+    int32_t CountHLOs(int32_t type) const override;
+    bool ForEachSavedHLO(int32_t type, HLOVisitor visit, void* user) override;
+    CHLO* FirstActiveSoldier(int32_t player) const override;
+    void GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) const override;
+    // Activation first, then the flags, the parent and the zone source by instance id, the last
+    // position, the instance's flags (its hidden and animated state bits kept, between-zones
+    // cleared with a detach, the sphere re-made) and its placement.
+    void RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state) override;
+    bool SaveHLOKind(const CHLO* hlo, int32_t type, ByteWriter& out) override;
+    void RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in) override;
+};
