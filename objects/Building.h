@@ -32,6 +32,8 @@ public:
     void ApplyDamage(CHLO* attacker, float amount, int force);
 
     const StructureStat* GetStructureStat() const;
+    // True once the destroyed model has taken the building's place.
+    bool ShowsDestroyedModel() const { return m_swapped; }
     static const HLOKindEntry& KindEntry();
     static bool SaveKind(const CHLO* hlo, ByteWriter& out);
     static void RestoreKind(CHLO* hlo, ByteReader& in);

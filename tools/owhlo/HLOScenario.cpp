@@ -1,0 +1,273 @@
+#include "tools/owhlo/HLOScenario.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "Core/Hash.h"
+#include "dynamics/PropPool.h"
+#include "objects/Building.h"
+#include "objects/Feature.h"
+#include "objects/HLO.h"
+#include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/Target.h"
+#include "player/LevelEvents.h"
+#include "tools/owhlo/HeadlessLevel.h"
+#include "tools/owhlo/ObjectText.h"
+#include "world/BlastManager.h"
+
+namespace owhlo {
+
+namespace scenario {
+
+constexpr size_t kMostLineLength = 255;
+
+struct Command {
+    int frame = 0;
+    int line = 0;
+    std::vector<std::string> words;
+};
+
+struct Scenario {
+    std::string level;
+    int run = 100;
+    int print = 0;
+    std::vector<std::string> watched;
+    std::vector<Command> commands;
+};
+
+int g_frame = 0;
+
+void PrintEvent(int code, const int* block, int words) {
+    std::printf("frame %d event %d %s", g_frame, code, GetLevelEventInfo(code).name);
+    for (int i = 0; i < words; ++i) std::printf(" %d", block[i]);
+    std::printf("\n");
+}
+
+bool Refuse(const std::string& path, int line, const std::string& why) {
+    std::fprintf(stderr, "owhlo: %s:%d: %s\n", path.c_str(), line, why.c_str());
+    return false;
+}
+
+bool IsNumber(const std::string& word) {
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return !word.empty() && end != nullptr && *end == '\0';
+}
+
+// The words each command takes at the least and at the most after its name.
+struct CommandForm {
+    const char* name;
+    size_t least;
+    size_t most;
+};
+const CommandForm kForms[] = {
+    {"create", 7, 12}, {"activate", 1, 1}, {"deactivate", 1, 1}, {"hit", 2, 8},  {"push", 5, 5},
+    {"destroy", 1, 4}, {"track", 8, 8},    {"slide", 3, 3},      {"rotate", 5, 5}, {"move", 2, 2},
+    {"save", 0, 0},    {"restore", 0, 0},  {"print", 1, 1},
+};
+
+bool Parse(const std::string& path, Scenario& out) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "owhlo: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string text;
+    int number = 0;
+    int lastFrame = -1;
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.size() > kMostLineLength) return Refuse(path, number, "the line is longer than 255 characters");
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos) text.resize(hash);
+        std::istringstream words(text);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (w[0] == "level" && w.size() == 2) {
+            out.level = w[1];
+        } else if ((w[0] == "run" || w[0] == "print") && w.size() == 2 && IsNumber(w[1])) {
+            (w[0] == "run" ? out.run : out.print) = std::atoi(w[1].c_str());
+        } else if (w[0] == "watch" && w.size() >= 2) {
+            out.watched.insert(out.watched.end(), w.begin() + 1, w.end());
+        } else if (w[0] == "at" && w.size() >= 3 && IsNumber(w[1])) {
+            if (out.level.empty()) return Refuse(path, number, "a command before the level line");
+            const int frame = std::atoi(w[1].c_str());
+            if (frame < lastFrame) return Refuse(path, number, "frame " + w[1] + " comes before the frame of the line above");
+            const CommandForm* form = nullptr;
+            for (const CommandForm& f : kForms)
+                if (w[2] == f.name) form = &f;
+            if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
+            const size_t given = w.size() - 3;
+            if (given < form->least || given > form->most)
+                return Refuse(path, number, "\"" + w[2] + "\" takes " + std::to_string(form->least) + " to " +
+                                                std::to_string(form->most) + " words");
+            lastFrame = frame;
+            out.commands.push_back(Command{frame, number, std::vector<std::string>(w.begin() + 2, w.end())});
+        } else {
+            return Refuse(path, number, "unknown word \"" + w[0] + "\"");
+        }
+    }
+    if (out.level.empty()) return Refuse(path, number, "no level line");
+    return true;
+}
+
+float Num(const std::vector<std::string>& w, size_t i) { return i < w.size() ? std::strtof(w[i].c_str(), nullptr) : 0.0f; }
+
+// The value after a keyword ("by NAME", "id N") among the words from `from`; empty when absent.
+std::string After(const std::vector<std::string>& w, size_t from, const char* keyword) {
+    for (size_t i = from; i + 1 < w.size(); ++i)
+        if (w[i] == keyword) return w[i + 1];
+    return {};
+}
+
+// Live blasts not printed yet.
+std::set<int32_t> g_blastsSeen;
+void PrintNewBlasts() {
+    if (g_pBlastManager == nullptr) return;
+    for (uint32_t i = 0; i < g_pBlastManager->GetCapacity(); ++i) {
+        const Blast* blast = g_pBlastManager->GetBlast(i);
+        if (blast == nullptr || (blast->flags & BLASTF_LIVE) == 0 || !g_blastsSeen.insert(blast->number).second) continue;
+        std::printf("frame %d blast %d at %.2f %.2f %.2f radius %.1f damage %.1f flags 0x%X by %d\n", g_frame,
+                    blast->number, blast->position.x, blast->position.y, blast->position.z, blast->radius,
+                    blast->damage, blast->flags, CHLO::IdOf(blast->source));
+    }
+}
+
+bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
+    const std::vector<std::string>& w = c.words;
+    const std::string& verb = w[0];
+    if (verb == "save") {
+        const bool saved = level.Save();
+        std::printf("frame %d save %s\n", g_frame, saved ? "written" : "failed");
+        return saved || Refuse(path, c.line, "the save failed");
+    }
+    if (verb == "restore") {
+        const bool restored = level.RestoreFromSave();
+        std::printf("frame %d restore %s\n", g_frame, restored ? "done" : "failed");
+        if (!restored) return Refuse(path, c.line, "the level did not start again from the save: " + level.GetFailure());
+        // The level start's own reports (with its load time) are not the run's.
+        level.TakeReports();
+        g_blastsSeen.clear();
+        return true;
+    }
+    if (verb == "create") {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, w[1].c_str(), "model name");
+        _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, w[2].c_str(), "script name");
+        def->ScriptNameHash = CalcHashNoCase(w[2].c_str());
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, w[3].c_str(), "stat name");
+        def->StatType = std::atoi(w[4].c_str());
+        def->Position = FVEC3{Num(w, 5), Num(w, 6), Num(w, 7)};
+        const std::string id = After(w, 8, "id");
+        def->ID = id.empty() ? -1 : std::atoi(id.c_str());
+        const std::string flags = After(w, 8, "flags");
+        def->InstanceFlags = flags.empty() ? 0u : static_cast<uint32_t>(std::strtoul(flags.c_str(), nullptr, 0));
+        def->Flags = HLOF_ACTIVE;
+        for (size_t i = 8; i < w.size(); ++i)
+            if (w[i] == "inactive") def->Flags = 0;
+        CHLO* made = g_pHLOManager != nullptr ? g_pHLOManager->CreateHLO(*def) : nullptr;
+        if (made != nullptr && made->ID == -1) made->ID = g_pHLOManager->GetNextFreeID();
+        std::printf("frame %d create %s: %s\n", g_frame, w[2].c_str(), made != nullptr ? ListLine(made).c_str() : "refused");
+        return true;
+    }
+    CHLO* hlo = FindObject(w[1]);
+    if (hlo == nullptr) return Refuse(path, c.line, "no object \"" + w[1] + "\"");
+    const std::string byName = After(w, 2, "by");
+    CHLO* by = byName.empty() ? nullptr : FindObject(byName);
+    if (!byName.empty() && by == nullptr) return Refuse(path, c.line, "no object \"" + byName + "\"");
+    const bool feature = hlo->Type == HLOT_FEATURE && GetHLOKind(HLOT_FEATURE) != nullptr;
+    const bool building = hlo->Type == HLOT_BUILDING && GetHLOKind(HLOT_BUILDING) != nullptr;
+    const bool target = hlo->Type == HLOT_TARGET && GetHLOKind(HLOT_TARGET) != nullptr;
+    const int piecesBefore = g_pPropPool != nullptr ? g_pPropPool->CallCount() : 0;
+    if (verb == "activate" || verb == "deactivate") {
+        hlo->Activate(verb == "activate" ? 1 : 0);
+    } else if (verb == "hit") {
+        FVEC3 direction;
+        for (size_t i = 3; i + 3 < w.size(); ++i) {
+            if (w[i] == "dir") direction = FVEC3{Num(w, i + 1), Num(w, i + 2), Num(w, i + 3)};
+        }
+        hlo->Hit(&direction, Num(w, 2), by);
+    } else if (verb == "push" && feature) {
+        const FVEC3 from{Num(w, 2), Num(w, 3), Num(w, 4)};
+        static_cast<CHLOFeature*>(hlo)->Push(&from, Num(w, 5));
+    } else if (verb == "destroy" && (feature || building)) {
+        const bool damageGiven = w.size() > 2 && IsNumber(w[2]);
+        if (feature) {
+            auto* f = static_cast<CHLOFeature*>(hlo);
+            f->Destroy(by, damageGiven ? Num(w, 2) : f->Life, 0, 0);
+        } else {
+            auto* b = static_cast<CHLOBuilding*>(hlo);
+            b->ApplyDamage(by, damageGiven ? Num(w, 2) : b->Life, 0);
+        }
+    } else if (verb == "track" && feature) {
+        const FVEC3 start{Num(w, 2), Num(w, 3), Num(w, 4)}, end{Num(w, 5), Num(w, 6), Num(w, 7)};
+        static_cast<CHLOFeature*>(hlo)->SetTrack(&end, &start, Num(w, 8), 1);
+    } else if (verb == "slide" && feature) {
+        const int moved = static_cast<CHLOFeature*>(hlo)->PushAlongTrack(nullptr, Num(w, 2), Num(w, 3));
+        std::printf("frame %d slide %s: %s\n", g_frame, w[1].c_str(), moved ? "moved" : "held");
+    } else if (verb == "rotate" && feature) {
+        const FVEC3 angles{Num(w, 2), Num(w, 3), Num(w, 4)};
+        static_cast<CHLOFeature*>(hlo)->RotateTo(&angles, static_cast<int>(Num(w, 5)));
+    } else if (verb == "move" && target) {
+        static_cast<CHLOTarget*>(hlo)->Move(Num(w, 2));
+    } else if (verb != "print") {
+        return Refuse(path, c.line, "\"" + verb + "\" does not apply to " + w[1] + " (" + HLOTypeName(hlo->Type) + ")");
+    }
+    std::printf("frame %d %s %s: %s\n", g_frame, verb.c_str(), w[1].c_str(), StateLine(hlo).c_str());
+    PrintNewBlasts();
+    if (g_pPropPool != nullptr && g_pPropPool->CallCount() != piecesBefore)
+        std::printf("frame %d pieces thrown: %d in use\n", g_frame, g_pPropPool->InUseCount());
+    return true;
+}
+
+}  // namespace scenario
+
+int RunScenario(const std::string& path, const std::string& dataFolder, const std::string& levelsFolder,
+                uint32_t seed) {
+    using namespace scenario;
+    Scenario s;
+    if (!Parse(path, s)) return 1;
+    CHeadlessLevel level;
+    if (!level.StartGame(dataFolder, levelsFolder)) return 1;
+    RecordLevelEvents(&PrintEvent);
+    g_frame = 0;
+    g_blastsSeen.clear();
+    if (!level.StartLevel(s.level, seed)) {
+        std::fprintf(stderr, "owhlo: the level %s did not start: %s\n", s.level.c_str(), level.GetFailure().c_str());
+        return 1;
+    }
+    level.TakeReports();
+    std::printf("level %s started: %d objects\n", s.level.c_str(), g_pHLOManager != nullptr ? g_pHLOManager->CountAll() : 0);
+    size_t next = 0;
+    int status = 0;
+    for (g_frame = 0; g_frame <= s.run && status == 0; ++g_frame) {
+        while (next < s.commands.size() && s.commands[next].frame == g_frame) {
+            if (!Run(path, level, s.commands[next++])) {
+                status = 1;
+                break;
+            }
+        }
+        if (status != 0) break;
+        if (s.print > 0 && g_frame % s.print == 0) {
+            for (const std::string& name : s.watched) {
+                const CHLO* hlo = FindObject(name);
+                std::printf("frame %d %s\n", g_frame, hlo != nullptr ? StateLine(hlo).c_str() : (name + " gone").c_str());
+            }
+        }
+        if (g_frame == s.run) break;
+        level.Frame();
+        PrintNewBlasts();
+        for (const std::string& report : level.TakeReports()) std::printf("frame %d report: %s\n", g_frame, report.c_str());
+    }
+    RecordLevelEvents(nullptr);
+    return status;
+}
+
+}  // namespace owhlo

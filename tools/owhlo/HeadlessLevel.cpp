@@ -1,0 +1,164 @@
+#include "tools/owhlo/HeadlessLevel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "Core/Clock.h"
+#include "Core/CrtRandom.h"
+#include "Core/DebugMessage.h"
+#include "Core/Input.h"
+#include "Core/RandomTables.h"
+#include "player/LevelEvents.h"
+#include "player/LevelTable.h"
+#include "platform/window/Window.h"
+#include "shell/Game.h"
+#include "shell/GameSystem.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+
+namespace owhlo {
+
+namespace headless {
+
+std::vector<std::string> s_reports;
+int s_instanceTag = 0;
+
+void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line); }
+
+// The level table the run puts in front of the module's.
+LevelFuncs s_recording{};
+LevelFuncs* s_module = nullptr;
+void (*s_print)(int, const int*, int) = nullptr;
+
+int RecordEvent(int code, int* block) {
+    if (s_print != nullptr) s_print(code, block, GetLevelEventInfo(code).wordCount);
+    return s_module != nullptr && s_module->LevelOnEvent != nullptr ? s_module->LevelOnEvent(code, block) : 0;
+}
+
+void PutRecorderInFront() {
+    if (g_pLevelTable == nullptr || g_pLevelTable == &s_recording) return;
+    s_module = g_pLevelTable;
+    s_recording = *s_module;
+    s_recording.LevelOnEvent = &RecordEvent;
+    g_pLevelTable = &s_recording;
+}
+
+}  // namespace headless
+
+void RecordLevelEvents(void (*print)(int code, const int* block, int words)) { headless::s_print = print; }
+
+CHeadlessLevel::~CHeadlessLevel() {
+    if (m_started) {
+        levelShutDown();
+        gameShutDown();
+        if (plat::IsWindow(g_hMainWindow)) plat::DestroyWindow(g_hMainWindow);
+        g_hMainWindow = nullptr;
+        g_hInstance = nullptr;
+    }
+    SetDebugMessageSink(nullptr, nullptr);
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+}
+
+bool CHeadlessLevel::StartGame(const std::string& dataFolder, const std::string& levelsFolder) {
+    // A private home for the settings, saves and logs, the null devices, the automatic set-up.
+    std::random_device entropy;
+    m_home = (std::filesystem::temp_directory_path() / ("owhlo-" + std::to_string(entropy()))).string();
+    std::filesystem::create_directories(m_home);
+    setenv("OSTWICK_HOME", m_home.c_str(), 1);
+    setenv("OSTWICK_HEADLESS", "1", 1);
+    setenv("OSTWICK_GFX", "null", 1);
+    setenv("OSTWICK_SOUND", "null", 1);
+    setenv("OSTWICK_SETUP", "auto", 1);
+    setenv("OSTWICK_LEVELS", std::filesystem::absolute(levelsFolder).c_str(), 1);
+    std::error_code error;
+    std::filesystem::current_path(dataFolder, error);
+    if (error) {
+        std::fprintf(stderr, "owhlo: cannot enter %s\n", dataFolder.c_str());
+        return false;
+    }
+    SetDebugMessageSink(&headless::KeepReport, nullptr);
+    plat::WindowClass windowClass;
+    windowClass.name = "OwhloWindow";
+    windowClass.procedure = plat::DefWindowProc;
+    plat::RegisterClass(windowClass);
+    g_hMainWindow = plat::CreateWindow(0, "OwhloWindow", "Ostwick", plat::WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
+    g_hInstance = &headless::s_instanceTag;
+    g_startupAbandoned = 0;
+    if (initGameSystem() != 1) {
+        std::fprintf(stderr, "owhlo: the game did not start\n");
+        gameShutDown();
+        return false;
+    }
+    m_started = true;
+    return true;
+}
+
+bool CHeadlessLevel::RunLevelStart() {
+    SeedRandomTables(m_seed);
+    CrtSrand(m_seed);
+    const std::string module = m_level + ".dll";
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName(module.c_str());
+    g_gameState = GS_STAGESTART;
+    // The wait for a key at the end of the level start ends on a pending close.
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    gameFrame();
+    InputAgeStates();
+    plat::Msg msg;
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    if (g_gameState != GS_INGAME) {
+        m_failure = GetLevelStartFailure();
+        return false;
+    }
+    headless::PutRecorderInFront();
+    return true;
+}
+
+bool CHeadlessLevel::StartLevel(const std::string& level, uint32_t seed) {
+    m_level = level;
+    m_seed = seed;
+    m_frame = 0;
+    return RunLevelStart();
+}
+
+void CHeadlessLevel::Frame() {
+    // Each clock is moved on by the frame before the frame runs: the frame's own tick adds nothing.
+    g_pGameClock->AdvanceMs(kFrameMs);
+    g_pRealClock->AdvanceMs(kFrameMs);
+    gameFrame();
+    InputAgeStates();
+    ++m_frame;
+}
+
+bool CHeadlessLevel::Save() {
+    if (writeSaveFile(0, nullptr, g_pGame) != 1) return false;
+    m_save.assign(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    return true;
+}
+
+bool CHeadlessLevel::RestoreFromSave() {
+    if (m_save.empty()) return false;
+    levelShutDown();
+    g_gameState = GS_IDLE;
+    std::memcpy(g_pGame->saveBuffer, m_save.data(), m_save.size());
+    if (readSaveFile(nullptr, g_pGame) != 1) {
+        m_failure = "the save was refused";
+        return false;
+    }
+    return RunLevelStart();
+}
+
+std::vector<std::string> CHeadlessLevel::TakeReports() {
+    std::vector<std::string> reports;
+    reports.swap(headless::s_reports);
+    return reports;
+}
+
+}  // namespace owhlo
