@@ -161,6 +161,8 @@ TEST_F(DemoWorldTest, CastsThroughRoomBsWindowStopAtItsPane) {
     EXPECT_NE(glass.flags & HITF_GLASSPANE, 0u);
     EXPECT_NE(glass.flags & HITF_GLASSFRONT, 0u);
     EXPECT_NEAR(glass.glassPoint.z, -1000.0f, 10.0f);
+    EXPECT_EQ(glass.instance, nullptr);
+    EXPECT_EQ(glass.flags & HITF_POINT, 0u);
     ASSERT_EQ(env_->CastRayAllInstances(start, end, solid, QUERYF_NOGLASS), 1);
     EXPECT_EQ(solid.flags & HITF_GLASSPANE, 0u);
     EXPECT_NEAR(solid.GetWorldPoint().z, -2320.0f, 1.0f);
@@ -263,6 +265,15 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string roomB = Named("RoomB")->GetName().c_str();
     EXPECT_EQ(ray.rfind("hit " + roomB + " ", 0), 0u) << ray;
     EXPECT_NE(ray.find("point 0.000 50.000 -1000.000"), std::string::npos) << ray;
+    // From the yard through room B's window: the ray stops on the pane (as the whole-list cast
+    // does), and passes it with the glass left out.
+    for (const char* whole : {"", " --all"}) {
+        const std::string pane = RunOwenv("ray " + data + " Demo 50 150 -800 50 150 -2700" + whole, &code);
+        ASSERT_EQ(code, 0) << pane;
+        EXPECT_EQ(pane, "glass pane 0 fraction 0.105263 flags 0x1C800 point 50.000 150.000 -1000.000 from the front\n");
+    }
+    const std::string past = RunOwenv("ray " + data + " Demo 50 150 -800 50 150 -2700 --flags 2", &code);
+    EXPECT_NE(past.find("point 50.000 150.000 -2320.000"), std::string::npos) << past;
 
     const std::string dump = RunOwenv("oct dump " + data + "/Demo.OCT " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << dump;

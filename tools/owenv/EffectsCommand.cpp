@@ -21,6 +21,8 @@
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/Environment.h"
+#include "world/Glass.h"
+#include "world/HitInfo.h"
 #include "world/ParticleManager.h"
 #include "world/ProjectileManager.h"
 #include "world/ScratchWorldManagers.h"
@@ -64,9 +66,21 @@ int32_t ReportEnd(CProjectile* projectile, _HITINFO* hit)
     while (index < g_run->launches.size() && g_run->launches[index].projectile != projectile) ++index;
     if (index == g_run->launches.size()) return 0;
     g_run->launches[index].projectile = nullptr;
+    const uint32_t flown = g_run->clock->GetMilliseconds() - projectile->launchTime;
+    CGlazier* glass = g_pEnvironment != nullptr ? g_pEnvironment->GetGlassManager() : nullptr;
+    if (hit != nullptr && (hit->flags & HITF_GLASSPANE) != 0 && glass != nullptr) {
+        // What a round's owner does with a pane it hits: the round ends on the pane, which breaks
+        // from the side it came.
+        projectile->position = hit->glassPoint;
+        const int side = (hit->flags & HITF_GLASSFRONT) != 0 ? 1 : -1;
+        const int shards = glass->ShatterPane(hit->glassPane, side, &hit->glassPoint);
+        std::printf("  launch %zu ended on pane %d at (%.1f %.1f %.1f) after %u ms: %d shards\n", index, hit->glassPane,
+                    static_cast<double>(projectile->position.x), static_cast<double>(projectile->position.y),
+                    static_cast<double>(projectile->position.z), flown, shards);
+        return 0;
+    }
     std::printf("  launch %zu ended at (%.1f %.1f %.1f) after %u ms%s\n", index, static_cast<double>(projectile->position.x), static_cast<double>(projectile->position.y),
-                static_cast<double>(projectile->position.z), g_run->clock->GetMilliseconds() - projectile->launchTime,
-                hit != nullptr ? " on a hit" : "");
+                static_cast<double>(projectile->position.z), flown, hit != nullptr ? " on a hit" : "");
     return 0;
 }
 

@@ -125,6 +125,13 @@ int Build(int argc, char** argv) {
             std::fprintf(stderr, "owenv: line %zu: a pool name has at most 29 characters\n", i + 1);
             return 1;
         }
+        if (count > kFasMaxPoolSize) {
+            std::fprintf(stderr, "owenv: line %zu: ", i + 1);
+            std::fprintf(stderr, kFasTooLargeFormat, name == "UNKNOWN_RELEASE" ? kPools[i - 1] : name.c_str(), count,
+                         kDefaults[i - 1]);
+            std::fputc('\n', stderr);
+            return 1;
+        }
         out << "\"" << name << "\" " << count << "\n";
     }
     std::ofstream file(argv[5], std::ios::binary);
@@ -155,16 +162,26 @@ int Dump(int argc, char** argv) {
     int32_t total = -1;
     sscanf1(&cursor, "%d", &total);
     std::printf("loading bar: %d\n", total);
-    // The lines are read the way the level start reads them, one pool after the other.
+    // The lines are read the way the level start reads them, one pool after the other; a size
+    // the level start refuses is refused here with its report.
+    int status = 0;
     for (size_t i = 0; i < std::size(kPools); ++i) {
         int count = 0;
         if (*cursor != '\0' && FasReadPoolLine(&cursor, kPools[i], &count)) {
-            std::printf("%-16s %d\n", kPools[i], count);
+            if (count > kFasMaxPoolSize) {
+                std::printf("%-16s %d (default)\n", kPools[i], kDefaults[i]);
+                std::fprintf(stderr, "owenv: %s: ", argv[3]);
+                std::fprintf(stderr, kFasTooLargeFormat, kPools[i], count, kDefaults[i]);
+                std::fputc('\n', stderr);
+                status = 1;
+            } else {
+                std::printf("%-16s %d\n", kPools[i], count);
+            }
         } else {
             std::printf("%-16s %d (default)\n", kPools[i], kDefaults[i]);
         }
     }
-    return 0;
+    return status;
 }
 
 std::string ReadText(const char* path, bool* ok) {
