@@ -41,6 +41,7 @@ const char kUsage[] =
     "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
     "       owevo shape terrain CELLS SIZE AMPLITUDE -o OUT.evo\n"
     "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
+    "       owevo shape tuft W H BLADES [SURFACE] -o OUT.evo\n"
     "       owevo shape flag FRAMES W H -o OUT.evo\n"
     "       owevo dump FILE\n"
     "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
@@ -106,14 +107,16 @@ std::string Refusal(const evo::Model& model, const std::string& name) {
 // keeps the shape one mesh part the game reads.
 struct ShapeCount {
     const char* kind;
+    size_t argument;  // its place among the shape's words (the kind is word 0)
     const char* what;
     float most;
 };
 const ShapeCount kShapeCounts[] = {
-    {"terrain", "cells a side", 254.0f},                        // (cells + 1)^2 vertices
-    {"stairs", "steps", 2000.0f},                               // 24 vertices a step
-    {"ladder", "units of height", 60000.0f},                    // 24 vertices a rung, one every 30
-    {"flag", "frames", static_cast<float>(CVertexAnim::kMaxFrames)},  // the vertex-animation reader's limit
+    {"terrain", 1, "cells a side", 254.0f},                        // (cells + 1)^2 vertices
+    {"stairs", 1, "steps", 2000.0f},                               // 24 vertices a step
+    {"ladder", 1, "units of height", 60000.0f},                    // 24 vertices a rung, one every 30
+    {"tuft", 3, "blades", 10000.0f},                               // 6 vertices a blade
+    {"flag", 1, "frames", static_cast<float>(CVertexAnim::kMaxFrames)},  // the vertex-animation reader's limit
 };
 
 // ---- build ----
@@ -343,11 +346,11 @@ int Shape(int argc, char** argv) {
     };
     const std::string& kind = args[0];
     for (const ShapeCount& count : kShapeCounts) {
-        if (kind != count.kind || args.size() < 2) continue;
-        const float value = number(1, 1.0f);
+        if (kind != count.kind || args.size() <= count.argument) continue;
+        const float value = number(count.argument, 1.0f);
         if (!(value >= 1.0f && value <= count.most)) {
             std::fprintf(stderr, "owevo: shape %s of %s %s refused: from 1 to %g (more makes a model the game refuses)\n",
-                         count.kind, args[1].c_str(), count.what, static_cast<double>(count.most));
+                         count.kind, args[count.argument].c_str(), count.what, static_cast<double>(count.most));
             return 1;
         }
     }
@@ -365,6 +368,9 @@ int Shape(int argc, char** argv) {
         model = evo::TerrainShape(name, static_cast<int>(number(1, 16)), number(2, 2000), number(3, 40), 5);
     } else if (kind == "panel") {
         model = evo::PanelShape(name, number(1, 100), number(2, 100), static_cast<uint16_t>(number(3, 0)));
+    } else if (kind == "tuft") {
+        model = evo::TuftShape(name, number(1, 30), number(2, 25), static_cast<int>(number(3, 5)),
+                               static_cast<uint16_t>(number(4, 5)));
     } else if (kind == "flag") {
         model = evo::FlagShape(name, static_cast<int>(number(1, 4)), number(2, 120), number(3, 80));
     } else {
