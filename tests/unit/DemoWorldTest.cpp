@@ -62,6 +62,7 @@ std::string RunOwenv(const std::string& arguments, int* code) {
 class DemoWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        verticalZoneMode_ = CEnvironment::GetVerticalZoneMode();
         if (!std::filesystem::exists(DataFolder() + "/Demo.env") || !std::filesystem::exists(DataFolder() + "/Demo.OCT"))
             GTEST_SKIP() << "the demo level is not built (target demo_level)";
         folder_ = std::filesystem::current_path();
@@ -72,6 +73,8 @@ protected:
     void TearDown() override {
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
+        // The vertical probes' zone mode is program-wide (a picture's preparation sets it).
+        CEnvironment::SetVerticalZoneMode(verticalZoneMode_);
     }
     CEnvInstance* Named(const char* name) const {
         CEnvInstance* instance = env_->FindInstance(name);
@@ -80,6 +83,7 @@ protected:
     }
 
     std::filesystem::path folder_;
+    int verticalZoneMode_ = 0;
     std::unique_ptr<CLevelWorld> world_;
     CEnvironment* env_ = nullptr;
 };
