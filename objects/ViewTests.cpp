@@ -4,7 +4,7 @@
 
 #include "Core/Angles.h"
 #include "Core/FastTrig.h"
-#include "Core/Matrix.h"
+#include "render/DebugDraw.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "world/Environment.h"
@@ -14,8 +14,6 @@ namespace viewtests {
 
 constexpr int kRimPoints = 20;
 constexpr float kRimStep = 360.0f / kRimPoints;
-constexpr uint32_t kConeShaderMode = 2;
-constexpr uint32_t kConeVertexFormat = 0x142;  // position, diffuse colour, one texture pair
 
 // Normalised on the ground plane; left at zero when both ground components are zero.
 FVEC3 GroundUnit(float x, float z) {
@@ -85,16 +83,5 @@ void drawViewCone(const FVEC3* eye, float yaw, float pitch, float fov, float vfo
         vertices[i + 1] = viewtests::ConeVertex{rim.x, rim.y, rim.z, colour & 0x00FFFFFFu, 0.0f, 0.0f};
     }
     vertices[viewtests::kRimPoints + 1] = vertices[1];
-    const int mode = device->SetShaderMode(viewtests::kConeShaderMode);
-    device->SetAlphaTest(0, 0);
-    _MATRIX identity;
-    identity.Identity();
-    device->SetWorldMatrix(identity);
-    device->SetViewMatrix(*camera->GetViewMatrix());
-    const uint32_t lighting = device->SetLighting(0);
-    device->ClearTexture(0);
-    device->SetVertexShader(viewtests::kConeVertexFormat);
-    device->DrawFanUP(viewtests::kRimPoints, vertices, sizeof(viewtests::ConeVertex));
-    device->SetShaderMode(mode);
-    device->SetLighting(lighting == 1 ? 1 : 0);
+    DrawDebugShape(*device, *camera, DebugShape::Fan, viewtests::kRimPoints, vertices, sizeof(viewtests::ConeVertex));
 }

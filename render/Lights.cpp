@@ -12,6 +12,7 @@
 #include "Core/MemTrack.h"
 #include "render/ColourFader.h"
 #include "render/ColourPulse.h"
+#include "render/DebugDraw.h"
 #include "render/FastApprox.h"
 #include "render/Primitives.h"
 #include "render/RenderCamera.h"
@@ -1218,18 +1219,7 @@ void CLights::DrawLightCone(int slot, float yaw, float pitch, float outerDegrees
     }
     vertices[40] = vertices[0];
     vertices[41] = vertices[1];
-    const int mode = device->SetShaderMode(2);
-    device->SetAlphaTest(0, 0);
-    _MATRIX identity;
-    identity.Identity();
-    device->SetWorldMatrix(identity);
-    device->SetViewMatrix(*camera->GetViewMatrix());
-    const uint32_t lighting = device->SetLighting(0);
-    device->ClearTexture(0);
-    device->SetVertexShader(0x142);
-    device->DrawStripUP(40, vertices, sizeof(ConeVertex));
-    device->SetShaderMode(mode);
-    device->SetLighting(lighting == 1 ? 1 : 0);
+    DrawDebugShape(*device, *camera, DebugShape::Strip, 40, vertices, sizeof(ConeVertex));
 }
 
 void CLights::DrawConesAndFlares()
