@@ -409,7 +409,8 @@ bool CPropPool::Save(ByteWriter& out) const {
             continue;
         }
         const int projectile = g_pProjectileManager != nullptr ? g_pProjectileManager->IndexOf(piece->projectile) : -1;
-        const int next = piece->next != nullptr ? IndexOf(piece->next) : i;
+        // A link to a piece freed since ends the chain: the restore cuts it, so it is saved cut.
+        const int next = piece->next != nullptr && piece->next->InUse() ? IndexOf(piece->next) : i;
         uint8_t state = prop_pool::kStateInUse;
         if ((piece->flags & PropPiece::kChainHead) != 0) state |= prop_pool::kStateHead;
         if ((piece->flags & PropPiece::kFlagged) != 0) state |= prop_pool::kStateFlagged;

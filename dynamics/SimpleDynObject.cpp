@@ -271,9 +271,29 @@ void CSimpleDynObject::MakeDynamic() {
     m_lastSteadyTime = simple_dyn_object::GameSeconds();
 }
 
+namespace simple_dyn_object {
+bool SameKitVec(const plat::PhysVec3& a, const plat::PhysVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameKitQuat(const plat::PhysQuat& a, const plat::PhysQuat& b) {
+    return a.w == b.w && a.x == b.x && a.y == b.y && a.z == b.z;
+}
+}  // namespace simple_dyn_object
+
 void CSimpleDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular) const {
-    linear = m_body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetLinearVelocity(m_body)), 100.0f) : FVEC3{};
-    angular = m_body != nullptr ? Vec3Scale(GameVec(plat::PhysBodyGetAngularVelocity(m_body)), 100.0f) : FVEC3{};
+    if (m_body == nullptr) {
+        linear = FVEC3{};
+        angular = FVEC3{};
+        return;
+    }
+    const plat::PhysVec3 kitLinear = plat::PhysBodyGetLinearVelocity(m_body);
+    const plat::PhysVec3 kitAngular = plat::PhysBodyGetAngularVelocity(m_body);
+    if (m_given.velocities && simple_dyn_object::SameKitVec(kitLinear, m_given.kitLinear) &&
+        simple_dyn_object::SameKitVec(kitAngular, m_given.kitAngular)) {
+        linear = m_given.linear;
+        angular = m_given.angular;
+        return;
+    }
+    linear = Vec3Scale(GameVec(kitLinear), 100.0f);
+    angular = Vec3Scale(GameVec(kitAngular), 100.0f);
 }
 
 void CSimpleDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angular, const FVEC3& position) {
@@ -286,6 +306,11 @@ void CSimpleDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angula
     }
     plat::PhysBodySetLinearVelocity(m_body, KitVec(Vec3Scale(linear, 0.01f)));
     plat::PhysBodySetAngularVelocity(m_body, KitVec(Vec3Scale(angular, 0.01f)));
+    m_given.velocities = true;
+    m_given.kitLinear = plat::PhysBodyGetLinearVelocity(m_body);
+    m_given.kitAngular = plat::PhysBodyGetAngularVelocity(m_body);
+    m_given.linear = linear;
+    m_given.angular = angular;
     FVEC3 offset;
     QuaternionRotateVector(offset, plat::PhysBodyGetQuaternion(m_body), FVEC3{m_c[0], m_c[1], m_c[2]});
     plat::PhysBodySetPosition(m_body, KitVec(Vec3Add(offset, Vec3Scale(position, 0.01f))));
@@ -296,12 +321,18 @@ void CSimpleDynObject::SetVelocityState(const FVEC3& linear, const FVEC3& angula
 }
 
 plat::PhysQuat CSimpleDynObject::GetOrientation() const {
-    return m_body != nullptr ? plat::PhysBodyGetQuaternion(m_body) : plat::PhysQuat{};
+    if (m_body == nullptr) return plat::PhysQuat{};
+    const plat::PhysQuat q = plat::PhysBodyGetQuaternion(m_body);
+    if (m_given.orientation && simple_dyn_object::SameKitQuat(q, m_given.kitOrientation)) return m_given.orientationGiven;
+    return q;
 }
 
 void CSimpleDynObject::SetOrientation(const plat::PhysQuat& q) {
     if (m_body != nullptr) {
         plat::PhysBodySetQuaternion(m_body, q);
+        m_given.orientation = true;
+        m_given.kitOrientation = plat::PhysBodyGetQuaternion(m_body);
+        m_given.orientationGiven = q;
     }
 }
 

@@ -77,6 +77,17 @@ private:
     int m_effects = 0;
     CEnvInstance* m_instance = nullptr;
     FVEC3 m_modelOffset;
+    // The velocities and orientation last given, beside the kit's values they became: while the
+    // kit still holds those, they are reported as given, so that a state saved, restored and
+    // saved again comes back bit for bit (the unit scaling and the kit's normalising round).
+    struct GivenState {
+        bool velocities = false;
+        bool orientation = false;
+        plat::PhysVec3 kitLinear, kitAngular;
+        FVEC3 linear, angular;
+        plat::PhysQuat kitOrientation, orientationGiven;
+    };
+    GivenState m_given;
     float m_staticMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_lastSteadyTime = 0.0f;
 

@@ -348,11 +348,10 @@ bool CParticleManager::Save(ByteWriter& out, uint32_t count) const
     using namespace particle_manager;
     for (uint32_t i = 0; i < count; ++i) {
         if (m_particles == nullptr || i >= m_capacity || !m_particles[i].IsLive()) {
-            // Only the state is kept; the other bytes are zeros so equal states save equally.
-            const uint32_t state =
-                m_particles != nullptr && i < m_capacity ? m_particles[i].State() : CParticle::STATE_FREE;
+            // A record not live saves as free, its other bytes zeros, so equal states save equally:
+            // a dying particle is freed at the next update, and the restore frees it at once.
             out.Zeros(132);
-            out.U32(state << CParticle::STATE_SHIFT);
+            out.U32(static_cast<uint32_t>(CParticle::STATE_FREE) << CParticle::STATE_SHIFT);
             out.Zeros(4);
             continue;
         }
