@@ -87,8 +87,15 @@ void CHLOGameLinks::GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) co
 void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state)
 {
     if (hlo == nullptr) return;
+    // Records come in list order: an object switched goes behind the others, so that the lists
+    // come back in their saved order.
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(true);
     hlo->Activate(static_cast<int>(state.hloFlags & HLOF_ACTIVE));
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(false);
     hlo->Flags = state.hloFlags;
+    // The two object words: when it was switched on last, and its own timer (a building's fall).
+    hlo->ActivationTime = state.words[0];
+    hlo->Timer = state.words[1];
     if (state.parentInstanceId == 0) return;
     CEnvInstance* instance = hlo->Instance;
     // An instance between zones leaves that list with its parent before it is hung again.

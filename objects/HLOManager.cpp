@@ -49,9 +49,11 @@ void CHLOManager::Link(CHLO* hlo)
         head = hlo;
         return;
     }
-    // Descending priority; among equal priorities the newest comes first.
+    // Descending priority; among equal priorities the newest comes first (last while linking at
+    // the end).
     CHLO** link = &head;
-    while (*link != nullptr && hlo->Priority < (*link)->Priority) link = &(*link)->Next;
+    while (*link != nullptr && (hlo->Priority < (*link)->Priority || (m_linkAtEnd && hlo->Priority == (*link)->Priority)))
+        link = &(*link)->Next;
     hlo->Next = *link;
     *link = hlo;
 }

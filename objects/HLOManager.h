@@ -53,6 +53,10 @@ public:
     void Activate(CHLO* hlo);
     void Deactivate(CHLO* hlo);
     void SetPlayer(CHLO* hlo, int player);
+    // While on, an object switched between its lists goes behind the others of its priority
+    // instead of before them: a restore, which switches objects in their saved list order, then
+    // gives the lists back in that order.
+    void SetLinkAtEnd(bool on) { m_linkAtEnd = on; }
     // Brings every object's instance into line with its active flag without moving it in its
     // list: active ones enabled and shown (unless they stay hidden), inactive ones disabled and
     // hidden. The level start runs it once the objects read during the load exist.
@@ -122,6 +126,7 @@ private:
     std::vector<CHLO*> m_active;
     std::vector<CHLO*> m_inactive;
     CHLO* m_updateCursor = nullptr;
+    bool m_linkAtEnd = false;
     std::vector<TypeCallback> m_installCallbacks;
     std::vector<TypeCallback> m_preUpdateCallbacks;
     Factory m_factory = nullptr;

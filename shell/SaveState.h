@@ -44,7 +44,7 @@ struct HLOCommonState {
     uint32_t parentInstanceId = 0;
     uint32_t zoneSourceId = 0;
     FVEC3 lastPosition;
-    uint32_t words[2] = {};         // written, not read back
+    uint32_t words[2] = {};         // the object's activation time and its timer
     uint32_t instanceFlags = 0;
     uint32_t stateFlags = 0;
     uint32_t rotationOrder = 0;
