@@ -26,7 +26,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     namespace fs = std::filesystem;
     if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
     const fs::path from = DemoData();
-    for (const char* folder : {"Models", "Textures", "Data"})
+    for (const char* folder : {"Models", "Textures", "Data", "Dynamics"})
         fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
     auto isDataTable = [](const std::string& name) {
         for (const GameDataTable& table : kGameDataTables) {
@@ -37,7 +37,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const std::string extension = entry.path().extension().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-            extension == ".spl" || extension == ".sdl" || isDataTable(entry.path().filename().string()) ||
+            extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Features.sbk" || isDataTable(entry.path().filename().string()) ||
             entry.path().filename() == "PathList.ini")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }

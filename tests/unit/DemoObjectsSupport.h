@@ -1,0 +1,109 @@
+// The demo level started headless through the game's own frame, with its game objects, for the
+// tests of the objects in the running game: the level's events are recorded by a table put in
+// front of the module's, and frames are stepped by a fixed time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Hash.h"
+#include "Core/Input.h"
+#include "DemoLevelFiles.h"
+#include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
+#include "platform/window/Window.h"
+#include "player/LevelEvents.h"
+#include "player/LevelTable.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+
+namespace demoobjects {
+
+struct LevelEvent {
+    int code;
+    std::vector<int32_t> words;
+};
+
+class DemoObjectsTest : public gamewindow::GameWindowTest {
+protected:
+    void SetUp() override {
+        GameWindowTest::SetUp();
+        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+        StartGame();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    }
+    void TearDown() override {
+        levelShutDown();
+        GameWindowTest::TearDown();
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+        Events().clear();
+    }
+
+    // Starts (or starts again) the demo level through the frame; true when it runs. The level's
+    // events are recorded from then on.
+    bool StartDemoLevel() {
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        testing::internal::CaptureStderr();
+        gameFrame();
+        InputAgeStates();
+        testing::internal::GetCapturedStderr();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        if (g_gameState != GS_INGAME) return false;
+        Module() = g_pLevelTable;
+        Recording() = *g_pLevelTable;
+        Recording().LevelOnEvent = &Record;
+        g_pLevelTable = &Recording();
+        return true;
+    }
+    static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    static CHLO* Find(const char* name) { return g_pHLOManager->FindByScriptName(CalcHashNoCase(name)); }
+    template <class Kind>
+    static Kind* FindAs(const char* name) {
+        return static_cast<Kind*>(Find(name));
+    }
+    // The events of one code recorded so far.
+    static std::vector<LevelEvent> EventsOf(int code) {
+        std::vector<LevelEvent> found;
+        for (const LevelEvent& e : Events())
+            if (e.code == code) found.push_back(e);
+        return found;
+    }
+    static std::vector<LevelEvent>& Events() {
+        static std::vector<LevelEvent> events;
+        return events;
+    }
+
+private:
+    static LevelFuncs*& Module() {
+        static LevelFuncs* module = nullptr;
+        return module;
+    }
+    static LevelFuncs& Recording() {
+        static LevelFuncs recording{};
+        return recording;
+    }
+    static int Record(int code, int* block) {
+        const int words = GetLevelEventInfo(code).wordCount;
+        Events().push_back(LevelEvent{code, std::vector<int32_t>(block, block + words)});
+        return Module() != nullptr && Module()->LevelOnEvent != nullptr ? Module()->LevelOnEvent(code, block) : 0;
+    }
+
+    std::unique_ptr<ostest::ScopedEnv> levels_;
+};
+
+}  // namespace demoobjects

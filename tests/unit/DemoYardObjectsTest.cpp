@@ -1,0 +1,294 @@
+// The demo yard's game objects in the running game (the demo level started through the game's own
+// frame): a physical crate pushed by hits, the oil drum's destruction with its blast, pieces and
+// level event, a board pushed along a track and turned over time, the hut's two-step fall into
+// its ruin, the target's moves and hits, and a save with a tumbling crate, a destroyed drum and a
+// fallen hut restored into a fresh level start and saved again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Core/EventLog.h"
+#include "DemoObjectsSupport.h"
+#include "FileTestSupport.h"
+#include "dynamics/PropPool.h"
+#include "dynamics/SimpleDynObject.h"
+#include "media/sound/Sound.h"
+#include "objects/Building.h"
+#include "objects/Feature.h"
+#include "objects/Target.h"
+#include "platform/os/Os.h"
+#include "shell/Game.h"
+#include "world/BlastManager.h"
+#include "world/EnvInstance.h"
+#include "world/ParticleManager.h"
+
+namespace demoyardobjectstest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoYardObjectsTest : public DemoObjectsTest {
+protected:
+    static const Blast* BlastOf(const CHLO* source) {
+        for (uint32_t i = 0; i < g_pBlastManager->GetCapacity(); ++i) {
+            const Blast* blast = g_pBlastManager->GetBlast(i);
+            if (blast != nullptr && (blast->flags & BLASTF_LIVE) != 0 && blast->source == source) return blast;
+        }
+        return nullptr;
+    }
+    // The base priorities of the pieces in flight.
+    static std::vector<uint32_t> PiecePriorities() {
+        std::vector<uint32_t> priorities;
+        for (int i = 0; i < g_pPropPool->Capacity(); ++i) {
+            const PropPiece* piece = g_pPropPool->PieceAt(i);
+            if (piece != nullptr && piece->InUse()) priorities.push_back(piece->basePriority);
+        }
+        return priorities;
+    }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+};
+
+TEST_F(DemoYardObjectsTest, APhysicalCrateIsPushedByHitsAndPushes) {
+    auto* crate = FindAs<CHLOFeature>("YardCrate2");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->Dynamics, nullptr) << "instance flag 0x200000 and the Crate record give it a body";
+    EXPECT_EQ(crate->HasDynamics, 1);
+    // The impulses act at the next physics step: a hit of 300 on the 20 kg crate gives it 5 m/s
+    // (500 units a second) along the blow.
+    FVEC3 before, angular, after;
+    crate->Dynamics->GetVelocityState(before, angular);
+    const FVEC3 north{0, 0, 1};
+    crate->Hit(&north, 300.0f, nullptr);
+    Frames(1);
+    crate->Dynamics->GetVelocityState(after, angular);
+    EXPECT_NEAR(after.z - before.z, 500.0f, 100.0f) << "a third of the blow along the direction";
+    FVEC3 at;
+    crate->GetPosition(&at);
+    const FVEC3 east{at.x + 300.0f, at.y, at.z};  // pushed from the east: it goes west
+    crate->Dynamics->GetVelocityState(before, angular);
+    crate->Push(&east, 1000.0f);
+    Frames(1);
+    crate->Dynamics->GetVelocityState(after, angular);
+    EXPECT_NEAR(after.x - before.x, -500.0f, 100.0f) << "a tenth of the push";
+    Frames(3);
+    crate->GetPosition(&after);
+    EXPECT_NE(after.x, at.x) << "the body moves its instance";
+}
+
+TEST_F(DemoYardObjectsTest, TheOilDrumBlowsUpThrowsPiecesAndTellsTheLevel) {
+    auto* drum = FindAs<CHLOFeature>("OilDrum");
+    auto* board = FindAs<CHLOFeature>("YardFence1");
+    auto* crate = FindAs<CHLOFeature>("YardCrate1");
+    ASSERT_NE(drum, nullptr);
+    ASSERT_NE(board, nullptr);
+    FVEC3 at;
+    drum->GetPosition(&at);
+    const int calls = g_pPropPool->CallCount();
+    drum->Destroy(nullptr, 15.0f, 0, 0);
+    EXPECT_FLOAT_EQ(drum->Life, 25.0f) << "life left: nothing more";
+    EXPECT_EQ(BlastOf(drum), nullptr);
+    drum->Destroy(nullptr, 100.0f, 0, 0);
+    EXPECT_FLOAT_EQ(drum->Life, 0.0f);
+    EXPECT_EQ(drum->Flags & HLOF_ACTIVE, 0u);
+    const Blast* blast = BlastOf(drum);
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->flags & 0x25B1Au, 0x25B1Au);
+    EXPECT_FLOAT_EQ(blast->position.y, at.y + 75.0f);
+    EXPECT_FLOAT_EQ(blast->radius, 400.0f);
+    EXPECT_FLOAT_EQ(blast->damage, 120.0f);
+    EXPECT_EQ(blast->owner, drum);
+    EXPECT_EQ(g_pPropPool->CallCount(), calls + 1);
+    for (uint32_t priority : PiecePriorities()) EXPECT_EQ(priority, 0x3FFFFFFFu);
+    ASSERT_EQ(EventsOf(EvFeatureDestroyed::code).size(), 1u);
+    EXPECT_EQ(EventsOf(EvFeatureDestroyed::code)[0].words, (std::vector<int32_t>{13, -1}));
+
+    // A board whose pieces take the wider mask, broken by a crate.
+    board->Flags |= HLOF_WIDEPIECES;
+    board->Destroy(crate, 1000.0f, 0, 0);
+    EXPECT_EQ(g_pPropPool->CallCount(), calls + 2);
+    bool wide = false;
+    for (uint32_t priority : PiecePriorities()) wide |= priority == 0x4FFFFFFFu;
+    EXPECT_TRUE(wide);
+    EXPECT_EQ(EventsOf(EvFeatureDestroyed::code).back().words, (std::vector<int32_t>{14, 10}));
+    EXPECT_EQ(BlastOf(board), nullptr) << "no blast in a fence's object stat";
+}
+
+TEST_F(DemoYardObjectsTest, ABoardPushedAlongItsTrackNeverLeavesItAndScrapesWhileItMoves) {
+    auto* board = FindAs<CHLOFeature>("YardFence2");
+    ASSERT_NE(board, nullptr);
+    FVEC3 start;
+    board->GetPosition(&start);
+    const FVEC3 end{start.x + 200.0f, start.y, start.z};
+    board->SetTrack(&end, &start, 20.0f, 1);
+    EXPECT_FLOAT_EQ(board->TrackLength, 200.0f);
+    EXPECT_FLOAT_EQ(board->TrackAngle, 0.5f * 3.14159265f);
+    // The level script gives the track its scrape loop: event 1 of the features' bank, whose
+    // sample is in the level's sound cache.
+    std::filesystem::copy_file(demolevelfiles::DemoData() + "/Demo.sch", root_ + "/Demo.sch");
+    g_pSoundManager->SetSoundCache("Demo.sch");
+    board->ScrapeBank = g_pSoundManager->LoadSoundBank("Features.sbk", 0);
+    ASSERT_NE(board->ScrapeBank, nullptr);
+    board->ScrapeSound = 1;
+    int moves = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int moved = board->PushAlongTrack(nullptr, 10.0f, 40.0f);  // its side part is dropped
+        FVEC3 at;
+        board->GetPosition(&at);
+        EXPECT_GE(at.x, start.x - 1e-3f);
+        EXPECT_LE(at.x, end.x + 1e-3f);
+        EXPECT_FLOAT_EQ(at.z, start.z) << "on the track";
+        EXPECT_FLOAT_EQ(at.y, start.y);
+        moves += moved;
+        if (moved != 0) { EXPECT_NE(g_pSoundManager->FindEmitter(board->ScrapeEmitter), nullptr) << i; }
+    }
+    EXPECT_GT(moves, 0);
+    // Pushed on at the end of the track: held, and the scrape stops.
+    for (int i = 0; i < 40 && board->PushAlongTrack(nullptr, 10.0f, 0.0f) != 0; ++i) {
+    }
+    FVEC3 at;
+    board->GetPosition(&at);
+    EXPECT_EQ(board->PushAlongTrack(nullptr, 10.0f, 0.0f), 0);
+    EXPECT_EQ(board->ScrapeEmitter, 0u);
+    EXPECT_LE(at.x, end.x + 1e-3f);
+}
+
+TEST_F(DemoYardObjectsTest, RotateToBlendsOverItsTime) {
+    auto* board = FindAs<CHLOFeature>("YardFence2");
+    ASSERT_NE(board, nullptr);
+    const FVEC3 turned{0, 90, 0};
+    board->RotateTo(&turned, 1000);
+    Frames(25);
+    FVEC3 rotation;
+    board->GetRotation(&rotation);
+    EXPECT_GT(rotation.y, 30.0f);
+    EXPECT_LT(rotation.y, 60.0f) << "half way through the blend";
+    Frames(30);
+    board->GetRotation(&rotation);
+    EXPECT_NEAR(rotation.y, 90.0f, 0.01f);
+    EXPECT_EQ(board->RotateStartTime, -1);
+}
+
+TEST_F(DemoYardObjectsTest, TheHutFallsInTwoStepsIntoItsRuin) {
+    auto* hut = FindAs<CHLOBuilding>("Hut");
+    ASSERT_NE(hut, nullptr);
+    ASSERT_NE(hut->DestroyedInstance, nullptr);
+    CEnvInstance* whole = hut->Instance;
+    FVEC3 at;
+    hut->GetPosition(&at);
+    hut->Hit(nullptr, 500.0f, nullptr);
+    EXPECT_FLOAT_EQ(hut->Life, 300.0f);
+    hut->Hit(nullptr, 500.0f, nullptr);
+    EXPECT_FLOAT_EQ(hut->Life, 0.0f);
+    EXPECT_NE(hut->Flags & HLOF_FALLING, 0u);
+    EXPECT_EQ(EventsOf(EvBuildingDamaged::code).size(), 2u);
+    ASSERT_EQ(EventsOf(EvBuildingDestroyed::code).size(), 1u);
+    EXPECT_EQ(EventsOf(EvBuildingDestroyed::code)[0].words, (std::vector<int32_t>{16, -1}));
+    hut->Hit(nullptr, 500.0f, nullptr);
+    EXPECT_EQ(EventsOf(EvBuildingDamaged::code).size(), 2u) << "a hit while it falls does nothing";
+    EXPECT_FALSE(hut->ShowsDestroyedModel());
+    const uint32_t particles = g_pParticleManager->GetLiveCount();
+    // The slices run the building's step: the next after a second finishes the fall.
+    Frames(60);
+    EXPECT_EQ(hut->Flags & HLOF_FALLING, 0u);
+    EXPECT_TRUE(hut->ShowsDestroyedModel());
+    EXPECT_NE(hut->Instance, whole);
+    EXPECT_EQ(hut->DestroyedInstance, whole);
+    EXPECT_NE(whole->flags & INSTF_HIDDEN, 0u);
+    EXPECT_EQ(hut->Instance->flags & (INSTF_HIDDEN | INSTF_DISABLED), 0u);
+    FVEC3 ruin;
+    hut->GetPosition(&ruin);
+    EXPECT_NEAR(ruin.x, at.x, 1e-3f);
+    EXPECT_NEAR(ruin.z, at.z, 1e-3f);
+    EXPECT_EQ(EventsOf(EvBuildingDestroyed::code).size(), 2u) << "event 7 at both steps";
+    EXPECT_NE(hut->Flags & HLOF_ACTIVE, 0u) << "with a destroyed model it stays";
+    EXPECT_GT(g_pParticleManager->GetLiveCount(), particles) << "smoke";
+}
+
+TEST_F(DemoYardObjectsTest, TheTargetMovesWhenRestingAndTellsTheLevelWhoHitIt) {
+    auto* target = FindAs<CHLOTarget>("RangeTarget");
+    CHLO* crate = Find("YardCrate3");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->TargetFlags, CHLOTarget::kBack) << "the stat's first flags: resting at its start";
+    target->Move(0.0f);
+    EXPECT_EQ(target->TargetFlags, CHLOTarget::kBack) << "already back";
+    target->Move(1.0f);
+    EXPECT_EQ(target->TargetFlags, CHLOTarget::kMoving);
+    Frames(20);
+    target->Move(0.0f);
+    EXPECT_EQ(target->TargetFlags, CHLOTarget::kMoving) << "told to go back while it moves: ignored";
+    Frames(200);
+    EXPECT_EQ(target->TargetFlags, 0);
+    FVEC3 at;
+    target->GetPosition(&at);
+    EXPECT_NEAR(at.x, target->EndPosition.x, 1e-3f);
+
+    target->Hit(nullptr, 10.0f, nullptr);
+    EXPECT_TRUE(EventsOf(EvTargetHit::code).empty()) << "no attacker, no event";
+    target->Hit(nullptr, 10.0f, crate);
+    ASSERT_EQ(EventsOf(EvTargetHit::code).size(), 1u);
+    EXPECT_EQ(EventsOf(EvTargetHit::code)[0].words, (std::vector<int32_t>{17, 12}));
+}
+
+TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameBytes) {
+    auto* crate = FindAs<CHLOFeature>("YardCrate3");
+    auto* drum = FindAs<CHLOFeature>("OilDrum");
+    auto* hut = FindAs<CHLOBuilding>("Hut");
+    ASSERT_NE(crate, nullptr);
+    drum->Destroy(nullptr, 1000.0f, 0, 0);
+    hut->Hit(nullptr, 2000.0f, nullptr);
+    Frames(60);
+    ASSERT_TRUE(hut->ShowsDestroyedModel());
+    const FVEC3 up{0, 1, 0};
+    crate->Hit(&up, 300.0f, nullptr);  // 5 m/s up for the 20 kg crate
+    Frames(3);
+    ASSERT_EQ(crate->Dynamics->IsAwake(), 1) << "tumbling when saved";
+    const std::vector<uint8_t> first = Save();
+
+    // Loaded as the game loads a save: the level starts again and restores it (the restore's
+    // events, sent during the level start, are read from the event log).
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    const std::string log = root_ + "/events.log";
+    {
+        ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
+        EventLogReset();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        EventLogReset();
+    }
+    std::ifstream logFile(log);
+    const std::string logged((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    auto* restoredDrum = FindAs<CHLOFeature>("OilDrum");
+    auto* restoredHut = FindAs<CHLOBuilding>("Hut");
+    EXPECT_EQ(restoredDrum->Life, 0.0f);
+    EXPECT_EQ(restoredDrum->Flags & HLOF_ACTIVE, 0u);
+    EXPECT_EQ(BlastOf(restoredDrum), nullptr) << "broken again without its blast";
+    EXPECT_NE(logged.find("event 9 13 -1"), std::string::npos) << "event 9 all the same\n" << logged;
+    EXPECT_TRUE(restoredHut->ShowsDestroyedModel());
+    EXPECT_EQ(logged.find("event 7 "), std::string::npos) << "the restore swaps the model without events";
+    const std::vector<uint8_t> second = Save();
+    ASSERT_EQ(first.size(), second.size());
+    size_t differ = kSaveChainOffset;
+    while (differ < first.size() && first[differ] == second[differ]) ++differ;
+    EXPECT_EQ(differ, first.size()) << "the saves first differ at byte " << differ;
+
+    // owsave prints the object records field by field.
+    const std::string owsave = plat::ProgramDirectory() + "/owsave";
+    if (!std::filesystem::exists(owsave)) return;
+    const std::string path = root_ + "/objects.sav";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(second.data()),
+                                                static_cast<std::streamsize>(second.size()));
+    int code = -1;
+    const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --objects 2>&1", code);
+    EXPECT_EQ(code, 0) << dump;
+    for (const char* text : {"record at 232: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
+                             "CHLOBuilding: Life 0", "door 1", "section: 24 bytes (kind not built)",
+                             "type 2 player 0 flags 0x200"})
+        EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+}
+
+}  // namespace demoyardobjectstest
