@@ -1,4 +1,5 @@
 #include "ai/AIStandIn.h"
+#include "ai/DetectionMonitor.h"
 
 #include "Core/ServiceTrace.h"
 #include "objects/HLO.h"
@@ -67,6 +68,7 @@ void RunSlowObjectSlices() {
 }
 
 void DetectionMonitorOnActivate(CHLO* hlo, int on) {
+    if (hlo != nullptr && g_pDetectionMonitor != nullptr) ++g_pDetectionMonitor->activations;
     if (hlo == nullptr || on != 0 || g_pHLOManager == nullptr) return;
     for (aistandin::SlowSlice& slice : aistandin::s_slowSlices) {
         if (slice.cursor == hlo) slice.cursor = aistandin::NextOfKind(hlo, slice.type, slice.side);

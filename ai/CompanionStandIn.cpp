@@ -1,10 +1,13 @@
 #include "ai/CompanionStandIn.h"
 
 #include "Core/ServiceTrace.h"
+#include "ai/AIBrain.h"
+#include "objects/Unit.h"
 
 CompanionStandIn g_companionStandIn;
 
-CHLO* CallCompanion() { return g_companionStandIn.getCompanion ? g_companionStandIn.getCompanion() : nullptr; }
+// Without a test's answer, the unit that took AI type 11 (the companion), if any.
+CHLO* CallCompanion() { return g_companionStandIn.getCompanion ? g_companionStandIn.getCompanion() : g_pCompanionUnit; }
 
 void CompanionSetFollowTarget(CHLO* companion, CHLO* target) {
     TraceStandInCall("ai companion", "CBehaviourFollowTarget::SetTarget %s", target ? "unit" : "none");

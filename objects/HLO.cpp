@@ -239,6 +239,17 @@ CEnvInstance* CHLO::CastGroundRay(const FVEC3& at, FVEC3* worldPoint)
     return hit.instance;
 }
 
+int CHLO::IsLineBlocked(const FVEC3& from, const FVEC3& to, CHLO* other)
+{
+    if (g_pEnvironment == nullptr) return 0;
+    _HITINFO hit;
+    hlo::HiddenForRay hidden(Instance);
+    hlo::HiddenForRay hiddenOther(other != nullptr && other != this ? other->Instance : nullptr);
+    const int found = g_pEnvironment->GetZoneCount() > 0 ? g_pEnvironment->CastRayAllZones(from, to, hit, 0)
+                                                         : g_pEnvironment->CastRayAllInstances(from, to, hit, 0);
+    return found != 0 ? 1 : 0;
+}
+
 void CHLO::GetPosition(FVEC3* out) const
 {
     if (out == nullptr) return;

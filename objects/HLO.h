@@ -101,6 +101,12 @@ public:
     // maximum, a ground that far or farther changes nothing.
     void RefreshGround(float maxDistance);
     int IsOutsideLevel() const;
+    // The ground under a point (a downward ray through the whole world height, the own instance
+    // left out): its instance, or null; the hit point goes to point when given.
+    CEnvInstance* FindGroundAt(const FVEC3& at, FVEC3* point) { return CastGroundRay(at, point); }
+    // 1 when a ray between the two points hits the world (the own instance, and the other
+    // object's when given, left out).
+    int IsLineBlocked(const FVEC3& from, const FVEC3& to, CHLO* other = nullptr);
     int HasMoved() const;
     void SetPlayer(int player);
     int HasBeenDrawn() const;

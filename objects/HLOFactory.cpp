@@ -16,6 +16,7 @@
 #include "objects/HLODef.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
+#include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
@@ -109,6 +110,8 @@ bool SaveCallback(CHLO* hlo, ByteWriter& out) { return saveHLOState(hlo, out); }
 
 }  // namespace hlofactory
 
+CHLO* MakePlainHLO(const _HLODEF& def, const StatHead* stat) { return hlofactory::MakePlain(def, stat); }
+
 void RegisterHLOKind(int32_t type, const HLOKindEntry& entry)
 {
     if (type < 0 || type >= kHLOTypes) return;
@@ -126,6 +129,8 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_FEATURE, CHLOFeature::KindEntry());
     RegisterHLOKind(HLOT_BUILDING, CHLOBuilding::KindEntry());
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
+    // The unit types save their unit part; their kinds replace these entries.
+    RegisterUnitSaveSections();
 }
 
 void setHLOTypeFromStat(_HLODEF* def, const StatHead* stat)

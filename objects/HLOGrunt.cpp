@@ -12,9 +12,22 @@ int CHLOGrunt::IsSurrendering(const CHLO* soldier) {
     return (state >= 136 && state <= 139) || state == 300 ? 1 : 0;
 }
 
-void CHLOGrunt::AddExperience(CHLO* /*soldier*/, int32_t /*points*/)
+void CHLOGrunt::AddExperience(CHLO* soldier, int32_t points)
 {
+    g_hloGruntStandIn.experienceCalls.push_back({soldier, points});
     ReportPendingOperation("CHLOGrunt::AddExperience", "soldier-states");
+}
+
+void CHLOGrunt::CountEnemyKill(CHLO* soldier)
+{
+    g_hloGruntStandIn.enemyKills.push_back(soldier);
+    ReportPendingOperation("CHLOGrunt::CountEnemyKill", "soldier");
+}
+
+int32_t CHLOGrunt::GetUniformClass(const CHLO* /*soldier*/)
+{
+    ReportPendingOperation("CHLOGrunt::GetUniformClass", "soldier-items");
+    return g_hloGruntStandIn.uniformClass;
 }
 
 int CHLOGrunt::GetTalkingFlags(const CHLO* /*soldier*/)

@@ -21,6 +21,10 @@ public:
     // Adds to the soldier's pending experience (a feature or building destroyed by a soldier of
     // the local side). Pending: soldier-states issue.
     static void AddExperience(CHLO* soldier, int32_t points);
+    // Counts a kill of an enemy soldier (EnemyKillCount). Pending: soldier issue.
+    static void CountEnemyKill(CHLO* soldier);
+    // The class of the worn uniform (0 none). Pending: soldier-items issue.
+    static int32_t GetUniformClass(const CHLO* soldier);
     // The talking flags word (0x10000 talking, 0x20000 a line playing) and the hand-over of a
     // conversation's lines. Pending: soldier-senses issue; no soldier talks until then.
     static int GetTalkingFlags(const CHLO* soldier);
@@ -34,5 +38,12 @@ struct HLOGruntStandIn {
         CHLO* soldier;
     };
     std::vector<FaceCall> faceCalls;
+    struct ExperienceCall {
+        CHLO* soldier;
+        int32_t points;
+    };
+    std::vector<ExperienceCall> experienceCalls;
+    std::vector<CHLO*> enemyKills;
+    int32_t uniformClass = 0;  // what GetUniformClass answers
 };
 extern HLOGruntStandIn g_hloGruntStandIn;

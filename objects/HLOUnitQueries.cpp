@@ -1,5 +1,7 @@
 #include "objects/HLOUnitQueries.h"
 
+#include "objects/Unit.h"
+
 #include "Core/ServiceTrace.h"
 #include "objects/WeaponStats.h"
 
@@ -23,9 +25,17 @@ int32_t HLOAlternativeWeaponSprite() {
     return g_grenadeRifleStat ? g_grenadeRifleStat->interfaceImage : -1;
 }
 
+// A unit's own answers where no test installed its own.
 bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health) {
-    if (!unit || !health || !g_hloUnitQueries.getHealth) return false;
-    return g_hloUnitQueries.getHealth(unit, health) != 0;
+    if (!unit || !health) return false;
+    if (g_hloUnitQueries.getHealth) return g_hloUnitQueries.getHealth(unit, health) != 0;
+    if (!unit->IsUnit()) return false;
+    const auto* u = static_cast<const CHLOUnit*>(unit);
+    const float most = u->GetStatMaxLife();
+    health->maxHealth = static_cast<uint16_t>(most > 65535.0f ? 65535.0f : (most < 0.0f ? 0.0f : most));
+    health->health = u->Life;
+    health->armour = static_cast<float>(u->BodyArmour);
+    return true;
 }
 
 CHLO* HLOUnitGetStranglePartner(const CHLO* unit) {
@@ -46,15 +56,29 @@ CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit) {
 }
 
 float HLOUnitGetHeading(const CHLO* unit) {
-    return unit && g_hloUnitQueries.getHeading ? g_hloUnitQueries.getHeading(unit) : 0.0f;
+    if (!unit) return 0.0f;
+    if (g_hloUnitQueries.getHeading) return g_hloUnitQueries.getHeading(unit);
+    if (!unit->IsUnit()) return 0.0f;
+    FVEC3 rotation;
+    unit->GetRotation(&rotation);
+    return rotation.y;
 }
 
 CHLO* HLOUnitGetLastAttacker(const CHLO* unit) {
-    return unit && g_hloUnitQueries.getLastAttacker ? g_hloUnitQueries.getLastAttacker(unit) : nullptr;
+    if (!unit) return nullptr;
+    if (g_hloUnitQueries.getLastAttacker) return g_hloUnitQueries.getLastAttacker(unit);
+    return unit->IsUnit() ? static_cast<const CHLOUnit*>(unit)->LastAttacker : nullptr;
 }
 
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
-    if (unit && g_hloUnitQueries.clearLastAttacker) g_hloUnitQueries.clearLastAttacker(unit, nowMs);
+    if (!unit) return;
+    if (g_hloUnitQueries.clearLastAttacker) {
+        g_hloUnitQueries.clearLastAttacker(unit, nowMs);
+    } else if (unit->IsUnit()) {
+        auto* u = static_cast<CHLOUnit*>(unit);
+        u->LastAttacker = nullptr;
+        u->LastDamageTime = nowMs;
+    }
 }
 
 CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {

@@ -1,14 +1,39 @@
 #include "objects/ObjectsStandIn.h"
 
 #include "Core/ServiceTrace.h"
+#include "objects/Unit.h"
+#include "player/LocalPlayer.h"
 
 ObjectsStandInAnswers g_objectsStandIn;
 
-int32_t PlayerUnitId() { return g_objectsStandIn.playerUnitId; }
-int32_t PlayerOutOfPlay() { return g_objectsStandIn.playerOutOfPlay; }
+namespace objectsstandin {
+// Local player 0's controlled unit, when it is one (the answers below come from it unless a test
+// set its own player object).
+const CHLOUnit* ControlledUnit() {
+    const CHLO* unit = g_localPlayers[0].controlledUnit;
+    return unit != nullptr && unit->IsUnit() ? static_cast<const CHLOUnit*>(unit) : nullptr;
+}
+}  // namespace objectsstandin
+
+int32_t PlayerUnitId() {
+    if (g_objectsStandIn.playerUnitId >= 0) return g_objectsStandIn.playerUnitId;
+    const CHLOUnit* unit = objectsstandin::ControlledUnit();
+    return unit != nullptr ? unit->ID : -1;
+}
+
+int32_t PlayerOutOfPlay() {
+    if (g_objectsStandIn.playerUnitId >= 0) return g_objectsStandIn.playerOutOfPlay;
+    const CHLOUnit* unit = objectsstandin::ControlledUnit();
+    return unit != nullptr && !unit->IsAlive() ? 1 : 0;
+}
 
 bool PlayerPosition(FVEC3* position) {
-    if (g_objectsStandIn.playerUnitId < 0) return false;
+    if (g_objectsStandIn.playerUnitId < 0) {
+        const CHLOUnit* unit = objectsstandin::ControlledUnit();
+        if (unit == nullptr) return false;
+        if (position) unit->GetPosition(position);
+        return true;
+    }
     if (position) {
         *position = FVEC3{g_objectsStandIn.playerPosition[0], g_objectsStandIn.playerPosition[1],
                           g_objectsStandIn.playerPosition[2]};
@@ -16,7 +41,11 @@ bool PlayerPosition(FVEC3* position) {
     return true;
 }
 
-CEnvInstance* PlayerInstance() { return g_objectsStandIn.playerInstance; }
+CEnvInstance* PlayerInstance() {
+    if (g_objectsStandIn.playerUnitId >= 0 || g_objectsStandIn.playerInstance != nullptr) return g_objectsStandIn.playerInstance;
+    const CHLOUnit* unit = objectsstandin::ControlledUnit();
+    return unit != nullptr ? unit->Instance : nullptr;
+}
 
 void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
 void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }

@@ -63,6 +63,8 @@
 int32_t g_levelReady = 0;
 int32_t g_loadingStep = 0;
 int32_t g_sideRelation[kSideCount][kSideCount] = {};
+int32_t g_playerSideVulnerable = 1;
+int32_t g_arrestSwitch = 0;
 
 namespace {
 
@@ -94,9 +96,20 @@ void resetSideRelations() {
     for (int a = 0; a < kSideCount; ++a) {
         for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
     }
+    g_playerSideVulnerable = 1;
+    g_arrestSwitch = 0;
 }
 
 }  // namespace
+
+int setSideRelation(int32_t subject, int32_t observer, int32_t value) {
+    if (subject < 0 || subject >= kSideCount || observer < 0 || observer >= kSideCount) {
+        DebugMessage("side relation: sides %d and %d are refused (sides 0 to %d)", subject, observer, kSideCount - 1);
+        return 0;
+    }
+    g_sideRelation[subject][observer] = value;
+    return 1;
+}
 
 void addLevelRepellers() {
     if (!g_pEnvironment) return;

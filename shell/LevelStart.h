@@ -12,6 +12,13 @@ extern int32_t g_loadingStep;
 // Who is hostile to whom: 1 for every pair of different sides, 0 for a side with itself.
 constexpr int kSideCount = 8;
 extern int32_t g_sideRelation[kSideCount][kSideCount];
+// Sets one entry ([subject][observer]) for the script rows: 1 when set, 0 (reported) for a side
+// outside 0..7.
+int setSideRelation(int32_t subject, int32_t observer, int32_t value);
+// Whether units of the local player's side take damage (1 at every level start).
+extern int32_t g_playerSideVulnerable;
+// The script rows' arrest switch (0 at every level start).
+extern int32_t g_arrestSwitch;
 
 // 1 when the level is ready; 0 when it could not be built (the reason in GetLevelStartFailure).
 int levelInitialise(const char* moduleName);

@@ -64,6 +64,7 @@ CWeather::~CWeather() {
 
 void CWeather::Reset() {
     m_kind = 0;
+    m_flags = 0;
     m_intensity = 0.0f;
     m_rainValue = 20.0f;
     for (uint32_t i = 0; i < kPoolSize; ++i) m_drops[i] = WeatherDrop{};

@@ -45,6 +45,9 @@ public:
     void SetKind(int32_t kind);
     void SetKindAndIntensity(int32_t kind, float intensity);
     void SetRainValue(float value);
+    // The current weather row's flag word (bit 0x8: windy).
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
     float GetRainValue() const { return m_rainValue; }
     void FadeIntensity(float target, uint32_t milliseconds);
     // A direction without a vertical part is refused with a report (the slopes divide by it);
@@ -89,6 +92,7 @@ private:
     int32_t m_spriteIndex = -1;
     float m_rainValue = 20.0f;
     int32_t m_kind = 0;
+    uint32_t m_flags = 0;
     float m_intensity = 0.0f;
     uint32_t m_liveDrops = 0;
     uint32_t m_maxDrops = 0;

@@ -1,0 +1,106 @@
+#include "objects/TestUnit.h"
+
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "objects/HLOFactory.h"
+#include "world/NoiseEventManager.h"
+
+CHLOTestUnit::CHLOTestUnit(const _HLODEF& def, const StatHead* stat) : CHLOUnit(def, stat) {}
+
+CHLOTestUnit::CHLOTestUnit(uint8_t player, int32_t id, float life) : CHLOUnit(HLOT_SOLDIER, player, id)
+{
+    Life = life;
+    MaxLife = life;
+    Flags2 |= HLOF2_DAMAGEABLE;
+}
+
+void CHLOTestUnit::RegisterAsSoldierKind()
+{
+    RegisterHLOKind(HLOT_SOLDIER, UnitKindEntry("CHLOTestUnit", [](const _HLODEF& def, const StatHead* stat) -> CHLO* {
+                        return new CHLOTestUnit(def, stat);
+                    }));
+}
+
+int CHLOTestUnit::RequestAction(int32_t rule)
+{
+    rules.push_back(rule);
+    return 0;
+}
+
+float CHLOTestUnit::GetLifeFraction() const
+{
+    const float most = GetStatMaxLife() > 0.0f ? GetStatMaxLife() : MaxLife;
+    return most > 0.0f ? Life / most : 0.0f;
+}
+
+void CHLOTestUnit::GetVelocity(FVEC3* out) const
+{
+    if (out == nullptr) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    const float yaw = rotation.y * kDegreesToRadians;
+    *out = FVEC3{std::sin(yaw) * CurrentSpeed, 0.0f, std::cos(yaw) * CurrentSpeed};
+}
+
+void CHLOTestUnit::Process()
+{
+    CHLOUnit::Process();
+    CurrentSpeed = 0.0f;
+    if (Life <= 0.0f) return;
+    HearNoises();
+    if (Action == TURN_ON_SPOT_TO_FACE_POSITION) TurnToFace();
+    else Walk();
+}
+
+void CHLOTestUnit::HearNoises()
+{
+    if (g_pNoiseEventManager != nullptr) g_pNoiseEventManager->NotifyListener(this);
+    ForgetStaleNoise();
+    const NoiseEvent* noise = GetHeardNoise();
+    if (noise == nullptr || HeardNoiseTime == m_handledNoiseTime) return;
+    m_handledNoiseTime = HeardNoiseTime;
+    SetAlertness(ALARMED, 0);
+    TurnToFacePosition(&noise->position, 0);
+}
+
+void CHLOTestUnit::TurnToFace()
+{
+    FVEC3 here, rotation;
+    GetPosition(&here);
+    GetRotation(&rotation);
+    const float target = WrapAngle(std::atan2(FacePosition.x - here.x, FacePosition.z - here.z) * kRadiansToDegrees);
+    rotation.y = ApproachAngle(rotation.y, target, GetTurnRate() * GameFrameTime(), 0.0f, 1);
+    SetRotation(&rotation);
+    if (std::fabs(AngleDifference(rotation.y, target)) <= 1.0f) {
+        FacePending = 0;
+        SetAction(0, HOLD_POSITION);
+    }
+}
+
+void CHLOTestUnit::Walk()
+{
+    if (MoveInfo.GetStatus() == MOVE_HAS_ROUTE) StartFollowingRoute();
+    FVEC3 here, rotation;
+    GetPosition(&here);
+    GetRotation(&rotation);
+    const bool moving = (Action == FOLLOW_WAYPOINTS || Action == FOLLOW_ROUTE) && WaitUntil == 0 && CanMove();
+    float difference = 0.0f;
+    if (moving) {
+        difference = TurnTowardsDestination(&here, &rotation.y);
+        SetRotation(&rotation);
+        const FVEC3 toGoal{Destination.x - here.x, 0.0f, Destination.z - here.z};
+        const float remaining = Vec3Length(toGoal);
+        const float speed = walkSpeed * SpeedScale * (MoveMode == 3 ? 2.0f : 1.0f);
+        const float step = speed * GameFrameTime();
+        if (remaining > 0.0f) {
+            const FVEC3 next = remaining <= step ? FVEC3{Destination.x, here.y, Destination.z}
+                                                 : Vec3Add(here, Vec3Scale(toGoal, step / remaining));
+            CHLO::SetPosition(&next, 0);
+            CurrentSpeed = speed;
+            GetPosition(&here);
+        }
+    }
+    UpdateWaypointFollowing(&here, difference, &rotation);
+}

@@ -1,0 +1,383 @@
+// The unit: the common base of the soldier, the vehicle and the guard dog. On the HLO base it
+// gives life and death, a start and a base placement, a movement destination and a unit action,
+// alertness and what the unit hears and sees, a movement probe, route state and an AI brain, and
+// 74 virtual operations (the HLO's 17 and 57 more) through which the AI, the player's controls
+// and the level scripts drive every kind alike. Pointers to other objects are for memory only:
+// the save record names them by identifier, and a held noise is a ring index with its start time.
+#pragma once
+
+#include <cstdint>
+
+#include "ai/MoveInfo.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLO.h"
+#include "world/MovementProbe.h"
+
+class ByteReader;
+class ByteWriter;
+class CAIBrain;
+struct HLOSaveField;
+struct NoiseEventRequest;
+
+// Unit actions.
+enum UnitAction : int32_t {
+    FOLLOW_WAYPOINTS = 0,
+    TALKING_TO_SOMEONE = 1,
+    HOLD_POSITION = 2,
+    FOLLOW_ROUTE = 3,
+    ROUTE_SCANNING = 4,
+    WAITING_FOR_ROUTER = 5,
+    STUCK_WHILST_ROUTING = 6,
+    ROUTING_RANDOM_DIR = 7,
+    TURN_ON_SPOT_TO_LEADERS_ORIENTATION = 8,
+    TURN_ON_SPOT_TO_FACE_TARGET = 9,
+    TURN_ON_SPOT_TO_FACE_NOISE = 10,
+    TURN_ON_SPOT_TO_FACE_POSITION = 11,
+    TURN_ON_SPOT_TO_BASE_ROTATION = 12,
+    DO_NOTHING = 13,
+    CLIMB_UP_LADDER = 14,
+    CLIMB_DOWN_LADDER = 15,
+    SURRENDERING = 16,
+    MARKER_SCANNING = 17,
+    QUEUING = 18,
+    BACKING_UP = 19,
+    VEHICLE_HOLD_POSITION = 20,
+    VEHICLE_FOLLOW_WAYPOINTS = 21,
+    VEHICLE_STOPPED_FOR_TARGETTING = 22,
+    VEHICLE_FOLLOW_ROUTE = 23,
+};
+constexpr int kUnitActionCount = 24;
+// The action's name as the debug text shows it; "UNKNOWN" outside 0..23.
+const char* UnitActionName(int32_t action);
+
+enum UnitAlertness : int32_t { SLEEPING = 1, PASSIVE = 2, ALERT = 3, ALARMED = 4 };
+// "SLEEPING" ... "ALARMED"; "WEIRD VALUE!" for anything else.
+const char* UnitAlertnessName(int32_t level);
+
+// UnitStateFlags bits.
+constexpr uint32_t UNITF_FACEPOINT = 0x1;
+constexpr uint32_t UNITF_IGNOREDISTRACTIONS = 0x80;
+constexpr uint32_t UNITF_CANMOVE = 0x100;
+constexpr uint32_t UNITF_NOTTARGETABLE = 0x200;
+constexpr uint32_t UNITF_FLEEALLOWED = 0x400;
+constexpr uint32_t UNITF_HEADTRACKING = 0x20000;
+
+constexpr float kNoEnemyDistance = 10000000.0f;
+constexpr int kUnitSeenTargets = 3;
+constexpr int kUnitSearchRegions = 8;
+constexpr int32_t kUnitHeadJoint = 21;
+// Bytes of the unit part of a unit's save record.
+constexpr int kUnitSaveSize = 260;
+
+// Sounds of a unit's bank.
+constexpr int kUnitDeathSound = 3417;
+constexpr int kUnitWakeSound = 501;
+constexpr int kUnitSnoreSound = 1248;
+
+struct SeenTarget {
+    CHLO* target = nullptr;
+    int32_t words[2] = {};
+    uint32_t threatTime = 0;
+    float concern = 0.0f;
+    int32_t extra = 0;
+};
+
+// The state of a placed step (StepTowards).
+struct UnitStepState {
+    int32_t active = 0;
+    FVEC3 target{};
+    float yaw = 0.0f;
+    float distance = 0.0f;
+};
+
+class CHLOUnit : public CHLO {
+public:
+    CHLOUnit(const _HLODEF& def, const StatHead* stat);
+    ~CHLOUnit() override;
+
+    // ---- The HLO operations the unit overrides ----
+    void Process() override;                                       // 1
+    void Activate(int on) override;                                // 2
+    int IsUnit() const override { return 1; }                      // 3
+    void SetPosition(const FVEC3* position, int exact) override;   // 10
+    int AcceptsNoise(const NoiseEvent* noise) override;            // 13
+    void TakeNoise(const NoiseEvent* noise) override;              // 15
+    void MarkShapeChanged() override {}                            // 16
+
+    // ---- Unit operations 17 to 73, in slot order ----
+    virtual int GetInjuryLevel() const { return 0; }                                  // 17
+    virtual void SetRespawnOnDeath(int on) { RespawnOnDeath = on; }                   // 18
+    virtual void SetWaypoint(int32_t index);                                          // 19
+    virtual void Heal(float amount);                                                  // 20
+    virtual void TakeDamage(float amount, CHLO* attacker, int loud);                  // 21
+    virtual void SetLife(float value) { Life = value; }                               // 22
+    virtual void Reset();                                                             // 23
+    virtual int CheckRespawn();                                                       // 24
+    virtual int GetStatClass() const { return 0; }                                    // 25
+    // Kind 1: whether a local player controls the unit.
+    virtual int IsInState(int kind) const;                                            // 26
+    virtual void GetViewDirection(FVEC3* /*out*/) const {}                            // 27
+    virtual int GetJointPosition(int32_t /*joint*/, FVEC3* /*out*/) const { return 0; }  // 28
+    virtual float GetJointFactor(int32_t /*joint*/) const { return 1.0f; }            // 29
+    virtual float ApplyExperienceModifier(int /*kind*/, float value) const { return value; }  // 30
+    virtual int IsOnLadder() const { return 0; }                                      // 31
+    virtual void RequestSpecialAction() {}                                            // 32
+    virtual int HasWeapon() const { return 0; }                                       // 33
+    // Asks the kind's state machine for a movement rule.
+    virtual int RequestAction(int32_t /*rule*/) { return 0; }                         // 34
+    virtual CHLO* GetCurrentItem() const { return nullptr; }                          // 35
+    virtual void SetCanMove(int on);                                                  // 36
+    virtual int CanMove() const;                                                      // 37
+    virtual int MovementQueryA() const { return 0; }                                  // 38
+    virtual void SetFacePoint(const FVEC3* /*point*/) {}                              // 39
+    virtual int MovementQueryB() const { return 0; }                                  // 40
+    virtual float GetTurnRate() const { return 0.0f; }                                // 41
+    virtual int TargetsMovedAway() const { return 0; }                                // 42
+    virtual void ArrangeFollowers() {}                                                // 43
+    virtual CHLOUnit* GetLeader() const { return nullptr; }                           // 44
+    virtual void RefreshLeaderHeading(int /*force*/) {}                               // 45
+    virtual void StampWeaponUse() {}                                                  // 46
+    virtual float GetLifeFraction() const { return 1.0f; }                            // 47
+    virtual void UpdateMoveSpeed(float /*speed*/) {}                                  // 48
+    virtual void UpdateTargeting() {}                                                 // 49
+    virtual int DefaultUnitQuery(int /*value*/) const { return 0; }                   // 50
+    virtual void DefaultUnitHook() {}                                                 // 51
+    virtual int GetLastSeenJointPosition(FVEC3* /*out*/) const { return 0; }          // 52
+    virtual float GetTargetSeenFraction() const { return PrimaryTarget != nullptr ? 1.0f : 0.0f; }  // 53
+    virtual void UnitOperation54() {}                                                 // 54
+    virtual void UnitOperation55() {}                                                 // 55
+    virtual void UnitOperation56() {}                                                 // 56
+    virtual void UnitOperation57() {}                                                 // 57
+    virtual void UnitOperation58() {}                                                 // 58
+    virtual void UnitOperation59() {}                                                 // 59
+    // Records the target in one of the three seen-target records.
+    virtual void AddSeenTarget(CHLO* target, int32_t word0, int32_t word1, float concern);  // 60
+    virtual int32_t GetSearchJoint() const { return 20; }                             // 61
+    virtual void IdleLook();                                                          // 62
+    virtual int GetDefenceValue() const { return 0; }                                 // 63
+    virtual void SetDefenceValue(int /*value*/) {}                                    // 64
+    virtual void ClampTurnStep(float* value, float scale) const;                      // 65
+    virtual void GetVelocity(FVEC3* out) const = 0;                                   // 66
+    virtual float GetMoveSpeed() const = 0;                                           // 67
+    virtual void Seize(CHLOUnit* victim);                                             // 68
+    virtual void SetAISuspended(int /*on*/) {}                                        // 69
+    virtual int IsAISuspended() const { return IsAIPaused(); }                        // 70
+    virtual int IsAIPaused() const;                                                   // 71
+    virtual void ReactToUnit(CHLO* other, int32_t sound);                             // 72
+    virtual void SprayBlood() {}                                                      // 73
+
+    // ---- Life ----
+    int IsAlive() const { return Life > 0.0f ? 1 : 0; }
+    float GetStatMaxLife() const;
+    void SavePlacement();
+    void PauseAI(uint32_t milliseconds);
+    int32_t GetCurrentBehaviourType() const;
+    void ReleaseSeized(int pause);
+    void CheckFlee();
+    // 1 when the key was added or is listed; a ninth key is refused with a report.
+    int AddSearchRegion(int32_t key);
+    void RemoveSearchRegion(int32_t key);
+
+    // ---- Orders and actions ----
+    void SetAction(int force, int32_t action);
+    void SetDestination(const FVEC3* position);
+    void StartMoveTo(const FVEC3* position);
+    void AdvanceWaypoint();
+    int RouteToWaypoint();
+    void TurnToFacePosition(const FVEC3* position, int32_t value);
+    int StartFollowingRoute();
+    void ScanFromHere();
+    void FollowUnit(CHLOUnit* target, int32_t value);
+    void SetBasePlacement();
+    void PlaceAt(const FVEC3* position, const FVEC3* rotation);
+    void PlaceRelativeTo(const FVEC3* target, const FVEC3* rotation, float distance);
+    int StepTowards(const FVEC3* target, float yaw, float distance, float speed, float turnRate);
+    float TurnTowardsDestination(const FVEC3* from, float* yaw);
+    void UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVEC3* rotation);
+    int ComputeSeparation(FVEC3* direction, float* strength);
+    int PickRandomMarker(FVEC3* out) const;
+    int IsWayAheadBlocked(float radius);
+    void GetGroupSteering(FVEC3* push, float* speedChange) const;
+    int HasArrivedOrPassed(float range) const;
+
+    // ---- The AI's unit operations (the AI subsystem's; stand-ins until it lands) ----
+    // Orders the unit to a position through the router: 0 when refused.
+    int MoveTo(const FVEC3* position, uint32_t flags, int forced);
+    void TurnAround();
+    void Leap(float distance);
+    void RequestMovementMode(int32_t mode);
+    void SetMovementMode(int32_t mode);
+    // 1 clear, 0 blocked.
+    int CanSee(CHLO* target, int32_t joint);
+    void ClearThreats();
+    void SetPrimaryTarget(CHLO* target) { PrimaryTarget = target; }
+    float GetAimSpreadFactor() const;
+    // The route bookkeeping of a frame: 1 when the unit must wait.
+    int UpdateRouteBookkeeping();
+
+    // ---- Alertness, noise, looking and judgement ----
+    void SetAlertness(int32_t level, int force);
+    void LowerAlertness();
+    void RaiseAlertness();
+    void MakeNoise(const NoiseEventRequest& request);
+    void MakeQuietNoise(const NoiseEventRequest& request);
+    // The held noise, or null when it is gone or its ring record now holds another noise.
+    const NoiseEvent* GetHeardNoise() const;
+    void ForgetStaleNoise();
+    void SetDesiredHeadRotation(const FVEC3* rotation);
+    void LookAt(const FVEC3* point);
+    CHLO* LookAtTarget();
+    float GetFieldOfView() const;
+    float GetVerticalFieldOfView() const;
+    static int IsFriendlyTo(const CHLOUnit* subject, const CHLOUnit* observer);
+    void FindNearestEnemy();
+    void RememberAttacker(CHLOUnit* attacker, uint32_t duration, int32_t value);
+    CHLOUnit* GetRememberedAttacker(int32_t mask);
+    int IsNewlyAttacked() const { return AttackedByCount != 0 && AttackedByCountLast == 0 ? 1 : 0; }
+    int IsNearUnit(const CHLOUnit* other) const;
+    uint16_t GetArmour(int32_t region) const;
+    CHLO* GetFirstSeenTarget() const;
+    int IsAIActive() const;
+    int CanTakeDamage() const;
+    void UpdateCameraDistance();
+    int CanBackUpTo(const FVEC3* position, int alongRoute);
+    // The view angles another unit judges this one by: rotation plus torso rotation, the pitch
+    // reduced by twice the eye offset.
+    void GetViewAngles(FVEC3* out) const;
+    // Whether a local player controls the unit.
+    int IsLocallyControlled() const;
+
+    // ---- The save record's unit part (260 bytes) ----
+    void SaveUnit(ByteWriter& out) const;
+    void RestoreUnit(ByteReader& in);
+    static const HLOSaveField* SaveFields(int32_t* count);
+
+    // ---- Fields, under their table names ----
+    float Life = 0.0f;
+    float LastLifeFraction = 1.0f;
+    float MaxLife = 0.0f;
+    int32_t StartWaypoint = -1;
+    int32_t RespawnOnDeath = 0;
+    CMovementProbe Probe;
+    FVEC3 StartPosition;
+    CEnvInstance* StartParent = nullptr;
+    int32_t Waypoint = -1;
+    FVEC3 Destination;
+    int32_t DestinationKind = 0;
+    uint32_t WaitUntil = 0;
+    float StartDistance = 0.0f;
+    FVEC3 MoveStartPosition;
+    uint32_t LastNoiseTime = 0;
+    uint32_t LastQuietNoiseTime = 0;
+    int32_t AttackedByCount = 0;
+    int32_t AttackedByCountLast = 0;
+    int32_t ViewedByCount = 0;
+    int32_t ViewedByCountLast = 0;
+    float NearestEnemyDistance = kNoEnemyDistance;
+    CHLOUnit* NearestEnemy = nullptr;
+    FVEC3 NearestEnemyViewAngles;
+    float CameraDistance = 0.0f;
+    uint32_t NearestEnemyTime = 0;
+    uint32_t UnitStateFlags = 0;
+    int32_t ProcessCount = 0;
+    SeenTarget SeenTargets[kUnitSeenTargets];
+    int32_t Alertness = PASSIVE;
+    int32_t MinAlertness = 0;
+    float FieldOfView = 0.0f;
+    float VerticalFieldOfView = 0.0f;
+    uint32_t LastSawEnemyTime = 0;
+    uint32_t AlertnessFallTime = 0;
+    uint32_t AlertnessRiseTime = 0;
+    uint32_t NextIdleLookTime = 0;
+    FVEC3 DesiredHeadRotation;
+    FVEC3 TorsoRotation;
+    FVEC3 DesiredTorsoRotation;
+    int32_t MoveMode = 3;
+    uint16_t HeadArmour = 0;
+    uint16_t BodyArmour = 0;
+    float FleeThreshold = 0.0f;
+    CMoveInfo MoveInfo;
+    // The held noise: its ring index (-1 none) and the record's start time when it was taken.
+    int32_t HeardNoise = -1;
+    uint32_t HeardNoiseStart = 0;
+    uint32_t HeardNoiseTime = 0;
+    int32_t Action = HOLD_POSITION;
+    uint32_t ActionTime = 0;
+    float Speed = 0.0f;
+    float CurrentSpeed = 0.0f;
+    uint32_t NextIdleDecisionTime = 0;
+    float BribeValue = 0.0f;
+    uint32_t BribeTime = 0;
+    float OverrideValue = 0.0f;
+    int32_t Destructible = 1;
+    int32_t AIEnabled = 1;
+    CHLO* LastAttacker = nullptr;
+    float Visibility = 1.0f;
+    float PendingDamage = 0.0f;
+    CHLO* PendingDamageSource = nullptr;
+    CHLOUnit* SeizedUnit = nullptr;
+    CHLOUnit* SeizedBy = nullptr;
+    uint32_t AIPauseUntil = 0;
+    float SpeedScale = 1.0f;
+    CHLOUnit* FollowTarget = nullptr;
+    int32_t FollowValue = 0;
+    FVEC3 BasePosition;
+    FVEC3 BaseRotation;
+    int32_t BaseMoveMode = 0;
+    CAIBrain* Brain = nullptr;
+    int32_t FacePending = 0;
+    int32_t FaceValue = 0;
+    FVEC3 FacePosition;
+    int32_t SearchRegions[kUnitSearchRegions] = {};
+    int32_t SearchRegionCount = 0;
+    int32_t WaypointRoutePending = 0;
+    UnitStepState Step;
+    uint32_t LastReactTime = 0;
+    int32_t AntiTankArmed = 0;
+    RouteSearchRecord RouteSearch;
+    CHLOUnit* RememberedAttacker = nullptr;
+    uint32_t RememberUntil = 0;
+    int32_t RememberValue = 0;
+    FVEC3 SavedPosition;
+    FVEC3 SavedRotation;
+    uint32_t LastDamageTime = 0;
+    uint32_t SnoreEmitter = 0;
+    CHLO* PrimaryTarget = nullptr;
+    FVEC3 MoveDirection;
+    int32_t NearDestination = 0;
+    // The two unit switches from the creation record's kind-parameter word 11.
+    int32_t UnitSwitchA = 0;
+    int32_t UnitSwitchB = 0;
+    // The route's last steering point was reached (the route is done).
+    int32_t RouteDone = 1;
+    // A destination moved during this frame's waypoint following.
+    int32_t DestinationMoved = 0;
+    // The unit's eye height over its joint 21 (the view angles' pitch correction).
+    float EyeOffset = 0.0f;
+    // The current animation's id (the save record keeps it).
+    int32_t AnimationId = 0;
+
+protected:
+    // A unit without a model or stat record (tests and tools).
+    CHLOUnit(int32_t type, uint8_t player, int32_t id);
+
+private:
+    void Construct(int32_t startWaypoint, int32_t aiType, int32_t kindWord11, float kindWord19);
+    // The action-settling steps every order shares.
+    void SettleAction(int32_t action, bool requestRules);
+    void RequestStandingRule();
+    void ArriveAtRouteEnd();
+    void HandleArrival();
+    void HandleActionAfterArrival();
+    void UpdateProgress(float yawDifference);
+    int IsSoldierOfKind() const { return Type == HLOT_SOLDIER && IsHuman(); }
+};
+
+// The 32-bit handle of a noise-ring record (its index + 1; 0 for none) that level events carry.
+uint32_t NoiseHandleOf(int32_t ringIndex);
+
+// Registers the save sections of the unit types (vehicle, soldier, guard dog): the unit part of a
+// unit, zeros for the rest; objects of those types stay plain until their kinds are built.
+void RegisterUnitSaveSections();
+// A kind entry for a unit kind: its constructor with the unit types' save sections.
+HLOKindEntry UnitKindEntry(const char* className, CHLO* (*construct)(const _HLODEF&, const StatHead*));

@@ -1,0 +1,238 @@
+// The unit part of a unit's save record (260 bytes), written and read field by field, and the
+// save sections of the unit types whose kinds come later (vehicle, soldier, guard dog): the unit
+// part, then zeros for the kind's own part until that kind writes it.
+#include <cstring>
+
+#include "Core/ByteStream.h"
+#include "Core/ServiceTrace.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/Unit.h"
+#include "shell/SaveState.h"
+#include "world/WaypointManager.h"
+
+namespace unitsave {
+
+const HLOSaveField kFields[] = {
+    {"Life", 'f'},           {"MaxLife", 'f'},          {"OrderWaypoint", 'i'},    {"OrderX", 'f'},
+    {"OrderY", 'f'},         {"OrderZ", 'f'},           {"OrderMode", 'i'},        {"WaypointRoutePending", 'i'},
+    {"UnitStateFlags", 'x'}, {"Alertness", 'i'},        {"MoveStatus", 'x'},       {"RoutePoint", 'i'},
+    {"NearestMarker", 'i'},  {"ProcessCount", 'i'},     {"LastAttacker", 'i'},     {"RememberedAttacker", 'i'},
+    {"RememberUntil", 'i'},  {"RememberValue", 'i'},    {"FollowTarget", 'i'},     {"PrimaryTarget", 'i'},
+    {"Seen0", 'i'},          {"Seen1", 'i'},            {"Seen2", 'i'},            {"Seen0Word0", 'i'},
+    {"Seen1Word0", 'i'},     {"Seen2Word0", 'i'},       {"Seen0Word1", 'i'},       {"Seen1Word1", 'i'},
+    {"Seen2Word1", 'i'},     {"Seen0Time", 'i'},        {"Seen1Time", 'i'},        {"Seen2Time", 'i'},
+    {"Seen0Concern", 'f'},   {"Seen1Concern", 'f'},     {"Seen2Concern", 'f'},     {"Seen0Extra", 'i'},
+    {"Seen1Extra", 'i'},     {"Seen2Extra", 'i'},       {"MinAlertness", 'i'},     {"StartWaypoint", 'i'},
+    {"MoveStartX", 'f'},     {"MoveStartY", 'f'},       {"MoveStartZ", 'f'},       {"MoveDirectionX", 'f'},
+    {"MoveDirectionY", 'f'}, {"MoveDirectionZ", 'f'},   {"NearDestination", 'i'},  {"BaseX", 'f'},
+    {"BaseY", 'f'},          {"BaseZ", 'f'},            {"BasePitch", 'f'},        {"BaseYaw", 'f'},
+    {"BaseRoll", 'f'},       {"BaseMoveMode", 'i'},     {"StartDistance", 'f'},    {"Speed", 'f'},
+    {"CurrentSpeed", 'f'},   {"Zero", 'i'},             {"MoveState", 'i'},        {"WaitUntil", 'i'},
+    {"ActionTime", 'i'},     {"RespawnOnDeath", 'i'},   {"AnimationId", 'i'},      {"Destructible", 'i'},
+    {"AIEnabled", 'i'},
+};
+static_assert(sizeof kFields / sizeof kFields[0] * 4 == kUnitSaveSize, "the unit part is 65 words");
+
+void WriteVec(ByteWriter& out, const FVEC3& v)
+{
+    out.F32(v.x);
+    out.F32(v.y);
+    out.F32(v.z);
+}
+
+FVEC3 ReadVec(ByteReader& in)
+{
+    FVEC3 v;
+    v.x = in.F32();
+    v.y = in.F32();
+    v.z = in.F32();
+    return v;
+}
+
+CHLO* FindObject(int32_t id) { return g_pHLOManager != nullptr && id != -1 ? g_pHLOManager->GetHLO(id) : nullptr; }
+
+CHLOUnit* FindUnit(int32_t id)
+{
+    CHLO* hlo = FindObject(id);
+    return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr;
+}
+
+bool SaveSection(const CHLO* hlo, ByteWriter& out)
+{
+    const int32_t type = hlo != nullptr ? hlo->Type : -1;
+    const size_t section = HLORecordSize(type) - kHLOCommonSize;
+    size_t written = 0;
+    if (hlo != nullptr && hlo->IsUnit()) {
+        static_cast<const CHLOUnit*>(hlo)->SaveUnit(out);
+        written = kUnitSaveSize;
+    }
+    // The kind's own part and the brain's block: the kinds write them with their issues.
+    return out.Zeros(section - written) && out.Ok();
+}
+
+void RestoreSection(CHLO* hlo, ByteReader& in)
+{
+    if (hlo != nullptr && hlo->IsUnit()) static_cast<CHLOUnit*>(hlo)->RestoreUnit(in);
+}
+
+CHLO* MakeUnitTypePlain(const _HLODEF& def, const StatHead* stat) { return MakePlainHLO(def, stat); }
+
+}  // namespace unitsave
+
+const HLOSaveField* CHLOUnit::SaveFields(int32_t* count)
+{
+    if (count != nullptr) *count = static_cast<int32_t>(sizeof unitsave::kFields / sizeof unitsave::kFields[0]);
+    return unitsave::kFields;
+}
+
+void CHLOUnit::SaveUnit(ByteWriter& out) const
+{
+    out.F32(Life);
+    out.F32(MaxLife);
+    out.I32(Waypoint);
+    unitsave::WriteVec(out, Destination);
+    out.I32(DestinationKind);
+    out.I32(WaypointRoutePending);
+    out.U32(UnitStateFlags);
+    out.I32(Alertness);
+    out.U32(MoveInfo.GetStatusWord());
+    out.I32(MoveInfo.GetCurrentIndex());
+    out.I32(MoveInfo.HasNearestMarker() ? MoveInfo.GetNearestMarker() : -1);
+    out.I32(ProcessCount);
+    out.I32(IdOf(LastAttacker));
+    out.I32(IdOf(RememberedAttacker));
+    out.U32(RememberUntil);
+    out.I32(RememberValue);
+    out.I32(IdOf(FollowTarget));
+    out.I32(IdOf(PrimaryTarget));
+    for (const SeenTarget& s : SeenTargets) out.I32(IdOf(s.target));
+    for (const SeenTarget& s : SeenTargets) out.I32(s.words[0]);
+    for (const SeenTarget& s : SeenTargets) out.I32(s.words[1]);
+    for (const SeenTarget& s : SeenTargets) out.U32(s.threatTime);
+    for (const SeenTarget& s : SeenTargets) out.F32(s.concern);
+    for (const SeenTarget& s : SeenTargets) out.I32(s.extra);
+    out.I32(MinAlertness);
+    out.I32(StartWaypoint);
+    unitsave::WriteVec(out, MoveStartPosition);
+    unitsave::WriteVec(out, MoveDirection);
+    out.I32(NearDestination);
+    unitsave::WriteVec(out, BasePosition);
+    unitsave::WriteVec(out, BaseRotation);
+    out.I32(BaseMoveMode);
+    out.F32(StartDistance);
+    out.F32(Speed);
+    out.F32(CurrentSpeed);
+    out.U32(0);
+    out.I32(Action);
+    out.U32(WaitUntil);
+    out.U32(ActionTime);
+    out.I32(RespawnOnDeath);
+    out.I32(AnimationId);
+    out.I32(Destructible);
+    out.I32(AIEnabled);
+}
+
+void CHLOUnit::RestoreUnit(ByteReader& in)
+{
+    if (!in.CanRead(1, kUnitSaveSize)) return;
+    Life = in.F32();
+    MaxLife = in.F32();
+    Waypoint = in.I32();
+    if (Waypoint != -1 && (g_pWaypointManager == nullptr || Waypoint < 0 || Waypoint >= g_pWaypointManager->GetCount()))
+        Waypoint = -1;
+    Destination = unitsave::ReadVec(in);
+    DestinationKind = in.I32();
+    WaypointRoutePending = in.I32();
+    UnitStateFlags = in.U32();
+    Alertness = in.I32();
+    const uint32_t status = in.U32();
+    const int32_t routePoint = in.I32();
+    const int32_t nearest = in.I32();
+    ProcessCount = in.I32();
+    LastAttacker = unitsave::FindObject(in.I32());
+    RememberedAttacker = unitsave::FindUnit(in.I32());
+    RememberUntil = in.U32();
+    RememberValue = in.I32();
+    FollowTarget = unitsave::FindUnit(in.I32());
+    PrimaryTarget = unitsave::FindObject(in.I32());
+    for (SeenTarget& s : SeenTargets) s.target = unitsave::FindObject(in.I32());
+    for (SeenTarget& s : SeenTargets) s.words[0] = in.I32();
+    for (SeenTarget& s : SeenTargets) s.words[1] = in.I32();
+    for (SeenTarget& s : SeenTargets) s.threatTime = in.U32();
+    for (SeenTarget& s : SeenTargets) s.concern = in.F32();
+    for (SeenTarget& s : SeenTargets) s.extra = in.I32();
+    MinAlertness = in.I32();
+    StartWaypoint = in.I32();
+    MoveStartPosition = unitsave::ReadVec(in);
+    MoveDirection = unitsave::ReadVec(in);
+    NearDestination = in.I32();
+    BasePosition = unitsave::ReadVec(in);
+    BaseRotation = unitsave::ReadVec(in);
+    BaseMoveMode = in.I32();
+    StartDistance = in.F32();
+    Speed = in.F32();
+    CurrentSpeed = in.F32();
+    in.U32();
+    Action = in.I32();
+    if (Action < 0 || Action >= kUnitActionCount) Action = HOLD_POSITION;
+    WaitUntil = in.U32();
+    ActionTime = in.U32();
+    RespawnOnDeath = in.I32();
+    AnimationId = in.I32();
+    Destructible = in.I32();
+    AIEnabled = in.I32();
+
+    TraceStandInCall("ai", "CDetectionMonitor register unit %d", ID);
+    // The route is rebuilt from the movement info: the stand-in's one-point route to the order.
+    if ((status & MOVE_STATUS_BITS) == MOVE_HAS_ROUTE) {
+        MoveInfo.SetRoute({Destination}, Destination);
+        MoveInfo.SetCurrentIndex(routePoint);
+        MoveInfo.SetStatusWord(status);
+    }
+    if (nearest >= 0) MoveInfo.SetNearestMarker(nearest);
+    if (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING) {
+        Action = HOLD_POSITION;
+        MoveInfo = CMoveInfo{};
+        const FVEC3 order = Destination;
+        MoveTo(&order, 0xFFFF, 1);
+    }
+    // Order modes: a waypoint order keeps its position (the waypoint's); a route order of a unit
+    // that was following waypoints goes back to its waypoint, or to a plain position without one.
+    if (DestinationKind == 2 && Action == FOLLOW_WAYPOINTS) {
+        if (Waypoint == -1) {
+            DestinationKind = 0;
+        } else {
+            GetPosition(&Destination);
+            DestinationKind = 1;
+        }
+    }
+}
+
+void RegisterUnitSaveSections()
+{
+    int32_t count = 0;
+    const HLOSaveField* fields = CHLOUnit::SaveFields(&count);
+    for (int32_t type : {static_cast<int32_t>(HLOT_VEHICLE), static_cast<int32_t>(HLOT_SOLDIER),
+                         static_cast<int32_t>(HLOT_ANIMAL)}) {
+        HLOKindEntry entry;
+        entry.className = "CHLOUnit";
+        entry.construct = &unitsave::MakeUnitTypePlain;
+        entry.save = &unitsave::SaveSection;
+        entry.restore = &unitsave::RestoreSection;
+        entry.saveFields = fields;
+        entry.saveFieldCount = count;
+        RegisterHLOKind(type, entry);
+    }
+}
+
+HLOKindEntry UnitKindEntry(const char* className, CHLO* (*construct)(const _HLODEF&, const StatHead*))
+{
+    HLOKindEntry entry;
+    entry.className = className;
+    entry.construct = construct;
+    entry.save = &unitsave::SaveSection;
+    entry.restore = &unitsave::RestoreSection;
+    entry.saveFields = CHLOUnit::SaveFields(&entry.saveFieldCount);
+    return entry;
+}
