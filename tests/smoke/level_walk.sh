@@ -1,34 +1,18 @@
-# The front end walked into a level and out again with scripted keys, headless: New game and the
-# difficulty lead through the campaign's first stages to LevelA, here the demo level (its module
-# copied as LevelA into a private levels folder, its world packed as LevelA's catalogue); the HUD
-# shows, Escape pauses, Quit to title asks and Yes returns to the title, whose Quit asks and Yes
-# ends the program. Exit code 0 and no tracker failures.
+# The front end walked into a level and out again with scripted keys, headless, on the shipped data
+# (stage videos and all): New game and the difficulty lead through the campaign's first stages to
+# LevelA, the demo level as the build installs it; the HUD shows, Escape pauses, Quit to title
+# asks and Yes returns to the title, whose Quit asks and Yes ends the program. Exit code 0 and no
+# tracker failures.
 source "$(dirname "$0")/common.sh"
-owcat="$3"
-module="$4"
-stage="$5"
-[ -d "$stage" ] || { echo "the demo level's staging folder $stage is not built"; exit 77; }
-# Without the stage videos (a headless run does not wait for them), as in the front-end walk.
-cp -rs "$data" "$home/data"
-rm -rf "$home/data/Data/FMV"
-mkdir -p "$home/levels" "$home/levelA"
-cp "$module" "$home/levels/LevelA.so"
-export OSTWICK_LEVELS="$home/levels"
-# The level start opens the catalogue and octrees named after the level: the demo level's files
-# packed again under LevelA's names.
-cp -rL "$stage/." "$home/levelA/"
-for kind in OCT hmp FAS; do mv "$home/levelA/Demo.$kind" "$home/levelA/LevelA.$kind"; done
-"$owcat" pack "$home/levelA" "$home/data/levela.dat" > /dev/null || fail "LevelA's catalogue could not be packed"
-cd "$home/data"
 
 script="$home/walk.txt"
 {
   echo "0 activate 1"
-  frame=200
+  frame=400     # the legal notice and the logo have played (5 s at 60 frames a second)
   press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 40)); }
   press 0x1C    # Enter: New game
   press 0x1C    # Enter: Easy, the campaign starts
-  frame=450     # LevelA runs, its HUD up
+  frame=1400    # LevelA runs, its intro has played, its HUD up
   press 0x01    # Escape: the pause menu, Save game selected
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
@@ -37,7 +21,7 @@ script="$home/walk.txt"
   press 0x1C    # Enter: the question, No selected
   press 0x14B   # Left: Yes
   press 0x1C    # Enter: back to the title
-  frame=900     # back on the title
+  frame=1800    # back on the title
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
   press 0x150   # Down: past the hidden entries to Quit
