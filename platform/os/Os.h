@@ -131,11 +131,16 @@ std::string GetUserName();
 using LibraryHandle = void*;
 // "LevelA.dll" (any folder, any case) is the file LevelA.so in levels/ beside the program
 // (OSTWICK_LEVELS=<dir> names another folder), opened by absolute path; a name without an
-// extension gets ".so". Null on failure, with the reason in LastLibraryError().
+// extension gets ".so". A file that is not a whole shared object for this machine (cut short,
+// or built for another) is refused before the system loader sees it ("not a loadable module").
+// Null on failure, with the reason in LastLibraryError().
 LibraryHandle LoadLibrary(std::string_view name);
 void* GetProcAddress(LibraryHandle library, const char* symbol);
 bool FreeLibrary(LibraryHandle library);
 std::string LastLibraryError();
+// Empty when the bytes are a whole shared object for this machine that LoadLibrary would hand
+// to the system loader; otherwise why not ("its segments run past the end of the file").
+std::string CheckModuleImage(const uint8_t* bytes, size_t size);
 // Where a library name is looked for.
 std::string LibraryPath(std::string_view name);
 

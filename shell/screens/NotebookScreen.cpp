@@ -85,6 +85,9 @@ CGUIEvent* CNotebookScreen::FireEvent(int32_t inputCode) {
 
 void CNotebookScreen::Update() {
     CNotebook* book = g_pNotebook;
+    RunGUIZoom(GetSelected());
+    // The page-turn control is never the selected one: the book runs its turn while it moves.
+    if (g_pPageTurnCtrl && g_pPageTurnCtrl->IsMoving() && g_pPageTurnCtrl != GetSelected()) g_pPageTurnCtrl->Update();
     if (m_closing && !(g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive())) {
         m_closing = 0;
         if (book && book->open) book->Toggle();

@@ -1,10 +1,14 @@
-# The front end walked with scripted keys, headless, on the shipped data: the title, Options and back, Load game and
-# back, New game, the difficulty, then the campaign's first stages up to LevelA with its loading
-# screen. Without a LevelA module the report names it and the run returns to the title; the run
-# ends with exit code 0 and no tracker failures.
+# The front end walked with scripted keys, headless, on the shipped data: the title, Options and
+# back, Load game and back, New game, the difficulty, then the campaign's first stages up to
+# LevelA with its loading screen. LevelA's module is cut short: the report says it is not a loadable module and the run
+# returns to the title; the run ends with exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
-# No LevelA module, whatever the build holds: the run must come back to the title.
+# LevelA's module cut in half: the game refuses it before the system loader sees it, reports
+# it and comes back to the title.
 mkdir -p "$home/levels"
+module="$(dirname "$game")/levels/LevelA.so"
+[ -f "$module" ] || fail "the build installed no LevelA module"
+head -c $(( $(stat -c %s "$module") / 2 )) "$module" > "$home/levels/LevelA.so"
 export OSTWICK_LEVELS="$home/levels"
 script="$home/walk.txt"
 # Frame numbers leave the legal notice and the logo (5 s at 60 frames a second) time to play;
@@ -41,10 +45,11 @@ check_no_tracker_failures
 expected=(
   "screen 0xABD02060" "screen 0xAEB3C1B5" "screen 0xABD02060" "screen 0xD23113D6" "screen 0xABD02060"
   "screen 0xB95D446C" "stage FMV02" "stage Chpt1" "stage FMV1a" "stage LevelA.dll"
-  "loading screen 0x05A4A915" "LevelA.dll could not be started" "stage FE" "screen 0xABD02060"
+  "loading screen 0x05A4A915" "LevelA.dll could not be started: LevelA.dll: not a loadable module"
+  "stage FE" "screen 0xABD02060"
   "screen 0xD4026971"
 )
 check_in_order "$log" "${expected[@]}"
 # Quitting from the question ends the run before the frame limit.
 if grep -q "ended after 2000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
-echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, back to the title, quit through the question; exit 0"
+echo "front-end walk: title, options, saved games, difficulty, FMV02, Chpt1, FMV1a, LevelA's loading screen, its cut module refused, back to the title, quit through the question; exit 0"

@@ -2,6 +2,8 @@
 // variants, the rows a module reads at set-up, the floating-point state across a load, and
 // unloading.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -214,14 +216,20 @@ TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChanged
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
+std::string OwlevelProbePath(const std::string& path, int* status);
+
 std::string OwlevelProbe(const std::string& module, int* status) {
+    return OwlevelProbePath(TestLevelFolder() + "/" + module, status);
+}
+
+std::string OwlevelProbePath(const std::string& path, int* status) {
     const std::string tool = plat::ProgramDirectory() + "/owlevel";
     if (!std::filesystem::exists(tool)) return {};
     // One file per test process: other checkouts may run this test at the same time.
     const std::filesystem::path output =
         std::filesystem::temp_directory_path() / ("ostwick-owlevel-probe-" + std::to_string(getpid()) + ".txt");
     const std::string command =
-        tool + " probe " + TestLevelFolder() + "/" + module + " > " + output.string() + " 2>&1";
+        tool + " probe \"" + path + "\" > " + output.string() + " 2>&1";
     *status = std::system(command.c_str());
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -248,6 +256,18 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
     const std::string missing = OwlevelProbe("LevelTestNoSetup.so", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
+
+    // A copy cut short is refused before the system loader sees it: exit status 1.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-cut-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cut = folder / "LevelCut.so";
+    std::filesystem::copy_file(TestLevelFolder() + "/LevelTest.so", cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const std::string refused = OwlevelProbePath(cut.string(), &status);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused;
+    EXPECT_NE(refused.find("not a loadable module"), std::string::npos) << refused;
 }
 
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
