@@ -28,7 +28,13 @@ struct GameFuncs {
     float* (*VecClear)(float* vector);           // row 39: zeroes three floats, returns the address
     void* reserved40[93];                        // rows 40-132
     int (*LevelAnimsKept)();                     // row 133: 1 while the loaded level is rebuilt
-    void* reserved134[564];                      // rows 134-697
+    void* reserved134[4];                        // rows 134-137
+    // row 138: a new objective (text id hash, region, second region, overlay, value, value); its key
+    int (*MissionAddObjective)(unsigned int textId, int region, int secondRegion, int overlay, int value,
+                               float secondValue);
+    void (*MissionAddObjectiveNote)(int key, unsigned int textId);  // row 139
+    void (*MissionShowObjective)(int key, int notify);              // row 140
+    void* reserved141[557];                      // rows 141-697
 };
 
 constexpr int kGameFuncsRows = 698;
@@ -37,6 +43,8 @@ static_assert(offsetof(GameFuncs, LoadEnvironment) == 5 * sizeof(void*));
 static_assert(offsetof(GameFuncs, ScriptFuncsInit) == 36 * sizeof(void*));
 static_assert(offsetof(GameFuncs, VecClear) == 39 * sizeof(void*));
 static_assert(offsetof(GameFuncs, LevelAnimsKept) == 133 * sizeof(void*));
+static_assert(offsetof(GameFuncs, MissionAddObjective) == 138 * sizeof(void*));
+static_assert(offsetof(GameFuncs, MissionShowObjective) == 140 * sizeof(void*));
 
 // The module's one export.
 using LevelSetupFunc = LevelFuncs* (*)(GameFuncs* gameFuncs);

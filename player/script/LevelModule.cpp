@@ -1,6 +1,7 @@
 #include "player/script/LevelModule.h"
 
 #include "player/LevelTable.h"
+#include "player/script/MissionRows.h"
 #include "player/script/ScriptLevelState.h"
 #include "platform/os/Os.h"
 #include "shell/LevelEnvironment.h"
@@ -23,6 +24,9 @@ GameFuncs makeLevelModuleGameFuncs() {
     table.GameGetRestoreFlag = &GameGetRestoreFlag;
     table.VecClear = &VecClear;
     table.LevelAnimsKept = &LevelAnimsKept;
+    table.MissionAddObjective = &MissionAddObjective;
+    table.MissionAddObjectiveNote = &MissionAddObjectiveNote;
+    table.MissionShowObjective = &MissionShowObjective;
     return table;
 }
 

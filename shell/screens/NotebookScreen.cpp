@@ -1,5 +1,9 @@
 #include "shell/screens/NotebookScreen.h"
 
+#include <cstdio>
+
+#include "platform/os/Os.h"
+
 #include "media/sound/Sound.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/screens/GUIZoomCtrl.h"
@@ -102,6 +106,10 @@ void CNotebookScreen::Update() {
             }
         }
         PlayScreenSound(kTurnSound, 0);
+        // Debugger output, as the screen changes are: walks through the game follow the turns.
+        char line[48];
+        std::snprintf(line, sizeof line, "notebook page %d to %d\n", book->previous->index, book->current->index);
+        plat::OutputDebugString(line);
         m_displayed = book->previous;
         m_other = book->current;
         book->animating = 1;
