@@ -347,8 +347,12 @@ void KelmResetEnvironment(int keepWorld) {
     resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
     RegisterPhysicsKinds(kPhysicsKindsAfterReset);
-    if (g_pAnimManager) g_pAnimManager->Flush();
-    if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
+    // A level rebuilt in the same world keeps its animations: its module does not register them
+    // again (the animations-kept row answers 1).
+    if (keepWorld != 1) {
+        if (g_pAnimManager) g_pAnimManager->Flush();
+        if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
+    }
 }
 
 void KelmShutdown() {

@@ -5,6 +5,10 @@
 
 #include "Core/Clock.h"
 #include "Core/Input.h"
+#include "Core/ServiceTrace.h"
+#include "shell/Kelm.h"
+#include "player/script/ScriptLevelState.h"
+#include "media/anim/AnimManager.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "player/RecordingScriptOperations.h"
@@ -129,6 +133,43 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     EXPECT_EQ(intro->started, 1);
     EXPECT_EQ(intro->playing, 0);
     SetScriptOperations(nullptr);
+}
+
+// A level restarted from the pause menu (its question answered Yes: the sequencer restarts the
+// current level stage) is rebuilt in the same world and keeps the animations its module
+// registered, since the module does not register them again; a reset for another stage flushes
+// them. The demo level stands in as LevelA, as the build installs it.
+TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushesThem) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    StartGame();
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
+    g_gameState = GS_STAGESTART;
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(1);
+    plat::Msg msg;
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pAnimManager, nullptr);
+    const CAnim* walk = g_pAnimManager->AddAnimation("Data\\Characters\\Anims\\Walk.prs");
+    ASSERT_NE(walk, nullptr);
+    const int before = g_pAnimManager->Count();
+    RunFrames(5);
+
+    ServiceTraceStart();
+    g_stageSequencer.RestartStage(false);
+    EXPECT_EQ(LevelAnimsKept(), 1);
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(2);
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_GE(ServiceTraceFind("KelmResetEnvironment 1"), 0) << "the level was rebuilt in its world";
+    ServiceTraceStop();
+    EXPECT_EQ(LevelAnimsKept(), 0) << "cleared when the level start ends";
+    EXPECT_EQ(g_pAnimManager->Count(), before);
+    EXPECT_EQ(g_pAnimManager->FindAnim(walk->nameHash), walk);
+
+    KelmResetEnvironment(0);
+    EXPECT_EQ(g_pAnimManager->Count(), 0);
 }
 
 }  // namespace demolevelstarttest
