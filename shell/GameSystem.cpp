@@ -483,6 +483,8 @@ void releaseLevelHeaps() {
 
 void levelShutDown() {
     g_levelReady = 0;
+    // No level, no zones for the vertical probes to walk.
+    CEnvironment::SetVerticalZoneMode(0);
     // The screens' pictures are pages of the world texture manager, which the engine reset after
     // this deletes; a screen that is entered again reads its picture again.
     ShowCurrentScreenPicture(nullptr);

@@ -28,9 +28,10 @@ inline bool CopyDemoLevelFiles(const std::string& root)
         fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const std::string extension = entry.path().extension().string();
+        const std::string name = entry.path().filename().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-            extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
-            entry.path().filename() == "PathList.ini")
+            extension == ".spl" || extension == ".sdl" || name == "Switches.txt" || name == "PathList.ini" ||
+            name == "Effects.img" || name == "Effects0.png")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }
     return true;

@@ -5,6 +5,10 @@
 
 #include "Core/Clock.h"
 #include "Core/Input.h"
+#include "render/SurfaceManager.h"
+#include "shell/GameSystem.h"
+#include "shell/LevelEnvironment.h"
+#include "world/RenderEffectsRead.h"
 #include "Core/ServiceTrace.h"
 #include "shell/Kelm.h"
 #include "player/script/ScriptLevelState.h"
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace demolevelstarttest {
 
@@ -133,6 +138,54 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     EXPECT_EQ(intro->started, 1);
     EXPECT_EQ(intro->playing, 0);
     SetScriptOperations(nullptr);
+}
+
+// The demo level started as the game starts a level (the stage start through the game's frame):
+// the environment takes the ".env" file's name, the effect sprite sheet, the shared surface and
+// decal files and the level's own render effects; the loading bar moves more than once; the
+// flag, a vertex-animated instance, waves as the frames run; ray casts walk the zones.
+TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    std::vector<std::string> effectBlocks;
+    SetRenderEffectsReadHook(
+        [](const RenderEffectsRead& entry, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(entry.block);
+        },
+        &effectBlocks);
+    StartGame();
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName("Demo.dll");
+    g_gameState = GS_STAGESTART;
+    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+    RunFrames(1);
+    plat::Msg msg;
+    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    SetRenderEffectsReadHook(nullptr, nullptr);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pEnvironment, nullptr);
+
+    EXPECT_EQ(g_pEnvironment->GetEnvironmentName(), "Demo");
+    EXPECT_EQ(g_pEnvironment->MakeLevelFileName("OCT").text, std::string("DEMO.OCT"));
+    ASSERT_NE(g_pEffectSprites, nullptr) << "Effects.img is loaded at start-up";
+    EXPECT_EQ(g_pEnvironment->GetEffectSpriteSheet(), g_pEffectSprites);
+    // Default.spl's six surfaces with Default.sdl's decal table of 16 kinds a surface.
+    ASSERT_NE(GetSurfaceManager(), nullptr);
+    EXPECT_EQ(GetSurfaceManager()->Count(), 6);
+    EXPECT_EQ(GetSurfaceManager()->KindsPerSurface(), 16);
+    // Demo.rfx, read after the shared files: its glazier block is its own.
+    EXPECT_NE(std::find(effectBlocks.begin(), effectBlocks.end(), "glazier"), effectBlocks.end());
+    EXPECT_GT(g_loadingStep, 2) << "the loading bar moved more than once";
+    EXPECT_EQ(g_pEnvironment->GetZoneMode(), 1);
+    EXPECT_EQ(CEnvironment::GetVerticalZoneMode(), 1);
+    EXPECT_NE(g_levelEnvironmentModels.bipedBoxes[0], nullptr);
+    EXPECT_NE(g_levelEnvironmentModels.muzzleFlash, nullptr);
+    EXPECT_EQ(GetMapCamera(), -1) << "the demo level has no mission map";
+
+    const CEnvInstance* flag = g_pEnvironment->FindInstance("YardFlag");
+    ASSERT_NE(flag, nullptr);
+    const float before = flag->animFrame;
+    RunSteppedFrames(60, 16);
+    EXPECT_NE(flag->animFrame, before) << "the flag's vertex animation runs";
 }
 
 // A level restarted from the pause menu (its question answered Yes: the sequencer restarts the
