@@ -66,19 +66,27 @@ protected:
         testing::internal::GetCapturedStderr();
     }
     static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
+    // Runs the stage start that the current stage (or the custom name) asks for, as the game's
+    // frame does; the wait for a key at the end of the level start ends on a pending close.
+    static void RunLevelStart() {
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        RunFrames(1);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    }
+    // The game started and the level module named started from no stage, as the chooser does.
+    void StartChosenLevel(const char* name) {
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName(name);
+        RunLevelStart();
+    }
 };
 
 TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
-    StartGame();
-    g_stageSequencer.ClearStage();
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    // The wait for a key at the end of the level start ends on a pending close.
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEnvironment, nullptr);
 
@@ -110,14 +118,7 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
     CRecordingScriptOperations operations;
     SetScriptOperations(&operations);
-    StartGame();
-    g_stageSequencer.ClearStage();
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEMovieManager, nullptr);
     const CEMovie* intro = g_pEMovieManager->FindMovie("DemoIntro");
@@ -152,14 +153,7 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
             static_cast<std::vector<std::string>*>(user)->push_back(entry.block);
         },
         &effectBlocks);
-    StartGame();
-    g_stageSequencer.ClearStage();
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    StartChosenLevel("Demo.dll");
     SetRenderEffectsReadHook(nullptr, nullptr);
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEnvironment, nullptr);
@@ -196,11 +190,7 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
     StartGame();
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
-    g_gameState = GS_STAGESTART;
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    RunLevelStart();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pAnimManager, nullptr);
     const CAnim* walk = g_pAnimManager->AddAnimation("Data\\Characters\\Anims\\Walk.prs");
@@ -211,9 +201,8 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
     ServiceTraceStart();
     g_stageSequencer.RestartStage(false);
     EXPECT_EQ(LevelAnimsKept(), 1);
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(2);
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    RunFrames(1);
+    RunLevelStart();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     EXPECT_GE(ServiceTraceFind("KelmResetEnvironment 1"), 0) << "the level was rebuilt in its world";
     ServiceTraceStop();
