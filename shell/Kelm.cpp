@@ -26,6 +26,8 @@
 #include "render/ShaderWavingDraw.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
 #include "render/VertexShaderManager.h"
 #include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
@@ -387,6 +389,11 @@ void KelmShutdown() {
         if (CRenderCamera::GetCurrent() == g_pRenderCamera) CRenderCamera::ClearCurrent();
         deleteManager(g_pRenderCamera, "KelmShutdown");
     }
+    // The mesh pools are emptied here, meshes before the vertex buffers they hold and both
+    // before the device: left to the program's exit, they would go in the order their files
+    // happened to be linked, a mesh possibly after its buffers.
+    g_VBufferObjectPool.FreeHeap();
+    g_VertexBufferPool.FreeHeap();
     if (s_renderDevice) RemoveShaderDraws(*s_renderDevice);
     deleteManager(g_pVertexShaderManager, "KelmShutdown");
     deleteManager(g_pPixelShaderManager, "KelmShutdown");

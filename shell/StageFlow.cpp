@@ -101,10 +101,10 @@ void tickBothClocks() {
     if (g_pRealClock) g_pRealClock->Tick(0);
 }
 
-// Count 0, player 0 reset on viewport and controller 0, count 1.
+// Count 0, player 0 reset on viewport and controller 0, count 1. The reset keeps what the options
+// set in the record (the mouse sensitivities): the record is not made anew.
 void oneLocalPlayer() {
     g_localPlayerCount = 0;
-    g_localPlayers[0] = CLocalPlayer{};
     ResetLocalPlayer(0);
     g_localPlayerCount = 1;
 }

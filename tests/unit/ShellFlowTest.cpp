@@ -34,6 +34,7 @@
 #include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
+#include "render/TextDisplayRenderer.h"
 #include "player/script/LevelModule.h"
 #include "render/Lights.h"
 #include "render/MaterialManager.h"
@@ -354,6 +355,37 @@ TEST_F(ShellFlowTest, TheEffectSpriteNamesReachTheLightsAndTheSurfacesAndOutlive
     giveEffectImageNames();
     ASSERT_NE(GetSurfaceManager()->GetSpriteNames(), nullptr);
     EXPECT_EQ(FindValueByName(GetSurfaceManager()->GetSpriteNames(), "IMAGE_GLOW"), 3);
+}
+
+// A stage start resets local player 0 (its controls, the stored inversion and controller) but
+// keeps the mouse sensitivities the options gave it.
+TEST_F(ShellFlowTest, AStageStartKeepsTheMouseSensitivitiesOfPlayerZero) {
+    StartGame();
+    g_localPlayers[0].mouseHorizontalSensitivity = 140.0f;
+    g_localPlayers[0].mouseVerticalSensitivity = 260.0f;
+    g_localPlayers[0].controlState[0] = CONTROL_HELD;
+    g_stageSequencer.GoToFrontEnd();
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_SCREENS);
+    EXPECT_EQ(g_localPlayers[0].mouseHorizontalSensitivity, 140.0f);
+    EXPECT_EQ(g_localPlayers[0].mouseVerticalSensitivity, 260.0f);
+    EXPECT_EQ(g_localPlayers[0].controlState[0], CONTROL_IDLE) << "the controls are reset";
+    EXPECT_EQ(g_localPlayerCount, 1);
+}
+
+// The frame's texts print the terminal and the message ring at 70 percent in the in-game font;
+// the effect sprites (glows, particles) keep their scale frame after frame.
+TEST_F(ShellFlowTest, TheFramesTextScaleLeavesTheEffectSpritesAlone) {
+    filetest::WriteBytes(root_ + "/Effects.img",
+                         scene::WriteImg(2, {"EffectPage"}, {{0, "IMAGE_GLOW", 0, 0, 8, 8, 0, 0}}));
+    StartGame();
+    ASSERT_NE(g_pEffectSprites, nullptr);
+    const float effectScale = g_pEffectSprites->GetScaleX();
+    const float fontScale = g_pTextDisplayFont ? g_pTextDisplayFont->GetSpriteScale() : 0.0f;
+    for (int frame = 0; frame < 2; ++frame) renderFrame(1);
+    EXPECT_EQ(g_pEffectSprites->GetScaleX(), effectScale);
+    if (g_pTextDisplayFont) EXPECT_EQ(g_pTextDisplayFont->GetSpriteScale(), fontScale);
 }
 
 TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
