@@ -5,6 +5,8 @@
 
 #include "Core/Clock.h"
 #include "Core/Input.h"
+#include "shell/screens/Notebook.h"
+#include "world/EnvObject.h"
 #include "render/SurfaceManager.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelEnvironment.h"
@@ -174,6 +176,10 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     EXPECT_NE(g_levelEnvironmentModels.bipedBoxes[0], nullptr);
     EXPECT_NE(g_levelEnvironmentModels.muzzleFlash, nullptr);
     EXPECT_EQ(GetMapCamera(), -1) << "the demo level has no mission map";
+    ASSERT_NE(g_pNotebook, nullptr);
+    EXPECT_NE(g_pNotebook->backModel, nullptr);
+    ASSERT_NE(g_pNotebook->paperModel, nullptr);
+    EXPECT_EQ(g_pNotebook->paperModel->objectType, OTYPE_VERTEXANIM);
 
     const CEnvInstance* flag = g_pEnvironment->FindInstance("YardFlag");
     ASSERT_NE(flag, nullptr);
