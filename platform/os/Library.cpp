@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 
 #include <cstring>
 #include <fstream>
@@ -132,6 +133,23 @@ bool FreeLibrary(LibraryHandle library) {
         return false;
     }
     return true;
+}
+
+bool LibraryContains(LibraryHandle library, const void* address) {
+    if (library == nullptr || address == nullptr) {
+        return false;
+    }
+    link_map* libraryMap = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &libraryMap) != 0 || libraryMap == nullptr) {
+        return false;
+    }
+    // The object whose segments hold the address, as the dynamic loader knows it.
+    Dl_info info;
+    link_map* holder = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0) {
+        return false;
+    }
+    return holder == libraryMap;
 }
 
 std::string LastLibraryError() {

@@ -1,4 +1,8 @@
-#include "player/script/MissionRows.h"
+// The level's rows for the mission's objectives: adding one (shown flag clear; current when there
+// is none; its two regions by index, -1 none; the overlay has no place in the objective record
+// yet), its notes (the first free of four slots) and showing it (with notify 1 the HUD says a new
+// objective was given), after which the current objective is chosen again.
+#include "player/script/ScriptRows.h"
 
 #include "shell/Mission.h"
 #include "shell/screens/HUDMessages.h"
@@ -16,8 +20,10 @@ CRegion* RegionAt(int32_t index) {
 
 }  // namespace mission_rows
 
-int MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t /*overlay*/, int32_t value,
-                        float secondValue) {
+namespace script {
+
+int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t /*overlay*/, int32_t value,
+                            float secondValue) {
     if (g_pMission == nullptr) return CMission::kNoKey;
     return g_pMission->AddObjective(textId, mission_rows::RegionAt(region), mission_rows::RegionAt(secondRegion),
                                     nullptr, value, secondValue);
@@ -39,3 +45,5 @@ void MissionShowObjective(int32_t key, int32_t notify) {
     g_pMission->ShowObjective(key, true);
     if (notify == 1) ShowHUDMessage(mission_rows::kNewObjectiveString, 0.0f);
 }
+
+}  // namespace script

@@ -67,6 +67,8 @@ script="$home/walk.txt"
 } > "$script"
 
 log="$home/walk.log"
+events="$home/events.log"
+export OSTWICK_EVENT_LOG="$events"
 code=0
 if [ "$mode" = gl ]; then
   OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames \
@@ -96,5 +98,8 @@ grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not star
 save="$home/documents/Velde/Ostwick/Walk 1.sav"
 [ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
 if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
+# The level was told its mission began, and the run names the script rows it leaned on.
+grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
+if [ "$mode" != gl ] && ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
 echo "level walk ($mode): New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
 echo "and close, backing out of a save, the save \"Walk 1\" written$([ "$mode" = gl ] || echo ", quit to the title and the save loaded from the list"); exit 0"

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <xmmintrin.h>
 
@@ -20,6 +22,7 @@
 #include "player/script/LevelModule.h"
 #include "shell/screens/HUDMessages.h"
 #include "player/script/ScriptLevelState.h"
+#include "player/script/StandInRows.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelEnvironment.h"
@@ -217,20 +220,13 @@ TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChanged
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
-std::string OwlevelProbePath(const std::string& path, int* status);
-
-std::string OwlevelProbe(const std::string& module, int* status) {
-    return OwlevelProbePath(TestLevelFolder() + "/" + module, status);
-}
-
-std::string OwlevelProbePath(const std::string& path, int* status) {
+std::string RunOwlevel(const std::string& arguments, int* status) {
     const std::string tool = plat::ProgramDirectory() + "/owlevel";
     if (!std::filesystem::exists(tool)) return {};
     // One file per test process: other checkouts may run this test at the same time.
     const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("ostwick-owlevel-probe-" + std::to_string(getpid()) + ".txt");
-    const std::string command =
-        tool + " probe \"" + path + "\" > " + output.string() + " 2>&1";
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-" + std::to_string(getpid()) + ".txt");
+    const std::string command = tool + " " + arguments + " > " + output.string() + " 2>&1";
     *status = std::system(command.c_str());
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -238,14 +234,18 @@ std::string OwlevelProbePath(const std::string& path, int* status) {
     return text;
 }
 
-TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
+std::string OwlevelProbe(const std::string& module, int* status) {
+    return RunOwlevel("probe " + module, status);
+}
+
+TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTableOrWhyNot) {
     int status = 0;
-    const std::string text = OwlevelProbe("LevelTest.so", &status);
+    const std::string text = OwlevelProbe(TestLevelFolder() + "/LevelTest.so", &status);
     if (text.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0);
-    const size_t row38 = text.find("row 38\n");
-    const size_t row133 = text.find("row 133\n");
-    const size_t row5 = text.find("row 5 \"LevelTest.env\"");
+    const size_t row38 = text.find("row 38 GameGetRestoreFlag () -> 0\n");
+    const size_t row133 = text.find("row 133 LevelAnimsKept () -> 0\n");
+    const size_t row5 = text.find("row 5 LoadEnvironment (\"LevelTest.env\") -> 0\n");
     ASSERT_NE(row38, std::string::npos) << text;
     ASSERT_NE(row133, std::string::npos) << text;
     ASSERT_NE(row5, std::string::npos) << text;
@@ -254,7 +254,7 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
     EXPECT_NE(text.find("5 LevelSaveSize set"), std::string::npos) << text;
     EXPECT_NE(text.find("LevelSaveSize 800"), std::string::npos) << text;
 
-    const std::string missing = OwlevelProbe("LevelTestNoSetup.so", &status);
+    const std::string missing = OwlevelProbe(TestLevelFolder() + "/LevelTestNoSetup.so", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
 
@@ -265,10 +265,57 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
     const std::filesystem::path cut = folder / "LevelCut.so";
     std::filesystem::copy_file(TestLevelFolder() + "/LevelTest.so", cut);
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
-    const std::string refused = OwlevelProbePath(cut.string(), &status);
+    const std::string refused = OwlevelProbe(cut.string(), &status);
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused;
     EXPECT_NE(refused.find("not a loadable module"), std::string::npos) << refused;
+}
+
+TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
+    int status = 0;
+    const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Demo.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0) << text;
+    for (const char* line : {"row 5 LoadEnvironment (\"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (\"DemoMusic.sbk\") -> null",
+                             "row 133 LevelAnimsKept () -> 0", "row 38 GameGetRestoreFlag () -> 0"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
+TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
+    int status = 0;
+    const std::string all = RunOwlevel("rows", &status);
+    if (all.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(all.find("\n698 rows\n"), std::string::npos);
+    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67; stand-in\n"
+                       "    mark: levels: "),
+              std::string::npos);
+    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67; stand-in\n"
+                       "    also: MusicHoldIntensity\n"),
+              std::string::npos);
+    EXPECT_NE(all.find("253 AppendDebugText: void (const char* format, ...); debugtext; no id; fails nothing; issue 66; built"),
+              std::string::npos);
+
+    const std::string standIns = RunOwlevel("rows --stand-ins", &status);
+    std::set<int32_t> listed;
+    std::istringstream lines(standIns);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == ' ' || line.find(" rows") != std::string::npos) continue;
+        EXPECT_NE(line.find("; stand-in"), std::string::npos) << line;
+        listed.insert(std::stoi(line));
+    }
+    std::set<int32_t> expected;
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        if (IsStandInRow(*GetGameFuncs(), row)) expected.insert(row);
+    }
+    EXPECT_EQ(listed, expected);
+
+    const std::string family = RunOwlevel("rows --owner anim", &status);
+    EXPECT_NE(family.find("\n30 rows\n"), std::string::npos) << family;
+    EXPECT_EQ(RunOwlevel("rows --bogus", &status).find("usage"), 0u);
+    EXPECT_NE(status, 0);
 }
 
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
@@ -288,12 +335,14 @@ TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     EXPECT_EQ(rows->VecClear(nullptr), nullptr);
 
     int unit = 0;
-    g_scriptLevelState.spawnZoneInfo = &unit;
-    g_scriptLevelState.faceTalkTable = &unit;
+    LevelInformation information{};
+    FaceTalkEntry faces[1] = {{-1, nullptr, nullptr}};
+    g_scriptLevelState.levelInformation = &information;
+    g_scriptLevelState.faceTalkTable = faces;
     g_scriptLevelState.movieVersion = 2;
     g_scriptLevelState.lastPlayerUnit = reinterpret_cast<CHLO*>(&unit);
     rows->ScriptFuncsInit();
-    EXPECT_EQ(g_scriptLevelState.spawnZoneInfo, nullptr);
+    EXPECT_EQ(g_scriptLevelState.levelInformation, nullptr);
     EXPECT_EQ(g_scriptLevelState.faceTalkTable, nullptr);
     EXPECT_EQ(g_scriptLevelState.movieVersion, -1);
     EXPECT_NE(g_scriptLevelState.lastPlayerUnit, nullptr);
@@ -317,7 +366,7 @@ TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
     const int second = rows->MissionAddObjective(0x2222u, -1, -1, -1, 0, 0.0f);
     ASSERT_NE(first, CMission::kNoKey);
     EXPECT_EQ(second, first + 1);
-    for (unsigned int note = 1; note <= 5; ++note) rows->MissionAddObjectiveNote(second, 0x100u + note);
+    for (uint32_t note = 1; note <= 5; ++note) rows->MissionAddObjectiveNote(second, 0x100u + note);
     const MissionObjective* objective = mission.FindObjective(second);
     ASSERT_NE(objective, nullptr);
     EXPECT_EQ(objective->notes[0], 0x101u);
