@@ -160,7 +160,9 @@ int Load(const char* fileName) {
         return 0;
     }
     SetEnvironmentPath(fileName);
-    g_pEnvironment->SetEffectSpriteSheet(g_pEffectSprites);
+    // The game's sheet (made at start-up); a tool's world that brought a sheet of its own and no
+    // game keeps its own.
+    if (g_pEffectSprites != nullptr) g_pEnvironment->SetEffectSpriteSheet(g_pEffectSprites);
     if (!keepWorld || g_pEnvironment->GetGlassManager() == nullptr) g_pEnvironment->InitialiseGlassManager(kGlassShards);
     // The shell's "ShrubLevel" setting loads one shrub in two.
     if (device != nullptr && device->GetReducedShrubs()) g_pEnvironment->PrepareGardens()->SetDensity(0.5f);
