@@ -1,6 +1,7 @@
 // The OpenAL backend against its real mixed output: OpenAL Soft's wave writer (chosen by a
 // config file the test writes) records the mix, and the test measures frequencies, levels
-// and the play cursor in it. A machine without a device falls back to the null backend.
+// and the play cursor in it. The mix is real time: the steps are placed by the play cursor and
+// the measures are medians, which a short gap left by a busy machine does not move. A machine without a device falls back to the null backend.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,8 +23,8 @@
 
 namespace openal_sound_test {
 using namespace plat;
-using wavemix::LevelDb;
-using wavemix::MeasureFrequency;
+using wavemix::MedianLevelDb;
+using wavemix::MedianFrequency;
 using wavemix::Mix;
 using wavemix::ReadWave;
 using wavemix::WaveOutputPath;
@@ -117,12 +118,12 @@ TEST(OpenAlSound, ToneKeepsItsFrequencyAndFollowsSetFrequency) {
     const Mix mix = session.Finish();
     const size_t start = mix.FindSound();
     ASSERT_LT(start + 44100, mix.left.size());
-    EXPECT_NEAR(MeasureFrequency(mix.left, start + 4410, start + 26460), 440.0, 1.0);
-    EXPECT_NEAR(MeasureFrequency(mix.right, start + 4410, start + 26460), 440.0, 1.0);
+    EXPECT_NEAR(MedianFrequency(mix.left, start + 4410, start + 26460), 440.0, 1.0);
+    EXPECT_NEAR(MedianFrequency(mix.right, start + 4410, start + 26460), 440.0, 1.0);
     // The new frequency is measured back from where the tone stopped: it played 0.7 s at 22050 Hz.
     const size_t end = mix.FindSoundEnd();
     ASSERT_LT(start + 57330, end);
-    EXPECT_NEAR(MeasureFrequency(mix.left, end - 24255, end - 2205), 220.0, 1.0);
+    EXPECT_NEAR(MedianFrequency(mix.left, end - 24255, end - 2205), 220.0, 1.0);
 }
 
 TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {
@@ -142,13 +143,13 @@ TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {
     ASSERT_LT(start + 121275, mix.left.size());
     // Windows well inside each one-second part (0.15 to 0.55 s, 1.25 to 1.65 s and 2.35 to 2.75 s),
     // clear of the few milliseconds a change takes to reach the mixer.
-    const double panRight = LevelDb(mix.right, start + 6615, start + 24255);
-    const double panLeft = LevelDb(mix.left, start + 6615, start + 24255);
+    const double panRight = MedianLevelDb(mix.right, start + 6615, start + 24255);
+    const double panLeft = MedianLevelDb(mix.left, start + 6615, start + 24255);
     EXPECT_NEAR(panRight - panLeft, 30.0, 1.0);
-    const double centre = LevelDb(mix.left, start + 55125, start + 72765);
-    const double quiet = LevelDb(mix.left, start + 103635, start + 121275);
+    const double centre = MedianLevelDb(mix.left, start + 55125, start + 72765);
+    const double quiet = MedianLevelDb(mix.left, start + 103635, start + 121275);
     EXPECT_NEAR(centre - quiet, 20.0, 1.0);
-    EXPECT_NEAR(LevelDb(mix.right, start + 55125, start + 72765), centre, 0.5);
+    EXPECT_NEAR(MedianLevelDb(mix.right, start + 55125, start + 72765), centre, 0.5);
 }
 
 TEST(OpenAlSound, PositionalBufferToTheRightIsLouderOnTheRight) {
@@ -174,10 +175,10 @@ TEST(OpenAlSound, PositionalBufferToTheRightIsLouderOnTheRight) {
     const Mix mix = session.Finish();
     const size_t start = mix.FindSound();
     ASSERT_LT(start + 50000, mix.left.size());
-    const double right = LevelDb(mix.right, start + 4410, start + 22050);
-    const double left = LevelDb(mix.left, start + 4410, start + 22050);
+    const double right = MedianLevelDb(mix.right, start + 4410, start + 22050);
+    const double left = MedianLevelDb(mix.left, start + 4410, start + 22050);
     EXPECT_GT(right, left + 3.0);
-    EXPECT_LT(LevelDb(mix.right, start + 35280, start + 48510), right - 60.0);
+    EXPECT_LT(MedianLevelDb(mix.right, start + 35280, start + 48510), right - 60.0);
 }
 
 // The cursor runs while the buffer plays (its rate against the clock is the null device's
