@@ -346,7 +346,9 @@ int CSimpleDynObject::SimpleGroundContact(const plat::PhysModelPair& pair, plat:
 }
 
 void CSimpleDynObject::GroundEffect(const plat::PhysContact& contact, const FVEC3& from, const FVEC3& to) {
-    if (m_instance == nullptr) {
+    // An object not drawn lately makes no effect and leaves the countdown alone whatever the ray
+    // would find, so the ray is not cast for it.
+    if (m_instance == nullptr || !DustCountdownMayRun(m_instance)) {
         return;
     }
     DynRayResult hit;

@@ -48,10 +48,38 @@ struct PhysBody {
     int islandSlot = -1;  // the body's index in its world's list while islands are formed
 };
 
+struct PhysMesh {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::vector<void*> data;  // per triangle
+    dTriMeshDataID meshData = nullptr;
+    dGeomID geom = nullptr;   // the geom the queries test, never in a space
+    dReal bounds[6] = {};
+    // While a query tests the mesh: its filter and the query.
+    PhysTriangleFilter filter = nullptr;
+    void* context = nullptr;
+    PhysMeshQuery* query = nullptr;
+};
+
+struct PhysMeshQuery {
+    PhysModel* model = nullptr;
+    dReal bounds[6] = {};
+    PhysContact contacts[kPhysMaxContactsPerPair];
+    // The solver's own position and normal of each contact, for telling duplicates apart.
+    struct Exact {
+        dReal position[3];
+        dReal normal[3];
+    } exact[kPhysMaxContactsPerPair];
+    int count = 0;
+    int triangles = 0;     // triangles kept so far
+    int maxTriangles = 0;  // the list's limit
+};
+
 struct PhysModel {
     PhysWorld* world = nullptr;
     dGeomID geom = nullptr;  // null for a triangle list
-    int kind = 0;            // 1 sphere, 2 box, 4 capsule, 5 triangle list
+    int kind = 0;            // 1 sphere, 2 box, 4 capsule, 5 triangle list, 6 mesh
+    PhysMesh* mesh = nullptr;  // a mesh model's
     PhysBody* body = nullptr;
     int material = 0;
     void* user = nullptr;
@@ -115,6 +143,12 @@ struct PhysJoint {
     bool relativePoseKept = false;
 };
 
+// A pair's contacts as generated and as kept by the per-contact callbacks.
+struct PairWork {
+    PhysContact generated[kPhysMaxContactsPerPair];
+    PhysContact kept[kPhysMaxContactsPerPair];
+};
+
 struct PhysWorld {
     dWorldID id = nullptr;
     dSpaceID space = nullptr;
@@ -136,10 +170,9 @@ struct PhysWorld {
     float stepDt = 0.05f;
     PhysStepStats stats;
     double callbackSeconds = 0.0;  // time inside the near callback, taken off the broad phase
-    // Scratch of the triangle-list collisions, kept between steps.
-    std::vector<PhysTriangle> triangles;
-    std::vector<float> triangleVertices;
-    std::vector<int> triangleIndices;
+    // Scratch of the pair tests and the triangle-list queries.
+    PairWork pairWork;
+    PhysMeshQuery meshQuery;
     // Scratch of the island forming, kept between steps so that a step allocates nothing.
     std::vector<int> islandParent;
     std::vector<char> islandAwake;
@@ -148,6 +181,8 @@ struct PhysWorld {
     std::vector<char> islandRestful;   // by island: 2 not yet known, else whether all rest
 };
 
+// A model without a body around the geom (kinds the public makers do not cover).
+PhysModel* PhysModelCreateStatic(PhysWorld* world, dGeomID geom, int material, int kind);
 // Collision: the pairs of the space and the triangle lists turned into contact joints.
 void PhysCollide(PhysWorld* world);
 // Joints that recompute their settings before each step.

@@ -98,7 +98,8 @@ TEST_F(OwdynYardRunTest, YardPlaneTaxisTurnsStopsAndOpensItsCanopy) {
     for (const int ms : {500, 1500, 3000, 5500, 6000, 7000, 7500, 9000}) ASSERT_TRUE(states.count(ms)) << ms;
     EXPECT_GT(states[3000].z, states[500].z + 200.0f) << "rolled north";
     EXPECT_GT(states[3000].yaw, states[1500].yaw + 5.0f) << "turned right on steering 1";
-    EXPECT_LT(states[5500].z, 1000.0f - 400.0f) << "its nose short of room C";
+    // The fuselage reaches 3.5 m ahead of the plane's middle; room C's front wall stands at z 994.
+    EXPECT_LT(states[5500].z + 350.0f, 994.0f) << "its nose short of room C";
     EXPECT_GT(states[5500].y, -60.0f) << "on the yard";
     EXPECT_NE(states[6000].rest.find("flags disabled static"), std::string::npos) << states[6000].rest;
     EXPECT_NE(states[7000].rest.find("flags enabled"), std::string::npos) << states[7000].rest;
