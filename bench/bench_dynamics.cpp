@@ -37,6 +37,7 @@
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
 #include "platform/os/Os.h"
+#include "tests/unit/DemoYardCrates.h"
 #include "tests/unit/VehicleRecordSupport.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
@@ -117,17 +118,6 @@ std::unique_ptr<CDynDataRecord> BenchPlaneRecord() {
     r->SetF(96, 10.0f);
     r->SetF(97, 15.0f);
     return r;
-}
-
-// Throws every object up and spins it, so that the objects keep tumbling.
-void ThrowUp(const std::vector<std::unique_ptr<CSimpleDynObject>>& objects) {
-    for (const auto& object : objects) {
-        plat::PhysBody* body = object->GetBody();
-        plat::PhysBodyEnable(body);
-        plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{RandFloatRange(-1, 1), 4.0f, RandFloatRange(-1, 1)});
-        plat::PhysBodySetAngularVelocity(body,
-                                         plat::PhysVec3{RandFloatRange(-3, 3), RandFloatRange(-3, 3), RandFloatRange(-3, 3)});
-    }
 }
 
 enum BenchVehicles { BENCH_NONE, BENCH_HEAVY, BENCH_CARS_AND_BIKES };
@@ -211,7 +201,7 @@ void RunDynamicsStep(benchmark::State& state, int vehicles) {
         // Every second the objects are thrown up and spun again, so that they keep tumbling.
         if (steps % 50 == 0) {
             state.PauseTiming();
-            ThrowUp(objects);
+            yardcrates::ThrowUp(objects);
             state.ResumeTiming();
         }
         if (vehicles == BENCH_CARS_AND_BIKES) {
@@ -357,22 +347,6 @@ struct BenchYard {
     }
 };
 
-// Where crate i of n starts: three in four over the open ground between the terrace and the
-// track bed, one in four over the apron's ramp, deck and slope; later crates start higher, on
-// top of the first ones.
-FVEC3 YardCrateStart(int i) {
-    const int layer = i / 40;
-    const int k = i % 40;
-    if (k % 4 == 3) {
-        const int j = k / 4;  // 0..9 along the ramp, deck and slope
-        return FVEC3{680.0f + 120.0f * static_cast<float>(j % 2), 300.0f + 120.0f * static_cast<float>(layer),
-                     330.0f + 55.0f * static_cast<float>(j)};
-    }
-    const int j = k - k / 4;  // 0..29 over the ground
-    return FVEC3{-400.0f + 120.0f * static_cast<float>(j % 5), 150.0f + 120.0f * static_cast<float>(layer),
-                 -150.0f + 110.0f * static_cast<float>(j / 5)};
-}
-
 void BM_DemoYardCrates(benchmark::State& state) {
     static BenchYard yard;
     if (yard.yard == nullptr || yard.crate == nullptr) {
@@ -397,7 +371,7 @@ void BM_DemoYardCrates(benchmark::State& state) {
     std::vector<std::unique_ptr<CEnvInstance>> instances;
     std::vector<std::unique_ptr<CSimpleDynObject>> objects;
     for (int i = 0; i < count; ++i) {
-        const FVEC3 at = YardCrateStart(i);
+        const FVEC3 at = yardcrates::CrateStart(i);
         instances.push_back(std::make_unique<CEnvInstance>());
         instances.back()->SetPosition(at, 0);
         yard.yard->AddChild(instances.back().get());
@@ -418,7 +392,7 @@ void BM_DemoYardCrates(benchmark::State& state) {
         // Every second the crates are thrown up and spun again, so that they keep tumbling.
         if (steps % 50 == 0) {
             state.PauseTiming();
-            ThrowUp(objects);
+            yardcrates::ThrowUp(objects);
             state.ResumeTiming();
         }
         clock.AdvanceMs(20);

@@ -114,6 +114,8 @@ CDynamicsManager::~CDynamicsManager() {
     DestroyRagDollPool();
     m_worldModel.Release();
     plat::PhysWorldDestroy(m_world);
+    // The solver's kept blocks go back to the memory tracker with the world they served.
+    plat::PhysReleaseKeptMemory();
     if (s_currentWorld == m_world) {
         s_currentWorld = nullptr;
     }

@@ -214,8 +214,14 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
     // Deepest first: the callbacks' duplicate filters keep a pair's first contact and drop those
     // that point the same way, so the first must not depend on where the solver's search tree
     // happened to put a triangle.
-    std::stable_sort(work.generated, work.generated + query.count,
-                     [](const PhysContact& a, const PhysContact& b) { return a.penetration > b.penetration; });
+    for (int i = 1; i < query.count; ++i) {  // insertion: stable, and no scratch memory
+        const PhysContact moving = work.generated[i];
+        int j = i;
+        for (; j > 0 && work.generated[j - 1].penetration < moving.penetration; --j) {
+            work.generated[j] = work.generated[j - 1];
+        }
+        work.generated[j] = moving;
+    }
     ProcessPair(world, model, list, work, query.count);
 }
 

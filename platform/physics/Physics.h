@@ -43,6 +43,10 @@ void PhysSetAllocator(const PhysAllocator& allocator);
 // The solver starts once per process (idempotent) and closes at exit.
 void PhysStart();
 void PhysClose();
+// The solver's memory comes from the allocator above; blocks it gives back are kept for its next
+// requests (its per-step arrays then take nothing new) until this hands them back to the
+// allocator, as closing does.
+void PhysReleaseKeptMemory();
 bool PhysIsStarted();
 
 // ---- World -----------------------------------------------------------------------------------
