@@ -126,6 +126,8 @@ bool PhysBodyIsEnabled(const PhysBody* body);
 float PhysBodyGetEnabledTime(const PhysBody* body);
 // The longest step the body may take in the next world step (reset after the step).
 void PhysBodySetMaximumStep(PhysBody* body, float maxStep);
+// The contacts the last step gave the body.
+int PhysBodyContactCount(const PhysBody* body);
 void PhysBodySetUserData(PhysBody* body, void* user);
 void* PhysBodyGetUserData(const PhysBody* body);
 
