@@ -123,6 +123,13 @@ CDynamicsManager::~CDynamicsManager() {
 }
 
 int CDynamicsManager::AddObject(CDynObject* object) {
+    // An object in the list twice would be stepped twice a step.
+    for (int i = 0; i < m_count; ++i) {
+        if (m_objects[static_cast<size_t>(i)] == object) {
+            DebugMessage("physics object added again: it keeps its entry %d", i);
+            return i;
+        }
+    }
     if (m_count < m_capacity) {
         m_objects[static_cast<size_t>(m_count)] = object;
         return m_count++;

@@ -197,6 +197,12 @@ TEST_F(DynamicsManagerTest, AFullListReusesARemovedEntryOrRefuses) {
     EXPECT_EQ(manager->AddObject(&later), 37);
     EXPECT_EQ(manager->GetObject(12), &late);
     EXPECT_EQ(manager->GetCount(), 100);
+    // The same object again keeps its one entry (it would be stepped twice), and an object that
+    // goes takes its entry with it.
+    EXPECT_EQ(manager->AddObject(&late), 12);
+    EXPECT_EQ(reports.size(), 2u);
+    objects[50 - CDynamicsManager::kRagDollCount].reset();
+    EXPECT_EQ(manager->GetObject(50), nullptr);
 }
 
 // Two bodies of two recording kinds meeting; the contact group is built by hand.

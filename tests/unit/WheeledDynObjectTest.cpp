@@ -10,6 +10,7 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
+#include "tests/unit/VehicleRecordSupport.h"
 #include "render/SurfaceProp.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "tests/unit/ParticleTestSupport.h"
@@ -614,4 +615,23 @@ TEST_F(CarSanityTest, ClimbsAThirtyDegreeRampUpright) {
     plat::PhysModelDestroy(ramp);
 }
 
+// Two cars made one after the other in the same manager accelerate alike: the first, destroyed
+// without being taken off the manager's list (as a vehicle that goes with its level's objects),
+// leaves no entry behind that the second, made where it lay, would be stepped through twice.
+TEST_F(CarTest, TwoCarsMadeOneAfterAnotherAccelerateAlike) {
+    Ground();
+    const auto record = vehiclerecords::DemoCarRecord();
+    float speeds[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CWheeledDynObject& c = Make(*record);
+        c.SetRidden(1);
+        Run(1.0f);  // settle on the springs
+        c.SetThrottle(1.0f);
+        Run(3.0f);
+        speeds[i] = plat::PhysBodyGetLinearVelocity(c.GetChassisBody()).z;
+        car.reset();
+    }
+    EXPECT_GT(speeds[0], 2.0f);
+    EXPECT_NEAR(speeds[1], speeds[0], 0.01f * speeds[0]);
+}
 }  // namespace
