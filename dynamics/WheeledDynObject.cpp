@@ -328,6 +328,9 @@ void CWheeledDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvI
             }
             plat::PhysCarWheelSetSuspension(w.joint, kp, kd);
             plat::PhysCarWheelSetLimits(w.joint, -suspension[3] * t, (1.0f - suspension[3]) * t, suspension[1]);
+            // The spring rests half the load's share of the travel below the wheel's place, so
+            // that the chassis's weight brings the wheel to it.
+            plat::PhysCarWheelSetReference(w.joint, -0.5f * suspension[4] * t);
         }
     }
 

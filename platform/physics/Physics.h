@@ -290,6 +290,10 @@ void PhysCarWheelSetSuspension(PhysJoint* joint, float stiffness, float damping)
 // Travel below and above the anchor along the steering axis (low <= 0 <= high), and the softness
 // of the stop that holds the wheel within them.
 void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softness);
+// Where the spring rests: the wheel's offset from the anchor along the steering axis at which the
+// suspension pushes neither way (0 until set). The travel and its limits still count from the
+// anchor.
+void PhysCarWheelSetReference(PhysJoint* joint, float reference);
 // What the suspension was last given (the vehicles' tests read it back).
 struct PhysSuspension {
     float stiffness = 0.0f;
@@ -297,6 +301,7 @@ struct PhysSuspension {
     float low = 0.0f;
     float high = 0.0f;
     float limitSoftness = 0.0f;
+    float reference = 0.0f;
 };
 PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint);
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint);

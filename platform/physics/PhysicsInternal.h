@@ -108,6 +108,7 @@ struct PhysJoint {
     float low = -1.0f;
     float high = 1.0f;
     float limitSoftness = 0.0f;
+    float reference = 0.0f;  // the spring's rest point along the steering axis
     bool limited = false;
     dReal coneAxis[3] = {0, 1, 0};
     dReal bodyAxis[3] = {0, 1, 0};

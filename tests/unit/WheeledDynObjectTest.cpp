@@ -604,15 +604,31 @@ TEST_F(CarSanityTest, ClimbsAThirtyDegreeRampUpright) {
     c.SetRidden(1);
     c.SetThrottle(1.0f);
     float lowestUp = 1.0f;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         Run(1.0f);
         float t[16];
         plat::PhysBodyGetTransform(c.GetChassisBody(), t);
         lowestUp = std::min(lowestUp, t[5]);
     }
-    EXPECT_GT(Position().y, 2.0f);
+    EXPECT_GT(Position().y, 3.0f);
     EXPECT_GT(lowestUp, 0.8f);  // never tipped much past the ramp's own 30 degrees
     plat::PhysModelDestroy(ramp);
+}
+
+// The spring rests half the load's share of the travel below each wheel's place, so that on level
+// ground the chassis's weight brings every wheel to its place: the car rests at the height its data
+// give it, not the half share lower.
+TEST_F(CarTest, TheSettledCarRestsOnItsWheelsAtTheirPlaces) {
+    Ground();
+    CWheeledDynObject& c = Make(*CarRecord());
+    const float sag = 0.5f * 0.5f * 0.3f;  // half the rest share of the 0.3 m travel
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(plat::PhysCarWheelGetSuspension(c.GetWheel(i).joint).reference, -sag, 1e-6f);
+    }
+    Run(3.0f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(plat::PhysCarWheelGetTravel(c.GetWheel(i).joint), 0.0f, 0.1f * sag) << i;
+    }
 }
 
 // Two cars made one after the other in the same manager accelerate alike: the first, destroyed
