@@ -27,7 +27,6 @@
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -67,8 +66,6 @@ constexpr float kWorldFarDistance = 10000.0f;
 constexpr int kVertexShaderSlots = 128;
 constexpr int kPixelShaderSlots = 16;
 constexpr int32_t kDynamicsCapacity = 100;
-constexpr int32_t kPhysicsKinds = 7;
-constexpr int32_t kPhysicsKindsAfterReset = 8;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -287,7 +284,6 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pTmKeyAnimManager = new CTmKeyAnimManager;
     createDynamicsManager("KelmCreate");
-    RegisterPhysicsKinds(kPhysicsKinds);
     createCameraManager("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
@@ -346,7 +342,6 @@ void KelmResetEnvironment(int keepWorld) {
     createDynamicsManager("KelmResetEnvironment");
     resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
-    RegisterPhysicsKinds(kPhysicsKindsAfterReset);
     if (g_pAnimManager) g_pAnimManager->Flush();
     if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
 }

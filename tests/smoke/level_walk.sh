@@ -57,5 +57,7 @@ expected=(
 )
 check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
+# The dynamics are built: no stand-in of theirs is called.
+grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
 if grep -q "ended after 3000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
 echo "level walk: new game to LevelA (the demo level), its HUD, pause, quit to the title through the question, quit the game; exit 0"
