@@ -207,22 +207,25 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
     // The solver's own tests against the meshes count as its collision work.
     world->stats.collisionSeconds += world->stats.meshTestSeconds - meshTestsBefore;
     world->stats.triangleQuerySeconds += PhysNow() - started;
-    PairWork& work = world->pairWork;
-    for (int i = 0; i < query.count; ++i) {
-        work.generated[i] = query.contacts[i];
-    }
-    // Deepest first: the callbacks' duplicate filters keep a pair's first contact and drop those
-    // that point the same way, so the first must not depend on where the solver's search tree
-    // happened to put a triangle.
+    // The deepest contacts of all the meshes gave, deepest first: the pair keeps as many as any
+    // pair does, and which they are does not depend on the order the meshes came in, nor on where
+    // the solver's search tree put a triangle (the callbacks' duplicate filters keep a pair's first
+    // contact and drop those that point the same way).
+    PhysContact* gathered = query.contacts;
     for (int i = 1; i < query.count; ++i) {  // insertion: stable, and no scratch memory
-        const PhysContact moving = work.generated[i];
+        const PhysContact moving = gathered[i];
         int j = i;
-        for (; j > 0 && work.generated[j - 1].penetration < moving.penetration; --j) {
-            work.generated[j] = work.generated[j - 1];
+        for (; j > 0 && gathered[j - 1].penetration < moving.penetration; --j) {
+            gathered[j] = gathered[j - 1];
         }
-        work.generated[j] = moving;
+        gathered[j] = moving;
     }
-    ProcessPair(world, model, list, work, query.count);
+    const int count = std::min(query.count, kPhysMaxContactsPerPair);
+    PairWork& work = world->pairWork;
+    for (int i = 0; i < count; ++i) {
+        work.generated[i] = gathered[i];
+    }
+    ProcessPair(world, model, list, work, count);
 }
 
 void SegmentCallback(void* data, dGeomID ray, dGeomID other) {

@@ -125,7 +125,7 @@ void* PhysMeshTriangleData(const PhysMesh* mesh, int triangle) {
 }
 
 void PhysMeshQueryCollide(PhysMeshQuery* query, const PhysMesh* mesh, PhysTriangleFilter filter, void* context) {
-    if (query == nullptr || mesh == nullptr || query->count >= kPhysMaxContactsPerPair ||
+    if (query == nullptr || mesh == nullptr || query->count >= kPhysMaxGatheredContacts ||
         !phys_mesh::Overlap(query->bounds, mesh->bounds)) {
         return;
     }
@@ -145,7 +145,7 @@ void PhysMeshQueryCollide(PhysMeshQuery* query, const PhysMesh* mesh, PhysTriang
     stats.meshTestSeconds += spent;
     ++stats.meshTests;
     const int before = query->count;
-    for (int i = 0; i < n && query->count < kPhysMaxContactsPerPair; ++i) {
+    for (int i = 0; i < n && query->count < kPhysMaxGatheredContacts; ++i) {
         // A contact an earlier mesh already gave (meshes that meet along an edge or a face) is
         // one contact, the deeper, as the solver makes it within one mesh.
         if (phys_mesh::MergeDuplicate(*query, before, geoms[i])) {

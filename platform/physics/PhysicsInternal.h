@@ -61,15 +61,18 @@ struct PhysMesh {
     PhysMeshQuery* query = nullptr;
 };
 
+// Contacts one triangle-list query gathers from its meshes before the deepest of them are kept.
+constexpr int kPhysMaxGatheredContacts = 4 * kPhysMaxContactsPerPair;
+
 struct PhysMeshQuery {
     PhysModel* model = nullptr;
     dReal bounds[6] = {};
-    PhysContact contacts[kPhysMaxContactsPerPair];
+    PhysContact contacts[kPhysMaxGatheredContacts];
     // The solver's own position and normal of each contact, for telling duplicates apart.
     struct Exact {
         dReal position[3];
         dReal normal[3];
-    } exact[kPhysMaxContactsPerPair];
+    } exact[kPhysMaxGatheredContacts];
     int count = 0;
     int triangles = 0;     // triangles kept so far
     int maxTriangles = 0;  // the list's limit
