@@ -631,6 +631,22 @@ TEST_F(CarTest, TheSettledCarRestsOnItsWheelsAtTheirPlaces) {
     }
 }
 
+// The car's instance stands where the body puts the model's origin (the body-space point -c), in
+// world units, wherever the car is: not swung a quarter turn about the world's origin.
+TEST_F(CarTest, TheInstanceFollowsTheChassisWhereverTheCarIs) {
+    Ground();
+    CWheeledDynObject& c = Make(*CarRecord(), FVEC3{1000, 0, 500}, 30.0f);
+    Run(1.0f);
+    c.SetThrottle(1.0f);
+    Run(1.0f);
+    const plat::PhysVec3 body = Position();
+    FVEC3 at;
+    chassis.GetPosition(at);
+    EXPECT_NEAR(at.x, body.x * 100.0f, 60.0f);
+    EXPECT_NEAR(at.z, body.z * 100.0f, 60.0f);
+    EXPECT_NEAR(at.x, 1000.0f, 400.0f) << "near where it was placed";
+}
+
 // Two cars made one after the other in the same manager accelerate alike: the first, destroyed
 // without being taken off the manager's list (as a vehicle that goes with its level's objects),
 // leaves no entry behind that the second, made where it lay, would be stepped through twice.
