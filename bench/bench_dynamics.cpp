@@ -288,7 +288,15 @@ void BM_TriangleListQuery(benchmark::State& state) {
     plat::PhysModel* boxes[2];
     for (int w = 0; w < 2; ++w) {
         plat::PhysWorldSetGravity(worlds[w], plat::PhysVec3{0, -9.81f, 0});
+        // The solver the dynamics manager uses.
+        plat::PhysWorldSetSolver(worlds[w], plat::kPhysSolverIterative);
         const int material = plat::PhysMaterialNew(worlds[w]);
+        // The world material's contacts (with friction, so that the box stays on the patch).
+        plat::PhysContactParams params;
+        params.type = 2;
+        params.friction1 = params.friction2 = 2.0f;
+        params.softness = 0.001f;
+        plat::PhysMaterialSetPairParams(worlds[w], 0, material, params);
         plat::PhysModel* ground = w == 0 ? plat::PhysModelCreateTriangleList(worlds[w], material, 20000.0f, 500, &BenchGenerate)
                                          : plat::PhysModelCreateMesh(worlds[w], g_benchGround->mesh, material);
         plat::PhysSpaceInsert(ground);
@@ -314,6 +322,10 @@ void BM_TriangleListQuery(benchmark::State& state) {
     state.counters["us_per_triangle_query"] = benchmark::Counter(perQuery);
     state.counters["us_solver_on_mesh"] = benchmark::Counter(plain);
     state.counters["query_over_solver"] = benchmark::Counter(plain > 0.0 ? perQuery / plain : 0.0);
+    // The box rests on the patch in both worlds (else the queries would have found nothing).
+    for (plat::PhysModel* box : boxes) {
+        if (plat::PhysBodyGetPosition(plat::PhysModelGetBody(box)).y < 0.4f) state.SkipWithError("a box fell through");
+    }
     for (plat::PhysWorld* world : worlds) plat::PhysWorldDestroy(world);
     g_benchGround = nullptr;
     SetDebugMessageSink(nullptr, nullptr);

@@ -207,19 +207,24 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
     // The solver's own tests against the meshes count as its collision work.
     world->stats.collisionSeconds += world->stats.meshTestSeconds - meshTestsBefore;
     world->stats.triangleQuerySeconds += PhysNow() - started;
-    // The deepest contacts of all the meshes gave, deepest first: the pair keeps as many as any
-    // pair does, and which they are does not depend on the order the meshes came in, nor on where
-    // the solver's search tree put a triangle (the callbacks' duplicate filters keep a pair's first
-    // contact and drop those that point the same way).
+    // The pair keeps as many contacts as any pair does: when the meshes gave more, the deepest.
+    // The deepest of all comes first (the callbacks' duplicate filters keep a pair's first contact
+    // and drop the shallower ones that point the same way, so the first must not depend on where
+    // the solver's search tree happened to put a triangle); the others keep the solver's order.
     PhysContact* gathered = query.contacts;
-    for (int i = 1; i < query.count; ++i) {  // insertion: stable, and no scratch memory
-        const PhysContact moving = gathered[i];
-        int j = i;
-        for (; j > 0 && gathered[j - 1].penetration < moving.penetration; --j) {
-            gathered[j] = gathered[j - 1];
+    while (query.count > kPhysMaxContactsPerPair) {
+        int shallowest = 0;
+        for (int i = 1; i < query.count; ++i) {
+            if (gathered[i].penetration < gathered[shallowest].penetration) shallowest = i;
         }
-        gathered[j] = moving;
+        std::copy(gathered + shallowest + 1, gathered + query.count, gathered + shallowest);
+        --query.count;
     }
+    int deepest = 0;
+    for (int i = 1; i < query.count; ++i) {
+        if (gathered[i].penetration > gathered[deepest].penetration) deepest = i;
+    }
+    std::rotate(gathered, gathered + deepest, gathered + deepest + 1);
     const int count = std::min(query.count, kPhysMaxContactsPerPair);
     PairWork& work = world->pairWork;
     for (int i = 0; i < count; ++i) {
