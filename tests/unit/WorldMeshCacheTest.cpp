@@ -17,7 +17,6 @@
 #include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/WorldContactSupport.h"
 #include "tools/owenv/LevelWorld.h"
-#include "world/HitInfo.h"
 
 namespace worldmeshcachetest {
 
@@ -199,18 +198,3 @@ TEST_F(WorldMeshCacheTest, ShapesGetTheContactsOfTheLevelsOwnPolygons) {
 }
 
 }  // namespace worldmeshcachetest
-namespace worldmeshcachetest {
-TEST_F(WorldMeshCacheTest, DebugZones) {
-    CEnvironment& env = world_->GetEnvironment();
-    CEnvInstance car;
-    yard_->AddChild(&car);
-    for (float z = -2700; z < -2300; z += 20) {
-        car.SetPosition(FVEC3{13086, 28, z}, 1);
-        env.RelinkMovedInstance(&car, FVEC3{13086, 28, z - 20}, FVEC3{13086, 28, z});
-        _HITINFO hit;
-        env.CastRayThroughZones(yard_, FVEC3{13086, 128, z}, FVEC3{13086, -10000, z}, hit, QUERYF_SKIPMARKED, nullptr);
-        printf("z %f -> root %08x parent %08x hit %d inst %08x\n", z, car.GetRoot()->nameHash, car.parent ? car.parent->nameHash : 0, hit.hit, hit.instance ? hit.instance->nameHash : 0);
-    }
-    car.Detach();
-}
-}
