@@ -127,7 +127,7 @@ void CLevelHarness::RunFor(uint32_t milliseconds) {
     Frame(static_cast<int>((milliseconds + step - 1) / step));
 }
 
-std::vector<int> CLevelHarness::Event(int code, std::initializer_list<int> words) {
+std::vector<int> CLevelHarness::Event(int code, const std::vector<int>& words) {
     const LevelEventInfo& info = GetLevelEventInfo(code);
     std::vector<int> block(kLevelEventMostWords + 1, 0);
     for (int i = 0; i < info.answerCount && i < 2; ++i) block[static_cast<size_t>(info.firstAnswer + i)] = info.presets[i];

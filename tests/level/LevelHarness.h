@@ -58,7 +58,7 @@ public:
 
     // Sends an event with its words (answer words preset as the game presets them; words not
     // given are 0) and answers the block after the call; LevelOnEvent's result is kept in result.
-    std::vector<int> Event(int code, std::initializer_list<int> words = {});
+    std::vector<int> Event(int code, const std::vector<int>& words = {});
     // An event with a null block (0, 19, 77, 86 and any other).
     int EventNull(int code);
     // Event 20 for a cut-scene of that name.
