@@ -8,6 +8,7 @@
 
 #include "player/LevelTable.h"
 #include "player/LevelEvents.h"
+#include "player/script/RowCalls.h"
 
 namespace fakegame {
 
@@ -630,9 +631,7 @@ std::string FormatFakeArgument(const CFakeGame& game, RowArgKind kind, const Row
         // Other addresses differ from run to run.
         return "ptr";
     }
-    const std::string text = FormatRowValue(value);
-    if (kind == RAK_NONE || kind == RAK_BANK) return text;
-    return std::string(RowArgKindName(kind)) + " " + text;
+    return FormatRowValueOfKind(kind, value);
 }
 
 std::vector<FakeLogEntry> CFakeGame::Log() const {
