@@ -20,6 +20,7 @@
 #include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/Stats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
