@@ -211,6 +211,16 @@ uint32_t FramesUntilEnd(Level01& level, int most) {
     return level.World().gameTime - start;
 }
 
+// After a catch: music 25 and MissionEnd (1, 1) once, 2 s of game time later.
+void ExpectFailureTwoSecondsLater(Level01& level) {
+    const uint32_t took = FramesUntilEnd(level, 100);
+    EXPECT_GE(took, 1950u);
+    EXPECT_LE(took, 2100u);
+    EXPECT_TRUE(level.InOrder({"SoundPlayMusic(bank Level01Music.sbk, sound 25, 1)", "MissionEnd(1, 1)"}));
+    level.Frame(40);
+    EXPECT_EQ(level.Count("MissionEnd*"), 1);
+}
+
 TEST(Level01Test, GuardInRegion34WhileTheLadderIsUpFailsTheMissionTwoSecondsLater) {
     Level01 level;
     ASSERT_TRUE(level.Start());
@@ -231,12 +241,7 @@ TEST(Level01Test, GuardInRegion34WhileTheLadderIsUpFailsTheMissionTwoSecondsLate
         << level.Dump();
     // One guard catches the player: the second never.
     EXPECT_TRUE(level.Never("UnitInRegion(unit 206, region 34)*"));
-    const uint32_t took = FramesUntilEnd(level, 100);
-    EXPECT_GE(took, 1950u);
-    EXPECT_LE(took, 2100u);
-    EXPECT_TRUE(level.InOrder({"SoundPlayMusic(bank Level01Music.sbk, sound 25, 1)", "MissionEnd(1, 1)"}));
-    level.Frame(40);
-    EXPECT_EQ(level.Count("MissionEnd*"), 1);
+    ExpectFailureTwoSecondsLater(level);
 }
 
 TEST(Level01Test, Guard233AtWaypoint108AfterTimer0FailsTheMission) {
@@ -262,12 +267,7 @@ TEST(Level01Test, Guard233AtWaypoint108AfterTimer0FailsTheMission) {
     level.Event(EvWaypointReached::code, {233, 108});
     EXPECT_TRUE(level.InOrder({"UnitSetWaypoint(unit 233, waypoint -1)", "HudCloseMessage()",
                                "HudShowMessage(text 627264458)", "PlayerSetControl(0) -> 1"}));
-    const uint32_t took = FramesUntilEnd(level, 100);
-    EXPECT_GE(took, 1950u);
-    EXPECT_LE(took, 2100u);
-    EXPECT_TRUE(level.InOrder({"SoundPlayMusic(bank Level01Music.sbk, sound 25, 1)", "MissionEnd(1, 1)"}));
-    level.Frame(40);
-    EXPECT_EQ(level.Count("MissionEnd*"), 1);
+    ExpectFailureTwoSecondsLater(level);
 }
 
 TEST(Level01Test, OtherEndingsTable) {
@@ -577,6 +577,27 @@ TEST(Level01Test, SaveAndLoadAnywhereGiveTheSameRestOfTheRun) {
         for (size_t i = point; i < steps.size(); ++i) steps[i].run(resumed);
         EXPECT_EQ(resumed.Lines(), expected);
         EXPECT_EQ(resumed.Count("MissionEnd(2, 0)"), 1);
+    }
+}
+
+// The rows the list marks as read differently by the levels get exactly these values.
+TEST(Level01Test, MarkedRowsGetTheValuesOfTheListsReading) {
+    Level01 level;
+    level.Enter(49);
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    for (const char* line : {
+             "MissionSetExitRegion(region 13, 0, 0) -> 0",
+             "MissionAddObjective(text 2526913944, region 13, region 42, -1, 0, 0) -> 0",
+             "RegionSetValueOn(region 0, 3)",
+             "RegionSetValueOn(region 2, 3)",
+             "RegionSetValueOn(region 1, 3)",
+             "SidesMakeFriendly(0, 2)",
+             "SidesMakeFriendly(1, 2)",
+             "LocaleGetCodeString(14) -> null",  // the Part's second word is dropped
+             "TriggerEMovie(movie \"L01_Talk_SBO\", 6) -> 1",
+         }) {
+        EXPECT_EQ(level.Count(line), 1) << line << "\n" << level.Dump();
     }
 }
 
