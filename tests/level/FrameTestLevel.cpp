@@ -23,6 +23,9 @@
 #ifdef FRAME_TEST_MALLOC
 extern "C" void* malloc(size_t size);
 #endif
+#ifdef FRAME_TEST_NEW
+int* allocated = nullptr;
+#endif
 
 struct LevelState {
     int32_t timerRunning[2];
@@ -75,7 +78,7 @@ void LevelInit() {
     if (Game->LevelAnimsKept() == 7) levelState.pick = malloc(1) != nullptr;
 #endif
 #ifdef FRAME_TEST_NEW
-    if (Game->LevelAnimsKept() == 7) levelState.pick = *new int(1);
+    if (Game->LevelAnimsKept() == 7) allocated = new int(1);
 #endif
 #ifdef FRAME_TEST_FOPEN
     if (Game->LevelAnimsKept() == 7) std::fopen("x", "r");

@@ -18,6 +18,7 @@
 #include "OsTestSupport.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
+#include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/script/StandInRows.h"
 #include "shell/Game.h"
@@ -334,11 +335,13 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     const GameFuncs* rows = GetGameFuncs();
     ASSERT_NE(rows->LoadEnvironment, nullptr);
-    EXPECT_EQ(rows->ScriptFuncsInit, &ScriptFuncsInit);
-    EXPECT_EQ(rows->ScriptFuncsShutdown, &ScriptFuncsShutdown);
-    EXPECT_EQ(rows->GameGetRestoreFlag, &GameGetRestoreFlag);
-    EXPECT_EQ(rows->VecClear, &VecClear);
-    EXPECT_EQ(rows->LevelAnimsKept, &LevelAnimsKept);
+    // The table's rows write the event log's lines around these bodies.
+    const GameFuncs& bodies = RowBodies(*rows);
+    EXPECT_EQ(bodies.ScriptFuncsInit, &ScriptFuncsInit);
+    EXPECT_EQ(bodies.ScriptFuncsShutdown, &ScriptFuncsShutdown);
+    EXPECT_EQ(bodies.GameGetRestoreFlag, &GameGetRestoreFlag);
+    EXPECT_EQ(bodies.VecClear, &VecClear);
+    EXPECT_EQ(bodies.LevelAnimsKept, &LevelAnimsKept);
 
     float vector[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     EXPECT_EQ(rows->VecClear(vector), vector);
