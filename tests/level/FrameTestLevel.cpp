@@ -7,8 +7,8 @@
 //     timer 0's action starts timer 1 with 0 s (same pass).
 //   Events: 0 registers seat 1; 5 keeps [0] as the pick (an index into a table of four hints) and
 //     shows the picked hint; 19 succeeds; 20 compares the cut-scene's name; 21 starts "FT_Scene";
-//     35 is handled with no action; 42 answers 17; 60 fails; 77 says a kept line again; 86 is
-//     handled with no action.
+//     35 is handled with no action; 36 answers the module's next pseudo-random number; 42 answers
+//     17; 60 fails; 77 says a kept line again; 86 is handled with no action.
 // Variants built from this file for the build checks: FRAME_TEST_MALLOC, FRAME_TEST_NEW,
 // FRAME_TEST_FOPEN and FRAME_TEST_SECOND_EXPORT.
 #include <cstddef>
@@ -124,6 +124,7 @@ int LevelOnEvent(int code, int* args) {
         }
         return 1;
     case EvPapersShown::code: return 1;
+    case EvApproachReached::code: args[EvApproachReached::answer] = LevelRand(); return 1;
     case EvUnitKilled::code:
         SayBlockingLine(levelState.speakerLine, levelState.speakerUnit, args[EvUnitKilled::unit], 0x12345, banks.speech);
         return 1;

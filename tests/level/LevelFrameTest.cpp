@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CrtRandom.h"
 #include "tests/level/LevelHarness.h"
 
 namespace {
@@ -343,6 +344,45 @@ TEST(LevelFrameTest, RandomBlocksAndEventsNeverCrash) {
             EXPECT_GT(refused, 0);
         } else {
             EXPECT_EQ(refused, 0);
+        }
+    }
+}
+
+TEST(LevelFrameTest, TheModulesRandomSequenceIsTheRuntimesFromSeedOneAtEveryLoad) {
+    CCrtRandom runtime(1);
+    std::vector<int> expected;
+    for (int i = 0; i < 5; ++i) expected.push_back(runtime.Next());
+    for (int start = 0; start < 2; ++start) {
+        CLevelHarness level("FrameTest", CLevelHarness::TestModuleFolder());
+        ASSERT_TRUE(level.Start());
+        std::vector<int> drawn;
+        for (int i = 0; i < 5; ++i) drawn.push_back(level.Event(EvApproachReached::code, {1, 2})[EvApproachReached::answer]);
+        EXPECT_EQ(drawn, expected) << "start " << start;
+    }
+}
+
+// A block cut short in the save (the rest of the game's buffer zero) loads as far as its fields
+// allow: Level01 takes any words; the test module's pick is validated wherever it falls.
+TEST(LevelFrameTest, BlocksCutShortLoadWithinTheBuffer) {
+    for (const ModuleCase& module : kModules) {
+        for (const size_t kept : {size_t(0), size_t(20), size_t(40)}) {
+            SCOPED_TRACE(std::string(module.name) + " " + std::to_string(kept));
+            HarnessSave save;
+            {
+                CLevelHarness level(module.name, FolderOf(module));
+                ASSERT_TRUE(level.Start());
+                level.Frame(3);
+                save = level.Save();
+            }
+            save.block.resize(kept);
+            CLevelHarness restored(module.name, FolderOf(module));
+            restored.World() = save.world;
+            std::vector<char> padded(save.block);
+            padded.resize(kLevelSaveBlockSize, 0);
+            ASSERT_TRUE(restored.Start());
+            EXPECT_EQ(restored.LoadBlock(padded.data()), padded.data() + module.blockSize);
+            restored.Frame(10);
+            restored.EventNull(EvLevelRestored::code);
         }
     }
 }
