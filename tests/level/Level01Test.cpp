@@ -601,6 +601,23 @@ TEST(Level01Test, MarkedRowsGetTheValuesOfTheListsReading) {
     }
 }
 
+TEST(Level01Test, ARestoreRegistersTheSeatsButSeatsNobodyAndShowsNoOpeningMessage) {
+    Level01 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    EXPECT_EQ(level.Count("SeatSitDown*"), 6);
+    EXPECT_EQ(level.Count("HudShowMessageFormatted(text 3080496885, 0)"), 1);
+    const HarnessSave save = level.Save();
+    level.ClearLog();
+    ASSERT_TRUE(level.Restore(save));
+    level.Frame(3);
+    EXPECT_EQ(level.Count("SeatAdd*"), 6);
+    EXPECT_TRUE(level.Never("SeatSitDown*"));
+    EXPECT_TRUE(level.Never("HudShowMessageFormatted(text 3080496885, 0)"));
+    // Event 77 puts back the HUD timer's display and the ladder's state from the block.
+    EXPECT_TRUE(level.InOrder({"event 77", "HudShowTimer(0)", "LadderSetEnabled(object 216, 0) -> 0"}));
+}
+
 TEST(Level01Test, TimerRunningWordsAreOnlyCompared) {
     Level01 level;
     level.StartWith([](LevelState& s) {
