@@ -63,5 +63,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_SANITIZE=
 cmake --build build-asan -j "$jobs" --target ostwick_unit_tests
 
 phase "sanitizer tests"
+# The demo data the Release build made (files, the same for every build) serves the sanitizer
+# tree's tests that run on the demo level.
+rm -rf build-asan/bin/data && cp -r build/bin/data build-asan/bin/data
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L unit --timeout 600)

@@ -20,7 +20,6 @@
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsManager.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"

@@ -29,7 +29,6 @@
 #include "render/VBufferObject.h"
 #include "render/VertexBuffer.h"
 #include "render/VertexShaderManager.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -69,8 +68,6 @@ constexpr float kWorldFarDistance = 10000.0f;
 constexpr int kVertexShaderSlots = 128;
 constexpr int kPixelShaderSlots = 16;
 constexpr int32_t kDynamicsCapacity = 100;
-constexpr int32_t kPhysicsKinds = 7;
-constexpr int32_t kPhysicsKindsAfterReset = 8;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -289,7 +286,6 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pTmKeyAnimManager = new CTmKeyAnimManager;
     createDynamicsManager("KelmCreate");
-    RegisterPhysicsKinds(kPhysicsKinds);
     createCameraManager("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
@@ -348,7 +344,6 @@ void KelmResetEnvironment(int keepWorld) {
     createDynamicsManager("KelmResetEnvironment");
     resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
-    RegisterPhysicsKinds(kPhysicsKindsAfterReset);
     // A level rebuilt in the same world keeps its animations: its module does not register them
     // again (the animations-kept row answers 1).
     if (keepWorld != 1) {

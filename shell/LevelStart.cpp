@@ -14,7 +14,6 @@
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"

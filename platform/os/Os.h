@@ -141,6 +141,8 @@ std::string LastLibraryError();
 // Empty when the bytes are a whole shared object for this machine that LoadLibrary would hand
 // to the system loader; otherwise why not ("its segments run past the end of the file").
 std::string CheckModuleImage(const uint8_t* bytes, size_t size);
+// Whether the library of that name is loaded in this process now (without loading it).
+bool LibraryIsLoaded(std::string_view name);
 // Whether the address (code or data) lies in one of the loaded library's segments.
 bool LibraryContains(LibraryHandle library, const void* address);
 // Where a library name is looked for.

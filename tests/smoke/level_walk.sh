@@ -98,6 +98,8 @@ grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not star
 save="$home/documents/Velde/Ostwick/Walk 1.sav"
 [ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
 if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
+# The dynamics are built: no stand-in of theirs is called.
+grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
 # The level was told its mission began, and the run names the script rows it leaned on.
 grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
 if [ "$mode" != gl ] && ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi

@@ -15,6 +15,8 @@
 #include "shell/Kelm.h"
 #include "player/script/ScriptLevelState.h"
 #include "media/anim/AnimManager.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "player/RecordingScriptOperations.h"
@@ -109,8 +111,22 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->instance, g_pEnvironment->FindInstance("RoomB"));
 
+    // The demo soldier stands in the yard: its figure became an animated instance whose skeleton
+    // built the six pooled rag-dolls as the level loaded.
+    const CEnvInstance* soldier = g_pEnvironment->FindInstance("DemoSoldier");
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_NE(soldier->stateFlags & INSTS_ANIMATED, 0u);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    EXPECT_EQ(g_pDynamicsManager->RagDollsPrepared(), 1);
+    for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) {
+        EXPECT_NE(g_pDynamicsManager->GetRagDoll(i)->GetFlags() & CRagDollDynObject::kFlagBuilt, 0u) << i;
+    }
+
     RunFrames(30);
     EXPECT_EQ(g_gameState, GS_INGAME);
+    // The frames stepped the physics, whose first step made the meshes of the level's static world.
+    EXPECT_GT(g_pDynamicsManager->GetWorldSteps(), 0u);
+    EXPECT_GT(g_pDynamicsManager->GetWorldMeshes().Count(), 200);
 }
 
 // The demo world's ".env" lists "DemoIntro.txt" after its cameras: the level start loads it, and

@@ -19,8 +19,15 @@
 #include "OsTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "ai/AIStandIn.h"
-#include "dynamics/DynamicsStandIn.h"
+#include "dynamics/BikeDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/RagDollDynObject.h"
+#include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/anim/JointTable.h"
 #include "media/sound/Sound.h"
@@ -191,6 +198,21 @@ protected:
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
 
+// The engine root makes the dynamics manager and lets every physics kind make its materials in
+// its world: the simple object's, the car's, the motorbike's, the rag-doll's, the tank's, the
+// train's, the half-track's and the drivable plane's.
+void ExpectEveryPhysicsKindHasItsMaterials() {
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    const int materials[] = {CSimpleDynObject::GetMaterial(),      CWheeledDynObject::ChassisMaterial(),
+                             CWheeledDynObject::WheelMaterial(),   CBikeDynObject::ChassisMaterial(),
+                             CBikeDynObject::WheelMaterial(),      CRagDollDynObject::GetMaterial(),
+                             CTankDynObject::HullMaterial(),       CTankDynObject::WheelMaterial(),
+                             CTrainDynObject::HullMaterial(),      CTrainDynObject::WheelMaterial(),
+                             CHalfTrackDynObject::HullMaterial(),  CDrivablePlaneDynObject::WheelMaterial()};
+    for (const int material : materials) EXPECT_GT(material, CDynamicsManager::kWorldMaterial);
+    EXPECT_EQ(plat::PhysMaterialCount(g_pDynamicsManager->GetWorld()), 17) << "the default, the world's and the 15 of the kinds";
+}
+
 TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     writeText(root_ + "/Uniform.txt", "A,1\n");
     // Two starts warm what lives for the whole process (logs, caches, stand-in names, what the
@@ -216,7 +238,6 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
         {"GlobalHeap::Create", "KelmCreate"},
         {"Kelm::DeviceCreate", "Kelm::ClocksCreate"},
         {"Kelm::ClocksCreate", "Kelm::EnvironmentCreate"},
-        {"Kelm::EnvironmentCreate", "RegisterPhysicsKinds 7"},
         {"SoundManager::Initialise", "SoundVolumes::Read"},
         {"InitialiseGUI", "Clocks::Start"},
         {"Clocks::Start", "ClearedFrame"},
@@ -228,7 +249,7 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     int clearedFrames = 0;
     for (const std::string& line : ServiceTraceLines()) clearedFrames += line == "ClearedFrame" ? 1 : 0;
     EXPECT_EQ(clearedFrames, 4);
-    EXPECT_EQ(RegisteredPhysicsKinds(), 7);
+    ExpectEveryPhysicsKindHasItsMaterials();
     ASSERT_NE(g_pSoundManager, nullptr);
     EXPECT_TRUE(g_pSoundManager->IsInitialised());
     ASSERT_NE(g_pSceneList, nullptr);
@@ -390,7 +411,7 @@ TEST_F(ShellFlowTest, TheFramesTextScaleLeavesTheEffectSpritesAlone) {
     if (g_pTextDisplayFont) EXPECT_EQ(g_pTextDisplayFont->GetSpriteScale(), fontScale);
 }
 
-TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
+TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndThePhysicsKindsMaterials) {
     StartGame();
     g_pSceneList->AddScene();
     g_pSceneList->AddScene();
@@ -399,10 +420,10 @@ TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
     KelmResetEnvironment(0);
     EXPECT_EQ(ServiceTraceFind("KelmResetEnvironment 0"), 0);
     EXPECT_GT(ServiceTraceFind("Kelm::EnvironmentCreate"), 0) << "the world is made anew";
-    EXPECT_GT(ServiceTraceFind("RegisterPhysicsKinds 8"), ServiceTraceFind("Kelm::EnvironmentCreate"));
     ASSERT_NE(g_pSceneList, nullptr);
     EXPECT_EQ(g_pSceneList->GetCount(), 0);
-    EXPECT_EQ(RegisteredPhysicsKinds(), 8);
+    // The new physics world's material table holds every kind's materials again.
+    ExpectEveryPhysicsKindHasItsMaterials();
     EXPECT_EQ(g_pWorldMaterialManager->Count(), 2) << "white and the default black";
 }
 
