@@ -182,17 +182,14 @@ void CGameScriptOperations::ScreenNoiseOn() {
 void CGameScriptOperations::ScreenNoiseOff() {
     if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
 }
-namespace gamescriptoperations {
-uint32_t Milliseconds(float ms) { return ms > 0.0f && ms < 4.0e9f ? static_cast<uint32_t>(ms) : 0; }
-}  // namespace gamescriptoperations
 void CGameScriptOperations::ScreenFlash(float ms, int32_t red, int32_t green, int32_t blue) {
-    if (g_pScreenEffects) g_pScreenEffects->Flash(gamescriptoperations::Milliseconds(ms), red, green, blue);
+    if (g_pScreenEffects) g_pScreenEffects->Flash(WholeMilliseconds(ms), red, green, blue);
 }
 void CGameScriptOperations::ScreenFadeIn(float ms, int32_t red, int32_t green, int32_t blue) {
-    if (g_pScreenEffects) g_pScreenEffects->FadeIn(gamescriptoperations::Milliseconds(ms), red, green, blue);
+    if (g_pScreenEffects) g_pScreenEffects->FadeIn(WholeMilliseconds(ms), red, green, blue);
 }
 void CGameScriptOperations::ScreenFadeOut(float ms, int32_t red, int32_t green, int32_t blue) {
-    if (g_pScreenEffects) g_pScreenEffects->FadeOut(gamescriptoperations::Milliseconds(ms), red, green, blue);
+    if (g_pScreenEffects) g_pScreenEffects->FadeOut(WholeMilliseconds(ms), red, green, blue);
 }
 void CGameScriptOperations::PlayerAttachToUnit(int32_t unit) {
     gamescriptoperations::StandInRow("PlayerAttachToUnit", 597, "%d", unit);
