@@ -4,22 +4,10 @@
 # shows, Escape pauses, Quit to title asks and Yes returns to the title, whose Quit asks and Yes
 # ends the program. Exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
-owcat="$3"
-module="$4"
-stage="$5"
-[ -d "$stage" ] || { echo "the demo level's staging folder $stage is not built"; exit 77; }
-# Without the stage videos (a headless run does not wait for them), as in the front-end walk.
-cp -rs "$data" "$home/data"
-rm -rf "$home/data/Data/FMV"
-mkdir -p "$home/levels" "$home/levelA"
-cp "$module" "$home/levels/LevelA.so"
-export OSTWICK_LEVELS="$home/levels"
-# The level start opens the catalogue and octrees named after the level: the demo level's files
-# packed again under LevelA's names.
-cp -rL "$stage/." "$home/levelA/"
-for kind in OCT hmp FAS; do mv "$home/levelA/Demo.$kind" "$home/levelA/LevelA.$kind"; done
-"$owcat" pack "$home/levelA" "$home/data/levela.dat" > /dev/null || fail "LevelA's catalogue could not be packed"
-cd "$home/data"
+# The walk is planned in frames, but a headless run steps the real clock by wall time: the
+# intro's opening fade (1.5 s on that clock) would hold the pause menu back for an unknown number
+# of frames, so the walk leaves the intro out (smoke_level_intro plays it).
+stage_demo_level_as_levelA "$3" "$4" "$5" Data/EMovies/DemoIntro.txt
 
 script="$home/walk.txt"
 {
