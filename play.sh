@@ -15,7 +15,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${OSTWICK_HEADLESS:-0}" != "1
   exec ../Ostwick
 fi
 
-frames="${OSTWICK_FRAMES:-300}"
+frames="${OSTWICK_FRAMES:-600}"
 echo "No display: running Ostwick headless for $frames frames in $PWD"
 set +e
 OSTWICK_HEADLESS=1 OSTWICK_FRAMES="$frames" ../Ostwick

@@ -483,6 +483,9 @@ void releaseLevelHeaps() {
 
 void levelShutDown() {
     g_levelReady = 0;
+    // The screens' pictures are pages of the world texture manager, which the engine reset after
+    // this deletes; a screen that is entered again reads its picture again.
+    ShowCurrentScreenPicture(nullptr);
     g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();

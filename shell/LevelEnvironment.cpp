@@ -1,5 +1,7 @@
 #include "shell/LevelEnvironment.h"
 
+#include <cctype>
+
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/Hash.h"
@@ -34,11 +36,27 @@ void SetUpLevelCameras() {
     g_mapCamera = g_pCameraManager->FindCamera(CalcHashNoCase("MAP_CAMERA"));
 }
 
+// The level's files named after the environment (pool sizes, octrees, height map, its own render
+// effects) are looked up by the environment file's name, upper-cased, in its folder.
+void SetEnvironmentPath(const char* fileName) {
+    const std::string path = fileName;
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    g_pEnvironment->SetEnvironmentName(name.c_str());
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    g_pEnvironment->SetLevelName(name.c_str());
+    g_pEnvironment->SetLevelFolder(folder.c_str());
+}
+
 int Load(const char* fileName) {
     if (g_pEnvironment == nullptr || fileName == nullptr) return 0;
     char* text = nullptr;
     uint32_t length = 0;
     if (!loadFile(fileName, &text, &length)) return 0;
+    SetEnvironmentPath(fileName);
     const int restart = g_pMission != nullptr && g_pMission->levelRestarted != 0 ? 1 : 0;
     if (!restart || g_pEnvironment->GetGlassManager() == nullptr) g_pEnvironment->InitialiseGlassManager(kGlassShards);
     // The shell's "ShrubLevel" setting loads one shrub in two.

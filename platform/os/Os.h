@@ -99,8 +99,20 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 constexpr int64_t kPerformanceFrequency = 10'000'000;
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
-// Milliseconds since an arbitrary start, wrapping at 2^32.
+// Milliseconds since an arbitrary start, wrapping at 2^32 (the same counter in milliseconds).
 uint32_t GetTickCount();
+
+// Fixed-step time: while on, the counter (and the tick count with it) moves only when
+// StepFixedTime is called, by one 60th of a second each time, and Sleep returns at once. The
+// message loop steps it as each frame begins.
+constexpr int64_t kFixedStepsPerSecond = 60;
+void SetFixedStepTime(bool on);
+bool FixedStepTime();
+void StepFixedTime();
+// The program's choice at start-up, before any clock exists: fixed steps in a headless run,
+// unless OSTWICK_FIXED_STEP=0 asks for the machine's clock; OSTWICK_FIXED_STEP=1 steps a window
+// run too.
+void ChooseProgramTime();
 
 struct SystemTime {
     int year, month, dayOfWeek, day, hour, minute, second, milliseconds;

@@ -29,30 +29,3 @@ check_in_order() {
     fail "the walk stopped before \"${expected[$at]}\""
   fi
 }
-
-# stage_demo_level_as_levelA OWCAT MODULE STAGE [LEFT_OUT...]: the demo level made the campaign's first level in
-# the private home, as New game -> Easy reaches it: the data folder linked into the home (without
-# the stage videos: a headless run does not wait for them), the level's module copied as LevelA
-# into a private levels folder, and its files packed again under LevelA's names (the level start
-# opens the catalogue, octrees, cache and music bank named after the level); files of the
-# catalogue named after the stage folder are left out. Ends with the working directory in the
-# home's data folder.
-stage_demo_level_as_levelA() {
-  local owcat="$1" module="$2" stage="$3"
-  shift 3
-  [ -d "$stage" ] || { echo "the demo level's staging folder $stage is not built"; exit 77; }
-  cp -rs "$data" "$home/data"
-  rm -rf "$home/data/Data/FMV"
-  mkdir -p "$home/levels" "$home/levelA"
-  cp "$module" "$home/levels/LevelA.so"
-  export OSTWICK_LEVELS="$home/levels"
-  cp -rL "$stage/." "$home/levelA/"
-  local kind
-  for kind in OCT hmp FAS; do mv "$home/levelA/Demo.$kind" "$home/levelA/LevelA.$kind"; done
-  local left_out
-  for left_out in "$@"; do rm "$home/levelA/$left_out"; done
-  mv "$home/levelA/DemoMusic.sbk" "$home/levelA/LevelAMusic.sbk"
-  "$owcat" pack "$home/levelA" "$home/data/levela.dat" > /dev/null || fail "LevelA's catalogue could not be packed"
-  cp "$data/Demo.sch" "$home/data/LevelA.sch"
-  cd "$home/data"
-}

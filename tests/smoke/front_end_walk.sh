@@ -1,21 +1,17 @@
-# The front end walked with scripted keys, headless: the title, Options and back, Load game and
+# The front end walked with scripted keys, headless, on the shipped data: the title, Options and back, Load game and
 # back, New game, the difficulty, then the campaign's first stages up to LevelA with its loading
 # screen. Without a LevelA module the report names it and the run returns to the title; the run
 # ends with exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
-# The stage videos play in real time while a headless run's frames do not wait for them: the walk
-# runs on a copy of the data without them, so each video stage ends at once.
-cp -rs "$data" "$home/data"
-rm -rf "$home/data/Data/FMV"
-cd "$home/data"
 # No LevelA module, whatever the build holds: the run must come back to the title.
 mkdir -p "$home/levels"
 export OSTWICK_LEVELS="$home/levels"
 script="$home/walk.txt"
-# Frame numbers leave the legal screen and the logos time to pass; each key is held two frames.
+# Frame numbers leave the legal notice and the logo (5 s at 60 frames a second) time to play;
+# each key is held two frames.
 {
   echo "0 activate 1"
-  frame=200
+  frame=400
   press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 30)); }
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
@@ -27,7 +23,7 @@ script="$home/walk.txt"
   press 0x148   # Up: New game
   press 0x1C    # Enter: the difficulty
   press 0x1C    # Enter: Easy, the campaign starts
-  frame=800     # back on the title after LevelA was refused
+  frame=1000    # back on the title after LevelA was refused
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
   press 0x150   # Down: past the hidden entries to Quit

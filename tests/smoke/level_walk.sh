@@ -1,22 +1,18 @@
-# The front end walked into a level and out again with scripted keys, headless: New game and the
-# difficulty lead through the campaign's first stages to LevelA, here the demo level (its module
-# copied as LevelA into a private levels folder, its world packed as LevelA's catalogue); the HUD
-# shows, Escape pauses, Quit to title asks and Yes returns to the title, whose Quit asks and Yes
-# ends the program. Exit code 0 and no tracker failures.
+# The front end walked into a level and out again with scripted keys, headless, on the shipped data
+# (stage videos and all): New game and the difficulty lead through the campaign's first stages to
+# LevelA, the demo level as the build installs it; the HUD shows, Escape pauses, Quit to title
+# asks and Yes returns to the title, whose Quit asks and Yes ends the program. Exit code 0 and no
+# tracker failures.
 source "$(dirname "$0")/common.sh"
-# The walk is planned in frames, but a headless run steps the real clock by wall time: the
-# intro's opening fade (1.5 s on that clock) would hold the pause menu back for an unknown number
-# of frames, so the walk leaves the intro out (smoke_level_intro plays it).
-stage_demo_level_as_levelA "$3" "$4" "$5" Data/EMovies/DemoIntro.txt
 
 script="$home/walk.txt"
 {
   echo "0 activate 1"
-  frame=200
+  frame=400     # the legal notice and the logo have played (5 s at 60 frames a second)
   press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 40)); }
   press 0x1C    # Enter: New game
   press 0x1C    # Enter: Easy, the campaign starts
-  frame=450     # LevelA runs, its HUD up
+  frame=1400    # LevelA runs, its intro has played, its HUD up
   press 0x01    # Escape: the pause menu, Save game selected
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
@@ -25,7 +21,7 @@ script="$home/walk.txt"
   press 0x1C    # Enter: the question, No selected
   press 0x14B   # Left: Yes
   press 0x1C    # Enter: back to the title
-  frame=900     # back on the title
+  frame=1800    # back on the title
   press 0x150   # Down: Load game
   press 0x150   # Down: Options
   press 0x150   # Down: past the hidden entries to Quit

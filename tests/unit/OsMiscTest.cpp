@@ -12,6 +12,7 @@
 
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -131,6 +132,29 @@ TEST(OsTime, CountersRunAtTheirStatedRates) {
     EXPECT_LE(counterAfter - counterBefore, elapsedUnits + 1);
     EXPECT_GE(static_cast<uint32_t>(ticksAfter - ticksBefore), 30u);
     EXPECT_LE(static_cast<int64_t>(static_cast<uint32_t>(ticksAfter - ticksBefore)), elapsedUnits / 10'000 + 1);
+}
+
+// Fixed-step time: the counter stands still between steps and Sleep does not wait; each frame the
+// message loop begins (an idle peek) moves it by a 60th of a second; and when the machine's clock
+// takes over again the counter runs on from where it stood.
+TEST(OsTime, FixedStepTimeMovesOneSixtiethOfASecondAFrame) {
+    plat::SetFixedStepTime(true);
+    const int64_t start = plat::QueryPerformanceCounter();
+    const uint32_t startTicks = plat::GetTickCount();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    plat::Sleep(300);
+    EXPECT_LT(std::chrono::steady_clock::now() - wallBefore, std::chrono::milliseconds(250));
+    EXPECT_EQ(plat::QueryPerformanceCounter(), start);
+    plat::StepFixedTime();
+    EXPECT_EQ(plat::QueryPerformanceCounter() - start, 166'666);
+    plat::Msg msg;
+    for (int frame = 1; frame < 60; ++frame) EXPECT_FALSE(plat::PeekMessage(msg, true));
+    EXPECT_EQ(plat::QueryPerformanceCounter() - start, 10'000'000);
+    EXPECT_EQ(plat::GetTickCount() - startTicks, 1000u);
+    for (int frame = 0; frame < 6000; ++frame) plat::StepFixedTime();
+    const int64_t stopped = plat::QueryPerformanceCounter();
+    plat::SetFixedStepTime(false);
+    EXPECT_GE(plat::QueryPerformanceCounter(), stopped);
 }
 
 TEST(OsTime, SystemTimeIsUniversalTime) {
