@@ -52,6 +52,14 @@ void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Dele
 void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }
 void UpdateCritterGroups() { TraceStandInCall("objects", "CCritterManager::Update"); }
 void FillLinkObjectTable() { TraceStandInCall("objects", "FillLinkObjectTable"); }
+bool UnitRecordFromHLODef(const _HLODEF*, UnitCreationRecord*) { return false; }
+void RunDeferredSetUps() { TraceStandInCall("objects", "CHLOGrunt::DeferredSetUp"); }
+void BindHLOModelReferences() { TraceStandInCall("objects", "CHLOManager::BindModelReferences"); }
+bool FindMuzzleLightWeapon(CEnvInstance*, MuzzleLightWeapon*) {
+    TraceStandInCall("objects", "FindMuzzleLightWeapon");
+    return false;
+}
+void KeepMuzzleLight(CHLOInventoryItem*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
 LinkObjectTable g_linkObjects;
 HeldObjectEntry g_heldObjects[kHeldObjectCount];
 

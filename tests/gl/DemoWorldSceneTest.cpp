@@ -9,6 +9,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Files.h"
+#include "objects/ViewTests.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
@@ -226,8 +227,9 @@ TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     const uint32_t sky = At(0.5f, 0.2f);
     EXPECT_FALSE(ColourNear(sky, clear, 8)) << "no cloud dome over the yard";
     EXPECT_GT(Blue(sky), Red(sky));
-    // (Left of the vehicle apron's ramp, which stands against the horizon in the middle.)
-    EXPECT_TRUE(ColourNear(At(0.4f, 0.4f), clear, 4));
+    // (Left of the vehicle apron's ramp, which stands against the horizon in the middle, and just
+    // above the proving ground east of the yard, whose far part the fog hides.)
+    EXPECT_TRUE(ColourNear(At(0.4f, 0.35f), clear, 4));
     // The ground below the horizon is darker than the sky; a crate in the sun is brown.
     EXPECT_LT(Sum(At(0.5f, 0.9f)), Sum(sky));
     const uint32_t crate = At(0.74f, 0.6f);
@@ -400,6 +402,47 @@ TEST_F(DemoWorldScene, NightIsDarkAndTheSunShinesByDay) {
     const uint32_t beside = pixels_.at(static_cast<size_t>(screen.y) * width_ + static_cast<size_t>(screen.x) +
                                        width_ / 8);
     EXPECT_LT(Sum(beside), Sum(sun) - 100) << std::hex << beside;
+}
+
+// A guard's view cone drawn over the yard at noon (the debug view's drawing, after the world
+// pass, with the shot's camera): a fan from a point by the crates, looking east; the picture
+// differs from the bare yard where the fan lies.
+TEST_F(DemoWorldScene, AViewConeOverTheYard) {
+    worldshot::View view;
+    view.eye = FVEC3{-200.0f, 250.0f, -900.0f};
+    view.angles = FVEC3{10.0f, 30.0f, 0.0f};
+    view.hours = 12.0f;
+    view.frames = 2;
+    Shoot(view, "DemoYardNoConeView");
+    const std::vector<uint32_t> bare = pixels_;
+    struct Capture {
+        decltype(this) scene;
+        worldshot::View view;
+    } capture{this, view};
+    ResetMotion();
+    worldshot::Draw(
+        *world_, view,
+        [](int frame, void* user) {
+            auto& c = *static_cast<Capture*>(user);
+            if (frame != c.view.frames - 1) return;
+            CRenderDevice& device = c.scene->world_->GetDevice();
+            CRenderCamera camera;
+            camera.SetViewport(&device.GetFullScreenViewport());
+            camera.SetProjection(60.0f, 8.0f, 10000.0f);
+            camera.SetView(c.view.eye, c.view.angles);
+            camera.UpdateFrustum();
+            device.BeginScene();
+            camera.ApplyMatrices();
+            camera.MakeCurrent();
+            const FVEC3 guard{100.0f, 60.0f, -500.0f};
+            drawViewCone(&guard, 60.0f, 0.0f, 60.0f, 30.0f, 400.0f, 0xC0FF2020u);
+            CRenderCamera::ClearCurrent();
+            device.EndScene();
+            worldshot::ReadPicture(*c.scene->world_, c.scene->pixels_, c.scene->width_, c.scene->height_);
+        },
+        &capture);
+    Keep(pixels_, "DemoYardViewCone");
+    EXPECT_GT(Differing(pixels_, bare, 30), 500) << "the cone shows over the yard";
 }
 
 }  // namespace demoworldscene

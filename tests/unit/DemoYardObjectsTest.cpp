@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "DemoObjectsSupport.h"
 #include "FileTestSupport.h"
@@ -18,9 +19,12 @@
 #include "media/sound/Sound.h"
 #include "objects/Building.h"
 #include "objects/Feature.h"
+#include "objects/PlayLevelSettings.h"
 #include "objects/Target.h"
+#include "objects/TraceMarks.h"
 #include "platform/os/Os.h"
 #include "shell/Game.h"
+#include "shell/GameLinks.h"
 #include "world/BlastManager.h"
 #include "world/EnvInstance.h"
 #include "world/ParticleManager.h"
@@ -247,11 +251,13 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     crate->Hit(&up, 300.0f, nullptr);  // 5 m/s up for the 20 kg crate
     Frames(3);
     ASSERT_EQ(crate->Dynamics->IsAwake(), 1) << "tumbling when saved";
+    g_pPlayLevelSettings->SetLevel(2);
     const std::vector<uint8_t> first = Save();
 
     // Loaded as the game loads a save: the level starts again and restores it (the restore's
     // events, sent during the level start, are read from the event log).
     levelShutDown();
+    g_pPlayLevelSettings->SetLevel(0);
     ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
     const std::string log = root_ + "/events.log";
     {
@@ -262,6 +268,7 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     }
     std::ifstream logFile(log);
     const std::string logged((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(g_pPlayLevelSettings->GetLevel(), 2) << "the header's difficulty";
     auto* restoredDrum = FindAs<CHLOFeature>("OilDrum");
     auto* restoredHut = FindAs<CHLOBuilding>("Hut");
     EXPECT_EQ(restoredDrum->Life, 0.0f);
@@ -289,6 +296,36 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
                              "CHLOBuilding: Life 0", "door 1", "section: 24 bytes (kind not built)",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+}
+
+// The game's table: a mark laid at t for 30000 ms is still there at the frame that reaches
+// t + 30000 and freed, with the link to it, by the first frame after.
+TEST_F(DemoYardObjectsTest, TheFrameFreesATraceMarkOnceItsTimeHasPassed) {
+    ASSERT_NE(g_pTraceMarks, nullptr);
+    CHLO* crate = Find("YardCrate1");
+    const uint32_t laid = GameMilliseconds();
+    TraceMark* older = AddTraceMark(g_pTraceMarks, crate, 0, TRACE_FOOTPRINT, 60000);
+    TraceMark* mark = AddTraceMark(g_pTraceMarks, crate, 0, TRACE_FOOTPRINT, 30000);
+    ASSERT_EQ(NextOnTrail(older), mark);
+    // The clock taken to one frame before the mark's end, as a long wait would.
+    g_pGameClock->SetAccumulatedTicks(static_cast<int64_t>(laid + 30000 - 20) * g_pGameClock->GetFrequency() / 1000);
+    Frames(1);
+    ASSERT_EQ(GameMilliseconds(), laid + 30000);
+    EXPECT_EQ(mark->Kind, TRACE_FOOTPRINT);
+    Frames(1);
+    EXPECT_EQ(mark->Kind, TRACE_FREE);
+    EXPECT_EQ(older->NextMark, nullptr);
+    EXPECT_EQ(older->Kind, TRACE_FOOTPRINT);
+}
+
+// The level start filled the one settings record: play level 2 scales by the tables' third
+// entries.
+TEST_F(DemoYardObjectsTest, TheLevelStartFillsThePlayLevelSettings) {
+    ASSERT_NE(g_pPlayLevelSettings, nullptr);
+    g_pPlayLevelSettings->SetLevel(2);
+    EXPECT_FLOAT_EQ(g_pPlayLevelSettings->GetModifierA(CPlayLevelSettings::kCurrentLevel), 2.0f);
+    EXPECT_FLOAT_EQ(g_pPlayLevelSettings->GetModifierB(CPlayLevelSettings::kCurrentLevel), 1.5f);
+    EXPECT_EQ(GameLinks().GetDifficulty(), 2) << "the save header's difficulty reads it";
 }
 
 }  // namespace demoyardobjectstest

@@ -70,6 +70,8 @@ protected:
         g_pHLOManager = manager_.get();
         registerHLOCallbacks();
         InstallHLOSeams();
+        // Each test is a load of its own: a kind's "not built yet" report comes once in it.
+        ResetHLOFactoryReports();
     }
     void TearDown() override {
         RemoveHLOSeams();

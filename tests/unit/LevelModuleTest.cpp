@@ -2,6 +2,8 @@
 // variants, the rows a module reads at set-up, the floating-point state across a load, and
 // unloading.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -18,6 +20,8 @@
 #include "OsTestSupport.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
+#include "shell/screens/HUDMessages.h"
+#include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/script/StandInRows.h"
 #include "shell/Game.h"
@@ -242,7 +246,7 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTab
     EXPECT_EQ(status, 0);
     const size_t row38 = text.find("row 38 GameGetRestoreFlag () -> 0\n");
     const size_t row133 = text.find("row 133 LevelAnimsKept () -> 0\n");
-    const size_t row5 = text.find("row 5 LoadEnvironment (\"LevelTest.env\") -> 0\n");
+    const size_t row5 = text.find("row 5 LoadEnvironment (file \"LevelTest.env\") -> 0\n");
     ASSERT_NE(row38, std::string::npos) << text;
     ASSERT_NE(row133, std::string::npos) << text;
     ASSERT_NE(row5, std::string::npos) << text;
@@ -254,6 +258,18 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTab
     const std::string missing = OwlevelProbe(TestLevelFolder() + "/LevelTestNoSetup.so", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
+
+    // A copy cut short is refused before the system loader sees it: exit status 1.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-cut-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cut = folder / "LevelCut.so";
+    std::filesystem::copy_file(TestLevelFolder() + "/LevelTest.so", cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const std::string refused = OwlevelProbe(cut.string(), &status);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused;
+    EXPECT_NE(refused.find("not a loadable module"), std::string::npos) << refused;
 }
 
 TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
@@ -261,10 +277,38 @@ TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
     const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Demo.so", &status);
     if (text.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0) << text;
-    for (const char* line : {"row 5 LoadEnvironment (\"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (\"DemoMusic.sbk\") -> null",
+    for (const char* line : {"row 5 LoadEnvironment (file \"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (file \"DemoMusic.sbk\") -> null",
                              "row 133 LevelAnimsKept () -> 0", "row 38 GameGetRestoreFlag () -> 0"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
+}
+
+TEST(OwlevelTest, ProbePrintsLevel01sSetUpInTheRowsKinds) {
+    int status = 0;
+    const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Level01.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0) << text;
+    const size_t setUp = text.find("set-up:\n");
+    ASSERT_NE(setUp, std::string::npos) << text;
+    const std::string lines = text.substr(setUp);
+    const auto count = [&lines](const std::string& part) {
+        int n = 0;
+        for (size_t at = lines.find(part); at != std::string::npos; at = lines.find(part, at + 1)) ++n;
+        return n;
+    };
+    for (const char* line : {"  music bank \"Level01Music.sbk\"\n", "  bank \"Level01.sbk\"\n",
+                             "  bank \"Level01Speech.sbk\"\n", "  animation set AnimLoadStandardSet\n",
+                             "  slot \"STANDING_WOOD_WHITTLING\" file \"Stand_Scratch_Idle.prs\"\n",
+                             "  idle table, 15 entries\n", "    slot \"RIFLE_IDLE_GUARD_SMOKING\" file \"Guard_Scratch.prs\"\n",
+                             "  face-talk table, 21 lines\n", "    sound 773 file \"FaceTalkDefault.kan\"\n",
+                             "  environment \"OW_Level01.env\"\n", "  localisation \"OW_Level01.loc\"\n",
+                             "  map images \"MAPS_1.img\"\n", "  name id 0x0F7C6082\n"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(count("  animation set "), 6);
+    EXPECT_EQ(count("\n  slot "), 13);
+    // The rows name their ids by kind.
+    EXPECT_NE(text.find("row 5 LoadEnvironment (file \"OW_Level01.env\") -> 0\n"), std::string::npos) << text;
 }
 
 TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
@@ -306,11 +350,13 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     const GameFuncs* rows = GetGameFuncs();
     ASSERT_NE(rows->LoadEnvironment, nullptr);
-    EXPECT_EQ(rows->ScriptFuncsInit, &ScriptFuncsInit);
-    EXPECT_EQ(rows->ScriptFuncsShutdown, &ScriptFuncsShutdown);
-    EXPECT_EQ(rows->GameGetRestoreFlag, &GameGetRestoreFlag);
-    EXPECT_EQ(rows->VecClear, &VecClear);
-    EXPECT_EQ(rows->LevelAnimsKept, &LevelAnimsKept);
+    // The table's rows write the event log's lines around these bodies.
+    const GameFuncs& bodies = RowBodies(*rows);
+    EXPECT_EQ(bodies.ScriptFuncsInit, &ScriptFuncsInit);
+    EXPECT_EQ(bodies.ScriptFuncsShutdown, &ScriptFuncsShutdown);
+    EXPECT_EQ(bodies.GameGetRestoreFlag, &GameGetRestoreFlag);
+    EXPECT_EQ(bodies.VecClear, &VecClear);
+    EXPECT_EQ(bodies.LevelAnimsKept, &LevelAnimsKept);
 
     float vector[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     EXPECT_EQ(rows->VecClear(vector), vector);
@@ -337,6 +383,34 @@ TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     // With no game or mission the flags read 0.
     EXPECT_EQ(rows->GameGetRestoreFlag(), 0);
     EXPECT_EQ(rows->LevelAnimsKept(), 0);
+    EXPECT_EQ(rows->MissionAddObjective(0x1234u, -1, -1, -1, 0, 0.0f), CMission::kNoKey);
+}
+
+// The mission rows: an objective added with its notes (four slots, the fifth note is dropped),
+// shown (with notify, the HUD's new-objective notice) and then current.
+TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
+    const GameFuncs* rows = GetGameFuncs();
+    CMission mission;
+    g_pMission = &mission;
+    g_hudMessagesStandIn.shown.clear();
+    const int first = rows->MissionAddObjective(0x1111u, -1, -1, -1, 7, 0.5f);
+    const int second = rows->MissionAddObjective(0x2222u, -1, -1, -1, 0, 0.0f);
+    ASSERT_NE(first, CMission::kNoKey);
+    EXPECT_EQ(second, first + 1);
+    for (uint32_t note = 1; note <= 5; ++note) rows->MissionAddObjectiveNote(second, 0x100u + note);
+    const MissionObjective* objective = mission.FindObjective(second);
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->notes[0], 0x101u);
+    EXPECT_EQ(objective->notes[3], 0x104u);
+    EXPECT_EQ(objective->flags & OBJ_SHOWN, 0) << "added hidden";
+    rows->MissionShowObjective(second, 1);
+    EXPECT_NE(objective->flags & OBJ_SHOWN, 0);
+    EXPECT_EQ(mission.currentObjective, objective) << "the first shown objective not completed";
+    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u);
+    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
+    rows->MissionShowObjective(0x7F, 0);  // no such objective: nothing happens
+    EXPECT_EQ(mission.FindObjective(first)->valueA, 7);
+    g_pMission = nullptr;
 }
 
 }  // namespace

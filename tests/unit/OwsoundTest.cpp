@@ -2,6 +2,7 @@
 // its caches list their chunks; "decode" writes a WAV of the tone; "id" prints both id forms;
 // "play" and "env" run the game's sound manager, on the null device and into a WAV file.
 #include "FileTestSupport.h"
+#include "SoundWriters.h"
 #include "WaveMix.h"
 
 #include <sys/wait.h>
@@ -171,6 +172,49 @@ TEST_F(OwsoundTest, DumpDecodeAndId) {
     EXPECT_NE(out.find("line 2"), std::string::npos) << out;
 }
 
+// The tools refuse what the game refuses, with the game's own report, and a bad argument with
+// its name and limits; each ends with status 1. A cache the game stops reading (an unknown first
+// chunk, a sample longer than its chunk) used to be listed with status 0, 100000 music segments
+// decoded into gigabytes, and a bad value printed the usage text without naming itself.
+TEST_F(OwsoundTest, ToolsRefuseWhatTheGameRefuses) {
+    const std::string owsound = Owsound();
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    if (owsound.empty() || !std::filesystem::exists(owcam)) GTEST_SKIP() << "owsound or owcam is not built";
+    filetest::WriteBytes(root_ + "/zzzz.sch", soundtest::SchFile({{"ZZZZ", std::vector<uint8_t>(8)}, soundtest::EofChunk()}));
+    soundtest::Chunk lying = soundtest::PfsmChunk(0, 0x1234, 22050, 4, std::vector<uint8_t>(16));
+    for (int b = 0; b < 4; ++b) lying.body[8 + b] = static_cast<uint8_t>(4294967040u >> (8 * b));  // its data length
+    filetest::WriteBytes(root_ + "/long.sch", soundtest::SchFile({lying, soundtest::EofChunk()}));
+    filetest::WriteBytes(root_ + "/narrow.sbk", soundtest::SbkFile({}, {}, 12));
+    const std::string level = plat::ProgramDirectory() + "/data/Demo";
+    struct Case {
+        std::string command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {owsound + " dump " + root_ + "/zzzz.sch", "Sound cache zzzz.sch: unknown chunk ZZZZ at offset 8"},
+        {owsound + " dump " + root_ + "/long.sch", "Sound cache long.sch is corrupt: chunk PFSM at offset 8"},
+        {owsound + " dump " + root_ + "/narrow.sbk", "Sound bank narrow.sbk is damaged"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1", "unknown chunk ZZZZ"},
+        {owsound + " decode " + root_ + "/long.sch 0x1234", "is corrupt"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1 --segments 100000", "--segments 100000: a whole number from 1 to 511"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1 --intensity nan", "--intensity nan: a number from 1 to 4.9"},
+        {owsound + " play " + root_ + "/zzzz.sch --bank X.sbk --event 99999 --null",
+         "--event 99999: a whole number from 0 to 65535"},
+        {owsound + " play " + root_ + "/zzzz.sch --sample X --seconds 1e9 --null", "--seconds 1e9: a number from 0 to 3600"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --dt 1", "--dt 1: a number above 0 and at most 0.5"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --frames 100000000",
+         "--frames 100000000: a whole number from 1 to 1000000"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --player 0 0 0 nan", "--player yaw nan: a number from -360 to 360"},
+    };
+    for (const Case& c : cases) {
+        int code = -1;
+        const std::string out = RunTool(c.command, &code);
+        EXPECT_EQ(code, 1) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.command << "\n" << out;
+        EXPECT_EQ(out.find("usage:"), std::string::npos) << c.command << "\n" << out;
+    }
+}
+
 // The demo data the build made: every event of the banks names a sample of the cache, and the
 // music moves to a loop of its own for each intensity.
 TEST_F(OwsoundTest, DemoBanksFindTheirSamplesInTheDemoCache) {
@@ -259,8 +303,7 @@ TEST_F(OwsoundTest, PlayPrintsTheManagersVoices) {
     const Case cases[] = {
         {" --sample Nothing --null", 1},  {" --bank Play --event 5 --null", 1}, {" --bank Missing --event 1 --null", 1},
         {" --music Play 9 --null", 1},    {" --null", 2},                       {" --sample Tone --bank Play --null", 2},
-        {" --bank Play --null", 2},       {" --sample Tone --range -1", 2},     {" --sample Tone --intensity 1:x", 2},
-        {" --sample Tone --null --wav x.wav", 2},
+        {" --bank Play --null", 2},       {" --sample Tone --range -1", 1},     {" --sample Tone --intensity 1:x", 1},
     };
     for (const Case& c : cases) {
         RunTool(owsound + " play " + cache + c.arguments, &code);
@@ -324,9 +367,9 @@ TEST_F(OwsoundTest, DemoYardSoundsAreAllInTheDemoLevelCache) {
     EXPECT_NE(out.find("step 4 at 0 0 2600:  5  3  4  2"), std::string::npos) << out;
 }
 
-// Real output through the manager on OpenAL's wave writer: the panned voice's channels, and the
-// demo music's intensity-1 loop giving way to the loop of the third next index at 3.7. The tone is
-// recorded for 2 s: on a loaded machine its first sample can come most of a second late.
+// The manager's output recorded by the null device on the stepped clock (no real time passes):
+// the panned voice's channels, and the demo music's intensity-1 loop giving way to the loop of the
+// third next index at 3.7.
 TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     const std::string owsound = Owsound();
     const std::string data = plat::ProgramDirectory() + "/data";
@@ -335,11 +378,11 @@ TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     }
     int code = -1;
     const std::string toneWav = root_ + "/tone.wav";
-    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 2 --wav " +
+    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 2 --null --wav " +
                                   toneWav,
                               &code);
     ASSERT_EQ(code, 0) << out;
-    if (out.find("device openal") == std::string::npos) GTEST_SKIP() << "no OpenAL device: " << out;
+    EXPECT_NE(out.find("device null"), std::string::npos) << out;
     const wavemix::Mix tone = wavemix::ReadWave(toneWav);
     const size_t start = tone.FindSound();
     ASSERT_LT(start + 30000, tone.left.size());
@@ -348,7 +391,7 @@ TEST_F(OwsoundTest, PlayIntoAWaveFile) {
                 15.0, 1.0);
 
     const std::string musicWav = root_ + "/music.wav";
-    out = RunTool(owsound + " play " + data + "/default.sch --music DemoMusic 23 --intensity 2.5:3.7 --seconds 8 --wav " +
+    out = RunTool(owsound + " play " + data + "/default.sch --music DemoMusic 23 --intensity 2.5:3.7 --seconds 8 --null --wav " +
                       musicWav,
                   &code);
     ASSERT_EQ(code, 0) << out;

@@ -1,31 +1,91 @@
-// The horizontal field-of-view test of game objects.
+// The view tests of game objects, as one table (range, horizontal and vertical fields of view,
+// the view cone), and the view cone's debug drawing on the recording null device.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "SceneTestSupport.h"
 #include "objects/ViewTests.h"
 
 namespace viewteststest {
 
-TEST(ViewTestsTest, FieldOfViewIsStrictAndIgnoresHeight) {
+enum class Check { Range, Field, Vertical, Cone };
+
+struct Case {
+    const char* what;
+    Check test;
+    FVEC3 target;
+    FVEC3 view;  // pitch (elevation for the vertical test), yaw
+    float fov, vfov, range;
+    int inside;
+};
+
+// The eye is at the origin; yaw 0 looks along +z, 90 along +x; a pitch below 0 (wrapped to
+// 360 - x) looks up.
+const Case kCases[] = {
+    {"range: strictly below", Check::Range, {3, 4, 0}, {}, 0, 0, 5.0f, 0},
+    {"range: just past", Check::Range, {3, 4, 0}, {}, 0, 0, 5.01f, 1},
+    {"range: the eye itself, range 0", Check::Range, {0, 0, 0}, {}, 0, 0, 0.0f, 0},
+    {"field: straight ahead", Check::Field, {0, 0, 100}, {0, 0, 0}, 10, 0, 0, 1},
+    {"field: height is dropped", Check::Field, {100, 500, 0}, {0, 90, 0}, 10, 0, 0, 1},
+    {"field: 45 off is not inside 90", Check::Field, {100, 0, 100}, {}, 90, 0, 0, 0},
+    {"field: 45 off inside 90.5", Check::Field, {100, 0, 100}, {}, 90.5f, 0, 0, 1},
+    {"field: straight behind", Check::Field, {0, 0, -100}, {}, 359, 0, 0, 0},
+    {"field: straight above is 90 off, not inside 180", Check::Field, {0, 300, 0}, {}, 180, 0, 0, 0},
+    {"field: straight above inside 181", Check::Field, {0, 300, 0}, {}, 181, 0, 0, 1},
+    {"field: yaw 270", Check::Field, {-100, 0, 0}, {0, 270, 0}, 20, 0, 0, 1},
+    {"vertical: a little below", Check::Vertical, {0, -10, 100}, {0, 0, 0}, 0, 20, 0, 1},
+    {"vertical: elevation 355 across the wrap", Check::Vertical, {0, 0, 100}, {355, 0, 0}, 0, 20, 0, 1},
+    {"vertical: 10 up from elevation 5, outside 20", Check::Vertical, {0, 17.63f, 100}, {5, 0, 0}, 0, 20, 0, 0},
+    {"vertical: 10 up from elevation 5, inside 40", Check::Vertical, {0, 17.63f, 100}, {5, 0, 0}, 0, 40, 0, 1},
+    {"vertical: straight above, not inside 180", Check::Vertical, {0, 100, 0}, {0, 0, 0}, 0, 180, 0, 0},
+    {"vertical: straight above, inside 181", Check::Vertical, {0, 100, 0}, {0, 0, 0}, 0, 181, 0, 1},
+    {"cone: ahead", Check::Cone, {0, 0, 100}, {0, 0, 0}, 90, 40, 0, 1},
+    {"cone: 17 up, inside 40", Check::Cone, {0, 30, 100}, {0, 0, 0}, 90, 40, 0, 1},
+    {"cone: 27 up, outside 40", Check::Cone, {0, 50, 100}, {0, 0, 0}, 90, 40, 0, 0},
+    {"cone: to the side, outside 90", Check::Cone, {100, 0, 10}, {0, 0, 0}, 90, 40, 0, 0},
+    {"cone: to the side, looking there", Check::Cone, {100, 0, 10}, {0, 90, 0}, 90, 40, 0, 1},
+};
+
+TEST(ViewTestsTest, RangeFieldVerticalAndConeTests) {
     const FVEC3 eye{0, 0, 0};
-    struct Case {
-        FVEC3 target;
-        float yaw, fov;
-        int inside;
-    };
-    const Case cases[] = {
-        {{0, 0, 100}, 0.0f, 10.0f, 1},       // straight ahead along +z
-        {{100, 500, 0}, 90.0f, 10.0f, 1},    // ahead along +x, far above: height is dropped
-        {{100, 0, 100}, 0.0f, 90.0f, 0},     // 45 degrees off: not strictly inside half of 90
-        {{100, 0, 100}, 0.0f, 90.5f, 1},
-        {{0, 0, -100}, 0.0f, 359.0f, 0},     // straight behind
-        {{0, 300, 0}, 0.0f, 180.0f, 0},      // straight above counts as 90 degrees off
-        {{0, 300, 0}, 0.0f, 181.0f, 1},
-        {{-100, 0, 0}, 270.0f, 20.0f, 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isInFieldOfView(&eye, c.yaw, &c.target, c.fov), c.inside)
-            << c.target.x << " " << c.target.y << " " << c.target.z << " yaw " << c.yaw << " fov " << c.fov;
+    for (const Case& c : kCases) {
+        int inside = -1;
+        switch (c.test) {
+        case Check::Range: inside = isWithinRange(&eye, &c.target, c.range); break;
+        case Check::Field: inside = isInFieldOfView(&eye, c.view.y, &c.target, c.fov); break;
+        case Check::Vertical: inside = isInVerticalView(&eye, c.view.x, &c.target, c.vfov); break;
+        case Check::Cone: inside = isInViewCone(&eye, &c.target, &c.view, c.fov, c.vfov); break;
+        }
+        EXPECT_EQ(inside, c.inside) << c.what;
     }
+}
+
+using ViewConeDrawTest = scene::SceneTest;
+
+TEST_F(ViewConeDrawTest, TheConeIsOneFanOfTwentyTwoVerticesWithTheStatesPutBack) {
+    device.SetShaderMode(1);
+    device.SetLighting(1);
+    ClearRecords();
+    const FVEC3 eye{10, 20, 30};
+    drawViewCone(&eye, 45.0f, 0.0f, 90.0f, 40.0f, 500.0f, 0x80FF2040u);
+    ASSERT_EQ(gfx->draws.size(), 1u);
+    const scene::DrawRecord& fan = gfx->draws[0];
+    EXPECT_EQ(fan.type, static_cast<uint32_t>(plat::PT_TRIANGLEFAN));
+    EXPECT_EQ(fan.primitives, 20u);
+    EXPECT_EQ(fan.stride, 24u);
+    ASSERT_EQ(fan.VertexCount(), 22u);
+    EXPECT_EQ(fan.fvf, 0x142u);
+    EXPECT_EQ(fan.F(0, 0), 10.0f);
+    EXPECT_EQ(fan.U(0, 3), 0x80FF2040u) << "the eye keeps the colour";
+    for (uint32_t v = 1; v < 22; ++v) {
+        EXPECT_EQ(fan.U(v, 3), 0x00FF2040u) << "rim points drop the alpha byte";
+        const float dx = fan.F(v, 0) - eye.x, dy = fan.F(v, 1) - eye.y, dz = fan.F(v, 2) - eye.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 500.0f, 0.5f) << "no height map: the full range";
+    }
+    for (uint32_t f = 0; f < 3; ++f) EXPECT_EQ(fan.F(21, f), fan.F(1, f)) << "the last closes the fan";
+    EXPECT_EQ(device.GetShaderMode(), 1);
+    EXPECT_EQ(device.GetLighting(), 1u);
 }
 
 }  // namespace viewteststest
