@@ -6,6 +6,7 @@
 // moving the bytes. The null device keeps no call trace here.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,27 @@ constexpr uint32_t kCountedMusicId = 100;
 constexpr uint32_t kCountedEffectId = 101;
 std::string EnvName(int i) { return "x\\" + std::to_string(i) + ".wav"; }
 
+// The benchmark's caches are written into a temporary folder that becomes the working directory.
+void EnterBenchFolder() {
+    static const bool entered = [] {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-bench-sound";
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        SetWorkDirectory();
+        InitialiseFileCaches();
+        return true;
+    }();
+    (void)entered;
+}
+
+void WriteCache(const std::string& name, const ByteWriter& chunks) {
+    EnterBenchFolder();
+    std::ofstream out(name, std::ios::binary);
+    const uint32_t header[2] = {0x00484353u, static_cast<uint32_t>(chunks.Buffer().size())};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(chunks.Buffer().data()), static_cast<std::streamsize>(chunks.Buffer().size()));
+}
+
 // A sound cache of ten-second 4-bit ADPCM samples of varied blocks, written once into a
 // temporary folder that becomes the working directory, and read by the manager as a level is.
 const char* AdpcmCache() {
@@ -94,17 +116,33 @@ const char* AdpcmCache() {
         chunks.U32(44100u | 4u << 16);
         chunks.Bytes(samples.data(), samples.size());
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostwick-bench-sound";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    SetWorkDirectory();
-    InitialiseFileCaches();
-    std::ofstream out("bench.sch", std::ios::binary);
-    const uint32_t header[2] = {0x00484353u, static_cast<uint32_t>(chunks.Buffer().size())};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(chunks.Buffer().data()), static_cast<std::streamsize>(chunks.Buffer().size()));
     name = "bench.sch";
+    WriteCache(name, chunks);
     return name.c_str();
+}
+
+// A cache of the given number of one-block samples under ids drawn at random (as the hashes of
+// their names fall), every 50th id given twice, as two levels' samples of one name would be.
+std::string SyntheticCache(int samples) {
+    ByteWriter chunks;
+    uint32_t seed = 777;
+    uint32_t id = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (i % 50 != 1) {
+            seed = seed * 1664525u + 1013904223u;
+            id = seed;
+        }
+        chunks.Bytes("PFSM", 4);
+        chunks.U32(16 + 16);
+        chunks.I32(-1);
+        chunks.U32(id);
+        chunks.U32(16);
+        chunks.U32(22050u);
+        for (int b = 0; b < 16; ++b) chunks.U8(static_cast<uint8_t>(b));
+    }
+    const std::string name = "synthetic" + std::to_string(samples) + ".sch";
+    WriteCache(name, chunks);
+    return name;
 }
 
 // Bytes the sources gave per update in the manager's run, which the plain loop then moves.
@@ -227,6 +265,28 @@ void BM_SoundManagerUpdate(benchmark::State& state) { ManagerUpdate(state, true)
 void BM_PlainDecodeLoop(benchmark::State& state) { PlainLoop(state, true); }
 void BM_SoundManagerUpdateRaw(benchmark::State& state) { ManagerUpdate(state, false); }
 void BM_PlainRefillLoop(benchmark::State& state) { PlainLoop(state, false); }
+// Reading a whole cache into the source tree; the figure to watch is the time per sample,
+// which should not grow with the cache.
+void BM_LoadSoundCache(benchmark::State& state) {
+    const int samples = static_cast<int>(state.range(0));
+    const std::string name = SyntheticCache(samples);
+    double seconds = 0.0;
+    int64_t loads = 0;
+    for (auto _ : state) {
+        CSoundManager manager;
+        const auto start = std::chrono::steady_clock::now();
+        manager.SetSoundCache(name.c_str());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++loads;
+        state.PauseTiming();
+        if (manager.GetSourceCount() != samples) state.SkipWithError("the cache did not load whole");
+        manager.DeleteSources();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_sample"] = loads ? seconds * 1e6 / static_cast<double>(loads * samples) : 0.0;
+}
+
+BENCHMARK(BM_LoadSoundCache)->Arg(1000)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundManagerUpdate)->MinTime(1.0);
 BENCHMARK(BM_PlainDecodeLoop)->MinTime(1.0);
 BENCHMARK(BM_SoundManagerUpdateRaw)->MinTime(1.0);
