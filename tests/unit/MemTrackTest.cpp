@@ -400,6 +400,53 @@ TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
     for (void* block : blocks) MemDelete(block);
 }
 
+// A thread's blocks outlive it: its table loses its owner when it ends, a thread started later
+// takes the table over, and blocks recorded there are still found and released, by the new
+// owner and by others. Enough blocks that the table grows on the way.
+TEST(MemTrack, BlocksOutliveTheThreadThatMadeThem) {
+    constexpr int kBlocks = 20000;
+    std::vector<unsigned char*> blocks(kBlocks);
+    const uint32_t live = MemLiveUnitCount();
+    std::thread([&blocks] {
+        for (int i = 0; i < kBlocks; ++i) {
+            MEM_OWNER("Test", "Maker");
+            blocks[static_cast<size_t>(i)] = new unsigned char[16 + static_cast<size_t>(i % 48)];
+        }
+    }).join();
+    EXPECT_EQ(MemLiveUnitCount(), live + kBlocks);
+    EXPECT_EQ(MemValidateAll(), 0);
+    for (int i = 0; i < kBlocks; i += 997) {
+        const std::optional<MemAllocUnit> unit = MemFindUnit(blocks[static_cast<size_t>(i)]);
+        ASSERT_TRUE(unit.has_value()) << i;
+        EXPECT_STREQ(unit->function, "Maker");
+        EXPECT_EQ(unit->reportedSize, 16u + static_cast<size_t>(i % 48));
+    }
+    std::atomic<int> faults{0};
+    // A new thread (which may take the ended thread's table over) releases the even blocks and
+    // allocates a few of its own; this thread releases the odd ones meanwhile.
+    std::thread other([&blocks, &faults] {
+        for (int i = 0; i < kBlocks; i += 2) {
+            if (blocks[static_cast<size_t>(i)][0] != kFresh[0]) ++faults;
+            MEM_OWNER("Test", "Other");
+            delete[] blocks[static_cast<size_t>(i)];
+            if (i % 100 == 0) {
+                MEM_OWNER("Test", "Other");
+                delete new int(i);
+            }
+        }
+    });
+    for (int i = 1; i < kBlocks; i += 2) {
+        MEM_OWNER("Test", "Main");
+        delete[] blocks[static_cast<size_t>(i)];
+    }
+    other.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(MemLiveUnitCount(), live);
+    EXPECT_EQ(MemValidateAll(), 0);
+    EXPECT_FALSE(MemFindUnit(blocks[0]).has_value());
+    EXPECT_FALSE(MemFindUnit(blocks[1]).has_value());
+}
+
 // Each thread keeps the cut texts of its recent owners in a small cache; more owners than it has
 // places, used in turn, must still each record their own texts, also where owners share their
 // file or their function text.
