@@ -1,6 +1,7 @@
 #include "tools/owenv/RenderCommands.h"
 
 #include "platform/gfx/GfxObject.h"
+#include "platform/gfx/NullGfx.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableEntry.h"
 #include "render/TextureManager.h"
@@ -24,10 +25,11 @@
 namespace rendercommands {
 
 const char kRenderUsage[] =
-    "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n";
+    "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n"
+    "                    [--trace FILE]\n";
 const char kShotUsage[] =
     "usage: owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
-    "                  (-o OUT.png | --null)\n";
+    "                  (-o OUT.png | --null [--trace FILE])\n";
 
 // The order-table entry kinds counted by shot --null (ORDER_ORIENTED_SPRITE is the last).
 constexpr uint32_t kEntryKinds = ORDER_ORIENTED_SPRITE + 1;
@@ -36,6 +38,7 @@ struct Options {
     worldshot::View view;
     const char* output = nullptr;
     bool null = false;
+    const char* trace = nullptr;
 };
 
 bool ParseFloats(int argc, char** argv, int& i, float* out, int count) {
@@ -77,11 +80,30 @@ bool Parse(int argc, char** argv, bool shot, Options& options) {
             options.output = argv[++i];
         } else if (shot && std::strcmp(a, "--null") == 0) {
             options.null = true;
+        } else if (std::strcmp(a, "--trace") == 0 && i + 1 < argc) {
+            options.trace = argv[++i];
         } else {
             return false;
         }
     }
-    return !shot || (options.output != nullptr) != options.null;
+    if (shot && (options.output != nullptr) == options.null) return false;
+    return options.trace == nullptr || !shot || options.null;
+}
+
+// The null device's calls are written to the file --trace names (the tool keeps no record of
+// them in memory otherwise); false when the file cannot be made. The file stays open to the end
+// of the process, which closes it: the device may outlive the world (it writes to the last).
+bool UseTraceFile(const Options& options, CLevelWorld& world) {
+    if (options.trace == nullptr) return true;
+    std::FILE* file = std::fopen(options.trace, "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", options.trace);
+        return false;
+    }
+    plat::NullGfxConfig config;
+    config.adapters.push_back(plat::DefaultNullAdapter());
+    world.UseGraphics(new plat::NullGfxObject(config, file));
+    return true;
 }
 
 void PrintStats(int frame, void* /*user*/) {
@@ -135,6 +157,7 @@ int RenderCommand(int argc, char** argv) {
         return 2;
     }
     auto world = std::make_unique<CLevelWorld>();
+    if (!rendercommands::UseTraceFile(options, *world)) return 1;
     if (!world->Load(argv[2], argv[3])) return 1;
     CEnvironment& environment = world->GetEnvironment();
     if (!worldshot::PrepareZones(environment))
@@ -157,6 +180,7 @@ int ShotCommand(int argc, char** argv) {
     if (options.output != nullptr) output = std::filesystem::absolute(options.output).string();
     auto world = std::make_unique<CLevelWorld>();
     if (!options.null) world->UseGraphics(plat::CreateGfxObject());
+    if (!rendercommands::UseTraceFile(options, *world)) return 1;
     if (!world->Load(argv[2], argv[3])) return 1;
     CEnvironment& environment = world->GetEnvironment();
     if (world->GetTextures() != nullptr) world->GetTextures()->LoadTextures(nullptr);
