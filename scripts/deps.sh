@@ -13,6 +13,8 @@ OSTWICK_PACKAGES=(
   lld
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
+  # Chinese glyphs for the localised edition's set-up dialogs
+  fonts-wqy-microhei
 )
 
 ostwick_install_deps() {

@@ -14,6 +14,7 @@ public:
     void CaptionChanged(DialogObject&) override {}
     void ControlChanged(ControlObject&) override {}
     void ItemsChanged(ControlObject&) override {}
+    void Redraw(ControlObject&) override {}
     void EndRequested(DialogObject&) override {}
 
     int MessageBox(DialogObject*, std::string_view, std::string_view, uint32_t flags) override {

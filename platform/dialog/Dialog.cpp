@@ -50,9 +50,7 @@ ControlObject* FindControl(DialogObject& dialog, int controlId) {
     return nullptr;
 }
 
-bool IsOpen(const DialogObject* dialog) {
-    return dialog != nullptr && std::find(g_openDialogs.begin(), g_openDialogs.end(), dialog) != g_openDialogs.end();
-}
+bool IsOpen(const DialogObject* dialog) { return IsOpenDialog(dialog); }
 
 // A control handle is good only while its dialog is open.
 bool IsLive(const ControlObject* control) { return control != nullptr && IsOpen(control->dialog); }
@@ -78,6 +76,7 @@ intptr_t RunDialog(int templateId, DialogObject* ownerDialog, DialogProc procedu
         control.text = controlSource.text;
     }
 
+    ChooseDialogObserver();
     DialogPresenter& presenter = ChoosePresenter();
     dialog->presenter = &presenter;
     if (!presenter.Create(*dialog)) return -1;
@@ -85,12 +84,17 @@ intptr_t RunDialog(int templateId, DialogObject* ownerDialog, DialogProc procedu
     g_openDialogs.push_back(dialog.get());
     SendToProcedure(*dialog, WM_INITDIALOG, 0, initParam);
     if (!dialog->ended) presenter.Run(*dialog);
+    if (dialog->shown) NotifyDialogClosed(*dialog);
     presenter.Destroy(*dialog);
     g_openDialogs.erase(std::find(g_openDialogs.begin(), g_openDialogs.end(), dialog.get()));
     return dialog->result;
 }
 
 }  // namespace
+
+bool IsOpenDialog(const DialogObject* dialog) {
+    return dialog != nullptr && std::find(g_openDialogs.begin(), g_openDialogs.end(), dialog) != g_openDialogs.end();
+}
 
 intptr_t SendToProcedure(DialogObject& dialog, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return dialog.procedure(&dialog, message, wParam, lParam);
@@ -154,6 +158,18 @@ std::string GetWindowText(ControlHandle control) { return IsLive(control) ? cont
 
 bool SetDlgItemText(DialogHandle dialog, int controlId, const std::string& text) {
     return SetWindowText(GetDlgItem(dialog, controlId), text);
+}
+
+bool RedrawWindow(ControlHandle control) {
+    if (!IsLive(control)) return false;
+    ++control->redraws;
+    control->dialog->presenter->Redraw(*control);
+    return true;
+}
+
+int ControlRedrawCount(DialogHandle dialog, int controlId) {
+    const ControlObject* control = GetDlgItem(dialog, controlId);
+    return control != nullptr ? control->redraws : 0;
 }
 
 bool EnableWindow(ControlHandle control, bool enable) {

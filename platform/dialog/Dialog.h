@@ -71,6 +71,8 @@ std::string GetWindowText(DialogHandle dialog);
 bool SetWindowText(ControlHandle control, const std::string& text);
 std::string GetWindowText(ControlHandle control);
 bool SetDlgItemText(DialogHandle dialog, int controlId, const std::string& text);
+// Draws the control again.
+bool RedrawWindow(ControlHandle control);
 
 // A disabled control does not react to the player.
 bool EnableWindow(ControlHandle control, bool enable);

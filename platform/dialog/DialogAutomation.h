@@ -17,6 +17,13 @@
 // Blank lines and lines starting with '#' are skipped. Steps are taken in order while the front
 // step names the open dialog; a step for a dialog that opens later waits (nested dialogs take
 // theirs while their owner waits). A bad line is reported with its number and skipped.
+//
+// OSTWICK_DIALOG_LOG=<file> appends one UTF-8 line for each dialog shown and closed, written
+// after the dialog observer has run, with what the screen shows:
+//     shown 106 "Ostwick" | 1042 Static "" | 1 Button "OK" | 1029 Button "Settings..." | ...
+// (template, caption, then each control's id, class and text; '"' and '\' in a text are
+// escaped with '\', a line break is \n). OSTWICK_DIALOG_PICTURES=<dir> writes a picture of each
+// dialog the desktop presenter shows, <template>-<n>.png for its n-th opening in the run.
 #pragma once
 
 #include <functional>
@@ -25,6 +32,7 @@
 #include <vector>
 
 #include "platform/dialog/Dialog.h"
+#include "platform/dialog/DialogObserver.h"
 
 namespace plat {
 
@@ -44,6 +52,12 @@ size_t PendingDialogScriptSteps();
 // Called with every dialog once it is on screen, before the script. Empty to remove.
 using DialogShownHook = std::function<void(DialogHandle dialog)>;
 void SetDialogShownHook(DialogShownHook hook);
+
+// Replaces the dialog observer found in the process (DialogObserver.h); null for none.
+void SetDialogObserver(OstwickDialogObserverProc observer);
+
+// How often the control was asked to draw itself again (RedrawWindow).
+int ControlRedrawCount(DialogHandle dialog, int controlId);
 
 // The player's actions, through the presenter in use (on a desktop through the real widgets).
 // A click on a check box toggles it. False for a control that is missing, hidden or disabled,

@@ -31,6 +31,7 @@ struct ControlObject {
     uint32_t checked = BST_UNCHECKED;
     std::vector<ComboItem> items;
     int selection = CB_ERR;
+    int redraws = 0;         // times the control was asked to draw itself again
     void* native = nullptr;  // the presenter's widget
 };
 
@@ -61,6 +62,8 @@ public:
     virtual void CaptionChanged(DialogObject& dialog) = 0;
     virtual void ControlChanged(ControlObject& control) = 0;
     virtual void ItemsChanged(ControlObject& control) = 0;
+    // The control is to be drawn again although its model has not changed.
+    virtual void Redraw(ControlObject& control) = 0;
     virtual void EndRequested(DialogObject& dialog) = 0;
     virtual int MessageBox(DialogObject* owner, std::string_view text, std::string_view caption, uint32_t flags) = 0;
 
@@ -77,8 +80,20 @@ public:
 intptr_t SendToProcedure(DialogObject& dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 // The command a player's action on the control gives.
 void SendCommand(ControlObject& control, uint32_t code);
-// Called by the presenter once the dialog is on screen; runs the shown hook and the script.
+// True from the dialog's creation until its DialogBoxParam returns.
+bool IsOpenDialog(const DialogObject* dialog);
+// Called by the presenter once the dialog is on screen; runs the observer, the shown hook and
+// the script.
 void DialogShown(DialogObject& dialog);
+// The observer's call, the dialog log's line and the dialog's picture for a dialog just shown
+// (DialogObserver.cpp).
+void NotifyDialogShown(DialogObject& dialog);
+// The same as a dialog that was shown closes; its controls are still there.
+void NotifyDialogClosed(DialogObject& dialog);
+// Looks for an observer in the process, once.
+void ChooseDialogObserver();
+// The window class a control answers to ("Button", "Static", "ComboBox").
+const char* ControlClassName(ControlKind kind);
 
 DialogPresenter& AutoPresenter();
 // Null when no desktop can be reached.

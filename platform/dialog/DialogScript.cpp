@@ -1,5 +1,5 @@
 // The steps that answer dialogs without a player: the shown hook of tests and the script of
-// scripted runs (the format is in DialogAutomation.h).
+// scripted runs, after the dialog observer (the format is in DialogAutomation.h).
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -139,6 +139,7 @@ void SetDialogShownHook(DialogShownHook hook) { g_shownHook = std::move(hook); }
 void DialogShown(DialogObject& dialog) {
     if (dialog.shown) return;
     dialog.shown = true;
+    NotifyDialogShown(dialog);
     // A copy, so that a hook may replace itself while it runs.
     if (DialogShownHook hook = g_shownHook) hook(&dialog);
 

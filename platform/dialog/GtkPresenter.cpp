@@ -339,6 +339,10 @@ public:
     void ControlChanged(ControlObject& control) override { SyncControl(control); }
     void ItemsChanged(ControlObject& control) override { SyncItems(control); }
 
+    void Redraw(ControlObject& control) override {
+        if (GtkWidget* widget = Widget(control)) gtk_widget_queue_draw(widget);
+    }
+
     void EndRequested(DialogObject& dialog) override {
         GtkDialogData& data = Data(dialog);
         if (data.loop != nullptr) g_main_loop_quit(data.loop);

@@ -32,11 +32,13 @@ std::string LockFileStem(std::string_view name) {
     return stem.empty() ? std::string("mutex") : stem;
 }
 
+std::string LockFilePath(std::string_view name) { return StateDirectory() + "/" + LockFileStem(name) + ".lock"; }
+
 }  // namespace
 
 MutexResult CreateNamedMutex(std::string_view name) {
     const std::string folder = StateDirectory();
-    const std::string path = folder + "/" + LockFileStem(name) + ".lock";
+    const std::string path = LockFilePath(name);
     const std::lock_guard<std::mutex> guard(g_locksMutex);
     const auto held = g_locks.find(path);
     // A forked child inherits the table but is another process: it must compete for the lock.
@@ -61,6 +63,15 @@ MutexResult CreateNamedMutex(std::string_view name) {
     // Kept open until the process ends: closing it would release the lock.
     g_locks[path] = HeldLock{getpid(), fd};
     return MutexResult::Created;
+}
+
+bool ReleaseNamedMutex(std::string_view name) {
+    const std::lock_guard<std::mutex> guard(g_locksMutex);
+    const auto held = g_locks.find(LockFilePath(name));
+    if (held == g_locks.end() || held->second.owner != getpid()) return false;
+    close(held->second.fd);
+    g_locks.erase(held);
+    return true;
 }
 
 }  // namespace plat

@@ -135,6 +135,28 @@ enum class MutexResult { Created, AlreadyExists, AccessDenied, Failed };
 // AlreadyExists (a forked child too); the same process asking again gets Created. AccessDenied
 // when the lock file may not be opened.
 MutexResult CreateNamedMutex(std::string_view name);
+// Gives up a lock this process took (closes its file). False when this process does not hold it.
+bool ReleaseNamedMutex(std::string_view name);
+
+// ---- Processes ------------------------------------------------------------------------------
+
+using ProcessId = int32_t;
+// Starts the program at an absolute path, without arguments, in the current folder, with the
+// environment given ("NAME=value" each) and at normal priority. No folder or search path is
+// looked through. 0 when it cannot be started (missing, not a program, not executable).
+ProcessId StartProcess(const std::string& path, const std::vector<std::string>& environment);
+// Waits until the process has ended and reaps it. Its exit code, 128 + the signal's number when
+// a signal ended it, or -1 when it is not a child of this process.
+int WaitProcess(ProcessId process);
+// This process's environment, "NAME=value" each.
+std::vector<std::string> GetEnvironment();
+
+// A preloaded library (LD_PRELOAD) is loaded into every program its process starts. Called by
+// such a library as it loads: removes the library that holds the address from this process's
+// LD_PRELOAD, keeping the other entries in order, and the variable itself when none is left.
+void RemoveLibraryFromPreload(const void* addressInLibrary);
+// The LD_PRELOAD entries of a value, which the loader separates by spaces or colons.
+std::vector<std::string> SplitPreloadList(std::string_view value);
 
 // ---- Messages -------------------------------------------------------------------------------
 

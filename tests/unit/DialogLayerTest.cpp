@@ -1,12 +1,19 @@
 // The dialog layer with the automatic presenter: dialog results, controls, the default answers
 // and the script.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "OsTestSupport.h"
+
 #include "platform/dialog/Dialog.h"
 #include "platform/dialog/DialogAutomation.h"
+#include "platform/dialog/DialogObserver.h"
 #include "platform/dialog/DialogTemplate.h"
 
 namespace {
@@ -52,6 +59,7 @@ protected:
         plat::TakeDialogMessageLog();
     }
     void TearDown() override {
+        plat::SetDialogObserver(nullptr);
         plat::SetDialogShownHook({});
         plat::SetDialogScript("");
         plat::SetDialogPresenter(std::nullopt);
@@ -198,6 +206,74 @@ TEST_F(DialogLayer, MessageBoxesOverDialogsAreLogged) {
     EXPECT_EQ(plat::TakeDialogMessageLog(),
               (std::vector<std::string>{"Ostwick Settings Error: Resolution setting is invalid", "Sure?"}));
     EXPECT_TRUE(plat::TakeDialogMessageLog().empty());
+}
+
+// What the observer saw of each dialog through its table of calls.
+std::vector<std::string> g_observed;
+
+void RecordingObserver(const OstwickDialogCalls* calls, OstwickDialog* dialog, int event) {
+    std::string seen = std::to_string(calls->templateId(dialog)) + (event == OSTWICK_DIALOG_SHOWN ? " shown " : " closed ") +
+                       calls->dialogClass(dialog) + " \"" + calls->caption(dialog) + "\"";
+    if (event != OSTWICK_DIALOG_SHOWN || calls->templateId(dialog) != plat::kLaunchDialog) {
+        g_observed.push_back(seen);
+        return;
+    }
+    // Classes match without regard to case, texts exactly; a null class or text matches any.
+    OstwickControl* ok = calls->findControl(dialog, "BUTTON", "OK");
+    seen += std::string(" ok:") + calls->controlText(ok);
+    seen += std::string(" ok-lower:") + (calls->findControl(dialog, "Button", "ok") != nullptr ? "found" : "none");
+    seen += std::string(" combo:") + (calls->findControl(dialog, "ComboBox", nullptr) != nullptr ? "found" : "none");
+    seen += std::string(" first-static:") + std::to_string(calls->findControl(dialog, "static", nullptr) != nullptr);
+    seen += std::string(" any-cancel:") + calls->controlText(calls->findControl(dialog, nullptr, "Cancel"));
+    calls->setCaption(dialog, "Titel");
+    calls->setControlText(ok, "Gut \"so\"\\\njetzt");
+    calls->redrawControl(ok);
+    // A null handle does nothing.
+    seen += " null:" + std::to_string(calls->templateId(nullptr)) + calls->caption(nullptr) + calls->controlText(nullptr) +
+            std::to_string(calls->setCaption(nullptr, "x") + calls->setControlText(nullptr, "x") + calls->redrawControl(nullptr)) +
+            (calls->findControl(nullptr, "Button", "OK") == nullptr ? "" : "found");
+    g_observed.push_back(seen);
+}
+
+TEST_F(DialogLayer, TheObserverSeesEachDialogShownAndClosedAndTheLogShowsWhatItLeft) {
+    const std::string log = (std::filesystem::temp_directory_path() / ("ostwick-dialogs-" + std::to_string(getpid()) + ".log")).string();
+    std::filesystem::remove(log);
+    ostest::ScopedEnv logVariable("OSTWICK_DIALOG_LOG", log);
+    g_observed.clear();
+    plat::SetDialogObserver(RecordingObserver);
+    std::vector<std::string> hooked;
+    // The test hook runs after the observer.
+    plat::SetDialogShownHook([&](plat::DialogHandle dialog) {
+        hooked.push_back(plat::GetWindowText(dialog));
+        if (plat::DialogTemplateId(dialog) == plat::kLaunchDialog) {
+            EXPECT_EQ(plat::ControlRedrawCount(dialog, plat::IDOK), 1);
+            EXPECT_EQ(plat::ControlRedrawCount(dialog, plat::IDCANCEL), 0);
+        }
+    });
+    plat::SetDialogScript("106 click 1029\n108 cancel\n106 cancel\n");
+    g_log.endInInit = false;
+    EXPECT_EQ(plat::DialogBoxParam(plat::kLaunchDialog, static_cast<plat::WindowHandle>(nullptr), RecordingProc, 0), 2);
+    // A dialog ended before it was shown is neither shown nor closed to the observer.
+    g_log.endInInit = true;
+    EXPECT_EQ(plat::DialogBoxParam(plat::kAdvancedSettingsDialog, static_cast<plat::WindowHandle>(nullptr), RecordingProc, 0), 77);
+    plat::SetDialogObserver(nullptr);
+
+    EXPECT_EQ(g_observed, (std::vector<std::string>{
+                              "106 shown #32770 \"Ostwick\" ok:OK ok-lower:none combo:none first-static:1 any-cancel:Cancel null:00",
+                              "108 shown #32770 \"Settings\"", "108 closed #32770 \"Settings\"", "106 closed #32770 \"Titel\""}));
+    EXPECT_EQ(hooked, (std::vector<std::string>{"Titel", "Settings"}));
+
+    std::ifstream file(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    const std::string launch = "106 \"Titel\" | 1042 Static \"\" | 1 Button \"Gut \\\"so\\\"\\\\\\njetzt\" | "
+                               "1029 Button \"&Settings...\" | 2 Button \"Cancel\"";
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "shown " + launch);
+    EXPECT_EQ(lines[1].rfind("shown 108 \"Settings\" | 1035 Static \"3D &Device:\" | 1018 ComboBox \"\" |", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("closed 108 ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "closed " + launch);
+    std::filesystem::remove(log);
 }
 
 }  // namespace

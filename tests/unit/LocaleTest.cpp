@@ -374,6 +374,30 @@ TEST_F(LocaleTest, OwlocBuildsFilesThatTheGameReads) {
     EXPECT_NE(filetest::ReadWhole(root_ + "/err.txt").find("bad.txt:3"), std::string::npos);
 }
 
+TEST_F(LocaleTest, OwlocMergesFurtherSourcesIntoOneTable) {
+    const std::string owloc = ToolPath("owloc");
+    if (owloc.empty()) GTEST_SKIP() << "owloc is not built";
+    const std::string languages = "header 3\nlanguage 0 English\nlanguage 1 French\n";
+    WriteFile("first.txt", languages + "string A 0x10\nEnglish: a\n");
+    WriteFile("second.txt", languages + "string B 0x20\nEnglish: b\nFrench: bb\n");
+    ASSERT_EQ(std::system((owloc + " build first.txt second.txt -o Merged.loc > /dev/null").c_str()), 0);
+    ASSERT_EQ(locale.SetLocaleFile("Merged.loc", 0), 1);
+    EXPECT_EQ(std::u16string(locale.GetString(0x10)), u"a");
+    EXPECT_EQ(std::u16string(locale.GetString(0x20)), u"b");
+
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"another header value", "header 4\nlanguage 0 English\nlanguage 1 French\n"},
+        {"a language missing", "header 3\nlanguage 0 English\nstring C 0x30\nEnglish: c\n"},
+        {"the languages in another order", "header 3\nlanguage 1 French\nlanguage 0 English\n"},
+        {"an id the first source has", languages + "string D 0x10\nEnglish: d\n"},
+        {"a text before its first string", languages + "English: e\n"},
+    };
+    for (const auto& [name, text] : refused) {
+        WriteFile("bad.txt", text);
+        EXPECT_NE(std::system((owloc + " build first.txt bad.txt -o Bad.loc 2> /dev/null").c_str()), 0) << name;
+    }
+}
+
 }  // namespace
 
 namespace {

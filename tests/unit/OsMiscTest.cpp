@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
@@ -49,6 +52,94 @@ TEST_F(OsMisc, NamedMutexKeepsASecondProcessOut) {
     // Only letters, digits, '-' and '_' of the name reach the file name.
     EXPECT_EQ(plat::CreateNamedMutex("Global\\My Mutex!/../x"), MutexResult::Created);
     EXPECT_TRUE(fs::exists(plat::StateDirectory() + "/GlobalMyMutexx.lock"));
+}
+
+TEST_F(OsMisc, AReleasedNamedMutexLetsTheNextProcessIn) {
+    const char* name = "0xbe8e2ce1, 0xdab6";
+    ASSERT_EQ(plat::CreateNamedMutex(name), MutexResult::Created);
+    EXPECT_EQ(InChild([&] { return static_cast<int>(plat::CreateNamedMutex(name)); }),
+              static_cast<int>(MutexResult::AlreadyExists));
+    // A child holds none of its parent's locks, so it has none to release.
+    EXPECT_EQ(InChild([&] { return plat::ReleaseNamedMutex(name) ? 1 : 0; }), 0);
+    EXPECT_TRUE(plat::ReleaseNamedMutex(name));
+    EXPECT_FALSE(plat::ReleaseNamedMutex(name));
+    EXPECT_EQ(InChild([&] { return static_cast<int>(plat::CreateNamedMutex(name)); }),
+              static_cast<int>(MutexResult::Created));
+}
+
+TEST_F(OsMisc, ProcessesStartByFullPathAndTellHowTheyEnded) {
+    const auto program = [&](const char* name, const std::string& body) {
+        const std::string path = WriteFile(name, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::string out = root_ + "/out.txt";
+    const std::string report = program("report.sh", "echo \"$# $GREETING $(pwd)\" > \"$OUT\"\n");
+    const std::string plain = WriteFile("plain.sh", "#!/bin/sh\nexit 0\n");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool starts;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"ends with a code", program("three.sh", "exit 3\n"), true, 3},
+        {"killed by a signal", program("killed.sh", "kill -KILL $$\n"), true, 128 + 9},
+        {"no arguments, the environment given, the current folder", report, true, 0},
+        {"missing", root_ + "/missing.sh", false, -1},
+        {"not executable", plain, false, -1},
+        {"a folder", root_, false, -1},
+        // A bare or relative name is not looked up anywhere.
+        {"relative", "report.sh", false, -1},
+    };
+    fs::current_path(root_);
+    for (const Case& c : cases) {
+        const plat::ProcessId process = plat::StartProcess(c.path, {"GREETING=hello", "OUT=" + out});
+        EXPECT_EQ(process > 0, c.starts) << c.name;
+        EXPECT_EQ(plat::WaitProcess(process), c.code) << c.name;
+    }
+    std::ifstream result(out);
+    std::string line;
+    std::getline(result, line);
+    EXPECT_EQ(line, "0 hello " + fs::canonical(root_).string());
+    // Not a child of this process.
+    EXPECT_EQ(plat::WaitProcess(getpid()), -1);
+    EXPECT_NE(std::find(plat::GetEnvironment().begin(), plat::GetEnvironment().end(), "OSTWICK_HOME=" + root_ + "/home"),
+              plat::GetEnvironment().end());
+}
+
+TEST(OsPreload, ALibraryTakesItselfOutOfThePreloadList) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> splits = {
+        {"", {}},
+        {"/a.so", {"/a.so"}},
+        {"/a.so:/b.so /c.so", {"/a.so", "/b.so", "/c.so"}},
+        {" ::/a.so  :", {"/a.so"}},
+    };
+    for (const auto& [value, entries] : splits) EXPECT_EQ(plat::SplitPreloadList(value), entries) << value;
+
+    // The C library stands in for a preloaded library: the address of one of its functions.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&getpid), &info), 0);
+    const std::string self = info.dli_fname;
+    const std::string link = (fs::temp_directory_path() / ("ostwick-preload-" + std::to_string(getpid()) + ".so")).string();
+    fs::remove(link);
+    fs::create_symlink(fs::canonical(self), link);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {self, std::nullopt},
+        {"/x/a.so:" + self + " /x/b.so", "/x/a.so:/x/b.so"},
+        {self + ":" + self, std::nullopt},
+        {link + ":/x/a.so", "/x/a.so"},
+        {"/x/a.so", "/x/a.so"},
+        // A name without a folder is a library to look for, not this file.
+        {fs::path(self).filename().string(), fs::path(self).filename().string()},
+    };
+    for (const auto& [value, expected] : cases) {
+        ostest::ScopedEnv preload("LD_PRELOAD", value);
+        plat::RemoveLibraryFromPreload(reinterpret_cast<const void*>(&getpid));
+        const char* left = std::getenv("LD_PRELOAD");
+        EXPECT_EQ(left != nullptr ? std::optional<std::string>(left) : std::nullopt, expected) << value;
+    }
+    fs::remove(link);
 }
 
 TEST_F(OsMisc, NamedMutexReportsAccessDenied) {

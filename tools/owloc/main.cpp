@@ -24,7 +24,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: owloc build SOURCE -o OUTPUT.loc\n"
+    "usage: owloc build SOURCE [SOURCE...] -o OUTPUT.loc\n"
     "       owloc dump FILE.loc|FILE.blf\n"
     "       owloc lookup FILE.loc|FILE.blf LANGUAGE ID\n"
     "\n"
@@ -39,6 +39,8 @@ const char kUsage[] =
     "            string NET_MISSING 0x42C64B88   (an explicit id)\n"
     "            English: Press [PS2_X] to go on\\nSecond line\n"
     "        Texts run to the end of the line; \\n, \\t, \\\\ and \\uXXXX are escapes.\n"
+    "        Further sources add their strings to the same table; each repeats the first one's\n"
+    "        header value and languages.\n"
     "dump    prints the languages and strings of a \".loc\", or the tables of a \".blf\"\n"
     "lookup  prints the text the game shows for ID (a name or 0x hex id) in LANGUAGE (a number,\n"
     "        or for a \".loc\" a language name), with button tokens and substitutions applied\n"
@@ -198,82 +200,100 @@ int Fail(const std::string& where, const std::string& message)
 
 int Build(const std::vector<std::string>& args)
 {
-    std::string source, output;
+    std::vector<std::string> sources;
+    std::string output;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
         else if (!args[i].empty() && args[i][0] == '-') return Usage();
-        else if (source.empty()) source = args[i];
-        else return Usage();
+        else sources.push_back(args[i]);
     }
-    if (source.empty() || output.empty()) return Usage();
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return Fail(source, "cannot be read");
+    if (sources.empty() || output.empty()) return Usage();
 
     uint32_t header = 1;
     std::vector<Language> languages;
     std::vector<String> strings;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string where = source + ":" + std::to_string(number);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        std::istringstream words(line.substr(start));
-        std::string keyword;
-        words >> keyword;
-        if (keyword == "header") {
-            if (!(words >> header)) return Fail(where, "header needs a number");
-        } else if (keyword == "language") {
-            Language language{};
-            if (!(words >> language.number >> language.name)) return Fail(where, "language needs a number and a name");
-            if (!strings.empty()) return Fail(where, "languages must come before the strings");
-            if (languages.size() == static_cast<size_t>(CLocale::kMaxLanguages)) return Fail(where, "at most 8 languages");
-            for (const Language& other : languages) {
-                if (EqualNoCase(other.name, language.name) || other.number == language.number)
-                    return Fail(where, "language " + language.name + " is given twice");
+    // Further sources add their strings to the first one's table and must repeat its header
+    // value and its languages.
+    for (size_t file = 0; file < sources.size(); ++file) {
+        const std::string& source = sources[file];
+        std::ifstream in(source, std::ios::binary);
+        if (!in) return Fail(source, "cannot be read");
+        const size_t stringsBefore = strings.size();
+        size_t declared = 0;  // languages a further source has repeated
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string where = source + ":" + std::to_string(number);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line[start] == '#') continue;
+            std::istringstream words(line.substr(start));
+            std::string keyword;
+            words >> keyword;
+            if (keyword == "header") {
+                uint32_t value = 0;
+                if (!(words >> value)) return Fail(where, "header needs a number");
+                if (file > 0 && value != header) return Fail(where, "the header differs from the first source's");
+                header = value;
+            } else if (keyword == "language") {
+                Language language{};
+                if (!(words >> language.number >> language.name)) return Fail(where, "language needs a number and a name");
+                if (strings.size() != stringsBefore) return Fail(where, "languages must come before the strings");
+                if (file > 0) {
+                    if (declared >= languages.size() || languages[declared].number != language.number ||
+                        !EqualNoCase(languages[declared].name, language.name))
+                        return Fail(where, "a merged source must declare the first source's languages in its order");
+                    ++declared;
+                    continue;
+                }
+                if (languages.size() == static_cast<size_t>(CLocale::kMaxLanguages)) return Fail(where, "at most 8 languages");
+                for (const Language& other : languages) {
+                    if (EqualNoCase(other.name, language.name) || other.number == language.number)
+                        return Fail(where, "language " + language.name + " is given twice");
+                }
+                languages.push_back(language);
+            } else if (keyword == "string") {
+                String entry{};
+                std::string idText;
+                if (!(words >> entry.name)) return Fail(where, "string needs a name");
+                if (entry.name.size() > CLocale::kMaxNameLength) return Fail(where, "the name is longer than 255 characters");
+                const std::optional<uint32_t> id = (words >> idText) ? ParseId(idText) : ParseId(entry.name);
+                if (!id || (idText.size() && idText.rfind("0x", 0) != 0 && idText.rfind("0X", 0) != 0))
+                    return Fail(where, "the id must be written as 0x followed by hexadecimal digits");
+                entry.id = *id;
+                for (const String& other : strings) {
+                    if (other.id == entry.id) return Fail(where, "string " + entry.name + " has the id of " + other.name);
+                }
+                strings.push_back(entry);
+            } else {
+                const size_t colon = line.find(':', start);
+                if (colon == std::string::npos) return Fail(where, "expected header, language, string or \"Language: text\"");
+                if (strings.size() == stringsBefore) return Fail(where, "a text before the first string");
+                const std::string name = line.substr(start, colon - start);
+                size_t index = languages.size();
+                for (size_t i = 0; i < languages.size(); ++i) {
+                    if (EqualNoCase(languages[i].name, name)) index = i;
+                }
+                if (index == languages.size()) return Fail(where, "unknown language " + name);
+                for (const Text& text : strings.back().texts) {
+                    if (text.language == index) return Fail(where, "a second " + name + " text for " + strings.back().name);
+                }
+                std::string value = line.substr(colon + 1);
+                if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+                std::string unescaped;
+                Text text{index, {}};
+                if (!Unescape(value, unescaped)) return Fail(where, "bad escape");
+                if (!Utf8ToUtf16(unescaped, text.text)) return Fail(where, "the text is not UTF-8");
+                if (text.text.find(u'\0') != std::u16string::npos) return Fail(where, "a text cannot hold the character 0");
+                if (text.text.size() > CLocale::kMaxTextLength)
+                    std::cerr << "owloc: " << where << ": warning: the game keeps only the first 1023 characters\n";
+                strings.back().texts.push_back(std::move(text));
             }
-            languages.push_back(language);
-        } else if (keyword == "string") {
-            String entry{};
-            std::string idText;
-            if (!(words >> entry.name)) return Fail(where, "string needs a name");
-            if (entry.name.size() > CLocale::kMaxNameLength) return Fail(where, "the name is longer than 255 characters");
-            const std::optional<uint32_t> id = (words >> idText) ? ParseId(idText) : ParseId(entry.name);
-            if (!id || (idText.size() && idText.rfind("0x", 0) != 0 && idText.rfind("0X", 0) != 0))
-                return Fail(where, "the id must be written as 0x followed by hexadecimal digits");
-            entry.id = *id;
-            for (const String& other : strings) {
-                if (other.id == entry.id) return Fail(where, "string " + entry.name + " has the id of " + other.name);
-            }
-            strings.push_back(entry);
-        } else {
-            const size_t colon = line.find(':', start);
-            if (colon == std::string::npos) return Fail(where, "expected header, language, string or \"Language: text\"");
-            if (strings.empty()) return Fail(where, "a text before the first string");
-            const std::string name = line.substr(start, colon - start);
-            size_t index = languages.size();
-            for (size_t i = 0; i < languages.size(); ++i) {
-                if (EqualNoCase(languages[i].name, name)) index = i;
-            }
-            if (index == languages.size()) return Fail(where, "unknown language " + name);
-            for (const Text& text : strings.back().texts) {
-                if (text.language == index) return Fail(where, "a second " + name + " text for " + strings.back().name);
-            }
-            std::string value = line.substr(colon + 1);
-            if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-            std::string unescaped;
-            Text text{index, {}};
-            if (!Unescape(value, unescaped)) return Fail(where, "bad escape");
-            if (!Utf8ToUtf16(unescaped, text.text)) return Fail(where, "the text is not UTF-8");
-            if (text.text.find(u'\0') != std::u16string::npos) return Fail(where, "a text cannot hold the character 0");
-            if (text.text.size() > CLocale::kMaxTextLength)
-                std::cerr << "owloc: " << where << ": warning: the game keeps only the first 1023 characters\n";
-            strings.back().texts.push_back(std::move(text));
         }
+        if (file == 0 && languages.empty()) return Fail(source, "no language is given");
+        if (file > 0 && declared != languages.size()) return Fail(source, "a merged source must declare the first source's languages");
     }
-    if (languages.empty()) return Fail(source, "no language is given");
 
     std::vector<uint32_t> perLanguage(languages.size(), 0);
     for (const String& entry : strings) {
@@ -319,7 +339,7 @@ int Build(const std::vector<std::string>& args)
         return bytes.size();
     };
     if (first("LANG") != lang || first("LEND") != lend || first("STRN") != strn || first("SEND") != bytes.size() - 4)
-        return Fail(source, "a section tag occurs early by chance; change the header value or a string's id");
+        return Fail(output, "a section tag occurs early by chance; change the header value or a string's id");
 
     const std::string temporary = output + ".owloc-tmp";
     {
