@@ -212,6 +212,8 @@ void COcTree::WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callb
 // nor has it straddle: the children are not tested against it again.
 void COcTree::WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, OcTreeLeafCallback callback,
                               void* user) {
+    // A cell with neither children nor instances has nothing to report, whatever its planes say.
+    if (children == nullptr && leaf == nullptr) return;
     const float radius = halfSize * 1.7320508f;
     // Inside by a margin, so that rounding in a child's own test could not have made it straddle.
     const float wellInside = radius * 1.001f + 0.01f;
