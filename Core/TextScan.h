@@ -79,6 +79,29 @@ int32_t FindValueByName(const KeywordEntry* table, const char* name);
 // The name of the first row with the value, or null.
 const char* FindTextByValue(const KeywordEntry* table, int32_t value);
 
+// Scans one row of a comma-separated table, the text [begin, end) (a 0 byte ends it sooner), by
+// a C scanf format and gives what the C library's sscanf gives: the count of values stored, or -1
+// when the row runs out before anything was stored. The format may hold "%d" (int32_t*), "%f"
+// (float*), "%[set]" or "%[^set]" (a character array or a ScanString; no ranges in the set), "*"
+// after the '%' to read and drop, a blank or tab that skips any run of white space, and any other
+// character, which must match. Where this differs from the C library: every string is cut to its
+// destination (lengths, when given, receives each destination's whole field length, 0 for
+// numbers), and an integer outside 32 bits or a float that is not finite in 32 bits ("1e40",
+// "inf", "nan") ends the scan at that conversion. columns, when given, receives the number of
+// conversions done, stored or dropped.
+int ScanRowv(const char* begin, const char* end, const char* format, const ScanArg* args, size_t count,
+             int* columns, size_t* lengths);
+
+template <class... Args>
+int ScanRow(const char* begin, const char* end, const char* format, Args&&... args)
+{
+    const ScanArg list[] = {ScanArg(args)..., ScanArg(static_cast<int32_t*>(nullptr))};
+    return ScanRowv(begin, end, format, list, sizeof...(Args), nullptr, nullptr);
+}
+
+// The number of conversions in a ScanRow format, dropped ones included.
+int CountScanColumns(const char* format);
+
 // The number of line feeds in the first offset characters (stops at the text's end), so that
 // readers can name the line of a bad entry.
 int CountLinesTo(const char* text, size_t offset);

@@ -4,7 +4,8 @@
 # Builds a level module: a shared library that sees only the contract header, keeps every symbol
 # but LevelSetup hidden, and has no unique symbols (-fno-gnu-unique), so that unloading really
 # unloads it and each load starts from fresh static data. After each build, nm checks that the
-# module exports nothing but LevelSetup and fails the build otherwise.
+# module exports nothing but LevelSetup and imports nothing but the C and C++ runtimes' own work
+# (cmake/CheckLevelExports.cmake) and fails the build otherwise, naming the symbol.
 set(OSTWICK_LEVEL_EXPORT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLevelExports.cmake)
 
 function(ostwick_level_module target)

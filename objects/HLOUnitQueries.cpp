@@ -1,6 +1,7 @@
 #include "objects/HLOUnitQueries.h"
 
 #include "Core/ServiceTrace.h"
+#include "objects/WeaponStats.h"
 
 HLOUnitQueries g_hloUnitQueries;
 
@@ -18,7 +19,8 @@ void HLOInventoryInitQuantity(CHLOInventoryItem* item) {
 }
 
 int32_t HLOAlternativeWeaponSprite() {
-    return g_hloUnitQueries.alternativeWeaponSprite ? g_hloUnitQueries.alternativeWeaponSprite() : -1;
+    if (g_hloUnitQueries.alternativeWeaponSprite) return g_hloUnitQueries.alternativeWeaponSprite();
+    return g_grenadeRifleStat ? g_grenadeRifleStat->interfaceImage : -1;
 }
 
 bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health) {

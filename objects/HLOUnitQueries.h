@@ -27,8 +27,8 @@ struct HLOItemInfo {
     int32_t reserve = 0;
     int32_t ownValue = 0;
     int32_t thrown = 0;    // CHLOInventory::IsThrownWeapon
-    // The statistics record the item was made from (items of one record stack in a list) and
-    // the localised name the record gives.
+    // The statistics record the item was made from (an ItemStat or a WeaponStat; items of one
+    // record stack in a list) and the key of the localised name the record gives (its nameHash).
     const void* statistics = nullptr;
     uint32_t nameStringId = 0;
     int32_t inUse = 0;     // a uniform being worn
@@ -56,7 +56,8 @@ struct HLOUnitQueries {
     int (*getItemInfo)(const CHLOInventoryItem* item, HLOItemInfo* info) = nullptr;
     // Refills the item's quantity from its statistics.
     void (*initQuantity)(CHLOInventoryItem* item) = nullptr;
-    // The sprite of the alternative weapon record that the weapons subsystem keeps; -1 for none.
+    // The sprite of the alternative weapon record; unset, the remembered GRENADE LAUNCH/RIFLE
+    // record's interface image (-1 for none).
     int32_t (*alternativeWeaponSprite)() = nullptr;
     int (*getHealth)(const CHLO* unit, HLOUnitHealth* health) = nullptr;
     CHLO* (*getStranglePartner)(const CHLO* unit) = nullptr;

@@ -59,43 +59,6 @@ const char* HLOName(const CHLO* object) {
 }
 
 void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
-void LoadStatModels() { TraceStandInCall("objects", "LoadStatModels"); }
-void FreeStatTables() { TraceStandInCall("objects", "FreeStatTables"); }
-
-const UnitStat* FindUnitStat(const char* name, int32_t type) {
-    if (!name) return nullptr;
-    for (const UnitStat& unit : g_objectsStandIn.units) {
-        if (unit.name == name && unit.type == type) return &unit;
-    }
-    return nullptr;
-}
-
-int32_t FindUniformStat(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_objectsStandIn.uniforms.size(); ++i) {
-        if (g_objectsStandIn.uniforms[i].name == name) return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
-const char* UniformModelName(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= g_objectsStandIn.uniforms.size()) return nullptr;
-    return g_objectsStandIn.uniforms[static_cast<size_t>(index)].model.c_str();
-}
-
-const ItemStat* FindItemStat(const char* name) {
-    if (!name) return nullptr;
-    for (const ItemStat& item : g_objectsStandIn.itemStats) {
-        if (item.name == name) return &item;
-    }
-    return nullptr;
-}
-
-int RunStatReader(const char* reader, const char*, uint32_t size, int32_t argument) {
-    TraceStandInCall("objects", "%s %u %d", reader, size, argument);
-    return g_objectsStandIn.failingReader == reader ? 0 : 1;
-}
-
 void AnimEventToOwner(AnimEvent* event, CAnimInstance* instance) {
     TraceStandInCall("objects", "AnimEventToOwner %d %.3f owner %d", event != nullptr ? event->type : -1,
                      event != nullptr ? static_cast<double>(event->time) : 0.0,

@@ -1,5 +1,5 @@
 // Stand-in for the objects subsystem's operations that the shell's flows call (the HLO manager,
-// the statistics readers and look-ups, critters, the climb-box cache, giblets, hit effects, the
+// critters, the climb-box cache, giblets, hit effects, the
 // link-object table, boids), until that subsystem exists. Each call is written to the service
 // trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
 #pragma once
@@ -27,26 +27,6 @@ struct UnitCreationRecord {
     char items[kUnitItemSlots][kUnitNameSize] = {};
 };
 
-// The statistics look-ups' view of a unit kind, a uniform and an item.
-constexpr int32_t kStatKindHuman = 1;
-constexpr int32_t kItemKindInventory = 6;
-struct UnitStat {
-    std::string name;
-    int32_t type = 0;
-    int32_t kind = 0;
-    int32_t defaultUniform = -1;
-    std::vector<std::string> items;
-};
-struct UniformStat {
-    std::string name;
-    std::string model;
-};
-struct ItemStat {
-    std::string name;
-    int32_t kind = 0;
-    std::string uniform;
-};
-
 // A local player's unit as the in-game frame reads it: the unit, its active state (1 alive), its
 // side, its head joint (joint 21) in world space and its instance (hidden from its own eyes).
 struct LocalPlayerUnitState {
@@ -62,10 +42,6 @@ struct ObjectsStandInAnswers {
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
     float playerPosition[3] = {};  // where the player's object stands (when there is one)
     CEnvInstance* playerInstance = nullptr;  // the player object's instance
-    std::string failingReader;    // the statistics reader (by name) that reports a failure
-    std::vector<UnitStat> units;  // the statistics tables' contents
-    std::vector<UniformStat> uniforms;
-    std::vector<ItemStat> itemStats;
     // The objects' flag words and own names (an object not listed has flags 0 and no name).
     std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
     std::vector<std::pair<const CHLO*, std::string>> objectNames;
@@ -127,18 +103,6 @@ uint32_t HLOFlags(const CHLO* object);
 // The object's own name for reports; null when it gives none.
 const char* HLOName(const CHLO* object);
 void ShutDownBoids();
-void LoadStatModels();
-void FreeStatTables();
-
-// Statistics look-ups: null, -1 or 0 when the tables do not know the name.
-const UnitStat* FindUnitStat(const char* name, int32_t type);
-int32_t FindUniformStat(const char* name);
-// The uniform's model name; null for an index outside the uniform table.
-const char* UniformModelName(int32_t index);
-const ItemStat* FindItemStat(const char* name);
-
-// One statistics reader of the game data tables: 1 when the text was taken in.
-int RunStatReader(const char* reader, const char* text, uint32_t size, int32_t argument);
 
 // The game's animation event handler, installed by the level start in every loaded animation:
 // hands the event to the animated instance's owning object (its event operation) when the

@@ -1,9 +1,6 @@
-// The game's implementation of the level-script operations. Rows whose subsystem exists act on
-// it (sounds, cameras, screen effects, lights, the game clock, the sky through the game links,
-// overlays, environment instances, animation and key-animation loading, the game-wide words);
-// rows that act on objects, units, soldiers, vehicles, doors, features, ladders, the local player,
-// unit speech, fog, particles, emitters and blasts are stand-ins until their owners land: each
-// call is written to the service trace and reported once per run as a stand-in.
+// The game's implementation of the level-script operations: each operation calls its row through
+// the game's script-function table (GetGameFuncs), so a movie event and a level module reach the
+// same body, and an operation whose row is still a stand-in traces and reports as that stand-in.
 #pragma once
 
 #include "player/ScriptOperations.h"
@@ -50,10 +47,10 @@ public:
     void LightSwitchOn(int32_t light) override;
     void LightSwitchOff(int32_t light) override;
     void EmitterRestart(int32_t emitterIndex) override;
-    void ScriptNop112() override {}
-    void ScriptNop113() override {}
-    void ScriptNop594() override {}
-    void ScriptNop595() override {}
+    void ScriptNop112() override;
+    void ScriptNop113() override;
+    void ScriptNop594() override;
+    void ScriptNop595() override;
 
     void CameraStartShake(float amplitude, float delay, float duration, int32_t camera) override;
     void CameraResetAll() override;
@@ -113,8 +110,8 @@ public:
     int32_t UnitQueryA(int32_t unit) override;
     int32_t UnitQueryB(int32_t unit) override;
     void GruntPutAwayItem(int32_t unit) override;
-    void DetectionMonitorSetFlag() override { g_scriptGameWords.detectionMonitor = 1; }
-    void DetectionMonitorClearFlag() override { g_scriptGameWords.detectionMonitor = 0; }
+    void DetectionMonitorSetFlag() override;
+    void DetectionMonitorClearFlag() override;
     void UnitAttackFor(int32_t unit, int32_t target, int32_t mode) override;
     void UnitKillWithAction(int32_t unit, int32_t action) override;
     void UnitFaceUnit(int32_t unit, int32_t target, int32_t point) override;
@@ -131,9 +128,9 @@ public:
     void UnitDisengage(int32_t unit) override;
     void GruntSetFaceAnim(int32_t unit, CTmKeyAnim* keyAnim) override;
 
-    void SetMovieSystemFlag() override { g_scriptGameWords.movieSystemFlag = 1; }
-    void SetMovieSystemFlagB() override { g_scriptGameWords.movieSystemFlag = 1; }
-    void AnimTableSetValue(int32_t value) override { g_scriptGameWords.movieFinishState = value; }
+    void SetMovieSystemFlag() override;
+    void SetMovieSystemFlagB() override;
+    void AnimTableSetValue(int32_t value) override;
     void MovieRemoveTimer(CEMovie* movie) override;
     void MovieEnd(CEMovie* movie, CEMovieScene* scene) override;
     void MovieEndCallback(CEMovie* movie, CEMovieScene* scene) override;

@@ -6,5 +6,7 @@
 
 extern LevelFuncs* g_pLevelTable;
 
-// Sends an event to the running level; 0 when no level runs or it did not handle the event.
+// The one door for level events: sends the event to the running level (nothing when no level
+// runs) and writes it to the event log. LevelOnEvent's answer, or 0. The game's senders fill their
+// blocks through player/LevelEvents.h.
 int SendLevelEvent(int code, int* args);

@@ -74,9 +74,6 @@ void ClearPlayerCameraTransition(int32_t viewport) {
 int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
 float KeyholeSway() { return g_playerStandIn.keyholeSway; }
 int32_t IsRouteDisplayOn() { return g_playerStandIn.routeDisplay; }
-void CreateLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Create"); }
-void DeleteLevelScriptObjects() { TraceStandInCall("player", "LevelScript::Delete"); }
-void StartLevelScript() { TraceStandInCall("player", "LevelScript::Start"); }
 
 int32_t LoadResourceList(const char* fileName) {
     TraceStandInCall("player", "CLoader::Load %s", fileName ? fileName : "");

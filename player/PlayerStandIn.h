@@ -1,6 +1,6 @@
 // Stand-in for the player subsystem's operations that the shell's flows call (the control
 // mapper, the local players' control update and their controls, the key map, the player cameras,
-// the level's script objects, the resource-list loader and the spawn zones), until the player
+// the resource-list loader and the spawn zones), until the player
 // and game-controls issues write them. Each call is written to the service trace; answers are
 // the neutral ones unless a test sets g_playerStandIn.
 #pragma once
@@ -42,8 +42,5 @@ void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float loo
 void CameraHistoryViewportStep(int32_t viewport);
 float KeyholeSway();
 int32_t IsRouteDisplayOn();
-void CreateLevelScriptObjects();
-void DeleteLevelScriptObjects();
-void StartLevelScript();
 int32_t LoadResourceList(const char* fileName);
 void UpdateSpawnZones();

@@ -3,7 +3,8 @@
 // ids, waypoints, cameras, lights, regions and emitters are indices, -1 for none; durations in
 // milliseconds unless named otherwise). The game's implementation is CGameScriptOperations;
 // tests and the movie tool install a recording one (CRecordingScriptOperations) through
-// SetScriptOperations. The script-function table of the level modules points its rows here too.
+// SetScriptOperations. The game's operations call the rows of the level modules' script-function
+// table (player/script), so both reach one body per row.
 #pragma once
 
 #include <cstdint>

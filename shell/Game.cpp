@@ -14,6 +14,7 @@
 #include "ai/SeatTable.h"
 #include "dynamics/PropPool.h"
 #include "platform/os/Os.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerManager.h"
@@ -488,21 +489,25 @@ void loadGameState(CGame* game) {
     if (!game->loadPending) GameLinks().SetSoundSuspended(0);
 }
 
-void restoreLevelState(CGame* game) {
+int restoreLevelState(CGame* game) {
     CGameLinks& links = GameLinks();
     links.SetSoundSuspended(0);
     const SaveHeader& h = game->header;
     ByteReader in(game->saveBuffer, game->saveBufferSize);
     in.Seek(kSaveChainOffset);
 
-    bool ok = true;
+    // A block the module refuses would leave a half-restored level: the load is abandoned.
     if (g_pLevelTable && g_pLevelTable->LevelLoad) {
         const char* src = reinterpret_cast<const char*>(game->saveBuffer + in.Position());
         const char* end = g_pLevelTable->LevelLoad(src);
-        ok = end && end >= src && static_cast<size_t>(end - src) <= in.Remaining() &&
-             in.Seek(in.Position() + static_cast<size_t>(end - src));
+        if (!end || end < src || static_cast<size_t>(end - src) > in.Remaining()) {
+            game->loadPending = 0;
+            return 0;
+        }
+        in.Seek(in.Position() + static_cast<size_t>(end - src));
     }
-    if (ok && g_pLevelTable) SpawnSystemRestore(g_pSpawnTable, in);
+    bool ok = true;
+    if (g_pLevelTable) SpawnSystemRestore(g_pSpawnTable, in);
     if (ok) restoreHLOs(in, h.hloCounts);
     if (ok) restoreMonitor(g_pDetectionMonitor, in);
     if (g_pMission) {
@@ -549,10 +554,11 @@ void restoreLevelState(CGame* game) {
         links.EnableEnvSound(i, (h.envSoundMasks[i / 25] >> (i % 25)) & 1);
     }
     restartWreckEffects();
-    if (g_pLevelTable) SendLevelEvent(77, nullptr);
+    TellLevel(EvLevelRestored::code);
     game->loadPending = 0;
     SetInterfaceMode(IM_PLAY);
     g_localPlayers[0].refresh = 1;
+    return 1;
 }
 
 void countSaveRecords(CGame* game) {

@@ -105,8 +105,10 @@ SaveHeader writeSaveHeader(const CGame* game);
 void loadGameState(CGame* game);
 void readSaveHeader(CGame* game);
 void applySaveHeader(CGame* game);
-// The rest of loading, after the level has been built.
-void restoreLevelState(CGame* game);
+// The rest of loading, after the level has been built. 0 when the level's module refused its saved
+// block (its LevelLoad answered null or a position outside the block): nothing more is restored and
+// the level start must be abandoned; 1 otherwise.
+int restoreLevelState(CGame* game);
 // The per-type counts of the level just started.
 void countSaveRecords(CGame* game);
 void restartWreckEffects();

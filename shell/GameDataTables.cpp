@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/MemBuffers.h"
+#include "Core/ServiceTrace.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/Stats.h"
 #include "player/SaveLoadPrompt.h"
 #include "world/SwitchStats.h"
 
@@ -43,60 +43,68 @@ namespace {
 
 const char* s_failedDataTable = nullptr;
 
-// The switch kinds are the world's own reader; the others belong to the objects subsystem.
+// The switch kinds are the world's own reader; the others belong to the statistics database.
 int runDataTableReader(const GameDataTable& table, const char* text, uint32_t size) {
     if (table.argument == 19) return loadSwitchStats(text, text + size, table.argument);
     return RunStatReader(table.reader, text, size, table.argument);
 }
 
-
-// The uniform of the first item that is an inventory item with a uniform the table knows; items
-// naming an unknown uniform are reported and passed over.
-const char* itemUniformModel(const char* unitName, const std::vector<const char*>& items) {
-    for (const char* item : items) {
-        if (!item || !item[0]) continue;
-        const ItemStat* stat = FindItemStat(item);
-        if (!stat || stat->kind != kItemKindInventory || stat->uniform.empty()) continue;
-        std::string upper = stat->uniform;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const int32_t uniform = FindUniformStat(upper.c_str());
-        if (uniform < 0) {
-            DebugMessage("Unit %s: item %s names the uniform %s, which the uniform table lacks", unitName, item,
-                         upper.c_str());
+// The mesh name of the first item whose record is a UNIFORM naming a uniform the table knows;
+// items naming an unknown uniform are reported and passed over.
+const char* itemUniformMesh(const char* unitName, const ItemStat* const* items, int count) {
+    for (int i = 0; i < count; ++i) {
+        const ItemStat* item = items[i];
+        if (!item || item->type != STAT_UNIFORM || !item->altModelName[0]) continue;
+        char upper[kStatNameSize];
+        std::snprintf(upper, sizeof upper, "%s", item->altModelName);
+        for (char* c = upper; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        const UniformStat* uniform = FindUniformStat(upper);
+        if (!uniform) {
+            DebugMessage("Unit %s: item %s names the uniform %s, which the uniform table lacks", unitName, item->name,
+                         upper);
             continue;
         }
-        return UniformModelName(uniform);
+        return uniform->MeshName;
     }
     return nullptr;
 }
 
 }  // namespace
 
+// The name joins the unit's body (its face's body prefix) and the mesh of its first uniform: the
+// name of the body mesh the uniforms are built as.
 const char* StatModelCallback(const UnitCreationRecord* record) {
-    static char modelName[2 * kUnitNameSize + 2];
-    if (!record) return nullptr;
+    static char modelName[2 * kStatNameSize + 2];
+    if (!record || record->statType != STAT_HUMAN) return nullptr;
     char statName[kUnitNameSize + 1] = {};
     std::memcpy(statName, record->statName, kUnitNameSize);
-    const UnitStat* stat = FindUnitStat(statName, record->statType);
-    if (!stat || stat->kind != kStatKindHuman) return nullptr;
+    const HumanStat* stat = FindHumanStat(statName);
+    if (!stat) return nullptr;
 
-    char uniformName[kUnitNameSize + 1] = {};
-    std::memcpy(uniformName, record->uniform, kUnitNameSize);
-    int32_t uniform = FindUniformStat(uniformName);
-    if (uniform < 0) uniform = stat->defaultUniform;
-    const char* first = UniformModelName(uniform);
+    char faceName[kUnitNameSize + 1] = {};
+    std::memcpy(faceName, record->uniform, kUnitNameSize);
+    int32_t face = -1;
+    FindFaceStat(faceName, &face);
+    if (face < 0) face = stat->face;
+    const char* body = face >= 0 && face < g_faceStats.count ? g_faceStats.records[face].bodyName : nullptr;
 
-    std::vector<std::string> slotNames;
-    for (const auto& slot : record->items) slotNames.emplace_back(slot, strnlen(slot, kUnitNameSize));
-    std::vector<const char*> slots;
-    for (const std::string& name : slotNames) slots.push_back(name.c_str());
-    const char* second = itemUniformModel(statName, slots);
-    if (!second) {
-        std::vector<const char*> own;
-        for (const std::string& name : stat->items) own.push_back(name.c_str());
-        second = itemUniformModel(statName, own);
+    const ItemStat* slots[kUnitItemSlots] = {};
+    for (int i = 0; i < kUnitItemSlots; ++i) {
+        char item[kUnitNameSize + 1] = {};
+        std::memcpy(item, record->items[i], kUnitNameSize);
+        if (item[0]) slots[i] = FindItemStat(item);
     }
-    std::snprintf(modelName, sizeof modelName, "%s_%s", first ? first : "", second ? second : "");
+    const char* mesh = itemUniformMesh(statName, slots, kUnitItemSlots);
+    if (!mesh) {
+        // The unit's own items: a weapon among them is no uniform.
+        const ItemStat* own[kStatItemSlots] = {};
+        for (int i = 0; i < kStatItemSlots; ++i) {
+            const InventoryStat* start = stat->startItems[i];
+            if (start && start->type != STAT_WEAPON) own[i] = static_cast<const ItemStat*>(start);
+        }
+        mesh = itemUniformMesh(statName, own, kStatItemSlots);
+    }
+    std::snprintf(modelName, sizeof modelName, "%s_%s", body ? body : "", mesh ? mesh : "");
     return modelName;
 }
 
@@ -118,6 +126,7 @@ int loadGameDataTables() {
             DebugMessage("Game data table %s could not be loaded; skipped", table.fileName);
             continue;
         }
+        ServiceTrace("GameDataTable %s", table.fileName);
         const int read = runDataTableReader(table, text, size);
         if (arena) {
             heap->PopToMark(mark);

@@ -20,10 +20,10 @@ int loadGameDataTables();
 // The table whose reader failed in the last load; null after a success.
 const char* GetFailedGameDataTable();
 
-// The model a placed unit is drawn with: "<uniform model>_<item uniform model>" from its own
-// uniform (or its kind's default) and the first inventory item that names a known uniform (its
-// slots, then its kind's item list). Null for a unit that is not a human. The text lives in one
-// buffer that the next call overwrites.
+// The model a placed unit is drawn with: "<body>_<uniform mesh>", the body prefix of the face the
+// record names (else the human's own face) and the mesh of the first UNIFORM item that names a
+// known uniform (its slots, then its human's starting items). Null for a unit that is not a known
+// human. The text lives in one buffer that the next call overwrites.
 struct UnitCreationRecord;
 const char* StatModelCallback(const UnitCreationRecord* record);
 

@@ -6,6 +6,7 @@
 #include "world/Environment.h"
 #include "ai/AIStandIn.h"
 #include "objects/ObjectsStandIn.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 
 uint32_t g_outcomeTimer = kOutcomeTimerNone;
@@ -68,9 +69,7 @@ float musicIntensityFor() {
     if (g_pLevelTable && player >= 0) {
         // The level's own say: a non-zero third word means the player is hunted. The uniform
         // test of the fourth word comes with the objects subsystem.
-        int block[4] = {player, -1, 0, 0};
-        SendLevelEvent(37, block);
-        if (block[2] != 0) intensity = 2.5f;
+        if (AskLevelSighting(player, -1, 0, false) != 0) intensity = 2.5f;
         if (CountPlayerChasers() > 0) intensity = 2.5f;
     }
     if (DetectionAlarmUp()) intensity = DetectionAlarmHasTarget() ? 4.5f : 3.5f;

@@ -26,9 +26,11 @@
 #include "media/movie/Video.h"
 #include "media/cutscene/EMovieManager.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "player/KeyFile.h"
 #include "player/PlayerStandIn.h"
+#include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
 #include "shell/ProjectileHookCodes.h"
@@ -535,7 +537,8 @@ void levelShutDown() {
         if (g_pLocale) g_pLocale->Clear();
     }
     ShutDownBoids();
-    FreeStatTables();
+    // After the purge: no object points into the tables any more.
+    ServiceTrace("FreeStatTables %d", FreeStatTables());
     CRagDollDynObject::FreeLookupMemory();
 
     releaseLevelHeaps();

@@ -15,6 +15,7 @@
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
 #include "platform/window/Window.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
@@ -60,7 +61,7 @@ CEnvInstance* g_pAmbientCursor = nullptr;
 namespace {
 
 constexpr int kSpaceKey = 0x39;
-constexpr int32_t kTimedRunEvent = 60;
+constexpr int32_t kTimedRunEvent = EvUnitSurrendered::code;
 constexpr uint32_t kGameClockMinimumFrameMs = 60;
 constexpr float kKeyholeListenerStep = 30.000002f;
 constexpr int kMaxListeners = 4;
@@ -278,8 +279,7 @@ void inGameFrame() {
             }
         }
         if (g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0) {
-            int block[1] = {PlayerUnitId()};
-            SendLevelEvent(kTimedRunEvent, block);
+            TellLevel(kTimedRunEvent, {PlayerUnitId()});
         }
         if (g_pLevelTable && g_pLevelTable->LevelUpdate) g_pLevelTable->LevelUpdate();
     }

@@ -20,6 +20,7 @@
 #include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
 #include "objects/ObjectsStandIn.h"
+#include "objects/Stats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
@@ -299,7 +300,11 @@ int levelInitialise(const char* moduleName) {
     if (g_pGame) {
         g_pGame->loaded = 0;
         if (g_pGame->loadPending) {
-            restoreLevelState(g_pGame);
+            if (!restoreLevelState(g_pGame)) {
+                // The save file stays as it is; the level goes, and the load returns to the front end.
+                unloadLevelModule();
+                return failLevelStart(std::string("The saved state of level ") + name + " is damaged");
+            }
             g_pGame->loadPending = 0;
             resumed = 1;
         }

@@ -8,6 +8,7 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "shell/GameLinks.h"
 #include "shell/InterfaceMode.h"
@@ -78,7 +79,7 @@ void CMission::Init() {
 
 void CMission::StartMission(const char* missionName) {
     std::snprintf(name, sizeof name, "%s", missionName ? missionName : "");
-    SendLevelEvent(0, nullptr);
+    TellLevel(EvMissionStart::code);
 }
 
 void CMission::UpdateMission() {

@@ -15,6 +15,7 @@
 #include "media/movie/Video.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
+#include "player/script/StandInRows.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
@@ -213,6 +214,8 @@ void reportHeadlessRun() {
     }
     const std::string standIns = StandInsInUse();
     std::fprintf(stderr, "stand-ins in use: %s\n", standIns.empty() ? "none" : standIns.c_str());
+    const std::string standInRows = StandInRowsInUse();
+    std::fprintf(stderr, "stand-in rows in use: %s\n", standInRows.empty() ? "none" : standInRows.c_str());
 }
 
 plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {

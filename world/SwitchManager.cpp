@@ -5,6 +5,7 @@
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "Core/TextScan.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -236,8 +237,5 @@ void CSwitchManager::Step(_SWITCH& record)
 
 void SendSwitchLevelEvent(uint32_t nameHash, float value, CHLO* /*operatorUnit*/)
 {
-    int args[2];
-    std::memcpy(&args[0], &nameHash, sizeof args[0]);
-    std::memcpy(&args[1], &value, sizeof args[1]);
-    SendLevelEvent(15, args);
+    TellLevelSwitchChanged(nameHash, value);
 }

@@ -7,6 +7,7 @@
 #include "Core/MemTrack.h"
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/CutSceneObjectQueries.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "shell/GameSystem.h"
 
@@ -74,8 +75,7 @@ void CConversationManager::Update() {
         bool talking = false;
         for (CHLO* actor : slot.actors) talking = talking || (actor && HLOGetTalking(actor));
         if (talking) continue;
-        int args[2] = {s, 0};
-        SendLevelEvent(kConversationFinishedEvent, args);
+        TellLevel(kConversationFinishedEvent, {s, 0});
         slot.used = 0;
         --activeCount;
         if (g_pCameraManager) g_pCameraManager->SetActiveCamera(0, 0);

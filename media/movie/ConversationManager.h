@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "player/script/LevelContract.h"
+
 #include "media/movie/ConversationSet.h"
 
 class CHLO;
 
 constexpr int kConversationSlots = 10;
-constexpr int kConversationFinishedEvent = 50;
+constexpr int kConversationFinishedEvent = EvSpeechQueueEnded::code;
 
 struct ConversationSlot {
     int used = 0;

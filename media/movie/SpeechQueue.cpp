@@ -6,6 +6,7 @@
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "shell/screens/HUDMessages.h"
 
@@ -20,8 +21,7 @@ constexpr int kSpeechLinePriority = 15;
 bool SpeechQueueValid(int queue) { return queue >= 0 && queue < kSpeechQueueCount; }
 
 void SpeechQueueReport(int queue, int cutShort) {
-    int args[2] = {queue, cutShort};
-    SendLevelEvent(kSpeechQueueEvent, args);
+    TellLevel(kSpeechQueueEvent, {queue, cutShort});
 }
 
 void SpeechQueueRelease(SpeechQueue& q) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "player/script/LevelContract.h"
+
 class CHLO;
 class CSoundBank;
 class CTmKeyAnim;
@@ -15,7 +17,7 @@ constexpr int kSpeechQueueLines = 20;
 // What SpeechQueueAlloc answers when every queue is taken; every call ignores it.
 constexpr int kSpeechQueueNone = 0xFFFF;
 // The level event of a queue that finished or was cut short.
-constexpr int kSpeechQueueEvent = 50;
+constexpr int kSpeechQueueEvent = EvSpeechQueueEnded::code;
 
 struct SpeechLine {
     CHLO* speaker = nullptr;

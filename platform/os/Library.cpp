@@ -3,6 +3,7 @@
 #include "platform/os/Os.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace plat {
 
@@ -79,6 +80,23 @@ bool FreeLibrary(LibraryHandle library) {
         return false;
     }
     return true;
+}
+
+bool LibraryContains(LibraryHandle library, const void* address) {
+    if (library == nullptr || address == nullptr) {
+        return false;
+    }
+    link_map* libraryMap = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &libraryMap) != 0 || libraryMap == nullptr) {
+        return false;
+    }
+    // The object whose segments hold the address, as the dynamic loader knows it.
+    Dl_info info;
+    link_map* holder = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0) {
+        return false;
+    }
+    return holder == libraryMap;
 }
 
 std::string LastLibraryError() {

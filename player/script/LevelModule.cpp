@@ -2,8 +2,9 @@
 
 #include "player/LevelTable.h"
 #include "player/script/ScriptLevelState.h"
+#include "Core/DebugMessage.h"
 #include "platform/os/Os.h"
-#include "shell/LevelEnvironment.h"
+#include "shell/TimerPool.h"
 
 #include <cctype>
 #include <cfenv>
@@ -14,17 +15,6 @@ namespace {
 
 void* g_levelModuleHandle = nullptr;
 std::string g_levelModuleFailure;
-
-GameFuncs makeLevelModuleGameFuncs() {
-    GameFuncs table{};
-    table.LoadEnvironment = &LoadEnvironment;
-    table.ScriptFuncsInit = &ScriptFuncsInit;
-    table.ScriptFuncsShutdown = &ScriptFuncsShutdown;
-    table.GameGetRestoreFlag = &GameGetRestoreFlag;
-    table.VecClear = &VecClear;
-    table.LevelAnimsKept = &LevelAnimsKept;
-    return table;
-}
 
 bool levelModuleEndsWith(const char* name, size_t length, const char* ending) {
     if (length < 3) return false;
@@ -42,12 +32,6 @@ LevelModuleKind GetLevelModuleKind(const char* fileName) {
     if (levelModuleEndsWith(fileName, length, "dll")) return LMK_MODULE;
     if (levelModuleEndsWith(fileName, length, "env")) return LMK_ENVIRONMENT;
     return LMK_RESOURCE_LIST;
-}
-
-GameFuncs* GetGameFuncs() {
-    // The module keeps this address for all its later calls, so it lives for the whole run.
-    static GameFuncs s_gameFuncs = makeLevelModuleGameFuncs();
-    return &s_gameFuncs;
 }
 
 void* GetLevelModuleHandle() {
@@ -97,8 +81,31 @@ const char* GetLevelModuleFailure() {
     return g_levelModuleFailure.c_str();
 }
 
+namespace levelmodule {
+
+// Timers the module added through its rows call back into it (or carry its data); once it is gone
+// they must never fire.
+void removeLevelModuleTimers(void* handle) {
+    if (!g_pTimerManager) return;
+    int removed = 0;
+    for (uint32_t i = 0; i < g_pTimerManager->Capacity(); ++i) {
+        TimerRecord* timer = g_pTimerManager->Slot(i);
+        if (!timer || timer->state != TIMER_ACTIVE) continue;
+        if (plat::LibraryContains(handle, reinterpret_cast<const void*>(timer->callback)) ||
+            plat::LibraryContains(handle, timer->owner)) {
+            g_pTimerManager->ReleaseTimer(timer);
+            ++removed;
+        }
+    }
+    if (removed) DebugMessage("the level module left %d timers; they are removed with it", removed);
+}
+
+}  // namespace levelmodule
+
 void unloadLevelModule() {
     if (!g_levelModuleHandle) return;
+    levelmodule::removeLevelModuleTimers(g_levelModuleHandle);
+    ForgetLevelModuleAddresses();
     g_pLevelTable = nullptr;
     plat::FreeLibrary(g_levelModuleHandle);
     g_levelModuleHandle = nullptr;

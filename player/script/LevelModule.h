@@ -25,11 +25,14 @@ int loadLevelModule(const char* fileName);
 int loadLevelModuleWith(const char* fileName, GameFuncs* gameFuncs);
 // Why the last loadLevelModule gave 0, for the level start's report; empty after a success.
 const char* GetLevelModuleFailure();
-// Clears the level table and frees the module, when one is loaded.
+// When a module is loaded: removes every timer of the timer pool that calls back into it or points
+// into it, forgets every address it handed the game (face-talk table, level information), clears
+// the level table and frees it.
 void unloadLevelModule();
 
 // The module handle; null while none is loaded.
 void* GetLevelModuleHandle();
 
-// The game's script-function table, the same for the whole run. Rows not built yet are null.
+// The game's script-function table, the same for the whole run: no row is null, the rows not built
+// yet are stand-ins (player/script/StandInRows.h).
 GameFuncs* GetGameFuncs();

@@ -6,7 +6,7 @@
 ScriptLevelState g_scriptLevelState;
 
 void ScriptFuncsInit() {
-    g_scriptLevelState.spawnZoneInfo = nullptr;
+    g_scriptLevelState.levelInformation = nullptr;
     g_scriptLevelState.faceTalkTable = nullptr;
     g_scriptLevelState.movieVersion = -1;
 }
@@ -15,7 +15,7 @@ void ScriptFuncsShutdown() {
     g_scriptLevelState.lastPlayerUnit = nullptr;
 }
 
-int GameGetRestoreFlag() {
+int32_t GameGetRestoreFlag() {
     return g_pGame && g_pGame->loadPending != 0 ? 1 : 0;
 }
 
@@ -28,6 +28,15 @@ float* VecClear(float* vector) {
     return vector;
 }
 
-int LevelAnimsKept() {
+int32_t LevelAnimsKept() {
     return g_pMission && g_pMission->levelRestarted != 0 ? 1 : 0;
+}
+
+void CreateLevelScriptObjects() { g_scriptLevelState = ScriptLevelState{}; }
+void StartLevelScript() {}
+void DeleteLevelScriptObjects() { g_scriptLevelState = ScriptLevelState{}; }
+
+void ForgetLevelModuleAddresses() {
+    g_scriptLevelState.faceTalkTable = nullptr;
+    g_scriptLevelState.levelInformation = nullptr;
 }

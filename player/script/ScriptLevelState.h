@@ -1,28 +1,41 @@
-// The script layer's words for the level being played, cleared at each level start (script row
-// 36) and at its end (row 37). The spawn-zone information, the face-talk table and the player's
-// last unit are kept as plain addresses here; their owners give them their types.
+// The script layer's words for the level being played: cleared at each level start (script row
+// 36, and the level start's script objects), partly at its end (row 37), and the addresses a
+// module handed the game forgotten when the module is unloaded.
 #pragma once
 
 #include <cstdint>
 
+#include "player/script/LevelContract.h"
+
 class CHLO;
 
 struct ScriptLevelState {
-    void* spawnZoneInfo = nullptr;
-    void* faceTalkTable = nullptr;
+    // The level information row 256 installed (the game's copy; its area lists are the module's).
+    LevelInformation* levelInformation = nullptr;
+    // The module's face-talk table that row 663 installed.
+    FaceTalkEntry* faceTalkTable = nullptr;
     int32_t movieVersion = -1;            // -1: no movie version chosen
     CHLO* lastPlayerUnit = nullptr;       // the unit the player-unit row last handed over
 };
 
 extern ScriptLevelState g_scriptLevelState;
 
-// Row 36: the level's spawn zones and face-talk table become none and the movie version -1.
+// Row 36: the level information and face-talk table become none and the movie version -1.
 void ScriptFuncsInit();
 // Row 37: forgets the unit last handed to the player.
 void ScriptFuncsShutdown();
 // Row 38: the game's restore flag (a saved game's level state is still to be restored).
-int GameGetRestoreFlag();
+int32_t GameGetRestoreFlag();
 // Row 39: sets three floats to 0 and returns their address.
 float* VecClear(float* vector);
 // Row 133: the mission's animations-kept flag (the level being started is the one loaded).
-int LevelAnimsKept();
+int32_t LevelAnimsKept();
+
+// The level start's script objects are the per-level state above: making them and deleting them
+// (at the level shut-down) empty it; starting them does nothing.
+void CreateLevelScriptObjects();
+void StartLevelScript();
+void DeleteLevelScriptObjects();
+
+// Forgets every address the running module handed the game (the module is being unloaded).
+void ForgetLevelModuleAddresses();

@@ -7,6 +7,7 @@
 #include "ai/AIStandIn.h"
 #include "ai/DetectionAlarmStandIn.h"
 #include "objects/HLOUnitQueries.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "render/Primitives.h"
@@ -24,10 +25,7 @@ uint32_t g_hitTimes[4] = {};
 // 0 until the objects subsystem tells uniform ranks.
 bool YellowHitRumbles(const CHLO* unit) {
     if (!g_pLevelTable) return DetectionAlarmUp();
-    int block[4] = {GameLinks().GetHLOId(unit), -1, 0, 0};
-    SendLevelEvent(37, block);
-    if (block[2] == 0) SendLevelEvent(38, block);
-    return block[2] != 0;
+    return AskLevelSighting(GameLinks().GetHLOId(unit), -1, 0, true) != 0;
 }
 
 }  // namespace compass_ctrl

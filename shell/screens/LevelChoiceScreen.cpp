@@ -1,5 +1,6 @@
 #include "shell/screens/LevelChoiceScreen.h"
 
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/screens/ScreenCtrls.h"
@@ -9,7 +10,7 @@ int CLevelChoiceScreen::OnEvent(int32_t eventId, CGUIObject* sender) {
     case GUI_EVENT_REFRESH: m_description = FindCtrl(kDescriptionId); return 0;
     case GUI_EVENT_ACTION:
         if (EventCtrlId(sender) != kChoiceId) return 0;
-        SendLevelEvent(kChoiceEvent, nullptr);
+        TellLevel(kChoiceEvent);
         return 1;
     case GUI_EVENT_CTRL_SELECTED: {
         const CGUIBaseCtrl* selected = GetSelected();

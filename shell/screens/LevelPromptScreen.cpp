@@ -1,5 +1,6 @@
 #include "shell/screens/LevelPromptScreen.h"
 
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/gui/GUI.h"
@@ -7,8 +8,7 @@
 #include "shell/screens/HUDGaugeCtrl.h"
 
 void CLevelPromptScreen::Answer(int32_t yes) {
-    int args[1] = {yes};
-    SendLevelEvent(kAnswerEvent, args);
+    TellLevel(kAnswerEvent, {yes});
     if (g_pGUI) g_pGUI->Screens().Back();
 }
 

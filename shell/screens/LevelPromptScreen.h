@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "player/script/LevelContract.h"
+
 #include "shell/gui/GUIScreen.h"
 
 class CLevelPromptScreen : public CGUIScreen {
 public:
     static constexpr uint32_t kGaugeId = 0x1A705CD7u;
     static constexpr uint32_t kGaugeTextIds[2] = {0x78B3CE00u, 0x53E370F5u};
-    static constexpr int kAnswerEvent = 69;
+    static constexpr int kAnswerEvent = EvScreenOpened::code;
     // The local player's ACTION control.
     static constexpr int32_t kActionControl = 1;
 

@@ -8,11 +8,16 @@
 #include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "render/TextureDevice.h"
+#include "StatsDescription.h"
+#include "objects/Stats.h"
+#include "shell/GameDataTables.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -121,6 +126,41 @@ plat::GfxDevice* NullDevice()
 std::string Text(const uint8_t* data, size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+int StatTable(const char* file, const uint8_t* data, size_t size)
+{
+    // The demo tables' texts, written once from the description.
+    static const std::vector<std::pair<std::string, std::string>> demo = [] {
+        std::vector<std::pair<std::string, std::string>> texts;
+        statsdesc::Description description;
+        std::string error, text;
+        if (!statsdesc::ReadFile(OSTWICK_STATS_DESCRIPTION, &description, &error)) std::abort();
+        for (const statsdesc::Table& table : description.tables) {
+            if (!statsdesc::TableText(table, &text, &error)) std::abort();
+            texts.emplace_back(table.spec->file, text);
+        }
+        return texts;
+    }();
+    static std::string prepared;
+    if (prepared != file) {
+        // The tables read before this one, and none of those after.
+        bool before = true;
+        for (const GameDataTable& table : kGameDataTables) {
+            if (std::string(table.fileName) == file) before = false;
+            std::error_code ignored;
+            std::filesystem::remove(g_folder + "/" + table.fileName, ignored);
+            for (const auto& [name, text] : demo) {
+                if (before && name == table.fileName) WriteFile(name, text);
+            }
+        }
+        prepared = file;
+    }
+    WriteFile(file, data, size);
+    const int loaded = loadGameDataTables();
+    LoadStatModels();
+    statsShutDown();
+    return loaded & 0;
 }
 
 }  // namespace fuzz

@@ -32,6 +32,12 @@ std::string Text(const uint8_t* data, size_t size);
 // device; the targets that make textures or draw use it.
 plat::GfxDevice* NullDevice();
 
+// Reads the input as the statistics table of that file name as the game's table loop reads it
+// (through the file layer): the tables of the demo description the game reads before it, and the
+// input, are the only tables in the folder. Then the records' models are resolved (with no world,
+// each is reported) and the tables are freed.
+int StatTable(const char* file, const uint8_t* data, size_t size);
+
 // Takes the input apart from the front: small numbers that steer a target, then the rest.
 class Input {
 public:

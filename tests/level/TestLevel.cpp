@@ -4,12 +4,16 @@
 //   int32 updates, int16 events, int16 last event code, int32 set-up flags (1 restore, 2 kept),
 //   int32 the environment load's result.
 // Variants are built from this file: TEST_LEVEL_NO_SETUP (no LevelSetup), TEST_LEVEL_NULL_TABLE
-// (LevelSetup returns null), TEST_LEVEL_ROUNDING (a static constructor changes the rounding) and
-// TEST_LEVEL_EXTRA_EXPORT (a second exported function, for the export check).
+// (LevelSetup returns null), TEST_LEVEL_ROUNDING (a static constructor changes the rounding),
+// TEST_LEVEL_EXTRA_EXPORT (a second exported function, for the export check), TEST_LEVEL_FOPEN
+// (opens a file itself, for the import check), TEST_LEVEL_TIMER (its set-up leaves a timer of its
+// own in the game's timer pool) and TEST_LEVEL_LOAD_ANSWER (LevelLoad answers null for 1, a position
+// past the block for 2).
 #include "player/script/LevelContract.h"
 
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +61,11 @@ char* testLevelSave(char* dst) {
 }
 
 const char* testLevelLoad(const char* src) {
+#if defined(TEST_LEVEL_LOAD_ANSWER) && TEST_LEVEL_LOAD_ANSWER == 1
+    return nullptr;
+#elif defined(TEST_LEVEL_LOAD_ANSWER) && TEST_LEVEL_LOAD_ANSWER == 2
+    return src + 1000000;
+#endif
     g_updates = static_cast<int32_t>(getWord(src, 4));
     g_events = static_cast<int16_t>(getWord(src + 4, 2));
     g_lastEvent = static_cast<int16_t>(getWord(src + 6, 2));
@@ -71,6 +80,11 @@ int testLevelSaveSize() {
 
 [[maybe_unused]] LevelFuncs g_levelTable = {&testLevelInit, &testLevelUpdate, &testLevelOnEvent,
                            &testLevelSave, &testLevelLoad,   &testLevelSaveSize};
+
+#ifdef TEST_LEVEL_TIMER
+// Called by the game's timer pool; it must never run once the module is gone.
+void testLevelTimer(OwTimerItem*) { ++g_events; }
+#endif
 
 #ifdef TEST_LEVEL_ROUNDING
 struct RoundingChanger {
@@ -87,6 +101,12 @@ extern "C" LevelFuncs* LevelSetup(GameFuncs* gameFuncs) {
     g_levelTable.LevelInit();
     // Like the levels, the result is kept but not acted on.
     g_environmentResult = g_game->LoadEnvironment ? g_game->LoadEnvironment("LevelTest.env") : -1;
+#ifdef TEST_LEVEL_TIMER
+    g_game->TimerAdd(&testLevelTimer, 100.0f);
+#endif
+#ifdef TEST_LEVEL_FOPEN
+    if (std::FILE* file = std::fopen("LevelTest.txt", "r")) std::fclose(file);
+#endif
 #ifdef TEST_LEVEL_NULL_TABLE
     return nullptr;
 #else

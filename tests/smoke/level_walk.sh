@@ -47,7 +47,8 @@ script="$home/walk.txt"
 } > "$script"
 
 log="$home/walk.log"
-code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=3000 "$game" > "$log" 2>&1 || code=$?
+events="$home/events.log"
+code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=3000 OSTWICK_EVENT_LOG="$events" "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
 check_no_tracker_failures
 expected=(
@@ -58,4 +59,7 @@ expected=(
 check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
 if grep -q "ended after 3000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
+# The level was told its mission began, and the run names the script rows it leaned on.
+grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
+grep -q "^stand-in rows in use: " "$log" || { cat "$log"; fail "the summary names no stand-in rows"; }
 echo "level walk: new game to LevelA (the demo level), its HUD, pause, quit to the title through the question, quit the game; exit 0"

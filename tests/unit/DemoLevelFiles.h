@@ -1,5 +1,6 @@
-// The demo level's own files copied loose into a test's game folder, as the game reads them
-// without a catalogue, and stepped game frames, for the tests that start the demo level headless.
+// The demo level's own files (its statistics tables among them) copied loose into a test's game
+// folder, as the game reads them without a catalogue, and stepped game frames, for the tests that
+// start the demo level headless.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "Core/Clock.h"
 #include "Core/Input.h"
 #include "platform/os/Os.h"
+#include "shell/GameDataTables.h"
 #include "shell/Shell.h"
 
 namespace demolevelfiles {
@@ -26,10 +28,16 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     const fs::path from = DemoData();
     for (const char* folder : {"Models", "Textures", "Data"})
         fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
+    auto isDataTable = [](const std::string& name) {
+        for (const GameDataTable& table : kGameDataTables) {
+            if (name == table.fileName) return true;
+        }
+        return false;
+    };
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const std::string extension = entry.path().extension().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-            extension == ".spl" || extension == ".sdl" || entry.path().filename() == "Switches.txt" ||
+            extension == ".spl" || extension == ".sdl" || isDataTable(entry.path().filename().string()) ||
             entry.path().filename() == "PathList.ini")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <xmmintrin.h>
 
@@ -17,6 +19,7 @@
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
 #include "player/script/ScriptLevelState.h"
+#include "player/script/StandInRows.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelEnvironment.h"
@@ -214,14 +217,13 @@ TEST_F(LevelModuleTest, TheFloatingPointControlStateIsTheSameAfterAModuleChanged
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
-std::string OwlevelProbe(const std::string& module, int* status) {
+std::string RunOwlevel(const std::string& arguments, int* status) {
     const std::string tool = plat::ProgramDirectory() + "/owlevel";
     if (!std::filesystem::exists(tool)) return {};
     // One file per test process: other checkouts may run this test at the same time.
     const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("ostwick-owlevel-probe-" + std::to_string(getpid()) + ".txt");
-    const std::string command =
-        tool + " probe " + TestLevelFolder() + "/" + module + " > " + output.string() + " 2>&1";
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-" + std::to_string(getpid()) + ".txt");
+    const std::string command = tool + " " + arguments + " > " + output.string() + " 2>&1";
     *status = std::system(command.c_str());
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -229,14 +231,18 @@ std::string OwlevelProbe(const std::string& module, int* status) {
     return text;
 }
 
-TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
+std::string OwlevelProbe(const std::string& module, int* status) {
+    return RunOwlevel("probe " + module, status);
+}
+
+TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTableOrWhyNot) {
     int status = 0;
-    const std::string text = OwlevelProbe("LevelTest.so", &status);
+    const std::string text = OwlevelProbe(TestLevelFolder() + "/LevelTest.so", &status);
     if (text.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0);
-    const size_t row38 = text.find("row 38\n");
-    const size_t row133 = text.find("row 133\n");
-    const size_t row5 = text.find("row 5 \"LevelTest.env\"");
+    const size_t row38 = text.find("row 38 GameGetRestoreFlag () -> 0\n");
+    const size_t row133 = text.find("row 133 LevelAnimsKept () -> 0\n");
+    const size_t row5 = text.find("row 5 LoadEnvironment (\"LevelTest.env\") -> 0\n");
     ASSERT_NE(row38, std::string::npos) << text;
     ASSERT_NE(row133, std::string::npos) << text;
     ASSERT_NE(row5, std::string::npos) << text;
@@ -245,9 +251,56 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpAndTheLevelTableOrWhyNot) {
     EXPECT_NE(text.find("5 LevelSaveSize set"), std::string::npos) << text;
     EXPECT_NE(text.find("LevelSaveSize 800"), std::string::npos) << text;
 
-    const std::string missing = OwlevelProbe("LevelTestNoSetup.so", &status);
+    const std::string missing = OwlevelProbe(TestLevelFolder() + "/LevelTestNoSetup.so", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
+}
+
+TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
+    int status = 0;
+    const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Demo.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0) << text;
+    for (const char* line : {"row 5 LoadEnvironment (\"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (\"DemoMusic.sbk\") -> null",
+                             "row 133 LevelAnimsKept () -> 0", "row 38 GameGetRestoreFlag () -> 0"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
+TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
+    int status = 0;
+    const std::string all = RunOwlevel("rows", &status);
+    if (all.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(all.find("\n698 rows\n"), std::string::npos);
+    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67; stand-in\n"
+                       "    mark: levels: "),
+              std::string::npos);
+    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67; stand-in\n"
+                       "    also: MusicHoldIntensity\n"),
+              std::string::npos);
+    EXPECT_NE(all.find("253 AppendDebugText: void (const char* format, ...); debugtext; no id; fails nothing; issue 66; built"),
+              std::string::npos);
+
+    const std::string standIns = RunOwlevel("rows --stand-ins", &status);
+    std::set<int32_t> listed;
+    std::istringstream lines(standIns);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == ' ' || line.find(" rows") != std::string::npos) continue;
+        EXPECT_NE(line.find("; stand-in"), std::string::npos) << line;
+        listed.insert(std::stoi(line));
+    }
+    std::set<int32_t> expected;
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        if (IsStandInRow(*GetGameFuncs(), row)) expected.insert(row);
+    }
+    EXPECT_EQ(listed, expected);
+
+    const std::string family = RunOwlevel("rows --owner anim", &status);
+    EXPECT_NE(family.find("\n30 rows\n"), std::string::npos) << family;
+    EXPECT_EQ(RunOwlevel("rows --bogus", &status).find("usage"), 0u);
+    EXPECT_NE(status, 0);
 }
 
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
@@ -267,12 +320,14 @@ TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     EXPECT_EQ(rows->VecClear(nullptr), nullptr);
 
     int unit = 0;
-    g_scriptLevelState.spawnZoneInfo = &unit;
-    g_scriptLevelState.faceTalkTable = &unit;
+    LevelInformation information{};
+    FaceTalkEntry faces[1] = {{-1, nullptr, nullptr}};
+    g_scriptLevelState.levelInformation = &information;
+    g_scriptLevelState.faceTalkTable = faces;
     g_scriptLevelState.movieVersion = 2;
     g_scriptLevelState.lastPlayerUnit = reinterpret_cast<CHLO*>(&unit);
     rows->ScriptFuncsInit();
-    EXPECT_EQ(g_scriptLevelState.spawnZoneInfo, nullptr);
+    EXPECT_EQ(g_scriptLevelState.levelInformation, nullptr);
     EXPECT_EQ(g_scriptLevelState.faceTalkTable, nullptr);
     EXPECT_EQ(g_scriptLevelState.movieVersion, -1);
     EXPECT_NE(g_scriptLevelState.lastPlayerUnit, nullptr);

@@ -41,6 +41,8 @@
 #include "Core/TextScan.h"
 #include "SceneTestSupport.h"
 #include "SetupTestSupport.h"
+#include "StatsTestSupport.h"
+#include "objects/WeaponStats.h"
 #include "render/Primitives.h"
 #include "render/SpriteRender.h"
 #include "render/TextureManager.h"
@@ -206,8 +208,8 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     EXPECT_NE(g_pDynamicsManager, nullptr);
     EXPECT_NE(g_pControlMapper, nullptr);
     EXPECT_NE(g_pVideo, nullptr);
-    EXPECT_LT(at("loadUniformStats"), at("InitialiseGUI")) << "data tables before the GUI";
-    EXPECT_GE(at("loadUniformStats"), 0);
+    EXPECT_LT(at("GameDataTable Uniform.txt"), at("InitialiseGUI")) << "data tables before the GUI";
+    EXPECT_GE(at("GameDataTable Uniform.txt"), 0);
     // The order-sensitive pairs of the start-up and of the engine's creation.
     const char* const startOrder[][2] = {
         {"GlobalHeap::Create", "KelmCreate"},
@@ -280,8 +282,8 @@ TEST_F(ShellFlowTest, EachFailingStartUpStepEndsThroughTheShutDownWithoutALeak) 
     setStartUpFailurePoint("");
 
     // A refused statistics table ends the start-up and names the table.
+    // (a weapon table without a FIST fails its loader)
     writeText(root_ + "/Weaps.txt", "W,1\n");
-    g_objectsStandIn.failingReader = "loadWeaponStats";
     testing::internal::CaptureStderr();
     initGameSystem();  // warms the look-ups of the new file
     testing::internal::GetCapturedStderr();
@@ -1241,60 +1243,131 @@ TEST_F(ShellFlowTest, TimedEntriesExpireOnceTheirTimeHasPassed) {
 
 TEST_F(ShellFlowTest, DataTablesSkipMissingFilesAndStopAtAFailingReader) {
     StartGame();
-    for (const char* name : {"Uniform.txt", "Weaps.txt", "Inven.txt", "HStat.txt"}) {
-        writeText(root_ + "/" + name, "x\n");
-    }
+    // Rows the loaders refuse are reported and their tables still load; Props.txt is absent.
+    for (const char* name : {"Uniform.txt", "Inven.txt", "HStat.txt"}) writeText(root_ + "/" + name, "x\n");
+    const std::string weapons =
+        statstest::TableText(statstest::Defaults("Weaps.txt") + "record\n  name FIST\n  weaponClass FIST\n");
+    writeText(root_ + "/Weaps.txt", weapons);
     const size_t heapUsed = g_pGlobalHeap->Used();
+    filetest::ReportCatcher reports;
     ServiceTraceStart();
     EXPECT_EQ(loadGameDataTables(), 1) << "Props.txt is absent";
-    EXPECT_GE(ServiceTraceFind("loadInventoryStats"), 0);
-    EXPECT_EQ(ServiceTraceFind("loadPropulsionStats"), -1);
+    EXPECT_GE(ServiceTraceFind("GameDataTable Inven.txt"), 0);
+    EXPECT_EQ(ServiceTraceFind("GameDataTable Props.txt"), -1);
+    EXPECT_TRUE(reports.Contains("Inven.txt line 1: the row stops before column 2"));
+    EXPECT_EQ(g_propulsionStats.records, nullptr);
+    ASSERT_NE(g_fistStat, nullptr);
+    EXPECT_STREQ(g_fistStat->name, "FIST");
     EXPECT_EQ(g_pGlobalHeap->Used(), heapUsed);
     EXPECT_EQ(g_pGlobalHeap->MarkCount(), 0);
 
-    g_objectsStandIn.failingReader = "loadWeaponStats";
+    // A loader that fails ends the load before the next table.
+    statsShutDown();
+    writeText(root_ + "/Weaps.txt", "W,1\n");
     ServiceTraceStart();
-    filetest::ReportCatcher reports;
     EXPECT_EQ(loadGameDataTables(), 0);
     EXPECT_STREQ(GetFailedGameDataTable(), "Weaps.txt");
-    EXPECT_EQ(ServiceTraceFind("loadInventoryStats"), -1) << "the load stops before Inven.txt";
-    EXPECT_TRUE(reports.Contains("Weaps.txt"));
+    EXPECT_EQ(ServiceTraceFind("GameDataTable Inven.txt"), -1) << "the load stops before Inven.txt";
+    EXPECT_EQ(g_itemStats.records, nullptr);
+    EXPECT_TRUE(reports.Contains("FIST stat has not been loaded"));
+    EXPECT_TRUE(reports.Contains("Weaps.txt: loadWeaponStats failed"));
     EXPECT_EQ(g_pGlobalHeap->MarkCount(), 0);
     EXPECT_EQ(g_pGlobalHeap->Used(), heapUsed);
 
     // A table larger than the whole heap is reported and skipped.
-    g_objectsStandIn.failingReader.clear();
+    writeText(root_ + "/Weaps.txt", weapons);
     writeText(root_ + "/Faces.txt", std::string(1100000, 'f'));
     EXPECT_EQ(loadGameDataTables(), 1);
     EXPECT_TRUE(reports.Contains("Faces.txt"));
+    statsShutDown();
 }
 
-TEST_F(ShellFlowTest, TheModelNameJoinsTheUnitsUniformAndTheFirstKnownItemUniform) {
-    g_objectsStandIn.uniforms = {{"PLAIN", "Plain"}, {"GUARD", "Guard"}, {"VEST", "Vest"}};
-    g_objectsStandIn.itemStats = {{"Badge", 6, "missing"}, {"Kevlar", 6, "vest"}, {"Rifle", 2, "guard"}};
-    g_objectsStandIn.units = {{"Soldier", 1, 1, 0, {"Kevlar"}}, {"Dog", 1, 2, 0, {}}, {"Clerk", 1, 1, 7, {}}};
+TEST_F(ShellFlowTest, TheModelNameJoinsTheUnitsBodyAndItsFirstKnownUniform) {
+    const std::string folder = root_ + "/stats";
+    statstest::WriteFolder(folder, R"(
+table Faces.txt
+record
+  faceName FaceA
+  bodyName Body
+record
+  faceName FaceB
+  bodyName Slim
+table Uniform.txt
+record
+  UniformTypeName Guard
+  MeshName GuardMesh
+  TextureName Guard
+  HatName -1
+  uniformClass 0
+record
+  UniformTypeName VEST
+  MeshName VestMesh
+  TextureName Vest
+  HatName -1
+  uniformClass 0
+)" + statstest::Defaults("Inven.txt") + R"(record
+  name Badge
+  type UNIFORM
+  altModelName missing
+record
+  name Kevlar
+  type UNIFORM
+  altModelName vest
+record
+  name Medal
+  type MEDI KIT
+  altModelName guard
+)" + statstest::Defaults("Units.txt") + R"(record
+  name Soldier
+  characterType SOLDIER
+  experienceLevel Guard
+  soundBank Guard
+  unitAIType Guard
+record
+  name Clerk
+  characterType CIVILIAN
+  experienceLevel Rookie
+  soundBank Civilian
+  unitAIType -1
+  face FaceB
+table UnitWpns.txt
+record
+  unit Soldier
+  item Pistol
+  type WEAPON
+  count 1
+record
+  unit Soldier
+  item Kevlar
+  type UNIFORM
+  count 1
+table HSkills.txt
+)");
+    const statsdump::LoadResult load = statsdump::LoadFolder(folder);
+    ASSERT_EQ(load.failedTable, "");
     struct Case {
         const char* stat;
-        const char* uniform;
+        int32_t type;
+        const char* face;
         std::vector<const char*> items;
         const char* model;  // null: none
     };
     const Case cases[] = {
         // The first item's uniform is unknown (reported), the second's is used.
-        {"Soldier", "GUARD", {"Badge", "Kevlar"}, "Guard_Vest"},
-        // An unknown uniform takes the kind's default; items that are no inventory items pass.
-        {"Soldier", "NOPE", {"Rifle"}, "Plain_Vest"},
-        {"Dog", "GUARD", {}, nullptr},
-        {"Nobody", "GUARD", {}, nullptr},
-        // A default uniform outside the table gives no first model.
-        {"Clerk", "", {}, "_"},
+        {"Soldier", 1, "FaceB", {"Badge", "Kevlar"}, "Slim_VestMesh"},
+        // An unknown face takes the human's own; an item that is no uniform passes, and the
+        // human's own items give the uniform (its pistol first, which is no uniform either).
+        {"Soldier", 1, "NOPE", {"Medal", "Pistol"}, "Body_VestMesh"},
+        {"GuardDog", 23, "FaceA", {}, nullptr},
+        {"Nobody", 1, "FaceA", {}, nullptr},
+        {"Clerk", 1, "", {}, "Slim_"},
     };
     filetest::ReportCatcher reports;
     for (const Case& c : cases) {
         UnitCreationRecord record;
         std::snprintf(record.statName, sizeof record.statName, "%s", c.stat);
-        record.statType = 1;
-        std::snprintf(record.uniform, sizeof record.uniform, "%s", c.uniform);
+        record.statType = c.type;
+        std::snprintf(record.uniform, sizeof record.uniform, "%s", c.face);
         for (size_t i = 0; i < c.items.size(); ++i) {
             std::snprintf(record.items[i], sizeof record.items[i], "%s", c.items[i]);
         }
@@ -1310,7 +1383,9 @@ TEST_F(ShellFlowTest, TheModelNameJoinsTheUnitsUniformAndTheFirstKnownItemUnifor
     // A stat name that fills its field without an end mark is read within the field.
     UnitCreationRecord full;
     std::memset(full.statName, 'S', sizeof full.statName);
+    full.statType = 1;
     EXPECT_EQ(StatModelCallback(&full), nullptr);
+    statsShutDown();
 }
 
 TEST_F(ShellFlowTest, PromptRequestsSetTheirKindAndState) {

@@ -1,5 +1,6 @@
-// owlevel: loads a level module as the game does, with a script table whose rows record their
-// calls, and prints what the module asked of the game during its set-up and the level table it
+// owlevel: the level-script contract from the outside. "rows" prints the script-function table's
+// row list as the game reads it; "probe" loads a level module as the game does, with a recording
+// table, and prints every row its set-up called with its typed arguments, and the level table it
 // handed back, or why it could not be loaded.
 #include <cstdint>
 #include <cstdio>
@@ -8,75 +9,73 @@
 #include <filesystem>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "Core/MemTrack.h"
 #include "player/LevelTable.h"
+#include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
+#include "player/script/RecordingGameFuncs.h"
+#include "player/script/StandInRows.h"
 
-namespace {
-
-struct OwlevelCall {
-    int row;
-    std::string argument;
-};
-std::vector<OwlevelCall> g_owlevelCalls;
-
-// Rows not typed yet: a module may pass any integer or pointer arguments; the answer is 0.
-template <int Row>
-intptr_t owlevelAnyRow(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-    g_owlevelCalls.push_back({Row, {}});
-    return 0;
-}
-
-template <size_t... Rows>
-void owlevelFillRows(void** rows, std::index_sequence<Rows...>) {
-    ((rows[Rows] = reinterpret_cast<void*>(&owlevelAnyRow<static_cast<int>(Rows)>)), ...);
-}
-
-int owlevelLoadEnvironment(const char* fileName) {
-    g_owlevelCalls.push_back({5, fileName ? "\"" + std::string(fileName) + "\"" : "null"});
-    return 0;
-}
-void owlevelScriptFuncsInit() { g_owlevelCalls.push_back({36, {}}); }
-void owlevelScriptFuncsShutdown() { g_owlevelCalls.push_back({37, {}}); }
-int owlevelRestoreFlag() {
-    g_owlevelCalls.push_back({38, {}});
-    return 0;
-}
-float* owlevelVecClear(float* vector) {
-    g_owlevelCalls.push_back({39, {}});
-    if (vector) vector[0] = vector[1] = vector[2] = 0.0f;
-    return vector;
-}
-int owlevelAnimsKept() {
-    g_owlevelCalls.push_back({133, {}});
-    return 0;
-}
-
-GameFuncs* owlevelRecordingTable() {
-    static GameFuncs table{};
-    owlevelFillRows(reinterpret_cast<void**>(&table), std::make_index_sequence<kGameFuncsRows>{});
-    table.LoadEnvironment = &owlevelLoadEnvironment;
-    table.ScriptFuncsInit = &owlevelScriptFuncsInit;
-    table.ScriptFuncsShutdown = &owlevelScriptFuncsShutdown;
-    table.GameGetRestoreFlag = &owlevelRestoreFlag;
-    table.VecClear = &owlevelVecClear;
-    table.LevelAnimsKept = &owlevelAnimsKept;
-    return &table;
-}
+namespace owlevel {
 
 void PrintUsage(std::FILE* to) {
     std::fputs(
-        "usage: owlevel probe FILE.so\n"
+        "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
+        "       owlevel probe FILE.so\n"
         "\n"
-        "Loads the level module as the game does, hands it a script table whose rows record their\n"
-        "calls, and prints the rows it called during LevelSetup (in order), the six entries of the\n"
-        "level table it returned and its LevelSaveSize.\n"
+        "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
+        "       other names, prototype, family, whether it needs an existing object (guarded,\n"
+        "       unguarded, no id), the answer when it finds nothing, the issue that builds it,\n"
+        "       built or stand-in in the game's table, and where the level scripts or the movies\n"
+        "       read it differently. --stand-ins keeps the rows that are stand-ins; --owner the\n"
+        "       rows of one family (sound, clock, camera, mission, world, unitorder, ...).\n"
+        "probe  loads the level module as the game does, hands it a script table whose rows\n"
+        "       record their calls, and prints every row it called during LevelSetup with its\n"
+        "       typed arguments and answer (in order), the six entries of the level table it\n"
+        "       returned and its LevelSaveSize.\n"
         "\n"
-        "Exit status: 0 when the module loaded and returned a level table, 1 when it did not,\n"
-        "2 on bad usage.\n",
+        "Exit status: 0 when done (probe: the module loaded and returned a level table), 1 when\n"
+        "the module did not load, 2 on bad usage.\n",
         to);
+}
+
+std::string FailText(const GameRowInfo& info) {
+    switch (info.fail.kind) {
+    case RowFail::RF_OUT: return "the out vector, zeroed";
+    case RowFail::RF_ZERO_VECTOR: return "a zero vector";
+    default: break;
+    }
+    if (std::strcmp(info.result, "void") == 0) return "nothing";
+    if (std::strchr(info.result, '*') && info.fail.value == 0.0) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", info.fail.value);
+    return text;
+}
+
+int Rows(bool standInsOnly, const char* family) {
+    int32_t aliasCount = 0;
+    const GameRowAlias* aliases = GameRowAliases(&aliasCount);
+    const GameFuncs& table = *GetGameFuncs();
+    int printed = 0;
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        const GameRowInfo& info = GameRow(row);
+        const bool standIn = IsStandInRow(table, row) != 0;
+        if (standInsOnly && !standIn) continue;
+        if (family && std::strcmp(family, info.family) != 0) continue;
+        std::printf("%d %s: %s %s; %s; %s; fails %s; issue %d; %s\n", row, info.name, info.result, info.parameters,
+                    info.family, GameRowGuardName(info.guard), FailText(info).c_str(), info.owner,
+                    standIn ? "stand-in" : "built");
+        std::string names;
+        for (int32_t i = 0; i < aliasCount; ++i) {
+            if (aliases[i].row == row) names += std::string(names.empty() ? "" : ", ") + aliases[i].alias;
+        }
+        if (!names.empty()) std::printf("    also: %s\n", names.c_str());
+        if (info.mark[0]) std::printf("    mark: %s\n", info.mark);
+        ++printed;
+    }
+    std::printf("%d rows\n", printed);
+    return 0;
 }
 
 int Probe(const char* file) {
@@ -85,11 +84,13 @@ int Probe(const char* file) {
     setenv("OSTWICK_LEVELS", path.parent_path().c_str(), 1);
     const std::string name = path.stem().string() + ".dll";
 
-    const int loaded = loadLevelModuleWith(name.c_str(), owlevelRecordingTable());
+    CRecordingGameFuncs recording;
+    const int loaded = loadLevelModuleWith(name.c_str(), &recording.Table());
     std::printf("module %s\n", path.c_str());
-    std::printf("rows called during LevelSetup:%s\n", g_owlevelCalls.empty() ? " none" : "");
-    for (const OwlevelCall& call : g_owlevelCalls) {
-        std::printf("  row %d%s%s\n", call.row, call.argument.empty() ? "" : " ", call.argument.c_str());
+    std::printf("rows called during LevelSetup:%s\n", recording.Calls().empty() ? " none" : "");
+    for (const RecordedRowCall& call : recording.Calls()) {
+        std::printf("  row %d %s %s -> %s\n", call.row, GameRow(call.row).name,
+                    FormatRowValues(call.arguments).c_str(), call.answer.c_str());
     }
     if (!loaded) {
         std::printf("not loaded: %s\n", GetLevelModuleFailure());
@@ -111,17 +112,30 @@ int Probe(const char* file) {
     return 0;
 }
 
-}  // namespace
+}  // namespace owlevel
 
 int main(int argc, char** argv) {
     MEM_OWNER("owlevel", "main");
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        PrintUsage(stdout);
+        owlevel::PrintUsage(stdout);
         return 0;
     }
-    if (argc != 3 || std::strcmp(argv[1], "probe") != 0) {
-        PrintUsage(stderr);
-        return 2;
+    if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return owlevel::Probe(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
+        bool standIns = false;
+        const char* family = nullptr;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--stand-ins") == 0) {
+                standIns = true;
+            } else if (std::strcmp(argv[i], "--owner") == 0 && i + 1 < argc) {
+                family = argv[++i];
+            } else {
+                owlevel::PrintUsage(stderr);
+                return 2;
+            }
+        }
+        return owlevel::Rows(standIns, family);
     }
-    return Probe(argv[2]);
+    owlevel::PrintUsage(stderr);
+    return 2;
 }

@@ -1,0 +1,14 @@
+// The event log: one line for each thing that tells a level's story, for tests and for anyone
+// following a run. OSTWICK_EVENT_LOG=<file> (read by the platform layer) names the file; without it
+// nothing is written. Lines are "<frame> <kind> <fields>", the frame being the real clock's frame
+// count; each line is flushed as it is written, so a run that stops still leaves its log.
+// Kinds written so far: "event" (a level event sent, with its words and answers) and "standin"
+// (a stand-in row called, with its arguments and answer).
+#pragma once
+
+// Appends one line when the log is on; the fields are formatted like printf.
+void EventLogLine(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether a log file is being written (the variable is read once, at the first line).
+bool EventLogOn();
+// Closes the log and reads the variable again at the next line (tests).
+void EventLogReset();

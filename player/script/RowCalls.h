@@ -1,0 +1,49 @@
+// What the stand-in rows and the recording table share: a row's answer from a typed value, its
+// failure answer from the row list, and the first argument a failure answer may hand back.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "player/script/GameFuncRows.h"
+#include "player/script/RowValues.h"
+
+// The row's failure value as a value: a number, the zeroed out vector it was given (first), or a
+// vector of zeros.
+RowValue RowFailAnswer(int32_t row, void* first);
+
+// The answer a row of result type R gives for a value.
+template <typename R>
+R RowValueAs(const RowValue& value) {
+    if constexpr (std::is_void_v<R>) {
+        return;
+    } else if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(value.address);
+    } else if constexpr (std::is_floating_point_v<R>) {
+        return static_cast<R>(value.kind == RowValue::RV_FLOAT ? value.real : static_cast<double>(value.integer));
+    } else {
+        return static_cast<R>(value.kind == RowValue::RV_FLOAT ? static_cast<int64_t>(value.real) : value.integer);
+    }
+}
+
+// The first argument when it is a pointer (the out vector of a kOut row), else null.
+inline void* RowFirstPointer() { return nullptr; }
+template <typename First, typename... Rest>
+void* RowFirstPointer(First first, Rest...) {
+    if constexpr (std::is_pointer_v<First> && !std::is_const_v<std::remove_pointer_t<First>> &&
+                  !std::is_function_v<std::remove_pointer_t<First>>) {
+        return first;
+    } else {
+        return nullptr;
+    }
+}
+
+// An answer as it is traced ("-" for none).
+template <typename R>
+std::string FormatRowAnswer(const RowValue& value) {
+    if constexpr (std::is_void_v<R>) {
+        return "-";
+    } else {
+        return FormatRowValue(RowValueOf(RowValueAs<R>(value)));
+    }
+}

@@ -1,0 +1,296 @@
+// The script-function table as one list: the 698 rows by their names in row order, each row's
+// place in GameFuncs, the other names rows go by, the rows other readers read differently, and
+// which rows of the game's table are still stand-ins, by the issue that builds them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/script/GameFuncRows.h"
+#include "player/script/LevelModule.h"
+#include "player/script/RecordingGameFuncs.h"
+#include "player/script/StandInRows.h"
+
+namespace {
+
+// The row names as the table is written: row n is the n-th name.
+const char* const kTranscribedRowNames[] = {
+    "AnimLoadToSlot", "SoundLoadBank", "SoundLoadMusicBank", "SoundGetId", "SoundGetIdAny", "LoadEnvironment",
+    "LocaleSetLevelFile", "AnimLoadStandardSet", "AnimLoadPistolAimSet", "AnimLoadRifleSet",
+    "AnimLoadRifleStealthSet", "AnimLoadLawSet", "AnimLoadGrenadeSet", "AnimLoadSmgSet", "AnimLoadBikeSet",
+    "AnimLoadPickpocketSet", "AnimLoadDogSet", "AnimLoadRabbitSet", "AnimLoadChickenSet", "AnimLoadGoatSet",
+    "AnimLoadSheepSet", "AnimLoadHorseSet", "AnimLoadRatSet", "AnimLoadShowPassSet", "AnimLoadPushPullSet",
+    "AnimLoadWireCuttersSet", "AnimLoadLadderSet", "AnimLoadTowerFallSet", "AnimLoadBarterSet",
+    "AnimLoadDistractionFightSet", "AnimLoadLockpickSet", "AnimLoadVehicleSet", "AnimLoadSleepingSet",
+    "AnimLoadSittingSet", "AnimLoadAAGunSet", "AnimLoadIdleSet", "ScriptFuncsInit", "ScriptFuncsShutdown",
+    "GameGetRestoreFlag", "VecClear", "SoundEnvOn", "SoundEnvOff", "SoundEnvSetValue", "SoundEnvIsOn",
+    "SoundPlay", "SoundStartEmitter", "SoundReleaseEmitter", "SoundPlaySample", "SoundStartSampleEmitter",
+    "SoundReleaseEmitter2", "SoundPlayMusicSampleA", "SoundPlayMusicSampleB", "SoundStopMusic",
+    "SoundStopMusic2", "SoundPlayMusic", "SoundPlayDesc", "SoundPlayAt", "SoundSequenceClear",
+    "SoundSequenceAdd", "SoundSequencePlay", "UnitSay", "UnitSayFlat", "UnitStopSpeech", "SpeechQueueCreate",
+    "SpeechQueueAddUnitLine", "SpeechQueuePlay", "SpeechQueueStop", "SoundGetInterfaceBank",
+    "SoundSetMusicIntensity", "SoundSetMuted", "UnitSayDefault", "UnitSayFlatDefault", "UnitSpeak",
+    "UnitSpeakFlat", "ScriptNop74", "ScriptReturnZero", "SetTimeLimitFlag", "SkySetTimeOfDay",
+    "SkySetTimeRate", "ClockSetTimeScale", "WeatherStop", "WeatherStartSlow", "WeatherStartFast",
+    "WeatherSetIntensity", "WeatherFadeIntensity", "ScriptNop85", "ScriptNop86", "ScriptNop87", "EnvFadeFogA",
+    "EnvFadeFogB", "EnvSetFogRange", "EnvSetFog", "GetGameTime", "GetGameTimeSeconds", "GetGameFrameTime",
+    "TimeSince", "GetFrameTime", "GameSetTimeScale", "PlayerCameraSetTarget", "CameraMoveBy",
+    "CameraStartShake", "CameraStartShakeB", "CameraStopShake", "CameraStartShakeC", "CameraSetEffectValue",
+    "CameraIsShaking", "CameraResetAll", "CameraReset", "CameraSetActive", "CameraSetActiveCallback",
+    "CameraSetActiveAfter", "TimerAdd", "ScriptNop112", "ScriptNop113", "SetCameraMode", "UnitSetField",
+    "SetCameraFlag", "PlayerCameraReset", "PlayerCameraMode8", "DoorMove", "DoorSetFlags", "DoorClose",
+    "DoorOpen", "DoorLock", "DoorUnlock", "DoorIsOpen", "DoorGetMode", "DoorSetMode", "MissionAddPair",
+    "MissionAddTriple", "HLOSetModelValue", "HLOSetModelFlag", "HLOPlayModelAnim", "LevelAnimsKept",
+    "MissionGetEndState", "MissionEnd", "MissionSetNameId", "MissionAddMapOverlay", "MissionAddObjective",
+    "MissionAddObjectiveNote", "MissionShowObjective", "MissionHideObjective", "MissionCompleteObjective",
+    "MissionUncompleteObjective", "MissionCheckObjective", "MissionSetObjectiveValue",
+    "MissionSetObjectiveUnit", "MissionSetObjectiveRegion", "MissionLoadMapImages", "MissionSetExitRegion",
+    "MissionAddMapMarker", "MissionAddDistraction", "MissionAddDistractionUnit",
+    "MissionSetDistractionActive", "UnitFollowHLO", "DogIsReady", "TimerAddWithObject", "TimerSendLevelEvent",
+    "LevelTimerStart", "TimerRemoveFor", "RegionSetKindOff", "RegionSetKindOn", "RegionSetValueOn",
+    "UnitTakeItemTask", "SetDisguiseThreshold", "GetDisguiseThreshold", "MissionSetState",
+    "UnitStopFollowInMission", "SwitchSetState", "RegionAddEffect", "HLOEnableModel", "HLODisableModel",
+    "BoidsPutInRegion", "BoidsStartle", "SetEffectParams", "BlastAtWaypoint", "BlastAtPosition",
+    "BlastAtWaypointByUnit", "BlastAtWaypointOnModel", "EnvInstanceEnable", "EnvInstanceDisable",
+    "LightsAllocateEffects", "LightSwitchOn", "LightSwitchOff", "LightSetSwitchedOn", "LightSetColour",
+    "LightSetDiffuse", "LightAddEffect", "LightStopEffect", "LightRestoreColours", "LightSetSecondSwitch",
+    "LightSwapSecondSwitch", "EmitterRestart", "EmitterStop", "EmitterKeepRunning", "ParticleSpawnAt",
+    "SwarmsDeactivateAll", "FeatureSetSlide", "FeatureSetMode", "FeatureTurnToWaypoint", "RandomInt",
+    "RandomFloat", "SetWorldRendering", "FeatureDynamicsPush", "FeatureDynamicsEnable",
+    "FeatureDynamicsDisable", "FeatureDynamicsGetState", "VehicleDynamicsEnable", "VehicleDynamicsDisable",
+    "UnitKnockSideways", "UnitRayHitsFlaggedInstance", "HLOGetModel", "EffectFireAt", "RouteAddLink",
+    "RouteRemoveLink", "WaypointGetPosition", "WaypointGetDirection", "WaypointSetNext", "WaypointGetNext",
+    "WaypointSetValue", "AnyUnitNearWaypoint", "AnyGruntNearWaypoint", "RouteConnect", "RouteDisconnect",
+    "RouteRepathAfterCuts", "RouteIsConnected", "ScriptDebugPrint", "TerminalSwapValue", "ScriptIsKeyDown",
+    "ScriptIsKeyPressed", "ScriptIsKeyReleased", "InputIsControlPressed", "InputIsControlHeld",
+    "IsDebugOutputOn", "GameResumeCallback", "GamePauseFor", "TimeIsRunning", "ScreenTextAdd",
+    "HudShowMessageTimed", "HudClearMessage", "HudShowMessage", "HudShowHint", "HudCloseMessage",
+    "HudShowMessageFormatted", "LocaleGetCodeString", "MovieAddScreenRect", "SpawnResetCounters",
+    "HudStartTimer", "HudShowTimer", "HudShowPanelA", "HudShowPanelB", "HudShowPanelC", "HudShowPanelD",
+    "AppendDebugText", "CloneLevelInformation", "ReleaseLevelInformation", "SpawnSetLevelInformation",
+    "CountBusyGrunts", "CountLivingGrunts", "InitSpawnSystem", "SpawnSetCap", "SpawnGetCap", "SpawnSetParamA",
+    "SpawnSetParamB", "SpawnSetParamC", "SpawnSetZone", "SpawnGetZone", "SpawnEnableZone", "SpawnSetZoneUsed",
+    "SpawnResetZones", "SpawnSetLiveCount", "SpawnGetFreeSlots", "SpawnGetZoneGroup", "SpawnFindUnitEntry",
+    "SpawnSetUnitActive", "SpawnSetHLOActive", "SpawnCountActive", "SpawnApplyUnitList", "SpawnSyncUnitList",
+    "SpawnUpdateZones", "ShutdownSpawnSystem", "HLOIsUnit", "HLOIsActive", "HLOActivate", "HLODeactivate",
+    "UnitRespawn", "HLOSetPlayer", "HLOGetPlayer", "UnitSetCanDieOn", "UnitSetCanDieOff", "HLOGetPosition",
+    "HLOGetRotation", "UnitHasNoWaypoint", "UnitKill", "UnitIsDead", "UnitIsOutOfAction", "HLOIsHit",
+    "UnitGetWaypoint", "UnitSetWaypoint", "UnitSetWaypointEx", "UnitRestartIdle", "UnitSetAIState",
+    "UnitGetAIState", "UnitSetLinkedUnit", "UnitGetLinkedUnit", "UnitGetValue", "UnitSetFollowLeader",
+    "UnitMoveTo", "UnitTarget", "UnitNearWaypoint", "UnitDistanceToWaypoint", "UnitFacesWaypoint",
+    "UnitsWithinRange", "UnitsDistance", "HLOPositionQuery", "UnitIsFacing", "UnitMakeNoise", "HLOIsGrunt",
+    "UnitInRegion", "UnitGetHealth", "UnitGetHealthLevel", "UnitDamage", "UnitSetStatValue",
+    "UnitResetStatValue", "UnitCanSee", "UnitSetFlag", "HLOSetFlag8", "HLOClearFlag8", "UnitSetWord",
+    "HLOGetType", "HLOGetManagerValue", "UnitTeleportToWaypoint", "UnitSetRotationFromWaypoint",
+    "UnitSetRotationIfUnit", "HLOModelSetTransform", "HLOModelApply", "HLOGetPositionAndModel",
+    "HLOReplaceModel", "UnitEnableDamage", "UnitDisableDamage", "UnitSetScriptFlagOn", "UnitSetScriptFlagOff",
+    "UnitLookAt", "UnitTurnToFace", "UnitAttack", "HLOGetKey", "UnitApplyValue", "DetectionMonitorEnable",
+    "SetAlarmLevel", "DetectionMonitorIsEnabled", "GetAlarmLevel", "GruntsCancelAlarm", "UnitEnableBehaviour",
+    "UnitDisableBehaviour", "UnitSetBehaviourPriority", "UnitSetHomePosition", "UnitSetHomeWaypoint",
+    "UnitSetIdleValue", "UnitSetAssaultPoint", "UnitGetVector", "GruntStopAction", "UnitCheckIdInRegion",
+    "UnitRemoveCheckIdRegion", "UnitSetCheckIdItem", "UnitClearCheckIdItem", "UnitSetCheckIdMode",
+    "UnitSetCheckIdValue", "DogSearchRegion", "DogStopSearch", "UnitSetDistractedFlag",
+    "UnitGetDistractedFlag", "HLOSetDamageable", "UnitResumeWaypoints", "UnitFollow", "UnitStopFollow",
+    "UnitWaitHere", "UnitGetWaitMode", "UnitClearThreats", "UnitSetScriptValueA", "UnitSetScriptValueB",
+    "UnitGetScriptValueB", "UnitSetWordIfUnit", "UnitStartDistracted", "UnitEndDistracted",
+    "UnitGetCurrentBehaviour", "UnitSetFlagA", "CountActiveUnits", "UnitTimeInState", "UnitHasSeenTarget",
+    "BuildingDestroy", "UnitRequestActionQuiet", "UnitSetEscortTarget", "UnitClearEscortTarget",
+    "UnitPlaceFacingPoint", "UnitSetFlagB", "GruntHasAmmo", "UnitSetTargetable", "HLOSetFrozen",
+    "HLOSetFlag10000", "UnitSetMinAlertness", "UnitSetAlertness", "UnitGetAlertness", "UnitRaiseAlertness",
+    "UnitLowerAlertness", "HLOSetFlag20", "UnitSetDistractedMode2", "UnitSetDistractedMode3",
+    "UnitSetDistractedMode1", "UnitIsMovementMode1", "UnitSetDistractedMode0", "UnitIsMovementMode0",
+    "GruntIsEngaged", "UnitSetRunMode", "UnitIsRunMode", "UnitSetWalkMode", "UnitSetKneelMode",
+    "UnitSetCrawlMode", "UnitSetCanMove", "UnitSetFlagD", "GruntResetPair", "UnitTurnToFaceWaypoint",
+    "UnitAddExperience", "UnitSetExperienceLevel", "UnitRaiseExperienceLevel", "UnitGetExperienceLevel",
+    "UnitGetMovementState", "UnitHasMovementStateAnim", "UnitPlaceAtWaypoint", "UnitSetCarriedObject",
+    "GruntUseItemByKey", "GruntWearsItem", "GruntGetUniformValue", "UnitSetWordB", "GruntBoardVehicle",
+    "UnitGetCurrentItemKey", "SpawnFindZoneGroup", "HLOGetGroundInstance", "UnitPlaceAtWaypointAndForget",
+    "GruntPlaceAt", "UnitRequestActionOrIdle", "UnitsFaceEachOther", "GruntSelectItemByName", "GruntTakeItem",
+    "GruntDropItem", "GruntDropItemByKey", "GruntDropCurrentItem", "GruntSetCurrentItem",
+    "GruntMountNearestLadder", "UnitActionIfReady", "UnitQueryA", "UnitQueryB", "GruntPutAwayItem",
+    "GruntResetItemState", "DetectionMonitorSetFlag", "DetectionMonitorClearFlag", "GruntGiveItem",
+    "GruntRemoveItemById", "GruntRemoveItemByIdFlag", "GruntHasItem", "GruntIsHolding",
+    "GruntSelectItemByKey", "UnitSetWordC", "UnitAttackFor", "UnitAttackWaypoint", "UnitAttackPoint",
+    "UnitKillWithAction", "UnitFaceUnit", "UnitSetHeadRotation", "GruntMakeItemNoise", "GruntLeap",
+    "UnitInViewCone", "UnitSetFlagE", "HLOSetFlag8Value", "UnitSetTarget", "UnitClearTarget",
+    "UnitRequestAction", "UnitStateHasAnimInSet", "GruntApplyUpperBodyRule", "GruntSetMovementState",
+    "UnitPlaceAtWaypointB", "GruntSelectItemAt", "UnitIsSpeaking", "GruntBoardVehicleSeat",
+    "GruntIsInVehicle", "GruntExitVehicle", "GruntVehicleAction", "UnitLeapWithShout", "GruntIsCaptured",
+    "GruntIsHeld", "GruntHiddenInRegion", "UnitStoreWaypointData", "GruntStepToWaypoint",
+    "GruntStepToPosition", "UnitSetFlagF", "GruntReleaseCarried", "GruntSetBlend", "SetGlobalValueA",
+    "UnitSetFlagG", "GruntRagDollPush", "VehicleDestroy", "ScriptNop500", "UnitSetPartner", "UnitToggle",
+    "UnitSetFlagH", "AllUnitsSetFlag", "UnitsCheckPair", "VehicleSetConvoy", "VehicleSetValue",
+    "VehicleSetDynamicsValue", "VehicleSetThrottle", "UnitCameraEffect", "VehiclePlaceAtWaypoint",
+    "VehiclePlaceAt", "VehicleSetDriving", "VehicleHasActiveDriver", "VehicleSetSpeed", "VehicleSetOptionA",
+    "VehicleSetOptionB", "VehicleSetOptionC", "VehicleCommand", "VehicleGetSpeed", "GruntVehicleUpdate",
+    "VehicleSetParamA", "VehicleSetParamB", "VehicleSetParamC", "VehicleGetParamA", "VehicleGetParamB",
+    "VehicleGetParamC", "HLOModelReset", "UnitFireWeapon", "UnitFireAtPosition", "UnitFireAtUnit",
+    "ScriptNop532", "ItemAddClips", "MissionRememberItem", "MissionGiveRememberedItem", "EffectBurstAt",
+    "ParticleAddFlash", "AllUnitsSetAlertness", "GetPlayerSideDamage", "PlayerUnitInRegion", "PlayerNearUnit",
+    "PlayerGetUnitKey", "PlayerInRegion", "PlayerTeleport", "PlayerTeleportToWaypoint", "RegionMoveContents",
+    "GetPlayerSide", "AnyGruntNearPosition", "PlayerUnitsSetAlertness", "SidesMakeFriendly",
+    "SideMakeFriendlyOneWay", "SidesMakeHostile", "PlayerCameraIsMode4", "PlayerCameraLeaveMode16",
+    "PlayerIsNotBusy", "PlayerSetControl", "PlayerSetScriptMode", "PlayerSetScriptModeB", "PlayerSetUnit",
+    "PlayerSideDamageOn", "PlayerSideDamageOnB", "DetectionMonitorSetAttackTime", "SidesAreHostile",
+    "HLOGetById", "PlayerStartTimedAction", "PlayerTimedActionDone", "PlayerSetOptionWord", "PlayerGiveItem",
+    "PlayerRequestMovementMode", "PlayersClearWord", "ScreenNoiseOn", "ScreenNoiseOff", "ScreenFlash",
+    "ScreenFadeIn", "ScreenFadeOut", "HLOModelShow", "AnimLoad", "AnimUnload", "UnitPlayCustomAnim",
+    "ScriptReturnZero580", "ScriptNop581", "MovieRemoveTimer", "MovieSkipCheck", "MovieActorShowCallback",
+    "MovieStartCallback", "MovieAbortCleanup", "MovieActorEndCallback", "MovieEnd", "MovieEndCallback",
+    "MovieCheckVersion", "MovieGetVersion", "UnitClearAttackOrder", "UnitPlayCustomAnimOnce", "ScriptNop594",
+    "ScriptNop595", "TextSetLocalised", "PlayerAttachToUnit", "PlayerDetachFromUnit",
+    "PlayerCameraLeaveMode4", "PlayerCameraEnterMode4", "PlayerSetViewWord", "CameraPlayPlayerPath",
+    "AnimTableSetValue", "TextSetPosition", "UnitEngage", "UnitDisengage", "WorldPointInside", "WorldRayHit",
+    "UnitOnScreen", "GruntGetVehicle", "GruntIsDriving", "VehicleGetDriver", "WeaponSetValueA",
+    "WeaponSetValueB", "LevelIntroMoviePlaying", "MovieReloadAll", "MovieAdd", "MovieFind", "TriggerEMovie",
+    "TriggerEMovieScene", "MovieRewind", "ScriptAnglesToDirection", "VecRotate", "ScriptFastSin",
+    "PlayerUpdatePlantExplosive", "ScriptDebugPrintf", "UnitPickWaypointInRange", "EffectTableAdd",
+    "EffectTableRepeat", "SpawnPointAdd", "SpawnPointAddUnit", "SpawnPointRemove", "SpawnPointRemoveUnit",
+    "SpawnPointSetup", "SpawnPointReset", "SpawnPointSetValue", "SpawnPointSetWordA", "SpawnPointSetPair",
+    "SpawnPointSetWordC", "SpawnPointSetWordD", "SpawnPointSetMaxLive", "SpawnPointSetUnitValue",
+    "SpawnPointGetLiveCount", "CountActiveUnitsB", "SoundStopAllAndReset", "UnitSetModeWord2",
+    "UnitSetModeWord3", "LadderSetEnabled", "SwarmCreateInRegion", "SwarmSetValue", "SwarmCommand",
+    "CritterCreateGroup", "CritterGroupSetA", "CritterGroupSetB", "CritterGroupSetRange", "HudOpenBox",
+    "SeatAdd", "SeatRemove", "SeatSitDown", "SeatStandUp", "UnitIsSeated", "FaceAnimsLoadDefaults",
+    "FaceTalkSetTable", "KeyAnimLoad", "GruntSetFaceAnimByIndex", "GruntSetFaceAnim", "CameraGetViewRay",
+    "ClockSetHands", "ClockGetHands", "MissionSetFlag", "FeatureSetPartRotation", "PlayerSetControlSuspended",
+    "HudSetValue", "TextureManagerSet", "UnitIsInStateGroupA", "UnitIsInStateGroupB",
+    "PlayerGetContextActionsEnabled", "PlayerSetContextActionsEnabled", "ItemSetVisible", "UnitSetScriptMode",
+    "UnitHasFlag26", "GameQuery", "AnimLoadTable", "CameraGetPointer", "CameraSetPosition",
+    "CameraGetPosition", "CameraSetSecondVector", "CameraGetSecondVector", "SetLanguageSoundMode",
+    "GetLanguageMode", "UnitSetHat", "UnitSetBackpack", "DogCallOff", "HLOModelHasFlag2", "HLOModelSetFlag2",
+    "EnvSetFogLayer", "UnitSetInvestigateValue",
+};
+static_assert(sizeof kTranscribedRowNames / sizeof kTranscribedRowNames[0] == kGameFuncsRows);
+
+// The rows still bound to stand-ins, by the issue that builds them. An issue that builds rows
+// deletes them here; the last player issue leaves this list empty.
+struct ExpectedStandIns {
+    int issue;
+    const char* rows;  // numbers and ranges, "0 7-35"
+};
+const ExpectedStandIns kExpectedStandIns[] = {
+    {67, "1-2 6 40-46 54-59 67-69 76 80-84 88-96 99 101-105 109-110 114-116 128-132 134-167 234-235 237-244 "
+         "247-252"},
+    {68, "246 254-280 386 435 536-537 628-644 649-655"},
+    {69, "213-233 236 309-315 318 324 328 340-341 352-354 357-358 361-370 373-376 382-385 387 394-396 398 404-410 "
+         "412-416 418 428-434 440-452 455-461 468 470-471 480-485 489 493 497 501-527 529-531 533-535 540-546 548 568 "
+         "607-614 646-648 657-661 697"},
+    {70, "98 117-118"},
+    {72, "0 7-35"},
+    {73, "60-66 70-73 168-173 175-178 181 184-212 495-496 578 596 604 622-624 626 656 662-663 665-666 668-671 "
+         "673-674 682-683 689-692 696"},
+    {74, "119-127 281-308 316-317 319-323 325-327 329-339 342-351 355-356 359-360 371-372 377-381 388-393 397 "
+         "399-403 411 417 419-427 436-439 462-467 469 472-479 486-488 490-492 494 498-499 528 538 547 549-552 "
+         "562-564 576 579 592-593 605-606 627 675-676 679-681 693-695"},
+    {75, "539 553-559 565-567 569-570 583-587 590-591 597-602 615-616 625 645 667 672 677-678 684-688"},
+};
+
+// The rows the level scripts or the movie events read differently, or whose open arguments were
+// decided: each carries its mark.
+const int kMarkedRows[] = {46,  49,  63,  69,  76,  117, 137, 138, 149, 152, 160, 161, 162, 163, 172,
+                           173, 177, 185, 186, 187, 194, 198, 199, 205, 210, 236, 244, 245, 346, 365,
+                           412, 413, 414, 415, 416, 444, 468, 476, 489, 491, 492, 510, 517, 550, 551,
+                           552, 560, 561, 566, 602, 613, 614, 617, 619, 628, 629, 680, 696};
+
+std::set<int> ParseRows(const char* text) {
+    std::set<int> rows;
+    std::istringstream in(text);
+    std::string item;
+    while (in >> item) {
+        const size_t dash = item.find('-');
+        const int first = std::stoi(item.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+        for (int row = first; row <= last; ++row) rows.insert(row);
+    }
+    return rows;
+}
+
+TEST(GameFuncsTableTest, TheListHoldsEveryRowOnceInOrderUnderItsName) {
+    std::set<std::string> names;
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        const GameRowInfo& info = GameRow(row);
+        EXPECT_EQ(info.row, row);
+        EXPECT_STREQ(info.name, kTranscribedRowNames[row]) << "row " << row;
+        EXPECT_TRUE(names.insert(info.name).second) << info.name << " twice";
+        EXPECT_EQ(FindGameRow(info.name), row);
+        EXPECT_GE(info.owner, 17) << info.name;
+        EXPECT_NE(info.family[0], 0) << info.name;
+    }
+    // Each row's pointer lies at its row number: the compiler checks it too, row by row.
+#define OW_TEST_ROW_OFFSET(row, name, ...) EXPECT_EQ(offsetof(GameFuncs, name), size_t{row} * sizeof(void*)) << #name;
+    OW_GAME_FUNC_ROWS(OW_TEST_ROW_OFFSET)
+#undef OW_TEST_ROW_OFFSET
+    EXPECT_EQ(sizeof(GameFuncs), size_t{kGameFuncsRows} * sizeof(void*));
+}
+
+TEST(GameFuncsTableTest, NoRowOfTheGamesTableIsNull) {
+    void* rows[kGameFuncsRows];
+    std::memcpy(rows, GetGameFuncs(), sizeof rows);
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) EXPECT_NE(rows[row], nullptr) << GameRow(row).name;
+}
+
+TEST(GameFuncsTableTest, EveryAliasCallsItsRow) {
+    int32_t count = 0;
+    const GameRowAlias* aliases = GameRowAliases(&count);
+    ASSERT_GT(count, 0);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(names.insert(aliases[i].alias).second) << aliases[i].alias << " twice";
+        EXPECT_EQ(FindGameRow(aliases[i].alias), aliases[i].row) << aliases[i].alias;
+        for (int32_t row = 0; row < kGameFuncsRows; ++row) EXPECT_STRNE(aliases[i].alias, GameRow(row).name);
+    }
+    // Through the recording table each alias reaches its row with the same arguments.
+    CRecordingGameFuncs recording;
+    const GameFuncs& table = recording.Table();
+    table.MusicHoldIntensity(1);
+    table.MissionSetMapView(6, 0, 180.0f);
+    table.TimeIsStopped();
+    table.SidesSetEnemies(0, 1);
+    table.PlayerCameraFollowUnit(12);
+    const float rectangle[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    table.OverlaySpriteAdd(5, rectangle, 2.5f);
+    table.UnitAimAtWaypoint(3, 4, 500u);
+    table.FeatureDynamicsUnfreeze(7);
+    table.UnitGoCrawl(8);
+    table.UnitGoKneel(8);
+    table.UnitTakePose(8);
+    table.UnitLeavePose(8);
+    table.GruntMountLadder(9);
+    table.GruntQuery(9);
+    table.SetMovieSystemFlag();
+    table.SetMovieSystemFlagB();
+    table.UnitResetCounter(10);
+    const std::vector<int32_t> expected = {69, 149, 236, 550, 98, 245, 199, 205, 412, 414, 415, 416, 447, 468, 560, 561, 592};
+    ASSERT_EQ(recording.Calls().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(recording.Calls()[i].row, expected[i]) << i;
+    EXPECT_EQ(recording.Calls()[1].arguments[2].real, 180.0);
+    EXPECT_EQ(recording.Calls()[5].arguments[1].vector[1], 0.2f);
+}
+
+TEST(GameFuncsTableTest, EveryRowReadDifferentlyElsewhereCarriesItsMark) {
+    const std::set<int> marked(std::begin(kMarkedRows), std::end(kMarkedRows));
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        const bool hasMark = GameRow(row).mark[0] != 0;
+        EXPECT_EQ(hasMark, marked.count(row) == 1) << "row " << row << " " << GameRow(row).name;
+    }
+}
+
+TEST(GameFuncsTableTest, TheStandInRowsAreExactlyTheExpectedOnesOfEachIssue) {
+    std::set<int> expected;
+    for (const ExpectedStandIns& issue : kExpectedStandIns) {
+        for (const int row : ParseRows(issue.rows)) {
+            EXPECT_TRUE(expected.insert(row).second) << "row " << row << " listed twice";
+            EXPECT_EQ(GameRow(row).owner, issue.issue) << "row " << row << " " << GameRow(row).name;
+        }
+    }
+    const GameFuncs& table = *GetGameFuncs();
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        EXPECT_EQ(IsStandInRow(table, row) == 1, expected.count(row) == 1) << "row " << row << " " << GameRow(row).name;
+    }
+}
+
+}  // namespace
