@@ -1,6 +1,7 @@
 // The tracker is the process's own allocator here too: every allocation of the test program,
 // gtest's included, goes through it. The tests therefore measure differences, never totals.
 #include "Core/MemTrack.h"
+#include "Core/MemTrackLock.h"
 
 #include <gtest/gtest.h>
 
@@ -160,10 +161,14 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
          "CVeryLongClassNameForTesting::AndAnEven"},
         {nullptr, nullptr, "??", "??"},
     };
+    uint32_t previous = 0;
     for (const Case& c : cases) {
         const uint32_t counter = MemAllocationCounter();
         MemSetOwner(c.file, 77, c.function);
         void* block = MemNewArray(40);
+        // The counter counts the request. Numbers follow the requests of a thread (in a process
+        // that has had other threads, each thread's numbers come in runs of their own).
+        EXPECT_EQ(MemAllocationCounter(), counter + 1);
         const std::optional<MemAllocUnit> unit = MemFindUnit(block);
         ASSERT_TRUE(unit.has_value());
         EXPECT_STREQ(unit->sourceFile, c.storedFile);
@@ -171,7 +176,11 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
         EXPECT_EQ(std::strlen(unit->function), std::strlen(c.storedFunction));
         EXPECT_EQ(unit->line, 77u);
         EXPECT_EQ(unit->allocationType, static_cast<uint32_t>(MEM_NEW_ARRAY));
-        EXPECT_EQ(unit->allocationNumber, counter + 1);
+        if (MemTrackLock::ProcessIsSingleThreaded()) {
+            EXPECT_EQ(unit->allocationNumber, counter + 1);
+        }
+        EXPECT_GT(unit->allocationNumber, previous);
+        previous = unit->allocationNumber;
         EXPECT_EQ(unit->reportedSize, 40u);
         EXPECT_EQ(unit->reportedAddress, block);
         EXPECT_EQ(unit->actualAddress, block);
