@@ -13,8 +13,9 @@ namespace plat {
 namespace {
 
 // The sound each chunk holds at the buffer's present frequency. Levels take effect at once, so
-// only the ring's contents are read ahead: at most the queue's 150 ms.
-constexpr double kChunkSeconds = 0.05;
+// only the ring's contents are read ahead: at most the queue's 400 ms (the game's rings hold two
+// seconds, and their writers fill what was heard).
+constexpr double kChunkSeconds = 0.1;
 constexpr uint32_t kLeastChunkFrames = 32;
 
 }  // namespace
@@ -240,12 +241,10 @@ double OpenAlSoundBuffer::Service() {
         }
         Fill();
     }
-    double queued = 0.0;
-    for (const QueuedChunk& chunk : m_queued) queued += chunk.frames;
-    ALint offset = 0;
-    alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
-    const double framesPerSecond = static_cast<double>(m_frequency);
-    return framesPerSecond > 0.0 ? std::max(queued - std::max(offset, 0), 0.0) / framesPerSecond : 0.0;
+    // What is queued beyond the chunk being heard is certainly still to come.
+    double ahead = 0.0;
+    for (size_t i = 1; i < m_queued.size(); ++i) ahead += m_queued[i].frames;
+    return m_frequency > 0 ? ahead / m_frequency : 0.0;
 }
 
 }  // namespace plat

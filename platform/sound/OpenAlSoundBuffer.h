@@ -30,7 +30,8 @@ public:
     static uint32_t ChunkBuffersFor(const SoundBufferDesc& desc);
 
     // Takes back what was heard and queues more (feeder thread, device mutex held). Answers the
-    // seconds of sound still queued, or a negative value when the buffer is not playing.
+    // seconds of sound queued beyond the chunk being heard, or a negative value when the buffer
+    // is not playing.
     double Service();
     void Destroy() override;
 

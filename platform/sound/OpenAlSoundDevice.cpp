@@ -77,12 +77,12 @@ void OpenAlSoundDevice::WakeFeeder() {
 
 void OpenAlSoundDevice::Feed() {
     // Each visit takes back the chunks heard and tops every playing buffer's queue up again. The
-    // feeder is back when the buffer with the least queued is down to 60 ms, which is when its
-    // next chunk has been heard, but never sooner than 20 ms; with no buffer playing, only when
-    // one starts.
+    // feeder is back 100 ms later, when a chunk has been heard, or sooner when a buffer has less
+    // than 150 ms queued beyond the chunk it plays, but never sooner than 20 ms; with no buffer
+    // playing, only when one starts. A visit may come 150 ms late before a source runs dry.
     constexpr double kShortestSleep = 0.02;
     constexpr double kLongestSleep = 0.1;
-    constexpr double kLeastQueued = 0.06;
+    constexpr double kLeastQueued = 0.15;
     std::unique_lock<std::mutex> hold(m_mutex);
     while (m_running) {
         bool playing = false;

@@ -20,7 +20,7 @@ public:
     const char* BackendName() const override { return "openal"; }
 
     // How many chunks each source keeps queued.
-    static constexpr uint32_t kQueuedChunks = 3;
+    static constexpr uint32_t kQueuedChunks = 4;
 
     // A buffer started playing (device mutex held): the feeder looks at the buffers again.
     void WakeFeeder();
