@@ -22,6 +22,11 @@
 // The size and tag are the allocation's own and have no use in place.
 inline void* PlacementNew(size_t /*size*/, uint32_t /*tag*/, void* address) { return address; }
 
+// The most elements a ".FAS" line may ask for, and the report a larger count gets (pool name, the
+// count, the default size kept): a damaged file cannot ask for the whole address space.
+constexpr int kFasMaxPoolSize = 1 << 20;
+constexpr char kFasTooLargeFormat[] = "Pool \"%s\": size %d in the .FAS file is too large, using %d";
+
 // Reads one pool line of a ".FAS" text at the cursor: a name (double-quoted, or one word whose
 // following blank is consumed; longer than 29 characters never matches) and, only when the
 // name is the pool's own or "UNKNOWN_RELEASE", the decimal count after it. True with the count
@@ -45,9 +50,7 @@ class CFastAllocator {
                   "pool elements must fit the default allocation alignment");
 
 public:
-    // The most elements a ".FAS" line may ask for; a larger count is reported and the default
-    // kept, so that a damaged file cannot ask for the whole address space.
-    static constexpr int kMaxFileCapacity = 1 << 20;
+    static constexpr int kMaxFileCapacity = kFasMaxPoolSize;
 
     constexpr CFastAllocator() = default;
     ~CFastAllocator() { FreeHeap(); }
@@ -64,8 +67,7 @@ public:
         if (cursor != nullptr && *cursor != nullptr &&
             FasReadPoolLine(cursor, name, &fileCapacity)) {
             if (fileCapacity > kMaxFileCapacity) {
-                DebugMessage("Pool \"%s\": size %d in the .FAS file is too large, using %d",
-                             name != nullptr ? name : "??", fileCapacity, defaultCapacity);
+                DebugMessage(kFasTooLargeFormat, name != nullptr ? name : "??", fileCapacity, defaultCapacity);
             } else {
                 capacity = fileCapacity;
             }

@@ -5,7 +5,9 @@
 // at its back wall. Each reports both frame times and their ratio (plain loop / world pass);
 // the goal through the doorway is a pass of at most 0.7 times the plain loop (a ratio of 1.43). The same comparison runs on the demo level's world
 // (sky, glows, zones through portals, shrubs, glass, rain at 0.5), from inside room A looking
-// through its doorway and from the yard, through owenv's picture sequence on the null device.
+// through its doorway and from the yard, through owenv's picture sequence on the null device;
+// and the yard's shrubs, tufts and chimney smoke against the same frames without shrubs or
+// particles.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/Clock.h"
 #include "platform/gfx/NullGfx.h"
@@ -20,6 +23,7 @@
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
 #include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
 #include "render/OrderTableHeap.h"
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
@@ -33,6 +37,9 @@
 #include "tools/owenv/LevelWorld.h"
 #include "tools/owenv/WorldShot.h"
 #include "world/EnvObject.h"
+#include "world/ParticleManager.h"
+#include "world/Shrubbery.h"
+#include "world/WorldRenderStats.h"
 #include "world/WorldRenderPass.h"
 
 namespace {
@@ -243,6 +250,75 @@ void BM_DemoPassInTheYard(benchmark::State& state) {
     CompareDemo(state, FVEC3{-200.0f, 250.0f, -900.0f}, FVEC3{10.0f, 30.0f, 0.0f});
 }
 BENCHMARK(BM_DemoPassInTheYard)->Unit(benchmark::kMillisecond);
+
+// The sprite entries (particles) the last frame left in the order table.
+uint32_t SpritesQueued(const COrderTable& table) {
+    uint32_t count = 0;
+    for (uint32_t b = 0; b <= table.GetBucketCount(); ++b) {
+        for (const OrderEntry* e = table.GetBucketHead(b); e != nullptr; e = e->next) {
+            count += e->kind == ORDER_SPRITE || e->kind == ORDER_ROTATED_SPRITE ? 1u : 0u;
+        }
+    }
+    return count;
+}
+
+// The yard's south-west from its corner, towards room C's chimney: the gardens (shrubs and grass),
+// the grass tufts and, after 3 s of the world's effects, the chimney's smoke. The same frames are
+// timed with the gardens and the particles drawn and with neither (the gardens' draw distances 0,
+// the environment without its particle ring); ratio = with / without.
+void BM_DemoYardShrubsAndParticles(benchmark::State& state) {
+    DemoRenderWorld& w = DemoWorld();
+    if (w.world == nullptr) {
+        state.SkipWithError("the demo level is not built (target demo_level)");
+        return;
+    }
+    CEnvironment& env = w.world->GetEnvironment();
+    CShrubbery* gardens = env.GetGardens();
+    if (gardens == nullptr || gardens->GetKindCount() == 0) {
+        state.SkipWithError("the demo level has no gardens");
+        return;
+    }
+    worldshot::View view;
+    view.eye = FVEC3{-950.0f, 150.0f, -1000.0f};
+    view.angles = FVEC3{5.0f, 35.0f, 0.0f};
+    view.hours = 12.0f;
+    view.frames = kFrames;
+    worldshot::ShotEffects effects(*w.world, 1);
+    worldshot::View warm = view;
+    warm.seconds = 3.0f;
+    warm.frames = 1;
+    worldshot::Draw(*w.world, warm, nullptr, nullptr, &effects);
+    std::vector<float> distances;
+    for (int k = 0; k < gardens->GetKindCount(); ++k) distances.push_back(gardens->GetKind(k)->drawDistance);
+    auto showPlants = [&](bool shown) {
+        for (int k = 0; k < gardens->GetKindCount(); ++k)
+            const_cast<ShrubKind*>(gardens->GetKind(k))->drawDistance = shown ? distances[static_cast<size_t>(k)] : 0.0f;
+        env.SetParticleManager(shown ? &effects.GetParticles() : nullptr);
+    };
+    double with = 0.0, without = 0.0;
+    int64_t frames = 0;
+    uint32_t shrubs = 0, particles = 0;
+    for (auto _ : state) {
+        showPlants(true);
+        BenchClock::time_point t = BenchClock::now();
+        worldshot::Draw(*w.world, view, nullptr, nullptr, &effects);
+        with += Seconds(t);
+        shrubs = g_WorldRenderStats.shrubsQueued;
+        particles = SpritesQueued(*env.GetOrderTable());
+        showPlants(false);
+        t = BenchClock::now();
+        worldshot::Draw(*w.world, view, nullptr, nullptr, &effects);
+        without += Seconds(t);
+        frames += kFrames;
+    }
+    showPlants(true);
+    state.counters["with_ms"] = with * 1e3 / static_cast<double>(frames);
+    state.counters["without_ms"] = without * 1e3 / static_cast<double>(frames);
+    state.counters["ratio"] = without > 0.0 ? with / without : 0.0;
+    state.counters["shrubs"] = shrubs;
+    state.counters["particles"] = particles;
+}
+BENCHMARK(BM_DemoYardShrubsAndParticles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -465,7 +465,9 @@ void CVertexBuffer::Draw(CTexturePage* overrideTexture, const RenderEffect* effe
 
 void CVertexBuffer::FileInOrderTable(CTexturePage* overrideTexture, const RenderEffect* effect, const FVEC3* offset)
 {
-    if (effect != nullptr && (effect->flags & RenderEffect::DRAW_AT_ONCE)) {
+    // A mesh drawn from an entry of the table that is being drawn is drawn now: filed into that
+    // table it would never be drawn.
+    if ((effect != nullptr && (effect->flags & RenderEffect::DRAW_AT_ONCE)) || MeshOrderTableRendering(context)) {
         DrawNow(overrideTexture, effect);
         return;
     }

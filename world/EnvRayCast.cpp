@@ -112,8 +112,13 @@ int CEnvironment::CastRayThroughZones(CEnvInstance* startZone, const FVEC3& star
                                                                    : 0;
     if (second == m_rootInstance && zoneOut != nullptr) *zoneOut = second;
     if (first == 0 && next == 0) result.distance = envraycast::kZonedMissDistance;
-    const int glass = CastRayGlass(start, end, result, flags);
-    return (first | next | glass) != 0 ? 1 : 0;
+    // A pane nearer than what the walks met ends the cast there: the record becomes the pane's
+    // alone (no instance, polygon or hit point), as the whole-list cast's does.
+    _HITINFO glass;
+    glass.distance = result.distance;
+    const int pane = CastRayGlass(start, end, glass, flags);
+    if (pane != 0) result = glass;
+    return (first | next | pane) != 0 ? 1 : 0;
 }
 
 void CEnvironment::CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& start, const FVEC3& end, uint32_t flags) {

@@ -114,6 +114,11 @@ CEnvironment::~CEnvironment() {
     if (g_pEnvironment == this) g_pEnvironment = nullptr;
 }
 
+void CEnvironment::SetEffectSpriteSheet(CSpriteRender* sheet) {
+    m_effectSprites = sheet;
+    if (m_sky != nullptr) m_sky->SetSunSprite(sheet, kSunSprite, kMoonSprite);
+}
+
 void CEnvironment::StoreArguments(CRenderDevice* device, CTextureManager* textures, CMaterialManager* materials,
                                   COrderTableHeap* heap, COrderTable* table, CLateRenderer* lateRenderer,
                                   CLights* lights, CClock* gameClock, CClock* realClock) {

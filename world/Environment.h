@@ -96,7 +96,8 @@ public:
     void SetRenderFlags(uint32_t flags);
     uint32_t GetRenderFlags() const { return m_renderFlags; }
     void SetParticleManager(CParticleManager* manager) { m_particleManager = manager; }
-    void SetEffectSpriteSheet(CSpriteRender* sheet) { m_effectSprites = sheet; }
+    // The effect sprite sheet of glows, particles and swarms; the sky takes its sun and moon from it.
+    void SetEffectSpriteSheet(CSpriteRender* sheet);
     CSpriteRender* GetEffectSpriteSheet() const { return m_effectSprites; }
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }

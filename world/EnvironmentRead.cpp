@@ -166,6 +166,7 @@ int CEnvironment::Read(const char** cursor, const char* end, EnvObjectFactory fa
     if (m_sky == nullptr) {
         MEM_OWNER("Environment", "CEnvironment::Read");
         m_sky = new CSky(m_textures);
+        m_sky->SetSunSprite(m_effectSprites, kSunSprite, kMoonSprite);
     }
     m_sky->Read(cursor, end, v);
 

@@ -92,6 +92,8 @@ void CShrub::Draw(float fade) const {
     const SwayMotion& motion = CShrubbery::GetSwayMotion(static_cast<int>(flags & SHRUBF_MOTION));
     RenderEffect effect;
     effect.kind = kRenderEffectFade;
+    // The order table is drawing this shrub's entry: its mesh is drawn now, not filed again.
+    effect.flags = RenderEffect::DRAW_AT_ONCE;
     const uint32_t alpha = static_cast<uint32_t>(static_cast<int>(fade * 255.0f)) & 0xFFu;
     effect.colour = (motion.tint & 0x00FFFFFFu) | (alpha << 24);
     if ((flags & SHRUBF_SWAYS) != 0) {

@@ -24,6 +24,9 @@ constexpr uint32_t SKYLAYER_KEEPHEIGHT = 0x2;
 constexpr float kSkyFarLimit = 12500.0f;
 constexpr int kSkyColourGroups = 7;
 constexpr int kSkyColourKeys = 4;
+// The sun's and the moon's sprites of the effect sprite sheet (the demo sheet's "SUN", "MOON").
+constexpr int kSunSprite = 87;
+constexpr int kMoonSprite = 88;
 
 // One cloud layer's record in the set-up.
 struct SkyLayerSetup {

@@ -33,6 +33,8 @@ constexpr float kDomeFogDensity = 0.5f;
 // Texture flag that puts the sun behind a layer.
 constexpr uint32_t kTextureSunBehind = 0x1;
 constexpr float kSunDistance = 10000.0f;
+// The sun and moon add their light to the sky through their alpha (the additive sprite mode).
+constexpr int kSunShaderMode = 12;
 // The effect bit that lets the sky draw through its vertex shader.
 constexpr uint32_t kSkyShaderEffect = 0x20;
 
@@ -248,6 +250,11 @@ void CSky::DrawSunSprite(const FVEC3& viewer) {
     if (WorldLinks().IsNightVision(viewport)) colour = IsNight() ? 0x997FFF7Fu : 0x99FFFFFFu;
     // The billboard's scale is in percent of the sprite's own width.
     const float width = m_sunSheet->GetSpriteWidth(sprite);
+    CRenderDevice* device = WorldRenderDevice();
+    const int blend = device != nullptr ? device->SetAlphaBlend(1) : 0;
+    const int mode = m_sunSheet->SetShaderMode(skylayer::kSunShaderMode);
     m_sunSheet->SetColour(colour);
     m_sunSheet->DrawBillboard(sprite, at, width > 0.0f ? 2.0f * half / width * 100.0f : 100.0f);
+    m_sunSheet->SetShaderMode(mode);
+    if (device != nullptr) device->SetAlphaBlend(blend);
 }

@@ -38,6 +38,8 @@ constexpr float kSpawnShare = 0.2f;
 constexpr uint32_t kRainTop = 0x334C4CCCu;
 constexpr uint32_t kRainTail = 0x997F7FCCu;
 constexpr uint32_t kSnowColour = 0x8CFFFFFFu;
+// Texture times colour, alpha included, blended over what is behind.
+constexpr int kSnowShaderMode = 3;
 constexpr uint32_t kWorldFvf = 0x142;  // position, colour, one texture coordinate pair
 constexpr float kTemplateSizes[3] = {40.0f, 70.0f, 100.0f};
 enum : int32_t { kDead = 0, kRain = 1, kSnow = 2 };
@@ -250,9 +252,13 @@ void CWeather::Step(float seconds, uint32_t now) {
     if (camera != nullptr) Spawn(camera->position);
 }
 
+const SpriteRecord* CWeather::SnowSprite() const {
+    return m_sheet != nullptr && m_spriteIndex >= 0 ? m_sheet->GetSprite(m_spriteIndex) : nullptr;
+}
+
 void CWeather::BuildSnowTemplates(const CRenderCamera* camera) {
-    const SpriteRecord* sprite = m_sheet != nullptr ? m_sheet->GetSprite(m_spriteIndex) : nullptr;
-    const SpriteUV* uv = m_sheet != nullptr ? m_sheet->GetSpriteUV(m_spriteIndex) : nullptr;
+    const SpriteRecord* sprite = SnowSprite();
+    const SpriteUV* uv = sprite != nullptr ? m_sheet->GetSpriteUV(m_spriteIndex) : nullptr;
     _MATRIX turn;
     turn.Identity();
     if (camera != nullptr) {
@@ -285,8 +291,18 @@ void CWeather::Flush(CRenderDevice& device) {
         device.SetTexture(0, nullptr);
         device.DrawLinesUP(m_vertexCount / 2, m_vertices, sizeof(SpriteVertex3D));
     } else {
-        if (m_sheet != nullptr && m_spriteIndex >= 0) m_sheet->BindTexture(m_spriteIndex);
+        // The flake's texture and its colour's alpha blend over the world; without a snow sprite
+        // the flakes are untextured white, whatever texture was bound.
+        const int mode = device.SetShaderMode(weather::kSnowShaderMode);
+        const int blend = device.SetAlphaBlend(1);
+        if (SnowSprite() != nullptr) {
+            m_sheet->BindTexture(m_spriteIndex);
+        } else {
+            device.SetTexture(0, nullptr);
+        }
         device.DrawTrianglesUP(m_vertexCount / 3, m_vertices, sizeof(SpriteVertex3D));
+        device.SetAlphaBlend(blend);
+        device.SetShaderMode(mode);
     }
     device.SetLighting(lighting != 0 ? 1 : 0);
     ++m_drawCount;
@@ -381,7 +397,7 @@ void ResetWeather(int32_t kind) {
     if (g_pWeather == nullptr) return;
     g_pWeather->Reset();
     g_pWeather->SetKind(kind);
-    g_pWeather->SetSprite(g_pEnvironment != nullptr ? g_pEnvironment->GetEffectSpriteSheet() : nullptr, -1);
+    g_pWeather->SetSprite(g_pEnvironment != nullptr ? g_pEnvironment->GetEffectSpriteSheet() : nullptr, kSnowSprite);
 }
 
 void UpdateWeather() {

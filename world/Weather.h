@@ -75,6 +75,9 @@ public:
 private:
     void Spawn(const FVEC3& camera);
     void Land(WeatherDrop& drop);
+    // The snow sprite's record in the sheet, or null (no sheet, no such sprite): the flakes are
+    // then plain white triangles of the template sizes.
+    const SpriteRecord* SnowSprite() const;
     void BuildSnowTemplates(const CRenderCamera* camera);
     void Flush(CRenderDevice& device);
 
@@ -112,8 +115,11 @@ void WeatherFadeIntensity(float target, uint32_t milliseconds);
 void WeatherStartFast(float intensity);
 void WeatherStartSlow(float intensity);
 
+// The snow sprite of the effect sprite sheet (the demo sheet's "SNOWFLAKE").
+constexpr int kSnowSprite = 89;
+
 // The game's weather: made by the game initialiser, reset at each level start (with the
-// environment's sprite sheet), stepped by the in-game frame.
+// environment's sprite sheet and its snow sprite), stepped by the in-game frame.
 void CreateWeather();
 void DeleteWeather();
 void ResetWeather(int32_t kind);

@@ -296,6 +296,10 @@ def main():
         instance(name, model, "Yard", at)
     comment("The chimney on room C's roof carries the smoke emitter.")
     instance("ChimneyC", "Chimney", "Yard", (200, 311, 1500))
+    comment("Grass tufts among the yard's shrubs in its south-west (the render effects sway them).")
+    for k in range(12):
+        x, z = -880 + 60 * k + 25 * (-1) ** k, -870 + 45 * k - 30 * (-1) ** k
+        instance("Tuft_%d" % k, "GrassTuft", "Yard", (x, yard_height(x, z), z), turn=(0, (k * 71) % 360, 0))
     instance("YardFlag", "Flag", "Yard", (-900, ground(-900, 900), 900), extra="keyword VAMI type 3 trailing 10")
     line()
     comment("---- The vehicle yard on its apron: apron x %s..%s z %s..%s, top y %s; the lane along\n"
@@ -385,14 +389,15 @@ def main():
     line("hlo Door Corridor DoorB 1 at 0 0 -1405 connectors 1 HANDLE 0 SWITCHBUTTON")
     line()
 
-    comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the yard ----")
+    comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the\n"
+            "yard, each with its glow switched on (flags 0x10) ----")
     line("light DLGT 0 Daylight ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0 "
          "sprite IMAGE_GLOW")
     for slot, (name, x, y, z, r, g, b) in enumerate((("LampA", 0, 250, -2500, 1, 0.85, 0.6),
                                                       ("LampB", 0, 250, -1200, 1, 0.9, 0.7),
                                                       ("LampC", 0, 250, 1300, 0.9, 0.9, 1),
                                                       ("LampYard", 200, 300, 200, 1, 1, 0.8)), start=1):
-        line("light PLGT %d %s ambient 0 0 0 1 diffuse %s 1 at %s range 800 glow 20 sprite IMAGE_GLOW "
+        line("light PLGT %d %s ambient 0 0 0 1 diffuse %s 1 at %s range 800 flags 0x10 glow 12 sprite IMAGE_GLOW "
              "attenuation 1 1 0" % (slot, name, vec(r, g, b), vec(x, y, z)))
     line()
     comment("---- Environment sounds: the yard's (sound/DemoYard.txt; their samples are in Demo.sch) ----")
@@ -444,10 +449,20 @@ def main():
          "glare 30 0.8")
     line("skylayer 1 Clouds repeat 2 value 3 scroll 0.02 0 0.01 curve 0.5 height 1500")
     line("skylayer 2 CloudsHigh repeat 4 value 2 scroll 0.01 0 0.005 curve 0.3 height 3000")
-    for g in range(7):
-        light = 0.3 + 0.1 * g
-        for k in range(4):
-            line("skycolour %d %d %s 1" % (g + 1, k, vec(light, light + 0.02 * k, min(1.0, light + 0.15))))
+    # The colours of the day, group by group at 00:00, 06:00, 12:00 and 18:00: ambient, the sun's
+    # diffuse colour, horizon and fog, lens flare, and the dome from its lowest part to its top. The
+    # night is dark blue, dawn and dusk warm, noon bright and blue.
+    day_colours = (
+        ((0.05, 0.05, 0.1), (0.25, 0.2, 0.2), (0.35, 0.35, 0.4), (0.25, 0.18, 0.18)),
+        ((0.08, 0.08, 0.2), (0.9, 0.65, 0.4), (0.5, 0.5, 0.48), (0.85, 0.45, 0.3)),
+        ((0.03, 0.04, 0.1), (0.75, 0.55, 0.45), (0.55, 0.6, 0.7), (0.7, 0.4, 0.3)),
+        ((0.1, 0.1, 0.3), (1.0, 0.6, 0.3), (1.0, 1.0, 0.9), (1.0, 0.5, 0.2)),
+        ((0.04, 0.05, 0.12), (0.9, 0.6, 0.45), (0.75, 0.8, 0.9), (0.85, 0.45, 0.3)),
+        ((0.03, 0.04, 0.1), (0.6, 0.55, 0.65), (0.6, 0.7, 0.9), (0.55, 0.4, 0.5)),
+        ((0.02, 0.02, 0.07), (0.35, 0.45, 0.7), (0.45, 0.6, 0.9), (0.3, 0.3, 0.55)))
+    for g, keys in enumerate(day_colours):
+        for k, colour in enumerate(keys):
+            line("skycolour %d %d %s 1" % (g + 1, k, vec(*colour)))
     line()
 
     comment("---- Glass: room B's window (the pane for blasts) and room C's window, attached to room C ----")
@@ -458,24 +473,25 @@ def main():
          (pane_values, " ".join(vec(*p) for p in window(-1000))))
     line("pane %s points 4 %s lights 1 3 reflection 0.7 NOTEXTURE flags 8 attached RoomC" %
          (pane_values, " ".join(vec(*p) for p in window(1600))))
-    comment("Emitters: chimney smoke from the top of room C's chimney (active from the start).")
-    line('emitter "ChimneySmoke" 3 at 0 200 0 from -5 40 -5 to 5 60 5 size 20 endsize 60 90 growth 1.5 '
-         'life 2 3 interval 0.25 0.4 instance ChimneyC flags 1 colour 0.6 0.6 0.6 0.8')
+    comment("Emitters: chimney smoke (PT_ALPHA_SMOKE) from the top of room C's chimney, active from the\n"
+            "start, in its own colour, growing from its size to its end size over its life (flags 0x39).")
+    line('emitter "ChimneySmoke" 6 at 0 200 0 from -5 40 -5 to 5 60 5 size 100 endsize 300 400 growth 1.5 '
+         'life 2 3 interval 0.25 0.4 instance ChimneyC flags 0x39 colour 0.85 0.85 0.85 0.7')
     line()
 
-    comment("---- Shrubbery: two kinds; list 0 (the yard's shrubs, still) and list 1 (grass at the\n"
-            "ledge's foot, swaying) ----")
+    comment("---- Shrubbery: two kinds; list 0 (the yard's shrubs) and list 1 (grass at the ledge's\n"
+            "foot), all swaying and lit by the lights of the instance that holds them; headings about y ----")
     line("shrubkind Shrub distance 4000")
     line("shrubkind GrassTuft distance 2500")
     line("shrublist")
     shrubs = [(-900 + 60 * k, -900 + 45 * k) for k in range(12)]
     for k, (x, z) in enumerate(shrubs):
-        line("shrub %s flags 0x40000000 turn 0 %d 0 scale %s" %
+        line("shrub %s flags 0xC0000000 turn 0 0 %d scale %s" %
              (vec(x, ground(x, z), z), (k * 37) % 360, num(0.8 + 0.05 * (k % 5))))
     line("shrublist")
     grass = [(LEDGE_FOOT[0] - 80 + 40 * (k % 5), LEDGE_FOOT[1] - 170 + 30 * (k // 5)) for k in range(20)]
     for k, (x, z) in enumerate(grass):
-        line("shrub %s turn 0 %d 0 scale %s kind 1" % (vec(x, ground(x, z), z), (k * 53) % 360,
+        line("shrub %s flags 0xC0000000 turn 0 0 %d scale %s kind 1" % (vec(x, ground(x, z), z), (k * 53) % 360,
                                                        num(0.9 + 0.1 * (k % 3))))
     comment("Anti-aircraft tracers: one gun in the yard's north-west corner.")
     line("tracer %s" % vec(TRACER_AT[0], ground(*TRACER_AT) + 60, TRACER_AT[1]))

@@ -70,7 +70,7 @@ TEST_F(DemoEffectsTest, ASeededRunOfTheChimneyGivesTheSameCountsEveryTime)
     EXPECT_NE(first.find("guns 1"), std::string::npos) << first;
 }
 
-TEST_F(DemoEffectsTest, ScriptedLaunchesEndOnTheirTargetOrOnTheWallTheyHit)
+TEST_F(DemoEffectsTest, ScriptedLaunchesEndOnTheirTargetOrOnTheWallOrPaneTheyHit)
 {
     const std::string script =
         (std::filesystem::temp_directory_path() / ("demo-effects-" + std::to_string(getpid()) + ".txt")).string();
@@ -81,6 +81,11 @@ TEST_F(DemoEffectsTest, ScriptedLaunchesEndOnTheirTargetOrOnTheWallTheyHit)
         out << "# launches\n";
         out << "at 0.2 kind 101 from 0 100 0 to 600 0 800 speed 900\n";
         out << "at 0.2 kind 100 from 150 100 500 to 0 0 0 speed 2000 angles 0 0 flags 0x10\n";
+        // A fast round at room B's window from the yard (800 units a frame, past the pane and
+        // room B's far wall at z -1400 in one step): it ends on the intact pane, which breaks;
+        // the same round later flies through the open window to that wall.
+        out << "at 0.2 kind 100 from 70 150 -700 to 0 0 0 speed 20000 angles 180 0 flags 0x10\n";
+        out << "at 0.6 kind 100 from 70 150 -700 to 0 0 0 speed 20000 angles 180 0 flags 0x10\n";
     }
     int code = -1;
     const std::string output = RunEffects("--seconds 2 --seed 1 --fire " + script, code);
@@ -97,6 +102,20 @@ TEST_F(DemoEffectsTest, ScriptedLaunchesEndOnTheirTargetOrOnTheWallTheyHit)
     ASSERT_EQ(std::sscanf(output.c_str() + wall, "launch 1 ended at (%f %f %f)", &x, &y, &z), 3);
     EXPECT_NEAR(z, 989.0f, 1.0f) << output;
     EXPECT_NE(output.find("on a hit", wall), std::string::npos) << output;
+    int pane = -1, shards = 0;
+    const size_t window = output.find("launch 2 ended on pane");
+    ASSERT_NE(window, std::string::npos) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + window, "launch 2 ended on pane %d at (%f %f %f) after %*u ms: %d shards",
+                          &pane, &x, &y, &z, &shards),
+              5)
+        << output;
+    EXPECT_EQ(pane, 0);
+    EXPECT_NEAR(z, -1000.0f, 1.0f) << output;
+    EXPECT_GT(shards, 0) << output;
+    const size_t through = output.find("launch 3 ended at");
+    ASSERT_NE(through, std::string::npos) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + through, "launch 3 ended at (%f %f %f)", &x, &y, &z), 3);
+    EXPECT_NEAR(z, -1400.0f, 1.0f) << output;
 
     // A line that is no launch is refused before the world is loaded.
     {

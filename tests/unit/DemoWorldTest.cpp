@@ -15,10 +15,18 @@
 
 #include "objects/HLOManager.h"
 #include "platform/os/Os.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "render/Lights.h"
+#include "render/OrderTable.h"
+#include "render/OrderTableEntry.h"
+#include "render/SpriteRender.h"
+#include "render/TextureManager.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
 #include "tools/owenv/EnvDescription.h"
 #include "tools/owenv/GroundText.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owenv/WorldShot.h"
 #include "world/HeightMap.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
@@ -30,6 +38,7 @@
 #include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
 #include "world/WaypointManager.h"
+#include "world/Weather.h"
 #include "world/Zone.h"
 
 #include <cstdlib>
@@ -58,6 +67,7 @@ std::string RunOwenv(const std::string& arguments, int* code) {
 class DemoWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        verticalZoneMode_ = CEnvironment::GetVerticalZoneMode();
         if (!std::filesystem::exists(DataFolder() + "/Demo.env") || !std::filesystem::exists(DataFolder() + "/Demo.OCT"))
             GTEST_SKIP() << "the demo level is not built (target demo_level)";
         folder_ = std::filesystem::current_path();
@@ -68,6 +78,8 @@ protected:
     void TearDown() override {
         world_.reset();
         if (!folder_.empty()) std::filesystem::current_path(folder_);
+        // The vertical probes' zone mode is program-wide (a picture's preparation sets it).
+        CEnvironment::SetVerticalZoneMode(verticalZoneMode_);
     }
     CEnvInstance* Named(const char* name) const {
         CEnvInstance* instance = env_->FindInstance(name);
@@ -76,6 +88,7 @@ protected:
     }
 
     std::filesystem::path folder_;
+    int verticalZoneMode_ = 0;
     std::unique_ptr<CLevelWorld> world_;
     CEnvironment* env_ = nullptr;
 };
@@ -166,6 +179,8 @@ TEST_F(DemoWorldTest, CastsThroughRoomBsWindowStopAtItsPane) {
     EXPECT_NE(glass.flags & HITF_GLASSPANE, 0u);
     EXPECT_NE(glass.flags & HITF_GLASSFRONT, 0u);
     EXPECT_NEAR(glass.glassPoint.z, -1000.0f, 10.0f);
+    EXPECT_EQ(glass.instance, nullptr);
+    EXPECT_EQ(glass.flags & HITF_POINT, 0u);
     ASSERT_EQ(env_->CastRayAllInstances(start, end, solid, QUERYF_NOGLASS), 1);
     EXPECT_EQ(solid.flags & HITF_GLASSPANE, 0u);
     EXPECT_NEAR(solid.GetWorldPoint().z, -2320.0f, 1.0f);
@@ -268,6 +283,15 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string roomB = Named("RoomB")->GetName().c_str();
     EXPECT_EQ(ray.rfind("hit " + roomB + " ", 0), 0u) << ray;
     EXPECT_NE(ray.find("point 0.000 50.000 -1000.000"), std::string::npos) << ray;
+    // From the yard through room B's window: the ray stops on the pane (as the whole-list cast
+    // does), and passes it with the glass left out.
+    for (const char* whole : {"", " --all"}) {
+        const std::string pane = RunOwenv("ray " + data + " Demo 50 150 -800 50 150 -2700" + whole, &code);
+        ASSERT_EQ(code, 0) << pane;
+        EXPECT_EQ(pane, "glass pane 0 fraction 0.105263 flags 0x1C800 point 50.000 150.000 -1000.000 from the front\n");
+    }
+    const std::string past = RunOwenv("ray " + data + " Demo 50 150 -800 50 150 -2700 --flags 2", &code);
+    EXPECT_NE(past.find("point 50.000 150.000 -2320.000"), std::string::npos) << past;
 
     const std::string dump = RunOwenv("oct dump " + data + "/Demo.OCT " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << dump;
@@ -570,6 +594,101 @@ TEST_F(DemoWorldTest, OwenvShotOnTheNullDevicePrintsWhatTheWorldPassGaveIt) {
         EXPECT_EQ(code, 2) << bad << refused;
         EXPECT_NE(refused.find("usage: owenv shot"), std::string::npos) << bad << refused;
     }
+}
+
+// The yard's gardens through the world pass on the null device: each shrub the pass queues is
+// drawn when the order table draws its entry (its mesh drawn there and then), and none of its
+// mesh parts is filed into the table being drawn, where it would never be drawn.
+TEST_F(DemoWorldTest, ShrubsAreDrawnWhenTheOrderTableDrawsTheirEntries) {
+    ASSERT_TRUE(worldshot::PrepareZones(*env_));
+    CShrubbery* gardens = env_->GetGardens();
+    ASSERT_NE(gardens, nullptr);
+    ASSERT_EQ(gardens->GetKindCount(), 2);
+    auto* gfx = static_cast<plat::NullGfxDevice*>(world_->GetDevice().GetGfxDevice());
+    ASSERT_NE(gfx, nullptr);
+    worldshot::View view;
+    view.eye = FVEC3{-450.0f, 120.0f, -1000.0f};
+    view.angles = FVEC3{12.0f, -30.0f, 0.0f};
+    view.hours = 12.0f;
+    auto drawsOfAFrame = [&]() {
+        gfx->ClearTrace();
+        worldshot::Draw(*world_, view);
+        worldshot::Finish();
+        return gfx->TraceLinesStartingWith("DrawIndexedPrimitive").size();
+    };
+    const size_t withShrubs = drawsOfAFrame();
+    int shrubEntries = 0, shrubParts = 0;
+    const COrderTable& table = *env_->GetOrderTable();
+    for (uint32_t b = 0; b <= table.GetBucketCount(); ++b) {
+        for (const OrderEntry* e = table.GetBucketHead(b); e != nullptr; e = e->next) {
+            if (e->kind == ORDER_SHRUB) ++shrubEntries;
+            if (e->kind != ORDER_MESH) continue;
+            const CVertexBuffer* part = static_cast<const MeshEntry*>(e)->vertexBuffer;
+            for (int k = 0; k < 2; ++k) {
+                for (const CVertexBuffer* b2 = gardens->GetKind(k)->object->mesh->First(); b2 != nullptr; b2 = b2->next)
+                    shrubParts += b2 == part ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(shrubEntries, 10);
+    EXPECT_EQ(shrubParts, 0) << "shrub parts filed into the table being drawn";
+    // Without the gardens' draw distances nothing is queued: the frame has one draw fewer for
+    // every shrub (the demo's shrub meshes are one part each).
+    float distances[2];
+    for (int k = 0; k < 2; ++k) {
+        auto* kind = const_cast<ShrubKind*>(gardens->GetKind(k));
+        ASSERT_EQ(kind->object->mesh->BufferCount(), 1);
+        distances[k] = kind->drawDistance;
+        kind->drawDistance = 0.0f;
+    }
+    const size_t without = drawsOfAFrame();
+    for (int k = 0; k < 2; ++k) const_cast<ShrubKind*>(gardens->GetKind(k))->drawDistance = distances[k];
+    EXPECT_EQ(withShrubs - without, static_cast<size_t>(shrubEntries));
+}
+
+// Snow over the yard on the null device: the flakes are drawn with the level's effect sheet's
+// snowflake; with no sheet they are drawn untextured (stage 0 cleared), whatever was bound before.
+TEST_F(DemoWorldTest, SnowTakesTheSheetsFlakeOrNoTexture) {
+    ASSERT_TRUE(worldshot::PrepareZones(*env_));
+    world_->GetTextures()->LoadTextures(nullptr);
+    auto* gfx = static_cast<plat::NullGfxDevice*>(world_->GetDevice().GetGfxDevice());
+    ASSERT_NE(gfx, nullptr);
+    CSpriteRender* sheet = env_->GetEffectSpriteSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->FindSprite("SNOWFLAKE"), kSnowSprite);
+    worldshot::View view;
+    view.eye = FVEC3{-200.0f, 250.0f, -900.0f};
+    view.angles = FVEC3{10.0f, 30.0f, 0.0f};
+    view.hours = 9.0f;
+    view.weather = worldshot::Weather::Snow;
+    view.intensity = 1.0f;
+    view.frames = 20;
+    // The texture bound at each draw of a triangle list of 24-byte vertices (the flakes) in the
+    // frames drawn, and then in one more draw of the weather right after the sheet's glow page
+    // was bound.
+    auto flakeTextures = [&]() {
+        gfx->ClearTrace();
+        worldshot::Draw(*world_, view);
+        sheet->BindTexture(2);
+        g_pWeather->Render();
+        worldshot::Finish();
+        std::vector<std::string> bound;
+        std::string texture = "null";
+        for (const std::string& line : gfx->TraceLines()) {
+            if (line.rfind("SetTexture 0 ", 0) == 0) texture = line.substr(13);
+            if (line.rfind("DrawPrimitiveUP 4 ", 0) == 0 && line.size() > 3 && line.compare(line.size() - 3, 3, " 24") == 0)
+                bound.push_back(texture);
+        }
+        return bound;
+    };
+    const std::vector<std::string> textured = flakeTextures();
+    ASSERT_GT(textured.size(), 1u);
+    for (const std::string& t : textured) EXPECT_NE(t, "null");
+    env_->SetEffectSpriteSheet(nullptr);
+    const std::vector<std::string> plain = flakeTextures();
+    env_->SetEffectSpriteSheet(sheet);
+    ASSERT_GT(plain.size(), 1u);
+    for (const std::string& t : plain) EXPECT_EQ(t, "null");
 }
 
 }  // namespace demoworldtest

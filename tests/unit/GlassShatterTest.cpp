@@ -444,18 +444,31 @@ TEST_F(GlassShatterTest, RaysSeeIntactPanesOnly) {
         EXPECT_NEAR(result.glassPoint.x, -300.0f, 1e-3f);
     }
 
-    // A zoned cast reports the pane ahead of the wall above the doorway behind it.
+    // A zoned cast ends at the pane ahead of the wall above the doorway behind it: the record is
+    // the pane's alone, the wall's instance, polygon and point gone, as the whole-list cast's.
     _HITINFO hit;
     ASSERT_EQ(env_->CastRayThroughZones(rooms_.roomA, FVEC3{-500, 300, 0}, FVEC3{-10, 300, 0}, hit, QUERYF_ZONED, nullptr),
               1);
-    EXPECT_NE(hit.flags & HITF_GLASSPANE, 0u);
+    EXPECT_EQ(hit.flags, HITF_ZONED | HITF_GLASSPANE | HITF_GLASSPOINT | (hit.flags & HITF_GLASSFRONT));
     EXPECT_NEAR(hit.glassPoint.x, -300.0f, 1e-3f);
-    EXPECT_LT(hit.distance, 0.5f);
-    // The whole-list cast takes the glass record when it is nearer.
+    EXPECT_NEAR(hit.distance, 200.0f / 490.0f, 1e-4f);
+    EXPECT_EQ(hit.instance, nullptr);
+    EXPECT_EQ(hit.object, nullptr);
+    EXPECT_FALSE(hit.triangle);
     _HITINFO listed;
     ASSERT_EQ(env_->CastRayAllInstances(FVEC3{-500, 300, 0}, FVEC3{-10, 300, 0}, listed, 0), 1);
-    EXPECT_NE(listed.flags & HITF_GLASSPANE, 0u);
+    EXPECT_EQ(listed.flags, hit.flags);
     EXPECT_EQ(listed.instance, nullptr);
+    EXPECT_FLOAT_EQ(listed.distance, hit.distance);
+    // Through CastRay the pane's hit is a hit (0) whose record has no hit point to give.
+    env_->SetZoneMode(1);
+    env_->SetViewInstance(rooms_.roomA);
+    _HITINFO* shared = nullptr;
+    FVEC3 point{7, 7, 7};
+    ASSERT_EQ(env_->CastRay(rooms_.roomA, FVEC3{-500, 300, 0}, FVEC3{-10, 300, 0}, 0, &point, &shared, nullptr), 0);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->instance, nullptr);
+    EXPECT_EQ(point.x, 7.0f);
 
     // A broken pane lets the ray through to the wall.
     glass.ShatterPane(0, 1, nullptr);

@@ -128,6 +128,58 @@ TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {
     EXPECT_NE(shifted.find("EnvInstances     2000 (default)"), std::string::npos) << shifted;
 }
 
+// The world tools refuse what the game refuses, with the game's own report, exit 1 and write
+// nothing; absurd counts are refused before anything is made.
+TEST_F(OwevoTest, WorldToolsRefuseWhatTheGameRefuses) {
+    const std::string owenv = WorldToolPath("owenv");
+    const std::string owevo = WorldToolPath("owevo");
+    if (owenv.empty() || owevo.empty()) GTEST_SKIP() << "owenv or owevo is not built";
+    std::ofstream("Huge.FAS") << "\"Loading Bar\" 1\n\"UNKNOWN_RELEASE\" 12\n\"AnimInstances\" 2000000000\n";
+    std::ofstream("Huge.txt") << "1\n12\nAnimInstances 2000000000\n";
+    std::ofstream("Connector.txt") << "node Post\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n face 0 1 2\n"
+                                      " connector 0 0 0\n table -1 -1 -1 0 5\n";
+    std::ofstream("Below.txt") << "node Post\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n face 0 1 2\n"
+                                  " connector 0 0 0\n table -2 -1 -1 0 -1\n";
+    const char* const fasReport = "Pool \"AnimInstances\": size 2000000000 in the .FAS file is too large, using 10";
+    struct Case {
+        std::string command;
+        const char* report;
+        const char* output;  // the file that must not be written, or null
+    };
+    const Case cases[] = {
+        {owenv + " fas dump Huge.FAS", fasReport, nullptr},
+        {owenv + " fas build Huge.txt -o Out.FAS", fasReport, "Out.FAS"},
+        {owevo + " build Connector.txt -o Post.evo",
+         "Post.evo has invalid data: node Post: connector table entry 4 names point 5 of 1", "Post.evo"},
+        {owevo + " build Below.txt -o Post.evo", "connector table entry 0 names point -2 of 1", "Post.evo"},
+        {owevo + " shape terrain 100000 100 10 -o Tile.evo", "shape terrain of 100000 cells a side refused", "Tile.evo"},
+        {owevo + " shape terrain 0 100 10 -o Tile.evo", "shape terrain of 0 cells a side refused", "Tile.evo"},
+        {owevo + " shape stairs 100000000 150 300 -o Steps.evo", "shape stairs of 100000000 steps refused", "Steps.evo"},
+        {owevo + " shape ladder 1e9 -o Ladder.evo", "shape ladder of 1e9 units of height refused", "Ladder.evo"},
+        {owevo + " shape flag 5000 120 80 -o Flag.evo", "shape flag of 5000 frames refused", "Flag.evo"},
+    };
+    for (const Case& c : cases) {
+        int code = -1;
+        const std::string out = RunWorldTool(c.command + " 2>&1", &code);
+        EXPECT_EQ(code, 1) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.report), std::string::npos) << c.command << "\n" << out;
+        if (c.output != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(c.output)) << c.command;
+        }
+    }
+    // The good neighbours of those inputs are taken.
+    int code = -1;
+    std::ofstream("Fine.txt") << "node Post\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n face 0 1 2\n"
+                                 " connector 0 0 0\n table -1 -1 -1 0 -1\n";
+    RunWorldTool(owevo + " build Fine.txt -o Post.evo", &code);
+    EXPECT_EQ(code, 0);
+    RunWorldTool(owevo + " shape flag 4 120 80 -o Flag.evo", &code);
+    EXPECT_EQ(code, 0);
+    std::ofstream("Fine.FAS") << "\"Loading Bar\" 1\n\"EnvInstances\" 1048576\n";
+    RunWorldTool(owenv + " fas dump Fine.FAS", &code);
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(OwevoTest, SurfaceAndDecalFilesAreReadBackByTheGamesReaders) {
     const std::string owenv = WorldToolPath("owenv");
     if (owenv.empty()) GTEST_SKIP() << "owenv is not built";

@@ -1,6 +1,6 @@
 // The demo shapes of the object tool as object models: boxes (crates, pillars, the biped boxes),
 // rooms with door and window openings, ladders with their foot and head connectors, stairs,
-// landscape tiles from a height grid, flat panels and vertex-animated flags. Each face carries
+// landscape tiles from a height grid, flat panels, grass tufts and vertex-animated flags. Each face carries
 // the surface number its collision polygon keeps.
 #pragma once
 
@@ -180,6 +180,36 @@ inline Model PanelShape(const std::string& name, float width, float height, uint
     m.nodes.push_back(NamedNode(name));
     AddQuad(m.nodes[0], FVEC3{-width / 2, 0, 0}, FVEC3{width / 2, 0, 0}, FVEC3{width / 2, height, 0},
             FVEC3{-width / 2, height, 0}, surface);
+    return m;
+}
+
+// A tuft of `blades` grass blades (a bush with wide ones): each a triangle from a base near the
+// middle to a tip leaning out, faces on both sides, so the tuft looks the same from every side.
+// Plants stop nothing: the tuft has no collision tree.
+inline Model TuftShape(const std::string& name, float width, float height, int blades, uint16_t surface) {
+    Model m;
+    m.nodes.push_back(NamedNode(name));
+    ModelNode& n = m.nodes[0];
+    n.treeEntries = 0;
+    const float baseHalf = width * 0.12f;
+    for (int k = 0; k < blades; ++k) {
+        const float a = 6.2831853f * (static_cast<float>(k) + 0.37f * static_cast<float>(k % 3)) / static_cast<float>(blades);
+        const FVEC3 out{std::cos(a), 0.0f, std::sin(a)};
+        const FVEC3 across{-out.z, 0.0f, out.x};
+        const float tall = height * (0.7f + 0.3f * static_cast<float>((k * 7) % 5) / 4.0f);
+        const FVEC3 centre = Vec3Scale(out, width * 0.1f);
+        const FVEC3 corners[3] = {Vec3Add(centre, Vec3Scale(across, baseHalf)), Vec3Sub(centre, Vec3Scale(across, baseHalf)),
+                                  Vec3Add(Vec3Scale(out, width * 0.5f), FVEC3{0.0f, tall, 0.0f})};
+        const float us[3] = {0.0f, 1.0f, 0.5f};
+        const float vs[3] = {1.0f, 1.0f, 0.0f};
+        const FVEC3 normal = Vec3Normalize(Vec3Cross(Vec3Sub(corners[1], corners[0]), Vec3Sub(corners[2], corners[0])));
+        for (int side = 0; side < 2; ++side) {
+            const FVEC3 facing = side == 0 ? normal : Vec3Scale(normal, -1.0f);
+            uint16_t index[3];
+            for (int c = 0; c < 3; ++c) index[c] = AddVertex(n, corners[c].x, corners[c].y, corners[c].z, us[c], vs[c], facing);
+            n.faces.push_back(side == 0 ? Face{index[0], index[1], index[2], surface} : Face{index[0], index[2], index[1], surface});
+        }
+    }
     return m;
 }
 

@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "Core/Clock.h"
-#include "Core/CrtRandom.h"
-#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
-#include "Core/RandomTables.h"
-#include "Core/TimeSource.h"
-#include "render/RenderDevice.h"
 #include "tools/owenv/LevelWorld.h"
 #include "tools/owenv/WorldShot.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/Environment.h"
+#include "world/Glass.h"
+#include "world/HitInfo.h"
 #include "world/ParticleManager.h"
 #include "world/ProjectileManager.h"
-#include "world/ScratchWorldManagers.h"
 #include "world/TrailManager.h"
 
 namespace effectscommand {
@@ -46,12 +41,8 @@ struct Launch {
 };
 
 struct Run {
-    CClock* clock = nullptr;
-    CParticleManager* particles = nullptr;
-    CTrailManager* trails = nullptr;
-    CProjectileManager* projectiles = nullptr;
+    worldshot::ShotEffects* effects = nullptr;
     std::vector<Launch> launches;
-    uint32_t frame = 0;
 };
 
 Run* g_run = nullptr;
@@ -64,9 +55,21 @@ int32_t ReportEnd(CProjectile* projectile, _HITINFO* hit)
     while (index < g_run->launches.size() && g_run->launches[index].projectile != projectile) ++index;
     if (index == g_run->launches.size()) return 0;
     g_run->launches[index].projectile = nullptr;
+    const uint32_t flown = g_run->effects->GetClock().GetMilliseconds() - projectile->launchTime;
+    CGlazier* glass = g_pEnvironment != nullptr ? g_pEnvironment->GetGlassManager() : nullptr;
+    if (hit != nullptr && (hit->flags & HITF_GLASSPANE) != 0 && glass != nullptr) {
+        // What a round's owner does with a pane it hits: the round ends on the pane, which breaks
+        // from the side it came.
+        projectile->position = hit->glassPoint;
+        const int side = (hit->flags & HITF_GLASSFRONT) != 0 ? 1 : -1;
+        const int shards = glass->ShatterPane(hit->glassPane, side, &hit->glassPoint);
+        std::printf("  launch %zu ended on pane %d at (%.1f %.1f %.1f) after %u ms: %d shards\n", index, hit->glassPane,
+                    static_cast<double>(projectile->position.x), static_cast<double>(projectile->position.y),
+                    static_cast<double>(projectile->position.z), flown, shards);
+        return 0;
+    }
     std::printf("  launch %zu ended at (%.1f %.1f %.1f) after %u ms%s\n", index, static_cast<double>(projectile->position.x), static_cast<double>(projectile->position.y),
-                static_cast<double>(projectile->position.z), g_run->clock->GetMilliseconds() - projectile->launchTime,
-                hit != nullptr ? " on a hit" : "");
+                static_cast<double>(projectile->position.z), flown, hit != nullptr ? " on a hit" : "");
     return 0;
 }
 
@@ -131,32 +134,27 @@ bool Floats(int argc, char** argv, int& i, float* out, int count)
     return true;
 }
 
-// After each frame's world pass: the game frame's world step (projectiles, trails, hooks), then
-// what the frame renderer runs after the viewports (guns, emitters, particles), and the launches
-// that are due.
-void StepFrame(int /*frame*/, void* /*user*/)
+// At the start of each frame's step, after the clock: the launches that are due.
+void FireDue(worldshot::ShotEffects& effects, void* /*user*/)
 {
-    Run& run = *g_run;
-    run.clock->AdvanceMs(kFrameMs);
-    ++run.frame;
-    const uint32_t now = run.frame * kFrameMs;
-    for (size_t i = 0; i < run.launches.size(); ++i) {
-        Launch& launch = run.launches[i];
+    const uint32_t now = effects.NowMs();
+    for (size_t i = 0; i < g_run->launches.size(); ++i) {
+        Launch& launch = g_run->launches[i];
         if (launch.fired || launch.atMs > now) continue;
         launch.fired = true;
-        launch.projectile = run.projectiles->Fire(launch.info);
+        launch.projectile = effects.GetProjectiles().Fire(launch.info);
         if (launch.projectile == nullptr) std::printf("  launch %zu refused\n", i);
     }
-    run.projectiles->Update();
-    run.trails->Update();
-    run.projectiles->CallUpdateHooks();
-    if (g_pAATracerManager != nullptr) g_pAATracerManager->Update();
-    if (g_pEmitterManager != nullptr) g_pEmitterManager->Update(run.clock->GetFrameTime());
-    run.particles->Update();
-    if (run.frame % kFramesPerSecond == 0) {
-        std::printf("second %u: particles %u trails %u projectiles %u\n", run.frame / kFramesPerSecond,
-                    run.particles->GetLiveCount(), run.trails->CountInUse(), run.projectiles->GetActiveCount());
-    }
+}
+
+// After each frame's step: the counts, once a second.
+void PrintSecond(int /*frame*/, void* /*user*/)
+{
+    worldshot::ShotEffects& effects = *g_run->effects;
+    if (effects.Frame() % kFramesPerSecond != 0) return;
+    std::printf("second %u: particles %u trails %u projectiles %u\n", effects.Frame() / kFramesPerSecond,
+                effects.GetParticles().GetLiveCount(), effects.GetTrails().CountInUse(),
+                effects.GetProjectiles().GetActiveCount());
 }
 
 }  // namespace effectscommand
@@ -200,60 +198,22 @@ int EffectsCommand(int argc, char** argv)
     if (!worldshot::PrepareZones(environment))
         std::fprintf(stderr, "owenv: no octrees for %s: zones draw their movers only\n", argv[3]);
 
-    CHandTimeSource source;
-    CClock clock(&source);
-    MEM_OWNER("owenv", "EffectsCommand");
-    CLinearBuffer arena(CParticleManager::kDefaultCapacity * sizeof(CParticle) +
-                            CTrailManager::kDefaultCapacity * sizeof(CTrail) +
-                            CProjectileManager::kDefaultCapacity * sizeof(CProjectile) + 1024,
-                        "owenv effects");
-    CParticleManager particles(g_particleKinds, CParticleManager::kDefaultCapacity * sizeof(CParticle), &clock);
-    CTrailManager trails(CTrailManager::kDefaultCapacity, &clock);
-    CProjectileManager projectiles(CProjectileManager::kDefaultCapacity, CProjectileManager::kDefaultGravity, &clock);
-    if (!particles.Allocate(&arena) || !trails.Allocate(&arena) || !projectiles.Allocate(&arena)) {
+    worldshot::ShotEffects effects(*world, seed);
+    if (!effects.Ready()) {
         std::fprintf(stderr, "owenv: no room for the effect rings\n");
         return 1;
     }
-    CEnvironment* savedEnvironment = g_pEnvironment;
-    CClock* savedClock = g_pGameClock;
-    CRenderDevice* savedDevice = g_pRenderDevice;
-    CParticleManager* savedParticles = g_pParticleManager;
-    CTrailManager* savedTrails = g_pTrailManager;
-    CProjectileManager* savedProjectiles = g_pProjectileManager;
-    g_pEnvironment = &environment;
-    g_pGameClock = &clock;
-    g_pRenderDevice = &world->GetDevice();
-    g_pParticleManager = &particles;
-    g_pTrailManager = &trails;
-    g_pProjectileManager = &projectiles;
-    environment.SetParticleManager(&particles);
-    SeedRandomTables(seed);
-    CrtSrand(seed);
-    if (g_pEmitterManager != nullptr) g_pEmitterManager->ResolveGroundInstances();
     // A launch's casts start in the zone it is fired from, as a launcher's owner instance gives it.
     for (Launch& launch : run.launches) launch.info.owner = worldshot::ZoneAt(environment, launch.info.start);
     std::printf("emitters %d guns %d launches %zu\n", g_pEmitterManager != nullptr ? g_pEmitterManager->GetCount() : 0,
                 g_pAATracerManager != nullptr ? g_pAATracerManager->GetCount() : 0, run.launches.size());
 
-    run.clock = &clock;
-    run.particles = &particles;
-    run.trails = &trails;
-    run.projectiles = &projectiles;
+    run.effects = &effects;
+    effects.fire = &FireDue;
     g_run = &run;
     view.frames = static_cast<int>(seconds * static_cast<float>(kFramesPerSecond));
-    worldshot::Draw(*world, view, &StepFrame, nullptr);
+    worldshot::Draw(*world, view, &PrintSecond, nullptr, &effects);
     worldshot::Finish();
     g_run = nullptr;
-
-    environment.SetParticleManager(savedParticles);
-    projectiles.ForgetProjectiles();
-    trails.ForgetTrails();
-    particles.ForgetParticles();
-    g_pEnvironment = savedEnvironment;
-    g_pGameClock = savedClock;
-    g_pRenderDevice = savedDevice;
-    g_pParticleManager = savedParticles;
-    g_pTrailManager = savedTrails;
-    g_pProjectileManager = savedProjectiles;
     return 0;
 }

@@ -16,6 +16,10 @@
 #include "render/MaterialManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "render/PixelShaderManager.h"
+#include "render/ShaderWavingDraw.h"
+#include "render/SpriteRender.h"
+#include "render/VertexShaderManager.h"
 #include "render/TextureManager.h"
 #include "shell/LevelEnvironment.h"
 #include "world/EnvSceneWorld.h"
@@ -35,6 +39,11 @@ void KeepReport(const char* line, void* /*user*/) { s_reports.emplace_back(line)
 // The glow sprite the game names in light records; the game numbers it from its effect sheet,
 // which a tool does not load, so the number here only has to be a sprite's.
 const KeywordEntry kGlowSprites[] = {{2, "IMAGE_GLOW"}, {0, nullptr}};
+const char kEffectSheet[] = "Effects.img";
+// The shader slots of the game's start-up.
+constexpr int kVertexShaderSlots = 128;
+constexpr int kPixelShaderSlots = 16;
+constexpr uint32_t kSheetPageFlags = 2;
 
 }  // namespace levelworld
 
@@ -42,6 +51,11 @@ CLevelWorld::CLevelWorld() = default;
 
 CLevelWorld::~CLevelWorld() {
     if (m_graphics != nullptr) m_graphics->Release();
+    if (m_vertexShaders != nullptr) {
+        RemoveShaderDraws(*m_device);
+        g_pVertexShaderManager = m_savedVertexShaders;
+        g_pPixelShaderManager = m_savedPixelShaders;
+    }
     if (m_environment != nullptr) InstallEnvironmentSceneWorld(nullptr);
     if (m_environment != nullptr && g_pEnvironment == m_environment.get()) g_pEnvironment = nullptr;
     m_environment.reset();
@@ -97,6 +111,15 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
             std::fprintf(stderr, "owenv: the graphics device could not be made\n");
             return 0;
         }
+        m_vertexShaders = std::make_unique<CVertexShaderManager>(m_device.get(), levelworld::kVertexShaderSlots);
+        m_pixelShaders = std::make_unique<CPixelShaderManager>(m_device.get(), levelworld::kPixelShaderSlots);
+        m_savedVertexShaders = g_pVertexShaderManager;
+        m_savedPixelShaders = g_pPixelShaderManager;
+        g_pVertexShaderManager = m_vertexShaders.get();
+        g_pPixelShaderManager = m_pixelShaders.get();
+        InstallShaderDraws(*m_device);
+        m_vertexShaders->LoadShaders();
+        m_pixelShaders->LoadShaders();
     } else {
         plat::NullGfxConfig config;
         config.adapters.push_back(plat::DefaultNullAdapter());
@@ -113,6 +136,9 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     m_orderHeap = std::make_unique<COrderTableHeap>(COrderTableHeap::kWorldEntries);
     m_orderHeap->AllocPool(nullptr);
     m_lateRenderer = std::make_unique<CLateRenderer>();
+    m_effectSprites = std::make_unique<CSpriteRender>(m_device.get(), m_camera.get(), m_textures.get());
+    const bool sprites = FileExists(levelworld::kEffectSheet) && m_effectSprites->Read(levelworld::kEffectSheet,
+                                                                                         levelworld::kSheetPageFlags) != 0;
     m_realClock = std::make_unique<CClock>();
     m_device->SetLights(m_lights.get());
     RenderObjects objects;
@@ -141,6 +167,8 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     g_pEnvironment = m_environment.get();
     // The render side finds instances (lights attached to them) through the scene world.
     InstallEnvironmentSceneWorld(m_environment.get());
+    // The sheet the game's start-up reads, as the level start hands it to the environment.
+    if (sprites) m_environment->SetEffectSpriteSheet(m_effectSprites.get());
     m_environment->SetLevelName(name);
     m_environment->SetEnvironmentName(name);
     return 1;

@@ -1,6 +1,6 @@
 // A level's world loaded headless on the null device as the level start loads it (the pool sizes,
 // the switch kinds, the ".env" text with its crawl surface, switch and game-object models, the
-// render-effects files), shared by owenv load and the octree, ray and sweep commands so that
+// render-effects files, the effect sprite sheet), shared by owenv load and the octree, ray and sweep commands so that
 // instance order and callbacks are the same for all of them.
 #pragma once
 
@@ -19,6 +19,9 @@ class CRenderCamera;
 class CRenderContext;
 class CRenderDevice;
 class CScratchWorldManagers;
+class CSpriteRender;
+class CVertexShaderManager;
+class CPixelShaderManager;
 class CTextureManager;
 namespace plat {
 class GfxObject;
@@ -54,6 +57,12 @@ public:
 private:
     plat::GfxObject* m_graphics = nullptr;
     std::unique_ptr<CRenderDevice> m_device;
+    // On a graphics backend, the game's shaders and the draws that use them (the sky, grass
+    // waving in its render effect, bump mapping), installed as the game's start-up does.
+    std::unique_ptr<CVertexShaderManager> m_vertexShaders;
+    std::unique_ptr<CPixelShaderManager> m_pixelShaders;
+    CVertexShaderManager* m_savedVertexShaders = nullptr;
+    CPixelShaderManager* m_savedPixelShaders = nullptr;
     std::unique_ptr<CTextureManager> m_textures;
     std::unique_ptr<CMaterialManager> m_materials;
     std::unique_ptr<CRenderContext> m_context;
@@ -63,6 +72,8 @@ private:
     std::unique_ptr<COrderTable> m_orderTable;
     std::unique_ptr<COrderTableHeap> m_orderHeap;
     std::unique_ptr<CLateRenderer> m_lateRenderer;
+    // The effect sprites ("Effects.img") of glows, particles and the sky, when the folder has them.
+    std::unique_ptr<CSpriteRender> m_effectSprites;
     std::unique_ptr<CClock> m_realClock;
     std::unique_ptr<CScratchWorldManagers> m_managers;
     std::unique_ptr<CEnvironment> m_environment;

@@ -26,10 +26,12 @@ namespace rendercommands {
 
 const char kRenderUsage[] =
     "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n"
-    "                    [--trace FILE]\n";
+    "                    [--seconds S] [--trace FILE]\n";
 const char kShotUsage[] =
     "usage: owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
-    "                  (-o OUT.png | --null [--trace FILE])\n";
+    "                  [--seconds S] (-o OUT.png | --null [--trace FILE])\n"
+    "  --seconds S: the world (its emitters, particles and shrubs) runs S seconds, drawn, before the\n"
+    "  N frames of the picture\n";
 
 // The order-table entry kinds counted by shot --null (ORDER_ORIENTED_SPRITE is the last).
 constexpr uint32_t kEntryKinds = ORDER_ORIENTED_SPRITE + 1;
@@ -63,6 +65,9 @@ bool Parse(int argc, char** argv, bool shot, Options& options) {
             if (!ParseFloats(argc, argv, i, &options.view.eye.x, 3)) return false;
         } else if (std::strcmp(a, "--angles") == 0) {
             if (!ParseFloats(argc, argv, i, &options.view.angles.x, 3)) return false;
+        } else if (std::strcmp(a, "--seconds") == 0) {
+            if (!ParseFloats(argc, argv, i, &options.view.seconds, 1)) return false;
+            if (!(options.view.seconds >= 0.0f && options.view.seconds <= 600.0f)) return false;
         } else if (std::strcmp(a, "--time") == 0) {
             if (!ParseFloats(argc, argv, i, &options.view.hours, 1)) return false;
             if (!(options.view.hours >= 0.0f && options.view.hours < 24.0f)) return false;
@@ -116,10 +121,14 @@ void PrintStats(int frame, void* /*user*/) {
                 s.glowsQueued, s.shrubsQueued, s.glassQueued, particles, drops);
 }
 
-// What the null device was given in the last frame: the pass's counters and the order table's
-// entries by kind (the table keeps them until the next frame begins).
-void PrintNullFrame(CEnvironment& environment, int frames) {
-    PrintStats(frames - 1, nullptr);
+// The pass's counters of the last frame drawn (user: the number of frames).
+void PrintLastStats(int frame, void* user) {
+    if (frame + 1 == *static_cast<const int*>(user)) PrintStats(frame, nullptr);
+}
+
+// What the null device was given in the last frame, after its counters: the order table's entries
+// by kind (the table keeps them until the next frame begins).
+void PrintNullFrame(CEnvironment& environment) {
     const COrderTable* table = environment.GetOrderTable();
     if (table == nullptr) return;
     uint32_t counts[kEntryKinds] = {};
@@ -186,10 +195,11 @@ int ShotCommand(int argc, char** argv) {
     if (world->GetTextures() != nullptr) world->GetTextures()->LoadTextures(nullptr);
     if (!worldshot::PrepareZones(environment))
         std::fprintf(stderr, "owenv: no octrees for %s: zones draw their movers only\n", argv[3]);
-    worldshot::Draw(*world, options.view);
+    int frames = worldshot::FrameCount(options.view);
+    worldshot::Draw(*world, options.view, options.null ? &rendercommands::PrintLastStats : nullptr, &frames);
     worldshot::Finish();
     if (options.null) {
-        rendercommands::PrintNullFrame(environment, options.view.frames);
+        rendercommands::PrintNullFrame(environment);
         return 0;
     }
     std::vector<uint32_t> picture;

@@ -19,15 +19,25 @@ inline std::string Vector(const FVEC3& v) {
     return text;
 }
 
-// "hit NAME fraction F flags 0xX point X Y Z" or "clear"; zoned from the zone that holds the
-// start unless whole is set (the whole instance list).
+// "hit NAME fraction F flags 0xX point X Y Z", "glass pane N fraction F flags 0xX point X Y Z
+// from the front|behind" or "clear"; zoned from the zone that holds the start unless whole is set
+// (the whole instance list).
 inline std::string Ray(CEnvironment& environment, CEnvInstance* startZone, const FVEC3& start, const FVEC3& end,
                        uint32_t flags, bool whole) {
     _HITINFO hit;
     const int found = whole ? environment.CastRayAllInstances(start, end, hit, flags)
                             : environment.CastRayThroughZones(startZone, start, end, hit, flags | QUERYF_ZONED, nullptr);
-    if (found == 0 || hit.instance == nullptr) return "clear\n";
+    if (found == 0) return "clear\n";
     char text[160];
+    if ((hit.flags & HITF_GLASSPANE) != 0) {
+        std::snprintf(text, sizeof text, "glass pane %d fraction %.6f flags 0x%X point ", hit.glassPane, hit.distance,
+                      hit.flags);
+        return text + Vector(hit.glassPoint) + ((hit.flags & HITF_GLASSFRONT) != 0 ? " from the front\n" : " from behind\n");
+    }
+    if (hit.instance == nullptr) {
+        std::snprintf(text, sizeof text, "hit (no instance) fraction %.6f flags 0x%X\n", hit.distance, hit.flags);
+        return text;
+    }
     std::snprintf(text, sizeof text, "hit %s fraction %.6f flags 0x%X point ", hit.instance->GetName().c_str(),
                   hit.distance, hit.flags);
     const FVEC3 point = hit.GetWorldPoint();

@@ -1,12 +1,17 @@
 #include "tools/owenv/WorldShot.h"
 
 #include "Core/Clock.h"
+#include "Core/CrtRandom.h"
+#include "Core/MemTrack.h"
+#include "Core/RandomTables.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/MeshOrder.h"
 #include "render/OrderTable.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "tools/owenv/LevelWorld.h"
+#include "world/AATracerManager.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/Shrubbery.h"
@@ -14,6 +19,8 @@
 #include "world/Weather.h"
 #include "world/WorldRenderPass.h"
 #include "world/Zone.h"
+
+#include <memory>
 
 namespace worldshot {
 
@@ -35,13 +42,72 @@ bool ShotZoneHolds(const CZone& zone, const FVEC3& p) {
 void StartShotWeather(const View& view) {
     if (view.weather == Weather::None) return;
     CreateWeather();
-    g_pWeather->Reset();
-    g_pWeather->SetKind(kShotWeatherKind);
+    // As the level start resets it: the kind and the environment's sheet with its snow sprite.
+    ResetWeather(kShotWeatherKind);
     g_pWeather->SetRainValue(view.weather == Weather::Rain ? kShotRainValue : 0.0f);
     g_pWeather->SetIntensity(view.intensity);
 }
 
 }  // namespace
+
+ShotEffects::ShotEffects(CLevelWorld& world, uint32_t seed)
+    : m_environment(world.GetEnvironment()),
+      m_clock(&m_source),
+      m_arena(CParticleManager::kDefaultCapacity * sizeof(CParticle) + CTrailManager::kDefaultCapacity * sizeof(CTrail) +
+                  CProjectileManager::kDefaultCapacity * sizeof(CProjectile) + 1024,
+              "shot effects"),
+      m_particles(g_particleKinds, CParticleManager::kDefaultCapacity * sizeof(CParticle), &m_clock),
+      m_trails(CTrailManager::kDefaultCapacity, &m_clock),
+      m_projectiles(CProjectileManager::kDefaultCapacity, CProjectileManager::kDefaultGravity, &m_clock),
+      m_savedEnvironment(g_pEnvironment),
+      m_savedClock(g_pGameClock),
+      m_savedDevice(g_pRenderDevice),
+      m_savedParticles(g_pParticleManager),
+      m_savedTrails(g_pTrailManager),
+      m_savedProjectiles(g_pProjectileManager) {
+    m_ready = m_particles.Allocate(&m_arena) && m_trails.Allocate(&m_arena) && m_projectiles.Allocate(&m_arena);
+    g_pEnvironment = &m_environment;
+    g_pGameClock = &m_clock;
+    g_pRenderDevice = &world.GetDevice();
+    if (m_ready) {
+        g_pParticleManager = &m_particles;
+        g_pTrailManager = &m_trails;
+        g_pProjectileManager = &m_projectiles;
+        m_environment.SetParticleManager(&m_particles);
+    }
+    SeedRandomTables(seed);
+    CrtSrand(seed);
+    if (g_pEmitterManager != nullptr) g_pEmitterManager->ResolveGroundInstances();
+}
+
+ShotEffects::~ShotEffects() {
+    m_environment.SetParticleManager(m_savedParticles);
+    m_projectiles.ForgetProjectiles();
+    m_trails.ForgetTrails();
+    m_particles.ForgetParticles();
+    g_pEnvironment = m_savedEnvironment;
+    g_pGameClock = m_savedClock;
+    g_pRenderDevice = m_savedDevice;
+    g_pParticleManager = m_savedParticles;
+    g_pTrailManager = m_savedTrails;
+    g_pProjectileManager = m_savedProjectiles;
+}
+
+void ShotEffects::Step() {
+    m_clock.AdvanceMs(kFrameMs);
+    ++m_frame;
+    if (fire != nullptr) fire(*this, fireUser);
+    if (m_ready) {
+        m_projectiles.Update();
+        m_trails.Update();
+        m_projectiles.CallUpdateHooks();
+    }
+    CShrubbery::Update();
+    if (!m_ready) return;
+    if (g_pAATracerManager != nullptr) g_pAATracerManager->Update();
+    if (g_pEmitterManager != nullptr) g_pEmitterManager->Update(m_clock.GetFrameTime());
+    m_particles.Update();
+}
 
 bool PrepareZones(CEnvironment& environment) {
     const bool octrees = environment.LoadOcTrees() != 0;
@@ -68,7 +134,17 @@ CEnvInstance* ZoneAt(CEnvironment& environment, const FVEC3& eye) {
     return best != nullptr ? best : environment.GetRootInstance();
 }
 
-void Draw(CLevelWorld& world, const View& view, FrameHook hook, void* user) {
+int FrameCount(const View& view) {
+    return static_cast<int>(view.seconds * 1000.0f / static_cast<float>(kFrameMs) + 0.5f) + view.frames;
+}
+
+void Draw(CLevelWorld& world, const View& view, FrameHook hook, void* user, ShotEffects* effects) {
+    MEM_OWNER("WorldShot", "Draw");
+    std::unique_ptr<ShotEffects> own;
+    if (effects == nullptr) {
+        own = std::make_unique<ShotEffects>(world, 1);
+        effects = own.get();
+    }
     CEnvironment& environment = world.GetEnvironment();
     CRenderDevice& device = world.GetDevice();
     CRenderCamera& camera = world.GetCamera();
@@ -87,7 +163,8 @@ void Draw(CLevelWorld& world, const View& view, FrameHook hook, void* user) {
     camera.SetProjection(kShotFov, kShotNear, kShotFar);
     camera.SetFarDistance(kShotFar);
     uint32_t gameMs = 0;
-    for (int frame = 0; frame < view.frames; ++frame) {
+    const int frames = FrameCount(view);
+    for (int frame = 0; frame < frames; ++frame) {
         world.GetRealClock().AdvanceMs(kFrameMs);
         gameMs += kFrameMs;
         camera.SetView(view.eye, view.angles);
@@ -104,6 +181,7 @@ void Draw(CLevelWorld& world, const View& view, FrameHook hook, void* user) {
         camera.ApplyMatrices();
         RenderWorldViewport(environment, 0, camera);
         device.EndScene();
+        effects->Step();
         if (hook != nullptr) hook(frame, user);
     }
 }

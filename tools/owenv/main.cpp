@@ -50,9 +50,11 @@ const char kUsage[] =
     "       owenv hmp build GRID -o OUT.hmp [--version N] | owenv hmp sample DIR NAME -o OUT.hmp\n"
     "       owenv hmp dump FILE [DIR NAME] [--at x z]\n"
     "       owenv probe DIR NAME x y z --walk dx dz --steps N\n"
-    "       owenv render DIR NAME --frames N [--eye x y z] [--angles p y r]\n"
+    "       owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n"
+    "                    [--seconds S]\n"
     "       owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
-    "                  (-o OUT.png | --null)   (a picture of the world from the viewpoint)\n"
+    "                  [--seconds S] (-o OUT.png | --null)   (a picture of the world from the viewpoint,\n"
+    "                  after S seconds of its emitters, particles and shrubs)\n"
     "       owenv load DIR NAME   (the level NAME's world read from the data folder DIR)\n"
     "       owenv build SRC -o OUT.env --version N   (a level's .env from a description, N 0..99)\n"
     "       owenv switches dump FILE   (the switch kinds as the game reads them)\n"
@@ -126,6 +128,13 @@ int Build(int argc, char** argv) {
             std::fprintf(stderr, "owenv: line %zu: a pool name has at most 29 characters\n", i + 1);
             return 1;
         }
+        if (count > kFasMaxPoolSize) {
+            std::fprintf(stderr, "owenv: line %zu: ", i + 1);
+            std::fprintf(stderr, kFasTooLargeFormat, name == "UNKNOWN_RELEASE" ? kPools[i - 1] : name.c_str(), count,
+                         kDefaults[i - 1]);
+            std::fputc('\n', stderr);
+            return 1;
+        }
         out << "\"" << name << "\" " << count << "\n";
     }
     std::ofstream file(argv[5], std::ios::binary);
@@ -156,16 +165,26 @@ int Dump(int argc, char** argv) {
     int32_t total = -1;
     sscanf1(&cursor, "%d", &total);
     std::printf("loading bar: %d\n", total);
-    // The lines are read the way the level start reads them, one pool after the other.
+    // The lines are read the way the level start reads them, one pool after the other; a size
+    // the level start refuses is refused here with its report.
+    int status = 0;
     for (size_t i = 0; i < std::size(kPools); ++i) {
         int count = 0;
         if (*cursor != '\0' && FasReadPoolLine(&cursor, kPools[i], &count)) {
-            std::printf("%-16s %d\n", kPools[i], count);
+            if (count > kFasMaxPoolSize) {
+                std::printf("%-16s %d (default)\n", kPools[i], kDefaults[i]);
+                std::fprintf(stderr, "owenv: %s: ", argv[3]);
+                std::fprintf(stderr, kFasTooLargeFormat, kPools[i], count, kDefaults[i]);
+                std::fputc('\n', stderr);
+                status = 1;
+            } else {
+                std::printf("%-16s %d\n", kPools[i], count);
+            }
         } else {
             std::printf("%-16s %d (default)\n", kPools[i], kDefaults[i]);
         }
     }
-    return 0;
+    return status;
 }
 
 std::string ReadText(const char* path, bool* ok) {

@@ -16,6 +16,8 @@
 #include "render/SkinObject.h"
 #include "render/TextureManager.h"
 #include "render/VAnimObject.h"
+#include "render/VertexAnim.h"
+#include "render/VertexBuffer.h"
 #include "tools/evowriter/EvoModel.h"
 #include "tools/evowriter/EvoShapes.h"
 #include "world/EnvObject.h"
@@ -40,6 +42,7 @@ const char kUsage[] =
     "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
     "       owevo shape terrain CELLS SIZE AMPLITUDE -o OUT.evo\n"
     "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
+    "       owevo shape tuft W H BLADES [SURFACE] -o OUT.evo\n"
     "       owevo shape flag FRAMES W H -o OUT.evo\n"
     "       owevo dump FILE\n"
     "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
@@ -74,6 +77,48 @@ std::string BaseName(const std::string& path) {
     if (dot != std::string::npos) name = name.substr(0, dot);
     return name;
 }
+
+// ---- what the game refuses ----
+
+// The most vertices one mesh part holds: the game's vertex-buffer reader refuses more.
+constexpr size_t kMaxPartVertices = CVertexBuffer::kMaxStagedVertices;
+
+// Why the game would refuse the model, or empty: a connector table entry that names no connector
+// point (the object file's reader calls the file invalid), or a node of more vertices than one
+// mesh part holds.
+std::string Refusal(const evo::Model& model, const std::string& name) {
+    for (const evo::ModelNode& n : model.nodes) {
+        const auto points = static_cast<int32_t>(n.connectors.size());
+        for (size_t e = 0; e < n.connectorTable.size(); ++e) {
+            const int32_t entry = n.connectorTable[e];
+            if (entry < -1 || entry >= points) {
+                return name + ".evo has invalid data: node " + n.recordName + ": connector table entry " +
+                       std::to_string(e) + " names point " + std::to_string(entry) + " of " + std::to_string(points);
+            }
+        }
+        if (n.vertices.size() > kMaxPartVertices) {
+            return name + ".evo has invalid data: node " + n.recordName + " has " + std::to_string(n.vertices.size()) +
+                   " vertices; a mesh part holds at most " + std::to_string(kMaxPartVertices);
+        }
+    }
+    return {};
+}
+
+// The counts of the shapes, refused before anything is made when they are below 1 or above what
+// keeps the shape one mesh part the game reads.
+struct ShapeCount {
+    const char* kind;
+    size_t argument;  // its place among the shape's words (the kind is word 0)
+    const char* what;
+    float most;
+};
+const ShapeCount kShapeCounts[] = {
+    {"terrain", 1, "cells a side", 254.0f},                        // (cells + 1)^2 vertices
+    {"stairs", 1, "steps", 2000.0f},                               // 24 vertices a step
+    {"ladder", 1, "units of height", 60000.0f},                    // 24 vertices a rung, one every 30
+    {"tuft", 3, "blades", 10000.0f},                               // 6 vertices a blade
+    {"flag", 1, "frames", static_cast<float>(CVertexAnim::kMaxFrames)},  // the vertex-animation reader's limit
+};
 
 // ---- build ----
 
@@ -261,6 +306,11 @@ int Build(int argc, char** argv) {
         std::fprintf(stderr, "owevo: %s\n", error.c_str());
         return 1;
     }
+    error = Refusal(model, BaseName(argv[4]));
+    if (!error.empty()) {
+        std::fprintf(stderr, "owevo: %s\n", error.c_str());
+        return 1;
+    }
     if (!WriteBytes(argv[4], evo::WriteModel(model))) {
         std::fprintf(stderr, "owevo: cannot write %s\n", argv[4]);
         return 1;
@@ -296,6 +346,15 @@ int Shape(int argc, char** argv) {
         return false;
     };
     const std::string& kind = args[0];
+    for (const ShapeCount& count : kShapeCounts) {
+        if (kind != count.kind || args.size() <= count.argument) continue;
+        const float value = number(count.argument, 1.0f);
+        if (!(value >= 1.0f && value <= count.most)) {
+            std::fprintf(stderr, "owevo: shape %s of %s %s refused: from 1 to %g (more makes a model the game refuses)\n",
+                         count.kind, args[count.argument].c_str(), count.what, static_cast<double>(count.most));
+            return 1;
+        }
+    }
     evo::Model model;
     if (kind == "box") {
         model = evo::BoxShape(name, number(1, 50), number(2, 50), number(3, 50), static_cast<uint16_t>(number(4, 0)));
@@ -310,6 +369,9 @@ int Shape(int argc, char** argv) {
         model = evo::TerrainShape(name, static_cast<int>(number(1, 16)), number(2, 2000), number(3, 40), 5);
     } else if (kind == "panel") {
         model = evo::PanelShape(name, number(1, 100), number(2, 100), static_cast<uint16_t>(number(3, 0)));
+    } else if (kind == "tuft") {
+        model = evo::TuftShape(name, number(1, 30), number(2, 25), static_cast<int>(number(3, 5)),
+                               static_cast<uint16_t>(number(4, 5)));
     } else if (kind == "flag") {
         model = evo::FlagShape(name, static_cast<int>(number(1, 4)), number(2, 120), number(3, 80));
     } else {
@@ -318,6 +380,11 @@ int Shape(int argc, char** argv) {
     }
     if (!texture.empty()) {
         for (evo::ModelNode& n : model.nodes) n.textures = {texture};
+    }
+    const std::string refusal = Refusal(model, name);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "owevo: %s\n", refusal.c_str());
+        return 1;
     }
     if (!WriteBytes(out, evo::WriteModel(model))) {
         std::fprintf(stderr, "owevo: cannot write %s\n", out.c_str());
