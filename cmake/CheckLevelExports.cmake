@@ -1,12 +1,12 @@
-# cmake -DNM=<nm> -DMODULE=<file.so> [-DEXPORTS=<name;...>] [-DALLOWED_IMPORTS=<regex;...>]
+# cmake -DNM=<nm> -DMODULE=<file.so> [-DEXPORTS=<name;...>] [-DALLOWED_IMPORTS=<regex;...>] [-DLEVEL=ON]
 #       -P CheckLevelExports.cmake
 # Fails, naming them, when the module exports any defined symbol but LevelSetup (or the names
 # of EXPORTS), or lacks one of them. A level module (no EXPORTS given) also fails, naming the
 # symbols and the module, when it imports anything but the C and C++ runtimes' own work (memory,
 # text, formatting into buffers and standard output, arithmetic, the C++ allocation and exception
 # support and the ELF start-up symbols): it reaches the game, its files and the system only
-# through the script-function table. ALLOWED_IMPORTS replaces the list of allowed import patterns
-# (the level issues narrow it).
+# through the script-function table. ALLOWED_IMPORTS replaces the list of allowed import patterns;
+# LEVEL narrows it to what the levels built on the frame may import.
 cmake_policy(SET CMP0057 NEW)
 if(NOT NM)
   set(NM nm)
@@ -16,7 +16,15 @@ if(NOT EXPORTS)
   set(EXPORTS LevelSetup)
   set(level_module ON)
 endif()
-if(NOT ALLOWED_IMPORTS)
+if(NOT ALLOWED_IMPORTS AND LEVEL)
+  # The eighteen levels (and the frame's test module): standard output for the set-up line,
+  # formatting into buffers, block copies, and nothing else of any runtime; the frame supplies
+  # the rest. Allocation, libm, libstdc++ and file or system access fail.
+  set(ALLOWED_IMPORTS
+      "^(printf|puts|putchar|snprintf|vsnprintf|memcpy|memmove|memset|memcmp)$"
+      "^(__cxa_finalize|__stack_chk_fail|__gmon_start__|_ITM_.*)$"
+      "^(__asan_|__ubsan_|__sanitizer_|__lsan_).*$")
+elseif(NOT ALLOWED_IMPORTS)
   set(ALLOWED_IMPORTS
       # ELF start-up, stack protection, transactional-memory hooks
       "^(__cxa_finalize|__cxa_atexit|__gmon_start__|__stack_chk_fail|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$"

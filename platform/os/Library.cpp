@@ -82,6 +82,14 @@ bool FreeLibrary(LibraryHandle library) {
     return true;
 }
 
+bool LibraryIsLoaded(std::string_view name) {
+    const std::string path = LibraryPath(name);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
+
 bool LibraryContains(LibraryHandle library, const void* address) {
     if (library == nullptr || address == nullptr) {
         return false;

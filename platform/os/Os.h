@@ -124,6 +124,8 @@ LibraryHandle LoadLibrary(std::string_view name);
 void* GetProcAddress(LibraryHandle library, const char* symbol);
 bool FreeLibrary(LibraryHandle library);
 std::string LastLibraryError();
+// Whether the library of that name is loaded in this process now (without loading it).
+bool LibraryIsLoaded(std::string_view name);
 // Whether the address (code or data) lies in one of the loaded library's segments.
 bool LibraryContains(LibraryHandle library, const void* address);
 // Where a library name is looked for.

@@ -51,3 +51,37 @@ int32_t FindGameRow(const char* name);
 const GameRowAlias* GameRowAliases(int32_t* count);
 // "guarded", "unguarded" or "no id".
 const char* GameRowGuardName(RowGuard guard);
+
+// What an argument names, so that tools, the level tests and the event log can say which id of the
+// level's data a call was given. The kinds follow from the argument names in the list (unit,
+// waypoint, textId, speechId, fileName, ...), with the few rows whose names mislead set apart.
+enum RowArgKind : int32_t {
+    RAK_NONE = 0,
+    RAK_UNIT,
+    RAK_ITEM,
+    RAK_VEHICLE,
+    RAK_OBJECT,
+    RAK_DOOR,
+    RAK_WAYPOINT,
+    RAK_REGION,
+    RAK_SEAT,
+    RAK_SPAWN_POINT,
+    RAK_LIGHT,
+    RAK_EMITTER,
+    RAK_ENV_SOUND,
+    RAK_CAMERA,
+    RAK_TEXT_HASH,
+    RAK_SOUND,
+    RAK_BANK,
+    RAK_MOVIE,
+    RAK_SLOT,
+    RAK_FILE,
+};
+constexpr int32_t kRowArgsMost = 12;
+// "unit", "item", "vehicle", "object", "door", "waypoint", "region", "seat", "spawn point", "light",
+// "emitter", "environment sound", "camera", "text", "sound", "bank", "movie", "slot", "file"; "" for
+// none.
+const char* RowArgKindName(RowArgKind kind);
+// The kind of each argument of the row in order (at most kRowArgsMost; the further arguments of a
+// variadic row have none). The number of arguments listed.
+int32_t GameRowArgumentKinds(int32_t row, RowArgKind* kinds, int32_t most);

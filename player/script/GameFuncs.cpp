@@ -5,6 +5,7 @@
 #include "player/script/LevelModule.h"
 
 #include "player/script/ScriptLevelState.h"
+#include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptRows.h"
 #include "player/script/StandInRows.h"
 #include "shell/LevelEnvironment.h"
@@ -85,7 +86,11 @@ GameFuncs MakeGameFuncs() {
 }  // namespace gamefuncs
 
 GameFuncs* GetGameFuncs() {
-    // The module keeps this address for all its later calls, so it lives for the whole run.
-    static GameFuncs s_gameFuncs = gamefuncs::MakeGameFuncs();
+    // The module keeps this address for all its later calls, so it lives for the whole run. Its
+    // rows write the event log's script lines around the bodies.
+    static GameFuncs s_bodies = gamefuncs::MakeGameFuncs();
+    static GameFuncs s_gameFuncs = s_bodies;
+    static const bool s_wrapped = (WrapRowsForEventLog(s_gameFuncs, s_bodies), true);
+    (void)s_wrapped;
     return &s_gameFuncs;
 }

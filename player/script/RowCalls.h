@@ -47,3 +47,9 @@ std::string FormatRowAnswer(const RowValue& value) {
         return FormatRowValue(RowValueOf(RowValueAs<R>(value)));
     }
 }
+
+// An argument with the kind of id it carries: "unit 187", "file \"OW_Level01.env\"", "sound 808";
+// the bare value for an argument of no kind and for a bank (whose address says nothing).
+std::string FormatRowValueOfKind(RowArgKind kind, const RowValue& value);
+// The row's arguments so, separated by ", ", in parentheses.
+std::string FormatRowArgumentsOfKinds(int32_t row, const std::vector<RowValue>& values);

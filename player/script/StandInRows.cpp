@@ -7,6 +7,7 @@
 #include "Core/EventLog.h"
 #include "Core/ServiceTrace.h"
 #include "player/script/RowCalls.h"
+#include "player/script/ScriptEventLog.h"
 
 namespace standinrows {
 
@@ -76,7 +77,7 @@ int32_t IsStandInRow(const GameFuncs& table, int32_t row) {
     void* bound = nullptr;
     void* standIn = nullptr;
     const size_t offset = static_cast<size_t>(row) * sizeof(void*);
-    std::memcpy(&bound, reinterpret_cast<const char*>(&table) + offset, sizeof bound);
+    std::memcpy(&bound, reinterpret_cast<const char*>(&RowBodies(table)) + offset, sizeof bound);
     std::memcpy(&standIn, reinterpret_cast<const char*>(&standinrows::StandInTable()) + offset, sizeof standIn);
     return bound == standIn ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "OsTestSupport.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
+#include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/script/StandInRows.h"
 #include "shell/Game.h"
@@ -242,7 +243,7 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTab
     EXPECT_EQ(status, 0);
     const size_t row38 = text.find("row 38 GameGetRestoreFlag () -> 0\n");
     const size_t row133 = text.find("row 133 LevelAnimsKept () -> 0\n");
-    const size_t row5 = text.find("row 5 LoadEnvironment (\"LevelTest.env\") -> 0\n");
+    const size_t row5 = text.find("row 5 LoadEnvironment (file \"LevelTest.env\") -> 0\n");
     ASSERT_NE(row38, std::string::npos) << text;
     ASSERT_NE(row133, std::string::npos) << text;
     ASSERT_NE(row5, std::string::npos) << text;
@@ -261,10 +262,38 @@ TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
     const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Demo.so", &status);
     if (text.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0) << text;
-    for (const char* line : {"row 5 LoadEnvironment (\"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (\"DemoMusic.sbk\") -> null",
+    for (const char* line : {"row 5 LoadEnvironment (file \"Demo.env\") -> 0", "row 2 SoundLoadMusicBank (file \"DemoMusic.sbk\") -> null",
                              "row 133 LevelAnimsKept () -> 0", "row 38 GameGetRestoreFlag () -> 0"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
+}
+
+TEST(OwlevelTest, ProbePrintsLevel01sSetUpInTheRowsKinds) {
+    int status = 0;
+    const std::string text = OwlevelProbe(plat::ProgramDirectory() + "/levels/Level01.so", &status);
+    if (text.empty()) GTEST_SKIP() << "owlevel is not built";
+    EXPECT_EQ(status, 0) << text;
+    const size_t setUp = text.find("set-up:\n");
+    ASSERT_NE(setUp, std::string::npos) << text;
+    const std::string lines = text.substr(setUp);
+    const auto count = [&lines](const std::string& part) {
+        int n = 0;
+        for (size_t at = lines.find(part); at != std::string::npos; at = lines.find(part, at + 1)) ++n;
+        return n;
+    };
+    for (const char* line : {"  music bank \"Level01Music.sbk\"\n", "  bank \"Level01.sbk\"\n",
+                             "  bank \"Level01Speech.sbk\"\n", "  animation set AnimLoadStandardSet\n",
+                             "  slot \"STANDING_WOOD_WHITTLING\" file \"Stand_Scratch_Idle.prs\"\n",
+                             "  idle table, 15 entries\n", "    slot \"RIFLE_IDLE_GUARD_SMOKING\" file \"Guard_Scratch.prs\"\n",
+                             "  face-talk table, 21 lines\n", "    sound 773 file \"FaceTalkDefault.kan\"\n",
+                             "  environment \"OW_Level01.env\"\n", "  localisation \"OW_Level01.loc\"\n",
+                             "  map images \"MAPS_1.img\"\n", "  name id 0x0F7C6082\n"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(count("  animation set "), 6);
+    EXPECT_EQ(count("\n  slot "), 13);
+    // The rows name their ids by kind.
+    EXPECT_NE(text.find("row 5 LoadEnvironment (file \"OW_Level01.env\") -> 0\n"), std::string::npos) << text;
 }
 
 TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
@@ -306,11 +335,13 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     const GameFuncs* rows = GetGameFuncs();
     ASSERT_NE(rows->LoadEnvironment, nullptr);
-    EXPECT_EQ(rows->ScriptFuncsInit, &ScriptFuncsInit);
-    EXPECT_EQ(rows->ScriptFuncsShutdown, &ScriptFuncsShutdown);
-    EXPECT_EQ(rows->GameGetRestoreFlag, &GameGetRestoreFlag);
-    EXPECT_EQ(rows->VecClear, &VecClear);
-    EXPECT_EQ(rows->LevelAnimsKept, &LevelAnimsKept);
+    // The table's rows write the event log's lines around these bodies.
+    const GameFuncs& bodies = RowBodies(*rows);
+    EXPECT_EQ(bodies.ScriptFuncsInit, &ScriptFuncsInit);
+    EXPECT_EQ(bodies.ScriptFuncsShutdown, &ScriptFuncsShutdown);
+    EXPECT_EQ(bodies.GameGetRestoreFlag, &GameGetRestoreFlag);
+    EXPECT_EQ(bodies.VecClear, &VecClear);
+    EXPECT_EQ(bodies.LevelAnimsKept, &LevelAnimsKept);
 
     float vector[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     EXPECT_EQ(rows->VecClear(vector), vector);

@@ -1,7 +1,7 @@
 // owlevel: the level-script contract from the outside. "rows" prints the script-function table's
 // row list as the game reads it; "probe" loads a level module as the game does, with a recording
-// table, and prints every row its set-up called with its typed arguments, and the level table it
-// handed back, or why it could not be loaded.
+// table, and prints every row its set-up called with its typed arguments (ids by their kind), the
+// level table it handed back and the set-up it registered, or why it could not be loaded.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Core/MemTrack.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
+#include "player/script/LevelTables.h"
 #include "player/script/RecordingGameFuncs.h"
+#include "player/script/RowCalls.h"
 #include "player/script/StandInRows.h"
 
 namespace owlevel {
@@ -33,7 +36,8 @@ void PrintUsage(std::FILE* to) {
         "probe  loads the level module as the game does, hands it a script table whose rows\n"
         "       record their calls, and prints every row it called during LevelSetup with its\n"
         "       typed arguments and answer (in order), the six entries of the level table it\n"
-        "       returned and its LevelSaveSize.\n"
+        "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
+        "       idle and face-talk tables it handed over, its files and its name id.\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table), 1 when\n"
         "the module did not load, 2 on bad usage.\n",
@@ -78,6 +82,56 @@ int Rows(bool standInsOnly, const char* family) {
     return 0;
 }
 
+const char* TextArgument(const RecordedRowCall& call, size_t index) {
+    return index < call.arguments.size() && call.arguments[index].kind == RowValue::RV_TEXT
+               ? call.arguments[index].text.c_str()
+               : "";
+}
+
+// The set-up in the kinds of the row list: what a level registers for the game to load, read from
+// the calls and from the tables the module handed over (still loaded, read within their bounds).
+void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
+    std::printf("set-up:\n");
+    for (const RecordedRowCall& call : calls) {
+        const GameRowInfo& info = GameRow(call.row);
+        const std::string name = info.name;
+        if (name == "SoundLoadMusicBank") {
+            std::printf("  music bank \"%s\"\n", TextArgument(call, 0));
+        } else if (name == "SoundLoadBank") {
+            std::printf("  bank \"%s\"\n", TextArgument(call, 0));
+        } else if (call.row >= 7 && call.row <= 35) {
+            std::printf("  animation set %s\n", info.name);
+        } else if (name == "AnimLoadToSlot") {
+            std::printf("  slot \"%s\" file \"%s\"\n", TextArgument(call, 0), TextArgument(call, 1));
+        } else if (name == "LoadEnvironment") {
+            std::printf("  environment \"%s\"\n", TextArgument(call, 0));
+        } else if (name == "LocaleSetLevelFile") {
+            std::printf("  localisation \"%s\"\n", TextArgument(call, 0));
+        } else if (name == "MissionLoadMapImages") {
+            std::printf("  map images \"%s\"\n", TextArgument(call, 0));
+        } else if (name == "MissionSetNameId" && !call.arguments.empty()) {
+            std::printf("  name id 0x%08llX\n", static_cast<unsigned long long>(call.arguments[0].integer));
+        } else if (name == "AnimLoadTable" && !call.arguments.empty()) {
+            const auto* table = reinterpret_cast<const AnimTableEntry*>(call.arguments[0].address);
+            const int32_t length = AnimTableLength(table);
+            std::printf("  idle table, %d entries\n", length);
+            for (int32_t i = 0; i < length; ++i) {
+                const char* slot = AnimTableEntrySlot(table[i]);
+                if (slot) std::printf("    slot \"%s\" file \"%s\"\n", slot, table[i].fileName);
+            }
+        } else if (name == "FaceTalkSetTable" && !call.arguments.empty()) {
+            const auto* table = reinterpret_cast<const FaceTalkEntry*>(call.arguments[0].address);
+            const int32_t length = FaceTalkTableLength(table);
+            std::printf("  face-talk table, %d lines\n", length);
+            for (int32_t i = 0; i < length; ++i) {
+                if (FaceTalkEntryUsable(table[i])) {
+                    std::printf("    sound %d file \"%s\"\n", table[i].speechId, table[i].fileName);
+                }
+            }
+        }
+    }
+}
+
 int Probe(const char* file) {
     // The game finds "X.dll" as X.so in its levels folder; here that folder is the file's own.
     const std::filesystem::path path = std::filesystem::absolute(file);
@@ -90,7 +144,7 @@ int Probe(const char* file) {
     std::printf("rows called during LevelSetup:%s\n", recording.Calls().empty() ? " none" : "");
     for (const RecordedRowCall& call : recording.Calls()) {
         std::printf("  row %d %s %s -> %s\n", call.row, GameRow(call.row).name,
-                    FormatRowValues(call.arguments).c_str(), call.answer.c_str());
+                    FormatRowArgumentsOfKinds(call.row, call.arguments).c_str(), call.answer.c_str());
     }
     if (!loaded) {
         std::printf("not loaded: %s\n", GetLevelModuleFailure());
@@ -108,6 +162,7 @@ int Probe(const char* file) {
         std::printf("  %zu %-13s %s\n", i, slots[i].first, slots[i].second ? "set" : "null");
     }
     if (table->LevelSaveSize) std::printf("LevelSaveSize %d\n", table->LevelSaveSize());
+    PrintSetUp(recording.Calls());
     unloadLevelModule();
     return 0;
 }

@@ -1,0 +1,47 @@
+# cmake -DSOURCES=<file|...> -DROOT=<source dir> -DMODULE=<name> -P CheckLevelIncludes.cmake
+# A level built on the frame sees the game only through the contract header: every include line
+# of its sources, of the headers of their own folder they include and of the frame must name the
+# contract header, a header of levels/frame/, a header of the including file's own folder, or one
+# of <cstdint>, <cstddef>, <cstdio> and <cstring>. Fails naming each other header and the file
+# that includes it.
+cmake_policy(SET CMP0057 NEW)
+string(REPLACE "|" ";" SOURCES "${SOURCES}")
+# The module's sources and the frame's files, then every header of the module's own folders that
+# they include.
+file(GLOB frame_files ${ROOT}/levels/frame/*.h ${ROOT}/levels/frame/*.cpp)
+set(pending ${SOURCES} ${frame_files})
+set(checked)
+set(refused)
+while(pending)
+  list(POP_FRONT pending file)
+  if(file IN_LIST checked)
+    continue()
+  endif()
+  list(APPEND checked ${file})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+  file(RELATIVE_PATH own ${ROOT} ${file})
+  get_filename_component(own_folder ${own} DIRECTORY)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*<(cstdint|cstddef|cstdio|cstring)>")
+      continue()
+    endif()
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(name ${CMAKE_MATCH_1})
+      get_filename_component(name_folder ${name} DIRECTORY)
+      if(name STREQUAL "player/script/LevelContract.h" OR name_folder STREQUAL "levels/frame")
+        continue()
+      endif()
+      if(name_folder STREQUAL own_folder)
+        list(APPEND pending ${ROOT}/${name})
+        continue()
+      endif()
+    endif()
+    string(STRIP "${line}" line)
+    list(APPEND refused "${own}: ${line}")
+  endforeach()
+endwhile()
+if(refused)
+  list(JOIN refused "; " refused_text)
+  message(NOTICE "level module ${MODULE} includes what a level may not: ${refused_text}")
+  message(FATAL_ERROR "level module include check failed")
+endif()

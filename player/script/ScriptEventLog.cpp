@@ -1,0 +1,137 @@
+#include "player/script/ScriptEventLog.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "Core/EventLog.h"
+#include "objects/HLOManager.h"
+#include "player/script/RowCalls.h"
+#include "world/RegionManager.h"
+#include "world/WaypointManager.h"
+
+namespace scripteventlog {
+
+const GameFuncs* g_bodies = nullptr;
+const GameFuncs* g_wrapped = nullptr;
+std::set<std::tuple<int32_t, int32_t, int32_t>> g_reported;
+
+constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  135, 136, 138, 139, 140, 141,
+                                  142, 143, 144, 145, 146, 147, 240, 241, 242, 243, 286, 559, 619, 621, 656};
+
+template <typename F>
+F BodyOf(int32_t row) {
+    F body = nullptr;
+    std::memcpy(&body, reinterpret_cast<const char*>(g_bodies) + static_cast<size_t>(row) * sizeof(void*), sizeof body);
+    return body;
+}
+
+void ReportMissing(int32_t row, const std::vector<RowValue>& arguments) {
+    RowArgKind kinds[kRowArgsMost] = {};
+    const int32_t count = GameRowArgumentKinds(row, kinds, kRowArgsMost);
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(arguments.size()); ++i) {
+        const RowValue& value = arguments[static_cast<size_t>(i)];
+        if (kinds[i] == RAK_NONE || (value.kind != RowValue::RV_INT && value.kind != RowValue::RV_UINT)) continue;
+        if (value.integer < 0 || value.integer > INT32_MAX) continue;
+        const int32_t id = static_cast<int32_t>(value.integer);
+        if (ScriptIdKnown(kinds[i], id) != 0) continue;
+        if (!g_reported.insert({row, static_cast<int32_t>(kinds[i]), id}).second) continue;
+        EventLogLine("missing", "%s %s %d", GameRow(row).name, RowArgKindName(kinds[i]), id);
+    }
+}
+
+template <int Row, typename F>
+struct Logged;
+
+template <int Row, typename R, typename... A>
+struct Logged<Row, R(A...)> {
+    static R Call(A... arguments) {
+        using Body = R (*)(A...);
+        const Body body = BodyOf<Body>(Row);
+        if (!EventLogOn()) return body(arguments...);
+        const std::vector<RowValue> values = {RowValueOf(arguments)...};
+        ReportMissing(Row, values);
+        if constexpr (std::is_void_v<R>) {
+            body(arguments...);
+            if (IsStoryRow(Row)) {
+                EventLogLine("script", "%s %s -> -", GameRow(Row).name, FormatRowArgumentsOfKinds(Row, values).c_str());
+            }
+        } else {
+            R answer = body(arguments...);
+            if (IsStoryRow(Row)) {
+                const std::string text = FormatRowValue(RowValueOf(answer));
+                EventLogLine("script", "%s %s -> %s", GameRow(Row).name, FormatRowArgumentsOfKinds(Row, values).c_str(),
+                             text.c_str());
+            }
+            return answer;
+        }
+    }
+};
+
+// A variadic row keeps its own body: its further arguments cannot be passed on.
+template <int Row, typename... A>
+struct Logged<Row, void(A..., ...)> {
+    static constexpr bool kVariadic = true;
+};
+
+template <typename T, typename = void>
+struct IsVariadicWrapper : std::false_type {};
+template <typename T>
+struct IsVariadicWrapper<T, std::void_t<decltype(T::kVariadic)>> : std::true_type {};
+
+template <int Row, typename F>
+void BindLogged(F*& slot) {
+    using Wrapper = Logged<Row, F>;
+    if constexpr (!IsVariadicWrapper<Wrapper>::value) slot = &Wrapper::Call;
+}
+
+}  // namespace scripteventlog
+
+bool IsStoryRow(int32_t row) {
+    for (const int32_t story : scripteventlog::kStoryRows) {
+        if (story == row) return true;
+    }
+    return false;
+}
+
+void WrapRowsForEventLog(GameFuncs& table, const GameFuncs& bodies) {
+    scripteventlog::g_bodies = &bodies;
+    scripteventlog::g_wrapped = &table;
+#define OW_LOGGED_ROW(row, name, ...) scripteventlog::BindLogged<row>(table.name);
+    OW_GAME_FUNC_ROWS(OW_LOGGED_ROW)
+#undef OW_LOGGED_ROW
+}
+
+const GameFuncs& RowBodies(const GameFuncs& table) {
+    return &table == scripteventlog::g_wrapped && scripteventlog::g_bodies ? *scripteventlog::g_bodies : table;
+}
+
+int32_t ScriptIdKnown(RowArgKind kind, int32_t id) {
+    switch (kind) {
+    case RAK_WAYPOINT:
+        if (!g_pWaypointManager || g_pWaypointManager->GetCount() == 0) return -1;
+        return id < g_pWaypointManager->GetCount() ? 1 : 0;
+    case RAK_REGION:
+        if (!g_pRegionManager || g_pRegionManager->GetCount() == 0) return -1;
+        return g_pRegionManager->GetRegion(id) ? 1 : 0;
+    case RAK_UNIT:
+    case RAK_ITEM:
+    case RAK_VEHICLE:
+    case RAK_OBJECT:
+    case RAK_DOOR: {
+        // The objects of the level's data, as its environment created them.
+        const auto& created = HLOManagerStandIn().GetCreated();
+        if (created.empty()) return -1;
+        for (const CHLOManager::Created& object : created) {
+            if (object.identifier == id) return 1;
+        }
+        return 0;
+    }
+    default: return -1;
+    }
+}
+
+void ResetMissingIdReports() { scripteventlog::g_reported.clear(); }

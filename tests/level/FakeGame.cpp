@@ -1,0 +1,665 @@
+#include "tests/level/FakeGame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+#include "player/LevelTable.h"
+#include "player/LevelEvents.h"
+#include "player/script/RowCalls.h"
+
+namespace fakegame {
+
+CFakeGame* g_current = nullptr;
+
+CFakeGame& Fake() { return *g_current; }
+FakeWorld& World() { return g_current->world; }
+
+// The row a member of the table stands for.
+template <auto Member>
+int32_t RowOf() {
+    static const GameFuncs probe{};
+    const char* base = reinterpret_cast<const char*>(&probe);
+    const char* member = reinterpret_cast<const char*>(&(probe.*Member));
+    return static_cast<int32_t>((member - base) / static_cast<ptrdiff_t>(sizeof(void*)));
+}
+
+// Records the call through the recording row with the world's answer.
+template <auto Member, typename V, typename... A>
+auto Answered(V answer, A... args) {
+    using R = decltype((std::declval<GameFuncs&>().*Member)(args...));
+    Fake().Recording().SetAnswer(RowOf<Member>(), RowValueOf(static_cast<R>(answer)));
+    return (Fake().Recorders().*Member)(args...);
+}
+
+// Records a call that answers nothing.
+template <auto Member, typename... A>
+void Recorded(A... args) {
+    (Fake().Recorders().*Member)(args...);
+}
+
+template <typename K>
+bool Has(const std::set<K>& set, const K& key) {
+    return set.find(key) != set.end();
+}
+
+// Sends an event from inside a row, when the test lets rows do so.
+void RowEvent(int code, std::initializer_list<int32_t> words) {
+    if (!Fake().sendEventsFromRows) return;
+    int block[kLevelEventMostWords + 1] = {};
+    int i = 0;
+    for (const int32_t w : words) block[i++] = w;
+    Fake().SendEvent(code, block);
+}
+
+FakeObjective* ObjectiveAt(int32_t key) {
+    auto& list = World().objectives;
+    return key >= 0 && key < static_cast<int32_t>(list.size()) ? &list[static_cast<size_t>(key)] : nullptr;
+}
+
+void CopyVector(float* out, const std::map<int32_t, std::vector<float>>& positions, int32_t id) {
+    const auto found = positions.find(id);
+    for (int i = 0; i < 3; ++i) out[i] = found != positions.end() && found->second.size() == 3 ? found->second[static_cast<size_t>(i)] : 0.0f;
+}
+
+// ---- Clocks and random answers ------------------------------------------------------------------
+
+uint32_t GetGameTime() { return Answered<&GameFuncs::GetGameTime>(World().gameTime); }
+float TimeSince(uint32_t* stored) {
+    const uint32_t now = World().gameTime;
+    const float seconds = stored ? static_cast<float>(now - *stored) * 0.001f : 0.0f;
+    const float answer = Answered<&GameFuncs::TimeSince>(seconds, stored);
+    if (stored) *stored = now;
+    return answer;
+}
+float GetGameFrameTime() { return Answered<&GameFuncs::GetGameFrameTime>(World().frameSeconds); }
+float GetFrameTime() { return Answered<&GameFuncs::GetFrameTime>(World().frameSeconds); }
+int32_t TimeIsRunning() { return Answered<&GameFuncs::TimeIsRunning>(World().clockStopped ? 1 : 0); }
+int32_t RandomInt(int32_t lo, int32_t hi) {
+    int32_t answer = lo;
+    if (!World().randomInts.empty()) {
+        answer = World().randomInts.front();
+        World().randomInts.pop_front();
+    }
+    return Answered<&GameFuncs::RandomInt>(answer, lo, hi);
+}
+float RandomFloat(float lo, float hi) {
+    float answer = lo;
+    if (!World().randomFloats.empty()) {
+        answer = World().randomFloats.front();
+        World().randomFloats.pop_front();
+    }
+    return Answered<&GameFuncs::RandomFloat>(answer, lo, hi);
+}
+OwTimerItem g_timerItem{};
+OwTimerItem* LevelTimerStart(int32_t id, float delay, uint32_t interval, uint32_t duration) {
+    FakeLevelTimer timer;
+    timer.id = id;
+    timer.due = World().gameTime + static_cast<uint32_t>(delay) + interval;
+    timer.interval = interval;
+    timer.endsAt = duration ? World().gameTime + duration : 0;
+    World().levelTimers.push_back(timer);
+    return Answered<&GameFuncs::LevelTimerStart>(&g_timerItem, id, delay, interval, duration);
+}
+
+// ---- The mission --------------------------------------------------------------------------------
+
+int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t a, float b) {
+    FakeObjective objective;
+    objective.textId = textId;
+    World().objectives.push_back(objective);
+    const int32_t key = static_cast<int32_t>(World().objectives.size()) - 1;
+    return Answered<&GameFuncs::MissionAddObjective>(key, textId, region, secondRegion, overlay, a, b);
+}
+void MissionAddObjectiveNote(int32_t key, uint32_t textId) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->noteId = textId;
+    Recorded<&GameFuncs::MissionAddObjectiveNote>(key, textId);
+}
+void MissionShowObjective(int32_t key, int32_t notify) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->shown = true;
+    Recorded<&GameFuncs::MissionShowObjective>(key, notify);
+}
+void MissionHideObjective(int32_t key) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->shown = false;
+    Recorded<&GameFuncs::MissionHideObjective>(key);
+}
+void MissionCompleteObjective(int32_t key) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->completed = true;
+    Recorded<&GameFuncs::MissionCompleteObjective>(key);
+}
+void MissionUncompleteObjective(int32_t key) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->completed = false;
+    Recorded<&GameFuncs::MissionUncompleteObjective>(key);
+}
+int32_t MissionCheckObjective(int32_t key, int32_t shown, int32_t completed) {
+    const FakeObjective* o = ObjectiveAt(key);
+    const bool match = o && o->shown == (shown != 0) && o->completed == (completed != 0);
+    return Answered<&GameFuncs::MissionCheckObjective>(match ? 1 : 0, key, shown, completed);
+}
+void MissionSetObjectiveValue(int32_t key, int32_t value) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->value = value;
+    Recorded<&GameFuncs::MissionSetObjectiveValue>(key, value);
+}
+OwHLO* MissionSetObjectiveUnit(int32_t key, int32_t unit) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->unit = unit;
+    return Answered<&GameFuncs::MissionSetObjectiveUnit>(static_cast<OwHLO*>(nullptr), key, unit);
+}
+OwRegion* MissionSetObjectiveRegion(int32_t key, int32_t region) {
+    if (FakeObjective* o = ObjectiveAt(key)) o->region = region;
+    return Answered<&GameFuncs::MissionSetObjectiveRegion>(static_cast<OwRegion*>(nullptr), key, region);
+}
+void MissionEnd(int32_t result, int32_t delayed) {
+    if (result != World().endState) {
+        World().endState = result;
+        World().endDelayed = delayed == 1;
+    }
+    Recorded<&GameFuncs::MissionEnd>(result, delayed);
+}
+int32_t MissionGetEndState() { return Answered<&GameFuncs::MissionGetEndState>(World().endState); }
+void MissionSetNameId(uint32_t id) {
+    World().nameId = id;
+    Recorded<&GameFuncs::MissionSetNameId>(id);
+}
+
+// ---- Where things are ---------------------------------------------------------------------------
+
+int32_t UnitInRegion(int32_t unit, int32_t region) {
+    return Answered<&GameFuncs::UnitInRegion>(Has(World().unitInRegion, {unit, region}) ? 1 : 0, unit, region);
+}
+int32_t PlayerInRegion(int32_t region) {
+    return Answered<&GameFuncs::PlayerInRegion>(Has(World().playerRegions, region) ? 1 : 0, region);
+}
+float* WaypointGetPosition(float* out, int32_t waypoint) {
+    if (out) CopyVector(out, World().waypointPositions, waypoint);
+    return Answered<&GameFuncs::WaypointGetPosition>(out, out, waypoint);
+}
+float* HLOGetPosition(float* out, int32_t hlo) {
+    if (out) CopyVector(out, World().unitPositions, hlo);
+    return Answered<&GameFuncs::HLOGetPosition>(out, out, hlo);
+}
+int32_t UnitsDistance(int32_t a, int32_t b, float* out, int32_t activeOnly) {
+    const auto found = World().distances.find({a, b});
+    const bool known = found != World().distances.end();
+    if (known && out) *out = found->second;
+    return Answered<&GameFuncs::UnitsDistance>(known ? 1 : 0, a, b, out, activeOnly);
+}
+int32_t UnitNearWaypoint(int32_t unit, int32_t waypoint, float radius) {
+    return Answered<&GameFuncs::UnitNearWaypoint>(Has(World().nearWaypoint, {unit, waypoint}) ? 1 : 0, unit, waypoint,
+                                                   radius);
+}
+int32_t UnitInViewCone(int32_t a, int32_t b, int32_t value, float range, int32_t value2, int32_t mutual) {
+    return Answered<&GameFuncs::UnitInViewCone>(Has(World().inViewCone, {a, b}) ? 1 : 0, a, b, value, range, value2,
+                                                 mutual);
+}
+int32_t UnitCanSee(int32_t observer, int32_t target, int32_t rayTest, int32_t extra) {
+    return Answered<&GameFuncs::UnitCanSee>(Has(World().canSee, {observer, target}) ? 1 : 0, observer, target, rayTest,
+                                             extra);
+}
+
+// ---- Objects ------------------------------------------------------------------------------------
+
+void HLOActivate(int32_t hlo) {
+    World().active.insert(hlo);
+    Recorded<&GameFuncs::HLOActivate>(hlo);
+}
+void HLODeactivate(int32_t hlo) {
+    World().active.erase(hlo);
+    Recorded<&GameFuncs::HLODeactivate>(hlo);
+}
+int32_t HLOIsActive(int32_t hlo) { return Answered<&GameFuncs::HLOIsActive>(Has(World().active, hlo) ? 1 : 0, hlo); }
+int32_t CountActiveUnits() {
+    const int32_t count = World().activeUnitsOverride >= 0 ? World().activeUnitsOverride
+                                                            : static_cast<int32_t>(World().active.size());
+    return Answered<&GameFuncs::CountActiveUnits>(count);
+}
+int32_t UnitKill(int32_t hlo) {
+    World().dead.insert(hlo);
+    const int32_t answer = Answered<&GameFuncs::UnitKill>(1, hlo);
+    RowEvent(EvUnitKilled::code, {hlo, -1});
+    return answer;
+}
+int32_t UnitIsDead(int32_t hlo) { return Answered<&GameFuncs::UnitIsDead>(Has(World().dead, hlo) ? 1 : 0, hlo); }
+void VehicleDestroy(int32_t vehicle) {
+    World().dead.insert(vehicle);
+    Recorded<&GameFuncs::VehicleDestroy>(vehicle);
+    RowEvent(EvVehicleDestroyed::code, {vehicle});
+}
+void BuildingDestroy(int32_t hlo) {
+    World().dead.insert(hlo);
+    Recorded<&GameFuncs::BuildingDestroy>(hlo);
+    RowEvent(EvBuildingDamaged::code, {hlo, -1});
+}
+void UnitApplyValue(int32_t unit, float amount) {
+    Recorded<&GameFuncs::UnitApplyValue>(unit, amount);
+    RowEvent(EvUnitHealed::code, {unit});
+}
+int32_t GruntGiveItem(int32_t unit, int32_t item) {
+    World().inventory[unit].insert(item);
+    return Answered<&GameFuncs::GruntGiveItem>(1, unit, item);
+}
+int32_t GruntRemoveItemById(int32_t unit, int32_t item) {
+    const bool had = World().inventory[unit].erase(item) > 0;
+    return Answered<&GameFuncs::GruntRemoveItemById>(had ? 1 : 0, unit, item);
+}
+int32_t GruntHasItem(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntHasItem>(Has(World().inventory[unit], item) ? 1 : 0, unit, item);
+}
+int32_t GruntDropItemByKey(int32_t unit, int32_t item) {
+    if (!Has(World().inventory[unit], item)) return Answered<&GameFuncs::GruntDropItemByKey>(0, unit, item);
+    const int32_t answer = Answered<&GameFuncs::GruntDropItemByKey>(1, unit, item);
+    if (!Fake().sendEventsFromRows) {
+        World().inventory[unit].erase(item);
+        return answer;
+    }
+    int block[3] = {unit, item, 0};
+    Fake().SendEvent(EvDropQuery::code, block);
+    if (block[EvDropQuery::answer] != 0) {
+        World().inventory[unit].erase(item);
+        RowEvent(EvItemDropped::code, {unit, item});
+    }
+    return answer;
+}
+void GruntReleaseCarried(int32_t unit, int32_t object) {
+    World().pushing.erase(unit);
+    Recorded<&GameFuncs::GruntReleaseCarried>(unit, object);
+    RowEvent(EvBigObjectReleased::code, {object});
+}
+
+// ---- Seats and doors ------------------------------------------------------------------------------
+
+int32_t SeatAdd(int32_t seat) {
+    World().seats.insert(seat);
+    return Answered<&GameFuncs::SeatAdd>(1, seat);
+}
+int32_t SeatRemove(int32_t seat) {
+    World().seats.erase(seat);
+    World().seated.erase(seat);
+    return Answered<&GameFuncs::SeatRemove>(1, seat);
+}
+int32_t SeatSitDown(int32_t seat, int32_t unit, int32_t mode) {
+    World().seated[seat] = unit;
+    return Answered<&GameFuncs::SeatSitDown>(1, seat, unit, mode);
+}
+int32_t SeatStandUp(int32_t unit, int32_t force) {
+    int32_t stood = 0;
+    for (auto it = World().seated.begin(); it != World().seated.end(); ++it) {
+        if (it->second != unit) continue;
+        World().seated.erase(it);
+        stood = 1;
+        break;
+    }
+    return Answered<&GameFuncs::SeatStandUp>(stood, unit, force);
+}
+int32_t UnitIsSeated(int32_t unit) {
+    int32_t seated = 0;
+    for (const auto& entry : World().seated) seated |= entry.second == unit ? 1 : 0;
+    return Answered<&GameFuncs::UnitIsSeated>(seated, unit);
+}
+int32_t DoorIsOpen(int32_t door) { return Answered<&GameFuncs::DoorIsOpen>(Has(World().openDoors, door) ? 1 : 0, door); }
+int32_t DoorOpen(int32_t door) {
+    World().openDoors.insert(door);
+    return Answered<&GameFuncs::DoorOpen>(1, door);
+}
+int32_t DoorClose(int32_t door, int32_t parameter) {
+    World().openDoors.erase(door);
+    return Answered<&GameFuncs::DoorClose>(1, door, parameter);
+}
+int32_t DoorLock(int32_t door) {
+    World().lockedDoors.insert(door);
+    const int32_t answer = Answered<&GameFuncs::DoorLock>(1, door);
+    RowEvent(EvDoorChanged::code, {door, 4, -1});
+    return answer;
+}
+int32_t DoorUnlock(int32_t door) {
+    World().lockedDoors.erase(door);
+    const int32_t answer = Answered<&GameFuncs::DoorUnlock>(1, door);
+    RowEvent(EvDoorChanged::code, {door, 5, -1});
+    return answer;
+}
+
+// ---- Spawn points, routes, clocks, lights ---------------------------------------------------------
+
+int32_t SpawnPointGetLiveCount(int32_t waypoint) {
+    const auto found = World().spawnLiveCounts.find(waypoint);
+    return Answered<&GameFuncs::SpawnPointGetLiveCount>(found != World().spawnLiveCounts.end() ? found->second : 0,
+                                                         waypoint);
+}
+void RouteAddLink(int32_t a, int32_t b) {
+    World().routeLinks.insert({a, b});
+    Recorded<&GameFuncs::RouteAddLink>(a, b);
+}
+void RouteRemoveLink(int32_t a, int32_t b) {
+    World().routeLinks.erase({a, b});
+    Recorded<&GameFuncs::RouteRemoveLink>(a, b);
+}
+int32_t RouteDisconnect(int32_t a, int32_t b, int32_t twoWay) {
+    const bool had = World().routeLinks.erase({a, b}) > 0;
+    if (twoWay) World().routeLinks.erase({b, a});
+    return Answered<&GameFuncs::RouteDisconnect>(had ? 1 : 0, a, b, twoWay);
+}
+int32_t RouteIsConnected(int32_t a, int32_t b) {
+    return Answered<&GameFuncs::RouteIsConnected>(Has(World().routeLinks, {a, b}) ? 1 : 0, a, b);
+}
+void ClockSetHands(int32_t feature, uint32_t hours, uint32_t minutes) {
+    World().clockHands[feature] = {static_cast<int32_t>(hours), static_cast<int32_t>(minutes)};
+    Recorded<&GameFuncs::ClockSetHands>(feature, hours, minutes);
+}
+void ClockGetHands(int32_t feature, int32_t* hours, int32_t* minutes) {
+    const auto found = World().clockHands.find(feature);
+    if (hours) *hours = found != World().clockHands.end() ? found->second.first : 0;
+    if (minutes) *minutes = found != World().clockHands.end() ? found->second.second : 0;
+    Recorded<&GameFuncs::ClockGetHands>(feature, hours, minutes);
+}
+int32_t LightSwapSecondSwitch(int32_t light, int32_t on) {
+    const auto found = World().lightFlags.find(light);
+    return Answered<&GameFuncs::LightSwapSecondSwitch>(found != World().lightFlags.end() ? found->second : 0, light, on);
+}
+
+// ---- Speech ---------------------------------------------------------------------------------------
+
+// A line starts only for a unit that is not speaking (the game drops it otherwise).
+void Speak(int32_t unit) { World().speaking.insert(unit); }
+
+void UnitSay(int32_t unit, int32_t id, OwSoundBank* bank, float range, OwKeyAnim* face) {
+    Speak(unit);
+    Recorded<&GameFuncs::UnitSay>(unit, id, bank, range, face);
+}
+void UnitSayFlat(int32_t unit, int32_t id, OwSoundBank* bank, OwKeyAnim* face) {
+    Speak(unit);
+    Recorded<&GameFuncs::UnitSayFlat>(unit, id, bank, face);
+}
+void UnitSayDefault(int32_t unit, int32_t id, OwSoundBank* bank, float range) {
+    Speak(unit);
+    Recorded<&GameFuncs::UnitSayDefault>(unit, id, bank, range);
+}
+void UnitSayFlatDefault(int32_t unit, int32_t id, OwSoundBank* bank) {
+    Speak(unit);
+    Recorded<&GameFuncs::UnitSayFlatDefault>(unit, id, bank);
+}
+void UnitStopSpeech(int32_t unit) {
+    World().speaking.erase(unit);
+    Recorded<&GameFuncs::UnitStopSpeech>(unit);
+}
+int32_t UnitIsSpeaking(int32_t unit) {
+    return Answered<&GameFuncs::UnitIsSpeaking>(Has(World().speaking, unit) ? 1 : 0, unit);
+}
+bool QueueIndex(int32_t queue) { return queue >= 0 && queue < 10; }
+int32_t SpeechQueueCreate() {
+    int32_t found = -1;
+    for (int32_t i = 0; i < 10 && found < 0; ++i) {
+        if (!World().queues[i].used) found = i;
+    }
+    if (found >= 0) World().queues[found] = FakeSpeechQueue{true, false, {}};
+    return Answered<&GameFuncs::SpeechQueueCreate>(found);
+}
+void SpeechQueueAddUnitLine(int32_t queue, int32_t unit, int32_t id, OwSoundBank* bank, float range, int32_t value,
+                            int32_t mode) {
+    if (QueueIndex(queue)) World().queues[queue].lines.push_back({unit, id});
+    Recorded<&GameFuncs::SpeechQueueAddUnitLine>(queue, unit, id, bank, range, value, mode);
+}
+void SpeechQueuePlay(int32_t queue) {
+    if (QueueIndex(queue)) World().queues[queue].started = true;
+    Recorded<&GameFuncs::SpeechQueuePlay>(queue);
+}
+void SpeechQueueStop(int32_t queue) {
+    if (QueueIndex(queue)) World().queues[queue] = FakeSpeechQueue{};
+    Recorded<&GameFuncs::SpeechQueueStop>(queue);
+}
+
+// ---- Cut-scenes, flags, the player ------------------------------------------------------------------
+
+bool SameNameNoCase(const std::string& a, const char* b) {
+    if (!b || a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+int32_t TriggerEMovie(const char* name, int32_t value) {
+    bool known = false;
+    for (const std::string& movie : World().movies) known = known || SameNameNoCase(movie, name);
+    return Answered<&GameFuncs::TriggerEMovie>(known ? 1 : 0, name, value);
+}
+int32_t LevelIntroMoviePlaying() { return Answered<&GameFuncs::LevelIntroMoviePlaying>(World().introMoviePlaying ? 1 : 0); }
+int32_t GameGetRestoreFlag() { return Answered<&GameFuncs::GameGetRestoreFlag>(World().restoreFlag); }
+int32_t LevelAnimsKept() { return Answered<&GameFuncs::LevelAnimsKept>(World().animsKept); }
+int32_t DetectionMonitorIsEnabled() { return Answered<&GameFuncs::DetectionMonitorIsEnabled>(World().detectionMonitor); }
+void DetectionMonitorClearFlag() {
+    World().detectionMonitor = 0;
+    Recorded<&GameFuncs::DetectionMonitorClearFlag>();
+}
+int32_t GetPlayerSide() { return Answered<&GameFuncs::GetPlayerSide>(World().playerSide); }
+int32_t PlayerSetControl(int32_t on) {
+    World().playerControl = on;
+    return Answered<&GameFuncs::PlayerSetControl>(1, on);
+}
+int32_t PlayerIsNotBusy() { return Answered<&GameFuncs::PlayerIsNotBusy>(World().playerNotBusy); }
+int32_t InputIsControlPressed(int32_t control) {
+    return Answered<&GameFuncs::InputIsControlPressed>(Has(World().controlsPressed, control) ? 1 : 0, control);
+}
+int32_t PlayerTimedActionDone() {
+    const auto found = World().timedAction.find(0);
+    return Answered<&GameFuncs::PlayerTimedActionDone>(found != World().timedAction.end() ? found->second : 0);
+}
+
+// ---- Units ------------------------------------------------------------------------------------------
+
+int32_t MapValue(const std::map<int32_t, int32_t>& map, int32_t key, int32_t otherwise) {
+    const auto found = map.find(key);
+    return found != map.end() ? found->second : otherwise;
+}
+int32_t UnitIsMovementMode0(int32_t unit) {
+    return Answered<&GameFuncs::UnitIsMovementMode0>(MapValue(World().movementMode, unit, -1) == 0 ? 1 : 0, unit);
+}
+int32_t UnitIsMovementMode1(int32_t unit) {
+    return Answered<&GameFuncs::UnitIsMovementMode1>(MapValue(World().movementMode, unit, -1) == 1 ? 1 : 0, unit);
+}
+int32_t UnitGetMovementState(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetMovementState>(MapValue(World().movementState, unit, -1), unit);
+}
+void UnitSetAIState(int32_t unit, int32_t state) {
+    World().aiState[unit] = state;
+    Recorded<&GameFuncs::UnitSetAIState>(unit, state);
+}
+int32_t UnitGetAIState(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetAIState>(MapValue(World().aiState, unit, 13), unit);
+}
+void UnitSetAlertness(int32_t unit, int32_t level) {
+    World().alertness[unit] = level;
+    Recorded<&GameFuncs::UnitSetAlertness>(unit, level);
+}
+int32_t UnitGetAlertness(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetAlertness>(MapValue(World().alertness, unit, 1), unit);
+}
+int32_t UnitHasFlag26(int32_t unit) {
+    return Answered<&GameFuncs::UnitHasFlag26>(Has(World().pushing, unit) ? 1 : 0, unit);
+}
+int32_t GruntIsHeld(int32_t unit) { return Answered<&GameFuncs::GruntIsHeld>(Has(World().held, unit) ? 1 : 0, unit); }
+int32_t UnitStateHasAnimInSet(int32_t unit, int32_t set) {
+    return Answered<&GameFuncs::UnitStateHasAnimInSet>(Has(World().canTakeAction, unit) ? 1 : 0, unit, set);
+}
+
+// ---- Sound banks ----------------------------------------------------------------------------------
+
+OwSoundBank* SoundLoadBank(const char* file) {
+    return Answered<&GameFuncs::SoundLoadBank>(Fake().LoadBank(file), file);
+}
+OwSoundBank* SoundLoadMusicBank(const char* file) {
+    return Answered<&GameFuncs::SoundLoadMusicBank>(Fake().LoadBank(file), file);
+}
+OwSoundBank* SoundGetInterfaceBank() {
+    return Answered<&GameFuncs::SoundGetInterfaceBank>(Fake().LoadBank("Interface.sbk"));
+}
+
+// Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
+// compare equal.
+char g_bankSlots[64];
+std::vector<std::string> g_bankNames;
+
+}  // namespace fakegame
+
+using namespace fakegame;
+
+CFakeGame::CFakeGame() : m_previous(g_current) {
+    g_current = this;
+    m_recorders = m_recording.Table();
+    GameFuncs& t = m_recording.Table();
+#define FAKE_ROW(name) t.name = &fakegame::name;
+    FAKE_ROW(GetGameTime) FAKE_ROW(TimeSince) FAKE_ROW(GetGameFrameTime) FAKE_ROW(GetFrameTime) FAKE_ROW(TimeIsRunning)
+    FAKE_ROW(RandomInt) FAKE_ROW(RandomFloat) FAKE_ROW(LevelTimerStart)
+    FAKE_ROW(MissionAddObjective) FAKE_ROW(MissionAddObjectiveNote) FAKE_ROW(MissionShowObjective)
+    FAKE_ROW(MissionHideObjective) FAKE_ROW(MissionCompleteObjective) FAKE_ROW(MissionUncompleteObjective)
+    FAKE_ROW(MissionCheckObjective) FAKE_ROW(MissionSetObjectiveValue) FAKE_ROW(MissionSetObjectiveUnit)
+    FAKE_ROW(MissionSetObjectiveRegion) FAKE_ROW(MissionEnd) FAKE_ROW(MissionGetEndState) FAKE_ROW(MissionSetNameId)
+    FAKE_ROW(UnitInRegion) FAKE_ROW(PlayerInRegion) FAKE_ROW(WaypointGetPosition) FAKE_ROW(HLOGetPosition)
+    FAKE_ROW(UnitsDistance) FAKE_ROW(UnitNearWaypoint) FAKE_ROW(UnitInViewCone) FAKE_ROW(UnitCanSee)
+    FAKE_ROW(HLOActivate) FAKE_ROW(HLODeactivate) FAKE_ROW(HLOIsActive) FAKE_ROW(CountActiveUnits) FAKE_ROW(UnitKill)
+    FAKE_ROW(UnitIsDead) FAKE_ROW(VehicleDestroy) FAKE_ROW(BuildingDestroy) FAKE_ROW(UnitApplyValue)
+    FAKE_ROW(GruntGiveItem) FAKE_ROW(GruntRemoveItemById) FAKE_ROW(GruntHasItem) FAKE_ROW(GruntDropItemByKey)
+    FAKE_ROW(GruntReleaseCarried)
+    FAKE_ROW(SeatAdd) FAKE_ROW(SeatRemove) FAKE_ROW(SeatSitDown) FAKE_ROW(SeatStandUp) FAKE_ROW(UnitIsSeated)
+    FAKE_ROW(DoorIsOpen) FAKE_ROW(DoorOpen) FAKE_ROW(DoorClose) FAKE_ROW(DoorLock) FAKE_ROW(DoorUnlock)
+    FAKE_ROW(SpawnPointGetLiveCount) FAKE_ROW(RouteAddLink) FAKE_ROW(RouteRemoveLink) FAKE_ROW(RouteDisconnect)
+    FAKE_ROW(RouteIsConnected) FAKE_ROW(ClockSetHands) FAKE_ROW(ClockGetHands) FAKE_ROW(LightSwapSecondSwitch)
+    FAKE_ROW(UnitSay) FAKE_ROW(UnitSayFlat) FAKE_ROW(UnitSayDefault) FAKE_ROW(UnitSayFlatDefault)
+    FAKE_ROW(UnitStopSpeech) FAKE_ROW(UnitIsSpeaking) FAKE_ROW(SpeechQueueCreate) FAKE_ROW(SpeechQueueAddUnitLine)
+    FAKE_ROW(SpeechQueuePlay) FAKE_ROW(SpeechQueueStop)
+    FAKE_ROW(TriggerEMovie) FAKE_ROW(LevelIntroMoviePlaying) FAKE_ROW(GameGetRestoreFlag) FAKE_ROW(LevelAnimsKept)
+    FAKE_ROW(DetectionMonitorIsEnabled) FAKE_ROW(DetectionMonitorClearFlag) FAKE_ROW(GetPlayerSide)
+    FAKE_ROW(PlayerSetControl) FAKE_ROW(PlayerIsNotBusy) FAKE_ROW(InputIsControlPressed) FAKE_ROW(PlayerTimedActionDone)
+    FAKE_ROW(UnitIsMovementMode0) FAKE_ROW(UnitIsMovementMode1) FAKE_ROW(UnitGetMovementState) FAKE_ROW(UnitSetAIState)
+    FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
+    FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
+    FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+#undef FAKE_ROW
+}
+
+CFakeGame::~CFakeGame() {
+    if (g_current == this) g_current = m_previous;
+}
+
+CFakeGame* CFakeGame::Current() { return g_current; }
+
+OwSoundBank* CFakeGame::LoadBank(const char* fileName) {
+    const std::string name = fileName ? fileName : "";
+    for (size_t i = 0; i < g_bankNames.size(); ++i) {
+        if (g_bankNames[i] == name) return reinterpret_cast<OwSoundBank*>(&g_bankSlots[i]);
+    }
+    if (g_bankNames.size() >= sizeof g_bankSlots) return nullptr;
+    g_bankNames.push_back(name);
+    return reinterpret_cast<OwSoundBank*>(&g_bankSlots[g_bankNames.size() - 1]);
+}
+
+OwSoundBank* CFakeGame::Bank(const std::string& fileName) const {
+    for (size_t i = 0; i < g_bankNames.size(); ++i) {
+        if (g_bankNames[i] == fileName) return reinterpret_cast<OwSoundBank*>(&g_bankSlots[i]);
+    }
+    return nullptr;
+}
+
+std::string CFakeGame::BankName(const void* bank) const {
+    const char* at = static_cast<const char*>(bank);
+    if (at < g_bankSlots || at >= g_bankSlots + g_bankNames.size()) return "";
+    return g_bankNames[static_cast<size_t>(at - g_bankSlots)];
+}
+
+void CFakeGame::NoteEvent(const std::string& text) { m_events.push_back({m_recording.Calls().size(), text}); }
+
+int CFakeGame::SendEvent(int code, int* block) {
+    std::string text = "event " + std::to_string(code);
+    const LevelEventInfo& info = GetLevelEventInfo(code);
+    if (code == EvMovieEnded::code && block) {
+        const char* name = LevelMovieEndFromBlock(block)->name;
+        text += std::string(" ") + (name ? name : "null");
+    } else if (block && info.wordCount > 0) {
+        text += " (";
+        for (int i = 0; i < info.wordCount; ++i) text += (i ? ", " : "") + std::to_string(block[i]);
+        text += ")";
+    }
+    NoteEvent(text);
+    return SendLevelEvent(code, block);
+}
+
+void CFakeGame::AdvanceClock(uint32_t milliseconds) {
+    world.gameTime += milliseconds;
+    // Timers that fall due fire in the order they were started; a repeating one keeps going.
+    for (size_t i = 0; i < world.levelTimers.size();) {
+        FakeLevelTimer& timer = world.levelTimers[i];
+        if (timer.due > world.gameTime) {
+            ++i;
+            continue;
+        }
+        const int32_t id = timer.id;
+        const bool again = timer.endsAt != 0 && timer.due + timer.interval < timer.endsAt && timer.interval > 0;
+        if (again) {
+            timer.due += timer.interval;
+            ++i;
+        } else {
+            world.levelTimers.erase(world.levelTimers.begin() + static_cast<ptrdiff_t>(i));
+        }
+        int block[1] = {id};
+        SendEvent(EvLevelTimerExpired::code, block);
+    }
+}
+
+void CFakeGame::EndSpeech(int32_t unit, int32_t stopped) {
+    world.speaking.erase(unit);
+    int block[2] = {unit, stopped};
+    SendEvent(EvSpeechEnded::code, block);
+}
+
+void CFakeGame::EndSpeechQueue(int32_t queue, int32_t stopped) {
+    if (queue >= 0 && queue < 10) world.queues[queue] = FakeSpeechQueue{};
+    int block[2] = {queue, stopped};
+    SendEvent(EvSpeechQueueEnded::code, block);
+}
+
+void CFakeGame::StartMission() {
+    world.objectives.clear();
+    world.endState = 0;
+    world.endDelayed = false;
+}
+
+std::string FormatFakeArgument(const CFakeGame& game, RowArgKind kind, const RowValue& value) {
+    if (value.kind == RowValue::RV_POINTER) {
+        if (!value.address) return "null";
+        const std::string bank = game.BankName(reinterpret_cast<const void*>(value.address));
+        if (!bank.empty()) return "bank " + bank;
+        // Other addresses differ from run to run.
+        return "ptr";
+    }
+    return FormatRowValueOfKind(kind, value);
+}
+
+std::vector<FakeLogEntry> CFakeGame::Log() const {
+    std::vector<FakeLogEntry> log;
+    const auto& calls = m_recording.Calls();
+    size_t event = 0;
+    for (size_t i = 0; i <= calls.size(); ++i) {
+        while (event < m_events.size() && m_events[event].first == i) {
+            log.push_back(FakeLogEntry{true, -1, m_events[event].second});
+            ++event;
+        }
+        if (i == calls.size()) break;
+        const RecordedRowCall& call = calls[i];
+        RowArgKind kinds[kRowArgsMost] = {};
+        const int32_t count = GameRowArgumentKinds(call.row, kinds, kRowArgsMost);
+        std::string text = std::string(GameRow(call.row).name) + "(";
+        for (size_t a = 0; a < call.arguments.size(); ++a) {
+            const RowArgKind kind = static_cast<int32_t>(a) < count ? kinds[a] : RAK_NONE;
+            text += (a ? ", " : "") + FormatFakeArgument(*this, kind, call.arguments[a]);
+        }
+        text += ")";
+        if (call.answer != "-") text += " -> " + (call.answer.rfind("0x", 0) == 0 ? std::string("ptr") : call.answer);
+        log.push_back(FakeLogEntry{false, call.row, text});
+    }
+    return log;
+}
+
+void CFakeGame::ClearLog() {
+    m_recording.ClearCalls();
+    m_events.clear();
+}
