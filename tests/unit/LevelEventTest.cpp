@@ -14,6 +14,7 @@
 #include "Core/EventLog.h"
 #include "OsTestSupport.h"
 #include "ai/AIStandIn.h"
+#include "objects/HLOManager.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -200,6 +201,9 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
         (std::filesystem::temp_directory_path() / ("ostwick-event-log-" + std::to_string(getpid()) + ".txt")).string();
     {
         ostest::ScopedEnv log("OSTWICK_EVENT_LOG", path);
+        // No level's objects here (an earlier test of the process may have left some): the
+        // unit's id can then not be judged missing, and no such line is written.
+        HLOManagerStandIn().Clear();
         EventLogReset();
         TellLevel(EvMissionStart::code);
         AskLevel(EvDropQuery::code, {4, 9});
