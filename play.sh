@@ -25,7 +25,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${OSTWICK_HEADLESS:-0}" != "1
   exec "../$program"
 fi
 
-frames="${OSTWICK_FRAMES:-300}"
+frames="${OSTWICK_FRAMES:-600}"
 echo "No display: running $program headless for $frames frames in $PWD"
 set +e
 OSTWICK_HEADLESS=1 OSTWICK_FRAMES="$frames" "../$program"

@@ -52,16 +52,19 @@ scripts/check-floors.sh
 phase "release build"
 cmake --build build -j "$jobs"
 
-# A test that fails is run once more before it counts: the sound tests play through OpenAL's
-# wave writer in real time, and on a loaded two-processor machine its mixing thread can fall
-# behind. A fault that shows every time still fails the run; the output keeps the first failure.
+# Every test counts the first time: none waits on the machine's speed (the game's sound is heard
+# through the null device's recording on a stepped clock, and the OpenAL tests place their steps
+# by the play cursor).
 phase "release tests"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 phase "sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_SANITIZE=ON -DOSTWICK_UNIT_ONLY=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target ostwick_unit_tests
 
 phase "sanitizer tests"
+# The demo data the Release build made (files, the same for every build) serves the sanitizer
+# tree's tests that run on the demo level.
+rm -rf build-asan/bin/data && cp -r build/bin/data build-asan/bin/data
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j "$jobs" -L unit --timeout 600 --repeat until-pass:2)
+   ctest --output-on-failure -j "$jobs" -L unit --timeout 600)

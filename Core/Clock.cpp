@@ -78,6 +78,8 @@ void CClock::AdvanceMs(uint32_t milliseconds)
 
 void CClock::Wait(uint32_t milliseconds)
 {
+    // A stepped counter moves only between frames: there is nothing to wait for.
+    if (m_source->IsStepped()) return;
     int64_t until = m_source->ReadCounter() + static_cast<int64_t>(milliseconds) * m_frequency / 1000;
     while (m_source->ReadCounter() < until) m_source->Yield();
 }

@@ -10,6 +10,7 @@ public:
     int64_t Frequency() override { return plat::QueryPerformanceFrequency(); }
     uint32_t ReadMilliseconds() override { return plat::GetTickCount(); }
     void Yield() override { plat::Sleep(0); }
+    bool IsStepped() override { return plat::FixedStepTime(); }
 };
 
 }  // namespace

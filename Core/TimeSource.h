@@ -15,6 +15,8 @@ public:
     virtual uint32_t ReadMilliseconds() = 0;
     // Gives up the rest of the time slice while a clock waits (Sleep(0)).
     virtual void Yield() = 0;
+    // True when the counter moves only when stepped (between frames), so waiting on it is void.
+    virtual bool IsStepped() { return false; }
 };
 
 // The platform's counter, shared by every clock that is given no source of its own.
@@ -28,6 +30,7 @@ public:
     int64_t Frequency() override { return 10'000'000; }
     uint32_t ReadMilliseconds() override { return static_cast<uint32_t>(counter / 10'000); }
     void Yield() override {}
+    bool IsStepped() override { return true; }
     void StepMilliseconds(int64_t milliseconds) { counter += milliseconds * 10'000; }
 
     int64_t counter = 1'000'000;

@@ -6,19 +6,29 @@
 // two motorbikes (one ridden) driving round (under 1 ms a step, at most twice the solver's own).
 // A further figure is the time of one triangle-list
 // query (generator, temporary mesh and its tests) on a patch of 200 ground triangles.
+// The demo-yard case steps 20, 50 and 100 crates tumbling on the built demo level's yard (its
+// uneven ground and the apron's ramp and slope), with the world's triangles from the level's own
+// polygons: our step beside the solver's own time, and the time of one world-triangle query.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/DynamicDataManager.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/TankDynObject.h"
@@ -26,8 +36,12 @@
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/NodeOverrideList.h"
+#include "platform/os/Os.h"
+#include "tests/unit/DemoYardCrates.h"
 #include "tests/unit/VehicleRecordSupport.h"
+#include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
 
 namespace {
 
@@ -187,13 +201,7 @@ void RunDynamicsStep(benchmark::State& state, int vehicles) {
         // Every second the objects are thrown up and spun again, so that they keep tumbling.
         if (steps % 50 == 0) {
             state.PauseTiming();
-            for (auto& object : objects) {
-                plat::PhysBody* body = object->GetBody();
-                plat::PhysBodyEnable(body);
-                plat::PhysBodySetLinearVelocity(body, plat::PhysVec3{RandFloatRange(-1, 1), 4.0f, RandFloatRange(-1, 1)});
-                plat::PhysBodySetAngularVelocity(body, plat::PhysVec3{RandFloatRange(-3, 3), RandFloatRange(-3, 3),
-                                                                      RandFloatRange(-3, 3)});
-            }
+            yardcrates::ThrowUp(objects);
             state.ResumeTiming();
         }
         if (vehicles == BENCH_CARS_AND_BIKES) {
@@ -233,60 +241,200 @@ BENCHMARK(BM_DynamicsStepWithVehicles)->Unit(benchmark::kMicrosecond);
 void BM_DynamicsStepCarsAndBikes(benchmark::State& state) { RunDynamicsStep(state, BENCH_CARS_AND_BIKES); }
 BENCHMARK(BM_DynamicsStepCarsAndBikes)->Unit(benchmark::kMicrosecond);
 
-// A 10 x 10 patch of 2 m squares as 200 triangles.
+// A 10 x 10 patch of 2 m squares as 200 triangles, built once as a fixed mesh.
 struct BenchGround {
     std::vector<float> points;
-    float up[3] = {0, 1, 0};
+    std::vector<int> indices;
+    plat::PhysMesh* mesh = nullptr;
     BenchGround() {
         for (int z = 0; z <= 10; ++z) {
             for (int x = 0; x <= 10; ++x) {
                 points.insert(points.end(), {static_cast<float>(x - 5) * 2.0f, 0.0f, static_cast<float>(z - 5) * 2.0f});
             }
         }
+        for (int z = 0; z < 10; ++z) {
+            for (int x = 0; x < 10; ++x) {
+                const int a = z * 11 + x;
+                indices.insert(indices.end(), {a, a + 11, a + 1, a + 1, a + 11, a + 12});
+            }
+        }
+        const std::vector<float> up(200 * 3, 0.0f);
+        std::vector<float> normals = up;
+        for (size_t i = 1; i < normals.size(); i += 3) normals[i] = 1.0f;
+        mesh = plat::PhysMeshCreate(points.data(), 121, indices.data(), 200, normals.data(), nullptr);
     }
+    ~BenchGround() { plat::PhysMeshDestroy(mesh); }
 };
 BenchGround* g_benchGround = nullptr;
 
-int BenchGenerate(const plat::PhysModelPair&, const plat::PhysVec3&, float, plat::PhysTriangle* out, int maxCount) {
-    int count = 0;
-    const float* p = g_benchGround->points.data();
-    for (int z = 0; z < 10; ++z) {
-        for (int x = 0; x < 10 && count + 2 <= maxCount; ++x) {
-            const float* a = p + ((z * 11) + x) * 3;
-            const float* b = a + 3;
-            const float* c = a + 33;
-            const float* d = c + 3;
-            out[count++] = plat::PhysTriangle{a, c, b, g_benchGround->up, nullptr};
-            out[count++] = plat::PhysTriangle{b, c, d, g_benchGround->up, nullptr};
-        }
-    }
-    return count;
+// A filter as cheap as the world's: it reads the triangle's data and keeps the triangle.
+bool BenchKeep(void* context, const plat::PhysMesh* mesh, int triangle) {
+    return plat::PhysMeshTriangleData(mesh, triangle) == context;
 }
 
+void BenchGenerate(const plat::PhysModelPair&, const plat::PhysVec3&, float, plat::PhysMeshQuery* query) {
+    plat::PhysMeshQueryCollide(query, g_benchGround->mesh, &BenchKeep, nullptr);
+}
+
+// A box resting on the patch: one triangle-list query a step (generator, filter and the solver's
+// mesh test), beside the same box on the same mesh as a plain model of the space, where the
+// solver's own pair test is all there is.
 void BM_TriangleListQuery(benchmark::State& state) {
+    SetDebugMessageSink(&QuietReports, nullptr);
+    MEM_OWNER("bench_dynamics", "BM_TriangleListQuery");
     BenchGround ground;
     g_benchGround = &ground;
-    plat::PhysWorld* world = plat::PhysWorldCreate(250, 1000);
-    plat::PhysWorldSetGravity(world, plat::PhysVec3{0, -9.81f, 0});
-    const int material = plat::PhysMaterialNew(world);
-    plat::PhysModel* list = plat::PhysModelCreateTriangleList(world, material, 20000.0f, 500, &BenchGenerate);
-    plat::PhysSpaceInsert(list);
-    plat::PhysBody* body = plat::PhysBodyCreate(world);
-    plat::PhysBodySetPosition(body, plat::PhysVec3{0.3f, 0.45f, 0.7f});
-    plat::PhysSpaceInsert(plat::PhysModelCreateBox(world, body, 0, plat::PhysVec3{1, 1, 1}));
-    double seconds = 0.0;
-    int queries = 0;
-    for (auto _ : state) {
-        plat::PhysWorldStep(world, 0.02f);
-        plat::PhysBodyEnable(body);
-        const plat::PhysStepStats& stats = plat::PhysWorldGetStats(world);
-        seconds += stats.triangleQuerySeconds;
-        queries += stats.triangleQueries;
+    plat::PhysWorld* worlds[2] = {plat::PhysWorldCreate(250, 1000), plat::PhysWorldCreate(250, 1000)};
+    plat::PhysModel* boxes[2];
+    for (int w = 0; w < 2; ++w) {
+        plat::PhysWorldSetGravity(worlds[w], plat::PhysVec3{0, -9.81f, 0});
+        // The solver the dynamics manager uses.
+        plat::PhysWorldSetSolver(worlds[w], plat::kPhysSolverIterative);
+        const int material = plat::PhysMaterialNew(worlds[w]);
+        // The world material's contacts (with friction, so that the box stays on the patch).
+        plat::PhysContactParams params;
+        params.type = 2;
+        params.friction1 = params.friction2 = 2.0f;
+        params.softness = 0.001f;
+        plat::PhysMaterialSetPairParams(worlds[w], 0, material, params);
+        plat::PhysModel* ground = w == 0 ? plat::PhysModelCreateTriangleList(worlds[w], material, 20000.0f, 500, &BenchGenerate)
+                                         : plat::PhysModelCreateMesh(worlds[w], g_benchGround->mesh, material);
+        plat::PhysSpaceInsert(ground);
+        plat::PhysBody* body = plat::PhysBodyCreate(worlds[w]);
+        plat::PhysBodySetPosition(body, plat::PhysVec3{0.3f, 0.45f, 0.7f});
+        boxes[w] = plat::PhysModelCreateBox(worlds[w], body, 0, plat::PhysVec3{1, 1, 1});
+        plat::PhysSpaceInsert(boxes[w]);
     }
-    state.counters["us_per_triangle_query"] = benchmark::Counter(queries > 0 ? seconds * 1e6 / queries : 0.0);
-    plat::PhysWorldDestroy(world);
+    double listSeconds = 0.0, plainSeconds = 0.0;
+    int queries = 0, steps = 0;
+    for (auto _ : state) {
+        for (int w = 0; w < 2; ++w) {
+            plat::PhysWorldStep(worlds[w], 0.02f);
+            plat::PhysBodyEnable(plat::PhysModelGetBody(boxes[w]));
+        }
+        listSeconds += plat::PhysWorldGetStats(worlds[0]).triangleQuerySeconds;
+        queries += plat::PhysWorldGetStats(worlds[0]).triangleQueries;
+        plainSeconds += plat::PhysWorldGetStats(worlds[1]).collisionSeconds;
+        ++steps;
+    }
+    const double perQuery = queries > 0 ? listSeconds * 1e6 / queries : 0.0;
+    const double plain = steps > 0 ? plainSeconds * 1e6 / steps : 0.0;
+    state.counters["us_per_triangle_query"] = benchmark::Counter(perQuery);
+    state.counters["us_solver_on_mesh"] = benchmark::Counter(plain);
+    state.counters["query_over_solver"] = benchmark::Counter(plain > 0.0 ? perQuery / plain : 0.0);
+    // The box rests on the patch in both worlds (else the queries would have found nothing).
+    for (plat::PhysModel* box : boxes) {
+        if (plat::PhysBodyGetPosition(plat::PhysModelGetBody(box)).y < 0.4f) state.SkipWithError("a box fell through");
+    }
+    for (plat::PhysWorld* world : worlds) plat::PhysWorldDestroy(world);
+    g_benchGround = nullptr;
+    SetDebugMessageSink(nullptr, nullptr);
 }
 BENCHMARK(BM_TriangleListQuery)->Unit(benchmark::kMicrosecond);
+
+// ---- The demo yard ----
+
+// The built demo level with its octrees, zones on (null when the level is not built).
+struct BenchYard {
+    std::unique_ptr<CLevelWorld> world;
+    CEnvInstance* yard = nullptr;
+    std::unique_ptr<CDynDataRecord> crate;
+    BenchYard() {
+        const std::string data = plat::ProgramDirectory() + "/data";
+        if (!std::filesystem::exists(data + "/Demo.OCT")) return;
+        const std::filesystem::path folder = std::filesystem::current_path();
+        world = std::make_unique<CLevelWorld>();
+        const bool loaded = world->Load(data.c_str(), "Demo") == 1 && world->GetEnvironment().LoadOcTrees() == 1;
+        std::filesystem::current_path(folder);
+        if (!loaded) {
+            world.reset();
+            return;
+        }
+        world->GetEnvironment().SetZoneMode(1);
+        yard = world->GetEnvironment().FindInstance("Yard");
+        std::ifstream in(data + "/Dynamics/Crate.dyn", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        crate = CDynamicDataManager::ParseText(DYN_SIMPLE, text.str().c_str(), "Crate.dyn");
+    }
+};
+
+void BM_DemoYardCrates(benchmark::State& state) {
+    static BenchYard yard;
+    if (yard.yard == nullptr || yard.crate == nullptr) {
+        state.SkipWithError("the demo level is not built (target demo_level)");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    SetDebugMessageSink(&QuietReports, nullptr);
+    SeedRandomTables(1);
+    CHandTimeSource time;
+    CClock clock(&time);
+    CClock* const savedClock = g_pGameClock;
+    g_pGameClock = &clock;
+    MEM_OWNER("bench_dynamics", "BM_DemoYardCrates");
+    CLinearBuffer heap(256 * 1024, "bench_dynamics level heap");
+    CLinearBuffer* const savedHeap = g_pGlobalHeap;
+    g_pGlobalHeap = &heap;
+    auto manager = std::make_unique<CDynamicsManager>(count + 10);
+    g_pDynamicsManager = manager.get();
+    CSimpleDynObject::CreateMaterial();
+    manager->AllocateLevelBuffers();
+    std::vector<std::unique_ptr<CEnvInstance>> instances;
+    std::vector<std::unique_ptr<CSimpleDynObject>> objects;
+    for (int i = 0; i < count; ++i) {
+        const FVEC3 at = yardcrates::CrateStart(i);
+        instances.push_back(std::make_unique<CEnvInstance>());
+        instances.back()->SetPosition(at, 0);
+        yard.yard->AddChild(instances.back().get());
+        objects.push_back(std::make_unique<CSimpleDynObject>());
+        objects.back()->SetUp(at, FVEC3{0.0f, static_cast<float>(i * 17 % 90), 0.0f}, instances.back().get(),
+                              *yard.crate);
+        manager->AddObject(objects.back().get());
+    }
+    // The crates land and settle before the timing starts.
+    for (int i = 0; i < 50; ++i) {
+        clock.AdvanceMs(20);
+        ++CEnvInstance::s_renderFrame;
+        manager->Step();
+    }
+    double solver = 0.0, querySeconds = 0.0, meshSeconds = 0.0, stepSeconds = 0.0;
+    int steps = 0, queries = 0;
+    for (auto _ : state) {
+        // Every second the crates are thrown up and spun again, so that they keep tumbling.
+        if (steps % 50 == 0) {
+            state.PauseTiming();
+            yardcrates::ThrowUp(objects);
+            state.ResumeTiming();
+        }
+        clock.AdvanceMs(20);
+        // The game's frame draws the world after each step; the crates are out of view.
+        ++CEnvInstance::s_renderFrame;
+        const auto started = std::chrono::steady_clock::now();
+        manager->Step();
+        stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const plat::PhysStepStats& stats = plat::PhysWorldGetStats(manager->GetWorld());
+        solver += stats.collisionSeconds + stats.solverSeconds;
+        querySeconds += stats.triangleQuerySeconds;
+        meshSeconds += stats.meshTestSeconds;
+        queries += stats.triangleQueries;
+        ++steps;
+    }
+    state.counters["solver_us_per_step"] = benchmark::Counter(solver * 1e6 / steps);
+    state.counters["us_per_triangle_query"] = benchmark::Counter(queries > 0 ? querySeconds * 1e6 / queries : 0.0);
+    state.counters["us_mesh_tests_per_query"] = benchmark::Counter(queries > 0 ? meshSeconds * 1e6 / queries : 0.0);
+    state.counters["step_over_solver"] = benchmark::Counter(solver > 0.0 ? stepSeconds / solver : 0.0);
+    state.counters["queries_per_step"] = benchmark::Counter(static_cast<double>(queries) / steps);
+    for (auto& instance : instances) instance->Detach();
+    manager->ReleaseLevelBuffers();
+    g_pDynamicsManager = nullptr;
+    objects.clear();
+    manager.reset();
+    g_pGlobalHeap = savedHeap;
+    g_pGameClock = savedClock;
+    SetDebugMessageSink(nullptr, nullptr);
+}
+BENCHMARK(BM_DemoYardCrates)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "dynamics/DynamicsManager.h"
+
 CDynObject::CDynObject() { std::memcpy(m_tag, "DEFD", 4); }
+
+CDynObject::~CDynObject() {
+    if (g_pDynamicsManager != nullptr) {
+        g_pDynamicsManager->RemoveObject(this);
+    }
+}
 
 // A shorter name is padded with zeros, never read past its end.
 void CDynObject::SetTag(const char* name) {

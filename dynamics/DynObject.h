@@ -11,7 +11,9 @@ class CDynCollisionModel;
 class CDynObject {
 public:
     CDynObject();
-    virtual ~CDynObject() = default;
+    // An object that goes leaves the dynamics manager's list: an entry left behind would step
+    // freed memory, or, when a new object is made where it lay, step that one twice.
+    virtual ~CDynObject();
 
     // Exactly 4 characters are copied and compared: "RAGDOLL" matches a rag-doll's "RAGD".
     void SetTag(const char* name);

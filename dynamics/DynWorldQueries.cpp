@@ -9,8 +9,21 @@ void DynCollideSphere(CEnvInstance* start, const FVEC3& centre, float radius, FB
     g_pEnvironment->CollideSphere(start, centre, radius, callback, record, innerFraction);
 }
 
+void DynCollideSphereInstances(CEnvInstance* start, const FVEC3& centre, float radius, uint8_t queryFlags,
+                               DynSphereInstanceVisitor visitor, void* user) {
+    if (g_pEnvironment == nullptr || visitor == nullptr) return;
+    g_pEnvironment->CollideSphereInstances(start, centre, radius, queryFlags, visitor, user);
+}
+
+namespace dyn_world_queries {
+uint32_t g_rayCasts = 0;
+}
+
+uint32_t DynRayCastCount() { return dyn_world_queries::g_rayCasts; }
+
 int DynCastRayThroughZones(CEnvInstance* start, const FVEC3& from, const FVEC3& to, DynRayResult* result,
                            uint32_t flags, CEnvInstance** zoneOut) {
+    ++dyn_world_queries::g_rayCasts;
     if (result != nullptr) *result = DynRayResult{};
     if (zoneOut != nullptr) *zoneOut = nullptr;
     if (g_pEnvironment == nullptr) return 0;

@@ -10,6 +10,7 @@
 #include "world/WorldQuery.h"
 
 class CEnvInstance;
+class CEnvObject;
 
 // The sphere query's user record: flags, the value handed to the polygon query, then what the
 // query fills in for each candidate instance (the centre in that instance's space, the instance,
@@ -21,6 +22,14 @@ using DynSphereQueryRecord = CollideSphereUser;
 void DynCollideSphere(CEnvInstance* start, const FVEC3& centre, float radius, FBSPSphereCallback callback,
                       DynSphereQueryRecord* record, float innerFraction);
 
+// Calls the visitor for every instance (or node) whose collision polygons the sphere (world units)
+// may touch, from the zone of the start instance, as the query flags take them (the sphere
+// query's user-record flags), with the sphere's centre in that object's space.
+using DynSphereInstanceVisitor = void (*)(CEnvInstance* instance, CEnvObject* object, const FVEC3& localCentre,
+                                          void* user);
+void DynCollideSphereInstances(CEnvInstance* start, const FVEC3& centre, float radius, uint8_t queryFlags,
+                               DynSphereInstanceVisitor visitor, void* user);
+
 // What a ray cast found: the hit instance, the surface field of the polygon hit (0 when the hit
 // has no polygon) and the world point.
 struct DynRayResult {
@@ -29,7 +38,9 @@ struct DynRayResult {
     FVEC3 point;
 };
 // 1 when the segment hits the world (the result filled), 0 when it is clear.
+// Every call is counted (DynRayCastCount), so that tests can tell which effects cast rays.
 int DynCastRayThroughZones(CEnvInstance* start, const FVEC3& from, const FVEC3& to, DynRayResult* result,
                            uint32_t flags, CEnvInstance** zoneOut);
+uint32_t DynRayCastCount();
 // 1 when the instance moved into another zone (and was re-linked there).
 int DynChangeZoneAfterMove(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);

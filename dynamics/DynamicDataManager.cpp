@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +32,11 @@ public:
         va_start(args, format);
         vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        DebugMessage("%s: %s", m_fileName, text);
+        char line[768];
+        std::snprintf(line, sizeof line, "%s: %s", m_fileName, text);
+        DebugMessage("%s", line);
         if (m_reports != nullptr) {
-            m_reports->emplace_back(text);
+            m_reports->emplace_back(line);
         }
     }
 
@@ -65,7 +68,7 @@ public:
         sscanf1(&m_cursor, "%s", buffer);
         if (std::strlen(buffer) > kMaxStringLength) {
             buffer[kMaxStringLength] = '\0';
-            Report("a string (cell %d) is longer than %zu characters and was cut", cell, kMaxStringLength);
+            Report("cell %d: a string is longer than %zu characters and was cut", cell, kMaxStringLength);
         }
         Store(cell, buffer);
     }
@@ -92,10 +95,10 @@ public:
         if (*m_cursor == '"') {
             ++m_cursor;
         } else {
-            Report("a quoted string (cell %d) is not closed on its line", cell);
+            Report("cell %d: a quoted string is not closed on its line", cell);
         }
         if (cut) {
-            Report("a string (cell %d) is longer than %zu characters and was cut", cell, kMaxStringLength);
+            Report("cell %d: a string is longer than %zu characters and was cut", cell, kMaxStringLength);
         }
         Store(cell, text.c_str());
     }
@@ -105,7 +108,7 @@ public:
         const int32_t count = ReadInt();
         m_record->SetI(cell, count);
         if (count < 0 || count > most) {
-            Report("%s count %d (cell %d) is outside 0..%d: record refused", what, count, cell, most);
+            Report("cell %d: %d %s count is outside 0..%d: record refused", cell, count, what, most);
             return false;
         }
         return true;
@@ -423,14 +426,58 @@ bool ParseSimple(Reader& r) {
     return true;
 }
 
-// The checks that keep a kind from dividing by zero or handing the physics layer a bad value.
-bool CheckRadii(Reader& r, int countCell, int firstWheel) {
+// ---- The one validation of a record, where it is read ----
+// Every mass and size a physics object hands the physics layer or divides by must be finite and
+// above 0, and no larger than the largest below (so that what is made of it, an inertia or a
+// suspension's stiffness, stays finite); every count and index within its table. A record that
+// fails is refused whole with "cell N: value why".
+
+constexpr float kLargestMass = 1000000.0f;
+constexpr float kLargestLength = 1000000.0f;  // world units: 10 km
+
+struct Positive {
+    int cell;
+    int count;
+    const char* what;
+    float largest;
+};
+
+bool CheckPositive(Reader& r, const Positive& p) {
+    for (int cell = p.cell; cell < p.cell + p.count; ++cell) {
+        const float value = r.Record().F(cell);
+        if (!(value > 0.0f)) {
+            r.Report("cell %d: %g %s is not above 0: record refused", cell, static_cast<double>(value), p.what);
+            return false;
+        }
+        if (value > p.largest) {
+            r.Report("cell %d: %g %s is above the largest, %g: record refused", cell, static_cast<double>(value),
+                     p.what, static_cast<double>(p.largest));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckAll(Reader& r, std::initializer_list<Positive> cells) {
+    for (const Positive& p : cells) {
+        if (!CheckPositive(r, p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each wheel's radius (at its cell 1, or 2 for the drivable plane's) and, for wheels with a
+// collision sphere (all of them when sphereFlag is 0), the sphere's radius.
+bool CheckWheels(Reader& r, int countCell, int firstWheel, int radiusCell, int sphereFlag) {
     const CDynDataRecord& rec = r.Record();
     for (int i = 0; i < rec.I(countCell); ++i) {
-        const int cell = firstWheel + kDynWheelCells * i + 1;
-        if (!(rec.F(cell) > 0.0f)) {
-            r.Report("wheel %d radius %g (cell %d) is not above 0: record refused", i, static_cast<double>(rec.F(cell)),
-                     cell);
+        const int base = firstWheel + kDynWheelCells * i;
+        if (radiusCell >= 0 && !CheckPositive(r, Positive{base + radiusCell, 1, "wheel radius", kLargestLength})) {
+            return false;
+        }
+        const bool sphere = sphereFlag == 0 || (rec.I(base) & sphereFlag) != 0;
+        if (sphere && !CheckPositive(r, Positive{base + 7, 1, "wheel sphere radius", kLargestLength})) {
             return false;
         }
     }
@@ -440,72 +487,90 @@ bool CheckRadii(Reader& r, int countCell, int firstWheel) {
 bool CheckAxis(Reader& r, int cell) {
     const int32_t axis = r.Record().I(cell);
     if (axis < 0 || axis > 2) {
-        r.Report("node axis %d (cell %d) is not 0, 1 or 2: record refused", axis, cell);
+        r.Report("cell %d: %d node axis is not 0, 1 or 2: record refused", cell, axis);
         return false;
     }
     return true;
 }
 
-bool CheckNonZero(Reader& r, int cell, const char* what) {
-    if (r.Record().F(cell) == 0.0f) {
-        r.Report("%s (cell %d) is 0: record refused", what, cell);
-        return false;
+// A slave wheel spins with another wheel of the car.
+bool CheckSlaveLinks(Reader& r) {
+    const CDynDataRecord& rec = r.Record();
+    const int count = rec.I(30);
+    for (int i = 0; i < count; ++i) {
+        const int base = 31 + kDynWheelCells * i;
+        const int linked = rec.I(base + 3);
+        if ((rec.I(base) & 0x10) != 0 && (linked < 0 || linked >= count || linked == i)) {
+            r.Report("cell %d: %d slave wheel %d links no other wheel of the %d: record refused", base + 3, linked, i,
+                     count);
+            return false;
+        }
     }
     return true;
+}
+
+// The body (mass, inertia box, collision box) at the kind's cells.
+bool CheckBody(Reader& r, int mass, int inertia, int box, const char* boxWhat) {
+    return CheckAll(r, {{mass, 1, "mass", kLargestMass},
+                        {inertia, 3, "inertia box size", kLargestLength},
+                        {box, 3, boxWhat, kLargestLength}});
 }
 
 bool Check(Reader& r) {
     CDynDataRecord& rec = r.Record();
     for (int cell = 0; cell < rec.CellCount(); ++cell) {
         if (rec.Type(cell) == CDynDataRecord::CELL_FLOAT && !(std::fabs(rec.F(cell)) < FLT_MAX)) {
-            r.Report("value %g (cell %d) is out of range: record refused", static_cast<double>(rec.F(cell)), cell);
+            r.Report("cell %d: %g is not a finite number: record refused", cell, static_cast<double>(rec.F(cell)));
             return false;
         }
     }
     switch (rec.Kind()) {
-    case DYN_CAR: {
-        if (!CheckNonZero(r, 17, "suspension travel") || !CheckNonZero(r, 21, "rest compression share") ||
-            !CheckNonZero(r, 26, "length")) {
+    case DYN_CAR:
+        return CheckBody(r, 4, 5, 11, "collision box size") &&
+               CheckAll(r, {{27, 1, "wheel mass", kLargestMass},
+                            {17, 1, "suspension travel", kLargestLength},
+                            {21, 1, "rest compression share", kLargestLength},
+                            {26, 1, "length", kLargestLength}}) &&
+               CheckWheels(r, 30, 31, 1, 0) && CheckSlaveLinks(r);
+    case DYN_BIKE:
+        return CheckBody(r, 4, 5, 11, "collision box size") && CheckWheels(r, 27, 28, 1, 0);
+    case DYN_TANK:
+        return CheckBody(r, 3, 4, 10, "hull box size") && CheckWheels(r, 21, 22, 1, 0x80);
+    case DYN_HALFTRACK:
+        return CheckBody(r, 3, 4, 10, "hull box size") && CheckWheels(r, 21, 23, 1, 0x80);
+    case DYN_TRAIN:
+        return CheckBody(r, 3, 4, 10, "collision box size") && CheckWheels(r, 24, 25, 1, 0x02);
+    case DYN_DRIVABLEPLANE:
+        return CheckBody(r, 0, 1, 7, "first collision box size") &&
+               CheckPositive(r, Positive{13, 3, "second collision box size", kLargestLength}) &&
+               CheckWheels(r, 19, 20, -1, 0) && CheckAxis(r, 94);
+    case DYN_SIMPLE: {
+        if (!CheckAll(r, {{0, 1, "mass", kLargestMass}, {2, 3, "inertia box size", kLargestLength}})) {
             return false;
         }
-        const int count = rec.I(30);
-        for (int i = 0; i < count; ++i) {
-            const int base = 31 + kDynWheelCells * i;
-            if ((rec.I(base) & 0x10) == 0) {
-                continue;
-            }
-            const int linked = rec.I(base + 3);
-            if (linked < 0 || linked >= count || linked == i) {
-                r.Report("slave wheel %d links wheel %d (cell %d): record refused", i, linked, base + 3);
-                return false;
-            }
-            for (const int wheel : {i, linked}) {
-                const int cell = 31 + kDynWheelCells * wheel + 1;
-                if (!(rec.F(cell) > 0.0f)) {
-                    r.Report("wheel %d radius (cell %d) is not above 0: record refused", wheel, cell);
-                    return false;
-                }
-            }
-        }
-        return true;
+        // The shape's sizes: 2 a box, 1 a sphere, anything else no collision model.
+        const int shape = rec.I(9);
+        return shape == 2   ? CheckPositive(r, Positive{14, 3, "box size", kLargestLength})
+               : shape == 1 ? CheckPositive(r, Positive{10, 1, "sphere radius", kLargestLength})
+                            : true;
     }
-    case DYN_BIKE:
-        return CheckRadii(r, 27, 28);
-    case DYN_TANK:
-        return CheckRadii(r, 21, 22);
-    case DYN_HALFTRACK:
-        return CheckRadii(r, 21, 23);
-    case DYN_TRAIN:
-        return CheckRadii(r, 24, 25);
     case DYN_HELI:
         return CheckAxis(r, 4) && CheckAxis(r, 6);
     case DYN_PLANE:
         return CheckAxis(r, 5);
-    case DYN_DRIVABLEPLANE:
-        return CheckAxis(r, 94);
     default:
         return true;
     }
+}
+
+// A file with nothing but blanks holds no record, whatever its kind.
+bool Empty(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace dyn_data
@@ -517,6 +582,10 @@ std::unique_ptr<CDynDataRecord> CDynamicDataManager::ParseText(int kind, const c
     }
     MEM_OWNER("DynamicDataManager", "ParseText");
     dyn_data::Reader reader(kind, text, fileName, reports);
+    if (dyn_data::Empty(text)) {
+        reader.Report("cell 0: no value: the file is empty: record refused");
+        return nullptr;
+    }
     reader.Header();
     bool ok = false;
     switch (kind) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
-#include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "dynamics/BikeDynObject.h"
@@ -15,9 +15,8 @@
 #include "dynamics/SimpleDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "render/Primitives.h"
-#include "render/SurfaceManager.h"
-#include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
 #include "world/ProjectileManager.h"
 #include "world/Trail.h"
 
@@ -115,6 +114,8 @@ CDynamicsManager::~CDynamicsManager() {
     DestroyRagDollPool();
     m_worldModel.Release();
     plat::PhysWorldDestroy(m_world);
+    // The solver's kept blocks go back to the memory tracker with the world they served.
+    plat::PhysReleaseKeptMemory();
     if (s_currentWorld == m_world) {
         s_currentWorld = nullptr;
     }
@@ -122,6 +123,13 @@ CDynamicsManager::~CDynamicsManager() {
 }
 
 int CDynamicsManager::AddObject(CDynObject* object) {
+    // An object in the list twice would be stepped twice a step.
+    for (int i = 0; i < m_count; ++i) {
+        if (m_objects[static_cast<size_t>(i)] == object) {
+            DebugMessage("physics object added again: it keeps its entry %d", i);
+            return i;
+        }
+    }
     if (m_count < m_capacity) {
         m_objects[static_cast<size_t>(m_count)] = object;
         return m_count++;
@@ -151,7 +159,6 @@ CDynObject* CDynamicsManager::GetObject(int index) const {
 }
 
 void CDynamicsManager::Step() {
-    m_ownerCount = 0;
     const uint32_t now = GameMilliseconds();
     // The difference is taken in double: a float of the clock's milliseconds would lose whole
     // milliseconds after a few hours of play.
@@ -169,6 +176,14 @@ void CDynamicsManager::Step() {
     const float step = static_cast<float>(std::min(dt, static_cast<double>(dynamics_manager::kLongestStep)));
     const float t = std::clamp((step - 0.02f) / 0.1f, 0.0f, 1.0f);
     plat::PhysWorldSetGamma(m_world, 0.1f + t * (0.5f - 0.1f));
+    if (m_levelWorld) {
+        // The level's static world becomes meshes once, at its first step.
+        if (!m_meshesPrepared && g_pEnvironment != nullptr) {
+            m_meshes.Prepare(*g_pEnvironment);
+            m_meshesPrepared = true;
+        }
+        m_meshes.DropDisabled();
+    }
     for (int i = 0; i < m_count; ++i) {
         if (CDynObject* object = m_objects[static_cast<size_t>(i)]) {
             object->Update(step);
@@ -184,36 +199,54 @@ void CDynamicsManager::Step() {
 }
 
 void CDynamicsManager::AllocateLevelBuffers() {
-    m_vertices = nullptr;
-    m_normals = nullptr;
-    if (g_pGlobalHeap != nullptr) {
-        m_vertices = static_cast<FVEC3*>(g_pGlobalHeap->Allocate16(sizeof(FVEC3) * kMaxWorldVertices));
-        m_normals = static_cast<FVEC3*>(g_pGlobalHeap->Allocate16(sizeof(FVEC3) * kMaxWorldTriangles));
-    }
-    if (m_vertices == nullptr || m_normals == nullptr) {
-        DebugMessage("physics: no level buffers for world triangles; physics objects meet no world polygons");
-        m_vertices = nullptr;
-        m_normals = nullptr;
-    }
+    m_levelWorld = true;
+    m_meshesPrepared = false;
 }
 
 void CDynamicsManager::ReleaseLevelBuffers() {
-    m_vertices = nullptr;
-    m_normals = nullptr;
+    m_levelWorld = false;
+    m_meshesPrepared = false;
+    m_meshes.Clear();
 }
 
-void CDynamicsManager::ResetQuery() {
-    m_triangleCount = 0;
-    m_vertexCount = 0;
-    m_normalCount = 0;
+namespace dynamics_manager {
+
+// One world-triangle query: the filter's state and the meshes already tested (a query walks from
+// the object's zone and again from the zone it was last found in, which may meet them twice).
+struct MeshQuery {
+    CWorldMeshCache* meshes = nullptr;
+    plat::PhysMeshQuery* query = nullptr;
+    uint32_t stamp = 0;
+    CDynamicsManager::WorldTriangleFilter filter;
+};
+
+static_assert(offsetof(CWorldMeshCache::Polygon, owner) == 0, "a contact's element data is its polygon's owner entry");
+
+bool KeepTriangle(void* context, const plat::PhysMesh* mesh, int triangle) {
+    const auto* polygon = static_cast<const CWorldMeshCache::Polygon*>(plat::PhysMeshTriangleData(mesh, triangle));
+    return polygon != nullptr &&
+           CDynamicsManager::KeepsWorldPolygon(static_cast<const MeshQuery*>(context)->filter, *polygon);
 }
 
-int CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre,
-                                             float radius, plat::PhysTriangle* out, int maxCount) {
+void TestInstance(CEnvInstance* instance, CEnvObject* object, const FVEC3& localCentre, void* user) {
+    auto& state = *static_cast<MeshQuery*>(user);
+    CWorldMeshCache::Entry* entry = state.meshes->Find(instance, object);
+    if (entry == nullptr || entry->queryStamp == state.stamp) {
+        return;
+    }
+    entry->queryStamp = state.stamp;
+    state.filter.localCentre = localCentre;
+    plat::PhysMeshQueryCollide(state.query, entry->mesh, &KeepTriangle, &state);
+}
+
+}  // namespace dynamics_manager
+
+void CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre,
+                                              float radius, plat::PhysMeshQuery* query) {
     CDynamicsManager* self = g_pDynamicsManager;
-    // No query nests: a pair's triangles are fetched before any of its contact callbacks run.
-    if (self == nullptr || self->m_vertices == nullptr || self->m_normals == nullptr || self->m_inWorldQuery) {
-        return 0;
+    // No query nests: a pair's triangles are tested before any of its contact callbacks run.
+    if (self == nullptr || !self->m_levelWorld || self->m_inWorldQuery) {
+        return;
     }
     const auto* owner1 = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.first));
     const auto* owner2 = static_cast<const CDynModelOwner*>(plat::PhysModelGetUserData(pair.second));
@@ -222,7 +255,7 @@ int CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, co
         plat::PhysBody* b = plat::PhysModelGetBody(model);
         if (b != nullptr) {
             if (plat::PhysBodyGetEnabledTime(b) == 0.0f) {
-                return 0;
+                return;
             }
             body = body != nullptr ? body : b;
         }
@@ -231,117 +264,48 @@ int CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, co
                              : owner2 != nullptr                             ? owner2->instance
                                                                              : nullptr;
     if (instance == nullptr) {
-        return 0;
+        return;
     }
     CEnvInstance* root = instance->GetRoot();
     if (root == nullptr) {
-        return 0;
+        return;
     }
     const FVEC3 centreWorld = Vec3Scale(GameVec(centre), 100.0f);
     const float radiusWorld = radius * 100.0f;
-    self->ResetQuery();
-    CDynObject* object = dynamics_manager::BodyObject(body);
-    self->m_query.record = DynSphereQueryRecord{};
-    self->m_query.record.flags = static_cast<uint8_t>(object != nullptr && object->IsTag("RAGD")
-                                                          ? dynamics_manager::kRagDollQueryFlags
-                                                          : dynamics_manager::kQueryFlags);
-    self->m_query.instance = instance;
-    self->m_query.object = object;
-    self->m_query.centre = centreWorld;
+    const CDynObject* object = dynamics_manager::BodyObject(body);
+    const bool ragDoll = object != nullptr && object->IsTag("RAGD");
+    dynamics_manager::MeshQuery state;
+    state.meshes = &self->m_meshes;
+    state.query = query;
+    state.stamp = ++self->m_queryStamp;
+    state.filter.instanceFlags = instance->flags;
+    state.filter.ragDoll = ragDoll;
+    const uint8_t flags = static_cast<uint8_t>(ragDoll ? dynamics_manager::kRagDollQueryFlags
+                                                       : dynamics_manager::kQueryFlags);
     self->m_inWorldQuery = true;
-    DynCollideSphere(root, centreWorld, radiusWorld, &CDynamicsManager::AddWorldPolygon, &self->m_query.record, 1.0f);
+    DynCollideSphereInstances(root, centreWorld, radiusWorld, flags, &dynamics_manager::TestInstance, &state);
     const CDynModelOwner* named = owner1 != nullptr && owner1->instance != nullptr ? owner1 : owner2;
     if (named != nullptr && named->secondInstance != nullptr) {
-        DynCollideSphere(named->secondInstance, centreWorld, radiusWorld, &CDynamicsManager::AddWorldPolygon,
-                         &self->m_query.record, 1.0f);
+        DynCollideSphereInstances(named->secondInstance, centreWorld, radiusWorld, flags,
+                                  &dynamics_manager::TestInstance, &state);
     }
     self->m_inWorldQuery = false;
-    const int count = std::min(self->m_triangleCount, maxCount);
-    std::copy(self->m_triangles, self->m_triangles + count, out);
-    return count;
 }
 
-void CDynamicsManager::AddWorldPolygon(const FBSPPolygon& polygon, float nx, float ny, float nz, float d,
-                                       const BSPHERE& sphere) {
-    CDynamicsManager* self = g_pDynamicsManager;
-    if (self == nullptr || self->m_vertices == nullptr || self->m_normals == nullptr ||
-        self->m_triangleCount >= kMaxWorldTriangles) {
-        return;
-    }
-    const DynSphereQueryRecord& record = self->m_query.record;
-    const uint16_t field = polygon.Surface();
-    const CSurfaceManager* surfaces = GetSurfaceManager();
-    const _SURFACEPROP* surface =
-        surfaces != nullptr ? surfaces->GetSurface(field & CSurfaceManager::kSurfaceMask) : nullptr;
-    const uint32_t surfaceFlags = surface != nullptr ? surface->flags : 0;
-    const uint32_t instanceFlags = self->m_query.instance != nullptr ? self->m_query.instance->flags : 0;
+bool CDynamicsManager::KeepsWorldPolygon(const WorldTriangleFilter& filter, const CWorldMeshCache::Polygon& polygon) {
+    const uint32_t surfaceFlags = polygon.surfaceFlags;
+    const uint32_t instanceFlags = filter.instanceFlags;
     if (((instanceFlags & 0x80) != 0 && (surfaceFlags & 0x10) != 0) ||
         ((instanceFlags & 0x100) != 0 && (surfaceFlags & 0x20) != 0) ||
-        ((instanceFlags & 0x200) != 0 && (surfaceFlags & 0x40) != 0) || (field & 0x400) != 0) {
-        return;
+        ((instanceFlags & 0x200) != 0 && (surfaceFlags & 0x40) != 0) || (polygon.surfaceField & 0x400) != 0) {
+        return false;
     }
-    const bool ragDoll = self->m_query.object != nullptr && self->m_query.object->IsTag("RAGD");
-    const int ownerIndex = self->m_ownerCount;
-    self->m_owners[ownerIndex] = OwnerEntry{record.instance, surface};
-    const FVEC3 normal{nx, ny, nz};
-    FVEC3 worldNormal = normal;
-    if (record.instance != nullptr) {
-        record.instance->LocalToWorldVector(record.object, normal, worldNormal);
-    }
-    self->m_normals[self->m_normalCount] = worldNormal;
     // Walls are solid from the front only; floors are offered from both sides, except to rag-dolls.
-    if ((ragDoll || std::fabs(worldNormal.y) < 0.1f) && Vec3Dot(normal, record.localCentre) + d < 0.0f) {
-        return;
+    if ((filter.ragDoll || std::fabs(polygon.worldNormal.y) < 0.1f) &&
+        Vec3Dot(polygon.localPlane.normal, filter.localCentre) + polygon.localPlane.d < 0.0f) {
+        return false;
     }
-    if (ragDoll && (surfaceFlags & 0x4) != 0) {
-        return;
-    }
-    const int pointCount = polygon.VertexCount();
-    const int start = self->m_vertexCount;
-    if (pointCount < 3 || start + 2 > kMaxWorldVertices) {
-        return;
-    }
-    FVEC3* v = self->m_vertices;
-    v[start] = polygon.Vertex(0);
-    v[start + 1] = polygon.Vertex(1);
-    int next = start + 2;
-    int kept = 0;
-    bool previousKept = false;
-    for (int k = 2; k < pointCount; ++k) {
-        if (self->m_triangleCount >= kMaxWorldTriangles || next >= kMaxWorldVertices) {
-            break;
-        }
-        v[next] = polygon.Vertex(k);
-        const FTriangle triangle{{v[start], v[next - 1], v[next]}};
-        if (SphereTouchesTriangle(sphere, triangle) != 0) {
-            self->m_triangles[self->m_triangleCount++] =
-                plat::PhysTriangle{&v[start].x, &v[next - 1].x, &v[next].x, &self->m_normals[self->m_normalCount].x,
-                                   &self->m_owners[ownerIndex]};
-            ++next;
-            ++kept;
-            previousKept = true;
-        } else if (previousKept) {
-            ++next;  // stays: the kept triangle before it points at the vertex before it
-            previousKept = false;
-        } else {
-            v[next - 1] = v[next];  // takes the place of the vertex before it
-        }
-    }
-    if (kept == 0) {
-        return;  // the vertices are given back
-    }
-    ++self->m_normalCount;
-    if (self->m_ownerCount < kMaxOwnerEntries - 1) {
-        ++self->m_ownerCount;
-    }
-    for (int i = start; i < next; ++i) {
-        FVEC3 world = v[i];
-        if (record.instance != nullptr) {
-            record.instance->LocalToWorldPoint(record.object, v[i], world);
-        }
-        v[i] = Vec3Scale(world, 0.01f);
-    }
-    self->m_vertexCount = next;
+    return !(filter.ragDoll && (surfaceFlags & 0x4) != 0);
 }
 
 int CDynamicsManager::DynObjectPairCallback(plat::PhysPairResult& result) {

@@ -1,7 +1,7 @@
 // The physics world of the running level: the physics layer's world, space and material table,
-// the list of registered physics objects, the static world as one triangle list fetched from the
-// environment on demand, and the callback that turns impacts between physics objects into damage.
-// Stepped once per in-game frame.
+// the list of registered physics objects, the static world as one triangle list whose meshes come
+// from the level's polygons (kept as fixed meshes, see CWorldMeshCache), and the callback that
+// turns impacts between physics objects into damage. Stepped once per in-game frame.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
 #include "dynamics/DynWorldQueries.h"
+#include "dynamics/WorldMeshCache.h"
 #include "platform/physics/Physics.h"
 
 class CAnimInstance;
@@ -23,9 +24,8 @@ struct _SURFACEPROP;
 
 class CDynamicsManager {
 public:
+    // World triangles one query may offer a moving model.
     static constexpr int kMaxWorldTriangles = 500;
-    static constexpr int kMaxWorldVertices = 1500;
-    static constexpr int kMaxOwnerEntries = 1000;
     static constexpr float kWorldExtent = 20000.0f;
     static constexpr int kWorldMaterial = 1;
     // The world's gravity along y (m/s^2); the vehicles size their suspension by it.
@@ -40,15 +40,26 @@ public:
     int AddObject(CDynObject* object);
     void RemoveObject(CDynObject* object);
     void Step();
-    // The level's vertex and normal buffers (from the global heap); before them no world triangle.
+    // The level's world is loaded: from here (until ReleaseLevelBuffers) physics objects meet its
+    // polygons, and the first step builds the meshes of its static instances. Before it no world
+    // triangle; the release drops every mesh.
     void AllocateLevelBuffers();
     void ReleaseLevelBuffers();
 
-    // The triangle callback of the world model and the polygon callback of its sphere query.
-    static int GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre, float radius,
-                                      plat::PhysTriangle* out, int maxCount);
-    static void AddWorldPolygon(const FBSPPolygon& polygon, float nx, float ny, float nz, float d,
-                                const BSPHERE& sphere);
+    // The triangle callback of the world model: the meshes of the instances near the model, each
+    // with the filter below.
+    static void GenerateWorldTriangles(const plat::PhysModelPair& pair, const plat::PhysVec3& centre, float radius,
+                                       plat::PhysMeshQuery* query);
+    using OwnerEntry = CWorldMeshCache::OwnerEntry;
+    // What one query keeps of the world's polygons: the moving object's instance flags against
+    // each surface's, walls from the front only (every polygon, for a rag-doll), no surface with
+    // flag 4 for a rag-doll.
+    struct WorldTriangleFilter {
+        uint32_t instanceFlags = 0;
+        bool ragDoll = false;
+        FVEC3 localCentre{};  // the query's centre in the polygon's object space
+    };
+    static bool KeepsWorldPolygon(const WorldTriangleFilter& filter, const CWorldMeshCache::Polygon& polygon);
     // The contact-group callback of the vehicle kinds' material pairs: damage and sparks.
     static int DynObjectPairCallback(plat::PhysPairResult& result);
     static void SpawnImpactSparks(const FVEC3& position, CDynObject* object, float speed);
@@ -80,22 +91,7 @@ public:
     const float* GetAxisMatrix() const { return m_axisMatrix; }
     CDynCollisionModel& GetWorldModel() { return m_worldModel; }
 
-    // One query's state, exposed for the tests.
-    struct WorldQuery {
-        DynSphereQueryRecord record;
-        CEnvInstance* instance = nullptr;  // the moving object's
-        CDynObject* object = nullptr;
-        FVEC3 centre;                      // world units
-    };
-    struct OwnerEntry {
-        CEnvInstance* instance = nullptr;
-        const _SURFACEPROP* surface = nullptr;
-    };
-    int TriangleCount() const { return m_triangleCount; }
-    int VertexCount() const { return m_vertexCount; }
-    const plat::PhysTriangle* Triangles() const { return m_triangles; }
-    WorldQuery& Query() { return m_query; }
-    void ResetQuery();
+    CWorldMeshCache& GetWorldMeshes() { return m_meshes; }
 
     // ---- The rag-doll pool (the soldier takes, drives and gives back) ----
     static constexpr int kRagDollCount = 6;
@@ -143,15 +139,10 @@ private:
     CDynCollisionModel m_worldModel;
     CDynModelOwner m_worldOwner;
 
-    plat::PhysTriangle m_triangles[kMaxWorldTriangles];
-    OwnerEntry m_owners[kMaxOwnerEntries];
-    FVEC3* m_vertices = nullptr;  // kMaxWorldVertices, from the level heap
-    FVEC3* m_normals = nullptr;   // kMaxWorldTriangles
-    int m_triangleCount = 0;
-    int m_vertexCount = 0;
-    int m_normalCount = 0;
-    int m_ownerCount = 0;
-    WorldQuery m_query;
+    CWorldMeshCache m_meshes;
+    bool m_levelWorld = false;
+    bool m_meshesPrepared = false;
+    uint32_t m_queryStamp = 0;
     bool m_inWorldQuery = false;
 };
 

@@ -245,6 +245,7 @@ bool CHalfTrackDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnv
             if (w.joint != nullptr) {
                 plat::PhysCarWheelSetSuspension(w.joint, K, damping);
                 plat::PhysCarWheelSetLimits(w.joint, -0.025f, 0.025f, 0.04f);
+                plat::PhysCarWheelSetReference(w.joint, -0.03f);
                 plat::PhysJointEnable(w.joint);
             }
             plat::PhysBodySetFastSpinAxis(w.body, plat::PhysVec3{0, 0, 1});

@@ -11,6 +11,7 @@
 #include "dynamics/DynMaths.h"
 #include "dynamics/DynWorldQueries.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/VehiclePose.h"
 #include "dynamics/WheelDust.h"
 #include "render/SurfaceDebris.h"
 #include "render/SurfaceManager.h"
@@ -181,9 +182,7 @@ void CSimpleDynObject::PostStep(float /*dt*/) {
     FVEC3 before;
     m_instance->GetPosition(before);
     DynChangeZoneAfterMove(m_instance, before, position);
-    static_assert(sizeof(_MATRIX) == sizeof(placed), "a matrix is 16 floats");
-    std::memcpy(&m_instance->worldMatrix, placed, sizeof placed);
-    m_instance->SetPosition(position, 1);
+    DynSetInstancePose(m_instance, placed, position);
 }
 
 void CSimpleDynObject::Enable(int on) {
@@ -346,7 +345,9 @@ int CSimpleDynObject::SimpleGroundContact(const plat::PhysModelPair& pair, plat:
 }
 
 void CSimpleDynObject::GroundEffect(const plat::PhysContact& contact, const FVEC3& from, const FVEC3& to) {
-    if (m_instance == nullptr) {
+    // An object not drawn lately makes no effect and leaves the countdown alone whatever the ray
+    // would find, so the ray is not cast for it.
+    if (m_instance == nullptr || !DustCountdownMayRun(m_instance)) {
         return;
     }
     DynRayResult hit;

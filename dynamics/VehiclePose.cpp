@@ -124,7 +124,6 @@ CEnvInstance* VehiclePoseMainInstance(CEnvInstance* instance, const float bodyTr
     }
     CEnvInstance* zone = nullptr;
     if (instance != nullptr) {
-        std::memcpy(&instance->worldMatrix, model, sizeof model);
         const FVEC3 position{cp[0] * 100.0f, cp[1] * 100.0f, cp[2] * 100.0f};
         FVEC3 before;
         instance->GetPosition(before);
@@ -132,9 +131,19 @@ CEnvInstance* VehiclePoseMainInstance(CEnvInstance* instance, const float bodyTr
             zone = g_pEnvironment->RelinkMovedInstance(instance, before, position);
         }
         hullContact.secondInstance = zone;
-        instance->SetPosition(position, 1);
+        DynSetInstancePose(instance, model, position);
     }
     return zone;
+}
+
+void DynSetInstancePose(CEnvInstance* instance, const float matrix[16], const FVEC3& position) {
+    FVEC3 before;
+    instance->GetPosition(before);
+    _MATRIX turned;
+    std::memcpy(&turned, matrix, sizeof turned);
+    turned.SetTranslation(before);
+    instance->worldMatrix = turned;
+    instance->SetPosition(position, 1);
 }
 
 void VehiclePlaceOnBody(CEnvInstance* target, const float local[16], const float bodyTransform[16]) {
@@ -145,8 +154,7 @@ void VehiclePlaceOnBody(CEnvInstance* target, const float local[16], const float
     MatrixMultiply4x4(local, bodyTransform, onBody);
     float placed[16];
     MatrixMultiply4x4(g_pDynamicsManager->GetAxisMatrix(), onBody, placed);
-    std::memcpy(&target->worldMatrix, placed, sizeof placed);
-    target->SetPosition(FVEC3{placed[12] * 100.0f, placed[13] * 100.0f, placed[14] * 100.0f}, 1);
+    DynSetInstancePose(target, placed, FVEC3{placed[12] * 100.0f, placed[13] * 100.0f, placed[14] * 100.0f});
 }
 
 void VehicleFollowRelink(CEnvInstance* target, const CEnvInstance* zone) {

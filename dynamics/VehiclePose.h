@@ -57,6 +57,11 @@ void VehicleDestroyJoint(bool live, plat::PhysJoint*& joint);
 void VehicleTurnWheelBody(plat::PhysBody* wheel, CEnvInstance* wheelInstance, const plat::PhysVec3& P,
                           const plat::PhysQuat& inverse, const plat::PhysQuat& next);
 
+// Gives a physics object's instance its model matrix (the turn of the matrix; its translation in
+// metres is not used) and moves it to the position (world units). The instance's place before the
+// move is the one it stood at, so that its children move with it by what it moved.
+void DynSetInstancePose(CEnvInstance* instance, const float matrix[16], const FVEC3& position);
+
 // Places the main instance by the body transform; its model origin lies at -c from the body's
 // centre of mass (c in body axes). Returns the zone the environment relinked it into (or null)
 // and writes it into the hull record. An exploded pose is reported on the standard output.

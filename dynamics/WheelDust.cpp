@@ -4,9 +4,10 @@
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
 
+bool DustCountdownMayRun(const CEnvInstance* drawn) { return drawn != nullptr && drawn->FramesSinceRendered() < 2; }
+
 bool DustCountdownRunOut(float& countdown, const CEnvInstance* drawn, const _SURFACEPROP* surface) {
-    if (surface == nullptr || (surface->flags & kDustSurfaceFlag) == 0 || drawn == nullptr ||
-        drawn->FramesSinceRendered() >= 2) {
+    if (surface == nullptr || (surface->flags & kDustSurfaceFlag) == 0 || !DustCountdownMayRun(drawn)) {
         return false;
     }
     countdown -= GameFrameTime();

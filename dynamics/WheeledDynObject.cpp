@@ -328,6 +328,9 @@ void CWheeledDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvI
             }
             plat::PhysCarWheelSetSuspension(w.joint, kp, kd);
             plat::PhysCarWheelSetLimits(w.joint, -suspension[3] * t, (1.0f - suspension[3]) * t, suspension[1]);
+            // The spring rests half the load's share of the travel below the wheel's place, so
+            // that the chassis's weight brings the wheel to it.
+            plat::PhysCarWheelSetReference(w.joint, -0.5f * suspension[4] * t);
         }
     }
 
@@ -784,9 +787,12 @@ void CWheeledDynObject::PostStep(float /*dt*/) {
         MatrixMultiply4x4(body, axis, W);
         CEnvInstance* zone = nullptr;
         if (instance != nullptr) {
-            std::memcpy(&instance->worldMatrix, W, sizeof W);
+            // The instance stands at the body-space point -c as the body places it. The axis
+            // matrix turns the model's axes only: applied to the point as well (W times it, as
+            // written) it would swing the place a quarter turn about the world's origin, and the
+            // zone relink would see the car cross portals far from where it is.
             float at[4];
-            Vec4Transform(negCentreOfMass, W, at);
+            Vec4Transform(negCentreOfMass, body, at);
             const FVEC3 position{at[0] * 100.0f, at[1] * 100.0f, at[2] * 100.0f};
             FVEC3 before;
             instance->GetPosition(before);
@@ -794,7 +800,7 @@ void CWheeledDynObject::PostStep(float /*dt*/) {
                 zone = g_pEnvironment->RelinkMovedInstance(instance, before, position);
             }
             chassisContact.secondInstance = zone;
-            instance->SetPosition(position, 1);
+            DynSetInstancePose(instance, W, position);
         }
         for (int i = 0; i < partCount; ++i) {
             Part& p = parts[i];
@@ -813,8 +819,8 @@ void CWheeledDynObject::PostStep(float /*dt*/) {
             MatrixMultiply4x4(local, body, onBody);
             float placed[16];
             MatrixMultiply4x4(onBody, axis, placed);
-            std::memcpy(&p.instance->worldMatrix, placed, sizeof placed);
-            p.instance->SetPosition(FVEC3{placed[12] * 100.0f, placed[13] * 100.0f, placed[14] * 100.0f}, 1);
+            // At the pivot as the body places it (the axis matrix turns the part's axes only).
+            DynSetInstancePose(p.instance, placed, FVEC3{onBody[12] * 100.0f, onBody[13] * 100.0f, onBody[14] * 100.0f});
         }
         for (int i = 0; i < wheelCount; ++i) {
             Wheel& w = wheels[i];
@@ -829,8 +835,8 @@ void CWheeledDynObject::PostStep(float /*dt*/) {
             plat::PhysBodyGetTransform(w.body, wheelBody);
             float placed[16];
             MatrixMultiply4x4(wheelBody, axis, placed);
-            std::memcpy(&w.instance->worldMatrix, placed, sizeof placed);
-            wheeled_dyn_object::MoveInstance(w.instance, plat::PhysBodyGetPosition(w.body));
+            const plat::PhysVec3 at = plat::PhysBodyGetPosition(w.body);
+            DynSetInstancePose(w.instance, placed, FVEC3{at.x * 100.0f, at.y * 100.0f, at.z * 100.0f});
         }
     }
     if (plat::PhysBodyIsEnabled(chassisBody)) {

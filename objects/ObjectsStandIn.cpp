@@ -41,6 +41,14 @@ void RebuildClimbBoxCache() { TraceStandInCall("objects", "CClimbBoxCache::Rebui
 void LoadGibletModels() { TraceStandInCall("objects", "LoadGibletModels"); }
 void LoadHitEffects() { TraceStandInCall("objects", "LoadHitEffects"); }
 void FillLinkObjectTable() { TraceStandInCall("objects", "FillLinkObjectTable"); }
+bool UnitRecordFromHLODef(const _HLODEF*, UnitCreationRecord*) { return false; }
+void RunDeferredSetUps() { TraceStandInCall("objects", "CHLOGrunt::DeferredSetUp"); }
+void BindHLOModelReferences() { TraceStandInCall("objects", "CHLOManager::BindModelReferences"); }
+bool FindMuzzleLightWeapon(CEnvInstance*, MuzzleLightWeapon*) {
+    TraceStandInCall("objects", "FindMuzzleLightWeapon");
+    return false;
+}
+void KeepMuzzleLight(CHLOInventoryItem*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
 LinkObjectTable g_linkObjects;
 HeldObjectEntry g_heldObjects[kHeldObjectCount];
 

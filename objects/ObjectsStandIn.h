@@ -77,6 +77,28 @@ void LoadGibletModels();
 void LoadHitEffects();
 void FillLinkObjectTable();
 
+// The level's environment load. A unit the ".env" reader places is named by its creation record
+// for the model callback (false: no unit the objects subsystem knows).
+struct _HLODEF;
+bool UnitRecordFromHLODef(const _HLODEF* record, UnitCreationRecord* unit);
+// After the reading: the soldiers of the four players run their deferred set-up, and the objects
+// of type 7 find their model's child instances.
+void RunDeferredSetUps();
+void BindHLOModelReferences();
+// A light attached to a unit's instance that lights the muzzle of the weapon the unit holds: the
+// weapon, the shared muzzle direction and the weapon's fire position (null when not usable).
+class CHLOInventoryItem;
+struct _MATRIX;
+struct MuzzleLightWeapon {
+    CHLOInventoryItem* weapon = nullptr;
+    FVEC3 direction;
+    const _MATRIX* fireMatrix = nullptr;
+};
+// False: no living unit with statistics holds a weapon whose statistics enable a muzzle light.
+bool FindMuzzleLightWeapon(CEnvInstance* instance, MuzzleLightWeapon* out);
+// The weapon keeps the light slot; the unit's model is detached from the light's instance.
+void KeepMuzzleLight(CHLOInventoryItem* weapon, int slot);
+
 // The objects that stand in route links (doors and the like): which two route markers each one
 // joins. Filled by the objects subsystem at the level start.
 struct LinkObjectEntry {

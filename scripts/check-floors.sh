@@ -27,10 +27,11 @@ check() {
   local folder=$1 pattern=$2 message=$3 allowed=${4:-}
   [ -d "$folder" ] || return 0
   local hits
+  # A name may begin with "./" or "../" steps ("../shell/GameSystem.h" reaches the same header).
   hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.inl' \
-           "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" "$folder" || true)
+           "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](\.\.?/)*($pattern)" "$folder" || true)
   if [ -n "$allowed" ] && [ -n "$hits" ]; then
-    hits=$(grep -vE "[<\"]($allowed)[>\"]" <<<"$hits" || true)
+    hits=$(grep -vE "[<\"](\.\.?/)*($allowed)[>\"]" <<<"$hits" || true)
   fi
   if [ -n "$hits" ]; then
     while IFS= read -r hit; do
@@ -50,7 +51,7 @@ for folder in Core render shell media world dynamics objects ai player levels la
 done
 
 if [ "$failures" -ne 0 ]; then
-  echo "floor check: $failures include(s) reach past their floor (see ARCHITECTURE.md, floors and seams)"
+  echo "floor check: $failures include(s) reach past their floor (see \"Floor plan\" in docs/DESIGN.md)"
   exit 1
 fi
 echo "floor check: every include keeps to its floor"

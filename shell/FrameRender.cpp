@@ -18,6 +18,7 @@
 #include "render/SpriteRender.h"
 #include "shell/GameLinks.h"
 #include "shell/GamePause.h"
+#include "render/TextDisplayRenderer.h"
 #include "shell/GameSystem.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Kelm.h"
@@ -158,12 +159,16 @@ void renderFrame(int32_t renderOn) {
         if (g_pScreenText) g_pScreenText->Draw();
         if (g_gameState == GS_INGAME) RenderGUIFrame();
         g_pRenderDevice->SetAlphaBlend(1);
-        if (g_pEffectSprites) g_pEffectSprites->SetScale(kTextSpriteScale);
+        // The terminal and the message ring print in the in-game font at 70 percent; its scale is
+        // set back after them, so the texts drawn before them next frame keep their own.
+        const float fontScale = g_pTextDisplayFont ? g_pTextDisplayFont->GetSpriteScale() : 100.0f;
+        if (g_pTextDisplayFont) g_pTextDisplayFont->SetSpriteScale(kTextSpriteScale);
         if (g_guiHidden != 1 && g_pTerminal) g_pTerminal->Draw();
         if (g_pMessageRing) {
             g_pMessageRing->Update();
             g_pMessageRing->Draw();
         }
+        if (g_pTextDisplayFont) g_pTextDisplayFont->SetSpriteScale(fontScale);
     }
 
     drawSoftwarePointer();

@@ -20,7 +20,6 @@
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
 #include "dynamics/DynamicsManager.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
@@ -485,6 +484,11 @@ void releaseLevelHeaps() {
 
 void levelShutDown() {
     g_levelReady = 0;
+    // No level, no zones for the vertical probes to walk.
+    CEnvironment::SetVerticalZoneMode(0);
+    // The screens' pictures are pages of the world texture manager, which the engine reset after
+    // this deletes; a screen that is entered again reads its picture again.
+    ShowCurrentScreenPicture(nullptr);
     g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();

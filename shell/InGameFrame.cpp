@@ -301,6 +301,7 @@ void inGameFrame() {
     const int viewports = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
     for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, mouse);
     if (g_pCameraManager) g_pCameraManager->Update();
+    if (g_pEnvironment) g_pEnvironment->UpdateAnimatedInstances();
     UpdateSkyTimeOfDay();
     renderFrame(g_renderOn);
     if (g_pFrameRateTimer) g_pFrameRateTimer->Update();

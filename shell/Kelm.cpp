@@ -26,8 +26,9 @@
 #include "render/ShaderWavingDraw.h"
 #include "render/SurfaceManager.h"
 #include "render/TextureManager.h"
+#include "render/VBufferObject.h"
+#include "render/VertexBuffer.h"
 #include "render/VertexShaderManager.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "shell/TimerPool.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -67,8 +68,6 @@ constexpr float kWorldFarDistance = 10000.0f;
 constexpr int kVertexShaderSlots = 128;
 constexpr int kPixelShaderSlots = 16;
 constexpr int32_t kDynamicsCapacity = 100;
-constexpr int32_t kPhysicsKinds = 7;
-constexpr int32_t kPhysicsKindsAfterReset = 8;
 
 template <typename T>
 void deleteManager(T*& manager, const char* owner) {
@@ -287,7 +286,6 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
     MEM_OWNER("Kelm", "KelmCreate");
     g_pTmKeyAnimManager = new CTmKeyAnimManager;
     createDynamicsManager("KelmCreate");
-    RegisterPhysicsKinds(kPhysicsKinds);
     createCameraManager("KelmCreate");
 
     CoreInitTrigLookupTable(kTrigTableSize);
@@ -346,9 +344,12 @@ void KelmResetEnvironment(int keepWorld) {
     createDynamicsManager("KelmResetEnvironment");
     resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
-    RegisterPhysicsKinds(kPhysicsKindsAfterReset);
-    if (g_pAnimManager) g_pAnimManager->Flush();
-    if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
+    // A level rebuilt in the same world keeps its animations: its module does not register them
+    // again (the animations-kept row answers 1).
+    if (keepWorld != 1) {
+        if (g_pAnimManager) g_pAnimManager->Flush();
+        if (g_pTmKeyAnimManager) g_pTmKeyAnimManager->Purge();
+    }
 }
 
 void KelmShutdown() {
@@ -383,6 +384,11 @@ void KelmShutdown() {
         if (CRenderCamera::GetCurrent() == g_pRenderCamera) CRenderCamera::ClearCurrent();
         deleteManager(g_pRenderCamera, "KelmShutdown");
     }
+    // The mesh pools are emptied here, meshes before the vertex buffers they hold and both
+    // before the device: left to the program's exit, they would go in the order their files
+    // happened to be linked, a mesh possibly after its buffers.
+    g_VBufferObjectPool.FreeHeap();
+    g_VertexBufferPool.FreeHeap();
     if (s_renderDevice) RemoveShaderDraws(*s_renderDevice);
     deleteManager(g_pVertexShaderManager, "KelmShutdown");
     deleteManager(g_pPixelShaderManager, "KelmShutdown");

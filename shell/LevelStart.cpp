@@ -14,7 +14,6 @@
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
-#include "dynamics/DynamicsStandIn.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
@@ -31,6 +30,7 @@
 #include "render/TextureManager.h"
 #include "shell/Kelm.h"
 #include "render/ScreenEffects.h"
+#include "render/SurfaceManager.h"
 #include "shell/DeviceCallback.h"
 #include "shell/DifficultyRecord.h"
 #include "shell/LevelCallbacks.h"
@@ -114,6 +114,9 @@ void addLevelRepellers() {
 
 namespace {
 
+// The texture manager's progress reports, handed on to the loading screen.
+void textureLoadingBar(int first, int second, int /*third*/) { levelLoadProgress(first, second); }
+
 std::string upperCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -154,10 +157,12 @@ void levelCatalogueName(const char* moduleName, char* out, int size) {
 
 const char* GetLevelStartFailure() { return s_levelStartFailure.c_str(); }
 
-void levelLoadProgress(int32_t value, int32_t total) {
+void levelLoadProgress(int32_t first, int32_t second) {
     ++g_loadingStep;
-    ReportLoadingProgress(value, total);
+    ReportLoadingProgress(first, second);
 }
+
+void environmentLoadingBar(const char* /*title*/, int32_t total, int32_t value) { levelLoadProgress(total, value); }
 
 void installAnimEventHook() {
     if (g_pAnimManager) g_pAnimManager->SetEventCallback(&AnimEventToOwner);
@@ -173,6 +178,7 @@ int levelInitialise(const char* moduleName) {
     levelCatalogueName(name, catalogue, sizeof catalogue);
 
     g_levelReady = 0;
+    CEnvironment::SetVerticalZoneMode(0);
     g_pAmbientCursor = nullptr;
     SetRagDollLookupsEnabled(1);
     setGamePaused(0, 0);
@@ -187,7 +193,11 @@ int levelInitialise(const char* moduleName) {
     readLanguageSetting();
 
     g_loadingStep = 0;
-    if (g_pEnvironment) g_pEnvironment->ReadAllocatorSizes(keepWorld);
+    if (g_pEnvironment) {
+        g_pEnvironment->ReadAllocatorSizes(keepWorld);
+        g_pEnvironment->SetLoadingBarCallback(&environmentLoadingBar);
+        g_pEnvironment->SetKeepProgress(1);
+    }
     ShowStageLoadingScreen();
     if (g_pEnvironment) g_pEnvironment->FindOrLoadModel(0, "Shard_wood_01");
 
@@ -225,7 +235,10 @@ int levelInitialise(const char* moduleName) {
 
     StartLevelScript();
     LoadGibletModels();
-    if (g_pEnvironment) g_pEnvironment->SetParticleManager(g_pParticleManager);
+    if (g_pEnvironment) {
+        g_pEnvironment->SetKeepProgress(1);
+        g_pEnvironment->SetParticleManager(g_pParticleManager);
+    }
     if (g_pTerminal) g_pTerminal->Reset();
     InstallHLOTypeHooks();
     ResetCollectiveManager();
@@ -239,6 +252,8 @@ int levelInitialise(const char* moduleName) {
         return failLevelStart("its octrees could not be loaded");
     }
     g_pEnvironment->BuildZoneList();
+    // Ray casts walk the zones and their portals from now on.
+    g_pEnvironment->SetZoneMode(1);
     if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
     FillLinkObjectTable();
     SetRouteLinkFilter(&routeLinkFilter);
@@ -252,7 +267,7 @@ int levelInitialise(const char* moduleName) {
     if (g_pWorldTextureManager && g_pRenderDevice) {
         g_pRenderDevice->SetGlossMapPage(g_pWorldTextureManager->AddTexture("GlossMapNorm", 0));
     }
-    if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(nullptr);
+    if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(&textureLoadingBar);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
     SpeechQueueInit();
@@ -316,6 +331,11 @@ int levelInitialise(const char* moduleName) {
     if (g_pScreenEffects) g_pScreenEffects->SetLetterbox(0);
     SetRagDollLookupsEnabled(0);
     if (!g_stageSequencer.IsAttractActive()) InputResetIdleTime();
+    if (CSurfaceManager* surfaces = GetSurfaceManager()) {
+        int total = 0, marked = 0;
+        surfaces->CountSoundSurfaces(&total, &marked);
+        if (!keepWorld) surfaces->LoadSurfaceSoundBanks();
+    }
     if (!g_stageSequencer.IsTimedRun()) g_stageSequencer.ResetStageTimer();
 
     if (g_pSoundManager) {
@@ -323,6 +343,9 @@ int levelInitialise(const char* moduleName) {
         if (g_pLevelMusicBank) g_pSoundManager->PlayMusic(g_pLevelMusicBank, kLevelMusicEvent, 0, 1);
     }
     StartLevelEmitters();
+    // Vertical probes tested the whole instance list while the level was built; they walk the
+    // zones from now on.
+    CEnvironment::SetVerticalZoneMode(1);
     g_levelReady = 1;
     return 1;
 }

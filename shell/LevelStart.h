@@ -25,8 +25,11 @@ void levelStartFailed(const char* moduleName);
 void installAnimEventHook();
 // A repeller at every instance flagged 0x80000: radius 150 for the two tree models, else 0.
 void addLevelRepellers();
-// The environment reader's and the texture manager's progress callback.
-void levelLoadProgress(int32_t value, int32_t total);
+// The environment reader's and the texture manager's progress callback: counts the loading step
+// and hands both values to the current loading screen.
+void levelLoadProgress(int32_t first, int32_t second);
+// The environment reader's loading bar, handed on to levelLoadProgress.
+void environmentLoadingBar(const char* title, int32_t total, int32_t value);
 
 // Per-level file names: the module's name without folder and extension ("Level01.dll" gives
 // "Level01"), and its lower-cased catalogue "level01.dat".

@@ -101,10 +101,10 @@ void tickBothClocks() {
     if (g_pRealClock) g_pRealClock->Tick(0);
 }
 
-// Count 0, player 0 reset on viewport and controller 0, count 1.
+// Count 0, player 0 reset on viewport and controller 0, count 1. The reset keeps what the options
+// set in the record (the mouse sensitivities): the record is not made anew.
 void oneLocalPlayer() {
     g_localPlayerCount = 0;
-    g_localPlayers[0] = CLocalPlayer{};
     ResetLocalPlayer(0);
     g_localPlayerCount = 1;
 }
@@ -334,12 +334,15 @@ void startScreensStage() {
     if (!g_stageSequencer.IsAttractActive()) InputResetIdleTime();
 
     const char* stageName = g_stageSequencer.GetStageName();
-    noteStageStart(stageName);
+    const int32_t type = g_stageSequencer.GetCurrentType();
+    // A later part of a multi-part stage whose video is missing is the end of that stage, not a
+    // stage of its own.
+    const bool laterPart = type == STAGE_MULTIPART && g_stageSequencer.GetPartNumber() > 1;
+    if (!laterPart) noteStageStart(stageName);
     setEnvironmentLevelName(stageLevelName(stageName, "PAL"));
     LoadLocalisation(1);
     readLanguageSetting();
 
-    const int32_t type = g_stageSequencer.GetCurrentType();
     if (type == STAGE_FRONTEND) {
         char cache[64];
         std::snprintf(cache, sizeof cache, "%s.sch", "default");
@@ -358,6 +361,7 @@ void startScreensStage() {
     g_noVideoMode = 0;
     const std::string path = "data\\FMV\\" + stageFilePart(stageName) + ".bik";
     if (playStageVideo(path.c_str()) == 1) {
+        if (laterPart) noteStageStart(stageName);
         g_gameState = GS_SCREENS;
         g_pVideo->Play();
         g_pVideo->skipAllowed = g_stageSequencer.HasFlag(SF_NOSKIP) ? 0 : 1;
@@ -370,7 +374,12 @@ void startScreensStage() {
         return;
     }
     if (type == STAGE_MULTIPART) g_stageSequencer.EndParts();
-    if (g_stageSequencer.IsAttractActive()) {
+    if (g_stageSequencer.IsAttractActive() &&
+        g_stageSequencer.GetCurrentIndex() == CStageSequencer::kAttractStageRow) {
+        // The attract sequence's own video is missing: going to it again would restart this
+        // stage every frame, so the sequence ends at the front end.
+        g_stageSequencer.EndAttract();
+    } else if (g_stageSequencer.IsAttractActive()) {
         g_stageSequencer.SetStage(CStageSequencer::kAttractStageRow, false);
     } else {
         g_stageSequencer.NextStage();

@@ -39,9 +39,19 @@ void CollectCell(COcTree* leafNode, void* user) {
     });
 }
 
+// Nearest entry first, candidates at the same distance in the order they were found. An insertion
+// sort: the list is short and bounded, and a ray cast takes no memory (a library stable sort
+// takes a scratch buffer every time).
 void SortCandidates(CWorldQuery& query) {
-    std::stable_sort(query.rays, query.rays + query.rayCount,
-                     [](const RayCandidate& a, const RayCandidate& b) { return a.entryDistance < b.entryDistance; });
+    RayCandidate* rays = query.rays;
+    for (int i = 1; i < query.rayCount; ++i) {
+        const RayCandidate moving = rays[i];
+        int j = i;
+        for (; j > 0 && moving.entryDistance < rays[j - 1].entryDistance; --j) {
+            rays[j] = rays[j - 1];
+        }
+        rays[j] = moving;
+    }
 }
 
 // The fraction of the whole segment at which the world point lies (its projection).

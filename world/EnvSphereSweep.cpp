@@ -377,23 +377,17 @@ void CEnvironment::CollectSphereCandidates(CEnvInstance* zone, uint32_t walkFlag
     }
 }
 
-void CEnvironment::CollideSphere(CEnvInstance* startZone, const FVEC3& centre, float radius,
-                                 FBSPSphereCallback callback, CollideSphereUser* user, float innerFraction) {
-    ++m_collideCount;
-    WorldQueryScope scope;
-    if (!scope.ok()) return;
-    CWorldQuery& query = scope.query();
-    CEnvInstance* zone = startZone != nullptr ? startZone->GetRoot() : ViewZoneRoot();
+template <class Visit>
+void CEnvironment::ForEachTakenSphereCandidate(CWorldQuery& query, CEnvInstance* zone, const FVEC3& centre,
+                                               float radius, uint8_t userFlags, float innerFraction, Visit&& visit) {
     query.sphereCount = 0;
     query.sphere = BSPHERE{centre, radius};
-    const uint8_t userFlags = user != nullptr ? user->flags : 0;
     const uint32_t walkFlags = (userFlags & 0x1u) | 0x4u;
     const bool shell = innerFraction != 1.0f;
     query.limitRadius = (1.0f - innerFraction) * radius;
     ++CWorldQuery::s_zoneWalkStamp;
     CollectSphereCandidates(m_rootInstance, walkFlags, shell);
     CollectSphereCandidates(zone, walkFlags, shell);
-    query.SetPolygonCallback(callback, user);
     for (int i = 0; i < query.sphereCount; ++i) {
         const SphereCandidate& c = query.spheres[i];
         const CEnvInstance* instance = c.instance;
@@ -402,16 +396,43 @@ void CEnvironment::CollideSphere(CEnvInstance* startZone, const FVEC3& centre, f
                           ((instance->stateFlags & INSTS_MOVINGTAKEN) != 0 && (userFlags & 0x4) != 0) ||
                           (instance->stateFlags & INSTS_SPHERECOLLIDE) != 0;
         if (!take || c.object == nullptr || c.object->collisionTree == nullptr) continue;
-        query.currentCandidate = &c;
-        if (user != nullptr) {
-            user->object = c.object;
-            user->instance = c.instance;
-            user->localCentre = c.localSphere.centre;
-        }
-        int hit = 0;
-        FBSPSphereQuery(c.object->collisionTree, c.localSphere, &hit, user != nullptr ? user->value : 0);
+        visit(c);
     }
+}
+
+void CEnvironment::CollideSphere(CEnvInstance* startZone, const FVEC3& centre, float radius,
+                                 FBSPSphereCallback callback, CollideSphereUser* user, float innerFraction) {
+    ++m_collideCount;
+    WorldQueryScope scope;
+    if (!scope.ok()) return;
+    CWorldQuery& query = scope.query();
+    CEnvInstance* zone = startZone != nullptr ? startZone->GetRoot() : ViewZoneRoot();
+    const uint8_t userFlags = user != nullptr ? user->flags : 0;
+    query.SetPolygonCallback(callback, user);
+    ForEachTakenSphereCandidate(
+        query, zone, centre, radius, userFlags, innerFraction, [&](const SphereCandidate& c) {
+            query.currentCandidate = &c;
+            if (user != nullptr) {
+                user->object = c.object;
+                user->instance = c.instance;
+                user->localCentre = c.localSphere.centre;
+            }
+            int hit = 0;
+            FBSPSphereQuery(c.object->collisionTree, c.localSphere, &hit, user != nullptr ? user->value : 0);
+        });
     query.currentCandidate = nullptr;
+}
+
+void CEnvironment::CollideSphereInstances(CEnvInstance* startZone, const FVEC3& centre, float radius,
+                                          uint8_t queryFlags, SphereCandidateVisitor visitor, void* user) {
+    ++m_collideCount;
+    WorldQueryScope scope;
+    if (!scope.ok() || visitor == nullptr) return;
+    CWorldQuery& query = scope.query();
+    CEnvInstance* zone = startZone != nullptr ? startZone->GetRoot() : ViewZoneRoot();
+    ForEachTakenSphereCandidate(
+        query, zone, centre, radius, queryFlags, 1.0f,
+        [&](const SphereCandidate& c) { visitor(c.instance, c.object, c.localSphere.centre, user); });
 }
 
 // ---- Zones after a move ----

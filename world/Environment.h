@@ -25,6 +25,7 @@ class CHeightMap;
 class CLateRenderer;
 class CLights;
 class CMaterialManager;
+class CWorldQuery;
 class COrderTable;
 class COrderTableHeap;
 class CParticleManager;
@@ -201,6 +202,13 @@ public:
     CEnvInstance* ZoneAfterSpheresMove(CEnvInstance* zone, BSPHERE* spheres, int count, const FVEC3& motion);
     void CollideSphere(CEnvInstance* startZone, const FVEC3& centre, float radius, FBSPSphereCallback callback,
                        CollideSphereUser* user, float innerFraction);
+    // The instances (or nodes) whose collision trees CollideSphere would search for the same
+    // sphere and query flags, each handed to the visitor with the sphere's centre in that
+    // object's space, without visiting their polygons.
+    using SphereCandidateVisitor = void (*)(CEnvInstance* instance, CEnvObject* object, const FVEC3& localCentre,
+                                            void* user);
+    void CollideSphereInstances(CEnvInstance* startZone, const FVEC3& centre, float radius, uint8_t queryFlags,
+                                SphereCandidateVisitor visitor, void* user);
     CEnvInstance* GetZoneAfterMove(CEnvInstance* zoneRoot, const FVEC3& from, const FVEC3& to);
     int ChangeZoneAfterMove(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);
     CEnvInstance* RelinkMovedInstance(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);
@@ -400,6 +408,11 @@ private:
                         SphereSweep& sweep, _HITINFO& result, uint32_t objectFlags);
     void CollectSweepCandidates(CEnvInstance* zone);
     void CollectSphereCandidates(CEnvInstance* zone, uint32_t walkFlags, bool shell);
+    // The sphere's candidates from the start zone (and the root's) that the query flags take and
+    // that have a collision tree, each handed to visit (defined where the sphere queries are).
+    template <class Visit>
+    void ForEachTakenSphereCandidate(CWorldQuery& query, CEnvInstance* zone, const FVEC3& centre, float radius,
+                                     uint8_t userFlags, float innerFraction, Visit&& visit);
     int MoveSpheresSlide(CEnvInstance* startZone, BSPHERE* spheres, int count, const FVEC3& motion,
                          uint32_t slideFlags, uint32_t objectFlags);
     CEnvInstance* ViewZoneRoot() const;

@@ -42,7 +42,8 @@ CHLO* CWorldLinks::GetHLO(int32_t id) {
 }
 
 int CWorldLinks::IsNightVision(int /*viewport*/) {
-    worldlinks::ReportNoCameras();
+    // Night vision is the player camera's; until one is installed no viewport has it. The camera
+    // manager has nothing to do with it, so nothing is reported.
     return 0;
 }
 

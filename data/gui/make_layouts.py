@@ -575,7 +575,7 @@ def pc_options():
     keys = Screen(0xE2D63675, [heading(string=0x5EB9A68D, key=0x5C06E741), key_list(),
                                button("KeysBack", (220, 400, 200, 30), "Back", back=True)],
                   default=0x5FA8E286)
-    save_name = Screen(0x603B17F9, [heading("Save name"), text("SaveNameEntry", (160, 200, 320, 30), "", size=30)])
+    save_name = Screen(0x603B17F9, [heading("Save name"), text(0x006D88F3, (160, 200, 320, 30), "", size=30)])
     write_layout("OW_PC", "The demo PC option screens: sound (two volumes), mouse, controller and keys, and\n"
                  "the save name.", [sound, mouse, controller, keys, save_name])
 

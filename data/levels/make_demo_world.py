@@ -165,19 +165,88 @@ def check_apron():
     assert DECK_Z[0] < FENCE_Z < DECK_Z[1] and TILT_X - 150.0 < FENCE_X[0] < FENCE_X[1] < TILT_X + 150.0
 
 
-def tilted(low_z, angle, length, northwards):
+def tilted(low_z, angle, length, northwards, x=TILT_X, top=APRON_TOP):
     """Where a tilted box's origin (the middle of its underside) goes and its turn about x, so
-    that its top face starts 1 below the apron's top at low_z and rises northwards or southwards."""
+    that its top face starts 1 below the top it rises from (the apron's) at low_z and rises
+    northwards or southwards."""
     a = math.radians(angle)
     half, t = length / 2, TILT_THICKNESS
     # The top face's low edge lies t cos a - half sin a above the origin and half cos a + t sin a
     # from it along z, toward the low end.
-    y = APRON_TOP - 1.0 - (t * math.cos(a) - half * math.sin(a))
+    y = top - 1.0 - (t * math.cos(a) - half * math.sin(a))
     along = half * math.cos(a) + t * math.sin(a)
     if northwards:
         # Turns are written as the dump gives them back, within 0..360.
-        return (TILT_X, y, low_z + along), (360.0 - angle, 0, 0)
-    return (TILT_X, y, low_z - along), (angle, 0, 0)
+        return (x, y, low_z + along), (360.0 - angle, 0, 0)
+    return (x, y, low_z - along), (angle, 0, 0)
+
+
+# ---- The proving ground east of the yard (in the yard's zone, the open air): flat ground 200 m
+# square whose west edge meets the landscape tile's east edge, with a road on it: a straight of
+# 100 m running east, a square pad where it turns north (a corner as tight as the demo car's
+# full lock allows, a radius of some 10 m), a road north from the pad and a 30-degree ramp at its
+# end rising 1.5 m onto a deck (the demo car's run-up from a stop on the road takes it up that far;
+# twice the height stalls it halfway). The road is 2 above the field, the ramp's low edge 1 below the road's
+# top, as on the apron. Nothing of the yard before it moves. ----
+FIELD = (1000.0, 21000.0, -10000.0, 10000.0)   # x0, x1, z0, z1; top y 0
+FIELD_DEPTH = 100.0
+ROAD_TOP, ROAD_WIDTH = 2.0, 800.0
+LAP_STRAIGHT = (2000.0, 12000.0, -6000.0)      # x from, x to, z of its middle
+LAP_CORNER = (12000.0, 15000.0, -6800.0, -3800.0)   # the pad: x0, x1, z0, z1
+LAP_EXIT = (13000.0, -3800.0, 0.0)             # x of its middle, z from, z to
+LAP_RAMP = (0.0, 30.0, 300.0, 600.0)           # z of its low end, angle, length along it, width
+LAP_DECK_LENGTH = 1000.0
+LAP_DECK_TOP = ROAD_TOP - 1.0 + LAP_RAMP[2] * math.sin(math.radians(LAP_RAMP[1]))
+LAP_DECK_Z = (LAP_RAMP[0] + LAP_RAMP[2] * math.cos(math.radians(LAP_RAMP[1])),
+              LAP_RAMP[0] + LAP_RAMP[2] * math.cos(math.radians(LAP_RAMP[1])) + LAP_DECK_LENGTH)
+
+
+def check_proving_ground():
+    """The field lies wholly east of the yard's tile and of everything on it; the road and the
+    ramp stay on the field, each piece meeting the next."""
+    assert FIELD[0] >= YARD_CENTRE[0] + SIZE / 2 and FIELD[0] >= APRON[1] and FIELD[0] >= WALL_X + 10.0
+    assert FIELD[1] - FIELD[0] == 20000.0 and FIELD[3] - FIELD[2] == 20000.0
+    assert LAP_STRAIGHT[1] - LAP_STRAIGHT[0] == 10000.0 and LAP_STRAIGHT[0] > FIELD[0]
+    assert LAP_CORNER[0] <= LAP_STRAIGHT[1] and LAP_CORNER[2] < LAP_STRAIGHT[2] - ROAD_WIDTH / 2 < LAP_CORNER[3]
+    assert LAP_CORNER[0] < LAP_EXIT[0] - ROAD_WIDTH / 2 and LAP_EXIT[0] + ROAD_WIDTH / 2 < LAP_CORNER[1]
+    assert LAP_EXIT[1] == LAP_CORNER[3] and LAP_EXIT[2] == LAP_RAMP[0]
+    assert LAP_DECK_Z[1] < FIELD[3] and abs(LAP_DECK_TOP - 151.0) < 0.01, (LAP_DECK_Z, LAP_DECK_TOP)
+
+
+def proving_ground():
+    comment("---- The proving ground east of the yard: flat ground x %s..%s z %s..%s (top y 0); a road\n"
+            "(top y %s, %s wide) straight east from x %s to %s along z %s, a pad x %s..%s z %s..%s where\n"
+            "it turns north, a road north along x %s to z %s, there a 30-degree ramp rising north onto\n"
+            "a deck (top y %s, z %s..%s) ----"
+            % (num(FIELD[0]), num(FIELD[1]), num(FIELD[2]), num(FIELD[3]), num(ROAD_TOP), num(ROAD_WIDTH),
+               num(LAP_STRAIGHT[0]), num(LAP_STRAIGHT[1]), num(LAP_STRAIGHT[2]), num(LAP_CORNER[0]),
+               num(LAP_CORNER[1]), num(LAP_CORNER[2]), num(LAP_CORNER[3]), num(LAP_EXIT[0]), num(LAP_EXIT[2]),
+               num(LAP_DECK_TOP), num(LAP_DECK_Z[0]), num(LAP_DECK_Z[1])))
+    check_proving_ground()
+    instance("ProvingField", "Field", "Yard", ((FIELD[0] + FIELD[1]) / 2, -FIELD_DEPTH, (FIELD[2] + FIELD[3]) / 2))
+    instance("LapStraight", "LapStraight", "Yard",
+             ((LAP_STRAIGHT[0] + LAP_STRAIGHT[1]) / 2, ROAD_TOP - 2.0, LAP_STRAIGHT[2]))
+    instance("LapCorner", "LapCorner", "Yard",
+             ((LAP_CORNER[0] + LAP_CORNER[1]) / 2, ROAD_TOP - 2.0, (LAP_CORNER[2] + LAP_CORNER[3]) / 2))
+    instance("LapExit", "LapExit", "Yard", (LAP_EXIT[0], ROAD_TOP - 2.0, (LAP_EXIT[1] + LAP_EXIT[2]) / 2))
+    at, turn = tilted(LAP_RAMP[0], LAP_RAMP[1], LAP_RAMP[2], True, x=LAP_EXIT[0], top=ROAD_TOP)
+    instance("LapRamp", "LapRamp", "Yard", at, turn=turn)
+    instance("LapDeck", "LapDeck", "Yard", (LAP_EXIT[0], ROAD_TOP - 1.0, (LAP_DECK_Z[0] + LAP_DECK_Z[1]) / 2))
+    line()
+
+
+# ---- The demo soldier: the demo figure standing in the yard's south-west in its rest pose, clear
+# of the crates, the patrol and the vehicles; the level load makes it an animated instance and
+# builds the rag-dolls from its skeleton. ----
+SOLDIER_AT = (-450.0, -880.0)
+
+
+def demo_soldier():
+    comment("---- The demo soldier: the demo figure standing in the yard at x %s z %s ----"
+            % (num(SOLDIER_AT[0]), num(SOLDIER_AT[1])))
+    instance("DemoSoldier", "Figure", "Yard", (SOLDIER_AT[0], yard_height(*SOLDIER_AT), SOLDIER_AT[1]),
+             extra="type 4")
+    line()
 
 
 
@@ -336,6 +405,8 @@ def main():
         instance("TrackRail%s" % side, "Rail", "Yard",
                  (TRACK_X + dx, APRON_TOP + SLEEPER_HEIGHT, (TRACK_Z[0] + TRACK_Z[1]) / 2))
     line()
+    proving_ground()
+    demo_soldier()
     comment("%d crates and pillars" % count)
     line()
 

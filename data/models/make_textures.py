@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the textures of the demo world's models, 64 x 64 RGB PNG pages: Stone, Wood, Metal,
-Glass, Grass, Cloth, the sky's Clouds and CloudsHigh, the yard's detail page GrassDetail and the
-chimney's normal map Bumps. Each is a plain colour with a pattern made from sines, so nothing is
+Glass, Grass, Cloth, the sky's Clouds and CloudsHigh, the yard's detail page GrassDetail, the
+chimney's normal map Bumps and the level's shared decal pages. Each is a plain colour with a pattern made from sines, so nothing is
 random and the output is the same on every run. Only the standard library is used.
 
     python3 make_textures.py [OUTDIR]      (default: the textures folder beside this script)
@@ -59,6 +59,11 @@ PAGES = {
     # map (normals near straight out of the surface, (128, 128, 255), in courses like the stone).
     "GrassDetail": ((255, 255, 255), lambda x, y: 0.8 + 0.2 * math.sin(x * 2.1) * math.sin(y * 1.7)),
     "Bumps": ((128, 128, 255), lambda x, y: 0.9 + 0.1 * math.sin(y * 0.8) - (0.15 if y % 16 == 0 else 0.0)),
+    # The four decal pages every level start loads: a test mark, two footprints and a pool.
+    "TestDecal": ((255, 0, 255), lambda x, y: 1.0 if (x // 8 + y // 8) % 2 else 0.5),
+    "LeftPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 24) < 10 and 8 < y < 56 else 1.0),
+    "RightPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 40) < 10 and 8 < y < 56 else 1.0),
+    "BloodPool": ((120, 10, 10), lambda x, y: 0.6 + 0.4 * math.cos(math.hypot(x - 32, y - 32) * 0.1)),
 }
 
 

@@ -1,10 +1,16 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
-// its ledge, glass, shrubs and switch), with no script of its own yet. Its set-up asks for the
-// world and its music bank through the typed script-function table and reads the restore and
-// animations-kept flags; its events are answered from a small table; it keeps an empty save block.
+// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up asks for the
+// world and its music bank through the typed script-function table, reads the restore and
+// animations-kept flags and, unless a saved game brings them back, gives the mission its objective
+// with a note (the notebook's pages); its events are answered from a small table; it keeps an
+// empty save block.
 #include "player/script/LevelContract.h"
 
 namespace {
+
+// The demo strings (MissionNames) of the objective and its note.
+constexpr uint32_t kObjectiveText = 0x0DE70001u;
+constexpr uint32_t kObjectiveNote = 0x0DE70002u;
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -31,6 +37,11 @@ void demoLevelInit() {
     // The demo registers no animations of its own yet, kept or not.
     g_game->LevelAnimsKept();
     g_restored = g_game->GameGetRestoreFlag();
+    // A restored game brings its mission's objectives back from the save.
+    if (g_restored) return;
+    const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
+    g_game->MissionAddObjectiveNote(key, kObjectiveNote);
+    g_game->MissionShowObjective(key, 0);
 }
 
 void demoLevelUpdate() {}

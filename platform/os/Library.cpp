@@ -3,7 +3,13 @@
 #include "platform/os/Os.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace plat {
 
@@ -25,7 +31,47 @@ bool HasDllExtension(std::string_view file) {
            (ext[3] == 'l' || ext[3] == 'L');
 }
 
+#if defined(__x86_64__)
+constexpr uint16_t kThisMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kThisMachine = EM_AARCH64;
+#else
+constexpr uint16_t kThisMachine = EM_NONE;
+#endif
+
 }  // namespace
+
+// The system loader trusts a module's headers: a file cut short, or built for another machine,
+// can bring the process down inside it. A module is loaded only when it is a whole 64-bit
+// little-endian shared object for this machine whose program headers, section headers and
+// loaded segments lie in the file.
+std::string CheckModuleImage(const uint8_t* bytes, size_t size) {
+    Elf64_Ehdr header{};
+    if (bytes == nullptr || size < sizeof header) return "it is too short for an ELF header";
+    std::memcpy(&header, bytes, sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not an ELF file";
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB)
+        return "it is not a 64-bit little-endian ELF file";
+    if (header.e_type != ET_DYN) return "it is not a shared object";
+    if (header.e_machine != kThisMachine) return "it is built for another machine";
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0) return "its program headers are damaged";
+    const uint64_t length = size;
+    if (header.e_phoff > length || static_cast<uint64_t>(header.e_phnum) * sizeof(Elf64_Phdr) > length - header.e_phoff)
+        return "its program headers run past the end of the file";
+    // The section headers sit at the end of the file: a file cut short loses them first.
+    if (header.e_shoff != 0 &&
+        (header.e_shoff > length ||
+         static_cast<uint64_t>(header.e_shnum) * header.e_shentsize > length - header.e_shoff))
+        return "its section headers run past the end of the file";
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, bytes + header.e_phoff + i * sizeof(Elf64_Phdr), sizeof segment);
+        if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+        if (segment.p_offset > length || segment.p_filesz > length - segment.p_offset)
+            return "its segments run past the end of the file";
+    }
+    return std::string();
+}
 
 std::string LibraryPath(std::string_view name) {
     const std::string mapped = MapSlashes(name);
@@ -44,6 +90,13 @@ LibraryHandle LoadLibrary(std::string_view name) {
     const std::string path = LibraryPath(name);
     if (!FileExists(path)) {
         t_lastError = std::string(name) + ": no module " + path;
+        return nullptr;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), {});
+    const std::string damage = CheckModuleImage(image.data(), image.size());
+    if (!damage.empty()) {
+        t_lastError = std::string(name) + ": not a loadable module (" + damage + ")";
         return nullptr;
     }
     // The full path keeps the loader from searching its own folders for a file of that name.

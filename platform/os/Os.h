@@ -99,8 +99,20 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 constexpr int64_t kPerformanceFrequency = 10'000'000;
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
-// Milliseconds since an arbitrary start, wrapping at 2^32.
+// Milliseconds since an arbitrary start, wrapping at 2^32 (the same counter in milliseconds).
 uint32_t GetTickCount();
+
+// Fixed-step time: while on, the counter (and the tick count with it) moves only when
+// StepFixedTime is called, by one 60th of a second each time, and Sleep returns at once. The
+// message loop steps it as each frame begins.
+constexpr int64_t kFixedStepsPerSecond = 60;
+void SetFixedStepTime(bool on);
+bool FixedStepTime();
+void StepFixedTime();
+// The program's choice at start-up, before any clock exists: fixed steps in a headless run,
+// unless OSTWICK_FIXED_STEP=0 asks for the machine's clock; OSTWICK_FIXED_STEP=1 steps a window
+// run too.
+void ChooseProgramTime();
 
 struct SystemTime {
     int year, month, dayOfWeek, day, hour, minute, second, milliseconds;
@@ -119,11 +131,16 @@ std::string GetUserName();
 using LibraryHandle = void*;
 // "LevelA.dll" (any folder, any case) is the file LevelA.so in levels/ beside the program
 // (OSTWICK_LEVELS=<dir> names another folder), opened by absolute path; a name without an
-// extension gets ".so". Null on failure, with the reason in LastLibraryError().
+// extension gets ".so". A file that is not a whole shared object for this machine (cut short,
+// or built for another) is refused before the system loader sees it ("not a loadable module").
+// Null on failure, with the reason in LastLibraryError().
 LibraryHandle LoadLibrary(std::string_view name);
 void* GetProcAddress(LibraryHandle library, const char* symbol);
 bool FreeLibrary(LibraryHandle library);
 std::string LastLibraryError();
+// Empty when the bytes are a whole shared object for this machine that LoadLibrary would hand
+// to the system loader; otherwise why not ("its segments run past the end of the file").
+std::string CheckModuleImage(const uint8_t* bytes, size_t size);
 // Whether the library of that name is loaded in this process now (without loading it).
 bool LibraryIsLoaded(std::string_view name);
 // Whether the address (code or data) lies in one of the loaded library's segments.

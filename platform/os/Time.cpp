@@ -1,7 +1,10 @@
 // Clocks. The high-resolution counter ticks at a fixed 10 MHz so that clock values kept in save
-// files mean the same on every machine.
+// files mean the same on every machine. In fixed-step time the counter is not the machine's: it
+// moves by one 60th of a second each time a frame begins, so that a headless run's frame number
+// means the same game time however fast the machine runs it.
 #include "platform/os/Os.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -15,11 +18,60 @@ timespec Now(clockid_t clock) {
     return now;
 }
 
-}  // namespace
-
-int64_t QueryPerformanceCounter() {
+int64_t MachineCounter() {
     const timespec now = Now(CLOCK_MONOTONIC);
     return static_cast<int64_t>(now.tv_sec) * kPerformanceFrequency + now.tv_nsec / 100;
+}
+
+// Where a stepped program's counter starts: the same on every machine.
+constexpr int64_t kFixedStepStart = kPerformanceFrequency;
+
+// The counter never runs backwards across a switch between the two kinds of time: the fixed
+// counter starts where the machine's stood, and the machine's counter is read with the offset
+// that continues from where the fixed one stopped.
+std::atomic<bool> g_fixedStep{false};
+std::atomic<int64_t> g_fixedStart{0};
+std::atomic<int64_t> g_fixedSteps{0};
+std::atomic<int64_t> g_machineOffset{0};
+
+int64_t FixedCounter() {
+    return g_fixedStart.load() + g_fixedSteps.load() * kPerformanceFrequency / kFixedStepsPerSecond;
+}
+
+}  // namespace
+
+void SetFixedStepTime(bool on) {
+    if (on == g_fixedStep.load()) return;
+    if (on) {
+        g_fixedStart = MachineCounter() + g_machineOffset.load();
+        g_fixedSteps = 0;
+        g_fixedStep = true;
+    } else {
+        const int64_t stopped = FixedCounter();
+        g_fixedStep = false;
+        const int64_t machine = MachineCounter();
+        if (stopped > machine + g_machineOffset.load()) g_machineOffset = stopped - machine;
+    }
+}
+
+void ChooseProgramTime() {
+    const long chosen = EnvInteger("OSTWICK_FIXED_STEP", -1);
+    const bool fixed = chosen < 0 ? IsHeadless() : chosen != 0;
+    if (!fixed) return;
+    SetFixedStepTime(true);
+    // Before any clock exists, so the whole run counts from the same start on every machine.
+    g_fixedStart = kFixedStepStart;
+}
+
+bool FixedStepTime() { return g_fixedStep.load(); }
+
+void StepFixedTime() {
+    if (g_fixedStep.load()) ++g_fixedSteps;
+}
+
+int64_t QueryPerformanceCounter() {
+    if (g_fixedStep.load()) return FixedCounter();
+    return MachineCounter() + g_machineOffset.load();
 }
 
 int64_t QueryPerformanceFrequency() {
@@ -27,9 +79,7 @@ int64_t QueryPerformanceFrequency() {
 }
 
 uint32_t GetTickCount() {
-    const timespec now = Now(CLOCK_MONOTONIC);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1'000'000u;
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint32_t>(static_cast<uint64_t>(QueryPerformanceCounter()) / (kPerformanceFrequency / 1000));
 }
 
 SystemTime GetSystemTime() {
@@ -50,6 +100,8 @@ SystemTime GetSystemTime() {
 }
 
 void Sleep(uint32_t milliseconds) {
+    // Nothing paces a stepped clock: waiting would only slow the run down.
+    if (g_fixedStep.load()) return;
     timespec remaining{};
     remaining.tv_sec = milliseconds / 1000u;
     remaining.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1'000'000L;

@@ -303,6 +303,18 @@ void PhysBodySetMaximumStep(PhysBody* body, float maxStep) {
     }
 }
 
+int PhysBodyContactCount(const PhysBody* body) {
+    if (body == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    const int joints = dBodyGetNumJoints(body->id);
+    for (int i = 0; i < joints; ++i) {
+        count += dJointGetType(dBodyGetJoint(body->id, i)) == dJointTypeContact ? 1 : 0;
+    }
+    return count;
+}
+
 void PhysBodySetUserData(PhysBody* body, void* user) { body->user = user; }
 void* PhysBodyGetUserData(const PhysBody* body) { return body->user; }
 

@@ -26,11 +26,6 @@ PhysVec3 Negate(const PhysVec3& v) { return PhysVec3{-v.x, -v.y, -v.z}; }
 
 bool BodyAwake(const PhysModel* model) { return model->body != nullptr && dBodyIsEnabled(model->body->id); }
 
-struct PairWork {
-    PhysContact generated[kPhysMaxContactsPerPair];
-    PhysContact kept[kPhysMaxContactsPerPair];
-};
-
 // Builds the solver's contact from ours: frictions are force limits, as the game's tables give.
 void MakeJoint(PhysWorld* world, PhysBody* body1, PhysBody* body2, const PhysContact& c) {
     if (world->contactJoints + static_cast<int>(world->joints.size()) >= world->maxConstraints) {
@@ -167,21 +162,29 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
     const double tested = PhysNow();
     const int count = dCollide(o1, o2, kPhysMaxContactsPerPair, geoms, sizeof(dContactGeom));
     world->stats.collisionSeconds += PhysNow() - tested;
-    PairWork work;
+    PairWork& work = world->pairWork;
     for (int i = 0; i < count; ++i) {
+        work.generated[i] = PhysContact{};
         work.generated[i].position = FromD(geoms[i].pos);
         work.generated[i].normal = FromD(geoms[i].normal);
         work.generated[i].penetration = static_cast<float>(geoms[i].depth);
+        // A mesh model's contacts carry its triangles' data, as a triangle list's do.
+        if (m1->mesh != nullptr) {
+            work.generated[i].elementData = PhysMeshTriangleData(m1->mesh, geoms[i].side1);
+        } else if (m2->mesh != nullptr) {
+            work.generated[i].elementData = PhysMeshTriangleData(m2->mesh, geoms[i].side2);
+        }
     }
     ProcessPair(world, m1, m2, work, count);
     world->callbackSeconds += PhysNow() - entered;
 }
 
-// A triangle's winding is made to agree with its normal, so that the one-sided mesh faces the way
-// the caller says.
+// The list's generator hands over the meshes near the model; each is tested against the model
+// with the generator's filter, and the contacts carry the triangles' data.
 void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
-    dReal bounds[6];
-    dGeomGetAABB(model->geom, bounds);
+    PhysMeshQuery& query = world->meshQuery;
+    dGeomGetAABB(model->geom, query.bounds);
+    const dReal* bounds = query.bounds;
     const dReal e = list->extent;
     if (bounds[1] < -e || bounds[0] > e || bounds[3] < -e || bounds[2] > e || bounds[5] < -e || bounds[4] > e) {
         return;
@@ -192,74 +195,42 @@ void CollideWithList(PhysWorld* world, PhysModel* list, PhysModel* model) {
     const dReal hx = (bounds[1] - bounds[0]) * 0.5, hy = (bounds[3] - bounds[2]) * 0.5,
                 hz = (bounds[5] - bounds[4]) * 0.5;
     const float radius = static_cast<float>(std::sqrt(hx * hx + hy * hy + hz * hz));
-    world->triangles.resize(static_cast<size_t>(list->maxTriangles));
     const double started = PhysNow();
+    const double meshTestsBefore = world->stats.meshTestSeconds;
     ++world->stats.triangleQueries;
-    const PhysModelPair pair{model, list};
-    int count = list->generator(pair, centre, radius, world->triangles.data(), list->maxTriangles);
-    count = std::clamp(count, 0, list->maxTriangles);
-    PairWork work;
-    int contacts = 0;
-    if (count > 0) {
-        std::vector<float>& v = world->triangleVertices;
-        std::vector<int>& idx = world->triangleIndices;
-        v.resize(static_cast<size_t>(count) * 9);
-        idx.resize(static_cast<size_t>(count) * 3);
-        int used = 0;
-        std::vector<int> source;  // triangle of each mesh face
-        source.reserve(static_cast<size_t>(count));
-        for (int t = 0; t < count; ++t) {
-            const PhysTriangle& tri = world->triangles[static_cast<size_t>(t)];
-            if (tri.v0 == nullptr || tri.v1 == nullptr || tri.v2 == nullptr) {
-                continue;
-            }
-            const float* p[3] = {tri.v0, tri.v1, tri.v2};
-            bool finite = true;
-            for (const float* q : p) {
-                finite = finite && std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]);
-            }
-            if (!finite) {
-                continue;
-            }
-            if (tri.normal != nullptr) {
-                const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-                const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-                const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                    e1[0] * e2[1] - e1[1] * e2[0]};
-                if (n[0] * tri.normal[0] + n[1] * tri.normal[1] + n[2] * tri.normal[2] < 0.0f) {
-                    std::swap(p[1], p[2]);
-                }
-            }
-            for (int k = 0; k < 3; ++k) {
-                std::copy(p[k], p[k] + 3, &v[static_cast<size_t>(used) * 9 + static_cast<size_t>(k) * 3]);
-                idx[static_cast<size_t>(used) * 3 + static_cast<size_t>(k)] = used * 3 + k;
-            }
-            source.push_back(t);
-            ++used;
-        }
-        if (used > 0) {
-            dTriMeshDataID data = dGeomTriMeshDataCreate();
-            dGeomTriMeshDataBuildSingle(data, v.data(), 3 * sizeof(float), used * 3, idx.data(), used * 3,
-                                        3 * sizeof(int));
-            dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
-            dContactGeom geoms[kPhysMaxContactsPerPair];
-            const int n = dCollide(model->geom, mesh, kPhysMaxContactsPerPair, geoms, sizeof(dContactGeom));
-            for (int i = 0; i < n; ++i) {
-                PhysContact& c = work.generated[contacts++];
-                c.position = FromD(geoms[i].pos);
-                c.normal = FromD(geoms[i].normal);
-                c.penetration = static_cast<float>(geoms[i].depth);
-                const int face = geoms[i].side2;
-                if (face >= 0 && face < used) {
-                    c.elementData = world->triangles[static_cast<size_t>(source[static_cast<size_t>(face)])].elementData;
-                }
-            }
-            dGeomDestroy(mesh);
-            dGeomTriMeshDataDestroy(data);
-        }
-    }
+    query.model = model;
+    query.count = 0;
+    query.triangles = 0;
+    query.maxTriangles = list->maxTriangles;
+    list->generator(PhysModelPair{model, list}, centre, radius, &query);
+    query.model = nullptr;
+    // The solver's own tests against the meshes count as its collision work.
+    world->stats.collisionSeconds += world->stats.meshTestSeconds - meshTestsBefore;
     world->stats.triangleQuerySeconds += PhysNow() - started;
-    ProcessPair(world, model, list, work, contacts);
+    // The pair keeps as many contacts as any pair does: when the meshes gave more, the deepest.
+    // The deepest of all comes first (the callbacks' duplicate filters keep a pair's first contact
+    // and drop the shallower ones that point the same way, so the first must not depend on where
+    // the solver's search tree happened to put a triangle); the others keep the solver's order.
+    PhysContact* gathered = query.contacts;
+    while (query.count > kPhysMaxContactsPerPair) {
+        int shallowest = 0;
+        for (int i = 1; i < query.count; ++i) {
+            if (gathered[i].penetration < gathered[shallowest].penetration) shallowest = i;
+        }
+        std::copy(gathered + shallowest + 1, gathered + query.count, gathered + shallowest);
+        --query.count;
+    }
+    int deepest = 0;
+    for (int i = 1; i < query.count; ++i) {
+        if (gathered[i].penetration > gathered[deepest].penetration) deepest = i;
+    }
+    std::rotate(gathered, gathered + deepest, gathered + deepest + 1);
+    const int count = std::min(query.count, kPhysMaxContactsPerPair);
+    PairWork& work = world->pairWork;
+    for (int i = 0; i < count; ++i) {
+        work.generated[i] = gathered[i];
+    }
+    ProcessPair(world, model, list, work, count);
 }
 
 void SegmentCallback(void* data, dGeomID ray, dGeomID other) {

@@ -48,12 +48,16 @@ void PrepareCone(PhysJoint* joint) {
     dJointSetAMotorAngle(joint->id, 0, std::acos(cosine));
     dJointSetAMotorParam(joint->id, dParamHiStop, joint->halfAngle);
 }
+// The wheel's offset along the steering axis from where it was attached. The solver's chassis
+// anchor sits at the rest point (the attachment point moved by the reference), where the spring
+// pushes neither way.
 float Travel(const PhysJoint* joint) {
     dVector3 a1, a2, axis;
     dJointGetHinge2Anchor(joint->id, a1);
     dJointGetHinge2Anchor2(joint->id, a2);
     dJointGetHinge2Axis1(joint->id, axis);
-    return static_cast<float>((a2[0] - a1[0]) * axis[0] + (a2[1] - a1[1]) * axis[1] + (a2[2] - a1[2]) * axis[2]);
+    const dReal fromRest = (a2[0] - a1[0]) * axis[0] + (a2[1] - a1[1]) * axis[1] + (a2[2] - a1[2]) * axis[2];
+    return static_cast<float>(fromRest) + joint->reference;
 }
 
 // The suspension's softness for this step's length, and a stop at the travel limits: a
@@ -168,8 +172,34 @@ void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softne
     joint->limited = true;
 }
 
+void PhysCarWheelSetReference(PhysJoint* joint, float reference) {
+    if (!PhysCheckFloat("suspension reference", reference) || joint->wheel == nullptr) {
+        return;
+    }
+    // The solver's two anchors are set from one world point, each in its body's frame. The wheel
+    // is moved for a moment so that its own anchor (its centre) lies at the new rest point; the
+    // chassis's anchor is set there, and the wheel goes back.
+    dVector3 a1, a2, axis;
+    dJointGetHinge2Anchor(joint->id, a1);
+    dJointGetHinge2Anchor2(joint->id, a2);
+    dJointGetHinge2Axis1(joint->id, axis);
+    const dReal shift = static_cast<dReal>(reference) - joint->reference;
+    dReal rest[3];
+    for (int i = 0; i < 3; ++i) {
+        rest[i] = a1[i] + shift * axis[i];
+    }
+    dBodyID wheel = joint->wheel->id;
+    const dReal* at = dBodyGetPosition(wheel);
+    const dReal back[3] = {at[0], at[1], at[2]};
+    dBodySetPosition(wheel, back[0] + rest[0] - a2[0], back[1] + rest[1] - a2[1], back[2] + rest[2] - a2[2]);
+    dJointSetHinge2Anchor(joint->id, rest[0], rest[1], rest[2]);
+    dBodySetPosition(wheel, back[0], back[1], back[2]);
+    joint->reference = reference;
+}
+
 PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint) {
-    return PhysSuspension{joint->stiffness, joint->damping, joint->low, joint->high, joint->limitSoftness};
+    return PhysSuspension{joint->stiffness, joint->damping, joint->low, joint->high, joint->limitSoftness,
+                          joint->reference};
 }
 
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint) {

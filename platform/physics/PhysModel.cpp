@@ -95,6 +95,10 @@ PhysModel* PhysModelCreateTriangleList(PhysWorld* world, int material, float ext
     return model;
 }
 
+PhysModel* PhysModelCreateStatic(PhysWorld* world, dGeomID geom, int material, int kind) {
+    return phys_model::Make(world, nullptr, material, geom, kind);
+}
+
 void PhysModelDestroy(PhysModel* model) {
     if (model == nullptr) {
         return;
@@ -109,7 +113,7 @@ void PhysModelDestroy(PhysModel* model) {
 }
 
 void PhysModelSetBody(PhysModel* model, PhysBody* body) {
-    if (model->kind == 5) {
+    if (model->kind == 5 || model->kind == 6) {
         return;
     }
     model->body = body;

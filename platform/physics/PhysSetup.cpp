@@ -1,7 +1,9 @@
 // Start-up of the solver, its reports and its memory, and the value checks every entry point uses.
 #include "platform/physics/PhysicsInternal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 
@@ -22,11 +24,58 @@ void SolverError(int errnum, const char* msg, va_list ap) { ForwardSolverText("e
 void SolverDebug(int errnum, const char* msg, va_list ap) { ForwardSolverText("check failed", errnum, msg, ap); }
 void SolverMessage(int errnum, const char* msg, va_list ap) { ForwardSolverText("message", errnum, msg, ap); }
 
-void* Allocate(dsizeint size) { return g_allocator.allocate(size); }
-void* Reallocate(void* block, dsizeint oldSize, dsizeint newSize) {
-    return g_allocator.reallocate(block, oldSize, newSize);
+// Blocks the solver gives back are kept, by power-of-two size, for its next requests: some of its
+// arrays are made anew in every step (the sweep-and-prune space's list of overlapping pairs grows
+// from nothing in each collision pass), and from the second step on they then come from here
+// instead of the caller's allocator. Requests up to 1 MB are rounded up to their size class.
+constexpr int kSmallestClass = 4;   // 16 bytes
+constexpr int kLargestClass = 20;   // 1 MB
+constexpr int kKeptPerClass = 8;
+struct KeptBlocks {
+    void* blocks[kKeptPerClass];
+    int count = 0;
+};
+KeptBlocks g_kept[kLargestClass + 1];
+
+int SizeClass(dsizeint size) {
+    int c = kSmallestClass;
+    while (c <= kLargestClass && (static_cast<dsizeint>(1) << c) < size) {
+        ++c;
+    }
+    return c;  // past kLargestClass: not rounded, not kept
 }
-void Release(void* block, dsizeint size) { g_allocator.release(block, size); }
+dsizeint ClassBytes(int c, dsizeint size) { return c <= kLargestClass ? static_cast<dsizeint>(1) << c : size; }
+
+void* Allocate(dsizeint size) {
+    const int c = SizeClass(size);
+    if (c <= kLargestClass && g_kept[c].count > 0) {
+        return g_kept[c].blocks[--g_kept[c].count];
+    }
+    return g_allocator.allocate(ClassBytes(c, size));
+}
+void Release(void* block, dsizeint size) {
+    if (block == nullptr) {
+        return;
+    }
+    const int c = SizeClass(size);
+    if (c <= kLargestClass && g_kept[c].count < kKeptPerClass) {
+        g_kept[c].blocks[g_kept[c].count++] = block;
+        return;
+    }
+    g_allocator.release(block, ClassBytes(c, size));
+}
+void* Reallocate(void* block, dsizeint oldSize, dsizeint newSize) {
+    const int before = SizeClass(oldSize);
+    if (block != nullptr && before <= kLargestClass && before == SizeClass(newSize)) {
+        return block;  // the block already holds its class's bytes
+    }
+    void* fresh = Allocate(newSize);
+    if (fresh != nullptr && block != nullptr) {
+        std::memcpy(fresh, block, std::min(oldSize, newSize));
+    }
+    Release(block, oldSize);
+    return fresh;
+}
 }  // namespace phys_setup
 
 void PhysReport(const char* format, ...) {
@@ -79,7 +128,17 @@ void PhysClose() {
         return;
     }
     dCloseODE();
+    PhysReleaseKeptMemory();
     phys_setup::g_started = false;
+}
+
+void PhysReleaseKeptMemory() {
+    for (int c = phys_setup::kSmallestClass; c <= phys_setup::kLargestClass; ++c) {
+        phys_setup::KeptBlocks& kept = phys_setup::g_kept[c];
+        while (kept.count > 0) {
+            phys_setup::g_allocator.release(kept.blocks[--kept.count], static_cast<dsizeint>(1) << c);
+        }
+    }
 }
 
 bool PhysIsStarted() { return phys_setup::g_started; }

@@ -204,6 +204,13 @@ PhysWorld* PhysWorldCreate(int maxBodies, int maxConstraints) {
     dRandSetSeed(0);
     world->space = dSweepAndPruneSpaceCreate(nullptr, dSAP_AXES_XYZ);
     world->contactGroup = dJointGroupCreate(0);
+    // The group's memory for as many contacts as the world takes constraints, made once: emptying
+    // the group keeps it, so no step takes more.
+    dContact blank{};
+    for (int i = 0; i < world->maxConstraints; ++i) {
+        dJointCreateContact(world->id, world->contactGroup, &blank);
+    }
+    dJointGroupEmpty(world->contactGroup);
     dWorldSetAutoDisableFlag(world->id, 0);
     dWorldSetLinearDamping(world->id, 0);
     dWorldSetAngularDamping(world->id, 0);

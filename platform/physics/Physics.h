@@ -43,6 +43,10 @@ void PhysSetAllocator(const PhysAllocator& allocator);
 // The solver starts once per process (idempotent) and closes at exit.
 void PhysStart();
 void PhysClose();
+// The solver's memory comes from the allocator above; blocks it gives back are kept for its next
+// requests (its per-step arrays then take nothing new) until this hands them back to the
+// allocator, as closing does.
+void PhysReleaseKeptMemory();
 bool PhysIsStarted();
 
 // ---- World -----------------------------------------------------------------------------------
@@ -71,14 +75,16 @@ int PhysWorldGetSolver(const PhysWorld* world);
 // callbacks) and steps the bodies by dt, island by island within their maximum steps.
 void PhysWorldStep(PhysWorld* world, float dt);
 int PhysWorldBodyCount(const PhysWorld* world);
-// What the last step spent, for the benchmarks: the solver's own collision tests (broad phase and
-// pair tests, without the callbacks), its world step, and the triangle-list queries (generator,
-// temporary mesh and its tests).
+// What the last step spent, for the benchmarks: the solver's own collision tests (broad phase,
+// pair tests and its tests against fixed meshes, without our callbacks), its world step, the
+// triangle-list queries whole (generator, filters and mesh tests) and the mesh tests within them.
 struct PhysStepStats {
     double collisionSeconds = 0.0;
     double solverSeconds = 0.0;
     double triangleQuerySeconds = 0.0;
     int triangleQueries = 0;
+    double meshTestSeconds = 0.0;
+    int meshTests = 0;
     int contactJoints = 0;
 };
 const PhysStepStats& PhysWorldGetStats(const PhysWorld* world);
@@ -120,38 +126,54 @@ bool PhysBodyIsEnabled(const PhysBody* body);
 float PhysBodyGetEnabledTime(const PhysBody* body);
 // The longest step the body may take in the next world step (reset after the step).
 void PhysBodySetMaximumStep(PhysBody* body, float maxStep);
+// The contacts the last step gave the body.
+int PhysBodyContactCount(const PhysBody* body);
 void PhysBodySetUserData(PhysBody* body, void* user);
 void* PhysBodyGetUserData(const PhysBody* body);
 
 // ---- Collision models ------------------------------------------------------------------------
-
-// One triangle a triangle-list generator hands back: three points (3 floats each), the face
-// normal and the data the contacts on it carry.
-struct PhysTriangle {
-    const float* v0;
-    const float* v1;
-    const float* v2;
-    const float* normal;
-    void* elementData;
-};
 
 struct PhysModelPair {
     PhysModel* first;
     PhysModel* second;
 };
 
-// Fills at most maxCount triangles near the sphere (centre, radius) for the pair (the list model is
-// the pair's second); returns the count.
-using PhysTriangleGenerator = int (*)(const PhysModelPair& pair, const PhysVec3& centre, float radius,
-                                      PhysTriangle* out, int maxCount);
+// ---- Fixed triangle meshes -------------------------------------------------------------------
+
+// A mesh of fixed triangles (metres, world space) whose search structure the solver builds once
+// and keeps. Each triangle carries the data its contacts get (may be null) and is wound to agree
+// with its normal when normals (3 floats a triangle) are given.
+struct PhysMesh;
+// Null (reported) when a count, an index or a value is unusable.
+PhysMesh* PhysMeshCreate(const float* vertices, int vertexCount, const int* indices, int triangleCount,
+                         const float* normals, void* const* triangleData);
+void PhysMeshDestroy(PhysMesh* mesh);
+int PhysMeshTriangleCount(const PhysMesh* mesh);
+void* PhysMeshTriangleData(const PhysMesh* mesh, int triangle);
+
+// One triangle-list query in progress: the list's generator hands it the meshes near the moving
+// model, each with a filter that says which of their triangles the model may touch.
+struct PhysMeshQuery;
+// False leaves the triangle out of this query.
+using PhysTriangleFilter = bool (*)(void* context, const PhysMesh* mesh, int triangle);
+// Collides the query's model with the mesh's triangles the filter keeps (null keeps them all),
+// at most the list's triangle limit over the whole query; the contacts carry the triangles' data.
+void PhysMeshQueryCollide(PhysMeshQuery* query, const PhysMesh* mesh, PhysTriangleFilter filter, void* context);
+// Hands the query the meshes near the sphere (centre, radius) for the pair (the list model is the
+// pair's second).
+using PhysTriangleGenerator = void (*)(const PhysModelPair& pair, const PhysVec3& centre, float radius,
+                                       PhysMeshQuery* query);
 
 PhysModel* PhysModelCreateSphere(PhysWorld* world, PhysBody* body, int material, float radius);
 PhysModel* PhysModelCreateBox(PhysWorld* world, PhysBody* body, int material, const PhysVec3& size);
 // A capsule whose straight part (full length) runs along the model's z axis.
 PhysModel* PhysModelCreateCapsule(PhysWorld* world, PhysBody* body, int material, float radius, float length);
-// A static list of triangles spanning -extent..+extent on each axis, filled on demand.
+// A static list of triangles spanning -extent..+extent on each axis, whose meshes the generator
+// hands over on demand, at most maxTriangles triangles a query.
 PhysModel* PhysModelCreateTriangleList(PhysWorld* world, int material, float extent, int maxTriangles,
                                        PhysTriangleGenerator generator);
+// A static model of a mesh in the space (the mesh must outlive the model).
+PhysModel* PhysModelCreateMesh(PhysWorld* world, PhysMesh* mesh, int material);
 void PhysModelDestroy(PhysModel* model);
 void PhysModelSetBody(PhysModel* model, PhysBody* body);
 PhysBody* PhysModelGetBody(const PhysModel* model);
@@ -268,6 +290,10 @@ void PhysCarWheelSetSuspension(PhysJoint* joint, float stiffness, float damping)
 // Travel below and above the anchor along the steering axis (low <= 0 <= high), and the softness
 // of the stop that holds the wheel within them.
 void PhysCarWheelSetLimits(PhysJoint* joint, float low, float high, float softness);
+// Where the spring rests: the wheel's offset from the anchor along the steering axis at which the
+// suspension pushes neither way (0 until set). The travel and its limits still count from the
+// anchor.
+void PhysCarWheelSetReference(PhysJoint* joint, float reference);
 // What the suspension was last given (the vehicles' tests read it back).
 struct PhysSuspension {
     float stiffness = 0.0f;
@@ -275,6 +301,7 @@ struct PhysSuspension {
     float low = 0.0f;
     float high = 0.0f;
     float limitSoftness = 0.0f;
+    float reference = 0.0f;
 };
 PhysSuspension PhysCarWheelGetSuspension(const PhysJoint* joint);
 float PhysCarWheelGetSteeringAngle(const PhysJoint* joint);

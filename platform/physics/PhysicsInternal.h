@@ -48,10 +48,41 @@ struct PhysBody {
     int islandSlot = -1;  // the body's index in its world's list while islands are formed
 };
 
+struct PhysMesh {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::vector<void*> data;  // per triangle
+    dTriMeshDataID meshData = nullptr;
+    dGeomID geom = nullptr;   // the geom the queries test, never in a space
+    dReal bounds[6] = {};
+    // While a query tests the mesh: its filter and the query.
+    PhysTriangleFilter filter = nullptr;
+    void* context = nullptr;
+    PhysMeshQuery* query = nullptr;
+};
+
+// Contacts one triangle-list query gathers from its meshes before the deepest of them are kept.
+constexpr int kPhysMaxGatheredContacts = 4 * kPhysMaxContactsPerPair;
+
+struct PhysMeshQuery {
+    PhysModel* model = nullptr;
+    dReal bounds[6] = {};
+    PhysContact contacts[kPhysMaxGatheredContacts];
+    // The solver's own position and normal of each contact, for telling duplicates apart.
+    struct Exact {
+        dReal position[3];
+        dReal normal[3];
+    } exact[kPhysMaxGatheredContacts];
+    int count = 0;
+    int triangles = 0;     // triangles kept so far
+    int maxTriangles = 0;  // the list's limit
+};
+
 struct PhysModel {
     PhysWorld* world = nullptr;
     dGeomID geom = nullptr;  // null for a triangle list
-    int kind = 0;            // 1 sphere, 2 box, 4 capsule, 5 triangle list
+    int kind = 0;            // 1 sphere, 2 box, 4 capsule, 5 triangle list, 6 mesh
+    PhysMesh* mesh = nullptr;  // a mesh model's
     PhysBody* body = nullptr;
     int material = 0;
     void* user = nullptr;
@@ -80,6 +111,7 @@ struct PhysJoint {
     float low = -1.0f;
     float high = 1.0f;
     float limitSoftness = 0.0f;
+    float reference = 0.0f;  // the spring's rest point along the steering axis
     bool limited = false;
     dReal coneAxis[3] = {0, 1, 0};
     dReal bodyAxis[3] = {0, 1, 0};
@@ -115,6 +147,12 @@ struct PhysJoint {
     bool relativePoseKept = false;
 };
 
+// A pair's contacts as generated and as kept by the per-contact callbacks.
+struct PairWork {
+    PhysContact generated[kPhysMaxContactsPerPair];
+    PhysContact kept[kPhysMaxContactsPerPair];
+};
+
 struct PhysWorld {
     dWorldID id = nullptr;
     dSpaceID space = nullptr;
@@ -136,10 +174,9 @@ struct PhysWorld {
     float stepDt = 0.05f;
     PhysStepStats stats;
     double callbackSeconds = 0.0;  // time inside the near callback, taken off the broad phase
-    // Scratch of the triangle-list collisions, kept between steps.
-    std::vector<PhysTriangle> triangles;
-    std::vector<float> triangleVertices;
-    std::vector<int> triangleIndices;
+    // Scratch of the pair tests and the triangle-list queries.
+    PairWork pairWork;
+    PhysMeshQuery meshQuery;
     // Scratch of the island forming, kept between steps so that a step allocates nothing.
     std::vector<int> islandParent;
     std::vector<char> islandAwake;
@@ -148,6 +185,8 @@ struct PhysWorld {
     std::vector<char> islandRestful;   // by island: 2 not yet known, else whether all rest
 };
 
+// A model without a body around the geom (kinds the public makers do not cover).
+PhysModel* PhysModelCreateStatic(PhysWorld* world, dGeomID geom, int material, int kind);
 // Collision: the pairs of the space and the triangle lists turned into contact joints.
 void PhysCollide(PhysWorld* world);
 // Joints that recompute their settings before each step.

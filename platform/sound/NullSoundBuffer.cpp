@@ -7,6 +7,28 @@ namespace plat {
 NullSoundBuffer::NullSoundBuffer(NullSoundDevice& device, const SoundBufferDesc& desc, uint32_t id)
     : SoundBufferCommon(device, desc, id), m_null(device) {}
 
+NullSoundBuffer::~NullSoundBuffer() { CatchUp(); }
+
+void NullSoundBuffer::CatchUp() {
+    if (m_playing && m_null.Recording()) Advance();
+}
+
+SoundResult NullSoundBuffer::SetVolume(int32_t hundredthsOfDecibel) {
+    CatchUp();
+    return SoundBufferCommon::SetVolume(hundredthsOfDecibel);
+}
+
+SoundResult NullSoundBuffer::SetPan(int32_t pan) {
+    CatchUp();
+    return SoundBufferCommon::SetPan(pan);
+}
+
+SoundResult NullSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                                  uint32_t* secondBytes) {
+    CatchUp();
+    return SoundBufferCommon::Lock(offset, bytes, first, firstBytes, second, secondBytes);
+}
+
 void NullSoundBuffer::Advance() {
     const int64_t now = m_null.ReadCounter();
     if (now <= m_anchor || m_ringFrames == 0) {
@@ -28,6 +50,7 @@ void NullSoundBuffer::Advance() {
         frames = static_cast<uint64_t>(scaled / perSecond);
         m_carry = static_cast<uint64_t>(scaled % perSecond);
     }
+    if (m_null.Recording() && !IsPrimary()) m_null.MixPlayed(*this, m_frame, m_anchor, now);
     m_frame = (m_frame + frames % m_ringFrames) % m_ringFrames;
     m_anchor = now;
 }

@@ -10,6 +10,19 @@ class NullSoundDevice;
 class NullSoundBuffer final : public SoundBufferCommon {
 public:
     NullSoundBuffer(NullSoundDevice& device, const SoundBufferDesc& desc, uint32_t id);
+    ~NullSoundBuffer() override;
+
+    // What a recording device mixes: the ring's frames and the settings they play with.
+    int32_t Volume() const { return m_volume; }
+    int32_t Pan() const { return m_pan; }
+    uint32_t Frequency() const { return m_frequency; }
+    // While recording, what has played so far is mixed before a setting or the ring changes.
+    SoundResult SetVolume(int32_t hundredthsOfDecibel) override;
+    SoundResult SetPan(int32_t pan) override;
+    SoundResult Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                     uint32_t* secondBytes) override;
+    // The cursor run on to now (the stretch it passed mixed when recording).
+    void CatchUp();
 
 protected:
     uint32_t HeardFrame() override;

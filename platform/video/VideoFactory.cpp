@@ -74,6 +74,10 @@ std::unique_ptr<VideoClip> OpenVideo(const std::string& path, const VideoOpenOpt
         error = "no file name";
         return nullptr;
     }
+    if (!FileExists(path)) {
+        error = "the file is missing";
+        return nullptr;
+    }
     return FfmpegVideo::Open(path, nullptr, 0, options, error);
 }
 

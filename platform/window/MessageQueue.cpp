@@ -191,6 +191,7 @@ bool OnIdle() {
     }
     if (MainWindow() && g_script.Deliver(g_framesRun, MainWindow(), Post)) return true;
     ++g_framesRun;
+    StepFixedTime();
     return false;
 }
 

@@ -47,6 +47,9 @@ GameFuncs MakeGameFuncs() {
     t.ScriptNop112 = &script::ScriptNop;
     t.ScriptNop113 = &script::ScriptNop;
     t.LevelAnimsKept = &LevelAnimsKept;
+    t.MissionAddObjective = &script::MissionAddObjective;
+    t.MissionAddObjectiveNote = &script::MissionAddObjectiveNote;
+    t.MissionShowObjective = &script::MissionShowObjective;
     t.SetEffectParams = &script::SetEffectParams;
     t.EnvInstanceEnable = &script::EnvInstanceEnable;
     t.EnvInstanceDisable = &script::EnvInstanceDisable;

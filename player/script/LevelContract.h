@@ -399,10 +399,10 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X(136, MissionSetNameId, void, (uint32_t nameId), 0, N, mission, 67, "") \
     X(137, MissionAddMapOverlay, int32_t, (const char* overlay), -1, N, mission, 67, \
       "decided: the overlay's name alone, as the row is written; the mission's own add also takes a waypoint, which the family issue supplies") \
-    X(138, MissionAddObjective, int32_t, (uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t valueA, float valueB), 255, N, mission, 67, \
+    X(138, MissionAddObjective, int32_t, (uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t valueA, float valueB), 255, N, mission, 44, \
       "levels: an int last word in the service list; their calls pass a float (0.0, 90.0)") \
-    X(139, MissionAddObjectiveNote, void, (int32_t key, uint32_t textId), 0, N, mission, 67, "") \
-    X(140, MissionShowObjective, void, (int32_t key, int32_t notify), 0, N, mission, 67, "") \
+    X(139, MissionAddObjectiveNote, void, (int32_t key, uint32_t textId), 0, N, mission, 44, "") \
+    X(140, MissionShowObjective, void, (int32_t key, int32_t notify), 0, N, mission, 44, "") \
     X(141, MissionHideObjective, void, (int32_t key), 0, N, mission, 67, "") \
     X(142, MissionCompleteObjective, void, (int32_t key), 0, N, mission, 67, "") \
     X(143, MissionUncompleteObjective, void, (int32_t key), 0, N, mission, 67, "") \

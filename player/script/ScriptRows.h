@@ -72,6 +72,12 @@ int32_t TriggerEMovie(const char* name, int32_t value); // 619
 int32_t TriggerEMovieScene(const char* name, const char* scene, int32_t value);  // 620
 int32_t MovieRewind(const char* name);                  // 621
 
+// ---- Mission objectives (MissionRows.cpp) ----
+int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t valueA,
+                            float valueB);                                    // 138
+void MissionAddObjectiveNote(int32_t key, uint32_t textId);                   // 139
+void MissionShowObjective(int32_t key, int32_t notify);                       // 140
+
 // ---- Faces and animations (FaceRows.cpp) ----
 OwAnim* AnimLoad(const char* fileName);                 // 577
 void AnimTableSetValue(int32_t slot);                   // 603

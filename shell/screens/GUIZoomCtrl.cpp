@@ -3,6 +3,7 @@
 #include "Core/Clock.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
+#include "shell/screens/GameControlFactory.h"
 
 void CGUIZoomCtrl::ZoomOut() {
     m_rate = -1.0f;
@@ -40,4 +41,8 @@ void CGUIZoomCtrl::Update() {
 
 void CGUIZoomCtrl::DrawContent(float x, float y, float width, float height, int32_t /*state*/) {
     CScreenEffects::DrawQuad(x, y, width, height, 0, 255, 0, 255, 0, 0);
+}
+
+void RunGUIZoom(const CGUIBaseCtrl* selected) {
+    if (g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive() && g_pGUIZoomCtrl != selected) g_pGUIZoomCtrl->Update();
 }

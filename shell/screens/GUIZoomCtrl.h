@@ -24,3 +24,8 @@ private:
     float m_zoom = 0.5f;
     float m_rate = 0.0f;
 };
+
+// The zoom control sits on the inventory screen and a screen updates only its selected control,
+// so the screens that wait for a zoom (inventory, notebook) run it here, once a frame; `selected`
+// is the screen's selected control, which the screen's own update runs already.
+void RunGUIZoom(const CGUIBaseCtrl* selected);

@@ -46,6 +46,7 @@
 #include "shell/screens/SearchlightCtrl.h"
 #include "shell/screens/SliderFillCtrl.h"
 #include "shell/screens/SliderKnobCtrl.h"
+#include "shell/screens/SaveNameScreen.h"
 #include "shell/screens/SoundOptionsScreen.h"
 #include "shell/screens/SpritePairCtrl.h"
 #include "shell/screens/StageListCtrl.h"
@@ -214,6 +215,7 @@ CGUIScreen* CreateScreenCallbackPC(uint32_t id) {
     case 0x0DE6C6F9u: return new (std::nothrow) CMouseOptionsScreen;
     case 0xA56EDA53u: return new (std::nothrow) CControllerOptionsScreen;
     case 0xE2D63675u: return new (std::nothrow) CKeyConfigScreen;
+    case 0x603B17F9u: return new (std::nothrow) CSaveNameScreen;
     default: return nullptr;
     }
 }

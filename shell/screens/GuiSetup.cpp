@@ -1,4 +1,8 @@
 #include "shell/screens/GuiSetup.h"
+#include "shell/screens/PageTurnCtrl.h"
+#include "render/VAnimObject.h"
+#include "world/Environment.h"
+#include "world/EnvObject.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -503,8 +507,19 @@ int GUITopScreenTakesMenuInput() {
 }
 
 void LoadNotebookModels() {
-    TraceStandInCall("GUI set-up", "LoadNotebookModels");
-    if (g_pNotebook) g_pNotebook->ResetPages();
+    if (g_pNotebook) {
+        g_pNotebook->backModel = nullptr;
+        g_pNotebook->paperModel = nullptr;
+        if (g_pEnvironment) {
+            g_pNotebook->backModel = g_pEnvironment->FindOrLoadEnvObject(OTYPE_ENV, "Notebook_back", 1, nullptr);
+            g_pNotebook->paperModel = g_pEnvironment->FindOrLoadEnvObject(OTYPE_VERTEXANIM, "Notebook_paper", 1, nullptr);
+        }
+        // The page turn runs over the paper model's animation.
+        const CEnvObject* paper = g_pNotebook->paperModel;
+        if (g_pPageTurnCtrl && paper && paper->vertexAnim)
+            g_pPageTurnCtrl->SetModelFrameCount(static_cast<int32_t>(paper->vertexAnim->FrameCount()));
+        g_pNotebook->ResetPages();
+    }
     g_saveLoadPrompt.Reset();
     g_outcomeTimer = kOutcomeTimerNone;
 }

@@ -163,6 +163,7 @@ int CInventoryScreen::OnNotify(int32_t eventId, CGUIObject* sender) {
 }
 
 void CInventoryScreen::Update() {
+    RunGUIZoom(GetSelected());
     if ((g_localPlayers[0].GetControlState(CHUDScreen::kInventoryControl) & CONTROL_PRESSED) && !Zooming()) {
         StartClosing();
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class CEnvObject;
+
 #include "shell/screens/NotebookPage.h"
 
 class CNotebook {
@@ -44,6 +46,9 @@ public:
     int32_t open = 0;
     int32_t turning = 0;
     int32_t animating = 0;
+    // The book's models, loaded at each level start: the back and the turning paper.
+    CEnvObject* backModel = nullptr;
+    CEnvObject* paperModel = nullptr;
 
 private:
     void TurnTo(CNotebookPage* page);

@@ -1,5 +1,9 @@
 #include "shell/screens/NotebookScreen.h"
 
+#include <cstdio>
+
+#include "platform/os/Os.h"
+
 #include "media/sound/Sound.h"
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/screens/GUIZoomCtrl.h"
@@ -85,6 +89,9 @@ CGUIEvent* CNotebookScreen::FireEvent(int32_t inputCode) {
 
 void CNotebookScreen::Update() {
     CNotebook* book = g_pNotebook;
+    RunGUIZoom(GetSelected());
+    // The page-turn control is never the selected one: the book runs its turn while it moves.
+    if (g_pPageTurnCtrl && g_pPageTurnCtrl->IsMoving() && g_pPageTurnCtrl != GetSelected()) g_pPageTurnCtrl->Update();
     if (m_closing && !(g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive())) {
         m_closing = 0;
         if (book && book->open) book->Toggle();
@@ -99,6 +106,10 @@ void CNotebookScreen::Update() {
             }
         }
         PlayScreenSound(kTurnSound, 0);
+        // Debugger output, as the screen changes are: walks through the game follow the turns.
+        char line[48];
+        std::snprintf(line, sizeof line, "notebook page %d to %d\n", book->previous->index, book->current->index);
+        plat::OutputDebugString(line);
         m_displayed = book->previous;
         m_other = book->current;
         book->animating = 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The floor check passes on the tree, and fails on planted includes that reach up a floor,
-# naming the file and the line of each.
+# The floor check passes on the tree, and fails on planted includes that reach up a floor, named
+# with file and line each, also when the name climbs there through "./" and "../" steps.
 set -uo pipefail
 check=$1
 tree=$2
@@ -10,22 +10,35 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{platform/os,Core,render,shell,world}
-printf '#include <cstdio>\n#include "platform/os/Os.h"\n' >"$scratch/Core/Fine.cpp"
-printf '#include "Core/Vector.h"\n#include "world/ParticleManager.h"\n' >"$scratch/render/Fine.cpp"
-printf '#include "render/RenderDevice.h"\n#include "world/Environment.h"\n' >"$scratch/shell/Fine.cpp"
+mkdir -p "$scratch"/{platform/os,Core/sub,render/sub,shell,world}
+printf '#include <cstdio>\n#include "platform/os/Os.h"\n#include "../Core/Vector.h"\n' >"$scratch/Core/Fine.cpp"
+printf '#include "Core/Vector.h"\n#include "world/ParticleManager.h"\n#include "../world/RenderEffect.h"\n' \
+  >"$scratch/render/Fine.cpp"
+printf '#include "render/RenderDevice.h"\n#include "world/Environment.h"\n#include "./Local.h"\n' >"$scratch/shell/Fine.cpp"
 "$check" "$scratch" >/dev/null || fail "allowed includes were refused"
 
-# One planted include for each rule; each must be named with its file and line.
-printf '// a layer\n#include "Core/Files.h"\n' >"$scratch/platform/os/Planted.cpp"
-printf '#include <vector>\n\n  #  include "render/Colour.h"\n' >"$scratch/Core/Planted.h"
-printf '#include "shell/GameSystem.h"\n' >"$scratch/render/Planted.cpp"
-printf '#include "world/Environment.h"\n' >"$scratch/render/Planted2.cpp"
-printf '#include <SDL.h>\n' >"$scratch/shell/Planted.cpp"
-out=$("$check" "$scratch") && fail "planted includes passed the check"
-for expected in "platform/os/Planted.cpp:2:" "Core/Planted.h:3:" "render/Planted.cpp:1:" \
-                "render/Planted2.cpp:1:" "shell/Planted.cpp:1:"; do
-  grep -qF "$expected" <<<"$out" || fail "no report for $expected in: $out"
+# The planted cases: the file, its text, and the line that must be named.
+cases=(
+  "platform/os/Planted.cpp|// a layer\n#include \"Core/Files.h\"\n|2"
+  "Core/Planted.h|#include <vector>\n\n  #  include \"render/Colour.h\"\n|3"
+  "render/Planted.cpp|#include \"shell/GameSystem.h\"\n|1"
+  "render/Planted2.cpp|#include \"world/Environment.h\"\n|1"
+  "shell/Planted.cpp|#include <SDL.h>\n|1"
+  "render/Relative.cpp|#include \"../shell/GameSystem.h\"\n|1"
+  "Core/Relative.cpp|#include \"./render/Colour.h\"\n|1"
+  "render/sub/Deep.cpp|#include \"../../world/Environment.h\"\n|1"
+  "Core/sub/Deep.h|#include \"../../shell/GameSystem.h\"\n|1"
+  "platform/os/Relative.cpp|#include \"../../Core/Files.h\"\n|1"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file text _ <<<"$entry"
+  printf "$text" >"$scratch/$file"
 done
-[ "$(grep -c ':[0-9]*: ' <<<"$out")" -eq 5 ] || fail "allowed includes were reported too: $out"
+out=$("$check" "$scratch") && fail "planted includes passed the check"
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file _ line <<<"$entry"
+  grep -qF "$file:$line:" <<<"$out" || fail "no report for $file:$line in: $out"
+done
+[ "$(grep -c ':[0-9]*: ' <<<"$out")" -eq "${#cases[@]}" ] || fail "allowed includes were reported too: $out"
+grep -qF 'docs/DESIGN.md' <<<"$out" || fail "the message does not point to the floor plan: $out"
 echo "floor check test passed"

@@ -226,8 +226,9 @@ TEST_F(DemoWorldScene, YardAtNoonInTheRain) {
     const uint32_t sky = At(0.5f, 0.2f);
     EXPECT_FALSE(ColourNear(sky, clear, 8)) << "no cloud dome over the yard";
     EXPECT_GT(Blue(sky), Red(sky));
-    // (Left of the vehicle apron's ramp, which stands against the horizon in the middle.)
-    EXPECT_TRUE(ColourNear(At(0.4f, 0.4f), clear, 4));
+    // (Left of the vehicle apron's ramp, which stands against the horizon in the middle, and just
+    // above the proving ground east of the yard, whose far part the fog hides.)
+    EXPECT_TRUE(ColourNear(At(0.4f, 0.35f), clear, 4));
     // The ground below the horizon is darker than the sky; a crate in the sun is brown.
     EXPECT_LT(Sum(At(0.5f, 0.9f)), Sum(sky));
     const uint32_t crate = At(0.74f, 0.6f);

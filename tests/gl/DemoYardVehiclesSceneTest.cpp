@@ -2,7 +2,8 @@
 // through the OpenGL backend with the vehicles' collision shapes as lines (boxes by their edges,
 // wheel spheres by three circles each); the picture is kept. Likewise the train after its run on
 // the yard's track, the taxiing plane after its run over the yard and the hovering helicopter (as
-// its three axes), and the tank after driving through the fence with the crate it pushed aside.
+// its three axes), the tank after driving through the fence with the crate it pushed aside, and
+// the car half way up the proving ground's ramp.
 #include <gtest/gtest.h>
 
 #include "GlScene.h"
@@ -398,6 +399,65 @@ TEST_F(DemoYardVehiclesScene, TheTankThroughTheFenceAndTheCratePushedAside) {
     CountLineHalves(pixels, width, height, left, right);
     EXPECT_GT(left, 50u) << "the tank's outline";
     EXPECT_GT(right, 20u) << "the crate's outline";
+}
+
+// The car on the proving ground's 30-degree ramp: stopped on the road north of the corner, it
+// climbs at full throttle and is drawn half way up, its nose up at the ramp's angle. Seen from the
+// ramp's east side, level with it and looking west, the ramp rises from left to right (north is
+// on the right); the car's outline lies over the ramp's middle, its front (north) end higher in the
+// picture than its back.
+TEST_F(DemoYardVehiclesScene, TheCarHalfWayUpTheProvingGroundRamp) {
+    CEnvInstance* const carWheels[4] = {&instances_[1], &instances_[2], &instances_[3], &instances_[4]};
+    const auto carRecord = vehiclerecords::DemoCarRecord(carWheels);
+    car_ = std::make_unique<CWheeledDynObject>();
+    // On the road north of the pad, 3.5 m short of the ramp's foot (z 0), facing north.
+    car_->Init(FVEC3{13060, 40, -350}, FVEC3{}, &instances_[0], *carRecord, 1);
+    level_->Manager().AddObject(car_.get());
+    car_->SetRidden(1);
+    level_->Step(50);
+    car_->SetThrottle(1.0f);
+    const plat::PhysBody* chassis = car_->GetChassisBody();
+    float m[16] = {};
+    for (int i = 0; i < 400; ++i) {
+        level_->Step(1);
+        plat::PhysBodyGetTransform(chassis, m);
+        if (m[13] > 0.95f) break;  // the chassis half way up the ramp's 1.5 m
+    }
+    const plat::PhysVec3 at = plat::PhysBodyGetPosition(chassis);
+    ASSERT_GT(at.y, 0.9f) << "did not climb";
+    ASSERT_GT(at.z, 0.3f);
+    ASSERT_LT(at.z, 2.3f) << "on the ramp, whose top edge lies 2.6 m north of its foot";
+    // Its forward axis (the body's first row) rises at the ramp's 30 degrees.
+    EXPECT_NEAR(std::asin(m[1]) * 57.29578f, 30.0f, 5.0f);
+
+    constexpr uint32_t kCarColour = kLineColour;
+    std::vector<Outline> outlines{OutlineOf(car_->GetChassisModel(), kCarColour)};
+    for (int i = 0; i < car_->WheelCount(); ++i) outlines.push_back(OutlineOf(car_->GetWheel(i).model, kCarColour));
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(FVEC3{13900.0f, 250.0f, 120.0f}, FVEC3{10.0f, 270.0f, 0.0f}, outlines, nullptr,
+                                  "DemoYardCarOnTheRamp", pixels, width, height));
+    // The outline's pixels: many, in the middle third across, and rising to the right (north).
+    size_t count = 0;
+    double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!ColourNear(pixels[y * width + x], kCarColour, 24)) continue;
+            ++count;
+            sumX += x;
+            sumY += y;
+            sumXY += static_cast<double>(x) * y;
+            sumXX += static_cast<double>(x) * x;
+        }
+    }
+    ASSERT_GT(count, 200u);
+    const double meanX = sumX / count / width;
+    EXPECT_GT(meanX, 0.33);
+    EXPECT_LT(meanX, 0.67);
+    // The least-squares slope of the outline's pixels: picture rows grow downwards, so a line that
+    // rises to the right has a negative slope.
+    const double slope = (sumXY - sumX * sumY / count) / (sumXX - sumX * sumX / count);
+    EXPECT_LT(slope, -0.2) << "the car's nose up the ramp, north to the right";
 }
 
 }  // namespace demoyardvehiclesscene

@@ -1,4 +1,4 @@
-// Prints the frequency of the tone in a mix that OpenAL Soft's wave writer recorded, measured
+// Prints the frequency of the tone in a recorded mix (stereo float WAV), measured
 // on the left channel over half a second from the first sound on (a little later, past any
 // start-up click), for the smoke tests that listen to the program's output. Exit 1 when the file
 // holds less than a tenth of a second of sound.

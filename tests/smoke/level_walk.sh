@@ -1,65 +1,107 @@
-# The front end walked into a level and out again with scripted keys, headless: New game and the
-# difficulty lead through the campaign's first stages to LevelA, here the demo level (its module
-# copied as LevelA into a private levels folder, its world packed as LevelA's catalogue); the HUD
-# shows, Escape pauses, Quit to title asks and Yes returns to the title, whose Quit asks and Yes
-# ends the program. Exit code 0 and no tracker failures.
+# The demo level played through the game's own frames with scripted keys, on the shipped data as
+# the build installs it (stage videos and all, LevelA being the demo level): New game and Easy
+# lead through the campaign's first stages into LevelA; I opens the inventory and I closes it; O
+# opens the notebook, Enter turns to the objective's detail page and Escape back, Escape closes
+# it; Escape pauses, Save game and Escape back out of the saved games, Escape closes the pause
+# menu; then Save game again, the new save's row, the name typed as "Walk 1" and Enter: the save
+# file is in the save folder and the pause menu is back. Quit to title through the question, Load
+# game lists the save first: Enter and Yes load it, and the level runs again. Exit code 0 (at the
+# frame limit) and no tracker failures.
+#
+# level_walk.sh GAME DATA [gl]: with "gl" the walk up to the save runs on the OpenGL device in a
+# window under Xvfb, on the stepped clock so the frame numbers mean the same (skipped, 77,
+# without xvfb-run).
 source "$(dirname "$0")/common.sh"
-owcat="$3"
-module="$4"
-stage="$5"
-[ -d "$stage" ] || { echo "the demo level's staging folder $stage is not built"; exit 77; }
-# Without the stage videos (a headless run does not wait for them), as in the front-end walk.
-cp -rs "$data" "$home/data"
-rm -rf "$home/data/Data/FMV"
-mkdir -p "$home/levels" "$home/levelA"
-cp "$module" "$home/levels/LevelA.so"
-export OSTWICK_LEVELS="$home/levels"
-# The level start opens the catalogue and octrees named after the level: the demo level's files
-# packed again under LevelA's names.
-cp -rL "$stage/." "$home/levelA/"
-for kind in OCT hmp FAS; do mv "$home/levelA/Demo.$kind" "$home/levelA/LevelA.$kind"; done
-"$owcat" pack "$home/levelA" "$home/data/levela.dat" > /dev/null || fail "LevelA's catalogue could not be packed"
-cd "$home/data"
+mode="${3:-headless}"
+frames=3200
+if [ "$mode" = gl ]; then
+  command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit 77; }
+  unset OSTWICK_HEADLESS
+  export OSTWICK_GFX=gl OSTWICK_SETUP=auto OSTWICK_FIXED_STEP=1
+  frames=2400
+fi
 
 script="$home/walk.txt"
 {
   echo "0 activate 1"
-  frame=200
-  press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + 40)); }
-  press 0x1C    # Enter: New game
-  press 0x1C    # Enter: Easy, the campaign starts
-  frame=450     # LevelA runs, its HUD up
-  press 0x01    # Escape: the pause menu, Save game selected
-  press 0x150   # Down: Load game
-  press 0x150   # Down: Options
-  press 0x150   # Down: Restart level
-  press 0x150   # Down: Quit to title
-  press 0x1C    # Enter: the question, No selected
-  press 0x14B   # Left: Yes
-  press 0x1C    # Enter: back to the title
-  frame=900     # back on the title
-  press 0x150   # Down: Load game
-  press 0x150   # Down: Options
-  press 0x150   # Down: past the hidden entries to Quit
-  press 0x1C    # Enter: the question
-  press 0x14B   # Left: Yes
-  press 0x1C    # Enter: the program ends
+  # In a window the pointer selects what it is over: it waits in the corner, off every control.
+  [ "$mode" = gl ] && echo "0 mouse move 4 4"
+  frame=400     # the legal notice and the logo have played (5 s at 60 frames a second)
+  press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + ${2:-40})); }
+  typed() { local text="$1" i; for ((i = 0; i < ${#text}; i++)); do echo "$frame char $(printf %d "'${text:i:1}")"; frame=$((frame + 2)); done; }
+  press 0x1C        # Enter: New game
+  press 0x1C        # Enter: Easy, the campaign starts
+  frame=1400        # LevelA runs, its intro has played, its HUD up
+  press 0x17 60     # I: the inventory
+  press 0x17 60     # I: closed again
+  press 0x18 60     # O: the notebook
+  press 0x1C 60     # Enter: the objective's detail page
+  press 0x01 60     # Escape: back to the objective page
+  press 0x01 60     # Escape: the notebook closes
+  press 0x01        # Escape: the pause menu, Save game selected
+  press 0x1C        # Enter: the saved games
+  press 0x01        # Escape: backed out, the pause menu again
+  press 0x01        # Escape: the pause menu closes
+  press 0x01        # Escape: the pause menu
+  press 0x1C        # Enter: the saved games, the new save's row selected
+  press 0x1C        # Enter: the save's name, the stage's name in the box
+  for _ in $(seq 1 12); do echo "$frame char 8"; frame=$((frame + 2)); done   # Backspace
+  typed "Walk 1"
+  press 0x1C 60     # Enter: saved, the pause menu again
+  press 0x01 60     # Escape: the pause menu closes
+  if [ "$mode" != gl ]; then
+    press 0x01      # Escape: the pause menu
+    press 0x150     # Down: Load game
+    press 0x150     # Down: Options
+    press 0x150     # Down: Restart level
+    press 0x150     # Down: Quit to title
+    press 0x1C      # Enter: the question, No selected
+    press 0x14B     # Left: Yes
+    press 0x1C 100  # Enter: back to the title
+    press 0x150     # Down: Load game
+    press 0x1C      # Enter: the saved games, the newest first
+    press 0x1C      # Enter: the question, No selected
+    press 0x14B     # Left: Yes
+    press 0x1C      # Enter: the save loads
+  fi
 } > "$script"
 
 log="$home/walk.log"
 events="$home/events.log"
-code=0; OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=3000 OSTWICK_EVENT_LOG="$events" "$game" > "$log" 2>&1 || code=$?
-[ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
+export OSTWICK_EVENT_LOG="$events"
+code=0
+if [ "$mode" = gl ]; then
+  OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames \
+    timeout 280 xvfb-run -a -s "-screen 0 1024x768x24" "$game" > "$log" 2>&1 || code=$?
+else
+  OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames "$game" > "$log" 2>&1 || code=$?
+fi
+[ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code (124 means it did not end)"; }
+if [ "$mode" = gl ] && grep -E "running without a window|null graphics device|OpenGL cannot be used|OpenGL device cannot be made" "$log"; then
+  fail "the run did not use a window with the OpenGL backend"
+fi
 check_no_tracker_failures
+hud="screen 0x82B9E96B" pause="screen 0x0556F2D1" saved="screen 0xD23113D6"
 expected=(
-  "screen 0xABD02060" "screen 0xB95D446C" "stage LevelA.dll" "loading screen 0x05A4A915"
-  "screen 0x82B9E96B" "screen 0x0556F2D1" "screen 0xD4026971" "stage FE" "screen 0xABD02060"
-  "screen 0xD4026971"
+  "screen 0xB95D446C" "stage LevelA.dll" "loading screen 0x05A4A915" "$hud"
+  "screen 0xFEC51087" "$hud"
+  "screen 0x8C949DE9" "notebook page 0 to 2" "notebook page 2 to 0" "$hud"
+  "$pause" "$saved" "$pause" "$hud"
+  "$pause" "$saved" "screen 0x603B17F9" "$pause" "$hud"
 )
+if [ "$mode" != gl ]; then
+  expected+=("$pause" "screen 0xD4026971" "stage FE" "screen 0xABD02060" "$saved" "screen 0xD4026971"
+             "stage LevelA.dll" "loading screen 0x05A4A915" "$hud")
+fi
 check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
-if grep -q "ended after 3000 frames" "$log"; then cat "$log"; fail "the question's Yes did not end the program"; fi
+save="$home/documents/Velde/Ostwick/Walk 1.sav"
+[ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
+if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
+# The dynamics are built: no stand-in of theirs is called.
+grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
 # The level was told its mission began, and the run names the script rows it leaned on.
 grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
-grep -q "^stand-in rows in use: " "$log" || { cat "$log"; fail "the summary names no stand-in rows"; }
-echo "level walk: new game to LevelA (the demo level), its HUD, pause, quit to the title through the question, quit the game; exit 0"
+if [ "$mode" != gl ] && ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
+echo "level walk ($mode): New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
+echo "and close, backing out of a save, the save \"Walk 1\" written$([ "$mode" = gl ] || echo ", quit to the title and the save loaded from the list"); exit 0"

@@ -6,6 +6,7 @@
 
 #include "Core/Clock.h"
 #include "Core/FrameRateTimer.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -143,6 +144,23 @@ TEST_F(ClockTest, WaitYieldsUntilTheTimeHasPassed)
     clock.Wait(20);
     EXPECT_GE(time.counter - before, 20 * kTicksPerMs);
     EXPECT_EQ(time.yields, 20);
+}
+
+// A headless run steps the machine's counter once a frame: a clock on it has nothing to wait for,
+// and 60 frames are one second of game time however fast they ran.
+TEST(SteppedClockTest, WaitReturnsAtOnceAndSixtyFramesAreOneSecond)
+{
+    plat::SetFixedStepTime(true);
+    CClock clock;
+    clock.Wait(500);
+    EXPECT_EQ(clock.GetMilliseconds(), 0u);
+    for (int frame = 0; frame < 60; ++frame) {
+        plat::StepFixedTime();
+        clock.Tick();
+    }
+    EXPECT_EQ(clock.GetMilliseconds(), 1000u);
+    EXPECT_EQ(clock.GetFrameCounter(), 60u);
+    plat::SetFixedStepTime(false);
 }
 
 TEST(FrameRateTimerTest, SmoothsTowardTheMeasuredRate)

@@ -71,6 +71,7 @@
 #include "shell/screens/PauseScreen.h"
 #include "shell/screens/SaveGameListCtrl.h"
 #include "shell/screens/SaveListScreen.h"
+#include "shell/screens/SaveNameScreen.h"
 #include "shell/screens/SoundOptionsScreen.h"
 #include "shell/screens/StageListCtrl.h"
 #include "shell/screens/VehicleSeatListCtrl.h"
@@ -131,7 +132,7 @@ TEST_F(DemoLayoutsTest, EveryGameScreenIsThereAsItsClass) {
         {0x28CACBAFu, Is<CNotebookTextPage>},    {0x325A0D37u, Is<CNotebookMapPage>},
         {0xB27F759Bu, plain},                    {0xAEB3C1B5u, Is<CSoundOptionsScreen>},
         {0x0DE6C6F9u, plain},                    {0xA56EDA53u, plain},
-        {0xE2D63675u, plain},                    {0x603B17F9u, plain},
+        {0xE2D63675u, plain},                    {0x603B17F9u, Is<CSaveNameScreen>},
     };
     for (const auto& s : screens) {
         const CGUIScreen* screen = gui_.Screens().FindScreen(s.id);

@@ -36,9 +36,10 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     };
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const std::string extension = entry.path().extension().string();
+        const std::string name = entry.path().filename().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-            extension == ".spl" || extension == ".sdl" || isDataTable(entry.path().filename().string()) ||
-            entry.path().filename() == "PathList.ini")
+            extension == ".spl" || extension == ".sdl" || isDataTable(name) || name == "PathList.ini" ||
+            name == "Effects.img" || name == "Effects0.png")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }
     return true;

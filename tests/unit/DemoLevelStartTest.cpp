@@ -5,6 +5,18 @@
 
 #include "Core/Clock.h"
 #include "Core/Input.h"
+#include "shell/screens/Notebook.h"
+#include "world/EnvObject.h"
+#include "render/SurfaceManager.h"
+#include "shell/GameSystem.h"
+#include "shell/LevelEnvironment.h"
+#include "world/RenderEffectsRead.h"
+#include "Core/ServiceTrace.h"
+#include "shell/Kelm.h"
+#include "player/script/ScriptLevelState.h"
+#include "media/anim/AnimManager.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "player/RecordingScriptOperations.h"
@@ -27,6 +39,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace demolevelstarttest {
 
@@ -57,19 +70,27 @@ protected:
         testing::internal::GetCapturedStderr();
     }
     static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
+    // Runs the stage start that the current stage (or the custom name) asks for, as the game's
+    // frame does; the wait for a key at the end of the level start ends on a pending close.
+    static void RunLevelStart() {
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        RunFrames(1);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    }
+    // The game started and the level module named started from no stage, as the chooser does.
+    void StartChosenLevel(const char* name) {
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName(name);
+        RunLevelStart();
+    }
 };
 
 TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
-    StartGame();
-    g_stageSequencer.ClearStage();
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    // The wait for a key at the end of the level start ends on a pending close.
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEnvironment, nullptr);
 
@@ -90,8 +111,22 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->instance, g_pEnvironment->FindInstance("RoomB"));
 
+    // The demo soldier stands in the yard: its figure became an animated instance whose skeleton
+    // built the six pooled rag-dolls as the level loaded.
+    const CEnvInstance* soldier = g_pEnvironment->FindInstance("DemoSoldier");
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_NE(soldier->stateFlags & INSTS_ANIMATED, 0u);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    EXPECT_EQ(g_pDynamicsManager->RagDollsPrepared(), 1);
+    for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) {
+        EXPECT_NE(g_pDynamicsManager->GetRagDoll(i)->GetFlags() & CRagDollDynObject::kFlagBuilt, 0u) << i;
+    }
+
     RunFrames(30);
     EXPECT_EQ(g_gameState, GS_INGAME);
+    // The frames stepped the physics, whose first step made the meshes of the level's static world.
+    EXPECT_GT(g_pDynamicsManager->GetWorldSteps(), 0u);
+    EXPECT_GT(g_pDynamicsManager->GetWorldMeshes().Count(), 200);
 }
 
 // The demo world's ".env" lists "DemoIntro.txt" after its cameras: the level start loads it, and
@@ -101,14 +136,7 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
     CRecordingScriptOperations operations;
     SetScriptOperations(&operations);
-    StartGame();
-    g_stageSequencer.ClearStage();
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    RunFrames(1);
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEMovieManager, nullptr);
     const CEMovie* intro = g_pEMovieManager->FindMovie("DemoIntro");
@@ -129,6 +157,83 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     EXPECT_EQ(intro->started, 1);
     EXPECT_EQ(intro->playing, 0);
     SetScriptOperations(nullptr);
+}
+
+// The demo level started as the game starts a level (the stage start through the game's frame):
+// the environment takes the ".env" file's name, the effect sprite sheet, the shared surface and
+// decal files and the level's own render effects; the loading bar moves more than once; the
+// flag, a vertex-animated instance, waves as the frames run; ray casts walk the zones.
+TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    std::vector<std::string> effectBlocks;
+    SetRenderEffectsReadHook(
+        [](const RenderEffectsRead& entry, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(entry.block);
+        },
+        &effectBlocks);
+    StartChosenLevel("Demo.dll");
+    SetRenderEffectsReadHook(nullptr, nullptr);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pEnvironment, nullptr);
+
+    EXPECT_EQ(g_pEnvironment->GetEnvironmentName(), "Demo");
+    EXPECT_EQ(g_pEnvironment->MakeLevelFileName("OCT").text, std::string("DEMO.OCT"));
+    ASSERT_NE(g_pEffectSprites, nullptr) << "Effects.img is loaded at start-up";
+    EXPECT_EQ(g_pEnvironment->GetEffectSpriteSheet(), g_pEffectSprites);
+    // Default.spl's six surfaces with Default.sdl's decal table of 16 kinds a surface.
+    ASSERT_NE(GetSurfaceManager(), nullptr);
+    EXPECT_EQ(GetSurfaceManager()->Count(), 6);
+    EXPECT_EQ(GetSurfaceManager()->KindsPerSurface(), 16);
+    // Demo.rfx, read after the shared files: its glazier block is its own.
+    EXPECT_NE(std::find(effectBlocks.begin(), effectBlocks.end(), "glazier"), effectBlocks.end());
+    EXPECT_GT(g_loadingStep, 2) << "the loading bar moved more than once";
+    EXPECT_EQ(g_pEnvironment->GetZoneMode(), 1);
+    EXPECT_EQ(CEnvironment::GetVerticalZoneMode(), 1);
+    EXPECT_NE(g_levelEnvironmentModels.bipedBoxes[0], nullptr);
+    EXPECT_NE(g_levelEnvironmentModels.muzzleFlash, nullptr);
+    EXPECT_EQ(GetMapCamera(), -1) << "the demo level has no mission map";
+    ASSERT_NE(g_pNotebook, nullptr);
+    EXPECT_NE(g_pNotebook->backModel, nullptr);
+    ASSERT_NE(g_pNotebook->paperModel, nullptr);
+    EXPECT_EQ(g_pNotebook->paperModel->objectType, OTYPE_VERTEXANIM);
+
+    const CEnvInstance* flag = g_pEnvironment->FindInstance("YardFlag");
+    ASSERT_NE(flag, nullptr);
+    const float before = flag->animFrame;
+    RunSteppedFrames(60, 16);
+    EXPECT_NE(flag->animFrame, before) << "the flag's vertex animation runs";
+}
+
+// A level restarted from the pause menu (its question answered Yes: the sequencer restarts the
+// current level stage) is rebuilt in the same world and keeps the animations its module
+// registered, since the module does not register them again; a reset for another stage flushes
+// them. The demo level stands in as LevelA, as the build installs it.
+TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushesThem) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    StartGame();
+    ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
+    RunLevelStart();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pAnimManager, nullptr);
+    const CAnim* walk = g_pAnimManager->AddAnimation("Data\\Characters\\Anims\\Walk.prs");
+    ASSERT_NE(walk, nullptr);
+    const int before = g_pAnimManager->Count();
+    RunFrames(5);
+
+    ServiceTraceStart();
+    g_stageSequencer.RestartStage(false);
+    EXPECT_EQ(LevelAnimsKept(), 1);
+    RunFrames(1);
+    RunLevelStart();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_GE(ServiceTraceFind("KelmResetEnvironment 1"), 0) << "the level was rebuilt in its world";
+    ServiceTraceStop();
+    EXPECT_EQ(LevelAnimsKept(), 0) << "cleared when the level start ends";
+    EXPECT_EQ(g_pAnimManager->Count(), before);
+    EXPECT_EQ(g_pAnimManager->FindAnim(walk->nameHash), walk);
+
+    KelmResetEnvironment(0);
+    EXPECT_EQ(g_pAnimManager->Count(), 0);
 }
 
 }  // namespace demolevelstarttest

@@ -98,7 +98,11 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
                               report.find("Environment took") != std::string::npos ||
-                              report.find("1 game objects not created (no object factory)") != std::string::npos;
+                              report.find("1 game objects not created (no object factory)") != std::string::npos ||
+                              // the demo soldier (the figure standing in its rest pose) and the shared shadow skeleton
+                              report.find("Has 44 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0x37662E25 placed without animation") !=
+                                  std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
@@ -273,7 +277,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "game objects 1\n", "reports 4\n"})
+                             "emitters 1\n", "tracers 1\n", "game objects 1\n", "reports 7\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
 
     EXPECT_NE(load.find("1 game objects not created (no object factory)"), std::string::npos) << load;

@@ -83,15 +83,15 @@ protected:
 TEST_F(DemoYardTrackTrainTest, TheHalfTrackDrivesAndTurnsByItsFrontWheels) {
     for (const float steer : {0.0f, 1.0f, -1.0f}) {
         SCOPED_TRACE(steer);
-        auto record = Record("DemoHalfTrack", DYN_HALFTRACK, FVEC3{540, 60, 100});
+        auto record = Record("DemoHalfTrack", DYN_HALFTRACK, FVEC3{560, 60, 100});
         ASSERT_NE(record, nullptr);
         halfTrack_ = std::make_unique<CHalfTrackDynObject>();
-        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{540, 60, 100}, FVEC3{0, 90, 0}, &vehicle_.main, *record));
+        ASSERT_TRUE(halfTrack_->SetUp(FVEC3{560, 60, 100}, FVEC3{0, 90, 0}, &vehicle_.main, *record));
         level_->Manager().AddObject(halfTrack_.get());
         Run(1.0f);
         const plat::PhysBody* body = halfTrack_->GetBody();
         const plat::PhysVec3 start = At(body);
-        ASSERT_NEAR(start.y, kApronTop - 0.06f, 0.05f) << "on its wheels on the apron";
+        ASSERT_NEAR(start.y, kApronTop - 0.04f, 0.02f) << "on its wheels on the apron";
         const FVEC3 heading = Row(body, 0);
         ASSERT_GT(heading.x, 0.99f);
         halfTrack_->SetDriveDemand(1.0f);

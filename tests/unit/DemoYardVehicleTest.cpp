@@ -2,6 +2,7 @@
 // octrees): the uneven landscape tile carries them through the real world queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -107,10 +108,15 @@ TEST_F(DemoYardVehicleTest, ACarDrivesForwardAndBackOnTheYardsGround) {
     const plat::PhysVec3 after = plat::PhysBodyGetPosition(car_->GetChassisBody());
     EXPECT_GT(Along(start, after, heading), 2.0f);
     EXPECT_LT(after.y - start.y, 1.0f) << "on its wheels, not thrown up";
+    // Full reverse brings it to a stop, then drives it back.
     car_->SetThrottle(-1.0f);
-    Run(4.0f);
+    float furthest = Along(start, after, heading);
+    for (int tenth = 0; tenth < 60; ++tenth) {
+        Run(0.1f);
+        furthest = std::max(furthest, Along(start, plat::PhysBodyGetPosition(car_->GetChassisBody()), heading));
+    }
     const plat::PhysVec3 back = plat::PhysBodyGetPosition(car_->GetChassisBody());
-    EXPECT_LT(Along(after, back, heading), -1.0f);
+    EXPECT_LT(Along(start, back, heading), furthest - 2.0f);
 }
 
 TEST_F(DemoYardVehicleTest, ARiddenMotorbikeRidesUprightOverTheYard) {

@@ -1,13 +1,16 @@
-// The physics objects' world queries against a real world (two walled rooms): the sphere query
-// that fills the manager's triangle list, the ground ray and the zone change after a move.
+// The physics objects' world queries against a real world (two walled rooms): the world's
+// triangles a moving model meets (through the meshes of the instances near it), the ground ray and
+// the zone change after a move.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "QueryTestSupport.h"
+#include "WorldContactSupport.h"
 
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
+#include "dynamics/DynMaths.h"
 #include "dynamics/DynOwnerQuery.h"
 #include "dynamics/DynWorldQueries.h"
 #include "dynamics/DynamicsManager.h"
@@ -34,45 +37,88 @@ protected:
         rooms_.roomA->AddChild(marked);
         Finish();
         MEM_OWNER("DynWorldQueriesTest", "SetUp");
-        heap_ = std::make_unique<CLinearBuffer>(64 * 1024, "DynWorldQueriesHeap");
-        savedHeap_ = g_pGlobalHeap;
-        g_pGlobalHeap = heap_.get();
         manager_ = std::make_unique<CDynamicsManager>(100);
         g_pDynamicsManager = manager_.get();
         manager_->AllocateLevelBuffers();
+        probe_ = std::make_unique<worldcontacts::ContactProbe>(*manager_, rooms_.roomA);
     }
     void TearDown() override {
+        probe_.reset();
         g_pDynamicsManager = nullptr;
         manager_.reset();
-        g_pGlobalHeap = savedHeap_;
-        heap_.reset();
         QueryWorldTest::TearDown();
     }
-    // The triangles the sphere query hands the manager for a moving instance at the centre.
-    int Triangles(const FVEC3& centre, float radius) {
-        manager_->ResetQuery();
-        CDynamicsManager::WorldQuery& query = manager_->Query();
-        query.record = DynSphereQueryRecord{};
-        query.instance = &moving_;
-        query.object = nullptr;
-        query.centre = centre;
-        DynCollideSphere(rooms_.roomA, centre, radius, &CDynamicsManager::AddWorldPolygon, &query.record, 1.0f);
-        return manager_->TriangleCount();
+    // The world contacts of a sphere (world units) whose instance has the flags.
+    std::vector<worldcontacts::Contact> Contacts(const FVEC3& centre, float radius, uint32_t flags = 0) {
+        probe_->Instance().flags = flags;
+        return probe_->Contacts(worldcontacts::ContactProbe::SPHERE, radius * 0.01f, KitVec(Vec3Scale(centre, 0.01f)));
+    }
+    // A sphere of radius 20 centred here sinks 5 into the top of a mid-air box.
+    static FVEC3 OnTop(const FVEC3& box) { return Vec3Add(box, FVEC3{0, 35, 0}); }
+    int ContactCount(const FVEC3& centre, float radius, uint32_t flags = 0) {
+        return static_cast<int>(Contacts(centre, radius, flags).size());
     }
 
-    std::unique_ptr<CLinearBuffer> heap_;
-    CLinearBuffer* savedHeap_ = nullptr;
     std::unique_ptr<CDynamicsManager> manager_;
-    CEnvInstance moving_;
+    std::unique_ptr<worldcontacts::ContactProbe> probe_;
 };
 
-TEST_F(DynWorldQueriesTest, TheSphereQueryFeedsTheFloorsTrianglesAndNothingInMidAir) {
-    EXPECT_EQ(Triangles(FVEC3{-500, 150, 0}, 50.0f), 0) << "mid-air";
-    const int floor = Triangles(FVEC3{-500, 20, 0}, 50.0f);
-    EXPECT_GT(floor, 0);
-    EXPECT_LE(manager_->VertexCount(), CDynamicsManager::kMaxWorldVertices);
-    // Against the pillar's foot as well: more polygons, never more than the list holds.
-    EXPECT_GT(Triangles(FVEC3{-600, 20, 150}, 60.0f), floor);
+TEST_F(DynWorldQueriesTest, AModelMeetsTheFloorAndWhatStandsOnItAndNothingInMidAir) {
+    EXPECT_EQ(ContactCount(FVEC3{-500, 150, 0}, 50.0f), 0) << "mid-air";
+    const std::vector<worldcontacts::Contact> floor = Contacts(FVEC3{-500, 20, 0}, 50.0f);
+    ASSERT_FALSE(floor.empty());
+    EXPECT_EQ(floor[0].instance, env_->FindInstance("AFloor")) << "the contact carries the instance it touched";
+    EXPECT_NEAR(floor[0].normal.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(floor[0].penetration, 0.3f, 1e-3f);
+    // Against the pillar's foot as well: the pillar's sides too.
+    bool pillar = false;
+    for (const auto& c : Contacts(FVEC3{-600, 20, 150}, 60.0f)) pillar = pillar || c.instance == rooms_.pillarA;
+    EXPECT_TRUE(pillar);
+}
+
+TEST_F(DynWorldQueriesTest, NoWorldTrianglesBeforeTheLevelIsLoadedNorAfterItEnds) {
+    manager_->ReleaseLevelBuffers();
+    EXPECT_EQ(ContactCount(FVEC3{-500, 20, 0}, 50.0f), 0);
+    EXPECT_EQ(manager_->GetWorldMeshes().Count(), 0);
+    manager_->AllocateLevelBuffers();
+    EXPECT_GT(ContactCount(FVEC3{-500, 20, 0}, 50.0f), 0);
+}
+
+// Every instance's polygons become one fixed mesh in world metres, made once; an instance that
+// moves gets its mesh again from where it stands, a disabled (broken) one loses it.
+TEST_F(DynWorldQueriesTest, InstanceMeshesAreMadeOnceAgainWhenMovedAndDroppedWhenBroken) {
+    CWorldMeshCache& meshes = manager_->GetWorldMeshes();
+    CEnvInstance* plain = env_->FindInstance("midAirPlain");
+    ASSERT_NE(plain, nullptr);
+    // The level's first step makes the mesh of every static instance.
+    manager_->Step();
+    const int builds = meshes.Builds();
+    EXPECT_GT(builds, 2);
+    EXPECT_EQ(meshes.Count(), builds);
+    EXPECT_GT(ContactCount(OnTop(kPlainBox), 20.0f), 0);
+    EXPECT_EQ(meshes.Builds(), builds);
+    CWorldMeshCache::Entry* entry = meshes.Find(plain, plain->object);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(meshes.Builds(), builds) << "found, not built again";
+    EXPECT_EQ(plat::PhysMeshTriangleCount(entry->mesh), 12) << "a box's six faces, two triangles each";
+    for (int t = 0; t < 12; ++t) {
+        const auto* owner = static_cast<const CDynamicsManager::OwnerEntry*>(plat::PhysMeshTriangleData(entry->mesh, t));
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->instance, plain);
+    }
+    // Moved 3 m along x: the old place is empty, the new one solid.
+    const FVEC3 moved = Vec3Add(kPlainBox, FVEC3{300, 0, 0});
+    plain->SetPosition(moved, 1);
+    EXPECT_EQ(ContactCount(OnTop(kPlainBox), 20.0f), 0);
+    EXPECT_GT(ContactCount(OnTop(moved), 20.0f), 0);
+    EXPECT_EQ(meshes.Builds(), builds + 1);
+    EXPECT_EQ(meshes.Count(), builds);
+    plain->Disable();
+    meshes.DropDisabled();  // as every step does first
+    EXPECT_EQ(meshes.Count(), builds - 1);
+    EXPECT_EQ(ContactCount(OnTop(moved), 20.0f), 0);
+    plain->Enable();
+    plain->SetPosition(kPlainBox, 1);
 }
 
 // Surface flags 0x10, 0x20 and 0x40 hide a polygon from moving instances with the flags 0x80,
@@ -96,11 +142,13 @@ TEST_F(DynWorldQueriesTest, InstanceFlagsAgainstSurfaceFlagsAndTheFieldBit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.instanceFlags << " against " << c.surfaceFlags);
         surfaces->GetSurface(3)->flags = c.surfaceFlags;
-        moving_.flags = c.instanceFlags;
-        EXPECT_EQ(Triangles(kPlainBox, 40.0f) > 0, c.kept);
-        EXPECT_EQ(Triangles(kMarkedBox, 40.0f), 0) << "the field bit 0x400";
+        // The meshes keep each polygon's surface flags as the level had them: a new surface
+        // table is a new level.
+        manager_->ReleaseLevelBuffers();
+        manager_->AllocateLevelBuffers();
+        EXPECT_EQ(ContactCount(OnTop(kPlainBox), 20.0f, c.instanceFlags) > 0, c.kept);
+        EXPECT_EQ(ContactCount(OnTop(kMarkedBox), 20.0f, c.instanceFlags), 0) << "the field bit 0x400";
     }
-    moving_.flags = 0;
     SetSurfaceManager(saved);
 }
 
@@ -119,7 +167,9 @@ TEST_F(DynWorldQueriesTest, WithoutAnEnvironmentTheWorldIsEmpty) {
     g_pEnvironment = nullptr;
     DynRayResult hit;
     EXPECT_EQ(DynCastRayThroughZones(rooms_.roomA, FVEC3{-500, 100, 0}, FVEC3{-500, -100, 0}, &hit, 0, nullptr), 0);
-    EXPECT_EQ(Triangles(FVEC3{-500, 20, 0}, 50.0f), 0);
+    manager_->ReleaseLevelBuffers();
+    manager_->AllocateLevelBuffers();
+    EXPECT_EQ(ContactCount(FVEC3{-500, 20, 0}, 50.0f), 0);
     EXPECT_EQ(DynChangeZoneAfterMove(rooms_.pillarA, FVEC3{-100, 50, 0}, FVEC3{100, 50, 0}), 0);
     g_pEnvironment = saved;
 }

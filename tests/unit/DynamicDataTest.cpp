@@ -172,20 +172,21 @@ TEST(DynamicDataTest, BadFilesAreRefusedOrReadShortWithAReport) {
         bool refused;
         const char* report;  // a part of the report, or null for none
     } cases[] = {
-        {"23 tank wheels", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).size() - 2, 1, "23"), true, "wheel count 23"},
-        {"a negative part count", DYN_TANK, TankFile(7, 0, true, "-1"), true, "moving-part count -1"},
-        {"7 car wheels", DYN_CAR, "5 0 2 3 0.5 12 1000 1 1 1 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0.5 0 0 0 0 40 -1 300 5 7", true, "wheel count 7"},
-        {"a value past the float range", DYN_SIMPLE, "5 9 " + digits40, true, "out of range"},
+        {"23 tank wheels", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).size() - 2, 1, "23"), true, "cell 21: 23 wheel count"},
+        {"a negative part count", DYN_TANK, TankFile(7, 0, true, "-1"), true, "cell 308: -1 moving-part count"},
+        {"7 car wheels", DYN_CAR, "5 0 2 3 0.5 12 1000 1 1 1 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0.5 0 0 0 0 40 -1 300 5 7", true, "cell 30: 7 wheel count"},
+        {"a value past the float range", DYN_SIMPLE, "5 9 " + digits40, true, "not a finite number"},
         {"a zero wheel radius", DYN_TANK, TankFile(7, 0, true, "").replace(TankFile(7, 0, true).size() - 2, 1, "1") + Tokens(TankWheelTokens("W", "0")), true, "radius"},
         {"a zero suspension share", DYN_CAR, "5 0 2 3 0.5 12 1000 1 1 1 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0 0 0 0 0 40 -1 300 5 0 0", true, "rest compression share"},
         {"a slave wheel linked to itself", DYN_CAR, "5 0 2 3 0.5 12 1000 1 1 1 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0.5 0 0 0 0 40 -1 300 5 1 16 40 1 0 0 0 0 35 0 0 0 W 0", true, "slave wheel 0"},
-        {"a helicopter node axis of 3", DYN_HELI, "1 5 10 5 30 20 3 \"Rotor\" 0 \"Tail\"", true, "node axis 3"},
+        {"a helicopter node axis of 3", DYN_HELI, "1 5 10 5 30 20 3 \"Rotor\" 0 \"Tail\"", true, "cell 4: 3 node axis"},
         {"an unterminated quote", DYN_PLANE, "4 6 10 5 20 45 1 2 \"Prop\nhub", false, "not closed"},
         {"a 300-character name", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("TrackL"), 6, longName), false, "cut"},
-        {"a truncated file", DYN_TANK, "7 4 3.5 4.5 600", false, nullptr},
-        {"a word where a number belongs", DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1", false, nullptr},
-        {"a stalled count reading a later number", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("600"), 3, "x600"), true, "wheel count 200"},
-        {"an empty file", DYN_BIKE, "", false, nullptr},
+        {"a truncated file", DYN_TANK, "7 4 3.5 4.5 600", true, "test.dyn: cell 3: 0 mass is not above 0"},
+        {"a word where a number belongs", DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1", true, "cell 2: 0 inertia box size"},
+        {"a stalled count reading a later number", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("600"), 3, "x600"), true, "cell 21: 200 wheel count"},
+        {"an empty file", DYN_BIKE, "", true, "test.dyn: cell 0: no value: the file is empty"},
+        {"a truncated file still whole", DYN_SIMPLE, "5 9 40 3 100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100", false, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::string> reports;
@@ -199,12 +200,14 @@ TEST(DynamicDataTest, BadFilesAreRefusedOrReadShortWithAReport) {
             EXPECT_TRUE(found) << c.what << ": " << (reports.empty() ? "no report" : reports[0]);
         }
     }
-    // A word where a number belongs zeroes every number after it (no string read takes it here).
-    const auto stalled = Parse(DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1");
+    // A word where a number belongs zeroes every number after it (no string read takes it here):
+    // past the inertia box, a short file reads its missing numbers as 0.
+    const auto stalled = Parse(DYN_SIMPLE, "5 9 40 3 100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 x0 50 0 1");
     ASSERT_NE(stalled, nullptr);
     EXPECT_FLOAT_EQ(stalled->F(1), 3.0f);
-    EXPECT_FLOAT_EQ(stalled->F(8), 0.0f);
-    EXPECT_EQ(stalled->I(9), 0);
+    EXPECT_FLOAT_EQ(stalled->F(8), -1.0f);
+    EXPECT_EQ(stalled->I(9), 2);
+    EXPECT_FLOAT_EQ(stalled->F(17), 0.0f);
     EXPECT_EQ(stalled->I(20), 0);
     const auto longOne = Parse(DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("TrackL"), 6, longName));
     ASSERT_NE(longOne, nullptr);

@@ -197,6 +197,12 @@ TEST_F(DynamicsManagerTest, AFullListReusesARemovedEntryOrRefuses) {
     EXPECT_EQ(manager->AddObject(&later), 37);
     EXPECT_EQ(manager->GetObject(12), &late);
     EXPECT_EQ(manager->GetCount(), 100);
+    // The same object again keeps its one entry (it would be stepped twice), and an object that
+    // goes takes its entry with it.
+    EXPECT_EQ(manager->AddObject(&late), 12);
+    EXPECT_EQ(reports.size(), 2u);
+    objects[50 - CDynamicsManager::kRagDollCount].reset();
+    EXPECT_EQ(manager->GetObject(50), nullptr);
 }
 
 // Two bodies of two recording kinds meeting; the contact group is built by hand.
@@ -280,163 +286,64 @@ TEST_F(DynamicsImpactTest, NoDamageWithoutTouchOrFromAHarmlessStriker) {
     EXPECT_FLOAT_EQ(s_damage[0].amount, s_damage[1].amount);
 }
 
-// A polygon record as the collision trees store it: count, surface field, centre, bound, points.
-std::vector<uint8_t> PolygonRecord(uint16_t surface, const std::vector<FVEC3>& points) {
-    std::vector<uint8_t> bytes(FBSPPolygon::kHeaderBytes + FBSPPolygon::kVertexBytes * points.size());
-    const uint16_t count = static_cast<uint16_t>(points.size());
-    std::memcpy(&bytes[0], &count, 2);
-    std::memcpy(&bytes[2], &surface, 2);
-    for (size_t i = 0; i < points.size(); ++i) {
-        std::memcpy(&bytes[FBSPPolygon::kHeaderBytes + i * 12], &points[i], 12);
-    }
-    return bytes;
+// What one world-triangle query keeps of a polygon, by the moving object's instance flags and
+// tag, the polygon's surface and field, and which side of it the query's centre lies.
+CWorldMeshCache::Polygon WorldPolygon(uint32_t surfaceFlags, uint16_t field, const FVEC3& normal) {
+    CWorldMeshCache::Polygon polygon;
+    polygon.surfaceFlags = surfaceFlags;
+    polygon.surfaceField = field;
+    polygon.worldNormal = normal;
+    polygon.localPlane.Set(normal, 0.0f);  // through the origin
+    return polygon;
 }
 
-// The world triangle source fed polygon by polygon, in one instance's space that is the world's.
-class DynamicsWorldTriangleTest : public DynamicsManagerTest {
-protected:
-    void SetUp() override {
-        DynamicsManagerTest::SetUp();
-        savedHeap = g_pGlobalHeap;
-        heap = std::make_unique<CLinearBuffer>(64 * 1024, "DynTestHeap");
-        g_pGlobalHeap = heap.get();
-        surfaces = std::make_unique<CSurfaceManager>();
-        for (uint32_t flags : {0x10u, 0x20u, 0x40u, 0x4u}) {  // surfaces 1..4 after the default 0
-            _SURFACEPROP record;
-            record.flags = flags;
-            surfaces->Add(record);
-        }
-        SetSurfaceManager(surfaces.get());
-        manager->AllocateLevelBuffers();
-    }
-    void TearDown() override {
-        SetSurfaceManager(nullptr);
-        g_pGlobalHeap = savedHeap;
-        DynamicsManagerTest::TearDown();
-    }
-    // Offers one polygon to an object of the given instance flags and tag, the query centre at c.
-    int Offer(uint32_t instanceFlags, const char* tag, uint16_t field, const std::vector<FVEC3>& points,
-              const FVEC3& normal, const FVEC3& centre, float radius = 50.0f) {
-        moving.flags = instanceFlags;
-        object = std::make_unique<RecordingDynObject>(tag);
-        manager->ResetQuery();
-        CDynamicsManager::WorldQuery& query = manager->Query();
-        query.instance = &moving;
-        query.object = object.get();
-        query.record.localCentre = centre;
-        const std::vector<uint8_t> bytes = PolygonRecord(field, points);
-        const float d = -Vec3Dot(normal, points[0]);
-        CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), normal.x, normal.y, normal.z, d,
-                                          BSPHERE{centre, radius});
-        return manager->TriangleCount();
-    }
-
-    std::unique_ptr<CLinearBuffer> heap;
-    CLinearBuffer* savedHeap = nullptr;
-    std::unique_ptr<CSurfaceManager> surfaces;
-    CEnvInstance moving;
-    std::unique_ptr<RecordingDynObject> object;
-};
-
-const std::vector<FVEC3> kFloor = {{-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}};
-const std::vector<FVEC3> kWall = {{0, 0, -100}, {0, 200, -100}, {0, 200, 100}, {0, 0, 100}};
-
-TEST_F(DynamicsWorldTriangleTest, SurfaceAndInstanceFlagsDecideWhatIsOffered) {
+TEST(DynamicsWorldTriangleTest, SurfaceAndInstanceFlagsDecideWhatIsOffered) {
     const struct {
         uint32_t instanceFlags;
-        uint16_t field;  // surface number (0 plain, 1: 0x10, 2: 0x20, 3: 0x40, 4: 0x4) and field bits
-        int expected;
+        uint32_t surfaceFlags;
+        uint16_t field;
+        bool kept;
     } cases[] = {
-        {0x80, 1, 0},  {0x80, 2, 2},  {0x80, 3, 2},  {0x100, 1, 2}, {0x100, 2, 0},
-        {0x100, 3, 2}, {0x200, 1, 2}, {0x200, 2, 2}, {0x200, 3, 0}, {0x380, 0, 2},
-        {0, 0x400, 0}, {0, 0x401, 0}, {0, 0, 2},
+        {0x80, 0x10, 0, false}, {0x80, 0x20, 0, true},  {0x80, 0x40, 0, true},  {0x100, 0x10, 0, true},
+        {0x100, 0x20, 0, false}, {0x100, 0x40, 0, true}, {0x200, 0x10, 0, true}, {0x200, 0x20, 0, true},
+        {0x200, 0x40, 0, false}, {0x380, 0x00, 0, true}, {0, 0, 0x400, false},  {0, 0, 0x401, false},
+        {0, 0x70, 0, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Offer(c.instanceFlags, "CARD", c.field, kFloor, FVEC3{0, 1, 0}, FVEC3{0, 20, 0}), c.expected)
-            << std::hex << c.instanceFlags << " " << c.field;
+        CDynamicsManager::WorldTriangleFilter filter;
+        filter.instanceFlags = c.instanceFlags;
+        filter.localCentre = FVEC3{0, 20, 0};
+        EXPECT_EQ(CDynamicsManager::KeepsWorldPolygon(filter, WorldPolygon(c.surfaceFlags, c.field, FVEC3{0, 1, 0})),
+                  c.kept)
+            << std::hex << c.instanceFlags << " " << c.surfaceFlags << " " << c.field;
     }
 }
 
-TEST_F(DynamicsWorldTriangleTest, WallsFaceOneWayAndFloorsBothWaysExceptForRagDolls) {
+TEST(DynamicsWorldTriangleTest, WallsFaceOneWayAndFloorsBothWaysExceptForRagDolls) {
     const struct {
-        const char* tag;
-        const std::vector<FVEC3>* polygon;
+        bool ragDoll;
         FVEC3 normal;
         FVEC3 centre;
-        uint16_t surface;
-        int expected;
+        uint32_t surfaceFlags;
+        bool kept;
     } cases[] = {
-        {"CARD", &kWall, {1, 0, 0}, {20, 50, 0}, 0, 2},     // in front of a wall
-        {"CARD", &kWall, {1, 0, 0}, {-20, 50, 0}, 0, 0},    // behind it
-        {"CARD", &kFloor, {0, 1, 0}, {0, -20, 0}, 0, 2},    // a floor seen from below
-        {"RAGD", &kFloor, {0, 1, 0}, {0, -20, 0}, 0, 0},
-        {"RAGD", &kFloor, {0, 1, 0}, {0, 20, 0}, 0, 2},
-        {"RAGD", &kFloor, {0, 1, 0}, {0, 20, 0}, 4, 0},     // surface flag 4: not for rag-dolls
-        {"CARD", &kFloor, {0, 1, 0}, {0, 20, 0}, 4, 2},
+        {false, {1, 0, 0}, {20, 50, 0}, 0, true},        // in front of a wall
+        {false, {1, 0, 0}, {-20, 50, 0}, 0, false},      // behind it
+        {false, {0.995f, 0.0998f, 0}, {-20, 50, 0}, 0, false},  // steep enough to count as a wall
+        {false, {0, 1, 0}, {0, -20, 0}, 0, true},        // a floor seen from below
+        {true, {0, 1, 0}, {0, -20, 0}, 0, false},
+        {true, {0, 1, 0}, {0, 20, 0}, 0, true},
+        {true, {0, 1, 0}, {0, 20, 0}, 0x4, false},       // surface flag 4: not for rag-dolls
+        {false, {0, 1, 0}, {0, 20, 0}, 0x4, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Offer(0, c.tag, c.surface, *c.polygon, c.normal, c.centre), c.expected)
-            << c.tag << " centre " << c.centre.x << "," << c.centre.y << " surface " << c.surface;
+        CDynamicsManager::WorldTriangleFilter filter;
+        filter.ragDoll = c.ragDoll;
+        filter.localCentre = c.centre;
+        EXPECT_EQ(CDynamicsManager::KeepsWorldPolygon(filter, WorldPolygon(c.surfaceFlags, 0, c.normal)), c.kept)
+            << (c.ragDoll ? "rag-doll" : "vehicle") << " centre " << c.centre.x << "," << c.centre.y << " surface "
+            << c.surfaceFlags;
     }
-}
-
-TEST_F(DynamicsWorldTriangleTest, FansKeepOnlyTouchingTrianglesInWorldMetres) {
-    // A fan of five triangles around (0, 0, 0); the sphere touches only the last two.
-    const std::vector<FVEC3> fan = {{0, 0, 0},      {1000, 0, 0},  {1000, 0, 100}, {1000, 0, 200},
-                                    {-100, 0, 1000}, {-1000, 0, 900}, {-1000, 0, 0}};
-    ASSERT_EQ(Offer(0, "CARD", 0, fan, FVEC3{0, 1, 0}, FVEC3{-700, 10, 600}, 50.0f), 2);
-    // Missed vertices took each other's place: the first, then the last three remain.
-    EXPECT_EQ(manager->VertexCount(), 4);
-    const plat::PhysTriangle* t = manager->Triangles();
-    EXPECT_FLOAT_EQ(t[0].v0[0], 0.0f);
-    EXPECT_FLOAT_EQ(t[0].v1[0], -1.0f) << "in metres";
-    EXPECT_FLOAT_EQ(t[0].v1[2], 10.0f);
-    EXPECT_FLOAT_EQ(t[0].v2[0], -10.0f);
-    EXPECT_FLOAT_EQ(t[0].v2[2], 9.0f);
-    EXPECT_EQ(t[1].v1, t[0].v2);
-    EXPECT_FLOAT_EQ(t[1].v2[0], -10.0f);
-    EXPECT_FLOAT_EQ(t[1].v2[2], 0.0f);
-    EXPECT_FLOAT_EQ(t[0].normal[1], 1.0f);
-    // A polygon whose triangles all miss gives its vertices back.
-    EXPECT_EQ(Offer(0, "CARD", 0, kFloor, FVEC3{0, 1, 0}, FVEC3{5000, 10, 0}), 0);
-    EXPECT_EQ(manager->VertexCount(), 0);
-}
-
-TEST_F(DynamicsWorldTriangleTest, ATriangleAndVertexLimitBoundEveryQuery) {
-    // Big fans until the 500-triangle limit; the buffers hold 1500 points.
-    std::vector<FVEC3> fan = {{0, 0, 0}};
-    for (int i = 0; i < 40; ++i) {
-        const float a = static_cast<float>(i) * 0.1f;
-        fan.push_back(FVEC3{std::cos(a) * 10.0f, 0.0f, std::sin(a) * 10.0f});
-    }
-    Offer(0, "CARD", 0, fan, FVEC3{0, 1, 0}, FVEC3{0, 5, 0});
-    CDynamicsManager::WorldQuery& query = manager->Query();
-    for (int i = 0; i < 20; ++i) {
-        const std::vector<uint8_t> bytes = PolygonRecord(0, fan);
-        CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), 0, 1, 0, 0, BSPHERE{query.record.localCentre, 50});
-    }
-    EXPECT_EQ(manager->TriangleCount(), CDynamicsManager::kMaxWorldTriangles);
-    EXPECT_LE(manager->VertexCount(), CDynamicsManager::kMaxWorldVertices);
-    // Many more polygons: neither buffer is overrun.
-    manager->ResetQuery();
-    std::vector<FVEC3> comb = {{0, 0, 0}};
-    for (int i = 0; i < 60; ++i) {
-        comb.push_back(FVEC3{static_cast<float>(i) * 10.0f, 0.0f, i % 2 == 0 ? 10.0f : 1000.0f});
-    }
-    for (int i = 0; i < 60; ++i) {
-        const std::vector<uint8_t> bytes = PolygonRecord(0, comb);
-        CDynamicsManager::AddWorldPolygon(FBSPPolygon(bytes.data()), 0, 1, 0, 0, BSPHERE{FVEC3{0, 0, 0}, 1000});
-    }
-    EXPECT_LE(manager->VertexCount(), CDynamicsManager::kMaxWorldVertices);
-    EXPECT_LE(manager->TriangleCount(), CDynamicsManager::kMaxWorldTriangles);
-}
-
-TEST_F(DynamicsManagerTest, NoWorldTrianglesBeforeTheLevelBuffers) {
-    plat::PhysTriangle out[4];
-    const plat::PhysModelPair pair{manager->GetWorldModel().GetModel(), manager->GetWorldModel().GetModel()};
-    EXPECT_EQ(CDynamicsManager::GenerateWorldTriangles(pair, plat::PhysVec3{}, 1.0f, out, 4), 0);
-    CDynamicsManager::AddWorldPolygon(FBSPPolygon(), 0, 1, 0, 0, BSPHERE{});
-    EXPECT_EQ(manager->TriangleCount(), 0);
 }
 
 }  // namespace

@@ -491,7 +491,8 @@ TEST_F(EnvironmentReadTest, TheLevelLoaderStartsOnCameraZeroAndKeepsTheMapCamera
     section.cameras[1].name = "PLAYERVIEW";
     section.cameras[2].name = "map_camera";  // found without regard to case
     EnvSpec e;
-    e.instances = {Named("roomA")};
+    // The map camera serves the mission map: a level without a "MISSION_MAP" instance has none.
+    e.instances = {Named("roomA"), Named("MISSION_MAP")};
     std::string text = EnvText(e, 99);
     const std::string placeholder = "CAMERA 1 2 3\n";
     text.replace(text.rfind(placeholder), placeholder.size(), WriteCameraSection(section, 99));
@@ -505,6 +506,15 @@ TEST_F(EnvironmentReadTest, TheLevelLoaderStartsOnCameraZeroAndKeepsTheMapCamera
     EXPECT_EQ(GetViewportCameraId(1), 3);
     EXPECT_EQ(GetMapCamera(), 2);
 
+    e.instances.pop_back();
+    text = EnvText(e, 99);
+    text.replace(text.rfind(placeholder), placeholder.size(), WriteCameraSection(section, 99));
+    worldtest::WriteFile("Cams.env", std::vector<uint8_t>(text.begin(), text.end()));
+    env_->ResetOnShutDown();
+    ASSERT_EQ(LoadEnvironment("Cams.env"), 1);
+    EXPECT_EQ(GetMapCamera(), -1) << "no mission map";
+
+    e.instances.push_back(Named("MISSION_MAP"));
     section.cameras.pop_back();
     text = EnvText(e, 99);
     text.replace(text.rfind(placeholder), placeholder.size(), WriteCameraSection(section, 99));

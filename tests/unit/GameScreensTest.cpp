@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/Clock.h"
+#include "Core/Input.h"
 #include "Core/Locale.h"
 #include "Core/ServiceTrace.h"
 #include "player/PlayerHUDStandIn.h"
@@ -37,6 +38,7 @@
 #include "shell/screens/HUDScreen.h"
 #include "shell/gui/GUIListCtrl.h"
 #include "shell/screens/GUIZoomCtrl.h"
+#include "shell/screens/PageTurnCtrl.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/InventoryScreen.h"
 #include "shell/screens/LanguageScreen.h"
@@ -47,6 +49,7 @@
 #include "shell/GamePause.h"
 #include "shell/screens/PauseScreen.h"
 #include "shell/screens/PromptScreens.h"
+#include "shell/screens/SaveNameScreen.h"
 #include "shell/screens/SaveListScreen.h"
 #include "shell/screens/ScreenIds.h"
 #include "shell/screens/TitleScreen.h"
@@ -658,6 +661,88 @@ TEST_F(NotebookTest, PagesTurnWithinTheirKindAndCancelGoesBackToTheObjectivePage
     EXPECT_EQ(screen_->IsClosing(), 1) << "Cancel on an objective page closes";
 }
 
+// The save-name screen, as the game's factory makes it: the box starts with the prompt's name and
+// takes typed text; Enter on an empty box starts the entry again, a typed name goes to the prompt
+// (which writes next), and Cancel shows the saved games again.
+TEST_F(GameScreensTest, TheSaveNameScreenHandsATypedNameToThePrompt) {
+    auto* screen = AddScreen<CSaveNameScreen>(kSaveNameScreenId);
+    ASSERT_NE(screen, nullptr);
+    CGUITextCtrl* name = AddText(screen, CSaveNameScreen::kNameId);
+    // As the layout's box: three literal states of 30 characters.
+    for (int32_t state = 0; state < kGUIStateCount; ++state) {
+        name->SetStateFlags(state, GUI_STATE_PRESENT);
+        name->SetMaxStringLength(kSaveNameMaxChars, state);
+    }
+    auto type = [&](const std::u16string& text) {
+        // One character a message (repeat count 1).
+        for (const char16_t c : text) InputHandleMessage(plat::WM_CHAR, c, 1);
+        screen->Update();
+    };
+    const std::u16string backspaces(12, u'\b');
+    initSaveFolder();
+    for (const bool cancel : {false, true}) {
+        g_saveLoadPrompt.Begin(1);
+        g_saveLoadPrompt.SetState(9);
+        const std::u16string chosen = u"saves/Demo Level.sav";
+        std::copy(chosen.begin(), chosen.end() + 1, g_saveLoadPrompt.fileName);
+        gui_.SetCurrentScreen(screen);
+        EXPECT_EQ(std::u16string(name->GetText(name->GetState())), u"Demo Level") << "the chosen name, without folder and extension";
+        EXPECT_TRUE(name->IsEditing());
+        if (cancel) {
+            EXPECT_EQ(screen->OnEvent(GUI_EVENT_CANCEL, nullptr), 1);
+            EXPECT_EQ(g_saveLoadPrompt.state, CSaveNameScreen::kSavedGamesState);
+            EXPECT_FALSE(name->IsEditing());
+            continue;
+        }
+        type(backspaces + u"\r");
+        EXPECT_TRUE(name->IsEditing()) << "an empty name is typed again";
+        EXPECT_EQ(g_saveLoadPrompt.state, 9);
+        type(u"Walk 1\r");
+        EXPECT_FALSE(name->IsEditing());
+        EXPECT_EQ(g_saveLoadPrompt.state, 10) << "a new file: written next";
+        const std::u16string file(g_saveLoadPrompt.fileName);
+        EXPECT_EQ(file.substr(file.size() - 11), u"/Walk 1.sav");
+    }
+    g_saveLoadPrompt.Reset();
+}
+
+// The page-turn and zoom controls are never the notebook's selected control: its own update runs
+// them, so a page turn ends and input is taken again, and the zoomed close returns to the HUD.
+TEST_F(NotebookTest, ThePageTurnAndTheZoomRunInTheNotebooksUpdate) {
+    CPageTurnCtrl turn;
+    turn.SetModelFrameCount(20);
+    CGUIZoomCtrl zoom;
+    CClock clock;
+    g_pPageTurnCtrl = &turn;
+    g_pGUIZoomCtrl = &zoom;
+    g_pRealClock = &clock;
+    AddObjectives(8, OBJ_EXISTS | OBJ_SHOWN | OBJ_COMPLETED);
+    book_.Toggle();
+    ASSERT_EQ(gui_.GetCurrentScreen(), screen_);
+    auto runFrames = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.AdvanceMs(1000 / 60);
+            screen_->Update();
+        }
+    };
+    runFrames(60);
+    EXPECT_FALSE(zoom.IsActive()) << "the zoom-in has ended";
+    screen_->OnEvent(GUI_EVENT_RIGHT, nullptr);
+    runFrames(1);
+    EXPECT_EQ(book_.animating, 1);
+    EXPECT_TRUE(turn.IsMoving());
+    runFrames(60);
+    EXPECT_EQ(book_.animating, 0) << "the turn has ended";
+    EXPECT_FALSE(turn.IsMoving());
+    screen_->OnEvent(GUI_EVENT_SELECT, nullptr);
+    runFrames(60);
+    EXPECT_EQ(book_.open, 0);
+    EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
+    g_pPageTurnCtrl = nullptr;
+    g_pGUIZoomCtrl = nullptr;
+    g_pRealClock = nullptr;
+}
+
 TEST_F(NotebookTest, InputIsSwallowedWhileAPageTurnsAndWhileTheBookCloses) {
     AddObjectives(8, OBJ_EXISTS | OBJ_SHOWN);
     book_.BuildPages();
@@ -708,11 +793,12 @@ protected:
         inventory_->AddCtrl(list);
         return list;
     }
-    // Runs the zoom to its end.
+    // Runs the zoom to its end through the screen's own update, as the GUI does each frame: the
+    // zoom control is not the screen's selected control.
     void FinishZoom() {
         for (int i = 0; i < 200 && zoom_.IsActive(); ++i) {
             clock_.AdvanceMs(20);
-            zoom_.Update();
+            inventory_->Update();
         }
         ASSERT_FALSE(zoom_.IsActive());
     }
@@ -757,14 +843,13 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         if (byControl) {
             g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_PRESSED | CONTROL_HELD;
             inventory_->Update();
+            g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
         } else {
             EXPECT_EQ(inventory_->OnEvent(GUI_EVENT_ACTION, first_), 1);
         }
         EXPECT_EQ(inventory_->IsClosing(), 1);
         EXPECT_EQ(gui_.GetCurrentScreen(), inventory_) << "the zoom-out runs first";
         FinishZoom();
-        g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
-        inventory_->Update();
         EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
         EXPECT_EQ(isGamePaused(), 0);
         EXPECT_EQ(g_localPlayers[0].hudMenu, 0) << "the menu gives the input back";

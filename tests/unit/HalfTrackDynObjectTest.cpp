@@ -199,6 +199,19 @@ TEST_F(HalfTrackTest, SuspensionFromTheMassIsReadBackFromTheLayer) {
     EXPECT_EQ(h.GetWheel(2).joint, nullptr);
 }
 
+// The steered wheels' springs rest 3 cm below the wheels' places, which the load brings them to.
+TEST_F(HalfTrackTest, TheSettledHalfTrackRestsOnItsSteeredWheelsAtTheirPlaces) {
+    Ground();
+    CHalfTrackDynObject& h = Make(*HalfTrackRecord());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(plat::PhysCarWheelGetSuspension(h.GetWheel(i).joint).reference, -0.03f);
+    }
+    Run(3.0f);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(plat::PhysCarWheelGetTravel(h.GetWheel(i).joint), 0.0f, 0.006f) << i;
+    }
+}
+
 TEST_F(HalfTrackTest, DriveAcceleratesAtTenBrakesAtFortyAndParks) {
     CHalfTrackDynObject& h = Make(*HalfTrackRecord());
     h.SetDriveDemand(1.0f);  // 5 m/s

@@ -3,7 +3,6 @@
 // the idle timer and the wait for input.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -547,27 +546,28 @@ TEST_F(InputTest, WaitForInputLeavesOtherMessagesWhereTheyAre)
     EXPECT_FALSE(plat::PeekMessage(msg, true, plat::WM_KEYDOWN, plat::WM_SYSCHAR));
 }
 
+// On the stepped clock of a headless run (each idle look at the message queue is a frame of a
+// 60th of a second), so the waits are measured in game time, not the machine's.
 TEST_F(InputTest, WaitForInputEndsOnTimeoutButtonOrClose)
 {
-    auto elapsedMs = [](auto start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    };
-    auto start = std::chrono::steady_clock::now();
+    plat::SetFixedStepTime(true);
+    uint32_t start = plat::GetTickCount();
     InputWaitForInput(60);
-    EXPECT_GE(elapsedMs(start), 60);
-    EXPECT_LT(elapsedMs(start), 3000);
+    EXPECT_GE(plat::GetTickCount() - start, 60u);
+    EXPECT_LT(plat::GetTickCount() - start, 160u);
 
     Start({{"Pad", false}});
     plat::input::ScriptJoystickButton(0, 1, true);
-    start = std::chrono::steady_clock::now();
+    start = plat::GetTickCount();
     InputWaitForInput(0);  // no timeout: the button ends it
-    EXPECT_LT(elapsedMs(start), 1000);
+    EXPECT_LE(plat::GetTickCount() - start, 200u);
 
     plat::input::ScriptJoystickButton(0, 1, false);
     plat::PostMessage(nullptr, plat::WM_CLOSE, 0, 0);
-    start = std::chrono::steady_clock::now();
+    start = plat::GetTickCount();
     InputWaitForInput(0);  // the program is closing: no endless wait
-    EXPECT_LT(elapsedMs(start), 1000);
+    EXPECT_LE(plat::GetTickCount() - start, 200u);
+    plat::SetFixedStepTime(false);
     plat::Msg msg;
     bool closeKept = false;
     while (plat::PeekMessage(msg, true)) closeKept |= msg.message == plat::WM_CLOSE;

@@ -201,8 +201,7 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
         (std::filesystem::temp_directory_path() / ("ostwick-event-log-" + std::to_string(getpid()) + ".txt")).string();
     {
         ostest::ScopedEnv log("OSTWICK_EVENT_LOG", path);
-        // No level's objects here (an earlier test of the process may have left some): the
-        // unit's id can then not be judged missing, and no such line is written.
+        // No level's objects (an earlier test's level may have left its records): ids go unchecked.
         HLOManagerStandIn().Clear();
         EventLogReset();
         TellLevel(EvMissionStart::code);

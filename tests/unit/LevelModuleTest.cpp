@@ -2,6 +2,8 @@
 // variants, the rows a module reads at set-up, the floating-point state across a load, and
 // unloading.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -18,6 +20,7 @@
 #include "OsTestSupport.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
+#include "shell/screens/HUDMessages.h"
 #include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/script/StandInRows.h"
@@ -255,6 +258,18 @@ TEST(OwlevelTest, ProbeNamesTheRowsCalledAtSetUpWithTheirArgumentsAndTheLevelTab
     const std::string missing = OwlevelProbe(TestLevelFolder() + "/LevelTestNoSetup.so", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("no LevelSetup"), std::string::npos) << missing;
+
+    // A copy cut short is refused before the system loader sees it: exit status 1.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-owlevel-cut-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cut = folder / "LevelCut.so";
+    std::filesystem::copy_file(TestLevelFolder() + "/LevelTest.so", cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const std::string refused = OwlevelProbe(cut.string(), &status);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused;
+    EXPECT_NE(refused.find("not a loadable module"), std::string::npos) << refused;
 }
 
 TEST(OwlevelTest, TheDemoLevelAsksForItsWorldAndMusicAndReadsTheTwoFlags) {
@@ -368,6 +383,34 @@ TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {
     // With no game or mission the flags read 0.
     EXPECT_EQ(rows->GameGetRestoreFlag(), 0);
     EXPECT_EQ(rows->LevelAnimsKept(), 0);
+    EXPECT_EQ(rows->MissionAddObjective(0x1234u, -1, -1, -1, 0, 0.0f), CMission::kNoKey);
+}
+
+// The mission rows: an objective added with its notes (four slots, the fifth note is dropped),
+// shown (with notify, the HUD's new-objective notice) and then current.
+TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
+    const GameFuncs* rows = GetGameFuncs();
+    CMission mission;
+    g_pMission = &mission;
+    g_hudMessagesStandIn.shown.clear();
+    const int first = rows->MissionAddObjective(0x1111u, -1, -1, -1, 7, 0.5f);
+    const int second = rows->MissionAddObjective(0x2222u, -1, -1, -1, 0, 0.0f);
+    ASSERT_NE(first, CMission::kNoKey);
+    EXPECT_EQ(second, first + 1);
+    for (uint32_t note = 1; note <= 5; ++note) rows->MissionAddObjectiveNote(second, 0x100u + note);
+    const MissionObjective* objective = mission.FindObjective(second);
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->notes[0], 0x101u);
+    EXPECT_EQ(objective->notes[3], 0x104u);
+    EXPECT_EQ(objective->flags & OBJ_SHOWN, 0) << "added hidden";
+    rows->MissionShowObjective(second, 1);
+    EXPECT_NE(objective->flags & OBJ_SHOWN, 0);
+    EXPECT_EQ(mission.currentObjective, objective) << "the first shown objective not completed";
+    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u);
+    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
+    rows->MissionShowObjective(0x7F, 0);  // no such objective: nothing happens
+    EXPECT_EQ(mission.FindObjective(first)->valueA, 7);
+    g_pMission = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,17 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -207,6 +214,61 @@ TEST_F(OsMisc, LevelModulesAreSharedObjectsInTheLevelFolder) {
     EXPECT_FALSE(plat::FreeLibrary(nullptr));
 }
 
+// A module file that is not a whole shared object for this machine is refused before the system
+// loader sees it (which may crash on a file cut short); the whole file loads.
+TEST_F(OsMisc, DamagedModulesAreRefusedBeforeTheSystemLoader) {
+    const std::string levels = root_ + "/levels";
+    ScopedEnv levelDir("OSTWICK_LEVELS", levels);
+    fs::create_directories(levels);
+    Dl_info info{};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "cos"), &info), 0);
+    std::ifstream in(info.dli_fname, std::ios::binary);
+    const std::vector<char> whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header{};
+    std::memcpy(&header, whole.data(), sizeof header);
+    // The first loaded segment's header, for the case that stretches it past the file's end.
+    size_t firstLoad = 0;
+    for (size_t i = 0; i < header.e_phnum && firstLoad == 0; ++i) {
+        const size_t at = header.e_phoff + i * sizeof(Elf64_Phdr);
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, whole.data() + at, sizeof segment);
+        if (segment.p_type == PT_LOAD) firstLoad = at;
+    }
+    ASSERT_NE(firstLoad, 0u);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<char>&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"half", [](std::vector<char>& b) { b.resize(b.size() / 2); }, "section headers run past"},
+        {"one byte short", [](std::vector<char>& b) { b.pop_back(); }, "section headers run past"},
+        {"header only", [](std::vector<char>& b) { b.resize(sizeof(Elf64_Ehdr)); }, "program headers run past"},
+        {"32-bit", [](std::vector<char>& b) { b[EI_CLASS] = ELFCLASS32; }, "64-bit"},
+        {"other machine", [](std::vector<char>& b) { b[offsetof(Elf64_Ehdr, e_machine)] ^= 0x7F; }, "another machine"},
+        {"text", [](std::vector<char>& b) { b.assign(100, 'x'); }, "not an ELF file"},
+        {"segment past the end",
+         [&](std::vector<char>& b) {
+             const uint64_t size = b.size() + 1;
+             std::memcpy(b.data() + firstLoad + offsetof(Elf64_Phdr, p_filesz), &size, sizeof size);
+         },
+         "segments run past"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> bytes = whole;
+        c.damage(bytes);
+        std::ofstream(levels + "/Damaged.so", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(plat::LoadLibrary("Damaged.dll"), nullptr) << c.name;
+        EXPECT_NE(plat::LastLibraryError().find("not a loadable module"), std::string::npos) << c.name;
+        EXPECT_NE(plat::LastLibraryError().find(c.reason), std::string::npos) << c.name << ": " << plat::LastLibraryError();
+    }
+    std::ofstream(levels + "/Whole.so", std::ios::binary).write(whole.data(), static_cast<std::streamsize>(whole.size()));
+    plat::LibraryHandle library = plat::LoadLibrary("Whole.dll");
+    ASSERT_NE(library, nullptr) << plat::LastLibraryError();
+    EXPECT_TRUE(plat::FreeLibrary(library));
+}
+
 TEST(OsTime, CountersRunAtTheirStatedRates) {
     EXPECT_EQ(plat::QueryPerformanceFrequency(), 10'000'000);
     const auto wallBefore = std::chrono::steady_clock::now();
@@ -222,6 +284,29 @@ TEST(OsTime, CountersRunAtTheirStatedRates) {
     EXPECT_LE(counterAfter - counterBefore, elapsedUnits + 1);
     EXPECT_GE(static_cast<uint32_t>(ticksAfter - ticksBefore), 30u);
     EXPECT_LE(static_cast<int64_t>(static_cast<uint32_t>(ticksAfter - ticksBefore)), elapsedUnits / 10'000 + 1);
+}
+
+// Fixed-step time: the counter stands still between steps and Sleep does not wait; each frame the
+// message loop begins (an idle peek) moves it by a 60th of a second; and when the machine's clock
+// takes over again the counter runs on from where it stood.
+TEST(OsTime, FixedStepTimeMovesOneSixtiethOfASecondAFrame) {
+    plat::SetFixedStepTime(true);
+    const int64_t start = plat::QueryPerformanceCounter();
+    const uint32_t startTicks = plat::GetTickCount();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    plat::Sleep(300);
+    EXPECT_LT(std::chrono::steady_clock::now() - wallBefore, std::chrono::milliseconds(250));
+    EXPECT_EQ(plat::QueryPerformanceCounter(), start);
+    plat::StepFixedTime();
+    EXPECT_EQ(plat::QueryPerformanceCounter() - start, 166'666);
+    plat::Msg msg;
+    for (int frame = 1; frame < 60; ++frame) EXPECT_FALSE(plat::PeekMessage(msg, true));
+    EXPECT_EQ(plat::QueryPerformanceCounter() - start, 10'000'000);
+    EXPECT_EQ(plat::GetTickCount() - startTicks, 1000u);
+    for (int frame = 0; frame < 6000; ++frame) plat::StepFixedTime();
+    const int64_t stopped = plat::QueryPerformanceCounter();
+    plat::SetFixedStepTime(false);
+    EXPECT_GE(plat::QueryPerformanceCounter(), stopped);
 }
 
 TEST(OsTime, SystemTimeIsUniversalTime) {

@@ -260,7 +260,6 @@ TEST_F(OwsoundTest, PlayPrintsTheManagersVoices) {
         {" --sample Nothing --null", 1},  {" --bank Play --event 5 --null", 1}, {" --bank Missing --event 1 --null", 1},
         {" --music Play 9 --null", 1},    {" --null", 2},                       {" --sample Tone --bank Play --null", 2},
         {" --bank Play --null", 2},       {" --sample Tone --range -1", 2},     {" --sample Tone --intensity 1:x", 2},
-        {" --sample Tone --null --wav x.wav", 2},
     };
     for (const Case& c : cases) {
         RunTool(owsound + " play " + cache + c.arguments, &code);
@@ -324,9 +323,9 @@ TEST_F(OwsoundTest, DemoYardSoundsAreAllInTheDemoLevelCache) {
     EXPECT_NE(out.find("step 4 at 0 0 2600:  5  3  4  2"), std::string::npos) << out;
 }
 
-// Real output through the manager on OpenAL's wave writer: the panned voice's channels, and the
-// demo music's intensity-1 loop giving way to the loop of the third next index at 3.7. The tone is
-// recorded for 2 s: on a loaded machine its first sample can come most of a second late.
+// The manager's output recorded by the null device on the stepped clock (no real time passes):
+// the panned voice's channels, and the demo music's intensity-1 loop giving way to the loop of the
+// third next index at 3.7.
 TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     const std::string owsound = Owsound();
     const std::string data = plat::ProgramDirectory() + "/data";
@@ -335,11 +334,11 @@ TEST_F(OwsoundTest, PlayIntoAWaveFile) {
     }
     int code = -1;
     const std::string toneWav = root_ + "/tone.wav";
-    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 2 --wav " +
+    std::string out = RunTool(owsound + " play " + data + "/default.sch --sample TestTone --pos 500 0 0 --seconds 2 --null --wav " +
                                   toneWav,
                               &code);
     ASSERT_EQ(code, 0) << out;
-    if (out.find("device openal") == std::string::npos) GTEST_SKIP() << "no OpenAL device: " << out;
+    EXPECT_NE(out.find("device null"), std::string::npos) << out;
     const wavemix::Mix tone = wavemix::ReadWave(toneWav);
     const size_t start = tone.FindSound();
     ASSERT_LT(start + 30000, tone.left.size());
@@ -348,7 +347,7 @@ TEST_F(OwsoundTest, PlayIntoAWaveFile) {
                 15.0, 1.0);
 
     const std::string musicWav = root_ + "/music.wav";
-    out = RunTool(owsound + " play " + data + "/default.sch --music DemoMusic 23 --intensity 2.5:3.7 --seconds 8 --wav " +
+    out = RunTool(owsound + " play " + data + "/default.sch --music DemoMusic 23 --intensity 2.5:3.7 --seconds 8 --null --wav " +
                       musicWav,
                   &code);
     ASSERT_EQ(code, 0) << out;

@@ -2,6 +2,7 @@
 // sanity of its contacts, callbacks, islands, sleep and joints (never exact trajectories).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -190,30 +191,38 @@ TEST_F(PhysicsLayerTest, ImpulsesChangeVelocityAtTheNextStepAndDampingSlowsABody
     EXPECT_NEAR(plat::PhysBodyGetAngularVelocity(damped).y, 2.0f * std::exp(-1.0f), 0.06f);
 }
 
-// A generated floor at y = 0: two triangles, one of them wound against its normal.
+// A floor at y = 0 of two triangles, one of them wound against its normal, as a fixed mesh the
+// list's generator hands over with a filter that may leave a triangle out.
 struct GroundFixture {
     float vertices[4][3] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
-    float up[3] = {0, 1, 0};
+    int indices[6] = {0, 1, 2, 0, 3, 2};
+    float normals[6] = {0, 1, 0, 0, 1, 0};
     int owners[2] = {0, 1};
     int queries = 0;
     float lastRadius = 0.0f;
     plat::PhysModelPair lastPair{};
+    int leftOut = -1;  // the triangle the filter leaves out (-1 none)
+    plat::PhysMesh* mesh = nullptr;
+    GroundFixture() {
+        void* data[2] = {&owners[0], &owners[1]};
+        mesh = plat::PhysMeshCreate(&vertices[0][0], 4, indices, 2, normals, data);
+    }
+    ~GroundFixture() { plat::PhysMeshDestroy(mesh); }
 };
 GroundFixture* g_ground = nullptr;
 
-int GenerateGround(const plat::PhysModelPair& pair, const PhysVec3& centre, float radius, plat::PhysTriangle* out,
-                   int maxCount) {
+bool KeepGroundTriangle(void* context, const plat::PhysMesh* mesh, int triangle) {
+    EXPECT_EQ(context, g_ground);
+    EXPECT_EQ(mesh, g_ground->mesh);
+    return triangle != g_ground->leftOut;
+}
+
+void GenerateGround(const plat::PhysModelPair& pair, const PhysVec3& centre, float radius, plat::PhysMeshQuery* query) {
     (void)centre;
     ++g_ground->queries;
     g_ground->lastRadius = radius;
     g_ground->lastPair = pair;
-    if (maxCount < 2) {
-        return 0;
-    }
-    float(*v)[3] = g_ground->vertices;
-    out[0] = plat::PhysTriangle{v[0], v[1], v[2], g_ground->up, &g_ground->owners[0]};
-    out[1] = plat::PhysTriangle{v[0], v[3], v[2], g_ground->up, &g_ground->owners[1]};
-    return 2;
+    plat::PhysMeshQueryCollide(query, g_ground->mesh, &KeepGroundTriangle, g_ground);
 }
 
 std::vector<void*> g_elements;
@@ -267,6 +276,74 @@ TEST_F(PhysicsTriangleListTest, BallRestsOnGeneratedTrianglesWhoseContactsCarryT
         EXPECT_TRUE(e == &fixture.owners[0] || e == &fixture.owners[1]);
     }
     EXPECT_GT(g_touchless, 0) << "a falling ball's bounds meet the list before it touches";
+}
+
+TEST_F(PhysicsTriangleListTest, TheFilterAndTheListsLimitDecideWhichTrianglesAreMet) {
+    // A box across both triangles: contacts on each, then only on the one the filter keeps.
+    plat::PhysBody* body = plat::PhysBodyCreate(world);
+    plat::PhysBodySetPosition(body, PhysVec3{0, 0.45f, 0});
+    plat::PhysSpaceInsert(plat::PhysModelCreateBox(world, body, 0, PhysVec3{4, 1, 4}));
+    const struct {
+        int leftOut;
+        bool first;
+        bool second;
+    } cases[] = {{-1, true, true}, {0, false, true}, {1, true, false}};
+    for (const auto& c : cases) {
+        fixture.leftOut = c.leftOut;
+        g_elements.clear();
+        plat::PhysBodyEnable(body);
+        plat::PhysBodySetPosition(body, PhysVec3{0, 0.45f, 0});
+        plat::PhysWorldStep(world, 0.001f);
+        const auto met = [](void* e) { return std::find(g_elements.begin(), g_elements.end(), e) != g_elements.end(); };
+        EXPECT_EQ(met(&fixture.owners[0]), c.first) << c.leftOut;
+        EXPECT_EQ(met(&fixture.owners[1]), c.second) << c.leftOut;
+    }
+    // A list that takes one triangle a query meets only the first the solver tries.
+    plat::PhysModel* small = plat::PhysModelCreateTriangleList(world, groundMaterial, 20000.0f, 1, &GenerateGround);
+    plat::PhysSpaceRemove(list);
+    plat::PhysSpaceInsert(small);
+    fixture.leftOut = -1;
+    g_elements.clear();
+    plat::PhysBodyEnable(body);
+    plat::PhysBodySetPosition(body, PhysVec3{0, 0.45f, 0});
+    plat::PhysWorldStep(world, 0.001f);
+    ASSERT_FALSE(g_elements.empty());
+    EXPECT_TRUE(std::all_of(g_elements.begin(), g_elements.end(), [&](void* e) { return e == g_elements[0]; }));
+    plat::PhysModelDestroy(small);
+}
+
+TEST_F(PhysicsLayerTest, MeshesRefuseBadInputAndAMeshModelCarriesItsTriangleData) {
+    const float v[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+    const int bad[] = {0, 1, 4};
+    EXPECT_EQ(plat::PhysMeshCreate(v, 4, bad, 1, nullptr, nullptr), nullptr);
+    const float nan[] = {0, 0, 0, 1, 0, 0, 0, 0, std::nanf("")};
+    const int one[] = {0, 1, 2};
+    EXPECT_EQ(plat::PhysMeshCreate(nan, 3, one, 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(plat::PhysMeshCreate(v, 4, one, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(g_physReports.size(), 3u);
+    // A floor mesh as a plain model of the space: a ball rests on it.
+    const float floor[] = {-10, 0, -10, 10, 0, -10, 10, 0, 10, -10, 0, 10};
+    const int indices[] = {0, 2, 1, 0, 3, 2};
+    const float up[] = {0, 1, 0, 0, 1, 0};
+    int owner = 0;
+    void* data[] = {&owner, &owner};
+    plat::PhysMesh* mesh = plat::PhysMeshCreate(floor, 4, indices, 2, up, data);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(plat::PhysMeshTriangleCount(mesh), 2);
+    EXPECT_EQ(plat::PhysMeshTriangleData(mesh, 1), &owner);
+    EXPECT_EQ(plat::PhysMeshTriangleData(mesh, 2), nullptr);
+    const int material = plat::PhysMaterialNew(world);
+    plat::PhysModel* model = plat::PhysModelCreateMesh(world, mesh, material);
+    plat::PhysSpaceInsert(model);
+    plat::PhysMaterialSetPairCallback(world, 0, material, &RecordPair);
+    g_elements.clear();
+    plat::PhysBody* ball = AddBall(PhysVec3{1, 2, 1});
+    Run(2.0f);
+    EXPECT_NEAR(plat::PhysBodyGetPosition(ball).y, 0.5f, 0.05f);
+    ASSERT_FALSE(g_elements.empty());
+    EXPECT_EQ(g_elements.back(), &owner);
+    plat::PhysModelDestroy(model);
+    plat::PhysMeshDestroy(mesh);
 }
 
 TEST_F(PhysicsTriangleListTest, CallbacksThatDropContactsLetTheBallFallThrough) {

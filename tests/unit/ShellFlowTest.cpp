@@ -19,8 +19,15 @@
 #include "OsTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "ai/AIStandIn.h"
-#include "dynamics/DynamicsStandIn.h"
+#include "dynamics/BikeDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/RagDollDynObject.h"
+#include "dynamics/SimpleDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/anim/JointTable.h"
 #include "media/sound/Sound.h"
@@ -34,6 +41,7 @@
 #include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
+#include "render/TextDisplayRenderer.h"
 #include "player/script/LevelModule.h"
 #include "render/Lights.h"
 #include "render/MaterialManager.h"
@@ -190,6 +198,21 @@ protected:
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
 
+// The engine root makes the dynamics manager and lets every physics kind make its materials in
+// its world: the simple object's, the car's, the motorbike's, the rag-doll's, the tank's, the
+// train's, the half-track's and the drivable plane's.
+void ExpectEveryPhysicsKindHasItsMaterials() {
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    const int materials[] = {CSimpleDynObject::GetMaterial(),      CWheeledDynObject::ChassisMaterial(),
+                             CWheeledDynObject::WheelMaterial(),   CBikeDynObject::ChassisMaterial(),
+                             CBikeDynObject::WheelMaterial(),      CRagDollDynObject::GetMaterial(),
+                             CTankDynObject::HullMaterial(),       CTankDynObject::WheelMaterial(),
+                             CTrainDynObject::HullMaterial(),      CTrainDynObject::WheelMaterial(),
+                             CHalfTrackDynObject::HullMaterial(),  CDrivablePlaneDynObject::WheelMaterial()};
+    for (const int material : materials) EXPECT_GT(material, CDynamicsManager::kWorldMaterial);
+    EXPECT_EQ(plat::PhysMaterialCount(g_pDynamicsManager->GetWorld()), 17) << "the default, the world's and the 15 of the kinds";
+}
+
 TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     writeText(root_ + "/Uniform.txt", "A,1\n");
     // Two starts warm what lives for the whole process (logs, caches, stand-in names, what the
@@ -215,7 +238,6 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
         {"GlobalHeap::Create", "KelmCreate"},
         {"Kelm::DeviceCreate", "Kelm::ClocksCreate"},
         {"Kelm::ClocksCreate", "Kelm::EnvironmentCreate"},
-        {"Kelm::EnvironmentCreate", "RegisterPhysicsKinds 7"},
         {"SoundManager::Initialise", "SoundVolumes::Read"},
         {"InitialiseGUI", "Clocks::Start"},
         {"Clocks::Start", "ClearedFrame"},
@@ -227,7 +249,7 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     int clearedFrames = 0;
     for (const std::string& line : ServiceTraceLines()) clearedFrames += line == "ClearedFrame" ? 1 : 0;
     EXPECT_EQ(clearedFrames, 4);
-    EXPECT_EQ(RegisteredPhysicsKinds(), 7);
+    ExpectEveryPhysicsKindHasItsMaterials();
     ASSERT_NE(g_pSoundManager, nullptr);
     EXPECT_TRUE(g_pSoundManager->IsInitialised());
     ASSERT_NE(g_pSceneList, nullptr);
@@ -358,7 +380,38 @@ TEST_F(ShellFlowTest, TheEffectSpriteNamesReachTheLightsAndTheSurfacesAndOutlive
     EXPECT_EQ(FindValueByName(GetSurfaceManager()->GetSpriteNames(), "IMAGE_GLOW"), 3);
 }
 
-TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
+// A stage start resets local player 0 (its controls, the stored inversion and controller) but
+// keeps the mouse sensitivities the options gave it.
+TEST_F(ShellFlowTest, AStageStartKeepsTheMouseSensitivitiesOfPlayerZero) {
+    StartGame();
+    g_localPlayers[0].mouseHorizontalSensitivity = 140.0f;
+    g_localPlayers[0].mouseVerticalSensitivity = 260.0f;
+    g_localPlayers[0].controlState[0] = CONTROL_HELD;
+    g_stageSequencer.GoToFrontEnd();
+    g_gameState = GS_STAGESTART;
+    RunFrames(1);
+    ASSERT_EQ(g_gameState, GS_SCREENS);
+    EXPECT_EQ(g_localPlayers[0].mouseHorizontalSensitivity, 140.0f);
+    EXPECT_EQ(g_localPlayers[0].mouseVerticalSensitivity, 260.0f);
+    EXPECT_EQ(g_localPlayers[0].controlState[0], CONTROL_IDLE) << "the controls are reset";
+    EXPECT_EQ(g_localPlayerCount, 1);
+}
+
+// The frame's texts print the terminal and the message ring at 70 percent in the in-game font;
+// the effect sprites (glows, particles) keep their scale frame after frame.
+TEST_F(ShellFlowTest, TheFramesTextScaleLeavesTheEffectSpritesAlone) {
+    filetest::WriteBytes(root_ + "/Effects.img",
+                         scene::WriteImg(2, {"EffectPage"}, {{0, "IMAGE_GLOW", 0, 0, 8, 8, 0, 0}}));
+    StartGame();
+    ASSERT_NE(g_pEffectSprites, nullptr);
+    const float effectScale = g_pEffectSprites->GetScaleX();
+    const float fontScale = g_pTextDisplayFont ? g_pTextDisplayFont->GetSpriteScale() : 0.0f;
+    for (int frame = 0; frame < 2; ++frame) renderFrame(1);
+    EXPECT_EQ(g_pEffectSprites->GetScaleX(), effectScale);
+    if (g_pTextDisplayFont) EXPECT_EQ(g_pTextDisplayFont->GetSpriteScale(), fontScale);
+}
+
+TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndThePhysicsKindsMaterials) {
     StartGame();
     g_pSceneList->AddScene();
     g_pSceneList->AddScene();
@@ -367,10 +420,10 @@ TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndRegistersEightKinds) {
     KelmResetEnvironment(0);
     EXPECT_EQ(ServiceTraceFind("KelmResetEnvironment 0"), 0);
     EXPECT_GT(ServiceTraceFind("Kelm::EnvironmentCreate"), 0) << "the world is made anew";
-    EXPECT_GT(ServiceTraceFind("RegisterPhysicsKinds 8"), ServiceTraceFind("Kelm::EnvironmentCreate"));
     ASSERT_NE(g_pSceneList, nullptr);
     EXPECT_EQ(g_pSceneList->GetCount(), 0);
-    EXPECT_EQ(RegisteredPhysicsKinds(), 8);
+    // The new physics world's material table holds every kind's materials again.
+    ExpectEveryPhysicsKindHasItsMaterials();
     EXPECT_EQ(g_pWorldMaterialManager->Count(), 2) << "white and the default black";
 }
 

@@ -3,11 +3,18 @@
 // cursor, stopping and restarting, the checked controls, deferred 3-D settings and refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
+#include <filesystem>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "platform/sound/NullSound.h"
+
+#include "WaveMix.h"
 
 namespace sound_null_device_test {
 using namespace plat;
@@ -46,6 +53,50 @@ uint32_t PlayCursor(SoundBuffer* buffer) {
     uint32_t play = 0, write = 0;
     EXPECT_EQ(buffer->GetCurrentPosition(&play, &write), SoundResult::Ok);
     return play;
+}
+
+// A recording device mixes what its cursors pass over, on the stepped counter and so without
+// real time: the tone keeps its frequency and then follows a frequency change, the pan and the
+// volume set the channels' levels, and a stopped buffer adds nothing.
+TEST(SoundNullDevice, ARecordingHoldsWhatPlayedAtItsFrequencyPanAndVolume) {
+    const std::string wave = (std::filesystem::temp_directory_path() /
+                              ("ostwick-null-mix-" + std::to_string(::getpid()) + ".wav")).string();
+    {
+        NullSoundConfig config;
+        config.waveFile = wave;
+        SteppedSound sound(config);
+        // Two seconds of a 1000 Hz tone at a quarter of full scale.
+        SoundBuffer* tone = sound.Mono(2 * 44100 * 2);
+        void* region = nullptr;
+        uint32_t bytes = 0;
+        ASSERT_EQ(tone->Lock(0, 0, &region, &bytes, nullptr, nullptr), SoundResult::Ok);
+        auto* samples = static_cast<int16_t*>(region);
+        for (uint32_t i = 0; i < bytes / 2; ++i)
+            samples[i] = static_cast<int16_t>(std::lround(8192.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * i / 44100.0)));
+        tone->Unlock(region, bytes, nullptr, 0);
+        tone->SetPan(3000);
+        tone->Play(true);
+        for (int step = 0; step < 50; ++step) {  // one second in frames of 20 ms
+            sound.StepMilliseconds(20);
+            PlayCursor(tone);
+        }
+        tone->SetPan(0);
+        tone->SetFrequency(22050);
+        sound.StepMilliseconds(1000);
+        tone->SetVolume(-2000);
+        sound.StepMilliseconds(1000);
+        tone->Stop();
+        sound.StepMilliseconds(500);
+    }
+    const wavemix::Mix mix = wavemix::ReadWave(wave);
+    std::filesystem::remove(wave);
+    ASSERT_EQ(mix.left.size(), 3u * 44100u + 22050u);
+    EXPECT_NEAR(wavemix::MeasureFrequency(mix.right, 4410, 39690), 1000.0, 0.5);
+    EXPECT_NEAR(wavemix::LevelDb(mix.right, 4410, 39690) - wavemix::LevelDb(mix.left, 4410, 39690), 30.0, 0.1);
+    EXPECT_NEAR(wavemix::MeasureFrequency(mix.left, 48510, 83790), 500.0, 0.5) << "half the frequency";
+    EXPECT_NEAR(wavemix::LevelDb(mix.left, 48510, 83790), wavemix::LevelDb(mix.right, 48510, 83790), 0.1);
+    EXPECT_NEAR(wavemix::LevelDb(mix.left, 48510, 83790) - wavemix::LevelDb(mix.left, 92610, 127890), 20.0, 0.1);
+    EXPECT_EQ(mix.FindSound(132300), mix.left.size()) << "silent once stopped";
 }
 
 TEST(SoundNullDevice, CursorRunsAtTheFrequencyAndWrapsInTheRing) {

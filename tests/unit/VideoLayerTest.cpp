@@ -7,14 +7,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
@@ -24,7 +22,6 @@
 #include "media/movie/BinkVideo.h"
 #include "platform/os/Os.h"
 #include "platform/sound/NullSound.h"
-#include "platform/sound/OpenAlSound.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/video/SyntheticVideo.h"
 #include "platform/video/Video.h"
@@ -452,8 +449,9 @@ TEST_F(VideoFileTest, APlayerRunsACutClipToItsEndOnTheLastPictureItHad) {
     EXPECT_EQ(drawn, 9);
 }
 
-// The player heard through OpenAL's wave writer: the locale's language picks the track, and the
-// mix's frequency tells which one played.
+// The player heard through the null sound device's recording, on a counter the test steps for
+// both the video and the sound (no real time passes): the locale's language picks the track, and
+// the mix's frequency tells which one played.
 struct HeardVideo {
     double hertz = 0.0;
     int track = -2;
@@ -464,11 +462,14 @@ void TakeVideoReport(const char* line, void* user) { static_cast<std::vector<std
 
 HeardVideo PlayAndListen(const std::string& clip, int language) {
     HeardVideo heard;
-    const std::string wave = wavemix::WaveOutputPath();
+    const std::string wave = std::filesystem::path(clip).parent_path() / "heard.wav";
     std::filesystem::remove(wave);
-    std::string reason;
-    plat::SoundDevice* sound = plat::CreateOpenAlSoundDevice(0, reason);
-    EXPECT_NE(sound, nullptr) << reason;
+    auto ticks = std::make_shared<int64_t>(1'000'000);
+    plat::NullSoundConfig config;
+    config.counter = [ticks] { return *ticks; };
+    config.waveFile = wave;
+    plat::SoundDevice* sound = nullptr;
+    EXPECT_EQ(plat::CreateNullSoundDevice(config, &sound), plat::SoundResult::Ok);
     if (!sound) return heard;
     plat::SoundBufferDesc primaryDesc;
     primaryDesc.flags = plat::SOUNDBUFFER_PRIMARY;
@@ -485,14 +486,14 @@ HeardVideo PlayAndListen(const std::string& clip, int language) {
         CBinkVideo video;
         video.SetRenderDevice(render.device.get());
         video.SetSoundDevice(sound);
+        video.SetClock([ticks] { return *ticks; }, 10'000'000);
         if (video.Open(clip.c_str()) == 1) {
             heard.track = video.Summary().track;
             video.Play();
-            // 0.7 s of the two-second clip, on the real clock and the track's cursor.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-            while (std::chrono::steady_clock::now() < until && video.state == VIDEO_PLAYING) {
+            // 0.7 s of the two-second clip in steps of 10 ms.
+            for (int step = 0; step < 70 && video.state == VIDEO_PLAYING; ++step) {
+                *ticks += 100'000;
                 video.Update();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
     }

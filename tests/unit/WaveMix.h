@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +117,33 @@ inline double LevelDb(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0.0;
     for (size_t i = from; i < to && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
     return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+
+// Measures for a mix that a real-time mixer may have left gaps in (a feeder that fell behind on
+// a busy machine): the median of the periods between rising zero crossings, and the median level
+// of 10 ms blocks. A gap is one long period, or a few quiet blocks, and moves neither median.
+inline double MedianFrequency(const std::vector<float>& s, size_t from, size_t to) {
+    std::vector<double> periods;
+    double last = -1.0;
+    for (size_t i = from + 1; i < to && i < s.size(); ++i) {
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+            const double at = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (last >= 0.0) periods.push_back(at - last);
+            last = at;
+        }
+    }
+    if (periods.empty()) return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return 44100.0 / periods[periods.size() / 2];
+}
+
+inline double MedianLevelDb(const std::vector<float>& s, size_t from, size_t to) {
+    constexpr size_t kBlock = 441;
+    std::vector<double> levels;
+    for (size_t at = from; at + kBlock <= to && at + kBlock <= s.size(); at += kBlock) levels.push_back(LevelDb(s, at, at + kBlock));
+    if (levels.empty()) return -300.0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
 }
 
 // The power of one frequency over [from, to) (Goertzel), in dB; tells chords apart by a note.

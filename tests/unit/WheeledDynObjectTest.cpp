@@ -10,6 +10,7 @@
 
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/WheeledDynObject.h"
+#include "tests/unit/VehicleRecordSupport.h"
 #include "render/SurfaceProp.h"
 #include "tests/unit/DynamicsTestSupport.h"
 #include "tests/unit/ParticleTestSupport.h"
@@ -603,15 +604,66 @@ TEST_F(CarSanityTest, ClimbsAThirtyDegreeRampUpright) {
     c.SetRidden(1);
     c.SetThrottle(1.0f);
     float lowestUp = 1.0f;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         Run(1.0f);
         float t[16];
         plat::PhysBodyGetTransform(c.GetChassisBody(), t);
         lowestUp = std::min(lowestUp, t[5]);
     }
-    EXPECT_GT(Position().y, 2.0f);
+    EXPECT_GT(Position().y, 3.0f);
     EXPECT_GT(lowestUp, 0.8f);  // never tipped much past the ramp's own 30 degrees
     plat::PhysModelDestroy(ramp);
 }
 
+// The spring rests half the load's share of the travel below each wheel's place, so that on level
+// ground the chassis's weight brings every wheel to its place: the car rests at the height its data
+// give it, not the half share lower.
+TEST_F(CarTest, TheSettledCarRestsOnItsWheelsAtTheirPlaces) {
+    Ground();
+    CWheeledDynObject& c = Make(*CarRecord());
+    const float sag = 0.5f * 0.5f * 0.3f;  // half the rest share of the 0.3 m travel
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(plat::PhysCarWheelGetSuspension(c.GetWheel(i).joint).reference, -sag, 1e-6f);
+    }
+    Run(3.0f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(plat::PhysCarWheelGetTravel(c.GetWheel(i).joint), 0.0f, 0.1f * sag) << i;
+    }
+}
+
+// The car's instance stands where the body puts the model's origin (the body-space point -c), in
+// world units, wherever the car is: not swung a quarter turn about the world's origin.
+TEST_F(CarTest, TheInstanceFollowsTheChassisWhereverTheCarIs) {
+    Ground();
+    CWheeledDynObject& c = Make(*CarRecord(), FVEC3{1000, 0, 500}, 30.0f);
+    Run(1.0f);
+    c.SetThrottle(1.0f);
+    Run(1.0f);
+    const plat::PhysVec3 body = Position();
+    FVEC3 at;
+    chassis.GetPosition(at);
+    EXPECT_NEAR(at.x, body.x * 100.0f, 60.0f);
+    EXPECT_NEAR(at.z, body.z * 100.0f, 60.0f);
+    EXPECT_NEAR(at.x, 1000.0f, 400.0f) << "near where it was placed";
+}
+
+// Two cars made one after the other in the same manager accelerate alike: the first, destroyed
+// without being taken off the manager's list (as a vehicle that goes with its level's objects),
+// leaves no entry behind that the second, made where it lay, would be stepped through twice.
+TEST_F(CarTest, TwoCarsMadeOneAfterAnotherAccelerateAlike) {
+    Ground();
+    const auto record = vehiclerecords::DemoCarRecord();
+    float speeds[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CWheeledDynObject& c = Make(*record);
+        c.SetRidden(1);
+        Run(1.0f);  // settle on the springs
+        c.SetThrottle(1.0f);
+        Run(3.0f);
+        speeds[i] = plat::PhysBodyGetLinearVelocity(c.GetChassisBody()).z;
+        car.reset();
+    }
+    EXPECT_GT(speeds[0], 2.0f);
+    EXPECT_NEAR(speeds[1], speeds[0], 0.01f * speeds[0]);
+}
 }  // namespace

@@ -7,7 +7,9 @@
 #include "BikeScenario.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,11 +73,71 @@ struct Placed {
     std::vector<std::unique_ptr<CEnvInstance>> slotInstances;
 };
 
-FVEC3 ReadVec(std::istringstream& in) {
-    FVEC3 v;
-    in >> v.x >> v.y >> v.z;
-    return v;
-}
+// One scenario line's words. Every number is checked as it is read: one the line needs must be
+// there, and every one must be a finite number within the range the line allows; the first that
+// is not is reported with the file and line, and the line (and with it the file) is refused.
+class LineReader {
+public:
+    LineReader(std::istringstream& words, const char* path, int line) : m_words(words), m_path(path), m_line(line) {}
+
+    bool Ok() const { return m_ok; }
+    std::string Word() {
+        std::string word;
+        m_words >> word;
+        return word;
+    }
+    // A missing optional number reads as 0.
+    float Number(const char* what, double lo, double hi, bool required = true) {
+        std::string token;
+        if (!(m_words >> token)) {
+            if (required) Refuse("%s is missing", what);
+            return 0.0f;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (end == token.c_str() || *end != '\0' || !std::isfinite(value) || value < lo || value > hi) {
+            Refuse("%s %s is not a number from %.10g to %.10g", what, token.c_str(), lo, hi);
+            return 0.0f;
+        }
+        return static_cast<float>(value);
+    }
+    int Whole(const char* what, int lo, int hi) {
+        const float value = Number(what, lo, hi);
+        if (m_ok && value != std::floor(value)) Refuse("%s %g is not a whole number", what, static_cast<double>(value));
+        return static_cast<int>(value);
+    }
+    FVEC3 Vec(const char* what, double lo, double hi, bool required = true) {
+        FVEC3 v;
+        v.x = Number(what, lo, hi, required);
+        v.y = Number(what, lo, hi, required);
+        v.z = Number(what, lo, hi, required);
+        return v;
+    }
+
+private:
+    void Refuse(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!m_ok) return;
+        m_ok = false;
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        std::fprintf(stderr, "owdyn: %s:%d: %s: scenario refused\n", m_path, m_line, text);
+    }
+
+    std::istringstream& m_words;
+    const char* m_path;
+    int m_line;
+    bool m_ok = true;
+};
+
+// The ranges of a scenario's numbers: places and sizes in world units, times in milliseconds
+// (an hour at most), the values of timed commands (forces, speeds, demands, angles).
+constexpr double kLargestPlace = 1.0e6;
+constexpr int kLongestRun = 3600000;
+constexpr int kLongestFrame = 1000;
+constexpr double kLargestCommandValue = 1.0e7;
 
 std::unique_ptr<CDynDataRecord> LoadRecord(const std::string& folder, const std::string& dynName,
                                            int kind = DYN_SIMPLE) {
@@ -162,14 +224,16 @@ void FillSlots(Placed& p, const FVEC3& at) {
 // Reads a vehicle line's "NAME DYN X Y Z YAW", loads the record of the kind and gives the vehicle a
 // main instance at the place and (when asked) the record its slot instances; false when there is
 // no record.
-bool ReadVehicle(std::istringstream& words, const char* dataFolder, int kind, bool fillSlots, Placed& p, FVEC3& at,
+bool ReadVehicle(LineReader& words, const char* dataFolder, int kind, bool fillSlots, Placed& p, FVEC3& at,
                  FVEC3& angles) {
-    std::string dynName;
-    float yaw = 0.0f;
-    words >> p.name >> dynName;
-    at = ReadVec(words);
-    words >> yaw;
+    p.name = words.Word();
+    const std::string dynName = words.Word();
+    at = words.Vec("the place", -kLargestPlace, kLargestPlace);
+    const float yaw = words.Number("the yaw", -kLargestPlace, kLargestPlace, false);
     angles = FVEC3{0.0f, yaw, 0.0f};
+    if (!words.Ok()) {
+        return false;
+    }
     p.record = LoadRecord(dataFolder, dynName, kind);
     p.instance = std::make_unique<CEnvInstance>();
     p.instance->SetPosition(at, 0);
@@ -695,24 +759,26 @@ int RunScenario(const char* path, const char* dataFolder) {
     std::string line;
     int lineNumber = 0;
     int status = 0;
-    while (std::getline(in, line)) {
+    bool refused = false;
+    while (!refused && std::getline(in, line)) {
         ++lineNumber;
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key)) continue;
+        std::istringstream text(line);
+        LineReader words(text, path, lineNumber);
+        const std::string key = words.Word();
+        if (key.empty()) continue;
         if (key == "frame") {
-            words >> frameMs;
+            frameMs = words.Whole("the frame time", 1, kLongestFrame);
         } else if (key == "print") {
-            words >> printMs;
+            printMs = words.Whole("the print interval", 0, kLongestRun);
         } else if (key == "run") {
-            words >> runMs;
+            runMs = words.Whole("the run time", 0, kLongestRun);
         } else if (key == "ground") {
-            words >> groundHeight;
+            groundHeight = words.Number("the ground height", -kLargestPlace, kLargestPlace);
         } else if (key == "world") {
-            std::string levelName, zoneName;
-            words >> levelName >> zoneName;
+            const std::string levelName = words.Word();
+            const std::string zoneName = words.Word();
             if (level != nullptr || !LoadScenarioWorld(dataPath, levelName, zoneName, level, zone)) {
                 std::fprintf(stderr, "owdyn: %s:%d: world %s not loaded\n", path, lineNumber, levelName.c_str());
                 g_pDynamicsManager = nullptr;
@@ -726,8 +792,7 @@ int RunScenario(const char* path, const char* dataFolder) {
             manager->AllocateLevelBuffers();
             soldiers.SetZone(zone);
         } else if (key == "watch") {
-            std::string name;
-            words >> name;
+            const std::string name = words.Word();
             if (level == nullptr || !WatchInstance(level->GetEnvironment(), name)) {
                 std::fprintf(stderr, "owdyn: %s:%d: no instance %s with a damage handler to watch\n", path,
                              lineNumber, name.c_str());
@@ -736,8 +801,7 @@ int RunScenario(const char* path, const char* dataFolder) {
         } else if (key == "figure") {
             // figure MODEL: later soldiers stand on the model's skeleton, loaded by the level's
             // environment as the game loads its models (after a 'world' line).
-            std::string model;
-            words >> model;
+            const std::string model = words.Word();
             CEnvObject* object = level != nullptr ? level->GetEnvironment().FindOrLoadModel(-1, model.c_str()) : nullptr;
             if (!soldiers.UseModel(object)) {
                 std::fprintf(stderr, "owdyn: %s:%d: figure %s not loaded (it needs a world line first)\n", path,
@@ -746,10 +810,14 @@ int RunScenario(const char* path, const char* dataFolder) {
             }
         } else if (key == "object") {
             Placed p;
-            std::string dynName;
-            words >> p.name >> dynName;
-            const FVEC3 at = ReadVec(words);
-            const FVEC3 angles = ReadVec(words);
+            p.name = words.Word();
+            const std::string dynName = words.Word();
+            const FVEC3 at = words.Vec("the place", -kLargestPlace, kLargestPlace);
+            const FVEC3 angles = words.Vec("an angle", -kLargestPlace, kLargestPlace, false);
+            if (!words.Ok()) {
+                refused = true;
+                break;
+            }
             p.record = LoadRecord(dataFolder, dynName);
             if (p.record == nullptr) {
                 std::fprintf(stderr, "owdyn: %s:%d: object %s not placed\n", path, lineNumber, p.name.c_str());
@@ -770,6 +838,10 @@ int RunScenario(const char* path, const char* dataFolder) {
             if (ReadVehicle(words, dataFolder, kind->dynKind, kind->fillsSlots, p, at, angles)) {
                 made = kind->make(p, at, angles);
             }
+            if (!words.Ok()) {
+                refused = true;
+                break;
+            }
             if (made == nullptr) {
                 std::fprintf(stderr, "owdyn: %s:%d: %s %s not made\n", path, lineNumber, key.c_str(), p.name.c_str());
                 status = 1;
@@ -780,30 +852,41 @@ int RunScenario(const char* path, const char* dataFolder) {
             placed.push_back(std::move(p));
         } else if (key == "soldier") {
             // soldier NAME x y z: standing in its pose, ready to become a rag-doll.
-            std::string name;
-            words >> name;
-            if (!soldiers.Place(name, ReadVec(words))) {
+            const std::string name = words.Word();
+            const FVEC3 at = words.Vec("the place", -kLargestPlace, kLargestPlace);
+            if (!words.Ok()) {
+                refused = true;
+                break;
+            }
+            if (!soldiers.Place(name, at)) {
                 std::fprintf(stderr, "owdyn: %s:%d: soldier %s not placed\n", path, lineNumber, name.c_str());
                 status = 1;
             }
         } else if (key == "block") {
             // block x y z sx sy sz tilt: a fixed box of the world's material, turned about x by the
             // tilt (degrees), for ramps, slopes and walls.
-            const FVEC3 at = ReadVec(words);
-            const FVEC3 size = ReadVec(words);
-            float tilt = 0.0f;
-            words >> tilt;
-            blocks.push_back(Block{at, size, tilt});
+            const FVEC3 at = words.Vec("the place", -kLargestPlace, kLargestPlace);
+            const FVEC3 size = words.Vec("a size", 1.0, kLargestPlace);
+            const float tilt = words.Number("the tilt", -360.0, 360.0, false);
+            if (words.Ok()) blocks.push_back(Block{at, size, tilt});
         } else if (key == "at") {
             Command c;
-            words >> c.atMs >> c.what >> c.name;
-            c.a = ReadVec(words);
-            c.b = ReadVec(words);
+            c.atMs = words.Whole("the time", 0, kLongestRun);
+            c.what = words.Word();
+            c.name = words.Word();
+            c.a = words.Vec("a value", -kLargestCommandValue, kLargestCommandValue, false);
+            c.b = words.Vec("a value", -kLargestCommandValue, kLargestCommandValue, false);
             commands.push_back(c);
         } else {
             std::fprintf(stderr, "owdyn: %s:%d: unknown line '%s'\n", path, lineNumber, key.c_str());
             status = 1;
         }
+        refused = !words.Ok();
+    }
+    if (refused) {
+        // Nothing of a refused file runs.
+        status = 1;
+        runMs = -1;
     }
     soldiers.FinishLoading();
     // Flat ground of the world material, its top at the ground height, unless a level's world is
@@ -824,6 +907,7 @@ int RunScenario(const char* path, const char* dataFolder) {
     for (const Block& b : blocks) {
         plat::PhysModel* box = plat::PhysModelCreateBox(manager->GetWorld(), nullptr, CDynamicsManager::kWorldMaterial,
                                                         KitVec(Vec3Scale(b.size, 0.01f)));
+        if (box == nullptr) continue;  // refused by the physics layer, which reported it
         const float a = b.tilt * 0.01745329f;
         const float t[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0,
                              b.at.x * 0.01f, b.at.y * 0.01f, b.at.z * 0.01f, 1};
@@ -876,7 +960,6 @@ int RunScenario(const char* path, const char* dataFolder) {
             manager->Step();
         }
         if (printMs > 0 && now % printMs == 0) {
-            const int contacts = plat::PhysWorldGetStats(manager->GetWorld()).contactJoints;
             for (Placed& p : placed) {
                 if (p.kind != nullptr) {
                     p.kind->print(now, p);
@@ -892,7 +975,8 @@ int RunScenario(const char* path, const char* dataFolder) {
                             p.name.c_str(), static_cast<double>(at.x * 100.0f), static_cast<double>(at.y * 100.0f),
                             static_cast<double>(at.z * 100.0f), static_cast<double>(tilt),
                             static_cast<double>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)),
-                            p.object->IsAwake() ? "awake " : "asleep", p.object->GetFlags(), contacts);
+                            p.object->IsAwake() ? "awake " : "asleep", p.object->GetFlags(),
+                            plat::PhysBodyContactCount(body));
             }
             soldiers.Print(now);
         }

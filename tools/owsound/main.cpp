@@ -71,6 +71,7 @@ const char kUsage[] =
     "        segments as the source reaches them (heard when the ring comes round, up to two\n"
     "        seconds later); until the sound ends (music 10 s) or for S seconds. The audio device\n"
     "        unless --null (stepped time, no waiting); --wav records the mix into FILE instead\n"
+    "        (with --null the null device records it, taking no real time)\n"
     "env     reads the environment-sound section of an .env and walks a listener along the rows\n"
     "        x,y,z[,yaw] of the path file, half a second a row, printing the record each of the\n"
     "        four environment voices plays; the samples come from CACHE (default: the .env's\n"
@@ -690,9 +691,11 @@ int PlayCommand(const std::string& command, int argc, char** argv) {
                          : kinds != 1 || (!play.bank.empty() && play.event < 0) || !walk.empty() || !cache.empty()) {
         return Usage();
     }
-    if (!wav.empty() && play.null) return Usage();
     fs::path config;
-    if (!wav.empty()) {
+    if (!wav.empty() && play.null) {
+        // The null device records what it plays on the stepped clock: no real time passes.
+        setenv("OSTWICK_SOUND_WAVE", fs::absolute(wav).string().c_str(), 1);
+    } else if (!wav.empty()) {
         config = RecordInto(wav);
         if (config.empty()) {
             std::cerr << "owsound: cannot write beside " << wav << "\n";
