@@ -4,7 +4,7 @@
 #include "Core/Clock.h"
 #include "shell/GameLinks.h"
 
-uint32_t script::Milliseconds(float ms) { return ms > 0.0f && ms < 4.0e9f ? static_cast<uint32_t>(ms) : 0; }
+uint32_t script::Milliseconds(float ms) { return WholeMilliseconds(ms); }
 
 void script::ScriptNop() {}
 void script::ScriptNopAny(...) {}
