@@ -160,7 +160,7 @@ void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
         }
         pass += Seconds(t);
         t = BenchClock::now();
-        if (!getenv("PASS_ONLY")) for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.PlainFrame());
+        for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.PlainFrame());
         plain += Seconds(t);
         frames += kFrames;
     }
