@@ -2,7 +2,7 @@
 # difficulty lead to LevelA, the demo level as the build installs it; its level-start trigger plays
 # the intro, DemoIntro.txt from the level's catalogue: the two events of its "Initialise" scene
 # when the level loads, the nine of "Main" and the three of "Finished", which ends the movie
-# through the game's MovieEnd. Its ME_PLAYSOUND finds the chime in the level's cache (Interface.sbk,
+# through the game's MovieEnd, and the level is told (event 20). Its ME_PLAYSOUND finds the chime in the level's cache (Interface.sbk,
 # named in the movie's header, comes from the catalogue too), and the null sound device's trace
 # shows a voice started at the chime's 32000 Hz. Exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
@@ -18,8 +18,9 @@ script="$home/intro.txt"
 # key): 1400 frames at 60 a second leave it time to end.
 log="$home/intro.log"
 trace="$home/sound.txt"
+eventlog="$home/events.log"
 code=0
-OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=1400 OSTWICK_SOUND_TRACE="$trace" "$game" > "$log" 2>&1 \
+OSTWICK_EVENT_LOG="$eventlog" OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=1400 OSTWICK_SOUND_TRACE="$trace" "$game" > "$log" 2>&1 \
   || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
 check_no_tracker_failures
@@ -34,8 +35,9 @@ events=(
 )
 expected=("stage LevelA.dll")
 for event in "${events[@]}"; do expected+=("movie DemoIntro: $event"); done
-expected+=("script operation MovieEnd")
 check_in_order "$log" "${expected[@]}"
+# The game's MovieEnd tells the level the intro ended (event 20).
+grep -q "^[0-9]* event 20 " "$eventlog" || { cat "$eventlog"; fail "the level was not told the intro ended (event 20)"; }
 count=$(grep -c '^movie DemoIntro: ' "$log")
 [ "$count" -eq 14 ] || { cat "$log"; fail "the intro ran $count events, not 14"; }
 
