@@ -314,7 +314,8 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X( 55, SoundPlayDesc, int32_t, (OwSoundBank* bank, int32_t soundEvent, float x, float y, float z, float range), 0, N, sound, 67, "") \
     X( 56, SoundPlayAt, int32_t, (OwSoundBank* bank, int32_t soundEvent, const float* position, float range), 0, N, sound, 67, "") \
     X( 57, SoundSequenceClear, void, (), 0, N, sound, 67, "") \
-    X( 58, SoundSequenceAdd, int32_t, (int32_t soundId, int32_t delay, int32_t positioned, const float* position), 0, N, sound, 67, "") \
+    X( 58, SoundSequenceAdd, int32_t, (OwSoundBank* bank, int32_t soundEvent, int32_t positioned, const float* position), 0, N, sound, 67, \
+      "decided: the entry's 32-bit sound word and 16-bit second word are the sound manager's bank and event id, in the layout its sequence player reads") \
     X( 59, SoundSequencePlay, int32_t, (), 0, N, sound, 67, "") \
     X( 60, UnitSay, void, (int32_t unit, int32_t speechId, OwSoundBank* bank, float range, OwKeyAnim* face), 0, G, speech, 73, "") \
     X( 61, UnitSayFlat, void, (int32_t unit, int32_t speechId, OwSoundBank* bank, OwKeyAnim* face), 0, G, speech, 73, "") \
