@@ -146,6 +146,8 @@ bool script::FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* 
     return true;
 }
 
+const char16_t* script::SharedMessage() { return screenrows::g_message; }
+
 void script::GameResumeCallback(OwTimerItem* /*item*/) { setGamePaused(0, 0); }
 
 // The resume runs on the real clock, which goes on while the game clock stands. A time of 0

@@ -109,6 +109,8 @@ void AppendDebugText(const char* format, ...);          // 253
 // The text row 243 shows for a localised format and its arguments, into the buffer (bounded);
 // false when the format is refused (shown as it stands, reported).
 bool FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* format, va_list arguments);
+// The game's shared message buffer, as the formatted row last filled it.
+const char16_t* SharedMessage();
 
 // ---- World effects (WorldRows.cpp) ----
 void SetEffectParams(float red, float green, float blue, float alpha);  // 174
