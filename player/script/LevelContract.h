@@ -348,8 +348,8 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X( 85, ScriptNop85, void, (), 0, N, clock, 67, "") \
     X( 86, ScriptNop86, void, (), 0, N, clock, 67, "") \
     X( 87, ScriptNop87, void, (), 0, N, clock, 67, "") \
-    X( 88, EnvFadeFogA, void, (uint32_t target, float duration), 0, N, clock, 67, "") \
-    X( 89, EnvFadeFogB, void, (uint32_t target, float duration), 0, N, clock, 67, "") \
+    X( 88, EnvFadeFogA, void, (uint32_t distance, float duration), 0, N, clock, 67, "") \
+    X( 89, EnvFadeFogB, void, (uint32_t distance, float duration), 0, N, clock, 67, "") \
     X( 90, EnvSetFogRange, void, (float nearDistance, float farDistance), 0, N, clock, 67, "") \
     X( 91, EnvSetFog, void, (OwFog* fog), 0, N, clock, 67, "") \
     X( 92, GetGameTime, uint32_t, (), 0, N, clock, 67, "") \
