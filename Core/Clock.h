@@ -11,6 +11,16 @@
 // The counter now (the platform's performance counter).
 int64_t ReadPerfCounter();
 
+// A time in milliseconds held as a float (from a script, a movie or a level file) as the whole
+// milliseconds of a game-clock word: the fraction dropped, 0 below 1 ms or for no number, and
+// the word's largest value for anything longer, so a very long effect stays long.
+inline uint32_t WholeMilliseconds(float ms)
+{
+    constexpr float kFirstTooLong = 4294967296.0f;  // 2^32
+    if (!(ms > 0.0f)) return 0;
+    return ms < kFirstTooLong ? static_cast<uint32_t>(ms) : 0xFFFFFFFFu;
+}
+
 class CClock {
 public:
     // Runs on the given source, or on the platform counter when it is null. The source must

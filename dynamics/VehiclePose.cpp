@@ -140,7 +140,7 @@ void DynSetInstancePose(CEnvInstance* instance, const float matrix[16], const FV
     FVEC3 before;
     instance->GetPosition(before);
     _MATRIX turned;
-    std::memcpy(&turned, matrix, sizeof turned);
+    std::memcpy(static_cast<void*>(&turned), matrix, sizeof turned);
     turned.SetTranslation(before);
     instance->worldMatrix = turned;
     instance->SetPosition(position, 1);

@@ -175,6 +175,7 @@ private:
     void FollowPathSpline(CameraPath& path);
     void FollowPathLinear(CameraPath& path);
     void AdvancePath(CameraPath& path);
+    static void KeepPathInRange(CameraPath& path);
     void UpdatePositionPath(CameraRecord& record, FVEC3& position);
     void UpdateDolly(CameraRecord& record, FVEC3& position);
     void UpdateFovZoom(CameraRecord& record);

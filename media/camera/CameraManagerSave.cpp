@@ -79,6 +79,10 @@ const uint8_t* CCameraManager::Load(const uint8_t* buffer)
         record.target.startTime = in.U32();
         record.target.offset = in.F32();
         record.target.progress = in.F32();
+        // A saved progress becomes a segment index and a walk along a chain: it is kept in
+        // range as a running path's is.
+        KeepPathInRange(record.position);
+        KeepPathInRange(record.target);
         record.zoomStartTime = in.U32();
         record.savedWord = in.U32();
         record.dollyStartTime = in.U32();

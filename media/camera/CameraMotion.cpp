@@ -17,9 +17,12 @@ constexpr float kCameraRadius = 20.0f;
 constexpr float kLargeMove = 1000.0f;
 
 // The point index steps from the start waypoint; the start's position when the chain ends early.
-bool ChainPoint(int32_t start, int32_t steps, FVEC3& out)
+// The steps are taken modulo the chain's length, so a walk never takes more links than the
+// chain has points, whatever index a path asks for.
+bool ChainPoint(int32_t start, int32_t steps, int32_t length, FVEC3& out)
 {
     if (!g_pWaypointManager || start < 0 || start >= g_pWaypointManager->GetCount()) return false;
+    if (length > 0) steps = ((steps % length) + length) % length;
     int32_t index = start;
     for (int32_t i = 0; i < steps && index >= 0; ++i) index = g_pWaypointManager->GetNextWaypoint(index);
     if (index < 0 || index >= g_pWaypointManager->GetCount()) index = start;
@@ -45,9 +48,9 @@ int32_t CountChain(int32_t start)
 float ClampedFraction(uint32_t now, uint32_t& startTime, float delay, float duration)
 {
     if (startTime == 0) startTime = now;
-    if (duration <= 0.0f) return 1.0f;
+    if (!(duration > 0.0f)) return 1.0f;  // also a duration that is no number
     float u = static_cast<float>(now - startTime) - delay;
-    if (u < 0.0f) u = 0.0f;
+    if (!(u > 0.0f)) u = 0.0f;
     if (u > duration) u = duration;
     return u / duration;
 }
@@ -65,7 +68,7 @@ int32_t CCameraManager::PathSegmentCount(const CameraPath& path)
 bool CCameraManager::GetPathPoint(const CameraPath& path, int32_t index, FVEC3& out)
 {
     if (path.count <= 0) return false;
-    if (path.mode & CPATH_CHAIN) return camera_motion_file::ChainPoint(path.startWaypoint, index, out);
+    if (path.mode & CPATH_CHAIN) return camera_motion_file::ChainPoint(path.startWaypoint, index, path.count, out);
     if (!path.points) return false;
     // Past the end of the array (a speed-driven open path) the last point holds.
     if (index >= path.count) index = path.count - 1;
@@ -157,6 +160,7 @@ void CCameraManager::SetPositionPathOffset(float ms, int32_t camera)
     if (CameraRecord* record = Checked(camera, "SetPositionPathOffset")) {
         record->position.offset = ms;
         record->position.progress = ms;
+        KeepPathInRange(record->position);
     }
 }
 
@@ -211,6 +215,7 @@ void CCameraManager::SetTargetPathOffset(float ms, int32_t camera)
     if (CameraRecord* record = Checked(camera, "SetTargetPathOffset")) {
         record->target.offset = ms;
         record->target.progress = ms;
+        KeepPathInRange(record->target);
     }
 }
 
@@ -238,6 +243,27 @@ void CCameraManager::AdvancePath(CameraPath& path)
         path.mode |= CPATH_FINISHED;
         path.progress = static_cast<float>(segments);
     }
+    KeepPathInRange(path);
+}
+
+// The progress becomes a segment index and the number of links walked along a chain, so it is
+// kept where those are defined: a loop's progress wraps into its segments, an open path's holds
+// at its start or end (a speed-driven path would otherwise run past its last point), and a value
+// that is no number starts the path again. An offset that is no number counts as none.
+void CCameraManager::KeepPathInRange(CameraPath& path)
+{
+    if (!std::isfinite(path.offset)) path.offset = 0.0f;
+    const float segments = static_cast<float>(PathSegmentCount(path));
+    float t = path.progress;
+    if (std::isnan(t)) t = 0.0f;
+    if (path.mode & CPATH_LOOP) {
+        t = segments > 0.0f && std::isfinite(t) ? std::fmod(t, segments) : 0.0f;
+        if (t < 0.0f) t += segments;
+        if (!(t < segments)) t = 0.0f;  // a remainder that rounds up to a whole lap
+    } else {
+        t = t < 0.0f ? 0.0f : (t > segments ? segments : t);
+    }
+    path.progress = t;
 }
 
 namespace camera_motion_file {
@@ -245,12 +271,14 @@ int32_t CurrentSegment(const CameraPath& path, int32_t segments)
 {
     const int32_t k = (path.mode & CPATH_FIRST_SHAPES) ? 1 : 0;
     if (segments <= 0) return k;
-    const int32_t whole = static_cast<int32_t>(std::floor(path.progress));
+    // The progress is kept in range as it changes; the conversion is checked all the same.
+    const float whole = std::floor(path.progress);
+    if (!(whole > 0.0f)) return k;
     if (path.mode & CPATH_LOOP) {
-        const int32_t wrapped = whole % segments;
-        return (wrapped < 0 ? wrapped + segments : wrapped) + k;
+        const float wrapped = std::fmod(whole, static_cast<float>(segments));
+        return (wrapped < static_cast<float>(segments) ? static_cast<int32_t>(wrapped) : 0) + k;
     }
-    return whole + k;
+    return (whole < static_cast<float>(segments) ? static_cast<int32_t>(whole) : segments) + k;
 }
 
 // Parameter within the current segment. A loop's segment index wraps while its progress keeps
@@ -629,7 +657,8 @@ void CCameraManager::StartShake(float amplitude, float delay, float duration, in
     if (!record || (record->flags & CAMF_SHAKING)) return;
     record->shakeAmplitude = amplitude;
     record->shakeDelay = delay;
-    record->shakeDuration = duration > 0.0f ? static_cast<uint32_t>(duration) : 0;
+    // A shake longer than the field holds lasts as long as it can.
+    record->shakeDuration = WholeMilliseconds(duration);
     record->shakeMode = 0;
     record->shakeStart = 0;
     record->shakeBase = record->position.point;
@@ -711,7 +740,7 @@ void CCameraManager::UpdateShake(CameraRecord& record, FVEC3& position)
         e = duration > 0.0f ? (e > duration ? duration : e) / duration : 1.0f;
     }
     const float m = std::cos(e * kPi * 0.5f) * record.shakeAmplitude;
-    if (m <= 0.001f) return;
+    if (!(m > 0.001f)) return;  // also a delay or amplitude that is no number
     const FVEC3 base = (record.flags & CAMF_SHAKE_RETURN) ? record.shakeBase : position;
     position = FVEC3{base.x + RandFloatRange(-m, m), base.y + RandFloatRange(-m, m), base.z + RandFloatRange(-m, m)};
 }

@@ -26,6 +26,7 @@ uint32_t ClockMs(const CClock* clock) { return clock != nullptr ? clock->GetMill
 }  // namespace emovietrack
 
 void CEMovieTrack::Start(const CClock* clock) {
+    ++startCount;
     cursor = NextPlayable(0);
     startTime = static_cast<float>(emovietrack::ClockMs(clock)) * 0.001f;
     Update(clock);
@@ -34,11 +35,15 @@ void CEMovieTrack::Start(const CClock* clock) {
 void CEMovieTrack::Update(const CClock* clock) {
     if (cursor < 0) return;
     const float elapsed = static_cast<float>(emovietrack::ClockMs(clock)) * 0.001f - startTime;
-    // An event may start another scene (and so restart this very track): the cursor is read
-    // again after each event, and the loop finishes the track it is on.
+    const uint32_t run = startCount;
+    // An event may stop the track or start another scene: the cursor is read again after each
+    // event. An event that restarts this very track (its scene started again) began a new run on
+    // a fresh clock, whose start already ran the events due at 0; the old run's elapsed time
+    // would replay them up to the restart for ever, so this pass ends there.
     while (cursor >= 0 && cursor < EventCount() && events[static_cast<size_t>(cursor)]->start <= elapsed) {
         const int32_t running = cursor;
         events[static_cast<size_t>(running)]->Execute();
+        if (startCount != run) return;
         if (cursor == running) cursor = NextPlayable(running + 1);
     }
     if (cursor >= EventCount()) cursor = -1;

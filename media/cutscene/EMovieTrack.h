@@ -31,6 +31,8 @@ public:
     std::vector<std::unique_ptr<CEMovieEvent>> events;
     float startTime = 0.0f;
     int32_t cursor = -1;
+    // Counts the starts, so that a pass over the events sees a restart made by one of them.
+    uint32_t startCount = 0;
 
 private:
     // The first index at or after `from` of an event that timed play runs, or -1.

@@ -30,10 +30,15 @@ CEMovie* MovieOf(const CEMovieEvent* event) {
     return scene != nullptr ? scene->movie : nullptr;
 }
 
-// A duration in seconds as whole milliseconds (the fraction dropped; out of range gives 0).
+// A duration in seconds as whole milliseconds (the fraction dropped). A duration beyond what the
+// field holds holds the field's limit, so a very long effect stays long; no number gives 0.
 int32_t Ms(float seconds) {
     const float ms = seconds * 1000.0f;
-    return ms > -2.0e9f && ms < 2.0e9f ? static_cast<int32_t>(ms) : 0;
+    constexpr float kLimit = 2147483648.0f;  // 2^31
+    if (std::isnan(ms)) return 0;
+    if (ms >= kLimit) return INT32_MAX;
+    if (ms <= -kLimit) return INT32_MIN;
+    return static_cast<int32_t>(ms);
 }
 
 int32_t Red(int32_t colour) { return (colour >> 16) & 0xFF; }

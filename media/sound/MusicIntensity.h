@@ -20,7 +20,7 @@ public:
     // Lets the level fall by 0.1 a second unless held, within 0 to 3.9.
     void Update(float frameSeconds) {
         if (!m_hold) m_level -= frameSeconds * 0.1f;
-        if (m_level < 0.0f) m_level = 0.0f;
+        if (!(m_level >= 0.0f)) m_level = 0.0f;  // also a level that is no number
         if (m_level > 3.9f) m_level = 3.9f;
     }
 

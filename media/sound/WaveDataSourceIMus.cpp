@@ -52,9 +52,10 @@ bool CWaveDataSourceIMus::Open(CReadCursor& cursor) {
     if (!manager) return false;
     uint32_t current = manager->GetSegmentIndex();
     if (current >= m_segments.size()) current = 0;
-    int whole = static_cast<int>(manager->GetMusicIntensity().Get());
-    if (whole < 1) whole = 1;
-    if (whole > 4) whole = 4;
+    // The intensity is clamped before it becomes an index: a value set just now, not yet kept in
+    // range by the intensity's update, may be anything (no number counts as the lowest).
+    const float intensity = manager->GetMusicIntensity().Get();
+    const int whole = intensity >= 4.0f ? 4 : intensity >= 1.0f ? static_cast<int>(intensity) : 1;
     const uint32_t index = m_segments[current].next[whole - 1];
     manager->SetSegmentIndex(index);
 

@@ -19,7 +19,7 @@ uint32_t GameNow() { return g_pGameClock ? g_pGameClock->GetMilliseconds() : 0; 
 
 }  // namespace clockrows
 
-uint32_t script::Milliseconds(float ms) { return ms > 0.0f && ms < 4.0e9f ? static_cast<uint32_t>(ms) : 0; }
+uint32_t script::Milliseconds(float ms) { return WholeMilliseconds(ms); }
 
 void script::LocaleSetLevelFile(const char* fileName) {
     if (g_pLocale && fileName) g_pLocale->SetLocaleFile(fileName, 1);

@@ -1,12 +1,17 @@
 // The camera section of an environment text at the version the input picks, then a few frames
-// of the cameras it made, each activated in turn.
+// of the cameras it made, each activated in turn; then the cameras' saved-game block with the
+// input's last bytes written over it after its tag (flags, viewports, path progress and timing as
+// a save may bring them), restored and run a few frames more.
 #include "FuzzSupport.h"
 
 #include "Core/Clock.h"
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             clock.AdvanceMs(50);
             manager.Update();
         }
+    }
+    std::vector<uint8_t> block(CCameraManager::GetSaveSize());
+    manager.Save(block.data());
+    const size_t over = std::min(input.RestSize(), block.size() - 4);
+    std::memcpy(block.data() + block.size() - over, input.Rest() + input.RestSize() - over, over);
+    manager.Load(block.data());
+    for (int frame = 0; frame < 4; ++frame) {
+        clock.AdvanceMs(50);
+        manager.Update();
     }
     manager.ResetAll();
     return 0;

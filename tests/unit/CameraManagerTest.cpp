@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,138 @@ TEST_F(CameraManagerTest, SaveRestoresEachViewportsCameraAndItsTiming)
     manager_.Load(bad.data());
     EXPECT_EQ(manager_.GetActiveCamera(0), -1);
     EXPECT_EQ(manager_.GetActiveCamera(1), last);
+}
+
+bool Finite(const FVEC3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Start offsets and durations far outside what a path is made for, from a script, a level file
+// or a save: the camera stays finite and on its path, a loop's progress wraps, an open path's
+// holds its end, and every frame walks at most the chain's own links (a walk per segment index
+// of 3e9 took seconds a frame). 100 frames of 20 ms each.
+TEST_F(CameraManagerTest, PathsStayFiniteWhateverTheirOffsetAndDuration)
+{
+    static const FVEC3 points[5] = {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}, {400, 0, 0}};
+    struct PathCase {
+        const char* name;
+        bool loop;
+        bool timed;
+        FVEC3 end;  // where an open path holds
+        void (*start)(CCameraManager&);
+    };
+    const PathCase paths[] = {
+        {"looping spline round the square, by speed", true, false, {},
+         [](CCameraManager& m) { m.StartPositionPath(0, CPATH_LOOP, 0); m.SetPositionPathSpeed(1.0f, 0); }},
+        {"open linear chain, by speed", false, false, {0, 0, 1040},
+         [](CCameraManager& m) { m.StartPositionPathLinear(4, 0, 0); m.SetPositionPathSpeed(1.0f, 0); }},
+        {"open spline chain, by speed", false, false, {0, 0, 1040},
+         [](CCameraManager& m) { m.StartPositionPath(4, 0, 0); m.SetPositionPathSpeed(1.0f, 0); }},
+        {"open point list, timed", false, true, {400, 0, 0},
+         [](CCameraManager& m) { m.StartPositionPathPoints(points, 5, 0, 0); }},
+        {"looping spline round the square, timed", true, true, {},
+         [](CCameraManager& m) { m.StartPositionPath(0, CPATH_LOOP, 0); }},
+    };
+    const float offsets[] = {0.0f, 2.5f, 3e9f, 1e20f, std::nanf("")};
+    const float durations[] = {2000.0f, 100000.0f, 5.6e18f};
+    for (const PathCase& path : paths) {
+        for (const float duration : durations) {
+            if (!path.timed && duration != durations[0]) continue;
+            for (const float offset : offsets) {
+                SCOPED_TRACE(std::string(path.name) + ", offset " + std::to_string(offset) + ", duration " +
+                             std::to_string(duration));
+                CCameraManager manager(nullptr);
+                manager.SetClock(&clock_);
+                manager.CreateDefaultCamera();
+                manager.SetCollide(0, 0);
+                path.start(manager);
+                if (path.timed) manager.SetPositionPathDuration(duration, 0);
+                manager.SetPositionPathOffset(offset, 0);
+                for (int frame = 0; frame < 100; ++frame) {
+                    clock_.AdvanceMs(20);
+                    manager.Update();
+                    const FVEC3 p = manager.GetCameraPosition(0);
+                    ASSERT_TRUE(Finite(p)) << "frame " << frame;
+                    ASSERT_TRUE(p.x >= -50 && p.x <= 450 && p.y == 0 && p.z >= -50 && p.z <= 1050)
+                        << "frame " << frame << ": " << p.x << " " << p.y << " " << p.z;
+                }
+                const CameraPath& kept = manager.GetCamera(0)->position;
+                const float segments = static_cast<float>(CCameraManager::PathSegmentCount(kept));
+                EXPECT_GE(kept.progress, 0.0f);
+                if (path.loop) {
+                    EXPECT_LT(kept.progress, segments);
+                } else {
+                    EXPECT_LE(kept.progress, segments);
+                }
+                // Started beyond its end (an offset past its segments, or past its duration when
+                // timed), an open path stands there.
+                if (!path.loop && offset >= 3e9f && (!path.timed || offset > duration)) {
+                    EXPECT_TRUE(Near(manager.GetCameraPosition(0), path.end, 0.5f));
+                }
+            }
+        }
+    }
+}
+
+// Shakes with those delays and durations: finite, and a shake longer than the duration field
+// holds (5.6e18 ms) lasts as long as the field can and shakes, where it used to end at once.
+TEST_F(CameraManagerTest, ShakesStayFiniteAndALongShakeShakes)
+{
+    const float delays[] = {0.0f, 2.5f, 3e9f, 1e20f, std::nanf("")};
+    const float durations[] = {100000.0f, 5.6e18f};
+    for (const float duration : durations) {
+        for (const float delay : delays) {
+            SCOPED_TRACE("delay " + std::to_string(delay) + ", duration " + std::to_string(duration));
+            CCameraManager manager(nullptr);
+            manager.SetClock(&clock_);
+            manager.CreateDefaultCamera();
+            manager.SetCollide(0, 0);
+            manager.SetCameraPosition(FVEC3{10, 10, 10}, 0);
+            manager.SetTargetPosition(FVEC3{10, 10, 100}, 0);  // each jitter from the base
+            manager.StartShake(10.0f, delay, duration, 0);
+            EXPECT_EQ(manager.GetShakeDuration(0), duration > 4.3e9f ? 0xFFFFFFFFu : 100000u);
+            int shaken = 0;
+            for (int frame = 0; frame < 100; ++frame) {
+                clock_.AdvanceMs(20);
+                manager.Update();
+                const FVEC3 p = manager.GetCameraPosition(0);
+                ASSERT_TRUE(Finite(p)) << "frame " << frame;
+                const float off = std::fmax(std::fabs(p.x - 10), std::fmax(std::fabs(p.y - 10), std::fabs(p.z - 10)));
+                ASSERT_LE(off, 10.0f);
+                if (off > 0.001f) ++shaken;
+            }
+            EXPECT_NE(manager.GetCamera(0)->flags & CAMF_SHAKING, 0u);
+            if (delay < 100.0f) {
+                EXPECT_GE(shaken, 90);  // due at once: it shakes
+            } else {
+                EXPECT_EQ(shaken, 0);  // due later, or a delay that is no number
+            }
+        }
+    }
+}
+
+// A saved progress that is no number, or far past the path, is kept in range as it is restored.
+TEST_F(CameraManagerTest, ARestoredPathProgressIsKeptInRange)
+{
+    manager_.CreateDefaultCamera();
+    manager_.SetCollide(0, 0);
+    manager_.StartPositionPath(0, CPATH_LOOP, 0);
+    manager_.SetPositionPathSpeed(1.0f, 0);
+    manager_.SetActiveCamera(0, 0);
+    std::vector<uint8_t> block(CCameraManager::GetSaveSize());
+    manager_.Save(block.data());
+    constexpr size_t kProgress = (137 + 4) * 4;  // viewport 0's position-path progress
+    for (const float saved : {3e9f, -1e20f, std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(saved);
+        uint32_t bits;
+        std::memcpy(&bits, &saved, 4);
+        for (int b = 0; b < 4; ++b) block[kProgress + b] = static_cast<uint8_t>(bits >> (8 * b));
+        manager_.Load(block.data());
+        EXPECT_GE(Cam(0).position.progress, 0.0f);
+        EXPECT_LT(Cam(0).position.progress, 4.0f);
+        for (int frame = 0; frame < 10; ++frame) {
+            Step(20);
+            ASSERT_TRUE(Finite(manager_.GetCameraPosition(0)));
+        }
+    }
 }
 
 TEST_F(CameraManagerTest, BlastsShakeNearbyCamerasAgainWhileTheyLive)

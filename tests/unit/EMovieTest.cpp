@@ -492,6 +492,67 @@ TEST_F(EMovieTest, SkipIsAskedAfter100MsAndNotInFinished) {
     }
 }
 
+// A scene that starts itself again at 1 s loops: each pass runs its events once on a fresh
+// clock. The pass that restarted it used to go on with the old elapsed time and replay the events
+// up to the restart for ever, inside one frame.
+TEST_F(EMovieTest, ASceneThatRestartsItselfLoopsOncePerPass) {
+    Movie looping;
+    looping.scenes = {OneTrack("Main", {Ev("ME_ENABLEAI", 0.0f), Ev("ME_DISABLEAI", 0.5f), Ev("ME_ACTIVATESCENE", 1.0f, {"Main"})})};
+    looping.triggers = {Trigger{"Go", "TTYPE_MANUAL", 0, {}}};
+    looping.bindings = {{"Main", "Go"}};
+    CEMovie* movie = Add(looping);
+    movie->FindManualTrigger(nullptr)->Fire();
+    std::vector<int> passes;  // the frames that ran the scene's first event
+    int disables = 0;
+    for (int frame = 0; frame < 200; ++frame) {  // 10 s of 50 ms frames
+        ops.calls.clear();
+        Step(50);
+        const auto count = [this](const char* call) { return std::count(ops.calls.begin(), ops.calls.end(), call); };
+        ASSERT_LE(count("DetectionMonitorSetFlag"), 1) << "frame " << frame;
+        ASSERT_LE(count("DetectionMonitorClearFlag"), 1) << "frame " << frame;
+        if (count("DetectionMonitorSetFlag") == 1) passes.push_back(frame);
+        disables += static_cast<int>(count("DetectionMonitorClearFlag"));
+    }
+    ASSERT_GE(passes.size(), 9u);
+    EXPECT_EQ(passes.front(), 0);
+    for (size_t i = 1; i < passes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(passes[i] - passes[i - 1], 20);  // a pass lasts 1 s (at 50 ms a frame, one
+        EXPECT_LE(passes[i] - passes[i - 1], 21);  // frame more when the float times round down)
+    }
+    EXPECT_GE(disables, static_cast<int>(passes.size()) - 1);
+    EXPECT_LE(disables, static_cast<int>(passes.size()));
+    EXPECT_EQ(movie->currentScene, movie->FindScene("Main"));
+    EXPECT_EQ(movie->playing, 1);
+}
+
+// Scenes that start themselves or each other at their first event, at once: the chain of
+// starts within one frame ends at the 8-deep bound, reported, and play goes on.
+TEST_F(EMovieTest, StartsAtTheFirstEventAreBoundedWithinAFrame) {
+    Movie movie;
+    movie.scenes = {OneTrack("Self", {Ev("ME_ENABLEAI", 0.0f), Ev("ME_ACTIVATESCENE", 0.0f, {"Self"})}),
+                    OneTrack("Ping", {Ev("ME_ACTIVATESCENE", 0.0f, {"Pong"})}),
+                    OneTrack("Pong", {Ev("ME_DISABLEAI", 0.0f), Ev("ME_ACTIVATESCENE", 0.0f, {"Ping"})})};
+    movie.triggers = {Trigger{"Self", "TTYPE_MANUAL", 0, {}}, Trigger{"Ping", "TTYPE_MANUAL", 0, {}}};
+    movie.bindings = {{"Self", "Self"}, {"Ping", "Ping"}};
+    for (const char* scene : {"Self", "Ping"}) {
+        SCOPED_TRACE(scene);
+        manager.Purge();
+        LoadLevelMovies(nullptr, nullptr, 0);
+        reports.clear();
+        CEMovie* played = Add(movie);
+        ops.calls.clear();
+        played->FindManualTrigger(played->FindScene(scene))->Fire();
+        Step(50);
+        EXPECT_LE(ops.calls.size(), 9u);
+        EXPECT_GE(ops.calls.size(), 4u);
+        EXPECT_TRUE(Reported("scenes start each other at their first events without end"));
+        ops.calls.clear();
+        Step(50);
+        EXPECT_TRUE(ops.calls.empty());  // every event at 0 has run: nothing is left this pass
+    }
+}
+
 TEST_F(EMovieTest, InitialiseScenesRunFlaggedEventsOnceUntilReset) {
     CEMovie* movie = Add(PlayedMovie(true));
     ops.calls.clear();
@@ -876,6 +937,44 @@ TEST(OwmovieTest, TheDemoMovieBuildsAndPlaysToItsEnd) {
     EXPECT_NE(run.find("   300   5.016  scene \"Finished\""), std::string::npos) << run;
     EXPECT_NE(run.find("MovieEnd DemoIntro Finished"), std::string::npos) << run;
     EXPECT_NE(run.find("end: playing 0, started 1"), std::string::npos) << run;
+    std::filesystem::remove_all(folder);
+}
+
+// A movie whose scene starts itself again at 1 s plays to the run's last frame, its timeline
+// showing a pass every second (it used to replay the scene for ever within the frame of the
+// first restart; the time limit turns such a hang into a failure).
+TEST(OwmovieTest, ASelfRestartingSceneLoopsEverySecondToTheLastFrame) {
+    const std::string owmovie = plat::ProgramDirectory() + "/owmovie";
+    if (!std::filesystem::exists(owmovie)) GTEST_SKIP() << "owmovie is missing";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ostwick-owmovie-loop-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string description = (folder / "loop.txt").string();
+    const std::string built = (folder / "Loop.txt").string();
+    std::ofstream(description) << "movie Loop\nscene Main\ntrack T\n"
+                                  "event ME_ENABLEAI 0.0 0 0\nevent ME_DISABLEAI 0.5 0 0\n"
+                                  "event ME_ACTIVATESCENE 1.0 0 0 Main\n"
+                                  "trigger Go TTYPE_MANUAL 0\nbind Main Go\n";
+    int status = -1;
+    ostest::RunCommand(owmovie + " build " + description + " --version 13 -o " + built, status);
+    ASSERT_EQ(status, 0);
+    const std::string run =
+        ostest::RunCommand("timeout 60 " + owmovie + " run " + built + " --fire Go --frames 200 --dt 0.05", status);
+    EXPECT_EQ(status, 0) << run;
+    for (int second = 1; second < 10; ++second) {
+        char again[64];
+        std::snprintf(again, sizeof again, "%6d  %6.3f  scene \"Main\" started again", 20 * second, second + 0.05);
+        char set[64];
+        std::snprintf(set, sizeof set, "%6d  %6.3f  DetectionMonitorSetFlag", 20 * second, second + 0.05);
+        EXPECT_NE(run.find(again), std::string::npos) << again << "\n" << run;
+        EXPECT_NE(run.find(set), std::string::npos) << set << "\n" << run;
+    }
+    size_t passes = 0;
+    for (size_t at = run.find("DetectionMonitorSetFlag"); at != std::string::npos;
+         at = run.find("DetectionMonitorSetFlag", at + 1))
+        ++passes;
+    EXPECT_EQ(passes, 10u) << run;
+    EXPECT_NE(run.find("end: playing 1, started 1"), std::string::npos) << run;
     std::filesystem::remove_all(folder);
 }
 

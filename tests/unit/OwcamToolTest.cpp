@@ -184,7 +184,7 @@ TEST_F(OwcamToolTest, SimActivatesFurtherCamerasAtTheirFrames)
     ostest::RunCommand(common + " --camera Still --activate 1 0 Nobody", status);
     EXPECT_EQ(status >> 8, 1);
     ostest::RunCommand(common + " --camera Still --activate 1 4 Once", status);
-    EXPECT_EQ(status >> 8, 2);
+    EXPECT_EQ(status >> 8, 1);  // a viewport out of range, named with its limits
 }
 
 }  // namespace

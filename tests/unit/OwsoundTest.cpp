@@ -2,6 +2,7 @@
 // its caches list their chunks; "decode" writes a WAV of the tone; "id" prints both id forms;
 // "play" and "env" run the game's sound manager, on the null device and into a WAV file.
 #include "FileTestSupport.h"
+#include "SoundWriters.h"
 #include "WaveMix.h"
 
 #include <sys/wait.h>
@@ -171,6 +172,49 @@ TEST_F(OwsoundTest, DumpDecodeAndId) {
     EXPECT_NE(out.find("line 2"), std::string::npos) << out;
 }
 
+// The tools refuse what the game refuses, with the game's own report, and a bad argument with
+// its name and limits; each ends with status 1. A cache the game stops reading (an unknown first
+// chunk, a sample longer than its chunk) used to be listed with status 0, 100000 music segments
+// decoded into gigabytes, and a bad value printed the usage text without naming itself.
+TEST_F(OwsoundTest, ToolsRefuseWhatTheGameRefuses) {
+    const std::string owsound = Owsound();
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    if (owsound.empty() || !std::filesystem::exists(owcam)) GTEST_SKIP() << "owsound or owcam is not built";
+    filetest::WriteBytes(root_ + "/zzzz.sch", soundtest::SchFile({{"ZZZZ", std::vector<uint8_t>(8)}, soundtest::EofChunk()}));
+    soundtest::Chunk lying = soundtest::PfsmChunk(0, 0x1234, 22050, 4, std::vector<uint8_t>(16));
+    for (int b = 0; b < 4; ++b) lying.body[8 + b] = static_cast<uint8_t>(4294967040u >> (8 * b));  // its data length
+    filetest::WriteBytes(root_ + "/long.sch", soundtest::SchFile({lying, soundtest::EofChunk()}));
+    filetest::WriteBytes(root_ + "/narrow.sbk", soundtest::SbkFile({}, {}, 12));
+    const std::string level = plat::ProgramDirectory() + "/data/Demo";
+    struct Case {
+        std::string command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {owsound + " dump " + root_ + "/zzzz.sch", "Sound cache zzzz.sch: unknown chunk ZZZZ at offset 8"},
+        {owsound + " dump " + root_ + "/long.sch", "Sound cache long.sch is corrupt: chunk PFSM at offset 8"},
+        {owsound + " dump " + root_ + "/narrow.sbk", "Sound bank narrow.sbk is damaged"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1", "unknown chunk ZZZZ"},
+        {owsound + " decode " + root_ + "/long.sch 0x1234", "is corrupt"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1 --segments 100000", "--segments 100000: a whole number from 1 to 511"},
+        {owsound + " decode " + root_ + "/zzzz.sch 1 --intensity nan", "--intensity nan: a number from 1 to 4.9"},
+        {owsound + " play " + root_ + "/zzzz.sch --bank X.sbk --event 99999 --null",
+         "--event 99999: a whole number from 0 to 65535"},
+        {owsound + " play " + root_ + "/zzzz.sch --sample X --seconds 1e9 --null", "--seconds 1e9: a number from 0 to 3600"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --dt 1", "--dt 1: a number above 0 and at most 0.5"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --frames 100000000",
+         "--frames 100000000: a whole number from 1 to 1000000"},
+        {owcam + " sim " + level + " --camera PLAYERVIEW --player 0 0 0 nan", "--player yaw nan: a number from -360 to 360"},
+    };
+    for (const Case& c : cases) {
+        int code = -1;
+        const std::string out = RunTool(c.command, &code);
+        EXPECT_EQ(code, 1) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.command << "\n" << out;
+        EXPECT_EQ(out.find("usage:"), std::string::npos) << c.command << "\n" << out;
+    }
+}
+
 // The demo data the build made: every event of the banks names a sample of the cache, and the
 // music moves to a loop of its own for each intensity.
 TEST_F(OwsoundTest, DemoBanksFindTheirSamplesInTheDemoCache) {
@@ -259,7 +303,7 @@ TEST_F(OwsoundTest, PlayPrintsTheManagersVoices) {
     const Case cases[] = {
         {" --sample Nothing --null", 1},  {" --bank Play --event 5 --null", 1}, {" --bank Missing --event 1 --null", 1},
         {" --music Play 9 --null", 1},    {" --null", 2},                       {" --sample Tone --bank Play --null", 2},
-        {" --bank Play --null", 2},       {" --sample Tone --range -1", 2},     {" --sample Tone --intensity 1:x", 2},
+        {" --bank Play --null", 2},       {" --sample Tone --range -1", 1},     {" --sample Tone --intensity 1:x", 1},
     };
     for (const Case& c : cases) {
         RunTool(owsound + " play " + cache + c.arguments, &code);

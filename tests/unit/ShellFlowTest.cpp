@@ -408,7 +408,9 @@ TEST_F(ShellFlowTest, TheFramesTextScaleLeavesTheEffectSpritesAlone) {
     const float fontScale = g_pTextDisplayFont ? g_pTextDisplayFont->GetSpriteScale() : 0.0f;
     for (int frame = 0; frame < 2; ++frame) renderFrame(1);
     EXPECT_EQ(g_pEffectSprites->GetScaleX(), effectScale);
-    if (g_pTextDisplayFont) EXPECT_EQ(g_pTextDisplayFont->GetSpriteScale(), fontScale);
+    if (g_pTextDisplayFont) {
+        EXPECT_EQ(g_pTextDisplayFont->GetSpriteScale(), fontScale);
+    }
 }
 
 TEST_F(ShellFlowTest, EngineResetRenewsTheSceneListAndThePhysicsKindsMaterials) {

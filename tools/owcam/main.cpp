@@ -14,6 +14,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
 #include "tools/owcam/CameraSectionWords.h"
+#include "tools/toolargs/ToolArgs.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
 
@@ -311,6 +312,9 @@ struct SimActivation {
     int32_t index = -1;
 };
 
+constexpr long long kMostSimFrames = 1000000;
+constexpr double kFarthestPlace = 1.0e7;  // world units either way, far beyond any level
+
 struct SimOptions {
     std::string camera;
     std::vector<SimActivation> activations;
@@ -408,25 +412,34 @@ int main(int argc, char** argv) {
     const char* output = nullptr;
     int32_t version = -1;
     SimOptions sim;
-    bool simOk = true;
-    for (int i = 3; i < argc; ++i) {
+    bool valuesOk = true;  // a bad value has been named on standard error
+    int i = 3;
+    auto whole = [&](const char* option, long long low, long long high, int32_t& out) {
+        long long value = 0;
+        if (toolargs::WholeArg("owcam", option, argv[++i], low, high, value)) out = static_cast<int32_t>(value);
+        else valuesOk = false;
+    };
+    auto number = [&](const char* option, double low, double high, bool lowOpen, float& out) {
+        double value = 0.0;
+        if (toolargs::NumberArg("owcam", option, argv[++i], low, high, lowOpen, value)) out = static_cast<float>(value);
+        else valuesOk = false;
+    };
+    for (i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--camera") == 0 && i + 1 < argc) {
             sim.camera = argv[++i];
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            sim.frames = std::atoi(argv[++i]);
-            simOk = simOk && sim.frames > 0 && sim.frames <= 1000000;
+            whole("--frames", 1, kMostSimFrames, sim.frames);
         } else if (std::strcmp(argv[i], "--dt") == 0 && i + 1 < argc) {
-            sim.dt = static_cast<float>(std::atof(argv[++i]));
-            simOk = simOk && sim.dt > 0.0f && sim.dt <= 0.5f;
+            number("--dt", 0.0, 0.5, true, sim.dt);
         } else if (std::strcmp(argv[i], "--player") == 0 && i + 4 < argc) {
             sim.player = true;
-            for (float& value : sim.playerAt) value = static_cast<float>(std::atof(argv[++i]));
+            for (int c = 0; c < 3; ++c) number("--player", -kFarthestPlace, kFarthestPlace, false, sim.playerAt[c]);
+            number("--player yaw", -360.0, 360.0, false, sim.playerAt[3]);
         } else if (std::strcmp(argv[i], "--activate") == 0 && i + 3 < argc) {
             SimActivation a;
-            a.frame = std::atoi(argv[++i]);
-            a.viewport = std::atoi(argv[++i]);
+            whole("--activate frame", 0, kMostSimFrames, a.frame);
+            whole("--activate viewport", 0, CCameraManager::kViewports - 1, a.viewport);
             a.camera = argv[++i];
-            simOk = simOk && a.frame >= 0 && a.viewport >= 0 && a.viewport < CCameraManager::kViewports;
             sim.activations.push_back(a);
         } else if (std::strcmp(argv[i], "--section") == 0 && i + 1 < argc) {
             sim.section = argv[++i];
@@ -439,7 +452,8 @@ int main(int argc, char** argv) {
         }
     }
     if (command == "sim") {
-        if (!simOk || sim.camera.empty() || version == -2 || (sim.section && version < 0) || output) {
+        if (!valuesOk) return 1;
+        if (sim.camera.empty() || version == -2 || (sim.section && version < 0) || output) {
             PrintUsage(stderr);
             return 2;
         }

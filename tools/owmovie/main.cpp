@@ -185,6 +185,30 @@ int Build(int argc, char** argv) {
 
 void PrintReport(const char* line, void*) { std::printf("report: %s\n", line); }
 
+// A command points the game's globals (the movie and camera managers, the clocks, the script
+// operations, the object queries, the report sink) at its own locals. The guard, made after
+// those locals, purges the movies and puts every global back on any way out of the command, so
+// nothing is left pointing into a finished stack frame.
+class CommandGlobals {
+public:
+    explicit CommandGlobals(CEMovieManager& manager) : m_manager(manager) {}
+    CommandGlobals(const CommandGlobals&) = delete;
+    CommandGlobals& operator=(const CommandGlobals&) = delete;
+    ~CommandGlobals() {
+        m_manager.Purge();
+        g_pEMovieManager = nullptr;
+        g_pCameraManager = nullptr;
+        g_cutSceneObjectQueries = CutSceneObjectQueries{};
+        SetScriptOperations(nullptr);
+        SetDebugMessageSink(nullptr, nullptr);
+        g_pGameClock = nullptr;
+        g_pRealClock = nullptr;
+    }
+
+private:
+    CEMovieManager& m_manager;
+};
+
 // The movie read by the game's reader, with the tables the level registers.
 CEMovie* LoadMovie(CEMovieManager& manager, const char* path, std::string& text) {
     if (!ReadFile(path, text)) {
@@ -233,9 +257,10 @@ int Dump(int argc, char** argv) {
         return 2;
     }
     CRecordingScriptOperations ops;
+    CEMovieManager manager;
+    const CommandGlobals restore(manager);
     SetScriptOperations(&ops);
     SetDebugMessageSink(&PrintReport, nullptr);
-    CEMovieManager manager;
     g_pEMovieManager = &manager;
     std::string text;
     const CEMovie* movie = LoadMovie(manager, argv[2], text);
@@ -268,9 +293,6 @@ int Dump(int argc, char** argv) {
     }
     for (const CEMovieBinding& binding : movie->bindings)
         std::printf("binding: trigger %d -> scene \"%s\"\n", binding.trigger, binding.scene ? binding.scene->name : "(none)");
-    manager.Purge();
-    g_pEMovieManager = nullptr;
-    SetScriptOperations(nullptr);
     return 0;
 }
 
@@ -361,16 +383,17 @@ int Run(int argc, char** argv) {
     CHandTimeSource realSource;
     CClock gameClock(&gameSource);
     CClock realClock(&realSource);
-    g_pGameClock = &gameClock;
-    g_pRealClock = &realClock;
     CRecordingScriptOperations ops;
-    SetScriptOperations(&ops);
-    SetDebugMessageSink(&PrintReport, nullptr);
     // The world (when asked) outlives the manager, whose movies point into it.
     std::unique_ptr<CLevelWorld> world;
     CCameraManager cameras(nullptr);
     cameras.SetClock(&gameClock);
     CEMovieManager manager;
+    const CommandGlobals restore(manager);
+    g_pGameClock = &gameClock;
+    g_pRealClock = &realClock;
+    SetScriptOperations(&ops);
+    SetDebugMessageSink(&PrintReport, nullptr);
     g_pEMovieManager = &manager;
     // Loading the level enters its folder: the movie's path is taken before.
     const std::string moviePath = std::filesystem::absolute(argv[2]).string();
@@ -378,10 +401,7 @@ int Run(int argc, char** argv) {
         g_pCameraManager = &cameras;
         world = LoadLevelWorld(env);
         SetDebugMessageSink(&PrintReport, nullptr);
-        if (world == nullptr) {
-            g_pCameraManager = nullptr;
-            return 1;
-        }
+        if (world == nullptr) return 1;
     }
     std::string text;
     CEMovie* movie = LoadMovie(manager, moviePath.c_str(), text);
@@ -406,6 +426,7 @@ int Run(int argc, char** argv) {
         trigger->Fire();
     }
     const CEMovieScene* scene = nullptr;
+    uint32_t sceneStarts = 0;
     const int64_t stepTicks = static_cast<int64_t>(dt * 10'000'000.0);
     for (g_frame = 0; g_frame < frames; ++g_frame) {
         gameSource.counter += stepTicks;
@@ -414,21 +435,22 @@ int Run(int argc, char** argv) {
         realClock.Tick();
         manager.Update();
         const double seconds = static_cast<double>(gameClock.GetMilliseconds()) * 0.001;
+        // A scene that starts itself again (an ME_ACTIVATESCENE of its own) stays current: its
+        // tracks' start counts show the restart.
+        uint32_t starts = 0;
+        if (movie->currentScene != nullptr)
+            for (const auto& track : movie->currentScene->tracks) starts += track->startCount;
         if (movie->currentScene != scene) {
             scene = movie->currentScene;
             std::printf("%6d  %6.3f  scene \"%s\"\n", g_frame, seconds, scene ? scene->name : "(none)");
+        } else if (scene != nullptr && starts != sceneStarts) {
+            std::printf("%6d  %6.3f  scene \"%s\" started again\n", g_frame, seconds, scene->name);
         }
+        sceneStarts = starts;
         for (const std::string& call : ops.calls) std::printf("%6d  %6.3f  %s\n", g_frame, seconds, call.c_str());
         ops.calls.clear();
     }
     std::printf("end: playing %d, started %d\n", movie->playing, movie->started);
-    manager.Purge();
-    g_pEMovieManager = nullptr;
-    g_pCameraManager = nullptr;
-    g_cutSceneObjectQueries = CutSceneObjectQueries{};
-    SetScriptOperations(nullptr);
-    g_pGameClock = nullptr;
-    g_pRealClock = nullptr;
     return 0;
 }
 

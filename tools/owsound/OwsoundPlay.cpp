@@ -85,18 +85,6 @@ private:
     CClock* m_savedClock = nullptr;
 };
 
-// The data folder is the cache's folder: streamed and music files are named relative to it.
-bool EnterDataFolder(const std::string& file) {
-    std::error_code error;
-    fs::current_path(fs::absolute(file).parent_path(), error);
-    if (error) {
-        std::cerr << "owsound: cannot enter the folder of " << file << "\n";
-        return false;
-    }
-    SetWorkDirectory();
-    InitialiseFileCaches();
-    return true;
-}
 
 void PrintVoices(CSoundManager& manager, uint32_t now) {
     for (int i = 0; i < manager.GetVoiceCount(); ++i) {
@@ -160,6 +148,19 @@ const char* FindEnvSoundSection(const std::string& text) {
 }
 
 }  // namespace
+
+// The data folder is the cache's folder: streamed and music files are named relative to it.
+bool EnterDataFolder(const std::string& file) {
+    std::error_code error;
+    fs::current_path(fs::absolute(file).parent_path(), error);
+    if (error) {
+        std::cerr << "owsound: cannot enter the folder of " << file << "\n";
+        return false;
+    }
+    SetWorkDirectory();
+    InitialiseFileCaches();
+    return true;
+}
 
 bool ParseIntensities(const std::string& text, std::vector<std::pair<float, float>>& out) {
     std::istringstream in(text);

@@ -28,6 +28,10 @@ struct PlayOptions {
     bool null = false;
 };
 
+// Enters the folder of a cache, the data folder whose streamed and music files it names, and
+// readies the game's file layer there; false, reported on stderr, when it cannot.
+bool EnterDataFolder(const std::string& file);
+
 // Parses "t:v t:v ..."; false for anything else.
 bool ParseIntensities(const std::string& text, std::vector<std::pair<float, float>>& out);
 

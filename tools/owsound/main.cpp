@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Core/ByteStream.h"
+#include "Core/DebugMessage.h"
 #include "Core/FileHandle.h"
 #include "Core/Files.h"
 #include "Core/Hash.h"
@@ -29,6 +30,7 @@
 #include "media/sound/WaveDataSourceIMus.h"
 #include "media/sound/WaveDataSourcePsf.h"
 #include "platform/os/Os.h"
+#include "tools/toolargs/ToolArgs.h"
 
 namespace fs = std::filesystem;
 
@@ -476,10 +478,33 @@ void DumpMusicFile(const fs::path& path, uint32_t offset) {
     else std::printf(" %s ADPCM, %u blocks a channel", mode == 1 ? "8-bit" : mode == 0 ? "4-bit" : "unknown", blocks);
 }
 
+void KeepReport(const char* line, void* user) { *static_cast<std::string*>(user) = line; }
+
+// Loads the cache or bank as the game does, in its own folder: false, with the game's report on
+// standard error, when the game refuses it (a cache it stops reading, a bank it does not load).
+bool GameTakes(const std::string& path, bool cache) {
+    const fs::path file = fs::absolute(path);
+    if (!owsound::EnterDataFolder(path)) return false;
+    std::string report;
+    SetDebugMessageSink(&KeepReport, &report);
+    CSoundManager manager;
+    CSoundManager* const saved = g_pSoundManager;
+    g_pSoundManager = &manager;
+    const bool taken = cache ? manager.SetSoundCache(file.filename().string().c_str()) != 0
+                             : manager.LoadSoundBank(file.filename().string().c_str(), 1) != nullptr;
+    g_pSoundManager = saved;
+    SetDebugMessageSink(nullptr, nullptr);
+    if (!taken) std::cerr << "owsound: " << (report.empty() ? "the game does not load " + path : report) << "\n";
+    return taken;
+}
+
 int Dump(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     ByteReader in(bytes.data(), bytes.size());
-    if (bytes.size() >= 4 && in.U32() == 0x00484353) {
+    const bool isCache = bytes.size() >= 4 && in.U32() == 0x00484353;
+    const fs::path folder = fs::absolute(path).parent_path();  // the check below enters it
+    if ((isCache || bytes.size() >= 2) && !GameTakes(path, isCache)) return 1;
+    if (isCache) {
         const uint32_t total = in.U32();
         std::printf("%s: sound cache, %u bytes of chunks\n", path.c_str(), total);
         while (in.Remaining() >= 8) {
@@ -509,7 +534,7 @@ int Dump(const std::string& path) {
                 const std::string name = body.FixedString(packed & 0xFF);
                 const uint32_t count = (packed >> 8) & 0x1FF;
                 std::printf("  id 0x%08X file \"%s\" %u segments\n", id, name.c_str(), count);
-                const fs::path music = Under(fs::path(path).parent_path(), name);
+                const fs::path music = Under(folder, name);
                 for (uint32_t s = 0; s < count && body.Ok(); ++s) {
                     const uint32_t offset = body.U32();
                     uint16_t next[4];
@@ -560,14 +585,7 @@ int Decode(const std::string& cachePath, const std::string& idText, const std::s
     // Names in the cache are relative to its folder, as the game's data folder holds it.
     const fs::path cache = fs::absolute(cachePath);
     const fs::path output = fs::absolute(outPath);
-    std::error_code error;
-    fs::current_path(cache.parent_path(), error);
-    if (error) {
-        std::cerr << "owsound: cannot enter " << cache.parent_path() << "\n";
-        return 1;
-    }
-    SetWorkDirectory();
-    InitialiseFileCaches();
+    if (!GameTakes(cachePath, true)) return 1;
     CSoundManager manager;
     g_pSoundManager = &manager;
     manager.SetSoundCache(cache.filename().string().c_str());
@@ -637,11 +655,20 @@ int PlayCommand(const std::string& command, int argc, char** argv) {
     owsound::PlayOptions play;
     std::string walk, cache, wav;
     play.cache = argv[2];
-    auto number = [](const char* text, float& out) {
-        char* end = nullptr;
-        out = std::strtof(text, &end);
-        return end != text && *end == 0 && std::isfinite(out);
+    // A bad value is named on standard error with its limits, and the command ends with 1.
+    auto number = [](const char* option, const char* text, double low, double high, bool lowOpen, float& out) {
+        double value = 0.0;
+        if (!toolargs::NumberArg("owsound", option, text, low, high, lowOpen, value)) return false;
+        out = static_cast<float>(value);
+        return true;
     };
+    auto eventId = [](const char* option, const char* text, int& out) {
+        long long id = 0;
+        if (!toolargs::WholeArg("owsound", option, text, 0, 65535, id)) return false;
+        out = static_cast<int>(id);
+        return true;
+    };
+    constexpr double kFar = 1.0e7;  // world units either way, far beyond any level
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         auto has = [&](int count) { return i + count < argc; };
@@ -656,32 +683,31 @@ int PlayCommand(const std::string& command, int argc, char** argv) {
         } else if (option == "--bank" && has(1)) {
             play.bank = argv[++i];
         } else if (option == "--event" && has(1)) {
-            long long id = 0;
-            if (!ParseNumber(argv[++i], id) || id < 0 || id > 65535) return Usage();
-            play.event = static_cast<int>(id);
+            if (!eventId("--event", argv[++i], play.event)) return 1;
         } else if (option == "--sample" && has(1)) {
             play.sample = argv[++i];
         } else if (option == "--music" && has(2)) {
             play.musicBank = argv[++i];
-            long long id = 0;
-            if (!ParseNumber(argv[++i], id) || id < 0 || id > 65535) return Usage();
-            play.musicEvent = static_cast<int>(id);
+            if (!eventId("--music event", argv[++i], play.musicEvent)) return 1;
         } else if (option == "--pos" && has(3)) {
             play.hasPosition = true;
             for (float& v : play.position) {
-                if (!number(argv[++i], v)) return Usage();
+                if (!number("--pos", argv[++i], -kFar, kFar, false, v)) return 1;
             }
         } else if (option == "--listener" && has(4)) {
             for (float& v : play.listener) {
-                if (!number(argv[++i], v)) return Usage();
+                if (!number("--listener", argv[++i], -kFar, kFar, false, v)) return 1;
             }
-            if (!number(argv[++i], play.yaw)) return Usage();
+            if (!number("--listener yaw", argv[++i], -360.0, 360.0, false, play.yaw)) return 1;
         } else if (option == "--range" && has(1)) {
-            if (!number(argv[++i], play.range) || play.range <= 0.0f) return Usage();
+            if (!number("--range", argv[++i], 0.0, kFar, true, play.range)) return 1;
         } else if (option == "--seconds" && has(1)) {
-            if (!number(argv[++i], play.seconds) || play.seconds < 0.0f || play.seconds > 3600.0f) return Usage();
+            if (!number("--seconds", argv[++i], 0.0, 3600.0, false, play.seconds)) return 1;
         } else if (option == "--intensity" && has(1)) {
-            if (!owsound::ParseIntensities(argv[++i], play.intensities)) return Usage();
+            if (!owsound::ParseIntensities(argv[++i], play.intensities)) {
+                std::cerr << "owsound: --intensity " << argv[i] << ": \"SECONDS:LEVEL ...\" in time order is needed\n";
+                return 1;
+            }
         } else {
             return Usage();
         }
@@ -733,17 +759,23 @@ int main(int argc, char** argv) {
     if (command == "decode") {
         if (argc < 4) return Usage();
         std::string out = "decoded.wav";
-        float intensity = 1.0f;
-        int segments = 5;
+        double intensity = 1.0;
+        long long segments = 5;
         for (int i = 4; i < argc; ++i) {
             const std::string option = argv[i];
             if (i + 1 >= argc) return Usage();
-            if (option == "-o") out = argv[++i];
-            else if (option == "--intensity") intensity = static_cast<float>(std::atof(argv[++i]));
-            else if (option == "--segments") segments = std::atoi(argv[++i]);
-            else return Usage();
+            if (option == "-o") {
+                out = argv[++i];
+            } else if (option == "--intensity") {
+                if (!toolargs::NumberArg("owsound", "--intensity", argv[++i], 1.0, 4.9, false, intensity)) return 1;
+            } else if (option == "--segments") {
+                // Each segment is a piece of a music file; a music source has at most 511.
+                if (!toolargs::WholeArg("owsound", "--segments", argv[++i], 1, 511, segments)) return 1;
+            } else {
+                return Usage();
+            }
         }
-        return Decode(argv[2], argv[3], out, intensity, segments);
+        return Decode(argv[2], argv[3], out, static_cast<float>(intensity), static_cast<int>(segments));
     }
     if (command == "play" || command == "env") return PlayCommand(command, argc, argv);
     return Usage();
