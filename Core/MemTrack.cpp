@@ -1,45 +1,52 @@
-// The memory tracker. One record per live block sits in a 4096-way hash table keyed by the
-// block's address; records come from a reservoir of 256-unit blocks so that tracking needs no
-// system allocation of its own for most requests.
+// The memory tracker. One record per live block sits in a hash table keyed by the block's
+// address; records come from a reservoir of 256-unit blocks so that tracking needs no system
+// allocation of its own for most requests.
 //
 // The global operators run before main, inside other statics' constructors and on the threads
 // of the libraries in the process (Mesa, OpenAL, FFmpeg, SDL). So every global here is
 // constant-initialised, the owner is kept per thread, and nothing in the request paths allocates
 // through operator new (that would recurse into the tracker): the tracker's own memory comes
-// from malloc/realloc and its log is written with stdio.
+// from malloc and its log is written with stdio.
 //
-// Every allocation and release of the process passes through here, so the request paths are
-// kept to a few dozen instructions and, once the process has threads, one locked instruction
-// per release and two per allocation:
+// Every allocation and release of the process passes through here. On this kind of processor a
+// single locked instruction costs about as much as the system heap's whole allocation, and a
+// cache line written by several processors costs several times more, so the paths a thread
+// takes for its own blocks use neither:
 //
-// - The hash table is split into 64 stripes of 64 neighbouring buckets, each stripe with its own
-//   lock, its own live count and its buckets on cache lines of their own. A request knows its
-//   bucket from the address before it locks, so threads working on different stripes never
-//   meet, and a request holds its stripe only to link or unlink one unit.
-// - Spare units are kept per thread: each thread takes units from, and returns them to, a small
-//   list of its own without any lock. Only when that list runs dry (or grows past 64) does the
-//   thread move 32 units from (or to) the shared reservoir under the reservoir lock. The
-//   reservoir grows by one block of 256 units when the calling thread has no spare unit and the
-//   shared list is empty; on a single thread that is exactly when no spare unit is left. A
-//   thread hands its spare units back when it ends. The spare count of the reservoir counts the
-//   threads' lists too.
-// - The allocation counter is one atomic counter, as the numbers must follow the order of the
-//   requests across threads. It is counted under the stripe's lock (see NextAllocationNumber).
-// - The locks (MemTrackLock) back off while they wait and release with a plain store. While the
-//   process has a single thread, the locks are not touched and the counter takes no locked
-//   instruction, as the C library's own locks do.
-// - The texts of an owner are cut once per thread and owner and copied from a small cache of
-//   ready records, as owners are string literals that repeat from request to request.
+// - Each thread links the units of the blocks it allocates into a table of its own (4096 buckets
+//   on the block address's bits 4 to 15 to begin with, four times more whenever it holds more
+//   than two units a bucket), and only that thread changes the table. A block released by the thread
+//   that allocated it is unlinked there with plain stores.
+// - Other threads read a table without a lock: each stripe of buckets (every 64th bucket) has a
+//   sequence number that its owner makes odd while it changes the stripe and even again after,
+//   and a reader keeps what it read only when the number was even and unchanged around it (the
+//   same holds for a table-wide number while the table grows). Units and bucket arrays are never
+//   given back to the system, so a reader that races an owner reads stale memory at worst, never
+//   freed memory, and then reads again.
+// - A block released on another thread is found by looking through the other threads' tables.
+//   The releasing thread claims the unit by clearing its address with one compare-and-swap (so
+//   a second release of the block finds nothing), fills and frees the block, and hands the unit
+//   to the owner's inbox; the owner unlinks it on its next request.
+// - When a thread ends its table loses its owner: it is then changed only under its lock, until
+//   a new thread takes it over (tables are reused, never freed). Requests of a thread that has
+//   ended (the runtime's clean-up) go to a shared table that always works under its lock.
+// - Spare units are kept per thread without a lock (at most 64); a thread moves 32 at a time from
+//   or to the shared reservoir under the reservoir lock, and hands its spares back when it ends.
+// - The allocation counter is a count per table, summed when read. Allocation numbers come from
+//   one shared counter in runs of 256 that a table takes at a time: each number is given once,
+//   and while one thread allocates they are consecutive, the order of its requests.
+// - Owner texts are cut once per (file, function) pair and kept for the life of the process;
+//   a unit points to its owner's texts, and copies them only when a caller asks for the unit.
 // - Blocks are filled with 16-byte stores, or by the C library when they are large.
 // - Logging and validation after every operation are build-time switches that are off; their
-//   code drops out of the request paths entirely. Rare paths (refusals, refills, the first use
-//   of an owner) are kept out of line, so that the common path needs few registers.
-// - The system heap and the fills run outside every lock. A block is unlinked before it goes
-//   back to the heap, so that a second release of the same address on another thread finds
-//   nothing instead of freeing a block that was handed out again.
+//   code drops out of the request paths entirely. Rare paths (refusals, refills, other threads'
+//   blocks, the first request of a thread) are kept out of line.
+// - The system heap and the fills run outside every lock. A block is unlinked (or claimed)
+//   before it goes back to the heap, so that a second release of the same address finds nothing
+//   instead of freeing a block that was handed out again.
 //
-// Locks never nest: a request takes either the reservoir lock or one stripe lock at a time; the
-// log lock is taken alone, or inside a stripe's lock when every operation is logged.
+// Locks: the registry lock (the list of tables) may be held while a table's lock is taken, when
+// a thread takes over a table; otherwise a request holds one lock at a time.
 #include "Core/MemTrack.h"
 
 #include "Core/MemTrackLock.h"
@@ -57,7 +64,7 @@
 #include <system_error>
 
 // Under AddressSanitizer the release fill must first take back the bytes that the sanitizer keeps
-// poisoned inside a live block (see DeallocateTracked).
+// poisoned inside a live block (see ReleaseBlock).
 #if defined(__SANITIZE_ADDRESS__)
 #define OSTWICK_MEMTRACK_ASAN 1
 #elif defined(__has_feature)
@@ -81,14 +88,20 @@ constexpr bool kRandomFill = false;
 constexpr bool kLogEveryOperation = false;
 constexpr bool kValidateEveryOperation = false;
 
+// The bucket of an address in a table of the first size, which the log reports.
 constexpr uint32_t kHashBuckets = 4096;
 constexpr uint32_t kStripes = 64;
-constexpr uint32_t kBucketsPerStripe = kHashBuckets / kStripes;
+// A table grows (by four times) once it holds more than this many units a bucket, up to its
+// largest size.
+constexpr uint32_t kUnitsPerBucket = 2;
+constexpr uint32_t kLargestTable = 1u << 22;
 constexpr uint32_t kUnitsPerBlock = 256;
 // A thread's own spare units: it moves kUnitBatch at a time from or to the shared reservoir and
 // keeps at most kThreadSpareLimit.
 constexpr uint32_t kUnitBatch = 32;
 constexpr uint32_t kThreadSpareLimit = 64;
+// Allocation numbers a table takes from the shared counter at a time.
+constexpr uint32_t kNumberRun = 256;
 constexpr uint32_t kFreshPattern = 0xFEEDFACEu;
 constexpr uint32_t kReleasedPattern = 0xDEADBEEFu;
 // Fills of at least this many bytes go to the C library (see FillBytes).
@@ -117,23 +130,76 @@ const char* const kUnknownOwner = "??";
 // which stalls the processor until the stores have left for the cache.
 [[maybe_unused]] [[gnu::tls_model("initial-exec")]] thread_local constinit uint32_t t_randomState = 0x12345678u;
 
-// One stripe of the hash table: 64 neighbouring buckets under one lock. Each stripe starts on a
-// cache line of its own, so that threads on different stripes do not pass lines to and fro.
-struct alignas(64) HashStripe {
-    MemTrackLock lock;
-    uint32_t liveUnits = 0;
-    MemAllocUnit* buckets[kBucketsPerStripe] = {};
-};
-constinit HashStripe g_stripes[kStripes];
+// Fields that other threads read while their owner may write them are read and written as
+// relaxed atomics (plain moves on this processor); the sequence numbers order them.
+template <class T>
+T Load(const T& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+template <class T>
+void Store(T& field, T value) {
+    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+}
 
-constinit std::atomic<uint32_t> g_allocationCounter{0};
+// ---- owner texts
+
+// The cut texts of one owner, made once and never freed.
+struct OwnerTexts {
+    const char* file;
+    const char* function;
+    char fileText[sizeof(MemAllocUnit::sourceFile)];
+    char functionText[sizeof(MemAllocUnit::function)];
+    OwnerTexts* next;
+};
+constinit const OwnerTexts kUnknownTexts = {kUnknownOwner, kUnknownOwner, "??", "??", nullptr};
+
+// The record of a live block. The block's address is the key; `address` is cleared when another
+// thread releases the block, while the unit stays linked (under `key`) until its owner unlinks
+// it. One unit to a cache line, so that a claim by another thread touches no neighbour.
+struct alignas(64) TrackedUnit {
+    void* address;
+    uintptr_t key;
+    size_t size;
+    const OwnerTexts* owner;
+    uint32_t line;
+    uint32_t type;
+    uint32_t number;
+    TrackedUnit* next;        // bucket chain; also the spare lists' link
+    TrackedUnit* pendingNext; // the owner's inbox of units released by other threads
+};
+
+// One stripe of a table: every 64th bucket. Its sequence number is odd while the stripe changes;
+// `linked` counts its units.
+struct alignas(64) TableStripe {
+    std::atomic<uint32_t> seq{0};
+    uint32_t linked = 0;
+};
+
+// A thread's table. Only its owner changes it, or, while it has no owner, whoever holds its lock.
+struct ThreadTable {
+    TrackedUnit** buckets = nullptr;
+    uint32_t mask = 0;
+    std::atomic<uint32_t> resizeSeq{0};
+    // The run of allocation numbers the table hands out next, and the runs it took: the requests
+    // it counted are the runs' numbers less those still to come.
+    uint32_t nextNumber = 0;
+    uint32_t numberEnd = 0;
+    uint32_t runs = 0;
+    TableStripe stripes[kStripes];
+    alignas(64) std::atomic<TrackedUnit*> inbox{nullptr};
+    std::atomic<uint32_t> pending{0};
+    std::atomic<bool> owned{false};
+    bool shared = false;  // the table of ended threads, never taken over
+    MemTrackLock lock;
+    std::atomic<ThreadTable*> nextTable{nullptr};
+};
 
 // A thread's own spare units. Only its thread touches the list; the count is atomic because the
 // reports read it from other threads. The limit is 0 (every returned unit goes straight back to
 // the shared reservoir) until the list is entered in the list of caches, and again once its
 // thread has ended.
 struct UnitCache {
-    MemAllocUnit* head = nullptr;
+    TrackedUnit* head = nullptr;
     std::atomic<uint32_t> count{0};
     uint32_t limit = 0;
     bool registered = false;
@@ -141,13 +207,43 @@ struct UnitCache {
     UnitCache* nextCache = nullptr;
     UnitCache* prevCache = nullptr;
 };
+
+// The calling thread's table (null before its first request and after it ended), its cache of
+// recent owners' texts, and the table it last found another thread's block in.
+// An empty slot stands for the null owner, whose texts are "??".
+struct OwnerSlot {
+    const char* file = nullptr;
+    const char* function = nullptr;
+    const OwnerTexts* texts = &kUnknownTexts;
+};
+struct ThreadState {
+    static constexpr size_t kOwnerSlots = 32;
+    ThreadTable* table = nullptr;
+    bool ended = false;
+    ThreadTable* lastOther = nullptr;
+    OwnerSlot owners[kOwnerSlots];
+};
+[[gnu::tls_model("initial-exec")]] thread_local constinit ThreadState t_state;
 [[gnu::tls_model("initial-exec")]] thread_local constinit UnitCache t_units;
+
+// Allocation numbers given out or taken in runs, and the requests counted outside any table.
+constinit std::atomic<uint32_t> g_numbers{0};
+constinit std::atomic<uint32_t> g_countedElsewhere{0};
+
+// The list of tables (new ones at the front; never shortened), under g_registryLock for
+// changes; readers walk it without the lock.
+constinit MemTrackLock g_registryLock;
+constinit std::atomic<ThreadTable*> g_tables{nullptr};
+constinit std::atomic<ThreadTable*> g_sharedTable{nullptr};
+
+// Owner texts by a hash of their two addresses; entries are only ever added.
+constexpr uint32_t kOwnerHeads = 1024;
+constinit std::atomic<OwnerTexts*> g_ownerTexts[kOwnerHeads] = {};
 
 // The shared reservoir and the list of the threads' caches, under g_reservoirLock.
 constinit MemTrackLock g_reservoirLock;
-constinit MemAllocUnit* g_reservoir = nullptr;
+constinit TrackedUnit* g_reservoir = nullptr;
 constinit uint32_t g_reservoirFree = 0;
-constinit MemAllocUnit** g_reservoirBlocks = nullptr;
 constinit uint32_t g_reservoirBlockCount = 0;
 constinit UnitCache* g_caches = nullptr;
 
@@ -160,32 +256,17 @@ constinit char g_logPath[4096] = "memory.log";
     return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : kTypeNames[0];
 }
 
-uint32_t BucketOf(const void* address) {
+// The bucket the log names: the block address's bits 4 to 15.
+[[maybe_unused]] uint32_t ReportedBucket(const void* address) {
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(address) >> 4) & (kHashBuckets - 1));
 }
 
-HashStripe& StripeOf(uint32_t bucket) { return g_stripes[bucket / kBucketsPerStripe]; }
-
-MemAllocUnit*& BucketHead(uint32_t bucket) {
-    return StripeOf(bucket).buckets[bucket % kBucketsPerStripe];
-}
+uint32_t BucketIn(uint32_t mask, uintptr_t key) { return static_cast<uint32_t>(key >> 4) & mask; }
 
 void ResetOwner() {
     mem_owner::file = kUnknownOwner;
     mem_owner::line = 0;
     mem_owner::function = kUnknownOwner;
-}
-
-// Counts a request and gives its number. Requests that get a block are counted under the lock
-// of the block's stripe: when threads compete for a stripe, the counter's cache line then moves
-// along with the lock instead of being fought over on its own.
-uint32_t NextAllocationNumber() {
-    if (MemTrackLock::ProcessIsSingleThreaded()) {
-        const uint32_t number = g_allocationCounter.load(std::memory_order_relaxed) + 1;
-        g_allocationCounter.store(number, std::memory_order_relaxed);
-        return number;
-    }
-    return g_allocationCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 uint32_t FillPatternFor(uint32_t pattern) {
@@ -286,40 +367,43 @@ const char* FilePart(const char* path) {
     return lastSlash != nullptr ? lastSlash + 1 : path;
 }
 
-// Owner texts are string literals, so each thread keeps the cut texts of the owners it used
-// last, by the addresses of the file and function texts together, and copies them whole instead
-// of scanning the owner texts again on every request.
-struct OwnerTexts {
-    const char* file;
-    const char* function;
-    char fileText[sizeof(MemAllocUnit::sourceFile)];
-    char functionText[sizeof(MemAllocUnit::function)];
-};
-struct OwnerTextCache {
-    static constexpr size_t kSlots = 32;
-    OwnerTexts slots[kSlots];
-};
-[[gnu::tls_model("initial-exec")]] thread_local constinit OwnerTextCache t_ownerTexts = {};
-
-// Cuts an owner's texts into its slot; the first request of an owner on a thread comes here.
-[[gnu::noinline]] void CutOwnerTexts(OwnerTexts& texts, const char* file, const char* function) {
-    CopyOwnerText(texts.fileText, FilePart(file));
-    CopyOwnerText(texts.functionText, function);
-    texts.file = file;
-    texts.function = function;
-}
-
-// A null text stands for "??"; mapping it first also keeps the empty slots (null keys) from
-// ever matching.
-void CopyOwnerTexts(MemAllocUnit* unit, const char* file, const char* function) {
-    if (file == nullptr) file = kUnknownOwner;
-    if (function == nullptr) function = kUnknownOwner;
+// The texts of an owner, cut on first use and kept for the life of the process (owners are
+// string literals, so the pairs are few).
+[[gnu::noinline]] const OwnerTexts* InternOwner(const char* file, const char* function) {
     const auto fileKey = reinterpret_cast<uintptr_t>(file);
     const auto functionKey = reinterpret_cast<uintptr_t>(function);
-    OwnerTexts& texts = t_ownerTexts.slots[(functionKey ^ (fileKey >> 2)) % OwnerTextCache::kSlots];
-    if (texts.file != file || texts.function != function) CutOwnerTexts(texts, file, function);
-    std::memcpy(unit->sourceFile, texts.fileText, sizeof unit->sourceFile);
-    std::memcpy(unit->function, texts.functionText, sizeof unit->function);
+    std::atomic<OwnerTexts*>& head = g_ownerTexts[((functionKey >> 3) ^ (fileKey >> 5)) % kOwnerHeads];
+    for (const OwnerTexts* texts = head.load(std::memory_order_acquire); texts != nullptr; texts = texts->next) {
+        if (texts->file == file && texts->function == function) return texts;
+    }
+    auto* texts = static_cast<OwnerTexts*>(std::malloc(sizeof(OwnerTexts)));
+    if (texts == nullptr) return &kUnknownTexts;
+    texts->file = file;
+    texts->function = function;
+    CopyOwnerText(texts->fileText, FilePart(file));
+    CopyOwnerText(texts->functionText, function);
+    // Two threads may enter the same owner at once; either entry serves.
+    texts->next = head.load(std::memory_order_relaxed);
+    while (!head.compare_exchange_weak(texts->next, texts, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    return texts;
+}
+
+// A null text stands for "??".
+[[gnu::noinline]] const OwnerTexts* FillOwnerSlot(OwnerSlot& slot, const char* file, const char* function) {
+    slot.texts = InternOwner(file != nullptr ? file : kUnknownOwner, function != nullptr ? function : kUnknownOwner);
+    slot.file = file;
+    slot.function = function;
+    return slot.texts;
+}
+
+// The owner's texts through the thread's small cache of recent owners.
+[[gnu::always_inline]] inline const OwnerTexts* OwnerTextsOf(const char* file, const char* function) {
+    const auto fileKey = reinterpret_cast<uintptr_t>(file);
+    const auto functionKey = reinterpret_cast<uintptr_t>(function);
+    OwnerSlot& slot = t_state.owners[(functionKey ^ (fileKey >> 2)) % ThreadState::kOwnerSlots];
+    if (slot.file != file || slot.function != function) [[unlikely]] return FillOwnerSlot(slot, file, function);
+    return slot.texts;
 }
 
 // ---- the log
@@ -365,30 +449,24 @@ void SetCount(UnitCache& cache, uint32_t count) {
 }
 uint32_t CountOf(const UnitCache& cache) { return cache.count.load(std::memory_order_relaxed); }
 
-// Takes a block of 256 units from the system heap and chains its units in order.
+// Takes a block of 256 units from the system heap and chains its units in order. The blocks
+// stay allocated until the program ends (other threads may still read a unit of them).
 bool GrowReservoirLocked() {
-    auto* block = static_cast<MemAllocUnit*>(std::malloc(sizeof(MemAllocUnit) * kUnitsPerBlock));
+    auto* block = static_cast<TrackedUnit*>(std::aligned_alloc(alignof(TrackedUnit), sizeof(TrackedUnit) * kUnitsPerBlock));
     if (block == nullptr) return false;
-    auto** blocks = static_cast<MemAllocUnit**>(
-        std::realloc(g_reservoirBlocks, sizeof(MemAllocUnit*) * (g_reservoirBlockCount + 1)));
-    if (blocks == nullptr) {
-        std::free(block);
-        return false;
-    }
-    g_reservoirBlocks = blocks;
-    g_reservoirBlocks[g_reservoirBlockCount++] = block;
-    std::memset(static_cast<void*>(block), 0, sizeof(MemAllocUnit) * kUnitsPerBlock);
+    std::memset(static_cast<void*>(block), 0, sizeof(TrackedUnit) * kUnitsPerBlock);
     for (uint32_t i = 0; i + 1 < kUnitsPerBlock; ++i) block[i].next = &block[i + 1];
     block[kUnitsPerBlock - 1].next = g_reservoir;
     g_reservoir = block;
     g_reservoirFree += kUnitsPerBlock;
+    ++g_reservoirBlockCount;
     return true;
 }
 
 void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
     uint32_t moved = 0;
     for (; moved < count && cache.head != nullptr; ++moved) {
-        MemAllocUnit* unit = cache.head;
+        TrackedUnit* unit = cache.head;
         cache.head = unit->next;
         unit->next = g_reservoir;
         g_reservoir = unit;
@@ -400,7 +478,7 @@ void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
 void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
     uint32_t moved = 0;
     for (; moved < count && g_reservoir != nullptr; ++moved) {
-        MemAllocUnit* unit = g_reservoir;
+        TrackedUnit* unit = g_reservoir;
         g_reservoir = unit->next;
         unit->next = cache.head;
         cache.head = unit;
@@ -409,23 +487,24 @@ void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
     SetCount(cache, CountOf(cache) + moved);
 }
 
-void RetireCache(UnitCache& cache);
+void RetireThread();
 
-// Hands the thread's spare units back when the thread ends. Reaching it the first time makes
-// the runtime call its destructor at the thread's end, so only threads that keep units pay.
-struct UnitCacheRetirer {
+// Hands the thread's table and spare units back when the thread ends. Reaching it the first
+// time makes the runtime call its destructor at the thread's end, so only threads that used
+// the tracker pay.
+struct ThreadRetirer {
     bool armed = false;
-    ~UnitCacheRetirer() {
-        if (armed) RetireCache(t_units);
+    ~ThreadRetirer() {
+        if (armed) RetireThread();
     }
 };
-thread_local UnitCacheRetirer t_unitCacheRetirer;
+thread_local ThreadRetirer t_threadRetirer;
 
 // A thread's list starts keeping units once it is in the list of caches, which the reports
 // walk, and once its thread will hand them back at its end.
 void RegisterCacheLocked(UnitCache& cache) {
     if (cache.registered || cache.retired) return;
-    t_unitCacheRetirer.armed = true;
+    t_threadRetirer.armed = true;
     cache.registered = true;
     cache.limit = kThreadSpareLimit;
     cache.prevCache = nullptr;
@@ -464,65 +543,306 @@ void RetireCache(UnitCache& cache) {
     MoveToReservoirLocked(cache, CountOf(cache) - cache.limit / 2);
 }
 
-MemAllocUnit* TakeUnit() {
+[[gnu::always_inline]] inline TrackedUnit* TakeUnit() {
     UnitCache& cache = t_units;
-    if (cache.head == nullptr && !RefillCache(cache)) return nullptr;
-    MemAllocUnit* unit = cache.head;
+    if (cache.head == nullptr && !RefillCache(cache)) [[unlikely]] return nullptr;
+    TrackedUnit* unit = cache.head;
     cache.head = unit->next;
+    // The next request writes the next spare unit, which may have left the cache long ago.
+    __builtin_prefetch(cache.head, 1);
     SetCount(cache, CountOf(cache) - 1);
     return unit;
 }
 
-// Every field is written again when the unit is taken, so only the addresses are cleared here:
-// a stale pointer to a spare unit then shows no block.
-void ReturnUnit(MemAllocUnit* unit) {
-    unit->actualAddress = nullptr;
-    unit->reportedAddress = nullptr;
+// Every field is written again when the unit is taken, so only the address is cleared here: a
+// stale pointer to a spare unit then shows no block.
+[[gnu::always_inline]] inline void ReturnUnit(TrackedUnit* unit) {
+    Store(unit->address, static_cast<void*>(nullptr));
     UnitCache& cache = t_units;
     unit->next = cache.head;
     cache.head = unit;
     const uint32_t count = CountOf(cache) + 1;
     SetCount(cache, count);
-    if (count > cache.limit) DrainCache(cache);
+    if (count > cache.limit) [[unlikely]] DrainCache(cache);
 }
 
-// ---- the hash table
+// ---- tables
 
-MemAllocUnit* FindUnitLocked(uint32_t bucket, const void* address) {
-    for (MemAllocUnit* unit = BucketHead(bucket); unit != nullptr; unit = unit->next) {
-        if (unit->reportedAddress == address) return unit;
+// A table with the first number of buckets; null when the heap has no room for it.
+ThreadTable* MakeTable(bool shared) {
+    void* memory = std::aligned_alloc(alignof(ThreadTable), sizeof(ThreadTable));
+    auto* buckets = static_cast<TrackedUnit**>(std::calloc(kHashBuckets, sizeof(TrackedUnit*)));
+    if (memory == nullptr || buckets == nullptr) {
+        std::free(memory);
+        std::free(buckets);
+        return nullptr;
+    }
+    auto* table = new (memory) ThreadTable;
+    table->buckets = buckets;
+    table->mask = kHashBuckets - 1;
+    table->shared = shared;
+    return table;
+}
+
+void PublishTableLocked(ThreadTable* table) {
+    table->nextTable.store(g_tables.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    g_tables.store(table, std::memory_order_release);
+}
+
+// The writer's half of a sequence number: odd around a change. Only the table's writer changes
+// it, so the value it began from is the one to end on.
+uint32_t BeginChange(std::atomic<uint32_t>& seq) {
+    const uint32_t before = seq.load(std::memory_order_relaxed);
+    seq.store(before + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    return before;
+}
+void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before + 2, std::memory_order_release); }
+
+// Grows the table by four times once a stripe holds more than two units a bucket. The old bucket
+// array is left as it is (readers may still be walking it).
+[[gnu::noinline]] void GrowTable(ThreadTable& table) {
+    const uint32_t size = table.mask + 1;
+    if (size >= kLargestTable) return;
+    auto* buckets = static_cast<TrackedUnit**>(std::calloc(size_t{size} * 4, sizeof(TrackedUnit*)));
+    if (buckets == nullptr) return;
+    const uint32_t mask = size * 4 - 1;
+    uint32_t linked[kStripes] = {};
+    const uint32_t before = BeginChange(table.resizeSeq);
+    for (uint32_t b = 0; b < size; ++b) {
+        TrackedUnit* unit = table.buckets[b];
+        while (unit != nullptr) {
+            TrackedUnit* next = unit->next;
+            const uint32_t to = BucketIn(mask, unit->key);
+            Store(unit->next, buckets[to]);
+            buckets[to] = unit;
+            ++linked[to % kStripes];
+            unit = next;
+        }
+    }
+    Store(table.buckets, buckets);
+    Store(table.mask, mask);
+    for (uint32_t s = 0; s < kStripes; ++s) Store(table.stripes[s].linked, linked[s]);
+    EndChange(table.resizeSeq, before);
+}
+
+// Links a unit into a table the caller may change (its own, or one under its lock).
+[[gnu::always_inline]] inline void LinkUnit(ThreadTable& table, TrackedUnit* unit) {
+    const uint32_t mask = table.mask;
+    const uint32_t bucket = BucketIn(mask, unit->key);
+    TableStripe& stripe = table.stripes[bucket % kStripes];
+    const uint32_t before = BeginChange(stripe.seq);
+    Store(unit->next, table.buckets[bucket]);
+    Store(table.buckets[bucket], unit);
+    const uint32_t linked = stripe.linked + 1;
+    Store(stripe.linked, linked);
+    EndChange(stripe.seq, before);
+    if (linked > (mask + 1) / kStripes * kUnitsPerBucket) [[unlikely]] GrowTable(table);
+}
+
+// Unlinks the unit that `link` points to.
+[[gnu::always_inline]] inline void UnlinkAt(ThreadTable& table, uint32_t bucket, TrackedUnit** link) {
+    TableStripe& stripe = table.stripes[bucket % kStripes];
+    const uint32_t before = BeginChange(stripe.seq);
+    Store(*link, (*link)->next);
+    Store(stripe.linked, stripe.linked - 1);
+    EndChange(stripe.seq, before);
+}
+
+// The link that points to the live unit of the address in a table the caller may change, or
+// null.
+[[gnu::always_inline]] inline TrackedUnit** FindLink(ThreadTable& table, uint32_t bucket, const void* address) {
+    TrackedUnit** link = &table.buckets[bucket];
+    for (TrackedUnit* unit = *link; unit != nullptr; unit = *link) {
+        if (Load(unit->address) == address) return link;
+        link = &unit->next;
     }
     return nullptr;
 }
 
-void LinkUnitLocked(HashStripe& stripe, uint32_t bucket, MemAllocUnit* unit) {
-    MemAllocUnit*& head = BucketHead(bucket);
-    unit->prev = nullptr;
-    unit->next = head;
-    if (head != nullptr) head->prev = unit;
-    head = unit;
-    ++stripe.liveUnits;
+// Unlinks the units other threads released; the table is the caller's to change.
+[[gnu::noinline]] void DrainInbox(ThreadTable& table) {
+    TrackedUnit* unit = table.inbox.exchange(nullptr, std::memory_order_acquire);
+    while (unit != nullptr) {
+        TrackedUnit* next = unit->pendingNext;
+        const uint32_t bucket = BucketIn(table.mask, unit->key);
+        for (TrackedUnit** link = &table.buckets[bucket]; *link != nullptr; link = &(*link)->next) {
+            if (*link == unit) {
+                UnlinkAt(table, bucket, link);
+                break;
+            }
+        }
+        table.pending.fetch_sub(1, std::memory_order_relaxed);
+        ReturnUnit(unit);
+        unit = next;
+    }
 }
 
-void UnlinkUnitLocked(HashStripe& stripe, uint32_t bucket, MemAllocUnit* unit) {
-    MemAllocUnit*& head = BucketHead(bucket);
-    if (head == unit) head = unit->next;
-    if (unit->prev != nullptr) unit->prev->next = unit->next;
-    if (unit->next != nullptr) unit->next->prev = unit->prev;
-    --stripe.liveUnits;
+// What a reader took from a unit of another thread's table.
+struct FoundUnit {
+    TrackedUnit* unit = nullptr;
+    size_t size = 0;
+    const OwnerTexts* owner = nullptr;
+    uint32_t line = 0;
+    uint32_t type = 0;
+    uint32_t number = 0;
+};
+
+// Looks for the live unit of an address in a table another thread may be changing: the walk is
+// kept only when neither the stripe nor the table changed while it ran.
+bool ReadTable(const ThreadTable& table, const void* address, FoundUnit& found) {
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 16) std::this_thread::yield();
+        const uint32_t resize = table.resizeSeq.load(std::memory_order_acquire);
+        if (resize & 1) continue;
+        TrackedUnit* const* buckets = Load(table.buckets);
+        const uint32_t mask = Load(table.mask);
+        const uint32_t bucket = BucketIn(mask, reinterpret_cast<uintptr_t>(address));
+        const TableStripe& stripe = table.stripes[bucket % kStripes];
+        const uint32_t seq = stripe.seq.load(std::memory_order_acquire);
+        if (seq & 1) continue;
+        // A walk that raced a change may follow a unit into another chain; it is cut short and
+        // thrown away.
+        const uint32_t limit = Load(stripe.linked) + 64;
+        found = FoundUnit{};
+        uint32_t steps = 0;
+        for (TrackedUnit* unit = Load(buckets[bucket]); unit != nullptr && steps < limit; unit = Load(unit->next), ++steps) {
+            if (Load(unit->address) != address) continue;
+            found.unit = unit;
+            found.size = Load(unit->size);
+            found.owner = Load(unit->owner);
+            found.line = Load(unit->line);
+            found.type = Load(unit->type);
+            found.number = Load(unit->number);
+            break;
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (stripe.seq.load(std::memory_order_relaxed) != seq ||
+            table.resizeSeq.load(std::memory_order_relaxed) != resize || steps >= limit) {
+            continue;
+        }
+        return found.unit != nullptr;
+    }
 }
 
-// Each stripe is counted under its own lock, so the counts agree stripe by stripe even while
-// other threads work on the rest of the table.
+[[gnu::noinline]] void TakeNumberRun(ThreadTable& table) {
+    const uint32_t first = g_numbers.fetch_add(kNumberRun, std::memory_order_relaxed) + 1;
+    Store(table.nextNumber, first);
+    Store(table.numberEnd, first + kNumberRun);
+    Store(table.runs, table.runs + 1);
+}
+
+// Allocation numbers: each table takes runs of 256 from the shared counter, so that while one
+// thread allocates they are consecutive.
+[[gnu::always_inline]] inline uint32_t NextNumber(ThreadTable& table) {
+    if (table.nextNumber == table.numberEnd) [[unlikely]] TakeNumberRun(table);
+    const uint32_t number = table.nextNumber;
+    Store(table.nextNumber, number + 1);
+    return number;
+}
+
+// The requests a table counted, as read from any thread.
+uint32_t CountedIn(const ThreadTable& table) {
+    return Load(table.runs) * kNumberRun - (Load(table.numberEnd) - Load(table.nextNumber));
+}
+
+// A number for a request counted in no table (a refusal before the thread has one).
+uint32_t NumberElsewhere() {
+    g_countedElsewhere.fetch_add(1, std::memory_order_relaxed);
+    return g_numbers.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// Takes over a table that lost its owner, or makes one, for the calling thread; null when the
+// thread has ended or the heap has no room.
+[[gnu::noinline]] ThreadTable* AcquireTable() {
+    if (t_state.ended) return nullptr;
+    t_threadRetirer.armed = true;
+    std::lock_guard<MemTrackLock> registry(g_registryLock);
+    ThreadTable* table = g_tables.load(std::memory_order_relaxed);
+    for (; table != nullptr; table = table->nextTable.load(std::memory_order_relaxed)) {
+        if (table->shared || table->owned.load(std::memory_order_relaxed)) continue;
+        std::lock_guard<MemTrackLock> guard(table->lock);
+        table->owned.store(true, std::memory_order_seq_cst);
+        DrainInbox(*table);
+        break;
+    }
+    if (table == nullptr) {
+        table = MakeTable(false);
+        if (table == nullptr) return nullptr;
+        table->owned.store(true, std::memory_order_relaxed);
+        PublishTableLocked(table);
+    }
+    t_state.table = table;
+    return table;
+}
+
+// The table of ended threads, made on first use.
+[[gnu::noinline]] ThreadTable* SharedTable() {
+    ThreadTable* table = g_sharedTable.load(std::memory_order_acquire);
+    if (table != nullptr) return table;
+    std::lock_guard<MemTrackLock> registry(g_registryLock);
+    table = g_sharedTable.load(std::memory_order_relaxed);
+    if (table == nullptr) {
+        table = MakeTable(true);
+        if (table == nullptr) return nullptr;
+        PublishTableLocked(table);
+        g_sharedTable.store(table, std::memory_order_release);
+    }
+    return table;
+}
+
+// The thread's table loses its owner: from now on it is changed only under its lock, until a
+// new thread takes it over. The inbox is emptied after the table is marked, so that a unit
+// handed in by a thread that still saw the owner is unlinked either here or by that thread.
+void RetireThread() {
+    ThreadTable* table = t_state.table;
+    t_state.table = nullptr;
+    t_state.ended = true;
+    if (table != nullptr) {
+        std::lock_guard<MemTrackLock> guard(table->lock);
+        table->owned.store(false, std::memory_order_seq_cst);
+        DrainInbox(*table);
+    }
+    RetireCache(t_units);
+}
+
+// ---- validation
+
+// Counts a stripe's units across every bucket it holds and compares the count with the stripe's
+// own, from a view in which the stripe did not change.
+bool StripeAgrees(const ThreadTable& table, uint32_t stripeIndex) {
+    const TableStripe& stripe = table.stripes[stripeIndex];
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 16) std::this_thread::yield();
+        const uint32_t resize = table.resizeSeq.load(std::memory_order_acquire);
+        const uint32_t seq = stripe.seq.load(std::memory_order_acquire);
+        if ((resize | seq) & 1) continue;
+        TrackedUnit* const* buckets = Load(table.buckets);
+        const uint32_t mask = Load(table.mask);
+        const uint32_t linked = Load(stripe.linked);
+        const uint32_t limit = linked * 2 + 1024;
+        uint32_t counted = 0;
+        for (uint32_t bucket = stripeIndex; bucket <= mask && counted <= limit; bucket += kStripes) {
+            for (TrackedUnit* unit = Load(buckets[bucket]); unit != nullptr && counted <= limit; unit = Load(unit->next)) {
+                ++counted;
+            }
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (stripe.seq.load(std::memory_order_relaxed) != seq ||
+            table.resizeSeq.load(std::memory_order_relaxed) != resize) {
+            continue;
+        }
+        return counted == linked;
+    }
+}
+
 int ValidateAll() {
     bool corrupt = false;
-    for (HashStripe& stripe : g_stripes) {
-        std::lock_guard<MemTrackLock> guard(stripe.lock);
-        uint32_t counted = 0;
-        for (MemAllocUnit* head : stripe.buckets) {
-            for (MemAllocUnit* unit = head; unit != nullptr; unit = unit->next) ++counted;
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        for (uint32_t s = 0; s < kStripes; ++s) {
+            if (!StripeAgrees(*table, s)) corrupt = true;
         }
-        if (counted != stripe.liveUnits) corrupt = true;
     }
     uint32_t faults = 0;
     if (corrupt) {
@@ -542,11 +862,10 @@ enum class OnRefusal { kGiveUp, kRetryThenNull, kRetryThenThrow };
 void* RetryNew(const char* file, int line, const char* function, uint32_t type, size_t size,
                size_t alignment, OnRefusal onRefusal);
 
-// Counts the request; the operation log, when it is on, starts the request's lines here.
-uint32_t CountRequest([[maybe_unused]] const char* file, [[maybe_unused]] int line,
+// The operation log, when it is on, starts a request's lines here.
+uint32_t CountRequest(uint32_t number, [[maybe_unused]] const char* file, [[maybe_unused]] int line,
                       [[maybe_unused]] const char* function, [[maybe_unused]] uint32_t type,
                       [[maybe_unused]] size_t size) {
-    const uint32_t number = NextAllocationNumber();
     if constexpr (kLogEveryOperation) {
         Log("%05u %-40s %8s            : %s", number, MemOwnerString(file, line, function),
             TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
@@ -562,7 +881,9 @@ uint32_t CountRequest([[maybe_unused]] const char* file, [[maybe_unused]] int li
 
 // The end of a request that has no unit or no block: the failure is logged and the request
 // comes to nothing.
-[[gnu::noinline]] void RefuseAllocation(MemAllocUnit* unit, void* block) {
+[[gnu::noinline]] void* RefuseAllocation(TrackedUnit* unit, void* block, const char* file, int line,
+                                         const char* function, uint32_t type, size_t size,
+                                         size_t alignment, OnRefusal onRefusal) {
     const char* failure = kNoTrackingMemory;
     if (unit != nullptr) {
         // The refused request's unit goes straight back to the reservoir.
@@ -572,6 +893,8 @@ uint32_t CountRequest([[maybe_unused]] const char* file, [[maybe_unused]] int li
     Log("%s", failure);
     ResetOwner();
     std::free(block);
+    if (onRefusal == OnRefusal::kGiveUp) return nullptr;
+    return RetryNew(file, line, function, type, size, alignment, onRefusal);
 }
 
 // The block of a request of the given size (0 already made 1) from the system heap.
@@ -579,44 +902,66 @@ void* ObtainBlock(size_t size, size_t alignment) {
     return alignment == 0 ? std::malloc(size) : AlignedBlock(size, alignment);
 }
 
-// Tracks a block just obtained for a request (null when the heap refused it). Inlined into its
-// few callers, so that each global operator is one call deep; the callers read the owner only
-// after the heap call, so that it need not be kept across that call.
-[[gnu::always_inline]] inline void* RecordAllocation(void* block, const char* file, int line,
-                                                     const char* function, uint32_t type,
-                                                     size_t size, size_t alignment,
-                                                     OnRefusal onRefusal) {
-    MemAllocUnit* const unit = TakeUnit();
+// Tracks a block just obtained for a request (null when the heap refused it) in the given table:
+// the caller's own, or the shared one under its lock. Inlined into its callers, so that each
+// global operator is one call deep; the callers read the owner only after the heap call, so
+// that it need not be kept across that call.
+[[gnu::always_inline]] inline void* RecordIn(ThreadTable& table, bool shared, void* block, const char* file, int line,
+                                             const char* function, uint32_t type, size_t size, size_t alignment,
+                                             OnRefusal onRefusal) {
+    if (!shared && table.inbox.load(std::memory_order_relaxed) != nullptr) [[unlikely]] DrainInbox(table);
+    TrackedUnit* const unit = TakeUnit();
     if (unit == nullptr || block == nullptr) [[unlikely]] {
-        CountRequest(file, line, function, type, size);
-        RefuseAllocation(unit, block);
-        if (onRefusal == OnRefusal::kGiveUp) return nullptr;
-        return RetryNew(file, line, function, type, size, alignment, onRefusal);
+        CountRequest(shared ? NumberElsewhere() : NextNumber(table), file, line, function, type, size);
+        return RefuseAllocation(unit, block, file, line, function, type, size, alignment, onRefusal);
     }
-
-    unit->actualSize = size;
-    unit->reportedSize = size;
-    unit->actualAddress = block;
-    unit->reportedAddress = block;
-    unit->allocationType = type;
-    unit->line = static_cast<uint32_t>(line);
-    CopyOwnerTexts(unit, file, function);
-    // The block is not visible to any other thread before the unit is linked.
-    const uint32_t bucket = BucketOf(block);
-    HashStripe& stripe = StripeOf(bucket);
-    stripe.lock.lock();
-    unit->allocationNumber = CountRequest(file, line, function, type, size);
-    LinkUnitLocked(stripe, bucket, unit);
-    stripe.lock.unlock();
+    Store(unit->address, block);
+    unit->key = reinterpret_cast<uintptr_t>(block);
+    Store(unit->size, size);
+    Store(unit->owner, OwnerTextsOf(file, function));
+    Store(unit->line, static_cast<uint32_t>(line));
+    Store(unit->type, type);
+    if (shared) {
+        std::lock_guard<MemTrackLock> guard(table.lock);
+        Store(unit->number, CountRequest(NumberElsewhere(), file, line, function, type, size));
+        LinkUnit(table, unit);
+    } else {
+        Store(unit->number, CountRequest(NextNumber(table), file, line, function, type, size));
+        LinkUnit(table, unit);
+    }
 
     if constexpr (kValidateEveryOperation) ValidateAll();
     if constexpr (kLogEveryOperation) {
         char text[24];
-        Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), bucket);
+        Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), ReportedBucket(block));
     }
     ResetOwner();
     FillBytes(block, size, FillPatternFor(kFreshPattern));
     return block;
+}
+
+// The first request of a thread makes or takes over its table; a thread that has ended records
+// its blocks in the shared table.
+[[gnu::noinline]] void* RecordElsewhere(void* block, const char* file, int line, const char* function, uint32_t type,
+                                        size_t size, size_t alignment, OnRefusal onRefusal) {
+    if (ThreadTable* table = AcquireTable()) {
+        return RecordIn(*table, false, block, file, line, function, type, size, alignment, onRefusal);
+    }
+    if (ThreadTable* table = SharedTable()) {
+        return RecordIn(*table, true, block, file, line, function, type, size, alignment, onRefusal);
+    }
+    CountRequest(NumberElsewhere(), file, line, function, type, size);
+    return RefuseAllocation(nullptr, block, file, line, function, type, size, alignment, onRefusal);
+}
+
+[[gnu::always_inline]] inline void* RecordAllocation(void* block, const char* file, int line, const char* function,
+                                                     uint32_t type, size_t size, size_t alignment,
+                                                     OnRefusal onRefusal) {
+    ThreadTable* const table = t_state.table;
+    if (table == nullptr) [[unlikely]] {
+        return RecordElsewhere(block, file, line, function, type, size, alignment, onRefusal);
+    }
+    return RecordIn(*table, false, block, file, line, function, type, size, alignment, onRefusal);
 }
 
 void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
@@ -631,40 +976,109 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
     ResetOwner();
 }
 
-void DeallocateTracked(const char* file, int line, const char* function, uint32_t type,
-                       void* address) {
-    if constexpr (kLogEveryOperation) {
-        char text[24];
-        Log("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
-            PointerText(address, text));
-    }
-    const uint32_t bucket = BucketOf(address);
-    HashStripe& stripe = StripeOf(bucket);
-    stripe.lock.lock();
-    MemAllocUnit* unit = FindUnitLocked(bucket, address);
-    // Unlinked before the block goes back to the heap, so that a second release of the same
-    // address on another thread finds nothing instead of freeing a reused block.
-    if (unit != nullptr) UnlinkUnitLocked(stripe, bucket, unit);
-    stripe.lock.unlock();
-    if (unit == nullptr) [[unlikely]] {
-        RefuseRelease();
-        return;
-    }
-    if constexpr (kLogEveryOperation) Log("      hash=%u", bucket);
-
-    void* const actualAddress = unit->actualAddress;
-    const size_t reportedSize = unit->reportedSize;
-    ReturnUnit(unit);
+// A released block: its unit is already unlinked or claimed.
+[[gnu::always_inline]] inline void ReleaseBlock(void* address, size_t size) {
     if constexpr (kValidateEveryOperation) ValidateAll();
 #ifdef OSTWICK_MEMTRACK_ASAN
     // An array of objects with destructors starts with the element count, which clang's
     // AddressSanitizer keeps poisoned while the array lives. The array is gone and the block is
     // the tracker's again, so the whole block is made addressable before it is filled.
-    __asan_unpoison_memory_region(address, reportedSize);
+    __asan_unpoison_memory_region(address, size);
 #endif
-    FillBytes(address, reportedSize, FillPatternFor(kReleasedPattern));
-    std::free(actualAddress);
+    FillBytes(address, size, FillPatternFor(kReleasedPattern));
+    std::free(address);
     ResetOwner();
+}
+
+// Releases a block recorded in another thread's table (or in a table that has no owner); false
+// when the table holds no live unit of the address.
+bool ReleaseFrom(ThreadTable& table, void* address) {
+    if (table.owned.load(std::memory_order_acquire)) {
+        FoundUnit found;
+        if (!ReadTable(table, address, found)) return false;
+        // The claim: whoever clears the address releases the block.
+        void* expected = address;
+        if (!__atomic_compare_exchange_n(&found.unit->address, &expected, nullptr, false, __ATOMIC_ACQ_REL,
+                                         __ATOMIC_RELAXED)) {
+            return false;
+        }
+        table.pending.fetch_add(1, std::memory_order_relaxed);
+        ReleaseBlock(address, found.size);
+        TrackedUnit* head = table.inbox.load(std::memory_order_relaxed);
+        do {
+            found.unit->pendingNext = head;
+        } while (!table.inbox.compare_exchange_weak(head, found.unit, std::memory_order_seq_cst,
+                                                    std::memory_order_relaxed));
+        // The owner may have ended after the claim; then its last look at the inbox may have
+        // come too early, and the unit is unlinked here.
+        if (!table.owned.load(std::memory_order_seq_cst)) {
+            std::lock_guard<MemTrackLock> guard(table.lock);
+            if (!table.owned.load(std::memory_order_relaxed)) DrainInbox(table);
+        }
+        return true;
+    }
+    table.lock.lock();
+    if (table.owned.load(std::memory_order_relaxed)) {
+        // A new thread took the table over meanwhile.
+        table.lock.unlock();
+        return ReleaseFrom(table, address);
+    }
+    const uint32_t bucket = BucketIn(table.mask, reinterpret_cast<uintptr_t>(address));
+    TrackedUnit** link = FindLink(table, bucket, address);
+    if (link == nullptr) {
+        table.lock.unlock();
+        return false;
+    }
+    TrackedUnit* unit = *link;
+    UnlinkAt(table, bucket, link);
+    table.lock.unlock();
+    const size_t size = unit->size;
+    ReturnUnit(unit);
+    ReleaseBlock(address, size);
+    return true;
+}
+
+// A block the calling thread's table does not hold: the table another thread's block was last
+// found in is tried first, then every other one.
+[[gnu::noinline]] void ReleaseElsewhere(void* address) {
+    ThreadTable* const own = t_state.table;
+    ThreadTable* const hint = t_state.lastOther;
+    if (hint != nullptr && hint != own && ReleaseFrom(*hint, address)) return;
+    for (ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        if (table == own || table == hint) continue;
+        if (ReleaseFrom(*table, address)) {
+            t_state.lastOther = table;
+            return;
+        }
+    }
+    RefuseRelease();
+}
+
+void DeallocateTracked([[maybe_unused]] const char* file, [[maybe_unused]] int line,
+                       [[maybe_unused]] const char* function, [[maybe_unused]] uint32_t type, void* address) {
+    if constexpr (kLogEveryOperation) {
+        char text[24];
+        Log("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
+            PointerText(address, text));
+        Log("      hash=%u", ReportedBucket(address));
+    }
+    ThreadTable* const table = t_state.table;
+    if (table != nullptr) [[likely]] {
+        if (table->inbox.load(std::memory_order_relaxed) != nullptr) [[unlikely]] DrainInbox(*table);
+        const uint32_t bucket = BucketIn(table->mask, reinterpret_cast<uintptr_t>(address));
+        if (TrackedUnit** link = FindLink(*table, bucket, address)) [[likely]] {
+            // Unlinked before the block goes back to the heap, so that a second release of the
+            // same address finds nothing instead of freeing a reused block.
+            TrackedUnit* const unit = *link;
+            UnlinkAt(*table, bucket, link);
+            const size_t size = unit->size;
+            ReturnUnit(unit);
+            ReleaseBlock(address, size);
+            return;
+        }
+    }
+    ReleaseElsewhere(address);
 }
 
 // A refused global allocation: the installed new-handler may free something, then the request is
@@ -746,14 +1160,25 @@ void MemDeleteArray(void* address) {
 }
 
 std::optional<MemAllocUnit> MemFindUnit(const void* address) {
-    const uint32_t bucket = BucketOf(address);
-    std::lock_guard<MemTrackLock> guard(StripeOf(bucket).lock);
-    const MemAllocUnit* unit = FindUnitLocked(bucket, address);
-    if (unit == nullptr) return std::nullopt;
-    MemAllocUnit copy = *unit;
-    copy.next = nullptr;
-    copy.prev = nullptr;
-    return copy;
+    FoundUnit found;
+    bool inTable = false;
+    if (ThreadTable* own = t_state.table) inTable = ReadTable(*own, address, found);
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr && !inTable;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        if (table != t_state.table) inTable = ReadTable(*table, address, found);
+    }
+    if (!inTable) return std::nullopt;
+    MemAllocUnit unit = {};
+    unit.actualSize = found.size;
+    unit.reportedSize = found.size;
+    unit.actualAddress = const_cast<void*>(address);
+    unit.reportedAddress = const_cast<void*>(address);
+    std::memcpy(unit.sourceFile, found.owner->fileText, sizeof unit.sourceFile);
+    std::memcpy(unit.function, found.owner->functionText, sizeof unit.function);
+    unit.line = found.line;
+    unit.allocationType = found.type;
+    unit.allocationNumber = found.number;
+    return unit;
 }
 
 void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t pattern) {
@@ -825,16 +1250,25 @@ bool MemUnderAddressSanitizer() {
 #endif
 }
 
+// Units released by other threads but not yet unlinked by their owners count as spare, not live.
 uint32_t MemLiveUnitCount() {
     uint32_t live = 0;
-    for (HashStripe& stripe : g_stripes) {
-        std::lock_guard<MemTrackLock> guard(stripe.lock);
-        live += stripe.liveUnits;
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        for (const TableStripe& stripe : table->stripes) live += Load(stripe.linked);
+        live -= table->pending.load(std::memory_order_relaxed);
     }
     return live;
 }
 
-uint32_t MemAllocationCounter() { return g_allocationCounter.load(std::memory_order_relaxed); }
+uint32_t MemAllocationCounter() {
+    uint32_t counted = g_countedElsewhere.load(std::memory_order_relaxed);
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        counted += CountedIn(*table);
+    }
+    return counted;
+}
 
 uint32_t MemReservoirBlockCount() {
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
@@ -842,8 +1276,13 @@ uint32_t MemReservoirBlockCount() {
 }
 
 uint32_t MemReservoirFreeCount() {
+    uint32_t spare = 0;
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        spare += table->pending.load(std::memory_order_relaxed);
+    }
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
-    uint32_t spare = g_reservoirFree;
+    spare += g_reservoirFree;
     for (const UnitCache* cache = g_caches; cache != nullptr; cache = cache->nextCache) {
         spare += CountOf(*cache);
     }

@@ -1,16 +1,17 @@
 // One GUI frame (UpdateGUIFrame and RenderGUIFrame) of the demo layouts' title and HUD screens on
-// the recording null device, against drawing the same sprites and texts straight through the
-// sprite and text renderers in the same run: the GUI's renderer is wrapped so that one frame's
-// sprite, text and state calls are recorded, and the baseline replays them on the real renderers.
-// The last lines give the ratio for each screen; the goal is at most 1.5. Needs the demo data
-// (bin/data beside the program).
+// the null device (keeping no record of its calls, as the game runs it), against drawing the
+// same sprites and texts straight through the sprite and text renderers in the same run: the
+// GUI's renderer is wrapped so that one frame's sprite, text and state calls are recorded, and
+// the baseline replays them on the real renderers. The last lines give the ratio for each
+// screen; the goal is at most 1.5. Needs the demo data (bin/data beside the program).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Core/Catalogue.h"
 #include "Core/Files.h"
 #include "Core/Locale.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
@@ -35,6 +37,9 @@
 #include "shell/screens/ScreenIds.h"
 
 namespace {
+
+// The benchmark times the GUI frame, not the null device's in-memory record of every call.
+const bool kGuiFrameKeepsNoTrace = (plat::KeepNullTraceInMemory(false), true);
 
 using Calls = std::vector<std::function<void()>>;
 // While set, the wrapped renderers record each drawing call of the frame.
@@ -74,8 +79,10 @@ public:
     }
 
 private:
-    static void Record(std::function<void()> call) {
-        if (g_recording) g_recording->push_back(std::move(call));
+    // Only a recorded frame keeps the call: the timed frames pay for no copy of it.
+    template <class Call>
+    static void Record(Call&& call) {
+        if (g_recording) g_recording->push_back(std::forward<Call>(call));
     }
     CGUISpriteSheet* m_real;
 };
@@ -226,21 +233,15 @@ CGUIScreen* Enter(Demo& demo, uint32_t id) {
     return screen;
 }
 
-void GuiFrame(benchmark::State& state, uint32_t id) {
-    Demo& demo = TheDemo();
-    if (!demo.error.empty() || !Enter(demo, id)) {
-        state.SkipWithError(demo.error.empty() ? "the screen is not in the layouts" : demo.error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        demo.device.BeginScene();
-        UpdateGUIFrame();
-        RenderGUIFrame();
-        demo.device.EndScene();
-    }
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Baseline(benchmark::State& state, uint32_t id) {
+// Blocks of GUI frames and of replays of one frame's recorded calls take turns, each timed on the
+// thread's own processor clock, so that the machine's load falls on both alike.
+void CompareWithStraightDrawing(benchmark::State& state, uint32_t id) {
     Demo& demo = TheDemo();
     if (!demo.error.empty() || !Enter(demo, id)) {
         state.SkipWithError(demo.error.empty() ? "the screen is not in the layouts" : demo.error.c_str());
@@ -250,44 +251,56 @@ void Baseline(benchmark::State& state, uint32_t id) {
     g_recording = &calls;
     RenderGUIFrame();
     g_recording = nullptr;
-    state.counters["calls"] = static_cast<double>(calls.size());
+    constexpr int kBlock = 50;
+    double gui = 0.0, straight = 0.0;
     for (auto _ : state) {
-        demo.device.BeginScene();
-        for (const auto& call : calls) call();
-        demo.device.EndScene();
+        const double start = ThreadSeconds();
+        for (int f = 0; f < kBlock; ++f) {
+            demo.device.BeginScene();
+            UpdateGUIFrame();
+            RenderGUIFrame();
+            demo.device.EndScene();
+        }
+        const double middle = ThreadSeconds();
+        for (int f = 0; f < kBlock; ++f) {
+            demo.device.BeginScene();
+            for (const auto& call : calls) call();
+            demo.device.EndScene();
+        }
+        straight += ThreadSeconds() - middle;
+        gui += middle - start;
     }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["calls"] = static_cast<double>(calls.size());
+    state.counters["gui_us"] = gui * 1e6 / frames;
+    state.counters["straight_us"] = straight * 1e6 / frames;
+    state.counters["ratio"] = straight > 0.0 ? gui / straight : 0.0;
 }
 
-void BM_TitleFrame(benchmark::State& state) { GuiFrame(state, screen_id::kTitle); }
-void BM_TitleBaseline(benchmark::State& state) { Baseline(state, screen_id::kTitle); }
-void BM_HudFrame(benchmark::State& state) { GuiFrame(state, screen_id::kHUD); }
-void BM_HudBaseline(benchmark::State& state) { Baseline(state, screen_id::kHUD); }
-
-BENCHMARK(BM_TitleFrame);
-BENCHMARK(BM_TitleBaseline);
-BENCHMARK(BM_HudFrame);
-BENCHMARK(BM_HudBaseline);
+void BM_TitleFrame(benchmark::State& state) { CompareWithStraightDrawing(state, screen_id::kTitle); }
+void BM_HudFrame(benchmark::State& state) { CompareWithStraightDrawing(state, screen_id::kHUD); }
+BENCHMARK(BM_TitleFrame)->MinTime(1.0);
+BENCHMARK(BM_HudFrame)->MinTime(1.0);
 
 // Prints each screen's ratio after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end()) m_ratios.emplace_back(run.run_name.function_name, ratio->second.value);
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const char* screen : {"Title", "Hud"}) {
-            const double gui = m_times[std::string("BM_") + screen + "Frame"];
-            const double base = m_times[std::string("BM_") + screen + "Baseline"];
-            if (gui > 0.0 && base > 0.0) {
-                std::printf("%s: GUI frame / straight drawing = %.2f (goal: at most 1.5)\n", screen, gui / base);
-            }
+        for (const auto& [name, ratio] : m_ratios) {
+            std::printf("%s: GUI frame / straight drawing = %.2f (goal: at most 1.5)\n", name.c_str(), ratio);
         }
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::vector<std::pair<std::string, double>> m_ratios;
 };
 
 }  // namespace

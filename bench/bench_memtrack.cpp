@@ -1,6 +1,8 @@
 // What the memory tracker costs per allocation and release, against plain malloc/free, for the
-// small blocks that make up most of the program's requests (16 to 256 bytes). The goal is at
-// most three times the plain pair on one thread.
+// small blocks that make up most of the program's requests (16 to 256 bytes). The goals: at most
+// twice the plain pair on one thread, at most three times with four threads allocating at once.
+// The BM_Ratio cases measure those in the same run: batches of plain and tracked pairs take turns,
+// each timed on the thread's own processor clock, so that the machine's load falls on both alike.
 //
 // The benchmarks run in the order they are registered. The first ones run while the process has
 // a single thread, in which the C library's locks and the tracker's skip their atomic
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -78,6 +81,54 @@ void BM_TrackedNewDeleteMixed(benchmark::State& state) {
     for (void* block : blocks) MemDelete(block);
 }
 
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Plain pairs and tracked pairs of 64-byte blocks in turns; reports both costs and their ratio
+// (tracked / plain), averaged over the threads.
+void RatioAgainstMalloc(benchmark::State& state) {
+    constexpr int kBatch = 4000;
+    constexpr size_t kSize = 64;
+    double plain = 0.0, tracked = 0.0;
+    int64_t batches = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i) {
+            void* block = std::malloc(kSize);
+            benchmark::DoNotOptimize(block);
+            std::free(block);
+        }
+        const double middle = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i) {
+            MEM_OWNER("bench_memtrack", "RatioAgainstMalloc");
+            void* block = MemNew(kSize);
+            benchmark::DoNotOptimize(block);
+            MEM_OWNER("bench_memtrack", "RatioAgainstMalloc");
+            MemDelete(block);
+        }
+        tracked += ThreadSeconds() - middle;
+        plain += middle - start;
+        ++batches;
+    }
+    const double pairs = static_cast<double>(batches) * kBatch;
+    using benchmark::Counter;
+    state.counters["malloc_ns"] = Counter(plain * 1e9 / pairs, Counter::kAvgThreads);
+    state.counters["tracked_ns"] = Counter(tracked * 1e9 / pairs, Counter::kAvgThreads);
+    state.counters["ratio"] = Counter(plain > 0.0 ? tracked / plain : 0.0, Counter::kAvgThreads);
+}
+
+void BM_RatioOneThread(benchmark::State& state) { RatioAgainstMalloc(state); }
+
+void BM_RatioFourThreads(benchmark::State& state) { RatioAgainstMalloc(state); }
+
+void BM_RatioOneThreadThreadedProcess(benchmark::State& state) {
+    StartASecondThread();
+    RatioAgainstMalloc(state);
+}
+
 void BM_MallocFreeThreadedProcess(benchmark::State& state) {
     StartASecondThread();
     BM_MallocFree(state);
@@ -90,12 +141,15 @@ void BM_TrackedNewDeleteThreadedProcess(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_RatioOneThread)->MinTime(1.0);
 BENCHMARK(BM_MallocFree)->RangeMultiplier(2)->Range(16, 256);
 BENCHMARK(BM_TrackedNewDelete)->RangeMultiplier(2)->Range(16, 256);
 BENCHMARK(BM_MallocFreeMixed);
 BENCHMARK(BM_TrackedNewDeleteMixed);
 BENCHMARK(BM_TrackedNewDelete)->Arg(64)->Threads(4);
 BENCHMARK(BM_MallocFree)->Arg(64)->Threads(4);
+BENCHMARK(BM_RatioFourThreads)->Threads(4)->MinTime(1.0);
+BENCHMARK(BM_RatioOneThreadThreadedProcess)->MinTime(1.0);
 BENCHMARK(BM_MallocFreeThreadedProcess)->RangeMultiplier(4)->Range(16, 256);
 BENCHMARK(BM_TrackedNewDeleteThreadedProcess)->RangeMultiplier(4)->Range(16, 256);
 

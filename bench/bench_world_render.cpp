@@ -1,8 +1,9 @@
 // One viewport's world pass on the null device over two walled rooms joined by a doorway, each
-// cluttered with 200 crates, against a plain loop that draws every instance of the main list
-// without zones, portals or culling. Two viewpoints: inside room A looking through the doorway
-// into room B, and inside room A looking at its back wall. Each reports both frame times and
-// their ratio (plain loop / world pass). The same comparison runs on the demo level's world
+// cluttered with crates (25, 200 or 1,600 a room: 73, 423 or 3,223 instances in all), against a
+// plain loop that draws every instance of the main list without zones, portals or culling. Two
+// viewpoints: inside room A looking through the doorway into room B, and inside room A looking
+// at its back wall. Each reports both frame times and their ratio (plain loop / world pass);
+// the goal through the doorway is a pass of at most 0.7 times the plain loop (a ratio of 1.43). The same comparison runs on the demo level's world
 // (sky, glows, zones through portals, shrubs, glass, rain at 0.5), from inside room A looking
 // through its doorway and from the yard, through owenv's picture sequence on the null device;
 // and the yard's shrubs, tufts and chimney smoke against the same frames without shrubs or
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,7 +47,6 @@ namespace {
 // The benchmark times the world pass, not the null device's in-memory record of every call.
 const bool kWorldRenderKeepsNoTrace = (plat::KeepNullTraceInMemory(false), true);
 
-constexpr int kCratesPerRoom = 200;
 constexpr int kFrames = 50;
 
 struct RenderBenchWorld {
@@ -67,7 +68,7 @@ struct RenderBenchWorld {
         return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
     }
 
-    RenderBenchWorld() {
+    explicit RenderBenchWorld(int cratesPerRoom) {
         plat::NullGfxConfig config;
         config.adapters.push_back(plat::DefaultNullAdapter());
         device->CreateWith(new plat::NullGfxObject(config, nullptr), nullptr, nullptr, nullptr, 1);
@@ -90,7 +91,7 @@ struct RenderBenchWorld {
         g_pEnvironment = env.get();
         env->SetRenderFlags(kEnvRenderFlagsEngine);
         rooms = queryworld::BuildTwoRooms(*env, maker);
-        queryworld::ClutterAndZone(*env, maker, rooms, kCratesPerRoom, [&](float lo, float hi) { return Next(lo, hi); });
+        queryworld::ClutterAndZone(*env, maker, rooms, cratesPerRoom, [&](float lo, float hi) { return Next(lo, hi); });
         camera.SetProjection(60.0f, 8.0f, 10000.0f);
         camera.SetFarDistance(10000.0f);
     }
@@ -115,14 +116,30 @@ struct RenderBenchWorld {
     }
 };
 
-RenderBenchWorld& World() {
-    static RenderBenchWorld world;
-    return world;
+// One world at a time: the render context and the environment are process-wide.
+RenderBenchWorld& World(int cratesPerRoom) {
+    static std::unique_ptr<RenderBenchWorld> world;
+    static int crates = -1;
+    if (crates != cratesPerRoom) {
+        world.reset();
+        world = std::make_unique<RenderBenchWorld>(cratesPerRoom);
+        crates = cratesPerRoom;
+    }
+    return *world;
 }
 
-using BenchClock = std::chrono::steady_clock;
+// The thread's own processor time: on a shared machine the wall clock also counts the time other
+// work held the processor.
+struct BenchClock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
-double Seconds(BenchClock::time_point from) { return std::chrono::duration<double>(BenchClock::now() - from).count(); }
+double Seconds(BenchClock::time_point from) { return BenchClock::now() - from; }
 
 // The world pass's and the plain loop's milliseconds a frame, and how they compare.
 void ReportAgainstPlain(benchmark::State& state, double pass, double plain, int64_t frames) {
@@ -132,7 +149,7 @@ void ReportAgainstPlain(benchmark::State& state, double pass, double plain, int6
 }
 
 void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
-    RenderBenchWorld& w = World();
+    RenderBenchWorld& w = World(static_cast<int>(state.range(0)));
     double pass = 0.0, plain = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -148,13 +165,16 @@ void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
         frames += kFrames;
     }
     ReportAgainstPlain(state, pass, plain, frames);
+    int instances = 0;
+    for (CEnvInstance* i = w.env->GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
+    state.counters["instances"] = instances;
 }
 
 void BM_WorldPassThroughTheDoorway(benchmark::State& state) { Compare(state, FVEC3{-800.0f, 150.0f, 0.0f}, 90.0f); }
-BENCHMARK(BM_WorldPassThroughTheDoorway)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldPassThroughTheDoorway)->Arg(25)->Arg(200)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 void BM_WorldPassFacingTheBackWall(benchmark::State& state) { Compare(state, FVEC3{-300.0f, 150.0f, 0.0f}, 270.0f); }
-BENCHMARK(BM_WorldPassFacingTheBackWall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldPassFacingTheBackWall)->Arg(25)->Arg(200)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 // The demo level's world as the level start loads it, with its octrees and zones.
 struct DemoRenderWorld {

@@ -25,6 +25,9 @@
 #include "world/Zone.h"
 #include "world/ZoneFrustum.h"
 
+#include <algorithm>
+#include <vector>
+
 WorldRenderStats g_WorldRenderStats;
 
 namespace envinstancerender {
@@ -53,6 +56,64 @@ CRenderDevice* DeviceOf(const CEnvInstance& instance) {
 
 uint32_t EnvironmentFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetFlags() : 0; }
 uint32_t RenderFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetRenderFlags() : g_EnvRenderFlags; }
+
+// The instances a zone's walk draws, and which it has met already: a mark per index of the
+// level's instance table, which the leaves carry beside their instances, so that an instance
+// listed in several leaves is looked at once without reading it again. The marks of one walk are
+// told apart from older ones by the walk's number. Leaves without indices keep the mark on the
+// instance itself.
+struct ZoneWalk {
+    struct Entry {
+        CEnvInstance* instance;
+        bool straddles;
+    };
+    std::vector<Entry> drawn;
+    std::vector<uint32_t> marks;
+    uint32_t number = 0;
+
+    bool FirstVisit(const COcTreeLeaf& leaf, uint32_t entry, CEnvInstance& instance) {
+        if (leaf.indices == nullptr) {
+            if (instance.visitStamp == CWorldQuery::s_visitStamp) return false;
+            instance.visitStamp = CWorldQuery::s_visitStamp;
+            return true;
+        }
+        const uint32_t index = leaf.indices[entry];
+        if (index >= marks.size()) marks.resize(size_t{index} + 1 + index / 2, 0u);
+        if (marks[index] == number) return false;
+        marks[index] = number;
+        return true;
+    }
+    void Add(CEnvInstance* instance, bool straddles) { drawn.push_back({instance, straddles}); }
+};
+
+// One walk at a time: a draw does not draw a zone itself.
+ZoneWalk& BeginZoneWalk() {
+    static ZoneWalk walk;
+    walk.drawn.clear();
+    if (++walk.number == 0) {
+        // After four thousand million walks the numbers come round: old marks must not match.
+        std::fill(walk.marks.begin(), walk.marks.end(), 0u);
+        walk.number = 1;
+    }
+    return walk;
+}
+
+// Asks the processor for the whole instance ahead of its use.
+void Prefetch(const CEnvInstance* instance) {
+    if (instance == nullptr) return;
+    const auto* bytes = reinterpret_cast<const char*>(instance);
+    for (size_t at = 0; at < sizeof(CEnvInstance); at += 64) __builtin_prefetch(bytes + at);
+}
+
+// The same for the parts of its object that a draw reads.
+void PrefetchObject(const CEnvInstance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return;
+    const CEnvObject* object = instance->object;
+    __builtin_prefetch(&object->objectType);
+    __builtin_prefetch(&object->mesh);
+    __builtin_prefetch(&object->objectFlags);
+    __builtin_prefetch(&object->shadowNode);
+}
 
 bool IsHierarchical(const CEnvInstance& instance) {
     return instance.object != nullptr && instance.object->objectType == OTYPE_TRANSFORMANIM;
@@ -116,9 +177,11 @@ void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) {
                     shadow->mesh->FileShadows();
                 }
             }
-            RenderEffect effect;
-            const bool withEffect = renderInfo.ToEffect(effect);
-            if (object->mesh != nullptr) object->mesh->Draw(overrideTexture, withEffect ? &effect : nullptr, nullptr);
+            if (object->mesh != nullptr) {
+                RenderEffect effect;
+                const bool withEffect = renderInfo.ToEffect(effect);
+                object->mesh->Draw(overrideTexture, withEffect ? &effect : nullptr, nullptr);
+            }
         }
     }
     ++g_WorldRenderStats.instancesDrawn;
@@ -182,18 +245,36 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     ++g_WorldRenderStats.zonesDrawn;
     ++CWorldQuery::s_visitStamp;
     if (zone->octree != nullptr) {
+        // The walk first lists the instances to draw, in the order it meets them (an instance in
+        // several leaves at its first), each with whether its leaf crosses the volume's edge;
+        // they are drawn in that order afterwards. A leaf lists its instances in no order of
+        // memory and a draw reads most of an instance and of its object, so while one is drawn
+        // those a few places further on are asked for.
+        envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
         FVEC4 planes[ZoneFrustum::kMaxPlanes];
-        struct Walk {
-            const ZoneFrustum* frustum;
-        } walk{&frustum};
         zone->octree->WalkFrustum(
             frustum.ForOcTree(planes),
-            [](COcTree* leaf, void* user) {
-                const ZoneFrustum* volume = static_cast<Walk*>(user)->frustum;
-                const int mode = COcTree::LeafStraddles() ? kRenderTestFrustum : 0;
-                ForEachNewLeafInstance(leaf, [&](CEnvInstance* instance) { instance->Render(volume, mode); });
+            [](COcTree* leafNode, void* user) {
+                const COcTreeLeaf* leaf = leafNode->GetLeaf();
+                if (leaf == nullptr || leaf->instances == nullptr) return;
+                auto& listed = *static_cast<envinstancerender::ZoneWalk*>(user);
+                const bool straddles = COcTree::LeafStraddles() != 0;
+                for (uint32_t i = 0; i < leaf->count; ++i) {
+                    CEnvInstance* instance = leaf->instances[i];
+                    if (instance != nullptr && listed.FirstVisit(*leaf, i, *instance)) listed.Add(instance, straddles);
+                }
             },
             &walk);
+        constexpr size_t kInstancesAhead = 8;
+        constexpr size_t kObjectsAhead = 4;
+        const size_t count = walk.drawn.size();
+        for (size_t i = 0; i < count && i < kInstancesAhead; ++i) envinstancerender::Prefetch(walk.drawn[i].instance);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kInstancesAhead < count) envinstancerender::Prefetch(walk.drawn[i + kInstancesAhead].instance);
+            if (i + kObjectsAhead < count) envinstancerender::PrefetchObject(walk.drawn[i + kObjectsAhead].instance);
+            const envinstancerender::ZoneWalk::Entry& entry = walk.drawn[i];
+            entry.instance->Render(&frustum, entry.straddles ? kRenderTestFrustum : 0);
+        }
     }
     zone->DrawMovingInstances(frustum);
 }

@@ -85,7 +85,7 @@ public:
 
 private:
     void WalkSphereNode();
-    void WalkFrustumNode(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+    void WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, OcTreeLeafCallback callback, void* user);
     int DrawCellsNode(const class CFrustum& frustum);
 
     static FVEC3 s_sphereCentre;

@@ -10,12 +10,19 @@ void ZoneFrustum::CopyFrom(const CFrustum& frustum) {
     for (int i = 0; i < count; ++i) planes[i] = frustum.planes[i];
 }
 
+// Every plane is looked at, without a branch on its outcome (which would be guessed wrong half
+// the time): a sphere is out when it lies wholly behind any plane, and crosses the volume's
+// edge when any plane cuts it. The crossing is only told for a sphere that is not out.
 int ZoneFrustum::TestSphere(const BSPHERE& sphere, int* crossing) const {
+    bool out = false;
+    bool cut = false;
     for (int i = 0; i < count; ++i) {
         const float distance = planes[i].Distance(sphere.centre);
-        if (distance < -CFrustum::kTolerance && sphere.radius < -distance) return 0;
-        if (sphere.radius >= std::fabs(distance) && crossing != nullptr) *crossing = 1;
+        out |= (distance < -CFrustum::kTolerance) & (sphere.radius < -distance);
+        cut |= sphere.radius >= std::fabs(distance);
     }
+    if (out) return 0;
+    if (cut && crossing != nullptr) *crossing = 1;
     return 1;
 }
 

@@ -22,17 +22,24 @@ CSoundManager* g_pSoundManager = nullptr;
 
 namespace sound_manager {
 
-int Height(const CWaveDataSource* node) {
-    if (!node) return 0;
+int Height(const CWaveDataSource* node) { return node ? node->treeHeight : 0; }
+
+void UpdateHeight(CWaveDataSource* node) {
     const int l = Height(node->left);
     const int r = Height(node->right);
-    return 1 + (l > r ? l : r);
+    node->treeHeight = 1 + (l > r ? l : r);
 }
 
+// A rotation changes the subtrees of the two nodes it turns; their heights follow at once, as
+// the pass compares true heights further up.
 CWaveDataSource* RotateRight(CWaveDataSource* node) {
     CWaveDataSource* top = node->left;
     node->left = top->right;
     top->right = node;
+    node->settled = false;
+    top->settled = false;
+    UpdateHeight(node);
+    UpdateHeight(top);
     return top;
 }
 
@@ -40,6 +47,10 @@ CWaveDataSource* RotateLeft(CWaveDataSource* node) {
     CWaveDataSource* top = node->right;
     node->right = top->left;
     top->left = node;
+    node->settled = false;
+    top->settled = false;
+    UpdateHeight(node);
+    UpdateHeight(top);
     return top;
 }
 
@@ -47,22 +58,41 @@ CWaveDataSource* RotateLeft(CWaveDataSource* node) {
 // children differ in height by two or more turns towards the shorter side (the taller child
 // first turned the other way when its inner subtree is the taller); the heights are then
 // taken as moved by one.
-int Rebalance(CWaveDataSource*& node) {
+//
+// A pass over a subtree depends on nothing but the subtree's shape, so a subtree in which the
+// last pass turned nothing, and which nothing has changed since, would come out of this pass
+// the same: it is skipped and answers the height it answered then. Only the path of a new
+// source and the places of the last pass's rotations are walked again, which keeps the whole
+// pass after each insertion to a few paths' length while the tree comes out exactly as the
+// full walk makes it. `turned` is set when the subtree changed in this pass.
+int Rebalance(CWaveDataSource*& node, bool& turned) {
     if (!node) return 0;
-    int leftHeight = Rebalance(node->left);
-    int rightHeight = Rebalance(node->right);
+    if (node->settled) return node->settledHeight;
+    bool below = false;
+    int leftHeight = Rebalance(node->left, below);
+    int rightHeight = Rebalance(node->right, below);
+    bool rotated = false;
     if (leftHeight - rightHeight >= 2) {
         if (Height(node->left->right) > Height(node->left->left)) node->left = RotateLeft(node->left);
         node = RotateRight(node);
         --leftHeight;
         ++rightHeight;
+        rotated = true;
     } else if (rightHeight - leftHeight >= 2) {
         if (Height(node->right->left) > Height(node->right->right)) node->right = RotateRight(node->right);
         node = RotateLeft(node);
         ++leftHeight;
         --rightHeight;
+        rotated = true;
     }
-    return 1 + (leftHeight > rightHeight ? leftHeight : rightHeight);
+    const int height = 1 + (leftHeight > rightHeight ? leftHeight : rightHeight);
+    if (!rotated) UpdateHeight(node);
+    if (!rotated && !below) {
+        node->settled = true;
+        node->settledHeight = height;
+    }
+    turned = turned || below || rotated;
+    return height;
 }
 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
@@ -150,10 +180,23 @@ CSoundBank* CSoundManager::FindBank(uint32_t key) const {
 void CSoundManager::AddSource(CWaveDataSource* source) {
     if (!source) return;
     source->left = source->right = nullptr;
+    source->treeHeight = 1;
+    source->settled = false;
+    // The nodes on the way down get a new subtree: their heights are made good on the way back.
+    std::vector<CWaveDataSource*>& path = m_sourcePath;
+    path.clear();
     CWaveDataSource** link = &m_sourceRoot;
-    while (*link) link = source->sampleId < (*link)->sampleId ? &(*link)->left : &(*link)->right;
+    while (*link) {
+        path.push_back(*link);
+        link = source->sampleId < (*link)->sampleId ? &(*link)->left : &(*link)->right;
+    }
     *link = source;
-    sound_manager::Rebalance(m_sourceRoot);
+    for (auto node = path.rbegin(); node != path.rend(); ++node) {
+        (*node)->settled = false;
+        sound_manager::UpdateHeight(*node);
+    }
+    bool turned = false;
+    sound_manager::Rebalance(m_sourceRoot, turned);
 }
 
 CWaveDataSource* CSoundManager::FindSource(uint32_t sampleId) const {

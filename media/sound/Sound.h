@@ -216,6 +216,7 @@ private:
     int m_cacheLevel = 0;
     CSoundBank* m_bankList = nullptr;
     CWaveDataSource* m_sourceRoot = nullptr;
+    std::vector<CWaveDataSource*> m_sourcePath;  // AddSource's way down, kept to spare allocations
     CSoundCacheReader m_cacheReader;
     CMusicIntensity m_musicIntensity;
     uint32_t m_segmentIndex = 0;

@@ -1,7 +1,8 @@
 // The OpenAL Soft backend of the sound layer: buffers are rings that a feeder thread of the
-// layer reads at their play position and frequency, resamples to 44100 Hz, scales by volume and
-// pan, and queues in short chunks on each buffer's own streaming source. 3-D buffers feed mono
-// sources placed in OpenAL; the others feed stereo sources that are not panned by OpenAL.
+// layer copies from their play position, at their own rate, in chunks onto each buffer's own
+// streaming sources; OpenAL resamples them to the buffer's frequency, applies its volume and
+// pans. 3-D buffers feed one mono source placed in OpenAL; the others two mono sources, hard
+// left and hard right, with the gains of their pan.
 #pragma once
 
 #include <cstdint>

@@ -1,140 +1,196 @@
 #include "platform/sound/OpenAlSoundBuffer.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/sound/OpenAlSoundDevice.h"
 
 namespace plat {
 
+namespace {
+
+// The sound each chunk holds at the buffer's present frequency. Levels take effect at once, so
+// only the ring's contents are read ahead: at most the queue's 400 ms (the game's rings hold two
+// seconds, and their writers fill what was heard).
+constexpr double kChunkSeconds = 0.1;
+constexpr uint32_t kLeastChunkFrames = 32;
+
+}  // namespace
+
+uint32_t OpenAlSoundBuffer::SourcesFor(const SoundBufferDesc& desc) {
+    return (desc.flags & (SOUNDBUFFER_CTRL3D | SOUNDBUFFER_PRIMARY)) != 0 ? 1u : 2u;
+}
+
+uint32_t OpenAlSoundBuffer::ChunkBuffersFor(const SoundBufferDesc& desc) {
+    const uint32_t perChunk = SourcesFor(desc) == 2 && desc.format.channels == 2 ? 2u : 1u;
+    return (OpenAlSoundDevice::kQueuedChunks + 1) * perChunk;
+}
+
 OpenAlSoundBuffer::OpenAlSoundBuffer(OpenAlSoundDevice& device, const SoundBufferDesc& desc, uint32_t id,
-                                     uint32_t source, const std::vector<uint32_t>& chunks)
-    : SoundBufferCommon(device, desc, id), m_source(source), m_free(chunks) {
-    m_mix.resize(OpenAlSoundDevice::kChunkFrames * 2);
-    // 3-D buffers are placed by OpenAL with the inverse-distance-clamped model; the others
-    // carry their own pan and sit at the listener.
-    if (!Is3D()) {
-        alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
+                                     const std::vector<uint32_t>& sources, const std::vector<uint32_t>& chunks)
+    : SoundBufferCommon(device, desc, id), m_free(chunks) {
+    m_sourceCount = static_cast<uint32_t>(std::min<size_t>(sources.size(), 2));
+    for (uint32_t i = 0; i < m_sourceCount; ++i) m_sources[i] = sources[i];
+    m_buffersPerChunk = TwoSided() && desc.format.channels == 2 ? 2u : 1u;
+    // 3-D buffers are placed by OpenAL with the inverse-distance-clamped model; the two sides
+    // of the others stand hard left and hard right of the listener.
+    if (TwoSided()) {
+        for (uint32_t i = 0; i < 2; ++i) {
+            alSourcei(m_sources[i], AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(m_sources[i], AL_POSITION, i == 0 ? -1.0f : 1.0f, 0.0f, 0.0f);
+            alSourcef(m_sources[i], AL_ROLLOFF_FACTOR, 0.0f);
+        }
     }
+    if (!IsPrimary()) ApplyLevels();
 }
 
 void OpenAlSoundBuffer::Destroy() {
-    alSourceStop(m_source);
     UnqueueAll();
-    alDeleteSources(1, &m_source);
+    alDeleteSources(static_cast<ALsizei>(m_sourceCount), m_sources);
     alDeleteBuffers(static_cast<ALsizei>(m_free.size()), m_free.data());
     SoundBufferCommon::Destroy();
 }
 
+void OpenAlSoundBuffer::ApplyLevels() {
+    const uint32_t rate = m_desc.format.samplesPerSec;
+    const float pitch = rate > 0 ? static_cast<float>(m_frequency) / static_cast<float>(rate) : 1.0f;
+    const float gain = SoundGainFromHundredths(m_volume);
+    if (!TwoSided()) {
+        alSourcef(m_sources[0], AL_PITCH, pitch);
+        alSourcef(m_sources[0], AL_GAIN, gain * m_distanceGain);
+        return;
+    }
+    // Both sides change in the same mixing pass, so that they stay sample for sample together.
+    // The pan attenuates one side: a positive pan lowers the left, a negative one the right.
+    auto& device = static_cast<OpenAlSoundDevice&>(m_device);
+    device.DeferUpdates();
+    alSourcef(m_sources[0], AL_PITCH, pitch);
+    alSourcef(m_sources[1], AL_PITCH, pitch);
+    alSourcef(m_sources[0], AL_GAIN, gain * SoundGainFromHundredths(m_pan > 0 ? -m_pan : 0));
+    alSourcef(m_sources[1], AL_GAIN, gain * SoundGainFromHundredths(m_pan < 0 ? m_pan : 0));
+    device.ProcessUpdates();
+}
+
+void OpenAlSoundBuffer::OnLevelsChanged() {
+    if (!IsPrimary()) ApplyLevels();
+}
+
 void OpenAlSoundBuffer::UnqueueAll() {
-    alSourcei(m_source, AL_BUFFER, 0);
-    for (const QueuedChunk& chunk : m_queued) m_free.push_back(chunk.buffer);
+    alSourceStopv(static_cast<ALsizei>(m_sourceCount), m_sources);
+    for (uint32_t i = 0; i < m_sourceCount; ++i) alSourcei(m_sources[i], AL_BUFFER, 0);
+    for (const QueuedChunk& chunk : m_queued) {
+        for (uint32_t b = 0; b < m_buffersPerChunk; ++b) m_free.push_back(chunk.buffers[b]);
+    }
     m_queued.clear();
 }
 
 uint32_t OpenAlSoundBuffer::HeardFrame() {
     if (m_ringFrames == 0) return 0;
-    double frame = m_readFrame;
+    uint32_t frame = m_readFrame;
     ALint state = AL_STOPPED;
-    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
     if (!m_queued.empty() && state == AL_PLAYING) {
-        // The offset counts from the first chunk still queued, heard ones included.
+        // The offset counts ring frames from the first chunk still queued, heard ones included.
         ALint offset = 0;
-        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+        alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
         uint32_t left = offset > 0 ? static_cast<uint32_t>(offset) : 0;
         for (const QueuedChunk& chunk : m_queued) {
             if (left < chunk.frames) {
-                frame = chunk.startFrame + left * chunk.step;
+                frame = chunk.startFrame + left;
                 break;
             }
             left -= chunk.frames;
         }
     }
-    const double ring = static_cast<double>(m_ringFrames);
-    frame = std::fmod(frame, ring);
-    if (frame < 0.0) frame += ring;
-    const uint32_t whole = static_cast<uint32_t>(frame);
-    return whole < m_ringFrames ? whole : 0;
+    return frame % m_ringFrames;
 }
+
+void OpenAlSoundBuffer::StartSources() { alSourcePlayv(static_cast<ALsizei>(m_sourceCount), m_sources); }
 
 void OpenAlSoundBuffer::OnPlay() {
     m_readFrame = m_startFrame;
-    Service();
+    Fill();
+    StartSources();
+    static_cast<OpenAlSoundDevice&>(m_device).WakeFeeder();
 }
 
 void OpenAlSoundBuffer::OnStop() {
-    alSourceStop(m_source);
     UnqueueAll();
     m_readFrame = m_startFrame;
 }
 
 void OpenAlSoundBuffer::OnReposition() {
-    alSourceStop(m_source);
     UnqueueAll();
     m_readFrame = m_startFrame;
-    Service();
+    Fill();
+    StartSources();
 }
 
-void OpenAlSoundBuffer::QueueChunk() {
-    if (m_free.empty()) return;
-    const uint32_t frames = OpenAlSoundDevice::kChunkFrames;
-    const double step = static_cast<double>(m_frequency) / kSoundMixRate;
-    const double ring = static_cast<double>(m_ringFrames);
-    const int16_t* samples = reinterpret_cast<const int16_t*>(m_ring.data());
-    const uint32_t channels = m_desc.format.channels;
-    const float gain = SoundGainFromHundredths(m_volume);
-    // The pan attenuates one side: a positive pan lowers the left, a negative one the right.
-    const float leftGain = Is3D() ? gain : gain * SoundGainFromHundredths(m_pan > 0 ? -m_pan : 0);
-    const float rightGain = Is3D() ? gain : gain * SoundGainFromHundredths(m_pan < 0 ? m_pan : 0);
-    const bool stereoOut = !Is3D();
+void OpenAlSoundBuffer::Fill() {
+    if (m_ringFrames == 0) return;
+    while (m_queued.size() < OpenAlSoundDevice::kQueuedChunks && m_free.size() >= m_buffersPerChunk) QueueChunk();
+}
 
-    double position = m_readFrame;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const uint32_t at = static_cast<uint32_t>(position);
-        const uint32_t next = at + 1 < m_ringFrames ? at + 1 : 0;
-        const float t = static_cast<float>(position - at);
-        float left, right;
-        if (channels == 1) {
-            left = right = samples[at] + (samples[next] - samples[at]) * t;
-        } else {
-            left = samples[at * 2] + (samples[next * 2] - samples[at * 2]) * t;
-            right = samples[at * 2 + 1] + (samples[next * 2 + 1] - samples[at * 2 + 1]) * t;
-        }
-        if (stereoOut) {
-            m_mix[i * 2] = static_cast<int16_t>(std::lround(left * leftGain));
-            m_mix[i * 2 + 1] = static_cast<int16_t>(std::lround(right * rightGain));
-        } else {
-            m_mix[i] = static_cast<int16_t>(std::lround(left * gain));
-        }
-        position += step;
-        if (position >= ring) position -= ring;
+// Copies the ring from the read position on, one chunk of sound at the present frequency (a
+// quarter of the ring at most): the samples as they are for a mono ring, each channel apart for
+// a stereo one.
+void OpenAlSoundBuffer::QueueChunk() {
+    const uint32_t most = std::max(kLeastChunkFrames, m_ringFrames / 4);
+    const auto wanted = static_cast<uint32_t>(std::ceil(m_frequency * kChunkSeconds));
+    const uint32_t frames = std::clamp(wanted, kLeastChunkFrames, most);
+    const auto* samples = reinterpret_cast<const int16_t*>(m_ring.data());
+    const bool stereo = m_desc.format.channels == 2;
+    const auto rate = static_cast<ALsizei>(m_desc.format.samplesPerSec);
+    uint32_t at = m_readFrame;
+    QueuedChunk chunk = {{0, 0}, m_readFrame, frames};
+    for (uint32_t b = 0; b < m_buffersPerChunk; ++b) {
+        chunk.buffers[b] = m_free.back();
+        m_free.pop_back();
+        m_chunk[b].resize(frames);
     }
-    const ALuint buffer = m_free.back();
-    m_free.pop_back();
-    alBufferData(buffer, stereoOut ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_mix.data(),
-                 static_cast<ALsizei>(frames * (stereoOut ? 4 : 2)), static_cast<ALsizei>(kSoundMixRate));
-    alSourceQueueBuffers(m_source, 1, &buffer);
-    m_queued.push_back({buffer, m_readFrame, step, frames});
-    m_readFrame = position;
+    if (m_buffersPerChunk == 2) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            m_chunk[0][i] = samples[at * 2];
+            m_chunk[1][i] = samples[at * 2 + 1];
+            if (++at == m_ringFrames) at = 0;
+        }
+    } else {
+        // A stereo ring on a single source (the primary never plays) keeps its left channel.
+        for (uint32_t i = 0; i < frames; ++i) {
+            m_chunk[0][i] = stereo ? samples[at * 2] : samples[at];
+            if (++at == m_ringFrames) at = 0;
+        }
+    }
+    for (uint32_t b = 0; b < m_buffersPerChunk; ++b) {
+        alBufferData(chunk.buffers[b], AL_FORMAT_MONO16, m_chunk[b].data(),
+                     static_cast<ALsizei>(frames * sizeof(int16_t)), rate);
+    }
+    for (uint32_t s = 0; s < m_sourceCount; ++s) {
+        const ALuint buffer = chunk.buffers[m_buffersPerChunk == 2 ? s : 0];
+        alSourceQueueBuffers(m_sources[s], 1, &buffer);
+    }
+    if (m_buffersPerChunk == 1) chunk.buffers[1] = chunk.buffers[0];
+    m_queued.push_back(chunk);
+    m_readFrame = at;
 }
 
 void OpenAlSoundBuffer::Place3D() {
     auto& device = static_cast<SoundDeviceCommon&>(m_device);
     const SoundListenerSettings& listener = device.Listener();
+    const ALuint source = m_sources[0];
     float gain = 1.0f;
     if (m_3d.mode == Sound3DMode::Disabled) {
-        alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSource3f(m_source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     } else {
         const bool relative = m_3d.mode == Sound3DMode::HeadRelative;
-        alSourcei(m_source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
-        alSource3f(m_source, AL_POSITION, m_3d.position.x, m_3d.position.y, -m_3d.position.z);
-        alSource3f(m_source, AL_VELOCITY, m_3d.velocity.x, m_3d.velocity.y, -m_3d.velocity.z);
+        alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+        alSource3f(source, AL_POSITION, m_3d.position.x, m_3d.position.y, -m_3d.position.z);
+        alSource3f(source, AL_VELOCITY, m_3d.velocity.x, m_3d.velocity.y, -m_3d.velocity.z);
         if (m_desc.flags & SOUNDBUFFER_MUTE3DATMAXDISTANCE) {
             float dx = m_3d.position.x, dy = m_3d.position.y, dz = m_3d.position.z;
             if (!relative) {
@@ -145,28 +201,50 @@ void OpenAlSoundBuffer::Place3D() {
             if (dx * dx + dy * dy + dz * dz > m_3d.maxDistance * m_3d.maxDistance) gain = 0.0f;
         }
     }
-    alSourcef(m_source, AL_REFERENCE_DISTANCE, m_3d.minDistance);
-    alSourcef(m_source, AL_MAX_DISTANCE, m_3d.maxDistance);
-    alSourcef(m_source, AL_ROLLOFF_FACTOR, listener.rolloffFactor);
-    alSourcef(m_source, AL_GAIN, gain);
+    alSourcef(source, AL_REFERENCE_DISTANCE, m_3d.minDistance);
+    alSourcef(source, AL_MAX_DISTANCE, m_3d.maxDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, listener.rolloffFactor);
+    if (gain != m_distanceGain) {
+        m_distanceGain = gain;
+        ApplyLevels();
+    }
 }
 
-void OpenAlSoundBuffer::Service() {
-    if (!m_playing || m_ringFrames == 0) return;
+double OpenAlSoundBuffer::Service() {
+    if (!m_playing || m_ringFrames == 0) return -1.0;
     if (Is3D()) Place3D();
+    // Each call into OpenAL takes its locks, so a visit asks only what it needs. The sides hear
+    // their chunks together; the one that has heard fewer decides.
     ALint processed = 0;
-    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0 && !m_queued.empty()) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(m_source, 1, &buffer);
-        m_queued.pop_front();
-        m_free.push_back(buffer);
+    alGetSourcei(m_sources[0], AL_BUFFERS_PROCESSED, &processed);
+    if (TwoSided()) {
+        ALint other = 0;
+        alGetSourcei(m_sources[1], AL_BUFFERS_PROCESSED, &other);
+        processed = std::min(processed, other);
     }
-    while (m_queued.size() < OpenAlSoundDevice::kQueuedChunks && !m_free.empty()) QueueChunk();
-    // A source that ran dry (a late visit) starts again; a looping ring never stops by itself.
-    ALint state = AL_STOPPED;
-    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(m_source);
+    const auto heard = static_cast<size_t>(std::max(processed, 0));
+    if (!m_queued.empty() && heard >= m_queued.size()) {
+        // Every chunk was heard: the sources ran dry (a late visit) and start again, together,
+        // from where the sound stopped; a looping ring never stops by itself.
+        UnqueueAll();
+        Fill();
+        StartSources();
+    } else {
+        for (size_t n = 0; n < heard; ++n) {
+            const QueuedChunk& chunk = m_queued.front();
+            for (uint32_t s = 0; s < m_sourceCount; ++s) {
+                ALuint buffer = 0;
+                alSourceUnqueueBuffers(m_sources[s], 1, &buffer);
+            }
+            for (uint32_t b = 0; b < m_buffersPerChunk; ++b) m_free.push_back(chunk.buffers[b]);
+            m_queued.pop_front();
+        }
+        Fill();
+    }
+    // What is queued beyond the chunk being heard is certainly still to come.
+    double ahead = 0.0;
+    for (size_t i = 1; i < m_queued.size(); ++i) ahead += m_queued[i].frames;
+    return m_frequency > 0 ? ahead / m_frequency : 0.0;
 }
 
 }  // namespace plat

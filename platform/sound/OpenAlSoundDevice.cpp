@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -29,11 +30,26 @@ SoundDevice* CreateOpenAlSoundDevice(uint32_t free3DBuffers, std::string& reason
         alcCloseDevice(device);
         return nullptr;
     }
-    return new OpenAlSoundDevice(device, context, free3DBuffers);
+    // The two sides of a buffer without 3-D change their levels in the same mixing pass.
+    auto defer = reinterpret_cast<void (*)()>(alGetProcAddress("alDeferUpdatesSOFT"));
+    auto process = reinterpret_cast<void (*)()>(alGetProcAddress("alProcessUpdatesSOFT"));
+    if (!alIsExtensionPresent("AL_SOFT_deferred_updates") || !defer || !process) {
+        reason = "the OpenAL library lacks deferred updates";
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return new OpenAlSoundDevice(device, context, free3DBuffers, defer, process);
 }
 
-OpenAlSoundDevice::OpenAlSoundDevice(void* alcDevice, void* alcContext, uint32_t free3DBuffers)
-    : SoundDeviceCommon(free3DBuffers), m_alDevice(alcDevice), m_context(alcContext) {
+OpenAlSoundDevice::OpenAlSoundDevice(void* alcDevice, void* alcContext, uint32_t free3DBuffers,
+                                     void (*deferUpdates)(), void (*processUpdates)())
+    : SoundDeviceCommon(free3DBuffers),
+      m_alDevice(alcDevice),
+      m_context(alcContext),
+      m_deferUpdates(deferUpdates),
+      m_processUpdates(processUpdates) {
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     PlaceListener();
     m_feeder = std::thread([this] { Feed(); });
@@ -46,17 +62,44 @@ OpenAlSoundDevice::~OpenAlSoundDevice() {
 }
 
 void OpenAlSoundDevice::BeforeRelease() {
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_running = false;
+    }
+    m_wake.notify_one();
     if (m_feeder.joinable()) m_feeder.join();
 }
 
+void OpenAlSoundDevice::WakeFeeder() {
+    m_wakeUp = true;
+    m_wake.notify_one();
+}
+
 void OpenAlSoundDevice::Feed() {
-    // A few milliseconds between visits keeps every source several chunks ahead of the mixer.
+    // Each visit takes back the chunks heard and tops every playing buffer's queue up again. The
+    // feeder is back 100 ms later, when a chunk has been heard, or sooner when a buffer has less
+    // than 150 ms queued beyond the chunk it plays, but never sooner than 20 ms; with no buffer
+    // playing, only when one starts. A visit may come 150 ms late before a source runs dry.
+    constexpr double kShortestSleep = 0.02;
+    constexpr double kLongestSleep = 0.1;
+    constexpr double kLeastQueued = 0.15;
+    std::unique_lock<std::mutex> hold(m_mutex);
     while (m_running) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        std::lock_guard<std::mutex> hold(m_mutex);
+        bool playing = false;
+        double sleep = kLongestSleep;
         for (SoundBufferCommon* buffer : m_buffers) {
-            if (!buffer->IsPrimary()) static_cast<OpenAlSoundBuffer*>(buffer)->Service();
+            if (buffer->IsPrimary()) continue;
+            const double queued = static_cast<OpenAlSoundBuffer*>(buffer)->Service();
+            if (queued < 0.0) continue;
+            playing = true;
+            sleep = std::min(sleep, queued - kLeastQueued);
+        }
+        m_wakeUp = false;
+        const auto woken = [this] { return m_wakeUp || !m_running; };
+        if (!playing) {
+            m_wake.wait(hold, woken);
+        } else {
+            m_wake.wait_for(hold, std::chrono::duration<double>(std::max(sleep, kShortestSleep)), woken);
         }
     }
 }
@@ -77,17 +120,17 @@ void OpenAlSoundDevice::PlaceListener() {
 
 SoundBufferCommon* OpenAlSoundDevice::MakeBuffer(const SoundBufferDesc& desc, uint32_t id) {
     alGetError();
-    ALuint source = 0;
-    alGenSources(1, &source);
+    std::vector<ALuint> sources(OpenAlSoundBuffer::SourcesFor(desc));
+    alGenSources(static_cast<ALsizei>(sources.size()), sources.data());
     if (alGetError() != AL_NO_ERROR) return nullptr;
-    std::vector<ALuint> chunks(kQueuedChunks + 2);
+    std::vector<ALuint> chunks(OpenAlSoundBuffer::ChunkBuffersFor(desc));
     alGenBuffers(static_cast<ALsizei>(chunks.size()), chunks.data());
     if (alGetError() != AL_NO_ERROR) {
-        alDeleteSources(1, &source);
+        alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
         return nullptr;
     }
-    const std::vector<uint32_t> names(chunks.begin(), chunks.end());
-    return new OpenAlSoundBuffer(*this, desc, id, source, names);
+    return new OpenAlSoundBuffer(*this, desc, id, std::vector<uint32_t>(sources.begin(), sources.end()),
+                                 std::vector<uint32_t>(chunks.begin(), chunks.end()));
 }
 
 }  // namespace plat

@@ -1,8 +1,10 @@
 // The OpenAL device of the sound layer: one context on the default output with plain stereo
-// panning, and the feeder thread that services every playing buffer every few milliseconds.
+// panning, and the feeder thread that tops up the playing buffers' queues as their chunks are
+// heard (no more often than every 20 ms) and sleeps while no buffer plays.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <thread>
 
 #include "platform/sound/SoundDeviceCommon.h"
@@ -12,13 +14,19 @@ namespace plat {
 class OpenAlSoundDevice final : public SoundDeviceCommon {
 public:
     // Takes over an open OpenAL device and its current context.
-    OpenAlSoundDevice(void* alcDevice, void* alcContext, uint32_t free3DBuffers);
+    OpenAlSoundDevice(void* alcDevice, void* alcContext, uint32_t free3DBuffers, void (*deferUpdates)(),
+                      void (*processUpdates)());
 
     const char* BackendName() const override { return "openal"; }
 
-    // Output frames per queued chunk, and how many chunks each source keeps queued.
-    static constexpr uint32_t kChunkFrames = 512;
-    static constexpr uint32_t kQueuedChunks = 6;
+    // How many chunks each source keeps queued.
+    static constexpr uint32_t kQueuedChunks = 4;
+
+    // A buffer started playing (device mutex held): the feeder looks at the buffers again.
+    void WakeFeeder();
+    // Changes made between these two calls take effect in the same mixing pass.
+    void DeferUpdates() { m_deferUpdates(); }
+    void ProcessUpdates() { m_processUpdates(); }
 
 protected:
     ~OpenAlSoundDevice() override;
@@ -32,7 +40,11 @@ private:
 
     void* m_alDevice;
     void* m_context;
+    void (*m_deferUpdates)();
+    void (*m_processUpdates)();
     std::atomic<bool> m_running{true};
+    bool m_wakeUp = false;
+    std::condition_variable m_wake;
     std::thread m_feeder;
 };
 

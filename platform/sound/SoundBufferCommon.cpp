@@ -155,6 +155,7 @@ SoundResult SoundBufferCommon::SetFrequency(uint32_t hertz) {
     if (hertz != m_frequency) {
         if (m_playing) OnFrequencyChange();
         m_frequency = hertz;
+        OnLevelsChanged();
     }
     return SoundResult::Ok;
 }
@@ -174,7 +175,10 @@ SoundResult SoundBufferCommon::SetVolume(int32_t hundredthsOfDecibel) {
     if (hundredthsOfDecibel < kSoundVolumeMin || hundredthsOfDecibel > kSoundVolumeMax) {
         return SoundResult::InvalidParam;
     }
-    m_volume = hundredthsOfDecibel;
+    if (hundredthsOfDecibel != m_volume) {
+        m_volume = hundredthsOfDecibel;
+        OnLevelsChanged();
+    }
     return SoundResult::Ok;
 }
 
@@ -191,7 +195,10 @@ SoundResult SoundBufferCommon::SetPan(int32_t pan) {
     if (m_device.Tracing()) m_device.Trace(sound_buffer_common::Format("SetPan %u %d", m_id, pan));
     if (!(m_desc.flags & SOUNDBUFFER_CTRLPAN)) return SoundResult::Unsupported;
     if (pan < kSoundPanLeft || pan > kSoundPanRight) return SoundResult::InvalidParam;
-    m_pan = pan;
+    if (pan != m_pan) {
+        m_pan = pan;
+        OnLevelsChanged();
+    }
     return SoundResult::Ok;
 }
 

@@ -84,6 +84,8 @@ protected:
     virtual void OnStop() = 0;
     virtual void OnReposition() = 0;
     virtual void OnFrequencyChange() = 0;
+    // The frequency, the volume or the pan has a new value, playing or not.
+    virtual void OnLevelsChanged() {}
 
     SoundDeviceCommon& m_device;
     const SoundBufferDesc m_desc;

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "DemoWorldSupport.h"
 #include "FileTestSupport.h"
 
@@ -575,8 +580,20 @@ TEST_F(DemoWorldTest, OwenvShotOnTheNullDevicePrintsWhatTheWorldPassGaveIt) {
     ASSERT_NE(drops, std::string::npos) << rain;
     EXPECT_GT(std::stoi(rain.substr(drops + 7)), 0) << rain;
 
+    // The device's calls go to the file --trace names (the tools keep no record of them otherwise).
+    const std::string traceFile =
+        (std::filesystem::temp_directory_path() / ("ostwick-owenv-trace-" + std::to_string(getpid()) + ".txt")).string();
+    const std::string traced =
+        RunOwenv("shot " + data + " Demo --eye 0 150 -2500 --angles 0 0 0 --frames 2 --null --trace " + traceFile, &code);
+    ASSERT_EQ(code, 0) << traced;
+    std::ifstream traceIn(traceFile);
+    const std::string trace((std::istreambuf_iterator<char>(traceIn)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(traceFile);
+    EXPECT_NE(trace.find("\nSetTransform "), std::string::npos);
+    EXPECT_NE(trace.find("\nDrawIndexedPrimitive"), std::string::npos);
+
     for (const char* bad : {" --eye 0 150 -2500", " --null -o x.png", " --null --weather hail 1", " --null --time 24",
-                            " --null --frames 0"}) {
+                            " --null --frames 0", " --eye 0 150 -2500 --angles 0 0 0 -o x.png --trace t.txt"}) {
         const std::string refused = RunOwenv("shot " + data + " Demo" + bad, &code);
         EXPECT_EQ(code, 2) << bad << refused;
         EXPECT_NE(refused.find("usage: owenv shot"), std::string::npos) << bad << refused;

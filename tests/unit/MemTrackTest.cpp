@@ -1,6 +1,7 @@
 // The tracker is the process's own allocator here too: every allocation of the test program,
 // gtest's included, goes through it. The tests therefore measure differences, never totals.
 #include "Core/MemTrack.h"
+#include "Core/MemTrackLock.h"
 
 #include <gtest/gtest.h>
 
@@ -160,10 +161,14 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
          "CVeryLongClassNameForTesting::AndAnEven"},
         {nullptr, nullptr, "??", "??"},
     };
+    uint32_t previous = 0;
     for (const Case& c : cases) {
         const uint32_t counter = MemAllocationCounter();
         MemSetOwner(c.file, 77, c.function);
         void* block = MemNewArray(40);
+        // The counter counts the request. Numbers follow the requests of a thread (in a process
+        // that has had other threads, each thread's numbers come in runs of their own).
+        EXPECT_EQ(MemAllocationCounter(), counter + 1);
         const std::optional<MemAllocUnit> unit = MemFindUnit(block);
         ASSERT_TRUE(unit.has_value());
         EXPECT_STREQ(unit->sourceFile, c.storedFile);
@@ -171,7 +176,11 @@ TEST(MemTrack, UnitRecordsTheOwnerAndTheRequest) {
         EXPECT_EQ(std::strlen(unit->function), std::strlen(c.storedFunction));
         EXPECT_EQ(unit->line, 77u);
         EXPECT_EQ(unit->allocationType, static_cast<uint32_t>(MEM_NEW_ARRAY));
-        EXPECT_EQ(unit->allocationNumber, counter + 1);
+        if (MemTrackLock::ProcessIsSingleThreaded()) {
+            EXPECT_EQ(unit->allocationNumber, counter + 1);
+        }
+        EXPECT_GT(unit->allocationNumber, previous);
+        previous = unit->allocationNumber;
         EXPECT_EQ(unit->reportedSize, 40u);
         EXPECT_EQ(unit->reportedAddress, block);
         EXPECT_EQ(unit->actualAddress, block);
@@ -398,6 +407,53 @@ TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
     for (uint32_t i = 0; i < spare; ++i) blocks.push_back(MemNew(16));
     EXPECT_EQ(MemReservoirBlockCount(), reservoirBlocks);
     for (void* block : blocks) MemDelete(block);
+}
+
+// A thread's blocks outlive it: its table loses its owner when it ends, a thread started later
+// takes the table over, and blocks recorded there are still found and released, by the new
+// owner and by others. Enough blocks that the table grows on the way.
+TEST(MemTrack, BlocksOutliveTheThreadThatMadeThem) {
+    constexpr int kBlocks = 20000;
+    std::vector<unsigned char*> blocks(kBlocks);
+    const uint32_t live = MemLiveUnitCount();
+    std::thread([&blocks] {
+        for (int i = 0; i < kBlocks; ++i) {
+            MEM_OWNER("Test", "Maker");
+            blocks[static_cast<size_t>(i)] = new unsigned char[16 + static_cast<size_t>(i % 48)];
+        }
+    }).join();
+    EXPECT_EQ(MemLiveUnitCount(), live + kBlocks);
+    EXPECT_EQ(MemValidateAll(), 0);
+    for (int i = 0; i < kBlocks; i += 997) {
+        const std::optional<MemAllocUnit> unit = MemFindUnit(blocks[static_cast<size_t>(i)]);
+        ASSERT_TRUE(unit.has_value()) << i;
+        EXPECT_STREQ(unit->function, "Maker");
+        EXPECT_EQ(unit->reportedSize, 16u + static_cast<size_t>(i % 48));
+    }
+    std::atomic<int> faults{0};
+    // A new thread (which may take the ended thread's table over) releases the even blocks and
+    // allocates a few of its own; this thread releases the odd ones meanwhile.
+    std::thread other([&blocks, &faults] {
+        for (int i = 0; i < kBlocks; i += 2) {
+            if (blocks[static_cast<size_t>(i)][0] != kFresh[0]) ++faults;
+            MEM_OWNER("Test", "Other");
+            delete[] blocks[static_cast<size_t>(i)];
+            if (i % 100 == 0) {
+                MEM_OWNER("Test", "Other");
+                delete new int(i);
+            }
+        }
+    });
+    for (int i = 1; i < kBlocks; i += 2) {
+        MEM_OWNER("Test", "Main");
+        delete[] blocks[static_cast<size_t>(i)];
+    }
+    other.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(MemLiveUnitCount(), live);
+    EXPECT_EQ(MemValidateAll(), 0);
+    EXPECT_FALSE(MemFindUnit(blocks[0]).has_value());
+    EXPECT_FALSE(MemFindUnit(blocks[1]).has_value());
 }
 
 // Each thread keeps the cut texts of its recent owners in a small cache; more owners than it has

@@ -265,6 +265,77 @@ TEST(OcTreeWalkTest, FrustumWalkSkipsOutsideAndFlagsStraddlingLeaves) {
     for (int i = 0; i < 8; ++i) root->children[i].leaf = nullptr;
 }
 
+// The walk leaves out the planes a cell lies well inside of when it goes down to the cell's
+// children; it must still report the same leaves, in the same order and with the same straddling,
+// as testing every node against every plane. Frustum-like volumes of six to ten planes cut a
+// tree three levels deep at random.
+TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
+    UniformTree tree(3, 8.0f, FVEC3{1.0f, -2.0f, 3.0f});
+    std::vector<COcTreeLeaf> leaves(512);
+    std::vector<COcTree*> leafNodes;
+    struct Collect {
+        static void Down(COcTree* node, std::vector<COcTree*>& out) {
+            if (node->children == nullptr) {
+                out.push_back(node);
+                return;
+            }
+            for (int i = 0; i < 8; ++i) Down(&node->children[i], out);
+        }
+    };
+    Collect::Down(tree.Root(), leafNodes);
+    ASSERT_EQ(leafNodes.size(), 512u);
+    for (size_t i = 0; i < leafNodes.size(); ++i) leafNodes[i]->leaf = &leaves[i];
+
+    using Visits = std::vector<std::pair<COcTree*, int>>;
+    struct Reference {
+        static void Walk(COcTree* node, const FVEC4* planes, int count, Visits& out) {
+            const float radius = node->halfSize * 1.7320508f;
+            bool straddles = false;
+            for (int i = 0; i < count; ++i) {
+                const float d = planes[i].x * node->centre.x + planes[i].y * node->centre.y +
+                                planes[i].z * node->centre.z + planes[i].w;
+                if (d < -radius) return;
+                if (d < radius) straddles = true;
+            }
+            if (node->children != nullptr) {
+                for (int c = 0; c < 8; ++c) Walk(&node->children[c], planes, count, out);
+                return;
+            }
+            if (node->leaf != nullptr) out.emplace_back(node, straddles ? 1 : 0);
+        }
+        static void Leaf(COcTree* leaf, void* user) {
+            static_cast<Visits*>(user)->emplace_back(leaf, COcTree::LeafStraddles());
+        }
+    };
+    uint32_t seed = 4242;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    size_t straddled = 0, inside = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int count = 6 + round % 5;
+        FVEC4 planes[10];
+        for (int i = 0; i < count; ++i) {
+            FVEC3 n{next(-1, 1), next(-1, 1), next(-1, 1)};
+            const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            if (length < 1e-3f) n = FVEC3{1, 0, 0};
+            else n = FVEC3{n.x / length, n.y / length, n.z / length};
+            // Planes that leave the tree's middle inside, cutting it at various depths.
+            planes[i] = FVEC4{n.x, n.y, n.z, next(0.0f, 14.0f) - (n.x * 1.0f - n.y * 2.0f + n.z * 3.0f)};
+        }
+        Visits expected, actual;
+        Reference::Walk(tree.Root(), planes, count, expected);
+        tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, Reference::Leaf, &actual);
+        ASSERT_EQ(actual, expected) << "round " << round;
+        for (const auto& visit : expected) (visit.second ? straddled : inside) += 1;
+    }
+    // The volumes both cut leaves and hold leaves whole.
+    EXPECT_GT(straddled, 1000u);
+    EXPECT_GT(inside, 1000u);
+    for (COcTree* node : leafNodes) node->leaf = nullptr;
+}
+
 TEST(OcTreeWalkTest, NudgeMovesPointsOffCellEdgesOnXAndZ) {
     COcTree root;
     root.halfSize = 8000.0f;

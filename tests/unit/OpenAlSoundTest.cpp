@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -150,6 +151,35 @@ TEST(OpenAlSound, PanAndVolumeSetTheChannelLevels) {
     const double quiet = MedianLevelDb(mix.left, start + 103635, start + 121275);
     EXPECT_NEAR(centre - quiet, 20.0, 1.0);
     EXPECT_NEAR(MedianLevelDb(mix.right, start + 55125, start + 72765), centre, 0.5);
+    // At the centre and full volume each side hears the tone as written: a sine of amplitude
+    // 0.25 has a level of 20 log10(0.25 / sqrt 2) dB.
+    EXPECT_NEAR(centre, 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.5);
+    EXPECT_NEAR(panRight, centre, 0.5);
+}
+
+// A buffer without 3-D plays its left and right on two sources; with equal sides they must
+// give the same samples however often the frequency changes (each change reaches both sides in
+// the same mixing pass), for a mono ring and for a stereo one.
+TEST(OpenAlSound, BothSidesStayTogetherThroughFrequencyChanges) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        WaveSession session;
+        ASSERT_NE(session.device, nullptr);
+        SoundBuffer* tone = session.Tone(700.0, channels, SOUNDBUFFER_CTRLPAN);
+        ASSERT_EQ(tone->Play(true), SoundResult::Ok);
+        for (const uint32_t hertz : {30000u, 52000u, 44100u, 61000u, 23000u}) {
+            Wait(150);
+            ASSERT_EQ(tone->SetFrequency(hertz), SoundResult::Ok);
+        }
+        Wait(150);
+        tone->Stop();
+        const Mix mix = session.Finish();
+        const size_t start = mix.FindSound();
+        const size_t end = mix.FindSoundEnd();
+        ASSERT_LT(start + 22050, end) << channels;
+        float apart = 0.0f;
+        for (size_t i = start; i < end; ++i) apart = std::max(apart, std::fabs(mix.left[i] - mix.right[i]));
+        EXPECT_LT(apart, 1e-4f) << channels << " channels";
+    }
 }
 
 TEST(OpenAlSound, PositionalBufferToTheRightIsLouderOnTheRight) {

@@ -4,8 +4,10 @@
 #include "FileTestSupport.h"
 #include "SoundWriters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Core/Files.h"
 #include "Core/Hash.h"
@@ -291,6 +293,105 @@ TEST_F(SoundDataTest, SourceTreeKeepsDuplicatesAndStaysBalanced) {
     for (uint32_t id = 1; id <= 1000; ++id) {
         ASSERT_NE(manager->FindSource(id), nullptr) << id;
         EXPECT_EQ(manager->FindSource(id)->sampleRate, id);
+    }
+}
+
+// The tree as the loader's description builds it: leaf insertion, then a full bottom-up pass
+// with true heights at every insertion. The manager skips the parts a pass would leave alone;
+// the trees must come out the same node for node, so that a duplicated id finds the same sample.
+namespace reference_tree {
+struct Node {
+    uint32_t id = 0;
+    uint32_t tag = 0;
+    Node* left = nullptr;
+    Node* right = nullptr;
+};
+int Height(const Node* n) { return n ? 1 + std::max(Height(n->left), Height(n->right)) : 0; }
+Node* RotateRight(Node* n) {
+    Node* top = n->left;
+    n->left = top->right;
+    top->right = n;
+    return top;
+}
+Node* RotateLeft(Node* n) {
+    Node* top = n->right;
+    n->right = top->left;
+    top->left = n;
+    return top;
+}
+int Rebalance(Node*& n) {
+    if (!n) return 0;
+    int l = Rebalance(n->left);
+    int r = Rebalance(n->right);
+    if (l - r >= 2) {
+        if (Height(n->left->right) > Height(n->left->left)) n->left = RotateLeft(n->left);
+        n = RotateRight(n);
+        --l;
+        ++r;
+    } else if (r - l >= 2) {
+        if (Height(n->right->left) > Height(n->right->right)) n->right = RotateRight(n->right);
+        n = RotateLeft(n);
+        ++l;
+        --r;
+    }
+    return 1 + std::max(l, r);
+}
+}  // namespace reference_tree
+
+// The tree's shape in preorder: each node's key, a mark for each missing child.
+template <class Node, class Key>
+void Shape(const Node* n, Key key, std::vector<uint64_t>& out) {
+    if (!n) {
+        out.push_back(~uint64_t{0});
+        return;
+    }
+    out.push_back(key(n));
+    Shape(n->left, key, out);
+    Shape(n->right, key, out);
+}
+
+TEST_F(SoundDataTest, SourceTreeComesOutAsTheFullRebalanceMakesIt) {
+    struct Case {
+        const char* name;
+        int count;
+        uint32_t (*id)(int i, uint32_t random);
+    };
+    const Case cases[] = {
+        {"ascending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i); }},
+        {"descending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(1000 - i); }},
+        {"zig-zag", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i % 2 ? 1000 + i : 1000 - i); }},
+        {"few ids, many duplicates", 400, [](int, uint32_t r) { return r % 7; }},
+        {"random with duplicates", 600, [](int, uint32_t r) { return r % 150; }},
+        {"random", 600, [](int, uint32_t r) { return r; }},
+        {"runs of one id", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i / 25); }},
+    };
+    for (const Case& c : cases) {
+        manager->DeleteSources();
+        std::vector<reference_tree::Node> nodes(static_cast<size_t>(c.count));
+        reference_tree::Node* root = nullptr;
+        uint32_t seed = 99;
+        for (int i = 0; i < c.count; ++i) {
+            seed = seed * 214013u + 2531011u;
+            const uint32_t id = c.id(i, seed >> 8);
+            auto* source = new CWaveDataSourcePsf;
+            source->sampleId = id;
+            source->sampleRate = static_cast<uint32_t>(i);  // tells duplicates apart
+            manager->AddSource(source);
+
+            reference_tree::Node* node = &nodes[static_cast<size_t>(i)];
+            node->id = id;
+            node->tag = static_cast<uint32_t>(i);
+            reference_tree::Node** link = &root;
+            while (*link) link = id < (*link)->id ? &(*link)->left : &(*link)->right;
+            *link = node;
+            reference_tree::Rebalance(root);
+
+            std::vector<uint64_t> expected, actual;
+            Shape(root, [](const reference_tree::Node* n) { return uint64_t{n->id} << 32 | n->tag; }, expected);
+            Shape(manager->GetSourceRoot(),
+                  [](const CWaveDataSource* n) { return uint64_t{n->sampleId} << 32 | n->sampleRate; }, actual);
+            ASSERT_EQ(actual, expected) << c.name << " after " << i + 1 << " insertions";
+        }
     }
 }
 

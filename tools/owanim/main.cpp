@@ -14,6 +14,7 @@
 #include "tools/animwriter/AnimWriter.h"
 #include "tools/owanim/KanCommands.h"
 #include "tools/owanim/PoseCommand.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,6 +407,8 @@ bool Rules(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
+    plat::KeepNullTraceInMemory(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Build(args[1], args[3]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "dump") return Dump(args[1]) ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "tools/toolargs/ToolArgs.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/EnvInstance.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -403,6 +404,8 @@ int Sim(const char* level, const SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
+    plat::KeepNullTraceInMemory(false);
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
         PrintUsage(argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
         return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;

@@ -1,6 +1,7 @@
 #include "tools/owenv/RenderCommands.h"
 
 #include "platform/gfx/GfxObject.h"
+#include "platform/gfx/NullGfx.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableEntry.h"
 #include "render/TextureManager.h"
@@ -25,10 +26,10 @@ namespace rendercommands {
 
 const char kRenderUsage[] =
     "usage: owenv render DIR NAME --frames N [--eye x y z] [--angles p y r] [--time H] [--weather rain|snow I]\n"
-    "                    [--seconds S]\n";
+    "                    [--seconds S] [--trace FILE]\n";
 const char kShotUsage[] =
     "usage: owenv shot DIR NAME --eye x y z --angles p y r [--time H] [--weather rain|snow I] [--frames N]\n"
-    "                  [--seconds S] (-o OUT.png | --null)\n"
+    "                  [--seconds S] (-o OUT.png | --null [--trace FILE])\n"
     "  --seconds S: the world (its emitters, particles and shrubs) runs S seconds, drawn, before the\n"
     "  N frames of the picture\n";
 
@@ -39,6 +40,7 @@ struct Options {
     worldshot::View view;
     const char* output = nullptr;
     bool null = false;
+    const char* trace = nullptr;
 };
 
 bool ParseFloats(int argc, char** argv, int& i, float* out, int count) {
@@ -83,11 +85,30 @@ bool Parse(int argc, char** argv, bool shot, Options& options) {
             options.output = argv[++i];
         } else if (shot && std::strcmp(a, "--null") == 0) {
             options.null = true;
+        } else if (std::strcmp(a, "--trace") == 0 && i + 1 < argc) {
+            options.trace = argv[++i];
         } else {
             return false;
         }
     }
-    return !shot || (options.output != nullptr) != options.null;
+    if (shot && (options.output != nullptr) == options.null) return false;
+    return options.trace == nullptr || !shot || options.null;
+}
+
+// The null device's calls are written to the file --trace names (the tool keeps no record of
+// them in memory otherwise); false when the file cannot be made. The file stays open to the end
+// of the process, which closes it: the device may outlive the world (it writes to the last).
+bool UseTraceFile(const Options& options, CLevelWorld& world) {
+    if (options.trace == nullptr) return true;
+    std::FILE* file = std::fopen(options.trace, "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "owenv: cannot write %s\n", options.trace);
+        return false;
+    }
+    plat::NullGfxConfig config;
+    config.adapters.push_back(plat::DefaultNullAdapter());
+    world.UseGraphics(new plat::NullGfxObject(config, file));
+    return true;
 }
 
 void PrintStats(int frame, void* /*user*/) {
@@ -145,6 +166,7 @@ int RenderCommand(int argc, char** argv) {
         return 2;
     }
     auto world = std::make_unique<CLevelWorld>();
+    if (!rendercommands::UseTraceFile(options, *world)) return 1;
     if (!world->Load(argv[2], argv[3])) return 1;
     CEnvironment& environment = world->GetEnvironment();
     if (!worldshot::PrepareZones(environment))
@@ -167,6 +189,7 @@ int ShotCommand(int argc, char** argv) {
     if (options.output != nullptr) output = std::filesystem::absolute(options.output).string();
     auto world = std::make_unique<CLevelWorld>();
     if (!options.null) world->UseGraphics(plat::CreateGfxObject());
+    if (!rendercommands::UseTraceFile(options, *world)) return 1;
     if (!world->Load(argv[2], argv[3])) return 1;
     CEnvironment& environment = world->GetEnvironment();
     if (world->GetTextures() != nullptr) world->GetTextures()->LoadTextures(nullptr);

@@ -28,6 +28,7 @@
 #include "tools/owenv/OctCommands.h"
 #include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 #include <cstdio>
 #include <cstring>
@@ -342,6 +343,8 @@ const OwenvCommand kOwenvCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
+    plat::KeepNullTraceInMemory(false);
     for (const OwenvCommand& command : kOwenvCommands) {
         if (argc < 2 || std::strcmp(argv[1], command.word) != 0) continue;
         if (command.second != nullptr && (argc < 3 || std::strcmp(argv[2], command.second) != 0)) continue;
