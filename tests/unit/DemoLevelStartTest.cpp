@@ -284,7 +284,9 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     const MissionObjective* second = g_pMission->FindObjective(1);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->flags & OBJ_SHOWN, 0);
-    if (g_pHUDTimerCtrl) EXPECT_EQ(g_pHUDTimerCtrl->IsRunning(), 1);
+    if (g_pHUDTimerCtrl) {
+        EXPECT_EQ(g_pHUDTimerCtrl->IsRunning(), 1);
+    }
 
     // The fourth tick: the alarm's music, raised and held.
     RunSteppedFrames(40, 50);
