@@ -11,8 +11,11 @@
 #include "PngWriter.h"
 
 #include "Core/Clock.h"
+#include "Core/Hash.h"
 #include "Core/Input.h"
 #include "media/camera/CameraManager.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
@@ -71,6 +74,12 @@ TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
     g_pCameraManager->SetCameraAngles(FVEC3{}, 0);
     g_pCameraManager->SetCameraZone(g_pEnvironment->FindInstance("RoomA"), 0);
     g_pCameraManager->SetActiveCamera(0, 0);
+    // Room B's door (a game object) stands in the corridor between: switched off, it is hidden
+    // and the view reaches the pane.
+    ASSERT_NE(g_pHLOManager, nullptr);
+    CHLO* door = g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB"));
+    ASSERT_NE(door, nullptr);
+    g_pHLOManager->Deactivate(door);
     demolevelfiles::RunSteppedFrames(3, 40);
 
     std::vector<uint32_t> pixels;

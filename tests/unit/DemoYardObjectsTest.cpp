@@ -13,6 +13,10 @@
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "DemoObjectsSupport.h"
+#include "Core/Hash.h"
+#include "world/WorldLinks.h"
+#include "media/cutscene/CutSceneObjectQueries.h"
+#include "dynamics/DynOwnerQuery.h"
 #include "FileTestSupport.h"
 #include "dynamics/PropPool.h"
 #include "dynamics/SimpleDynObject.h"
@@ -326,6 +330,45 @@ TEST_F(DemoYardObjectsTest, TheLevelStartFillsThePlayLevelSettings) {
     EXPECT_FLOAT_EQ(g_pPlayLevelSettings->GetModifierA(CPlayLevelSettings::kCurrentLevel), 2.0f);
     EXPECT_FLOAT_EQ(g_pPlayLevelSettings->GetModifierB(CPlayLevelSettings::kCurrentLevel), 1.5f);
     EXPECT_EQ(GameLinks().GetDifficulty(), 2) << "the save header's difficulty reads it";
+}
+
+// The seams answered by the real objects in the running game: the world's owner queries, the
+// physics' owner queries, the cut-scene queries, and a blast reaching a crate through its slice.
+TEST_F(DemoYardObjectsTest, TheSeamsAnswerFromTheLevelsObjects) {
+    auto* crate = FindAs<CHLOFeature>("YardCrate3");
+    CHLO* door = Find("DoorB");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(door, nullptr);
+    CWorldLinks& links = WorldLinks();
+    EXPECT_EQ(links.GetOwnerId(crate), 12);
+    EXPECT_EQ(links.GetOwnerFlags(crate) & 0x1u, 0x1u) << "active";
+    EXPECT_EQ(links.GetHLO(12), crate);
+    EXPECT_EQ(links.GetModelInstance(crate), crate->Instance);
+    EXPECT_EQ(links.GetSide(crate), 0);
+    FVEC3 at, own;
+    ASSERT_TRUE(links.GetObjectPosition(crate, at));
+    crate->GetPosition(&own);
+    EXPECT_EQ(at.x, own.x);
+
+    // The physics asks the instance's owner: a crate stands in the way and is no rider.
+    EXPECT_EQ(DynOwnerActsAsObstacle(crate->Instance), 1);
+    EXPECT_EQ(DynOwnerSkipsBikeCrash(crate->Instance), 0);
+
+    // The cut-scenes find the door by its script name.
+    ASSERT_NE(g_cutSceneObjectQueries.findByScriptName, nullptr);
+    EXPECT_EQ(g_cutSceneObjectQueries.findByScriptName(CalcHashNoCase("DoorB")), door);
+    EXPECT_EQ(g_cutSceneObjectQueries.getIdFromScriptName(CalcHashNoCase("DoorB")), 1);
+    EXPECT_EQ(g_cutSceneObjectQueries.getType(door), static_cast<int>(HLOT_DOOR));
+
+    // The drum's blast reaches the crate beside it through the crate's slice, which keeps the
+    // blast's number.
+    auto* drum = FindAs<CHLOFeature>("OilDrum");
+    drum->Destroy(nullptr, 1000.0f, 0, 0);
+    const Blast* blast = BlastOf(drum);
+    ASSERT_NE(blast, nullptr);
+    const int32_t number = blast->number;
+    Frames(20);
+    EXPECT_EQ(links.GetLastBlast(crate), number);
 }
 
 }  // namespace demoyardobjectstest
