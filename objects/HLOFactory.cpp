@@ -110,6 +110,10 @@ bool SaveCallback(CHLO* hlo, ByteWriter& out) { return saveHLOState(hlo, out); }
 
 }  // namespace hlofactory
 
+namespace hlofactory {
+void (*s_extraKinds)() = nullptr;
+}  // namespace hlofactory
+
 CHLO* MakePlainHLO(const _HLODEF& def, const StatHead* stat) { return hlofactory::MakePlain(def, stat); }
 
 void RegisterHLOKind(int32_t type, const HLOKindEntry& entry)
@@ -131,7 +135,10 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
+    if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
+
+void SetExtraHLOKinds(void (*registerKinds)()) { hlofactory::s_extraKinds = registerKinds; }
 
 void setHLOTypeFromStat(_HLODEF* def, const StatHead* stat)
 {

@@ -43,6 +43,9 @@ void RegisterHLOKind(int32_t type, const HLOKindEntry& entry);
 const HLOKindEntry* GetHLOKind(int32_t type);
 // Registers every kind that is built (features, buildings, targets). Later kinds add theirs here.
 void RegisterGameHLOKinds();
+// Kinds a tool or a test adds after the game's at every registration (the object tool's unit of
+// the base kind); null for none.
+void SetExtraHLOKinds(void (*registerKinds)());
 
 // The factory: the stat record of the record's name and stat type, the record's Type from it, the
 // object of that type's kind (a plain CHLO when the kind is not built), its model attachments.

@@ -1,5 +1,6 @@
 #include "objects/TestUnit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/Angles.h"
@@ -50,12 +51,15 @@ void CHLOTestUnit::Process()
     CurrentSpeed = 0.0f;
     if (Life <= 0.0f) return;
     HearNoises();
-    if (Action == TURN_ON_SPOT_TO_FACE_POSITION) TurnToFace();
+    if (Step.active) static_cast<void>(StepTowards(&Step.target, Step.yaw, Step.distance, walkSpeed, GetTurnRate()));
+    else if (Action == TURN_ON_SPOT_TO_FACE_POSITION) TurnToFace();
     else Walk();
 }
 
 void CHLOTestUnit::HearNoises()
 {
+    // The nearest enemy first: a soldier's noises smaller than its distance are never posted.
+    FindNearestEnemy();
     if (g_pNoiseEventManager != nullptr) g_pNoiseEventManager->NotifyListener(this);
     ForgetStaleNoise();
     const NoiseEvent* noise = GetHeardNoise();
@@ -95,10 +99,15 @@ void CHLOTestUnit::Walk()
         const float speed = walkSpeed * SpeedScale * (MoveMode == 3 ? 2.0f : 1.0f);
         const float step = speed * GameFrameTime();
         if (remaining > 0.0f) {
-            const FVEC3 next = remaining <= step ? FVEC3{Destination.x, here.y, Destination.z}
-                                                 : Vec3Add(here, Vec3Scale(toGoal, step / remaining));
-            CHLO::SetPosition(&next, 0);
+            FVEC3 next = remaining <= step ? FVEC3{Destination.x, here.y, Destination.z}
+                                           : Vec3Add(here, Vec3Scale(toGoal, step / remaining));
             CurrentSpeed = speed;
+            // Walking units near the player keep apart: the separation's push, at most one step.
+            FVEC3 away;
+            float strength = 0.0f;
+            if (ComputeSeparation(&away, &strength) == 0 && strength > 0.0f)
+                next = Vec3Add(next, Vec3Scale(away, step * std::min(strength, 1.0f)));
+            CHLO::SetPosition(&next, 0);
             GetPosition(&here);
         }
     }

@@ -1,8 +1,8 @@
 // A unit of the base kind for tests and the object tool: it gives the operations every real kind
 // must give (its velocity and move speed) and the least movement that shows the base's orders
-// working: it walks straight at its destination (on the ground under it), runs the waypoint
-// following every frame, hears noises (waking alarmed and turning to face them) and turns on the
-// spot to a face position. It records the movement rules asked of it and its blood sprays.
+// working: it walks straight at its destination (kept apart from other units by the separation),
+// takes placed steps, runs the waypoint following every frame, hears noises (waking alarmed and
+// turning to face them) and turns on the spot to a face position. It records the movement rules asked of it and its blood sprays.
 #pragma once
 
 #include <vector>

@@ -127,14 +127,14 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     }
     EXPECT_EQ(Named("CrateY_0_0")->parent, Named("Yard"));
 
-    // Two panes, the second attached to room C; the lever with its box region; the patrol loop.
+    // Two panes, the second attached to room C; the lever with its box region; the patrol loop and the open chain.
     const CGlazier* glass = env_->GetGlassManager();
     ASSERT_NE(glass, nullptr);
     ASSERT_EQ(glass->GetPaneCount(), 2);
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
     EXPECT_EQ(managers.regions.GetCount(), 4);
-    EXPECT_EQ(managers.waypoints.GetCount(), 6);
+    EXPECT_EQ(managers.waypoints.GetCount(), 9);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
 
@@ -278,7 +278,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 6\n", "regions 4\n", "switches 1\n", "panes 2\n",
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 9\n", "regions 4\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 7\n",
                              "game objects 9: feature x6 building x1 door x1 target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;

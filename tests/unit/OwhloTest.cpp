@@ -1,11 +1,17 @@
 // owhlo on the built demo data: the level's objects listed after a headless level start, the
 // crate-blast scenario run twice with one seed printing the same blast, pieces and event, and
-// scenario lines it cannot follow reported by line number.
+// scenario lines it cannot follow reported by line number; units of the base kind on the demo
+// level's patrol loop and open chain, woken by a noise and killed, and kept apart in a crowd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FileTestSupport.h"
 #include "platform/os/Os.h"
@@ -82,6 +88,108 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
         EXPECT_EQ(status, 1) << out;
         EXPECT_NE(out.find(c.report), std::string::npos) << c.report << "\n" << out;
         EXPECT_EQ(out.find("frame 0 "), std::string::npos) << "refused before the level runs\n" << out;
+    }
+    std::filesystem::remove(path);
+}
+
+// The waypoints of the "WaypointReached" events of one unit, in order.
+std::vector<int> WaypointsReached(const std::string& out, int unit) {
+    std::vector<int> reached;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, who = 0, waypoint = 0;
+        if (std::sscanf(line.c_str(), "frame %d event 10 WaypointReached %d %d", &frame, &who, &waypoint) == 3 && who == unit)
+            reached.push_back(waypoint);
+    }
+    return reached;
+}
+
+// The last state line printed for an object at a frame.
+std::string StateAt(const std::string& out, int frame, const std::string& name) {
+    const std::string head = "frame " + std::to_string(frame) + " " + name + " active";
+    const size_t at = out.rfind(head);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChainToItsEnd) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
+    int status = -1;
+    // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts: seed 1 keeps
+    // to the loop, seed 2 goes through room C (Y4, Y5) on its second round.
+    const std::string first = RunScenario(scenario, " --seed 1", status);
+    ASSERT_EQ(status, 0) << first;
+    EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
+    const std::string second = RunScenario(scenario, " --seed 2", status);
+    ASSERT_EQ(status, 0) << second;
+    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 4, 5, 3, 0, 1})) << second;
+    EXPECT_EQ(RunScenario(scenario, " --seed 2", status), second) << "the same seed, the same patrol";
+    // The open chain: 10 at Y6, Y7 and Y8, then 11 once, and the unit holds at Y8.
+    EXPECT_EQ(WaypointsReached(first, 41), (std::vector<int>{6, 7, 8}));
+    const size_t end = first.find("event 10 WaypointReached 41 8\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(first.find("event 11 VehicleDriveEnded 41\n"), first.find("event 11 ", end)) << first;
+    EXPECT_EQ(first.find("event 11 VehicleDriveEnded 41\n", end + 1), first.rfind("event 11 VehicleDriveEnded 41\n"));
+    const std::string last = StateAt(first, 2000, "Walker");
+    EXPECT_NE(last.find("at -100.00 -15.84 300.00"), std::string::npos) << last;
+    EXPECT_NE(last.find("action HOLD_POSITION"), std::string::npos) << last;
+}
+
+TEST_F(OwhloTest, WakeWakesTheSleeperAlarmedTurnsItToTheNoiseAndItDiesOnce) {
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/wake.scn", "", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(StateAt(out, 0, "Sleeper").find("alertness SLEEPING"), std::string::npos) << out;
+    const size_t woke = out.find("frame 20 event 74 UnitWoke 42\n");
+    ASSERT_NE(woke, std::string::npos) << out;
+    EXPECT_EQ(out.find("frame 20 event 6 UnitAlarmed 42\n"), out.find('\n', woke) + 1) << "74 then 6\n" << out;
+    // Faced about to the noise 300 to its south, alarmed, holding the noise's handle.
+    const std::string turned = StateAt(out, 100, "Sleeper");
+    for (const char* part : {"turn 0.00 180.00 0.00", "alertness ALARMED", "enemy 43", "noise 1"})
+        EXPECT_NE(turned.find(part), std::string::npos) << part << "\n" << turned;
+    const size_t death = out.find("frame 110 event 76 UnitHurt 42 43 1\n");
+    ASSERT_NE(death, std::string::npos) << out;
+    EXPECT_EQ(out.find("event 76 ", out.find('\n', death)), std::string::npos) << "one death";
+    EXPECT_NE(StateAt(out, 150, "Sleeper").find("life 0.0"), std::string::npos);
+}
+
+TEST_F(OwhloTest, CrowdKeepsTheGuardsApartNearThePlayer) {
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/crowd.scn", "", status);
+    ASSERT_EQ(status, 0) << out;
+    std::vector<std::pair<float, float>> at;
+    for (const char* name : {"Guard", "Guard.1", "Guard.2", "Guard.3", "Guard.4", "Guard.5", "Guard.6", "Guard.7"}) {
+        const std::string line = StateAt(out, 300, name);
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(line.substr(line.find(" at ")).c_str(), " at %f %f %f", &x, &y, &z), 3) << line;
+        at.emplace_back(x, z);
+    }
+    // Walking straight at one point they would all stand on it; the separation spreads them.
+    float nearest = 1e9f;
+    for (size_t a = 0; a < at.size(); ++a)
+        for (size_t b = a + 1; b < at.size(); ++b)
+            nearest = std::min(nearest, std::hypot(at[a].first - at[b].first, at[a].second - at[b].second));
+    EXPECT_GT(nearest, 30.0f) << out;
+    EXPECT_GE(WaypointsReached(out, 51).size() + WaypointsReached(out, 52).size(), 1u) << "some reach Y8";
+}
+
+TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
+    struct Case {
+        const char* line;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"at 0 unit U Guard 0 0 0 side 9", ":3: side 9 is not 0 to 7"},
+        {"at 0 unit U Guard 0 0 0 waypoint Nowhere", ":3: no waypoint \"Nowhere\""},
+        {"at 0 damage YardCrate1 10", ":3: no unit \"YardCrate1\""},
+        {"at 0 order Nobody 0 0 0", ":3: no unit \"Nobody\""},
+    };
+    const std::string path = testing::TempDir() + "/owhlo-units.scn";
+    for (const Case& c : cases) {
+        std::ofstream(path) << "level Demo\nrun 5\n" << c.line << "\n";
+        int status = -1;
+        const std::string out = RunScenario(path, "", status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.report), std::string::npos) << c.report << "\n" << out;
     }
     std::filesystem::remove(path);
 }

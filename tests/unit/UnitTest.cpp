@@ -344,7 +344,9 @@ TEST_F(UnitTest, SeparationWeights) {
         float strength = 0.0f;
         EXPECT_EQ(u->ComputeSeparation(&direction, &strength), 0);
         EXPECT_NEAR(strength, c.strength, 1e-4f) << c.distance;
-        if (c.strength > 0.0f) EXPECT_NEAR(direction.x, -1.0f, 1e-4f);
+        if (c.strength > 0.0f) {
+            EXPECT_NEAR(direction.x, -1.0f, 1e-4f);
+        }
     }
     g_pWeather = nullptr;
     // A unit not under control standing in a repeller is flagged and pushed by nothing.

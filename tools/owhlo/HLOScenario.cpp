@@ -19,6 +19,7 @@
 #include "player/LevelEvents.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
+#include "tools/owhlo/UnitCommands.h"
 #include "world/BlastManager.h"
 
 namespace owhlo {
@@ -38,12 +39,15 @@ struct Scenario {
     int run = 100;
     int print = 0;
     std::vector<std::string> watched;
+    std::set<int> muted;
     std::vector<Command> commands;
 };
 
 int g_frame = 0;
+std::set<int> g_muted;
 
 void PrintEvent(int code, const int* block, int words) {
+    if (g_muted.count(code) != 0) return;
     std::printf("frame %d event %d %s", g_frame, code, GetLevelEventInfo(code).name);
     for (int i = 0; i < words; ++i) std::printf(" %d", block[i]);
     std::printf("\n");
@@ -94,15 +98,22 @@ bool Parse(const std::string& path, Scenario& out) {
             out.level = w[1];
         } else if ((w[0] == "run" || w[0] == "print") && w.size() == 2 && IsNumber(w[1])) {
             (w[0] == "run" ? out.run : out.print) = std::atoi(w[1].c_str());
+        } else if (w[0] == "mute" && w.size() >= 2) {
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (!IsNumber(w[i])) return Refuse(path, number, "\"mute\" takes event numbers");
+                out.muted.insert(std::atoi(w[i].c_str()));
+            }
         } else if (w[0] == "watch" && w.size() >= 2) {
             out.watched.insert(out.watched.end(), w.begin() + 1, w.end());
         } else if (w[0] == "at" && w.size() >= 3 && IsNumber(w[1])) {
             if (out.level.empty()) return Refuse(path, number, "a command before the level line");
             const int frame = std::atoi(w[1].c_str());
             if (frame < lastFrame) return Refuse(path, number, "frame " + w[1] + " comes before the frame of the line above");
+            CommandForm unitForm{w[2].c_str(), 0, 0};
             const CommandForm* form = nullptr;
             for (const CommandForm& f : kForms)
                 if (w[2] == f.name) form = &f;
+            if (form == nullptr && UnitCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -177,6 +188,11 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         std::printf("frame %d create %s: %s\n", g_frame, w[2].c_str(), made != nullptr ? ListLine(made).c_str() : "refused");
         return true;
     }
+    size_t least = 0, most = 0;
+    if (UnitCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunUnitCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
     CHLO* hlo = FindObject(w[1]);
     if (hlo == nullptr) return Refuse(path, c.line, "no object \"" + w[1] + "\"");
     const std::string byName = After(w, 2, "by");
@@ -235,7 +251,9 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
     Scenario s;
     if (!Parse(path, s)) return 1;
     CHeadlessLevel level;
+    UseUnitKind();
     if (!level.StartGame(dataFolder, levelsFolder)) return 1;
+    g_muted = s.muted;
     RecordLevelEvents(&PrintEvent);
     g_frame = 0;
     g_blastsSeen.clear();

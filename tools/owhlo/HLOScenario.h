@@ -6,6 +6,7 @@
 //   run FRAMES                     how many frames run (default 100)
 //   print EVERY                    the watched objects' state lines every EVERY frames (0: none)
 //   watch NAME...                  objects by script name whose state lines are printed
+//   mute EVENT...                  level events not printed (the shell's questions each frame)
 //   at FRAME COMMAND ...           a command run before frame FRAME (frames in order):
 //     create MODEL NAME STAT STATTYPE X Y Z [id N] [flags N] [inactive]
 //     activate NAME | deactivate NAME
@@ -19,6 +20,8 @@
 //     save | restore                              the game's save chain; restore starts the
 //                                                 level again from the last save
 //     print NAME                                  one state line now
+//     unit, order, follow, face, step, damage, heal, seize, release, raise, lower, alertness,
+//     noise, repeller, crowd, player                  units of the base kind (UnitCommands.h)
 #pragma once
 
 #include <cstdint>

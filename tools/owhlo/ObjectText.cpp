@@ -12,6 +12,7 @@
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
+#include "objects/Unit.h"
 #include "world/EnvInstance.h"
 
 namespace owhlo {
@@ -72,6 +73,16 @@ std::string StateLine(const CHLO* hlo) {
     } else if (hlo->Type == HLOT_TARGET) {
         const auto* target = static_cast<const CHLOTarget*>(hlo);
         line += Format(" target flags 0x%X", target->TargetFlags);
+    } else if (hlo->IsUnit()) {
+        // Action, destination, waypoint, life, alertness, look angles, nearest enemy and the
+        // handle of the noise held (0 none).
+        const auto* unit = static_cast<const CHLOUnit*>(hlo);
+        FVEC3 look;
+        unit->GetViewAngles(&look);
+        line += Format(" action %s destination %s waypoint %d life %.1f alertness %s look %s enemy %d noise %d",
+                       UnitActionName(unit->Action), objecttext::Vector(unit->Destination).c_str(), unit->Waypoint,
+                       unit->Life, UnitAlertnessName(unit->Alertness), objecttext::Vector(look).c_str(),
+                       CHLO::IdOf(unit->NearestEnemy), unit->GetHeardNoise() != nullptr ? unit->HeardNoise + 1 : 0);
     }
     return line;
 }

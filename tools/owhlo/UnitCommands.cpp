@@ -1,0 +1,201 @@
+#include "tools/owhlo/UnitCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Core/Hash.h"
+#include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/StatNames.h"
+#include "objects/Stats.h"
+#include "objects/TestUnit.h"
+#include "objects/Unit.h"
+#include "player/LocalPlayer.h"
+#include "shell/LevelStart.h"
+#include "tools/owhlo/ObjectText.h"
+#include "world/NoiseEventManager.h"
+#include "world/RepellerManager.h"
+#include "world/WaypointManager.h"
+
+namespace owhlo {
+
+namespace unitcommands {
+
+struct Form {
+    const char* name;
+    size_t least;
+    size_t most;
+};
+const Form kForms[] = {
+    {"unit", 5, 13},   {"order", 3, 4},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
+    {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
+    {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 4},   {"repeller", 2, 2}, {"crowd", 3, 3},
+    {"player", 1, 1},
+};
+
+float Num(const std::vector<std::string>& w, size_t i) { return i < w.size() ? std::strtof(w[i].c_str(), nullptr) : 0.0f; }
+FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
+
+std::string After(const std::vector<std::string>& w, size_t from, const char* keyword) {
+    for (size_t i = from; i + 1 < w.size(); ++i)
+        if (w[i] == keyword) return w[i + 1];
+    return {};
+}
+
+bool IsNumber(const std::string& word) {
+    char* end = nullptr;
+    std::strtol(word.c_str(), &end, 10);
+    return !word.empty() && end != nullptr && *end == '\0';
+}
+
+// A waypoint by name or index; -1 when the level has none such.
+int32_t FindWaypoint(const std::string& word) {
+    if (g_pWaypointManager == nullptr) return -1;
+    if (IsNumber(word)) {
+        const int32_t index = std::atoi(word.c_str());
+        return index >= 0 && index < g_pWaypointManager->GetCount() ? index : -1;
+    }
+    return g_pWaypointManager->FindWaypoint(CalcHashNoCase(word.c_str()));
+}
+
+CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
+
+CHLOUnit* Place(const std::string& name, const std::string& stat, const FVEC3& at, uint8_t side, int32_t id,
+                int32_t startWaypoint) {
+    if (g_pHLOManager == nullptr) return nullptr;
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Crate", "model name");
+    _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, name.c_str(), "script name");
+    def->ScriptNameHash = CalcHashNoCase(name.c_str());
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat.c_str(), "stat name");
+    def->StatType = STAT_HUMAN;
+    def->Position = at;
+    def->Player = side;
+    def->ID = id;
+    def->StartWaypoint = startWaypoint;
+    def->Flags = HLOF_ACTIVE;
+    CHLOUnit* unit = AsUnit(g_pHLOManager->CreateHLO(*def));
+    if (unit == nullptr) return nullptr;
+    if (unit->ID == -1) unit->ID = g_pHLOManager->GetNextFreeID();
+    unit->SetCanMove(1);
+    return unit;
+}
+
+void StartPatrol(CHLOUnit* unit, int32_t waypoint) {
+    unit->SetWaypoint(waypoint);
+    unit->SetAction(0, FOLLOW_WAYPOINTS);
+}
+
+bool Fail(std::string* why, const std::string& text) {
+    if (why != nullptr) *why = text;
+    return false;
+}
+
+}  // namespace unitcommands
+
+void UseUnitKind() { SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind); }
+
+bool UnitCommandForm(const std::string& verb, size_t* least, size_t* most) {
+    for (const unitcommands::Form& f : unitcommands::kForms) {
+        if (verb != f.name) continue;
+        *least = f.least;
+        *most = f.most;
+        return true;
+    }
+    return false;
+}
+
+bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* why) {
+    using namespace unitcommands;
+    const std::string& verb = w[0];
+    if (verb == "unit") {
+        const std::string side = After(w, 6, "side"), waypoint = After(w, 6, "waypoint");
+        const std::string alertness = After(w, 6, "alertness"), id = After(w, 6, "id");
+        const int sideNumber = side.empty() ? 1 : std::atoi(side.c_str());
+        if (sideNumber < 0 || sideNumber >= kSideCount) return Fail(why, "side " + side + " is not 0 to 7");
+        const int32_t start = waypoint.empty() ? -1 : FindWaypoint(waypoint);
+        if (!waypoint.empty() && start < 0) return Fail(why, "no waypoint \"" + waypoint + "\"");
+        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start);
+        if (unit == nullptr) return Fail(why, "the unit \"" + w[1] + "\" was not made");
+        if (!alertness.empty()) unit->SetAlertness(std::atoi(alertness.c_str()), 1);
+        if (start >= 0) StartPatrol(unit, start);
+        std::printf("frame %d unit %s: %s\n", frame, w[1].c_str(), ListLine(unit).c_str());
+        return true;
+    }
+    CHLOUnit* unit = AsUnit(FindObject(w[1]));
+    if (unit == nullptr) return Fail(why, "no unit \"" + w[1] + "\"");
+    const std::string otherName = verb == "damage" ? After(w, 3, "by") : (verb == "follow" || verb == "seize") ? w[2] : "";
+    CHLOUnit* other = otherName.empty() ? nullptr : AsUnit(FindObject(otherName));
+    if (!otherName.empty() && other == nullptr) return Fail(why, "no unit \"" + otherName + "\"");
+    if (verb == "order" && w[2] == "waypoint") {
+        const int32_t index = FindWaypoint(w[3]);
+        if (index < 0) return Fail(why, "no waypoint \"" + w[3] + "\"");
+        StartPatrol(unit, index);
+    } else if (verb == "order") {
+        if (w.size() != 5) return Fail(why, "\"order\" takes a point or \"waypoint\" and a waypoint");
+        const FVEC3 to = Point(w, 2);
+        std::printf("frame %d order %s: %s\n", frame, w[1].c_str(), unit->MoveTo(&to, 0, 1) ? "taken" : "refused");
+    } else if (verb == "follow") {
+        unit->FollowUnit(other, 0);
+    } else if (verb == "face") {
+        const FVEC3 at = Point(w, 2);
+        unit->TurnToFacePosition(&at, 0);
+    } else if (verb == "step") {
+        const FVEC3 at = Point(w, 2);
+        static_cast<void>(unit->StepTowards(&at, Num(w, 5), Num(w, 6), 150.0f, unit->GetTurnRate()));
+    } else if (verb == "damage") {
+        unit->TakeDamage(Num(w, 2), other, 1);
+    } else if (verb == "heal") {
+        unit->Heal(Num(w, 2));
+    } else if (verb == "seize") {
+        unit->Seize(other);
+    } else if (verb == "release") {
+        unit->ReleaseSeized(1);
+    } else if (verb == "raise" || verb == "lower") {
+        verb == "raise" ? unit->RaiseAlertness() : unit->LowerAlertness();
+    } else if (verb == "alertness") {
+        unit->SetAlertness(std::atoi(w[2].c_str()), w.size() > 3 && w[3] == "force" ? 1 : 0);
+    } else if (verb == "noise") {
+        NoiseEventRequest request;
+        FVEC3 at;
+        unit->GetPosition(&at);
+        request.x = at.x;
+        request.y = at.y;
+        request.z = at.z;
+        request.radius = Num(w, 2);
+        request.duration = static_cast<uint32_t>(Num(w, 3));
+        request.source = unit;
+        request.kind = 1;
+        request.forced = w.size() > 4 && w[4] == "forced" ? 1 : 0;
+        unit->MakeNoise(request);
+    } else if (verb == "repeller") {
+        FVEC3 at;
+        unit->GetPosition(&at);
+        if (g_pRepellerManager == nullptr || !g_pRepellerManager->AddRepeller(at, Num(w, 2)))
+            return Fail(why, "the level has no room for a repeller");
+    } else if (verb == "crowd") {
+        const int count = std::atoi(w[2].c_str());
+        if (count < 1 || count > 32) return Fail(why, "a crowd is 1 to 32 units");
+        FVEC3 centre;
+        unit->GetPosition(&centre);
+        for (int k = 0; k < count; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
+            const FVEC3 at{centre.x + std::sin(a) * Num(w, 3), centre.y, centre.z + std::cos(a) * Num(w, 3)};
+            const std::string name = w[1] + "." + std::to_string(k + 1);
+            CHLOUnit* member = Place(name, unit->Stat != nullptr && unit->Stat->name != nullptr ? unit->Stat->name : "NONE", at, unit->Player, -1, -1);
+            if (member == nullptr) return Fail(why, "the unit \"" + name + "\" was not made");
+            if (unit->Waypoint >= 0) StartPatrol(member, unit->Waypoint);
+            std::printf("frame %d unit %s: %s\n", frame, name.c_str(), ListLine(member).c_str());
+        }
+    } else if (verb == "player") {
+        g_localPlayers[0].controlledUnit = unit;
+        g_localSide = unit->Player;
+    }
+    std::printf("frame %d %s %s: %s\n", frame, verb.c_str(), w[1].c_str(), StateLine(unit).c_str());
+    return true;
+}
+
+}  // namespace owhlo
