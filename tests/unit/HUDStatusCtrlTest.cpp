@@ -12,6 +12,9 @@
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/Stats.h"
+#include "objects/StatNames.h"
+#include "objects/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerHUDStandIn.h"
@@ -397,6 +400,31 @@ TEST_F(HUDStatusCtrlTest, HealthBarShowsArmourBehindHealth) {
     g_localPlayers[0].controlledUnit = nullptr;
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_TRUE(BarQuads().empty());
+}
+
+TEST_F(HUDStatusCtrlTest, HealthBarReadsARealUnitsLifeThroughTheUnitQueries) {
+    // The unit's own answers: life over its stat's maximum, its body armour behind it.
+    g_hloUnitQueries = HLOUnitQueries{};
+    BaseHumanStat base;
+    base.maxLife = 200;
+    HumanStat human;
+    human.type = STAT_HUMAN;
+    human.baseStat = &base;
+    CHLOTestUnit unit(0, 7, 150.0f);
+    unit.Stat = &human;
+    unit.BodyArmour = 20;
+    g_localPlayers[0].controlledUnit = &unit;
+    CHUDBarCtrl bar(CHUDBarCtrl::kHealthMode);
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-180,30 uv 0,0-0.85,1 angle 0",
+                                                    "10,20-160,30 uv 0,0-0.75,1 angle 0"}));
+    // A hit shortens the health part; the armour still shows behind it.
+    unit.TakeDamage(100.0f, nullptr, 0);
+    renderer.log.clear();
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-80,30 uv 0,0-0.35,1 angle 0",
+                                                    "10,20-60,30 uv 0,0-0.25,1 angle 0"}));
+    g_localPlayers[0].controlledUnit = nullptr;
 }
 
 TEST_F(HUDStatusCtrlTest, HoldBarFollowsThePartnerOrTheGuardDog) {
