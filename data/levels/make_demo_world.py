@@ -278,6 +278,22 @@ def game_objects():
         game_object("FenceBoard", "YardFence%d" % (k + 1), 14 + k, "Fence", STAT_FEATURE, (x, -960))
     game_object("Hut", "Hut", 16, "Hut", STAT_BUILDING, (-780, 450))
     game_object("TargetBoard", "RangeTarget", 17, "TargetBoard", STAT_TARGET, (-850, 150))
+    units()
+
+
+# ---- Two guards (stat "Guard" of the human table; a crate for a body, as the object tool's units
+# have, until the soldiers bring their figures) standing apart on the proving ground, out of every
+# picture and scenario of the yard: a guard of side 1 whose start waypoint is the loop's Y0, and one
+# of side 0. The game makes them as plain objects until its soldier kind exists; the unit tests
+# give them the base kind and set them to work.
+STAT_HUMAN = 1
+
+
+def units():
+    comment("Two guards on the proving ground (identifiers 20 and 21)")
+    for name, identifier, x, side, start in (("YardGuard", 20, 3000, 1, 0), ("YardProwler", 21, 3200, 0, -1)):
+        line("hlo Crate Yard %s %d at %s player %d stat Guard stattype %d startwaypoint %d active 1"
+             % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
 
 
 def main():

@@ -17,6 +17,7 @@
 #include "ai/RouteStandIn.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/ObjectsStandIn.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"

@@ -1,0 +1,248 @@
+// Units of the base kind in the running game: the demo level started through the game's own frame
+// makes its two guards of the proving ground as the test kind, and the tests drive them with the
+// frame: a kill, a second hit and healing as the level hears them; reset, respawn and the pause
+// after a seizure; placed steps, waypoint and route orders, the blocked line that orders a route;
+// and a unit mid-patrol with a seen target and a remembered attacker saved, restored into a fresh
+// level start and saved again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "DemoObjectsSupport.h"
+#include "objects/HLOFactory.h"
+#include "objects/TestUnit.h"
+#include "player/LocalPlayer.h"
+#include "shell/Game.h"
+#include "shell/LevelStart.h"
+#include "world/NoiseEventManager.h"
+#include "world/WaypointManager.h"
+
+namespace demounitstest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoUnitsTest : public DemoObjectsTest {
+protected:
+    void SetUp() override {
+        SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind);
+        DemoObjectsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        guard = Guard();
+        prowler = Prowler();
+        ASSERT_NE(guard, nullptr) << "the demo world's guards come as the base kind";
+        ASSERT_NE(prowler, nullptr);
+    }
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
+        DemoObjectsTest::TearDown();
+        SetExtraHLOKinds(nullptr);
+    }
+    static CHLOTestUnit* Unit(const char* name) {
+        CHLO* hlo = Find(name);
+        return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOTestUnit*>(hlo) : nullptr;
+    }
+    static CHLOTestUnit* Guard() { return Unit("YardGuard"); }
+    static CHLOTestUnit* Prowler() { return Unit("YardProwler"); }
+    // Stands a unit on the ground under a point of the yard.
+    static void Stand(CHLOUnit* unit, float x, float z) {
+        const FVEC3 above{x, 200.0f, z};
+        unit->SetPosition(&above, 0);
+        unit->SetBasePlacement();
+    }
+    static FVEC3 At(const CHLO* hlo) {
+        FVEC3 p;
+        hlo->GetPosition(&p);
+        return p;
+    }
+    static const FVEC3& Waypoint(int32_t index) { return *g_pWaypointManager->GetPosition(index); }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+    // Loads the last save as the game loads one: the level starts again and restores it.
+    bool Reload() {
+        levelShutDown();
+        if (readSaveFile(nullptr, g_pGame) != 1 || !StartDemoLevel()) return false;
+        guard = Guard();
+        prowler = Prowler();
+        return guard != nullptr && prowler != nullptr;
+    }
+
+    CHLOTestUnit* guard = nullptr;
+    CHLOTestUnit* prowler = nullptr;
+};
+
+TEST_F(DemoUnitsTest, AKillInTheFrameIsHeardOnceAndHealingIsTold) {
+    Stand(guard, -100, -300);
+    Stand(prowler, -100, 0);
+    Frames(5);
+    Events().clear();
+    guard->TakeDamage(guard->Life + 10.0f, prowler, 1);
+    Frames(2);
+    const std::vector<demoobjects::LevelEvent> hurt = EventsOf(76);
+    ASSERT_EQ(hurt.size(), 1u);
+    EXPECT_EQ(hurt[0].words, (std::vector<int32_t>{20, 21, 1})) << "unit, attacker, unhurt before";
+    // The death cry's forced noise is in the game's ring: radius 1500, kind 3, 2000 ms.
+    const NoiseEvent* cry = nullptr;
+    for (uint32_t i = 0; g_pNoiseEventManager->GetEvent(i) != nullptr; ++i) {
+        const NoiseEvent* n = g_pNoiseEventManager->GetEvent(i);
+        if (n->state != NOISE_FREE && n->source == guard) cry = n;
+    }
+    ASSERT_NE(cry, nullptr);
+    EXPECT_EQ(cry->radius, 1500.0f);
+    EXPECT_EQ(cry->kind, 3);
+    EXPECT_EQ(cry->duration, 2000u);
+    EXPECT_EQ(cry->forced, 1);
+    // The prowler hears it in the frame: alarmed, facing the cry.
+    Frames(30);
+    EXPECT_EQ(prowler->Alertness, ALARMED);
+    // A second hit on the dead unit changes nothing; it stays dead frame after frame.
+    const FVEC3 lying = At(guard);
+    guard->TakeDamage(50.0f, prowler, 1);
+    Frames(20);
+    EXPECT_EQ(EventsOf(76).size(), 1u);
+    EXPECT_EQ(guard->Life, 0.0f);
+    EXPECT_EQ(guard->CheckRespawn(), 0) << "no respawn without RespawnOnDeath";
+    EXPECT_EQ(At(guard).z, lying.z);
+    // Healing the living prowler is told to the level (event 13).
+    prowler->TakeDamage(20.0f, nullptr, 0);
+    prowler->Heal(5.0f);
+    Frames(1);
+    ASSERT_EQ(EventsOf(13).size(), 1u);
+    EXPECT_EQ(EventsOf(13)[0].words[0], 21);
+}
+
+TEST_F(DemoUnitsTest, ResetInPlaceAndTheSeizurePauseRunOnTheGamesClock) {
+    const FVEC3 start = At(prowler);  // where the level placed it
+    Frames(10);
+    prowler->TakeDamage(30.0f, nullptr, 0);
+    prowler->Reset();
+    Frames(5);
+    EXPECT_NEAR(At(prowler).x, start.x, 0.01f) << "a unit that never moved is reset in place";
+    EXPECT_NEAR(At(prowler).z, start.z, 0.01f);
+    EXPECT_EQ(prowler->Life, prowler->MaxLife);
+    EXPECT_EQ(prowler->Action, HOLD_POSITION);
+
+    prowler->Seize(guard);
+    EXPECT_EQ(guard->SeizedBy, prowler);
+    prowler->ReleaseSeized(1);
+    EXPECT_EQ(guard->SeizedBy, nullptr);
+    Frames(1495);  // 29.9 s of frames
+    EXPECT_EQ(prowler->IsAIPaused(), 1);
+    Frames(10);
+    EXPECT_EQ(prowler->IsAIPaused(), 0) << "the pause is 30000 ms";
+}
+
+TEST_F(DemoUnitsTest, PlacedStepsAndWaypointOrdersInTheFrame) {
+    // A placed step of distance 0 ends exactly on its target; one already there only turns.
+    Stand(guard, -100, -300);
+    guard->SetCanMove(1);
+    const FVEC3 target{-100, At(guard).y, -150};
+    guard->StepTowards(&target, 0.0f, 0.0f, 150.0f, guard->GetTurnRate());
+    Frames(100);
+    EXPECT_EQ(guard->Step.active, 0);
+    EXPECT_EQ(At(guard).x, target.x);
+    EXPECT_EQ(At(guard).z, target.z);
+    guard->StepTowards(&target, 90.0f, 0.0f, 150.0f, guard->GetTurnRate());
+    Frames(100);
+    FVEC3 turn;
+    guard->GetRotation(&turn);
+    EXPECT_NEAR(turn.y, 90.0f, 1.0f);
+    EXPECT_EQ(At(guard).x, target.x) << "only turned";
+
+    // SetWaypoint(-1) keeps the destination as a plain position.
+    guard->SetWaypoint(7);
+    guard->SetWaypoint(-1);
+    EXPECT_EQ(guard->DestinationKind, 0);
+    EXPECT_EQ(guard->Destination.z, Waypoint(7).z);
+
+    // With a clear line to Y1 the route answer is 1 without an order.
+    Stand(prowler, -300, -600);
+    prowler->SetCanMove(1);
+    prowler->SetWaypoint(1);
+    EXPECT_EQ(prowler->RouteToWaypoint(), 1);
+    EXPECT_NE(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_EQ(prowler->WaypointRoutePending, 0);
+    // Room C's wall stands between the yard west of its door and Y5 inside: the answer orders a
+    // route, which the frame then follows.
+    Stand(prowler, -250, 800);
+    prowler->SetWaypoint(5);
+    prowler->SetAction(0, FOLLOW_WAYPOINTS);
+    EXPECT_EQ(prowler->RouteToWaypoint(), 1);
+    EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_EQ(prowler->WaypointRoutePending, 1);
+    Frames(2);
+    EXPECT_EQ(prowler->Action, FOLLOW_ROUTE);
+}
+
+TEST_F(DemoUnitsTest, APatrolPushedOffItsLineStartsAgainAndArrivesOrPasses) {
+    Stand(guard, -300, -600);
+    guard->SetCanMove(1);
+    guard->SetWaypoint(0);
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    Frames(80);  // Y0 reached, its wait over, walking to Y1
+    ASSERT_GE(EventsOf(10).size(), 1u);
+    EXPECT_EQ(guard->Waypoint, 1);
+    EXPECT_EQ(guard->HasArrivedOrPassed(50.0f), 0);
+    FVEC3 off = At(guard);
+    off.z += 130.0f;
+    off.y += 100.0f;
+    guard->SetPosition(&off, 0);
+    Frames(1);
+    // The line starts again where it stood (the frame's step along it is at most 6 units).
+    EXPECT_NEAR(guard->MoveStartPosition.z, off.z, 6.0f);
+    EXPECT_NEAR(guard->MoveStartPosition.x, off.x, 6.0f);
+    Frames(200);
+    std::vector<int32_t> reached;
+    for (const demoobjects::LevelEvent& e : EventsOf(10))
+        if (e.words[0] == 20) reached.push_back(e.words[1]);
+    EXPECT_EQ(reached, (std::vector<int32_t>{0, 1})) << "Y1 reached from the new line";
+}
+
+TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameBytes) {
+    Stand(guard, -300, -600);
+    Stand(prowler, 0, -800);  // off the guard's way: a unit walks over the crate another stands on
+    guard->SetCanMove(1);
+    guard->SetWaypoint(0);
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    Frames(120);
+    ASSERT_EQ(guard->Waypoint, 1) << "between Y0 and Y1";
+    guard->AddSeenTarget(prowler, 1, 2, 0.5f);
+    guard->RememberAttacker(prowler, 600000, 3);
+    const FVEC3 was = At(guard);
+    const std::vector<uint8_t> first = Save();
+    ASSERT_TRUE(Reload()) << GetLevelStartFailure();
+    EXPECT_NEAR(At(guard).x, was.x, 0.01f);
+    EXPECT_EQ(guard->Waypoint, 1);
+    EXPECT_EQ(guard->Action, FOLLOW_WAYPOINTS);
+    EXPECT_EQ(guard->SeenTargets[0].target, prowler) << "identifiers looked up in the new level";
+    EXPECT_EQ(guard->RememberedAttacker, prowler);
+    const std::vector<uint8_t> second = Save();
+    ASSERT_EQ(first.size(), second.size());
+    size_t differ = kSaveChainOffset;
+    while (differ < first.size() && first[differ] == second[differ]) ++differ;
+    EXPECT_EQ(differ, first.size()) << "the saves first differ at byte " << differ;
+    // It walks on to Y1 in the restored level.
+    Events().clear();
+    Frames(150);
+    ASSERT_GE(EventsOf(10).size(), 1u);
+    EXPECT_EQ(EventsOf(10)[0].words, (std::vector<int32_t>{20, 1}));
+
+    // Following a route (move state 3) when saved: restored holding (2) with a new order to the
+    // same point, which the frame follows again.
+    const FVEC3 order{200, 100, 200};
+    ASSERT_EQ(prowler->MoveTo(&order, 0xFFFF, 1), 1);
+    prowler->SetCanMove(1);
+    Frames(2);
+    ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
+    Save();
+    ASSERT_TRUE(Reload()) << GetLevelStartFailure();
+    EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "a new order";
+    EXPECT_NEAR(prowler->Destination.x, 200.0f, 1.0f);
+    prowler->SetCanMove(1);
+    Frames(2);
+    EXPECT_EQ(prowler->Action, FOLLOW_ROUTE);
+}
+
+}  // namespace demounitstest
