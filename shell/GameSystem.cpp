@@ -4,6 +4,8 @@
 #include "shell/DifficultyRecord.h"
 #include "shell/GameSystem.h"
 
+#include "player/script/ScriptRows.h"
+
 #include "Core/Catalogue.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -373,8 +375,9 @@ int initGameSystem() {
     g_pVideo = CVideo::Create();
     CreateClimbBoxCache();
 
-    // Saved timers name their callbacks by code.
+    // Saved timers name their callbacks by code; the script rows enter theirs in the table.
     g_pTimerManager->SetConverters(timerCodeFromCallback, timerCallbackFromCode);
+    script::RegisterScriptTimerCallbacks();
 
     g_pRenderDevice->SetGameClock(g_pGameClock);
     g_pRenderCamera->SetProjection(kFieldOfView, kNearDistance, kFarDistance);

@@ -281,7 +281,7 @@ int32_t CMission::AddDistraction(int32_t id, const char* label, int32_t waypoint
     const int32_t index = distractionCount;
     MissionDistraction& record = distractions[index];
     record.id = id;
-    record.label = label;
+    std::snprintf(record.label, sizeof record.label, "%s", label ? label : "");
     record.flags = flag;
     record.markers = &markers;
     SetDistractionWaypoint(record, waypointKey);

@@ -72,7 +72,8 @@ struct MapMarkerTable {
 struct MissionDistraction {
     static constexpr int kMaxUnits = 3;
     int32_t id = 0;
-    const char* label = nullptr;         // kept by pointer; the level's text outlives the level
+    static constexpr int kLabelSize = 64;
+    char label[kLabelSize] = {};         // a copy: the level's own text goes with its module
     int32_t waypointKey = -1;
     FVEC3 position;
     float heading = 0.0f;                // from the waypoint's second vector

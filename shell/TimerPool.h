@@ -58,7 +58,7 @@ struct TimerRequest {
 };
 
 // The callbacks that saved timers (and saved projectiles) may refer to: code 100 + index.
-constexpr int kTimerCallbackCount = 14;
+constexpr int kTimerCallbackCount = 15;
 constexpr uint8_t kTimerCodeBase = 100;
 constexpr uint8_t kTimerNoCode = 0xFF;
 // Their owners enter them at start-up; an empty entry is never matched.

@@ -103,6 +103,12 @@ public:
     // Moves the distance to the target over the seconds (at once when seconds <= 0).
     void FadeFogNear(float target, float seconds);
     void FadeFogFar(float target, float seconds);
+    // Makes them the distances RestoreFogDistances goes back to, and applies them.
+    void SetDefaultFogDistances(float nearDistance, float farDistance) {
+        m_defaultNear = nearDistance;
+        m_defaultFar = farDistance;
+        SetFogDistances(nearDistance, farDistance);
+    }
     // Back to the distances the level's file set.
     void RestoreFogDistances() { SetFogDistances(m_defaultNear, m_defaultFar); }
     void SetTimeRate(float rate) { m_timeRate = rate; }

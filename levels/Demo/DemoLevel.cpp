@@ -2,8 +2,13 @@
 // its ledge, glass, shrubs and switch), with a script of one objective. Its set-up asks for the
 // world and its music bank through the typed script-function table, reads the restore and
 // animations-kept flags and, unless a saved game brings them back, gives the mission its objective
-// with a note (the notebook's pages); its events are answered from a small table; it keeps an
-// empty save block.
+// with a note (the notebook's pages), a second one shown later, the map with a marker and its
+// general view, its music at intensity 1.0, slow rain and near fog faded in over ten seconds and
+// a repeating level timer. The timer's ticks (event 24) shake the camera, switch it back after a
+// time, play a short sound sequence, show a hint that names the player's own strafe keys, start
+// the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
+// the demo (the fourth tick). Its other events are answered from a small table; it keeps an empty
+// save block.
 #include "player/script/LevelContract.h"
 
 namespace {
@@ -11,10 +16,22 @@ namespace {
 // The demo strings (MissionNames) of the objective and its note.
 constexpr uint32_t kObjectiveText = 0x0DE70001u;
 constexpr uint32_t kObjectiveNote = 0x0DE70002u;
+constexpr uint32_t kSecondObjectiveText = 0x0DE70003u;
+constexpr uint32_t kStrafeHint = 0x0DE70004u;
+constexpr int32_t kTickTimer = 1;
+constexpr uint32_t kTickInterval = 2000;
+constexpr uint32_t kTickDuration = 600000;
+constexpr int32_t kMusicEvent = 24;
+constexpr int32_t kStrafeCode = 2;
+constexpr int32_t kChimeEvent = 1748;
+constexpr int32_t kConfirmEvent = 3621;
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
 int32_t g_restored = 0;
+int32_t g_ticks = 0;
+int32_t g_firstFrameDone = 0;
+int32_t g_secondObjective = -1;
 
 // What the demo answers the game's questions: the answer word it writes for the code.
 struct DemoAnswer {
@@ -42,11 +59,58 @@ void demoLevelInit() {
     const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
     g_game->MissionAddObjectiveNote(key, kObjectiveNote);
     g_game->MissionShowObjective(key, 0);
+    g_secondObjective = g_game->MissionAddObjective(kSecondObjectiveText, 0, -1, -1, 0, 0.0f);
+    g_game->MissionLoadMapImages("DemoMap.img");
+    g_game->MissionAddMapMarker(0, 1);
+    g_game->MissionSetMapView(0, 0, 0.0f);
 }
 
-void demoLevelUpdate() {}
+// The level start resets the weather, the sky and the music after the set-up: the level's own
+// begin on its first frame. A restored game brings its level timer back from the save.
+void demoFirstFrame() {
+    g_game->SoundPlayMusic(g_musicBank, kMusicEvent, 1);
+    g_game->SoundSetMusicIntensity(1.0f);
+    g_game->WeatherStartSlow(0.0f);
+    g_game->WeatherFadeIntensity(0.6f, 10000);
+    g_game->EnvFadeFogA(1500, 10000.0f);
+    if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
+}
+
+void demoLevelUpdate() {
+    if (g_firstFrameDone) return;
+    g_firstFrameDone = 1;
+    demoFirstFrame();
+}
+
+// The level timer's ticks, two seconds apart.
+void demoTick() {
+    ++g_ticks;
+    if (g_ticks == 1) {
+        g_game->CameraStartShake(2.0f, 0.0f, 500.0f, 0);
+        g_game->CameraSetActiveAfter(0, 500.0f);
+    } else if (g_ticks == 2) {
+        OwSoundBank* bank = g_game->SoundGetInterfaceBank();
+        g_game->SoundSequenceClear();
+        g_game->SoundSequenceAdd(bank, kChimeEvent, 0, nullptr);
+        g_game->SoundSequenceAdd(bank, kConfirmEvent, 0, nullptr);
+        g_game->SoundSequencePlay();
+        g_game->HudShowMessageFormatted(kStrafeHint, 1, g_game->LocaleGetCodeString(kStrafeCode));
+    } else if (g_ticks == 3) {
+        g_game->MissionShowObjective(g_secondObjective, 1);
+        g_game->HudStartTimer(60000);
+        g_game->HudShowTimer(1);
+        g_game->HudShowPanelA(1);
+    } else if (g_ticks == 4) {
+        g_game->MusicSetIntensity(2.5f);
+        g_game->MusicHoldIntensity(1);
+    }
+}
 
 int demoLevelOnEvent(int code, int* block) {
+    if (code == EvLevelTimerExpired::code && block && block[EvLevelTimerExpired::timer] == kTickTimer) {
+        demoTick();
+        return 1;
+    }
     for (const DemoAnswer& answer : kDemoAnswers) {
         if (answer.code != code) continue;
         if (block) block[answer.word] = answer.value;

@@ -79,6 +79,8 @@ public:
     uint32_t GetSegmentIndex() const { return m_segmentIndex; }
     void SetSegmentIndex(uint32_t index) { m_segmentIndex = index; }
     CMusicIntensity& GetMusicIntensity() { return m_musicIntensity; }
+    // The bank event the music voice was last told to play, -1 for none.
+    int GetMusicEvent() const { return m_musicEvent; }
 
     // ---- Device and voices ----
     // Opens the sound device (the null device when no audio device opens) and makes the voices;

@@ -1,10 +1,11 @@
-// Camera and script-timer rows that are built: shakes, resets, the active camera and the level's
-// own timers.
+// Camera and script-timer rows: moves, shakes, resets, the active camera (at once or after a
+// time) and the level's own timers. The camera manager ignores an index outside its cameras.
 #include "player/script/ScriptRows.h"
 
 #include <cstddef>
 
 #include "media/camera/CameraManager.h"
+#include "media/camera/CameraRecord.h"
 #include "player/GameScriptOperations.h"
 #include "shell/TimerPool.h"
 
@@ -20,9 +21,48 @@ static_assert(offsetof(OwTimerItem, userWords) == offsetof(TimerRecord, paramete
 static_assert(sizeof(OwTimerItem::userWords) == sizeof(TimerRecord::parameters));
 static_assert(sizeof(OwTimerItem) <= sizeof(TimerRecord));
 
+namespace camerarows {
+
+constexpr uint32_t kScriptTimerFlags = TF_PROTECTED | TF_ONESHOT | TF_KEYED;
+
+bool IsShaking(int32_t camera) {
+    const CameraRecord* record = g_pCameraManager ? g_pCameraManager->GetCamera(camera) : nullptr;
+    return record && (record->flags & CAMF_SHAKING) != 0;
+}
+
+void SetActiveFromTimer(TimerRecord* timer) {
+    script::CameraSetActiveCallback(reinterpret_cast<OwTimerItem*>(timer));
+}
+
+}  // namespace camerarows
+
+void script::CameraMoveBy(float dx, float dy, float dz) {
+    if (g_pCameraManager) g_pCameraManager->MoveCamera(FVEC3{dx, dy, dz}, 0);
+}
+
 void script::CameraStartShake(float amplitude, float hold, float decay, int32_t camera) {
     if (g_pCameraManager) g_pCameraManager->StartShake(amplitude, hold, decay, camera);
 }
+
+void script::CameraStartShakeB(float amplitude, float hold, int32_t camera) {
+    if (g_pCameraManager) g_pCameraManager->StartShakeUntimed(amplitude, hold, camera);
+}
+
+// Only a shaking camera is stopped: a still one keeps its place even when it would go back to
+// where a shake once began.
+void script::CameraStopShake(int32_t camera) {
+    if (camerarows::IsShaking(camera)) g_pCameraManager->StopShake(camera);
+}
+
+void script::CameraStartShakeC(float amplitude, float hold, int32_t camera) {
+    if (g_pCameraManager) g_pCameraManager->StartSway(amplitude, hold, camera);
+}
+
+void script::CameraSetEffectValue(float amplitude, int32_t camera) {
+    if (g_pCameraManager) g_pCameraManager->SetShakeAmplitude(amplitude, camera);
+}
+
+int32_t script::CameraIsShaking(int32_t camera) { return camerarows::IsShaking(camera) ? 1 : 0; }
 
 void script::CameraResetAll() {
     if (g_pCameraManager) g_pCameraManager->ResetAll();
@@ -45,6 +85,21 @@ OwTimerItem* script::TimerAdd(OwTimerCallback callback, float delay) {
     TimerRequest request;
     request.callback = reinterpret_cast<TimerCallback>(callback);
     request.delay = Milliseconds(delay);
-    request.flags = TF_PROTECTED | TF_ONESHOT | TF_KEYED;
+    request.flags = camerarows::kScriptTimerFlags;
+    return reinterpret_cast<OwTimerItem*>(g_pTimerManager->AddTimer(request));
+}
+
+void script::CameraSetActiveCallback(OwTimerItem* item) {
+    if (item) CameraSetActive(static_cast<int32_t>(item->userWords[0]));
+}
+
+// Not saved with the game: the switch is part of a moment the level plays, which a load restarts.
+OwTimerItem* script::CameraSetActiveAfter(int32_t camera, float delay) {
+    if (!g_pTimerManager) return nullptr;
+    TimerRequest request;
+    request.callback = &camerarows::SetActiveFromTimer;
+    request.parameters[0] = static_cast<uint32_t>(camera);
+    request.delay = Milliseconds(delay);
+    request.flags = camerarows::kScriptTimerFlags;
     return reinterpret_cast<OwTimerItem*>(g_pTimerManager->AddTimer(request));
 }

@@ -314,7 +314,8 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X( 55, SoundPlayDesc, int32_t, (OwSoundBank* bank, int32_t soundEvent, float x, float y, float z, float range), 0, N, sound, 67, "") \
     X( 56, SoundPlayAt, int32_t, (OwSoundBank* bank, int32_t soundEvent, const float* position, float range), 0, N, sound, 67, "") \
     X( 57, SoundSequenceClear, void, (), 0, N, sound, 67, "") \
-    X( 58, SoundSequenceAdd, int32_t, (int32_t soundId, int32_t delay, int32_t positioned, const float* position), 0, N, sound, 67, "") \
+    X( 58, SoundSequenceAdd, int32_t, (OwSoundBank* bank, int32_t soundEvent, int32_t positioned, const float* position), 0, N, sound, 67, \
+      "decided: the entry's 32-bit sound word and 16-bit second word are the sound manager's bank and event id, in the layout its sequence player reads") \
     X( 59, SoundSequencePlay, int32_t, (), 0, N, sound, 67, "") \
     X( 60, UnitSay, void, (int32_t unit, int32_t speechId, OwSoundBank* bank, float range, OwKeyAnim* face), 0, G, speech, 73, "") \
     X( 61, UnitSayFlat, void, (int32_t unit, int32_t speechId, OwSoundBank* bank, OwKeyAnim* face), 0, G, speech, 73, "") \
@@ -347,8 +348,8 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
     X( 85, ScriptNop85, void, (), 0, N, clock, 67, "") \
     X( 86, ScriptNop86, void, (), 0, N, clock, 67, "") \
     X( 87, ScriptNop87, void, (), 0, N, clock, 67, "") \
-    X( 88, EnvFadeFogA, void, (uint32_t target, float duration), 0, N, clock, 67, "") \
-    X( 89, EnvFadeFogB, void, (uint32_t target, float duration), 0, N, clock, 67, "") \
+    X( 88, EnvFadeFogA, void, (uint32_t distance, float duration), 0, N, clock, 67, "") \
+    X( 89, EnvFadeFogB, void, (uint32_t distance, float duration), 0, N, clock, 67, "") \
     X( 90, EnvSetFogRange, void, (float nearDistance, float farDistance), 0, N, clock, 67, "") \
     X( 91, EnvSetFog, void, (OwFog* fog), 0, N, clock, 67, "") \
     X( 92, GetGameTime, uint32_t, (), 0, N, clock, 67, "") \

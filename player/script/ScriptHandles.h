@@ -10,12 +10,15 @@ class CEMovieScene;
 class CEnvInstance;
 class CSoundBank;
 class CTmKeyAnim;
+class CRegion;
+struct SkySetup;
 
 inline CAnim* ToGame(OwAnim* anim) { return reinterpret_cast<CAnim*>(anim); }
 inline CTmKeyAnim* ToGame(OwKeyAnim* keyAnim) { return reinterpret_cast<CTmKeyAnim*>(keyAnim); }
 inline CEnvInstance* ToGame(OwEnvInstance* instance) { return reinterpret_cast<CEnvInstance*>(instance); }
 inline CEMovie* ToGame(OwMovie* movie) { return reinterpret_cast<CEMovie*>(movie); }
 inline CEMovieScene* ToGame(OwMovieScene* scene) { return reinterpret_cast<CEMovieScene*>(scene); }
+inline SkySetup* ToGame(OwFog* fog) { return reinterpret_cast<SkySetup*>(fog); }
 inline CSoundBank* ToGame(OwSoundBank* bank) { return reinterpret_cast<CSoundBank*>(bank); }
 
 inline OwAnim* ToScript(CAnim* anim) { return reinterpret_cast<OwAnim*>(anim); }
@@ -23,4 +26,5 @@ inline OwKeyAnim* ToScript(CTmKeyAnim* keyAnim) { return reinterpret_cast<OwKeyA
 inline OwEnvInstance* ToScript(CEnvInstance* instance) { return reinterpret_cast<OwEnvInstance*>(instance); }
 inline OwMovie* ToScript(CEMovie* movie) { return reinterpret_cast<OwMovie*>(movie); }
 inline OwMovieScene* ToScript(CEMovieScene* scene) { return reinterpret_cast<OwMovieScene*>(scene); }
+inline OwRegion* ToScript(CRegion* region) { return reinterpret_cast<OwRegion*>(region); }
 inline OwSoundBank* ToScript(CSoundBank* bank) { return reinterpret_cast<OwSoundBank*>(bank); }

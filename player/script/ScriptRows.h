@@ -4,9 +4,13 @@
 // that table, so a movie and a level run the same code.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "player/script/LevelContract.h"
+
+struct SoundSequence;
 
 namespace script {
 
@@ -15,33 +19,98 @@ namespace script {
 uint32_t Milliseconds(float ms);
 
 // ---- Sound (SoundRows.cpp) ----
+OwSoundBank* SoundLoadBank(const char* fileName);       // 1
+OwSoundBank* SoundLoadMusicBank(const char* fileName);  // 2
 uint32_t SoundGetId(const char* name);                  // 3
 uint32_t SoundGetIdAny(const char* name);               // 4
+void SoundEnvOn(int32_t sound);                         // 40
+void SoundEnvOff(int32_t sound);                        // 41
+void SoundEnvSetValue(int32_t sound, int32_t value);    // 42
+int32_t SoundEnvIsOn(int32_t sound);                    // 43
+int32_t SoundPlay(OwSoundBank* bank, int32_t soundEvent);  // 44
+uint32_t SoundStartEmitter(OwSoundBank* bank, int32_t soundEvent, const float* position, float range);  // 45
+void SoundReleaseEmitter(uint32_t* emitter);            // 46, 49
 int32_t SoundPlaySample(uint32_t sampleId);             // 47
 uint32_t SoundStartSampleEmitter(uint32_t sampleId);    // 48
-void SoundReleaseEmitter2(uint32_t* emitter);           // 49
 void SoundPlayMusicSampleA(uint32_t sampleId);          // 50
 void SoundPlayMusicSampleB(uint32_t sampleId);          // 51
 void SoundStopMusic();                                  // 52, 53
+int32_t SoundPlayMusic(OwSoundBank* bank, int32_t soundEvent, int32_t mode);  // 54
+int32_t SoundPlayDesc(OwSoundBank* bank, int32_t soundEvent, float x, float y, float z, float range);  // 55
+int32_t SoundPlayAt(OwSoundBank* bank, int32_t soundEvent, const float* position, float range);  // 56
+void SoundSequenceClear();                              // 57
+int32_t SoundSequenceAdd(OwSoundBank* bank, int32_t soundEvent, int32_t positioned, const float* position);  // 58
+int32_t SoundSequencePlay();                            // 59
+OwSoundBank* SoundGetInterfaceBank();                   // 67
+void SoundSetMusicIntensity(float value);               // 68
+void SoundSetMuted(int32_t flag);                       // 69
+// The game's one sequence list, as rows 57-59 left it.
+const SoundSequence& SoundSequenceList();
 
-// ---- Clock, sky and the rows that do nothing (ClockRows.cpp) ----
+// ---- Locale, clock, weather, sky and fog, and the rows that do nothing (ClockRows.cpp) ----
+void LocaleSetLevelFile(const char* fileName);          // 6
 void ScriptNop();                                       // 74, 85-87, 112, 113
 void ScriptNopAny(...);                                 // 500, 532, 581, 594, 595
 int32_t ScriptReturnZero();                             // 75, 580
+void SetTimeLimitFlag(OwSoundBank* value);              // 76
 void SkySetTimeOfDay(float hours);                      // 77
 void SkySetTimeRate(float rate);                        // 78
 void ClockSetTimeScale(float scale);                    // 79, 97
+void WeatherStop();                                     // 80
+void WeatherStartSlow(float intensity);                 // 81
+void WeatherStartFast(float intensity);                 // 82
+void WeatherSetIntensity(float intensity);              // 83
+void WeatherFadeIntensity(float target, uint32_t duration);  // 84
+void EnvFadeFogA(uint32_t target, float duration);      // 88
+void EnvFadeFogB(uint32_t target, float duration);      // 89
+void EnvSetFogRange(float nearDistance, float farDistance);  // 90
+void EnvSetFog(OwFog* fog);                             // 91
+uint32_t GetGameTime();                                 // 92
+uint32_t GetGameTimeSeconds();                          // 93
+float GetGameFrameTime();                               // 94
+float TimeSince(uint32_t* storedTime);                  // 95
+float GetFrameTime();                                   // 96
 
-// ---- Cameras (CameraRows.cpp) ----
+// ---- Cameras and script timers (CameraRows.cpp) ----
+void CameraMoveBy(float dx, float dy, float dz);        // 99
 void CameraStartShake(float amplitude, float hold, float decay, int32_t camera);  // 100
+void CameraStartShakeB(float amplitude, float hold, int32_t camera);  // 101
+void CameraStopShake(int32_t camera);                   // 102
+void CameraStartShakeC(float amplitude, float hold, int32_t camera);  // 103
+void CameraSetEffectValue(float amplitude, int32_t camera);  // 104
+int32_t CameraIsShaking(int32_t camera);                // 105
 void CameraResetAll();                                  // 106
 void CameraReset(int32_t camera);                       // 107
 void CameraSetActive(int32_t camera);                   // 108
+void CameraSetActiveCallback(OwTimerItem* item);        // 109
+OwTimerItem* CameraSetActiveAfter(int32_t camera, float delay);  // 110
 OwTimerItem* TimerAdd(OwTimerCallback callback, float delay);  // 111
 
-// ---- Screen and debug text (ScreenRows.cpp) ----
+// ---- Pause, screen texts, the in-game screen and debug text (ScreenRows.cpp) ----
+void GameResumeCallback(OwTimerItem* item);             // 234
+void GamePauseFor(uint32_t duration);                   // 235
+int32_t ScreenTextAdd(const char* text, float x, float y, int32_t placement, float scale, float red, float green,
+                      float blue);                      // 237
+void HudShowMessageTimed(uint32_t textId, uint32_t duration);  // 238
+void HudClearMessage();                                 // 239
+void HudShowMessage(uint32_t textId);                   // 240
+void HudShowHint(uint32_t textId);                      // 241
+void HudCloseMessage();                                 // 242
+void HudShowMessageFormatted(uint32_t textId, int32_t always, ...);  // 243
+const char16_t* LocaleGetCodeString(int32_t code);      // 244
 void MovieAddScreenRect(int32_t id, const float* rectangle, float value);  // 245
+void HudStartTimer(uint32_t duration);                  // 247
+void HudShowTimer(int32_t on);                          // 248
+void HudShowPanelA(int32_t on);                         // 249
+void HudShowPanelB(int32_t on);                         // 250
+void HudShowPanelC(int32_t on);                         // 251
+void HudShowPanelD(int32_t on);                         // 252
 void AppendDebugText(const char* format, ...);          // 253
+// The text row 243 shows for a localised format and its arguments, into the buffer (bounded);
+// false when the format is refused (shown as it stands, reported).
+bool FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* format, va_list arguments);
+// The game's shared message buffer, as the formatted row last filled it.
+const char16_t* SharedMessage();
 
 // ---- World effects (WorldRows.cpp) ----
 void SetEffectParams(float red, float green, float blue, float alpha);  // 174
@@ -72,11 +141,40 @@ int32_t TriggerEMovie(const char* name, int32_t value); // 619
 int32_t TriggerEMovieScene(const char* name, const char* scene, int32_t value);  // 620
 int32_t MovieRewind(const char* name);                  // 621
 
-// ---- Mission objectives (MissionRows.cpp) ----
+// ---- Mission, objectives, map, distractions, level timers and regions (MissionRows.cpp) ----
+void MissionAddPair(int32_t a, int32_t b);              // 128
+void MissionAddTriple(int32_t a, int32_t b, int32_t c); // 129
+int32_t MissionGetEndState();                           // 134
+void MissionEnd(int32_t result, int32_t delayed);       // 135
+void MissionSetNameId(uint32_t nameId);                 // 136
+int32_t MissionAddMapOverlay(const char* overlay);      // 137
 int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t valueA,
-                            float valueB);                                    // 138
+                            float valueB);              // 138
 void MissionAddObjectiveNote(int32_t key, uint32_t textId);                   // 139
 void MissionShowObjective(int32_t key, int32_t notify);                       // 140
+void MissionHideObjective(int32_t key);                 // 141
+void MissionCompleteObjective(int32_t key);             // 142
+void MissionUncompleteObjective(int32_t key);           // 143
+int32_t MissionCheckObjective(int32_t key, int32_t shown, int32_t completed);  // 144
+void MissionSetObjectiveValue(int32_t key, int32_t value);  // 145
+OwRegion* MissionSetObjectiveRegion(int32_t key, int32_t region);  // 147
+void MissionLoadMapImages(const char* fileName);        // 148
+int32_t MissionSetExitRegion(int32_t region, int32_t object, float value);  // 149
+int32_t MissionAddMapMarker(int32_t waypoint, int32_t value);  // 150
+int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, int32_t flag);  // 151
+void MissionAddDistractionUnit(int32_t distraction, int32_t unit);  // 152
+void MissionSetDistractionActive(int32_t distraction, int32_t on);  // 153
+OwTimerItem* TimerAddWithObject(OwTimerCallback callback, int32_t word0, int32_t word1, float delay);  // 156
+void TimerSendLevelEvent(OwTimerItem* item);            // 157
+OwTimerItem* LevelTimerStart(int32_t timerId, float delay, uint32_t interval, uint32_t duration);  // 158
+void TimerRemoveFor(int32_t value);                     // 159
+void RegionSetKindOff(int32_t region, int32_t kind);    // 160
+void RegionSetKindOn(int32_t region, int32_t kind);     // 161
+void RegionSetValueOn(int32_t region, int32_t value);   // 162
+void MissionSetState(int32_t state);                    // 166
+
+// The saveable timer callbacks of the script rows, entered in the timer pool's table at start-up.
+void RegisterScriptTimerCallbacks();
 
 // ---- Faces and animations (FaceRows.cpp) ----
 OwAnim* AnimLoad(const char* fileName);                 // 577

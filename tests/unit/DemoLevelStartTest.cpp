@@ -25,7 +25,19 @@
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
+#include "media/sound/Sound.h"
+#include "player/script/ScriptRows.h"
 #include "shell/InGameFrame.h"
+#include "shell/Mission.h"
+#include "shell/gui/GUI.h"
+#include "shell/screens/GameControlFactory.h"
+#include "shell/screens/GuiSetup.h"
+#include "shell/screens/HUDMessageBoxCtrl.h"
+#include "shell/screens/HUDScreen.h"
+#include "shell/screens/HUDMessages.h"
+#include "shell/screens/HUDTimerCtrl.h"
+#include "world/Sky.h"
+#include "world/Weather.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
 #include "shell/StageFlow.h"
@@ -234,6 +246,54 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
 
     KelmResetEnvironment(0);
     EXPECT_EQ(g_pAnimManager->Count(), 0);
+}
+
+}  // namespace demolevelstarttest
+
+namespace demolevelstarttest {
+
+// The demo level's script through the game's frame: its music, objectives, map view, rain and
+// fog, and the ticks of its level timer (event 24) that shake the camera, show a hint naming the
+// player's strafe keys, start the HUD's countdown and hold the music's raised intensity.
+TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroughItsLevelTimer) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    StartChosenLevel("Demo.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pMission, nullptr);
+    EXPECT_EQ(g_pMission->objectiveCount, 2);
+    EXPECT_NE(g_pMission->mapView.region, nullptr) << "the general map view names region 0";
+    EXPECT_EQ(g_pMission->markers.count, 1);
+
+    g_hudMessagesStandIn.shown.clear();
+
+    // Three ticks and a half: the hint, the countdown and the second objective have come.
+    RunSteppedFrames(140, 50);
+    ASSERT_EQ(g_gameState, GS_INGAME);
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_GT(g_pWeather->GetIntensity(), 0.2f) << "slow rain fades in over ten seconds";
+    EXPECT_LT(g_pWeather->GetIntensity(), 0.6f);
+    const CSky* sky = g_pEnvironment->GetSky();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_GT(sky->GetFogNear(), 1500.0f) << "the near fog is still on its way";
+
+    // The second tick formatted the strafe hint into the game's shared message buffer (this
+    // test's data has neither the demo strings nor key files: the text id has no text here).
+    EXPECT_NE(script::SharedMessage()[0], u'\0');
+    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u) << "the new-objective notice";
+    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
+    const MissionObjective* second = g_pMission->FindObjective(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->flags & OBJ_SHOWN, 0);
+    if (g_pHUDTimerCtrl) {
+        EXPECT_EQ(g_pHUDTimerCtrl->IsRunning(), 1);
+    }
+
+    // The fourth tick: the alarm's music, raised and held.
+    RunSteppedFrames(40, 50);
+    EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f);
+    EXPECT_TRUE(g_pSoundManager->GetMusicIntensity().IsHeld());
+    RunSteppedFrames(40, 50);
+    EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f) << "a held intensity does not fall back";
 }
 
 }  // namespace demolevelstarttest

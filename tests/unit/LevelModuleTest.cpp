@@ -317,10 +317,10 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
     if (all.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0);
     EXPECT_NE(all.find("\n698 rows\n"), std::string::npos);
-    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67; stand-in\n"
+    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67; built\n"
                        "    mark: levels: "),
               std::string::npos);
-    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67; stand-in\n"
+    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67; built\n"
                        "    also: MusicHoldIntensity\n"),
               std::string::npos);
     EXPECT_NE(all.find("253 AppendDebugText: void (const char* format, ...); debugtext; no id; fails nothing; issue 66; built"),
