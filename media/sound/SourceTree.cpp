@@ -2,7 +2,7 @@
 
 #include "media/sound/WaveDataSource.h"
 
-void CSourceTree::UpdateHeight(int32_t node) {
+inline void CSourceTree::UpdateHeight(int32_t node) {
     Node& n = m_nodes[static_cast<size_t>(node)];
     const int l = Height(n.left);
     const int r = Height(n.right);
