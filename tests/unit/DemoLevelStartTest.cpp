@@ -263,6 +263,8 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     EXPECT_EQ(g_pMission->objectiveCount, 2);
     EXPECT_NE(g_pMission->mapView.region, nullptr) << "the general map view names region 0";
     EXPECT_EQ(g_pMission->markers.count, 1);
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the level's music plays";
 
     g_hudMessagesStandIn.shown.clear();
 
@@ -294,6 +296,7 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     EXPECT_TRUE(g_pSoundManager->GetMusicIntensity().IsHeld());
     RunSteppedFrames(40, 50);
     EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f) << "a held intensity does not fall back";
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the music plays on";
 }
 
 }  // namespace demolevelstarttest
