@@ -165,6 +165,26 @@ TEST_F(ScriptRowFamiliesTest, ClockAndWeatherRows) {
     EXPECT_EQ(weather.GetIntensity(), 1.0f);
     game_->WeatherSetIntensity(-1.0f);
     EXPECT_EQ(weather.GetIntensity(), 0.0f);
+
+    // The fog rows: a fade of no time sets the distance at once; one of 2000 ms gets there over
+    // 2 s of game time, exactly, and stays.
+    EXPECT_EQ(Sky().GetFogNear(), 1000.0f);
+    game_->EnvFadeFogA(300, 0.0f);
+    EXPECT_EQ(Sky().GetFogNear(), 300.0f);
+    game_->EnvFadeFogB(5000, 0.0f);
+    EXPECT_EQ(Sky().GetFogFar(), 5000.0f);
+    game_->EnvFadeFogA(600, 2000.0f);
+    struct Step {
+        float near;
+        const char* when;
+    };
+    const Step steps[] = {{360.0f, "0.4 s"}, {420.0f, "0.8 s"}, {480.0f, "1.2 s"}, {540.0f, "1.6 s"}, {600.0f, "2 s"},
+                          {600.0f, "2.4 s"}};
+    for (const Step& step : steps) {
+        Frame(400);
+        EXPECT_FLOAT_EQ(Sky().GetFogNear(), step.near) << step.when;
+    }
+    EXPECT_EQ(Sky().GetFogFar(), 5000.0f);
 }
 
 TEST_F(ScriptRowFamiliesTest, ScriptAndLevelTimersFireAsAsked) {

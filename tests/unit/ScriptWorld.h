@@ -1,12 +1,14 @@
 // ScriptWorld: the managers a level's script rows reach, real and headless, for the row tests.
 // Both clocks on a hand-moved counter; the timer pool on them with the script's saveable
-// callbacks; the mission; a recording level (the events the game sends it); the sound manager on
-// the null device with a bank of three events (a short bell, a long tone as music, and event 24,
-// the music) and two environment sounds (the first on, the second off); the weather; three
-// cameras; the screen-text list; the control mapper on the strafe keys; the localised texts of a
-// message, a format and a refused format; and the GUI with the in-game screen (its message box, timer displays and
-// four panels) and the pause screen, the in-game screen current. Rows are called through the
-// game's table. The row tests that come later add their objects here.
+// callbacks; the mission; a level table that records the events the game sends it; the sound
+// manager on the null device with a bank of three events (a short bell, a long tone, and event
+// 24, the music); a small world read from its ".env" text on the null render device (a room, a
+// light, waypoints, a region and its switch, an emitter, two environment sounds, the second off,
+// and the sky's fog); the weather; three cameras; the screen-text list; the control mapper on the
+// strafe keys; the localised texts of a message, a format and a refused format; and the GUI with
+// the in-game screen (its message box, timer displays and four panels) and the pause screen, the
+// in-game screen current. Rows are called through the game's table. The row tests that come later
+// add their objects here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "Core/Locale.h"
 #include "Core/MemBuffers.h"
 #include "FileTestSupport.h"
+#include "WorldTestSupport.h"
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
 #include "SetupTestSupport.h"
@@ -46,6 +49,12 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDScreen.h"
+#include "render/Lights.h"
+#include "tools/owenv/EnvDescription.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/ScratchWorldManagers.h"
+#include "world/Sky.h"
 #include "world/Weather.h"
 
 namespace scriptworld {
@@ -85,16 +94,39 @@ constexpr uint32_t kPauseId = 0x0556F2D1u;
 constexpr uint32_t kTimerDisplayIds[2] = {0x6412152Bu, 0x9CC4EE71u};
 constexpr uint32_t kPanelIds[4] = {0x2D709F51u, 0x95B286BCu, 0x5499A099u, 0xFFBC9E24u};
 
-class ScriptWorld : public filetest::FileLayerTest {
+// The world: a room, a light, two waypoints, a region with a switch in it, an emitter, two
+// environment sounds (the second off) and the sky's fog, read as the game reads a level's ".env".
+constexpr char kWorld[] =
+    "title \"Script world\"\n"
+    "total 8\n"
+    "instance yard Box kind 1\n"
+    "light PLGT 3 yard at 0 200 0 range 500\n"
+    "waypoints 900\n"
+    "waypoint a at 0 0 0 next 1\n"
+    "waypoint b at 100 0 0 next 0\n"
+    "region Yard 0 sphere 0 0 0 400\n"
+    "switch lever yard Lever Yard at 5 0 5 value 7\n"
+    "sound wind.wav positional 0\n"
+    "sound bird.wav positional 0 enabled 0\n"
+    "sky fog 1000 8000\n"
+    "emitter smoke 3 at 1 2 3 interval 0.5 0.5 flags 1 region Yard instance yard\n"
+    "tail\n";
+
+inline CHLO* NoObject(_HLODEF*) { return nullptr; }
+
+class ScriptWorld : public worldtest::WorldFileTest {
 protected:
     ScriptWorld() : heap_(64 * 1024, "Script World Heap"), scope_(&renderer_) {}
 
     void SetUp() override {
-        FileLayerTest::SetUp();
+        WorldFileTest::SetUp();
         if (HasFatalFailure()) return;
         game_ = GetGameFuncs();
         g_levelEvents.clear();
         clocks_.Step(1000);
+        StartSound();
+        LoadWorld();
+        if (HasFatalFailure()) return;
 
         pool_.SetClocks(&clocks_.game, &clocks_.real);
         pool_.SetConverters(&timerCodeFromCallback, &timerCallbackFromCode);
@@ -106,7 +138,6 @@ protected:
         g_pMission = &mission_;
         SetGameLinks(&links_);
 
-        StartSound();
         g_pWeather = &weather_;
         StartCameras();
         g_pScreenText = &texts_;
@@ -131,13 +162,18 @@ protected:
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
         g_stageSequencer.ClearStage();
-        FileLayerTest::TearDown();
+        g_pEnvironment = nullptr;
+        env_.reset();
+        managers_.reset();
+        lights_.reset();
+        WorldFileTest::TearDown();
     }
 
-    // One frame: the clocks, the timer pool, the cameras and the sound manager.
+    // One frame: the clocks, the timer pool, the sky, the cameras and the sound manager.
     void Frame(uint32_t ms) {
         clocks_.Step(ms);
         pool_.Update();
+        env_->GetSky()->UpdateTimeOfDay();
         cameras_.Update();
         const FVEC3 listener{};
         sound_->Update(1, &listener, &listener);
@@ -158,8 +194,14 @@ protected:
     int BoxCount() const { return box_->GetQueue().Count(); }
     const CSoundVoice& MusicVoice() const { return sound_->GetVoice(kSoundMusicVoice); }
 
+    const CSky& Sky() const { return *env_->GetSky(); }
+
     GameFuncs* game_ = nullptr;
     gamestate::TestClocks clocks_;
+    std::unique_ptr<CLights> lights_;
+    std::unique_ptr<CScratchWorldManagers> managers_;
+    std::unique_ptr<CEnvironment> env_;
+    std::string worldText_;
     CLinearBuffer heap_;
     CTimerManager pool_;
     CMission mission_;
@@ -182,6 +224,26 @@ protected:
     CGUIBaseCtrl* panels_[4] = {};
 
 private:
+    void LoadWorld() {
+        for (const char* name : {"Box", "InvisPoly"}) {
+            evo::Model model;
+            model.nodes.push_back(worldtest::BoxNode(name, OTYPE_ENV));
+            worldtest::WriteFile(std::string(name) + ".evo", evo::WriteModel(model));
+        }
+        envdesc::Description world;
+        std::string error;
+        ASSERT_TRUE(envdesc::Parse(kWorld, world, error)) << error;
+        worldText_ = envdesc::Write(world, 99);
+        lights_ = std::make_unique<CLights>(16);
+        managers_ = std::make_unique<CScratchWorldManagers>();
+        env_ = std::make_unique<CEnvironment>(device_.device.get(), textures_.get(), materials_.get(), nullptr, nullptr,
+                                              nullptr, lights_.get(), nullptr, nullptr);
+        g_pEnvironment = env_.get();
+        env_->InitialiseGlassManager(16);
+        const char* cursor = worldText_.c_str();
+        ASSERT_EQ(env_->Read(&cursor, worldText_.c_str() + worldText_.size(), &NoObject, nullptr, nullptr, 0), 1);
+        ASSERT_NE(env_->GetSky(), nullptr);
+    }
     void StartSound() {
         plat::NullSoundConfig config;
         config.counter = [this] { return clocks_.source.counter; };
@@ -197,10 +259,8 @@ private:
         ByteReader reader(bytes.data(), bytes.size());
         CInformationBank information;
         ASSERT_TRUE(bank_.Load(reader, information));
-        const std::string env = soundtest::EnvRecord("Yard\\wind.wav", {}, 0, 0, 0, 0, 0, 1) +
-                                soundtest::EnvRecord("Yard\\bird.wav", {}, 0, 0, 0, 0, 0, 0) + "ENDENVS\n";
-        const char* cursor = env.c_str();
-        ASSERT_EQ(sound_->ReadEnvSounds(&cursor), 1);
+        for (const char* name : {"wind.wav", "bird.wav"})
+            sound_->AddSource(new soundtest::ToneSource(SoundEnvironmentSampleId(name), 44100, 44100 * 2 * 4));
         g_pSoundManager = sound_.get();
     }
     void StartCameras() {
