@@ -1,7 +1,6 @@
 // The demo level's own files (its statistics tables among them) copied loose into a test's game
 // folder (its sound cache, banks, music, strings and key file too), as the game reads them without
-// a catalogue, and
-// stepped game frames, for the tests that start the demo level headless.
+// a catalogue, and stepped game frames, for the tests that start the demo level headless.
 #pragma once
 
 #include <gtest/gtest.h>
