@@ -240,7 +240,12 @@ constinit std::atomic<ThreadTable*> g_sharedTable{nullptr};
 constexpr uint32_t kOwnerHeads = 1024;
 constinit std::atomic<OwnerTexts*> g_ownerTexts[kOwnerHeads] = {};
 
-// The shared reservoir and the list of the threads' caches, under g_reservoirLock.
+// The shared reservoir and the list of the threads' caches, under g_reservoirLock. The
+// reservoir's spare units lie in chains of at most kUnitBatch (through `next`), stacked through
+// their first units' `pendingNext`, each first unit holding its chain's length in `number`: a
+// thread takes a whole chain without walking it. Units that wait there long leave the processor's
+// caches, and walking a chain of them was a miss a unit, one after another; a thread taking them
+// one at a time prefetches the next.
 constinit MemTrackLock g_reservoirLock;
 constinit TrackedUnit* g_reservoir = nullptr;
 constinit uint32_t g_reservoirFree = 0;
@@ -449,42 +454,69 @@ void SetCount(UnitCache& cache, uint32_t count) {
 }
 uint32_t CountOf(const UnitCache& cache) { return cache.count.load(std::memory_order_relaxed); }
 
+void PushChainLocked(TrackedUnit* first, uint32_t length) {
+    first->number = length;
+    first->pendingNext = g_reservoir;
+    g_reservoir = first;
+    g_reservoirFree += length;
+}
+
 // Takes a block of 256 units from the system heap and chains its units in order. The blocks
 // stay allocated until the program ends (other threads may still read a unit of them).
 bool GrowReservoirLocked() {
     auto* block = static_cast<TrackedUnit*>(std::aligned_alloc(alignof(TrackedUnit), sizeof(TrackedUnit) * kUnitsPerBlock));
     if (block == nullptr) return false;
     std::memset(static_cast<void*>(block), 0, sizeof(TrackedUnit) * kUnitsPerBlock);
-    for (uint32_t i = 0; i + 1 < kUnitsPerBlock; ++i) block[i].next = &block[i + 1];
-    block[kUnitsPerBlock - 1].next = g_reservoir;
-    g_reservoir = block;
-    g_reservoirFree += kUnitsPerBlock;
+    static_assert(kUnitsPerBlock % kUnitBatch == 0);
+    for (uint32_t first = 0; first < kUnitsPerBlock; first += kUnitBatch) {
+        for (uint32_t i = first; i + 1 < first + kUnitBatch; ++i) block[i].next = &block[i + 1];
+        PushChainLocked(&block[first], kUnitBatch);
+    }
     ++g_reservoirBlockCount;
     return true;
 }
 
+// The cache's first units (recently used, so walking them is cheap) go in chains of at most
+// kUnitBatch.
 void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
     uint32_t moved = 0;
-    for (; moved < count && cache.head != nullptr; ++moved) {
-        TrackedUnit* unit = cache.head;
-        cache.head = unit->next;
-        unit->next = g_reservoir;
-        g_reservoir = unit;
+    while (moved < count && cache.head != nullptr) {
+        TrackedUnit* first = cache.head;
+        TrackedUnit* last = first;
+        uint32_t length = 1;
+        while (length < kUnitBatch && moved + length < count && last->next != nullptr) {
+            last = last->next;
+            ++length;
+        }
+        cache.head = last->next;
+        last->next = nullptr;
+        PushChainLocked(first, length);
+        moved += length;
     }
-    g_reservoirFree += moved;
     SetCount(cache, CountOf(cache) - moved);
 }
 
+// The cache gets the top chain whole (walked only when the cache is not empty), or with a count
+// below the chain's length its first unit.
 void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
-    uint32_t moved = 0;
-    for (; moved < count && g_reservoir != nullptr; ++moved) {
-        TrackedUnit* unit = g_reservoir;
-        g_reservoir = unit->next;
-        unit->next = cache.head;
-        cache.head = unit;
+    TrackedUnit* first = g_reservoir;
+    if (first == nullptr || count == 0) return;
+    const uint32_t length = first->number;
+    g_reservoir = first->pendingNext;
+    g_reservoirFree -= length;
+    if (count < length) {
+        PushChainLocked(first->next, length - 1);
+        first->next = cache.head;
+        SetCount(cache, CountOf(cache) + 1);
+    } else {
+        if (cache.head != nullptr) {
+            TrackedUnit* last = first;
+            while (last->next != nullptr) last = last->next;
+            last->next = cache.head;
+        }
+        SetCount(cache, CountOf(cache) + length);
     }
-    g_reservoirFree -= moved;
-    SetCount(cache, CountOf(cache) + moved);
+    cache.head = first;
 }
 
 void RetireThread();

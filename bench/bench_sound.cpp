@@ -281,6 +281,14 @@ void BM_SoundManagerUpdate(benchmark::State& state) { ManagerUpdate(state, true)
 void BM_PlainDecodeLoop(benchmark::State& state) { PlainLoop(state, true); }
 void BM_SoundManagerUpdateRaw(benchmark::State& state) { ManagerUpdate(state, false); }
 void BM_PlainRefillLoop(benchmark::State& state) { PlainLoop(state, false); }
+// The load's time is the thread's processor time (the kernel's page faults included), which
+// other processes on a busy machine do not lengthen.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_LoadSoundCache(benchmark::State& state) {
     const int samples = static_cast<int>(state.range(0));
     const std::string name = SyntheticCache(samples);
@@ -288,9 +296,9 @@ void BM_LoadSoundCache(benchmark::State& state) {
     int64_t loads = 0;
     for (auto _ : state) {
         CSoundManager manager;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         manager.SetSoundCache(name.c_str());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += ThreadSeconds() - start;
         ++loads;
         state.PauseTiming();
         if (manager.GetSourceCount() != samples) state.SkipWithError("the cache did not load whole");

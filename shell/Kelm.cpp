@@ -44,6 +44,7 @@
 #include "world/RegionManager.h"
 #include "world/Shrubbery.h"
 #include "world/SwitchManager.h"
+#include "objects/HLOManager.h"
 
 CFastAllocator<_MATRIX> g_MatrixPool;
 CRenderCamera* g_pRenderCamera = nullptr;
@@ -195,6 +196,9 @@ void createSwitchManager(const char* owner) {
 
 void deleteEnvironment(const char* owner) {
     if (g_pEnvironment == nullptr) return;
+    // The game objects own instances of the environment: none outlives it (a level shut-down has
+    // purged them already).
+    if (g_pHLOManager != nullptr) g_pHLOManager->PurgeHLOs();
     InstallEnvironmentSceneWorld(nullptr);
     CEnvironment* environment = g_pEnvironment;
     deleteManager(environment, owner);

@@ -22,79 +22,6 @@ CSoundManager* g_pSoundManager = nullptr;
 
 namespace sound_manager {
 
-int Height(const CWaveDataSource* node) { return node ? node->treeHeight : 0; }
-
-void UpdateHeight(CWaveDataSource* node) {
-    const int l = Height(node->left);
-    const int r = Height(node->right);
-    node->treeHeight = 1 + (l > r ? l : r);
-}
-
-// A rotation changes the subtrees of the two nodes it turns; their heights follow at once, as
-// the pass compares true heights further up.
-CWaveDataSource* RotateRight(CWaveDataSource* node) {
-    CWaveDataSource* top = node->left;
-    node->left = top->right;
-    top->right = node;
-    node->settled = false;
-    top->settled = false;
-    UpdateHeight(node);
-    UpdateHeight(top);
-    return top;
-}
-
-CWaveDataSource* RotateLeft(CWaveDataSource* node) {
-    CWaveDataSource* top = node->right;
-    node->right = top->left;
-    top->left = node;
-    node->settled = false;
-    top->settled = false;
-    UpdateHeight(node);
-    UpdateHeight(top);
-    return top;
-}
-
-// Rebalances the subtree bottom-up and answers its height: the children first; a node whose
-// children differ in height by two or more turns towards the shorter side (the taller child
-// first turned the other way when its inner subtree is the taller); the heights are then
-// taken as moved by one.
-//
-// A pass over a subtree depends on nothing but the subtree's shape, so a subtree in which the
-// last pass turned nothing, and which nothing has changed since, would come out of this pass
-// the same: it is skipped and answers the height it answered then. Only the path of a new
-// source and the places of the last pass's rotations are walked again, which keeps the whole
-// pass after each insertion to a few paths' length while the tree comes out exactly as the
-// full walk makes it. `turned` is set when the subtree changed in this pass.
-int Rebalance(CWaveDataSource*& node, bool& turned) {
-    if (!node) return 0;
-    if (node->settled) return node->settledHeight;
-    bool below = false;
-    int leftHeight = Rebalance(node->left, below);
-    int rightHeight = Rebalance(node->right, below);
-    bool rotated = false;
-    if (leftHeight - rightHeight >= 2) {
-        if (Height(node->left->right) > Height(node->left->left)) node->left = RotateLeft(node->left);
-        node = RotateRight(node);
-        --leftHeight;
-        ++rightHeight;
-        rotated = true;
-    } else if (rightHeight - leftHeight >= 2) {
-        if (Height(node->right->left) > Height(node->right->right)) node->right = RotateRight(node->right);
-        node = RotateLeft(node);
-        ++leftHeight;
-        --rightHeight;
-        rotated = true;
-    }
-    const int height = 1 + (leftHeight > rightHeight ? leftHeight : rightHeight);
-    if (!rotated) UpdateHeight(node);
-    if (!rotated && !below) {
-        node->settled = true;
-        node->settledHeight = height;
-    }
-    turned = turned || below || rotated;
-    return height;
-}
-
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
     CFileCache2* file = FileOpen(name, 0);
     if (!file) return false;
@@ -145,7 +72,7 @@ void CSoundManager::DeleteBankList() {
 }
 
 void CSoundManager::DeleteSources() {
-    delete m_sourceRoot;
+    m_sourceTree.DeleteSources();
     m_sourceRoot = nullptr;
 }
 
@@ -155,20 +82,7 @@ int CSoundManager::GetBankCount() const {
     return count;
 }
 
-int CSoundManager::GetSourceCount() const {
-    // The tree is balanced, so the walk's stack stays short.
-    std::vector<const CWaveDataSource*> pending;
-    if (m_sourceRoot) pending.push_back(m_sourceRoot);
-    int count = 0;
-    while (!pending.empty()) {
-        const CWaveDataSource* source = pending.back();
-        pending.pop_back();
-        ++count;
-        if (source->left) pending.push_back(source->left);
-        if (source->right) pending.push_back(source->right);
-    }
-    return count;
-}
+int CSoundManager::GetSourceCount() const { return m_sourceTree.Count(); }
 
 CSoundBank* CSoundManager::FindBank(uint32_t key) const {
     for (CSoundBank* bank = m_bankList; bank; bank = bank->next) {
@@ -179,31 +93,11 @@ CSoundBank* CSoundManager::FindBank(uint32_t key) const {
 
 void CSoundManager::AddSource(CWaveDataSource* source) {
     if (!source) return;
-    source->left = source->right = nullptr;
-    source->treeHeight = 1;
-    source->settled = false;
-    // The nodes on the way down get a new subtree: their heights are made good on the way back.
-    std::vector<CWaveDataSource*>& path = m_sourcePath;
-    path.clear();
-    CWaveDataSource** link = &m_sourceRoot;
-    while (*link) {
-        path.push_back(*link);
-        link = source->sampleId < (*link)->sampleId ? &(*link)->left : &(*link)->right;
-    }
-    *link = source;
-    for (auto node = path.rbegin(); node != path.rend(); ++node) {
-        (*node)->settled = false;
-        sound_manager::UpdateHeight(*node);
-    }
-    bool turned = false;
-    sound_manager::Rebalance(m_sourceRoot, turned);
+    m_sourceTree.Insert(source);
+    m_sourceRoot = m_sourceTree.Link();
 }
 
-CWaveDataSource* CSoundManager::FindSource(uint32_t sampleId) const {
-    CWaveDataSource* node = m_sourceRoot;
-    while (node && node->sampleId != sampleId) node = sampleId < node->sampleId ? node->left : node->right;
-    return node;
-}
+CWaveDataSource* CSoundManager::FindSource(uint32_t sampleId) const { return m_sourceTree.Find(sampleId); }
 
 bool CSoundManager::HasSample(uint32_t sampleId) const {
     if (FindSource(sampleId)) return true;
@@ -267,6 +161,8 @@ int CSoundManager::SetSoundCache(const char* fileName) {
         return 1;
     }
     const int result = ReadSoundCacheChunks();
+    // The sources read went into the tree one by one; their links are set once, here.
+    m_sourceRoot = m_sourceTree.Link();
     m_cacheReader.Close();
     RestoreCatalogs();
     return result;
@@ -293,11 +189,10 @@ int CSoundManager::ReadSoundCacheChunks() {
                 else source = new CWaveDataSourcePsf;
             }
         } else if (tag == kChunkBANK) {
-            std::vector<uint8_t> body;
             MEM_OWNER("Sound", "CSoundManager::SetSoundCache");
             CSoundBank* bank = new CSoundBank;
-            if (m_cacheReader.ReadRest(body)) {
-                ByteReader chunk(body.data(), body.size());
+            if (const std::vector<uint8_t>* body = m_cacheReader.ReadRest()) {
+                ByteReader chunk(body->data(), body->size());
                 readable = bank->ReadFromSoundCache(chunk);
             } else {
                 readable = false;
@@ -315,7 +210,7 @@ int CSoundManager::ReadSoundCacheChunks() {
             return 0;
         }
         if (source && readable && source->ReadFromSoundCache(m_cacheReader)) {
-            AddSource(source);
+            m_sourceTree.Insert(source);
             continue;
         }
         delete source;

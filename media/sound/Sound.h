@@ -11,6 +11,7 @@
 #include "media/sound/EnvSound.h"
 #include "media/sound/MusicIntensity.h"
 #include "media/sound/SoundCache.h"
+#include "media/sound/SourceTree.h"
 #include "media/sound/SoundEmitter.h"
 #include "media/sound/SoundSequence.h"
 #include "media/sound/SoundVoice.h"
@@ -57,7 +58,7 @@ public:
     // Frees the source tree.
     void DeleteSources();
 
-    // Inserts at the leaf its id leads to, then rebalances the whole tree.
+    // Inserts at the leaf its id leads to, then rebalances the whole tree (see CSourceTree).
     void AddSource(CWaveDataSource* source);
     CWaveDataSource* FindSource(uint32_t sampleId) const;
     // Whether the cache holds the sample; a miss is reported.
@@ -216,7 +217,7 @@ private:
     int m_cacheLevel = 0;
     CSoundBank* m_bankList = nullptr;
     CWaveDataSource* m_sourceRoot = nullptr;
-    std::vector<CWaveDataSource*> m_sourcePath;  // AddSource's way down, kept to spare allocations
+    CSourceTree m_sourceTree;  // the tree's shape; m_sourceRoot and the sources' links follow it
     CSoundCacheReader m_cacheReader;
     CMusicIntensity m_musicIntensity;
     uint32_t m_segmentIndex = 0;

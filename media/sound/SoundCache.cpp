@@ -92,12 +92,13 @@ bool CSoundCacheReader::Read(void* destination, uint32_t bytes) {
     return true;
 }
 
-bool CSoundCacheReader::ReadRest(std::vector<uint8_t>& body) {
-    body.clear();
+const std::vector<uint8_t>* CSoundCacheReader::ReadRest() {
+    m_rest.clear();
     // A chunk that claims more than the file holds is refused before anything is allocated.
-    if (!m_file || m_chunkLeft > m_fileLeft) return false;
-    body.resize(static_cast<size_t>(m_chunkLeft));
-    return body.empty() || Read(body.data(), static_cast<uint32_t>(body.size()));
+    if (!m_file || m_chunkLeft > m_fileLeft) return nullptr;
+    m_rest.resize(static_cast<size_t>(m_chunkLeft));
+    if (!m_rest.empty() && !Read(m_rest.data(), static_cast<uint32_t>(m_rest.size()))) return nullptr;
+    return &m_rest;
 }
 
 void CSoundCacheReader::Close() {
@@ -105,4 +106,5 @@ void CSoundCacheReader::Close() {
     m_file = nullptr;
     m_fileLeft = 0;
     m_chunkLeft = 0;
+    std::vector<uint8_t>().swap(m_rest);
 }

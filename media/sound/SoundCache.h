@@ -40,8 +40,10 @@ public:
     // Reads exactly bytes bytes of the current chunk; false (nothing read) when the chunk or
     // the file has fewer left.
     bool Read(void* destination, uint32_t bytes);
-    // Reads the rest of the current chunk; false when the file holds less than the chunk says.
-    bool ReadRest(std::vector<uint8_t>& body);
+    // Reads the rest of the current chunk into the reader's own buffer, kept from chunk to chunk
+    // so that a cache's many small chunks allocate nothing; good until the next read. Null when
+    // the file holds less than the chunk says.
+    const std::vector<uint8_t>* ReadRest();
     void Close();
 
     bool IsOpen() const { return m_file != nullptr; }
@@ -58,4 +60,5 @@ private:
     uint64_t m_position = 0;
     uint64_t m_chunkOffset = 0;
     uint32_t m_chunkSize = 0;
+    std::vector<uint8_t> m_rest;
 };

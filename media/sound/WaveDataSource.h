@@ -31,12 +31,6 @@ public:
     CWaveDataSource* right = nullptr;
     uint32_t sampleId = 0;
     uint32_t sampleRate = 0;
-
-    // The manager's bookkeeping of the tree: the height of the subtree below this node, and
-    // whether a rebalancing pass over it would change nothing (with the height it answers then).
-    int treeHeight = 1;
-    int settledHeight = 0;
-    bool settled = false;
 };
 
 // Streamed and music files are opened from disk, below the data folder only: a name that is

@@ -12,8 +12,9 @@ uint8_t CWaveDataSourceIMus::ConvertOldFormat(uint8_t format) {
 }
 
 bool CWaveDataSourceIMus::ReadFromSoundCache(CSoundCacheReader& reader) {
-    std::vector<uint8_t> body;
-    if (!reader.ReadRest(body)) return false;
+    const std::vector<uint8_t>* rest = reader.ReadRest();
+    if (!rest) return false;
+    const std::vector<uint8_t>& body = *rest;
     ByteReader chunk(body.data(), body.size());
     sampleId = chunk.U32();
     const uint32_t packed = chunk.U32();

@@ -7,8 +7,9 @@
 int SoundFormatMode(uint8_t format) { return format == 4 ? kAdpcmMode4Bit : kAdpcmMode8Bit; }
 
 bool CWaveDataSourcePsf::ReadFromSoundCache(CSoundCacheReader& reader) {
-    std::vector<uint8_t> body;
-    if (!reader.ReadRest(body)) return false;
+    const std::vector<uint8_t>* rest = reader.ReadRest();
+    if (!rest) return false;
+    const std::vector<uint8_t>& body = *rest;
     ByteReader chunk(body.data(), body.size());
     sampleId = chunk.U32();
     const uint32_t length = chunk.U32();

@@ -28,8 +28,9 @@ bool ReadInterleavedAdpcm(CReadCursor& cursor, int16_t* destination, int64_t byt
 }
 
 bool CWaveDataSourcePsfStream::ReadFromSoundCache(CSoundCacheReader& reader) {
-    std::vector<uint8_t> body;
-    if (!reader.ReadRest(body)) return false;
+    const std::vector<uint8_t>* rest = reader.ReadRest();
+    if (!rest) return false;
+    const std::vector<uint8_t>& body = *rest;
     ByteReader chunk(body.data(), body.size());
     sampleId = chunk.U32();
     m_dataLength = chunk.U32();

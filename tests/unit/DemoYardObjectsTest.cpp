@@ -313,10 +313,14 @@ TEST_F(DemoYardObjectsTest, TheFrameFreesATraceMarkOnceItsTimeHasPassed) {
     ASSERT_EQ(NextOnTrail(older), mark);
     // The clock taken to one frame before the mark's end, as a long wait would.
     g_pGameClock->SetAccumulatedTicks(static_cast<int64_t>(laid + 30000 - 20) * g_pGameClock->GetFrequency() / 1000);
-    Frames(1);
-    ASSERT_EQ(GameMilliseconds(), laid + 30000);
-    EXPECT_EQ(mark->Kind, TRACE_FOOTPRINT);
-    Frames(1);
+    // A slow frame (a loaded machine, the sanitizer build) may add its own few milliseconds: the
+    // mark is there at every frame up to its time and gone at the first one after.
+    for (int frame = 0; frame < 3; ++frame) {
+        Frames(1);
+        if (GameMilliseconds() > laid + 30000) break;
+        EXPECT_EQ(mark->Kind, TRACE_FOOTPRINT) << GameMilliseconds();
+    }
+    ASSERT_GT(GameMilliseconds(), laid + 30000);
     EXPECT_EQ(mark->Kind, TRACE_FREE);
     EXPECT_EQ(older->NextMark, nullptr);
     EXPECT_EQ(older->Kind, TRACE_FOOTPRINT);

@@ -350,47 +350,103 @@ void Shape(const Node* n, Key key, std::vector<uint64_t>& out) {
     Shape(n->right, key, out);
 }
 
+struct TreeCase {
+    const char* name;
+    int count;
+    uint32_t (*id)(int i, uint32_t random);
+};
+const TreeCase kTreeCases[] = {
+    {"ascending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i); }},
+    {"descending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(1000 - i); }},
+    {"zig-zag", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i % 2 ? 1000 + i : 1000 - i); }},
+    {"few ids, many duplicates", 400, [](int, uint32_t r) { return r % 7; }},
+    {"random with duplicates", 600, [](int, uint32_t r) { return r % 150; }},
+    {"random", 600, [](int, uint32_t r) { return r; }},
+    {"runs of one id", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i / 25); }},
+};
+
+// The case's ids in order, and the reference tree after inserting the first `upTo` of them.
+std::vector<uint32_t> TreeCaseIds(const TreeCase& c) {
+    std::vector<uint32_t> ids;
+    uint32_t seed = 99;
+    for (int i = 0; i < c.count; ++i) {
+        seed = seed * 214013u + 2531011u;
+        ids.push_back(c.id(i, seed >> 8));
+    }
+    return ids;
+}
+
+void ReferenceInsert(reference_tree::Node*& root, reference_tree::Node* node) {
+    reference_tree::Node** link = &root;
+    while (*link) link = node->id < (*link)->id ? &(*link)->left : &(*link)->right;
+    *link = node;
+    reference_tree::Rebalance(root);
+}
+
+std::vector<uint64_t> ReferenceShape(const reference_tree::Node* root) {
+    std::vector<uint64_t> shape;
+    Shape(root, [](const reference_tree::Node* n) { return uint64_t{n->id} << 32 | n->tag; }, shape);
+    return shape;
+}
+
+// Sources tell duplicates apart by their rate, which holds their place in the order.
+std::vector<uint64_t> ManagerShape(const CSoundManager& manager) {
+    std::vector<uint64_t> shape;
+    Shape(manager.GetSourceRoot(), [](const CWaveDataSource* n) { return uint64_t{n->sampleId} << 32 | n->sampleRate; },
+          shape);
+    return shape;
+}
+
 TEST_F(SoundDataTest, SourceTreeComesOutAsTheFullRebalanceMakesIt) {
-    struct Case {
-        const char* name;
-        int count;
-        uint32_t (*id)(int i, uint32_t random);
-    };
-    const Case cases[] = {
-        {"ascending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i); }},
-        {"descending", 300, [](int i, uint32_t) { return static_cast<uint32_t>(1000 - i); }},
-        {"zig-zag", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i % 2 ? 1000 + i : 1000 - i); }},
-        {"few ids, many duplicates", 400, [](int, uint32_t r) { return r % 7; }},
-        {"random with duplicates", 600, [](int, uint32_t r) { return r % 150; }},
-        {"random", 600, [](int, uint32_t r) { return r; }},
-        {"runs of one id", 300, [](int i, uint32_t) { return static_cast<uint32_t>(i / 25); }},
-    };
-    for (const Case& c : cases) {
+    for (const TreeCase& c : kTreeCases) {
         manager->DeleteSources();
-        std::vector<reference_tree::Node> nodes(static_cast<size_t>(c.count));
+        const std::vector<uint32_t> ids = TreeCaseIds(c);
+        std::vector<reference_tree::Node> nodes(ids.size());
         reference_tree::Node* root = nullptr;
-        uint32_t seed = 99;
-        for (int i = 0; i < c.count; ++i) {
-            seed = seed * 214013u + 2531011u;
-            const uint32_t id = c.id(i, seed >> 8);
+        for (size_t i = 0; i < ids.size(); ++i) {
             auto* source = new CWaveDataSourcePsf;
-            source->sampleId = id;
-            source->sampleRate = static_cast<uint32_t>(i);  // tells duplicates apart
+            source->sampleId = ids[i];
+            source->sampleRate = static_cast<uint32_t>(i);
             manager->AddSource(source);
+            nodes[i].id = ids[i];
+            nodes[i].tag = static_cast<uint32_t>(i);
+            ReferenceInsert(root, &nodes[i]);
+            ASSERT_EQ(ManagerShape(*manager), ReferenceShape(root)) << c.name << " after " << i + 1 << " insertions";
+        }
+    }
+}
 
-            reference_tree::Node* node = &nodes[static_cast<size_t>(i)];
-            node->id = id;
-            node->tag = static_cast<uint32_t>(i);
-            reference_tree::Node** link = &root;
-            while (*link) link = id < (*link)->id ? &(*link)->left : &(*link)->right;
-            *link = node;
-            reference_tree::Rebalance(root);
-
-            std::vector<uint64_t> expected, actual;
-            Shape(root, [](const reference_tree::Node* n) { return uint64_t{n->id} << 32 | n->tag; }, expected);
-            Shape(manager->GetSourceRoot(),
-                  [](const CWaveDataSource* n) { return uint64_t{n->sampleId} << 32 | n->sampleRate; }, actual);
-            ASSERT_EQ(actual, expected) << c.name << " after " << i + 1 << " insertions";
+// A cache's load links its tree once at the end: the tree, and so the sample each duplicated id
+// finds, are those of inserting the samples one by one, also on top of a tree already loaded.
+TEST_F(SoundDataTest, LoadedCacheFindsWhatInsertingOneByOneFinds) {
+    const std::vector<uint8_t> block = ConstantBlock(1, 12);
+    for (const TreeCase& c : kTreeCases) {
+        for (const bool onTopOfAnother : {false, true}) {
+            manager->DeleteSources();
+            const std::vector<uint32_t> ids = TreeCaseIds(c);
+            std::vector<reference_tree::Node> nodes(ids.size());
+            reference_tree::Node* root = nullptr;
+            const size_t half = onTopOfAnother ? ids.size() / 2 : 0;
+            for (size_t part = 0; part < 2; ++part) {
+                std::vector<Chunk> chunks;
+                for (size_t i = part ? half : 0; i < (part ? ids.size() : half); ++i) {
+                    chunks.push_back(PfsmChunk(-1, ids[i], static_cast<uint16_t>(i), 4, block));
+                    nodes[i].id = ids[i];
+                    nodes[i].tag = static_cast<uint32_t>(i);
+                    ReferenceInsert(root, &nodes[i]);
+                }
+                if (chunks.empty()) continue;
+                chunks.push_back(EofChunk());
+                ASSERT_EQ(LoadCache(SchFile(chunks)), 1) << c.name;
+            }
+            ASSERT_EQ(ManagerShape(*manager), ReferenceShape(root)) << c.name << (onTopOfAnother ? " in two loads" : "");
+            for (const uint32_t id : ids) {
+                const reference_tree::Node* expected = root;
+                while (expected->id != id) expected = id < expected->id ? expected->left : expected->right;
+                ASSERT_NE(manager->FindSource(id), nullptr);
+                EXPECT_EQ(manager->FindSource(id)->sampleRate, expected->tag) << c.name << " id " << id;
+            }
+            EXPECT_EQ(manager->GetSourceCount(), static_cast<int>(ids.size()));
         }
     }
 }
