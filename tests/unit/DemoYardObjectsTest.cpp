@@ -256,6 +256,10 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     Frames(3);
     ASSERT_EQ(crate->Dynamics->IsAwake(), 1) << "tumbling when saved";
     g_pPlayLevelSettings->SetLevel(2);
+    // How the crates lie: two at rest on the slope, one in the air.
+    const char* const crates[] = {"YardCrate1", "YardCrate2", "YardCrate3"};
+    std::vector<_MATRIX> lying;
+    for (const char* name : crates) lying.push_back(Find(name)->Instance->worldMatrix);
     const std::vector<uint8_t> first = Save();
 
     // Loaded as the game loads a save: the level starts again and restores it (the restore's
@@ -281,6 +285,17 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     EXPECT_NE(logged.find("event 9 13 -1"), std::string::npos) << "event 9 all the same\n" << logged;
     EXPECT_TRUE(restoredHut->ShowsDestroyedModel());
     EXPECT_EQ(logged.find("event 7 "), std::string::npos) << "the restore swaps the model without events";
+    // Each crate's model lies as its body does, tilt and all (the saved angles alone hold no
+    // roll, and a body asleep would never turn it back).
+    for (size_t i = 0; i < lying.size(); ++i) {
+        const _MATRIX& was = lying[i];
+        const _MATRIX& now = Find(crates[i])->Instance->worldMatrix;
+        const float a[] = {was._11, was._12, was._13, was._21, was._22, was._23, was._31, was._32, was._33,
+                           was._41, was._42, was._43};
+        const float b[] = {now._11, now._12, now._13, now._21, now._22, now._23, now._31, now._32, now._33,
+                           now._41, now._42, now._43};
+        for (size_t k = 0; k < std::size(a); ++k) EXPECT_NEAR(b[k], a[k], k < 9 ? 1e-5f : 1e-3f) << crates[i] << " " << k;
+    }
     const std::vector<uint8_t> second = Save();
     ASSERT_EQ(first.size(), second.size());
     size_t differ = kSaveChainOffset;
