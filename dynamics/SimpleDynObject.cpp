@@ -167,14 +167,19 @@ void CSimpleDynObject::SetUp(const FVEC3& position, const FVEC3& angles, CEnvIns
 }
 
 void CSimpleDynObject::PostStep(float /*dt*/) {
-    if ((m_flags & kFlagDisabled) != 0 || m_body == nullptr || !plat::PhysBodyIsEnabled(m_body) ||
-        m_instance == nullptr || g_pDynamicsManager == nullptr) {
+    if ((m_flags & kFlagDisabled) != 0 || m_body == nullptr || m_instance == nullptr ||
+        g_pDynamicsManager == nullptr) {
         return;
     }
-    float body[16];
-    plat::PhysBodyGetTransform(m_body, body);
+    // The step that puts a body to sleep has moved it: the instance follows that step too, or it
+    // would lie a step behind its body for as long as the body sleeps.
+    const bool awake = plat::PhysBodyIsEnabled(m_body);
+    if (!awake && !m_awakeAtLastPose) {
+        return;
+    }
+    m_awakeAtLastPose = awake;
     float placed[16];
-    MatrixMultiply4x4(g_pDynamicsManager->GetAxisMatrix(), body, placed);
+    PlacedTransform(placed);
     const float origin[4] = {m_c[2], -m_c[1], -m_c[0], 1.0f};
     float at[4];
     Vec4Transform(origin, placed, at);
@@ -182,6 +187,22 @@ void CSimpleDynObject::PostStep(float /*dt*/) {
     FVEC3 before;
     m_instance->GetPosition(before);
     DynChangeZoneAfterMove(m_instance, before, position);
+    DynSetInstancePose(m_instance, placed, position);
+}
+
+void CSimpleDynObject::PlacedTransform(float placed[16]) const {
+    float body[16];
+    plat::PhysBodyGetTransform(m_body, body);
+    MatrixMultiply4x4(g_pDynamicsManager->GetAxisMatrix(), body, placed);
+}
+
+void CSimpleDynObject::PoseInstanceAt(const FVEC3& position) {
+    if (m_body == nullptr || m_instance == nullptr || g_pDynamicsManager == nullptr) {
+        return;
+    }
+    m_instance->SetPosition(position, 1);
+    float placed[16];
+    PlacedTransform(placed);
     DynSetInstancePose(m_instance, placed, position);
 }
 

@@ -44,6 +44,9 @@ public:
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, const FVEC3& position);
     plat::PhysQuat GetOrientation() const;
     void SetOrientation(const plat::PhysQuat& q);
+    // Turns the instance as the body lies, asleep or not, and puts it at the position given
+    // (a restored place kept exactly).
+    void PoseInstanceAt(const FVEC3& position);
     int IsAwake() const;
 
     plat::PhysBody* GetBody() const { return m_body; }
@@ -62,6 +65,8 @@ public:
     static int SimpleGroundContact(const plat::PhysModelPair& pair, plat::PhysContact& contact);
 
 private:
+    // The body's transform turned into the game's axes.
+    void PlacedTransform(float placed[16]) const;
     void GroundEffect(const plat::PhysContact& contact, const FVEC3& from, const FVEC3& to);
 
     FVEC3 m_inertiaBox;
@@ -90,6 +95,7 @@ private:
     GivenState m_given;
     float m_staticMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_lastSteadyTime = 0.0f;
+    bool m_awakeAtLastPose = true;
 
     static int s_material;
     static uint32_t s_materialGeneration;

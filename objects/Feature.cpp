@@ -354,17 +354,17 @@ void CHLOFeature::RestoreKind(CHLO* hlo, ByteReader& in)
     if (!in.Ok()) return;
     if (feature->Dynamics != nullptr && feature->Instance != nullptr) {
         CSimpleDynObject& body = *feature->Dynamics;
-        // The body takes the instance's restored place; the instance keeps it exactly.
-        FVEC3 position, rotation;
+        // The body takes the instance's restored place; the instance keeps that place exactly and
+        // is turned as the body lies (its saved angles hold no roll, and a body asleep would not
+        // turn it again).
+        FVEC3 position;
         feature->Instance->GetPosition(position);
-        feature->Instance->GetRotation(rotation);
         body.SetOrientation(plat::PhysQuat{v[6], v[7], v[8], v[9]});
         body.SetVelocityState(FVEC3{v[0], v[1], v[2]}, FVEC3{v[3], v[4], v[5]}, position);
         if (plat::PhysBody* kitBody = body.GetBody()) {
             if (awake != 0) plat::PhysBodyEnable(kitBody); else plat::PhysBodyDisable(kitBody);
         }
-        feature->Instance->SetPosition(position, 1);
-        feature->Instance->SetRotation(rotation);
+        body.PoseInstanceAt(position);
     }
     if (feature->Life <= 0.0f) feature->Destroy(nullptr, 0.0f, 0, 1);
 }

@@ -2,10 +2,12 @@
 // frame): a physical crate pushed by hits, the oil drum's destruction with its blast, pieces and
 // level event, a board pushed along a track and turned over time, the hut's two-step fall into
 // its ruin, the target's moves and hits, and a save with a tumbling crate, a destroyed drum and a
-// fallen hut restored into a fresh level start and saved again to the same bytes.
+// fallen hut restored into a fresh level start and saved again to the same bytes, the common
+// part's restore rules as a table, and a record whose object is gone skipped by its size.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,7 @@
 #include "platform/os/Os.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
+#include "shell/SaveState.h"
 #include "world/BlastManager.h"
 #include "world/EnvInstance.h"
 #include "world/ParticleManager.h"
@@ -256,6 +259,10 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     Frames(3);
     ASSERT_EQ(crate->Dynamics->IsAwake(), 1) << "tumbling when saved";
     g_pPlayLevelSettings->SetLevel(2);
+    // How the crates lie: two at rest on the slope, one in the air.
+    const char* const crates[] = {"YardCrate1", "YardCrate2", "YardCrate3"};
+    std::vector<_MATRIX> lying;
+    for (const char* name : crates) lying.push_back(Find(name)->Instance->worldMatrix);
     const std::vector<uint8_t> first = Save();
 
     // Loaded as the game loads a save: the level starts again and restores it (the restore's
@@ -281,6 +288,17 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     EXPECT_NE(logged.find("event 9 13 -1"), std::string::npos) << "event 9 all the same\n" << logged;
     EXPECT_TRUE(restoredHut->ShowsDestroyedModel());
     EXPECT_EQ(logged.find("event 7 "), std::string::npos) << "the restore swaps the model without events";
+    // Each crate's model lies as its body does, tilt and all (the saved angles alone hold no
+    // roll, and a body asleep would never turn it back).
+    for (size_t i = 0; i < lying.size(); ++i) {
+        const _MATRIX& was = lying[i];
+        const _MATRIX& now = Find(crates[i])->Instance->worldMatrix;
+        const float a[] = {was._11, was._12, was._13, was._21, was._22, was._23, was._31, was._32, was._33,
+                           was._41, was._42, was._43};
+        const float b[] = {now._11, now._12, now._13, now._21, now._22, now._23, now._31, now._32, now._33,
+                           now._41, now._42, now._43};
+        for (size_t k = 0; k < std::size(a); ++k) EXPECT_NEAR(b[k], a[k], k < 9 ? 1e-5f : 1e-3f) << crates[i] << " " << k;
+    }
     const std::vector<uint8_t> second = Save();
     ASSERT_EQ(first.size(), second.size());
     size_t differ = kSaveChainOffset;
@@ -300,6 +318,151 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
                              "CHLOBuilding: Life 0", "door 1", "section: 24 bytes (kind not built)",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+}
+
+// The common part's restore rules on the yard's fence board, one row each: the saved record taken
+// from the board, changed as the row says, restored over the running board.
+TEST_F(DemoYardObjectsTest, TheCommonRestoreRules) {
+    CHLO* board = Find("YardFence1");
+    CHLO* hut = Find("Hut");
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(hut, nullptr);
+    CGameLinks& links = GameLinks();
+    HLOCommonState saved;
+    links.GetHLOCommonState(board, saved);
+    CEnvInstance* zone = board->ParentInstance;
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(saved.parentInstanceId, 0u);
+    CEnvInstance* other = hut->Instance;
+    const uint32_t otherId = links.GetInstanceId(other);
+    ASSERT_NE(otherId, 0u);
+    const FVEC3 moved{saved.position.x + 40.0f, saved.position.y, saved.position.z};
+
+    struct Rule {
+        const char* name;
+        void (*live)(CHLO* board);                 // done to the running board first
+        void (*change)(HLOCommonState& record, uint32_t otherId, const FVEC3& moved);
+        bool (*holds)(const CHLO* board, const CEnvInstance* zone, const CEnvInstance* other, const FVEC3& moved);
+    };
+    const Rule rules[] = {
+        {"an inactive record switches the object off",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3&) { r.hloFlags &= ~HLOF_ACTIVE; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return (b->Flags & HLOF_ACTIVE) == 0 && !GameLinks().IsHLOActive(b) &&
+                    g_pHLOManager->GetActiveList(b->Player, b->Type) != b;
+         }},
+        {"an active record switches it on again",
+         [](CHLO* b) { b->Activate(0); },
+         nullptr,
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return (b->Flags & HLOF_ACTIVE) != 0 && GameLinks().IsHLOActive(b);
+         }},
+        {"the object's two words come back",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3&) { r.words[0] = 1234; r.words[1] = 5678; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return b->ActivationTime == 1234u && b->Timer == 5678u;
+         }},
+        {"the parent is found by its instance id",
+         [](CHLO* b) { b->ParentInstance = nullptr; },
+         nullptr,
+         [](const CHLO* b, const CEnvInstance* z, const CEnvInstance*, const FVEC3&) { return b->ParentInstance == z; }},
+        {"the zone source named by id",
+         nullptr,
+         [](HLOCommonState& r, uint32_t id, const FVEC3&) { r.zoneSourceId = id; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance* o, const FVEC3&) { return b->LightSource == o; }},
+        {"the zone source marked as the parent",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3&) { r.zoneSourceId = 0xFFFFFFFFu; },
+         [](const CHLO* b, const CEnvInstance* z, const CEnvInstance*, const FVEC3&) { return b->LightSource == z; }},
+        {"no parent: nothing after the words is restored",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3& m) { r.parentInstanceId = 0; r.position = m; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3& m) {
+             FVEC3 at;
+             b->GetPosition(&at);
+             return at.x != m.x;
+         }},
+        {"the place comes back",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3& m) { r.position = m; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3& m) {
+             FVEC3 at;
+             b->GetPosition(&at);
+             return at.x == m.x && at.y == m.y && at.z == m.z;
+         }},
+        {"the owned-static and animated bits stay as the running instance has them",
+         [](CHLO* b) { b->Instance->stateFlags |= INSTS_OWNEDSTATIC; },
+         [](HLOCommonState& r, uint32_t, const FVEC3&) {
+             r.stateFlags = (r.stateFlags & ~INSTS_OWNEDSTATIC) | INSTS_ANIMATED;
+         },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return (b->Instance->stateFlags & INSTS_OWNEDSTATIC) != 0 && (b->Instance->stateFlags & INSTS_ANIMATED) == 0;
+         }},
+        {"the between-zones and sphere-valid bits are cleared",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3&) { r.stateFlags |= INSTS_BETWEENZONES | INSTS_SPHEREVALID; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return (b->Instance->stateFlags & (INSTS_BETWEENZONES | INSTS_SPHEREVALID)) == 0;
+         }},
+        {"other saved state bits come back",
+         nullptr,
+         [](HLOCommonState& r, uint32_t, const FVEC3&) { r.stateFlags |= INSTS_NOCULL; },
+         [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
+             return (b->Instance->stateFlags & INSTS_NOCULL) != 0;
+         }},
+    };
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        if (rule.live != nullptr) rule.live(board);
+        HLOCommonState record = saved;
+        if (rule.change != nullptr) rule.change(record, otherId, moved);
+        links.RestoreHLOCommonState(board, record);
+        EXPECT_TRUE(rule.holds(board, zone, other, moved)) << rule.name;
+        // Back as it was for the next row.
+        board->Instance->stateFlags &= ~INSTS_OWNEDSTATIC;
+        links.RestoreHLOCommonState(board, saved);
+        board->SetLightSource(zone);
+    }
+}
+
+// A save record naming an object the level no longer has (here: the drum's identifier changed to
+// one no object holds) is skipped by its size: the records after it are restored all the same.
+TEST_F(DemoYardObjectsTest, ARecordWhoseObjectIsGoneIsSkippedByItsSize) {
+    auto* drum = FindAs<CHLOFeature>("OilDrum");
+    auto* hut = FindAs<CHLOBuilding>("Hut");
+    drum->Destroy(nullptr, 1000.0f, 0, 0);
+    hut->Hit(nullptr, 2000.0f, nullptr);
+    Frames(60);
+    ASSERT_TRUE(hut->ShowsDestroyedModel());
+    const int32_t drumId = drum->ID;
+    Save();
+
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    // The object block: records one after another, each as long as its type's record.
+    bool renamed = false;
+    for (size_t at = kSaveChainOffset; at + 8 <= g_pGame->saveBufferSize;) {
+        int32_t id, type;
+        std::memcpy(&id, g_pGame->saveBuffer + at, 4);
+        std::memcpy(&type, g_pGame->saveBuffer + at + 4, 4);
+        if (type < 0 || type > 15 || HLORecordSize(type) == 0) break;
+        if (id == drumId && type == HLOT_FEATURE) {
+            const int32_t gone = 4321;
+            std::memcpy(g_pGame->saveBuffer + at, &gone, 4);
+            renamed = true;
+            break;
+        }
+        at += HLORecordSize(type);
+    }
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    auto* freshDrum = FindAs<CHLOFeature>("OilDrum");
+    EXPECT_GT(freshDrum->Life, 0.0f) << "nothing restored into the drum";
+    EXPECT_NE(freshDrum->Flags & HLOF_ACTIVE, 0u);
+    EXPECT_TRUE(FindAs<CHLOBuilding>("Hut")->ShowsDestroyedModel()) << "the records after it are read in step";
+    EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
 }
 
 // The game's table: a mark laid at t for 30000 ms is still there at the frame that reaches
