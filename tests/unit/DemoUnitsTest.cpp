@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/Clock.h"
 #include "DemoObjectsSupport.h"
 #include "objects/HLOFactory.h"
 #include "objects/TestUnit.h"
@@ -128,9 +129,10 @@ TEST_F(DemoUnitsTest, ResetInPlaceAndTheSeizurePauseRunOnTheGamesClock) {
     EXPECT_EQ(guard->SeizedBy, prowler);
     prowler->ReleaseSeized(1);
     EXPECT_EQ(guard->SeizedBy, nullptr);
-    Frames(1495);  // 29.9 s of frames
-    EXPECT_EQ(prowler->IsAIPaused(), 1);
-    Frames(10);
+    const uint32_t released = GameMilliseconds();
+    while (GameMilliseconds() - released < 29900) Frames(1);
+    EXPECT_EQ(prowler->IsAIPaused(), 1) << GameMilliseconds() - released;
+    while (GameMilliseconds() - released < 30000) Frames(1);
     EXPECT_EQ(prowler->IsAIPaused(), 0) << "the pause is 30000 ms";
 }
 

@@ -106,7 +106,7 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     EXPECT_NE(FindStructureStat("Hut")->altModel, nullptr);
     EXPECT_NE(FindTargetStat("TargetBoard")->model, nullptr);
     EXPECT_NE(FindDoorStat("DoorB")->model, nullptr);
-    EXPECT_EQ(FindHumanStat("Guard")->model, nullptr);
+    EXPECT_NE(FindHumanStat("Guard")->model, nullptr) << "the demo world's two guards";
     EXPECT_EQ(FindVehicleStat("DemoCar")->model, nullptr);
     EXPECT_EQ(FindWeaponStat("Rifle")->model, nullptr);
 
