@@ -530,6 +530,8 @@ int CLocale::LoadLanguage(int language)
     return ok;
 }
 
+bool CLocale::HasString(uint32_t id) const { return GetString(id) != kNoString; }
+
 const char16_t* CLocale::GetString(uint32_t id) const
 {
     const uint32_t n = m_stringCount;

@@ -59,6 +59,8 @@ public:
     // The text of the id in the current table, or "*no string*" (never null). Valid until the
     // table is next replaced or cleared.
     const char16_t* GetString(uint32_t id) const;
+    // False when GetString answers "*no string*" for the id (no entry, or one without text).
+    bool HasString(uint32_t id) const;
     static uint32_t HashString(const char* name);
 
     const char* GetLanguageName(uint32_t n) const;

@@ -63,8 +63,10 @@ bool HintShown() {
     return !(difficulty == 1 && level > 8) && !(difficulty == 2 && level > 2);
 }
 
+// Null for an id without text: the locale's "*no string*" is not shown to the player.
 const char16_t* LocalisedText(uint32_t textId) {
-    const char16_t* text = g_pLocale ? g_pLocale->GetString(textId) : nullptr;
+    if (!g_pLocale || !g_pLocale->HasString(textId)) return nullptr;
+    const char16_t* text = g_pLocale->GetString(textId);
     return text && text[0] ? text : nullptr;
 }
 

@@ -4,7 +4,8 @@
 # when the level loads, the nine of "Main" and the three of "Finished", which ends the movie
 # through the game's MovieEnd, and the level is told (event 20). Its ME_PLAYSOUND finds the chime in the level's cache (Interface.sbk,
 # named in the movie's header, comes from the catalogue too), and the null sound device's trace
-# shows a voice started at the chime's 32000 Hz. Exit code 0 and no tracker failures.
+# shows a voice started at the chime's 32000 Hz. The level's script starts its music, which
+# streams on the music voice to the end of the run. Exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
 
 script="$home/intro.txt"
@@ -46,4 +47,15 @@ voice=$(sed -n 's/^SetFrequency \([0-9]*\) 32000$/\1/p' "$trace" | head -n 1)
 [ -n "$voice" ] || fail "no voice was set to the chime's 32000 Hz"
 awk -v voice="$voice" '$0 == "SetFrequency " voice " 32000" { set = 1 } set && $1 == "Play" && $2 == voice { found = 1 }
   END { exit !found }' "$trace" || fail "the chime's voice $voice was not played"
-echo "level intro: LevelA (the demo level) played DemoIntro's 14 events to MovieEnd; the chime started on voice $voice"
+
+# The level's music: its script starts event 24 of its music bank, which the music voice plays
+# (the row answers 1), and the voice streams on from its last start until the game's end stops it. The null device numbers its
+# buffers as they are made: 1 the primary buffer, 2 the sound manager's first voice, the music's.
+grep -q "script SoundPlayMusic (.*, sound 24, 1) -> 1$" "$eventlog" || { cat "$eventlog"; fail "the level's music did not start"; }
+refills=$(awk '$1 == "Play" && $2 == "2" { played = 1; refills = 0; stopped = 0 }
+  played && $1 == "Stop" && $2 == "2" { stopped = 1 }
+  played && !stopped && $1 == "Lock" && $2 == "2" && $4 == "176400" { refills++ }
+  END { print refills + 0 }' "$trace")
+[ "$refills" -ge 8 ] || fail "the music voice streamed $refills half-buffers after its last start, not 8 or more"
+echo "level intro: LevelA (the demo level) played DemoIntro's 14 events to MovieEnd; the chime started on voice $voice;"
+echo "the level's music streamed $refills half-buffers (a second each) on the music voice"

@@ -102,6 +102,9 @@ if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat 
 grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
 # The level was told its mission began, and the run names the script rows it leaned on.
 grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
+# Its script started the music (the music voice plays it) and its repeating level timer ticks.
+grep -q "script SoundPlayMusic (.*, sound 24, 1) -> 1$" "$events" || { cat "$events"; fail "the level's music did not start"; }
+grep -q "^[0-9]* event 24 1 -> none$" "$events" || { cat "$events"; fail "the event log has no event 24"; }
 if [ "$mode" != gl ] && ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
 echo "level walk ($mode): New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
 echo "and close, backing out of a save, the save \"Walk 1\" written$([ "$mode" = gl ] || echo ", quit to the title and the save loaded from the list"); exit 0"

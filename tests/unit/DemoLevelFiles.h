@@ -1,6 +1,6 @@
 // The demo level's own files (its statistics tables among them) copied loose into a test's game
-// folder, as the game reads them without a catalogue, and stepped game frames, for the tests that
-// start the demo level headless.
+// folder (its sound cache, banks, music, strings and key file too), as the game reads them without
+// a catalogue, and stepped game frames, for the tests that start the demo level headless.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     namespace fs = std::filesystem;
     if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
     const fs::path from = DemoData();
-    for (const char* folder : {"Models", "Textures", "Data", "Dynamics"})
+    for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"})
         fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
     auto isDataTable = [](const std::string& name) {
         for (const GameDataTable& table : kGameDataTables) {
@@ -38,8 +38,9 @@ inline bool CopyDemoLevelFiles(const std::string& root)
         const std::string extension = entry.path().extension().string();
         const std::string name = entry.path().filename().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
-            extension == ".spl" || extension == ".sdl" || isDataTable(name) || name == "PathList.ini" ||
-            name == "Effects.img" || name == "Effects0.png" || name == "Features.sbk")
+            extension == ".spl" || extension == ".sdl" || extension == ".sch" || extension == ".sbk" ||
+            extension == ".key" || isDataTable(name) || name == "PathList.ini" || name == "Effects.img" ||
+            name == "Effects0.png")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }
     return true;

@@ -28,6 +28,7 @@
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
 #include "media/sound/Sound.h"
+#include "player/script/LevelModule.h"
 #include "player/script/ScriptRows.h"
 #include "shell/InGameFrame.h"
 #include "shell/Mission.h"
@@ -274,6 +275,8 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     EXPECT_EQ(g_pMission->objectiveCount, 2);
     EXPECT_NE(g_pMission->mapView.region, nullptr) << "the general map view names region 0";
     EXPECT_EQ(g_pMission->markers.count, 1);
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the level's music plays";
 
     g_hudMessagesStandIn.shown.clear();
 
@@ -287,9 +290,11 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     ASSERT_NE(sky, nullptr);
     EXPECT_GT(sky->GetFogNear(), 1500.0f) << "the near fog is still on its way";
 
-    // The second tick formatted the strafe hint into the game's shared message buffer (this
-    // test's data has neither the demo strings nor key files: the text id has no text here).
-    EXPECT_NE(script::SharedMessage()[0], u'\0');
+    // The second tick formatted the strafe hint, with the names of the player's strafe keys, into
+    // the game's shared message buffer.
+    const std::u16string keys = GetGameFuncs()->LocaleGetCodeString(2);
+    EXPECT_EQ(std::u16string(script::SharedMessage()), u"Step sideways with " + keys + u".");
+    EXPECT_EQ(keys.find(u"We don't have a string"), std::u16string::npos) << "the default keys have names";
     ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u) << "the new-objective notice";
     EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
     const MissionObjective* second = g_pMission->FindObjective(1);
@@ -305,6 +310,7 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     EXPECT_TRUE(g_pSoundManager->GetMusicIntensity().IsHeld());
     RunSteppedFrames(40, 50);
     EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f) << "a held intensity does not fall back";
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the music plays on";
 }
 
 }  // namespace demolevelstarttest

@@ -1,25 +1,28 @@
-// The rows of sound, clock and weather, script timers, the mission and the screen, called through
-// the game's table on the real managers: the sequence list's bound, the clock rows, the weather's
-// clamp and speed rules, one-shot and repeating level timers (and a level timer saved and brought
-// back), objectives, distraction labels, the key names of the controls, screen-text colours and
-// the refused formats.
+// The rows of sound, clock and weather, cameras and timers, the mission and the screen, called
+// through the game's table in the script world: the sequence list's bound and its second play,
+// sample ids, the kept music, environment sounds and released emitters; the clock rows and the
+// weather's clamp and speed rules; one-shot, repeating and saved level timers; shakes, the timed
+// camera switch and the timed pause; objectives and distraction labels; the key names of the
+// controls; screen-text colours and refused formats; hints, panels and the message rows of the
+// in-game screen.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/ByteStream.h"
-#include "Core/MemBuffers.h"
 #include "GameStateTestSupport.h"
+#include "ScriptWorld.h"
+#include "media/camera/CameraRecord.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundSequence.h"
 #include "player/ControlMapper.h"
 #include "player/KeyFile.h"
-#include "player/LevelTable.h"
-#include "player/script/LevelModule.h"
 #include "player/script/ScriptRows.h"
+#include "shell/GamePause.h"
 #include "shell/Mission.h"
 #include "shell/ScreenText.h"
 #include "shell/TimerPool.h"
@@ -27,15 +30,16 @@
 
 namespace {
 
-std::vector<int> g_levelEvents;
-int RecordEvent(int code, int* block) {
-    if (code == EvLevelTimerExpired::code && block) g_levelEvents.push_back(block[EvLevelTimerExpired::timer]);
-    return 1;
+using scriptworld::g_levelEvents;
+
+// The timers named by the level-timer events the level was sent, in order.
+std::vector<int> TimerEvents() {
+    std::vector<int> timers;
+    for (const scriptworld::LevelEvent& event : g_levelEvents) {
+        if (event.code == EvLevelTimerExpired::code) timers.push_back(event.word);
+    }
+    return timers;
 }
-void NoInit() {}
-char* NoSave(char* dst) { return dst; }
-const char* NoLoad(const char* src) { return src; }
-int NoSize() { return 0; }
 
 bool FormatTo(char16_t* buffer, size_t size, const char16_t* format, ...) {
     va_list arguments;
@@ -48,74 +52,80 @@ bool FormatTo(char16_t* buffer, size_t size, const char16_t* format, ...) {
 int g_moduleTimerCalls = 0;
 void ModuleTimer(OwTimerItem*) { ++g_moduleTimerCalls; }
 
-class ScriptRowFamiliesTest : public testing::Test {
+class ScriptRowFamiliesTest : public scriptworld::ScriptWorld {
 protected:
-    ScriptRowFamiliesTest() : heap_(64 * 1024, "Test Heap") {
-        game_ = GetGameFuncs();
-        pool_.SetClocks(&clocks_.game, &clocks_.real);
-        pool_.SetConverters(&timerCodeFromCallback, &timerCallbackFromCode);
-        EXPECT_EQ(pool_.allocateStorage(&heap_), 1);
-        script::RegisterScriptTimerCallbacks();
-        savedPool_ = g_pTimerManager;
-        savedTable_ = g_pLevelTable;
-        savedMission_ = g_pMission;
-        g_pTimerManager = &pool_;
-        g_pLevelTable = &table_;
-        g_pMission = &mission_;
-        mission_.Init();
-        g_levelEvents.clear();
+    void SetUp() override {
+        ScriptWorld::SetUp();
         g_moduleTimerCalls = 0;
-        clocks_.Step(1000);
     }
-    ~ScriptRowFamiliesTest() override {
-        g_pTimerManager = savedPool_;
-        g_pLevelTable = savedTable_;
-        g_pMission = savedMission_;
-    }
-    void Frame(uint32_t ms) {
-        clocks_.Step(ms);
-        pool_.Update();
-    }
-    // Runs frames of 100 ms until the game clock has moved on by the time.
-    void RunFor(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 100) Frame(100);
-    }
-
-    GameFuncs* game_ = nullptr;
-    gamestate::TestClocks clocks_;
-    CLinearBuffer heap_;
-    CTimerManager pool_;
-    CMission mission_;
-    LevelFuncs table_{&NoInit, &NoInit, &RecordEvent, &NoSave, &NoLoad, &NoSize};
-    CTimerManager* savedPool_ = nullptr;
-    LevelFuncs* savedTable_ = nullptr;
-    CMission* savedMission_ = nullptr;
+    OwSoundBank* Bank() { return reinterpret_cast<OwSoundBank*>(&bank_); }
 };
 
-TEST_F(ScriptRowFamiliesTest, TheSequenceListHoldsTwelveAndAPlayThatCannotSoundAnswersZero) {
-    CSoundManager sound;
-    CSoundManager* saved = g_pSoundManager;
-    g_pSoundManager = &sound;
+TEST_F(ScriptRowFamiliesTest, SoundRowsOnTheManagerOfTheNullDevice) {
     const float at[3] = {1.0f, 2.0f, 3.0f};
     game_->SoundSequenceClear();
-    for (int i = 0; i < kSoundSequenceEntries; ++i) EXPECT_EQ(game_->SoundSequenceAdd(nullptr, 100 + i, i & 1, at), 1);
+    for (int i = 0; i < kSoundSequenceEntries; ++i) EXPECT_EQ(game_->SoundSequenceAdd(Bank(), scriptworld::kBellEvent, i & 1, at), 1);
     const SoundSequence before = script::SoundSequenceList();
-    EXPECT_EQ(game_->SoundSequenceAdd(nullptr, 999, 1, at), 0);
+    EXPECT_EQ(game_->SoundSequenceAdd(Bank(), 2, 1, at), 0);
     EXPECT_EQ(script::SoundSequenceList().count, kSoundSequenceEntries);
     EXPECT_EQ(std::memcmp(&before, &script::SoundSequenceList(), sizeof before), 0) << "the 13th add changes nothing";
     EXPECT_EQ(script::SoundSequenceList().entries[1].position.z, 3.0f);
     EXPECT_EQ(script::SoundSequenceList().entries[0].position.z, 0.0f) << "not positioned: no position";
     EXPECT_EQ(game_->SoundSequencePlay(), 1);
-    EXPECT_EQ(game_->SoundSequencePlay(), 1) << "the list is kept for a second play";
-    EXPECT_EQ(game_->SoundPlay(nullptr, -1), 0);
-    EXPECT_EQ(game_->SoundEnvIsOn(51), 0);
-    game_->SoundEnvSetValue(51, 3);
+    EXPECT_EQ(game_->SoundSequencePlay(), 1);
+    EXPECT_GT(sound_->GetSequence(0).count, 0);
+    EXPECT_GT(sound_->GetSequence(1).count, 0) << "the list is kept and played a second time";
+    EXPECT_EQ(game_->SoundPlay(Bank(), -1), 0);
+    EXPECT_NE(game_->SoundPlay(Bank(), scriptworld::kBellEvent), 0);
+
+    // Rows 3 and 4 answer a sample's id only for a sample in the cache.
+    struct IdCase {
+        const char* name;
+        uint32_t id;
+    };
+    const IdCase ids[] = {{"Bell", SoundSampleId("Bell")}, {"Nothing", 0u}, {"", 0u}};
+    for (const IdCase& c : ids) {
+        EXPECT_EQ(game_->SoundGetId(c.name), c.id) << c.name;
+        EXPECT_EQ(game_->SoundGetIdAny(c.name), c.id) << c.name;
+    }
+
+    // The music: a sample id of 0 keeps it; the held intensity silences nothing.
+    EXPECT_EQ(game_->SoundPlayMusic(Bank(), scriptworld::kMusicEvent, 1), 1);
+    ASSERT_TRUE(MusicVoice().IsActive());
+    game_->SoundPlayMusicSampleA(0);
+    Frame(100);
+    EXPECT_TRUE(MusicVoice().IsActive()) << "sample 0 keeps the music";
     game_->SoundSetMuted(1);
-    EXPECT_TRUE(sound.GetMusicIntensity().IsHeld());
-    EXPECT_FALSE(sound.IsSilent()) << "the hold silences nothing";
+    EXPECT_TRUE(sound_->GetMusicIntensity().IsHeld());
+    EXPECT_FALSE(sound_->IsSilent()) << "the hold silences nothing";
+    Frame(100);
+    EXPECT_TRUE(MusicVoice().IsActive());
     game_->SoundSetMuted(0);
-    game_->SoundSequenceClear();
-    g_pSoundManager = saved;
+
+    // Environment sounds: the fade rate is taken only by a sound that is on; 51 is no sound.
+    EXPECT_EQ(game_->SoundEnvIsOn(0), 1);
+    EXPECT_EQ(game_->SoundEnvIsOn(1), 0);
+    EXPECT_EQ(game_->SoundEnvIsOn(51), 0);
+    for (int32_t index : {0, 1, 51}) game_->SoundEnvSetValue(index, 3);
+    EXPECT_EQ(sound_->GetEnvSound(0).fadeRate, 3.0f);
+    EXPECT_EQ(sound_->GetEnvSound(1).fadeRate, 0.0f) << "a sound that is off keeps its rate";
+    game_->SoundEnvOn(51);
+    EXPECT_EQ(sound_->GetEnvSoundCount(), 2);
+
+    // Row 46 releases and clears the caller's handle; the old handle released again does nothing,
+    // not even to the emitter started after it.
+    uint32_t emitter = game_->SoundStartEmitter(Bank(), scriptworld::kBellEvent, at, 500.0f);
+    ASSERT_NE(emitter, 0u);
+    uint32_t stale = emitter;
+    game_->SoundReleaseEmitter(&emitter);
+    EXPECT_EQ(emitter, 0u);
+    EXPECT_EQ(sound_->FindEmitter(stale), nullptr);
+    const uint32_t next = game_->SoundStartEmitter(Bank(), scriptworld::kBellEvent, at, 500.0f);
+    ASSERT_NE(next, 0u);
+    game_->SoundReleaseEmitter(&stale);
+    EXPECT_NE(stale, 0u) << "a stale handle is left as it is";
+    EXPECT_NE(sound_->FindEmitter(next), nullptr);
+    game_->SoundReleaseEmitter(nullptr);
 }
 
 TEST_F(ScriptRowFamiliesTest, ClockAndWeatherRows) {
@@ -127,9 +137,7 @@ TEST_F(ScriptRowFamiliesTest, ClockAndWeatherRows) {
     clocks_.Step(1999 - clocks_.game.GetMilliseconds());
     EXPECT_EQ(game_->GetGameTimeSeconds(), 1u);
 
-    CWeather weather;
-    CWeather* saved = g_pWeather;
-    g_pWeather = &weather;
+    CWeather& weather = weather_;
     struct Case {
         float intensity;
         float rainBefore;
@@ -157,10 +165,29 @@ TEST_F(ScriptRowFamiliesTest, ClockAndWeatherRows) {
     EXPECT_EQ(weather.GetIntensity(), 1.0f);
     game_->WeatherSetIntensity(-1.0f);
     EXPECT_EQ(weather.GetIntensity(), 0.0f);
-    g_pWeather = saved;
+
+    // The fog rows: a fade of no time sets the distance at once; one of 2000 ms gets there over
+    // 2 s of game time, exactly, and stays.
+    EXPECT_EQ(Sky().GetFogNear(), 1000.0f);
+    game_->EnvFadeFogA(300, 0.0f);
+    EXPECT_EQ(Sky().GetFogNear(), 300.0f);
+    game_->EnvFadeFogB(5000, 0.0f);
+    EXPECT_EQ(Sky().GetFogFar(), 5000.0f);
+    game_->EnvFadeFogA(600, 2000.0f);
+    struct Step {
+        float near;
+        const char* when;
+    };
+    const Step steps[] = {{360.0f, "0.4 s"}, {420.0f, "0.8 s"}, {480.0f, "1.2 s"}, {540.0f, "1.6 s"}, {600.0f, "2 s"},
+                          {600.0f, "2.4 s"}};
+    for (const Step& step : steps) {
+        Frame(400);
+        EXPECT_FLOAT_EQ(Sky().GetFogNear(), step.near) << step.when;
+    }
+    EXPECT_EQ(Sky().GetFogFar(), 5000.0f);
 }
 
-TEST_F(ScriptRowFamiliesTest, ScriptAndLevelTimersFireAsAskedAndALevelTimerIsSaved) {
+TEST_F(ScriptRowFamiliesTest, ScriptAndLevelTimersFireAsAsked) {
     game_->TimerAdd(&ModuleTimer, 0.0f);
     Frame(16);
     Frame(16);
@@ -168,35 +195,79 @@ TEST_F(ScriptRowFamiliesTest, ScriptAndLevelTimersFireAsAskedAndALevelTimerIsSav
 
     game_->LevelTimerStart(1, 0.0f, 30000, 0);
     RunFor(29900);
-    EXPECT_TRUE(g_levelEvents.empty());
+    EXPECT_TRUE(TimerEvents().empty());
     RunFor(60000);
-    EXPECT_EQ(g_levelEvents, std::vector<int>{1}) << "once, 30 s later";
+    EXPECT_EQ(TimerEvents(), std::vector<int>{1}) << "once, 30 s later";
 
     g_levelEvents.clear();
     game_->LevelTimerStart(2, 0.0f, 30000, 90000);
     game_->TimerRemoveFor(77);
     RunFor(200000);
-    EXPECT_EQ(g_levelEvents, (std::vector<int>{2, 2, 2})) << "every 30 s until 90 s";
+    EXPECT_EQ(TimerEvents(), (std::vector<int>{2, 2, 2})) << "every 30 s until 90 s";
+}
 
-    // Saved 10 s into its interval beside a camera switch, which is not saved; the restore empties
-    // the pool and brings the level timer back once, at its phase.
-    g_levelEvents.clear();
-    game_->LevelTimerStart(3, 0.0f, 30000, 0);
-    game_->CameraSetActiveAfter(0, 500.0f);
-    RunFor(10000);
-    EXPECT_EQ(pool_.CountSaveable(), 1u);
-    std::vector<uint8_t> saved(CTimerManager::kSavedRecordSize * 4);
-    ByteWriter out(saved.data(), saved.size());
-    uint32_t written = 0;
-    ASSERT_TRUE(pool_.Save(out, 4, written));
-    ASSERT_EQ(written, 1u);
-    game_->LevelTimerStart(3, 0.0f, 30000, 0);  // armed again by the level's own start
-    ByteReader in(saved.data(), saved.size());
-    pool_.Restore(in, written);
-    RunFor(19000);
-    EXPECT_TRUE(g_levelEvents.empty());
-    RunFor(60000);
-    EXPECT_EQ(g_levelEvents, std::vector<int>{3});
+// Saved 10 s into its interval beside a camera switch and a pause, which are not saved, and with
+// or without another saveable timer: the restore empties the pool and brings the level timer back
+// once, at its phase, in place of the one the level's start armed again.
+TEST_F(ScriptRowFamiliesTest, ALevelTimerSavedMidIntervalFiresOnceAfterALoad) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "with another saveable timer" : "alone");
+        pool_.Clear();
+        g_levelEvents.clear();
+        game_->LevelTimerStart(3, 0.0f, 30000, 0);
+        if (another) game_->LevelTimerStart(4, 0.0f, 100000, 0);
+        game_->CameraSetActiveAfter(2, 50000.0f);
+        game_->GamePauseFor(1);
+        RunFor(10000);
+        ASSERT_EQ(pool_.CountSaveable(), another ? 2u : 1u) << "the camera switch and the pause are not saved";
+        std::vector<uint8_t> saved(CTimerManager::kSavedRecordSize * 4);
+        ByteWriter out(saved.data(), saved.size());
+        uint32_t written = 0;
+        ASSERT_TRUE(pool_.Save(out, 4, written));
+        game_->LevelTimerStart(3, 0.0f, 30000, 0);  // armed again by the level's own start
+        ByteReader in(saved.data(), saved.size());
+        pool_.Restore(in, written);
+        RunFor(19000);
+        EXPECT_TRUE(TimerEvents().empty());
+        RunFor(60000);
+        EXPECT_EQ(TimerEvents(), std::vector<int>{3}) << "exactly once";
+        EXPECT_EQ(cameras_.GetActiveCamera(0), 0) << "the switch went with the load";
+    }
+}
+
+TEST_F(ScriptRowFamiliesTest, ShakesSwitchesAndPauses) {
+    // A second shake of a shaking camera changes nothing; stopping a still one changes nothing.
+    game_->CameraStartShake(10.0f, 0.0f, 2000.0f, 1);
+    game_->CameraStartShake(50.0f, 0.0f, 9000.0f, 1);
+    EXPECT_EQ(cameras_.GetShakeAmplitude(1), 10.0f);
+    EXPECT_EQ(cameras_.GetShakeDuration(1), 2000u);
+    EXPECT_EQ(game_->CameraIsShaking(1), 1);
+    const CameraRecord still = *cameras_.GetCamera(2);
+    game_->CameraStopShake(2);
+    EXPECT_EQ(cameras_.GetCamera(2)->flags, still.flags);
+    EXPECT_EQ(std::memcmp(&cameras_.GetCamera(2)->position.point, &still.position.point, sizeof(FVEC3)), 0);
+    game_->CameraStopShake(1);
+    EXPECT_EQ(game_->CameraIsShaking(1), 0);
+
+    // The timed switch acts on viewport 0 once 500 ms of game time have passed.
+    game_->CameraSetActiveAfter(2, 500.0f);
+    Frame(400);
+    EXPECT_EQ(cameras_.GetActiveCamera(0), 0);
+    Frame(100);
+    EXPECT_EQ(cameras_.GetActiveCamera(0), 0) << "at 500 ms the delay has not yet passed";
+    Frame(16);
+    EXPECT_EQ(cameras_.GetActiveCamera(0), 2) << "the first frame after it";
+
+    // The pause holds the game clock for 2000 ms of real time.
+    const uint32_t paused = clocks_.game.GetMilliseconds();
+    game_->GamePauseFor(2000);
+    RunFor(2000);
+    EXPECT_EQ(isGamePaused(), 1);
+    EXPECT_EQ(clocks_.game.GetMilliseconds(), paused);
+    Frame(16);
+    EXPECT_EQ(isGamePaused(), 0) << "resumed once 2000 ms of real time have passed";
+    Frame(100);
+    EXPECT_GT(clocks_.game.GetMilliseconds(), paused);
 }
 
 TEST_F(ScriptRowFamiliesTest, ObjectivesAndDistractions) {
@@ -272,6 +343,68 @@ TEST_F(ScriptRowFamiliesTest, ScreenTextColoursAndLocalisedFormats) {
         EXPECT_EQ(FormatTo(buffer, 64, c.format, 7, 11), c.accepted);
         EXPECT_EQ(std::u16string(buffer), c.shown);
     }
+}
+
+// The in-game screen's rows: hints by difficulty and level, panels and the timer display shown
+// only by 1, the message rows silent while another screen is current, and a refused format shown
+// as it stands with a report.
+TEST_F(ScriptRowFamiliesTest, InGameScreenRows) {
+    struct HintCase {
+        int32_t difficulty;
+        int16_t level;
+        bool shown;
+    };
+    const HintCase hints[] = {{2, 2, true}, {2, 3, false}, {1, 8, true}, {1, 9, false}, {0, 17, true}};
+    for (const HintCase& c : hints) {
+        links_.difficulty = c.difficulty;
+        SetLevelNumber(c.level);
+        box_->ResetMessages();
+        game_->HudShowHint(scriptworld::kMessageText);
+        EXPECT_EQ(BoxCount(), c.shown ? 1 : 0) << "difficulty " << c.difficulty << ", level " << c.level;
+    }
+
+    struct PanelCase {
+        void (*row)(int32_t);
+        int index;
+    };
+    const PanelCase panels[] = {{game_->HudShowPanelA, 0}, {game_->HudShowPanelB, 1}, {game_->HudShowPanelC, 2},
+                                {game_->HudShowPanelD, 3}};
+    for (const PanelCase& c : panels) {
+        for (const auto& [on, visible] : {std::pair{1, true}, std::pair{2, false}, std::pair{1, true}, std::pair{0, false}}) {
+            c.row(on);
+            EXPECT_EQ(Visible(panels_[c.index]), visible) << "panel " << c.index << " on " << on;
+        }
+    }
+    game_->HudShowTimer(1);
+    EXPECT_TRUE(Visible(hud_->FindCtrl(scriptworld::kTimerDisplayIds[1])));
+    game_->HudShowTimer(2);
+    EXPECT_FALSE(Visible(hud_->FindCtrl(scriptworld::kTimerDisplayIds[0])));
+
+    // While the pause screen is current the message rows do nothing.
+    links_.difficulty = 0;
+    box_->ResetMessages();
+    gui_.SetCurrentScreen(pause_);
+    game_->HudShowMessage(scriptworld::kMessageText);
+    game_->HudShowHint(scriptworld::kMessageText);
+    game_->HudShowMessageFormatted(scriptworld::kHintText, 1, u"A");
+    game_->HudShowMessageTimed(scriptworld::kMessageText, 1000);
+    game_->HudClearMessage();
+    game_->HudCloseMessage();
+    EXPECT_EQ(BoxCount(), 0);
+    gui_.SetCurrentScreen(hud_);
+    game_->HudShowMessageFormatted(scriptworld::kHintText, 1, u"A");
+    ASSERT_EQ(BoxCount(), 1);
+    EXPECT_EQ(std::u16string(box_->GetQueue().Current().text), u"Press A");
+
+    gamestate::ReportCatcher reports;
+    box_->ResetMessages();
+    game_->HudShowMessageFormatted(scriptworld::kBadFormatText, 1, 5);
+    ASSERT_EQ(BoxCount(), 1);
+    EXPECT_EQ(std::u16string(box_->GetQueue().Current().text), u"done %n") << "shown as it stands";
+    EXPECT_TRUE(reports.Contains("HudShowMessageFormatted")) << "and reported";
+    game_->HudShowMessageFormatted(0x7777u, 1, 5);
+    game_->HudShowMessage(0x7777u);
+    EXPECT_EQ(BoxCount(), 1) << "a text id without text shows nothing";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "GameStateTestSupport.h"
+#include "player/script/LevelModule.h"
+#include "player/script/ScriptRows.h"
 #include "shell/InterfaceMode.h"
 #include "shell/LineRing.h"
 #include "shell/MessageRing.h"
@@ -213,6 +215,24 @@ TEST_F(TextDisplaysTest, ScreenTextPlacementBackgroundAndEmptying) {
     EXPECT_EQ(renderer_.colour, 0xFF123456u);
     EXPECT_FLOAT_EQ(renderer_.scale, 100.0f);
     EXPECT_EQ(list.Count(), 0);
+
+    // The script's row places its texts so: placements 0, 1 and 2 (the high bit dropped).
+    CScreenText* savedList = g_pScreenText;
+    g_pScreenText = &list;
+    struct Case {
+        int32_t placement;
+        int32_t x, y;
+    };
+    const Case cases[] = {{0, 200, 300}, {1, 390, 300}, {2, 200, 292}, {0x81, 390, 300}};  // 20 wide, 16 high
+    for (const Case& c : cases) {
+        renderer_.prints.clear();
+        GetGameFuncs()->ScreenTextAdd("ab", 0.25f, 0.5f, c.placement, 100.0f, 1.0f, 1.0f, 1.0f);
+        list.Draw();
+        ASSERT_EQ(renderer_.prints.size(), 1u);
+        EXPECT_EQ(renderer_.prints[0].x, c.x) << c.placement;
+        EXPECT_EQ(renderer_.prints[0].y, c.y) << c.placement;
+    }
+    g_pScreenText = savedList;
 
     // A text added after the draw waits for the next one.
     list.Add(u"late", 0.0f, 0.0f, STA_AT, 100.0f, 0, 0);

@@ -646,8 +646,10 @@ TEST_F(WorldRenderPassTest, SkyFogFadesAndKeyColours) {
     sky.FadeFogNear(600.0f, 2.0f);
     sky.StepTimeOfDay(1.0f);
     EXPECT_FLOAT_EQ(sky.GetFogNear(), 350.0f);
-    sky.StepTimeOfDay(1.5f);
-    EXPECT_FLOAT_EQ(sky.GetFogNear(), 600.0f);
+    sky.StepTimeOfDay(1.0f);
+    EXPECT_FLOAT_EQ(sky.GetFogNear(), 600.0f) << "there exactly at 2 s";
+    sky.StepTimeOfDay(1.0f);
+    EXPECT_FLOAT_EQ(sky.GetFogNear(), 600.0f) << "and stays";
 
     // The built-in diffuse group: 00:00 blue, 06:00 yellow, 12:00 white, 18:00 red; 03:00 halfway.
     const struct {
