@@ -83,6 +83,10 @@ TEST_F(DemoYardObjectsTest, APhysicalCrateIsPushedByHitsAndPushes) {
     Frames(1);
     crate->Dynamics->GetVelocityState(after, angular);
     EXPECT_NEAR(after.z - before.z, 500.0f, 100.0f) << "a third of the blow along the direction";
+    // Thrown up first, so that the slope's friction takes nothing from the push's step.
+    const FVEC3 up{0, 1, 0};
+    crate->Hit(&up, 300.0f, nullptr);
+    Frames(2);
     FVEC3 at;
     crate->GetPosition(&at);
     const FVEC3 east{at.x + 300.0f, at.y, at.z};  // pushed from the east: it goes west
