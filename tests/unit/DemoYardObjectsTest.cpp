@@ -136,7 +136,7 @@ TEST_F(DemoYardObjectsTest, ABoardPushedAlongItsTrackNeverLeavesItAndScrapesWhil
     EXPECT_FLOAT_EQ(board->TrackLength, 200.0f);
     EXPECT_FLOAT_EQ(board->TrackAngle, 0.5f * 3.14159265f);
     // The level script gives the track its scrape loop: event 1 of the features' bank, whose
-    // sample is in the level's sound cache (copied with the demo's files).
+    // sample is in the level's sound cache (copied with the level's files).
     g_pSoundManager->SetSoundCache("Demo.sch");
     board->ScrapeBank = g_pSoundManager->LoadSoundBank("Features.sbk", 0);
     ASSERT_NE(board->ScrapeBank, nullptr);
