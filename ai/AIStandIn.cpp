@@ -75,6 +75,10 @@ void DetectionMonitorOnActivate(CHLO* hlo, int on) {
     }
 }
 
+void AIBrainEndCheckId(CHLO* unit) {
+    TraceStandInCall("ai", "CAIBrain::EndCheckId %d", CHLO::IdOf(unit));
+}
+
 void DetectionMonitorForget(const CHLO* hlo) {
     for (aistandin::SlowSlice& slice : aistandin::s_slowSlices) {
         if (slice.cursor == hlo) slice.cursor = nullptr;

@@ -32,6 +32,9 @@ class CHLO;
 void DetectionMonitorOnActivate(CHLO* hlo, int on);
 // An object being deleted: no cursor keeps it.
 void DetectionMonitorForget(const CHLO* hlo);
+// A unit's brain ends its identity check: the check-ID behaviour's state word is cleared and the
+// idle behaviour restarts the unit's patrol.
+void AIBrainEndCheckId(CHLO* unit);
 int32_t DetectionAlarmUp();
 int32_t DetectionAlarmHasTarget();
 int32_t CountPlayerChasers();

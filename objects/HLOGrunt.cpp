@@ -46,3 +46,9 @@ int CHLOGrunt::StartConversation(CHLO* /*soldier*/, const CActorConv* /*lines*/)
     ReportPendingOperation("CHLOGrunt::StartConversation", "soldier-senses");
     return 0;
 }
+
+void CHLOGrunt::SetTask(CHLO* soldier, int32_t task, CHLO* object)
+{
+    g_hloGruntStandIn.taskCalls.push_back({soldier, task, object});
+    ReportPendingOperation("CHLOGrunt::SetTask", "soldier-states");
+}

@@ -30,6 +30,9 @@ public:
     static int GetTalkingFlags(const CHLO* soldier);
     static void SetTalkingFlags(CHLO* soldier, int flags);
     static int StartConversation(CHLO* soldier, const CActorConv* lines);
+    // Gives the soldier a task with the object it concerns (task 2: take the item). Pending:
+    // soldier-states issue; recorded for tests.
+    static void SetTask(CHLO* soldier, int32_t task, CHLO* object);
 };
 
 struct HLOGruntStandIn {
@@ -45,5 +48,11 @@ struct HLOGruntStandIn {
     std::vector<ExperienceCall> experienceCalls;
     std::vector<CHLO*> enemyKills;
     int32_t uniformClass = 0;  // what GetUniformClass answers
+    struct TaskCall {
+        CHLO* soldier;
+        int32_t task;
+        CHLO* object;
+    };
+    std::vector<TaskCall> taskCalls;
 };
 extern HLOGruntStandIn g_hloGruntStandIn;

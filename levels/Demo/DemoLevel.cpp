@@ -18,6 +18,8 @@ constexpr uint32_t kObjectiveText = 0x0DE70001u;
 constexpr uint32_t kObjectiveNote = 0x0DE70002u;
 constexpr uint32_t kSecondObjectiveText = 0x0DE70003u;
 constexpr uint32_t kStrafeHint = 0x0DE70004u;
+// The hut in the yard, the first objective's target.
+constexpr int32_t kYardHut = 16;
 constexpr int32_t kTickTimer = 1;
 constexpr uint32_t kTickInterval = 2000;
 constexpr uint32_t kTickDuration = 600000;
@@ -58,6 +60,7 @@ void demoLevelInit() {
     if (g_restored) return;
     const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
     g_game->MissionAddObjectiveNote(key, kObjectiveNote);
+    g_game->MissionSetObjectiveUnit(key, kYardHut);
     g_game->MissionShowObjective(key, 0);
     g_secondObjective = g_game->MissionAddObjective(kSecondObjectiveText, 0, -1, -1, 0, 0.0f);
     g_game->MissionLoadMapImages("DemoMap.img");

@@ -89,6 +89,9 @@ GameFuncs MakeGameFuncs() {
     // Mission, objectives, map, distractions, level timers and regions.
     t.MissionAddPair = &script::MissionAddPair;
     t.MissionAddTriple = &script::MissionAddTriple;
+    t.HLOSetModelValue = &script::HLOSetModelValue;
+    t.HLOSetModelFlag = &script::HLOSetModelFlag;
+    t.HLOPlayModelAnim = &script::HLOPlayModelAnim;
     t.MissionGetEndState = &script::MissionGetEndState;
     t.MissionEnd = &script::MissionEnd;
     t.MissionSetNameId = &script::MissionSetNameId;
@@ -101,6 +104,7 @@ GameFuncs MakeGameFuncs() {
     t.MissionUncompleteObjective = &script::MissionUncompleteObjective;
     t.MissionCheckObjective = &script::MissionCheckObjective;
     t.MissionSetObjectiveValue = &script::MissionSetObjectiveValue;
+    t.MissionSetObjectiveUnit = &script::MissionSetObjectiveUnit;
     t.MissionSetObjectiveRegion = &script::MissionSetObjectiveRegion;
     t.MissionLoadMapImages = &script::MissionLoadMapImages;
     t.MissionSetExitRegion = &script::MissionSetExitRegion;
@@ -115,6 +119,7 @@ GameFuncs MakeGameFuncs() {
     t.RegionSetKindOff = &script::RegionSetKindOff;
     t.RegionSetKindOn = &script::RegionSetKindOn;
     t.RegionSetValueOn = &script::RegionSetValueOn;
+    t.UnitTakeItemTask = &script::UnitTakeItemTask;
     t.MissionSetState = &script::MissionSetState;
     // Pause, screen texts and the in-game screen.
     t.GameResumeCallback = &script::GameResumeCallback;

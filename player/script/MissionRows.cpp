@@ -1,18 +1,26 @@
 // The level's hold on the mission: its end, its objectives with their notes, the map with its
 // images, overlays, markers and general view, the distractions, the level timers that come back
-// as event 24, and the regions' script words. Everything but the timers is a field of the
-// mission or of a region.
+// as event 24, and the regions' script words; with them a few object helpers of the same family
+// (an object's model animation, a soldier's take-item task). Everything but the timers is a field
+// of the mission, of a region or of an object.
 #include "player/script/ScriptRows.h"
 
 #include <cstdio>
 
+#include "ai/AIStandIn.h"
+#include "media/anim/AnimInstance.h"
+#include "media/anim/AnimInstanceLink.h"
+#include "objects/HLO.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
 #include "player/LevelEvents.h"
 #include "player/script/ScriptHandles.h"
-#include "shell/GameLinks.h"
 #include "shell/Mission.h"
 #include "shell/TimerPool.h"
 #include "shell/screens/HUDMessages.h"
 #include "world/Region.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/RegionManager.h"
 
 namespace mission_rows {
@@ -29,6 +37,17 @@ constexpr int kLevelTimerCallbackIndex = 14;
 constexpr int kRegionClass = 0;
 constexpr int kRegionValue = 1;
 constexpr int kRegionCheck = 2;
+// A soldier's task of taking an item from another unit.
+constexpr int32_t kTakeItemTask = 2;
+// The blend rate of a model animation a level starts.
+constexpr float kModelAnimBlendRate = 3.0f;
+
+CHLO* ObjectById(int32_t id) { return g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(id) : nullptr; }
+
+CEnvInstance* ModelOf(int32_t id) {
+    CHLO* hlo = ObjectById(id);
+    return hlo != nullptr ? hlo->Instance : nullptr;
+}
 
 CRegion* RegionAt(int32_t index) {
     if (index < 0 || g_pRegionManager == nullptr) return nullptr;
@@ -65,6 +84,23 @@ void RegisterScriptTimerCallbacks() {
 // Kept by the levels in a list that no part of the game reads.
 void MissionAddPair(int32_t, int32_t) {}
 void MissionAddTriple(int32_t, int32_t, int32_t) {}
+
+void HLOSetModelValue(int32_t hlo, float value) {
+    if (CEnvInstance* model = mission_rows::ModelOf(hlo)) model->SetAnimSpeed(value);
+}
+
+void HLOSetModelFlag(int32_t hlo) {
+    if (CEnvInstance* model = mission_rows::ModelOf(hlo)) model->flags |= INSTF_ANIMSTOPATEND;
+}
+
+// Only a hierarchical model has animation layers; the frame is the layer's loop word (the levels
+// pass the loop-forever value). No animation clears the layer (a movie's actor stops so).
+void HLOPlayModelAnim(int32_t hlo, OwAnim* anim, int32_t frame) {
+    CEnvInstance* model = mission_rows::ModelOf(hlo);
+    if (model == nullptr || model->object == nullptr || model->object->objectType != OTYPE_TRANSFORMANIM) return;
+    CAnimInstance* animated = CAnimInstanceLink::AsAnimated(model);
+    if (animated != nullptr) animated->PlayAnim(0, ToGame(anim), frame, 0, mission_rows::kModelAnimBlendRate);
+}
 
 int32_t MissionGetEndState() { return g_pMission != nullptr ? g_pMission->GetOutcome() : MO_RUNNING; }
 
@@ -130,6 +166,13 @@ void MissionSetObjectiveValue(int32_t key, int32_t value) {
     if (MissionObjective* objective = mission_rows::Objective(key)) objective->targetWaypoint = value;
 }
 
+OwHLO* MissionSetObjectiveUnit(int32_t key, int32_t unit) {
+    CHLO* hlo = mission_rows::ObjectById(unit);
+    if (hlo == nullptr) return nullptr;
+    if (MissionObjective* objective = mission_rows::Objective(key)) objective->targetUnit = hlo;
+    return ToScript(hlo);
+}
+
 OwRegion* MissionSetObjectiveRegion(int32_t key, int32_t region) {
     MissionObjective* objective = mission_rows::Objective(key);
     CRegion* found = mission_rows::RegionAt(region);
@@ -161,7 +204,7 @@ int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, i
 
 void MissionAddDistractionUnit(int32_t distraction, int32_t unit) {
     MissionDistraction* record = mission_rows::Distraction(distraction);
-    CHLO* hlo = GameLinks().GetHLO(unit);
+    CHLO* hlo = mission_rows::ObjectById(unit);
     if (record == nullptr || hlo == nullptr || record->unitCount < 0 ||
         record->unitCount >= MissionDistraction::kMaxUnits) {
         return;
@@ -223,6 +266,20 @@ void RegionSetKindOn(int32_t region, int32_t kind) {
 
 void RegionSetValueOn(int32_t region, int32_t value) {
     mission_rows::SetRegionWords(region, mission_rows::kRegionValue, value, 1);
+}
+
+// The second unit takes the item (its task); the third one's identity check ends and its patrol
+// goes on. Nothing happens unless all three exist and the item is an inventory item.
+void UnitTakeItemTask(int32_t item, int32_t taker, int32_t checked) {
+    CHLO* itemObject = mission_rows::ObjectById(item);
+    CHLO* takerObject = mission_rows::ObjectById(taker);
+    CHLO* checkedObject = mission_rows::ObjectById(checked);
+    if (itemObject == nullptr || itemObject->Type != HLOT_INVENTORY || takerObject == nullptr ||
+        checkedObject == nullptr) {
+        return;
+    }
+    CHLOGrunt::SetTask(takerObject, mission_rows::kTakeItemTask, itemObject);
+    AIBrainEndCheckId(checkedObject);
 }
 
 void MissionSetState(int32_t state) {

@@ -144,6 +144,9 @@ int32_t MovieRewind(const char* name);                  // 621
 // ---- Mission, objectives, map, distractions, level timers and regions (MissionRows.cpp) ----
 void MissionAddPair(int32_t a, int32_t b);              // 128
 void MissionAddTriple(int32_t a, int32_t b, int32_t c); // 129
+void HLOSetModelValue(int32_t hlo, float value);        // 130
+void HLOSetModelFlag(int32_t hlo);                      // 131
+void HLOPlayModelAnim(int32_t hlo, OwAnim* anim, int32_t frame);  // 132
 int32_t MissionGetEndState();                           // 134
 void MissionEnd(int32_t result, int32_t delayed);       // 135
 void MissionSetNameId(uint32_t nameId);                 // 136
@@ -157,6 +160,7 @@ void MissionCompleteObjective(int32_t key);             // 142
 void MissionUncompleteObjective(int32_t key);           // 143
 int32_t MissionCheckObjective(int32_t key, int32_t shown, int32_t completed);  // 144
 void MissionSetObjectiveValue(int32_t key, int32_t value);  // 145
+OwHLO* MissionSetObjectiveUnit(int32_t key, int32_t unit);  // 146
 OwRegion* MissionSetObjectiveRegion(int32_t key, int32_t region);  // 147
 void MissionLoadMapImages(const char* fileName);        // 148
 int32_t MissionSetExitRegion(int32_t region, int32_t object, float value);  // 149
@@ -171,6 +175,7 @@ void TimerRemoveFor(int32_t value);                     // 159
 void RegionSetKindOff(int32_t region, int32_t kind);    // 160
 void RegionSetKindOn(int32_t region, int32_t kind);     // 161
 void RegionSetValueOn(int32_t region, int32_t value);   // 162
+void UnitTakeItemTask(int32_t item, int32_t taker, int32_t checked);  // 163
 void MissionSetState(int32_t state);                    // 166
 
 // The saveable timer callbacks of the script rows, entered in the timer pool's table at start-up.

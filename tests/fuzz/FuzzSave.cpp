@@ -2,8 +2,11 @@
 // restored after the level start as the game restores it: the level's own block, the objects,
 // the monitor, the objectives, the breakable instances, the timers, the props, the players and
 // the seats. The world is the neutral one of the game links (no objects yet), so records are
-// skipped by their sizes. The input is the front of the 264,908-byte image (the rest is zero);
-// an input whose first byte is 0xFF is written as it stands, so that wrong sizes are tried too.
+// skipped by their sizes (the seeds "objects-*" hold the front of a demo yard save: features at
+// rest, tumbling and destroyed, a fallen building and a door, then the same with a record whose
+// object is gone, a record of another type and a feature count past the block). The input is
+// the front of the 264,908-byte image (the rest is zero); an input whose first byte is 0xFF is
+// written as it stands, so that wrong sizes are tried too.
 #include "FuzzSupport.h"
 
 #include "Core/Clock.h"

@@ -21,6 +21,7 @@
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "objects/HLO.h"
+#include "objects/HLOManager.h"
 #include "player/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
@@ -273,6 +274,10 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pMission, nullptr);
     EXPECT_EQ(g_pMission->objectiveCount, 2);
+    ASSERT_NE(g_pHLOManager, nullptr);
+    const CHLO* hut = g_pHLOManager->GetHLO(16);
+    ASSERT_NE(hut, nullptr);
+    EXPECT_EQ(g_pMission->FindObjective(0)->targetUnit, hut) << "the first objective points at the yard's hut";
     EXPECT_NE(g_pMission->mapView.region, nullptr) << "the general map view names region 0";
     EXPECT_EQ(g_pMission->markers.count, 1);
     ASSERT_NE(g_pSoundManager, nullptr);

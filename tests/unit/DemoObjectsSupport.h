@@ -15,6 +15,7 @@
 #include "OsTestSupport.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
+#include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -33,6 +34,9 @@ class DemoObjectsTest : public gamewindow::GameWindowTest {
 protected:
     void SetUp() override {
         GameWindowTest::SetUp();
+        // The frames are stepped by hand: the platform's counter stays still between them, so a
+        // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
+        plat::SetFixedStepTime(true);
         if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
         g_gameState = GS_IDLE;
@@ -43,6 +47,7 @@ protected:
     }
     void TearDown() override {
         levelShutDown();
+        plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();

@@ -132,10 +132,12 @@ TEST_F(DemoYardCrateTest, TheGroundEffectCastsItsRayOnlyForCratesDrawnLately) {
     EXPECT_EQ(Particles(CSurfaceDebris::kChunkParticleKind), dust) << "one chip with every puff";
 }
 
-// The first frame makes the meshes of the level's static world; from the warm-up on, steps of
-// crates landing, tumbling and thrown up again take no memory from the tracker.
+// The first frame makes the meshes of the level's static world, and the physics kit's box-against-
+// mesh collider keeps a list of the triangles a box touches that grows to the most any box has
+// touched so far (three throws warm it for the yard's 60-unit crates); from the warm-up on, steps
+// of crates landing, tumbling and thrown up again take no memory from the tracker.
 TEST_F(DemoYardCrateTest, AStepAllocatesNothingOnceTheLevelIsUnderWay) {
-    Run(50, false);
+    Run(150, false);
     const uint32_t before = MemAllocationCounter();
     Run(100, false);
     EXPECT_EQ(MemAllocationCounter(), before);

@@ -33,6 +33,11 @@
 #include "shell/GameLinks.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
+#include "objects/HLOManager.h"
+#include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
+#include "world/LadderList.h"
+#include "world/NoiseEventManager.h"
 #include "world/EnvInstance.h"
 #include "world/ParticleManager.h"
 
@@ -78,6 +83,10 @@ TEST_F(DemoYardObjectsTest, APhysicalCrateIsPushedByHitsAndPushes) {
     Frames(1);
     crate->Dynamics->GetVelocityState(after, angular);
     EXPECT_NEAR(after.z - before.z, 500.0f, 100.0f) << "a third of the blow along the direction";
+    // Thrown up first, so that the slope's friction takes nothing from the push's step.
+    const FVEC3 up{0, 1, 0};
+    crate->Hit(&up, 300.0f, nullptr);
+    Frames(2);
     FVEC3 at;
     crate->GetPosition(&at);
     const FVEC3 east{at.x + 300.0f, at.y, at.z};  // pushed from the east: it goes west
@@ -139,9 +148,7 @@ TEST_F(DemoYardObjectsTest, ABoardPushedAlongItsTrackNeverLeavesItAndScrapesWhil
     EXPECT_FLOAT_EQ(board->TrackLength, 200.0f);
     EXPECT_FLOAT_EQ(board->TrackAngle, 0.5f * 3.14159265f);
     // The level script gives the track its scrape loop: event 1 of the features' bank, whose
-    // sample is in the level's sound cache.
-    std::filesystem::copy_file(demolevelfiles::DemoData() + "/Demo.sch", root_ + "/Demo.sch",
-                               std::filesystem::copy_options::overwrite_existing);
+    // sample is in the level's sound cache (copied with the level's files).
     g_pSoundManager->SetSoundCache("Demo.sch");
     board->ScrapeBank = g_pSoundManager->LoadSoundBank("Features.sbk", 0);
     ASSERT_NE(board->ScrapeBank, nullptr);
@@ -537,6 +544,85 @@ TEST_F(DemoYardObjectsTest, TheSeamsAnswerFromTheLevelsObjects) {
     const int32_t number = blast->number;
     Frames(20);
     EXPECT_EQ(links.GetLastBlast(crate), number);
+}
+
+// A listener for the noise case: no kind built so far hears (the soldiers come later), so the
+// test plugs one in as a later kind will, made by the game's factory with its own instance.
+class NoiseListener : public CHLO {
+public:
+    NoiseListener(const _HLODEF& def, const StatHead* stat) : CHLO(def, stat) {}
+    int AcceptsNoise(const NoiseEvent* noise) override { return noise != nullptr && noise->kind == 5 ? 1 : 0; }
+    float GetHearingFactor() const override { return 2.0f; }
+    void TakeNoise(const NoiseEvent* noise) override { heard.push_back(noise->valueA); }
+    std::vector<uint32_t> heard;
+};
+
+// The noise ring and the ladder list of the running level ask the level's own objects through
+// the world's seam: a noise is heard by an object whose kind listens (at its hearing factor) and
+// not by a crate, and a ladder is registered through the object that owns its model.
+TEST_F(DemoYardObjectsTest, ANoiseIsHeardAndALadderRegisteredThroughTheirOwners) {
+    ASSERT_NE(g_pNoiseEventManager, nullptr);
+    ASSERT_TRUE(g_pNoiseEventManager->HasRing());
+    ASSERT_NE(g_pLadderList, nullptr);
+    const auto make = [](const char* model, const char* name, const char* stat, const FVEC3& at) {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, model, "model name");
+        _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, name, "script name");
+        def->ScriptNameHash = CalcHashNoCase(name);
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+        def->StatType = 4;  // a feature's stat
+        def->Position = at;
+        def->ID = g_pHLOManager->GetNextFreeID();
+        def->Flags = HLOF_ACTIVE;
+        return g_pHLOManager->CreateHLO(*def);
+    };
+    HLOKindEntry listening = *GetHLOKind(HLOT_FEATURE);
+    listening.construct = [](const _HLODEF& def, const StatHead* stat) -> CHLO* { return new NoiseListener(def, stat); };
+    RegisterHLOKind(HLOT_FEATURE, listening);
+    auto* sentry = static_cast<NoiseListener*>(make("Crate", "Sentry", "Crate", FVEC3{300.0f, 200.0f, -700.0f}));
+    RegisterGameHLOKinds();
+    ASSERT_NE(sentry, nullptr);
+    ASSERT_NE(sentry->Instance, nullptr);
+    FVEC3 at;
+    sentry->GetPosition(&at);
+
+    const auto noise = [&at](float dx, float radius, uint32_t value) {
+        NoiseEventRequest request;
+        request.x = at.x + dx;
+        request.y = at.y;
+        request.z = at.z;
+        request.valueA = value;
+        request.duration = 5000;
+        request.radius = radius;
+        request.kind = 5;
+        return g_pNoiseEventManager->AddEvent(request);
+    };
+    // 500 away with a reach of 300: heard only at twice the reach.
+    ASSERT_EQ(noise(500.0f, 300.0f, 77), 1);
+    g_pNoiseEventManager->NotifyListener(sentry);
+    EXPECT_EQ(sentry->heard, (std::vector<uint32_t>{77}));
+    // A crate does not listen: the ring asks it and it takes nothing.
+    CHLO* crate = Find("YardCrate1");
+    g_pNoiseEventManager->NotifyListener(crate);
+    EXPECT_EQ(WorldLinks().AcceptsNoise(crate, *g_pNoiseEventManager->GetEvent(0)), 0);
+
+    // A ladder model's owner: its ends come from the owner's instance's connectors 3 and 4.
+    const int before = g_pLadderList->GetCount();
+    CHLO* ladderOwner = make("Ladder", "YardLadder", "Fence", FVEC3{250.0f, 200.0f, -650.0f});
+    ASSERT_NE(ladderOwner, nullptr);
+    EXPECT_EQ(g_pLadderList->Register(ladderOwner), 1);
+    ASSERT_EQ(g_pLadderList->GetCount(), before + 1);
+    const Ladder& ladder = g_pLadderList->Get(before);
+    FVEC3 base;
+    ladderOwner->GetPosition(&base);
+    EXPECT_EQ(ladder.owner, ladderOwner);
+    EXPECT_NEAR(ladder.foot.x, base.x, 1e-3f);
+    EXPECT_NEAR(ladder.foot.y, base.y, 1e-3f);
+    EXPECT_NEAR(ladder.foot.z, base.z - 40.0f, 1e-3f);
+    EXPECT_NEAR(ladder.head.y - ladder.foot.y, 300.0f, 1e-3f);
+    // A crate's model has no ladder connectors: nothing is added.
+    EXPECT_EQ(g_pLadderList->Register(crate), 1);
+    EXPECT_EQ(g_pLadderList->GetCount(), before + 1);
 }
 
 }  // namespace demoyardobjectstest

@@ -173,9 +173,8 @@ struct ExpectedStandIns {
     const char* rows;  // numbers and ranges, "0 7-35"
 };
 const ExpectedStandIns kExpectedStandIns[] = {
-    // Rows waiting for the game objects (130-132, 146, 163), the units and dogs (115, 154, 155, 167)
-    // and the AI director (114, 116, 164, 165).
-    {67, "114-116 130-132 146 154-155 163-165 167"},
+    // Rows waiting for the units and dogs (115, 154, 155, 167) and the AI director (114, 116, 164, 165).
+    {67, "114-116 154-155 164-165 167"},
     {68, "246 254-280 386 435 536-537 628-644 649-655"},
     {69, "213-233 236 309-315 318 324 328 340-341 352-354 357-358 361-370 373-376 382-385 387 394-396 398 404-410 "
          "412-416 418 428-434 440-452 455-461 468 470-471 480-485 489 493 497 501-527 529-531 533-535 540-546 548 568 "

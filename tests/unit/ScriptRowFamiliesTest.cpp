@@ -13,19 +13,29 @@
 #include <utility>
 #include <vector>
 
+#include "AnimSkeletonSupport.h"
 #include "Core/ByteStream.h"
+#include "Core/ServiceTrace.h"
 #include "GameStateTestSupport.h"
 #include "ScriptWorld.h"
+#include "ai/AIStandIn.h"
+#include "media/anim/AnimData.h"
+#include "media/anim/AnimInstance.h"
+#include "media/anim/AnimPRS.h"
 #include "media/camera/CameraRecord.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundSequence.h"
+#include "objects/HLOGrunt.h"
 #include "player/ControlMapper.h"
 #include "player/KeyFile.h"
+#include "player/script/ScriptHandles.h"
 #include "player/script/ScriptRows.h"
 #include "shell/GamePause.h"
 #include "shell/Mission.h"
 #include "shell/ScreenText.h"
 #include "shell/TimerPool.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
 #include "world/Weather.h"
 
 namespace {
@@ -293,6 +303,75 @@ TEST_F(ScriptRowFamiliesTest, ObjectivesAndDistractions) {
     EXPECT_EQ(game_->MissionAddDistraction(19, "third", -1, 1), -1);
     game_->MissionSetDistractionActive(5, 0);
     game_->MissionAddDistractionUnit(-3, 1);
+}
+
+TEST_F(ScriptRowFamiliesTest, ObjectRowsActOnTheObjectsModelsAndUnits) {
+    // A crate with a plain model and a saw whose model is a hierarchy of nodes (an animated one).
+    CHLO* crate = AddObject(5, HLOT_FEATURE);
+    const FVEC3 one{1, 1, 1};
+    crate->Instance = env_->CreateInstance("Crate", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
+    ASSERT_NE(crate->Instance, nullptr);
+    animtest::Skeleton figure({{"BIP01", -1, 0, 0, 0, GEOM_MESH3, 0}});
+    figure.Root()->objectType = OTYPE_TRANSFORMANIM;
+    CAnimInstance* sawModel = NewAnimInstance(nullptr, 0);
+    sawModel->Create(0, figure.Root(), nullptr, nullptr, FVEC3{}, FVEC3{}, "Saw");
+    CHLO* saw = AddObject(6, HLOT_FEATURE);
+    saw->Instance = sawModel;
+    CAnim spin;
+    spin.frameCount = 4;
+    spin.frameRate = 10.0f;
+
+    game_->HLOSetModelValue(5, 12.5f);
+    game_->HLOSetModelFlag(5);
+    game_->HLOSetModelValue(99, 3.0f);
+    game_->HLOSetModelFlag(99);
+    EXPECT_EQ(crate->Instance->animSpeed, 12.5f);
+    EXPECT_EQ(crate->Instance->flags & INSTF_ANIMSTOPATEND, INSTF_ANIMSTOPATEND);
+    game_->HLOPlayModelAnim(5, ToScript(&spin), kAnimLoopForever);  // a plain model has no layers
+    game_->HLOPlayModelAnim(6, ToScript(&spin), kAnimLoopForever);
+    EXPECT_EQ(sawModel->GetLayerAnim(0), &spin);
+    EXPECT_EQ(sawModel->layers[0].loops, kAnimLoopForever);
+    EXPECT_EQ(sawModel->layers[0].blendRate, 3.0f);
+    game_->HLOPlayModelAnim(6, nullptr, 0);
+    EXPECT_EQ(sawModel->GetLayerAnim(0), nullptr) << "no animation clears the layer";
+    EXPECT_EQ(sawModel->IsLayerPlaying(0), 0);
+    saw->Instance = nullptr;
+    DeleteAnimInstance(&sawModel);
+
+    // The objective's target unit, and a distraction's units (three at most).
+    const int32_t key = game_->MissionAddObjective(1, -1, -1, -1, 0, 0.0f);
+    CHLO* guards[3] = {AddObject(7, HLOT_SOLDIER), AddObject(8, HLOT_SOLDIER), AddObject(9, HLOT_SOLDIER)};
+    EXPECT_EQ(game_->MissionSetObjectiveUnit(key, 7), ToScript(guards[0]));
+    EXPECT_EQ(game_->MissionSetObjectiveUnit(key, 77), nullptr);
+    EXPECT_EQ(game_->MissionSetObjectiveUnit(200, 8), ToScript(guards[1])) << "the unit, with no objective";
+    EXPECT_EQ(mission_.FindObjective(key)->targetUnit, guards[0]);
+    ASSERT_EQ(game_->MissionAddDistraction(16, "noise", -1, 1), 0);
+    for (int32_t unit : {7, 77, 8, 9, 5}) game_->MissionAddDistractionUnit(0, unit);
+    EXPECT_EQ(mission_.distractions[0].unitCount, 3);
+    EXPECT_EQ(mission_.distractions[0].units[2], guards[2]) << "the unknown one skipped, the fourth ignored";
+
+    // The take-item task: the second unit takes the item, the third ends its identity check.
+    AddObject(10, HLOT_INVENTORY);
+    const struct {
+        int32_t item, taker, checked;
+        bool acts;
+    } cases[] = {
+        {10, 7, 8, true}, {5, 7, 8, false}, {99, 7, 8, false}, {10, 99, 8, false}, {10, 7, 99, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.taker << " " << c.checked);
+        g_hloGruntStandIn.taskCalls.clear();
+        ServiceTraceStart();
+        game_->UnitTakeItemTask(c.item, c.taker, c.checked);
+        ServiceTraceStop();
+        ASSERT_EQ(g_hloGruntStandIn.taskCalls.size(), c.acts ? 1u : 0u);
+        EXPECT_EQ(ServiceTraceFind("CAIBrain::EndCheckId 8") >= 0, c.acts);
+        if (!c.acts) continue;
+        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].soldier, guards[0]);
+        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].task, 2);
+        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].object, objects_.GetHLO(10));
+    }
+    g_hloGruntStandIn.taskCalls.clear();
 }
 
 TEST_F(ScriptRowFamiliesTest, KeyNamesOfControlsComeFromTheFirstKeyBinding) {

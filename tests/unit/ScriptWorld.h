@@ -7,7 +7,8 @@
 // and the sky's fog); the weather; three cameras; the screen-text list; the control mapper on the
 // strafe keys; the localised texts of a message, a format and a refused format; and the GUI with
 // the in-game screen (its message box, timer displays and four panels) and the pause screen, the
-// in-game screen current. Rows are called through the game's table. The row tests that come later
+// in-game screen current; the object manager, empty until a test adds plain objects by type and
+// identifier (AddObject). Rows are called through the game's table. The row tests that come later
 // add their objects here.
 #pragma once
 
@@ -32,6 +33,8 @@
 #include "media/sound/InformationBank.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundBank.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
 #include "platform/sound/NullSound.h"
 #include "player/ControlMapper.h"
 #include "player/KeyFile.h"
@@ -114,6 +117,14 @@ constexpr char kWorld[] =
 
 inline CHLO* NoObject(_HLODEF*) { return nullptr; }
 
+// The level's objects are plain ones made by a test with the type and identifier it names; a test
+// gives one a model by setting its instance.
+class Object : public CHLO {
+public:
+    Object(int32_t type, int32_t id) : CHLO(type, 0, id) { Flags |= HLOF_ACTIVE; }
+};
+inline CHLO* MakeObject(_HLODEF* def) { return new Object(def->Type, def->ID); }
+
 class ScriptWorld : public worldtest::WorldFileTest {
 protected:
     ScriptWorld() : heap_(64 * 1024, "Script World Heap"), scope_(&renderer_) {}
@@ -138,6 +149,9 @@ protected:
         g_pMission = &mission_;
         SetGameLinks(&links_);
 
+        objects_.SetFactory(&MakeObject);
+        g_pHLOManager = &objects_;
+
         g_pWeather = &weather_;
         StartCameras();
         g_pScreenText = &texts_;
@@ -148,6 +162,8 @@ protected:
     void TearDown() override {
         setGamePaused(0, PAUSE_KEEP_REAL_CLOCK);
         game_->SoundSequenceClear();
+        objects_.PurgeHLOs();
+        g_pHLOManager = nullptr;
         g_pTimerManager = nullptr;
         g_pLevelTable = nullptr;
         g_pMission = nullptr;
@@ -195,6 +211,12 @@ protected:
     const CSoundVoice& MusicVoice() const { return sound_->GetVoice(kSoundMusicVoice); }
 
     const CSky& Sky() const { return *env_->GetSky(); }
+    CHLO* AddObject(int32_t id, int32_t type) {
+        HLODefLease def;
+        def->ID = id;
+        def->Type = type;
+        return objects_.CreateHLO(*def);
+    }
 
     GameFuncs* game_ = nullptr;
     gamestate::TestClocks clocks_;
@@ -205,6 +227,7 @@ protected:
     CLinearBuffer heap_;
     CTimerManager pool_;
     CMission mission_;
+    CHLOManager objects_{kHLOPlayers, kHLOTypes};
     LevelFuncs table_{&NoInit, &NoInit, &RecordEvent, &NoSave, &NoLoad, &NoSize};
     Links links_;
     std::unique_ptr<CSoundManager> sound_;
