@@ -129,14 +129,6 @@ bool Parse(const std::string& path, Scenario& out) {
     return true;
 }
 
-float Num(const std::vector<std::string>& w, size_t i) { return i < w.size() ? std::strtof(w[i].c_str(), nullptr) : 0.0f; }
-
-// The value after a keyword ("by NAME", "id N") among the words from `from`; empty when absent.
-std::string After(const std::vector<std::string>& w, size_t from, const char* keyword) {
-    for (size_t i = from; i + 1 < w.size(); ++i)
-        if (w[i] == keyword) return w[i + 1];
-    return {};
-}
 
 // Live blasts not printed yet.
 std::set<int32_t> g_blastsSeen;

@@ -1,5 +1,7 @@
 #include "tools/owhlo/ObjectText.h"
 
+#include <cstdlib>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -89,6 +91,14 @@ std::string StateLine(const CHLO* hlo) {
 
 CHLO* FindObject(const std::string& name) {
     return g_pHLOManager != nullptr ? g_pHLOManager->FindByScriptName(CalcHashNoCase(name.c_str())) : nullptr;
+}
+
+float Num(const std::vector<std::string>& w, size_t i) { return i < w.size() ? std::strtof(w[i].c_str(), nullptr) : 0.0f; }
+
+std::string After(const std::vector<std::string>& w, size_t from, const char* keyword) {
+    for (size_t i = from; i + 1 < w.size(); ++i)
+        if (w[i] == keyword) return w[i + 1];
+    return {};
 }
 
 }  // namespace owhlo

@@ -36,14 +36,7 @@ const Form kForms[] = {
     {"player", 1, 1},
 };
 
-float Num(const std::vector<std::string>& w, size_t i) { return i < w.size() ? std::strtof(w[i].c_str(), nullptr) : 0.0f; }
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
-
-std::string After(const std::vector<std::string>& w, size_t from, const char* keyword) {
-    for (size_t i = from; i + 1 < w.size(); ++i)
-        if (w[i] == keyword) return w[i + 1];
-    return {};
-}
 
 bool IsNumber(const std::string& word) {
     char* end = nullptr;
