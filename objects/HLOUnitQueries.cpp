@@ -1,5 +1,7 @@
 #include "objects/HLOUnitQueries.h"
 
+#include "objects/HLOGrunt.h"
+
 #include "objects/Unit.h"
 
 #include "Core/ServiceTrace.h"
@@ -109,6 +111,7 @@ bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {
 }
 
 int32_t HLOUnitGetMovementState(const CHLO* unit) {
+    if (const CHLOGrunt* soldier = AsGrunt(unit)) return soldier->MovementState;
     return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
 }
 

@@ -9,6 +9,7 @@
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Its other events are answered from a small table; it keeps an empty
 // save block.
+#include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
 namespace {
@@ -53,8 +54,8 @@ void demoLevelInit() {
     // environment load reports why.
     g_game->LoadEnvironment("Demo.env");
     g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
-    // The demo registers no animations of its own yet, kept or not.
-    g_game->LevelAnimsKept();
+    // A restart of the same level keeps the slots it bound.
+    if (g_game->LevelAnimsKept() == 0) BindDemoAnimations(g_game);
     g_restored = g_game->GameGetRestoreFlag();
     // A restored game brings its mission's objectives back from the save.
     if (g_restored) return;

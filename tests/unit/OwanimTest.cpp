@@ -54,8 +54,8 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
 
     const std::string rules = RunOwanim(std::string("rules ") + source + "/data/rules/MovementStateRules.txt", &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(rules.find("5 states, 5 rules"), std::string::npos) << rules;
-    EXPECT_NE(rules.find("rule 4: 4 -1 -1 -1 -1"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("345 states, 334 rules"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("rule 1: -1 -1 -1 -1 -1 -1 -1 -1 -1 10 3 "), std::string::npos) << rules;
 
     std::ofstream("Broken.txt") << "VERSION 1 STATE_NAMES 1 A END_STATE_NAMES RULE_NAMES 1 R END_RULE_NAMES RULES RULE Q";
     RunOwanim("rules Broken.txt", &code);
