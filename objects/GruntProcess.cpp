@@ -1,5 +1,7 @@
 // The soldier's frame, in its fixed order, and the steps of it that later issues build (each
 // reports itself pending once per load and does nothing).
+#include <cmath>
+
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
@@ -22,6 +24,9 @@ constexpr int32_t kFaceDownGetUp = 152;
 constexpr int32_t kFaceUpGetUp = 153;
 constexpr int32_t kStrangleHoldState = 142;
 constexpr int32_t kBikePropulsion = 11;
+// The unit's rule of walking on toward its order.
+constexpr int32_t kRuleWalkOn = 28;
+constexpr float kRadiansToDegrees = 57.29577951f;
 constexpr float kCrushSphereRadius = 35.0f;
 constexpr float kCrushSweep = 125.0f;
 constexpr uint32_t kCrushQueryMask = 0x71;
@@ -117,9 +122,10 @@ void CHLOGrunt::Process()
     if (PendingAction != -1 && !helpless) RequestAction(PendingAction);
     // 15. Looks, the animation, the movement step, the body and the weapon.
     LookControllers();
-    // The state's animation starts once after each change; the environment's update of its
-    // animated instances then advances it with the frame.
+    // The state's animation starts once after each change; the model's layers then advance with
+    // the frame (the environment animates only the instances no object owns).
     if ((UnitStateFlags & UNITF_ANIMSTARTED) == 0) StartMovementStateAnim(MovementState, 0);
+    if (anim != nullptr) anim->Animate();
     MoveStep();
     UpdateBodySettling();
     WeaponUseStep();
@@ -219,7 +225,39 @@ void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSa
 void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
-void CHLOGrunt::MoveStep() { ReportPendingOperation("CHLOGrunt::MoveStep", "soldier-body"); }
+// The least of the movement step, so that soldiers change state and turn in the running game: a
+// soldier under local control takes its player's forward input as rules and turns by the stick;
+// any other turns on the spot to its face position, or walks on its patrol turning toward the
+// order's destination. Carrying the soldier through the world is the soldier-body issue's.
+void CHLOGrunt::MoveStep()
+{
+    ReportPendingOperation("CHLOGrunt::MoveStep", "soldier-body");
+    if (Life <= 0.0f) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    if (IsLocallyControlled()) {
+        ApplyMoveInput();
+        ApplyPlayerTurn(&rotation);
+        SetRotation(&rotation);
+        return;
+    }
+    FVEC3 here;
+    GetPosition(&here);
+    const bool facing = Action == TURN_ON_SPOT_TO_FACE_POSITION;
+    const bool patrolling = Action == FOLLOW_WAYPOINTS && Waypoint != -1 && CanMove() && WaitUntil == 0;
+    if (!facing && !patrolling) return;
+    const FVEC3& to = facing ? FacePosition : Destination;
+    const float dx = to.x - here.x, dz = to.z - here.z;
+    if (dx == 0.0f && dz == 0.0f) return;
+    if (patrolling) RequestAction(gruntprocess::kRuleWalkOn);
+    const FVEC3 target{0.0f, std::atan2(dx, dz) * gruntprocess::kRadiansToDegrees, 0.0f};
+    const int done = TurnTowardsYaw(&rotation, target, 0);
+    SetRotation(&rotation);
+    if (facing && done) {
+        FacePending = 0;
+        SetAction(0, HOLD_POSITION);
+    }
+}
 void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep() { ReportPendingOperation("CHLOGrunt weapon use", "items-and-weapons"); }
 void CHLOGrunt::CheckProjectileAlert() { ReportPendingOperation("CHLOGrunt::CheckProjectileAlert", "soldier-senses"); }

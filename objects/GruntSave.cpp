@@ -202,11 +202,10 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     if (state < 0 || state >= kMovementStateCount)
         DebugMessage("soldier %d: saved movement state %d is outside 0..%d; the soldier stands", ID, state,
                      kMovementStateCount - 1);
-    // The animation block brings the state's animation back: the started mark stays as saved.
+    // The animation block brings the state's animation back: the started mark and the state's
+    // start time stay as saved.
     const uint32_t started = UnitStateFlags & UNITF_ANIMSTARTED;
     SetMovementState(state);
-    UnitStateFlags |= started;
-    MovementStateTime = stateTime;
     SetUpperBodyState(upper);
     if ((GruntFlags2 & GRUNTF2_HATOFF) != 0) ReportPendingOperation("CHLOGrunt hat off", "items-and-weapons");
     if (Brain != nullptr) Brain->Load(in);
@@ -215,6 +214,8 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     else in.Skip(kAnimationSize);
     // A soldier saved dead lies dead again; what dying did happened before the save.
     if (Life == 0.0f) RestoreDead();
+    UnitStateFlags |= started;
+    MovementStateTime = stateTime;
 }
 
 HLOKindEntry CHLOGrunt::KindEntry()

@@ -194,7 +194,9 @@ float CHLOGrunt::GetTurnAmount(float* curve) const
     float c = (x < 0.0f ? -1.0f : 1.0f) * x * x;
     if (axes.preciseAim != 0 && axes.fineTurn == 0) c = std::fabs(x);
     if (curve != nullptr) *curve = c;
-    return c * GetTurnInput();
+    // The curve shapes how much of the input is taken; the direction is the input's own (the
+    // product of the two signed values would turn a left stick to the right).
+    return std::fabs(c) * GetTurnInput();
 }
 
 void CHLOGrunt::ApplyPlayerTurn(FVEC3* rotation)

@@ -1,7 +1,7 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
-// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up asks for the
-// world and its music bank through the typed script-function table, reads the restore and
-// animations-kept flags and, unless a saved game brings them back, gives the mission its objective
+// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up binds the demo
+// figure's animations to the soldiers' animation slots (unless a restart kept them), asks for the
+// world and its music bank through the typed script-function table, reads the restore flag and, unless a saved game brings them back, gives the mission its objective
 // with a note (the notebook's pages), a second one shown later, the map with a marker and its
 // general view, its music at intensity 1.0, slow rain and near fog faded in over ten seconds and
 // a repeating level timer. The timer's ticks (event 24) shake the camera, switch it back after a
@@ -52,10 +52,11 @@ constexpr DemoAnswer kDemoAnswers[] = {
 void demoLevelInit() {
     // As in every level, a world that cannot be read leaves the level running without one; the
     // environment load reports why.
-    g_game->LoadEnvironment("Demo.env");
-    g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
+    // The soldiers the world places start their states' animations: the slots are bound first.
     // A restart of the same level keeps the slots it bound.
     if (g_game->LevelAnimsKept() == 0) BindDemoAnimations(g_game);
+    g_game->LoadEnvironment("Demo.env");
+    g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
     g_restored = g_game->GameGetRestoreFlag();
     // A restored game brings its mission's objectives back from the save.
     if (g_restored) return;

@@ -154,9 +154,9 @@ TEST_F(GruntTest, RulesMoveThroughTheFileAndRefuseWhatItDoesNotList) {
     s.SetMovementState(3);
     EXPECT_EQ(s.RequestAction(RULE_FORWARDS), 1);
     EXPECT_EQ(s.MovementState, 9);
+    EXPECT_EQ(s.RequestAction(RULE_TURN_LEFT), 0) << "a walk turns as it goes, not by a turning state";
+    EXPECT_EQ(s.MovementState, 9);
     EXPECT_EQ(s.RequestAction(RULE_STOP), 1);
-    EXPECT_EQ(s.MovementState, 10);
-    EXPECT_EQ(s.RequestAction(RULE_TURN_LEFT), 0) << "a stopping walk does not turn";
     EXPECT_EQ(s.MovementState, 10);
     // Rules and states outside the file's counts are refused, not read.
     EXPECT_EQ(s.RequestAction(5000), 0);
@@ -417,6 +417,10 @@ TEST_F(GruntTest, ClampTurnStepAndThePlayersTurnByStick) {
     EXPECT_NEAR(s.GetTurnInput(), rate * GameFrameTime(), 1e-4f);
     EXPECT_NEAR(s.GetTurnAmount(&curve), 0.25f * rate * GameFrameTime(), 1e-4f);
     EXPECT_EQ(curve, 0.25f);
+    g_controlAxesStandIn[0].stickX = -0.5f;
+    EXPECT_NEAR(s.GetTurnAmount(&curve), -0.25f * rate * GameFrameTime(), 1e-4f) << "a left stick turns left";
+    EXPECT_EQ(curve, -0.25f);
+    g_controlAxesStandIn[0].stickX = 0.5f;
     g_controlAxesStandIn[0].preciseAim = 1;
     s.GetTurnAmount(&curve);
     EXPECT_EQ(curve, 0.5f) << "precise aim without fine turn: the stick as it is";
