@@ -155,7 +155,8 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         UnitStateFlags |= UNITF_CANMOVE;
     }
     if (ConversationRange != 0.0f) UnitStateFlags |= UNITF_CONVERSE;
-    if (Instance != nullptr) Instance->flags |= 0x4 | 0x8;
+    // The marks 0x4 and 0x8 the soldier's instance takes on foot are bits this engine's instance
+    // flags use for disabled and hidden: they are not set, or no soldier would be drawn.
     Stamina = MaxStamina = base != nullptr ? base->stamina : 0.0f;
     BreathBase = RandFloatRange(90.0f, 110.0f);
     PendingAction = -1;
@@ -242,7 +243,6 @@ void CHLOGrunt::Reset()
     ReportPendingOperation("CHLOGrunt::SelectItem", "items-and-weapons");
     Probe = CMovementProbe{};
     Probe.SetGravity(9.81f);
-    if (Vehicle == nullptr && Instance != nullptr) Instance->flags |= 0x8;
     SetMovementState(IsPlayerSide() ? 2 : 0);
 }
 
