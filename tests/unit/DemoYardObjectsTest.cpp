@@ -40,6 +40,7 @@
 #include "world/NoiseEventManager.h"
 #include "world/EnvInstance.h"
 #include "world/ParticleManager.h"
+#include "world/Zone.h"
 
 namespace demoyardobjectstest {
 
@@ -328,6 +329,12 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
 }
 
+bool ListedAsMover(const CZone* zone, const CEnvInstance* instance) {
+    for (const CEnvInstance* i = zone != nullptr ? zone->movingList : nullptr; i != nullptr; i = i->nextMover)
+        if (i == instance) return true;
+    return false;
+}
+
 // The common part's restore rules on the yard's fence board, one row each: the saved record taken
 // from the board, changed as the row says, restored over the running board.
 TEST_F(DemoYardObjectsTest, TheCommonRestoreRules) {
@@ -413,6 +420,24 @@ TEST_F(DemoYardObjectsTest, TheCommonRestoreRules) {
          [](HLOCommonState& r, uint32_t, const FVEC3&) { r.stateFlags |= INSTS_BETWEENZONES | INSTS_SPHEREVALID; },
          [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
              return (b->Instance->stateFlags & (INSTS_BETWEENZONES | INSTS_SPHEREVALID)) == 0;
+         }},
+        {"a live instance between zones is detached first",
+         [](CHLO* b) {
+             // Hung again under its parent as the world hangs an instance flagged as between
+             // zones: it waits in the world root's list, not its zone's.
+             CEnvInstance* i = b->Instance;
+             i->Detach();
+             i->flags |= INSTF_BETWEENZONES;
+             b->ParentInstance->AddChild(i);
+             i->flags &= ~INSTF_BETWEENZONES;
+             EXPECT_TRUE(ListedAsMover(g_pRootZone, i));
+             EXPECT_NE(i->stateFlags & INSTS_BETWEENZONES, 0u);
+         },
+         nullptr,
+         [](const CHLO* b, const CEnvInstance* z, const CEnvInstance*, const FVEC3&) {
+             const CEnvInstance* i = b->Instance;
+             return i->parent == z && ListedAsMover(z->zone, i) && !ListedAsMover(g_pRootZone, i) &&
+                    (i->stateFlags & INSTS_BETWEENZONES) == 0;
          }},
         {"other saved state bits come back",
          nullptr,
