@@ -206,26 +206,24 @@ void CHLOManager::RebuildUpdateOrder()
         for (CHLO* hlo = m_active[list]; hlo != nullptr; hlo = hlo->Next) m_updateOrder.push_back(hlo);
     }
     m_listStart[m_active.size()] = static_cast<uint32_t>(m_updateOrder.size());
+    // The walk fetches ahead without looking where the copy ends.
+    if (!m_updateOrder.empty()) m_updateOrder.insert(m_updateOrder.end(), kFetchAhead, m_updateOrder.back());
     m_orderStale = false;
 }
 
 // True when the list ran to its end; false when a Process changed a list, which leaves the cursor
 // where the walk goes on.
-bool CHLOManager::RunFromUpdateOrder(int list)
+[[gnu::always_inline]] inline bool CHLOManager::RunFromUpdateOrder(int list)
 {
-    // The objects lie apart in memory: fetching a few ahead (into the next lists too) lets their
-    // loads overlap, which a walk along the links cannot do.
-    constexpr uint32_t kAhead = 8;
     CHLO* const* order = m_updateOrder.data();
     const uint32_t end = m_listStart[static_cast<size_t>(list) + 1];
-    const uint32_t all = static_cast<uint32_t>(m_updateOrder.size());
     for (uint32_t i = m_listStart[static_cast<size_t>(list)]; i < end; ++i) {
-        if (i + kAhead < all) {
-            // The virtual table and flags, and the instance the moved test reads.
-            const char* ahead = reinterpret_cast<const char*>(order[i + kAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
+        // The objects lie apart in memory: fetching a few ahead (into the next lists too) lets
+        // their loads overlap, which a walk along the links cannot do. The second line holds the
+        // instance on most allocations.
+        const char* ahead = reinterpret_cast<const char*>(order[i + kFetchAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
         CHLO* hlo = order[i];
         m_walkCurrent = hlo;
         RunOne(hlo);

@@ -132,8 +132,10 @@ private:
     std::vector<CHLO*> m_active;
     std::vector<CHLO*> m_inactive;
     CHLO* m_updateCursor = nullptr;
-    // Every active object in the update's order, and where each list's run starts in it (one more
-    // entry than there are lists). Stale from any change to a list until the next update.
+    // Every active object in the update's order (then kFetchAhead copies of the last), and where
+    // each list's run starts in it (one more entry than there are lists). Stale from any change
+    // to a list until the next update.
+    static constexpr uint32_t kFetchAhead = 8;
     std::vector<CHLO*> m_updateOrder;
     std::vector<uint32_t> m_listStart;
     bool m_orderStale = true;
