@@ -1,7 +1,8 @@
 // The demo level as the game runs it, on the OpenGL device: the stage start loads it through the
-// game's frame, the game's camera is put in room A looking through the doorway, and the game's
-// own frame draws it. Room B's pane shows its tint from the level's render effects (the same
-// view owenv's pictures check), and the picture is kept.
+// game's frame, the game's camera is put where the test looks, and the game's own frame draws it.
+// From room A through the doorway, room B's pane shows its tint from the level's render effects
+// (the same view owenv's pictures check); in the yard, the patrol guard walks in its walk pose.
+// The pictures are kept.
 #include <gtest/gtest.h>
 
 #include "DemoLevelFiles.h"
@@ -15,6 +16,7 @@
 #include "Core/Input.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLO.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/Os.h"
@@ -36,6 +38,38 @@ int Sum(uint32_t c) { return Red(c) + static_cast<int>(c >> 8 & 0xFF) + Blue(c);
 
 class GameLevelScene : public gamewindow::GameWindowTest {
 protected:
+    // The demo level started through the game's frame, its intro cut-scene played out.
+    bool StartDemoLevel() {
+        StartGame();
+        if (g_pRenderDevice == nullptr || g_pRenderDevice->GetGfxDevice() == nullptr) return false;
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        gameFrame();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        if (g_gameState != GS_INGAME) return false;
+        demolevelfiles::RunSteppedFrames(200, 50);
+        return g_pCameraManager != nullptr && g_pCameraManager->GetCameraCount() > 0;
+    }
+    // Camera 0 at a point of a zone, looking along the angles.
+    static void Look(const FVEC3& at, const FVEC3& angles, const char* zone) {
+        g_pCameraManager->SetCameraPosition(at, 0);
+        g_pCameraManager->SetCameraAngles(angles, 0);
+        g_pCameraManager->SetCameraZone(g_pEnvironment->FindInstance(zone), 0);
+        g_pCameraManager->SetActiveCamera(0, 0);
+    }
+    static std::vector<uint32_t> Picture(const char* keep, uint32_t& width, uint32_t& height) {
+        std::vector<uint32_t> pixels;
+        if (!g_pRenderDevice->GetGfxDevice()->ReadBackBuffer(pixels, width, height)) return {};
+        std::filesystem::path images(SceneImageFolder());
+        std::error_code ignored;
+        std::filesystem::create_directories(images, ignored);
+        if (keep != nullptr) {
+            EXPECT_TRUE(WritePng((images / keep).string(), pixels, width, height));
+        }
+        return pixels;
+    }
     void SetUp() override {
         GameWindowTest::SetUp();
         if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
@@ -55,25 +89,8 @@ protected:
 TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
     ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
-    StartGame();
-    ASSERT_NE(g_pRenderDevice, nullptr);
-    plat::GfxDevice* gfx = g_pRenderDevice->GetGfxDevice();
-    ASSERT_NE(gfx, nullptr);
-    g_stageSequencer.SetCustomName("Demo.dll");
-    g_gameState = GS_STAGESTART;
-    plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-    gameFrame();
-    plat::Msg msg;
-    plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
-    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    // The intro cut-scene plays out first.
-    demolevelfiles::RunSteppedFrames(200, 50);
-    ASSERT_NE(g_pCameraManager, nullptr);
-    ASSERT_GT(g_pCameraManager->GetCameraCount(), 0);
-    g_pCameraManager->SetCameraPosition(FVEC3{0.0f, 150.0f, -2500.0f}, 0);
-    g_pCameraManager->SetCameraAngles(FVEC3{}, 0);
-    g_pCameraManager->SetCameraZone(g_pEnvironment->FindInstance("RoomA"), 0);
-    g_pCameraManager->SetActiveCamera(0, 0);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    Look(FVEC3{0.0f, 150.0f, -2500.0f}, FVEC3{}, "RoomA");
     // Room B's door (a game object) stands in the corridor between: switched off, it is hidden
     // and the view reaches the pane.
     ASSERT_NE(g_pHLOManager, nullptr);
@@ -82,19 +99,51 @@ TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
     g_pHLOManager->Deactivate(door);
     demolevelfiles::RunSteppedFrames(3, 40);
 
-    std::vector<uint32_t> pixels;
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(gfx->ReadBackBuffer(pixels, width, height));
+    const std::vector<uint32_t> pixels = Picture("GameRoomDoorway.png", width, height);
     ASSERT_GT(width, 0u);
-    std::filesystem::path images(SceneImageFolder());
-    std::error_code ignored;
-    std::filesystem::create_directories(images, ignored);
-    EXPECT_TRUE(WritePng((images / "GameRoomDoorway.png").string(), pixels, width, height));
     const uint32_t pane = pixels.at(static_cast<size_t>(height / 2) * width + width / 2);
     // The pane's blue-grey tint over the yard behind it (black while the level's render effects
     // and the glass's reflection were not applied).
     EXPECT_GT(Blue(pane), Red(pane) + 15) << std::hex << pane;
     EXPECT_GT(Sum(pane), 300) << std::hex << pane;
+}
+
+// The patrol guard, a soldier in the demo figure, walks towards its next waypoint in the yard
+// and is drawn in its walk pose; the picture is kept. The guard fills the middle of the view: the
+// same view with the guard switched off differs there.
+TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+    ASSERT_NE(guard, nullptr);
+    guard->SetWaypoint(1);
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    demolevelfiles::RunSteppedFrames(12, 40);
+    ASSERT_EQ(guard->MovementState, 9) << "walking";
+    FVEC3 at;
+    guard->GetPosition(&at);
+    // From the side the guard walks across, a few paces off, looking at its chest.
+    Look(FVEC3{at.x + 60.0f, at.y + 120.0f, at.z - 330.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 90.0f, at.z}, 0);
+    demolevelfiles::RunSteppedFrames(2, 40);
+    // The two pictures are drawn without the clock moving, so that only the guard differs.
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> walking = Picture("GameYardGuardWalking.png", width, height);
+    ASSERT_FALSE(walking.empty());
+    g_pHLOManager->Deactivate(guard);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> empty = Picture(nullptr, w, h);
+    ASSERT_EQ(empty.size(), walking.size());
+    // The middle third of the picture.
+    int differ = 0;
+    for (uint32_t y = height / 3; y < 2 * height / 3; ++y)
+        for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
+            if (walking[y * width + x] != empty[y * width + x]) ++differ;
+    EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
 }
 
 }  // namespace gamelevelscene
