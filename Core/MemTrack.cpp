@@ -24,19 +24,26 @@
 //   given back to the system, so a reader that races an owner reads stale memory at worst, never
 //   freed memory, and then reads again.
 // - A block released on another thread is found by looking through the other threads' tables.
-//   The releasing thread claims the unit by clearing its address with one compare-and-swap (so
+//   The releasing thread claims the unit by marking its address with one compare-and-swap (so
 //   a second release of the block finds nothing), fills and frees the block, and hands the unit
-//   to the owner's inbox; the owner unlinks it on its next request.
+//   to the owner's inbox; the owner unlinks it when it next takes a run of allocation numbers
+//   (every 256 allocations) or its spare units overflow.
 // - When a thread ends its table loses its owner: it is then changed only under its lock, until
 //   a new thread takes it over (tables are reused, never freed). Requests of a thread that has
 //   ended (the runtime's clean-up) go to a shared table that always works under its lock.
-// - Spare units are kept per thread without a lock (at most 64); a thread moves 32 at a time from
-//   or to the shared reservoir under the reservoir lock, and hands its spares back when it ends.
+// - Spare units are kept per thread without a lock, as a stack of at most 64 pointers; a thread
+//   moves 32 at a time from the shared reservoir, or half its stack back to it, under the
+//   reservoir lock, and hands its spares back when it ends.
 // - The allocation counter is a count per table, summed when read. Allocation numbers come from
 //   one shared counter in runs of 256 that a table takes at a time: each number is given once,
 //   and while one thread allocates they are consecutive, the order of its requests.
 // - Owner texts are cut once per (file, function) pair and kept for the life of the process;
 //   a unit points to its owner's texts, and copies them only when a caller asks for the unit.
+//   A MEM_OWNER site of constant texts remembers its cut texts, so that naming the owner is one
+//   store at the site and one load here; naming no one (after each operation) is one store.
+// - The plain operators (new and new[]) have their own copy of the request path, in which
+//   everything rare (a refill, a run of numbers, texts to cut, a refusal, a growing table) is
+//   handed to the general path with a jump, so that the request saves almost no registers.
 // - Blocks are filled with 16-byte stores, or by the C library when they are large.
 // - Logging and validation after every operation are build-time switches that are off; their
 //   code drops out of the request paths entirely. Rare paths (refusals, refills, other threads'
@@ -160,12 +167,12 @@ void Store(T& field, T value) {
 
 using OwnerTexts = MemOwnerTexts;
 
-// The record of a live block. The block's address is the key; `address` is cleared when another
-// thread releases the block, while the unit stays linked (under `key`) until its owner unlinks
-// it. One unit to a cache line, so that a claim by another thread touches no neighbour.
+// The record of a live block, under the block's address. When another thread releases the block
+// it marks the address as claimed (its lowest bit set: blocks are aligned), and the unit stays
+// linked under the address until its owner unlinks it. A spare unit's address is null. One unit
+// to a cache line, so that a claim by another thread touches no neighbour.
 struct alignas(64) TrackedUnit {
     void* address;
-    uintptr_t key;
     size_t size;
     const OwnerTexts* owner;
     uint64_t lineAndType;     // the owner's line (the low half) and the MemAllocType, stored together
@@ -191,6 +198,7 @@ uint64_t StripeState(uint32_t seq, uint32_t linked) { return uint64_t{seq} << 32
 struct ThreadTable {
     TrackedUnit** buckets = nullptr;
     uint32_t mask = 0;
+    uint32_t growAt = 0;  // a stripe holding more units than this makes the table grow
     std::atomic<uint32_t> resizeSeq{0};
     // The run of allocation numbers the table hands out next, and the runs it took: the requests
     // it counted are the runs' numbers less those still to come.
@@ -217,7 +225,9 @@ struct UnitCache {
     bool retired = false;
     UnitCache* nextCache = nullptr;
     UnitCache* prevCache = nullptr;
-    TrackedUnit* units[kThreadSpareLimit] = {};
+    // The units are units[1] to units[count]; units[0] stays null, so that the unit below the
+    // top can always be asked for.
+    TrackedUnit* units[kThreadSpareLimit + 1] = {};
 };
 
 // The calling thread's table (null before its first request and after it ended), its cache of
@@ -280,6 +290,10 @@ constinit char g_logPath[4096] = "memory.log";
 
 uint32_t BucketIn(uint32_t mask, uintptr_t key) { return static_cast<uint32_t>(key >> 4) & mask; }
 
+// The address a linked unit is kept under, claimed or not.
+constexpr uintptr_t kClaimed = 1;
+uintptr_t KeyOf(const TrackedUnit& unit) { return reinterpret_cast<uintptr_t>(Load(unit.address)) & ~kClaimed; }
+
 void ResetOwner() { mem_owner::site = &g_unknownSite; }
 
 uint32_t FillPatternFor(uint32_t pattern) {
@@ -335,15 +349,16 @@ void FillTail(unsigned char* bytes, size_t from, size_t size, uint32_t pattern) 
     };
     if (size >= 16) {
         const Sixteen whole = {wide, wide};
-        size_t i = 0;
-        for (; i + 64 <= size; i += 64) {
-            std::memcpy(bytes + i, &whole, 16);
-            std::memcpy(bytes + i + 16, &whole, 16);
-            std::memcpy(bytes + i + 32, &whole, 16);
-            std::memcpy(bytes + i + 48, &whole, 16);
+        unsigned char* at = bytes;
+        unsigned char* const end = bytes + size;
+        for (; end - at >= 64; at += 64) {
+            std::memcpy(at, &whole, 16);
+            std::memcpy(at + 16, &whole, 16);
+            std::memcpy(at + 32, &whole, 16);
+            std::memcpy(at + 48, &whole, 16);
         }
-        for (; i + 16 <= size; i += 16) std::memcpy(bytes + i, &whole, 16);
-        if (i < size) {
+        for (; end - at >= 16; at += 16) std::memcpy(at, &whole, 16);
+        if (at != end) {
             const Sixteen last = {wideAt(size - 16), wideAt(size - 16)};
             std::memcpy(bytes + size - 16, &last, 16);
         }
@@ -500,7 +515,7 @@ bool GrowReservoirLocked() {
 void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
     uint32_t left = CountOf(cache);
     if (count > left) count = left;
-    for (uint32_t i = 0; i < count; ++i) g_reservoirUnits[g_reservoirFree++] = cache.units[--left];
+    for (uint32_t i = 0; i < count; ++i) g_reservoirUnits[g_reservoirFree++] = cache.units[left--];
     SetCount(cache, left);
 }
 
@@ -509,7 +524,7 @@ void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
     uint32_t held = CountOf(cache);
     if (count > g_reservoirFree) count = g_reservoirFree;
     if (count > kThreadSpareLimit - held) count = kThreadSpareLimit - held;
-    for (uint32_t i = 0; i < count; ++i) cache.units[held++] = g_reservoirUnits[--g_reservoirFree];
+    for (uint32_t i = 0; i < count; ++i) cache.units[++held] = g_reservoirUnits[--g_reservoirFree];
     SetCount(cache, held);
 }
 
@@ -554,15 +569,18 @@ void RetireCache(UnitCache& cache) {
     cache.limit = 0;
 }
 
+void DrainInboxOf(ThreadTable* table);
+
+// Units other threads released from the thread's table are taken back before any other.
 [[gnu::noinline]] bool RefillCache(UnitCache& cache) {
+    DrainInboxOf(t_state.table);
+    if (CountOf(cache) != 0) return true;
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     RegisterCacheLocked(cache);
     if (g_reservoirFree == 0 && !GrowReservoirLocked()) return false;
     MoveFromReservoirLocked(cache, cache.limit == 0 ? 1 : kUnitBatch);
     return true;
 }
-
-void DrainInboxOf(ThreadTable* table);
 
 // A unit returned to a full cache (or to one that keeps none): half the cache goes back to the
 // reservoir first.
@@ -574,7 +592,7 @@ void DrainInboxOf(ThreadTable* table);
     const uint32_t count = CountOf(cache);
     if (count >= cache.limit) MoveToReservoirLocked(cache, count - cache.limit / 2);
     if (CountOf(cache) < cache.limit) {
-        cache.units[CountOf(cache)] = unit;
+        cache.units[CountOf(cache) + 1] = unit;
         SetCount(cache, CountOf(cache) + 1);
     } else {
         g_reservoirUnits[g_reservoirFree++] = unit;
@@ -584,8 +602,8 @@ void DrainInboxOf(ThreadTable* table);
 // Takes the top unit of a cache that holds some; the next one, which may have left the processor's
 // caches long ago, is asked for.
 [[gnu::always_inline]] inline TrackedUnit* PopUnit(UnitCache& cache, uint32_t count) {
-    TrackedUnit* const unit = cache.units[count - 1];
-    __builtin_prefetch(cache.units[count >= 2 ? count - 2 : 0], 1);
+    TrackedUnit* const unit = cache.units[count];
+    __builtin_prefetch(cache.units[count - 1], 1);
     SetCount(cache, count - 1);
     return unit;
 }
@@ -603,11 +621,17 @@ void DrainInboxOf(ThreadTable* table);
     UnitCache& cache = t_units;
     const uint32_t count = CountOf(cache);
     if (count >= cache.limit) [[unlikely]] return ReturnUnitToReservoir(cache, unit);
-    cache.units[count] = unit;
+    cache.units[count + 1] = unit;
     SetCount(cache, count + 1);
 }
 
 // ---- tables
+
+// A table grows (by four times) once a stripe holds more than two units a bucket, up to its
+// largest size.
+uint32_t GrowAtFor(uint32_t mask) {
+    return mask + 1 >= kLargestTable ? UINT32_MAX : (mask + 1) / kStripes * kUnitsPerBucket;
+}
 
 // A table with the first number of buckets; null when the heap has no room for it.
 ThreadTable* MakeTable(bool shared) {
@@ -621,6 +645,7 @@ ThreadTable* MakeTable(bool shared) {
     auto* table = new (memory) ThreadTable;
     table->buckets = buckets;
     table->mask = kHashBuckets - 1;
+    table->growAt = GrowAtFor(table->mask);
     table->shared = shared;
     return table;
 }
@@ -665,7 +690,7 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
         TrackedUnit* unit = table.buckets[b];
         while (unit != nullptr) {
             TrackedUnit* next = unit->next;
-            const uint32_t to = BucketIn(mask, unit->key);
+            const uint32_t to = BucketIn(mask, KeyOf(*unit));
             Store(unit->next, buckets[to]);
             buckets[to] = unit;
             ++linked[to % kStripes];
@@ -674,6 +699,7 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
     }
     Store(table.buckets, buckets);
     Store(table.mask, mask);
+    table.growAt = GrowAtFor(mask);
     for (uint32_t s = 0; s < kStripes; ++s) {
         std::atomic<uint64_t>& state = table.stripes[s].state;
         state.store(StripeState(SeqOf(state.load(std::memory_order_relaxed)), linked[s]), std::memory_order_relaxed);
@@ -692,11 +718,11 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
     Store(unit->next, buckets[bucket]);
     Store(buckets[bucket], unit);
     EndStripeChange(stripe, before, 1);
-    return LinkedOf(before) + 1 > (mask + 1) / kStripes * kUnitsPerBucket;
+    return LinkedOf(before) + 1 > table.growAt;
 }
 
 [[gnu::always_inline]] inline void LinkUnit(ThreadTable& table, TrackedUnit* unit) {
-    if (LinkUnitNoGrow(table, unit, unit->key)) [[unlikely]] GrowTable(table);
+    if (LinkUnitNoGrow(table, unit, KeyOf(*unit))) [[unlikely]] GrowTable(table);
 }
 
 // Unlinks the unit that `link` points to.
@@ -723,7 +749,7 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
     TrackedUnit* unit = table.inbox.exchange(nullptr, std::memory_order_acquire);
     while (unit != nullptr) {
         TrackedUnit* next = unit->pendingNext;
-        const uint32_t bucket = BucketIn(table.mask, unit->key);
+        const uint32_t bucket = BucketIn(table.mask, KeyOf(*unit));
         for (TrackedUnit** link = &table.buckets[bucket]; *link != nullptr; link = &(*link)->next) {
             if (*link == unit) {
                 UnlinkAt(table, bucket, link);
@@ -977,7 +1003,6 @@ void* ObtainBlock(size_t size, size_t alignment) {
         return RefuseAllocation(unit, block, owner, type, size, alignment, onRefusal);
     }
     Store(unit->address, block);
-    unit->key = reinterpret_cast<uintptr_t>(block);
     Store(unit->size, size);
     Store(unit->owner, SiteTexts(owner));
     Store(unit->lineAndType, uint64_t{type} << 32 | static_cast<uint32_t>(owner.line));
@@ -1051,7 +1076,6 @@ void* ObtainBlock(size_t size, size_t alignment) {
     }
     TrackedUnit* const unit = PopUnit(cache, spare);
     Store(unit->address, block);
-    unit->key = reinterpret_cast<uintptr_t>(block);
     Store(unit->size, size);
     Store(unit->owner, texts);
     Store(unit->lineAndType, uint64_t{type} << 32 | static_cast<uint32_t>(owner.line));
@@ -1092,9 +1116,21 @@ void* AllocateTracked(const MemOwnerSite& owner, uint32_t type, size_t size, siz
     // the tracker's again, so the whole block is made addressable before it is filled.
     __asan_unpoison_memory_region(address, size);
 #endif
+    // The owner is named no more before the heap's call, so that the call can end the release.
+    ResetOwner();
     FillBytes(address, size, FillPatternFor(kReleasedPattern));
     std::free(address);
-    ResetOwner();
+}
+
+#ifdef OSTWICK_MEMTRACK_ASAN
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
+[[gnu::noinline]] void ReturnAndRelease(TrackedUnit* unit, void* address, size_t size) {
+    ReturnUnit(unit);
+    ReleaseBlock(address, size);
 }
 
 // Releases a block recorded in another thread's table (or in a table that has no owner); false
@@ -1103,9 +1139,10 @@ bool ReleaseFrom(ThreadTable& table, void* address) {
     if (table.owned.load(std::memory_order_acquire)) {
         FoundUnit found;
         if (!ReadTable(table, address, found)) return false;
-        // The claim: whoever clears the address releases the block.
+        // The claim: whoever marks the address as claimed releases the block.
         void* expected = address;
-        if (!__atomic_compare_exchange_n(&found.unit->address, &expected, nullptr, false, __ATOMIC_ACQ_REL,
+        void* const claimed = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) | kClaimed);
+        if (!__atomic_compare_exchange_n(&found.unit->address, &expected, claimed, false, __ATOMIC_ACQ_REL,
                                          __ATOMIC_RELAXED)) {
             return false;
         }
@@ -1178,9 +1215,20 @@ void DeallocateTracked([[maybe_unused]] const MemOwnerSite& owner, [[maybe_unuse
             TrackedUnit* const unit = *link;
             UnlinkAt(*table, bucket, link);
             const size_t size = unit->size;
-            ReturnUnit(unit);
-            ReleaseBlock(address, size);
-            return;
+            // Whatever is rare (a full cache, a large block) ends the release out of line, so
+            // that the heap's call ends it here and nothing is kept across it.
+            UnitCache& cache = t_units;
+            const uint32_t spare = CountOf(cache);
+            if (spare >= cache.limit || size >= kLibraryFillFrom || kValidateEveryOperation || kUnderAsan)
+                [[unlikely]] {
+                return ReturnAndRelease(unit, address, size);
+            }
+            Store(unit->address, static_cast<void*>(nullptr));
+            cache.units[spare + 1] = unit;
+            SetCount(cache, spare + 1);
+            ResetOwner();
+            FillBytes(address, size, FillPatternFor(kReleasedPattern));
+            return std::free(address);
         }
     }
     ReleaseElsewhere(address);
