@@ -31,6 +31,7 @@
 #include "platform/os/Os.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
+#include "shell/Mission.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
 #include "objects/HLOManager.h"
@@ -326,6 +327,27 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
                              "CHLOBuilding: Life 0", "door 1", "section: 24 bytes (kind not built)",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+}
+
+// A saved game brings the mission back as it was: the level makes its objectives and map again,
+// and the save's states lie over them (the second objective shown, the first not yet done).
+TEST_F(DemoYardObjectsTest, TheMissionsObjectivesComeBackWithASavedGame) {
+    ASSERT_NE(g_pMission, nullptr);
+    ASSERT_EQ(g_pMission->objectiveCount, 2);
+    MissionObjective* second = g_pMission->FindObjective(1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->flags & OBJ_SHOWN, 0);
+    second->flags |= OBJ_SHOWN;
+    Save();
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    ASSERT_NE(g_pMission, nullptr);
+    ASSERT_EQ(g_pMission->objectiveCount, 2);
+    EXPECT_EQ(g_pMission->FindObjective(0)->targetUnit, Find("Hut"));
+    EXPECT_NE(g_pMission->FindObjective(1)->flags & OBJ_SHOWN, 0) << "the saved state, not the new one";
+    EXPECT_EQ(g_pMission->FindObjective(0)->flags & OBJ_COMPLETED, 0);
+    EXPECT_EQ(g_pMission->markers.count, 1) << "the map comes back with its marker";
 }
 
 // The common part's restore rules on the yard's fence board, one row each: the saved record taken
