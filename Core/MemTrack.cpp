@@ -436,10 +436,10 @@ const char* FilePart(const char* path) {
 
 // The texts of a site: cut on its first request and kept in the site (a named owner's site is
 // cleared each time it is named). Sites of different threads may cut their texts at once; either
-// result serves.
+// result serves. Texts that could not be kept (the heap had no room) are tried again next time.
 [[gnu::noinline]] const OwnerTexts* CutSiteTexts(const MemOwnerSite& site) {
     const OwnerTexts* texts = OwnerTextsOf(site.file, site.function);
-    __atomic_store_n(&const_cast<MemOwnerSite&>(site).texts, texts, __ATOMIC_RELEASE);
+    if (texts != &kUnknownTexts) __atomic_store_n(&const_cast<MemOwnerSite&>(site).texts, texts, __ATOMIC_RELEASE);
     return texts;
 }
 
@@ -1055,8 +1055,8 @@ void* ObtainBlock(size_t size, size_t alignment) {
     return block;
 }
 
-[[gnu::noinline]] void* FillWideAndReturn(void* block, size_t size) {
-    FillWide(static_cast<unsigned char*>(block), size, FillPatternFor(kFreshPattern));
+[[gnu::noinline]] void* FillLargeAndReturn(void* block, size_t size) {
+    FillBytes(block, size, FillPatternFor(kFreshPattern));
     return block;
 }
 
@@ -1091,7 +1091,7 @@ void* ObtainBlock(size_t size, size_t alignment) {
         Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), ReportedBucket(block));
     }
     ResetOwner();
-    if (size >= kLibraryFillFrom) return FillWideAndReturn(block, size);
+    if (size >= kLibraryFillFrom) return FillLargeAndReturn(block, size);
     FillBytes(block, size, FillPatternFor(kFreshPattern));
     return block;
 }
