@@ -241,6 +241,9 @@ struct OwnerSlot {
 struct ThreadState {
     static constexpr size_t kOwnerSlots = 32;
     ThreadTable* table = nullptr;
+    // The table's bucket array and mask as the owner last set them, one load nearer.
+    TrackedUnit** buckets = nullptr;
+    uint32_t mask = 0;
     bool ended = false;
     ThreadTable* lastOther = nullptr;
     OwnerSlot owners[kOwnerSlots];
@@ -700,6 +703,10 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
     Store(table.buckets, buckets);
     Store(table.mask, mask);
     table.growAt = GrowAtFor(mask);
+    if (t_state.table == &table) {
+        t_state.buckets = buckets;
+        t_state.mask = mask;
+    }
     for (uint32_t s = 0; s < kStripes; ++s) {
         std::atomic<uint64_t>& state = table.stripes[s].state;
         state.store(StripeState(SeqOf(state.load(std::memory_order_relaxed)), linked[s]), std::memory_order_relaxed);
@@ -709,12 +716,11 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
 
 // Links a unit into a table the caller may change (its own, or one under its lock); true when the
 // table should now grow.
-[[gnu::always_inline]] inline bool LinkUnitNoGrow(ThreadTable& table, TrackedUnit* unit, uintptr_t key) {
-    const uint32_t mask = table.mask;
+[[gnu::always_inline]] inline bool LinkUnitNoGrow(ThreadTable& table, TrackedUnit** buckets, uint32_t mask,
+                                                  TrackedUnit* unit, uintptr_t key) {
     const uint32_t bucket = BucketIn(mask, key);
     TableStripe& stripe = table.stripes[bucket % kStripes];
     const uint64_t before = BeginStripeChange(stripe);
-    TrackedUnit** const buckets = table.buckets;
     Store(unit->next, buckets[bucket]);
     Store(buckets[bucket], unit);
     EndStripeChange(stripe, before, 1);
@@ -722,7 +728,7 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
 }
 
 [[gnu::always_inline]] inline void LinkUnit(ThreadTable& table, TrackedUnit* unit) {
-    if (LinkUnitNoGrow(table, unit, KeyOf(*unit))) [[unlikely]] GrowTable(table);
+    if (LinkUnitNoGrow(table, table.buckets, table.mask, unit, KeyOf(*unit))) [[unlikely]] GrowTable(table);
 }
 
 // Unlinks the unit that `link` points to.
@@ -735,13 +741,16 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
 
 // The link that points to the live unit of the address in a table the caller may change, or
 // null.
-[[gnu::always_inline]] inline TrackedUnit** FindLink(ThreadTable& table, uint32_t bucket, const void* address) {
-    TrackedUnit** link = &table.buckets[bucket];
+[[gnu::always_inline]] inline TrackedUnit** FindLinkIn(TrackedUnit** buckets, uint32_t bucket, const void* address) {
+    TrackedUnit** link = &buckets[bucket];
     for (TrackedUnit* unit = *link; unit != nullptr; unit = *link) {
         if (Load(unit->address) == address) return link;
         link = &unit->next;
     }
     return nullptr;
+}
+[[gnu::always_inline]] inline TrackedUnit** FindLink(ThreadTable& table, uint32_t bucket, const void* address) {
+    return FindLinkIn(table.buckets, bucket, address);
 }
 
 // Unlinks the units other threads released; the table is the caller's to change.
@@ -865,6 +874,8 @@ uint32_t NumberElsewhere() {
         PublishTableLocked(table);
     }
     t_state.table = table;
+    t_state.buckets = table->buckets;
+    t_state.mask = table->mask;
     return table;
 }
 
@@ -889,6 +900,7 @@ uint32_t NumberElsewhere() {
 void RetireThread() {
     ThreadTable* table = t_state.table;
     t_state.table = nullptr;
+    t_state.buckets = nullptr;
     t_state.ended = true;
     if (table != nullptr) {
         std::lock_guard<MemTrackLock> guard(table->lock);
@@ -1082,7 +1094,7 @@ void* ObtainBlock(size_t size, size_t alignment) {
     const uint32_t number = table->nextNumber;
     Store(table->nextNumber, number + 1);
     Store(unit->number, CountRequest(number, owner, type, size));
-    if (LinkUnitNoGrow(*table, unit, reinterpret_cast<uintptr_t>(block))) [[unlikely]] {
+    if (LinkUnitNoGrow(*table, t_state.buckets, t_state.mask, unit, reinterpret_cast<uintptr_t>(block))) [[unlikely]] {
         return GrowAndFill(*table, block, size);
     }
     if constexpr (kValidateEveryOperation) ValidateAll();
@@ -1208,8 +1220,8 @@ void DeallocateTracked([[maybe_unused]] const MemOwnerSite& owner, [[maybe_unuse
     }
     ThreadTable* const table = t_state.table;
     if (table != nullptr) [[likely]] {
-        const uint32_t bucket = BucketIn(table->mask, reinterpret_cast<uintptr_t>(address));
-        if (TrackedUnit** link = FindLink(*table, bucket, address)) [[likely]] {
+        const uint32_t bucket = BucketIn(t_state.mask, reinterpret_cast<uintptr_t>(address));
+        if (TrackedUnit** link = FindLinkIn(t_state.buckets, bucket, address)) [[likely]] {
             // Unlinked before the block goes back to the heap, so that a second release of the
             // same address finds nothing instead of freeing a reused block.
             TrackedUnit* const unit = *link;
