@@ -519,6 +519,26 @@ TEST_F(DemoYardObjectsTest, ARecordWhoseObjectIsGoneIsSkippedByItsSize) {
     EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
 }
 
+// A save holding fewer records of a type than the fresh level has objects of it (a crate the save
+// walk passed over) is read with the counts the save brings, so the records after it stay in step.
+TEST_F(DemoYardObjectsTest, ARestoreReadsTheRecordCountsOfTheSaveNotOfTheFreshLevel) {
+    auto* hut = FindAs<CHLOBuilding>("Hut");
+    hut->Hit(nullptr, 2000.0f, nullptr);
+    Frames(60);
+    ASSERT_TRUE(hut->ShowsDestroyedModel());
+    CHLO* crate = Find("YardCrate1");
+    crate->Instance->flags |= kInstanceNotSaved;
+    Save();
+    crate->Instance->flags &= ~kInstanceNotSaved;
+
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    EXPECT_TRUE(FindAs<CHLOBuilding>("Hut")->ShowsDestroyedModel()) << "the building's record read in step";
+    EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
+    EXPECT_GT(FindAs<CHLOFeature>("YardCrate1")->Life, 0.0f);
+}
+
 // The game's table: a mark laid at t for 30000 ms is still there at the frame that reaches
 // t + 30000 and freed, with the link to it, by the first frame after.
 TEST_F(DemoYardObjectsTest, TheFrameFreesATraceMarkOnceItsTimeHasPassed) {
