@@ -100,8 +100,8 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("Environment took") != std::string::npos ||
                               report.find("objects: kind 7 (door) not built yet, made as a plain object") !=
                                   std::string::npos ||
-                              report.find("objects: kind 1 (soldier) not built yet, made as a plain object") !=
-                                  std::string::npos ||
+                              // the soldiers' operations that later issues build
+                              report.find(" not built yet (") != std::string::npos ||
                               // the demo soldier (the figure standing in its rest pose) and the shared shadow skeleton
                               report.find("Has 44 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x37662E25 placed without animation") !=
@@ -281,8 +281,8 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 9\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 8\n",
-                             "game objects 11: soldier x2 feature x6 building x1 door x1 target x1\n"})
+                             "emitters 1\n", "tracers 1\n", "reports 10\n",
+                             "game objects 14: soldier x5 feature x6 building x1 door x1 target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;
 
