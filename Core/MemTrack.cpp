@@ -24,19 +24,26 @@
 //   given back to the system, so a reader that races an owner reads stale memory at worst, never
 //   freed memory, and then reads again.
 // - A block released on another thread is found by looking through the other threads' tables.
-//   The releasing thread claims the unit by clearing its address with one compare-and-swap (so
+//   The releasing thread claims the unit by marking its address with one compare-and-swap (so
 //   a second release of the block finds nothing), fills and frees the block, and hands the unit
-//   to the owner's inbox; the owner unlinks it on its next request.
+//   to the owner's inbox; the owner unlinks it when it next takes a run of allocation numbers
+//   (every 256 allocations) or its spare units overflow.
 // - When a thread ends its table loses its owner: it is then changed only under its lock, until
 //   a new thread takes it over (tables are reused, never freed). Requests of a thread that has
 //   ended (the runtime's clean-up) go to a shared table that always works under its lock.
-// - Spare units are kept per thread without a lock (at most 64); a thread moves 32 at a time from
-//   or to the shared reservoir under the reservoir lock, and hands its spares back when it ends.
+// - Spare units are kept per thread without a lock, as a stack of at most 64 pointers; a thread
+//   moves 32 at a time from the shared reservoir, or half its stack back to it, under the
+//   reservoir lock, and hands its spares back when it ends.
 // - The allocation counter is a count per table, summed when read. Allocation numbers come from
 //   one shared counter in runs of 256 that a table takes at a time: each number is given once,
 //   and while one thread allocates they are consecutive, the order of its requests.
 // - Owner texts are cut once per (file, function) pair and kept for the life of the process;
 //   a unit points to its owner's texts, and copies them only when a caller asks for the unit.
+//   A MEM_OWNER site of constant texts remembers its cut texts, so that naming the owner is one
+//   store at the site and one load here; naming no one (after each operation) is one store.
+// - The plain operators (new and new[]) have their own copy of the request path, in which
+//   everything rare (a refill, a run of numbers, texts to cut, a refusal, a growing table) is
+//   handed to the general path with a jump, so that the request saves almost no registers.
 // - Blocks are filled with 16-byte stores, or by the C library when they are large.
 // - Logging and validation after every operation are build-time switches that are off; their
 //   code drops out of the request paths entirely. Rare paths (refusals, refills, other threads'
@@ -76,9 +83,25 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-[[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::file = "??";
-[[gnu::tls_model("initial-exec")]] thread_local constinit int mem_owner::line = 0;
-[[gnu::tls_model("initial-exec")]] thread_local constinit const char* mem_owner::function = "??";
+// The cut texts of one owner, made once and never freed.
+struct MemOwnerTexts {
+    const char* file;
+    const char* function;
+    char fileText[sizeof(MemAllocUnit::sourceFile)];
+    char functionText[sizeof(MemAllocUnit::function)];
+    MemOwnerTexts* next;
+};
+
+namespace {
+const char* const kUnknownOwner = "??";
+constinit const MemOwnerTexts kUnknownTexts = {kUnknownOwner, kUnknownOwner, "??", "??", nullptr};
+// The owner of an operation no one named.
+constinit MemOwnerSite g_unknownSite = {kUnknownOwner, 0, kUnknownOwner, &kUnknownTexts};
+}  // namespace
+
+[[gnu::tls_model("initial-exec")]] thread_local constinit const MemOwnerSite* mem_owner::site = &g_unknownSite;
+[[gnu::tls_model("initial-exec")]] thread_local constinit MemOwnerSite mem_owner::named = {kUnknownOwner, 0, kUnknownOwner,
+                                                                                          nullptr};
 
 namespace {
 
@@ -118,7 +141,6 @@ const char* const kTypeNames[] = {"Unknown", "new", "new[]", "malloc", "calloc",
 const char* const kNoTrackingMemory = "Unable to allocate RAM for internal memory tracking data";
 const char* const kOutOfMemory = "Request for allocation failed. Out of memory.";
 const char* const kNeverAllocated = "Request to deallocate RAM that was never allocated";
-const char* const kUnknownOwner = "??";
 
 // The thread-local values of the request paths use the initial-exec model: the code is built
 // position-independent, and the default model for that would make every access a call into the
@@ -143,42 +165,40 @@ void Store(T& field, T value) {
 
 // ---- owner texts
 
-// The cut texts of one owner, made once and never freed.
-struct OwnerTexts {
-    const char* file;
-    const char* function;
-    char fileText[sizeof(MemAllocUnit::sourceFile)];
-    char functionText[sizeof(MemAllocUnit::function)];
-    OwnerTexts* next;
-};
-constinit const OwnerTexts kUnknownTexts = {kUnknownOwner, kUnknownOwner, "??", "??", nullptr};
+using OwnerTexts = MemOwnerTexts;
 
-// The record of a live block. The block's address is the key; `address` is cleared when another
-// thread releases the block, while the unit stays linked (under `key`) until its owner unlinks
-// it. One unit to a cache line, so that a claim by another thread touches no neighbour.
+// The record of a live block, under the block's address. When another thread releases the block
+// it marks the address as claimed (its lowest bit set: blocks are aligned), and the unit stays
+// linked under the address until its owner unlinks it. A spare unit's address is null. One unit
+// to a cache line, so that a claim by another thread touches no neighbour.
 struct alignas(64) TrackedUnit {
     void* address;
-    uintptr_t key;
     size_t size;
     const OwnerTexts* owner;
-    uint32_t line;
-    uint32_t type;
+    uint64_t lineAndType;     // the owner's line (the low half) and the MemAllocType, stored together
     uint32_t number;
-    TrackedUnit* next;        // bucket chain; also the spare lists' link
+    TrackedUnit* next;        // bucket chain
     TrackedUnit* pendingNext; // the owner's inbox of units released by other threads
 };
 
-// One stripe of a table: every 64th bucket. Its sequence number is odd while the stripe changes;
-// `linked` counts its units.
+// One stripe of a table: every 64th bucket. Its state holds its sequence number (the high half),
+// odd while the stripe changes, and the count of its units (the low half), so that a change
+// reads and writes them together: adding to the count never carries into the number, and the
+// number wraps round on its own.
 struct alignas(64) TableStripe {
-    std::atomic<uint32_t> seq{0};
-    uint32_t linked = 0;
+    std::atomic<uint64_t> state{0};
 };
+
+constexpr uint64_t kSeqStep = uint64_t{1} << 32;
+uint32_t SeqOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
+uint32_t LinkedOf(uint64_t state) { return static_cast<uint32_t>(state); }
+uint64_t StripeState(uint32_t seq, uint32_t linked) { return uint64_t{seq} << 32 | linked; }
 
 // A thread's table. Only its owner changes it, or, while it has no owner, whoever holds its lock.
 struct ThreadTable {
     TrackedUnit** buckets = nullptr;
     uint32_t mask = 0;
+    uint32_t growAt = 0;  // a stripe holding more units than this makes the table grow
     std::atomic<uint32_t> resizeSeq{0};
     // The run of allocation numbers the table hands out next, and the runs it took: the requests
     // it counted are the runs' numbers less those still to come.
@@ -194,18 +214,20 @@ struct ThreadTable {
     std::atomic<ThreadTable*> nextTable{nullptr};
 };
 
-// A thread's own spare units. Only its thread touches the list; the count is atomic because the
-// reports read it from other threads. The limit is 0 (every returned unit goes straight back to
-// the shared reservoir) until the list is entered in the list of caches, and again once its
-// thread has ended.
+// A thread's own spare units, a stack of pointers (taking or returning one touches no other
+// unit). Only its thread touches it; the count is atomic because the reports read it from other
+// threads. The limit is 0 (every returned unit goes straight back to the shared reservoir) until
+// the cache is entered in the list of caches, and again once its thread has ended.
 struct UnitCache {
-    TrackedUnit* head = nullptr;
     std::atomic<uint32_t> count{0};
     uint32_t limit = 0;
     bool registered = false;
     bool retired = false;
     UnitCache* nextCache = nullptr;
     UnitCache* prevCache = nullptr;
+    // The units are units[1] to units[count]; units[0] stays null, so that the unit below the
+    // top can always be asked for.
+    TrackedUnit* units[kThreadSpareLimit + 1] = {};
 };
 
 // The calling thread's table (null before its first request and after it ended), its cache of
@@ -219,6 +241,9 @@ struct OwnerSlot {
 struct ThreadState {
     static constexpr size_t kOwnerSlots = 32;
     ThreadTable* table = nullptr;
+    // The table's bucket array and mask as the owner last set them, one load nearer.
+    TrackedUnit** buckets = nullptr;
+    uint32_t mask = 0;
     bool ended = false;
     ThreadTable* lastOther = nullptr;
     OwnerSlot owners[kOwnerSlots];
@@ -241,13 +266,13 @@ constexpr uint32_t kOwnerHeads = 1024;
 constinit std::atomic<OwnerTexts*> g_ownerTexts[kOwnerHeads] = {};
 
 // The shared reservoir and the list of the threads' caches, under g_reservoirLock. The
-// reservoir's spare units lie in chains of at most kUnitBatch (through `next`), stacked through
-// their first units' `pendingNext`, each first unit holding its chain's length in `number`: a
-// thread takes a whole chain without walking it. Units that wait there long leave the processor's
-// caches, and walking a chain of them was a miss a unit, one after another; a thread taking them
-// one at a time prefetches the next.
+// reservoir's spare units are a stack of pointers with room for every unit there is, so that
+// moving units between it and a thread's cache copies pointers and touches no unit (units that
+// wait there long leave the processor's caches; a thread taking them one at a time prefetches
+// the next).
 constinit MemTrackLock g_reservoirLock;
-constinit TrackedUnit* g_reservoir = nullptr;
+constinit TrackedUnit** g_reservoirUnits = nullptr;
+constinit uint32_t g_reservoirCapacity = 0;
 constinit uint32_t g_reservoirFree = 0;
 constinit uint32_t g_reservoirBlockCount = 0;
 constinit UnitCache* g_caches = nullptr;
@@ -268,11 +293,11 @@ constinit char g_logPath[4096] = "memory.log";
 
 uint32_t BucketIn(uint32_t mask, uintptr_t key) { return static_cast<uint32_t>(key >> 4) & mask; }
 
-void ResetOwner() {
-    mem_owner::file = kUnknownOwner;
-    mem_owner::line = 0;
-    mem_owner::function = kUnknownOwner;
-}
+// The address a linked unit is kept under, claimed or not.
+constexpr uintptr_t kClaimed = 1;
+uintptr_t KeyOf(const TrackedUnit& unit) { return reinterpret_cast<uintptr_t>(Load(unit.address)) & ~kClaimed; }
+
+void ResetOwner() { mem_owner::site = &g_unknownSite; }
 
 uint32_t FillPatternFor(uint32_t pattern) {
     if constexpr (kRandomFill) {
@@ -327,15 +352,16 @@ void FillTail(unsigned char* bytes, size_t from, size_t size, uint32_t pattern) 
     };
     if (size >= 16) {
         const Sixteen whole = {wide, wide};
-        size_t i = 0;
-        for (; i + 64 <= size; i += 64) {
-            std::memcpy(bytes + i, &whole, 16);
-            std::memcpy(bytes + i + 16, &whole, 16);
-            std::memcpy(bytes + i + 32, &whole, 16);
-            std::memcpy(bytes + i + 48, &whole, 16);
+        unsigned char* at = bytes;
+        unsigned char* const end = bytes + size;
+        for (; end - at >= 64; at += 64) {
+            std::memcpy(at, &whole, 16);
+            std::memcpy(at + 16, &whole, 16);
+            std::memcpy(at + 32, &whole, 16);
+            std::memcpy(at + 48, &whole, 16);
         }
-        for (; i + 16 <= size; i += 16) std::memcpy(bytes + i, &whole, 16);
-        if (i < size) {
+        for (; end - at >= 16; at += 16) std::memcpy(at, &whole, 16);
+        if (at != end) {
             const Sixteen last = {wideAt(size - 16), wideAt(size - 16)};
             std::memcpy(bytes + size - 16, &last, 16);
         }
@@ -411,6 +437,21 @@ const char* FilePart(const char* path) {
     return slot.texts;
 }
 
+// The texts of a site: cut on its first request and kept in the site (a named owner's site is
+// cleared each time it is named). Sites of different threads may cut their texts at once; either
+// result serves. Texts that could not be kept (the heap had no room) are tried again next time.
+[[gnu::noinline]] const OwnerTexts* CutSiteTexts(const MemOwnerSite& site) {
+    const OwnerTexts* texts = OwnerTextsOf(site.file, site.function);
+    if (texts != &kUnknownTexts) __atomic_store_n(&const_cast<MemOwnerSite&>(site).texts, texts, __ATOMIC_RELEASE);
+    return texts;
+}
+
+[[gnu::always_inline]] inline const OwnerTexts* SiteTexts(const MemOwnerSite& site) {
+    const OwnerTexts* texts = __atomic_load_n(&site.texts, __ATOMIC_ACQUIRE);
+    if (texts == nullptr) [[unlikely]] return CutSiteTexts(site);
+    return texts;
+}
+
 // ---- the log
 
 void WriteLogLineLocked(const char* text) {
@@ -454,69 +495,40 @@ void SetCount(UnitCache& cache, uint32_t count) {
 }
 uint32_t CountOf(const UnitCache& cache) { return cache.count.load(std::memory_order_relaxed); }
 
-void PushChainLocked(TrackedUnit* first, uint32_t length) {
-    first->number = length;
-    first->pendingNext = g_reservoir;
-    g_reservoir = first;
-    g_reservoirFree += length;
-}
-
-// Takes a block of 256 units from the system heap and chains its units in order. The blocks
-// stay allocated until the program ends (other threads may still read a unit of them).
+// Takes a block of 256 units from the system heap and stacks them, the block's first on top. The
+// blocks stay allocated until the program ends (other threads may still read a unit of them).
 bool GrowReservoirLocked() {
+    const uint32_t units = (g_reservoirBlockCount + 1) * kUnitsPerBlock;
+    if (units > g_reservoirCapacity) {
+        const uint32_t capacity = units > g_reservoirCapacity * 2 ? units : g_reservoirCapacity * 2;
+        void* grown = std::realloc(static_cast<void*>(g_reservoirUnits), size_t{capacity} * sizeof(TrackedUnit*));
+        if (grown == nullptr) return false;
+        g_reservoirUnits = static_cast<TrackedUnit**>(grown);
+        g_reservoirCapacity = capacity;
+    }
     auto* block = static_cast<TrackedUnit*>(std::aligned_alloc(alignof(TrackedUnit), sizeof(TrackedUnit) * kUnitsPerBlock));
     if (block == nullptr) return false;
     std::memset(static_cast<void*>(block), 0, sizeof(TrackedUnit) * kUnitsPerBlock);
-    static_assert(kUnitsPerBlock % kUnitBatch == 0);
-    for (uint32_t first = 0; first < kUnitsPerBlock; first += kUnitBatch) {
-        for (uint32_t i = first; i + 1 < first + kUnitBatch; ++i) block[i].next = &block[i + 1];
-        PushChainLocked(&block[first], kUnitBatch);
-    }
+    for (uint32_t i = kUnitsPerBlock; i-- > 0;) g_reservoirUnits[g_reservoirFree++] = &block[i];
     ++g_reservoirBlockCount;
     return true;
 }
 
-// The cache's first units (recently used, so walking them is cheap) go in chains of at most
-// kUnitBatch.
+// The cache's top units go back to the reservoir.
 void MoveToReservoirLocked(UnitCache& cache, uint32_t count) {
-    uint32_t moved = 0;
-    while (moved < count && cache.head != nullptr) {
-        TrackedUnit* first = cache.head;
-        TrackedUnit* last = first;
-        uint32_t length = 1;
-        while (length < kUnitBatch && moved + length < count && last->next != nullptr) {
-            last = last->next;
-            ++length;
-        }
-        cache.head = last->next;
-        last->next = nullptr;
-        PushChainLocked(first, length);
-        moved += length;
-    }
-    SetCount(cache, CountOf(cache) - moved);
+    uint32_t left = CountOf(cache);
+    if (count > left) count = left;
+    for (uint32_t i = 0; i < count; ++i) g_reservoirUnits[g_reservoirFree++] = cache.units[left--];
+    SetCount(cache, left);
 }
 
-// The cache gets the top chain whole (walked only when the cache is not empty), or with a count
-// below the chain's length its first unit.
+// The reservoir's top units go to the cache, at most as many as it has room for.
 void MoveFromReservoirLocked(UnitCache& cache, uint32_t count) {
-    TrackedUnit* first = g_reservoir;
-    if (first == nullptr || count == 0) return;
-    const uint32_t length = first->number;
-    g_reservoir = first->pendingNext;
-    g_reservoirFree -= length;
-    if (count < length) {
-        PushChainLocked(first->next, length - 1);
-        first->next = cache.head;
-        SetCount(cache, CountOf(cache) + 1);
-    } else {
-        if (cache.head != nullptr) {
-            TrackedUnit* last = first;
-            while (last->next != nullptr) last = last->next;
-            last->next = cache.head;
-        }
-        SetCount(cache, CountOf(cache) + length);
-    }
-    cache.head = first;
+    uint32_t held = CountOf(cache);
+    if (count > g_reservoirFree) count = g_reservoirFree;
+    if (count > kThreadSpareLimit - held) count = kThreadSpareLimit - held;
+    for (uint32_t i = 0; i < count; ++i) cache.units[++held] = g_reservoirUnits[--g_reservoirFree];
+    SetCount(cache, held);
 }
 
 void RetireThread();
@@ -560,30 +572,49 @@ void RetireCache(UnitCache& cache) {
     cache.limit = 0;
 }
 
+void DrainInboxOf(ThreadTable* table);
+
+// Units other threads released from the thread's table are taken back before any other.
 [[gnu::noinline]] bool RefillCache(UnitCache& cache) {
+    DrainInboxOf(t_state.table);
+    if (CountOf(cache) != 0) return true;
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     RegisterCacheLocked(cache);
-    if (g_reservoir == nullptr && !GrowReservoirLocked()) return false;
+    if (g_reservoirFree == 0 && !GrowReservoirLocked()) return false;
     MoveFromReservoirLocked(cache, cache.limit == 0 ? 1 : kUnitBatch);
     return true;
 }
 
-[[gnu::noinline]] void DrainCache(UnitCache& cache) {
+// A unit returned to a full cache (or to one that keeps none): half the cache goes back to the
+// reservoir first.
+[[gnu::noinline]] void ReturnUnitToReservoir(UnitCache& cache, TrackedUnit* unit) {
+    // A thread that releases more than it allocates unlinks what other threads released here.
+    DrainInboxOf(t_state.table);
     std::lock_guard<MemTrackLock> guard(g_reservoirLock);
     RegisterCacheLocked(cache);
-    if (CountOf(cache) <= cache.limit) return;
-    MoveToReservoirLocked(cache, CountOf(cache) - cache.limit / 2);
+    const uint32_t count = CountOf(cache);
+    if (count >= cache.limit) MoveToReservoirLocked(cache, count - cache.limit / 2);
+    if (CountOf(cache) < cache.limit) {
+        cache.units[CountOf(cache) + 1] = unit;
+        SetCount(cache, CountOf(cache) + 1);
+    } else {
+        g_reservoirUnits[g_reservoirFree++] = unit;
+    }
+}
+
+// Takes the top unit of a cache that holds some; the next one, which may have left the processor's
+// caches long ago, is asked for.
+[[gnu::always_inline]] inline TrackedUnit* PopUnit(UnitCache& cache, uint32_t count) {
+    TrackedUnit* const unit = cache.units[count];
+    __builtin_prefetch(cache.units[count - 1], 1);
+    SetCount(cache, count - 1);
+    return unit;
 }
 
 [[gnu::always_inline]] inline TrackedUnit* TakeUnit() {
     UnitCache& cache = t_units;
-    if (cache.head == nullptr && !RefillCache(cache)) [[unlikely]] return nullptr;
-    TrackedUnit* unit = cache.head;
-    cache.head = unit->next;
-    // The next request writes the next spare unit, which may have left the cache long ago.
-    __builtin_prefetch(cache.head, 1);
-    SetCount(cache, CountOf(cache) - 1);
-    return unit;
+    if (CountOf(cache) == 0 && !RefillCache(cache)) [[unlikely]] return nullptr;
+    return PopUnit(cache, CountOf(cache));
 }
 
 // Every field is written again when the unit is taken, so only the address is cleared here: a
@@ -591,14 +622,19 @@ void RetireCache(UnitCache& cache) {
 [[gnu::always_inline]] inline void ReturnUnit(TrackedUnit* unit) {
     Store(unit->address, static_cast<void*>(nullptr));
     UnitCache& cache = t_units;
-    unit->next = cache.head;
-    cache.head = unit;
-    const uint32_t count = CountOf(cache) + 1;
-    SetCount(cache, count);
-    if (count > cache.limit) [[unlikely]] DrainCache(cache);
+    const uint32_t count = CountOf(cache);
+    if (count >= cache.limit) [[unlikely]] return ReturnUnitToReservoir(cache, unit);
+    cache.units[count + 1] = unit;
+    SetCount(cache, count + 1);
 }
 
 // ---- tables
+
+// A table grows (by four times) once a stripe holds more than two units a bucket, up to its
+// largest size.
+uint32_t GrowAtFor(uint32_t mask) {
+    return mask + 1 >= kLargestTable ? UINT32_MAX : (mask + 1) / kStripes * kUnitsPerBucket;
+}
 
 // A table with the first number of buckets; null when the heap has no room for it.
 ThreadTable* MakeTable(bool shared) {
@@ -612,6 +648,7 @@ ThreadTable* MakeTable(bool shared) {
     auto* table = new (memory) ThreadTable;
     table->buckets = buckets;
     table->mask = kHashBuckets - 1;
+    table->growAt = GrowAtFor(table->mask);
     table->shared = shared;
     return table;
 }
@@ -631,6 +668,17 @@ uint32_t BeginChange(std::atomic<uint32_t>& seq) {
 }
 void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before + 2, std::memory_order_release); }
 
+// The same for a stripe, whose end also adds one unit to its count or takes one away.
+uint64_t BeginStripeChange(TableStripe& stripe) {
+    const uint64_t before = stripe.state.load(std::memory_order_relaxed);
+    stripe.state.store(before + kSeqStep, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    return before;
+}
+void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange) {
+    stripe.state.store(before + 2 * kSeqStep + linkedChange, std::memory_order_release);
+}
+
 // Grows the table by four times once a stripe holds more than two units a bucket. The old bucket
 // array is left as it is (readers may still be walking it).
 [[gnu::noinline]] void GrowTable(ThreadTable& table) {
@@ -645,7 +693,7 @@ void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before +
         TrackedUnit* unit = table.buckets[b];
         while (unit != nullptr) {
             TrackedUnit* next = unit->next;
-            const uint32_t to = BucketIn(mask, unit->key);
+            const uint32_t to = BucketIn(mask, KeyOf(*unit));
             Store(unit->next, buckets[to]);
             buckets[to] = unit;
             ++linked[to % kStripes];
@@ -654,42 +702,55 @@ void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before +
     }
     Store(table.buckets, buckets);
     Store(table.mask, mask);
-    for (uint32_t s = 0; s < kStripes; ++s) Store(table.stripes[s].linked, linked[s]);
+    table.growAt = GrowAtFor(mask);
+    if (t_state.table == &table) {
+        t_state.buckets = buckets;
+        t_state.mask = mask;
+    }
+    for (uint32_t s = 0; s < kStripes; ++s) {
+        std::atomic<uint64_t>& state = table.stripes[s].state;
+        state.store(StripeState(SeqOf(state.load(std::memory_order_relaxed)), linked[s]), std::memory_order_relaxed);
+    }
     EndChange(table.resizeSeq, before);
 }
 
-// Links a unit into a table the caller may change (its own, or one under its lock).
-[[gnu::always_inline]] inline void LinkUnit(ThreadTable& table, TrackedUnit* unit) {
-    const uint32_t mask = table.mask;
-    const uint32_t bucket = BucketIn(mask, unit->key);
+// Links a unit into a table the caller may change (its own, or one under its lock); true when the
+// table should now grow.
+[[gnu::always_inline]] inline bool LinkUnitNoGrow(ThreadTable& table, TrackedUnit** buckets, uint32_t mask,
+                                                  TrackedUnit* unit, uintptr_t key) {
+    const uint32_t bucket = BucketIn(mask, key);
     TableStripe& stripe = table.stripes[bucket % kStripes];
-    const uint32_t before = BeginChange(stripe.seq);
-    Store(unit->next, table.buckets[bucket]);
-    Store(table.buckets[bucket], unit);
-    const uint32_t linked = stripe.linked + 1;
-    Store(stripe.linked, linked);
-    EndChange(stripe.seq, before);
-    if (linked > (mask + 1) / kStripes * kUnitsPerBucket) [[unlikely]] GrowTable(table);
+    const uint64_t before = BeginStripeChange(stripe);
+    Store(unit->next, buckets[bucket]);
+    Store(buckets[bucket], unit);
+    EndStripeChange(stripe, before, 1);
+    return LinkedOf(before) + 1 > table.growAt;
+}
+
+[[gnu::always_inline]] inline void LinkUnit(ThreadTable& table, TrackedUnit* unit) {
+    if (LinkUnitNoGrow(table, table.buckets, table.mask, unit, KeyOf(*unit))) [[unlikely]] GrowTable(table);
 }
 
 // Unlinks the unit that `link` points to.
 [[gnu::always_inline]] inline void UnlinkAt(ThreadTable& table, uint32_t bucket, TrackedUnit** link) {
     TableStripe& stripe = table.stripes[bucket % kStripes];
-    const uint32_t before = BeginChange(stripe.seq);
+    const uint64_t before = BeginStripeChange(stripe);
     Store(*link, (*link)->next);
-    Store(stripe.linked, stripe.linked - 1);
-    EndChange(stripe.seq, before);
+    EndStripeChange(stripe, before, ~uint64_t{0});
 }
 
 // The link that points to the live unit of the address in a table the caller may change, or
 // null.
-[[gnu::always_inline]] inline TrackedUnit** FindLink(ThreadTable& table, uint32_t bucket, const void* address) {
-    TrackedUnit** link = &table.buckets[bucket];
+[[gnu::always_inline]] inline TrackedUnit** FindLinkIn(TrackedUnit** buckets, uint32_t bucket, const void* address) {
+    TrackedUnit** link = &buckets[bucket];
     for (TrackedUnit* unit = *link; unit != nullptr; unit = *link) {
         if (Load(unit->address) == address) return link;
         link = &unit->next;
     }
     return nullptr;
+}
+[[gnu::always_inline]] inline TrackedUnit** FindLink(ThreadTable& table, uint32_t bucket, const void* address) {
+    return FindLinkIn(table.buckets, bucket, address);
 }
 
 // Unlinks the units other threads released; the table is the caller's to change.
@@ -697,7 +758,7 @@ void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before +
     TrackedUnit* unit = table.inbox.exchange(nullptr, std::memory_order_acquire);
     while (unit != nullptr) {
         TrackedUnit* next = unit->pendingNext;
-        const uint32_t bucket = BucketIn(table.mask, unit->key);
+        const uint32_t bucket = BucketIn(table.mask, KeyOf(*unit));
         for (TrackedUnit** link = &table.buckets[bucket]; *link != nullptr; link = &(*link)->next) {
             if (*link == unit) {
                 UnlinkAt(table, bucket, link);
@@ -708,6 +769,10 @@ void EndChange(std::atomic<uint32_t>& seq, uint32_t before) { seq.store(before +
         ReturnUnit(unit);
         unit = next;
     }
+}
+
+void DrainInboxOf(ThreadTable* table) {
+    if (table != nullptr && table->inbox.load(std::memory_order_relaxed) != nullptr) DrainInbox(*table);
 }
 
 // What a reader took from a unit of another thread's table.
@@ -731,11 +796,11 @@ bool ReadTable(const ThreadTable& table, const void* address, FoundUnit& found) 
         const uint32_t mask = Load(table.mask);
         const uint32_t bucket = BucketIn(mask, reinterpret_cast<uintptr_t>(address));
         const TableStripe& stripe = table.stripes[bucket % kStripes];
-        const uint32_t seq = stripe.seq.load(std::memory_order_acquire);
-        if (seq & 1) continue;
+        const uint64_t state = stripe.state.load(std::memory_order_acquire);
+        if (SeqOf(state) & 1) continue;
         // A walk that raced a change may follow a unit into another chain; it is cut short and
         // thrown away.
-        const uint32_t limit = Load(stripe.linked) + 64;
+        const uint32_t limit = LinkedOf(state) + 64;
         found = FoundUnit{};
         uint32_t steps = 0;
         for (TrackedUnit* unit = Load(buckets[bucket]); unit != nullptr && steps < limit; unit = Load(unit->next), ++steps) {
@@ -743,13 +808,14 @@ bool ReadTable(const ThreadTable& table, const void* address, FoundUnit& found) 
             found.unit = unit;
             found.size = Load(unit->size);
             found.owner = Load(unit->owner);
-            found.line = Load(unit->line);
-            found.type = Load(unit->type);
+            const uint64_t lineAndType = Load(unit->lineAndType);
+            found.line = static_cast<uint32_t>(lineAndType);
+            found.type = static_cast<uint32_t>(lineAndType >> 32);
             found.number = Load(unit->number);
             break;
         }
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (stripe.seq.load(std::memory_order_relaxed) != seq ||
+        if (stripe.state.load(std::memory_order_relaxed) != state ||
             table.resizeSeq.load(std::memory_order_relaxed) != resize || steps >= limit) {
             continue;
         }
@@ -757,7 +823,10 @@ bool ReadTable(const ThreadTable& table, const void* address, FoundUnit& found) 
     }
 }
 
+// The owner's table: units other threads released wait in its inbox until the owner takes its
+// next run of numbers (every 256 allocations) or its spare units overflow.
 [[gnu::noinline]] void TakeNumberRun(ThreadTable& table) {
+    DrainInboxOf(&table);
     const uint32_t first = g_numbers.fetch_add(kNumberRun, std::memory_order_relaxed) + 1;
     Store(table.nextNumber, first);
     Store(table.numberEnd, first + kNumberRun);
@@ -805,6 +874,8 @@ uint32_t NumberElsewhere() {
         PublishTableLocked(table);
     }
     t_state.table = table;
+    t_state.buckets = table->buckets;
+    t_state.mask = table->mask;
     return table;
 }
 
@@ -829,6 +900,7 @@ uint32_t NumberElsewhere() {
 void RetireThread() {
     ThreadTable* table = t_state.table;
     t_state.table = nullptr;
+    t_state.buckets = nullptr;
     t_state.ended = true;
     if (table != nullptr) {
         std::lock_guard<MemTrackLock> guard(table->lock);
@@ -847,11 +919,11 @@ bool StripeAgrees(const ThreadTable& table, uint32_t stripeIndex) {
     for (int attempt = 0;; ++attempt) {
         if (attempt > 16) std::this_thread::yield();
         const uint32_t resize = table.resizeSeq.load(std::memory_order_acquire);
-        const uint32_t seq = stripe.seq.load(std::memory_order_acquire);
-        if ((resize | seq) & 1) continue;
+        const uint64_t state = stripe.state.load(std::memory_order_acquire);
+        if ((resize | SeqOf(state)) & 1) continue;
         TrackedUnit* const* buckets = Load(table.buckets);
         const uint32_t mask = Load(table.mask);
-        const uint32_t linked = Load(stripe.linked);
+        const uint32_t linked = LinkedOf(state);
         const uint32_t limit = linked * 2 + 1024;
         uint32_t counted = 0;
         for (uint32_t bucket = stripeIndex; bucket <= mask && counted <= limit; bucket += kStripes) {
@@ -860,7 +932,7 @@ bool StripeAgrees(const ThreadTable& table, uint32_t stripeIndex) {
             }
         }
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (stripe.seq.load(std::memory_order_relaxed) != seq ||
+        if (stripe.state.load(std::memory_order_relaxed) != state ||
             table.resizeSeq.load(std::memory_order_relaxed) != resize) {
             continue;
         }
@@ -891,15 +963,13 @@ int ValidateAll() {
 // try again a few times (see RetryNew), then return null or throw.
 enum class OnRefusal { kGiveUp, kRetryThenNull, kRetryThenThrow };
 
-void* RetryNew(const char* file, int line, const char* function, uint32_t type, size_t size,
-               size_t alignment, OnRefusal onRefusal);
+void* RetryNew(const MemOwnerSite& owner, uint32_t type, size_t size, size_t alignment, OnRefusal onRefusal);
 
 // The operation log, when it is on, starts a request's lines here.
-uint32_t CountRequest(uint32_t number, [[maybe_unused]] const char* file, [[maybe_unused]] int line,
-                      [[maybe_unused]] const char* function, [[maybe_unused]] uint32_t type,
+uint32_t CountRequest(uint32_t number, [[maybe_unused]] const MemOwnerSite& owner, [[maybe_unused]] uint32_t type,
                       [[maybe_unused]] size_t size) {
     if constexpr (kLogEveryOperation) {
-        Log("%05u %-40s %8s            : %s", number, MemOwnerString(file, line, function),
+        Log("%05u %-40s %8s            : %s", number, MemOwnerString(owner.file, owner.line, owner.function),
             TypeName(type), MemSizeString(static_cast<uint32_t>(ClampToU32(size))));
     }
     return number;
@@ -913,9 +983,8 @@ uint32_t CountRequest(uint32_t number, [[maybe_unused]] const char* file, [[mayb
 
 // The end of a request that has no unit or no block: the failure is logged and the request
 // comes to nothing.
-[[gnu::noinline]] void* RefuseAllocation(TrackedUnit* unit, void* block, const char* file, int line,
-                                         const char* function, uint32_t type, size_t size,
-                                         size_t alignment, OnRefusal onRefusal) {
+[[gnu::noinline]] void* RefuseAllocation(TrackedUnit* unit, void* block, const MemOwnerSite& owner, uint32_t type,
+                                         size_t size, size_t alignment, OnRefusal onRefusal) {
     const char* failure = kNoTrackingMemory;
     if (unit != nullptr) {
         // The refused request's unit goes straight back to the reservoir.
@@ -926,7 +995,7 @@ uint32_t CountRequest(uint32_t number, [[maybe_unused]] const char* file, [[mayb
     ResetOwner();
     std::free(block);
     if (onRefusal == OnRefusal::kGiveUp) return nullptr;
-    return RetryNew(file, line, function, type, size, alignment, onRefusal);
+    return RetryNew(owner, type, size, alignment, onRefusal);
 }
 
 // The block of a request of the given size (0 already made 1) from the system heap.
@@ -938,27 +1007,23 @@ void* ObtainBlock(size_t size, size_t alignment) {
 // the caller's own, or the shared one under its lock. Inlined into its callers, so that each
 // global operator is one call deep; the callers read the owner only after the heap call, so
 // that it need not be kept across that call.
-[[gnu::always_inline]] inline void* RecordIn(ThreadTable& table, bool shared, void* block, const char* file, int line,
-                                             const char* function, uint32_t type, size_t size, size_t alignment,
-                                             OnRefusal onRefusal) {
-    if (!shared && table.inbox.load(std::memory_order_relaxed) != nullptr) [[unlikely]] DrainInbox(table);
+[[gnu::always_inline]] inline void* RecordIn(ThreadTable& table, bool shared, void* block, const MemOwnerSite& owner,
+                                             uint32_t type, size_t size, size_t alignment, OnRefusal onRefusal) {
     TrackedUnit* const unit = TakeUnit();
     if (unit == nullptr || block == nullptr) [[unlikely]] {
-        CountRequest(shared ? NumberElsewhere() : NextNumber(table), file, line, function, type, size);
-        return RefuseAllocation(unit, block, file, line, function, type, size, alignment, onRefusal);
+        CountRequest(shared ? NumberElsewhere() : NextNumber(table), owner, type, size);
+        return RefuseAllocation(unit, block, owner, type, size, alignment, onRefusal);
     }
     Store(unit->address, block);
-    unit->key = reinterpret_cast<uintptr_t>(block);
     Store(unit->size, size);
-    Store(unit->owner, OwnerTextsOf(file, function));
-    Store(unit->line, static_cast<uint32_t>(line));
-    Store(unit->type, type);
+    Store(unit->owner, SiteTexts(owner));
+    Store(unit->lineAndType, uint64_t{type} << 32 | static_cast<uint32_t>(owner.line));
     if (shared) {
         std::lock_guard<MemTrackLock> guard(table.lock);
-        Store(unit->number, CountRequest(NumberElsewhere(), file, line, function, type, size));
+        Store(unit->number, CountRequest(NumberElsewhere(), owner, type, size));
         LinkUnit(table, unit);
     } else {
-        Store(unit->number, CountRequest(NextNumber(table), file, line, function, type, size));
+        Store(unit->number, CountRequest(NextNumber(table), owner, type, size));
         LinkUnit(table, unit);
     }
 
@@ -974,33 +1039,79 @@ void* ObtainBlock(size_t size, size_t alignment) {
 
 // The first request of a thread makes or takes over its table; a thread that has ended records
 // its blocks in the shared table.
-[[gnu::noinline]] void* RecordElsewhere(void* block, const char* file, int line, const char* function, uint32_t type,
-                                        size_t size, size_t alignment, OnRefusal onRefusal) {
-    if (ThreadTable* table = AcquireTable()) {
-        return RecordIn(*table, false, block, file, line, function, type, size, alignment, onRefusal);
-    }
-    if (ThreadTable* table = SharedTable()) {
-        return RecordIn(*table, true, block, file, line, function, type, size, alignment, onRefusal);
-    }
-    CountRequest(NumberElsewhere(), file, line, function, type, size);
-    return RefuseAllocation(nullptr, block, file, line, function, type, size, alignment, onRefusal);
+[[gnu::noinline]] void* RecordElsewhere(void* block, const MemOwnerSite& owner, uint32_t type, size_t size,
+                                        size_t alignment, OnRefusal onRefusal) {
+    if (ThreadTable* table = AcquireTable()) return RecordIn(*table, false, block, owner, type, size, alignment, onRefusal);
+    if (ThreadTable* table = SharedTable()) return RecordIn(*table, true, block, owner, type, size, alignment, onRefusal);
+    CountRequest(NumberElsewhere(), owner, type, size);
+    return RefuseAllocation(nullptr, block, owner, type, size, alignment, onRefusal);
 }
 
-[[gnu::always_inline]] inline void* RecordAllocation(void* block, const char* file, int line, const char* function,
-                                                     uint32_t type, size_t size, size_t alignment,
-                                                     OnRefusal onRefusal) {
+[[gnu::always_inline]] inline void* RecordAllocation(void* block, const MemOwnerSite& owner, uint32_t type, size_t size,
+                                                     size_t alignment, OnRefusal onRefusal) {
     ThreadTable* const table = t_state.table;
-    if (table == nullptr) [[unlikely]] {
-        return RecordElsewhere(block, file, line, function, type, size, alignment, onRefusal);
-    }
-    return RecordIn(*table, false, block, file, line, function, type, size, alignment, onRefusal);
+    if (table == nullptr) [[unlikely]] return RecordElsewhere(block, owner, type, size, alignment, onRefusal);
+    return RecordIn(*table, false, block, owner, type, size, alignment, onRefusal);
 }
 
-void* AllocateTracked(const char* file, int line, const char* function, uint32_t type,
-                      size_t size, size_t alignment, OnRefusal onRefusal) {
+[[gnu::noinline]] void* RecordAllocationOutOfLine(void* block, const MemOwnerSite& owner, uint32_t type, size_t size,
+                                                  OnRefusal onRefusal) {
+    return RecordAllocation(block, owner, type, size, 0, onRefusal);
+}
+
+// The end of a request whose link made its table grow.
+[[gnu::noinline]] void* GrowAndFill(ThreadTable& table, void* block, size_t size) {
+    GrowTable(table);
+    ResetOwner();
+    FillBytes(block, size, FillPatternFor(kFreshPattern));
+    return block;
+}
+
+[[gnu::noinline]] void* FillLargeAndReturn(void* block, size_t size) {
+    FillBytes(block, size, FillPatternFor(kFreshPattern));
+    return block;
+}
+
+// RecordAllocation for the thread's own table when nothing rare is due: no unit to take from the
+// reservoir, no run of numbers to take, no owner texts to cut, no refusal. Whatever is rare goes
+// to the general path with a jump, not a call, so that the request keeps almost nothing across
+// the system heap's call.
+[[gnu::always_inline]] inline void* RecordOwn(void* block, const MemOwnerSite& owner, uint32_t type, size_t size,
+                                              OnRefusal onRefusal) {
+    ThreadTable* const table = t_state.table;
+    UnitCache& cache = t_units;
+    const uint32_t spare = CountOf(cache);
+    const OwnerTexts* const texts = __atomic_load_n(&owner.texts, __ATOMIC_ACQUIRE);
+    if (table == nullptr || spare == 0 || block == nullptr || texts == nullptr ||
+        table->nextNumber == table->numberEnd) [[unlikely]] {
+        return RecordAllocationOutOfLine(block, owner, type, size, onRefusal);
+    }
+    TrackedUnit* const unit = PopUnit(cache, spare);
+    Store(unit->address, block);
+    Store(unit->size, size);
+    Store(unit->owner, texts);
+    Store(unit->lineAndType, uint64_t{type} << 32 | static_cast<uint32_t>(owner.line));
+    const uint32_t number = table->nextNumber;
+    Store(table->nextNumber, number + 1);
+    Store(unit->number, CountRequest(number, owner, type, size));
+    if (LinkUnitNoGrow(*table, t_state.buckets, t_state.mask, unit, reinterpret_cast<uintptr_t>(block))) [[unlikely]] {
+        return GrowAndFill(*table, block, size);
+    }
+    if constexpr (kValidateEveryOperation) ValidateAll();
+    if constexpr (kLogEveryOperation) {
+        char text[24];
+        Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), ReportedBucket(block));
+    }
+    ResetOwner();
+    if (size >= kLibraryFillFrom) return FillLargeAndReturn(block, size);
+    FillBytes(block, size, FillPatternFor(kFreshPattern));
+    return block;
+}
+
+void* AllocateTracked(const MemOwnerSite& owner, uint32_t type, size_t size, size_t alignment, OnRefusal onRefusal) {
     if (size == 0) size = 1;
     void* const block = ObtainBlock(size, alignment);
-    return RecordAllocation(block, file, line, function, type, size, alignment, onRefusal);
+    return RecordAllocation(block, owner, type, size, alignment, onRefusal);
 }
 
 [[gnu::noinline]] void RefuseRelease() {
@@ -1017,9 +1128,21 @@ void* AllocateTracked(const char* file, int line, const char* function, uint32_t
     // the tracker's again, so the whole block is made addressable before it is filled.
     __asan_unpoison_memory_region(address, size);
 #endif
+    // The owner is named no more before the heap's call, so that the call can end the release.
+    ResetOwner();
     FillBytes(address, size, FillPatternFor(kReleasedPattern));
     std::free(address);
-    ResetOwner();
+}
+
+#ifdef OSTWICK_MEMTRACK_ASAN
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
+[[gnu::noinline]] void ReturnAndRelease(TrackedUnit* unit, void* address, size_t size) {
+    ReturnUnit(unit);
+    ReleaseBlock(address, size);
 }
 
 // Releases a block recorded in another thread's table (or in a table that has no owner); false
@@ -1028,9 +1151,10 @@ bool ReleaseFrom(ThreadTable& table, void* address) {
     if (table.owned.load(std::memory_order_acquire)) {
         FoundUnit found;
         if (!ReadTable(table, address, found)) return false;
-        // The claim: whoever clears the address releases the block.
+        // The claim: whoever marks the address as claimed releases the block.
         void* expected = address;
-        if (!__atomic_compare_exchange_n(&found.unit->address, &expected, nullptr, false, __ATOMIC_ACQ_REL,
+        void* const claimed = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) | kClaimed);
+        if (!__atomic_compare_exchange_n(&found.unit->address, &expected, claimed, false, __ATOMIC_ACQ_REL,
                                          __ATOMIC_RELAXED)) {
             return false;
         }
@@ -1087,27 +1211,36 @@ bool ReleaseFrom(ThreadTable& table, void* address) {
     RefuseRelease();
 }
 
-void DeallocateTracked([[maybe_unused]] const char* file, [[maybe_unused]] int line,
-                       [[maybe_unused]] const char* function, [[maybe_unused]] uint32_t type, void* address) {
+void DeallocateTracked([[maybe_unused]] const MemOwnerSite& owner, [[maybe_unused]] uint32_t type, void* address) {
     if constexpr (kLogEveryOperation) {
         char text[24];
-        Log("      %-40s %8s(%s)", MemOwnerString(file, line, function), TypeName(type),
+        Log("      %-40s %8s(%s)", MemOwnerString(owner.file, owner.line, owner.function), TypeName(type),
             PointerText(address, text));
         Log("      hash=%u", ReportedBucket(address));
     }
     ThreadTable* const table = t_state.table;
     if (table != nullptr) [[likely]] {
-        if (table->inbox.load(std::memory_order_relaxed) != nullptr) [[unlikely]] DrainInbox(*table);
-        const uint32_t bucket = BucketIn(table->mask, reinterpret_cast<uintptr_t>(address));
-        if (TrackedUnit** link = FindLink(*table, bucket, address)) [[likely]] {
+        const uint32_t bucket = BucketIn(t_state.mask, reinterpret_cast<uintptr_t>(address));
+        if (TrackedUnit** link = FindLinkIn(t_state.buckets, bucket, address)) [[likely]] {
             // Unlinked before the block goes back to the heap, so that a second release of the
             // same address finds nothing instead of freeing a reused block.
             TrackedUnit* const unit = *link;
             UnlinkAt(*table, bucket, link);
             const size_t size = unit->size;
-            ReturnUnit(unit);
-            ReleaseBlock(address, size);
-            return;
+            // Whatever is rare (a full cache, a large block) ends the release out of line, so
+            // that the heap's call ends it here and nothing is kept across it.
+            UnitCache& cache = t_units;
+            const uint32_t spare = CountOf(cache);
+            if (spare >= cache.limit || size >= kLibraryFillFrom || kValidateEveryOperation || kUnderAsan)
+                [[unlikely]] {
+                return ReturnAndRelease(unit, address, size);
+            }
+            Store(unit->address, static_cast<void*>(nullptr));
+            cache.units[spare + 1] = unit;
+            SetCount(cache, spare + 1);
+            ResetOwner();
+            FillBytes(address, size, FillPatternFor(kReleasedPattern));
+            return std::free(address);
         }
     }
     ReleaseElsewhere(address);
@@ -1115,8 +1248,10 @@ void DeallocateTracked([[maybe_unused]] const char* file, [[maybe_unused]] int l
 
 // A refused global allocation: the installed new-handler may free something, then the request is
 // tried again, a few times, charged to the same owner.
-[[gnu::noinline]] void* RetryNew(const char* file, int line, const char* function, uint32_t type,
-                                 size_t size, size_t alignment, OnRefusal onRefusal) {
+[[gnu::noinline]] void* RetryNew(const MemOwnerSite& named, uint32_t type, size_t size, size_t alignment,
+                                 OnRefusal onRefusal) {
+    // A copy: the new-handler may name owners of its own (and so change the thread's site).
+    const MemOwnerSite owner = {named.file, named.line, named.function, nullptr};
     for (int retry = 0; retry < kAllocRetries; ++retry) {
         if (std::new_handler handler = std::get_new_handler()) {
             if (onRefusal == OnRefusal::kRetryThenThrow) {
@@ -1130,7 +1265,7 @@ void DeallocateTracked([[maybe_unused]] const char* file, [[maybe_unused]] int l
             }
         }
         void* block =
-            AllocateTracked(file, line, function, type, size, alignment, OnRefusal::kGiveUp);
+            AllocateTracked(owner, type, size, alignment, OnRefusal::kGiveUp);
         if (block != nullptr) return block;
     }
     if (onRefusal == OnRefusal::kRetryThenThrow) throw std::bad_alloc();
@@ -1158,37 +1293,49 @@ LogStartUp g_logStartUp;
 void MemResetOwner() { ResetOwner(); }
 
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
-    return AllocateTracked(file, line, function, type, size, 0, OnRefusal::kGiveUp);
+    const MemOwnerSite owner = {file, line, function, nullptr};
+    return AllocateTracked(owner, type, size, 0, OnRefusal::kGiveUp);
 }
 
 void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
                          size_t size, size_t alignment) {
-    return AllocateTracked(file, line, function, type, size, alignment, OnRefusal::kGiveUp);
+    const MemOwnerSite owner = {file, line, function, nullptr};
+    return AllocateTracked(owner, type, size, alignment, OnRefusal::kGiveUp);
 }
 
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address) {
-    DeallocateTracked(file, line, function, type, address);
+    const MemOwnerSite owner = {file, line, function, nullptr};
+    DeallocateTracked(owner, type, address);
 }
 
 void* MemNewTracked(size_t size, size_t alignment, uint32_t type, bool mayThrow) {
     if (size == 0) size = 1;
     void* const block = ObtainBlock(size, alignment);
-    return RecordAllocation(block, mem_owner::file, mem_owner::line, mem_owner::function, type, size,
-                            alignment,
+    return RecordAllocation(block, *mem_owner::site, type, size, alignment,
                             mayThrow ? OnRefusal::kRetryThenThrow : OnRefusal::kRetryThenNull);
 }
 
-void* MemNew(size_t size) { return MemNewTracked(size, 0, MEM_NEW, true); }
-void* MemNewArray(size_t size) { return MemNewTracked(size, 0, MEM_NEW_ARRAY, true); }
+// The plain operators' own copies, with their type and refusal fixed: they are most of the
+// program's requests.
+void* MemNew(size_t size) {
+    if (size == 0) size = 1;
+    void* const block = std::malloc(size);
+    return RecordOwn(block, *mem_owner::site, MEM_NEW, size, OnRefusal::kRetryThenThrow);
+}
+void* MemNewArray(size_t size) {
+    if (size == 0) size = 1;
+    void* const block = std::malloc(size);
+    return RecordOwn(block, *mem_owner::site, MEM_NEW_ARRAY, size, OnRefusal::kRetryThenThrow);
+}
 
 void MemDelete(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(mem_owner::file, mem_owner::line, mem_owner::function, MEM_DELETE, address);
+    DeallocateTracked(*mem_owner::site, MEM_DELETE, address);
 }
 
 void MemDeleteArray(void* address) {
     if (address == nullptr) return;
-    DeallocateTracked(mem_owner::file, mem_owner::line, mem_owner::function, MEM_DELETE_ARRAY, address);
+    DeallocateTracked(*mem_owner::site, MEM_DELETE_ARRAY, address);
 }
 
 std::optional<MemAllocUnit> MemFindUnit(const void* address) {
@@ -1287,7 +1434,7 @@ uint32_t MemLiveUnitCount() {
     uint32_t live = 0;
     for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
          table = table->nextTable.load(std::memory_order_acquire)) {
-        for (const TableStripe& stripe : table->stripes) live += Load(stripe.linked);
+        for (const TableStripe& stripe : table->stripes) live += LinkedOf(stripe.state.load(std::memory_order_relaxed));
         live -= table->pending.load(std::memory_order_relaxed);
     }
     return live;

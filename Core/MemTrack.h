@@ -11,23 +11,49 @@
 #include <cstdint>
 #include <optional>
 
-// The owner values of the calling thread; only MemSetOwner and the tracker touch them.
+struct MemOwnerTexts;
+
+// One owner as a call site names it. MEM_OWNER keeps one per call site for the life of the
+// process, so that naming the owner costs the site a single store, and the tracker cuts the
+// site's texts once and remembers them in `texts`; MemSetOwner fills a per-thread one.
+struct MemOwnerSite {
+    const char* file;
+    int line;
+    const char* function;
+    const MemOwnerTexts* texts;  // the texts cut from this site, once known; set by the tracker
+};
+
+// The owner of the calling thread's next tracked operation; only MemSetOwner, MEM_OWNER and the
+// tracker touch them.
 namespace mem_owner {
-[[gnu::tls_model("initial-exec")]] extern thread_local constinit const char* file;
-[[gnu::tls_model("initial-exec")]] extern thread_local constinit int line;
-[[gnu::tls_model("initial-exec")]] extern thread_local constinit const char* function;
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit const MemOwnerSite* site;
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit MemOwnerSite named;
 }  // namespace mem_owner
 
 // The texts must be constant texts (string literals): the tracker remembers what it cut from
 // them by their address. Inline, as it comes before every allocation and release of the program.
 inline void MemSetOwner(const char* file, int line, const char* function) {
-    mem_owner::file = file;
-    mem_owner::line = line;
-    mem_owner::function = function;
+    mem_owner::named.file = file;
+    mem_owner::named.line = line;
+    mem_owner::named.function = function;
+    mem_owner::named.texts = nullptr;
+    mem_owner::site = &mem_owner::named;
 }
 void MemResetOwner();
 
-#define MEM_OWNER(file, function) MemSetOwner((file), __LINE__, (function))
+// Constant texts (string literals, as nearly every site has) get a site of their own, decided
+// when the program is compiled; texts known only when it runs go through MemSetOwner.
+#define MEM_OWNER(file, function)                                                                       \
+    do {                                                                                               \
+        static constexpr bool memOwnerConstant_ = __builtin_constant_p(file) && __builtin_constant_p(function); \
+        static constinit MemOwnerSite memOwnerSite_ = {memOwnerConstant_ ? (file) : nullptr, __LINE__,   \
+                                                       memOwnerConstant_ ? (function) : nullptr, nullptr}; \
+        if constexpr (memOwnerConstant_) {                                                              \
+            mem_owner::site = &memOwnerSite_;                                                            \
+        } else {                                                                                        \
+            MemSetOwner((file), __LINE__, (function));                                                  \
+        }                                                                                               \
+    } while (false)
 
 // Allocation types, the index into the type-name table of the log.
 enum MemAllocType : uint32_t {

@@ -165,6 +165,7 @@ void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
         frames += kFrames;
     }
     ReportAgainstPlain(state, pass, plain, frames);
+    state.counters["drawn"] = g_WorldRenderStats.instancesDrawn;
     int instances = 0;
     for (CEnvInstance* i = w.env->GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
     state.counters["instances"] = instances;

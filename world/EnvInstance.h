@@ -34,6 +34,7 @@ struct RayCandidate;
 struct SphereSweep;
 struct _RENDERINFOBLOCK;
 struct ZoneFrustum;
+struct ZoneFrustumSpheres;
 
 // ---- Instance flags (the first flags word) ----
 constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
@@ -285,6 +286,8 @@ public:
     static constexpr int kRenderInside = 0x2;
     // Draws the instance once in this render frame (frustum null: no test).
     void Render(const ZoneFrustum* frustum, int mode);
+    // The same, with the frustum's planes laid out for the test (a zone's draw, which tests many).
+    void Render(const ZoneFrustumSpheres& frustum, int mode);
     // Switches on the lights that shine on the instance for its draw; the lit-by-the-sun answer.
     int SetupLights();
     // Draws the zone this instance is the root of: its octree's visible instances, then its movers.
@@ -346,6 +349,8 @@ public:
     uint32_t nameHash = 0;
 
 private:
+    template <class Frustum>
+    void RenderTested(const Frustum* frustum, int mode);
     void BuildMatrix(const _MATRIX* parentTransform);
     void AskParentForSkeleton();
     // Joins or leaves the mover bookkeeping of its root after a link change.

@@ -121,7 +121,12 @@ bool IsHierarchical(const CEnvInstance& instance) {
 
 }  // namespace envinstancerender
 
-void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) {
+void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) { RenderTested(frustum, mode); }
+
+void CEnvInstance::Render(const ZoneFrustumSpheres& frustum, int mode) { RenderTested(&frustum, mode); }
+
+template <class Frustum>
+void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
     if (!NeedsRender()) return;
     if ((flags & INSTF_RUNTIME) == 0 && linkMode != TRANSFORMMODE_ABSOLUTE) RebuildMatrix();
     const FVEC4& sphere4 = GetWorldSphere();
@@ -251,6 +256,7 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
         // memory and a draw reads most of an instance and of its object, so while one is drawn
         // those a few places further on are asked for.
         envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
+        const ZoneFrustumSpheres spheres(frustum);
         FVEC4 planes[ZoneFrustum::kMaxPlanes];
         zone->octree->WalkFrustum(
             frustum.ForOcTree(planes),
@@ -273,7 +279,7 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
             if (i + kInstancesAhead < count) envinstancerender::Prefetch(walk.drawn[i + kInstancesAhead].instance);
             if (i + kObjectsAhead < count) envinstancerender::PrefetchObject(walk.drawn[i + kObjectsAhead].instance);
             const envinstancerender::ZoneWalk::Entry& entry = walk.drawn[i];
-            entry.instance->Render(&frustum, entry.straddles ? kRenderTestFrustum : 0);
+            entry.instance->Render(spheres, entry.straddles ? kRenderTestFrustum : 0);
         }
     }
     zone->DrawMovingInstances(frustum);

@@ -4,6 +4,9 @@
 #include "world/OcTree.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 void ZoneFrustum::CopyFrom(const CFrustum& frustum) {
     count = frustum.planeCount < kMaxPlanes ? frustum.planeCount : kMaxPlanes;
@@ -23,6 +26,48 @@ int ZoneFrustum::TestSphere(const BSPHERE& sphere, int* crossing) const {
     }
     if (out) return 0;
     if (cut && crossing != nullptr) *crossing = 1;
+    return 1;
+}
+
+static_assert(ZoneFrustum::kMaxPlanes % 4 == 0);
+
+ZoneFrustumSpheres::ZoneFrustumSpheres(const ZoneFrustum& frustum) {
+    const int count = frustum.count < ZoneFrustum::kMaxPlanes ? frustum.count : ZoneFrustum::kMaxPlanes;
+    steps = (count + 3) / 4;
+    for (int i = 0; i < steps * 4; ++i) {
+        const bool real = i < count;
+        x[i] = real ? frustum.planes[i].normal.x : 0.0f;
+        y[i] = real ? frustum.planes[i].normal.y : 0.0f;
+        z[i] = real ? frustum.planes[i].normal.z : 0.0f;
+        d[i] = real ? frustum.planes[i].d : std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+int ZoneFrustumSpheres::TestSphere(const BSPHERE& sphere, int* crossing) const {
+    using Four = float __attribute__((vector_size(16)));
+    using FourMask = int32_t __attribute__((vector_size(16)));
+    auto load = [](const float* from) {
+        Four four;
+        std::memcpy(&four, from, sizeof four);
+        return four;
+    };
+    const Four cx = {sphere.centre.x, sphere.centre.x, sphere.centre.x, sphere.centre.x};
+    const Four cy = {sphere.centre.y, sphere.centre.y, sphere.centre.y, sphere.centre.y};
+    const Four cz = {sphere.centre.z, sphere.centre.z, sphere.centre.z, sphere.centre.z};
+    const Four radius = {sphere.radius, sphere.radius, sphere.radius, sphere.radius};
+    const Four tolerance = {-CFrustum::kTolerance, -CFrustum::kTolerance, -CFrustum::kTolerance, -CFrustum::kTolerance};
+    const FourMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    FourMask out = {0, 0, 0, 0};
+    FourMask cut = {0, 0, 0, 0};
+    for (int step = 0; step < steps; ++step) {
+        const int at = step * 4;
+        const Four distance = load(x + at) * cx + load(y + at) * cy + load(z + at) * cz + load(d + at);
+        const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
+        out |= (distance < tolerance) & (radius < -distance);
+        cut |= radius >= size;
+    }
+    if ((out[0] | out[1] | out[2] | out[3]) != 0) return 0;
+    if ((cut[0] | cut[1] | cut[2] | cut[3]) != 0 && crossing != nullptr) *crossing = 1;
     return 1;
 }
 

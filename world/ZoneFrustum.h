@@ -29,3 +29,19 @@ struct ZoneFrustum {
     int count = 0;
     FPLANE planes[kMaxPlanes];
 };
+
+// A zone frustum's planes laid out for testing many spheres in a row: the normals' x, y and z and
+// the distances each in an array of their own, four planes to a step. The answers are
+// ZoneFrustum::TestSphere's, bit for bit: each plane's distance is worked out in the same order.
+struct ZoneFrustumSpheres {
+    explicit ZoneFrustumSpheres(const ZoneFrustum& frustum);
+    int TestSphere(const BSPHERE& sphere, int* crossing = nullptr) const;
+
+    int steps = 0;
+    // Places past the frustum's count hold planes whose distance is never a number, which
+    // neither turn a sphere away nor have it cross.
+    alignas(16) float x[ZoneFrustum::kMaxPlanes];
+    alignas(16) float y[ZoneFrustum::kMaxPlanes];
+    alignas(16) float z[ZoneFrustum::kMaxPlanes];
+    alignas(16) float d[ZoneFrustum::kMaxPlanes];
+};

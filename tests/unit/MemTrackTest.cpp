@@ -409,6 +409,27 @@ TEST(MemTrack, BlocksReleasedOnOtherThreadsKeepTheAccountsRight) {
     for (void* block : blocks) MemDelete(block);
 }
 
+// Units of blocks another thread released wait for their owner to unlink them, and count as
+// spare meanwhile; they are spare indeed: the owner takes them back before it takes new units
+// from the heap.
+TEST(MemTrack, UnitsOfBlocksReleasedOnAnotherThreadAreUsedAgain) {
+    std::vector<void*> blocks(600);
+    for (void*& block : blocks) block = MemNew(32);
+    std::thread([&blocks] {
+        for (void* block : blocks) MemDelete(block);
+    }).join();
+    for (void* block : blocks) EXPECT_FALSE(MemFindUnit(block).has_value());
+    std::vector<void*> again;
+    again.reserve(MemReservoirFreeCount() + 1);
+    const uint32_t spare = MemReservoirFreeCount();
+    const uint32_t reservoirBlocks = MemReservoirBlockCount();
+    for (uint32_t i = 0; i < spare; ++i) again.push_back(MemNew(16));
+    EXPECT_EQ(MemReservoirBlockCount(), reservoirBlocks);
+    EXPECT_EQ(MemReservoirFreeCount(), 0u);
+    EXPECT_EQ(MemValidateAll(), 0);
+    for (void* block : again) MemDelete(block);
+}
+
 // A thread's blocks outlive it: its table loses its owner when it ends, a thread started later
 // takes the table over, and blocks recorded there are still found and released, by the new
 // owner and by others. Enough blocks that the table grows on the way.

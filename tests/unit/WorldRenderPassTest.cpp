@@ -94,6 +94,15 @@ protected:
         camera_.MakeCurrent();
     }
 
+    // In the rooms, from room A looking into room B: the camera's volume, and the volume the
+    // doorway narrows it to.
+    void LookThroughTheDoorway(ZoneFrustum& camera, ZoneFrustum& narrowed, PortalClipBlock* block) {
+        BuildRooms();
+        Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
+        camera.CopyFrom(*camera_.GetFrustum());
+        ASSERT_EQ(rooms_.portalAB->IsVisible(camera, &narrowed, block), 1);
+    }
+
     void Pass(const FVEC3& eye, float yaw) {
         camera_.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
         RenderWorldViewport(*env_, 0, camera_);
@@ -223,13 +232,10 @@ TEST_F(WorldRenderPassTest, PortalViewDistanceEdgeOnBehindAndClosed) {
 }
 
 TEST_F(WorldRenderPassTest, NarrowedFrustumKeepsWhatTheDoorwayFrames) {
-    BuildRooms();
-    Look(FVEC3{-500.0f, 150.0f, 0.0f}, kLookIntoB);
     ZoneFrustum camera;
-    camera.CopyFrom(*camera_.GetFrustum());
     ZoneFrustum narrowed;
     PortalClipBlock block;
-    ASSERT_EQ(rooms_.portalAB->IsVisible(camera, &narrowed, &block), 1);
+    ASSERT_NO_FATAL_FAILURE(LookThroughTheDoorway(camera, narrowed, &block));
     EXPECT_EQ(narrowed.count, block.pointCount + 2);
     BSPHERE inDoorway{FVEC3{500.0f, 120.0f, 0.0f}, 5.0f};
     BSPHERE besideDoorway{FVEC3{500.0f, 120.0f, 450.0f}, 5.0f};
@@ -245,6 +251,47 @@ TEST_F(WorldRenderPassTest, NarrowedFrustumKeepsWhatTheDoorwayFrames) {
     CPortal::NarrowFrustum(narrowed, camera_, camera_.position, doubled, 9999.0f);
     EXPECT_EQ(narrowed.count, block.pointCount + 2);
     EXPECT_EQ(narrowed.TestSphere(inDoorway), 1);
+}
+
+// A zone's draw tests its spheres against the planes laid out four by four; the answers must be
+// the plain test's, also for spheres that touch a plane, lie just past one, or sit on the
+// tolerance, and for plane counts that do not fill the last four.
+TEST_F(WorldRenderPassTest, PlanesLaidOutFourByFourGiveThePlainTestsAnswers) {
+    ZoneFrustum camera;
+    ZoneFrustum narrowed;
+    ASSERT_NO_FATAL_FAILURE(LookThroughTheDoorway(camera, narrowed, nullptr));
+    ZoneFrustum three = camera;
+    three.count = 3;
+    uint32_t seed = 7;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (const ZoneFrustum* frustum : {&camera, &narrowed, &three}) {
+        const ZoneFrustumSpheres spheres(*frustum);
+        std::vector<BSPHERE> cases;
+        for (int i = 0; i < 400; ++i) {
+            cases.push_back(BSPHERE{FVEC3{next(-1200.0f, 1200.0f), next(-100.0f, 500.0f), next(-600.0f, 600.0f)},
+                                    next(0.0f, 60.0f)});
+        }
+        // On each plane: touching it from behind and from in front, and just past the tolerance.
+        for (int p = 0; p < frustum->count; ++p) {
+            const FPLANE& plane = frustum->planes[p];
+            const FVEC3 on = Vec3Scale(plane.normal, -plane.d);
+            for (float offset : {-10.0f, -10.0f - CFrustum::kTolerance, -10.0f - 2.0f * CFrustum::kTolerance, 10.0f,
+                                 0.0f, -CFrustum::kTolerance, CFrustum::kTolerance}) {
+                cases.push_back(BSPHERE{Vec3Add(on, Vec3Scale(plane.normal, offset)), 10.0f});
+                cases.push_back(BSPHERE{Vec3Add(on, Vec3Scale(plane.normal, offset)), 0.0f});
+            }
+        }
+        for (const BSPHERE& sphere : cases) {
+            int plainCrossing = 0, laidOutCrossing = 0;
+            const int plain = frustum->TestSphere(sphere, &plainCrossing);
+            EXPECT_EQ(spheres.TestSphere(sphere, &laidOutCrossing), plain)
+                << sphere.centre.x << " " << sphere.centre.y << " " << sphere.centre.z << " r " << sphere.radius;
+            EXPECT_EQ(laidOutCrossing, plainCrossing);
+        }
+    }
 }
 
 TEST_F(WorldRenderPassTest, ClippedOutlinesOfThreePointsAreVisibleAndOfTwoAreNot) {
