@@ -66,6 +66,9 @@ class DemoLevelStartTest : public gamewindow::GameWindowTest {
 protected:
     void SetUp() override {
         GameWindowTest::SetUp();
+        // The frames are stepped by hand: the platform's counter stays still between them, so a
+        // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
+        plat::SetFixedStepTime(true);
         if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
@@ -73,6 +76,7 @@ protected:
     }
     void TearDown() override {
         levelShutDown();
+        plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
