@@ -14,6 +14,7 @@
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
@@ -135,6 +136,7 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
+    RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
 
