@@ -7,7 +7,6 @@
 #include "Core/Clock.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
-#include "dynamics/DynWorldQueries.h"
 #include "dynamics/HalfTrackDynObject.h"
 #include "dynamics/HeliDynObject.h"
 #include "dynamics/PlaneDynObject.h"
@@ -19,6 +18,7 @@
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/HitInfo.h"
 
 namespace hlovehicledriving {
 
@@ -31,7 +31,6 @@ constexpr float kTankTurnAngle = 1.39626f;     // 80 degrees
 constexpr float kTankSlowAngle = 0.174533f;    // 10 degrees
 constexpr float kTankSlowRate = 0.818511f;
 constexpr float kLandingClearance = 20.0f;
-constexpr uint32_t kHeliRayFlags = 0x800;
 
 float Clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
 
@@ -417,12 +416,15 @@ void CHLOVehicle::SteerHeli(const FVEC3& position, FVEC3 destination, float a, f
         if (g_pEnvironment != nullptr) {
             const FVEC3 from{destination.x, destination.y + 50.0f, destination.z};
             const FVEC3 to{destination.x, destination.y - 50.0f, destination.z};
-            DynRayResult hit;
+            _HITINFO hit;
+            // The own instance is left out of the cast; the surface nearest the destination counts.
             const uint32_t savedFlags = Instance->flags;
-            Instance->flags |= INSTF_HIDDEN;
-            if (DynCastRayThroughZones(Instance->GetRoot(), from, to, &hit, kHeliRayFlags, nullptr) != 0)
-                HeliGroundClearance = destination.y - hit.point.y;
+            Instance->flags |= INSTF_DISABLED;
+            const int found = g_pEnvironment->GetZoneCount() > 0
+                                  ? g_pEnvironment->CastRayNearbyZones(from, to, 0.5f, hit, 0)
+                                  : g_pEnvironment->CastRayAllInstancesNearest(from, to, 0.5f, hit, 0);
             Instance->flags = savedFlags;
+            if (found != 0 && hit.instance != nullptr) HeliGroundClearance = destination.y - hit.GetWorldPoint().y;
         }
     }
     const bool landing = std::fabs(HeliGroundClearance) < kLandingClearance;
