@@ -561,7 +561,8 @@ int CHLOVehicle::IsIdleFarAway() const
 {
     if ((Flags & (0x400 | 0x8)) != 0) return 0;
     if (GameMilliseconds() - ActivationTime < 1000) return 0;
-    if (Probe.speed != 0.0f) return 0;
+    // At rest: the probe still and, for a vehicle its physics moves, the object not moved either.
+    if (Probe.speed != 0.0f || HasMoved() != 0) return 0;
     if (Propulsion == PROP_TRAIN && DynamicsActive == 0) return 0;
     if (FreeThrottle != 0.0f) return 0;
     return IsDormant();

@@ -549,6 +549,19 @@ def main():
         if name == "Y2":
             text += " branch %d %d" % (branch_alternative, branch_percentage)
         line(text + " modes 0 0")
+    comment("The vehicles' waypoints on the proving ground: the truck's loop T0..T3 on the flat field,\n"
+            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground.")
+    vehicle_points = [("T0", 3000, 0, 2000, 10), ("T1", 7000, 0, 2000, 11), ("T2", 7000, 0, 5000, 12),
+                      ("T3", 3000, 0, 5000, 9), ("H0", 5000, 800, -1000, 14), ("H1", 9000, 800, -1000, 15),
+                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1)]
+    for name, x, y, z, nxt in vehicle_points:
+        if nxt >= 0:
+            nx, nz = vehicle_points[nxt - len(points)][1], vehicle_points[nxt - len(points)][3]
+        else:
+            nx, nz = 2 * x - vehicle_points[-2][1], 2 * z - vehicle_points[-2][3]
+        length = math.hypot(nx - x, nz - z) or 1.0
+        line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
+            name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))
     line("navigation 80 alternative 1")
     comment("Route markers (read and passed over): one in each room.")
     for index, (x, z) in enumerate(((0, -2500), (0, -1200), (0, 1300))):

@@ -136,7 +136,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
     EXPECT_EQ(managers.regions.GetCount(), 4);
-    EXPECT_EQ(managers.waypoints.GetCount(), 9);
+    EXPECT_EQ(managers.waypoints.GetCount(), 17);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
 
