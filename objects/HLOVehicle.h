@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/anim/NodeOverrideList.h"
+#include "platform/physics/Physics.h"
 #include "objects/Unit.h"
 
 class CDynDataRecord;
@@ -356,11 +357,20 @@ private:
     void SteerHeli(const FVEC3& position, FVEC3 destination, float a, float side);
     void SaveVehicle(ByteWriter& out) const;
     void RestoreVehicle(ByteReader& in);
+    void RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2], const plat::PhysQuat& q,
+                        int32_t awake, const FVEC3& position, const FVEC3& rotation);
     static bool SaveKind(const CHLO* hlo, ByteWriter& out);
     static void RestoreKind(CHLO* hlo, ByteReader& in);
 
-    // Whether this frame's speed sample follows the last one (frame numbers).
-    bool m_paused = false;
+    // The physics state a restore gave, saved again as it was until the vehicle's next frame.
+    struct RestoredState {
+        bool valid = false;
+        FVEC3 linear;
+        FVEC3 angular;
+        float speeds[2] = {};
+        float q[4] = {};
+        int32_t awake = 0;
+    } m_restored;
     FVEC3 m_lastSamplePosition;
     bool m_hasSamplePosition = false;
 };

@@ -738,6 +738,7 @@ void CHLOVehicle::UpdateEngineSound(const FVEC3& position)
 
 void CHLOVehicle::Process()
 {
+    m_restored.valid = false;
     CHLOUnit::Process();
     FVEC3 position, rotation;
     GetPosition(&position);

@@ -28,7 +28,7 @@ struct KindState {
     float speeds[2] = {};
     plat::PhysQuat q{};
     int32_t awake = 0;
-    int32_t flags = 0;
+    int32_t active = 0;
 };
 
 const HLOSaveField kVehicleFields[] = {
@@ -48,7 +48,7 @@ const HLOSaveField kVehicleFields[] = {
     {"LinearX", 'f'},        {"LinearY", 'f'},        {"LinearZ", 'f'},        {"AngularX", 'f'},
     {"AngularY", 'f'},       {"AngularZ", 'f'},       {"KindSpeed0", 'f'},     {"KindSpeed1", 'f'},
     {"OrientationW", 'f'},   {"OrientationX", 'f'},   {"OrientationY", 'f'},   {"OrientationZ", 'f'},
-    {"Awake", 'i'},          {"PhysicsFlags", 'x'},   {"MovementState", 'i'},
+    {"Awake", 'i'},          {"DynamicsActive", 'i'}, {"MovementState", 'i'},
 };
 static_assert(sizeof kVehicleFields / sizeof kVehicleFields[0] * 4 == kVehicleSaveSize, "the vehicle part is 67 words");
 
@@ -66,6 +66,14 @@ const HLOSaveField* AllFields(int32_t* count)
     }
     *count = kUnitSaveSize / 4 + kVehicleSaveSize / 4;
     return fields;
+}
+
+// The vector turned by the unit quaternion.
+FVEC3 Rotate(const plat::PhysQuat& q, const FVEC3& v)
+{
+    const FVEC3 u{q.x, q.y, q.z};
+    const FVEC3 t = Vec3Scale(Vec3Cross(u, v), 2.0f);
+    return Vec3Add(Vec3Add(v, Vec3Scale(t, q.w)), Vec3Cross(u, t));
 }
 
 CHLO* FindObject(int32_t id) { return g_pHLOManager != nullptr && id != -1 ? g_pHLOManager->GetHLO(id) : nullptr; }
@@ -135,8 +143,15 @@ void CHLOVehicle::SaveVehicle(ByteWriter& out) const
     out.U32(SpeedSampleSlot);
 
     KindState s;
-    if (Dynamics != nullptr) {
-        s.flags = static_cast<int32_t>(Dynamics->GetFlags());
+    if (m_restored.valid) {
+        // Not stepped since the restore: the values it was given, not the kit's renormalised ones.
+        s.linear = m_restored.linear;
+        s.angular = m_restored.angular;
+        s.speeds[0] = m_restored.speeds[0];
+        s.speeds[1] = m_restored.speeds[1];
+        s.q = plat::PhysQuat{m_restored.q[0], m_restored.q[1], m_restored.q[2], m_restored.q[3]};
+        s.awake = m_restored.awake;
+    } else if (Dynamics != nullptr) {
         switch (Propulsion) {
         case PROP_WHEELS:
         case PROP_TRUCK: {
@@ -208,7 +223,7 @@ void CHLOVehicle::SaveVehicle(ByteWriter& out) const
                     s.q.w, s.q.x, s.q.y, s.q.z})
         out.F32(v);
     out.I32(s.awake);
-    out.I32(s.flags);
+    out.I32(DynamicsActive);
     out.I32(MovementState);
 }
 
@@ -260,12 +275,58 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
                      &s.speeds[1], &s.q.w, &s.q.x, &s.q.y, &s.q.z})
         *v = in.F32();
     s.awake = in.I32();
-    s.flags = in.I32();
+    s.active = in.I32();
     MovementState = in.I32();
     if (!in.Ok() || Dynamics == nullptr || Instance == nullptr) return;
+    m_restored.valid = true;
+    m_restored.linear = s.linear;
+    m_restored.angular = s.angular;
+    m_restored.speeds[0] = s.speeds[0];
+    m_restored.speeds[1] = s.speeds[1];
+    m_restored.q[0] = s.q.w, m_restored.q[1] = s.q.x, m_restored.q[2] = s.q.y, m_restored.q[3] = s.q.z;
+    m_restored.awake = s.awake;
     FVEC3 position, rotation;
     Instance->GetPosition(position);
     GetRotation(&rotation);
+    // The angles as the common part set them (read back from the matrix they differ in the last bits).
+    const FVEC3 savedAngles = Instance->rotation;
+    const bool turned = (Instance->stateFlags & INSTS_TURNED) != 0;
+    RestorePhysics(s.linear, s.angular, s.speeds, s.q, s.awake, position, rotation);
+    // An asleep body has handed its pose to the instance already: it does not hand it again at
+    // its first step (the instance keeps the saved angles below).
+    constexpr uint32_t kWasAwake = 0x4;
+    if (s.awake == 0 && !IsFlying()) Dynamics->SetFlags(Dynamics->GetFlags() & ~kWasAwake);
+    // The instance keeps its restored place exactly (the physics placing it again would move
+    // the last bits).
+    Instance->SetPosition(position, 1);
+    // Angles read back from the matrix they build differ from them in the last bits; the angles
+    // set are nudged a unit of the last place at a time until they read back as saved, so that a
+    // second save repeats the first.
+    FVEC3 angles = savedAngles;
+    for (int step = 0; step < 32; ++step) {
+        if (turned) Instance->SetRotationTurned(angles);
+        else Instance->SetRotation(angles);
+        FVEC3 got;
+        GetRotation(&got);
+        if (got.x == savedAngles.x && got.y == savedAngles.y && got.z == savedAngles.z) break;
+        float* a[] = {&angles.x, &angles.y, &angles.z};
+        const float g[] = {got.x, got.y, got.z};
+        const float w[] = {savedAngles.x, savedAngles.y, savedAngles.z};
+        for (int k = 0; k < 3; ++k)
+            if (g[k] != w[k]) *a[k] = std::nextafter(*a[k], g[k] < w[k] ? 1e9f : -1e9f);
+    }
+}
+
+void CHLOVehicle::RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2],
+                                 const plat::PhysQuat& q, int32_t awake, const FVEC3& position, const FVEC3& rotation)
+{
+    hlovehiclesave::KindState s;
+    s.linear = linear;
+    s.angular = angular;
+    s.speeds[0] = speeds[0];
+    s.speeds[1] = speeds[1];
+    s.q = q;
+    s.awake = awake;
     switch (Propulsion) {
     case PROP_WHEELS:
     case PROP_TRUCK: {
@@ -313,6 +374,14 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
         auto* bike = static_cast<CBikeDynObject*>(Dynamics);
         bike->SetPlacement(position, rotation, 0);
         bike->SetOrientation(s.q);
+        // The body's centre lies off the instance's origin by its centre of mass turned as it
+        // lies (a fallen bike's is not above the origin).
+        if (plat::PhysBody* body = bike->GetBody()) {
+            const float* c = bike->GetCentreOfMass();
+            const FVEC3 off = hlovehiclesave::Rotate(s.q, FVEC3{c[0], c[1], c[2]});
+            plat::PhysBodySetPosition(body, plat::PhysVec3{position.x * 0.01f + off.x, position.y * 0.01f + off.y,
+                                                           position.z * 0.01f + off.z});
+        }
         bike->SetMotion(s.linear, s.angular, s.speeds[0]);
         bike->Freeze(s.awake);
         break;

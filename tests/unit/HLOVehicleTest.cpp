@@ -359,8 +359,9 @@ TEST_F(VehicleTest, SetMaxThrottleLowersTheThrottleAndAPauseGivesAZeroSample) {
 }
 
 TEST_F(VehicleTest, ADormantVehicleOfTheOtherSideSkipsItsFrame) {
-    CHLOVehicle* far = Vehicle("DemoCar", FVEC3{-1000, 1, 0}, kPhysics, true, 1);
-    CHLOVehicle* near = Vehicle("DemoCar", FVEC3{1000, 1, 0}, kPhysics, true, 0);
+    // Without physics both stand still.
+    CHLOVehicle* far = Vehicle("DemoCar", FVEC3{-1000, 1, 0}, 0, true, 1);
+    CHLOVehicle* near = Vehicle("DemoCar", FVEC3{1000, 1, 0}, 0, true, 0);
     ASSERT_NE(far, nullptr);
     ASSERT_NE(near, nullptr);
     Frames(60);

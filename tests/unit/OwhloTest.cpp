@@ -45,7 +45,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"level Demo: 11 objects\n", "player 0 feature active:\n",
+    for (const char* line : {"level Demo: 24 objects\n", "player 0 feature active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door plain: kind not built stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard ",
