@@ -1,7 +1,8 @@
 // The HLO manager's per-frame update over 2000 active objects spread over 4 players and 16 types
 // (a trivial Process each), against a plain loop calling the same virtual on the same objects held
-// in a vector: the goal is at most 1.3 times the plain loop. Also the identifier look-up through
-// the array against the linear search, on the same identifiers.
+// in a vector: the goal is at most 1.3 times the plain loop. Also the update in a frame whose lists
+// changed, and the identifier look-up through the array against the linear search, on the same
+// identifiers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -66,6 +67,19 @@ void BM_ManagerUpdate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The update after one object was switched off and on again: the lists changed, so the update
+// rebuilds its walk order first.
+void BM_ManagerUpdateAfterAChange(benchmark::State& state) {
+    Objects& objects = Shared();
+    CHLO* toggled = objects.all[kObjects / 2];
+    for (auto _ : state) {
+        objects.manager.Deactivate(toggled);
+        objects.manager.Activate(toggled);
+        objects.manager.Update();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 void BM_PlainLoop(benchmark::State& state) {
     Objects& objects = Shared();
     for (auto _ : state) {
@@ -97,6 +111,7 @@ void BM_GetHLOByTheSearch(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ManagerUpdate);
+BENCHMARK(BM_ManagerUpdateAfterAChange);
 BENCHMARK(BM_PlainLoop);
 BENCHMARK(BM_GetHLOThroughTheArray);
 BENCHMARK(BM_GetHLOByTheSearch);

@@ -43,6 +43,7 @@ CHLO* CHLOManager::GetInactiveList(int player, int type) const
 
 void CHLOManager::Link(CHLO* hlo)
 {
+    ListsChanging();
     CHLO*& head = Head((hlo->Flags & HLOF_ACTIVE) != 0, hlo->Player, hlo->Type);
     if (hlo->Priority < 0 || head == nullptr) {
         hlo->Next = head;
@@ -60,6 +61,7 @@ void CHLOManager::Link(CHLO* hlo)
 
 bool CHLOManager::Unlink(CHLO* hlo)
 {
+    ListsChanging();
     if (hlo->Player >= m_players || hlo->Type < 0 || hlo->Type >= m_types) return false;
     CHLO** link = &Head((hlo->Flags & HLOF_ACTIVE) != 0, hlo->Player, hlo->Type);
     while (*link != nullptr && *link != hlo) link = &(*link)->Next;
@@ -77,6 +79,7 @@ void CHLOManager::PurgeHLOs()
             for (CHLO* hlo = head; hlo != nullptr; hlo = hlo->Next) doomed.push_back(hlo);
         }
     }
+    ListsChanging();
     for (CHLO*& head : m_active) head = nullptr;
     for (CHLO*& head : m_inactive) head = nullptr;
     m_lookup.clear();
@@ -135,6 +138,7 @@ void CHLOManager::Activate(CHLO* hlo)
 void CHLOManager::Deactivate(CHLO* hlo)
 {
     if (hlo == nullptr) return;
+    ListsChanging();
     if (m_updateCursor == hlo) m_updateCursor = hlo->Next;
     Unlink(hlo);
     hlo->Flags &= ~HLOF_ACTIVE;
@@ -149,6 +153,7 @@ void CHLOManager::SetPlayer(CHLO* hlo, int player)
         DebugMessage("objects: object %d cannot go to player %d (players 0 to %d)", hlo->ID, player, m_players - 1);
         return;
     }
+    ListsChanging();
     if (m_updateCursor == hlo) m_updateCursor = hlo->Next;
     Unlink(hlo);
     hlo->Player = static_cast<uint8_t>(player);
@@ -170,37 +175,95 @@ void CHLOManager::LevelStartAll()
 
 // ---- The frame ----
 
+// Inlined into both walks: a call around the virtual call costs the flat walk a fifth.
+[[gnu::always_inline]] inline void CHLOManager::RunOne(CHLO* hlo)
+{
+    hlo->Flags &= ~HLOF_MOVED;
+    hlo->Process();
+    if (hlo->Instance == nullptr) return;
+    FVEC3 position;
+    hlo->Instance->GetPosition(position);
+    const FVEC3& last = hlo->LastPosition;
+    const float radius = hlo->MoveRadius;
+    bool moved;
+    if (radius != 0.0f) {
+        const FVEC3 d = Vec3Sub(position, last);
+        moved = Vec3LengthSq(d) > radius * radius;
+    } else {
+        moved = position.x != last.x || position.y != last.y || position.z != last.z;
+    }
+    if (moved) hlo->Flags |= HLOF_MOVED;
+    hlo->LastPosition = position;
+}
+
+void CHLOManager::RebuildUpdateOrder()
+{
+    MEM_OWNER("HLOManager", "CHLOManager::RebuildUpdateOrder");
+    m_updateOrder.clear();
+    m_listStart.resize(m_active.size() + 1);
+    for (size_t list = 0; list < m_active.size(); ++list) {
+        m_listStart[list] = static_cast<uint32_t>(m_updateOrder.size());
+        for (CHLO* hlo = m_active[list]; hlo != nullptr; hlo = hlo->Next) m_updateOrder.push_back(hlo);
+    }
+    m_listStart[m_active.size()] = static_cast<uint32_t>(m_updateOrder.size());
+    // The walk fetches ahead without looking where the copy ends.
+    if (!m_updateOrder.empty()) m_updateOrder.insert(m_updateOrder.end(), kFetchAhead, m_updateOrder.back());
+    m_orderStale = false;
+}
+
+// True when the list ran to its end; false when a Process changed a list, which leaves the cursor
+// where the walk goes on.
+[[gnu::always_inline]] inline bool CHLOManager::RunFromUpdateOrder(int list)
+{
+    CHLO* const* order = m_updateOrder.data();
+    const uint32_t end = m_listStart[static_cast<size_t>(list) + 1];
+    for (uint32_t i = m_listStart[static_cast<size_t>(list)]; i < end; ++i) {
+        // The objects lie apart in memory: fetching a few ahead (into the next lists too) lets
+        // their loads overlap, which a walk along the links cannot do. The second line holds the
+        // instance on most allocations.
+        const char* ahead = reinterpret_cast<const char*>(order[i + kFetchAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        CHLO* hlo = order[i];
+        m_walkCurrent = hlo;
+        RunOne(hlo);
+        if (m_walkCurrent == nullptr) return false;
+    }
+    m_walkCurrent = nullptr;
+    return true;
+}
+
+// Called before anything relinks an object. During the flat walk the copy no longer matches the
+// lists: the walk goes on along the links from the cursor it would have read before the running
+// object's Process, so every change behaves as it does in a walk along the links.
+void CHLOManager::ListsChanging()
+{
+    m_orderStale = true;
+    if (m_walkCurrent == nullptr) return;
+    m_updateCursor = m_walkCurrent->Next;
+    m_walkCurrent = nullptr;
+}
+
 void CHLOManager::Update()
 {
-    for (int player = 0; player < m_players; ++player) {
-        for (int type = 0; type < m_types; ++type) {
-            CHLO* head = Head(true, player, type);
-            if (head == nullptr) continue;
-            if (TypeCallback pre = m_preUpdateCallbacks[static_cast<size_t>(type)]) {
-                pre(head);
-                head = Head(true, player, type);
-            }
-            for (CHLO* hlo = head; hlo != nullptr; hlo = m_updateCursor) {
-                m_updateCursor = hlo->Next;
-                hlo->Flags &= ~HLOF_MOVED;
-                hlo->Process();
-                if (hlo->Instance == nullptr) continue;
-                FVEC3 position;
-                hlo->Instance->GetPosition(position);
-                const FVEC3& last = hlo->LastPosition;
-                const float radius = hlo->MoveRadius;
-                bool moved;
-                if (radius != 0.0f) {
-                    const FVEC3 d = Vec3Sub(position, last);
-                    moved = Vec3LengthSq(d) > radius * radius;
-                } else {
-                    moved = position.x != last.x || position.y != last.y || position.z != last.z;
-                }
-                if (moved) hlo->Flags |= HLOF_MOVED;
-                hlo->LastPosition = position;
-            }
-            m_updateCursor = nullptr;
+    if (m_orderStale) RebuildUpdateOrder();
+    const int lists = m_players * m_types;
+    for (int list = 0; list < lists; ++list) {
+        CHLO* hlo = m_active[static_cast<size_t>(list)];
+        if (hlo == nullptr) continue;
+        if (TypeCallback pre = m_preUpdateCallbacks[static_cast<size_t>(list % m_types)]) {
+            pre(hlo);
+            hlo = m_active[static_cast<size_t>(list)];
         }
+        if (!m_orderStale) {
+            if (RunFromUpdateOrder(list)) continue;
+            hlo = m_updateCursor;
+        }
+        for (; hlo != nullptr; hlo = m_updateCursor) {
+            m_updateCursor = hlo->Next;
+            RunOne(hlo);
+        }
+        m_updateCursor = nullptr;
     }
 }
 
@@ -432,6 +495,7 @@ void CHLOManager::GiveRecord(_HLODEF* record)
 void CHLOManager::Forget(CHLO* hlo)
 {
     if (hlo == nullptr) return;
+    ListsChanging();
     if (m_updateCursor == hlo) m_updateCursor = hlo->Next;
     Unlink(hlo);
     for (CHLO*& slot : m_lookup)

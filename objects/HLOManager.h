@@ -63,7 +63,9 @@ public:
     void LevelStartAll();
 
     // The per-frame update: per player and type, the type's pre-update callback, then every
-    // active object's Process in list order, with its moved flag and last position kept.
+    // active object's Process in list order, with its moved flag and last position kept. It walks
+    // a flat copy of the active lists while no list changes; the first change during the frame
+    // hands the rest of the walk to the lists and their cursor.
     void Update();
 
     // Null for -1 and for unknown identifiers. With the look-up array an identifier within it
@@ -120,12 +122,25 @@ private:
     bool Unlink(CHLO* hlo);
     static void ShowActive(CHLO* hlo);
     static void HideInactive(CHLO* hlo);
+    void ListsChanging();
+    void RebuildUpdateOrder();
+    bool RunFromUpdateOrder(int list);
+    static void RunOne(CHLO* hlo);
 
     int m_players;
     int m_types;
     std::vector<CHLO*> m_active;
     std::vector<CHLO*> m_inactive;
     CHLO* m_updateCursor = nullptr;
+    // Every active object in the update's order (then kFetchAhead copies of the last), and where
+    // each list's run starts in it (one more entry than there are lists). Stale from any change
+    // to a list until the next update.
+    static constexpr uint32_t kFetchAhead = 8;
+    std::vector<CHLO*> m_updateOrder;
+    std::vector<uint32_t> m_listStart;
+    bool m_orderStale = true;
+    // The object whose Process the flat walk is running; null at any other time.
+    CHLO* m_walkCurrent = nullptr;
     bool m_linkAtEnd = false;
     std::vector<TypeCallback> m_installCallbacks;
     std::vector<TypeCallback> m_preUpdateCallbacks;

@@ -52,10 +52,12 @@ taskset -c "$cpus" cmake --build build-fuzz -j "$jobs"
 if [ ${#targets[@]} -eq 0 ]; then mapfile -t targets < build-fuzz/fuzz-targets.txt; fi
 
 # Seeds from the demo data, made by the project's tools in the Release build.
-if [ ! -f build/bin/data/catalog.dat ]; then
+if [ ! -f build/bin/data/catalog.dat ] || [ ! -f build/bin/levels/Demo.so ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_TESTS=ON >/dev/null
-  taskset -c "$cpus" cmake --build build -j "$jobs" --target demo_data
+  taskset -c "$cpus" cmake --build build -j "$jobs" --target demo_data DemoLevel
 fi
+# The save target restores into the demo level of the Release build.
+export OSTWICK_FUZZ_GAME="$root/build/bin"
 bash tests/fuzz/make_seeds.sh build/bin/data build-fuzz/seeds
 
 # Sanitizer settings: leaks are not looked for (the game keeps its managers until exit), every

@@ -1,7 +1,7 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
 // its ledge, glass, shrubs and switch), with a script of one objective. Its set-up asks for the
 // world and its music bank through the typed script-function table, reads the restore and
-// animations-kept flags and, unless a saved game brings them back, gives the mission its objective
+// animations-kept flags and gives the mission its objective (a saved game lays its states over it)
 // with a note (the notebook's pages), a second one shown later, the map with a marker and its
 // general view, its music at intensity 1.0, slow rain and near fog faded in over ten seconds and
 // a repeating level timer. The timer's ticks (event 24) shake the camera, switch it back after a
@@ -56,8 +56,8 @@ void demoLevelInit() {
     // The demo registers no animations of its own yet, kept or not.
     g_game->LevelAnimsKept();
     g_restored = g_game->GameGetRestoreFlag();
-    // A restored game brings its mission's objectives back from the save.
-    if (g_restored) return;
+    // The objectives and the map are made on every start: a save holds only the objectives' states,
+    // which the restore lays over the ones made here.
     const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
     g_game->MissionAddObjectiveNote(key, kObjectiveNote);
     g_game->MissionSetObjectiveUnit(key, kYardHut);

@@ -72,8 +72,10 @@ void DrawHUDFrame(float x, float y, float width, float height) {
 }
 
 void DrawHUDBarSprite(float x, float y, float width, float height, float fraction, uint32_t argb) {
-    // Not a number, none or less draws nothing.
+    // Not a number, none or less draws nothing; more than full (armour on top of full health, a
+    // held partner healthier than when the hold began) draws the full bar, never past its end.
     if (!(fraction > 0.0f) || !g_pGUI) return;
+    if (fraction > 1.0f) fraction = 1.0f;
     CGUISpriteSet* set = g_pGUI->Sprites().FindById(kHUDBarSpriteSetId);
     CGUISpriteSheet* sheet = set ? set->GetSheet() : nullptr;
     if (!sheet || kHUDBarSprite >= sheet->GetSpriteCount()) return;

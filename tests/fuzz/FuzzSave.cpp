@@ -1,15 +1,26 @@
 // Save files (".sav") read as the load menu reads them, and when accepted, the level state
-// restored after the level start as the game restores it: the level's own block, the objects,
-// the monitor, the objectives, the breakable instances, the timers, the props, the players and
-// the seats. The world is the neutral one of the game links (no objects yet), so records are
-// skipped by their sizes (the seeds "objects-*" hold the front of a demo yard save: features at
-// rest, tumbling and destroyed, a fallen building and a door, then the same with a record whose
-// object is gone, a record of another type and a feature count past the block). The input is
-// the front of the 264,908-byte image (the rest is zero); an input whose first byte is 0xFF is
-// written as it stands, so that wrong sizes are tried too.
+// restored as the game restores a loaded game: the level's own block, the objects, the monitor,
+// the objectives, the breakable instances, the timers, the props, the players and the seats.
+// When the demo level is built (its data and module beside the program, or in the folder
+// OSTWICK_FUZZ_GAME names), the game is started headless once and each accepted input starts the
+// demo level again and restores into it, so the object records reach the readers of the yard's
+// features, building, door and guards (units of the base kind, as owhlo makes them). Otherwise
+// the world is the neutral one of the game links, where every object record is skipped by its
+// size. The input is the front of the 264,908-byte image (the rest is zero); an input whose first
+// byte is 0xFF is written as it stands, so that wrong sizes are tried too. The seeds "objects-*"
+// are fronts of demo yard saves. "objects-yard-*" were written by `owhlo run` of the scenario
+// data/objects/scenarios/yard-save.scn (cut after the breakables): the guards' unit records, a
+// feature destroyed and one tumbling, the fallen hut and the door, then the same with a record
+// whose object is gone and a record naming an object of another type. The older four were made
+// before the yard had its guards: the level start counts the records of the running level, so in
+// the demo they are read out of step and skipped by their sizes.
 #include "FuzzSupport.h"
 
 #include "Core/Clock.h"
+#include "objects/HLOFactory.h"
+#include "objects/TestUnit.h"
+#include "platform/os/Os.h"
+#include "tools/owhlo/HeadlessLevel.h"
 #include "Core/MemBuffers.h"
 #include "Core/TimeSource.h"
 #include "ai/DetectionMonitor.h"
@@ -20,6 +31,9 @@
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,11 +58,36 @@ const char* FuzzLevelLoad(const char* src)
 int FuzzLevelEvent(int, int*) { return 1; }
 LevelFuncs g_fuzzLevel{nullptr, nullptr, &FuzzLevelEvent, nullptr, &FuzzLevelLoad, nullptr};
 
+// The game started headless with the demo level running, made on first use and kept for the run;
+// null when the demo level is not built.
+owhlo::CHeadlessLevel* DemoGame()
+{
+    static owhlo::CHeadlessLevel* game = []() -> owhlo::CHeadlessLevel* {
+        const char* named = std::getenv("OSTWICK_FUZZ_GAME");
+        const std::string folder = named != nullptr ? named : plat::ProgramDirectory();
+        if (!std::filesystem::exists(folder + "/data/Demo.env") || !std::filesystem::exists(folder + "/levels/Demo.so"))
+            return nullptr;
+        auto* made = new owhlo::CHeadlessLevel;
+        SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind);
+        if (!made->StartGame(folder + "/data", folder + "/levels") || !made->StartLevel("Demo", 1)) {
+            std::fprintf(stderr, "fuzz save: the demo level did not start: %s\n", made->GetFailure().c_str());
+            std::abort();
+        }
+        return made;
+    }();
+    return game;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Begin();
+    // The game keeps its own file layer once it runs: the folder is made before it starts.
+    static bool begun = false;
+    if (!begun) fuzz::Begin();
+    begun = true;
+    owhlo::CHeadlessLevel* game = DemoGame();
+    if (game == nullptr) fuzz::Begin();
     static FuzzTimeSource source;
     static CClock gameClock(&source);
     static CClock realClock(&source);
@@ -63,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::copy(data, data + (size < kSaveFileSize ? size : kSaveFileSize), image.begin());
     }
     const std::string path = fuzz::WriteFile("fuzz.sav", image.data(), image.size());
+    if (game != nullptr) {
+        game->LoadSaveFile(path);
+        game->TakeReports();
+        return 0;
+    }
 
     ResetStageTable(g_stageTable);
     g_stageSequencer.ClearStage();

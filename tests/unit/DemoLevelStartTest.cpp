@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Clock.h"
+#include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "shell/screens/Notebook.h"
@@ -196,10 +197,17 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
             static_cast<std::vector<std::string>*>(user)->push_back(entry.block);
         },
         &effectBlocks);
+    // The level's cache holds every sample of the banks the level start loads (the interface and
+    // lock-pick banks' too, which the in-game screens play), so no bank names a missing one.
+    std::vector<std::string> reports;
+    SetDebugMessageSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                        &reports);
     StartChosenLevel("Demo.dll");
+    SetDebugMessageSink(nullptr, nullptr);
     SetRenderEffectsReadHook(nullptr, nullptr);
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEnvironment, nullptr);
+    for (const std::string& report : reports) EXPECT_EQ(report.find("is not in the sound cache"), std::string::npos) << report;
 
     EXPECT_EQ(g_pEnvironment->GetEnvironmentName(), "Demo");
     EXPECT_EQ(g_pEnvironment->MakeLevelFileName("OCT").text, std::string("DEMO.OCT"));

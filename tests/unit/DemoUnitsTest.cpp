@@ -18,6 +18,7 @@
 #include "shell/LevelStart.h"
 #include "world/NoiseEventManager.h"
 #include "world/WaypointManager.h"
+#include "world/WorldLinks.h"
 
 namespace demounitstest {
 
@@ -112,6 +113,45 @@ TEST_F(DemoUnitsTest, AKillInTheFrameIsHeardOnceAndHealingIsTold) {
     Frames(1);
     ASSERT_EQ(EventsOf(13).size(), 1u);
     EXPECT_EQ(EventsOf(13)[0].words[0], 21);
+}
+
+// The noise ring asks the level's own objects through the world's seam, in the game's frame: the
+// guard's kind listens, so a noise that reaches its model is handed to it and its next frame
+// alarms it and turns it to the noise; a noise whose reach falls short is not, and a crate, whose
+// kind does not listen, takes nothing.
+TEST_F(DemoUnitsTest, ANoiseIsHeardThroughTheListeningKindInTheFrame) {
+    Stand(guard, -100, -300);
+    Stand(prowler, 600, 600);
+    Frames(2);
+    ASSERT_NE(guard->Alertness, ALARMED);
+    const FVEC3 at = At(guard);
+    const auto noise = [&at](float reach) {
+        NoiseEventRequest request;  // 500 to the guard's south
+        request.x = at.x;
+        request.y = at.y;
+        request.z = at.z - 500.0f;
+        request.duration = 5000;
+        request.radius = reach;
+        request.kind = 5;
+        return g_pNoiseEventManager->AddEvent(request);
+    };
+    ASSERT_EQ(noise(450.0f), 1);
+    Frames(2);
+    EXPECT_EQ(guard->GetHeardNoise(), nullptr) << "a reach of 450 falls short";
+    EXPECT_NE(guard->Alertness, ALARMED);
+    ASSERT_EQ(noise(550.0f), 1);
+    Frames(2);
+    const NoiseEvent* heard = guard->GetHeardNoise();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->radius, 550.0f);
+    EXPECT_EQ(guard->Alertness, ALARMED);
+    Frames(50);
+    FVEC3 rotation;
+    guard->GetRotation(&rotation);
+    EXPECT_NEAR(std::fabs(rotation.y), 180.0f, 1.0f) << "faced about to the noise";
+    CHLO* crate = Find("YardCrate1");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(WorldLinks().AcceptsNoise(crate, *heard), 0);
 }
 
 TEST_F(DemoUnitsTest, ResetInPlaceAndTheSeizurePauseRunOnTheGamesClock) {

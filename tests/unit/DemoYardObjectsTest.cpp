@@ -31,15 +31,16 @@
 #include "platform/os/Os.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
+#include "shell/Mission.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
 #include "objects/HLOManager.h"
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
 #include "world/LadderList.h"
-#include "world/NoiseEventManager.h"
 #include "world/EnvInstance.h"
 #include "world/ParticleManager.h"
+#include "world/Zone.h"
 
 namespace demoyardobjectstest {
 
@@ -328,6 +329,33 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
 }
 
+// A saved game brings the mission back as it was: the level makes its objectives and map again,
+// and the save's states lie over them (the second objective shown, the first not yet done).
+TEST_F(DemoYardObjectsTest, TheMissionsObjectivesComeBackWithASavedGame) {
+    ASSERT_NE(g_pMission, nullptr);
+    ASSERT_EQ(g_pMission->objectiveCount, 2);
+    MissionObjective* second = g_pMission->FindObjective(1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->flags & OBJ_SHOWN, 0);
+    second->flags |= OBJ_SHOWN;
+    Save();
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    ASSERT_NE(g_pMission, nullptr);
+    ASSERT_EQ(g_pMission->objectiveCount, 2);
+    EXPECT_EQ(g_pMission->FindObjective(0)->targetUnit, Find("Hut"));
+    EXPECT_NE(g_pMission->FindObjective(1)->flags & OBJ_SHOWN, 0) << "the saved state, not the new one";
+    EXPECT_EQ(g_pMission->FindObjective(0)->flags & OBJ_COMPLETED, 0);
+    EXPECT_EQ(g_pMission->markers.count, 1) << "the map comes back with its marker";
+}
+
+bool ListedAsMover(const CZone* zone, const CEnvInstance* instance) {
+    for (const CEnvInstance* i = zone != nullptr ? zone->movingList : nullptr; i != nullptr; i = i->nextMover)
+        if (i == instance) return true;
+    return false;
+}
+
 // The common part's restore rules on the yard's fence board, one row each: the saved record taken
 // from the board, changed as the row says, restored over the running board.
 TEST_F(DemoYardObjectsTest, TheCommonRestoreRules) {
@@ -413,6 +441,24 @@ TEST_F(DemoYardObjectsTest, TheCommonRestoreRules) {
          [](HLOCommonState& r, uint32_t, const FVEC3&) { r.stateFlags |= INSTS_BETWEENZONES | INSTS_SPHEREVALID; },
          [](const CHLO* b, const CEnvInstance*, const CEnvInstance*, const FVEC3&) {
              return (b->Instance->stateFlags & (INSTS_BETWEENZONES | INSTS_SPHEREVALID)) == 0;
+         }},
+        {"a live instance between zones is detached first",
+         [](CHLO* b) {
+             // Hung again under its parent as the world hangs an instance flagged as between
+             // zones: it waits in the world root's list, not its zone's.
+             CEnvInstance* i = b->Instance;
+             i->Detach();
+             i->flags |= INSTF_BETWEENZONES;
+             b->ParentInstance->AddChild(i);
+             i->flags &= ~INSTF_BETWEENZONES;
+             EXPECT_TRUE(ListedAsMover(g_pRootZone, i));
+             EXPECT_NE(i->stateFlags & INSTS_BETWEENZONES, 0u);
+         },
+         nullptr,
+         [](const CHLO* b, const CEnvInstance* z, const CEnvInstance*, const FVEC3&) {
+             const CEnvInstance* i = b->Instance;
+             return i->parent == z && ListedAsMover(z->zone, i) && !ListedAsMover(g_pRootZone, i) &&
+                    (i->stateFlags & INSTS_BETWEENZONES) == 0;
          }},
         {"other saved state bits come back",
          nullptr,
@@ -546,23 +592,10 @@ TEST_F(DemoYardObjectsTest, TheSeamsAnswerFromTheLevelsObjects) {
     EXPECT_EQ(links.GetLastBlast(crate), number);
 }
 
-// A listener for the noise case: no kind built so far hears (the soldiers come later), so the
-// test plugs one in as a later kind will, made by the game's factory with its own instance.
-class NoiseListener : public CHLO {
-public:
-    NoiseListener(const _HLODEF& def, const StatHead* stat) : CHLO(def, stat) {}
-    int AcceptsNoise(const NoiseEvent* noise) override { return noise != nullptr && noise->kind == 5 ? 1 : 0; }
-    float GetHearingFactor() const override { return 2.0f; }
-    void TakeNoise(const NoiseEvent* noise) override { heard.push_back(noise->valueA); }
-    std::vector<uint32_t> heard;
-};
-
-// The noise ring and the ladder list of the running level ask the level's own objects through
-// the world's seam: a noise is heard by an object whose kind listens (at its hearing factor) and
-// not by a crate, and a ladder is registered through the object that owns its model.
-TEST_F(DemoYardObjectsTest, ANoiseIsHeardAndALadderRegisteredThroughTheirOwners) {
-    ASSERT_NE(g_pNoiseEventManager, nullptr);
-    ASSERT_TRUE(g_pNoiseEventManager->HasRing());
+// The ladder list of the running level asks the level's own objects through the world's seam: a
+// ladder is registered through the object that owns its model. (The noise ring's case runs on
+// the units, the kind that listens.)
+TEST_F(DemoYardObjectsTest, ALadderIsRegisteredThroughItsOwner) {
     ASSERT_NE(g_pLadderList, nullptr);
     const auto make = [](const char* model, const char* name, const char* stat, const FVEC3& at) {
         HLODefLease def;
@@ -576,35 +609,7 @@ TEST_F(DemoYardObjectsTest, ANoiseIsHeardAndALadderRegisteredThroughTheirOwners)
         def->Flags = HLOF_ACTIVE;
         return g_pHLOManager->CreateHLO(*def);
     };
-    HLOKindEntry listening = *GetHLOKind(HLOT_FEATURE);
-    listening.construct = [](const _HLODEF& def, const StatHead* stat) -> CHLO* { return new NoiseListener(def, stat); };
-    RegisterHLOKind(HLOT_FEATURE, listening);
-    auto* sentry = static_cast<NoiseListener*>(make("Crate", "Sentry", "Crate", FVEC3{300.0f, 200.0f, -700.0f}));
-    RegisterGameHLOKinds();
-    ASSERT_NE(sentry, nullptr);
-    ASSERT_NE(sentry->Instance, nullptr);
-    FVEC3 at;
-    sentry->GetPosition(&at);
-
-    const auto noise = [&at](float dx, float radius, uint32_t value) {
-        NoiseEventRequest request;
-        request.x = at.x + dx;
-        request.y = at.y;
-        request.z = at.z;
-        request.valueA = value;
-        request.duration = 5000;
-        request.radius = radius;
-        request.kind = 5;
-        return g_pNoiseEventManager->AddEvent(request);
-    };
-    // 500 away with a reach of 300: heard only at twice the reach.
-    ASSERT_EQ(noise(500.0f, 300.0f, 77), 1);
-    g_pNoiseEventManager->NotifyListener(sentry);
-    EXPECT_EQ(sentry->heard, (std::vector<uint32_t>{77}));
-    // A crate does not listen: the ring asks it and it takes nothing.
     CHLO* crate = Find("YardCrate1");
-    g_pNoiseEventManager->NotifyListener(crate);
-    EXPECT_EQ(WorldLinks().AcceptsNoise(crate, *g_pNoiseEventManager->GetEvent(0)), 0);
 
     // A ladder model's owner: its ends come from the owner's instance's connectors 3 and 4.
     const int before = g_pLadderList->GetCount();

@@ -93,6 +93,83 @@ TEST_F(HLOManagerTest, TheUpdateWalkSurvivesObjectsSwitchedOffOnTheWay) {
     EXPECT_EQ(manager_.ForEach(0, [](CHLO* hlo) { return hlo->ID == 4 ? 40 : 0; }, 1), 40);
 }
 
+// The update walks a flat copy of the lists until one changes; from there on it follows the
+// links. Each case changes the lists from one object's Process (or the type's pre-update
+// callback) in the first frame; the second frame runs from the rebuilt copy.
+namespace walk {
+std::vector<int32_t> s_ran;
+int32_t s_actor = 0;
+void (*s_act)(ListObject*) = nullptr;
+
+void Record(ListObject* self) {
+    s_ran.push_back(self->ID);
+    if (self->ID != s_actor || s_act == nullptr) return;
+    void (*act)(ListObject*) = s_act;
+    s_act = nullptr;
+    act(self);
+}
+
+CHLO* Find(int32_t id) { return g_pHLOManager->FindHLO(id); }
+
+void Create(int32_t type, int8_t priority) {
+    HLODefLease def;
+    def->ID = 9;
+    def->Type = type;
+    def->Priority = priority;
+    def->Flags = HLOF_ACTIVE;
+    static_cast<ListObject*>(g_pHLOManager->CreateHLO(*def))->step = Record;
+}
+}  // namespace walk
+
+TEST_F(HLOManagerTest, TheUpdateWalkFollowsListsChangedDuringIt) {
+    struct Case {
+        const char* what;
+        int32_t actor;
+        void (*act)(ListObject*);
+        CHLOManager::TypeCallback pre;
+        std::vector<int32_t> first;
+        std::vector<int32_t> second;
+    };
+    const Case cases[] = {
+        {"nothing changes", 3, nullptr, nullptr, {3, 2, 1, 4}, {3, 2, 1, 4}},
+        {"a new object behind the cursor runs in this frame", 3, [](ListObject*) { walk::Create(2, 1); }, nullptr,
+         {3, 2, 9, 1, 4}, {3, 2, 9, 1, 4}},
+        {"a new object ahead of the running one waits", 2, [](ListObject*) { walk::Create(2, 7); }, nullptr,
+         {3, 2, 1, 4}, {9, 3, 2, 1, 4}},
+        {"a new object in a later list runs in this frame", 2, [](ListObject*) { walk::Create(6, 0); }, nullptr,
+         {3, 2, 1, 4, 9}, {3, 2, 1, 4, 9}},
+        {"a new object in an earlier list waits", 2, [](ListObject*) { walk::Create(1, 0); }, nullptr,
+         {3, 2, 1, 4}, {9, 3, 2, 1, 4}},
+        {"the next object deleted", 3, [](ListObject*) { delete walk::Find(2); }, nullptr, {3, 1, 4}, {3, 1, 4}},
+        {"an object of a later list deleted", 3, [](ListObject*) { delete walk::Find(4); }, nullptr, {3, 2, 1},
+         {3, 2, 1}},
+        {"the last object switches off itself", 1, [](ListObject* self) { self->Activate(0); }, nullptr,
+         {3, 2, 1, 4}, {3, 2, 4}},
+        {"the next object moved to a later player runs there", 3,
+         [](ListObject*) { g_pHLOManager->SetPlayer(walk::Find(2), 1); }, nullptr, {3, 1, 4, 2}, {3, 1, 4, 2}},
+        {"the pre-update callback switches off the head", 0, nullptr, [](CHLO* head) { head->Activate(0); },
+         {2, 1, 4}, {1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager_.PurgeHLOs();
+        Add(1, 2, 0, 0)->step = walk::Record;
+        Add(2, 2, 0, 5)->step = walk::Record;
+        Add(3, 2, 0, 5)->step = walk::Record;
+        Add(4, 5, 0, 0)->step = walk::Record;
+        manager_.SetTypeCallback(2, nullptr, c.pre);
+        walk::s_actor = c.actor;
+        walk::s_act = c.act;
+        walk::s_ran.clear();
+        manager_.Update();
+        EXPECT_EQ(walk::s_ran, c.first);
+        walk::s_ran.clear();
+        manager_.Update();
+        EXPECT_EQ(walk::s_ran, c.second);
+        manager_.SetTypeCallback(2, nullptr, nullptr);
+    }
+}
+
 TEST_F(HLOManagerTest, IdentifiersAreFoundThroughTheArrayOrTheSearch) {
     struct Case {
         int32_t highest;

@@ -392,6 +392,12 @@ TEST_F(HUDStatusCtrlTest, HealthBarShowsArmourBehindHealth) {
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-160,30 uv 0,0-0.75,1 angle 0",
                                                     "10,20-110,30 uv 0,0-0.5,1 angle 0"}));
+    // Armour on top of full health fills the bar and stops at its end.
+    renderer.log.clear();
+    player.health = HLOUnitHealth{100, 100.0f, 25.0f};
+    bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-210,30 uv 0,0-1,1 angle 0",
+                                                    "10,20-210,30 uv 0,0-1,1 angle 0"}));
     // No maximum health, no unit: nothing.
     renderer.log.clear();
     player.health.maxHealth = 0;

@@ -1,7 +1,8 @@
 // owhlo on the built demo data: the level's objects listed after a headless level start, the
 // crate-blast scenario run twice with one seed printing the same blast, pieces and event, and
 // scenario lines it cannot follow reported by line number; units of the base kind on the demo
-// level's patrol loop and open chain, woken by a noise and killed, and kept apart in a crowd.
+// level's patrol loop and open chain, woken by a noise and killed, and kept apart in a crowd; a
+// save written to a file by the yard-save scenario.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +126,30 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
         }
     }
+// The yard-save scenario's save goes to a file in the folder owhlo starts in: a save the game
+// accepts, holding the alarmed guard's unit record and the destroyed drum's.
+TEST_F(OwhloTest, YardSaveWritesItsSaveWhereTheRunStarted) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("owhlo-save-" + std::to_string(std::random_device{}()))).string();
+    std::filesystem::create_directories(folder);
+    int status = -1;
+    const std::string out = filetest::RunCommand("cd " + folder + " && " + Owhlo() + " run " + SourceDir() +
+                                                     "/data/objects/scenarios/yard-save.scn --data " + Data() +
+                                                     " --levels " + Levels() + " 2>&1",
+                                                 status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("frame 73 save written\n"), std::string::npos) << out;
+    const std::string file = folder + "/yard.sav";
+    ASSERT_TRUE(std::filesystem::exists(file)) << out;
+    EXPECT_EQ(std::filesystem::file_size(file), 264908u);
+    const std::string owsave = plat::ProgramDirectory() + "/owsave";
+    if (std::filesystem::exists(owsave)) {
+        const std::string dump = filetest::RunCommand(owsave + " dump " + file + " --objects 2>&1", status);
+        EXPECT_EQ(status, 0) << dump;
+        for (const char* text : {"accepted: yes", "soldier 20", "Alertness 4", "feature 13", "CHLOFeature: Life 0"})
+            EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {

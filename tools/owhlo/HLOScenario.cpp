@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -74,7 +75,7 @@ struct CommandForm {
 const CommandForm kForms[] = {
     {"create", 7, 12}, {"activate", 1, 1}, {"deactivate", 1, 1}, {"hit", 2, 8},  {"push", 5, 5},
     {"destroy", 1, 4}, {"track", 8, 8},    {"slide", 3, 3},      {"rotate", 5, 5}, {"move", 2, 2},
-    {"save", 0, 0},    {"restore", 0, 0},  {"print", 1, 1},
+    {"save", 0, 1},    {"restore", 0, 0},  {"print", 1, 1},
 };
 
 bool Parse(const std::string& path, Scenario& out) {
@@ -122,6 +123,9 @@ bool Parse(const std::string& path, Scenario& out) {
                 return Refuse(path, number, "\"" + w[2] + "\" takes " + std::to_string(form->least) + " to " +
                                                 std::to_string(form->most) + " words");
             lastFrame = frame;
+            // A save's file is named from the folder the run started in (the run enters the data
+            // folder).
+            if (w[2] == "save" && w.size() == 4) w[3] = std::filesystem::absolute(w[3]).string();
             out.commands.push_back(Command{frame, number, std::vector<std::string>(w.begin() + 2, w.end())});
         } else {
             return Refuse(path, number, "unknown word \"" + w[0] + "\"");
@@ -149,7 +153,8 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     const std::vector<std::string>& w = c.words;
     const std::string& verb = w[0];
     if (verb == "save") {
-        const bool saved = level.Save();
+        bool saved = level.Save();
+        if (saved && w.size() == 2) saved = level.WriteSave(w[1]);
         std::printf("frame %d save %s\n", g_frame, saved ? "written" : "failed");
         return saved || Refuse(path, c.line, "the save failed");
     }

@@ -17,8 +17,9 @@
 //     slide NAME ALONG SIDE                       a feature pushed along its track
 //     rotate NAME PITCH YAW ROLL MS               a feature turned over a time
 //     move NAME WHERE                             a target sent out (not 0) or back (0)
-//     save | restore                              the game's save chain; restore starts the
-//                                                 level again from the last save
+//     save [FILE] | restore                       the game's save chain (also written to FILE,
+//                                                 named from where owhlo started); restore
+//                                                 starts the level again from the last save
 //     print NAME                                  one state line now
 //     unit, order, follow, face, step, damage, heal, seize, release, raise, lower, alertness,
 //     noise, repeller, crowd, player                  units of the base kind (UnitCommands.h)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "Core/Clock.h"
@@ -149,6 +150,24 @@ bool CHeadlessLevel::RestoreFromSave() {
     g_gameState = GS_IDLE;
     std::memcpy(g_pGame->saveBuffer, m_save.data(), m_save.size());
     if (readSaveFile(nullptr, g_pGame) != 1) {
+        m_failure = "the save was refused";
+        return false;
+    }
+    return RunLevelStart();
+}
+
+bool CHeadlessLevel::WriteSave(const std::string& path) const {
+    if (m_save.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(m_save.data()), static_cast<std::streamsize>(m_save.size()));
+    return static_cast<bool>(out);
+}
+
+bool CHeadlessLevel::LoadSaveFile(const std::string& path) {
+    levelShutDown();
+    g_gameState = GS_IDLE;
+    const std::u16string name(path.begin(), path.end());
+    if (readSaveFile(name.c_str(), g_pGame) != 1) {
         m_failure = "the save was refused";
         return false;
     }

@@ -35,6 +35,11 @@ public:
     // Ends the level and starts it again from the kept save; false when it did not run.
     bool RestoreFromSave();
     bool HasSave() const { return !m_save.empty(); }
+    // The kept save as a save file; false when there is none or it could not be written.
+    bool WriteSave(const std::string& path) const;
+    // Ends the level and loads the save file as the load menu does: when the game accepts it, the
+    // level starts again and restores it. False when the file was refused or the level did not run.
+    bool LoadSaveFile(const std::string& path);
 
     // What the message reporter said since the last call.
     std::vector<std::string> TakeReports();
