@@ -126,6 +126,8 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
         }
     }
+}
+
 // The yard-save scenario's save goes to a file in the folder owhlo starts in: a save the game
 // accepts, holding the alarmed guard's unit record and the destroyed drum's.
 TEST_F(OwhloTest, YardSaveWritesItsSaveWhereTheRunStarted) {
