@@ -548,4 +548,46 @@ TEST_F(VehicleTest, WaypointsSendEventTenAtEachAndElevenAtTheEnd) {
     EXPECT_EQ(car->VehicleAction, VA_HOLD_POSITION);
 }
 
+TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_TRUE(truck->SeatCrewMember(Driver(), 0));
+    FVEC3 at, facing;
+    truck->GetPosition(&at);
+    truck->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, facing);
+    facing.y = 0.0f;
+    facing = Vec3Normalize(facing);
+    // A wall 900 ahead, across the way to a point beyond it.
+    WriteBox("Wall", 100.0f, FVEC3{0, 100, 0});
+    const FVEC3 one{1, 1, 1};
+    const FVEC3 wallAt = Vec3Add(at, Vec3Scale(facing, 900.0f));
+    env_->CreateInstance("Wall", env_->FindOrLoadModel(-1, "Wall"), &one, FVEC3{wallAt.x, 0, wallAt.z}, FVEC3{}, 0, 0);
+    env_->ComputeWorldBox();
+    const FVEC3 beyond = Vec3Add(at, Vec3Scale(facing, 1500.0f));
+    const FVEC3 target{beyond.x, 0.0f, beyond.z};
+    ASSERT_NE(truck->MoveTo(&target, 0, 1), 0);
+    truck->VehicleAction = VA_FOLLOW_ROUTE;
+    truck->DestinationKind = 2;
+    truck->Throttle = 1.0f;
+
+    // r = speed^2 / (top speed x distance): slow and far, nothing changes; nearer 1, slowed to
+    // 1 - r with the steering held straight; above 1, backing up at full reverse.
+    const float top = truck->GetMaxSpeed();
+    ASSERT_GT(top, 0.0f);
+    const float distance = 800.0f;  // to the wall's near face, within the search's 10 units
+    truck->AverageSpeed = std::sqrt(0.2f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_EQ(truck->Throttle, 1.0f);
+    EXPECT_EQ(truck->SteeringLocked, 0);
+    truck->AverageSpeed = std::sqrt(0.85f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_NEAR(truck->Throttle, 0.15f, 0.03f) << "slowed";
+    EXPECT_EQ(truck->SteeringLocked, 1) << "braking straight";
+    EXPECT_NE(truck->Action, BACKING_UP);
+    truck->AverageSpeed = std::sqrt(2.0f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_EQ(truck->Action, BACKING_UP);
+    EXPECT_EQ(truck->Throttle, -truck->MaxThrottle);
+}
+
 }  // namespace hlovehicletest
