@@ -56,27 +56,28 @@ VehicleScene& Scene() {
     return scene;
 }
 
-void BM_VehiclesFrameAndStep(benchmark::State& state) {
+// The scene, or null (the benchmark skipped) when the demo level or its vehicles are not built.
+VehicleScene* ReadyScene(benchmark::State& state) {
     VehicleScene& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("the demo level or its vehicles are not built");
-        return;
-    }
+    if (scene.ready) return &scene;
+    state.SkipWithError("the demo level or its vehicles are not built");
+    return nullptr;
+}
+
+void BM_VehiclesFrameAndStep(benchmark::State& state) {
+    VehicleScene* scene = ReadyScene(state);
+    if (scene == nullptr) return;
     for (auto _ : state) {
         g_pGameClock->AdvanceMs(20);
-        for (CHLOVehicle* v : scene.vehicles) v->Process();
+        for (CHLOVehicle* v : scene->vehicles) v->Process();
         g_pDynamicsManager->Step();
     }
-    state.counters["vehicles"] = static_cast<double>(scene.vehicles.size());
+    state.counters["vehicles"] = static_cast<double>(scene->vehicles.size());
 }
 BENCHMARK(BM_VehiclesFrameAndStep)->Unit(benchmark::kMicrosecond);
 
 void BM_DynamicsStepAlone(benchmark::State& state) {
-    VehicleScene& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("the demo level or its vehicles are not built");
-        return;
-    }
+    if (ReadyScene(state) == nullptr) return;
     for (auto _ : state) {
         g_pGameClock->AdvanceMs(20);
         g_pDynamicsManager->Step();
