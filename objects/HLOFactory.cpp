@@ -15,6 +15,7 @@
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOGrunt.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
@@ -137,6 +138,7 @@ void RegisterGameHLOKinds()
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());
+    RegisterHLOKind(HLOT_SOLDIER, CHLOGrunt::KindEntry());
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
 

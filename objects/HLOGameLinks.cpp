@@ -115,7 +115,9 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
     if (instance == nullptr) return;
     instance->flags = state.instanceFlags;
     const uint32_t kept = instance->stateFlags & hlogamelinks::kKeptStateBits;
-    instance->stateFlags = ((state.stateFlags & ~hlogamelinks::kKeptStateBits) | kept) & ~INSTS_BETWEENZONES;
+    // Hanging it again put it in the between-zones list or not: the bit follows the list it is in.
+    const uint32_t between = instance->stateFlags & INSTS_BETWEENZONES;
+    instance->stateFlags = (((state.stateFlags & ~hlogamelinks::kKeptStateBits) | kept) & ~INSTS_BETWEENZONES) | between;
     instance->SetPosition(state.position, 1);
     hlo->SetRotation(&state.rotation);
     instance->SetScale(state.scale);

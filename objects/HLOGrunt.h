@@ -1,58 +1,376 @@
-// Stand-in for the object subsystem's soldier (CHLOGrunt) until it lands: the face animation call
-// that speech makes, recorded for tests, and whether a soldier surrenders, read from its movement
-// state through the unit queries. The operations other object Parts call on a soldier and that
-// the soldier's issues fill are declared here with neutral bodies that report once per load.
+// The soldier: every person of a level, the player's own characters included, is a CHLOGrunt (HLO
+// type 1). On the unit base it keeps a movement state out of 345 (MovementStates.h) that fixes its
+// body animation, speed, turning and posture; states change directly or through the movement
+// rules read at start-up. The animation of a state is chosen by the held weapon's stance and the
+// soldier's posture class (StanceAnims.h) or read from the animation-slot table. The record keeps
+// the fields the AI, the player's controls and the level scripts read; the operations that later
+// issues fill (the movement step, items, senses, vehicles, the body) are protected hooks that
+// report themselves as pending, so that the frame runs in its fixed order from the start.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-class CActorConv;
-class CHLO;
+#include "objects/HLOGruntPending.h"
+#include "objects/MovementStates.h"
+#include "objects/Unit.h"
+
+class CAnim;
+class CAnimInstance;
+class CHLOVehicle;
+class CHLOInventory;
+class CHLODoor;
+class CRagDollDynObject;
 class CTmKeyAnim;
+class CActorConv;
+struct NameEntry;
+struct WeaponStat;
 
-class CHLOGrunt {
+constexpr int32_t kGruntItemSlots = 25;
+constexpr int32_t kGruntJoints = 22;
+// Bytes of the soldier part of the save record.
+constexpr int kGruntSaveSize = 300;
+
+// GruntFlags bits.
+constexpr uint32_t GRUNTF_JOINTSCAN = 0x1;
+constexpr uint32_t GRUNTF_STRANGLED = 0x2;
+constexpr uint32_t GRUNTF_DRAGGING = 0x10;
+constexpr uint32_t GRUNTF_OUTOFBREATH = 0x100;
+constexpr uint32_t GRUNTF_REGROUND = 0x200;
+constexpr uint32_t GRUNTF_STATEQUERY20 = 0x1000;
+constexpr uint32_t GRUNTF_CARRYING = 0x4000000;
+constexpr uint32_t GRUNTF_KNOCKEDDOWN = 0x40000000;
+// GruntFlags2 bits.
+constexpr uint32_t GRUNTF2_AIMED = 0x1;
+constexpr uint32_t GRUNTF2_NOAIM = 0x8;
+constexpr uint32_t GRUNTF2_RAGDOLL = 0x10;
+constexpr uint32_t GRUNTF2_DISGUISEDWALK = 0x40;
+constexpr uint32_t GRUNTF2_AISUSPENDED = 0x80;
+constexpr uint32_t GRUNTF2_LEAVEVEHICLE = 0x400;
+constexpr uint32_t GRUNTF2_RANDOMSTART = 0x800;
+constexpr uint32_t GRUNTF2_AIMHELD = 0x1000;
+constexpr uint32_t GRUNTF2_FIDGETS = 0x8000;
+constexpr uint32_t GRUNTF2_ATTACKPOINT = 0x40000;
+constexpr uint32_t GRUNTF2_HATOFF = 0x800000;
+constexpr uint32_t GRUNTF2_CONSTRUCTED = 0x1000000;
+constexpr uint32_t GRUNTF2_HARDCUT = 0x400000;
+// Unit state flags the soldier uses.
+constexpr uint32_t UNITF_SOLDIERMADE = 0x800;
+constexpr uint32_t UNITF_CONVERSE = 0x1000;
+constexpr uint32_t UNITF_STRAFING = 0x2000;
+constexpr uint32_t UNITF_STRAFELEFT = 0x4000;
+constexpr uint32_t UNITF_ANIMSTARTED = 0x40000;
+
+// Movement modes.
+enum GruntMoveMode : int32_t { MOVE_CRAWL = 0, MOVE_KNEEL = 1, MOVE_WALK = 2, MOVE_RUN = 3, MOVE_SIT = 4 };
+
+// Movement rules the soldier code asks for (positions in the movement rule file).
+enum GruntRule : int32_t {
+    RULE_STOP = 1,
+    RULE_STOP_TURNING = 27,
+    RULE_TURN_LEFT = 33,
+    RULE_TURN_RIGHT = 34,
+    RULE_BACKWARDS = 38,
+    RULE_FORWARDS = 44,
+    RULE_STAND_FREE = 172,
+    RULE_WAKE_FROM_SUSPENSION = 330,
+};
+
+// Notable movement states.
+constexpr int32_t kStateDead = 31;
+
+class CHLOGrunt : public CHLOUnit {
 public:
-    // Starts a face key animation on the soldier's head (null fades the current one out).
+    CHLOGrunt(const _HLODEF& def, const StatHead* stat);
+    ~CHLOGrunt() override;
+
+    // ---- HLO and unit operations the soldier overrides ----
+    void Process() override;                                              // 1
+    void Activate(int on) override;                                       // 2
+    int IsHuman() const override { return 1; }                            // 4
+    int ActsAsObstacle() const override { return 0; }                     // 9
+    float GetHearingFactor() const override { return HearingFactor; }     // 14
+    int GetInjuryLevel() const override { return InjuryLevel; }           // 17
+    void SetWaypoint(int32_t index) override;                             // 19
+    void Heal(float amount) override;                                     // 20
+    void SetLife(float value) override;                                   // 22
+    void Reset() override;                                                // 23
+    int GetStatClass() const override;                                    // 25
+    int IsInState(int kind) const override;                               // 26
+    int GetJointPosition(int32_t joint, FVEC3* out) const override;       // 28
+    int IsOnLadder() const override;                                      // 31
+    int HasWeapon() const override;                                       // 33
+    int RequestAction(int32_t rule) override;                             // 34
+    CHLO* GetCurrentItem() const override;                                // 35
+    float GetTurnRate() const override;                                   // 41
+    void StampWeaponUse() override;                                       // 46
+    float GetLifeFraction() const override;                               // 47
+    int32_t GetSearchJoint() const override { return SearchJoint; }       // 61
+    int GetDefenceValue() const override { return DefenceValue; }         // 63
+    void SetDefenceValue(int value) override { DefenceValue = value; }    // 64
+    void ClampTurnStep(float* value, float factor) const override;        // 65
+    void GetVelocity(FVEC3* out) const override;                          // 66
+    float GetMoveSpeed() const override;                                  // 67
+    int IsAISuspended() const override;                                   // 70
+
+    // ---- Life cycle ----
+    void ResetState(const _HLODEF* def);
+    // The soldier's start state of its movement mode (prone, crouched, standing).
+    int32_t StartStateForMode() const;
+    // Puts a soldier that was saved dead back into the dead state without any of the events of dying.
+    void RestoreDead();
+
+    // ---- Movement states ----
+    void SetMovementState(int32_t state);
+    void StartMovementStateAnim(int32_t state, int force);
+    void ApplyMoveInput();
+    int TurnTowardsYaw(FVEC3* rotation, const FVEC3& target, int fast);
+    const MovementStateInfo& StateRow() const;
+
+    // ---- Weapon stance, animation, recoil, aiming, turning ----
+    void UpdateWeaponStance();
+    // 0..5 by the first that applies of dragging, exhausted, sneaking, carrying, disguised.
+    int32_t ComputePostureClass();
+    CAnim* GetAnimation(int32_t source, int32_t kind, int* changed);
+    void AddRecoil(float amount, float angle);
+    int IsRecoilWithinLimit() const;
+    void UpdateRecoil();
+    float GetTurnInput() const;
+    float GetTurnAmount(float* curve) const;
+    void ApplyPlayerTurn(FVEC3* rotation);
+    int IsFreeOfStickControl() const;
+    void ApplyStickToMove(FVEC3* vector) const;
+    void SetAnimSpeedFactor(float factor);
+    void ResetAnimSpeed() { SetAnimSpeedFactor(1.0f); }
+    void RecordHit(const FVEC3* hit, const FVEC3& direction, CHLO* attacker, CHLO* source, float strength);
+    int IsWithinAttackRange(const CHLO* target) const;
+    int CanStrikeTarget(const CHLO* target) const;
+    int ShouldAim();
+
+    // ---- State queries and accessors ----
+    static int32_t ComputeInjuryLevel(float life, float maxLife);
+    int IsStrangling() const;
+    int IsBeingStrangled() const;
+    void SetStrangleVictim(CHLOGrunt* victim);
+    void SetStrangler(CHLOGrunt* strangler);
+    int IsDeadFor180s() const;
+    int IsDeadUnder180s() const;
+    int IsDeadUnder3s() const;
+    int IsStanceState() const;
+    int IsStandingStill() const;
+    int IsInSpecialState() const;
+    int MayTurnLeft() const;
+    int MayTurnRight() const;
+    void SetBurnIntensity(float target, float seconds);
+    void SetDragging(int on);
+    void SetConversationFlag(int on);
+    void RepeatPendingAction() { RequestAction(PendingAction); }
+    const WeaponStat* GetHeldWeaponStat() const;
+    CAnimInstance* GetAnimInstance() const;
+
+    // ---- The pending operations of the soldier's later issues (see HLOGruntPending.h) ----
     static void PlayFaceAnim(CTmKeyAnim* anim, CHLO* soldier);
-    // 1 while the soldier's movement state is one of the helpless states (surrendered, arrested,
+    // 1 while the soldier's movement state is one of the helpless states (surrendered, savaged,
     // prone and helpless); 0 for no soldier.
     static int IsSurrendering(const CHLO* soldier);
-    // Adds to the soldier's pending experience (a feature or building destroyed by a soldier of
-    // the local side). Pending: soldier-states issue.
     static void AddExperience(CHLO* soldier, int32_t points);
-    // Counts a kill of an enemy soldier (EnemyKillCount). Pending: soldier issue.
     static void CountEnemyKill(CHLO* soldier);
-    // The class of the worn uniform (0 none). Pending: soldier-items issue.
     static int32_t GetUniformClass(const CHLO* soldier);
-    // The talking flags word (0x10000 talking, 0x20000 a line playing) and the hand-over of a
-    // conversation's lines. Pending: soldier-senses issue; no soldier talks until then.
     static int GetTalkingFlags(const CHLO* soldier);
     static void SetTalkingFlags(CHLO* soldier, int flags);
     static int StartConversation(CHLO* soldier, const CActorConv* lines);
-    // Gives the soldier a task with the object it concerns (task 2: take the item). Pending:
-    // soldier-states issue; recorded for tests.
     static void SetTask(CHLO* soldier, int32_t task, CHLO* object);
+
+    // ---- Saves ----
+    void SaveGrunt(ByteWriter& out) const;
+    void RestoreGrunt(ByteReader& in);
+    static HLOKindEntry KindEntry();
+    // A live soldier for tests and tools: no model, no stat record.
+    static CHLOGrunt* MakeBare(uint8_t player, int32_t id, float life);
+
+    // ---- Fields, under their table names ----
+    float BreathBase = 100.0f;
+    uint32_t BreathPuffTime = 0;
+    int32_t IdleLookEnabled = 0;
+    FVEC3 IdleLookTarget;
+    CHLO* SightCacheTarget = nullptr;
+    int32_t SightCacheValid = 0;
+    FVEC3 SightCacheJointPositions[kGruntJoints];
+    FVEC3 SightCacheEyePositions[kGruntJoints];
+    uint32_t* SightCacheBits = nullptr;
+    int32_t MovementState = 0;
+    int32_t LastBlendGroup = 0;
+    CHLOVehicle* Vehicle = nullptr;
+    int32_t UpperBodyState = 0;
+    uint32_t MovementStateTime = 0;
+    CHLOGrunt* Leader = nullptr;
+    float HearingFactor = 1.0f;
+    float SightRange = 0.0f;
+    float SpareFactor = 0.0f;
+    float ConspicuityFactor = 0.0f;
+    CHLOInventory* CurrentItem = nullptr;
+    CHLOInventory** Items = nullptr;
+    int32_t WeaponStance = 0;
+    float GrenadeThrowVelocity = 0.0f;
+    int32_t PreferredJoint = 17;
+    uint32_t NextJointScanTime = 0;
+    int32_t TargetJoint = 18;
+    int32_t SearchJoint = 18;
+    uint32_t* VisibleJoints = nullptr;
+    uint32_t JointSeenTimes[kGruntJoints] = {};
+    FVEC3 JointSeenPositions[kGruntJoints];
+    FVEC3 Recoil;
+    uint32_t RecoilTime = 0;
+    uint32_t DeathTime = 0;
+    uint32_t ReloadTime = 0;
+    uint32_t AimTime = 0;
+    int32_t ExperienceLevel = 0;
+    uint32_t Skills = 0;
+    uint8_t SkillLevels[4] = {};
+    int32_t PendingExperience = 0;
+    uint32_t ExperiencePoints = 0;
+    int32_t EnemyKillCount = 0;
+    uint32_t SkillsUsed = 0;
+    int32_t LadderIndex = -1;
+    uint32_t LeaderRefreshTime = 0;
+    float LeaderYaw = 0.0f;
+    CHLOGrunt* Followers[3] = {};
+    int32_t StrafeSide = 2;
+    const NameEntry* FirstName = nullptr;
+    const NameEntry* Surname = nullptr;
+    int16_t PortraitImage = -1;
+    CHLOGrunt* ConversationPartner = nullptr;
+    uint32_t ConversationStart = 0;
+    uint32_t NextConversationTime = 0;
+    float ConversationRange = 0.0f;
+    int32_t Conspicuousness = 0;
+    int32_t InjuryLevel = 0;
+    float HealPool = 0.0f;
+    uint32_t HealTime = 0;
+    int32_t LinkMode = 0;
+    CHLO* LinkedObject = nullptr;
+    int32_t Face = 0;
+    float Stamina = 0.0f;
+    float MaxStamina = 0.0f;
+    int32_t Exhausted = 0;
+    int32_t Sneaking = 0;
+    float StaminaDrain = 0.0f;
+    uint32_t RegroundUntil = 0;
+    CHLODoor* NearestDoor = nullptr;
+    uint32_t LastSaluteTime = 0;
+    uint32_t SaluteTime = 0;
+    CHLOGrunt* SaluteTarget = nullptr;
+    int32_t RouteClimbDirection = 0;
+    CHLOInventory* ItemBeforeLadder = nullptr;
+    const void* SpeechSequence = nullptr;
+    uint32_t SpeechStart = 0;
+    int32_t SpeechEntry = 0;
+    float TrackedEnemyDistance = 0.0f;
+    CHLOGrunt* TrackedEnemy = nullptr;
+    float BlendTimer = 0.0f;
+    float RiderLeanSpeed = 0.0f;
+    CHLO* NearbyFeature = nullptr;
+    CHLO* CarriedObject = nullptr;
+    int32_t LastHitJoint = 17;
+    FVEC3 LastHitDirection;
+    FVEC3 AttackPoint;
+    CHLOVehicle* BoardingVehicle = nullptr;
+    int32_t BoardingRole = 0;
+    int32_t BoardingSeat = 0;
+    uint8_t BoardingDoor = 0;
+    CRagDollDynObject* HeldProp = nullptr;
+    int32_t HeldPropId = -1;
+    uint32_t KnockDownTime = 0;
+    CHLO* HitSource = nullptr;
+    CHLO* HitAttacker = nullptr;
+    float HitStrength = 0.0f;
+    CHLOGrunt* StrangleVictim = nullptr;
+    CHLOGrunt* Strangler = nullptr;
+    float StrangleCap = 0.0f;
+    FVEC3 PartnerPosition;
+    FVEC3 PartnerRotation;
+    FVEC3 ShotImpactPoint;
+    int32_t PostureClass = 0;
+    int32_t PreviousPostureClass = 0;
+    uint32_t ConspicuousTime = 0;
+    float BurnIntensity = 0.0f;
+    float FlameTimer = 0.1f;
+    float BurnRate = 0.0f;
+    float BurnTime = 0.0f;
+    FVEC3 ObstacleDirection;
+    float ObstacleDistance = 3.402823466e+38f;
+    int32_t DefenceValue = 0;
+    CHLOInventory* NearestPickup = nullptr;
+    uint32_t LoopSound = 0;
+    int32_t PendingAction = -1;
+    uint32_t StrangledTime = 0;
+    uint32_t LostSightTime = 0;
+    uint32_t RegainedSightTime = 0;
+    int32_t WatchOffValue = 0;
+    int32_t LastPosture = POSTURE_UPRIGHT;
+    float CarryLean = 0.0f;
+    float LeanFadeTime = 0.0f;
+    uint32_t GruntFlags = 0;
+    uint32_t GruntFlags2 = 0;
+    // The AI's and the level scripts' values.
+    uint32_t BodyDisturbedTime = 0;
+    uint32_t ControlledTime = 0;
+    uint32_t SearchUntil = 0;
+    int32_t PreviousMoveMode = 0;
+    float LookRange[2] = {200.0f, 200.0f};
+    uint32_t LookTimers[2] = {3000, 60000};
+    int32_t AimRequest = 0;
+    int32_t WalkingAim = 0;
+    // The soldier's own animation, assigned by a level script.
+    CAnim* OwnAnimation = nullptr;
+    // The held weapon's record: the items issue's SelectItem sets it (tests set it until then).
+    const WeaponStat* HeldWeapon = nullptr;
+    // The last body animation started: its source, index and animation, and how many were started.
+    int32_t LastAnimSource = -1;
+    int32_t LastAnimIndex = -1;
+    CAnim* LastAnim = nullptr;
+    int32_t AnimStarts = 0;
+
+protected:
+    // A soldier without model or stat record (tests and tools).
+    CHLOGrunt(uint8_t player, int32_t id, float life);
+
+    // ---- Steps of the frame that later issues build; each reports itself pending ----
+    virtual void SpeechEndCheck();
+    virtual void FaceUpdate();
+    virtual int RagDollAtRest();
+    virtual void ReleaseRagDoll();
+    virtual int CanRagDollRest();
+    virtual void TakeOverRagDollPose();
+    virtual void RemoveDeadOutOfView();
+    virtual void BreakStrangleHold();
+    virtual void HoldSavagedSoldier();
+    virtual void ExitVehicle();
+    virtual int CanSkipUpdate();
+    virtual void LookControllers();
+    virtual void MoveStep();
+    virtual void UpdateBodySettling();
+    virtual void WeaponUseStep();
+    virtual void CheckProjectileAlert();
+    virtual void PerceptionStep();
+    virtual void LineOfSightUpdate();
+    virtual void SpeechSchedule();
+    virtual void SetUpperBodyState(int32_t state);
+    // The object a sphere swept straight up from the soldier touches, or null.
+    virtual CHLO* FindObjectAbove();
+    // The rag doll lies face down.
+    virtual int RagDollFaceDown();
+
+private:
+    void ConstructSoldier(const _HLODEF* def);
+    void ProcessKnockDown();
+    void ProcessPostureChange();
+    void ProcessBurning();
+    void ProcessRandomStart();
+    void UpdateDisguisedWalk();
+    int IsUnderLocalControl() const { return IsLocallyControlled(); }
+    int PlayerFreeLook() const;
 };
 
-struct HLOGruntStandIn {
-    struct FaceCall {
-        CTmKeyAnim* anim;
-        CHLO* soldier;
-    };
-    std::vector<FaceCall> faceCalls;
-    struct ExperienceCall {
-        CHLO* soldier;
-        int32_t points;
-    };
-    std::vector<ExperienceCall> experienceCalls;
-    std::vector<CHLO*> enemyKills;
-    int32_t uniformClass = 0;  // what GetUniformClass answers
-    struct TaskCall {
-        CHLO* soldier;
-        int32_t task;
-        CHLO* object;
-    };
-    std::vector<TaskCall> taskCalls;
-};
-extern HLOGruntStandIn g_hloGruntStandIn;
+// The soldier of an object, or null when it is none.
+CHLOGrunt* AsGrunt(CHLO* hlo);
+const CHLOGrunt* AsGrunt(const CHLO* hlo);

@@ -1,5 +1,6 @@
 #include "objects/HLOUnitQueries.h"
 
+#include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 
 #include "Core/ServiceTrace.h"
@@ -109,6 +110,10 @@ bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {
 }
 
 int32_t HLOUnitGetMovementState(const CHLO* unit) {
-    return unit && g_hloUnitQueries.getMovementState ? g_hloUnitQueries.getMovementState(unit) : 0;
+    // An installed answer (a test's) comes first; otherwise a soldier answers for itself.
+    if (unit == nullptr) return 0;
+    if (g_hloUnitQueries.getMovementState) return g_hloUnitQueries.getMovementState(unit);
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    return soldier != nullptr ? soldier->MovementState : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "objects/ObjectsStandIn.h"
 
 #include "Core/ServiceTrace.h"
+#include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
 
@@ -72,6 +73,20 @@ uint32_t HLOFlags(const CHLO* object) {
 
 void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
+    // A soldier under the player's control answers for itself: alive, its side, its head joint in
+    // the world and its instance.
+    if (player >= 0 && player < kMaxLocalPlayers) {
+        if (const CHLOGrunt* soldier = AsGrunt(g_localPlayers[player].controlledUnit)) {
+            if (out != nullptr) {
+                out->unit = soldier;
+                out->active = soldier->Life > 0.0f ? 1 : 0;
+                out->side = soldier->Player;
+                if (!soldier->GetJointPosition(kUnitHeadJoint, &out->head)) soldier->GetPosition(&out->head);
+                out->instance = soldier->Instance;
+            }
+            return true;
+        }
+    }
     const auto& units = g_objectsStandIn.localPlayerUnits;
     if (player < 0 || static_cast<size_t>(player) >= units.size() || units[static_cast<size_t>(player)].unit == nullptr)
         return false;

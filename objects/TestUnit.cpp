@@ -5,10 +5,20 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
+#include "world/EnvInstance.h"
 #include "world/NoiseEventManager.h"
 
-CHLOTestUnit::CHLOTestUnit(const _HLODEF& def, const StatHead* stat) : CHLOUnit(def, stat) {}
+CHLOTestUnit::CHLOTestUnit(const _HLODEF& def, const StatHead* stat) : CHLOUnit(def, stat)
+{
+    // The environment's animation update turns an animated model through the turned form every
+    // frame; the unit's own rotations take the same form, as a soldier's do.
+    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
+        Flags |= HLOF_TURNED;
+        SetRotation(&def.Rotation);
+    }
+}
 
 CHLOTestUnit::CHLOTestUnit(uint8_t player, int32_t id, float life) : CHLOUnit(HLOT_SOLDIER, player, id)
 {

@@ -61,6 +61,8 @@ constexpr uint32_t UNITF_CANMOVE = 0x100;
 constexpr uint32_t UNITF_NOTTARGETABLE = 0x200;
 constexpr uint32_t UNITF_FLEEALLOWED = 0x400;
 constexpr uint32_t UNITF_HEADTRACKING = 0x20000;
+// Set by a vehicle's burning step: the unit is on fire (state query 11).
+constexpr uint32_t UNITF_ONFIRE = 0x20;
 
 constexpr float kNoEnemyDistance = 10000000.0f;
 constexpr int kUnitSeenTargets = 3;
@@ -356,6 +358,11 @@ public:
     float EyeOffset = 0.0f;
     // The current animation's id (the save record keeps it).
     int32_t AnimationId = 0;
+    // Set by the level scripts' remote-control rows (0 until they exist): a locally controlled unit
+    // driven by a script (state query 2).
+    int32_t RemoteControl = 0;
+    // A death still to be carried out (state query 4); nothing sets it yet.
+    int32_t PendingDeath = 0;
 
 protected:
     // A unit without a model or stat record (tests and tools).
@@ -375,6 +382,12 @@ private:
 
 // The 32-bit handle of a noise-ring record (its index + 1; 0 for none) that level events carry.
 uint32_t NoiseHandleOf(int32_t ringIndex);
+
+// Three floats of a save record, and the object a saved identifier names (null for -1 or one
+// that no longer exists).
+void WriteSaveVector(ByteWriter& out, const FVEC3& v);
+FVEC3 ReadSaveVector(ByteReader& in);
+CHLO* FindSavedObject(int32_t id);
 
 // Registers the save sections of the unit types (vehicle, soldier, guard dog): the unit part of a
 // unit, zeros for the rest; objects of those types stay plain until their kinds are built.

@@ -34,23 +34,9 @@ const HLOSaveField kFields[] = {
 };
 static_assert(sizeof kFields / sizeof kFields[0] * 4 == kUnitSaveSize, "the unit part is 65 words");
 
-void WriteVec(ByteWriter& out, const FVEC3& v)
-{
-    out.F32(v.x);
-    out.F32(v.y);
-    out.F32(v.z);
-}
-
-FVEC3 ReadVec(ByteReader& in)
-{
-    FVEC3 v;
-    v.x = in.F32();
-    v.y = in.F32();
-    v.z = in.F32();
-    return v;
-}
-
-CHLO* FindObject(int32_t id) { return g_pHLOManager != nullptr && id != -1 ? g_pHLOManager->GetHLO(id) : nullptr; }
+void WriteVec(ByteWriter& out, const FVEC3& v) { WriteSaveVector(out, v); }
+FVEC3 ReadVec(ByteReader& in) { return ReadSaveVector(in); }
+CHLO* FindObject(int32_t id) { return FindSavedObject(id); }
 
 CHLOUnit* FindUnit(int32_t id)
 {
@@ -208,6 +194,24 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
         }
     }
 }
+
+void WriteSaveVector(ByteWriter& out, const FVEC3& v)
+{
+    out.F32(v.x);
+    out.F32(v.y);
+    out.F32(v.z);
+}
+
+FVEC3 ReadSaveVector(ByteReader& in)
+{
+    FVEC3 v;
+    v.x = in.F32();
+    v.y = in.F32();
+    v.z = in.F32();
+    return v;
+}
+
+CHLO* FindSavedObject(int32_t id) { return g_pHLOManager != nullptr && id != -1 ? g_pHLOManager->GetHLO(id) : nullptr; }
 
 void RegisterUnitSaveSections()
 {

@@ -34,6 +34,7 @@
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
+#include "player/AnimSlots.h"
 #include "player/KeyFile.h"
 #include "player/PlayerStandIn.h"
 #include "player/script/ScriptLevelState.h"
@@ -552,6 +553,8 @@ void levelShutDown() {
         if (g_pSoundManager) g_pSoundManager->Purge();
         g_pLevelMusicBank = nullptr;
         if (g_pLocale) g_pLocale->Clear();
+        // The level's animation bindings go; a restart of the same level keeps them.
+        ClearAnimSlots();
     }
     ShutDownBoids();
     // After the purge: no object points into the tables any more.

@@ -321,7 +321,9 @@ int levelInitialise(const char* moduleName) {
     }
     StartDetectionMonitor();
     ResetWeather(kLevelWeatherKind);
-    if (g_pGame) countSaveRecords(g_pGame);
+    // A save being restored brings the counts of the records it holds; counting the fresh level's
+    // objects instead would read its records out of step once the two differ.
+    if (g_pGame && !g_pGame->loadPending) countSaveRecords(g_pGame);
 
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
     allocateLevelHeaps();

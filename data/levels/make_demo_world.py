@@ -304,7 +304,7 @@ def vehicles():
         line(text)
 
     def driver(name, identifier, at):
-        line("hlo Crate Yard %s %d at %s player 1 stat Guard stattype %d startwaypoint -1 active 1"
+        line("hlo Crate Yard %s %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 active 1"
              % (name, identifier, vec(*at), STAT_HUMAN))
 
     row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
@@ -329,8 +329,32 @@ STAT_HUMAN = 1
 def units():
     comment("Two guards on the proving ground (identifiers 20 and 21)")
     for name, identifier, x, side, start in (("YardGuard", 20, 3000, 1, 0), ("YardProwler", 21, 3200, 0, -1)):
-        line("hlo Crate Yard %s %d at %s player %d stat Guard stattype %d startwaypoint %d active 1"
+        line("hlo Crate Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
              % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
+    soldiers()
+
+
+# ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the
+# patrol loop from Y0, a second guard of side 1 sitting asleep west of the loop (minimum alertness
+# SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
+# the yard's south-west beside the demo figure. The statistics block's first two integers are the
+# minimum alertness and the movement mode plus one.
+PATROL_GUARD_AT = (-300.0, -600.0)
+SLEEPING_GUARD_AT = (-600.0, -500.0)
+PLAYER_SOLDIER_AT = (-450.0, -780.0)
+
+
+def soldiers():
+    comment("The demo's soldiers (identifiers 22 to 24)")
+    for name, identifier, at, side, stat, start, values, turn in (
+            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", 0, (2, 3), 90),
+            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 180),
+            ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
+        x, z = at
+        line("hlo Figure Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint %d "
+             "statvalues %d %d 0 0 0 0 0 0 active 1"
+             % (name, identifier, vec(x, yard_height(x, z), z), turn, side, stat, STAT_HUMAN, start,
+                values[0], values[1]))
 
 
 def main():

@@ -1,7 +1,8 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
-// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up asks for the
-// world and its music bank through the typed script-function table, reads the restore and
-// animations-kept flags and gives the mission its objective (a saved game lays its states over it)
+// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up binds the demo
+// figure's animations to the soldiers' animation slots (unless a restart kept them), asks for the
+// world and its music bank through the typed script-function table, reads the restore flag and
+// gives the mission its objective (a saved game lays its states over it)
 // with a note (the notebook's pages), a second one shown later, the map with a marker and its
 // general view, its music at intensity 1.0, slow rain and near fog faded in over ten seconds and
 // a repeating level timer. The timer's ticks (event 24) shake the camera, switch it back after a
@@ -9,6 +10,7 @@
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Its other events are answered from a small table; it keeps an empty
 // save block.
+#include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
 namespace {
@@ -49,12 +51,13 @@ constexpr DemoAnswer kDemoAnswers[] = {
 };
 
 void demoLevelInit() {
+    // The soldiers the world places start their states' animations: the slots are bound first.
+    // A restart of the same level keeps the slots it bound.
+    if (g_game->LevelAnimsKept() == 0) BindDemoAnimations(g_game);
     // As in every level, a world that cannot be read leaves the level running without one; the
     // environment load reports why.
     g_game->LoadEnvironment("Demo.env");
     g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
-    // The demo registers no animations of its own yet, kept or not.
-    g_game->LevelAnimsKept();
     g_restored = g_game->GameGetRestoreFlag();
     // The objectives and the map are made on every start: a save holds only the objectives' states,
     // which the restore lays over the ones made here.

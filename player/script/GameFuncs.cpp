@@ -16,6 +16,8 @@ GameFuncs MakeGameFuncs() {
     GameFuncs t{};
     FillStandInRows(t);
 
+    // Animation slots.
+    t.AnimLoadToSlot = &script::AnimLoadToSlot;
     // Sound.
     t.SoundLoadBank = &script::SoundLoadBank;
     t.SoundLoadMusicBank = &script::SoundLoadMusicBank;

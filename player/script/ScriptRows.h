@@ -18,6 +18,9 @@ namespace script {
 // time or one that is not a number.
 uint32_t Milliseconds(float ms);
 
+// ---- Animation slots (AnimRows.cpp) ----
+int32_t AnimLoadToSlot(const char* slotName, const char* fileName);  // 0
+
 // ---- Sound (SoundRows.cpp) ----
 OwSoundBank* SoundLoadBank(const char* fileName);       // 1
 OwSoundBank* SoundLoadMusicBank(const char* fileName);  // 2

@@ -1,4 +1,4 @@
-// The demo level's own files (its statistics tables among them) copied loose into a test's game
+// The demo level's own files (its statistics tables and state rules among them) copied loose into a test's game
 // folder (its sound cache, banks, music, strings and key file too), as the game reads them without
 // a catalogue, and stepped game frames, for the tests that start the demo level headless.
 #pragma once
@@ -40,6 +40,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
             extension == ".spl" || extension == ".sdl" || extension == ".sch" || extension == ".sbk" ||
             extension == ".key" || isDataTable(name) || name == "PathList.ini" || name == "Effects.img" ||
+            name.find("StateRules.txt") != std::string::npos ||
             name == "Effects0.png")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }

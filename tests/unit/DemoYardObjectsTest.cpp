@@ -323,7 +323,7 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     int code = -1;
     const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --objects 2>&1", code);
     EXPECT_EQ(code, 0) << dump;
-    for (const char* text : {"record at 11388: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
+    for (const char* text : {"record at 15444: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
                              "CHLOBuilding: Life 0", "door 1", "section: 24 bytes (kind not built)",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
@@ -517,6 +517,26 @@ TEST_F(DemoYardObjectsTest, ARecordWhoseObjectIsGoneIsSkippedByItsSize) {
     EXPECT_NE(freshDrum->Flags & HLOF_ACTIVE, 0u);
     EXPECT_TRUE(FindAs<CHLOBuilding>("Hut")->ShowsDestroyedModel()) << "the records after it are read in step";
     EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
+}
+
+// A save holding fewer records of a type than the fresh level has objects of it (a crate the save
+// walk passed over) is read with the counts the save brings, so the records after it stay in step.
+TEST_F(DemoYardObjectsTest, ARestoreReadsTheRecordCountsOfTheSaveNotOfTheFreshLevel) {
+    auto* hut = FindAs<CHLOBuilding>("Hut");
+    hut->Hit(nullptr, 2000.0f, nullptr);
+    Frames(60);
+    ASSERT_TRUE(hut->ShowsDestroyedModel());
+    CHLO* crate = Find("YardCrate1");
+    crate->Instance->flags |= kInstanceNotSaved;
+    Save();
+    crate->Instance->flags &= ~kInstanceNotSaved;
+
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    EXPECT_TRUE(FindAs<CHLOBuilding>("Hut")->ShowsDestroyedModel()) << "the building's record read in step";
+    EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
+    EXPECT_GT(FindAs<CHLOFeature>("YardCrate1")->Life, 0.0f);
 }
 
 // The game's table: a mark laid at t for 30000 ms is still there at the frame that reaches

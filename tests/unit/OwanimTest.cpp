@@ -54,8 +54,16 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
 
     const std::string rules = RunOwanim(std::string("rules ") + source + "/data/rules/MovementStateRules.txt", &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(rules.find("5 states, 5 rules"), std::string::npos) << rules;
-    EXPECT_NE(rules.find("rule 4: 4 -1 -1 -1 -1"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("345 states, 334 rules"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("rule 1: -1 -1 -1 -1 -1 -1 -1 -1 -1 10 3 "), std::string::npos) << rules;
+
+    const std::string slots = RunOwanim("slots", &code);
+    EXPECT_EQ(code, 0);
+    for (const char* line : {"animation slots: 491\n", "  slot 490 GETINKUBELWAGEN\n",
+                             "  posture 0 (normal) stance 2 (rifle):\n    kind 0 slot 34 STANDING_PATROL_STANCE_WITH_RIFLE\n",
+                             "  posture 2 (sneaking) stance 1 (pistol):\n    kind 0 slot 0 STANDING_PATROL_STANCE_WITH_PISTOL\n"
+                             "    kind 1 slot 214 STANDING_STEALTHY_STANCE_WITH_PISTOL\n"})
+        EXPECT_NE(slots.find(line), std::string::npos) << line;
 
     std::ofstream("Broken.txt") << "VERSION 1 STATE_NAMES 1 A END_STATE_NAMES RULE_NAMES 1 R END_RULE_NAMES RULES RULE Q";
     RunOwanim("rules Broken.txt", &code);

@@ -49,7 +49,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"level Demo: 24 objects\n", "player 0 feature active:\n",
+    for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door plain: kind not built stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard ",
@@ -126,6 +126,36 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
         }
     }
+}
+
+// The demo's soldiers as the game makes them: the guards' and the player's state changes and the
+// animations their states start, printed frame by frame.
+TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
+    int status = -1;
+    const std::string guards = RunScenario(SourceDir() + "/data/objects/scenarios/guard-states.scn", "", status);
+    ASSERT_EQ(status, 0) << guards;
+    for (const char* line : {"frame 0 PatrolGuard plays STANDING_PATROL_STANCE_WITH_PISTOL\n",
+                             "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
+                             "frame 3 PatrolGuard plays STANDING_WALK_WITH_PISTOL\n",
+                             "PatrolGuard state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n",
+                             "frame 120 SleepingGuard state 133 (UPRIGHT_SLEEPING_SLEEP)\n",
+                             "frame 121 SleepingGuard plays UPRIGHT_SLEEPING_SLEEP\n",
+                             "frame 150 SleepingGuard state 134 (UPRIGHT_SLEEPING_WAKE_STARTLED)\n",
+                             "frame 231 PatrolGuard plays SHOTGUN_DEATH_FORWARD\n",
+                             "frame 245 PatrolGuard state 31 (no animation)\n"})
+        EXPECT_NE(guards.find(line), std::string::npos) << line << "\n" << guards;
+    // Facing the hut: 335 degrees, turned left from 90.
+    EXPECT_NE(guards.find("frame 120 PatrolGuard active at -300.00 1.52 -600.00 turn 0.00 335.43 0.00"), std::string::npos)
+        << guards;
+    const std::string player = RunScenario(SourceDir() + "/data/objects/scenarios/player-turns.scn", "", status);
+    ASSERT_EQ(status, 0) << player;
+    // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame.
+    for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
+                             "frame 31 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n",
+                             "frame 75 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 297.00 0.00",
+                             "frame 92 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
+                             "frame 111 PlayerSoldier plays STANDING_TURN_LEFT_WITH_PISTOL\n"})
+        EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
 }
 
 // The yard-save scenario's save goes to a file in the folder owhlo starts in: a save the game

@@ -11,6 +11,8 @@
 #include "media/anim/AnimPRS.h"
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
+#include "objects/StanceAnims.h"
+#include "player/AnimSlots.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "tools/owanim/KanCommands.h"
 #include "tools/owanim/PoseCommand.h"
@@ -33,6 +35,7 @@ const char kUsage[] =
     "usage: owanim build DESC -o DIR\n"
     "       owanim dump FILE.prs|FILE.prb|FILE.aed\n"
     "       owanim rules FILE\n"
+    "       owanim slots\n"
     "\n"
     "The description of build: one item per line, '#' starts a comment.\n"
     "  bone NAME... parent NAME... offset X Y Z [rot RX RY RZ]\n"
@@ -404,6 +407,25 @@ bool Rules(const std::string& path) {
     return complete != 0;
 }
 
+// The animation-slot table by number and name, then the stance animation table: per posture class
+// and stance, each kind's slot with its name.
+void Slots() {
+    std::printf("animation slots: %d\n", kAnimSlotCount);
+    for (int32_t slot = 0; slot < kAnimSlotCount; ++slot) std::printf("  slot %d %s\n", slot, AnimSlotName(slot));
+    const char* const postures[kPostureClasses] = {"normal", "exhausted", "sneaking", "disguised", "carrying", "dragging"};
+    const char* const stances[kWeaponStances] = {"none", "pistol", "rifle", "sub-machine gun", "anti-tank"};
+    std::printf("stance animations: %d posture classes x %d stances x %d kinds\n", kPostureClasses, kWeaponStances,
+                kStanceAnimKinds);
+    for (int32_t posture = 0; posture < kPostureClasses; ++posture)
+        for (int32_t stance = 0; stance < kWeaponStances; ++stance) {
+            std::printf("  posture %d (%s) stance %d (%s):\n", posture, postures[posture], stance, stances[stance]);
+            for (int32_t kind = 0; kind < kStanceAnimKinds; ++kind) {
+                const int32_t slot = StanceAnimSlot(stance, posture, kind);
+                std::printf("    kind %d slot %d %s\n", kind, slot, AnimSlotName(slot));
+            }
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -413,6 +435,10 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Build(args[1], args[3]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "dump") return Dump(args[1]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "rules") return Rules(args[1]) ? 0 : 1;
+    if (args.size() == 1 && args[0] == "slots") {
+        Slots();
+        return 0;
+    }
     // Key animations.
     if (args.size() == 5 && args[0] == "kan" && args[1] == "build" && args[3] == "-o") return KanBuild(args[2], args[4]) ? 0 : 1;
     if (args.size() == 3 && args[0] == "kan" && args[1] == "dump") return KanDump(args[2]) ? 0 : 1;

@@ -20,6 +20,7 @@
 #include "player/LevelEvents.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
+#include "tools/owhlo/SoldierCommands.h"
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
 #include "world/BlastManager.h"
@@ -41,6 +42,8 @@ struct Scenario {
     int run = 100;
     int print = 0;
     std::vector<std::string> watched;
+    // The game's own soldier kind (else the tool's unit of the base kind stands for soldiers).
+    bool soldiers = false;
     std::set<int> muted;
     std::vector<Command> commands;
 };
@@ -105,6 +108,8 @@ bool Parse(const std::string& path, Scenario& out) {
                 if (!IsNumber(w[i])) return Refuse(path, number, "\"mute\" takes event numbers");
                 out.muted.insert(std::atoi(w[i].c_str()));
             }
+        } else if (w[0] == "soldiers" && w.size() == 1) {
+            out.soldiers = true;
         } else if (w[0] == "watch" && w.size() >= 2) {
             out.watched.insert(out.watched.end(), w.begin() + 1, w.end());
         } else if (w[0] == "at" && w.size() >= 3 && IsNumber(w[1])) {
@@ -117,6 +122,7 @@ bool Parse(const std::string& path, Scenario& out) {
                 if (w[2] == f.name) form = &f;
             if (form == nullptr && UnitCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && VehicleCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && SoldierCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -188,6 +194,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         return true;
     }
     size_t least = 0, most = 0;
+    if (SoldierCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunSoldierCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
     if (UnitCommandForm(verb, &least, &most)) {
         std::string why;
         return RunUnitCommand(g_frame, w, &why) || Refuse(path, c.line, why);
@@ -254,7 +264,8 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
     Scenario s;
     if (!Parse(path, s)) return 1;
     CHeadlessLevel level;
-    UseUnitKind();
+    if (!s.soldiers) UseUnitKind();
+    ForgetSoldierChanges();
     if (!level.StartGame(dataFolder, levelsFolder)) return 1;
     g_muted = s.muted;
     RecordLevelEvents(&PrintEvent);
@@ -276,6 +287,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
             }
         }
         if (status != 0) break;
+        if (s.soldiers) PrintSoldierChanges(g_frame, s.watched);
         if (s.print > 0 && g_frame % s.print == 0) {
             for (const std::string& name : s.watched) {
                 const CHLO* hlo = FindObject(name);

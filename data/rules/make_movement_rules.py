@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes MovementStateRules.txt: the soldier's 345 movement states in the table's order (named
+after the animation of each row; a name used again carries its state number) and the 334 rules
+the soldier code asks for by number, with the transitions the demo soldiers use. Rules no demo
+soldier takes stay without entries (every request of them is refused)."""
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "..", "..", "objects", "MovementStates.cpp")
+RULE_COUNT = 334
+
+STANDING = [0, 1, 2, 3]
+TURNS = [5, 6]
+CROUCHED = [17, 18, 19, 20]
+PRONE = [78, 79, 80, 81]
+
+# rule number: (name, [(from states, to state), ...])
+RULES = {
+    0: ("AnimationDone", [([25], 18), ([26], 18), ([28], 3), ([29], 31), ([30], 3), ([32, 33, 34, 35], 153),
+                          ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
+                          ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
+                          ([134], 3), ([200], 3), ([136], 137), ([137], 138), ([4], 3)]),
+    1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
+                 ([23], 24), ([24], 18), ([82, 83], 79)]),
+    2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
+    3: ("Land", [([27], 28)]),
+    27: ("StopTurning", [(TURNS, 3), ([19, 20], 18), ([80, 81], 79)]),
+    33: ("TurnLeft", [(STANDING + [10, 14, 16], 5), ([6], 5), ([17, 18, 20], 19), ([78, 79, 81], 80)]),
+    34: ("TurnRight", [(STANDING + [10, 14, 16], 6), ([5], 6), ([17, 18, 19], 20), ([78, 79, 80], 81)]),
+    28: ("WalkOn", [(STANDING + TURNS + [10], 9)]),
+    29: ("WalkOnBackwards", [(STANDING + TURNS + [16], 15)]),
+    38: ("Backwards", [(STANDING + TURNS + [9, 10, 13, 14, 16], 15), (CROUCHED + [21, 22, 24], 23),
+                       (PRONE + [82], 83)]),
+    44: ("Forwards", [(STANDING + TURNS + [10, 14, 15, 16], 9), (CROUCHED + [22, 23, 24], 21),
+                      (PRONE + [83], 82)]),
+    78: ("WalkMode", [([13, 14], 9), (CROUCHED, 3), ([21], 9), ([79], 77)]),
+    79: ("RunMode", [([9, 10], 13), ([21], 13)]),
+    80: ("CrawlMode", [(STANDING + CROUCHED, 76)]),
+    81: ("KneelMode", [(STANDING, 17), ([9, 13], 21), ([79], 18)]),
+    121: ("FallAsleep", [(STANDING, 133), ([171, 172], 174)]),
+    122: ("WakeUp", [([133], 134), ([174], 171)]),
+    158: ("FallAsleepSeated", [(STANDING + [171, 172], 174)]),
+    172: ("StandFree", [(TURNS + [9, 10, 13, 14, 15, 16], 3)]),
+    300: ("Roll", [(CROUCHED + [21], 25), ([23], 26)]),
+    301: ("Jump", [(STANDING, 94), ([9, 13], 96)]),
+    302: ("Climb", [(STANDING, 135)]),
+    303: ("KnockDown", [(STANDING + [9, 13, 15], 32)]),
+    304: ("Die", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 41), (CROUCHED + [21], 41), (PRONE + [82], 84),
+                  ([171, 172, 174, 133], 31)]),
+    305: ("Sit", [(STANDING, 172)]),
+    306: ("Sleep", [([171, 172], 174), (STANDING, 133)]),
+    307: ("Wake", [([174], 171), ([133], 134)]),
+    308: ("StandUp", [([171, 172, 174], 173)]),
+    309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
+    310: ("PickUp", [(STANDING, 200)]),
+    269: ("Settle", [([9], 10), ([13], 14), ([15], 16), ([21], 22)]),
+    330: ("WakeFromSuspension", [([337, 342], 3)]),
+}
+
+
+def state_names():
+    rows = re.findall(r"},\s*//\s*(\d+)\s+(.+?)\s*$", open(TABLE).read(), re.M)
+    assert [int(n) for n, _ in rows] == list(range(345)), "the table's rows are numbered 0 to 344"
+    seen = set()
+    names = []
+    for number, name in rows:
+        name = "NONE" if name == "(none)" else name.upper().replace(" ", "_")
+        if name in seen:
+            name = "%s_%d" % (name, int(number))
+        seen.add(name)
+        names.append(name)
+    return names
+
+
+def main():
+    names = state_names()
+    out = ["Movement states of the soldiers: which state a requested rule leads to from each state.",
+           "Written by make_movement_rules.py: edit the script, not this file.", "VERSION 1",
+           "STATE_NAMES %d" % len(names)]
+    out += ["  " + " ".join(names[i:i + 4]) for i in range(0, len(names), 4)]
+    out += ["END_STATE_NAMES", "RULE_NAMES %d" % RULE_COUNT]
+    rule_names = [RULES[r][0] if r in RULES else "Rule%d" % r for r in range(RULE_COUNT)]
+    out += ["  " + " ".join(rule_names[i:i + 8]) for i in range(0, RULE_COUNT, 8)]
+    out += ["END_RULE_NAMES", "RULES"]
+    for rule in sorted(RULES):
+        name, moves = RULES[rule]
+        pairs = []
+        for sources, target in moves:
+            pairs += ["%s %s" % (names[s], names[target]) for s in sources]
+        out.append("RULE %s" % name)
+        out += ["  " + p for p in pairs]
+        out.append("END_RULE")
+    out.append("END_RULES")
+    with open(os.path.join(HERE, "MovementStateRules.txt"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,292 @@
+// The soldier's frame, in its fixed order, and the steps of it that later issues build (each
+// reports itself pending once per load and does nothing).
+#include <cmath>
+
+#include "Core/Clock.h"
+#include "Core/RandomTables.h"
+#include "Core/ServiceTrace.h"
+#include "media/anim/AnimInstance.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
+#include "objects/Stats.h"
+#include "player/ControlAxes.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
+
+namespace gruntprocess {
+
+constexpr uint32_t kGetUpTime = 4000;
+constexpr uint32_t kSearchTime = 15000;
+constexpr int32_t kFaceDownGetUp = 152;
+constexpr int32_t kFaceUpGetUp = 153;
+constexpr int32_t kStrangleHoldState = 142;
+constexpr int32_t kBikePropulsion = 11;
+// The unit's rule of walking on toward its order.
+constexpr int32_t kRuleWalkOn = 28;
+constexpr float kRadiansToDegrees = 57.29577951f;
+constexpr float kCrushSphereRadius = 35.0f;
+constexpr float kCrushSweep = 125.0f;
+constexpr uint32_t kCrushQueryMask = 0x71;
+
+// A vehicle whose statistics give the bike propulsion: a soldier under a bike is not crushed.
+bool IsVehicleBike(const CHLO* vehicle)
+{
+    const StatHead* stat = vehicle->Stat;
+    if (stat == nullptr || stat->type != STAT_MACHINE) return false;
+    const BaseVehicleStat* base = static_cast<const VehicleStat*>(stat)->baseStat;
+    return base != nullptr && base->propulsion != nullptr && base->propulsion->kind == kBikePropulsion;
+}
+
+void SetCameraView(CHLOGrunt* soldier, int32_t mode)
+{
+    const int32_t player = LocalPlayerOf(soldier);
+    if (player < 0 || g_localPlayers[player].camera == nullptr) return;
+    g_localPlayers[player].camera->SetMode(mode);
+}
+
+}  // namespace gruntprocess
+
+void CHLOGrunt::Process()
+{
+    using namespace gruntprocess;
+    CAnimInstance* anim = GetAnimInstance();
+    const uint32_t now = GameMilliseconds();
+
+    // 1. The unit's own frame, then the end of speech and the face.
+    CHLOUnit::Process();
+    SpeechEndCheck();
+    FaceUpdate();
+    // 2. Waking from an AI suspension.
+    if ((GruntFlags2 & GRUNTF2_AISUSPENDED) != 0 && Life > 0.0f) {
+        if (IsAIPaused()) {
+            StartMovementStateAnim(MovementState, 1);
+        } else {
+            GruntFlags2 &= ~GRUNTF2_AISUSPENDED;
+            ReactToUnit(this, 0xFFFF);
+            RequestAction(RULE_WAKE_FROM_SUSPENSION);
+            SearchUntil = now + kSearchTime;
+        }
+    }
+    // 3. A strangled soldier keeps in step with its strangler.
+    if (Strangler != nullptr && anim != nullptr && Strangler->GetAnimInstance() != nullptr &&
+        StateRow().PlayMode != 5 && Strangler->StateRow().PlayMode != 5)
+        anim->SetLayerFrame(0, Strangler->GetAnimInstance()->GetLayerFrame(0));
+    // 4. Getting up after a knock-down (or being crushed under a vehicle).
+    ProcessKnockDown();
+    // 5, 6. The dead body's rest and its removal out of view.
+    if (Life == 0.0f && HeldProp != nullptr && CanRagDollRest()) TakeOverRagDollPose();
+    RemoveDeadOutOfView();
+    // 7. A strangle hold or a dog's hold.
+    if (Strangler != nullptr && (GruntFlags & GRUNTF_DRAGGING) == 0 && Strangler->MovementState == kStrangleHoldState) {
+        const float dt = GameFrameTime() < 0.05f ? GameFrameTime() : 0.05f;
+        const StatHead* stat = Stat;
+        const float recovery = stat != nullptr && stat->type == STAT_HUMAN &&
+                                       static_cast<const HumanStat*>(stat)->baseStat != nullptr
+                                   ? static_cast<const HumanStat*>(stat)->baseStat->recovery
+                                   : 0.0f;
+        Life += dt * recovery;
+        if (Life > StrangleCap) {
+            Life = StrangleCap;
+            BreakStrangleHold();
+        }
+    } else if (SeizedBy != nullptr) {
+        HoldSavagedSoldier();
+    }
+    // 8. A player-side soldier forgets a remembered enemy that is gone.
+    if (IsPlayerSide() && RememberedAttacker != nullptr &&
+        (RememberedAttacker->Life <= 0.0f || (RememberedAttacker->Flags & HLOF_ACTIVE) == 0 ||
+         IsFriendlyTo(RememberedAttacker, this)))
+        RememberedAttacker = nullptr;
+    // 9. A locally controlled soldier with a target but no look input looks ahead.
+    const int32_t player = LocalPlayerOf(this);
+    if (player >= 0) {
+        const LocalPlayerAxes axes = GetControlAxis(player);
+        if (PrimaryTarget != nullptr && axes.lookX == 0 && axes.lookY == 0) DesiredHeadRotation = FVEC3{};
+    }
+    // 10. Leaving a vehicle on request.
+    if ((GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0 && MovementState != 191) ExitVehicle();
+    // 11. A change of posture.
+    ProcessPostureChange();
+    // 12. The controlled time.
+    if (player >= 0) ControlledTime += static_cast<uint32_t>(GameFrameTime() * 1000.0f);
+    // 13. Far away or at rest: the least of the frame.
+    if (CanSkipUpdate()) {
+        UpdateBodySettling();
+        return;
+    }
+    // 14. A pending action is asked for again, except while surrendering or helpless.
+    const bool helpless = (MovementState >= 136 && MovementState <= 139) || MovementState == 300;
+    if (PendingAction != -1 && !helpless) RequestAction(PendingAction);
+    // 15. Looks, the animation, the movement step, the body and the weapon.
+    LookControllers();
+    // The state's animation starts once after each change; the model's layers then advance with
+    // the frame (the environment animates only the instances no object owns).
+    if ((UnitStateFlags & UNITF_ANIMSTARTED) == 0) StartMovementStateAnim(MovementState, 0);
+    if (anim != nullptr) anim->Animate();
+    MoveStep();
+    UpdateBodySettling();
+    WeaponUseStep();
+    // 16. Senses.
+    CheckProjectileAlert();
+    PerceptionStep();
+    LineOfSightUpdate();
+    // 17. Re-grounding while its window is open.
+    if ((GruntFlags & GRUNTF_REGROUND) != 0) {
+        RefreshGround(100.0f);
+        if (now >= RegroundUntil) GruntFlags &= ~GRUNTF_REGROUND;
+    }
+    // 18. The scripted speech lines.
+    SpeechSchedule();
+    // 20. The instance's matrix.
+    if (Instance != nullptr) Instance->RebuildMatrix();
+    // 21. A controlled soldier keeps its route position.
+    // (route following and scanning go with the movement step of the soldier-body issue).
+    if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "soldier-body");
+    // 23. Burning.
+    ProcessBurning();
+    // 24. The random start frame.
+    ProcessRandomStart();
+    UpdateRecoil();
+}
+
+void CHLOGrunt::ProcessKnockDown()
+{
+    using namespace gruntprocess;
+    if ((GruntFlags & GRUNTF_KNOCKEDDOWN) == 0 || Life <= 0.0f) return;
+    if (!RagDollAtRest() && GameMilliseconds() <= KnockDownTime + kGetUpTime) return;
+    if (CanTakeDamage() && Destructible != 0) {
+        CHLO* above = FindObjectAbove();
+        if (above != nullptr && above->Type == HLOT_VEHICLE && !IsVehicleBike(above)) {
+            SetCameraView(this, PLAYER_CAMERA_FOLLOW);
+            TakeDamage(Life + 1.0f, nullptr, 1);
+            GruntFlags &= ~GRUNTF_KNOCKEDDOWN;
+            return;
+        }
+    }
+    SetMovementState(RagDollFaceDown() ? kFaceDownGetUp : kFaceUpGetUp);
+    StartMovementStateAnim(MovementState, 0);
+    ReleaseRagDoll();
+    GruntFlags &= ~GRUNTF_KNOCKEDDOWN;
+    SetCameraView(this, PLAYER_CAMERA_FOLLOW);
+}
+
+void CHLOGrunt::ProcessPostureChange()
+{
+    const int32_t posture = StateRow().Posture;
+    if (posture == LastPosture) return;
+    if (LocalPlayerOf(this) >= 0 && posture != POSTURE_UPRIGHT)
+        ReportPendingOperation("CHLOGrunt peek on posture change", "soldier-body");
+    LastPosture = posture;
+}
+
+void CHLOGrunt::ProcessBurning()
+{
+    if (BurnTime <= 0.0f) return;
+    const float dt = GameFrameTime() < BurnTime ? GameFrameTime() : BurnTime;
+    BurnIntensity += BurnRate * dt;
+    BurnTime -= dt;
+    if (BurnTime <= 0.0f) {
+        BurnTime = 0.0f;
+        BurnRate = 0.0f;
+    }
+}
+
+void CHLOGrunt::ProcessRandomStart()
+{
+    CAnimInstance* anim = GetAnimInstance();
+    if ((GruntFlags2 & GRUNTF2_RANDOMSTART) == 0 || anim == nullptr || anim->GetLayerFrame(0) != 0.0f) return;
+    const float frames = anim->GetLayerFrameCount(0);
+    if (frames > 0.0f) anim->SetLayerFrame(0, RandFloatRange(0.0f, frames));
+    GruntFlags2 &= ~GRUNTF2_RANDOMSTART;
+}
+
+// ---- The steps later issues build ----
+
+void CHLOGrunt::SpeechEndCheck() { ReportPendingOperation("CHLOGrunt speech end", "soldier-senses"); }
+void CHLOGrunt::FaceUpdate() { ReportPendingOperation("CHLOGrunt face update", "soldier-senses"); }
+int CHLOGrunt::RagDollAtRest() { return HeldProp == nullptr ? 0 : 0; }
+void CHLOGrunt::ReleaseRagDoll()
+{
+    if (HeldProp != nullptr) ReportPendingOperation("CHLOGrunt rag-doll release", "items-and-weapons");
+    HeldProp = nullptr;
+    HeldPropId = -1;
+}
+int CHLOGrunt::CanRagDollRest() { return 0; }
+void CHLOGrunt::TakeOverRagDollPose() { ReportPendingOperation("CHLOGrunt::TakeOverRagDollPose", "soldier-body"); }
+void CHLOGrunt::RemoveDeadOutOfView()
+{
+    if (Life == 0.0f) ReportPendingOperation("CHLOGrunt::RemoveDeadOutOfView", "soldier-body");
+}
+void CHLOGrunt::BreakStrangleHold() { ReportPendingOperation("CHLOGrunt::BreakStrangleHold", "items-and-weapons"); }
+void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "soldier-body"); }
+void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
+int CHLOGrunt::CanSkipUpdate() { return 0; }
+void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
+// The least of the movement step, so that soldiers change state and turn in the running game: a
+// soldier under local control takes its player's forward input as rules and turns by the stick;
+// any other turns on the spot to its face position, or walks on its patrol turning toward the
+// order's destination. Carrying the soldier through the world is the soldier-body issue's.
+void CHLOGrunt::MoveStep()
+{
+    ReportPendingOperation("CHLOGrunt::MoveStep", "soldier-body");
+    if (Life <= 0.0f) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    if (IsLocallyControlled()) {
+        ApplyMoveInput();
+        ApplyPlayerTurn(&rotation);
+        SetRotation(&rotation);
+        return;
+    }
+    FVEC3 here;
+    GetPosition(&here);
+    const bool facing = Action == TURN_ON_SPOT_TO_FACE_POSITION;
+    const bool patrolling = Action == FOLLOW_WAYPOINTS && Waypoint != -1 && CanMove() && WaitUntil == 0;
+    if (!facing && !patrolling) return;
+    const FVEC3& to = facing ? FacePosition : Destination;
+    const float dx = to.x - here.x, dz = to.z - here.z;
+    if (dx == 0.0f && dz == 0.0f) return;
+    if (patrolling) RequestAction(gruntprocess::kRuleWalkOn);
+    const FVEC3 target{0.0f, std::atan2(dx, dz) * gruntprocess::kRadiansToDegrees, 0.0f};
+    const int done = TurnTowardsYaw(&rotation, target, 0);
+    SetRotation(&rotation);
+    if (facing && done) {
+        FacePending = 0;
+        SetAction(0, HOLD_POSITION);
+    }
+}
+void CHLOGrunt::UpdateBodySettling() {}
+void CHLOGrunt::WeaponUseStep() { ReportPendingOperation("CHLOGrunt weapon use", "items-and-weapons"); }
+void CHLOGrunt::CheckProjectileAlert() { ReportPendingOperation("CHLOGrunt::CheckProjectileAlert", "soldier-senses"); }
+void CHLOGrunt::PerceptionStep() { ReportPendingOperation("CHLOGrunt::PerceptionStep", "soldier-senses"); }
+void CHLOGrunt::LineOfSightUpdate() { ReportPendingOperation("CHLOGrunt line of sight", "soldier-senses"); }
+void CHLOGrunt::SpeechSchedule() { ReportPendingOperation("CHLOGrunt speech schedule", "soldier-senses"); }
+void CHLOGrunt::SetUpperBodyState(int32_t state)
+{
+    UpperBodyState = state;
+    ReportPendingOperation("CHLOGrunt::SetUpperBodyState", "soldier-body");
+}
+CHLO* CHLOGrunt::FindObjectAbove()
+{
+    using namespace gruntprocess;
+    if (g_pEnvironment == nullptr || Instance == nullptr) return nullptr;
+    FVEC3 position;
+    GetPosition(&position);
+    const BSPHERE sphere{position, kCrushSphereRadius};
+    // The soldier's own body out of the way, and only what may lie on it in the query.
+    const int collidable = Instance->SetCollidable(0, 1);
+    const uint32_t mask = g_pEnvironment->GetCollisionMask();
+    g_pEnvironment->SetCollisionMask(kCrushQueryMask);
+    _HITINFO hit;
+    const int touched = g_pEnvironment->SweepSphere(ParentInstance, sphere, FVEC3{0.0f, kCrushSweep, 0.0f}, hit,
+                                                    Probe.queryFlags);
+    g_pEnvironment->SetCollisionMask(mask);
+    Instance->SetCollidable(collidable, 1);
+    if (touched == 0) return nullptr;
+    if (hit.owner != nullptr) return hit.owner;
+    return hit.instance != nullptr ? hit.instance->owner : nullptr;
+}
+int CHLOGrunt::RagDollFaceDown() { return 0; }

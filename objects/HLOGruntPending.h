@@ -1,0 +1,31 @@
+// Stand-in for the soldier operations that later issues build (speech and face, experience, kill
+// counts, uniforms, tasks): the calls are recorded here for tests and reported once per load.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CHLO;
+class CTmKeyAnim;
+
+struct HLOGruntStandIn {
+    struct FaceCall {
+        CTmKeyAnim* anim;
+        CHLO* soldier;
+    };
+    std::vector<FaceCall> faceCalls;
+    struct ExperienceCall {
+        CHLO* soldier;
+        int32_t points;
+    };
+    std::vector<ExperienceCall> experienceCalls;
+    std::vector<CHLO*> enemyKills;
+    int32_t uniformClass = 0;  // what GetUniformClass answers
+    struct TaskCall {
+        CHLO* soldier;
+        int32_t task;
+        CHLO* object;
+    };
+    std::vector<TaskCall> taskCalls;
+};
+extern HLOGruntStandIn g_hloGruntStandIn;
