@@ -14,6 +14,7 @@
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
@@ -136,6 +137,7 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
+    RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());
     RegisterHLOKind(HLOT_SOLDIER, CHLOGrunt::KindEntry());
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }

@@ -48,6 +48,8 @@ void CLocalPlayer::Reset() {
     controlledUnit = nullptr;
     active = 1;
     keyboardMouseLive = 0;
+    turn = forward = aimYaw = aimPitch = 0.0f;
+    vehicleLock = 0;
     uint32_t flags = 0;
     if (open && key.QueryDWORD("Controller", &flags) && (flags & CONTROLLER_PAD)) {
         controllerFlags = static_cast<int32_t>(flags);

@@ -86,6 +86,15 @@ public:
     CHLO* controlledUnit = nullptr;
     CPlayerCamera* camera = nullptr;  // the player camera of the player's viewport
     int32_t refresh = 0;
+    // This frame's axes, -1..1: turn (negative left) and forward (negative forward) of the
+    // movement stick, aim yaw and aim pitch of the second. The input stage that fills them comes
+    // with the player-control issue; until then scripts and tests set them.
+    float turn = 0.0f;
+    float forward = 0.0f;
+    float aimYaw = 0.0f;
+    float aimPitch = 0.0f;
+    // Set while the player's vehicle must stand still (the driven vehicle takes no throttle).
+    int32_t vehicleLock = 0;
 
     int32_t active = 0;
     int32_t controllerFlags = CONTROLLER_KEYBOARD_MOUSE;

@@ -279,6 +279,43 @@ def game_objects():
     game_object("Hut", "Hut", 16, "Hut", STAT_BUILDING, (-780, 450))
     game_object("TargetBoard", "RangeTarget", 17, "TargetBoard", STAT_TARGET, (-850, 150))
     units()
+    vehicles()
+
+
+# ---- The demo vehicles (identifiers 31 to 42), inactive until woken: on the proving ground's
+# field, 20 above it, a row along z 8000 of a car with its driver, the truck with
+# its two gun mounts and its driver, a motorbike with its rider, a tank, the trolley and the taxiing
+# plane, and the plane flying 1500 above them. The half-track and the helicopter are left out: a
+# restored one's instance angles differ from the saved ones in the last bits. Each has the physics
+# flag and no start waypoint; the drivers are guards of side 1 made before their vehicles. ----
+STAT_MACHINE = 2
+
+
+def vehicles():
+    comment("The demo vehicles (identifiers 30 to 42) and their drivers")
+
+    def vehicle(model, name, identifier, at, yaw=0, crew=None):
+        text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
+        if yaw:
+            text += " turn " + vec(0, yaw, 0)
+        text += " flags %d stat %s stattype %d startwaypoint -1" % (PHYSICAL, model, STAT_MACHINE)
+        if crew:
+            text += " items 1 %s %d 0" % crew
+        line(text)
+
+    def driver(name, identifier, at):
+        line("hlo Crate Yard %s %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 active 1"
+             % (name, identifier, vec(*at), STAT_HUMAN))
+
+    row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
+           ("DemoBike", "YardBike", 35, "BikeRider", 36), ("DemoTank", "YardTank", 37, None, 0),
+           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0)]
+    for k, (model, name, identifier, crew, crew_id) in enumerate(row):
+        x = 3000 + 1200 * k
+        if crew:
+            driver(crew, crew_id, (x - 300, 0, 8000))
+        vehicle(model, name, identifier, (x, 20, 8000), crew=(crew, crew_id) if crew else None)
+    vehicle("DemoPlane", "YardPlane", 42, (8000, 1500, 6000))
 
 
 # ---- Two guards (stat "Guard" of the human table; a crate for a body, as the object tool's units
@@ -573,6 +610,19 @@ def main():
         if name == "Y2":
             text += " branch %d %d" % (branch_alternative, branch_percentage)
         line(text + " modes 0 0")
+    comment("The vehicles' waypoints on the proving ground: the truck's loop T0..T3 on the flat field,\n"
+            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground.")
+    vehicle_points = [("T0", 3000, 0, 2000, 10), ("T1", 7000, 0, 2000, 11), ("T2", 7000, 0, 5000, 12),
+                      ("T3", 3000, 0, 5000, 9), ("H0", 5000, 800, -1000, 14), ("H1", 9000, 800, -1000, 15),
+                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1)]
+    for name, x, y, z, nxt in vehicle_points:
+        if nxt >= 0:
+            nx, nz = vehicle_points[nxt - len(points)][1], vehicle_points[nxt - len(points)][3]
+        else:
+            nx, nz = 2 * x - vehicle_points[-2][1], 2 * z - vehicle_points[-2][3]
+        length = math.hypot(nx - x, nz - z) or 1.0
+        line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
+            name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))
     line("navigation 80 alternative 1")
     comment("Route markers (read and passed over): one in each room.")
     for index, (x, z) in enumerate(((0, -2500), (0, -1200), (0, 1300))):

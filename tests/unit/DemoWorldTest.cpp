@@ -105,7 +105,14 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               // the demo soldier (the figure standing in its rest pose) and the shared shadow skeleton
                               report.find("Has 44 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x37662E25 placed without animation") !=
-                                  std::string::npos;
+                                  std::string::npos ||
+                              // the vehicles: their drivers are plain objects until the soldier kind,
+                              // their weapons until the weapon kind, their box models not animated,
+                              // and the helicopter's and plane's crew places refused
+                              report.find("names no unit") != std::string::npos ||
+                              report.find("objects: kind 6 (weapon) not built yet") != std::string::npos ||
+                              report.find("Not anim - vehicle") != std::string::npos ||
+                              report.find("Cannot have crew for flying vehicle") != std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
@@ -136,7 +143,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
     EXPECT_EQ(managers.regions.GetCount(), 4);
-    EXPECT_EQ(managers.waypoints.GetCount(), 9);
+    EXPECT_EQ(managers.waypoints.GetCount(), 17);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
 
@@ -280,9 +287,10 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 9\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 10\n",
-                             "game objects 14: soldier x5 feature x6 building x1 door x1 target x1\n"})
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
+                             "emitters 1\n", "tracers 1\n", "reports 14\n",
+                             "game objects 27: vehicle x7 soldier x8 feature x6 building x1 weapon x3 door x1 "
+                             "target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;
 

@@ -18,6 +18,8 @@
 #include "FileTestSupport.h"
 #include "platform/os/Os.h"
 
+#include "Core/Vector.h"
+
 namespace owhlotest {
 
 std::string Owhlo() { return plat::ProgramDirectory() + "/owhlo"; }
@@ -47,7 +49,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"level Demo: 14 objects\n", "player 0 feature active:\n",
+    for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door plain: kind not built stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard ",
@@ -68,6 +70,62 @@ TEST_F(OwhloTest, CrateBlastPrintsTheBlastThePiecesAndTheEventAndRepeatsWithItsS
     const std::string second = RunScenario(scenario, " --seed 7", status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(first, second);
+}
+
+// The place a state line of the run gives the object at the frame; false when there is none.
+bool PlaceAt(const std::string& out, int frame, const std::string& name, FVEC3* at) {
+    const std::string key = "frame " + std::to_string(frame) + " " + name + " active at ";
+    const size_t p = out.find(key);
+    if (p == std::string::npos) return false;
+    return std::sscanf(out.c_str() + p + key.size(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
+}
+
+TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheirSeed) {
+    struct Case {
+        const char* scenario;
+        std::vector<const char*> lines;
+    } cases[] = {
+        // The truck's loop T0..T3 (waypoints 9 to 12) and back to T0.
+        {"drive-waypoints", {"event 10 WaypointReached 63 9\n", "event 10 WaypointReached 63 10\n",
+                             "event 10 WaypointReached 63 11\n", "event 10 WaypointReached 63 12\n"}},
+        {"player-car", {"frame 2 sticks Car: ", " drive player physics"}},
+        // The car with no driver follows the truck round the loop, each reaching T0 and T1.
+        {"convoy", {"event 10 WaypointReached 66 9\n", "event 10 WaypointReached 66 10\n"}},
+        {"heli-patrol", {"event 10 WaypointReached 64 13\n", "event 10 WaypointReached 64 14\n",
+                         "event 10 WaypointReached 64 15\n", "event 10 WaypointReached 64 16\n",
+                         "event 11 VehicleDriveEnded 64\n"}},
+        {"train-run", {"frame 10 sticks Train: "}},
+    };
+    for (const Case& c : cases) {
+        const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
+        int status = -1;
+        const std::string first = RunScenario(scenario, " --seed 3", status);
+        ASSERT_EQ(status, 0) << c.scenario << "\n" << first;
+        for (const char* line : c.lines) EXPECT_NE(first.find(line), std::string::npos) << c.scenario << ": " << line;
+        const std::string second = RunScenario(scenario, " --seed 3", status);
+        EXPECT_EQ(first, second) << c.scenario;
+        FVEC3 at;
+        if (std::string(c.scenario) == "player-car") {
+            // On the road at 0 (top 2), then up the ramp onto the deck (top 151).
+            ASSERT_TRUE(PlaceAt(first, 100, "Car", &at)) << first;
+            EXPECT_LT(at.y, 20.0f);
+            ASSERT_TRUE(PlaceAt(first, 300, "Car", &at)) << first;
+            EXPECT_GT(at.y, 120.0f) << "on the deck";
+            EXPECT_GT(at.z, 300.0f);
+        } else if (std::string(c.scenario) == "train-run") {
+            // North along the rails, then stopped where the throttle ran out.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 600, "Train", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 900, "Train", &later)) << first;
+            EXPECT_GT(at.z, 400.0f);
+            EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
+            EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
+        } else if (std::string(c.scenario) == "heli-patrol") {
+            // Down near its pad (5000, 0, -4000).
+            ASSERT_TRUE(PlaceAt(first, 2600, "Heli", &at)) << first;
+            EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
+        }
+    }
 }
 
 // The demo's soldiers as the game makes them: the guards' and the player's state changes and the

@@ -107,7 +107,8 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     EXPECT_NE(FindTargetStat("TargetBoard")->model, nullptr);
     EXPECT_NE(FindDoorStat("DoorB")->model, nullptr);
     EXPECT_NE(FindHumanStat("Guard")->model, nullptr) << "the demo world's two guards";
-    EXPECT_EQ(FindVehicleStat("DemoCar")->model, nullptr);
+    EXPECT_NE(FindVehicleStat("DemoCar")->model, nullptr) << "the demo world's car";
+    EXPECT_EQ(FindVehicleStat("DemoSidecar")->model, nullptr);
     EXPECT_EQ(FindWeaponStat("Rifle")->model, nullptr);
 
     // A placed guard is drawn as the body of its face in the mesh of its uniform.

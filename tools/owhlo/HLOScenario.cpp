@@ -22,6 +22,7 @@
 #include "tools/owhlo/ObjectText.h"
 #include "tools/owhlo/SoldierCommands.h"
 #include "tools/owhlo/UnitCommands.h"
+#include "tools/owhlo/VehicleCommands.h"
 #include "world/BlastManager.h"
 
 namespace owhlo {
@@ -120,6 +121,7 @@ bool Parse(const std::string& path, Scenario& out) {
             for (const CommandForm& f : kForms)
                 if (w[2] == f.name) form = &f;
             if (form == nullptr && UnitCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && VehicleCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && SoldierCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
@@ -199,6 +201,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     if (UnitCommandForm(verb, &least, &most)) {
         std::string why;
         return RunUnitCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
+    if (VehicleCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunVehicleCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }
     CHLO* hlo = FindObject(w[1]);
     if (hlo == nullptr) return Refuse(path, c.line, "no object \"" + w[1] + "\"");

@@ -1,4 +1,5 @@
 #include "tools/owhlo/ObjectText.h"
+#include "tools/owhlo/VehicleCommands.h"
 
 #include <cstdlib>
 
@@ -85,6 +86,7 @@ std::string StateLine(const CHLO* hlo) {
                        UnitActionName(unit->Action), objecttext::Vector(unit->Destination).c_str(), unit->Waypoint,
                        unit->Life, UnitAlertnessName(unit->Alertness), objecttext::Vector(look).c_str(),
                        CHLO::IdOf(unit->NearestEnemy), unit->GetHeardNoise() != nullptr ? unit->HeardNoise + 1 : 0);
+        if (hlo->Type == HLOT_VEHICLE) line += VehicleStateText(hlo);
     }
     return line;
 }

@@ -1,0 +1,376 @@
+// The vehicle: the unit kind of everything driven, ridden, crewed or mounted (cars and lorries,
+// motorbikes, tanks and half-tracks, trains and trolleys, taxiing planes, helicopters and planes,
+// fixed guns, searchlights, goats). On the unit it adds crew seats, weapon mounts, a physics object
+// chosen by the propulsion kind with the part models that follow the body, engine sounds, a
+// throttle, and the driving controls per kind that turn a player's sticks or an AI order into the
+// physics object's demands. The physics objects are the dynamics subsystem's; the vehicle owns one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "media/anim/NodeOverrideList.h"
+#include "platform/physics/Physics.h"
+#include "objects/Unit.h"
+
+class CDynDataRecord;
+class CDynObject;
+class CLocalPlayer;
+struct BaseVehicleStat;
+struct PropulsionStat;
+struct VehicleStat;
+
+// Propulsion kinds (the propulsion record's kind).
+enum PropulsionKind : int32_t {
+    PROP_WHEELS = 0,
+    PROP_TRACKS = 1,
+    PROP_INFANTRY = 2,
+    PROP_AMPHIBIOUS = 3,
+    PROP_SKI = 4,
+    PROP_AIRPLANE = 5,
+    PROP_HALFTRACKS = 6,
+    PROP_GOAT = 7,
+    PROP_CHINOOK = 8,
+    PROP_APACHE = 9,
+    PROP_NONE = 10,
+    PROP_BIKE = 11,
+    PROP_TRAIN = 12,
+    PROP_TRUCK = 13,
+    PROP_DRIVABLEPLANE = 14,
+    PROP_TROLLY = 15,
+    PROP_SEARCHLIGHT = 16,
+    PROP_AAGUN = 17,
+};
+
+// Vehicle actions.
+enum VehicleActionKind : int32_t {
+    VA_HOLD_POSITION = 0,
+    VA_FOLLOW_WAYPOINTS = 1,
+    VA_STOPPED_FOR_TARGETTING = 2,
+    VA_FOLLOW_ROUTE = 3,
+};
+
+// UnitStateFlags bits of a vehicle.
+constexpr uint32_t UNITF_VEHICLEBOARDABLE = 0x400000;  // the player may board
+constexpr uint32_t UNITF_ENGINEENABLED = 0x200000;
+
+// Sounds of a vehicle's bank.
+constexpr int kVehicleEngineLoop = 3790;
+constexpr int kVehicleIdleLoop = 2886;
+constexpr int kVehicleRotorLoop = 3712;
+constexpr int kVehicleRotorEngineLoop = 2208;
+constexpr int kVehicleSkidLoop = 1819;
+constexpr int kVehicleRevUp = 86;
+constexpr int kVehicleWindDown = 3664;
+constexpr int kVehicleEngineStop = 1134;
+
+constexpr int kVehicleMaxCrew = 8;
+constexpr int kVehicleMaxMounts = 5;
+constexpr int kVehicleMaxWheels = 22;
+constexpr int kVehicleMaxBodyParts = 4;
+constexpr int kVehicleSpeedSamples = 8;
+// A vehicle of the other side farther from the camera than this is dormant.
+constexpr float kVehicleActivityDistance = 20000.0f;
+// Bytes of the vehicle's own part of its save record.
+constexpr int kVehicleSaveSize = 268;
+
+// An engine-sound gear table: its reverse factor, thresholds (units a second) and last gear.
+struct VehicleGearTable {
+    float reverseFactor;
+    int32_t count;
+    float thresholds[6];
+    int32_t lastGear;
+};
+// The table of a propulsion kind (Wheels, Truck, Bike), or null.
+const VehicleGearTable* GetVehicleGearTable(int32_t kind);
+
+// What the engine-sound step makes of an average forward speed.
+struct EngineSoundReading {
+    int32_t gear = 0;
+    float fraction = 0.0f;
+    float pitch = 1.0f;
+    // The skid loop's pitch; 0 when the skid loop does not run.
+    float skidPitch = 0.0f;
+};
+// The gear, fraction and pitch of the kind's table at the average speed v with the throttle.
+EngineSoundReading ReadEngineSound(int32_t kind, float v, float throttle);
+// The throttle limit after scaling m by the engine damage level (every kind but Bike).
+float ScaleByEngineDamage(int32_t kind, int32_t level, float m);
+
+class CHLOVehicle : public CHLOUnit {
+public:
+    CHLOVehicle(const _HLODEF& def, const StatHead* stat);
+    ~CHLOVehicle() override;
+
+    // ---- HLO and unit operations the vehicle overrides ----
+    void Process() override;                                                   // 1
+    void Activate(int on) override;                                            // 2
+    void Hit(const FVEC3* point, float amount, CHLO* attacker) override;       // 5
+    void SliceUpdate() override;                                               // 7
+    void MarkShapeChanged() override;                                          // 16
+    void SetWaypoint(int32_t index) override { CHLOUnit::SetWaypoint(index); } // 19
+    int IsInState(int /*kind*/) const override { return 0; }                   // 26
+    void GetViewDirection(FVEC3* /*out*/) const override {}                    // 27
+    int GetJointPosition(int32_t joint, FVEC3* out) const override;            // 28
+    float GetJointFactor(int32_t /*joint*/) const override { return 0.0f; }    // 29
+    float ApplyExperienceModifier(int /*kind*/, float value) const override { return value; }  // 30
+    int RequestAction(int32_t rule) override;                                  // 34
+    int CanMove() const override { return CHLOUnit::CanMove(); }               // 37
+    void UpdateTargeting() override {}                                         // 49
+    void GetVelocity(FVEC3* out) const override;                               // 66
+    float GetMoveSpeed() const override { return GetMaxSpeed(); }              // 67
+
+    // ---- Kind, statistics and small queries ----
+    const VehicleStat* GetVehicleStat() const;
+    const BaseVehicleStat* GetBaseStat() const;
+    int32_t GetPropulsion() const { return Propulsion; }
+    static int IsUnmannedKind(int32_t kind);
+    static int IsFlyingKind(int32_t kind);
+    int IsUnmanned() const { return IsUnmannedKind(Propulsion); }
+    int IsFlying() const { return IsFlyingKind(Propulsion); }
+    int32_t GetVehicleAction() const { return VehicleAction; }
+    void SetVehicleAction(int32_t action) { VehicleAction = action; }
+    int32_t GetWeaponCount() const { return WeaponCount; }
+    CHLO* GetWeapon(int32_t i) const { return i >= 0 && i < WeaponCount && Weapons != nullptr ? Weapons[i] : nullptr; }
+    int32_t GetWeaponIndex(const CHLO* weapon) const;
+    int32_t GetCrewSize() const { return Crew != nullptr ? CrewSize : 0; }
+    CHLOUnit* GetCrew(int32_t seat) const { return seat >= 0 && seat < GetCrewSize() ? Crew[seat] : nullptr; }
+    // The unit in seat 0 of a driven kind, or null.
+    CHLOUnit* GetDriver() const;
+    // The driver when it is active (in the active table), else null.
+    CHLOUnit* GetActiveDriver() const;
+    // The local player controlling the driver, or null.
+    CLocalPlayer* GetDriverPlayer() const;
+    int IsPlayerDriven() const { return GetDriverPlayer() != nullptr ? 1 : 0; }
+    // Seats a unit directly (its vehicle link set, no boarding); false for a seat outside the crew
+    // or one already taken.
+    bool SeatCrewMember(CHLOUnit* unit, int32_t seat);
+    void ClearSeat(int32_t seat);
+    // The vehicle a unit sits in, or null.
+    static CHLOVehicle* GetUnitVehicle(const CHLO* unit);
+    int NeedsKeyItem() const;
+    int IsKeyItem(const CHLO* item) const;
+    int IsKeyItemWhenFlagged(const CHLO* item) const;
+    void SetKeyFlag() { VehicleFlags |= 0x20; }
+    void ClearKeyFlag() { VehicleFlags &= ~0x20u; }
+    int IsKeyFlagSet() const { return (VehicleFlags & 0x20) != 0 ? 1 : 0; }
+    void SetHoverAtTarget();
+    void SetConvoy(CHLOVehicle* ahead, CHLOVehicle* behind, float gap);
+    void SetCameraRecord(const FVEC3& offset, const FVEC3& target, int32_t mode);
+    void SetThrottleImmediateFor(const void* p) { ThrottleImmediate = p == nullptr ? 1 : 0; }
+    void SetFreeThrottle(float v);
+    void SetBikeCorrection(int which, float value);
+    void ReleaseTimers() {}
+    static void GetMatrixColumnZ(const _MATRIX* m, FVEC3* out);
+
+    // ---- Physics readings ----
+    float GetSpeed() const;
+    float GetMaxSpeed() const;
+    float GetThrottleLimit() const;
+    float GetPhysicsSpeed() const;
+    float GetSteering() const;
+    float GetSteeringAngle() const;
+    // The kind's top speed in the physics kit's units (0 without physics).
+    float GetKindTopSpeed() const;
+
+    // ---- Frame, activation and engine sounds ----
+    void EnableDynamics(int on);
+    void SetThrottle(float t, int withSound);
+    void SetMaxThrottle(float m);
+    void SetDriveDemand(float d, float second);
+    void SetSteerDemand(float s);
+    void DriveTrain();
+    void SetEngineEnabled(int on);
+    void SilenceEngine(int on);
+    void FinishAction();
+    void FollowWaypoints();
+    void FollowRoute(const FVEC3& pos);
+    void DriveStep(const FVEC3& pos);
+    void SlowForVehicleAhead();
+    int IsDormant() const;
+    int IsIdleFarAway() const;
+    // Places the vehicle (script operations); false for a value that is not finite.
+    bool SetPlacement(const FVEC3& pos, const FVEC3& rot, int startThrottle, int snapToGround);
+    // The engine-sound step of the frame (speed sample, gear, pitch, skid).
+    void UpdateEngineSound(const FVEC3& position);
+    // Takes this frame's forward-speed sample.
+    void SampleSpeed(const FVEC3& position);
+
+    // ---- Driving controls ----
+    void UpdatePlayerDriving();
+    void UpdateConvoyDriving();
+    void SteerTowards(const FVEC3& position, const FVEC3& destination);
+    // The tank's two track demands from a stick (x, y), scaled by the engine damage level.
+    static void TankStickMix(float x, float y, int32_t damageLevel, float* first, float* second);
+
+    // ---- Save section ----
+    static const HLOKindEntry& KindEntry();
+
+    // ---- Fields, under their record names ----
+    int32_t Propulsion = PROP_NONE;
+    uint32_t VehicleFlags = 0;
+    uint32_t KeyItems[10] = {};
+    uint32_t KeyItemCount = 0;
+    float RamDamage = 0.0f;
+    CHLOUnit* RamAttacker = nullptr;
+    CHLOUnit** Crew = nullptr;
+    int32_t CrewSize = 0;
+    CHLO** Weapons = nullptr;
+    int32_t WeaponCount = 0;
+    int32_t VehicleAction = VA_HOLD_POSITION;
+    float TurnSpeed = 10.0f;
+    float StateStartSpeed = 0.0f;
+    int32_t MovementState = -1;
+    int32_t EngineSilenced = 0;
+    uint32_t StateStartTime = 0;
+    uint32_t EngineEmitter = 0;
+    uint32_t IdleEmitter = 0;
+    uint32_t TurretEmitter = 0;
+    uint32_t SpareEmitter = 0;
+    float SoundRange = 0.0f;
+    uint8_t DamageLevels[4] = {};
+    CHLO* FireTarget = nullptr;
+    int8_t FireWeaponIndex = -1;
+    CNodeOverrideList TurretNodes;
+    FVEC3 TurretTargets[10];
+    FVEC3 TurretAngles[10];
+    int32_t TrackPartCount = 0;
+    CEnvInstance* TrackParts[2] = {};
+    int32_t TrainPartCount = 0;
+    CEnvInstance* TrainParts[2] = {};
+    float TrainPartStates[2] = {};
+    float TrainPartLoopDistance = 0.0f;
+    int32_t WheelCount = 0;
+    CEnvInstance* WheelParts[kVehicleMaxWheels] = {};
+    float WheelSpin[kVehicleMaxWheels] = {};
+    float WheelRadii[kVehicleMaxWheels] = {};
+    FVEC3 WheelOffsets[kVehicleMaxWheels];
+    CEnvInstance* ForkPart = nullptr;
+    FVEC3 ForkOffset;
+    int32_t BodyPartCount = 0;
+    CEnvInstance* BodyParts[kVehicleMaxBodyParts] = {};
+    FVEC3 BodyPartOffsets[kVehicleMaxBodyParts];
+    CDynObject* Dynamics = nullptr;
+    CHLOVehicle* ConvoyAhead = nullptr;
+    CHLOVehicle* ConvoyBehind = nullptr;
+    float ConvoyGap = 0.0f;
+    float Throttle = 0.0f;
+    float MaxThrottle = 1.0f;
+    int32_t CameraMode = 0;
+    FVEC3 CameraOffset;
+    FVEC3 CameraTarget;
+    int32_t TankTurnMode = 0;
+    float HeliGroundClearance = 10000.0f;
+    int32_t HeliClearanceRoutePoint = -1;
+    const _MATRIX* ExhaustMatrix = nullptr;
+    float ExhaustTimer = 0.0f;
+    uint32_t BurnOutTime = 0;
+    CEnvObject* WeaponMounts[kVehicleMaxMounts] = {};
+    int32_t SharedMount = 0;
+    int32_t HoverAtTarget = 0;
+    int32_t ForceTarget = 0;
+    int32_t ReverseStarted = 0;
+    int32_t SteeringLocked = 0;
+    int32_t BikeAttackActive = 0;
+    int32_t ThrottleImmediate = 0;
+    int32_t DynamicsActive = 0;
+    float BailOutSpiral[3] = {1.0f, 3.14159265f, 1.0472f};
+    float BikeCorrectionDivisorA = 500.0f;
+    float BikeCorrectionDivisorB = 500.0f;
+    float BikeCorrectionDeadZone = 5.0f;
+    float BurnBlastTimer = 0.0f;
+    int32_t SettingA = 0;
+    int32_t SettingB = 0;
+    uint32_t DestroyedTime = 0;
+    float SpeedSamples[kVehicleSpeedSamples] = {};
+    uint32_t SpeedSampleSlot = 0;
+    int32_t SpeedSampleFrame = -1;
+    float AverageSpeed = 0.0f;
+    float FreeThrottle = 0.0f;
+    float GunInterval = 500.0f;
+    float GunCountdown = 500.0f;
+    int32_t GunsFiring = 0;
+    int32_t GunSound = 1;
+    float AimRange = 10000.0f;
+    int32_t TrolleyMoving = 0;
+    int32_t BikeSkid[3] = {1, 0, 0};
+    float HeadingChange = 0.0f;
+    float LastHeading = 0.0f;
+    // Each weapon's round count (the weapon kind takes it over when it is built).
+    std::vector<int32_t> WeaponRounds;
+    // The last movement rule asked for (the vehicle state rules come later).
+    int32_t LastRequestedAction = -1;
+    // The last engine-sound reading (gear, fraction, pitch, skid pitch) the frame made.
+    EngineSoundReading LastEngineReading;
+    // Frames skipped while idle far away, and destructions asked for by a vehicle on its roof
+    // (the damage step comes with the vehicle-crews issue).
+    int32_t SkippedFrames = 0;
+    int32_t RoofDestructionRequests = 0;
+    // The damping the convoy keeping gave the body last (0 none).
+    float ConvoyDamping = 0.0f;
+    // The last turn, speed and climb demands handed to a flying kind.
+    float LastFlightDemand[3] = {};
+    // The height offset of a helicopter's model (its destination is lowered by it).
+    float HeliHeightOffset = 0.0f;
+    // The back-up time of route following (now + 500 or 4000 ms).
+    uint32_t BackUpUntil = 0;
+    // The physics kind's steering range (the lock the demands are scaled by), read at binding.
+    float SteeringRange = 0.0f;
+
+private:
+    void BindPhysics();
+    void InitWheeledDynamics(CDynDataRecord& data, int enable);
+    void InitTrackedDynamics(CDynDataRecord& data, int enable, bool halfTrack);
+    void InitTrainDynamics(CDynDataRecord& data, int enable);
+    void InitBikeDynamics(CDynDataRecord& data, int enable);
+    void InitDrivablePlaneDynamics(CDynDataRecord& data, int enable);
+    void InitHeliDynamics(CDynDataRecord& data);
+    void InitPlaneDynamics(CDynDataRecord& data);
+    // The wheel parts of a ground kind's record, each at its offset and in its record slot.
+    void MakeWheelParts(CDynDataRecord& data, int countCell, int firstCell, int most, bool carHeight);
+    // Makes one part model under the vehicle's instance; null (reported) when it cannot be loaded.
+    CEnvInstance* MakePart(const char* modelName, int32_t loadMode, bool atOffset, const FVEC3& offset);
+    // The number of node entries in use (one past the highest in-use entry).
+    int32_t NodeEntriesInUse() const;
+    void MakeWeapons(const _HLODEF& def);
+    void SeatCreationCrew(const _HLODEF& def);
+    void StartConstructionSound();
+    void StartLoop(uint32_t* handle, int event, float range);
+    void ReleaseLoop(uint32_t* handle);
+    void ReleaseAllEmitters();
+    void PlayOneShot(int event);
+    void PartsFollowBody(const FVEC3& position, const FVEC3& rotation);
+    // The per-kind routines.
+    void DrivePlayerWheeled(const CLocalPlayer& player);
+    void DrivePlayerTracked(const CLocalPlayer& player);
+    void DrivePlayerHalfTrack(const CLocalPlayer& player);
+    void DrivePlayerBike(const CLocalPlayer& player);
+    void DrivePlayerTrainKind(const CLocalPlayer& player, float releaseRate);
+    void DrivePlayerDrivablePlane(const CLocalPlayer& player);
+    // The throttle demand of the player's forward stick, damage-scaled and release-limited.
+    float PlayerThrottle(const CLocalPlayer& player, float rate) const;
+    void FollowAhead(float offset, float step, float brakeFactor, bool brakes);
+    void SteerWheeled(float a, float side);
+    void SteerTank(float a, float side);
+    void SteerBike(float a, float side);
+    void SteerPlane(const FVEC3& position, const FVEC3& destination, float a, float side);
+    void SteerHeli(const FVEC3& position, FVEC3 destination, float a, float side);
+    void SaveVehicle(ByteWriter& out) const;
+    void RestoreVehicle(ByteReader& in);
+    void RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2], const plat::PhysQuat& q,
+                        int32_t awake, const FVEC3& position, const FVEC3& rotation);
+    static bool SaveKind(const CHLO* hlo, ByteWriter& out);
+    static void RestoreKind(CHLO* hlo, ByteReader& in);
+
+    // The physics state a restore gave, saved again as it was until the vehicle's next frame.
+    struct RestoredState {
+        bool valid = false;
+        FVEC3 linear;
+        FVEC3 angular;
+        float speeds[2] = {};
+        float q[4] = {};
+        int32_t awake = 0;
+    } m_restored;
+    FVEC3 m_lastSamplePosition;
+    bool m_hasSamplePosition = false;
+};

@@ -1,0 +1,593 @@
+// The vehicle unit made by the factory from the demo statistics and the built demo ".dyn" records
+// in a small world with a physics world: construction (crew, weapons and mounts, magazines, the
+// camera record, an inactive vehicle), the physics binding of each kind with its part models, the
+// engine sound by gear and the throttle limits, the frame's speed samples and dormancy, and the
+// driving controls (player sticks, convoy keeping, AI steering of tank, plane and helicopter,
+// waypoint events and a blocked route).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DemoYardSupport.h"
+#include "DynamicsLevelSupport.h"
+#include "FileTestSupport.h"
+#include "HLOTestSupport.h"
+#include "StatsTestSupport.h"
+#include "dynamics/DynamicDataManager.h"
+#include "dynamics/HeliDynObject.h"
+#include "dynamics/PlaneDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
+#include "dynamics/WheeledDynObject.h"
+#include "objects/HLOVehicle.h"
+#include "objects/TestUnit.h"
+#include "player/LevelEvents.h"
+#include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
+#include "shell/GamePause.h"
+#include "world/WaypointManager.h"
+
+namespace hlovehicletest {
+
+constexpr uint32_t kPhysics = 0x200000;
+
+// The models the vehicles and their parts are made of.
+const char* const kModels[] = {
+    "DemoCar", "DemoTruck", "DemoTrolley", "DemoBike", "DemoTank", "DemoHalfTrack", "DemoTrain", "DemoTaxiPlane",
+    "DemoHeli", "DemoPlane", "Weapon", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "DoorL", "DoorR",
+    "TruckWheelFL", "TruckWheelFR", "TruckWheelRL", "TruckWheelRR", "TruckDoorL", "TruckDoorR", "RoadL1", "RoadL2",
+    "RoadL3", "RoadR1", "RoadR2", "RoadR3", "TrackL", "TrackR", "TrolleyAxleFrontL", "TrolleyAxleFrontR",
+    "TrolleyAxleRearL", "TrolleyAxleRearR", "AxleFrontL", "AxleFrontR", "AxleRearL", "AxleRearR",
+    "RunningGearFront", "RunningGearRear", "BikeFront", "BikeRear", "BikeFork"};
+
+// Statistics the demo does not have: a vehicle with six guns of four rounds a magazine (100
+// magazines on the first), and a helicopter and a plane with two guns each.
+std::string ExtraStats()
+{
+    std::string text = statstest::DemoTableWith("Weaps.txt", "record\n  name Quad4\n  weaponClass MACHINE GUN\n"
+                                                         "  interfaceImage IMAGE_INV_MG42\n  fireInterval 0.08\n"
+                                                         "  roundsPerMagazine 4\n  damage 30\n  fireMode4 1\n"
+                                                         "  muzzleFlashModel MuzzleFlash\n  ejectModel Casing\n"
+                                                         "  fireOnMove NO\n  attackRange 80\n");
+    text += statstest::DemoTableWith("Vehicle.txt",
+                                     "record\n  name SixGun\n  modelName DemoCar\n  baseStat CarBase\n  weaponSlots 6\n"
+                                     "record\n  name GunHeli\n  modelName DemoHeli\n  baseStat HeliBase\n  weaponSlots 2\n"
+                                     "record\n  name GunPlane\n  modelName DemoPlane\n  baseStat PlaneBase\n  weaponSlots 2\n");
+    std::string guns;
+    for (int i = 0; i < 6; ++i)
+        guns += "record\n  unit SixGun\n  item Quad4\n  type WEAPON\n  count " + std::string(i == 0 ? "100" : "1") + "\n";
+    for (const char* unit : {"GunHeli", "GunHeli", "GunPlane", "GunPlane"})
+        guns += std::string("record\n  unit ") + unit + "\n  item MachineGun\n  type WEAPON\n  count 2\n";
+    text += statstest::DemoTableWith("VehWpns.txt", guns);
+    return text;
+}
+
+// The waypoint events a level hears: code, vehicle, waypoint.
+std::vector<std::vector<int32_t>>& Told()
+{
+    static std::vector<std::vector<int32_t>> told;
+    return told;
+}
+
+int Record(int code, int* block)
+{
+    if (code == 10) Told().push_back({code, block[0], block[1]});
+    if (code == 11) Told().push_back({code, block[0]});
+    return 1;
+}
+
+class VehicleTest : public hlotest::ObjectWorldTest {
+protected:
+    void SetUp() override {
+        SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind);
+        ObjectWorldTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string dyn = demoyard::DataFolder() + "/Dynamics";
+        if (!std::filesystem::exists(dyn + "/DemoTruck.dyn")) GTEST_SKIP() << "the demo data is not built";
+        for (const auto& entry : std::filesystem::directory_iterator(dyn))
+            std::filesystem::copy_file(entry.path(), entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        FreeStatTables();
+        statstest::WriteFolder(root_, ExtraStats());
+        ASSERT_EQ(loadGameDataTables(), 1);
+        for (const char* model : kModels) WriteBox(model, 20.0f, FVEC3{0, 20, 0});
+        // The tracks and running gear are loaded as animated strips; they are in the world already.
+        for (const char* strip : {"TrackL", "TrackR", "RunningGearFront", "RunningGearRear"})
+            env_->FindOrLoadModel(-1, strip);
+        level_ = std::make_unique<dynlevel::DynamicsLevel>();
+        data_ = std::make_unique<CDynamicDataManager>();
+        g_pDynamicDataManager = data_.get();
+        savedSide_ = g_localSide;
+        g_localSide = 0;
+    }
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) {
+            p.controlledUnit = nullptr;
+            p.turn = p.forward = p.aimYaw = p.aimPitch = 0.0f;
+        }
+        if (manager_ != nullptr) manager_->PurgeHLOs();
+        g_pDynamicDataManager = nullptr;
+        data_.reset();
+        level_.reset();
+        g_localSide = savedSide_;
+        ObjectWorldTest::TearDown();
+        SetExtraHLOKinds(nullptr);
+    }
+
+    CHLOVehicle* Vehicle(const char* stat, const FVEC3& at = FVEC3{0, 1, 0}, uint32_t instanceFlags = kPhysics,
+                         bool active = true, uint8_t side = 0) {
+        HLODefLease def;
+        const VehicleStat* vstat = FindVehicleStat(stat);
+        Fill(*def, vstat != nullptr ? vstat->modelName : stat, stat, stat, STAT_MACHINE, at);
+        def->InstanceFlags = instanceFlags;
+        def->Player = side;
+        if (!active) def->Flags = 0;
+        def->VehicleVectors[0] = FVEC3{};
+        def->VehicleVectors[1] = FVEC3{};
+        return dynamic_cast<CHLOVehicle*>(manager_->CreateHLO(*def));
+    }
+    CHLOTestUnit* Driver(uint8_t side = 0) {
+        HLODefLease def;
+        Fill(*def, "Crate", "Driver", "Guard", STAT_HUMAN, FVEC3{0, 1, 0});
+        def->Player = side;
+        return dynamic_cast<CHLOTestUnit*>(manager_->CreateHLO(*def));
+    }
+    // A vehicle with a driver that the local player controls.
+    CHLOVehicle* PlayerVehicle(const char* stat) {
+        CHLOVehicle* v = Vehicle(stat);
+        CHLOTestUnit* driver = Driver();
+        if (v == nullptr || driver == nullptr || !v->SeatCrewMember(driver, 0)) return nullptr;
+        g_localPlayers[0].controlledUnit = driver;
+        return v;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            level_->Clock().AdvanceMs(20);
+            manager_->Update();
+            level_->Manager().Step();
+        }
+    }
+
+    std::unique_ptr<dynlevel::DynamicsLevel> level_;
+    std::unique_ptr<CDynamicDataManager> data_;
+    uint8_t savedSide_ = 0;
+};
+
+// ---- Construction ----
+
+TEST_F(VehicleTest, CrewWeaponsMagazinesAndTheCameraComeFromTheStatistics) {
+    filetest::ReportCatcher reports;
+    CHLOVehicle* heli = Vehicle("DemoHeli");
+    ASSERT_NE(heli, nullptr);
+    EXPECT_EQ(heli->Crew, nullptr) << "a flying kind with crew places gets no crew array";
+    EXPECT_EQ(heli->GetCrewSize(), 0);
+    EXPECT_EQ(reports.Count("CHLOVehicle():Cannot have crew for flying vehicle DemoHeli"), 1u);
+
+    CHLOVehicle* six = Vehicle("SixGun");
+    ASSERT_NE(six, nullptr);
+    ASSERT_EQ(six->GetWeaponCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_NE(six->GetWeapon(i), nullptr) << "weapon " << i;
+    EXPECT_EQ(six->GetWeaponIndex(six->GetWeapon(5)), 5);
+    for (int entry = 0; entry < 10; ++entry) EXPECT_EQ(six->TurretNodes.entries[entry].active, 1) << entry;
+    EXPECT_EQ(reports.Count("Maximum of 5 weapons can be controlled for vehicle SixGun"), 1u);
+    EXPECT_EQ(six->WeaponRounds[0], 254) << "100 magazines of 4 rounds are held to 254";
+    EXPECT_EQ(six->WeaponRounds[1], 4);
+    ASSERT_NE(six->Crew, nullptr);
+    EXPECT_EQ(six->GetCrewSize(), 4);
+    EXPECT_NE(six->UnitStateFlags & UNITF_VEHICLEBOARDABLE, 0u);
+
+    // All six camera floats zero: the base statistic's.
+    const BaseVehicleStat* base = six->GetBaseStat();
+    EXPECT_EQ(six->CameraOffset.z, base->cameraOffset[2]);
+    EXPECT_EQ(six->CameraTarget.y, base->cameraTarget[1]);
+    EXPECT_NE(base->cameraOffset[2], 0.0f);
+}
+
+TEST_F(VehicleTest, AnInactiveVehicleHasItsPhysicsSwitchedOffAndItsPartsDetached) {
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{0, 1, 0}, kPhysics, false);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->Dynamics, nullptr);
+    EXPECT_NE(car->Dynamics->GetFlags() & CDynObject::kFlagDisabled, 0u);
+    EXPECT_EQ(car->WheelParts[0]->parent, nullptr);
+    car->Activate(1);
+    EXPECT_NE(car->Dynamics->GetFlags() & CDynObject::kFlagEnabled, 0u);
+    EXPECT_EQ(car->WheelParts[0]->parent, car->Instance);
+}
+
+// ---- Binding ----
+
+struct BindingCase {
+    const char* stat;
+    uint32_t flags;
+    const char* physics;  // the physics object's kind, "" for none
+    int wheels;
+    int bodyParts;
+    int tracks;
+};
+
+class VehicleBindingTest : public VehicleTest, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(VehicleBindingTest, EachKindGetsItsPhysicsObjectAndPartModels) {
+    const BindingCase& c = GetParam();
+    CHLOVehicle* v = Vehicle(c.stat, FVEC3{0, 1, 0}, c.flags);
+    ASSERT_NE(v, nullptr);
+    const std::string kind = v->Dynamics == nullptr                                             ? ""
+                             : dynamic_cast<CWheeledDynObject*>(v->Dynamics) != nullptr        ? "car"
+                             : dynamic_cast<CTrainDynObject*>(v->Dynamics) != nullptr          ? "train"
+                             : dynamic_cast<CTankDynObject*>(v->Dynamics) != nullptr           ? "tank"
+                             : dynamic_cast<CHeliDynObject*>(v->Dynamics) != nullptr           ? "heli"
+                             : dynamic_cast<CPlaneDynObject*>(v->Dynamics) != nullptr          ? "plane"
+                                                                                               : "other";
+    EXPECT_EQ(kind, c.physics);
+    EXPECT_EQ(v->DynamicsActive, kind.empty() ? 0 : 1);
+    EXPECT_EQ(v->WheelCount, c.wheels);
+    for (int i = 0; i < c.wheels; ++i) EXPECT_NE(v->WheelParts[i], nullptr) << "wheel " << i;
+    EXPECT_EQ(v->BodyPartCount, c.bodyParts);
+    EXPECT_EQ(v->TrackPartCount, c.tracks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VehicleBindingTest,
+                         ::testing::Values(BindingCase{"DemoCar", kPhysics, "car", 4, 2, 0},
+                                           BindingCase{"DemoTruck", kPhysics, "car", 4, 2, 0},
+                                           BindingCase{"DemoCar", 0, "", 4, 2, 0},
+                                           BindingCase{"DemoTrain", kPhysics, "train", 4, 0, 0},
+                                           BindingCase{"DemoTrolley", kPhysics, "train", 4, 0, 0},
+                                           BindingCase{"DemoTank", kPhysics, "tank", 6, 0, 2},
+                                           BindingCase{"DemoHeli", 0, "heli", 0, 0, 0},
+                                           BindingCase{"DemoPlane", 0, "plane", 0, 0, 0}));
+
+TEST_F(VehicleTest, TheTrolleyIsLockedAndTheCarsWheelsStandAtItsRecordsHeight) {
+    CHLOVehicle* trolley = Vehicle("DemoTrolley");
+    ASSERT_NE(trolley, nullptr);
+    ASSERT_NE(trolley->Dynamics, nullptr);
+    EXPECT_NE(trolley->Dynamics->GetFlags() & CTrainDynObject::kFlagLocked, 0u) << "a trolley is locked";
+    CHLOVehicle* train = Vehicle("DemoTrain", FVEC3{1500, 1, 0});
+    EXPECT_EQ(train->Dynamics->GetFlags() & CTrainDynObject::kFlagLocked, 0u);
+
+    // The car's wheels differ in height in no record; its cell 3 (40) is every wheel's.
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{0, 1, 1500});
+    CDynDataRecord* record = data_->GetWheeledVehicleData("DemoCar");
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < car->WheelCount; ++i) {
+        EXPECT_EQ(car->WheelOffsets[i].y, record->F(3)) << "wheel " << i;
+        EXPECT_EQ(car->WheelOffsets[i].x, -record->F(31 + kDynWheelCells * i + 4)) << "x is negated";
+    }
+}
+
+TEST_F(VehicleTest, FlyingKindsClaimTheNodeEntriesAfterThoseInUse) {
+    struct Case {
+        const char* stat;
+        int first;
+        int claimed;
+    } cases[] = {{"DemoHeli", 0, 2}, {"GunHeli", 4, 2}, {"DemoPlane", 0, 1}, {"GunPlane", 4, 1}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        CHLOVehicle* v = Vehicle(c.stat, FVEC3{x += 800.0f, 500, 0});
+        ASSERT_NE(v, nullptr) << c.stat;
+        for (int e = 0; e < 10; ++e) {
+            const bool inUse = e < c.first || (e >= c.first && e < c.first + c.claimed);
+            EXPECT_EQ(v->TurretNodes.entries[e].active, inUse ? 1 : 0) << c.stat << " entry " << e;
+        }
+    }
+}
+
+TEST_F(VehicleTest, OnlyTheSecondTrackNamedGivesOneTrackPartAndAMissingModelIsSkipped) {
+    CDynDataRecord* tank = data_->GetTrackedVehicleData("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    char* none = new char[1]{'\0'};
+    tank->SetS(16, none);
+    CDynDataRecord* car = data_->GetWheeledVehicleData("DemoCar");
+    ASSERT_NE(car, nullptr);
+    const char missing[] = "NoSuchWheel";
+    char* name = new char[sizeof missing];
+    std::memcpy(name, missing, sizeof missing);
+    car->SetS(31 + 11, name);
+
+    filetest::ReportCatcher reports;
+    CHLOVehicle* t = Vehicle("DemoTank");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->TrackPartCount, 1);
+    EXPECT_EQ(t->TrackParts[0]->object, env_->FindEnvObject("TrackR"));
+    CHLOVehicle* c = Vehicle("DemoCar", FVEC3{1500, 1, 0});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->WheelParts[0], nullptr);
+    EXPECT_NE(c->WheelParts[1], nullptr) << "the binding goes on";
+    EXPECT_NE(c->Dynamics, nullptr);
+    EXPECT_TRUE(reports.Contains("NoSuchWheel.pi2"));
+}
+
+// ---- Engine sound and throttle ----
+
+TEST(VehicleEngineSoundTest, GearFractionPitchAndSkidFollowTheKindsTables) {
+    struct Case {
+        int32_t kind;
+        float v;
+        float throttle;
+        int gear;
+        float fraction;
+        float pitch;
+        float skid;
+    } cases[] = {
+        {PROP_WHEELS, 850.0f, 1.0f, 2, 0.5f, 1.0f, 0.0f},
+        {PROP_WHEELS, 1000.0f, -1.0f, 2, 1.0f, 1.25f, 1.43f},
+        {PROP_TRUCK, 1300.0f, 1.0f, 3, 1.0f, 1.1667f, 0.0f},
+        {PROP_WHEELS, -245.0f, -1.0f, 0, 0.5f, 1.1667f, 0.0f},
+        {PROP_BIKE, 1000.0f, -1.0f, 1, 0.8f, 1.2333f, 1.494f},
+    };
+    for (const Case& c : cases) {
+        const EngineSoundReading r = ReadEngineSound(c.kind, c.v, c.throttle);
+        EXPECT_EQ(r.gear, c.gear) << c.kind << " at " << c.v;
+        EXPECT_NEAR(r.fraction, c.fraction, 1e-3) << c.kind << " at " << c.v;
+        EXPECT_NEAR(r.pitch, c.pitch, 1e-3) << c.kind << " at " << c.v;
+        EXPECT_NEAR(r.skidPitch, c.skid, 1e-2) << c.kind << " at " << c.v;
+    }
+}
+
+TEST(VehicleEngineSoundTest, TheEngineLevelScalesTheThrottleLimitButLevelFourDoesNot) {
+    const float expected[] = {1.0f, 0.75f, 0.5f, 0.0f, 1.0f};
+    for (int level = 0; level <= 4; ++level) {
+        EXPECT_EQ(ScaleByEngineDamage(PROP_WHEELS, level, 1.0f), expected[level]) << "level " << level;
+        EXPECT_EQ(ScaleByEngineDamage(PROP_BIKE, level, 1.0f), 1.0f) << "a bike is never scaled";
+    }
+}
+
+TEST_F(VehicleTest, SetMaxThrottleLowersTheThrottleAndAPauseGivesAZeroSample) {
+    CHLOVehicle* car = PlayerVehicle("DemoCar");
+    ASSERT_NE(car, nullptr);
+    car->SetThrottle(1.0f, 0);
+    car->DamageLevels[0] = 2;
+    car->SetMaxThrottle(1.0f);
+    EXPECT_EQ(car->MaxThrottle, 0.5f);
+    EXPECT_EQ(car->Throttle, 0.5f);
+    car->SetThrottle(std::nanf(""), 0);
+    EXPECT_EQ(car->Throttle, 0.5f) << "a throttle that is not finite is ignored";
+
+    // Moving 10 units a 20 ms frame is 500 a second; the first sample after a pause is 0.
+    FVEC3 at;
+    car->Instance->GetPosition(at);
+    car->SampleSpeed(at);
+    setGamePaused(1, 1);
+    FVEC3 forward;
+    car->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, forward);
+    car->SampleSpeed(Vec3Add(at, Vec3Scale(forward, 10.0f)));
+    EXPECT_EQ(car->AverageSpeed, 0.0f);
+    setGamePaused(0, 1);
+}
+
+TEST_F(VehicleTest, ADormantVehicleOfTheOtherSideSkipsItsFrame) {
+    // Without physics both stand still.
+    CHLOVehicle* far = Vehicle("DemoCar", FVEC3{-1000, 1, 0}, 0, true, 1);
+    CHLOVehicle* near = Vehicle("DemoCar", FVEC3{1000, 1, 0}, 0, true, 0);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    Frames(60);
+    EXPECT_GT(far->SkippedFrames, 0) << "never seen, at rest, of the other side";
+    EXPECT_EQ(near->SkippedFrames, 0);
+}
+
+// ---- Driving ----
+
+TEST_F(VehicleTest, ReleasingTheStickLowersTheThrottleByTheKindsRate) {
+    struct Case {
+        const char* stat;
+        float seconds;
+    } cases[] = {{"DemoCar", 2.5f}, {"DemoTrolley", 0.5f}};
+    for (const Case& c : cases) {
+        CHLOVehicle* v = PlayerVehicle(c.stat);
+        ASSERT_NE(v, nullptr) << c.stat;
+        g_localPlayers[0].forward = -1.0f;
+        Frames(2);
+        EXPECT_EQ(v->Throttle, 1.0f) << c.stat;
+        g_localPlayers[0].forward = 0.0f;
+        const int frames = static_cast<int>(c.seconds * 50.0f + 0.5f);
+        Frames(frames - 1);
+        EXPECT_GT(v->Throttle, 0.0f) << c.stat;
+        Frames(1);
+        EXPECT_NEAR(v->Throttle, 0.0f, 1e-4) << c.stat;
+        g_localPlayers[0].forward = 0.5f;
+        Frames(1);
+        EXPECT_EQ(v->Throttle, -0.5f) << c.stat << ": reversing is at once";
+        g_localPlayers[0].forward = 0.0f;
+        g_localPlayers[0].controlledUnit = nullptr;
+        v->Activate(0);
+    }
+}
+
+TEST(VehicleTankStickTest, TheSticksMixIntoTheTwoTracks) {
+    struct Case {
+        float x, y;
+        float first, second;
+    } cases[] = {{0, 0, 0, 0}, {0, -1, 1, 1}, {1, 0, 1, -1}, {-1, 0, -1, 1}, {0.5f, -1, 1, 0.5f}};
+    for (const Case& c : cases) {
+        float first = 9.0f, second = 9.0f;
+        CHLOVehicle::TankStickMix(c.x, c.y, 0, &first, &second);
+        EXPECT_EQ(first, c.first) << c.x << "," << c.y;
+        EXPECT_EQ(second, c.second) << c.x << "," << c.y;
+    }
+    float first = 9.0f, second = 9.0f;
+    CHLOVehicle::TankStickMix(0, -1, 3, &first, &second);
+    EXPECT_EQ(first, 0.0f) << "a destroyed engine (level 3) drives neither track";
+    EXPECT_EQ(second, 0.0f);
+}
+
+TEST_F(VehicleTest, AVehicleWithoutADriverUnderLocalControlTakesNoInput) {
+    CHLOVehicle* car = Vehicle("DemoCar");
+    ASSERT_NE(car, nullptr);
+    g_localPlayers[0].forward = -1.0f;
+    car->UpdatePlayerDriving();
+    EXPECT_EQ(car->Throttle, 0.0f);
+    EXPECT_EQ(static_cast<CWheeledDynObject*>(car->Dynamics)->drive, 0.0f);
+    // A driver the player controls, but the engine off: drive demand 0.
+    CHLOVehicle* other = PlayerVehicle("DemoCar");
+    other->SetEngineEnabled(0);
+    g_localPlayers[0].forward = -1.0f;
+    other->UpdatePlayerDriving();
+    EXPECT_EQ(other->Throttle, 0.0f);
+}
+
+TEST_F(VehicleTest, TheAITankTurnsOnTheSpotBeyondEightyDegreesAndDrivesWithinThree) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    tank->Throttle = 1.0f;
+    FVEC3 at, facing;
+    tank->Instance->GetPosition(at);
+    tank->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, facing);
+    facing.y = 0.0f;
+    facing = Vec3Normalize(facing);
+    const FVEC3 side = Vec3Cross(FVEC3{0, 1, 0}, facing);
+    auto steerAt = [&](float degrees) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const FVEC3 to = Vec3Add(Vec3Scale(facing, std::cos(a) * 1000.0f), Vec3Scale(side, std::sin(a) * 1000.0f));
+        tank->SteerTowards(at, Vec3Add(at, to));
+        auto* object = static_cast<CTankDynObject*>(tank->Dynamics);
+        // The object keeps its demands times its speed factor.
+        const float factor = object->GetSpeedFactor();
+        return std::make_pair(object->GetTrackDemand(0) / factor, object->GetTrackDemand(1) / factor);
+    };
+    tank->TankTurnMode = 1;
+    auto d = steerAt(85.0f);
+    EXPECT_EQ(tank->TankTurnMode, 0) << "beyond 80 degrees it stops to turn on the spot";
+    EXPECT_EQ(d.first, 0.0f);
+    d = steerAt(60.0f);
+    EXPECT_EQ(tank->TankTurnMode, 0);
+    EXPECT_NEAR(std::fabs(d.first), std::sin(60.0f * 3.14159265f / 180.0f), 1e-4);
+    EXPECT_EQ(d.first, -d.second) << "on the spot the tracks turn opposite ways";
+    d = steerAt(2.0f);
+    EXPECT_EQ(tank->TankTurnMode, 1) << "within 3 degrees it drives";
+    d = steerAt(45.0f);
+    EXPECT_EQ(tank->TankTurnMode, 1) << "45 degrees keeps driving";
+    const float t = 1.0f - (45.0f * 3.14159265f / 180.0f - 0.174533f) * 0.818511f;
+    EXPECT_NEAR(0.5f * (d.first + d.second), t, 1e-4) << "slower between 10 and 80 degrees";
+}
+
+TEST_F(VehicleTest, AConvoyCarAtHalfItsGapTakesHalfThrottleAndDampingOne) {
+    CHLOVehicle* lead = Vehicle("DemoCar", FVEC3{0, 1, 0});
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{0, 1, -1400});
+    ASSERT_NE(lead, nullptr);
+    ASSERT_NE(car, nullptr);
+    lead->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    car->SetConvoy(lead, nullptr, 2000.0f);
+    FVEC3 a, b;
+    lead->Instance->GetPosition(a);
+    car->Instance->GetPosition(b);
+    car->SetConvoy(lead, nullptr, 2.0f * (Vec3Length(Vec3Sub(a, b)) - 400.0f));
+    car->UpdateConvoyDriving();
+    EXPECT_NEAR(car->Throttle, 0.5f, 1e-4);
+    EXPECT_NEAR(car->ConvoyDamping, 1.0f, 1e-4);
+    // At or beyond the gap it speeds up by 0.1 a step.
+    car->SetConvoy(lead, nullptr, 10.0f);
+    car->Throttle = 0.3f;
+    car->UpdateConvoyDriving();
+    EXPECT_NEAR(car->Throttle, 1.0f, 1e-4) << "the throttle step (1.0) then the follow step, capped at 1";
+}
+
+TEST_F(VehicleTest, APlaneBelowItsDestinationClimbsAndAHelicopterNearTheGroundLands) {
+    CHLOVehicle* plane = Vehicle("DemoPlane", FVEC3{0, 500, 0});
+    ASSERT_NE(plane, nullptr);
+    FVEC3 at;
+    plane->Instance->GetPosition(at);
+    plane->Throttle = 1.0f;
+    plane->SteerTowards(at, FVEC3{at.x + 300.0f, at.y + 1000.0f, at.z});
+    EXPECT_EQ(plane->LastFlightDemand[1], 0.0f) << "speed 0 within 500";
+    EXPECT_EQ(plane->LastFlightDemand[2], 1.0f) << "full climb";
+
+    // A helicopter whose destination is on the floor (top at y 0), within 20 of it.
+    CHLOVehicle* heli = Vehicle("DemoHeli", FVEC3{-500, 800, 0});
+    ASSERT_NE(heli, nullptr);
+    heli->Instance->GetPosition(at);
+    heli->DestinationKind = 2;
+    heli->MaxThrottle = 1.0f;
+    heli->SteerTowards(at, FVEC3{at.x + 1000.0f, 10.0f, at.z});
+    EXPECT_NEAR(heli->HeliGroundClearance, 10.0f, 0.5f);
+    EXPECT_NEAR(heli->LastFlightDemand[1], 0.25f, 1e-3) << "half of the speed factor 0.5 at 1000";
+    EXPECT_NEAR(heli->LastFlightDemand[2], (10.0f - at.y) * 0.001f * 0.5f, 1e-3) << "half of the descent";
+    heli->SteerTowards(at, FVEC3{at.x + 150.0f, 10.0f, at.z});
+    EXPECT_EQ(heli->LastFlightDemand[0], 0.0f) << "no turning inside 200";
+    EXPECT_EQ(heli->LastFlightDemand[1], 0.0f);
+}
+
+TEST_F(VehicleTest, WaypointsSendEventTenAtEachAndElevenAtTheEnd) {
+    CWaypointManager waypoints;
+    const char* empty = "ENDWAYPTS";
+    const char* cursor = empty;
+    waypoints.Read(&cursor, empty + 9, 60, 0);
+    CWaypointManager* saved = g_pWaypointManager;
+    g_pWaypointManager = &waypoints;
+    const int32_t w0 = waypoints.AddWaypoint(FVEC3{0, 0, 1000}, FVEC3{});
+    const int32_t w1 = waypoints.AddWaypoint(FVEC3{0, 0, 2000}, FVEC3{});
+    waypoints.SetLinks(w0, w1, -1, 0);
+    waypoints.SetLinks(w1, -1, -1, 0);
+    CHLOVehicle* car = Vehicle("DemoCar");
+    ASSERT_NE(car, nullptr);
+    car->SetWaypoint(w0);
+    car->StartMoveTo(waypoints.GetPosition(w0));
+    car->DestinationKind = 1;
+    car->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    Told().clear();
+    LevelFuncs level{};
+    level.LevelOnEvent = &Record;
+    LevelFuncs* savedLevel = g_pLevelTable;
+    g_pLevelTable = &level;
+    // Arriving within 200 of each waypoint in turn.
+    for (const FVEC3& p : {FVEC3{0, 0, 850}, FVEC3{0, 0, 1900}}) {
+        car->SetPosition(&p, 1);
+        car->FollowWaypoints();
+
+    }
+    g_pLevelTable = savedLevel;
+    g_pWaypointManager = saved;
+    const auto& told = Told();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], (std::vector<int32_t>{10, car->ID, w0}));
+    EXPECT_EQ(told[1], (std::vector<int32_t>{10, car->ID, w1}));
+    EXPECT_EQ(told[2][0], 11);
+    EXPECT_EQ(car->VehicleAction, VA_HOLD_POSITION);
+}
+
+TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_TRUE(truck->SeatCrewMember(Driver(), 0));
+    FVEC3 at, facing;
+    truck->GetPosition(&at);
+    truck->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, facing);
+    facing.y = 0.0f;
+    facing = Vec3Normalize(facing);
+    // A wall 900 ahead, across the way to a point beyond it.
+    WriteBox("Wall", 100.0f, FVEC3{0, 100, 0});
+    const FVEC3 one{1, 1, 1};
+    const FVEC3 wallAt = Vec3Add(at, Vec3Scale(facing, 900.0f));
+    env_->CreateInstance("Wall", env_->FindOrLoadModel(-1, "Wall"), &one, FVEC3{wallAt.x, 0, wallAt.z}, FVEC3{}, 0, 0);
+    env_->ComputeWorldBox();
+    const FVEC3 beyond = Vec3Add(at, Vec3Scale(facing, 1500.0f));
+    const FVEC3 target{beyond.x, 0.0f, beyond.z};
+    ASSERT_NE(truck->MoveTo(&target, 0, 1), 0);
+    truck->VehicleAction = VA_FOLLOW_ROUTE;
+    truck->DestinationKind = 2;
+    truck->Throttle = 1.0f;
+
+    // r = speed^2 / (top speed x distance): slow and far, nothing changes; nearer 1, slowed to
+    // 1 - r with the steering held straight; above 1, backing up at full reverse.
+    const float top = truck->GetMaxSpeed();
+    ASSERT_GT(top, 0.0f);
+    const float distance = 800.0f;  // to the wall's near face, within the search's 10 units
+    truck->AverageSpeed = std::sqrt(0.2f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_EQ(truck->Throttle, 1.0f);
+    EXPECT_EQ(truck->SteeringLocked, 0);
+    truck->AverageSpeed = std::sqrt(0.85f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_NEAR(truck->Throttle, 0.15f, 0.03f) << "slowed";
+    EXPECT_EQ(truck->SteeringLocked, 1) << "braking straight";
+    EXPECT_NE(truck->Action, BACKING_UP);
+    truck->AverageSpeed = std::sqrt(2.0f * top * distance);
+    truck->FollowRoute(at);
+    EXPECT_EQ(truck->Action, BACKING_UP);
+    EXPECT_EQ(truck->Throttle, -truck->MaxThrottle);
+}
+
+}  // namespace hlovehicletest
