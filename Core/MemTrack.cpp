@@ -63,6 +63,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -212,6 +213,10 @@ struct ThreadTable {
     bool shared = false;  // the table of ended threads, never taken over
     MemTrackLock lock;
     std::atomic<ThreadTable*> nextTable{nullptr};
+    // The bucket arrays a growth replaced: readers on other threads may still be walking one, so
+    // they are kept (a table lives as long as the process) rather than freed or dropped.
+    TrackedUnit** replaced[16] = {};
+    uint32_t replacedCount = 0;
 };
 
 // A thread's own spare units, a stack of pointers (taking or returning one touches no other
@@ -680,10 +685,10 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
 }
 
 // Grows the table by four times once a stripe holds more than two units a bucket. The old bucket
-// array is left as it is (readers may still be walking it).
+// array is kept as it is (readers may still be walking it).
 [[gnu::noinline]] void GrowTable(ThreadTable& table) {
     const uint32_t size = table.mask + 1;
-    if (size >= kLargestTable) return;
+    if (size >= kLargestTable || table.replacedCount >= std::size(table.replaced)) return;
     auto* buckets = static_cast<TrackedUnit**>(std::calloc(size_t{size} * 4, sizeof(TrackedUnit*)));
     if (buckets == nullptr) return;
     const uint32_t mask = size * 4 - 1;
@@ -700,6 +705,7 @@ void EndStripeChange(TableStripe& stripe, uint64_t before, uint64_t linkedChange
             unit = next;
         }
     }
+    table.replaced[table.replacedCount++] = table.buckets;
     Store(table.buckets, buckets);
     Store(table.mask, mask);
     table.growAt = GrowAtFor(mask);
