@@ -31,6 +31,7 @@
 #include "platform/os/Os.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
+#include "player/script/LevelModule.h"
 #include "shell/Mission.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
@@ -337,7 +338,9 @@ TEST_F(DemoYardObjectsTest, TheMissionsObjectivesComeBackWithASavedGame) {
     MissionObjective* second = g_pMission->FindObjective(1);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->flags & OBJ_SHOWN, 0);
-    second->flags |= OBJ_SHOWN;
+    // Shown as the level's script shows it, through the script-function table.
+    GetGameFuncs()->MissionShowObjective(1, 1);
+    ASSERT_NE(second->flags & OBJ_SHOWN, 0);
     Save();
     levelShutDown();
     ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
