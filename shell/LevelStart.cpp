@@ -14,6 +14,10 @@
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
+#include "ai/ClimbBoxCache.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
+#include "ai/nav/RoutingData.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
@@ -70,12 +74,18 @@ namespace {
 
 constexpr int32_t kLevelMusicEvent = 24;
 constexpr int32_t kLevelWeatherKind = 109;
-constexpr uint32_t kNoRoutingFlag = 0x2;
 constexpr int kLevelViewports = 4;
 constexpr uint32_t kRepellerInstanceFlag = 0x80000;
 constexpr float kTreeRepellerRadius = 150.0f;
 
 std::string s_levelStartFailure;
+
+// The router asks about a link by its marker and slot; the door table knows links by their two
+// markers.
+int32_t routerDoorFilter(int32_t marker, int32_t slot) {
+    if (g_pMarkerManager == nullptr || g_pMarkerManager->GetMarker(static_cast<uint32_t>(marker)) == nullptr) return 1;
+    return routeLinkFilter(marker, g_pMarkerManager->GetLinkNeighbour(static_cast<uint32_t>(marker), slot));
+}
 
 int failLevelStart(const std::string& reason) {
     s_levelStartFailure = reason;
@@ -271,10 +281,10 @@ int levelInitialise(const char* moduleName) {
     g_pEnvironment->BuildZoneList();
     // Ray casts walk the zones and their portals from now on.
     g_pEnvironment->SetZoneMode(1);
-    if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
+    StartLevelRouting(*g_pEnvironment, keepWorld ? 1 : 0);
     FillLinkObjectTable();
-    SetRouteLinkFilter(&routeLinkFilter);
-    SetMarkerTextRenderer(g_pTextDisplayDevice);
+    if (g_pRouter) g_pRouter->SetLinkFilter(&routerDoorFilter);
+    if (g_pMarkerManager) g_pMarkerManager->SetTextRenderer(g_pTextDisplayDevice);
 
     setLevelViewports();
     InitialiseViewportCameras();

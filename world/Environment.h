@@ -53,6 +53,8 @@ constexpr uint32_t kEnvRenderFlagsInitial = 163;
 constexpr uint32_t kEnvRenderFlagsEngine = 129;
 // Environment flag set while the object is being destroyed.
 constexpr uint32_t ENVF_DESTROYING = 0x20;
+// Environment flag of a level without navigation data (its level start builds a one-leaf tree).
+constexpr uint32_t kNoRoutingFlag = 0x2;
 
 constexpr int kEnvViewports = 5;
 
@@ -102,6 +104,7 @@ public:
     CSpriteRender* GetEffectSpriteSheet() const { return m_effectSprites; }
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
+    int HasNoRouting() const { return (m_flags & kNoRoutingFlag) != 0 ? 1 : 0; }
 
     // ---- Objects ----
     CEnvObject* AddEnvObject(CEnvObject* object);
