@@ -42,6 +42,7 @@
 #include "shell/DeviceCallback.h"
 #include "shell/LevelDifficulty.h"
 #include "shell/LevelCallbacks.h"
+#include "objects/Unit.h"
 #include "media/anim/AnimManager.h"
 #include "shell/EffectTable.h"
 #include "shell/FrameRender.h"
@@ -338,6 +339,18 @@ int levelInitialise(const char* moduleName) {
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
     allocateLevelHeaps();
     RebuildClimbBoxCache();
+    // Every soldier, vehicle and dog gets its route buffer now, so that routing allocates nothing
+    // while the level runs.
+    if (g_pHLOManager) {
+        g_pHLOManager->ForEach(
+            -1,
+            [](CHLO* hlo) {
+                if (hlo->IsUnit() && (hlo->Type == HLOT_SOLDIER || hlo->Type == HLOT_VEHICLE || hlo->Type == HLOT_ANIMAL))
+                    static_cast<CHLOUnit*>(hlo)->MoveInfo.AllocMemory();
+                return 0;
+            },
+            1);
+    }
     if (g_pHLOManager) g_pHLOManager->LevelStartAll();
 
     int32_t resumed = 0;

@@ -179,6 +179,8 @@ public:
     int CastRayThroughZones(CEnvInstance* startZone, const FVEC3& start, const FVEC3& end, _HITINFO& result,
                             uint32_t flags, CEnvInstance** zoneOut);
     int CastRayAllInstances(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
+    // Casts made so far, through the zones and over the whole list (tests count a step's casts).
+    uint32_t GetRayCastCount() const { return m_zonedCasts + m_listCasts; }
     int CastRayNearbyZones(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result, uint32_t flags);
     int CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
     int CastRayAllInstancesNearest(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result,

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,7 +16,9 @@
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "FileTestSupport.h"
+#include "Core/RandomTables.h"
 #include "ai/ClimbBoxCache.h"
+#include "ai/nav/MoveInfo.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
@@ -46,6 +49,13 @@ std::unique_ptr<CMarkerManager> ReadRmd(const std::vector<uint8_t>& bytes, std::
 
 std::unique_ptr<CQuadTree> ReadQtd(const std::vector<uint8_t>& bytes, std::string* reason = nullptr) {
     return ParseQuadTree(bytes.data(), bytes.size(), reason);
+}
+
+// A point as text, for comparing points.
+std::string P(const FVEC3& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g %g %g)", p.x, p.y, p.z);
+    return text;
 }
 
 void WriteBytesTo(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -419,7 +429,7 @@ std::unique_ptr<CMarkerManager> Graph(const std::vector<FVEC3>& points, const st
 
 std::vector<int> Path(const CRouter& router) {
     std::vector<int> path;
-    for (const CRouteNode* n = router.GetPath(); n != nullptr && path.size() < 100; n = n->parent) path.push_back(n->marker);
+    for (const CRouteNode* n = router.GetPath(); n != nullptr && path.size() < 1000; n = n->parent) path.push_back(n->marker);
     return path;
 }
 
@@ -639,6 +649,203 @@ TEST_F(RoutingDataTest, TheClimbBoxCacheFollowsTheInstanceListAndKeepsOnlyTheLas
     ASSERT_EQ(cache.GetCount(), 1);
     EXPECT_EQ(cache.GetBoxes()[0], c);
     EXPECT_EQ(cache.GetBoxes()[1], nullptr);
+}
+
+}  // namespace navigationtest
+
+// ---- Unit route state ----------------------------------------------------------------------
+
+namespace navigationtest {
+
+class RouteStateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedRandomTables(7);
+        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+        saved_ = g_pEnvironment;
+        g_pEnvironment = env_.get();
+        instance_ = env_->CreateInstance("ground", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
+    }
+    void TearDown() override {
+        g_pMarkerManager = nullptr;
+        g_pQuadTree = nullptr;
+        g_pEnvironment = saved_;
+    }
+    // Lays the router's path from start to goal (mode 1) into the route.
+    int Lay(CMoveInfo& move, CRouter& router, const CMarkerManager& markers, uint32_t start, uint32_t goal, uint32_t flags,
+            const FVEC3& end = FVEC3{5, 0, 5}) {
+        clock_.clock().AdvanceMs(1);
+        EXPECT_NE(router.Search(start, goal, 1, &markers), ROUTE_BUSY);
+        return move.SetRoute(FVEC3{-1, 0, -1}, end, flags, &router);
+    }
+    std::vector<uint16_t> Entries(const CMoveInfo& move) const {
+        std::vector<uint16_t> entries;
+        for (uint32_t i = 0; i < move.GetLength(); ++i) entries.push_back(move.GetEntry(i));
+        return entries;
+    }
+    GameClockScope clock_;
+    std::unique_ptr<CEnvironment> env_;
+    CEnvironment* saved_ = nullptr;
+    CEnvInstance* instance_ = nullptr;
+};
+
+TEST_F(RouteStateTest, RoutesAreLaidWalkedAndReadAsTheFlagsSay) {
+    auto m = Graph({{0, 0, 0}, {100, 0, 0}, {100, 0, 100}}, {"0-1", "1-2"});
+    g_pMarkerManager = m.get();
+    CRouter router(3);
+    CMoveInfo move;
+    EXPECT_EQ(move.GetWaypoint(), nullptr);
+    ASSERT_EQ(Lay(move, router, *m, 0, 2, 0), 0);
+    EXPECT_EQ(Entries(move), (std::vector<uint16_t>{0, 1, 2, 0xFFFF}));
+    EXPECT_EQ(move.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_EQ(P(*move.GetWaypoint()), P(FVEC3{0, 0, 0})) << "an authored marker is steered to exactly";
+    EXPECT_EQ(move.GetMarkerAfter(2), 0xFFFF);
+    EXPECT_EQ(move.GetMarkerAfter(0xFFFF), -1) << "the last entry has none after it";
+    EXPECT_EQ(move.GetMarkerBefore(0), 0xFFFF) << "the first entry has none before it";
+    EXPECT_EQ(move.GetMarkerBefore(1), 0);
+    EXPECT_EQ(move.Advance(1), 0);
+    EXPECT_EQ(move.GetLastVisited(), 0);
+    EXPECT_EQ(move.Advance(1), 0);
+    EXPECT_EQ(move.Advance(1), 0);
+    EXPECT_EQ(P(*move.GetWaypoint()), P(FVEC3{5, 0, 5})) << "the walk-on entry steers to the destination";
+    EXPECT_EQ(move.IsOnLastLeg(), 1);
+    EXPECT_EQ(move.Advance(1), 1) << "Advance on the last entry ends the route";
+    EXPECT_EQ(move.GetStatus(), MOVE_HAS_NO_ROUTE);
+    EXPECT_EQ(move.GetLength(), 0u);
+    EXPECT_EQ(move.GetLastVisited(), 0xFFFF);
+
+    // Begin at the start point, end at the last marker.
+    ASSERT_EQ(Lay(move, router, *m, 0, 2, ROUTEF_FROM_START | ROUTEF_END_AT_MARKER), 0);
+    EXPECT_EQ(Entries(move), (std::vector<uint16_t>{0xFFFF, 0, 1, 2}));
+    EXPECT_EQ(P(move.GetDestination()), P(FVEC3{100, 0, 100}));
+    EXPECT_EQ(P(*move.GetWaypoint()), P(FVEC3{-1, 0, -1}));
+    // No end entry; a direct route.
+    ASSERT_EQ(Lay(move, router, *m, 0, 2, ROUTEF_NO_END_ENTRY), 0);
+    EXPECT_EQ(Entries(move), (std::vector<uint16_t>{0, 1, 2}));
+    move.SetDirectRoute(FVEC3{9, 0, 9});
+    EXPECT_EQ(move.GetLength(), 0u);
+    EXPECT_EQ(move.GetCurrentMarker(), 0xFFFF);
+    EXPECT_EQ(move.IsOnLastLeg(), 1);
+    EXPECT_EQ(P(move.GetRoutePoint(3)), P(FVEC3{9, 0, 9}));
+    EXPECT_EQ(move.GetMarkerAfter(0), -1);
+}
+
+TEST_F(RouteStateTest, QuadTreeMarkersSpreadUnitsAndRaiseTheirCost) {
+    std::unique_ptr<CQuadTree> tree = ReadQtd(QtdBytes(kSixteenLeaves));
+    g_pQuadTree = tree.get();
+    auto m = Graph({{-300, 0, -300}, {-100, 0, -300}, {500, 0, 500}}, {"0-1", "1-2"});
+    m->GetMarker(0)->flags = RMF_QUADTREE;
+    m->GetMarker(1)->flags = RMF_QUADTREE;
+    g_pMarkerManager = m.get();
+    CRouter router(3);
+    CMoveInfo a, b;
+    ASSERT_EQ(Lay(a, router, *m, 0, 1, 0), 0);
+    ASSERT_EQ(Lay(b, router, *m, 0, 1, 0), 0);
+    EXPECT_FLOAT_EQ(m->GetMarker(0)->costFactor, 1.6f) << "two units through one marker";
+    EXPECT_FLOAT_EQ(m->GetMarker(2)->costFactor, 1.0f);
+    CMoveInfo c;
+    ASSERT_EQ(Lay(c, router, *m, 0, 1, ROUTEF_NO_COST), 0);
+    EXPECT_FLOAT_EQ(m->GetMarker(0)->costFactor, 1.6f) << "flag 8 raises nothing";
+    // The steering point lies within 0.6 x the leaf's half size (100) of the marker, by the
+    // route's random offset.
+    for (CMoveInfo* move : {&a, &b}) {
+        const FVEC3& w = *move->GetWaypoint();
+        EXPECT_LE(std::fabs(w.x + 300.0f), 60.0f);
+        EXPECT_LE(std::fabs(w.z + 300.0f), 60.0f);
+        EXPECT_NEAR(w.x + 300.0f, 60.0f * move->GetRandomOffset().x, 1e-3f);
+    }
+    EXPECT_NE(a.GetWaypoint()->x, b.GetWaypoint()->x) << "two units, two offsets";
+}
+
+TEST_F(RouteStateTest, APathLongerThanTheBufferIsCutToAPartialRoute) {
+    std::vector<FVEC3> points;
+    std::vector<std::string> links;
+    for (int i = 0; i < 600; ++i) {
+        points.push_back(FVEC3{10.0f * static_cast<float>(i), 0, (i % 2) != 0 ? 10.0f : 0.0f});
+        if (i > 0) links.push_back(std::to_string(i - 1) + "-" + std::to_string(i));
+    }
+    auto m = Graph(points, links);
+    g_pMarkerManager = m.get();
+    CRouter router(600);
+    CMoveInfo move;
+    const uint32_t before = g_routesCut;
+    clock_.clock().AdvanceMs(1);
+    ASSERT_EQ(router.Search(0, 599, 1, m.get()), ROUTE_FOUND);
+    ASSERT_EQ(Path(router).size(), 600u) << "a zigzag keeps every node";
+    EXPECT_EQ(move.SetRoute(FVEC3{}, FVEC3{9999, 0, 0}, ROUTEF_FROM_START, &router), 1);
+    EXPECT_EQ(move.GetLength(), kRouteEntries);
+    EXPECT_EQ(move.GetEntry(0), 0xFFFF);
+    EXPECT_EQ(move.GetEntry(kRouteEntries - 1), 498) << "the route ends at the last marker it keeps";
+    EXPECT_EQ(P(move.GetDestination()), P(m->GetMarkerPosition(498)));
+    EXPECT_EQ(g_routesCut, before + 1);
+}
+
+TEST_F(RouteStateTest, ScansFindTheNearestVisibleMarkerThreeSightTestsAFrame) {
+    // Marker 0 isolated, 1 at the scan point, 2 and 3 in sight range, 4 far away.
+    auto m = Graph({{0, 0, 0}, {50.05f, 0, 0}, {400, 0, 0}, {0, 0, 400}, {5000, 0, 0}}, {"1-2", "2-3", "3-4"});
+    m->GetMarker(0)->SetIsolated(1);
+    g_pMarkerManager = m.get();
+    CMoveInfo move;
+    const uint32_t casts = env_->GetRayCastCount();
+    EXPECT_EQ(move.ScanForNearestMarker(nullptr, FVEC3{50, 0, 0}, kScanBudget, 0), 0) << "no instance, no scan";
+    EXPECT_EQ(move.ScanForNearestMarker(instance_, FVEC3{50, 0, 0}, 0, 0), 0) << "no budget";
+    EXPECT_EQ(move.ScanForNearestMarker(instance_, FVEC3{50, 0, 0}, kScanBudget, 0), 1);
+    EXPECT_EQ(env_->GetRayCastCount(), casts) << "a marker within 0.1 is seen without a ray";
+    EXPECT_EQ(move.GetScanResult(0, 1), 1) << "the isolated marker 0 is skipped";
+    EXPECT_EQ(move.GetNearestMarker(), 1);
+    EXPECT_EQ(move.HasNearestMarker(), 1);
+    EXPECT_EQ(move.IsScanValid(0, nullptr), 1);
+    const FVEC3 near{50, 0, 50}, far{50, 0, 100.1f};
+    EXPECT_EQ(move.IsScanValid(0, &near), 1);
+    EXPECT_EQ(move.IsScanValid(0, &far), 0);
+
+    // Far from every marker: nothing in sight range, so no sight test; the nearest by distance
+    // stands in for the nearest visible.
+    move.ResetScan(0);
+    EXPECT_EQ(move.GetScanResult(0, 0), 0xFFFF) << "not complete";
+    ASSERT_EQ(move.ScanForNearestMarker(instance_, FVEC3{3000, 0, 3000}, kScanBudget, 0), 1);
+    EXPECT_EQ(m->GetSightTests(), 1u) << "only the first scan's close marker was tested";
+    EXPECT_EQ(move.GetScanResult(0, 1), 4);
+    EXPECT_EQ(move.GetScanResult(0, 0), 4);
+
+    // Ten units scanning in one frame share three sight tests; the next frame brings three more.
+    m->Update();
+    std::vector<std::unique_ptr<CMoveInfo>> units;
+    for (int i = 0; i < 10; ++i) units.push_back(std::make_unique<CMoveInfo>());
+    for (auto& u : units) u->ScanForNearestMarker(instance_, FVEC3{200, 0, 200}, kScanBudget, 0);
+    EXPECT_EQ(m->GetSightTests(), kSightTestsPerFrame);
+    EXPECT_GT(env_->GetRayCastCount(), casts);
+    m->Update();
+    for (auto& u : units) u->ScanForNearestMarker(instance_, FVEC3{200, 0, 200}, kScanBudget, 0);
+    EXPECT_EQ(m->GetSightTests(), kSightTestsPerFrame);
+
+    // With no markers a scan completes at once with none.
+    CMarkerManager none;
+    g_pMarkerManager = &none;
+    CMoveInfo empty;
+    EXPECT_EQ(empty.ScanForNearestMarker(instance_, FVEC3{}, kScanBudget, 0), 1);
+    EXPECT_EQ(empty.GetScanResult(0, 1), 0xFFFF);
+    EXPECT_EQ(empty.HasNearestMarker(), 0);
+}
+
+TEST_F(RouteStateTest, TheNearestMarkerFollowsItsLinks) {
+    auto m = Graph({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {"0-1", "1-2"});
+    g_pMarkerManager = m.get();
+    CMoveInfo move;
+    move.SetNearestMarker(0, FVEC3{0, 0, 30});
+    EXPECT_FLOAT_EQ(move.GetNearestDistance(), 30.0f);
+    move.UpdateNearestMarker(FVEC3{190, 0, 0});
+    EXPECT_EQ(move.GetNearestMarker(), 1) << "one link a step";
+    move.UpdateNearestMarker(FVEC3{190, 0, 0});
+    EXPECT_EQ(move.GetNearestMarker(), 2);
+    EXPECT_FLOAT_EQ(move.GetNearestDistance(), 10.0f);
+    move.SetNearestMarker(7, FVEC3{});
+    move.UpdateNearestMarker(FVEC3{});
+    EXPECT_EQ(move.GetNearestMarker(), 7) << "an index beyond the table is left alone";
+    move.ClearNearestMarker();
+    EXPECT_EQ(move.HasNearestMarker(), 0);
+    EXPECT_EQ(move.GetNearestDynamicIndex(), 0xFFFF);
 }
 
 }  // namespace navigationtest

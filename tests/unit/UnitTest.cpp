@@ -16,6 +16,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/RouteStandIn.h"
 #include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/ObjectsStandIn.h"
@@ -373,7 +374,10 @@ TEST_F(UnitTest, WayAheadIsBlockedOnlyByUnitsAheadGoingTheSameWay) {
     g_pMarkerManager = &markers;
     CHLOTestUnit* u = Unit("Queuer", FVEC3{0, 0, 0});
     CHLOTestUnit* other = Unit("Ahead", FVEC3{0, 0, 200});
-    u->MoveInfo.SetRoute({FVEC3{0, 0, 0}, FVEC3{0, 0, 600}}, FVEC3{0, 0, 600}, {0, 1});
+    // The route 0, 1 and on to the order, as the router gives it.
+    CRouter router(2);
+    ASSERT_EQ(router.Search(0, 1, 1, &markers), ROUTE_FOUND);
+    ASSERT_EQ(u->MoveInfo.SetRoute(FVEC3{0, 0, 0}, FVEC3{0, 0, 600}, 0, &router), 0);
     u->Destination = FVEC3{0, 0, 600};
     other->Flags |= HLOF_MOVED;
     struct Case {
