@@ -252,6 +252,10 @@ public:
     // alternative-factor switch.
     float GetNavigationFactor() const { return m_navigationFactor; }
     int32_t GetNavigationAlternative() const { return m_navigationAlternative; }
+    void SetNavigationValues(float factor, int32_t alternative) {
+        m_navigationFactor = factor;
+        m_navigationAlternative = alternative != 0 ? 1 : 0;
+    }
     // The texture-animation values of the file, as they stand (four floats, four integers, two
     // floats), for the render device.
     struct TextureAnimationValues {

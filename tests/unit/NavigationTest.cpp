@@ -18,6 +18,9 @@
 #include "FileTestSupport.h"
 #include "Core/RandomTables.h"
 #include "ai/ClimbBoxCache.h"
+#include "QueryWorldSupport.h"
+#include "render/SurfaceManager.h"
+#include "tools/evowriter/SurfaceWriter.h"
 #include "ai/nav/MoveInfo.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
@@ -846,6 +849,130 @@ TEST_F(RouteStateTest, TheNearestMarkerFollowsItsLinks) {
     move.ClearNearestMarker();
     EXPECT_EQ(move.HasNearestMarker(), 0);
     EXPECT_EQ(move.GetNearestDynamicIndex(), 0xFFFF);
+}
+
+}  // namespace navigationtest
+
+// ---- Building from the world ---------------------------------------------------------------
+
+namespace navigationtest {
+
+// A 1000-unit square floor (surface 0, group 1) with a wall block of surface 1 (group 8, the
+// group the build keeps units out of) over its north-east quarter. The world box adds 100 all
+// round: a half extent of 600.
+class BuildTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<surfacefile::Surface> list(2);
+        list[0].name = "Floor";
+        list[0].values[0] = 1;
+        list[1].name = "Wall";
+        list[1].values[0] = 8;
+        const std::string text = surfacefile::WriteSurfaceFile(list);
+        const char* cursor = text.c_str();
+        ASSERT_EQ(surfaces_.Read(&cursor), 1);
+        surfaces_.ArrayFromList(1);
+        savedSurfaces_ = GetSurfaceManager();
+        SetSurfaceManager(&surfaces_);
+        env_ = std::make_unique<CEnvironment>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+        saved_ = g_pEnvironment;
+        g_pEnvironment = env_.get();
+        Place(FVEC3{-500, -10, -500}, FVEC3{500, 0, 500}, 0);
+        wall_ = Place(FVEC3{10, 0, 10}, FVEC3{500, 100, 500}, 1);
+        env_->ComputeWorldBox();
+    }
+    void TearDown() override {
+        FreeRoutingData();
+        env_.reset();
+        g_pEnvironment = saved_;
+        SetSurfaceManager(savedSurfaces_);
+    }
+    CEnvInstance* Place(const FVEC3& lo, const FVEC3& hi, uint16_t surface, uint32_t flags = 0) {
+        CEnvObject* object = maker_.Box(Vec3Scale(Vec3Sub(hi, lo), 0.5f), surface);
+        return env_->CreateInstance(nullptr, object, nullptr, Vec3Scale(Vec3Add(lo, hi), 0.5f), FVEC3{}, 0, flags);
+    }
+    CSurfaceManager surfaces_;
+    CSurfaceManager* savedSurfaces_ = nullptr;
+    queryworld::ObjectMaker maker_;
+    std::unique_ptr<CEnvironment> env_;
+    CEnvironment* saved_ = nullptr;
+    CEnvInstance* wall_ = nullptr;
+};
+
+TEST_F(BuildTest, RootSizesAndCellValues) {
+    struct Case {
+        float unit, extent, half;
+    } cases[] = {{75, 100, 150}, {75, 75, 75}, {75, 40, 75}, {75, 151, 300}, {15, 10500, 15360}};
+    for (const Case& c : cases) EXPECT_EQ(QuadTreeRootHalf(c.unit, c.extent), c.half) << c.extent;
+    int free = -1;
+    float value = 0.0f;
+    EXPECT_EQ(QuadTreeCellValue(300, 300, 300, *env_, &free, &value), 0) << "floor and wall: mixed";
+    EXPECT_EQ(QuadTreeCellValue(-300, -300, 300, *env_, &free, &value), 1);
+    EXPECT_EQ(free, 1) << "floor only";
+    EXPECT_EQ(value, 150.0f) << "the unit size doubled";
+    EXPECT_EQ(QuadTreeCellValue(300, 300, 100, *env_, &free, &value), 0);
+    EXPECT_EQ(QuadTreeCellValue(-2000, -2000, 100, *env_, &free, &value), 1);
+    EXPECT_EQ(free, 0) << "nothing at all: not free";
+    env_->SetNavigationValues(75.0f, 1);
+    QuadTreeCellValue(-300, -300, 300, *env_, &free, &value);
+    EXPECT_EQ(value, 300.0f) << "coarse: four times";
+    Place(FVEC3{-400, 0, -400}, FVEC3{-380, 10, -380}, 0, 0x400);
+    QuadTreeCellValue(-300, -300, 300, *env_, &free, &value);
+    EXPECT_EQ(value, 75.0f) << "a small-cell instance in the cell: the unit size";
+}
+
+TEST_F(BuildTest, TheBuildSplitsCollapsesLinksAndLiftsItsMarkers) {
+    ASSERT_EQ(constructRoutingData(*env_), g_pRouter);
+    const CQuadTree& tree = *g_pQuadTree;
+    ASSERT_EQ(env_->GetWorldMax().x, 600.0f);
+    ASSERT_EQ(tree.Root()->half, 600.0f);
+    EXPECT_EQ(tree.loadedFromFile, 0);
+    // The root splits; its north-east quarter's four children are all blocked and collapse
+    // back into one blocked leaf, counted once.
+    ASSERT_EQ(tree.Nodes().size(), 5u);
+    EXPECT_EQ(tree.blockedLeaves, 1u);
+    EXPECT_EQ(tree.markerCount, 3u);
+    const QuadNode* ne = tree.GetLeaf(QuadPoint{300, 300});
+    ASSERT_NE(ne, nullptr);
+    EXPECT_EQ(ne->half, 300.0f);
+    EXPECT_FALSE(ne->IsWalkable());
+    EXPECT_EQ(ne->marker, 1) << "nearest marker: south-east and north-west tie, the lower index";
+    // Markers 0 (south-west), 1 (south-east), 2 (north-west), linked west, east, south, north.
+    const CMarkerManager& m = *g_pMarkerManager;
+    ASSERT_EQ(m.GetCount(), 3u);
+    EXPECT_EQ(m.GetMarker(0)->flags & RMF_QUADTREE, RMF_QUADTREE);
+    EXPECT_EQ(m.GetLinkNeighbour(0, 0), 1) << "east first (no west)";
+    EXPECT_EQ(m.GetLinkNeighbour(0, 1), 2) << "then north";
+    EXPECT_EQ(m.GetMarker(0)->CountLinks(), 2) << "the reverse links added nothing twice";
+    EXPECT_EQ(m.GetLinkNeighbour(1, 0), 0) << "west";
+    EXPECT_EQ(m.GetLinkNeighbour(2, 0), 0) << "south";
+    // Lifted onto the floor (top 0) plus 41.
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(m.GetMarkerPosition(i).y, 41.0f) << i;
+    EXPECT_EQ(m.GetMarkerPosition(1).x, 300.0f);
+    EXPECT_EQ(m.GetMarkerPosition(1).z, -300.0f);
+    EXPECT_EQ(g_pRouter->GetNodeCount(), 3u);
+    EXPECT_EQ(tree.IsClearLine(FVEC3{-500, 0, 500}, FVEC3{500, 0, -500}), 1) << "round the block's corner";
+    EXPECT_EQ(tree.IsClearLine(FVEC3{-500, 0, 100}, FVEC3{500, 0, 100}), 0);
+}
+
+TEST_F(BuildTest, ReverseLinksFollowTheTouchingRule) {
+    // Four markers on the built tree's leaves: 0 -> 1 touch (side by side), 0 -> 3 on the blocked
+    // leaf (a quad-tree marker, but its leaf is not where the link expects), 0 -> 2 not flagged.
+    constructRoutingData(*env_);
+    CMarkerManager m(4);
+    m.SetMarkerPosition(0, FVEC3{-300, 0, -300});
+    m.SetMarkerPosition(1, FVEC3{300, 0, -300});
+    m.SetMarkerPosition(2, FVEC3{-300, 0, 300});
+    m.SetMarkerPosition(3, FVEC3{2000, 0, 2000});
+    for (uint32_t i : {0u, 1u, 3u}) m.GetMarker(i)->SetQuadTreeMarker(1);
+    m.AddLink(0, 1, 1.0f);
+    m.AddLink(0, 2, 1.0f);
+    m.AddLink(0, 3, 1.0f);
+    m.AddReverseLinks();
+    EXPECT_EQ(m.IsLinked(1, 0), 1);
+    EXPECT_EQ(m.IsLinked(2, 0), 0) << "not a quad-tree marker";
+    EXPECT_EQ(m.IsLinked(3, 0), 0) << "outside the tree: no leaf";
 }
 
 }  // namespace navigationtest
