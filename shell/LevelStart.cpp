@@ -285,7 +285,7 @@ int levelInitialise(const char* moduleName) {
     StartLevelRouting(*g_pEnvironment, keepWorld ? 1 : 0);
     FillLinkObjectTable();
     if (g_pRouter) g_pRouter->SetLinkFilter(&routerDoorFilter);
-    if (g_pMarkerManager) g_pMarkerManager->SetTextRenderer(g_pTextDisplayDevice);
+    if (g_pMarkerManager) g_pMarkerManager->SetTextRenderer(g_pTextDisplayFont);
 
     setLevelViewports();
     InitialiseViewportCameras();

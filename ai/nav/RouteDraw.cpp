@@ -1,5 +1,6 @@
 // The route display: every route marker as a small cross on the ground and every link as a line
-// to its neighbour, drawn into the viewport being rendered with the device's line drawing.
+// to its neighbour, drawn into the viewport being rendered with the device's line drawing, and
+// the level's waypoints labelled with their modes through the level's text renderer.
 #include "ai/nav/RoutingData.h"
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "Core/ServiceTrace.h"
 #include "ai/nav/RouteMarker.h"
 #include "render/RenderDevice.h"
+#include "render/TextDisplayRenderer.h"
+#include "world/WaypointManager.h"
 
 namespace routedraw {
 
@@ -23,7 +26,33 @@ constexpr uint32_t kIsolatedColour = 0xFFFF4040u;
 // Lines per draw call.
 constexpr size_t kBatchLines = 1000;
 
+constexpr float kLabelHeight = 60.0f;
+
 }  // namespace routedraw
+
+void WaypointModeLabel(int32_t mode, int32_t secondMode, char16_t out[3])
+{
+    static const char16_t kModes[] = u"PCS";
+    static const char16_t kSecondModes[] = u"PCSX";
+    out[0] = mode >= 0 && mode < 3 ? kModes[mode] : u'-';
+    out[1] = secondMode >= 0 && secondMode < 4 ? kSecondModes[secondMode] : u'-';
+    out[2] = 0;
+}
+
+int DrawWaypointLabels(CTextDisplayFont* text, const CWaypointManager* waypoints)
+{
+    if (text == nullptr || waypoints == nullptr) return 0;
+    int drawn = 0;
+    for (int32_t i = 0; i < waypoints->GetCount(); ++i) {
+        const FVEC3* at = waypoints->GetPosition(i);
+        if (at == nullptr) continue;
+        char16_t label[3];
+        WaypointModeLabel(waypoints->GetMode(i), waypoints->GetSecondMode(i), label);
+        text->PrintInWorld(label, FVEC3{at->x, at->y + routedraw::kLabelHeight, at->z}, 0);
+        ++drawn;
+    }
+    return drawn;
+}
 
 void DrawRouteMarkers(int32_t viewport)
 {
@@ -63,4 +92,5 @@ void DrawRouteMarkers(int32_t viewport)
         device->DrawLinesUP(static_cast<uint32_t>(count), &s_vertices[first * 2], sizeof(LineVertex));
     }
     device->SetLighting(static_cast<int>(lighting));
+    DrawWaypointLabels(markers->GetTextRenderer(), g_pWaypointManager);
 }

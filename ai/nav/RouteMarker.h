@@ -10,7 +10,7 @@
 
 #include "Core/Vector.h"
 
-class CTextDisplayDevice;
+class CTextDisplayFont;
 class CEnvironment;
 
 constexpr uint16_t kNoMarker = 0xFFFF;
@@ -83,8 +83,10 @@ public:
     void AddReverseLinks();
     void DropToGround(CEnvironment& environment);
 
-    void SetTextRenderer(CTextDisplayDevice* renderer) { m_textRenderer = renderer; }
-    CTextDisplayDevice* GetTextRenderer() const { return m_textRenderer; }
+    // The game's text renderer (its font), handed over at level start; the route display prints
+    // the waypoints' labels with it.
+    void SetTextRenderer(CTextDisplayFont* renderer) { m_textRenderer = renderer; }
+    CTextDisplayFont* GetTextRenderer() const { return m_textRenderer; }
     float GetCostRaise() const { return m_costRaise; }
     uint32_t GetDecayCursor() const { return m_decayCursor; }
     // The sight tests of the nearest-marker scans, shared by all units: 3 a frame.
@@ -96,7 +98,7 @@ public:
 private:
     std::unique_ptr<CRouteMarker[]> m_markers;
     uint32_t m_count = 0;
-    CTextDisplayDevice* m_textRenderer = nullptr;
+    CTextDisplayFont* m_textRenderer = nullptr;
     uint32_t m_decayCursor = 0;
     float m_costRaise = 0.3f;
     float m_decayRate = 1.0f;

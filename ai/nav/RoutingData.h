@@ -7,7 +7,8 @@
 
 class CEnvironment;
 class CRouter;
-class CTextDisplayDevice;
+class CTextDisplayFont;
+class CWaypointManager;
 
 // 1 when the tree, the markers and the router were all read and made; 0 with nothing left.
 int loadInRoutingData(const char* environmentPath);
@@ -22,5 +23,10 @@ void StartLevelRouting(CEnvironment& environment, int keepWorld);
 void FreeRoutingData();
 // Once per in-game frame: the markers' cost decay and sight-test budget.
 void UpdateRouteMarkers();
-// The route display of a viewport: markers as crosses, links as lines.
+// The route display of a viewport: markers as crosses, links as lines, waypoints labelled.
 void DrawRouteMarkers(int32_t viewport);
+// A waypoint's label: its mode 0..2 as "P", "C", "S" and its second mode 0..3 as "P", "C", "S",
+// "X" ("-" for any other value).
+void WaypointModeLabel(int32_t mode, int32_t secondMode, char16_t out[3]);
+// Prints every waypoint's label above it in the world; the labels printed.
+int DrawWaypointLabels(CTextDisplayFont* text, const CWaypointManager* waypoints);

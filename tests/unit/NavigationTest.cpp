@@ -20,6 +20,8 @@
 #include "ai/ClimbBoxCache.h"
 #include "QueryWorldSupport.h"
 #include "render/SurfaceManager.h"
+#include "render/TextDisplayRenderer.h"
+#include "world/WaypointManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
 #include "ai/nav/MoveInfo.h"
 #include "ai/nav/QuadTree.h"
@@ -973,6 +975,59 @@ TEST_F(BuildTest, ReverseLinksFollowTheTouchingRule) {
     EXPECT_EQ(m.IsLinked(1, 0), 1);
     EXPECT_EQ(m.IsLinked(2, 0), 0) << "not a quad-tree marker";
     EXPECT_EQ(m.IsLinked(3, 0), 0) << "outside the tree: no leaf";
+}
+
+}  // namespace navigationtest
+
+// ---- Route display -------------------------------------------------------------------------
+
+namespace navigationtest {
+
+class RecordingFont : public CTextDisplayFont {
+public:
+    struct Print {
+        std::u16string text;
+        FVEC3 at;
+    };
+    std::vector<Print> prints;
+    int32_t GetLineHeight() const override { return 10; }
+    uint32_t GetColour() const override { return 0; }
+    void SetColour(uint32_t) override {}
+    int32_t MeasureLine(const char16_t*) const override { return 0; }
+    int32_t GetLineGlyphHeight(const char16_t*) const override { return 0; }
+    void PrintW(const char16_t*, int32_t, int32_t) override {}
+    void PrintFormatted(const char16_t*, const TextRect&, uint32_t, uint32_t, int32_t) override {}
+    void PrintFormattedA(const char*, const TextRect&, uint32_t, uint32_t, int32_t) override {}
+    void PrintInWorld(const char16_t* text, const FVEC3& position, int32_t) override { prints.push_back({text, position}); }
+    float GetSpriteScale() const override { return 100.0f; }
+    void SetSpriteScale(float) override {}
+    void SetSpriteScaleMode(int32_t) override {}
+};
+
+TEST(RouteDisplay, WaypointsAreLabelledWithTheirTwoModes) {
+    struct Case {
+        int32_t mode, second;
+        const char16_t* label;
+    } cases[] = {{0, 0, u"PP"}, {1, 2, u"CS"}, {2, 3, u"SX"}, {-1, 3, u"-X"}, {3, -1, u"--"}, {0, 4, u"P-"}};
+    for (const Case& c : cases) {
+        char16_t label[3];
+        WaypointModeLabel(c.mode, c.second, label);
+        EXPECT_EQ(std::u16string(label), std::u16string(c.label)) << c.mode << " " << c.second;
+    }
+    CWaypointManager waypoints;
+    const char* empty = "ENDWAYPTS";
+    const char* cursor = empty;
+    waypoints.Read(&cursor, empty + 9, 60, 0);
+    waypoints.AddWaypoint(FVEC3{10, 0, 20}, FVEC3{0, 0, 1});
+    waypoints.AddWaypoint(FVEC3{30, 5, 40}, FVEC3{0, 0, 1});
+    RecordingFont font;
+    EXPECT_EQ(DrawWaypointLabels(nullptr, &waypoints), 0);
+    ASSERT_EQ(DrawWaypointLabels(&font, &waypoints), 2);
+    ASSERT_EQ(font.prints.size(), 2u);
+    EXPECT_EQ(font.prints[1].at.y, 65.0f) << "above the waypoint";
+    char16_t expected[3];
+    WaypointModeLabel(waypoints.GetMode(0), waypoints.GetSecondMode(0), expected);
+    EXPECT_EQ(font.prints[0].text, std::u16string(expected));
 }
 
 }  // namespace navigationtest

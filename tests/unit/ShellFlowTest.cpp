@@ -622,7 +622,7 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     ASSERT_NE(g_pRouter, nullptr);
     EXPECT_NE(g_pRouter->GetLinkFilter(), nullptr) << "the door filter guards the router's links";
     ASSERT_NE(g_pMarkerManager, nullptr);
-    EXPECT_EQ(g_pMarkerManager->GetTextRenderer(), g_pTextDisplayDevice);
+    EXPECT_EQ(g_pMarkerManager->GetTextRenderer(), g_pTextDisplayFont);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
     EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
         << "the player camera starts from the camera the level gave viewport 0";
