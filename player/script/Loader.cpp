@@ -75,23 +75,24 @@ public:
 private:
     static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0; }
 
+    // The first 0 byte of a list is reported; a text file holds none.
+    void NoteZero() {
+        if (*m_at != 0 || m_reportedZero) return;
+        m_reportedZero = true;
+        DebugMessage("Resource list \"%s\" holds a 0 byte at offset %td, read as a blank", m_fileName, m_at - m_begin);
+    }
+
     void SkipSeparators() {
         while (m_at < m_end && IsSeparator(*m_at)) {
-            if (*m_at == 0 && !m_reportedZero) {
-                m_reportedZero = true;
-                DebugMessage("Resource list \"%s\" holds a 0 byte at offset %td, read as a blank", m_fileName,
-                             m_at - m_begin);
-            }
+            NoteZero();
             ++m_at;
         }
     }
 
+    // One character of a token (a 0 byte inside quotes becomes a blank); past the longest token
+    // the rest is dropped.
     void Take(std::string& token, bool& cut) {
-        if (*m_at == 0 && !m_reportedZero) {
-            m_reportedZero = true;
-            DebugMessage("Resource list \"%s\" holds a 0 byte at offset %td, read as a blank", m_fileName,
-                         m_at - m_begin);
-        }
+        NoteZero();
         if (token.size() < CLoader::kMaxTokenLength) {
             token += *m_at == 0 ? ' ' : *m_at;
         } else {
@@ -257,6 +258,7 @@ int32_t CLoader::LoadAt(const char* fileName, int32_t depth) {
             stop = true;
         }
     }
+    if (!stop) DebugMessage("Resource list \"%s\" ends without END", fileName);
     m_open.pop_back();
     m_actions->ListEnd(depth, fileName, how, result);
     return result;

@@ -59,7 +59,7 @@ struct ListCase {
 TEST_F(ResourceListTest, EachListLoadsWhatItNamesAndAnswersWhetherItEndedAtEnd) {
     const std::string megabyteToken(1 << 20, 'A');
     const std::vector<ListCase> cases = {
-        {"an empty file", {{"a.loa", ""}}, 0, {}, nullptr},
+        {"an empty file", {{"a.loa", ""}}, 0, {}, "ends without END"},
         {"BEGIN END loads nothing", {{"a.loa", "BEGIN END"}}, 1, {}, nullptr},
         {"every keyword", {{"a.loa", "BEGIN\r\nENVIRONMENT Demo.env\n\tANIM SIT Sat_Down.prs\nKEYANIM Blink\nSOUND a b 1.0 2 3.5 4\nEND"}},
          1, {"ENVIRONMENT Demo.env", "ANIM SIT Sat_Down.prs", "KEYANIM Blink"}, nullptr},
@@ -79,7 +79,7 @@ TEST_F(ResourceListTest, EachListLoadsWhatItNamesAndAnswersWhetherItEndedAtEnd) 
         {"a missing include", {{"a.loa", "BEGIN INCLUDE nothere.loa KEYANIM After END"}}, 0, {},
          "For some reason I can't open file \"nothere.loa\""},
         {"no END carries everything out", {{"a.loa", "BEGIN ANIM SIT a.prs KEYANIM Blink"}}, 0,
-         {"ANIM SIT a.prs", "KEYANIM Blink"}, nullptr},
+         {"ANIM SIT a.prs", "KEYANIM Blink"}, "\"a.loa\" ends without END"},
         {"a quoted file name keeps its blanks", {{"a.loa", "ANIM SIT \"My Anims\\Sat Down.prs\" END"}}, 1,
          {"ANIM SIT My Anims\\Sat Down.prs"}, nullptr},
         {"a comment runs to the line's end", {{"a.loa", "// ANIM SIT a.prs END\rKEYANIM Blink // END\nEND"}}, 1,
