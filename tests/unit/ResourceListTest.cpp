@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "Core/Catalogue.h"
 #include "FileTestSupport.h"
+#include "media/anim/AnimManager.h"
+#include "media/anim/TmKeyAnimManager.h"
 #include "platform/os/Os.h"
 #include "player/AnimSlots.h"
 #include "player/script/Loader.h"
@@ -146,6 +149,32 @@ TEST_F(ResourceListTest, TheGamesAnimLineBindsThroughRowZero) {
     EXPECT_EQ(loader.errorFlag, 1);
 }
 
+// The demo's lists as the running game reads them, from the demo level's catalogue alone: the
+// lists, the animations they bind and the key animations are all packed in it.
+TEST_F(ResourceListTest, TheDemoListsLoadFromTheDemoCatalogue) {
+    const std::string catalogue = plat::ProgramDirectory() + "/data/demo.dat";
+    if (!std::filesystem::exists(catalogue)) GTEST_SKIP() << "the demo data is not built";
+    std::filesystem::copy_file(catalogue, "demo.dat");
+    UseCatalogue("demo.dat");
+    CAnimManager anims;
+    CTmKeyAnimManager keyAnims;
+    g_pAnimManager = &anims;
+    g_pTmKeyAnimManager = &keyAnims;
+    ClearAnimSlots();
+    // The world is the level start's to load; the rest is the game's.
+    class NoWorld : public CLoader::Actions {
+        int32_t LoadEnvironment(const char* fileName) override { return std::string(fileName) == "Demo.env"; }
+    } actions;
+    CLoader loader(&actions);
+    filetest::ReportCatcher reports;
+    EXPECT_EQ(loader.Load("Data\\Demo.loa"), 1) << (reports.lines.empty() ? "" : reports.lines.front());
+    EXPECT_EQ(CountFilledAnimSlots(), 2);
+    EXPECT_EQ(keyAnims.GetAnim(2) != nullptr, true) << "Blink, then the included list's Nod and Talk";
+    ClearAnimSlots();
+    g_pTmKeyAnimManager = nullptr;
+    g_pAnimManager = nullptr;
+}
+
 std::string OwloaPath() { return plat::ProgramDirectory() + "/owloa"; }
 
 TEST_F(ResourceListTest, OwloaDumpsAListAndCheckFailsWhereTheGameWould) {
@@ -181,6 +210,11 @@ TEST_F(ResourceListTest, OwloaDumpsAListAndCheckFailsWhereTheGameWould) {
     EXPECT_NE(deep.find("more than 16 lists deep"), std::string::npos) << deep;
     EXPECT_EQ(filetest::RunCommand(OwloaPath() + " check Data/Main.loa", code), "");
     EXPECT_EQ(code, 0);
+    const std::string demo = plat::ProgramDirectory() + "/data/Data/Demo.loa";
+    if (std::filesystem::exists(demo)) {
+        const std::string out = filetest::RunCommand(OwloaPath() + " check " + demo + " 2>&1", code);
+        EXPECT_EQ(code, 0) << out;
+    }
 }
 
 }  // namespace resourcelisttest
