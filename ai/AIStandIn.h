@@ -41,8 +41,8 @@ int32_t CountPlayerChasers();
 // The level's routing: files, or built from the world, or empty when the world asks for none.
 void LoadLevelRouting(int32_t noRouting);
 void FreeRouting();
-// Asked by the router whether the link between two route markers may be used (0: blocked).
-using RouteLinkFilter = int32_t (*)(int32_t markerA, int32_t markerB);
+// Asked by the router whether a route marker's link (slot 0..4) may be used (0: blocked).
+using RouteLinkFilter = int32_t (*)(int32_t marker, int32_t linkSlot);
 void SetRouteLinkFilter(RouteLinkFilter filter);
 RouteLinkFilter GetRouteLinkFilter();
 // The router takes the player's instance (or none) as the one it routes around for the viewport.

@@ -23,6 +23,18 @@ int32_t CMarkerManager::PickRandom()
     return GetCount() > 0 ? RandIntBelow(GetCount()) : -1;
 }
 
+void CMarkerManager::ClearLinkFlags(int32_t a, int32_t b, uint8_t bits, int bothWays)
+{
+    auto clear = [bits](int32_t from, int32_t to) {
+        if (from < 0 || from >= GetCount()) return;
+        for (RouteMarker::Link& link : g_routeStandIn.markers[static_cast<size_t>(from)].links) {
+            if (link.neighbour == static_cast<uint16_t>(to)) link.flags = static_cast<uint8_t>(link.flags & ~bits);
+        }
+    };
+    clear(a, b);
+    if (bothWays != 0) clear(b, a);
+}
+
 int CQuadTree::IsWalkable(CHLOUnit* unit, const FVEC3& position)
 {
     return unit != nullptr && unit->FindGroundAt(position, nullptr) != nullptr ? 1 : 0;

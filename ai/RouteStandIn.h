@@ -20,6 +20,7 @@ struct RouteMarker {
     struct Link {
         uint16_t neighbour = kNoMarkerLink;
         float length = 0.0f;
+        uint8_t flags = 0;  // 0x40: the link passes through a door
     } links[kRouteMarkerLinks];
 };
 
@@ -30,6 +31,8 @@ public:
     static const RouteMarker* GetMarker(int32_t index);
     // A random marker's index, -1 when there is none.
     static int32_t PickRandom();
+    // Clears the bits of the links between the two markers (in both directions when asked).
+    static void ClearLinkFlags(int32_t a, int32_t b, uint8_t bits, int bothWays);
 };
 
 class CQuadTree {

@@ -14,6 +14,7 @@
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Stats.h"
@@ -135,6 +136,7 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_FEATURE, CHLOFeature::KindEntry());
     RegisterHLOKind(HLOT_BUILDING, CHLOBuilding::KindEntry());
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
+    RegisterHLOKind(HLOT_DOOR, CHLODoor::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());

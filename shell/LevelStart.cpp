@@ -18,6 +18,8 @@
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
+#include "objects/DoorTables.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
@@ -272,8 +274,11 @@ int levelInitialise(const char* moduleName) {
     // Ray casts walk the zones and their portals from now on.
     g_pEnvironment->SetZoneMode(1);
     if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
+    // The doors find their doorways' portals now that the zones exist, then the route links
+    // through them are recorded.
+    CHLODoor::LinkLevelDoors();
     FillLinkObjectTable();
-    SetRouteLinkFilter(&routeLinkFilter);
+    SetRouteLinkFilter(&routeDoorFilter);
     SetMarkerTextRenderer(g_pTextDisplayDevice);
 
     setLevelViewports();

@@ -51,9 +51,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
-                             "  16 building CHLOBuilding stat Hut ", "  1 door plain: kind not built stat DoorB ",
-                             "  17 target CHLOTarget stat TargetBoard ",
-                             "objects: kind 7 (door) not built yet, made as a plain object"})
+                             "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
+                             "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Manager order: the crates newest first within their priority.
     EXPECT_LT(out.find("  12 feature"), out.find("  10 feature")) << out;

@@ -35,6 +35,7 @@
 #include "media/movie/BinkVideo.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "media/movie/SpeechQueue.h"
+#include "objects/DoorTables.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -617,7 +618,7 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
-    EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
+    EXPECT_EQ(GetRouteLinkFilter(), &routeDoorFilter);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
     EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
         << "the player camera starts from the camera the level gave viewport 0";
