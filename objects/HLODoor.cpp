@@ -429,6 +429,9 @@ float CHLODoor::Progress(uint32_t now)
         MakeOperatorNoise(Operator, at);
         DoorFlags &= ~kQuiet;
         Operator = nullptr;
+        // A door that stood open when the level started has no copy on the other side yet: it
+        // gets one on first shutting, so that it is seen from both rooms.
+        if (OtherSideCopy == nullptr && Portals[0] != nullptr) MakeOtherSideCopy();
     }
     return p;
 }
@@ -458,6 +461,12 @@ void CHLODoor::Process()
     using namespace hlodoor;
     PruneBlocked(this);
     const uint32_t now = GameMilliseconds();
+    if (m_restorePending != 0) {
+        m_restorePending = 0;
+        const float duration = static_cast<float>(MoveDuration) / (Forced != 0 ? 2.0f : 1.0f);
+        MoveStartTime = now - static_cast<uint32_t>(std::lround(m_restoredFraction * duration));
+        AutoCloseTime = now + static_cast<uint32_t>(std::lround(m_restoredLeft));
+    }
     if ((DoorFlags & (kMoving | kClosed | kAutoOpen)) == (kClosed | kAutoOpen) && g_doorPushPoint.valid != 0) {
         const FVEC3 d = Vec3Sub(Position, g_doorPushPoint.position);
         if (Vec3Dot(d, d) <= kPushReachSquared) Operate(0, nullptr, 0, kDefaultSound, 0);
@@ -697,14 +706,16 @@ bool CHLODoor::SaveKind(const CHLO* hlo, ByteWriter& out)
     if (door == nullptr) return out.Zeros(kSaveSize);
     const uint32_t now = GameMilliseconds();
     float fraction = 0.0f;
-    if ((door->DoorFlags & kMoving) != 0) {
+    if (door->m_restorePending != 0) {
+        fraction = door->m_restoredFraction;
+    } else if ((door->DoorFlags & kMoving) != 0) {
         const float duration = static_cast<float>(door->MoveDuration) / (door->Forced != 0 ? 2.0f : 1.0f);
         fraction = duration > 0.0f ? std::min(static_cast<float>(now - door->MoveStartTime) / duration, 1.0f) : 1.0f;
     }
     const int32_t left = static_cast<int32_t>(door->AutoCloseTime - now);
     out.U32(door->DoorFlags);
     out.F32(fraction);
-    out.F32(static_cast<float>(std::max(left, 0)));
+    out.F32(door->m_restorePending != 0 ? door->m_restoredLeft : static_cast<float>(std::max(left, 0)));
     out.F32(door->SwingReversed != 0 ? -1.0f : 1.0f);
     out.I32(door->Mode);
     out.U32((door->Forced != 0 ? 1u : 0u) | (door->Blocked != 0 ? 2u : 0u) | (door->SwingReversed != 0 ? 4u : 0u));
@@ -715,7 +726,6 @@ void CHLODoor::RestoreKind(CHLO* hlo, ByteReader& in)
 {
     CHLODoor* door = hlo != nullptr && hlo->Type == HLOT_DOOR ? dynamic_cast<CHLODoor*>(hlo) : nullptr;
     if (door == nullptr) return;
-    const uint32_t now = GameMilliseconds();
     const uint32_t flags = in.U32();
     float fraction = in.F32();
     float left = in.F32();
@@ -731,15 +741,24 @@ void CHLODoor::RestoreKind(CHLO* hlo, ByteReader& in)
     door->Forced = (switches & 1u) != 0 ? 1 : 0;
     door->Blocked = (switches & 2u) != 0 ? 1 : 0;
     door->SwingReversed = (switches & 4u) != 0 ? 1 : 0;
-    door->AutoCloseTime = now + static_cast<uint32_t>(std::min(left, 1.0e9f));
+    // The level start that restores the door sets its clock going afterwards: the times are made
+    // absolute at the door's first update, and a save before it writes them as they were read.
+    door->m_restorePending = 1;
+    door->m_restoredFraction = fraction;
+    door->m_restoredLeft = std::min(left, 1.0e9f);
     const float duration = static_cast<float>(door->MoveDuration) / (door->Forced != 0 ? 2.0f : 1.0f);
-    door->MoveStartTime = now - static_cast<uint32_t>(fraction * duration);
     door->Operator = nullptr;
-    // The pose comes back with the instance; a moving door goes on from it at its next update. A
-    // door that is not shut leaves its doorway open, a shut one closes it.
+    // A door that is not shut leaves its doorway open, a shut one closes it.
     const bool closed = (flags & kClosed) != 0;
     const bool moving = (flags & kMoving) != 0;
     door->SetPortalsClosed(closed && !moving ? 1 : 0);
+    // A moving door takes the pose of its elapsed time, as its updates give it.
+    if (moving) {
+        const float elapsed = static_cast<float>(std::lround(fraction * duration));
+        float p = duration > 0.0f ? elapsed / duration : 1.0f;
+        if (closed) p = 1.0f - p;
+        door->ApplyPose(std::clamp(p, 0.0f, 1.0f));
+    }
 }
 
 const HLOKindEntry& CHLODoor::KindEntry()

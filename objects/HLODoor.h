@@ -135,6 +135,10 @@ public:
     uint32_t NextBumpSoundTime = 0;
 
 private:
+    // A restored door's movement share and auto-close time left, made absolute at its next update.
+    int32_t m_restorePending = 0;
+    float m_restoredFraction = 0.0f;
+    float m_restoredLeft = 0.0f;
     // The unit the last sweep check stopped at (null: none or not a unit).
     CHLOUnit* m_lastBlocker = nullptr;
     // The movement's progress 0..1 at the time (0 shut, 1 open), finishing the movement on arrival.

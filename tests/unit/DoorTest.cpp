@@ -479,6 +479,7 @@ TEST_F(DoorTest, ASaveSectionWithNonsenseFloatsRestoresASaneDoor) {
     out.U32(0);
     ByteReader in(out.Buffer().data(), out.Buffer().size());
     CHLODoor::RestoreKind(door, in);
+    door->Process();
     EXPECT_EQ(door->AutoCloseTime, GameMilliseconds());
     EXPECT_EQ(door->MoveStartTime, GameMilliseconds());
     Run(door, 1600);
