@@ -139,6 +139,8 @@ CHLODoor::CHLODoor(const _HLODEF& def, const StatHead* stat) : CHLO(def, stat)
         KeyHashes[KeyCount++] = CalcHash(item->name);
     }
     if (Instance != nullptr) Instance->flags |= hlodoor::kFrozenInstance;
+    // A door that starts open stands in its open pose.
+    if ((DoorFlags & kClosed) == 0) ApplyPose(1.0f);
     ClearAllBlocked();
 }
 

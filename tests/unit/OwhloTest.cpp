@@ -310,3 +310,26 @@ TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
 }
 
 }  // namespace owhlotest
+
+namespace owhlotest {
+
+TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/doors.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {
+             "frame 0 DoorB active at 0.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x4 portals open",
+             "frame 2 event 23 DoorChanged 1 1 -1\n",  // closing
+             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x6 portals closed",
+             "frame 160 event 23 DoorChanged 1 4 -1\n",  // locked
+             "frame 240 open DoorB: started\n",          // a script row opens a locked door
+             "frame 241 unlock DoorB with Pick: picked\n", "frame 241 event 23 DoorChanged 1 5 -1\n",
+             "frame 243 event 23 DoorChanged 1 3 -1\n",  // the forced close, at double speed from where it was
+             "frame 300 pull at 250.00 100.00 -2740.00: operated\n",
+             "frame 329 event 23 DoorChanged 1 0 -1\n",  // the lever opens its door
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+}  // namespace owhlotest

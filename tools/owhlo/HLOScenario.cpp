@@ -11,12 +11,15 @@
 #include "Core/Hash.h"
 #include "dynamics/PropPool.h"
 #include "objects/Building.h"
+#include "objects/DoorTables.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Target.h"
+#include "objects/Unit.h"
 #include "player/LevelEvents.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
@@ -24,6 +27,7 @@
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
 #include "world/BlastManager.h"
+#include "world/SwitchManager.h"
 
 namespace owhlo {
 
@@ -79,6 +83,9 @@ const CommandForm kForms[] = {
     {"create", 7, 12}, {"activate", 1, 1}, {"deactivate", 1, 1}, {"hit", 2, 8},  {"push", 5, 5},
     {"destroy", 1, 4}, {"track", 8, 8},    {"slide", 3, 3},      {"rotate", 5, 5}, {"move", 2, 2},
     {"save", 0, 1},    {"restore", 0, 0},  {"print", 1, 1},
+    // Doors.
+    {"open", 1, 4},    {"close", 1, 4},    {"doormove", 2, 2},   {"lock", 1, 1},   {"unlock", 1, 3},
+    {"block", 2, 2},   {"pull", 3, 3},     {"pushpoint", 3, 3},
 };
 
 bool Parse(const std::string& path, Scenario& out) {
@@ -193,6 +200,17 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         std::printf("frame %d create %s: %s\n", g_frame, w[2].c_str(), made != nullptr ? ListLine(made).c_str() : "refused");
         return true;
     }
+    if (verb == "pull") {
+        // A switch operated where it is used (the point must lie in its box region).
+        const FVEC3 at{Num(w, 1), Num(w, 2), Num(w, 3)};
+        const int pulled = g_pSwitchManager != nullptr ? g_pSwitchManager->OperateSwitchAt(at, nullptr) : 0;
+        std::printf("frame %d pull at %.2f %.2f %.2f: %s\n", g_frame, at.x, at.y, at.z, pulled ? "operated" : "nothing");
+        return true;
+    }
+    if (verb == "pushpoint") {
+        RegisterDoorPushPoint(FVEC3{Num(w, 1), Num(w, 2), Num(w, 3)});
+        return true;
+    }
     size_t least = 0, most = 0;
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;
@@ -214,6 +232,7 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     const bool feature = hlo->Type == HLOT_FEATURE && GetHLOKind(HLOT_FEATURE) != nullptr;
     const bool building = hlo->Type == HLOT_BUILDING && GetHLOKind(HLOT_BUILDING) != nullptr;
     const bool target = hlo->Type == HLOT_TARGET && GetHLOKind(HLOT_TARGET) != nullptr;
+    CHLODoor* door = CHLODoor::AsDoor(hlo);
     const int piecesBefore = g_pPropPool != nullptr ? g_pPropPool->CallCount() : 0;
     if (verb == "activate" || verb == "deactivate") {
         hlo->Activate(verb == "activate" ? 1 : 0);
@@ -246,6 +265,36 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         static_cast<CHLOFeature*>(hlo)->RotateTo(&angles, static_cast<int>(Num(w, 5)));
     } else if (verb == "move" && target) {
         static_cast<CHLOTarget*>(hlo)->Move(Num(w, 2));
+    } else if ((verb == "open" || verb == "close") && door != nullptr) {
+        // By hand with "by UNIT", forced with "forced".
+        bool forced = false;
+        for (size_t i = 2; i < w.size(); ++i) forced = forced || w[i] == "forced";
+        CHLOUnit* unit = by != nullptr && by->IsUnit() ? static_cast<CHLOUnit*>(by) : nullptr;
+        const int started = door->Operate(verb == "open" ? 0 : 1, unit, unit != nullptr ? 1 : 0,
+                                          CHLODoor::kDefaultSound, forced ? 1 : 0);
+        std::printf("frame %d %s %s: %s\n", g_frame, verb.c_str(), w[1].c_str(), started ? "started" : "refused");
+    } else if (verb == "doormove" && door != nullptr) {
+        doorscript::DoorMove(door->ID, Num(w, 2));
+    } else if (verb == "lock" && door != nullptr) {
+        door->Lock();
+    } else if (verb == "unlock" && door != nullptr) {
+        // "unlock DOOR with ITEM": only an item that can unlock it does.
+        const std::string itemName = After(w, 2, "with");
+        if (itemName.empty()) {
+            door->Unlock();
+        } else {
+            CHLO* item = FindObject(itemName);
+            if (item == nullptr) return Refuse(path, c.line, "no object \"" + itemName + "\"");
+            int picking = 0;
+            const int can = door->CanUnlockWith(item, &picking);
+            std::printf("frame %d unlock %s with %s: %s\n", g_frame, w[1].c_str(), itemName.c_str(),
+                        can == 0 ? "does not fit" : picking != 0 ? "picked" : "key fits");
+            if (can != 0) door->Unlock();
+        }
+    } else if (verb == "block" && door != nullptr) {
+        CHLO* unit = FindObject(w[2]);
+        if (unit == nullptr || !unit->IsUnit()) return Refuse(path, c.line, "no unit \"" + w[2] + "\"");
+        AddBlocked(static_cast<CHLOUnit*>(unit), door, door->IsBehind(unit, 0));
     } else if (verb != "print") {
         return Refuse(path, c.line, "\"" + verb + "\" does not apply to " + w[1] + " (" + HLOTypeName(hlo->Type) + ")");
     }
