@@ -19,6 +19,7 @@
 #include "objects/Stats.h"
 #include "objects/StatNames.h"
 #include "objects/Unit.h"
+#include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"

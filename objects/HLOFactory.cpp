@@ -10,6 +10,7 @@
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
+#include "objects/Boid.h"
 #include "objects/Building.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
@@ -137,6 +138,7 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_BUILDING, CHLOBuilding::KindEntry());
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
     RegisterHLOKind(HLOT_DOOR, CHLODoor::KindEntry());
+    RegisterHLOKind(HLOT_BIRD, CBoid::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());

@@ -61,7 +61,6 @@ bool FindMuzzleLightWeapon(CEnvInstance*, MuzzleLightWeapon*) {
 }
 void KeepMuzzleLight(CHLOInventoryItem*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
 
-void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
     // A soldier under the player's control answers for itself: alive, its side, its head joint in
     // the world and its instance.

@@ -1,6 +1,5 @@
 // Stand-in for the objects subsystem's operations that the shell's flows call (the player's
-// object, critters, the link-object table, boids), until those parts exist. Each call is written to the service
-// trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
+// object, critters), until those parts exist. Each call is written to the service trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +76,6 @@ bool FindMuzzleLightWeapon(CEnvInstance* instance, MuzzleLightWeapon* out);
 // The weapon keeps the light slot; the unit's model is detached from the light's instance.
 void KeepMuzzleLight(CHLOInventoryItem* weapon, int slot);
 
-void ShutDownBoids();
 
 // The unit of local player i; false when the player controls none.
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out);
