@@ -77,13 +77,16 @@ const FeatureStat* BirdStat()
 
 CBoid* AsBoid(CHLO* hlo) { return hlo != nullptr && hlo->Type == HLOT_BIRD ? static_cast<CBoid*>(hlo) : nullptr; }
 
-// One bird's place in the frame's working arrays.
-struct Flier {
-    CBoid* bird;
-    FVEC3 position;
-    FVEC3 velocity;
+// The frame's working arrays, one entry a bird in list order: the bird, its group as others see
+// it (its flock, null for a bird of another player, and the point it chases), its place and speed.
+struct Group {
+    const CBoidBox* box;
+    int32_t point;
 };
-std::vector<Flier> s_fliers;
+std::vector<CBoid*> s_birds;
+std::vector<Group> s_groups;
+std::vector<FVEC3> s_positions;
+std::vector<FVEC3> s_velocities;
 
 }  // namespace boid
 
@@ -153,7 +156,6 @@ CBoidBox* putBoidsIntoRegion(int32_t regionId, uint32_t count)
         def->InstanceKind = -1;
         def->ID = -1;
         def->Position = RandomInBox(centre, half);
-        def->GroundInstance = root;
         CHLO* made = g_pHLOManager->CreateHLO(*def);
         g_pHLOManager->GiveRecord(def);
         CBoid* bird = AsBoid(made);
@@ -164,7 +166,8 @@ CBoidBox* putBoidsIntoRegion(int32_t regionId, uint32_t count)
         bird->Activate(1);
         if (bird->Instance != nullptr) bird->Instance->Enable();
         if (root != nullptr) {
-            bird->SetParentInstance(root);
+            // The bird hangs under the ground below it, as every object does: a mover hung on
+            // the world's root itself would be rehomed into the root's own between-zones list.
             bird->SetLightSource(root);
             bird->CopyLights();
         }
@@ -207,18 +210,27 @@ void updateBoids(CHLO* first)
     const float dt = GameFrameTime();
     // The frame's birds in list order with their places and speeds, updated as each bird moves:
     // a bird sees the birds before it where they have just gone, as one pass over the list does.
-    s_fliers.clear();
+    s_birds.clear();
+    s_groups.clear();
+    s_positions.clear();
+    s_velocities.clear();
     for (CHLO* hlo = first; hlo != nullptr; hlo = hlo->Next) {
         CBoid* bird = AsBoid(hlo);
         if (bird == nullptr || bird->Instance == nullptr) continue;
         FVEC3 at;
         bird->Instance->GetPosition(at);
-        s_fliers.push_back(Flier{bird, at, bird->Velocity});
+        s_birds.push_back(bird);
+        s_groups.push_back(Group{bird->Player == 0 ? bird->Box : nullptr, bird->AttractorIndex});
+        s_positions.push_back(at);
+        s_velocities.push_back(bird->Velocity);
     }
-    const size_t count = s_fliers.size();
+    const size_t count = s_birds.size();
+    const Group* groups = s_groups.data();
+    FVEC3* positions = s_positions.data();
+    FVEC3* velocities = s_velocities.data();
     for (size_t i = 0; i < count; ++i) {
-        Flier& me = s_fliers[i];
-        CBoid* bird = me.bird;
+        CBoid* bird = s_birds[i];
+        const FVEC3 here = positions[i];
         CBoidBox* box = bird->Box;
         CEnvInstance* instance = bird->Instance;
         if (box == nullptr || box->State != 1) {
@@ -232,29 +244,27 @@ void updateBoids(CHLO* first)
         if (static_cast<int32_t>(now - point.RetargetTime) >= 0) box->Retarget(point);
         ++g_boidCounters.processed;
 
-        FVEC3 v = me.velocity;
+        FVEC3 v = velocities[i];
         if (bird->Startled == 0) {
             // Cohesion, alignment and separation over the other birds chasing the same point.
             FVEC3 sumPosition{}, sumVelocity{}, push{};
             int neighbours = 0;
+            const int32_t ownPoint = bird->AttractorIndex;
             for (size_t j = 0; j < count; ++j) {
-                const Flier& other = s_fliers[j];
-                if (j == i || other.bird->Box != box || other.bird->AttractorIndex != bird->AttractorIndex ||
-                    other.bird->Player != 0)
-                    continue;
+                if (groups[j].box != box || groups[j].point != ownPoint || j == i) continue;
                 ++neighbours;
-                sumPosition = Vec3Add(sumPosition, other.position);
-                sumVelocity = Vec3Add(sumVelocity, other.velocity);
-                const FVEC3 away = Vec3Sub(me.position, other.position);
+                sumPosition = Vec3Add(sumPosition, positions[j]);
+                sumVelocity = Vec3Add(sumVelocity, velocities[j]);
+                const FVEC3 away = Vec3Sub(here, positions[j]);
                 if (Vec3Dot(away, away) < kSeparationSquared) push = Vec3Add(push, away);
             }
             if (neighbours > 0) {
                 const float share = 1.0f / static_cast<float>(neighbours);
-                const FVEC3 cohesion = Vec3Sub(Vec3Scale(sumPosition, share), me.position);
+                const FVEC3 cohesion = Vec3Sub(Vec3Scale(sumPosition, share), here);
                 const FVEC3 alignment = Vec3Sub(Vec3Scale(sumVelocity, share), v);
                 v = Vec3Add(v, Vec3Add(Vec3Scale(cohesion, kCohesion), Vec3Add(Vec3Scale(alignment, kAlignment), push)));
             }
-            v = Vec3Add(v, Vec3Scale(Vec3Sub(point.Position, me.position), kAttraction));
+            v = Vec3Add(v, Vec3Scale(Vec3Sub(point.Position, here), kAttraction));
         } else if (static_cast<int32_t>(now - bird->StartleEndTime) >= 0) {
             bird->Startled = 0;
         } else {
@@ -265,12 +275,12 @@ void updateBoids(CHLO* first)
         const float shown = std::min(speed, bird->MaxSpeed);
         const float rate = v.y < 0.0f && instance->animFrame <= kGlideFrame ? kGlideRate : kFlapRate;
         instance->SetAnimSpeed(bird->MaxSpeed > 0.0f ? shown / bird->MaxSpeed * rate : 0.0f);
-        const FVEC3 next = Vec3Add(me.position, Vec3Scale(v, dt));
+        const FVEC3 next = Vec3Add(here, Vec3Scale(v, dt));
         instance->SetPosition(next, 1);
         if (bird->Startled == 0) {
-            if (next.x != me.position.x || next.y != me.position.y || next.z != me.position.z) {
+            if (next.x != here.x || next.y != here.y || next.z != here.z) {
                 FVEC3 angles;
-                AnglesBetweenPoints(next, me.position, angles);
+                AnglesBetweenPoints(next, here, angles);
                 bird->SetRotation(&angles);
             }
         } else {
@@ -280,8 +290,8 @@ void updateBoids(CHLO* first)
             bird->SetRotation(&angles);
         }
         bird->Velocity = v;
-        me.velocity = v;
-        me.position = next;
+        velocities[i] = v;
+        positions[i] = next;
     }
 }
 
@@ -340,7 +350,10 @@ void boidManagerShutDown()
         s_list = next;
     }
     s_slowCursor = nullptr;
-    s_fliers.clear();
+    s_birds.clear();
+    s_groups.clear();
+    s_positions.clear();
+    s_velocities.clear();
 }
 
 // ---- Birds ----
@@ -355,6 +368,14 @@ CBoid::CBoid(const _HLODEF& def, const StatHead* stat) : CHLO(def, stat)
     }
     if (g_pSoundManager != nullptr) SoundBank = g_pSoundManager->LoadSoundBank("Boid.sbk", 1);
     ++g_boidCounters.created;
+}
+
+CBoid::CBoid(int32_t id, CEnvInstance* instance, CBoidBox* box) : CHLO(HLOT_BIRD, 0, id)
+{
+    Instance = instance;
+    Box = box;
+    MaxSpeed = 1000.0f;
+    Flags |= HLOF_ACTIVE;
 }
 
 void CBoid::Process()

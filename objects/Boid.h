@@ -44,6 +44,9 @@ public:
 class CBoid : public CHLO {
 public:
     CBoid(const _HLODEF& def, const StatHead* stat);
+    // A bird of player 0 on an instance the caller owns, with no stat record (benchmarks and
+    // tools); its maximum speed is 1000.
+    CBoid(int32_t id, CEnvInstance* instance, CBoidBox* box);
 
     void Process() override;
     // A shot hit the bird: it falls and tumbles for 1299 ms (nothing while already startled).

@@ -332,4 +332,30 @@ TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
+TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/birds.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("frame 1 flock YardBox: 10 birds, 2 points\n"), std::string::npos) << out;
+    // Resting, the birds stay where they were; flying again they go on from there.
+    FVEC3 resting, flying;
+    const auto centre = [&out](int frame, FVEC3* at) {
+        const std::string key = "frame " + std::to_string(frame) + " flock of region 1 ";
+        const size_t p = out.find(key);
+        if (p == std::string::npos) return false;
+        const size_t c = out.find("centre ", p);
+        return std::sscanf(out.c_str() + c + 7, "%f %f %f", &at->x, &at->y, &at->z) == 3;
+    };
+    ASSERT_TRUE(centre(100, &resting)) << out;
+    ASSERT_TRUE(centre(150, &flying)) << out;
+    EXPECT_EQ(resting.x, flying.x);
+    EXPECT_EQ(resting.z, flying.z);
+    EXPECT_NE(out.find("frame 100 flock of region 1 resting"), std::string::npos);
+    // Startled from the yard's west edge: the flock is there, then heads back east.
+    FVEC3 startled;
+    ASSERT_TRUE(centre(200, &startled)) << out;
+    EXPECT_LT(startled.x, -800.0f);
+}
+
 }  // namespace owhlotest

@@ -1,5 +1,6 @@
 #include "tools/owhlo/HLOScenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "Core/Hash.h"
 #include "dynamics/PropPool.h"
+#include "objects/Boid.h"
 #include "objects/Building.h"
 #include "objects/DoorTables.h"
 #include "objects/Feature.h"
@@ -27,6 +29,7 @@
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
 #include "world/BlastManager.h"
+#include "world/RegionManager.h"
 #include "world/SwitchManager.h"
 
 namespace owhlo {
@@ -86,6 +89,8 @@ const CommandForm kForms[] = {
     // Doors.
     {"open", 1, 4},    {"close", 1, 4},    {"doormove", 2, 2},   {"lock", 1, 1},   {"unlock", 1, 3},
     {"block", 2, 2},   {"pull", 3, 3},     {"pushpoint", 3, 3},
+    // Bird flocks, by region name.
+    {"flock", 2, 2},   {"startle", 4, 4},  {"rest", 1, 1},       {"fly", 1, 1},    {"birdsvisible", 0, 0},
 };
 
 bool Parse(const std::string& path, Scenario& out) {
@@ -205,6 +210,32 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         const FVEC3 at{Num(w, 1), Num(w, 2), Num(w, 3)};
         const int pulled = g_pSwitchManager != nullptr ? g_pSwitchManager->OperateSwitchAt(at, nullptr) : 0;
         std::printf("frame %d pull at %.2f %.2f %.2f: %s\n", g_frame, at.x, at.y, at.z, pulled ? "operated" : "nothing");
+        return true;
+    }
+    if (verb == "flock" || verb == "startle" || verb == "rest" || verb == "fly") {
+        const int32_t region = g_pRegionManager != nullptr ? g_pRegionManager->IndexOf(CalcHash(w[1].c_str())) : -1;
+        if (region < 0) return Refuse(path, c.line, "no region \"" + w[1] + "\"");
+        if (verb == "flock") {
+            const CBoidBox* box = putBoidsIntoRegion(region, static_cast<uint32_t>(std::max(0, std::atoi(w[2].c_str()))));
+            std::printf("frame %d flock %s: %s\n", g_frame, w[1].c_str(),
+                        box != nullptr ? (std::to_string(box->BoidCount) + " birds, " + std::to_string(box->AttractorCount) +
+                                          " points").c_str()
+                                       : "refused");
+            return true;
+        }
+        CBoidBox* box = findBoidBox(region);
+        if (box == nullptr) return Refuse(path, c.line, "no flock in \"" + w[1] + "\"");
+        if (verb == "startle") {
+            const FVEC3 at{Num(w, 2), Num(w, 3), Num(w, 4)};
+            startleBoidBox(box, &at);
+        } else {
+            box->State = verb == "fly" ? 1 : 0;
+        }
+        std::printf("frame %d %s %s\n", g_frame, verb.c_str(), w[1].c_str());
+        return true;
+    }
+    if (verb == "birdsvisible") {
+        toggleBoidsVisible();
         return true;
     }
     if (verb == "pushpoint") {
@@ -338,6 +369,20 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
         if (status != 0) break;
         if (s.soldiers) PrintSoldierChanges(g_frame, s.watched);
         if (s.print > 0 && g_frame % s.print == 0) {
+            for (const CBoidBox* box = getBoidBoxList(); box != nullptr; box = box->Next) {
+                FVEC3 sum{};
+                int birds = 0;
+                for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_BIRD); hlo != nullptr; hlo = hlo->Next) {
+                    if (static_cast<const CBoid*>(hlo)->Box != box) continue;
+                    FVEC3 at;
+                    hlo->GetPosition(&at);
+                    sum = Vec3Add(sum, at);
+                    ++birds;
+                }
+                if (birds > 0) sum = Vec3Scale(sum, 1.0f / static_cast<float>(birds));
+                std::printf("frame %d flock of region %d %s: %d birds centre %.0f %.0f %.0f\n", g_frame, box->RegionId,
+                            box->State == 1 ? "flying" : "resting", birds, sum.x, sum.y, sum.z);
+            }
             for (const std::string& name : s.watched) {
                 const CHLO* hlo = FindObject(name);
                 std::printf("frame %d %s\n", g_frame, hlo != nullptr ? StateLine(hlo).c_str() : (name + " gone").c_str());
