@@ -98,8 +98,6 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
                               report.find("Environment took") != std::string::npos ||
-                              report.find("objects: kind 7 (door) not built yet, made as a plain object") !=
-                                  std::string::npos ||
                               // the soldiers' operations that later issues build
                               report.find(" not built yet (") != std::string::npos ||
                               // the demo soldier (the figure standing in its rest pose) and the shared shadow skeleton
@@ -288,7 +286,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 14\n",
+                             "emitters 1\n", "tracers 1\n", "reports 13\n",
                              "game objects 27: vehicle x7 soldier x8 feature x6 building x1 weapon x3 door x1 "
                              "target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
