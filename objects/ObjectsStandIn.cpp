@@ -1,6 +1,7 @@
 #include "objects/ObjectsStandIn.h"
 
 #include "Core/ServiceTrace.h"
+#include "objects/BoidsStandIn.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
@@ -71,7 +72,10 @@ uint32_t HLOFlags(const CHLO* object) {
     return 0;
 }
 
-void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
+void ShutDownBoids() {
+    TraceStandInCall("objects", "CBoidManager::Shutdown");
+    boidManagerShutDown();
+}
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
     // A soldier under the player's control answers for itself: alive, its side, its head joint in
     // the world and its instance.
