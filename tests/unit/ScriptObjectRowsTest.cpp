@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "objects/HLOSeams.h"
 #include "objects/TestUnit.h"
 #include "player/GameScriptOperations.h"
+#include "player/ScriptOperations.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
@@ -192,6 +195,65 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     game_->FaceTalkSetTable(endless.data());
     EXPECT_EQ(script::FaceForSpeech(3), Face(2));
     EXPECT_EQ(script::FaceForSpeech(4), Face(1));
+}
+
+// A movie event reaches the world through the game's script operations, a level through the
+// table: both run the row's one body, so each leaves the same effect.
+TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {
+    CHLO* guard = Add(kGuard, HLOT_SOLDIER);
+    ASSERT_NE(guard, nullptr);
+    const FVEC3 one{1, 1, 1};
+    guard->Instance = env_->CreateInstance("Guard", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
+    ASSERT_NE(guard->Instance, nullptr);
+    CScriptOperations& movie = ScriptOperations();
+    _EMITTER* smoke = managers_->emitters.GetEmitter(0);
+    struct Case {
+        const char* name;
+        std::function<void()> reset, viaMovie, viaLevel;
+        std::function<std::string()> effect;
+    };
+    const Case cases[] = {
+        {"unit speech",
+         [&] { game_->UnitStopSpeech(kGuard), g_hloGruntStandIn.faceCalls.clear(); },
+         [&] { movie.UnitSay(kGuard, scriptworld::kBellEvent, &bank_, 600.0f, nullptr); },
+         [&] { game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, nullptr); },
+         [&] { return std::to_string(Speaking(kGuard)) + " faces " + std::to_string(FaceCalls()); }},
+        {"blast at a waypoint",
+         [&] { blasts_.Clear(); },
+         [&] { movie.BlastAtWaypoint(1, 300.0f, 50.0f, 3); },
+         [&] { game_->BlastAtWaypoint(1, 300.0f, 50.0f, 3); },
+         [&] {
+             const Blast* blast = blasts_.GetBlast(0);
+             return std::to_string(blasts_.GetSerial()) + " " + std::to_string(blast->flags) + " " +
+                    std::to_string(blast->position.x);
+         }},
+        {"light switched off",
+         [&] { lights_->SetSwitchedOn(3, 1); },
+         [&] { movie.LightSwitchOff(3); },
+         [&] { game_->LightSwitchOff(3); },
+         [&] { return std::to_string(lights_->IsSwitchedOn(3)); }},
+        {"emitter restarted",
+         [&] { smoke->flags &= ~EMITF_ACTIVE, smoke->countdown = 77.0f; },
+         [&] { movie.EmitterRestart(0); },
+         [&] { game_->EmitterRestart(0); },
+         [&] { return std::to_string(smoke->flags & EMITF_ACTIVE) + " " + std::to_string(smoke->countdown); }},
+        {"model enabled",
+         [&] { guard->Instance->Disable(); },
+         [&] { movie.HLOEnableModel(kGuard); },
+         [&] { game_->HLOEnableModel(kGuard); },
+         [&] { return std::to_string(guard->Instance->flags & INSTF_DISABLED); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reset();
+        const std::string before = c.effect();
+        c.viaMovie();
+        const std::string byMovie = c.effect();
+        c.reset();
+        c.viaLevel();
+        EXPECT_EQ(c.effect(), byMovie);
+        EXPECT_NE(byMovie, before) << "the row did something";
+    }
 }
 
 TEST_F(ScriptObjectRowsTest, SpeechQueuesPlayInTurnAndTellTheLevelHowTheyEnded) {
