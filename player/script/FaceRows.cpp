@@ -1,7 +1,8 @@
 // Faces, animations and the world's odd rows: soldiers' face key animations and the level's
 // face-talk table, animation loading and the animation table, clock hands and named parts of
-// features, hats and backpacks on characters' connectors, the in-game screen's box, the language
-// mode, a few maths functions for the scripts and the scheduled trail of particles.
+// features, hats and backpacks on characters' connectors, the on-screen text items, the in-game
+// screen's box and action bar, the mission's converge flag, fog layers, the language mode, a few
+// maths functions for the scripts and the scheduled trail of particles.
 #include "player/script/ScriptRows.h"
 
 #include <cmath>
@@ -24,12 +25,17 @@
 #include "player/GameScriptOperations.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
+#include "render/TextureManager.h"
 #include "shell/GameSystem.h"
+#include "shell/Kelm.h"
+#include "shell/Mission.h"
+#include "shell/TextItemsStandIn.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/FogControllerStandIn.h"
 
 namespace facerows {
 
@@ -85,6 +91,15 @@ void script::AnimUnload(OwAnim* anim) {
 }
 
 void script::AnimTableSetValue(int32_t slot) { g_scriptGameWords.movieFinishState = slot; }
+
+int32_t script::TextSetLocalised(uint32_t stringId, int32_t item) {
+    if (GetTextItem(item) == nullptr) return 0;
+    return SetTextItemText(item, g_pLocale != nullptr ? g_pLocale->GetString(stringId) : nullptr);
+}
+
+int32_t script::TextSetPosition(int32_t item, float x, float y, float z) {
+    return SetTextItemPosition(item, FVEC4{x, y, z, 1.0f});
+}
 
 void script::ScriptAnglesToDirection(const float* angles, float* out) {
     if (angles == nullptr || out == nullptr) return;
@@ -214,6 +229,18 @@ void script::FeatureSetPartRotation(int32_t feature, const float* rotation, cons
     controllers->SetRates(slot, FVEC3{rotation[0], rotation[1], rotation[2]});
 }
 
+void script::MissionSetFlag(int32_t value) {
+    if (g_pMission != nullptr) g_pMission->scriptFlag = value;
+}
+
+void script::HudSetValue(int32_t value) {
+    if (auto* hud = dynamic_cast<CHUDScreen*>(g_gameScreens.hud)) hud->SetActionBar(value);
+}
+
+void script::TextureManagerSet(int32_t value) {
+    if (g_pWorldTextureManager != nullptr) g_pWorldTextureManager->SetScriptValue(value);
+}
+
 int32_t script::GameQuery(int32_t /*unused*/, const float* position) {
     if (position == nullptr) return 0;
     scheduleDelayedParticle(FVEC3{position[0], position[1], position[2]}, 0.0f);
@@ -247,4 +274,15 @@ void script::UnitSetHat(int32_t unit, const char* objectName) {
 
 void script::UnitSetBackpack(int32_t unit, const char* objectName) {
     facerows::AttachToConnector(unit, objectName, "BIP01 BACKPACK CONNECTOR");
+}
+
+void script::EnvSetFogLayer(int32_t layer, float a, float b, float c, float d, float e, float f) {
+    FogLayerValues* values = GetFogLayer(layer);
+    if (values == nullptr) return;
+    values->first[0] = a;
+    values->first[1] = b;
+    values->first[2] = c;
+    values->second[0] = d;
+    values->second[1] = e;
+    values->second[2] = f;
 }

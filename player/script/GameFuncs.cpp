@@ -254,6 +254,12 @@ GameFuncs MakeGameFuncs() {
     t.GetLanguageMode = &script::GetLanguageMode;
     t.UnitSetHat = &script::UnitSetHat;
     t.UnitSetBackpack = &script::UnitSetBackpack;
+    t.TextSetLocalised = &script::TextSetLocalised;
+    t.TextSetPosition = &script::TextSetPosition;
+    t.MissionSetFlag = &script::MissionSetFlag;
+    t.HudSetValue = &script::HudSetValue;
+    t.TextureManagerSet = &script::TextureManagerSet;
+    t.EnvSetFogLayer = &script::EnvSetFogLayer;
     return t;
 }
 

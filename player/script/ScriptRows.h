@@ -250,7 +250,9 @@ void RegisterScriptTimerCallbacks();
 void SetGlobalValueA(int32_t value);                    // 496
 OwAnim* AnimLoad(const char* fileName);                 // 577
 void AnimUnload(OwAnim* anim);                          // 578
+int32_t TextSetLocalised(uint32_t stringId, int32_t item);  // 596
 void AnimTableSetValue(int32_t slot);                   // 603
+int32_t TextSetPosition(int32_t item, float x, float y, float z);  // 604
 void ScriptAnglesToDirection(const float* angles, float* out);  // 622
 void VecRotate(const float* in, float angle, float* out);  // 623
 float ScriptFastSin(float angle);                       // 624
@@ -263,12 +265,16 @@ void GruntSetFaceAnimByIndex(int32_t unit, int32_t index);  // 665
 void GruntSetFaceAnim(int32_t unit, OwKeyAnim* keyAnim);    // 666
 void ClockSetHands(int32_t feature, uint32_t hours, uint32_t minutes);  // 668
 void ClockGetHands(int32_t feature, int32_t* outHours, int32_t* outMinutes);  // 669
+void MissionSetFlag(int32_t value);                     // 670
 void FeatureSetPartRotation(int32_t feature, const float* rotation, const char* partName);  // 671
+void HudSetValue(int32_t value);                        // 673
+void TextureManagerSet(int32_t value);                  // 674
 int32_t GameQuery(int32_t unused, const float* position);  // 682
 void AnimLoadTable(const AnimTableEntry* table);        // 683
 int32_t SetLanguageSoundMode(int32_t mode);             // 689
 int32_t GetLanguageMode();                              // 690
 void UnitSetHat(int32_t unit, const char* objectName);  // 691
 void UnitSetBackpack(int32_t unit, const char* objectName);  // 692
+void EnvSetFogLayer(int32_t layer, float a, float b, float c, float d, float e, float f);  // 696
 
 }  // namespace script

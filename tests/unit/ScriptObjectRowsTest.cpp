@@ -37,6 +37,9 @@
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
+#include "shell/TextItemsStandIn.h"
+#include "shell/screens/ScreenCtrls.h"
+#include "world/FogControllerStandIn.h"
 #include "world/BlastManager.h"
 #include "world/Particle.h"
 
@@ -713,6 +716,72 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim, Face(2));
     EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim, nullptr);
     EXPECT_EQ(g_hloGruntStandIn.faceCalls[2].anim, Face(0));
+}
+
+TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
+    // Text items 0..7 take a localised text and a position; other indices change nothing.
+    ClearTextItems();
+    const struct {
+        int32_t item;
+        int32_t answer;
+    } items[] = {{0, 1}, {7, 1}, {8, 0}, {-1, 0}};
+    for (const auto& c : items) {
+        EXPECT_EQ(game_->TextSetLocalised(scriptworld::kMessageText, c.item), c.answer) << c.item;
+        EXPECT_EQ(game_->TextSetPosition(c.item, 0.25f, 0.5f, 2.0f), c.answer) << c.item;
+    }
+    EXPECT_EQ(std::u16string(GetTextItem(7)->text), u"Hello");
+    EXPECT_EQ(GetTextItem(7)->position.y, 0.5f);
+    EXPECT_EQ(GetTextItem(7)->position.w, 1.0f);
+    EXPECT_EQ(GetTextItem(3)->text[0], u'\0');
+    game_->MovieEnd(nullptr, nullptr);
+    EXPECT_EQ(GetTextItem(7)->text[0], u'\0') << "a movie's end clears them";
+
+    // Fog layers: only those the controller has.
+    SetFogLayerCount(2);
+    game_->EnvSetFogLayer(1, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);
+    game_->EnvSetFogLayer(2, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f);
+    game_->EnvSetFogLayer(-1, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f);
+    EXPECT_EQ(GetFogLayer(1)->first[2], 3.0f);
+    EXPECT_EQ(GetFogLayer(1)->second[0], 4.0f);
+    EXPECT_EQ(GetFogLayer(0)->first[0], 0.0f);
+    EXPECT_EQ(GetFogLayer(2), nullptr);
+    SetFogLayerCount(0);
+
+    // The level-prompt box opens only when the in-game screen has it.
+    EXPECT_EQ(game_->HudOpenBox(), 0);
+    auto* prompt = new CGUICustomCtrl;
+    prompt->SetId(152697970u);
+    HideScreenCtrl(prompt);
+    hud_->AddCtrl(prompt);
+    EXPECT_EQ(game_->HudOpenBox(), 1);
+    EXPECT_TRUE(Visible(prompt));
+
+    // The words levels set for others to read.
+    game_->MissionSetFlag(0);
+    EXPECT_EQ(mission_.scriptFlag, 0);
+    game_->HudSetValue(0);
+    EXPECT_EQ(hud_->GetActionBar(), 0);
+    game_->SetGlobalValueA(0);
+    EXPECT_EQ(g_scriptGameWords.playerActionSwitch, 0);
+    game_->SetWorldRendering(0);
+    EXPECT_EQ(g_scriptGameWords.worldRendering, 0);
+    g_scriptGameWords = ScriptGameWords{};
+}
+
+TEST_F(ScriptObjectRowsTest, TheAnimationTableBindsItsEntriesThroughTheSlotRow) {
+    filetest::ReportCatcher reports;
+    AnimTableEntry table[4] = {};
+    std::strcpy(table[0].slotName, "NO_SUCH_SLOT");
+    table[0].fileName = "Idle";
+    std::memset(table[1].slotName, 'Q', sizeof table[1].slotName);  // no end in its field
+    table[1].fileName = "Walk";
+    table[3].fileName = "NeverRead";
+    std::strcpy(table[3].slotName, "AFTER_THE_END");
+    game_->AnimLoadTable(table);
+    EXPECT_TRUE(reports.Contains("Anim 'NO_SUCH_SLOT' slot name not defined in code!"));
+    EXPECT_TRUE(reports.Contains("Anim '" + std::string(kAnimSlotNameSize, 'Q') + "' slot name not defined"));
+    EXPECT_FALSE(reports.Contains("AFTER_THE_END")) << "the table ends at the first empty name";
+    game_->AnimLoadTable(nullptr);
 }
 
 }  // namespace scriptobjectrows
