@@ -784,4 +784,56 @@ TEST_F(ScriptObjectRowsTest, TheAnimationTableBindsItsEntriesThroughTheSlotRow) 
     game_->AnimLoadTable(nullptr);
 }
 
+// Every row that looks an object up, handed an id that names nothing and one of another kind (an
+// item without a model): nothing is read or written and the row answers its failure value.
+TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
+    constexpr int32_t kItem = 10;
+    ASSERT_NE(AddObject(kItem, HLOT_INVENTORY), nullptr);
+    float at[3] = {1.0f, 2.0f, 3.0f};
+    const float rotation[3] = {0, 0, 1};
+    OwEnvInstance* model = nullptr;
+    int32_t hours = -1;
+    int32_t minutes = -1;
+    const std::function<int32_t(int32_t)> rows[] = {
+        [&](int32_t id) { return game_->UnitSay(id, 1, Bank(), 600.0f, nullptr), 0; },
+        [&](int32_t id) { return game_->UnitSpeakFlat(id, 1, Bank(), nullptr), 0; },
+        [&](int32_t id) { return game_->UnitStopSpeech(id), 0; },
+        [&](int32_t id) { return game_->HLOEnableModel(id); },
+        [&](int32_t id) { return game_->HLODisableModel(id), 0; },
+        [&](int32_t id) { return game_->FeatureSetSlide(id, at, at, 1.0f, 0.0f, Bank(), 1, 1, 1), 0; },
+        [&](int32_t id) { return game_->FeatureSetMode(id, 4), 0; },
+        [&](int32_t id) { return game_->FeatureTurnToWaypoint(id, 0, 100), 0; },
+        [&](int32_t id) { return game_->FeatureDynamicsPush(id, at, at), 0; },
+        [&](int32_t id) { return game_->FeatureDynamicsEnable(id), 0; },
+        [&](int32_t id) { return game_->FeatureDynamicsDisable(id), 0; },
+        [&](int32_t id) { return game_->FeatureDynamicsGetState(id); },
+        [&](int32_t id) { return game_->VehicleDynamicsEnable(id), 0; },
+        [&](int32_t id) { return game_->VehicleDynamicsDisable(id), 0; },
+        [&](int32_t id) { return game_->UnitKnockSideways(id, 3, 10.0f), 0; },
+        [&](int32_t id) { return game_->UnitRayHitsFlaggedInstance(id, 100.0f); },
+        [&](int32_t id) { return game_->HLOGetModel(id, &model), model != nullptr ? 1 : 0; },
+        [&](int32_t id) { return game_->EffectFireAt(id, 0.0f, 0.0f, nullptr, Bank(), 1); },
+        [&](int32_t id) { return game_->GruntSetFaceAnimByIndex(id, 1), 0; },
+        [&](int32_t id) { return game_->GruntSetFaceAnim(id, ToScript(Face(1))), 0; },
+        [&](int32_t id) { return game_->ClockSetHands(id, 3, 30), 0; },
+        [&](int32_t id) { return game_->ClockGetHands(id, &hours, &minutes), hours + minutes; },
+        [&](int32_t id) { return game_->FeatureSetPartRotation(id, rotation, "CLOCK_HOURHAND"), 0; },
+        [&](int32_t id) { return game_->UnitSetHat(id, "Box"), 0; },
+        [&](int32_t id) { return game_->UnitSetBackpack(id, "Box"), 0; },
+        [&](int32_t id) { return game_->SpeechQueueAddUnitLine(0, id, 1, Bank(), 1.0f, 0, 0), 0; },
+    };
+    for (int32_t id : {99, -1, kItem}) {
+        for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(rows[i](id), 0) << "row case " << i << " id " << id;
+    }
+    // A blast on behalf of an object takes any object, but none for an id of nothing.
+    for (int32_t id : {99, -1}) {
+        EXPECT_EQ(game_->BlastAtWaypointByUnit(0, id, 100.0f, 1.0f, 5), 0);
+        EXPECT_EQ(game_->BlastAtWaypointOnModel(0, id, 100.0f, 1.0f, 0x42), 0);
+    }
+    EXPECT_EQ(FaceCalls(), 0u);
+    EXPECT_EQ(blasts_.GetSerial(), 0);
+    EXPECT_EQ(g_events.size(), 0u);
+    EXPECT_EQ(at[1], 2.0f);
+}
+
 }  // namespace scriptobjectrows
