@@ -152,7 +152,7 @@ void demoTick() {
         g_game->BlastAtWaypoint(kBlastWaypoint, 250.0f, 10.0f, kBlastKindSmoke);
         float shot[3] = {0.0f, 100.0f, 600.0f};
         g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
-        g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 800.0f);
+        g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 0.0f);  // the guards hear no noise
     } else if (g_ticks == 7) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);

@@ -241,10 +241,10 @@ void script::TextureManagerSet(int32_t value) {
     if (g_pWorldTextureManager != nullptr) g_pWorldTextureManager->SetScriptValue(value);
 }
 
+// The trail is scheduled and forgotten: the answer is always 0.
 int32_t script::GameQuery(int32_t /*unused*/, const float* position) {
-    if (position == nullptr) return 0;
-    scheduleDelayedParticle(FVEC3{position[0], position[1], position[2]}, 0.0f);
-    return 1;
+    if (position != nullptr) scheduleDelayedParticle(FVEC3{position[0], position[1], position[2]}, 0.0f);
+    return 0;
 }
 
 // Binds each entry's animation to its slot (row 0) up to the first empty name; a name that fills

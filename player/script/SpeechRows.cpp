@@ -92,8 +92,10 @@ void script::UnitSpeakFlat(int32_t unit, int32_t speechId, OwSoundBank* bank, Ow
     speechrows::Say(unit, speechId, bank, nullptr, face, speechrows::kSpeakFlatPriority);
 }
 
-// -1 when every queue is taken: the queues' own "none" would name a live queue to a level.
+// -1 when every queue is taken (the queues' own "none" would name a live queue to a level) and
+// when there is no sound manager to speak through.
 int32_t script::SpeechQueueCreate() {
+    if (g_pSoundManager == nullptr) return -1;
     const int queue = SpeechQueueAlloc();
     return queue == kSpeechQueueNone ? -1 : queue;
 }
