@@ -13,7 +13,6 @@ struct ScriptGameWords {
     int32_t movieSystemFlag = 0;    // SetMovieSystemFlag and SetMovieSystemFlagB
     int32_t movieFinishState = 0;   // the animation table's movie-finish movement state
     float effectParams[4] = {0.5f, 0.5f, 0.5f, 0.1f};  // the dust colour
-    int32_t worldRendering = 1;     // 0: the frame draws only the screen layers
     int32_t playerActionSwitch = 1; // 0 while a movie runs: the soldier's item handling waits
 };
 extern ScriptGameWords g_scriptGameWords;

@@ -22,6 +22,7 @@
 #include "render/Colour.h"
 #include "render/Lights.h"
 #include "render/RenderDevice.h"
+#include "shell/FrameRender.h"
 #include "shell/StageSequencer.h"
 #include "world/BlastManager.h"
 #include "world/EmitterManager.h"
@@ -381,7 +382,8 @@ void script::FeatureTurnToWaypoint(int32_t feature, int32_t waypoint, uint32_t d
 
 int32_t script::RandomInt(int32_t lo, int32_t hi) { return RandIntRange(lo, hi); }
 float script::RandomFloat(float lo, float hi) { return RandFloatRange(lo, hi); }
-void script::SetWorldRendering(int32_t value) { g_scriptGameWords.worldRendering = value; }
+// The frame draws no viewport while the switch is 0.
+void script::SetWorldRendering(int32_t value) { g_renderOn = value; }
 
 void script::FeatureDynamicsPush(int32_t feature, const float* force, const float* offset) {
     CSimpleDynObject* body = worldrows::PropBody(feature);

@@ -37,6 +37,7 @@
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
+#include "shell/FrameRender.h"
 #include "shell/TextItemsStandIn.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "world/FogControllerStandIn.h"
@@ -764,7 +765,8 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     game_->SetGlobalValueA(0);
     EXPECT_EQ(g_scriptGameWords.playerActionSwitch, 0);
     game_->SetWorldRendering(0);
-    EXPECT_EQ(g_scriptGameWords.worldRendering, 0);
+    EXPECT_EQ(g_renderOn, 0);
+    game_->SetWorldRendering(1);
     g_scriptGameWords = ScriptGameWords{};
 }
 
