@@ -26,8 +26,18 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     namespace fs = std::filesystem;
     if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
     const fs::path from = DemoData();
-    for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"})
-        fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
+    // A test running the game in the built data folder at the same time may be writing an
+    // animation cache there (a temporary file renamed into place): a file that vanishes while the
+    // folder is copied makes the copy start again.
+    for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"}) {
+        for (int attempt = 0;; ++attempt) {
+            std::error_code error;
+            fs::copy(from / folder, fs::path(root) / folder,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+            if (!error) break;
+            if (attempt == 4) throw fs::filesystem_error("cannot copy the demo level's files", from / folder, error);
+        }
+    }
     auto isDataTable = [](const std::string& name) {
         for (const GameDataTable& table : kGameDataTables) {
             if (name == table.fileName) return true;
