@@ -26,16 +26,19 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     namespace fs = std::filesystem;
     if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
     const fs::path from = DemoData();
-    // A test running the game in the built data folder at the same time may be writing an
-    // animation cache there (a temporary file renamed into place): a file that vanishes while the
-    // folder is copied makes the copy start again.
+    // File by file: a game or tool running in the data folder at the same time renames the
+    // animation caches it writes into place, so a file seen in the listing may be gone by the
+    // time it is copied (its ".tmp" always is); the cache itself stays.
     for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"}) {
-        for (int attempt = 0;; ++attempt) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from / folder)) {
+            const fs::path target = fs::path(root) / fs::relative(entry.path(), from);
             std::error_code error;
-            fs::copy(from / folder, fs::path(root) / folder,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-            if (!error) break;
-            if (attempt == 4) throw fs::filesystem_error("cannot copy the demo level's files", from / folder, error);
+            if (entry.is_directory(error)) {
+                fs::create_directories(target);
+            } else if (entry.path().extension() != ".tmp") {
+                fs::create_directories(target.parent_path());
+                fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
+            }
         }
     }
     auto isDataTable = [](const std::string& name) {
