@@ -118,6 +118,11 @@ public:
     int32_t hudMenu = 0;
     // Marks the player as otherwise engaged: the HUD's orders list then stays shut.
     int32_t engaged = 0;
+    // Whether the player may use a context action now, and the kind offered; set while the
+    // player camera's keyhole view runs. The control-suspended flag holds the player's controls.
+    int32_t contextActionAllowed = 1;
+    int32_t contextActionKind = 0;
+    int32_t controlSuspended = 0;
 
 private:
     int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;
