@@ -125,6 +125,8 @@ public:
     float elevationRing[16] = {};
     int32_t elevationIndex = 0;
 
+    // The look-at point the constraint's last evaluation settled on.
+    FVEC3 lastLookAt;
     // The constraint's query count of its last evaluation (rays, sphere moves, offset clips).
     struct ConstraintQueries {
         int32_t rays = 0;

@@ -178,6 +178,7 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
     }
 
     if (P.x == L.x && P.y == L.y && P.z == L.z) {
+        lastLookAt = L;
         restore();
         return 1;
     }
@@ -243,6 +244,7 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
     }
 
     const FVEC3 C = Vec3Add(L, o);
+    lastLookAt = L;
     restore();
     Z = ZoneAfter(Z, L, C);
     if (g_pCameraManager != nullptr) {

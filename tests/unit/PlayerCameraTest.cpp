@@ -1,0 +1,510 @@
+// The player camera on the camera manager and the yard's world: the mode and target switches as
+// the manager's camera records them, the script rows, the follow views' offsets, slew and death
+// orbit, the constraint's anchors, ground clearance, smoothing, collision restoration and query
+// count, the peeks and the keyhole view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "GroundWorldSupport.h"
+
+#include "Core/Angles.h"
+#include "media/camera/CameraManager.h"
+#include "media/camera/CameraRecord.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "objects/PlayerViewStandIn.h"
+#include "objects/TestUnit.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "player/script/ScriptRows.h"
+#include "shell/FrameRender.h"
+#include "world/EnvInstance.h"
+
+namespace playercameratest {
+
+// Just above the floor (top at 0), so that the peek lines from a bare soldier's position clear it.
+constexpr FVEC3 kSoldierAt{500.0f, 1.0f, -300.0f};
+
+// A soldier that records the movement rules asked of it.
+class RecordingSoldier : public CHLOGrunt {
+public:
+    RecordingSoldier(int32_t id) : CHLOGrunt(0, id, 100.0f) {}
+    int RequestAction(int32_t rule) override {
+        rules.push_back(rule);
+        return 1;
+    }
+    std::vector<int32_t> rules;
+};
+
+bool IsFinite(const FVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A soldier in the yard, a camera manager with the player's camera, and a clean slate of the
+// stand-in's answers.
+class PlayerCameraTest : public groundworld::GroundWorldTest {
+protected:
+    void SetUp() override {
+        GroundWorldTest::SetUp();
+        soldierBox_ = maker_.Box(FVEC3{10.0f, 10.0f, 10.0f});
+        soldier_.reset(Soldier(1, kSoldierAt));
+        // A wall 40 behind a soldier standing at (730, 100, -300).
+        queryworld::PlaceBox(*env_, maker_, yard_, "blocker", {700, 0, -380}, {760, 200, -340});
+        FinishYard();
+        savedManager_ = g_pCameraManager;
+        manager_ = std::make_unique<CCameraManager>(nullptr);
+        manager_->SetClock(&clock_);
+        manager_->ReadSection("", 60);  // an old section without cameras: room for 128
+        cameraId_ = manager_->AddCamera("PLAYER");
+        g_pCameraManager = manager_.get();
+        g_playerViewQueries = PlayerViewQueries{};
+        g_localPlayers[0] = CLocalPlayer{};
+    }
+    void TearDown() override {
+        camera_.reset();
+        second_.reset();
+        soldier_.reset();
+        g_localPlayers[0].camera = nullptr;
+        g_playerViewQueries = PlayerViewQueries{};
+        g_keyholeView = 0;
+        g_pCameraManager = savedManager_;
+        manager_.reset();
+        GroundWorldTest::TearDown();
+    }
+    // A standing, idle soldier with a small box for a body.
+    RecordingSoldier* Soldier(int32_t id, const FVEC3& at) {
+        RecordingSoldier* soldier = new RecordingSoldier(id);
+        soldier->MovementState = 3;
+        soldier->Instance = env_->CreateInstance("soldier", soldierBox_, nullptr, at, FVEC3{}, 0, 0);
+        yard_->AddChild(soldier->Instance);
+        return soldier;
+    }
+    CPlayerCamera& Camera() {
+        if (!camera_) {
+            camera_ = std::make_unique<CPlayerCamera>(0);
+            camera_->camera = cameraId_;
+        }
+        return *camera_;
+    }
+    // The camera following the soldier, its set-up done.
+    CPlayerCamera& Following() {
+        CPlayerCamera& camera = Camera();
+        camera.anchorJoint = kPlayerCameraAnchorJoint;
+        camera.SetTarget(soldier_.get());
+        camera.SetMode(PLAYER_CAMERA_FOLLOW);
+        return camera;
+    }
+    const CameraRecord& Record() const { return *manager_->GetCamera(cameraId_); }
+    // One chase evaluation of the manager, through the constraint.
+    void Chase(FVEC3& eye, FVEC3& look) { manager_->ComputeChase(cameraId_, 0, eye, look); }
+
+    CEnvObject* soldierBox_ = nullptr;
+    std::unique_ptr<RecordingSoldier> soldier_;
+    std::unique_ptr<RecordingSoldier> secondSoldier_;
+    std::unique_ptr<CCameraManager> manager_;
+    CCameraManager* savedManager_ = nullptr;
+    int32_t cameraId_ = -1;
+    std::unique_ptr<CPlayerCamera> camera_;
+    std::unique_ptr<CPlayerCamera> second_;
+};
+
+// ---- Modes, targets and the script rows ------------------------------------------------------
+
+TEST_F(PlayerCameraTest, EachModeSetsTheManagersCameraUpAndUnknownModesAreOnlyStored) {
+    CPlayerCamera& camera = Camera();
+    camera.SetTarget(soldier_.get());
+    struct Case {
+        int32_t mode;
+        int32_t kind;           // the manager's camera kind afterwards, -1 unchanged
+        int32_t lookSources;    // registered position sources
+        bool hasTarget;         // the player camera keeps its target
+    };
+    const Case cases[] = {
+        {PLAYER_CAMERA_FOLLOW, CAMKIND_CHASEOBJ, 0, true},
+        {PLAYER_CAMERA_FOLLOW, CAMKIND_CHASEOBJ, 0, true},  // again: the set-up repeats
+        {PLAYER_CAMERA_HEAD, CAMKIND_FREE, 1, true},
+        {PLAYER_CAMERA_WATCH, CAMKIND_TARGOBJ, 0, true},
+        {12, -1, 0, true},
+        {PLAYER_CAMERA_FREE, CAMKIND_FREE, 0, false},
+    };
+    int32_t previous = camera.mode;
+    for (const Case& c : cases) {
+        const int32_t kindBefore = Record().kind;
+        camera.watchedObject = soldier_.get();
+        camera.SetMode(c.mode);
+        EXPECT_EQ(camera.mode, c.mode);
+        EXPECT_EQ(camera.previousMode, previous) << "mode " << c.mode;
+        EXPECT_EQ(Record().kind, c.kind < 0 ? kindBefore : c.kind) << "mode " << c.mode;
+        EXPECT_EQ(Record().lookSourceCount, c.lookSources) << "mode " << c.mode;
+        EXPECT_EQ(camera.target != nullptr, c.hasTarget) << "mode " << c.mode;
+        if (c.kind == CAMKIND_CHASEOBJ) {
+            EXPECT_EQ(Record().targetObject, soldier_->Instance);
+            EXPECT_EQ(Record().chaseUser, reinterpret_cast<intptr_t>(&camera)) << "the follow view registers the constraint";
+        }
+        previous = c.mode;
+    }
+}
+
+TEST_F(PlayerCameraTest, TheKeyholeViewSuspendsARunningShakeAndLeavingRestartsOnlyThatOne) {
+    CPlayerCamera& camera = Following();
+    manager_->StartShake(6.0f, 0.0f, 900.0f, cameraId_);
+    ASSERT_NE(Record().flags & CAMF_SHAKING, 0u);
+    camera.SetMode(PLAYER_CAMERA_KEYHOLE);
+    EXPECT_EQ(Record().flags & CAMF_SHAKING, 0u) << "entering stops the shake";
+    EXPECT_EQ(camera.shakeSuspended, 1);
+    camera.SetMode(PLAYER_CAMERA_FOLLOW);
+    EXPECT_NE(Record().flags & CAMF_SHAKING, 0u) << "leaving restarts it";
+    EXPECT_EQ(Record().shakeMode, 1) << "untimed";
+    EXPECT_FLOAT_EQ(manager_->GetShakeAmplitude(cameraId_), 6.0f);
+    EXPECT_EQ(camera.shakeSuspended, 0);
+
+    // A shake started inside the keyhole view is not saved: leaving restarts nothing.
+    manager_->StopShake(cameraId_);
+    camera.SetMode(PLAYER_CAMERA_KEYHOLE);
+    manager_->StartShake(3.0f, 0.0f, 900.0f, cameraId_);
+    camera.SetMode(PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(camera.shakeSuspended, 0);
+    EXPECT_EQ(Record().flags & CAMF_SHAKING, 0u);
+}
+
+TEST_F(PlayerCameraTest, TheSameTargetKeepsTheTrackingStateButANewOneResetsIt) {
+    CPlayerCamera& camera = Following();
+    camera.reAnchor = 0;
+    camera.slew = 0.25f;
+    camera.smoothingReset = 0;
+    manager_->SetChaseObject(nullptr, cameraId_);
+    camera.SetTarget(soldier_.get());
+    EXPECT_EQ(camera.reAnchor, 0);
+    EXPECT_FLOAT_EQ(camera.slew, 0.25f);
+    EXPECT_EQ(camera.smoothingReset, 0);
+    EXPECT_EQ(Record().targetObject, soldier_->Instance) << "in mode 2 the chase camera is attached again";
+
+    secondSoldier_.reset(Soldier(2, FVEC3{-500.0f, 300.0f, 0.0f}));
+    camera.SetTarget(secondSoldier_.get());
+    EXPECT_EQ(camera.reAnchor, 1);
+    EXPECT_FLOAT_EQ(camera.slew, 0.0f);
+    EXPECT_EQ(camera.smoothingReset, 1);
+    EXPECT_EQ(Record().targetObject, secondSoldier_->Instance);
+    // A null target only resets the tracking state.
+    camera.SetTarget(nullptr);
+    EXPECT_EQ(camera.target, nullptr);
+    camera.Process();
+}
+
+TEST_F(PlayerCameraTest, TheScriptRowsPlaceLocalPlayerZerosCamera) {
+    CPlayerCamera& camera = Following();
+    g_localPlayers[0].camera = &camera;
+    script::PlayerCameraSetTarget(12345);  // names nothing
+    EXPECT_EQ(camera.target, soldier_.get());
+    EXPECT_EQ(camera.mode, PLAYER_CAMERA_FOLLOW);
+
+    script::PlayerCameraReset(100.0f, 200.0f, 300.0f, 100.0f, 200.0f, 400.0f);
+    EXPECT_EQ(camera.mode, PLAYER_CAMERA_FREE);
+    EXPECT_EQ(camera.placedByScript, 1);
+    EXPECT_EQ(camera.target, nullptr);
+    const FVEC3 at = manager_->GetCameraPosition(cameraId_);
+    EXPECT_FLOAT_EQ(at.x, 100.0f);
+    EXPECT_FLOAT_EQ(at.y, 200.0f);
+    EXPECT_FLOAT_EQ(at.z, 300.0f);
+    EXPECT_EQ(Record().kind, CAMKIND_FREE);
+    EXPECT_NEAR(manager_->GetCameraAngles(cameraId_).y, 0.0f, 0.01f) << "looking along +z at the point";
+    EXPECT_EQ(manager_->GetCameraZone(cameraId_), soldier_->Instance->GetRoot()) << "the zone after the move";
+
+    script::PlayerCameraMode8();
+    EXPECT_EQ(camera.mode, PLAYER_CAMERA_FREE);
+    EXPECT_EQ(camera.placedByScript, 0);
+    // From (100, 200, 300) the camera looks at (0, 180, 0).
+    FVEC3 direction;
+    AnglesToDirection(manager_->GetCameraAngles(cameraId_), direction);
+    const FVEC3 wanted = Vec3Normalize(FVEC3{-100.0f, -20.0f, -300.0f});
+    EXPECT_NEAR(Vec3Dot(direction, wanted), 1.0f, 0.001f);
+}
+
+// ---- Follow views ---------------------------------------------------------------------------
+
+TEST_F(PlayerCameraTest, TheSoldiersViewUsesRecordOneAndTheBackPeekTurnsItAround) {
+    CPlayerCamera& camera = Following();
+    EXPECT_FLOAT_EQ(Record().chaseOffset.y, 80.0f);
+    EXPECT_FLOAT_EQ(Record().chaseOffset.z, 160.0f);
+    EXPECT_FLOAT_EQ(Record().lookOffset.z, -55.0f);
+    EXPECT_EQ(Record().orientationObject != nullptr, true) << "the view frame is the reference frame";
+
+    EXPECT_EQ(camera.SetPeek(PEEK_BACK), 1);
+    camera.Process();
+    const FVEC3 position = Record().chaseOffset;
+    const FVEC3 look = Record().lookOffset;
+    EXPECT_FLOAT_EQ(position.x, 25.0f);
+    EXPECT_FLOAT_EQ(position.y, 40.0f);
+    EXPECT_FLOAT_EQ(position.z, -240.0f);
+    EXPECT_FLOAT_EQ(look.x, 0.0f);
+    EXPECT_FLOAT_EQ(look.y, 50.0f);
+    EXPECT_FLOAT_EQ(look.z, 55.0f);
+}
+
+TEST_F(PlayerCameraTest, AnIdleSoldierKeepsThePreviousOffsetsAndFrame) {
+    CPlayerCamera& camera = Following();
+    camera.reAnchor = 0;
+    manager_->SetChaseOffset(FVEC3{1.0f, 2.0f, 3.0f}, cameraId_);
+    camera.Process();
+    EXPECT_FLOAT_EQ(Record().chaseOffset.z, 3.0f) << "idle: nothing handed over but the constraint";
+    soldier_->MovementState = 2;  // walking away from the stance
+    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return 0; };
+    camera.Process();
+    EXPECT_FLOAT_EQ(Record().chaseOffset.z, 160.0f);
+}
+
+TEST_F(PlayerCameraTest, TheDeathOrbitCirclesTheBodyOnTheRealClock) {
+    CHandTimeSource realSource;
+    CClock realClock(&realSource);
+    CClock* const savedReal = g_pRealClock;
+    g_pRealClock = &realClock;
+    CPlayerCamera& camera = Following();
+    camera.deathOrbit = 1;
+    // A quarter turn of 7.2 s is 1.8 s: the offset goes from (0, 100, 250) to (250, 225, 0).
+    struct Case {
+        uint32_t ms;
+        FVEC3 offset;
+    };
+    const Case cases[] = {{0, {0.0f, 100.0f, 250.0f}}, {1800, {250.0f, 225.0f, 0.0f}}, {5400, {-250.0f, -25.0f, 0.0f}},
+                          {7200, {0.0f, 100.0f, 250.0f}}};
+    uint32_t now = 0;
+    for (const Case& c : cases) {
+        while (now < c.ms) {
+            realClock.AdvanceMs(100);
+            now += 100;
+        }
+        camera.Process();
+        const FVEC3 offset = Record().chaseOffset;
+        EXPECT_NEAR(offset.x, c.offset.x, 0.5f) << c.ms;
+        EXPECT_NEAR(offset.y, c.offset.y, 0.5f) << c.ms;
+        EXPECT_NEAR(offset.z, c.offset.z, 0.5f) << c.ms;
+        EXPECT_NEAR(Record().lookOffset.x, -0.1f * c.offset.x, 0.1f);
+        EXPECT_FLOAT_EQ(Record().lookOffset.y, 40.0f);
+    }
+    g_pRealClock = savedReal;
+}
+
+// ---- The constraint -----------------------------------------------------------------------
+
+TEST_F(PlayerCameraTest, TheAnchorStandsAtThePosturesHeightAboveTheSoldier) {
+    // Posture and life give the anchor; prone and dead are lifted afterwards (50 along the body's
+    // up axis, 215 straight up), the others are kept at least 50 above the floor.
+    struct Case {
+        int32_t state;
+        float life;
+        float lookY;
+    };
+    const Case cases[] = {{3, 100.0f, 165.0f}, {18, 100.0f, 104.99999f}, {79, 100.0f, 70.0f}, {31, 0.0f, 215.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        soldier_->MovementState = c.state;
+        soldier_->Life = c.life;
+        CPlayerCamera& camera = Following();
+        FVEC3 eye, look;
+        Chase(eye, look);
+        EXPECT_NEAR(camera.lastLookAt.x, kSoldierAt.x, 0.01f);
+        EXPECT_NEAR(camera.lastLookAt.y, kSoldierAt.y + c.lookY, 0.01f);
+        EXPECT_NEAR(camera.lastLookAt.z, kSoldierAt.z, 0.01f);
+        EXPECT_EQ(camera.lastQueries.rays, 1) << "one ray: the lift or the ground";
+        EXPECT_EQ(camera.lastQueries.clips, 1);
+        const FVEC3 placed = manager_->GetCameraPosition(cameraId_);
+        EXPECT_TRUE(IsFinite(placed));
+        EXPECT_FLOAT_EQ(placed.y, eye.y) << "the manager's camera stands where the constraint put it";
+        camera_.reset();
+    }
+}
+
+TEST_F(PlayerCameraTest, AStillSoldierKeepsItsAnchorWhileTheBodyMoves) {
+    CPlayerCamera& camera = Following();
+    FVEC3 eye, look;
+    Chase(eye, look);
+    Chase(eye, look);
+    EXPECT_EQ(camera.reAnchor, 0);
+    soldier_->Instance->SetPosition(FVEC3{kSoldierAt.x + 30.0f, kSoldierAt.y, kSoldierAt.z}, 1);
+    Chase(eye, look);
+    EXPECT_NEAR(camera.lastLookAt.x, kSoldierAt.x, 0.01f) << "idle with an unchanged head pitch: the anchor holds";
+    // A head that turns takes a fresh anchor on the next evaluation.
+    soldier_->DesiredHeadRotation.x = 10.0f;
+    Chase(eye, look);
+    EXPECT_EQ(camera.reAnchor, 1);
+    Chase(eye, look);
+    EXPECT_NEAR(camera.lastLookAt.x, kSoldierAt.x + 30.0f, 0.01f);
+}
+
+TEST_F(PlayerCameraTest, TheLookAtPointNeverSinksBelowFiftyAboveTheGround) {
+    CHLOTestUnit crate(0, 9, 100.0f);
+    crate.Instance = env_->CreateInstance("crate", soldierBox_, nullptr, FVEC3{200.0f, 0.0f, 200.0f}, FVEC3{}, 0, 0);
+    yard_->AddChild(crate.Instance);
+    CPlayerCamera& camera = Camera();
+    camera.SetViewRecord(0, FVEC3{0.0f, 100.0f, 300.0f}, FVEC3{0.0f, 10.0f, 0.0f}, 1);
+    camera.SetTarget(&crate);
+    camera.SetMode(PLAYER_CAMERA_FOLLOW);
+    FVEC3 eye, look;
+    Chase(eye, look);
+    EXPECT_NEAR(camera.lastLookAt.y, 50.0f, 0.01f);
+    EXPECT_NE(camera.groundContact.instance, nullptr) << "the ground under the point is remembered";
+    Chase(eye, look);
+    EXPECT_EQ(camera.lastQueries.rays, 0) << "the remembered ground spares the ray";
+    EXPECT_NEAR(camera.lastLookAt.y, 50.0f, 0.01f);
+    camera.SetTarget(nullptr);
+}
+
+TEST_F(PlayerCameraTest, TheElevationRingLagsAHeightChangeUnlessTheViewWasReset) {
+    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return 0; };  // the offsets are handed over each frame
+    CPlayerCamera& camera = Following();
+    FVEC3 eye, look;
+    Chase(eye, look);
+    const float first = eye.y;
+    // Without a reset the new height arrives over sixteen evaluations.
+    camera.viewRecords[1].positionOffset = FVEC3{0.0f, 400.0f, 160.0f};
+    camera.Process();
+    Chase(eye, look);
+    const float lagging = eye.y;
+    for (int i = 0; i < 20; ++i) Chase(eye, look);
+    const float settled = eye.y;
+    EXPECT_LT(lagging, settled - 100.0f);
+    // A reset (the view record set again, a mode or target change) refills the ring at once.
+    camera.SetViewRecord(1, FVEC3{0.0f, 80.0f, 160.0f}, FVEC3{0.0f, 50.0f, -55.0f}, 1);
+    camera.Process();
+    Chase(eye, look);
+    EXPECT_NEAR(eye.y, first, 0.01f) << "no lag on the first frame after the reset";
+    camera.viewRecords[1].positionOffset = FVEC3{0.0f, 400.0f, 160.0f};
+    camera.SetMode(PLAYER_CAMERA_FOLLOW);
+    Chase(eye, look);
+    EXPECT_NEAR(eye.y, settled, 0.01f) << "nor after a mode change";
+}
+
+TEST_F(PlayerCameraTest, ACrouchingSoldiersCameraDropsAndACloseCameraLiftsTheAnchor) {
+    soldier_->MovementState = 18;
+    CPlayerCamera& camera = Following();
+    const FVEC3 L{kSoldierAt.x, kSoldierAt.y + 104.99999f, kSoldierAt.z};
+    // A camera 20 above the anchor's height is dropped to the anchor's height, 5 behind it: the
+    // clip keeps 0.9 of that, 4.5, and the anchor rises by the shortfall of 15.5.
+    FVEC3 position{L.x, L.y + 20.0f, L.z - 5.0f};
+    FVEC3 look = L;
+    camera.ApplyConstraint(position, look);
+    EXPECT_NEAR(camera.lastLookAt.y, L.y + 15.5f, 0.01f);
+    EXPECT_NEAR(position.y, L.y + 15.5f, 0.01f);
+    EXPECT_NEAR(position.z, L.z - 4.5f, 0.01f);
+    // Far enough away the camera only drops by 20 before the clip.
+    position = FVEC3{L.x, L.y + 100.0f, L.z - 200.0f};
+    camera.smoothingReset = 1;
+    camera.ApplyConstraint(position, look);
+    EXPECT_NEAR(camera.lastLookAt.y, L.y, 0.01f);
+    EXPECT_NEAR(position.y, L.y + 0.9f * 80.0f, 0.05f);
+}
+
+TEST_F(PlayerCameraTest, EveryPathLeavesTheCollisionStatesAsFoundAndNothingTurnsNaN) {
+    CPlayerCamera& camera = Following();
+    CEnvInstance* const body = soldier_->Instance;
+    struct Case {
+        int32_t state;
+        FVEC3 offset;  // camera position from the anchor
+    };
+    const Case cases[] = {
+        {3, {0.0f, 0.0f, 0.0f}},          // the early return: the camera on the anchor
+        {3, {0.0001f, 300.0f, 0.0f}},     // nearly straight above
+        {3, {0.0f, -300.0f, 0.0f}},       // straight below, into the floor
+        {79, {0.0f, 50.0f, 200.0f}},      // prone
+    };
+    for (int collidable = 0; collidable <= 1; ++collidable) {
+        for (const Case& c : cases) {
+            soldier_->MovementState = c.state;
+            body->SetCollidable(collidable, 0);
+            camera.reAnchor = 1;
+            camera.smoothingReset = 1;
+            const float height = c.state == 79 ? 20.0f : 165.0f;
+            const FVEC3 anchor{kSoldierAt.x, kSoldierAt.y + height, kSoldierAt.z};
+            FVEC3 position = Vec3Add(anchor, c.offset);
+            FVEC3 look = anchor;
+            EXPECT_EQ(camera.ApplyConstraint(position, look), 1);
+            EXPECT_TRUE(IsFinite(position)) << c.state << " " << c.offset.y;
+            EXPECT_EQ((body->flags & INSTF_NOCOLLIDE) == 0, collidable == 1) << c.state << " " << c.offset.y;
+            EXPECT_LE(camera.lastQueries.rays, 2);
+            EXPECT_LE(camera.lastQueries.sphereMoves, 1);
+            EXPECT_LE(camera.lastQueries.clips, 1);
+        }
+    }
+}
+
+TEST_F(PlayerCameraTest, TwoCamerasFollowingTwoSoldiersKeepTwoAnchors) {
+    secondSoldier_.reset(Soldier(2, FVEC3{200.0f, 0.0f, 600.0f}));
+    CPlayerCamera& first = Following();
+    second_ = std::make_unique<CPlayerCamera>(1);
+    second_->camera = manager_->AddCamera("SECOND");
+    second_->SetTarget(secondSoldier_.get());
+    second_->SetMode(PLAYER_CAMERA_FOLLOW);
+    for (int frame = 0; frame < 3; ++frame) {
+        FVEC3 eye, look;
+        manager_->ComputeChase(first.camera, 0, eye, look);
+        manager_->ComputeChase(second_->camera, 0, eye, look);
+    }
+    EXPECT_NEAR(first.lastLookAt.z, kSoldierAt.z, 0.01f);
+    EXPECT_NEAR(second_->lastLookAt.z, 600.0f, 0.01f) << "the second anchor is its own soldier's";
+}
+
+// ---- Peeks and the keyhole ------------------------------------------------------------------
+
+TEST_F(PlayerCameraTest, AReleasedSidePeekReturnsToFollowAfterHalfASecondOfGameTime) {
+    CPlayerCamera& camera = Following();
+    EXPECT_EQ(camera.SetPeek(PEEK_LEFT), 1);
+    EXPECT_EQ(camera.mode, PLAYER_CAMERA_PEEK);
+    EXPECT_FLOAT_EQ(camera.peekOffset.x, -120.00000763f);
+    EXPECT_EQ(soldier_->UpperBodyState, 29);
+    FVEC3 eye, look;
+    Chase(eye, look);
+    EXPECT_EQ(camera.lastQueries.sphereMoves, 1) << "the peek sweeps the anchor sideways";
+    EXPECT_LT(camera.lastLookAt.x, kSoldierAt.x - 50.0f);
+
+    camera.SetPeek(PEEK_NONE);
+    EXPECT_EQ(camera.mode, PLAYER_CAMERA_PEEK) << "held with a zero offset while the view swings back";
+    EXPECT_EQ(camera.peekState, PEEK_NONE);
+    EXPECT_EQ(soldier_->UpperBodyState, 0);
+    const struct {
+        uint32_t advance;
+        int32_t mode;
+    } steps[] = {{20, PLAYER_CAMERA_PEEK}, {400, PLAYER_CAMERA_PEEK}, {100, PLAYER_CAMERA_FOLLOW}};
+    for (const auto& step : steps) {
+        clock_.AdvanceMs(step.advance);
+        camera.SetPeek(PEEK_NONE);
+        EXPECT_EQ(camera.mode, step.mode) << step.advance;
+    }
+}
+
+TEST_F(PlayerCameraTest, ProneSidePeeksAskForTheirRulesAndDisabledPeeksOnlyRecord) {
+    soldier_->MovementState = 79;
+    CPlayerCamera& camera = Following();
+    camera.SetPeek(PEEK_RIGHT);
+    camera.SetPeek(PEEK_NONE);
+    camera.SetPeek(PEEK_UP);
+    camera.SetPeek(PEEK_NONE);
+    EXPECT_EQ(soldier_->rules, (std::vector<int32_t>{327, 329, 329})) << "right, its release, up; an up release asks nothing";
+    EXPECT_EQ(soldier_->UpperBodyState, 0);
+    camera.SetPeekEnabled(0);
+    camera.SetPeek(PEEK_LEFT);
+    EXPECT_EQ(camera.peekState, PEEK_LEFT);
+    EXPECT_FLOAT_EQ(camera.peekOffset.x, 0.0f) << "peeking disabled: only the state is kept";
+    EXPECT_EQ(soldier_->rules.size(), 3u);
+}
+
+TEST_F(PlayerCameraTest, ABackPeekWhoseLineIsBlockedIsRefused) {
+    secondSoldier_.reset(Soldier(2, FVEC3{730.0f, 100.0f, -200.0f}));
+    CPlayerCamera& camera = Camera();
+    camera.SetTarget(secondSoldier_.get());
+    camera.SetMode(PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(camera.SetPeek(PEEK_BACK), 1) << "50 behind the head is clear";
+    EXPECT_EQ(camera.peekState, PEEK_BACK);
+    camera.SetPeek(PEEK_NONE);
+    // Moved 100 back, the wall stands 40 behind the head.
+    secondSoldier_->Instance->SetPosition(FVEC3{730.0f, 100.0f, -300.0f}, 1);
+    EXPECT_EQ(camera.SetPeek(PEEK_BACK), 0);
+    EXPECT_EQ(camera.peekState, PEEK_NONE) << "the state is kept";
+    EXPECT_EQ(GruntCanPeek(secondSoldier_.get(), PEEK_RIGHT), 1);
+    // A back peek whose line becomes blocked ends on the next frame of the follow view.
+    camera.peekState = PEEK_BACK;
+    camera.Process();
+    EXPECT_EQ(camera.peekState, PEEK_NONE);
+}
+
+}  // namespace playercameratest
