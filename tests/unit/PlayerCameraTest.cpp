@@ -507,4 +507,111 @@ TEST_F(PlayerCameraTest, ABackPeekWhoseLineIsBlockedIsRefused) {
     EXPECT_EQ(camera.peekState, PEEK_NONE);
 }
 
+// A door for the keyhole view: closed, facing along +x (a closed rotation of yaw 90), its
+// keyhole at (600, 150, -300).
+struct KeyholeDoor {
+    static inline int closed = 1;
+    static inline int behind = 0;
+    KeyholeDoor() {
+        closed = 1;
+        behind = 0;
+        g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
+        g_playerViewQueries.doorClosedRotation = [](const CHLO*) { return FVEC3{0.0f, 90.0f, 0.0f}; };
+        g_playerViewQueries.doorKeyholePoint = [](const CHLO*) { return FVEC3{600.0f, 150.0f, -300.0f}; };
+        g_playerViewQueries.doorIsBehind = [](const CHLO*, const CHLO*) { return behind; };
+    }
+    CHLOTestUnit object{0, 50, 100.0f};
+};
+
+TEST_F(PlayerCameraTest, TheKeyholeCameraStandsOnTheFarSideAndTurnsWithinItsLimits) {
+    KeyholeDoor door;
+    FVEC3 along;
+    AnglesToDirection(FVEC3{0.0f, 90.0f, 0.0f}, along);
+    struct Case {
+        FVEC3 soldierAt;
+        int behind;
+        int flipped;
+    };
+    const Case cases[] = {{{500.0f, 1.0f, -300.0f}, 0, 0}, {{700.0f, 1.0f, -300.0f}, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flipped);
+        soldier_->Instance->SetPosition(c.soldierAt, 1);
+        KeyholeDoor::behind = c.behind;
+        CPlayerCamera& camera = Following();
+        camera.peekState = PEEK_UP;  // the peek control opened the view
+        camera.StartKeyholeView(&door.object);
+        EXPECT_EQ(camera.mode, PLAYER_CAMERA_KEYHOLE);
+        EXPECT_EQ(g_localPlayers[0].contextActionAllowed, 0);
+        clock_.AdvanceMs(20);
+        camera.Process();
+        EXPECT_EQ(g_keyholeView, 1) << "the shell draws the overlay";
+        EXPECT_EQ(camera.keyholeFlipped, c.flipped);
+        const FVEC3 at = manager_->GetCameraPosition(cameraId_);
+        const FVEC3 fromKeyhole = Vec3Sub(at, FVEC3{600.0f, 150.0f, -300.0f});
+        EXPECT_NEAR(Vec3Length(fromKeyhole), 25.0f, 0.01f);
+        FVEC3 soldierAt;
+        soldier_->GetPosition(&soldierAt);
+        EXPECT_GT(Vec3Dot(Vec3Sub(FVEC3{600.0f, 0.0f, -300.0f}, FVEC3{soldierAt.x, 0.0f, soldierAt.z}), fromKeyhole), 0.0f)
+            << "the camera stands on the door's far side from the soldier";
+
+        // Full inputs turn 40 up or down and 60 aside at most; more is the same.
+        struct Look {
+            float turn, pitch;
+            float yaw, viewPitch;
+        };
+        const float baseYaw = 90.0f + (c.flipped ? 180.0f : 0.0f);  // never back at the soldier
+        for (const Look& l : {Look{1.0f, -1.0f, 60.0f, -40.0f}, Look{-5.0f, 3.0f, -60.0f, 40.0f}}) {
+            g_localPlayers[0].turn = l.turn;
+            g_localPlayers[0].aimPitch = l.pitch;
+            clock_.AdvanceMs(20);
+            camera.Process();
+            const FVEC3 angles = manager_->GetCameraAngles(cameraId_);
+            EXPECT_NEAR(angles.x, l.viewPitch, 0.01f);
+            const float yaw = std::remainder(angles.y - baseYaw - l.yaw, 360.0f);
+            EXPECT_NEAR(yaw, 0.0f, 0.01f) << angles.y;
+        }
+        g_localPlayers[0].turn = g_localPlayers[0].aimPitch = 0.0f;
+        // The door opens: the view ends and the overlay goes.
+        KeyholeDoor::closed = 0;
+        clock_.AdvanceMs(20);
+        camera.Process();
+        EXPECT_EQ(camera.mode, PLAYER_CAMERA_FOLLOW);
+        EXPECT_EQ(g_keyholeView, 0);
+        EXPECT_EQ(g_localPlayers[0].contextActionAllowed, 1);
+        KeyholeDoor::closed = 1;
+        camera_.reset();
+    }
+}
+
+TEST_F(PlayerCameraTest, TheHeadViewStaysPutWhileIdleAndAveragesTheLastSixteenHeadPositions) {
+    CPlayerCamera& camera = Following();
+    camera.SetMode(PLAYER_CAMERA_HEAD);
+    ASSERT_EQ(Record().lookSourceCount, 1);
+    static int idle = 0;
+    idle = 0;
+    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return idle; };
+    FVEC3 out;
+    // Twenty steps of 10 along x: the mean of the last sixteen positions.
+    for (int i = 0; i < 20; ++i) {
+        soldier_->Instance->SetPosition(FVEC3{kSoldierAt.x + 10.0f * i, kSoldierAt.y, kSoldierAt.z}, 1);
+        CPlayerCamera::HeadPositionSource(out, reinterpret_cast<intptr_t>(&camera));
+    }
+    EXPECT_NEAR(out.x, kSoldierAt.x + 10.0f * (4 + 19) / 2.0f, 0.01f);
+    idle = 1;
+    soldier_->Instance->SetPosition(FVEC3{kSoldierAt.x + 1000.0f, kSoldierAt.y, kSoldierAt.z}, 1);
+    FVEC3 still;
+    CPlayerCamera::HeadPositionSource(still, reinterpret_cast<intptr_t>(&camera));
+    EXPECT_FLOAT_EQ(still.x, out.x) << "an idle soldier adds no sample";
+    FVEC3 smoothed;
+    camera.GetSmoothedHeadPosition(smoothed);
+    EXPECT_FLOAT_EQ(smoothed.x, out.x);
+    // Prone eyes are lifted.
+    soldier_->MovementState = 79;
+    CPlayerCamera::HeadPositionSource(still, reinterpret_cast<intptr_t>(&camera));
+    EXPECT_FLOAT_EQ(still.y, out.y + g_proneEyeLift);
+    // Entering the head view again empties the history.
+    camera.SetMode(PLAYER_CAMERA_HEAD);
+    EXPECT_EQ(camera.headHistory.m_filled, 0);
+}
+
 }  // namespace playercameratest
