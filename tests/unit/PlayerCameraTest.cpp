@@ -13,6 +13,7 @@
 #include "Core/Angles.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraRecord.h"
+#include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/PlayerViewStandIn.h"
@@ -21,6 +22,7 @@
 #include "player/PlayerCamera.h"
 #include "player/script/ScriptRows.h"
 #include "shell/FrameRender.h"
+#include "shell/GamePause.h"
 #include "world/EnvInstance.h"
 
 namespace playercameratest {
@@ -283,6 +285,87 @@ TEST_F(PlayerCameraTest, TheDeathOrbitCirclesTheBodyOnTheRealClock) {
         EXPECT_FLOAT_EQ(Record().lookOffset.y, 40.0f);
     }
     g_pRealClock = savedReal;
+}
+
+// A vehicle with no stat record, given a model box and a view record: (0, 100, 300) looking at
+// (0, 50, -200) over a model whose top is 10.
+std::unique_ptr<CHLOVehicle> MakeVehicle(CEnvironment& env, CEnvObject* box, CEnvInstance* zone, int32_t propulsion) {
+    CEnvironment* const saved = g_pEnvironment;
+    g_pEnvironment = nullptr;  // no model of its own
+    auto def = std::make_unique<_HLODEF>();
+    auto vehicle = std::make_unique<CHLOVehicle>(*def, nullptr);
+    g_pEnvironment = saved;
+    vehicle->Instance = env.CreateInstance("vehicle", box, nullptr, FVEC3{-200.0f, 1.0f, 300.0f}, FVEC3{}, 0, 0);
+    zone->AddChild(vehicle->Instance);
+    vehicle->Propulsion = propulsion;
+    vehicle->CameraOffset = FVEC3{0.0f, 100.0f, 300.0f};
+    vehicle->CameraTarget = FVEC3{0.0f, 50.0f, -200.0f};
+    vehicle->CameraMode = 1;
+    return vehicle;
+}
+
+TEST_F(PlayerCameraTest, TheMountViewSwingsWithTheSteeringTurnsWithTheGunAndAddsTheModelsTop) {
+    auto car = MakeVehicle(*env_, soldierBox_, yard_, PROP_WHEELS);
+    static int32_t role = 0;
+    static float lean = 0.0f;
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
+    g_playerViewQueries.slewTarget = [](const CHLOVehicle*) { return 1.0f; };  // past the 30-degree stop
+    g_playerViewQueries.bikeLean = [](const CHLOVehicle*) { return lean; };
+    g_playerViewQueries.gunYaw = [](const CHLOVehicle*, const CHLOGrunt*) { return 90.0f; };
+    role = 0;
+    lean = 0.0f;
+    soldier_->Vehicle = car.get();
+    CPlayerCamera& camera = Following();
+    EXPECT_EQ(Record().targetObject, car->Instance) << "the chase camera follows the mount";
+    // pi/4 a second: 20 ms frames swing by pi/80 each, up to pi/6.
+    const float before = camera.slew;
+    clock_.AdvanceMs(20);
+    camera.Process();
+    EXPECT_NEAR(camera.slew - before, 3.14159265f / 4.0f * 0.02f, 1e-4f);
+    for (int i = 0; i < 100; ++i) {
+        clock_.AdvanceMs(20);
+        camera.Process();
+    }
+    EXPECT_NEAR(camera.slew, 0.5235988f, 1e-5f);
+    // The offset (0, 100, 300) turned by -30 degrees, raised by the model's top.
+    EXPECT_NEAR(Record().chaseOffset.x, 150.0f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.y, 110.0f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.z, 259.8076f, 0.01f);
+    EXPECT_NEAR(Record().lookOffset.z, -200.0f, 0.01f) << "the look-at offset is not turned";
+    EXPECT_FLOAT_EQ(Record().lookOffset.y, 60.0f);
+
+    // A gunner's offset turns with the gun's yaw (90 degrees).
+    role = 1;
+    soldier_->BoardingVehicle = car.get();
+    camera.Process();
+    EXPECT_NEAR(Record().chaseOffset.x, 300.0f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.z, 0.0f, 0.01f);
+    soldier_->BoardingVehicle = nullptr;
+    soldier_->Vehicle = nullptr;
+
+    // Followed itself, a vehicle adds the top of its model and is never swung.
+    camera.SetTarget(car.get());
+    EXPECT_NEAR(Record().chaseOffset.x, 0.0f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.y, 110.0f, 0.01f);
+    camera.SetTarget(nullptr);
+}
+
+TEST_F(PlayerCameraTest, TheBikeLeanSwingsTheDriversViewOnlyWhileTheGameRuns) {
+    auto bike = MakeVehicle(*env_, soldierBox_, yard_, PROP_BIKE);
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return 0; };
+    g_playerViewQueries.bikeLean = [](const CHLOVehicle*) { return 10.0f; };
+    soldier_->Vehicle = bike.get();
+    CPlayerCamera& camera = Following();
+    EXPECT_NE(Record().flags & CAMF_HALF_LOOK, 0u) << "a rider's camera looks at half the offset";
+    camera.slew = 0.0f;
+    setGamePaused(1, 0);
+    camera.Process();
+    EXPECT_FLOAT_EQ(camera.slew, 0.0f) << "paused: the lean is ignored";
+    setGamePaused(0, 0);
+    clock_.AdvanceMs(20);
+    camera.Process();
+    EXPECT_NEAR(camera.slew, -10.0f * 3.14159265f / 180.0f + 3.14159265f / 4.0f * GameFrameTime(), 1e-4f);
+    soldier_->Vehicle = nullptr;
 }
 
 // ---- The constraint -----------------------------------------------------------------------
