@@ -145,3 +145,13 @@ int DoorIsBehind(const CHLO* door, const CHLO* soldier) {
 void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state) {
     if (soldier != nullptr) soldier->UpperBodyState = state;
 }
+
+int32_t GruntCurrentItemType(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.currentItemType) return g_playerViewQueries.currentItemType(soldier);
+    return -1;
+}
+
+int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest) {
+    if (soldier != nullptr && g_playerViewQueries.binocularZoom) return g_playerViewQueries.binocularZoom(soldier, narrowest, widest);
+    return 0;
+}

@@ -34,6 +34,8 @@ struct PlayerViewQueries {
     FVEC3 (*doorClosedRotation)(const CHLO* door) = nullptr;
     FVEC3 (*doorKeyholePoint)(const CHLO* door) = nullptr;
     int (*doorIsBehind)(const CHLO* door, const CHLO* soldier) = nullptr;
+    int32_t (*currentItemType)(const CHLOGrunt* soldier) = nullptr;
+    int (*binocularZoom)(const CHLOGrunt* soldier, float* narrowest, float* widest) = nullptr;
 };
 extern PlayerViewQueries g_playerViewQueries;
 
@@ -71,3 +73,8 @@ int DoorIsBehind(const CHLO* door, const CHLO* soldier);
 // The soldier's upper-body state as the peeks ask for it (the field; the state's body comes with
 // the soldier's upper-body issue).
 void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state);
+
+// The statistics type of the soldier's current item (10 radio, 16 binoculars, 17 night-vision
+// goggles, 18 laser designator), -1 without one; and the binoculars' zoom range (0 without).
+int32_t GruntCurrentItemType(const CHLOGrunt* soldier);
+int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest);

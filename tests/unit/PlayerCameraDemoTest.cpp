@@ -19,6 +19,9 @@
 #include "media/camera/CameraManager.h"
 #include "objects/HLO.h"
 #include "platform/os/Os.h"
+#include "objects/HLOGrunt.h"
+#include "objects/PlayerViewStandIn.h"
+#include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "shell/GameSystem.h"
@@ -28,6 +31,8 @@
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 #include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/Sky.h"
 
 namespace playercamerademotest {
 
@@ -116,6 +121,75 @@ TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEac
     const std::string lines = text.str();
     EXPECT_NE(lines.find("camera viewport 0 mode 2"), std::string::npos) << lines.substr(0, 2000);
     EXPECT_NE(lines.find("camera viewport 0 mode 32"), std::string::npos);
+}
+
+TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorReportTheirAim) {
+    const std::string log = (std::filesystem::path(root_) / "events.log").string();
+    ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    EventLogReset();
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CLocalPlayer& player = g_localPlayers[0];
+    CHLOGrunt* const soldier = AsGrunt(player.controlledUnit);
+    ASSERT_NE(soldier, nullptr);
+    CSky* const sky = g_pEnvironment->GetSky();
+    ASSERT_NE(sky, nullptr);
+    const float far = sky->GetDefaultFogFar();
+
+    // A sniper rifle zooming 10 to 40.
+    WeaponStat rifle;
+    rifle.weaponClass = 2;
+    rifle.minFOV = 10;
+    rifle.fieldOfView = 40;
+    const WeaponStat* const held = soldier->HeldWeapon;
+    soldier->HeldWeapon = &rifle;
+    player.EnterHeadView();
+    RunFrames(2);
+    ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
+    for (float fov : {30.0f, 20.0f, 10.0f}) {
+        player.UpdateZoom(1, 0, 0);
+        RunFrames(1);
+        EXPECT_FLOAT_EQ(g_pCameraManager->GetCameraFov(player.camera->camera), fov);
+    }
+    EXPECT_FLOAT_EQ(sky->GetFogFar(), far + 3000.0f) << "at the narrowest view the fog is pushed out";
+    player.UpdateZoom(0, 0, 1);
+    EXPECT_FLOAT_EQ(sky->GetFogFar(), far) << "and restored at 20";
+
+    // Looking straight down at the ground: the radio reports the hit, 2 short of it.
+    static int32_t item = 10;
+    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return item; };
+    g_pCameraManager->SetCameraAngles(FVEC3{90.0f, 0.0f, 0.0f}, player.camera->camera);
+    player.UpdateAimRay();
+    ASSERT_LT(player.aimDistance, 99900.0f);
+    EXPECT_NEAR(player.aimPoint.y - player.aimHitPosition.y, 2.0f, 0.01f) << "pulled back 2 toward the eye";
+    player.UseHeadViewItem();
+    player.UseHeadViewItem();
+    // The designator aimed at the sky: nothing hit.
+    item = 18;
+    player.itemUsed = 0;
+    g_pCameraManager->SetCameraAngles(FVEC3{-90.0f, 0.0f, 0.0f}, player.camera->camera);
+    player.UpdateAimRay();
+    EXPECT_FLOAT_EQ(player.aimDistance, 99900.0f);
+    player.UseHeadViewItem();
+    player.RestoreNormalView(1);
+    RunFrames(1);
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
+    soldier->HeldWeapon = held;
+    g_playerViewQueries = PlayerViewQueries{};
+
+    EventLogReset();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    size_t radio = lines.find(" event 16 ");
+    ASSERT_NE(radio, std::string::npos) << lines.substr(0, 3000);
+    EXPECT_EQ(lines.find(" event 16 ", radio + 1), std::string::npos) << "once";
+    const std::string radioLine = lines.substr(radio, lines.find('\n', radio) - radio);
+    EXPECT_NE(radioLine.find(" 1 -> "), std::string::npos) << radioLine << ": a hit below 99900";
+    EXPECT_NE(lines.find(" event 17 2147483647 -> "), std::string::npos) << lines.substr(0, 3000);
+    EXPECT_NE(lines.find("camera viewport 0 mode 4"), std::string::npos);
 }
 
 }  // namespace playercamerademotest

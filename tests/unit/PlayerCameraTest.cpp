@@ -4,6 +4,7 @@
 // count, the peeks and the keyhole view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,12 +19,15 @@
 #include "objects/HLOVehicle.h"
 #include "objects/PlayerViewStandIn.h"
 #include "objects/TestUnit.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/script/ScriptRows.h"
 #include "shell/FrameRender.h"
 #include "shell/GamePause.h"
 #include "world/EnvInstance.h"
+#include "world/Sky.h"
+#include "objects/WeaponStats.h"
 
 namespace playercameratest {
 
@@ -695,6 +699,161 @@ TEST_F(PlayerCameraTest, TheHeadViewStaysPutWhileIdleAndAveragesTheLastSixteenHe
     // Entering the head view again empties the history.
     camera.SetMode(PLAYER_CAMERA_HEAD);
     EXPECT_EQ(camera.headHistory.m_filled, 0);
+}
+
+// ---- The head view and aiming --------------------------------------------------------------
+
+// The level's events 16 and 17 as a level module would see them.
+std::vector<std::vector<int32_t>> g_itemEvents;
+int KeepItemEvents(int code, int* block) {
+    if (code == 16) g_itemEvents.push_back({code, block[0], block[1], block[2], block[3], block[4]});
+    if (code == 17) g_itemEvents.push_back({code, block[0]});
+    return 1;
+}
+LevelFuncs g_itemLevel{nullptr, nullptr, &KeepItemEvents, nullptr, nullptr, nullptr};
+
+TEST_F(PlayerCameraTest, TheRadioAndTheDesignatorReportWhatTheyAimAtOnce) {
+    static int32_t itemType = 10;
+    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return itemType; };
+    CLocalPlayer& player = g_localPlayers[0];
+    player.camera = &Following();
+    player.controlledUnit = soldier_.get();
+    LevelFuncs* const savedLevel = g_pLevelTable;
+    g_pLevelTable = &g_itemLevel;
+    g_itemEvents.clear();
+    player.EnterHeadView();
+    ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
+    // Looking straight down from 300 above the floor: the floor is hit 300 away.
+    manager_->SetCameraPosition(FVEC3{100.0f, 300.0f, 100.0f}, cameraId_);
+    manager_->SetCameraAngles(FVEC3{90.0f, 0.0f, 0.0f}, cameraId_);
+    FVEC3 down;
+    AnglesToDirection(FVEC3{90.0f, 0.0f, 0.0f}, down);
+    ASSERT_LT(down.y, -0.99f);
+    CSky sky(nullptr);
+    sky.SetDefaultFogDistances(1000.0f, 5000.0f);
+    player.UpdateAimRay();
+    // Without a sky there is no far distance: nothing is cast.
+    EXPECT_FLOAT_EQ(player.aimDistance, 99900.0f);
+    player.UseHeadViewItem();
+    player.UseHeadViewItem();
+    ASSERT_EQ(g_itemEvents.size(), 1u) << "once per item";
+    EXPECT_EQ(g_itemEvents[0][0], 16);
+    EXPECT_EQ(g_itemEvents[0][1], 0x7FFFFFFF);
+    EXPECT_EQ(g_itemEvents[0][5], 0) << "no hit";
+
+    itemType = 18;
+    player.itemUsed = 0;
+    player.UseHeadViewItem();
+    ASSERT_EQ(g_itemEvents.size(), 2u);
+    EXPECT_EQ(g_itemEvents[1], (std::vector<int32_t>{17, 0x7FFFFFFF}));
+    g_pLevelTable = savedLevel;
+    player.RestoreNormalView(1);
+    player = CLocalPlayer{};
+}
+
+TEST_F(PlayerCameraTest, LeavingTheHeadViewKeepsTheAimHeightAndRestoresTheCamera) {
+    CLocalPlayer& player = g_localPlayers[0];
+    player.camera = &Following();
+    player.controlledUnit = soldier_.get();
+    player.EnterHeadView();
+    EXPECT_EQ(player.idleState, 1);
+    EXPECT_NE(soldier_->Instance->flags & INSTF_NOCOLLIDE, 0u) << "the body is out of the eyes' way";
+    manager_->SetCameraFov(20.0f, cameraId_);
+    player.viewAngles = FVEC3{20.0f, 5.0f, 0.0f};
+    player.headViewRequest = 1;
+    player.LeaveHeadView();
+    EXPECT_EQ(player.headViewRequest, 0);
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << "back to the mode before";
+    EXPECT_FLOAT_EQ(player.aimPitch, 0.5f);
+    EXPECT_FLOAT_EQ(player.viewAngles.x, 0.0f);
+    EXPECT_FLOAT_EQ(manager_->GetCameraFov(cameraId_), 60.0f);
+    EXPECT_EQ(soldier_->Instance->flags & INSTF_NOCOLLIDE, 0u);
+    EXPECT_EQ(player.idleState, 0);
+    player = CLocalPlayer{};
+}
+
+TEST_F(PlayerCameraTest, TheSoldiersStateOrSeatForcesTheHeadViewOff) {
+    CLocalPlayer& player = g_localPlayers[0];
+    player.controlledUnit = soldier_.get();
+    EXPECT_EQ(player.HeadViewForcedOff(), 0);
+    for (int32_t state : {107, 163, 190, 201, 205, 343, 144}) {
+        soldier_->MovementState = state;
+        EXPECT_EQ(player.HeadViewForcedOff(), 1) << state;
+    }
+    soldier_->MovementState = 3;
+    auto car = MakeVehicle(*env_, soldierBox_, yard_, PROP_WHEELS);
+    soldier_->Vehicle = car.get();
+    static int32_t role = 2;
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
+    role = 2;
+    EXPECT_EQ(player.HeadViewForcedOff(), 1) << "a passenger";
+    player.camera = &Following();
+    player.EnterHeadView();
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << "the passenger's head view is refused";
+    role = 1;
+    EXPECT_EQ(player.HeadViewForcedOff(), 0) << "the gunner";
+    soldier_->Vehicle = nullptr;
+    player = CLocalPlayer{};
+}
+
+TEST_F(PlayerCameraTest, AStillAimLetsTheSwayFallToItsBaseAndMovingRaisesIt) {
+    CLocalPlayer& player = g_localPlayers[0];
+    player.controlledUnit = soldier_.get();
+    player.steadinessTime = 0xFFFFFFFFu;  // as the head view begins: fully unsteady
+    player.swayTime = GameMilliseconds();
+    auto peak = [&](int frames, float motion) {
+        float most = 0.0f;
+        for (int i = 0; i < frames; ++i) {
+            clock_.AdvanceMs(20);
+            player.UpdateSway(motion);
+            most = std::max(most, Vec3Length(player.swayOffset));
+        }
+        return most;
+    };
+    peak(50, 0.0f);
+    const float fatigue = static_cast<float>(player.steadinessTime - GameMilliseconds()) / 3000.0f;
+    EXPECT_NEAR(fatigue, 1.0f - 1.0f / 3.0f, 0.02f) << "a second of stillness: a third of the hold gone";
+    peak(150, 0.0f);  // past the 3000 ms hold
+    EXPECT_EQ(player.steadinessTime, GameMilliseconds()) << "steady";
+    peak(300, 0.0f);  // the spring settles
+    const float still = peak(200, 0.0f);
+    EXPECT_LT(still, 0.3f) << "within the base amplitude 0.3";
+    const float moving = peak(200, 1.0f);
+    EXPECT_GT(moving, 2.0f) << "a moving aim tires the soldier again";
+    EXPECT_TRUE(IsFinite(player.swayOffset));
+    player = CLocalPlayer{};
+}
+
+TEST_F(PlayerCameraTest, AZoomRangeComesFromTheWeaponsBytesAndABadOneChangesNothing) {
+    CLocalPlayer& player = g_localPlayers[0];
+    player.controlledUnit = soldier_.get();
+    EXPECT_FLOAT_EQ(player.GetZoomRange().narrowest, 1.0f);
+    EXPECT_FLOAT_EQ(player.GetZoomRange().widest, 60.0f);
+    WeaponStat rifle;
+    rifle.weaponClass = 2;
+    rifle.minFOV = 10;
+    rifle.fieldOfView = 40;
+    soldier_->HeldWeapon = &rifle;
+    player.camera = &Following();
+    player.EnterHeadView();
+    EXPECT_FLOAT_EQ(manager_->GetCameraFov(cameraId_), 40.0f);
+    std::vector<float> steps;
+    for (int i = 0; i < 5; ++i) {
+        steps.push_back(manager_->GetCameraFov(cameraId_));
+        player.UpdateZoom(1, 0, 0);
+    }
+    EXPECT_EQ(steps, (std::vector<float>{40.0f, 30.0f, 20.0f, 10.0f, 40.0f}));
+    for (int i = 0; i < 5; ++i) player.UpdateZoom(0, 1, 0);
+    EXPECT_FLOAT_EQ(manager_->GetCameraFov(cameraId_), 10.0f) << "the wheel stops at the narrowest";
+    for (int i = 0; i < 5; ++i) player.UpdateZoom(0, 0, 1);
+    EXPECT_FLOAT_EQ(manager_->GetCameraFov(cameraId_), 40.0f) << "and at the widest";
+    // A range whose narrowest view is wider than its widest keeps the zoom.
+    rifle.minFOV = 50;
+    player.UpdateZoom(1, 0, 0);
+    EXPECT_FLOAT_EQ(manager_->GetCameraFov(cameraId_), 40.0f);
+    soldier_->HeldWeapon = nullptr;
+    player.RestoreNormalView(1);
+    player = CLocalPlayer{};
 }
 
 }  // namespace playercameratest
