@@ -15,6 +15,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerCameraDebug.h"
+#include "player/WeaponSight.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -175,6 +176,7 @@ void CLocalPlayer::RestoreNormalView(int retarget) {
     using namespace headview;
     if (camera != nullptr) camera->SetMode(camera->previousMode);
     idleState = 0;
+    if (aimPoint.x != 0.0f || aimPoint.y != 0.0f || aimPoint.z != 0.0f) setSightAimPoint(aimPoint);
     if (controlledUnit != nullptr && controlledUnit->Instance != nullptr) controlledUnit->Instance->SetCollidable(1, 0);
     if (retarget && camera != nullptr) camera->SetTarget(controlledUnit);
     SetCameraFov(*this, kNormalFov);
@@ -223,6 +225,7 @@ void CLocalPlayer::UpdateAimRay() {
     if (unit == nullptr || camera == nullptr || camera->mode != PLAYER_CAMERA_HEAD || g_pCameraManager == nullptr) {
         aimPoint = FVEC3{};
         groundAimPoint = FVEC3{};
+        clearSight();
         return;
     }
     const FVEC3 start = g_pCameraManager->GetCameraPosition(camera->camera);

@@ -10,6 +10,7 @@
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerHUDStandIn.h"
+#include "player/WeaponSight.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
 #include "media/camera/CameraManager.h"
@@ -107,6 +108,8 @@ void renderViewportWorld(int32_t viewport) {
     ServiceTrace("RenderViewportWorld %d", viewport);
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
+        // Local player 0's weapon sight, in the first viewport only, over the scene.
+        if (viewport == 0 && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
     }
     if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GroundWorldSupport.h"
@@ -22,6 +23,10 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/WeaponSight.h"
+#include "render/RenderCamera.h"
+#include "render/RenderDevice.h"
+#include "Core/ServiceTrace.h"
 #include "player/script/ScriptRows.h"
 #include "shell/FrameRender.h"
 #include "shell/GamePause.h"
@@ -854,6 +859,186 @@ TEST_F(PlayerCameraTest, AZoomRangeComesFromTheWeaponsBytesAndABadOneChangesNoth
     soldier_->HeldWeapon = nullptr;
     player.RestoreNormalView(1);
     player = CLocalPlayer{};
+}
+
+// ---- The weapon sight ---------------------------------------------------------------------
+
+class WeaponSightTest : public PlayerCameraTest {
+protected:
+    void SetUp() override {
+        PlayerCameraTest::SetUp();
+        savedDevice_ = g_pRenderDevice;
+        g_pRenderDevice = device_.device.get();
+        savedReal_ = g_pRealClock;
+        g_pRealClock = &real_;
+        real_.AdvanceMs(20);
+        g_weaponSight = WeaponSightState{};
+        view_.SetProjection(60.0f, 1.0f, 10000.0f);
+        CLocalPlayer& player = g_localPlayers[0];
+        player.camera = &Following();
+        player.controlledUnit = soldier_.get();
+        rifle_.weaponClass = 2;
+        soldier_->HeldWeapon = &rifle_;
+        soldier_->UpperBodyState = 1;  // aiming
+        ServiceTraceStart();
+    }
+    void TearDown() override {
+        ServiceTraceStop();
+        soldier_->HeldWeapon = nullptr;
+        g_localPlayers[0] = CLocalPlayer{};
+        g_weaponSight = WeaponSightState{};
+        g_pRealClock = savedReal_;
+        g_pRenderDevice = savedDevice_;
+        PlayerCameraTest::TearDown();
+    }
+    // One drawn frame: the real clock steps, the aim ray supplies the point, the sight is drawn.
+    void Frame(const FVEC3* aim) {
+        real_.AdvanceMs(20);
+        clock_.AdvanceMs(20);
+        if (aim != nullptr) setSightAimPoint(*aim);
+        drawWeaponSight(g_localPlayers[0], view_);
+    }
+    std::vector<std::string> SightLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ServiceTraceLines())
+            if (line.rfind("Sight", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    CRenderDevice* savedDevice_ = nullptr;
+    CClock* savedReal_ = nullptr;
+    CHandTimeSource realSource_;
+    CClock real_{&realSource_};
+    CRenderCamera view_;
+    WeaponStat rifle_;
+};
+
+TEST_F(WeaponSightTest, TheCrossClosesWithTheSoldiersSteadiness) {
+    struct Case {
+        int32_t moveMode;
+        bool moved;
+        float target;
+    };
+    const Case cases[] = {{MOVE_CRAWL, false, 0.8f}, {MOVE_RUN, true, 0.15f}, {MOVE_KNEEL, true, 0.3f}, {9, true, 1.0f}};
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    for (const Case& c : cases) {
+        soldier_->MoveMode = c.moveMode;
+        soldier_->Flags = c.moved ? HLOF_MOVED : 0u;
+        for (int i = 0; i < 100; ++i) Frame(&aim);
+        EXPECT_FLOAT_EQ(g_weaponSight.steadinessTarget, c.target) << c.moveMode;
+        EXPECT_NEAR(g_weaponSight.steadiness, c.target, 0.026f) << "reached within the dead zone";
+    }
+    EXPECT_EQ(SightBarLength(0.15f), 2);
+    EXPECT_EQ(SightBarLength(1.0f), 17);
+    ServiceTraceStart();
+    g_weaponSight.steadiness = 0.15f;
+    Frame(&aim);
+    EXPECT_GE(ServiceTraceFind("Sight cross 2"), 0) << "a running soldier's bars are 2 pixels";
+}
+
+TEST_F(WeaponSightTest, TheScreenPointSnapsForNineFramesAndEasesFromTheTenth) {
+    FVEC3 projected;
+    for (int frame = 1; frame <= 10; ++frame) {
+        // The aim point moves each frame.
+        const FVEC3 aim{-200.0f + 30.0f * frame, 100.0f, 800.0f};
+        Frame(&aim);
+        view_.ProjectToScreen(aim, projected);
+        const bool snapped = g_weaponSight.screenX == projected.x && g_weaponSight.screenY == projected.y;
+        EXPECT_EQ(snapped, frame <= 9) << "frame " << frame;
+        EXPECT_NEAR(g_weaponSight.screenDepth, projected.z * 0.995f, 1e-5f);
+    }
+    // A gap of a frame starts the spell again.
+    clearSight();
+    real_.AdvanceMs(20);
+    const FVEC3 aim{100.0f, 100.0f, 800.0f};
+    Frame(&aim);
+    view_.ProjectToScreen(aim, projected);
+    EXPECT_EQ(g_weaponSight.screenX, projected.x);
+}
+
+TEST_F(WeaponSightTest, EachWeaponClassDrawsItsOwnReticleAndTheStatesComeBack) {
+    struct Case {
+        int32_t weaponClass;  // -1: no weapon, the item type below
+        int32_t itemType;
+        int32_t idle;         // 1: the head view
+        const char* first;    // the first sight line, null for nothing
+    };
+    const Case cases[] = {
+        {2, -1, 1, "Sight sniper scope"},     {2, -1, 0, "Sight cross"},       {5, -1, 1, "Sight launcher scope"},
+        {5, -1, 0, nullptr},                  {7, -1, 1, "Sight throw mark"},  {15, -1, 1, "Sight throw mark"},
+        {0, -1, 1, "Sight sprite 96"},        {0, -1, 0, "Sight cross"},       {-1, 16, 1, "Sight mask 26"},
+        {-1, 16, 0, nullptr},                 {-1, 10, 1, "Sight sprite 96"},  {-1, 18, 0, "Sight cross"},
+    };
+    static int32_t itemType = -1;
+    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return itemType; };
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    CRenderDevice& device = *g_pRenderDevice;
+    for (const Case& c : cases) {
+        rifle_.weaponClass = c.weaponClass;
+        soldier_->HeldWeapon = c.weaponClass >= 0 ? &rifle_ : nullptr;
+        itemType = c.itemType;
+        g_localPlayers[0].idleState = c.idle;
+        device.SetLighting(1);
+        device.SetZWriteEnable(1);
+        device.SetZEnable(1);
+        device.SetShaderMode(0);
+        ServiceTraceStart();
+        Frame(&aim);
+        const std::vector<std::string> lines = SightLines();
+        if (c.first == nullptr) {
+            EXPECT_TRUE(lines.empty()) << c.weaponClass << " " << c.itemType << " " << lines.front();
+        } else {
+            ASSERT_FALSE(lines.empty()) << c.weaponClass << " " << c.itemType;
+            EXPECT_EQ(lines.front().rfind(c.first, 0), 0u) << c.weaponClass << " " << c.itemType << ": " << lines.front();
+        }
+        if (c.itemType != 16) {
+            EXPECT_EQ(device.SetLighting(1), 1u) << "lighting given back";
+            EXPECT_EQ(device.SetZWriteEnable(1), 1u);
+            EXPECT_EQ(device.SetZEnable(1), 1u);
+            EXPECT_EQ(device.SetShaderMode(0), 0);
+        }
+    }
+}
+
+TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedView) {
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    CPlayerCamera& camera = *g_localPlayers[0].camera;
+    struct Case {
+        const char* what;
+        void (*set)(CPlayerCamera&);
+        void (*reset)(CPlayerCamera&);
+    };
+    const Case cases[] = {
+        {"peek back", [](CPlayerCamera& c) { c.peekState = PEEK_BACK; }, [](CPlayerCamera& c) { c.peekState = PEEK_NONE; }},
+        {"keyhole", [](CPlayerCamera&) { g_keyholeView = 1; }, [](CPlayerCamera&) { g_keyholeView = 0; }},
+        {"fixed", [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FREE; }, [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FOLLOW; }},
+    };
+    for (const Case& c : cases) {
+        c.set(camera);
+        ServiceTraceStart();
+        Frame(&aim);
+        EXPECT_TRUE(SightLines().empty()) << c.what;
+        c.reset(camera);
+    }
+    ServiceTraceStart();
+    Frame(&aim);
+    EXPECT_FALSE(SightLines().empty()) << "drawn otherwise";
+}
+
+TEST_F(WeaponSightTest, TheRearGunIsScopedInTheHeadViewAtIdleStateZero) {
+    rifle_.weaponClass = 4;
+    char name[] = "WELLINGTON_REAR_GUN";
+    rifle_.name = name;
+    g_localPlayers[0].idleState = 0;
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    Frame(&aim);
+    EXPECT_LT(ServiceTraceFind("Sight sprite 96"), 0) << "not in the head view: the cross";
+    g_localPlayers[0].camera->mode = PLAYER_CAMERA_HEAD;
+    ServiceTraceStart();
+    Frame(&aim);
+    EXPECT_GE(ServiceTraceFind("Sight sprite 96"), 0);
+    g_localPlayers[0].camera->mode = PLAYER_CAMERA_FOLLOW;
+    rifle_.name = nullptr;
 }
 
 }  // namespace playercameratest
