@@ -18,6 +18,9 @@
 #include "OsTestSupport.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLO.h"
+#include "objects/HLOManager.h"
+#include "objects/Stats.h"
+#include "shell/FrameRender.h"
 #include "platform/os/Os.h"
 #include "objects/HLOGrunt.h"
 #include "objects/PlayerViewStandIn.h"
@@ -137,13 +140,13 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     ASSERT_NE(sky, nullptr);
     const float far = sky->GetDefaultFogFar();
 
-    // A sniper rifle zooming 10 to 40.
-    WeaponStat rifle;
-    rifle.weaponClass = 2;
-    rifle.minFOV = 10;
-    rifle.fieldOfView = 40;
+    // The demo's sniper rifle zooms 10 to 40.
+    const WeaponStat* const rifle = FindWeaponStat("SniperRifle");
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_EQ(rifle->minFOV, 10);
+    ASSERT_EQ(rifle->fieldOfView, 40);
     const WeaponStat* const held = soldier->HeldWeapon;
-    soldier->HeldWeapon = &rifle;
+    soldier->HeldWeapon = rifle;
     player.EnterHeadView();
     RunFrames(2);
     ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
@@ -190,6 +193,42 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     EXPECT_NE(radioLine.find(" 1 -> "), std::string::npos) << radioLine << ": a hit below 99900";
     EXPECT_NE(lines.find(" event 17 2147483647 -> "), std::string::npos) << lines.substr(0, 3000);
     EXPECT_NE(lines.find("camera viewport 0 mode 4"), std::string::npos);
+}
+
+// The keyhole view in the running frame: the overlay is drawn while the view runs and not after
+// the door opens. The door answers come from the view queries (the doors' own come with them).
+TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLO* door = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_DOOR, [&](CHLO* hlo) {
+        if (door == nullptr) door = hlo;
+        return 0;
+    });
+    ASSERT_NE(door, nullptr) << "the demo level has a door";
+    static int closed = 1;
+    closed = 1;
+    g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
+    camera->peekState = PEEK_UP;
+    camera->StartKeyholeView(door);
+    ServiceTraceStart();
+    demolevelfiles::RunSteppedFrames(3, 20);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_KEYHOLE);
+    EXPECT_EQ(g_keyholeView, 1);
+    EXPECT_GE(ServiceTraceFind("DrawKeyhole"), 0) << "the overlay is drawn";
+    EXPECT_GE(ServiceTraceFind("HidePlayerInstance 0"), 0) << "the body is hidden from the keyhole's eye";
+    closed = 0;
+    demolevelfiles::RunSteppedFrames(1, 20);
+    ServiceTraceStart();
+    demolevelfiles::RunSteppedFrames(2, 20);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(g_keyholeView, 0);
+    EXPECT_EQ(ServiceTraceFind("DrawKeyhole"), -1) << "not after the door opened";
+    ServiceTraceStop();
+    g_playerViewQueries = PlayerViewQueries{};
 }
 
 }  // namespace playercamerademotest
