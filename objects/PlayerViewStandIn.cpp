@@ -155,3 +155,8 @@ int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest
     if (soldier != nullptr && g_playerViewQueries.binocularZoom) return g_playerViewQueries.binocularZoom(soldier, narrowest, widest);
     return 0;
 }
+
+int GruntCurrentItemInUse(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.currentItemInUse) return g_playerViewQueries.currentItemInUse(soldier);
+    return 0;
+}

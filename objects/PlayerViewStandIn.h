@@ -36,6 +36,7 @@ struct PlayerViewQueries {
     int (*doorIsBehind)(const CHLO* door, const CHLO* soldier) = nullptr;
     int32_t (*currentItemType)(const CHLOGrunt* soldier) = nullptr;
     int (*binocularZoom)(const CHLOGrunt* soldier, float* narrowest, float* widest) = nullptr;
+    int (*currentItemInUse)(const CHLOGrunt* soldier) = nullptr;
 };
 extern PlayerViewQueries g_playerViewQueries;
 
@@ -78,3 +79,5 @@ void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state);
 // goggles, 18 laser designator), -1 without one; and the binoculars' zoom range (0 without).
 int32_t GruntCurrentItemType(const CHLOGrunt* soldier);
 int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest);
+// Whether the soldier's current item is in use (0 until the items say).
+int GruntCurrentItemInUse(const CHLOGrunt* soldier);

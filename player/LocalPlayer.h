@@ -149,6 +149,9 @@ public:
     void UseHeadViewItem();
     // The aim ray from camera 0 along its look: target, hit position and distance, aim point.
     void UpdateAimRay();
+    // The view dispatcher of the frame: the head-view toggle and what forces it off, the zoom,
+    // entering, keeping or leaving the head view, the normal view's head look, the aim ray.
+    void UpdateView();
 
     int32_t headViewRequest = 0;
     int32_t idleState = 0;  // 0 normal, 1 head view, 2 idle after a takeover or a script

@@ -7,6 +7,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/InputState.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/PlayerViewStandIn.h"
@@ -37,6 +38,13 @@ constexpr int32_t kItemRadio = 10;
 constexpr int32_t kItemBinoculars = 16;
 constexpr int32_t kItemDesignator = 18;
 constexpr int32_t kLongRangeClass = 2;
+constexpr int32_t kItemNightVision = 17;
+constexpr float kNormalLook = 40.0f;
+// Controls of the head view.
+constexpr int32_t kControlHeadToggle = 17;
+constexpr int32_t kControlZoomIn = 20;
+constexpr int32_t kControlZoomOut = 21;
+constexpr int32_t kControlZoomNext = 22;
 // Movement states that take the eyes away from the head view.
 constexpr int32_t kHeadViewOffStates[] = {107, 163, 190, 201, 205, 343};
 
@@ -251,4 +259,38 @@ void CLocalPlayer::UpdateAimRay() {
     aimTarget = hit.owner;
     aimDistance = Vec3Length(Vec3Sub(point, start));
     aimPoint = Vec3Sub(point, Vec3Scale(direction, kPullBack));
+}
+
+void CLocalPlayer::UpdateView() {
+    using namespace headview;
+    CHLO* const unit = controlledUnit;
+    CHLOUnit* const person = dynamic_cast<CHLOUnit*>(unit);
+    if (unit == nullptr || (person != nullptr && person->Life <= 0.0f)) return;
+    CHLOGrunt* const soldier = AsGrunt(unit);
+    // The head toggle, then what forces the request off.
+    if (active && (GetControlState(kControlHeadToggle) & CONTROL_PRESSED) != 0) headViewRequest = headViewRequest ? 0 : 1;
+    if (HeadViewForcedOff()) headViewRequest = 0;
+    const int wheel = g_Input.rawMouse.z;
+    UpdateZoom((GetControlState(kControlZoomNext) & CONTROL_PRESSED) != 0,
+               (GetControlState(kControlZoomIn) & CONTROL_PRESSED) != 0 || wheel > 0,
+               (GetControlState(kControlZoomOut) & CONTROL_PRESSED) != 0 || wheel < 0);
+    const int32_t item = GruntCurrentItemType(soldier);
+    const bool lookingItem = (item == kItemBinoculars || item == kItemNightVision) && GruntCurrentItemInUse(soldier);
+    const bool wanted = (headViewRequest == 1 || lookingItem) && !HeadViewForcedOff();
+    const int32_t mode = camera != nullptr ? camera->mode : 0;
+    if (mode == PLAYER_CAMERA_FOLLOW && wanted) {
+        EnterHeadView();
+    } else if (mode == PLAYER_CAMERA_HEAD) {
+        if (wanted) {
+            if (GruntCurrentItemInUse(soldier)) UseHeadViewItem();
+        } else {
+            RestoreNormalView(1);
+        }
+    } else if (person != nullptr) {
+        // The normal view: the aim turns the head.
+        const FVEC3 look{aimPitch * kNormalLook + person->BaseRotation.x, aimYaw * kNormalLook + person->BaseRotation.y,
+                         person->BaseRotation.z};
+        person->SetDesiredHeadRotation(&look);
+    }
+    UpdateAimRay();
 }

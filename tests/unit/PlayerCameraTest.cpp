@@ -861,6 +861,38 @@ TEST_F(PlayerCameraTest, AZoomRangeComesFromTheWeaponsBytesAndABadOneChangesNoth
     player = CLocalPlayer{};
 }
 
+TEST_F(PlayerCameraTest, TheViewDispatcherTogglesTheHeadViewAndTheSoldiersStatesForceItOff) {
+    CLocalPlayer& player = g_localPlayers[0];
+    player.camera = &Following();
+    player.controlledUnit = soldier_.get();
+    player.active = 1;
+    // The normal view: the aim turns the head 40 degrees a full input.
+    player.aimPitch = 0.5f;
+    player.UpdateView();
+    EXPECT_FLOAT_EQ(soldier_->DesiredHeadRotation.x, 20.0f);
+    player.aimPitch = 0.0f;
+    // HEAD_TOGGLE pressed enters the head view; each forcing state takes it away again.
+    for (int32_t state : {107, 163, 190, 201, 205, 343}) {
+        soldier_->MovementState = 3;
+        player.controlState[17] = CONTROL_PRESSED;
+        player.UpdateView();
+        player.controlState[17] = CONTROL_IDLE;
+        ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD) << state;
+        EXPECT_EQ(player.headViewRequest, 1);
+        soldier_->MovementState = state;
+        player.UpdateView();
+        EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << state;
+        EXPECT_EQ(player.headViewRequest, 0) << state;
+    }
+    // A dead soldier's view is left alone.
+    soldier_->MovementState = 3;
+    soldier_->Life = 0.0f;
+    player.controlState[17] = CONTROL_PRESSED;
+    player.UpdateView();
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
+    player = CLocalPlayer{};
+}
+
 // ---- The weapon sight ---------------------------------------------------------------------
 
 class WeaponSightTest : public PlayerCameraTest {
