@@ -104,6 +104,18 @@ TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEac
     EXPECT_GT(eye.y, at.y) << "the chase camera stands above the soldier's feet";
     EXPECT_LE(camera->lastQueries.rays, 2);
 
+    // The same target again in follow mode re-attaches the chase camera and, for the jointed
+    // soldier, places it 50 above him at once; the tracking state stays.
+    ASSERT_NE(soldier->Instance->stateFlags & INSTS_ANIMATED, 0u) << "the demo soldier is jointed";
+    camera->reAnchor = 0;
+    camera->SetTarget(soldier);
+    const FVEC3 placed = g_pCameraManager->GetCameraPosition(camera->camera);
+    EXPECT_FLOAT_EQ(placed.x, at.x);
+    EXPECT_FLOAT_EQ(placed.y, at.y + 50.0f);
+    EXPECT_FLOAT_EQ(placed.z, at.z);
+    EXPECT_EQ(camera->reAnchor, 0);
+    RunFrames(2);
+
     // A left peek (the local player's peek control asks so each frame) leans the view out.
     const float straightX = camera->lastLookAt.x;
     camera->SetPeek(PEEK_LEFT);
