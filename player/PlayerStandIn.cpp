@@ -42,9 +42,4 @@ void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
 
 int32_t IsRouteDisplayOn() { return g_playerStandIn.routeDisplay; }
 
-int32_t LoadResourceList(const char* fileName) {
-    TraceStandInCall("player", "CLoader::Load %s", fileName ? fileName : "");
-    return g_playerStandIn.resourceListLoads;
-}
-
 void UpdateSpawnZones() { TraceStandInCall("player", "SpawnZones::Update"); }
