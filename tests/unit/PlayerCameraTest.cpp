@@ -76,6 +76,7 @@ protected:
         camera_.reset();
         second_.reset();
         soldier_.reset();
+        secondSoldier_.reset();  // before the environment frees their bodies
         g_localPlayers[0].camera = nullptr;
         g_playerViewQueries = PlayerViewQueries{};
         g_keyholeView = 0;
