@@ -128,6 +128,7 @@ TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEac
     camera->SetPeek(PEEK_NONE);
     EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
     EXPECT_EQ(StandInsInUse().find("CPlayerCamera"), std::string::npos) << StandInsInUse();
+    EXPECT_EQ(StandInsInUse().find("CCameraHistory"), std::string::npos) << StandInsInUse();
 
     EventLogReset();
     std::ifstream in(log);
