@@ -2,6 +2,7 @@
 
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
+#include "ai/nav/Router.h"
 #include "media/camera/CameraManager.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
