@@ -14,6 +14,7 @@
 #include "FileTestSupport.h"
 #include "HLOTestSupport.h"
 #include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/TestUnit.h"
@@ -416,6 +417,33 @@ TEST_F(DoorRouteTest, TheLinkTableHoldsEachPassageBothWaysAndTheFilterReadsIt) {
     EXPECT_EQ(g_pMarkerManager->GetMarker(1)->links[0].kind & kMarkerLinkThroughDoor, 0);
     EXPECT_EQ(g_pMarkerManager->GetMarker(1)->links[0].neighbour, 0) << "the link itself stays";
     EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
+}
+
+// The router with the doors' filter: a route through the door while it is free, none while it is
+// locked.
+TEST_F(DoorRouteTest, TheRouterGoesThroughAFreeDoorAndNotThroughALockedOne) {
+    CHLODoor* door = Door("Route", "DoorShut", FVEC3{0, 0, 0});
+    ASSERT_NE(door, nullptr);
+    Markers();
+    manager_->LevelStartAll();
+    BuildDoorLinks();
+    CRouter router(g_pMarkerManager->GetCount());
+    router.SetLinkFilter(&routeDoorFilter);
+    auto path = [&router] {
+        std::vector<int> markers;
+        for (const CRouteNode* n = router.GetPath(); n != nullptr && markers.size() < 10; n = n->parent)
+            markers.push_back(n->marker);
+        return markers;
+    };
+    EXPECT_EQ(router.Search(0, 2, 1), ROUTE_FOUND);
+    EXPECT_EQ(path(), (std::vector<int>{0, 1, 2})) << "through the door";
+    door->Lock();
+    Wait(1);
+    EXPECT_NE(router.Search(0, 2, 1), ROUTE_FOUND) << "locked";
+    for (int marker : path()) EXPECT_NE(marker, 1) << "nothing beyond the locked door";
+    door->Unlock();
+    Wait(1);
+    EXPECT_EQ(router.Search(0, 2, 1), ROUTE_FOUND);
 }
 
 TEST_F(DoorRouteTest, MoreLinksThanTheTableHoldsAreReportedAndNotRecorded) {
