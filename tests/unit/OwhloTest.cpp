@@ -50,7 +50,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
+    // 27 of the world's own and the 20 birds the level's set-up puts in the yard.
+    for (const char* line : {"level Demo: 47 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -208,13 +209,13 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
     std::filesystem::remove(path);
 }
 
-// The waypoints of the "WaypointReached" events of one unit, in order.
+// The waypoints of the "WaypointReached" events of one unit (-1: of any), in order.
 std::vector<int> WaypointsReached(const std::string& out, int unit) {
     std::vector<int> reached;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         int frame = 0, who = 0, waypoint = 0;
-        if (std::sscanf(line.c_str(), "frame %d event 10 WaypointReached %d %d", &frame, &who, &waypoint) == 3 && who == unit)
+        if (std::sscanf(line.c_str(), "frame %d event 10 WaypointReached %d %d", &frame, &who, &waypoint) == 3 && (unit == -1 || who == unit))
             reached.push_back(waypoint);
     }
     return reached;
@@ -230,15 +231,16 @@ std::string StateAt(const std::string& out, int frame, const std::string& name) 
 TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChainToItsEnd) {
     const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
     int status = -1;
-    // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts: seed 1 keeps
-    // to the loop, seed 2 goes through room C (Y4, Y5) on its second round.
-    const std::string first = RunScenario(scenario, " --seed 1", status);
+    // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts (the yard's
+    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes through room C (Y4, Y5) on
+    // its first round.
+    const std::string first = RunScenario(scenario, " --seed 2", status);
     ASSERT_EQ(status, 0) << first;
     EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
-    const std::string second = RunScenario(scenario, " --seed 2", status);
+    const std::string second = RunScenario(scenario, " --seed 3", status);
     ASSERT_EQ(status, 0) << second;
-    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 4, 5, 3, 0, 1})) << second;
-    EXPECT_EQ(RunScenario(scenario, " --seed 2", status), second) << "the same seed, the same patrol";
+    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 4, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
+    EXPECT_EQ(RunScenario(scenario, " --seed 3", status), second) << "the same seed, the same patrol";
     // The open chain: 10 at Y6, Y7 and Y8, then 11 once, and the unit holds at Y8.
     EXPECT_EQ(WaypointsReached(first, 41), (std::vector<int>{6, 7, 8}));
     const size_t end = first.find("event 10 WaypointReached 41 8\n");
@@ -285,7 +287,9 @@ TEST_F(OwhloTest, CrowdKeepsTheGuardsApartNearThePlayer) {
         for (size_t b = a + 1; b < at.size(); ++b)
             nearest = std::min(nearest, std::hypot(at[a].first - at[b].first, at[a].second - at[b].second));
     EXPECT_GT(nearest, 30.0f) << out;
-    EXPECT_GE(WaypointsReached(out, 51).size() + WaypointsReached(out, 52).size(), 1u) << "some reach Y8";
+    // Only the guards are sent anywhere; the crowd's identifiers follow the level's own objects.
+    const std::vector<int> reached = WaypointsReached(out, -1);
+    EXPECT_GE(std::count(reached.begin(), reached.end(), 8), 1) << "some reach Y8";
 }
 
 TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
