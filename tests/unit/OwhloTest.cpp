@@ -144,17 +144,22 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
                              "frame 231 PatrolGuard plays SHOTGUN_DEATH_FORWARD\n",
                              "frame 245 PatrolGuard state 31 (no animation)\n"})
         EXPECT_NE(guards.find(line), std::string::npos) << line << "\n" << guards;
-    // Facing the hut: 335 degrees, turned left from 90.
-    EXPECT_NE(guards.find("frame 120 PatrolGuard active at -300.00 1.52 -600.00 turn 0.00 335.43 0.00"), std::string::npos)
+    // Walked east along the yard's ground towards Y1 through the movement step, then facing the
+    // hut: 331 degrees from where it stopped, turned left from 90.
+    EXPECT_NE(guards.find("frame 40 PatrolGuard active at -243.32 0.99 -600.00 turn 0.00 90.00 0.00"), std::string::npos)
+        << guards;
+    EXPECT_NE(guards.find("frame 120 PatrolGuard active at -188.80 1.21 -599.88 turn 0.00 330.62 0.00"), std::string::npos)
         << guards;
     const std::string player = RunScenario(SourceDir() + "/data/objects/scenarios/player-turns.scn", "", status);
     ASSERT_EQ(status, 0) << player;
-    // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame.
+    // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame. Forward, the soldier in
+    // running mode walks on and the automatic run rule takes it into the run in the same frame; it
+    // runs over the yard's ground and stands again when the stick is let go.
     for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
-                             "frame 31 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n",
-                             "frame 75 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 297.00 0.00",
-                             "frame 92 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
-                             "frame 111 PlayerSoldier plays STANDING_TURN_LEFT_WITH_PISTOL\n"})
+                             "frame 31 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
+                             "frame 75 PlayerSoldier active at -233.87 0.97 -592.65 turn 0.00 297.00 0.00",
+                             "frame 91 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
+                             "frame 110 PlayerSoldier state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n"})
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
 }
 
