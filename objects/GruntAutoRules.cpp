@@ -64,7 +64,7 @@ bool CHLOGrunt::AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotatio
     switch (rule) {
     case 0: {
         const bool ended = (UnitStateFlags & UNITF_ANIMSTARTED) != 0 &&
-                           ((anim != nullptr && anim->IsLayerPlaying(0) == 0) || (UnitStateFlags & UNITF_STRAFING) != 0);
+                           ((anim == nullptr || anim->IsLayerPlaying(0) == 0) || (UnitStateFlags & UNITF_STRAFING) != 0);
         if (!ended) return false;
         return CompleteState(position, rotation, stop, startNow);
     }
@@ -167,7 +167,7 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     case 95:
     case 96:
         for (const LeapRow& leap : kLeaps)
-            if (leap.state == s) LeapAlongFacing(leap.horizontal, leap.vertical);
+            if (leap.state == s) LeapAlongFacing(leap.horizontal, leap.vertical, rotation->y);
         break;
     case 107: case 163: case 201: case 205: case 343: case 190:
         GruntFlags2 |= GRUNTF2_SEATED;

@@ -318,6 +318,7 @@ void CHLOGrunt::LandingCallback(int kind, float impact)
 {
     using namespace gruntmovestep;
     if (kind != 1 || !(impact > 0.0f)) return;
+    LastLanding = impact;
     if (IsPlayerSide() && g_playerSideVulnerable == 0) return;
     if (CanTakeDamage() == 0 || Destructible == 0) return;
     FVEC3 here;
@@ -736,11 +737,9 @@ void CHLOGrunt::LandingImpact(float speed)
     }
 }
 
-void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical)
+void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
 {
-    FVEC3 rotation;
-    GetRotation(&rotation);
-    const FVEC3 f = gruntmovestep::Facing(rotation.y);
+    const FVEC3 f = gruntmovestep::Facing(yaw);
     Probe.SetVelocity(FVEC3{f.x * horizontal, vertical, f.z * horizontal});
     LastLeap[0] = horizontal;
     LastLeap[1] = vertical;

@@ -45,3 +45,7 @@ struct FootstepLog {
     void Clear() { *this = FootstepLog{}; }
 };
 extern FootstepLog g_footsteps;
+
+// The idle fidget's action for a weapon stance (1: the rifle's table, else the pistol's) and a
+// draw 0..15.
+int32_t FidgetAction(int32_t stance, int32_t draw);

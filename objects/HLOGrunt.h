@@ -185,8 +185,8 @@ public:
     // Keeps a climbing soldier between the ladder's ends and asks to leave at either.
     void CheckLadderEnd(FVEC3* position);
     void LandingImpact(float speed);
-    // A leap along the facing: horizontal and upward speeds in units a second.
-    void LeapAlongFacing(float horizontal, float vertical);
+    // A leap along the facing (yaw in degrees): horizontal and upward speeds in units a second.
+    void LeapAlongFacing(float horizontal, float vertical, float yaw);
     // 1 when all three ground points were found; sets the body tilt.
     int FitToGround();
     // The soldiers (of every player's active list) climbing the ladder.
@@ -415,6 +415,8 @@ public:
     int32_t KeepBody = 0;
     float SteeringAngle = 0.0f;
     float LastLeap[2] = {};
+    // The height of the last landing the probe reported.
+    float LastLanding = 0.0f;
     float BodyTilt[2] = {};
     int32_t PendingLadder = -1;
     int32_t PendingLadderEnd = 0;
