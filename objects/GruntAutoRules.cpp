@@ -148,8 +148,9 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
         position->y += kLadderTopUp;
         if (g_pEnvironment != nullptr) {
             _HITINFO hit;
+            // The probe's answer carries the floor's point in world space.
             if (g_pEnvironment->ProbeVertical(*position, kLadderTopProbe, hit, 1) != 0 && hit.instance != nullptr) {
-                *position = hit.GetWorldPoint();
+                *position = hit.hitPoint;
                 SetParentInstance(hit.instance);
                 Probe.zone = hit.instance;
             }

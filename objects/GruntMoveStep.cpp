@@ -245,7 +245,7 @@ void CHLOGrunt::MoveStep()
         Instance->SetPosition(after, 1);
     }
     const float wanted = speed * CMovementProbe::StepTime();
-    const bool blocked = ai && wanted > 0.5f && moved < wanted * 0.25f && Probe.IsOnGround() != 0;
+    const bool blocked = ai && !IsOnLadder() && wanted > 0.5f && moved < wanted * 0.25f && Probe.IsOnGround() != 0;
     BlockedTime = blocked ? BlockedTime + GameFrameTime() : 0.0f;
     const CHLOGrunt* playersStrangler = nullptr;
     for (const CLocalPlayer& player : g_localPlayers)
