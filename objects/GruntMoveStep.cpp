@@ -410,6 +410,8 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
         } else {
             SetAction(1, HOLD_POSITION);
             MoveInfo.ClearRoute();
+            const FVEC3 destination = Destination;
+            MoveTo(&destination, 0xFFFF, 0);
         }
         break;
     case TURN_ON_SPOT_TO_FACE_POSITION:
@@ -594,6 +596,7 @@ void CHLOGrunt::GetMoveDirection(float* speed, FVEC3* direction, const FVEC3& ro
     if ((GruntFlags2 & GRUNTF2_POSTUREPENDING) != 0) {
         const CAnimInstance* anim = GetAnimInstance();
         const bool finished = anim == nullptr || anim->IsLayerPlaying(0) == 0;
+        // Going down to crouch, or standing up, the body moves along its facing.
         float z = 0.0f;
         if (MovementState == 17 && finished) {
             z = -1.0f;
@@ -602,9 +605,12 @@ void CHLOGrunt::GetMoveDirection(float* speed, FVEC3* direction, const FVEC3& ro
             z = 1.0f;
             if (IsLocallyControlled()) AppendDebugText("Going to stand\n");
         }
-        *direction = Vec3Scale(Facing(rotation.y), z);
-        *speed = kPostureSpeed;
-        return;
+        if (z != 0.0f) {
+            *direction = Vec3Scale(Facing(rotation.y), z);
+            *speed = kPostureSpeed;
+            return;
+        }
+        GruntFlags2 &= ~GRUNTF2_POSTUREPENDING;
     }
     if (Probe.IsOnGround() != 0 && CurrentSpeed > 0.0f) {
         FVEC3 angles{rotation.x, rotation.y + StateRow().MoveYaw, rotation.z};

@@ -163,6 +163,43 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
 }
 
+// The soldiers carried through the world by their movement step: the patrol guard walking its
+// loop until it is stuck, a ladder climbed up and down, the ledge fallen off, and the player's
+// soldier walking, running, crouching, rolling, crawling and carrying.
+TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
+    struct Case {
+        const char* scenario;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"guard-patrol",
+         {"frame 1 lead SleepingGuard by PatrolGuard: linked\n", "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
+          "frame 100 PatrolGuard active at -87.32 -0.04 -600.00", "frame 200 PatrolGuard active at 172.68 -1.86 -600.00",
+          "frame 263 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n", "action STUCK_WHILST_ROUTING",
+          "frame 1000 PatrolGuard active at 182.94 12.30 591.81 turn 0.00 63.32 0.00 action HOLD_POSITION"}},
+        {"ladder",
+         {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
+          "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "frame 155 PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
+          "frame 300 PatrolGuard active at -800.00 305.00 36.60", "frame 350 mount PatrolGuard ladder 0 end 1: on\n",
+          "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
+        {"ledge-fall",
+         {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",
+          "PlayerSoldier lands: fall 306.07 life 148.2\n", "PatrolGuard lands: fall 306.07 life 148.2\n",
+          "PatrolGuard state 28 (FALLING_LAND)\n"}},
+        {"player-moves",
+         {"frame 6 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n", "frame 61 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
+          "frame 141 PlayerSoldier state 17", "frame 171 PlayerSoldier state 21", "frame 200 PlayerSoldier state 25 (ROLL_FORWARDS)\n",
+          "PlayerSoldier state 76 (PRONE_TRANSITION)\n", "PlayerSoldier state 82", "frame 481 event 70 BigObjectTaken 10\n",
+          "frame 520 event 71 BigObjectReleased 10\n"}},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn", "", status);
+        ASSERT_EQ(status, 0) << c.scenario << "\n" << out;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.scenario << ": " << line;
+    }
+}
+
 // The yard-save scenario's save goes to a file in the folder owhlo starts in: a save the game
 // accepts, holding the alarmed guard's unit record and the destroyed drum's.
 TEST_F(OwhloTest, YardSaveWritesItsSaveWhereTheRunStarted) {
