@@ -21,7 +21,9 @@
 
 namespace gruntautorules {
 
-constexpr int kLastRule = 333;
+// The rule numbers tested every frame, in order; every other rule is only ever requested.
+constexpr int32_t kAutomaticRules[] = {0,  1,  2,  3,  5,  6,  40, 41, 42,  43,  47,  48,  49,  50,  51,  56, 57,
+                                       76, 78, 79, 80, 81, 107, 132, 173, 188, 232, 290};
 constexpr int32_t kEventAnimationFinished = 63;
 constexpr int32_t kEventSurrender = 60;
 constexpr float kLadderTopForward = 98.4f;
@@ -235,7 +237,7 @@ void CHLOGrunt::UpdateAutomaticRules(FVEC3* position, FVEC3* rotation)
     using namespace gruntautorules;
     if (position == nullptr || rotation == nullptr) return;
     if (IsLocallyControlled()) ApplyMoveInput();
-    for (int32_t rule = 0; rule <= kLastRule; ++rule) {
+    for (const int32_t rule : kAutomaticRules) {
         const int next = MovementStateRules != nullptr ? MovementStateRules->NextState(rule, MovementState) : -1;
         if (next < 0) continue;
         bool stop = false;
