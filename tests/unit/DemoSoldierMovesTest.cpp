@@ -111,6 +111,27 @@ TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThe
     EXPECT_LT(ServiceTraceFind(guardLine.c_str(), ServiceTraceFind(guardLine.c_str()) + 1), 0) << "not again";
 }
 
+TEST_F(DemoSoldierMovesTest, AProneSoldierCannotCrawlForwardOverTheLedgesEdgeButCanBack) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    // Prone at the ledge's east edge (x -750), facing east: the body's front point hangs over it.
+    Frames(2);  // standing on the ground since the level start
+    Place(player, FVEC3{-755.0f, 305.0f, -100.0f}, 90.0f);
+    Control(player);
+    player->MoveMode = MOVE_CRAWL;
+    player->SetMovementState(79);
+    Frames(2);
+    g_controlAxesStandIn[0].stickForward = 1.0f;
+    Frames(40);
+    EXPECT_EQ(player->MovementState, 82) << "crawling forwards";
+    EXPECT_LT(At(player).x, -750.0f) << "held back at the edge";
+    EXPECT_NEAR(At(player).y, 305.0f, 1.0f) << "still on the ledge";
+    g_controlAxesStandIn[0].stickForward = -1.0f;
+    Frames(40);
+    EXPECT_EQ(player->MovementState, 83) << "crawling backwards";
+    EXPECT_LT(At(player).x, -790.0f) << "away from the edge";
+}
+
 TEST_F(DemoSoldierMovesTest, AGuardWalkingIntoTheHutIsStuckAfterTwoSeconds) {
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(guard, nullptr);
