@@ -264,9 +264,13 @@ void CHLOGrunt::TakeOverRagDollPose(int keep, int lod)
     if (HeldProp == nullptr) return;
     if (Life <= 0.0f) Flags |= HLOF_MOVED;
     GruntFlags2 |= GRUNTF2_POSETAKEN;
+    // Where the rag doll lies: its root over the ground; the hand-back finds the floor there.
     FVEC3 point;
     GetPosition(&point);
-    // The bodies' pose goes back to the model; the ground point's y is the floor there.
+    FVEC3 root;
+    HeldProp->GetRootPositionXZ(root);
+    point.x = root.x;
+    point.z = root.z;
     HeldProp->HandBack(point, keep, 1);
     if (g_pDynamicsManager != nullptr && HeldPropId >= 0) g_pDynamicsManager->ReleaseRagDoll(HeldPropId);
     HeldProp = nullptr;
@@ -274,7 +278,13 @@ void CHLOGrunt::TakeOverRagDollPose(int keep, int lod)
     GruntFlags &= ~GRUNTF_KNOCKEDDOWN;
     GruntFlags2 &= ~GRUNTF2_RAGDOLL;
     if (Instance != nullptr) Instance->SetPosition(point, 1);
+    // The probe starts again standing there: nothing of the rag doll's time carries over.
     Probe.position = point;
+    Probe.pendingOffset = FVEC3{};
+    Probe.ClearVelocity();
+    Probe.verticalSpeed = 0.0f;
+    Probe.fallHeight = 0.0f;
+    Probe.onGround = 1;
     RefreshGround(0.0f);
     if (lod != 0) {
         if (CAnimInstance* anim = GetAnimInstance()) anim->SetLodSwitching(1);

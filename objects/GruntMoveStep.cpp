@@ -207,10 +207,11 @@ void CHLOGrunt::MoveStep()
     Probe.steering = Vec3Add(Vec3Add(steering, Vec3Scale(apart, strength)), push);
     if (speed > 0.0f) Probe.speed = speed + speedChange > 0.0f ? speed + speedChange : 0.0f;
 
-    // 10. The sweep.
-    Probe.Move(Instance, &Trampoline, this, kProbeMask, nullptr);
-    if (Life <= 0.0f && HeldProp == nullptr && Probe.IsOnGround() == 0 && (GruntFlags & GRUNTF_DRAGGING) == 0) {
-        // A dead body keeps falling, nothing more.
+    // 10. The sweep; a rag doll drives the body itself, and the probe only keeps up with it.
+    if (HeldProp == nullptr) {
+        Probe.Move(Instance, &Trampoline, this, kProbeMask, nullptr);
+    } else {
+        GetPosition(&Probe.position);
     }
 
     // 11. The distance walked, by group.
@@ -241,7 +242,7 @@ void CHLOGrunt::MoveStep()
     }
 
     // 15. The new place and the blocked-movement bookkeeping.
-    if ((GruntFlags2 & GRUNTF2_KEEPPOSITION) == 0) {
+    if ((GruntFlags2 & GRUNTF2_KEEPPOSITION) == 0 && HeldProp == nullptr) {
         Instance->SetPosition(after, 1);
     }
     const float wanted = speed * CMovementProbe::StepTime();

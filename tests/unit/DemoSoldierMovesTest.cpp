@@ -10,6 +10,9 @@
 #include "Core/Clock.h"
 #include "Core/ServiceTrace.h"
 #include "DemoObjectsSupport.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
@@ -259,6 +262,47 @@ TEST_F(DemoSoldierMovesTest, LeadersKeepThreeFollowersAndSetLeaderRelinksFollowe
     CHLOGrunt::SetLeaderLink(third, nullptr);
     CHLOGrunt::SetLeaderLink(follower, nullptr);
     for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
+}
+
+// A dead guard lying as its rag doll: once the rag doll has settled and 8000 ms have passed
+// since death (the guard is in view), the model takes the rag doll's pose, the pool slot goes
+// back, and the body stands on the ground point.
+TEST_F(DemoSoldierMovesTest, ADeadSoldierTakesItsSettledRagDollsPose) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    CAnimInstance* model = guard->GetAnimInstance();
+    ASSERT_NE(model, nullptr);
+    int index = -1;
+    CRagDollDynObject* doll = g_pDynamicsManager->TakeFreeRagDoll(&index, guard);
+    if (doll == nullptr) GTEST_SKIP() << "the demo figure has no rag-dolls";
+    guard->SetLife(0.0f);
+    guard->SetMovementState(kStateDead);
+    const uint32_t death = GameMilliseconds();
+    guard->DeathTime = death;
+    doll->TakeOver(model);
+    guard->HeldProp = doll;
+    guard->HeldPropId = index;
+    guard->GruntFlags2 |= GRUNTF2_RAGDOLL;
+    uint32_t handedBack = 0;
+    for (int i = 0; i < 800 && handedBack == 0; ++i) {
+        Frames(1);
+        if (guard->HeldProp == nullptr) handedBack = GameMilliseconds();
+    }
+    ASSERT_NE(handedBack, 0u) << "settled within 16 s";
+    Frames(5);
+    EXPECT_GT(handedBack - death, 8000u);
+    EXPECT_NE(guard->GruntFlags2 & GRUNTF2_POSETAKEN, 0u);
+    EXPECT_EQ(guard->GruntFlags2 & GRUNTF2_RAGDOLL, 0u);
+    EXPECT_EQ(guard->HeldPropId, -1);
+    FVEC3 ground;
+    const FVEC3 at = At(guard);
+    ASSERT_NE(guard->FindGroundAt(FVEC3{at.x, at.y + 100.0f, at.z}, &ground), nullptr);
+    EXPECT_NEAR(at.y, ground.y, 2.0f) << "on the ground point, frames later";
+    // The slot is free again.
+    int again = -1;
+    EXPECT_NE(g_pDynamicsManager->TakeFreeRagDoll(&again, nullptr), nullptr);
+    if (again >= 0) g_pDynamicsManager->ReleaseRagDoll(again);
 }
 
 }  // namespace demosoldiermovestest
