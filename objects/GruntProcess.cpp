@@ -215,7 +215,7 @@ void CHLOGrunt::ReleaseRagDoll()
     HeldPropId = -1;
 }
 void CHLOGrunt::BreakStrangleHold() { ReportPendingOperation("CHLOGrunt::BreakStrangleHold", "items-and-weapons"); }
-void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "soldier-body"); }
+void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
 void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
