@@ -94,7 +94,7 @@ struct MemOwnerTexts {
 };
 
 namespace {
-const char* const kUnknownOwner = "??";
+constexpr const char* kUnknownOwner = "??";
 constinit const MemOwnerTexts kUnknownTexts = {kUnknownOwner, kUnknownOwner, "??", "??", nullptr};
 // The owner of an operation no one named.
 constinit MemOwnerSite g_unknownSite = {kUnknownOwner, 0, kUnknownOwner, &kUnknownTexts};

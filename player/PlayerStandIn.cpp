@@ -75,9 +75,4 @@ int32_t IsHudSuppressed() { return g_playerStandIn.hudSuppressed; }
 float KeyholeSway() { return g_playerStandIn.keyholeSway; }
 int32_t IsRouteDisplayOn() { return g_playerStandIn.routeDisplay; }
 
-int32_t LoadResourceList(const char* fileName) {
-    TraceStandInCall("player", "CLoader::Load %s", fileName ? fileName : "");
-    return g_playerStandIn.resourceListLoads;
-}
-
 void UpdateSpawnZones() { TraceStandInCall("player", "SpawnZones::Update"); }

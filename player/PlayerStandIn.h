@@ -1,8 +1,7 @@
 // Stand-in for the player subsystem's operations that the shell's flows call (the control
-// mapper, the local players' control update and their controls, the key map, the player cameras,
-// the resource-list loader and the spawn zones), until the player
-// and game-controls issues write them. Each call is written to the service trace; answers are
-// the neutral ones unless a test sets g_playerStandIn.
+// mapper, the local players' control update and their controls, the key map, the player cameras
+// and the spawn zones), until the player and game-controls issues write them. Each call is
+// written to the service trace; answers are the neutral ones unless a test sets g_playerStandIn.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 struct PlayerStandInAnswers {
     int32_t skipControl = 0;      // what control 32 (the skip) answers, besides a pressed key
     int32_t advanceFlag = 0;      // local player 0's advance flag
-    int32_t resourceListLoads = 0;  // CLoader::Load's answer
     int32_t hudSuppressed = 0;    // the player's HUD is switched off
     float keyholeSway = 0.0f;     // the player camera's key-hole sway
     int32_t routeDisplay = 0;     // the player's route display is switched on
@@ -42,5 +40,4 @@ void CameraHistoryApplyShake(int32_t viewport, float shakeScale, const float loo
 void CameraHistoryViewportStep(int32_t viewport);
 float KeyholeSway();
 int32_t IsRouteDisplayOn();
-int32_t LoadResourceList(const char* fileName);
 void UpdateSpawnZones();

@@ -45,6 +45,7 @@
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
 #include "player/script/LevelModule.h"
+#include "player/script/Loader.h"
 #include "render/DecalManager.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableHeap.h"
@@ -299,6 +300,8 @@ int initGameSystem() {
     MEM_OWNER("Vigil", "initGameSystem");
     g_pLocale = new CLocale;
     InputSetLocale(g_pLocale);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pLoader = new CLoader;
 
     ServiceTrace("KelmCreate");
     if (startUpStepFails("render device") ||
@@ -624,6 +627,7 @@ void gameShutDown() {
         deleteObject(g_pLocale, "gameShutDown");
     }
     deleteObject(g_pCheat, "gameShutDown");
+    deleteObject(g_pLoader, "gameShutDown");
     deleteObject(g_pKeyHoleSprites, "gameShutDown");
     deleteObject(g_pPropPool, "gameShutDown");
     deleteObject(g_pVideo, "gameShutDown");

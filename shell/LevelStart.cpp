@@ -29,6 +29,7 @@
 #include "player/PlayerStandIn.h"
 #include "player/SpawnSystem.h"
 #include "player/script/LevelModule.h"
+#include "player/script/Loader.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
@@ -149,7 +150,8 @@ int loadLevelByKind(const char* moduleName) {
         return 1;
     case LMK_RESOURCE_LIST:
     default:
-        if (!LoadResourceList(moduleName)) return failLevelStart("its resource list could not be read");
+        if (g_pLoader == nullptr || !g_pLoader->Load(moduleName))
+            return failLevelStart("its resource list could not be read");
         return 1;
     }
 }

@@ -217,6 +217,8 @@ std::vector<std::string> listStartLevels() {
     for (const char* pattern : {"*.dll", "*.loa"}) {
         for (const std::string& name : scanSorted(work.c_str(), pattern)) names.push_back(name);
     }
+    // Resource lists are also kept with the data, offered by the name the loader finds them by.
+    for (const std::string& name : scanSorted((work + "/Data").c_str(), "*.loa")) names.push_back("Data\\" + name);
     std::vector<std::string> kept;
     for (const std::string& name : names) {
         // The chosen name becomes the stage's custom name (with its end mark).

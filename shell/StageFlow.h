@@ -14,8 +14,9 @@ void stageTransition();
 // The level file the player picked in the "Game Setup" dialog; null when none was picked.
 const char* chooseStartLevel();
 // The names the chooser offers: "X.dll" for each "X.so" of the levels folder, then the working
-// folder's "*.dll" and "*.loa" files, each group in name order. Names too long for the stage's
-// custom name are left out with a report.
+// folder's "*.dll" and "*.loa" files, then "Data\X.loa" for the resource lists of its "Data"
+// folder, each group in name order. Names too long for the stage's custom name are left out with
+// a report.
 std::vector<std::string> listStartLevels();
 
 void startScreensStage();

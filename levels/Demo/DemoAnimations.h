@@ -3,5 +3,6 @@
 
 #include "player/script/LevelContract.h"
 
-// Binds every slot the demo soldiers' movement states play; the number of slots bound.
+// Binds the standard and dog sets, then every other slot the demo soldiers' movement states play;
+// the number of those other slots bound.
 int32_t BindDemoAnimations(GameFuncs* game);

@@ -18,6 +18,35 @@ GameFuncs MakeGameFuncs() {
 
     // Animation slots.
     t.AnimLoadToSlot = &script::AnimLoadToSlot;
+    t.AnimLoadStandardSet = &script::AnimLoadStandardSet;
+    t.AnimLoadPistolAimSet = &script::AnimLoadPistolAimSet;
+    t.AnimLoadRifleSet = &script::AnimLoadRifleSet;
+    t.AnimLoadRifleStealthSet = &script::AnimLoadRifleStealthSet;
+    t.AnimLoadLawSet = &script::AnimLoadLawSet;
+    t.AnimLoadGrenadeSet = &script::AnimLoadGrenadeSet;
+    t.AnimLoadSmgSet = &script::AnimLoadSmgSet;
+    t.AnimLoadBikeSet = &script::AnimLoadBikeSet;
+    t.AnimLoadPickpocketSet = &script::AnimLoadPickpocketSet;
+    t.AnimLoadDogSet = &script::AnimLoadDogSet;
+    t.AnimLoadRabbitSet = &script::AnimLoadRabbitSet;
+    t.AnimLoadChickenSet = &script::AnimLoadChickenSet;
+    t.AnimLoadGoatSet = &script::AnimLoadGoatSet;
+    t.AnimLoadSheepSet = &script::AnimLoadSheepSet;
+    t.AnimLoadHorseSet = &script::AnimLoadHorseSet;
+    t.AnimLoadRatSet = &script::AnimLoadRatSet;
+    t.AnimLoadShowPassSet = &script::AnimLoadShowPassSet;
+    t.AnimLoadPushPullSet = &script::AnimLoadPushPullSet;
+    t.AnimLoadWireCuttersSet = &script::AnimLoadWireCuttersSet;
+    t.AnimLoadLadderSet = &script::AnimLoadLadderSet;
+    t.AnimLoadTowerFallSet = &script::AnimLoadTowerFallSet;
+    t.AnimLoadBarterSet = &script::AnimLoadBarterSet;
+    t.AnimLoadDistractionFightSet = &script::AnimLoadDistractionFightSet;
+    t.AnimLoadLockpickSet = &script::AnimLoadLockpickSet;
+    t.AnimLoadVehicleSet = &script::AnimLoadVehicleSet;
+    t.AnimLoadSleepingSet = &script::AnimLoadSleepingSet;
+    t.AnimLoadSittingSet = &script::AnimLoadSittingSet;
+    t.AnimLoadAAGunSet = &script::AnimLoadAAGunSet;
+    t.AnimLoadIdleSet = &script::AnimLoadIdleSet;
     // Sound.
     t.SoundLoadBank = &script::SoundLoadBank;
     t.SoundLoadMusicBank = &script::SoundLoadMusicBank;

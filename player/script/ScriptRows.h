@@ -20,6 +20,35 @@ uint32_t Milliseconds(float ms);
 
 // ---- Animation slots (AnimRows.cpp) ----
 int32_t AnimLoadToSlot(const char* slotName, const char* fileName);  // 0
+void AnimLoadStandardSet();                       // 7
+void AnimLoadPistolAimSet();                      // 8
+void AnimLoadRifleSet();                          // 9
+void AnimLoadRifleStealthSet();                   // 10
+void AnimLoadLawSet();                            // 11
+void AnimLoadGrenadeSet();                        // 12
+void AnimLoadSmgSet();                            // 13
+void AnimLoadBikeSet();                           // 14
+void AnimLoadPickpocketSet();                     // 15
+void AnimLoadDogSet();                            // 16
+void AnimLoadRabbitSet();                         // 17
+void AnimLoadChickenSet();                        // 18
+void AnimLoadGoatSet();                           // 19
+void AnimLoadSheepSet();                          // 20
+void AnimLoadHorseSet();                          // 21
+void AnimLoadRatSet();                            // 22
+void AnimLoadShowPassSet();                       // 23
+void AnimLoadPushPullSet();                       // 24
+void AnimLoadWireCuttersSet();                    // 25
+void AnimLoadLadderSet();                         // 26
+void AnimLoadTowerFallSet();                      // 27
+void AnimLoadBarterSet();                         // 28
+void AnimLoadDistractionFightSet();               // 29
+void AnimLoadLockpickSet();                       // 30
+void AnimLoadVehicleSet();                        // 31
+void AnimLoadSleepingSet();                       // 32
+void AnimLoadSittingSet();                        // 33
+void AnimLoadAAGunSet();                          // 34
+void AnimLoadIdleSet();                           // 35
 
 // ---- Sound (SoundRows.cpp) ----
 OwSoundBank* SoundLoadBank(const char* fileName);       // 1

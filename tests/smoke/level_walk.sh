@@ -6,7 +6,7 @@
 # menu; then Save game again, the new save's row, the name typed as "Walk 1" and Enter: the save
 # file is in the save folder and the pause menu is back. Quit to title through the question, Load
 # game lists the save first: Enter and Yes load it, and the level runs again. Exit code 0 (at the
-# frame limit) and no tracker failures.
+# frame limit), no tracker failures and no "Bad anim" report (the level binds its animation sets).
 #
 # level_walk.sh GAME DATA [gl]: with "gl" the walk up to the save runs on the OpenGL device in a
 # window under Xvfb, on the stepped clock so the frame numbers mean the same (skipped, 77,
@@ -95,6 +95,8 @@ if [ "$mode" != gl ]; then
 fi
 check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
+# The demo data holds every file of the animation sets the level binds.
+grep "Bad anim" "$log" && fail "an animation the level binds is missing"
 save="$home/documents/Velde/Ostwick/Walk 1.sav"
 [ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
 if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi

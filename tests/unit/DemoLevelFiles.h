@@ -26,8 +26,21 @@ inline bool CopyDemoLevelFiles(const std::string& root)
     namespace fs = std::filesystem;
     if (!fs::exists(DemoData() + "/Demo.OCT") || !fs::exists(LevelFolder() + "/Demo.so")) return false;
     const fs::path from = DemoData();
-    for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"})
-        fs::copy(from / folder, fs::path(root) / folder, fs::copy_options::recursive);
+    // File by file: a game or tool running in the data folder at the same time renames the
+    // animation caches it writes into place, so a file seen in the listing may be gone by the
+    // time it is copied (its ".tmp" always is); the cache itself stays.
+    for (const char* folder : {"Models", "Textures", "Data", "Dynamics", "Music", "Sounds", "Strings"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from / folder)) {
+            const fs::path target = fs::path(root) / fs::relative(entry.path(), from);
+            std::error_code error;
+            if (entry.is_directory(error)) {
+                fs::create_directories(target);
+            } else if (entry.path().extension() != ".tmp") {
+                fs::create_directories(target.parent_path());
+                fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
+            }
+        }
+    }
     auto isDataTable = [](const std::string& name) {
         for (const GameDataTable& table : kGameDataTables) {
             if (name == table.fileName) return true;

@@ -26,8 +26,9 @@ namespace demosoldierstest {
 
 using demoobjects::DemoObjectsTest;
 
-// Slots the demo level binds: every slot a movement state, a strafe or the pistol set names.
-constexpr int32_t kDemoSlots = 302;
+// Slots the demo level binds: its standard and dog sets (183) and every other slot a movement
+// state or a strafe names.
+constexpr int32_t kDemoSlots = 382;
 
 class DemoSoldiersTest : public DemoObjectsTest {
 protected:
@@ -52,7 +53,7 @@ TEST_F(DemoSoldiersTest, TheLevelBindsItsSlotsByNameAndTheShutDownEmptiesThem) {
     EXPECT_EQ(CountFilledAnimSlots(), kDemoSlots);
     ASSERT_NE(Slot("STANDING_WALK_WITH_PISTOL"), nullptr);
     EXPECT_NE(Slot("STANDING_WALK_WITH_PISTOL"), Slot("STANDING_RUN_WITH_PISTOL"));
-    EXPECT_EQ(Slot("DOG_BARKING"), nullptr) << "a slot no soldier state names stays empty";
+    EXPECT_EQ(Slot("USE_BINOCULARS"), nullptr) << "a slot no soldier state or set names stays empty";
     GameFuncs* game = GetGameFuncs();
     filetest::ReportCatcher reports;
     EXPECT_EQ(game->AnimLoadToSlot("NO_SUCH_SLOT", "Idle.prs"), 0);
@@ -62,9 +63,9 @@ TEST_F(DemoSoldiersTest, TheLevelBindsItsSlotsByNameAndTheShutDownEmptiesThem) {
     EXPECT_EQ(game->AnimLoadToSlot("STANDING_WALK_WITH_PISTOL", "Run.prs"), 1);
     EXPECT_TRUE(reports.Contains("Attempt to load anim 'STANDING_WALK_WITH_PISTOL' twice!"));
     EXPECT_EQ(Slot("STANDING_WALK_WITH_PISTOL"), walk) << "the first binding stays";
-    EXPECT_EQ(game->AnimLoadToSlot("DOG_BARKING", "NoSuchAnim.prs"), 0);
+    EXPECT_EQ(game->AnimLoadToSlot("USE_BINOCULARS", "NoSuchAnim.prs"), 0);
     EXPECT_TRUE(reports.Contains("Bad anim: 'NoSuchAnim.prs'"));
-    EXPECT_EQ(Slot("DOG_BARKING"), nullptr);
+    EXPECT_EQ(Slot("USE_BINOCULARS"), nullptr);
     levelShutDown();
     EXPECT_EQ(CountFilledAnimSlots(), 0);
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();

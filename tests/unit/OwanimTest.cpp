@@ -1,5 +1,6 @@
-// owanim as a data author runs it on the demo sources: the figure's animations built, the walk
-// dumped from its text and its cache alike, and the rule files' tables.
+// owanim as a data author runs it on the demo sources: the figure's animations and the demo's
+// set files built, the walk dumped from its text and its cache alike, the rule files' tables and
+// the slot table with the sets that bind each slot.
 #include "FileTestSupport.h"
 
 #include "Core/Hash.h"
@@ -41,7 +42,8 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
     const char* source = std::getenv("OSTWICK_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     int code = -1;
-    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt -o anims", &code);
+    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt " + source + "/data/anims/DemoSets.txt -o anims",
+              &code);
     ASSERT_EQ(code, 0);
     const std::string text = RunOwanim("dump anims/Walk.prs", &code);
     ASSERT_EQ(code, 0);
@@ -51,6 +53,10 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
     const std::string cache = RunOwanim("dump anims/Walk.prb", &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(Body(text), Body(cache));
+    // A set's file written as an alias of the walk is the walk, footsteps and all.
+    const std::string alias = RunOwanim("dump anims/Standing_Walk_With_Pistol.prs", &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(Body(alias), Body(text));
 
     const std::string rules = RunOwanim(std::string("rules ") + source + "/data/rules/MovementStateRules.txt", &code);
     EXPECT_EQ(code, 0);
@@ -59,7 +65,11 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
 
     const std::string slots = RunOwanim("slots", &code);
     EXPECT_EQ(code, 0);
-    for (const char* line : {"animation slots: 491\n", "  slot 490 GETINKUBELWAGEN\n",
+    // Each slot with the set row and file that bind it; the rifle stances every level binds itself.
+    for (const char* line : {"animation slots: 491\n", "  slot 490 GETINKUBELWAGEN: row 31 AnimLoadVehicleSet, Getinkubelwagen.prs\n",
+                             "  slot 318 SIT: row 33 AnimLoadSittingSet, Sat_Down.prs\n",
+                             "  slot 87 SHOTGUN_DEATH_FORWARD: row 7 AnimLoadStandardSet, hunched_knocked_down_forward_with_gun.prs\n",
+                             "  slot 36 STANDING_WALK_WITH_RIFLE: no set, the level binds it\n",
                              "  posture 0 (normal) stance 2 (rifle):\n    kind 0 slot 34 STANDING_PATROL_STANCE_WITH_RIFLE\n",
                              "  posture 2 (sneaking) stance 1 (pistol):\n    kind 0 slot 0 STANDING_PATROL_STANCE_WITH_PISTOL\n"
                              "    kind 1 slot 214 STANDING_STEALTHY_STANCE_WITH_PISTOL\n"})
@@ -72,6 +82,10 @@ TEST_F(OwanimTest, DemoAnimationsBuildAndDumpAlikeFromTextAndCache) {
     const std::string bad = RunOwanim("build Bad.txt -o out", &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(bad.find("unknown bone"), std::string::npos) << bad;
+    std::ofstream("BadAlias.txt") << "alias Copy NoSuchAnim\n";
+    const std::string badAlias = RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt BadAlias.txt -o out", &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(badAlias.find("no animation \"NoSuchAnim\" to alias"), std::string::npos) << badAlias;
 }
 
 // Bones may rest turned; offsets, key positions and key turns stay in the figure's axes: a key
@@ -154,7 +168,8 @@ TEST_F(OwanimTest, PoseOnTheRecordingDevicePrintsTheNodesOfThePose) {
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(std::system((owevo + " build " + source + "/data/models/figure/Figure.txt -o Figure.evo").c_str()), 0);
     int code = -1;
-    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt -o anims", &code);
+    RunOwanim(std::string("build ") + source + "/data/anims/Figure.txt " + source + "/data/anims/DemoSets.txt -o anims",
+              &code);
     ASSERT_EQ(code, 0);
 
     // The right hand's height in the printed pose: hanging while walking, raised by the wave on

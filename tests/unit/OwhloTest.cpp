@@ -4,6 +4,7 @@
 // level's patrol loop and open chain, woken by a noise and killed, and kept apart in a crowd; a
 // save written to a file by the yard-save scenario.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,7 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
          ":4: frame 5 comes before the frame of the line above"},
         {nullptr, ":3: the line is longer than 255 characters"},
     };
-    const std::string path = testing::TempDir() + "/owhlo-bad.scn";
+    const std::string path = testing::TempDir() + "/owhlo-bad-" + std::to_string(getpid()) + ".scn";
     for (const Case& c : cases) {
         std::ofstream(path) << (c.text != nullptr ? std::string(c.text) : "level Demo\nrun 20\n" + longLine + "\n");
         int status = -1;
@@ -341,7 +342,7 @@ TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
         {"at 0 damage YardCrate1 10", ":3: no unit \"YardCrate1\""},
         {"at 0 order Nobody 0 0 0", ":3: no unit \"Nobody\""},
     };
-    const std::string path = testing::TempDir() + "/owhlo-units.scn";
+    const std::string path = testing::TempDir() + "/owhlo-units-" + std::to_string(getpid()) + ".scn";
     for (const Case& c : cases) {
         std::ofstream(path) << "level Demo\nrun 5\n" << c.line << "\n";
         int status = -1;

@@ -1,5 +1,5 @@
 // owanim: makes and inspects skeletal animation files and state-rule files.
-//   owanim build DESC -o DIR   each animation of a description as ".prs", ".prb" and ".aed"
+//   owanim build DESC... -o DIR  each animation of the descriptions as ".prs", ".prb" and ".aed"
 //   owanim dump FILE           a ".prs", ".prb" or ".aed" as the game reads it
 //   owanim rules FILE          a state-rule file's table, rule by state
 //   owanim kan build|dump      key-animation files (tools/owanim/KanCommands.h)
@@ -12,6 +12,7 @@
 #include "media/anim/JointTable.h"
 #include "media/anim/RuleSet.h"
 #include "objects/StanceAnims.h"
+#include "player/AnimSets.h"
 #include "player/AnimSlots.h"
 #include "tools/animwriter/AnimWriter.h"
 #include "tools/owanim/KanCommands.h"
@@ -32,12 +33,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: owanim build DESC -o DIR\n"
+    "usage: owanim build DESC... -o DIR\n"
     "       owanim dump FILE.prs|FILE.prb|FILE.aed\n"
     "       owanim rules FILE\n"
     "       owanim slots\n"
     "\n"
-    "The description of build: one item per line, '#' starts a comment.\n"
+    "The description of build (several are read as one): one item per line, '#' starts a comment.\n"
     "  bone NAME... parent NAME... offset X Y Z [rot RX RY RZ]\n"
     "                                             a bone of the skeleton (parent NULL for the root);\n"
     "                                             names may hold blanks, they end at the keyword;\n"
@@ -53,7 +54,9 @@ const char kUsage[] =
     "                                             frames between keys are interpolated, a bone's\n"
     "                                             frames after its last key hold it\n"
     "  bounds MINX MINY MINZ MAXX MAXY MAXZ       the bounds of every frame\n"
-    "  event TYPE TIME [X Y Z]                    an event (the position for type 1)\n";
+    "  event TYPE TIME [X Y Z]                    an event (the position for type 1)\n"
+    "  alias FILE ANIM                            the animation ANIM written again as FILE (its\n"
+    "                                             .prs, .prb and, with events, .aed)\n";
 
 struct Bone {
     std::string name;
@@ -239,83 +242,107 @@ bool WriteAnim(const std::vector<Bone>& bones, const AnimSpec& spec, const std::
     return ok || Fail("cannot write " + stem);
 }
 
-bool Build(const std::string& source, const std::string& folder) {
-    std::ifstream file(source);
-    if (!file) return Fail("cannot read " + source);
+struct Alias {
+    std::string file;
+    std::string anim;
+    std::string where;
+};
+
+bool Build(const std::vector<std::string>& sources, const std::string& folder) {
     std::vector<Bone> bones;
     std::vector<AnimSpec> anims;
-    std::string line;
-    int number = 0;
-    while (std::getline(file, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream in(line);
-        std::string word;
-        if (!(in >> word)) continue;
-        const std::string where = source + ":" + std::to_string(number) + ": ";
-        if (word == "bone") {
-            Bone bone;
-            std::string stop;
-            bone.name = NameUpTo(in, {"parent"}, &stop);
-            bone.parent = NameUpTo(in, {"offset"}, &stop);
-            if (bone.name.empty() || stop != "offset" || !(in >> bone.offset[0] >> bone.offset[1] >> bone.offset[2])) {
-                return Fail(where + "a bone needs a name, a parent and an offset");
+    std::vector<Alias> aliases;
+    for (const std::string& source : sources) {
+        std::ifstream file(source);
+        if (!file) return Fail("cannot read " + source);
+        std::string line;
+        int number = 0;
+        while (std::getline(file, line)) {
+            ++number;
+            const size_t hash = line.find('#');
+            if (hash != std::string::npos) line.erase(hash);
+            std::istringstream in(line);
+            std::string word;
+            if (!(in >> word)) continue;
+            const std::string where = source + ":" + std::to_string(number) + ": ";
+            if (word == "bone") {
+                Bone bone;
+                std::string stop;
+                bone.name = NameUpTo(in, {"parent"}, &stop);
+                bone.parent = NameUpTo(in, {"offset"}, &stop);
+                if (bone.name.empty() || stop != "offset" ||
+                    !(in >> bone.offset[0] >> bone.offset[1] >> bone.offset[2])) {
+                    return Fail(where + "a bone needs a name, a parent and an offset");
+                }
+                std::string rot;
+                if (in >> rot &&
+                    (rot != "rot" || !(in >> bone.restAngles[0] >> bone.restAngles[1] >> bone.restAngles[2]))) {
+                    return Fail(where + "a bone's offset may be followed only by rot and three angles");
+                }
+                bones.push_back(bone);
+            } else if (word == "alias") {
+                Alias alias;
+                if (!(in >> alias.file >> alias.anim)) return Fail(where + "an alias needs a file and an animation");
+                alias.where = where;
+                aliases.push_back(alias);
+            } else if (word == "anim") {
+                AnimSpec spec;
+                if (!(in >> spec.name)) return Fail(where + "an animation needs a name");
+                anims.push_back(spec);
+            } else if (anims.empty()) {
+                return Fail(where + "\"" + word + "\" outside an animation");
+            } else if (word == "rate") {
+                if (!(in >> anims.back().rate) || anims.back().rate < 1) return Fail(where + "bad rate");
+            } else if (word == "length") {
+                if (!(in >> anims.back().length) || anims.back().length < 1 || anims.back().length > 65535) {
+                    return Fail(where + "bad length");
+                }
+            } else if (word == "frames") {
+                anims.back().eventsInSeconds = 0;
+            } else if (word == "bounds") {
+                AnimSpec& spec = anims.back();
+                for (float& v : spec.bounds) {
+                    if (!(in >> v)) return Fail(where + "bounds need six numbers");
+                }
+                spec.hasBounds = true;
+            } else if (word == "event") {
+                animwriter::Event event;
+                if (!(in >> event.type >> event.time)) return Fail(where + "an event needs a type and a time");
+                if (event.type == 1) in >> event.position[0] >> event.position[1] >> event.position[2];
+                anims.back().events.push_back(event);
+            } else if (word == "key") {
+                KeySpec key;
+                if (!(in >> key.frame)) return Fail(where + "a key needs a frame");
+                std::string stop;
+                const std::string name = NameUpTo(in, {"pos", "rot"}, &stop);
+                const Bone* bone = FindBone(bones, name);
+                if (bone == nullptr) return Fail(where + "unknown bone \"" + name + "\"");
+                std::copy(bone->offset, bone->offset + 3, key.position);
+                while (!stop.empty()) {
+                    float* target = stop == "pos" ? key.position : key.angles;
+                    if (!(in >> target[0] >> target[1] >> target[2]))
+                        return Fail(where + "three numbers after " + stop);
+                    if (!(in >> stop)) stop.clear();
+                }
+                AnimSpec& spec = anims.back();
+                if (spec.keys.find(name) == spec.keys.end()) spec.order.push_back(name);
+                spec.keys[name].push_back(key);
+            } else {
+                return Fail(where + "unknown item \"" + word + "\"");
             }
-            std::string rot;
-            if (in >> rot && (rot != "rot" || !(in >> bone.restAngles[0] >> bone.restAngles[1] >> bone.restAngles[2]))) {
-                return Fail(where + "a bone's offset may be followed only by rot and three angles");
-            }
-            bones.push_back(bone);
-        } else if (word == "anim") {
-            AnimSpec spec;
-            if (!(in >> spec.name)) return Fail(where + "an animation needs a name");
-            anims.push_back(spec);
-        } else if (anims.empty()) {
-            return Fail(where + "\"" + word + "\" outside an animation");
-        } else if (word == "rate") {
-            if (!(in >> anims.back().rate) || anims.back().rate < 1) return Fail(where + "bad rate");
-        } else if (word == "length") {
-            if (!(in >> anims.back().length) || anims.back().length < 1 || anims.back().length > 65535) {
-                return Fail(where + "bad length");
-            }
-        } else if (word == "frames") {
-            anims.back().eventsInSeconds = 0;
-        } else if (word == "bounds") {
-            AnimSpec& spec = anims.back();
-            for (float& v : spec.bounds) {
-                if (!(in >> v)) return Fail(where + "bounds need six numbers");
-            }
-            spec.hasBounds = true;
-        } else if (word == "event") {
-            animwriter::Event event;
-            if (!(in >> event.type >> event.time)) return Fail(where + "an event needs a type and a time");
-            if (event.type == 1) in >> event.position[0] >> event.position[1] >> event.position[2];
-            anims.back().events.push_back(event);
-        } else if (word == "key") {
-            KeySpec key;
-            if (!(in >> key.frame)) return Fail(where + "a key needs a frame");
-            std::string stop;
-            const std::string name = NameUpTo(in, {"pos", "rot"}, &stop);
-            const Bone* bone = FindBone(bones, name);
-            if (bone == nullptr) return Fail(where + "unknown bone \"" + name + "\"");
-            std::copy(bone->offset, bone->offset + 3, key.position);
-            while (!stop.empty()) {
-                float* target = stop == "pos" ? key.position : key.angles;
-                if (!(in >> target[0] >> target[1] >> target[2])) return Fail(where + "three numbers after " + stop);
-                if (!(in >> stop)) stop.clear();
-            }
-            AnimSpec& spec = anims.back();
-            if (spec.keys.find(name) == spec.keys.end()) spec.order.push_back(name);
-            spec.keys[name].push_back(key);
-        } else {
-            return Fail(where + "unknown item \"" + word + "\"");
         }
     }
     if (!ResolveRestTurns(bones)) return false;
     std::filesystem::create_directories(folder);
     for (const AnimSpec& spec : anims) {
         if (!WriteAnim(bones, spec, folder)) return false;
+    }
+    for (const Alias& alias : aliases) {
+        auto found = std::find_if(anims.begin(), anims.end(), [&](const AnimSpec& a) { return a.name == alias.anim; });
+        if (found == anims.end()) return Fail(alias.where + "no animation \"" + alias.anim + "\" to alias");
+        AnimSpec copy = *found;
+        copy.name = alias.file;
+        if (!WriteAnim(bones, copy, folder)) return false;
     }
     return true;
 }
@@ -407,11 +434,20 @@ bool Rules(const std::string& path) {
     return complete != 0;
 }
 
-// The animation-slot table by number and name, then the stance animation table: per posture class
+// The animation-slot table by number and name with the set row and file that bind each slot, then
+// the stance animation table: per posture class
 // and stance, each kind's slot with its name.
 void Slots() {
     std::printf("animation slots: %d\n", kAnimSlotCount);
-    for (int32_t slot = 0; slot < kAnimSlotCount; ++slot) std::printf("  slot %d %s\n", slot, AnimSlotName(slot));
+    for (int32_t slot = 0; slot < kAnimSlotCount; ++slot) {
+        const char* file = nullptr;
+        const AnimSet* set = AnimSetOfSlot(slot, &file);
+        if (set != nullptr) {
+            std::printf("  slot %d %s: row %d %s, %s\n", slot, AnimSlotName(slot), set->row, set->name, file);
+        } else {
+            std::printf("  slot %d %s: no set, the level binds it\n", slot, AnimSlotName(slot));
+        }
+    }
     const char* const postures[kPostureClasses] = {"normal", "exhausted", "sneaking", "disguised", "carrying", "dragging"};
     const char* const stances[kWeaponStances] = {"none", "pistol", "rifle", "sub-machine gun", "anti-tank"};
     std::printf("stance animations: %d posture classes x %d stances x %d kinds\n", kPostureClasses, kWeaponStances,
@@ -432,7 +468,8 @@ int main(int argc, char** argv) {
     // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
     plat::KeepNullTraceInMemory(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Build(args[1], args[3]) ? 0 : 1;
+    if (args.size() >= 4 && args[0] == "build" && args[args.size() - 2] == "-o")
+        return Build(std::vector<std::string>(args.begin() + 1, args.end() - 2), args.back()) ? 0 : 1;
     if (args.size() == 2 && args[0] == "dump") return Dump(args[1]) ? 0 : 1;
     if (args.size() == 2 && args[0] == "rules") return Rules(args[1]) ? 0 : 1;
     if (args.size() == 1 && args[0] == "slots") {

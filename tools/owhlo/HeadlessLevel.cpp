@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Core/Clock.h"
+#include "Core/CommandSwitch.h"
 #include "Core/CrtRandom.h"
 #include "Core/DebugMessage.h"
 #include "Core/Input.h"
@@ -60,6 +61,7 @@ CHeadlessLevel::~CHeadlessLevel() {
         g_hMainWindow = nullptr;
         g_hInstance = nullptr;
     }
+    ClearCommandSwitch('q');
     SetDebugMessageSink(nullptr, nullptr);
     if (!m_home.empty()) {
         std::error_code ignored;
@@ -85,6 +87,9 @@ bool CHeadlessLevel::StartGame(const std::string& dataFolder, const std::string&
         return false;
     }
     SetDebugMessageSink(&headless::KeepReport, nullptr);
+    // The data folder is the build's, read by other runs at the same time: the animations read
+    // from their text write no caches into it.
+    SetCommandSwitch('q', 1);
     plat::WindowClass windowClass;
     windowClass.name = "OwhloWindow";
     windowClass.procedure = plat::DefWindowProc;
