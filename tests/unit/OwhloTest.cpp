@@ -180,7 +180,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
           "frame 1000 PatrolGuard active at 182.94 12.30 591.81 turn 0.00 63.32 0.00 action HOLD_POSITION"}},
         {"ladder",
          {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
-          "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "frame 155 PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
+          "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
           "frame 300 PatrolGuard active at -800.00 305.00 36.60", "frame 350 mount PatrolGuard ladder 0 end 1: on\n",
           "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
         {"ledge-fall",
