@@ -264,6 +264,26 @@ TEST_F(DemoSoldierMovesTest, LeadersKeepThreeFollowersAndSetLeaderRelinksFollowe
     for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
 }
 
+// The upper body on the model's layer 1: with an animation playing there, a state of play kind 2
+// leaves the layer as it is, and the relaxed state clears it.
+TEST_F(DemoSoldierMovesTest, UpperBodyStatesPlayOnLayerOneAndKindTwoLeavesIt) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    CAnimInstance* model = guard->GetAnimInstance();
+    ASSERT_NE(model, nullptr);
+    CAnim* gesture = model->GetLayerAnim(0);
+    ASSERT_NE(gesture, nullptr);
+    model->PlayAnim(1, gesture, kAnimLoopForever, 0, 3.0f);
+    for (const int32_t keep : {7, 9, 13, 15, 16, 17, 18}) {
+        guard->SetUpperBodyState(keep);
+        EXPECT_EQ(guard->UpperBodyState, keep);
+        EXPECT_EQ(model->GetLayerAnim(1), gesture) << keep;
+    }
+    guard->SetUpperBodyState(0);
+    Frames(20);
+    EXPECT_EQ(model->IsLayerPlaying(1), 0) << "cleared";
+}
+
 // A dead guard lying as its rag doll: once the rag doll has settled and 8000 ms have passed
 // since death (the guard is in view), the model takes the rag doll's pose, the pool slot goes
 // back, and the body stands on the ground point.
