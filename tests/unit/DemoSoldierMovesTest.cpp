@@ -264,6 +264,31 @@ TEST_F(DemoSoldierMovesTest, LeadersKeepThreeFollowersAndSetLeaderRelinksFollowe
     for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
 }
 
+// A strangled victim breaking away (145) or let go (167) is placed 70 in front of where its
+// strangler stood, along the strangler's heading; breaking away it turns about, let go it crawls.
+TEST_F(DemoSoldierMovesTest, AVictimIsPlacedSeventyBeforeItsStranglersStoredPlace) {
+    CHLOGrunt* victim = Soldier("SleepingGuard");
+    ASSERT_NE(victim, nullptr);
+    for (const int32_t state : {145, 167}) {
+        victim->PartnerPosition = FVEC3{-500.0f, 5.0f, -400.0f};
+        victim->PartnerRotation = FVEC3{0.0f, 90.0f, 0.0f};
+        victim->MoveMode = MOVE_WALK;
+        victim->SetMovementState(state);
+        for (int i = 0; i < 400 && victim->MovementState == state; ++i) Frames(1);
+        ASSERT_NE(victim->MovementState, state) << "its animation ended";
+        const FVEC3 at = At(victim);
+        EXPECT_NEAR(at.x, -430.0f, 1.0f) << state;
+        EXPECT_NEAR(at.z, -400.0f, 1.0f) << state;
+        FVEC3 rotation;
+        victim->GetRotation(&rotation);
+        EXPECT_NEAR(rotation.y, state == 145 ? 270.0f : 90.0f, 1.0f) << state;
+        if (state == 167) {
+            EXPECT_EQ(victim->MoveMode, MOVE_CRAWL);
+            EXPECT_EQ(victim->PreviousMoveMode, MOVE_WALK);
+        }
+    }
+}
+
 // The upper body on the model's layer 1: with an animation playing there, a state of play kind 2
 // leaves the layer as it is, and the relaxed state clears it.
 TEST_F(DemoSoldierMovesTest, UpperBodyStatesPlayOnLayerOneAndKindTwoLeavesIt) {
