@@ -58,6 +58,9 @@ TEST_F(DemoSoldierMovesTest, APatrolGuardWalksToItsWaypointOverTheYardsGround) {
     EXPECT_NEAR(half.z, start.z, 2.0f);
     EXPECT_EQ(guard->Probe.onGround, 1);
     EXPECT_EQ(guard->Probe.queryFlags, 4u | 0x80u) << "the other side's probe class";
+    if (CHLOGrunt* prowler = Soldier("YardProwler"); prowler != nullptr && prowler->IsPlayerSide()) {
+        EXPECT_EQ(prowler->Probe.queryFlags, 8u | 0x80u) << "the player's side, not under local control";
+    }
     for (int i = 0; i < 300 && EventsOf(10).empty(); ++i) Frames(1);
     ASSERT_FALSE(EventsOf(10).empty()) << "reached Y1";
     EXPECT_EQ(EventsOf(10)[0].words[0], guard->ID);
@@ -207,10 +210,22 @@ TEST_F(DemoSoldierMovesTest, CarryingWalksAndTellsTheLevelAndTheLadderTakesOneSo
     EXPECT_EQ(crate->Carrier, player);
     ASSERT_EQ(EventsOf(70).size(), 1u);
     EXPECT_EQ(EventsOf(70)[0].words[0], crate->ID);
+    EXPECT_EQ(player->CarryLean, 0.0f) << "nothing beside it in the open";
     player->StopCarrying(crate);
     EXPECT_EQ(player->CarriedObject, nullptr);
     EXPECT_EQ(crate->Carrier, nullptr);
     ASSERT_EQ(EventsOf(71).size(), 1u);
+    // Beside the hut's west wall, facing north: the wall on its right leans the load left.
+    const FVEC3 hut = At(Find("Hut"));
+    float lean = 0.0f;
+    for (float gap = 300.0f; gap > 60.0f && lean == 0.0f; gap -= 10.0f) {
+        Place(player, FVEC3{hut.x - gap, hut.y, hut.z}, 0.0f);
+        player->StartCarrying(crate);
+        lean = player->CarryLean;
+        player->StopCarrying(crate);
+    }
+    EXPECT_LT(lean, 0.0f);
+    EXPECT_GE(lean, -1.1f * 55.0f);
 
     // A ladder up the ledge's north face (its head point 161.5 below the top, as the ladders' head
     // connectors are): the second soldier is refused while the first climbs.
@@ -287,6 +302,26 @@ TEST_F(DemoSoldierMovesTest, AVictimIsPlacedSeventyBeforeItsStranglersStoredPlac
             EXPECT_EQ(victim->PreviousMoveMode, MOVE_WALK);
         }
     }
+}
+
+// Lying on the vehicles' 30-degree ramp facing up it, a prone soldier's body is pitched by the
+// ground fit; standing, it is not tilted.
+TEST_F(DemoSoldierMovesTest, AProneSoldierFitsTheRampsSlope) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    FVEC3 ground;
+    ASSERT_NE(guard->FindGroundAt(FVEC3{750.0f, 400.0f, 440.0f}, &ground), nullptr);
+    Frames(2);
+    Place(guard, ground, 0.0f);
+    guard->MoveMode = MOVE_CRAWL;
+    guard->SetMovementState(79);
+    Frames(3);
+    EXPECT_NEAR(std::fabs(guard->BodyTilt[0]), 30.0f, 3.0f) << "pitched along the ramp";
+    EXPECT_NEAR(guard->BodyTilt[1], 0.0f, 3.0f) << "no roll across it";
+    guard->MoveMode = MOVE_WALK;
+    guard->SetMovementState(3);
+    Frames(2);
+    EXPECT_EQ(guard->BodyTilt[0], 0.0f);
 }
 
 // The upper body on the model's layer 1: with an animation playing there, a state of play kind 2
