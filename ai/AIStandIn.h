@@ -1,6 +1,6 @@
 // Stand-in for the AI subsystem's operations that the shell's flows call (the collective, the
-// routing, the seats' stand-up pass, the detection monitor's level operations, the climb-box
-// cache, the impact banks, the giblets, the two-player layout), until the AI subsystem exists.
+// seats' stand-up pass, the detection monitor's level operations, the impact banks, the giblets,
+// the two-player layout), until the AI subsystem exists.
 // Each call is written to the service trace; answers are the neutral ones unless a test sets
 // g_aiStandIn. The detection monitor's update already runs its slow-object slices (a feature, a
 // target and a building a frame, in list order); the AI's own kinds join them with their issues.
@@ -12,7 +12,6 @@ struct AIStandInAnswers {
     int32_t alarmUp = 0;         // the detection monitor's alarm
     int32_t alarmHasTarget = 0;  // ... and it has a target
     int32_t chasers = 0;         // units whose behaviour chases the player
-    int32_t routingLoads = 1;    // the level's routing files load
 };
 extern AIStandInAnswers g_aiStandIn;
 
@@ -38,27 +37,8 @@ void AIBrainEndCheckId(CHLO* unit);
 int32_t DetectionAlarmUp();
 int32_t DetectionAlarmHasTarget();
 int32_t CountPlayerChasers();
-// The level's routing: files, or built from the world, or empty when the world asks for none.
-void LoadLevelRouting(int32_t noRouting);
-void FreeRouting();
-// Asked by the router whether the link between two route markers may be used (0: blocked).
-using RouteLinkFilter = int32_t (*)(int32_t markerA, int32_t markerB);
-void SetRouteLinkFilter(RouteLinkFilter filter);
-RouteLinkFilter GetRouteLinkFilter();
-// The router takes the player's instance (or none) as the one it routes around for the viewport.
-class CEnvInstance;
-void SetRouterPlayerInstance(int32_t viewport, CEnvInstance* instance);
 void StandUpSeatedOccupants();
-// The climb-box cache, the impact banks and the giblet models.
-void CreateClimbBoxCache();
-void DeleteClimbBoxCache();
-void RebuildClimbBoxCache();
+// The impact banks and the giblet models.
 void LoadHitEffects();
 void LoadGibletModels();
-void UpdateRouteMarkers();
-// The route-marker manager (CMarkerManager) keeps the game's text renderer for its debug display.
-class CTextDisplayDevice;
-void SetMarkerTextRenderer(CTextDisplayDevice* renderer);
-// Draws the route markers into the viewport being drawn (the route display).
-void DrawRouteMarkers(int32_t viewport);
 void StepTwoPlayerLayout();

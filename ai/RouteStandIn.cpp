@@ -1,42 +1,6 @@
 #include "ai/RouteStandIn.h"
 
-#include "Core/RandomTables.h"
-#include "Core/ServiceTrace.h"
-#include "objects/Unit.h"
-
 RouteStandIn g_routeStandIn;
-
-namespace routestandin {
-constexpr float kKneeHeight = 40.0f;
-}
-
-int32_t CMarkerManager::GetCount() { return static_cast<int32_t>(g_routeStandIn.markers.size()); }
-
-const RouteMarker* CMarkerManager::GetMarker(int32_t index)
-{
-    return index >= 0 && index < GetCount() ? &g_routeStandIn.markers[static_cast<size_t>(index)] : nullptr;
-}
-
-int32_t CMarkerManager::PickRandom()
-{
-    TraceStandInCall("ai", "CMarkerManager::PickRandom");
-    return GetCount() > 0 ? RandIntBelow(GetCount()) : -1;
-}
-
-int CQuadTree::IsWalkable(CHLOUnit* unit, const FVEC3& position)
-{
-    return unit != nullptr && unit->FindGroundAt(position, nullptr) != nullptr ? 1 : 0;
-}
-
-int CQuadTree::IsLineClear(CHLOUnit* unit, const FVEC3& from, const FVEC3& to)
-{
-    if (unit == nullptr) return 0;
-    const FVEC3 a{from.x, from.y + routestandin::kKneeHeight, from.z};
-    const FVEC3 b{to.x, to.y + routestandin::kKneeHeight, to.z};
-    return unit->IsLineBlocked(a, b) ? 0 : 1;
-}
-
-int32_t CQuadTree::GetCellFlags(const FVEC3& /*position*/) { return -1; }
 
 int CCollectiveManager::FindMember(const CHLOUnit* unit, CCollectiveGroup** group)
 {

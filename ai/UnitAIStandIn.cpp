@@ -18,7 +18,7 @@ int CHLOUnit::MoveTo(const FVEC3* position, uint32_t flags, int forced)
                      position->z);
         return 0;
     }
-    MoveInfo.SetRoute({*position}, *position);
+    MoveInfo.SetDirectRoute(*position);
     MoveInfo.answered = 0;
     RouteDone = 0;
     return 1;

@@ -251,7 +251,7 @@ void CHLOGrunt::Activate(int on)
 {
     CHLOUnit::Activate(on);
     if (on) {
-        MoveInfo = CMoveInfo{};
+        MoveInfo.Reset();
         if (Alertness == SLEEPING) TraceStandInCall("objects", "soldier %d snore emitter 1248", ID);
     } else {
         if (Alertness == SLEEPING) TraceStandInCall("objects", "soldier %d snore released", ID);

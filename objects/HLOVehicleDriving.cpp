@@ -163,7 +163,7 @@ void CHLOVehicle::UpdateConvoyDriving()
         FVEC3 here;
         GetPosition(&here);
         const float dx = final.x - here.x, dy = final.y - here.y, dz = final.z - here.z;
-        const bool headingForFinal = MoveInfo.GetPointCount() > 0 && MoveInfo.IsOnLastPoint() != 0;
+        const bool headingForFinal = MoveInfo.IsOnLastPoint() != 0;
         if (headingForFinal && BikeAttackActive == 0 && dx * dx + dy * dy + dz * dz < 4000000.0f) throttle = 0.5f;
         SetThrottle(throttle, 1);
     }

@@ -23,7 +23,7 @@
 #include "objects/Stats.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
-#include "ai/RouteStandIn.h"
+#include "ai/nav/QuadTree.h"
 #include "shell/GamePause.h"
 #include "shell/LevelStart.h"
 #include "world/EnvInstance.h"
@@ -401,14 +401,14 @@ namespace hlovehicleframe {
 
 // The first point of the line from -> to that the quad tree finds blocked, to within 10 units;
 // false when the whole line is clear.
-bool FindBlockedPoint(CHLOUnit* unit, const FVEC3& from, const FVEC3& to, FVEC3* blocked)
+bool FindBlockedPoint(CHLOUnit* /*unit*/, const FVEC3& from, const FVEC3& to, FVEC3* blocked)
 {
-    if (CQuadTree::IsLineClear(unit, from, to) != 0) return false;
+    if (NavIsClearLine(from, to) != 0) return false;
     float clear = 0.0f, hit = 1.0f;
     const float length = Vec3Length(Vec3Sub(to, from));
     while ((hit - clear) * length > 10.0f) {
         const float middle = 0.5f * (clear + hit);
-        if (CQuadTree::IsLineClear(unit, from, Vec3Lerp(from, to, middle)) != 0) clear = middle;
+        if (NavIsClearLine(from, Vec3Lerp(from, to, middle)) != 0) clear = middle;
         else hit = middle;
     }
     *blocked = Vec3Lerp(from, to, hit);
@@ -423,7 +423,7 @@ void CHLOVehicle::FollowRoute(const FVEC3& pos)
     if (point == nullptr) return;
     // The next point when it can be seen from here.
     const FVEC3* next = MoveInfo.GetNextPoint();
-    if (next != nullptr && CQuadTree::IsLineClear(this, pos, *next) != 0) {
+    if (next != nullptr && NavIsClearLine(pos, *next) != 0) {
         MoveInfo.Advance();
         point = MoveInfo.GetWaypoint();
     }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/MoveInfo.h"
+#include "ai/nav/MoveInfo.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLO.h"
 #include "world/MovementProbe.h"

@@ -8,6 +8,8 @@
 #include "Core/FastTrig.h"
 #include "Core/RandomTables.h"
 #include "ai/RouteStandIn.h"
+#include "ai/nav/QuadTree.h"
+#include "ai/nav/RouteMarker.h"
 #include "ai/SeatTable.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOUnitQueries.h"
@@ -171,7 +173,7 @@ int CHLOUnit::RouteToWaypoint()
     if (target == nullptr) return 0;
     FVEC3 here;
     GetPosition(&here);
-    if (CQuadTree::IsLineClear(this, here, *target)) return 1;
+    if (NavIsClearLine(here, *target)) return 1;
     if (!MoveTo(target, 0xFFFF, 1)) return 0;
     WaypointRoutePending = 1;
     return 1;
@@ -206,7 +208,7 @@ void CHLOUnit::ScanFromHere()
 {
     FVEC3 here;
     GetPosition(&here);
-    if (CQuadTree::GetCellFlags(here) >= 0) return;
+    if (NavLeafAt(here) != nullptr) return;
     MoveInfo.ClearRoute();
     if (Action != ROUTE_SCANNING && Action != STUCK_WHILST_ROUTING) SettleAction(ROUTE_SCANNING, true);
 }
@@ -304,8 +306,8 @@ float CHLOUnit::TurnTowardsDestination(const FVEC3* from, float* yaw)
     if (Type == HLOT_SOLDIER) RequestAction(reversed ? 29 : 28);
     else RequestAction(reversed ? 12 : 11);
     float step = 2.0f * GetTurnRate();
-    const int32_t cell = CQuadTree::GetCellFlags(*from);
-    if (FramesSinceDrawn() <= 2 && cell >= 0 && (cell & 0x1) != 0) {
+    const QuadNode* cell = NavLeafAt(*from);
+    if (FramesSinceDrawn() <= 2 && cell != nullptr && cell->IsWalkable()) {
         const float t = std::fabs(difference) / 180.0f;
         step *= FastSin((t < 1.0f ? t : 1.0f) * 90.0f * kDegreesToRadians);
         if (step < 0.33f) step = 0.33f;
@@ -344,7 +346,7 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
 
     if (DestinationKind == 2) {
         const FVEC3* next = MoveInfo.GetNextPoint();
-        if (next != nullptr && CQuadTree::IsLineClear(this, *position, *next)) {
+        if (next != nullptr && NavIsClearLine(*position, *next)) {
             if (!MoveInfo.Advance() && MoveInfo.GetWaypoint() != nullptr) StartMoveTo(MoveInfo.GetWaypoint());
             DestinationMoved = 1;
         }
@@ -462,7 +464,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
 {
     FVEC3 here;
     GetPosition(&here);
-    if (!CQuadTree::IsWalkable(this, here) && !DestinationMoved)
+    if (!NavIsWalkable(here) && !DestinationMoved)
         UpdateMoveSpeed(-1050.0f * FastSin(std::fabs(yawDifference) / 180.0f * 90.0f * kDegreesToRadians));
     if (Action == HOLD_POSITION) return;
     const FVEC3 a = unitorders::UnitOrZero(Vec3Sub(MoveStartPosition, here));
@@ -476,7 +478,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
     MoveStartPosition = here;
     if (Action == FOLLOW_WAYPOINTS) {
         const FVEC3* target = unitorders::WaypointPosition(Waypoint);
-        if (target != nullptr && !CQuadTree::IsLineClear(this, here, *target)) {
+        if (target != nullptr && !NavIsClearLine(here, *target)) {
             MoveTo(target, 0xFFFF, 0);
             WaypointRoutePending = 1;
         }
@@ -551,24 +553,26 @@ int CHLOUnit::ComputeSeparation(FVEC3* direction, float* strength)
 
 int CHLOUnit::PickRandomMarker(FVEC3* out) const
 {
-    const RouteMarker* marker = CMarkerManager::GetMarker(CMarkerManager::PickRandom());
-    if (marker == nullptr || out == nullptr) return 0;
-    *out = marker->position;
+    const uint32_t count = g_pMarkerManager != nullptr ? g_pMarkerManager->GetCount() : 0;
+    if (count == 0 || out == nullptr) return 0;
+    *out = g_pMarkerManager->GetMarkerPosition(static_cast<uint32_t>(RandIntBelow(static_cast<int32_t>(count))));
     return 1;
 }
 
 int CHLOUnit::IsWayAheadBlocked(float radius)
 {
-    if (MoveInfo.GetStatus() != MOVE_HAS_ROUTE || g_pHLOManager == nullptr) return 0;
+    if (MoveInfo.GetStatus() != MOVE_HAS_ROUTE || g_pHLOManager == nullptr || g_pMarkerManager == nullptr) return 0;
     const int32_t markerIndex = MoveInfo.HasNearestMarker() ? MoveInfo.GetNearestMarker() : MoveInfo.GetCurrentMarker();
-    const RouteMarker* marker = CMarkerManager::GetMarker(markerIndex);
+    if (markerIndex < 0) return 0;
+    const CRouteMarker* marker = g_pMarkerManager->GetMarker(static_cast<uint32_t>(markerIndex));
     if (marker == nullptr) return 0;
     const int32_t next = MoveInfo.GetNextMarker();
-    if (CMarkerManager::GetMarker(next) == nullptr) return 0;
-    const RouteMarker::Link* link = nullptr;
-    for (const RouteMarker::Link& l : marker->links)
-        if (l.neighbour != kNoMarkerLink && l.neighbour == next) link = &l;
-    if (link == nullptr || (link->length > unitorders::kLongLink && !unitorders::IsWindy())) return 0;
+    if (next < 0 || g_pMarkerManager->GetMarker(static_cast<uint32_t>(next)) == nullptr) return 0;
+    const CRouteLink* link = nullptr;
+    for (const CRouteLink& l : marker->links)
+        if (l.neighbour != kNoMarker && l.neighbour == next) link = &l;
+    // The link's length is its weight field.
+    if (link == nullptr || (link->weight > unitorders::kLongLink && !unitorders::IsWindy())) return 0;
     FVEC3 here;
     GetPosition(&here);
     const FVEC3 a = unitorders::UnitOrZero(unitorders::Ground(Vec3Sub(Destination, here)));

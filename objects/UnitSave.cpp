@@ -170,16 +170,16 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
     AIEnabled = in.I32();
 
     TraceStandInCall("ai", "CDetectionMonitor register unit %d", ID);
-    // The route is rebuilt from the movement info: the stand-in's one-point route to the order.
-    if ((status & MOVE_STATUS_BITS) == MOVE_HAS_ROUTE) {
-        MoveInfo.SetRoute({Destination}, Destination);
+    // The route is rebuilt from the movement info: a direct route to the order.
+    if (MoveRouteStatusOf(status) == MOVE_HAS_ROUTE) {
+        MoveInfo.SetDirectRoute(Destination);
         MoveInfo.SetCurrentIndex(routePoint);
         MoveInfo.SetStatusWord(status);
     }
-    if (nearest >= 0) MoveInfo.SetNearestMarker(nearest);
+    if (nearest >= 0 && nearest < 0xFFFF) MoveInfo.SetNearestMarker(static_cast<uint16_t>(nearest), Destination);
     if (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING) {
         Action = HOLD_POSITION;
-        MoveInfo = CMoveInfo{};
+        MoveInfo.Reset();
         const FVEC3 order = Destination;
         MoveTo(&order, 0xFFFF, 1);
     }

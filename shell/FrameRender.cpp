@@ -1,6 +1,7 @@
 #include "shell/FrameRender.h"
 
 #include "ai/AIStandIn.h"
+#include "ai/nav/RoutingData.h"
 #include "Core/Clock.h"
 #include "Core/InputState.h"
 #include "Core/MemTrack.h"

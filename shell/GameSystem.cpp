@@ -20,6 +20,8 @@
 #include "Core/TextScan.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
+#include "ai/ClimbBoxCache.h"
+#include "ai/nav/RoutingData.h"
 #include "dynamics/DynamicsManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/sound/Sound.h"
@@ -552,7 +554,7 @@ void levelShutDown() {
     if (keepWorld) {
         if (g_pSoundManager) g_pSoundManager->ResetVoices();
     } else {
-        FreeRouting();
+        FreeRoutingData();
         if (g_pSoundManager) g_pSoundManager->Purge();
         g_pLevelMusicBank = nullptr;
         if (g_pLocale) g_pLocale->Clear();
@@ -632,6 +634,8 @@ void gameShutDown() {
     deleteObject(g_pPropPool, "gameShutDown");
     deleteObject(g_pVideo, "gameShutDown");
     DeleteClimbBoxCache();
+    // A level kept for its restart still holds its navigation data.
+    FreeRoutingData();
     for (CLineRing*& ring : g_pLineRings) deleteObject(ring, "gameShutDown");
     deleteObject(g_pTraceMarks, "gameShutDown");
     DeleteWeather();

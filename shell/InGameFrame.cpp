@@ -7,6 +7,7 @@
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
+#include "ai/nav/RoutingData.h"
 #include "dynamics/DynamicsManager.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/movie/ConversationManager.h"

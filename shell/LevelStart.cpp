@@ -14,6 +14,10 @@
 #include "Core/ServiceTrace.h"
 #include "ai/AIStandIn.h"
 #include "ai/SeatTable.h"
+#include "ai/ClimbBoxCache.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
+#include "ai/nav/RoutingData.h"
 #include "dynamics/RagdollLookupList.h"
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
@@ -39,6 +43,7 @@
 #include "shell/DeviceCallback.h"
 #include "shell/LevelDifficulty.h"
 #include "shell/LevelCallbacks.h"
+#include "objects/Unit.h"
 #include "media/anim/AnimManager.h"
 #include "shell/EffectTable.h"
 #include "shell/FrameRender.h"
@@ -71,12 +76,18 @@ namespace {
 
 constexpr int32_t kLevelMusicEvent = 24;
 constexpr int32_t kLevelWeatherKind = 109;
-constexpr uint32_t kNoRoutingFlag = 0x2;
 constexpr int kLevelViewports = 4;
 constexpr uint32_t kRepellerInstanceFlag = 0x80000;
 constexpr float kTreeRepellerRadius = 150.0f;
 
 std::string s_levelStartFailure;
+
+// The router asks about a link by its marker and slot; the door table knows links by their two
+// markers.
+int32_t routerDoorFilter(int32_t marker, int32_t slot) {
+    if (g_pMarkerManager == nullptr || g_pMarkerManager->GetMarker(static_cast<uint32_t>(marker)) == nullptr) return 1;
+    return routeLinkFilter(marker, g_pMarkerManager->GetLinkNeighbour(static_cast<uint32_t>(marker), slot));
+}
 
 int failLevelStart(const std::string& reason) {
     s_levelStartFailure = reason;
@@ -273,10 +284,10 @@ int levelInitialise(const char* moduleName) {
     g_pEnvironment->BuildZoneList();
     // Ray casts walk the zones and their portals from now on.
     g_pEnvironment->SetZoneMode(1);
-    if (!keepWorld) LoadLevelRouting((g_pEnvironment->GetFlags() & kNoRoutingFlag) ? 1 : 0);
+    StartLevelRouting(*g_pEnvironment, keepWorld ? 1 : 0);
     FillLinkObjectTable();
-    SetRouteLinkFilter(&routeLinkFilter);
-    SetMarkerTextRenderer(g_pTextDisplayDevice);
+    if (g_pRouter) g_pRouter->SetLinkFilter(&routerDoorFilter);
+    if (g_pMarkerManager) g_pMarkerManager->SetTextRenderer(g_pTextDisplayFont);
 
     setLevelViewports();
     InitialiseViewportCameras();
@@ -330,6 +341,18 @@ int levelInitialise(const char* moduleName) {
     if (g_pGlobalHeap) g_pGlobalHeap->Reset();
     allocateLevelHeaps();
     RebuildClimbBoxCache();
+    // Every soldier, vehicle and dog gets its route buffer now, so that routing allocates nothing
+    // while the level runs.
+    if (g_pHLOManager) {
+        g_pHLOManager->ForEach(
+            -1,
+            [](CHLO* hlo) {
+                if (hlo->IsUnit() && (hlo->Type == HLOT_SOLDIER || hlo->Type == HLOT_VEHICLE || hlo->Type == HLOT_ANIMAL))
+                    static_cast<CHLOUnit*>(hlo)->MoveInfo.AllocMemory();
+                return 0;
+            },
+            1);
+    }
     if (g_pHLOManager) g_pHLOManager->LevelStartAll();
 
     int32_t resumed = 0;

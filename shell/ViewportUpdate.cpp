@@ -2,6 +2,7 @@
 
 #include "Core/Clock.h"
 #include "ai/AIStandIn.h"
+#include "ai/nav/Router.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerStandIn.h"
 #include "render/RenderCamera.h"

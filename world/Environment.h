@@ -53,6 +53,8 @@ constexpr uint32_t kEnvRenderFlagsInitial = 163;
 constexpr uint32_t kEnvRenderFlagsEngine = 129;
 // Environment flag set while the object is being destroyed.
 constexpr uint32_t ENVF_DESTROYING = 0x20;
+// Environment flag of a level without navigation data (its level start builds a one-leaf tree).
+constexpr uint32_t kNoRoutingFlag = 0x2;
 
 constexpr int kEnvViewports = 5;
 
@@ -102,6 +104,7 @@ public:
     CSpriteRender* GetEffectSpriteSheet() const { return m_effectSprites; }
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
+    int HasNoRouting() const { return (m_flags & kNoRoutingFlag) != 0 ? 1 : 0; }
 
     // ---- Objects ----
     CEnvObject* AddEnvObject(CEnvObject* object);
@@ -176,6 +179,8 @@ public:
     int CastRayThroughZones(CEnvInstance* startZone, const FVEC3& start, const FVEC3& end, _HITINFO& result,
                             uint32_t flags, CEnvInstance** zoneOut);
     int CastRayAllInstances(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
+    // Casts made so far, through the zones and over the whole list (tests count a step's casts).
+    uint32_t GetRayCastCount() const { return m_zonedCasts + m_listCasts; }
     int CastRayNearbyZones(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result, uint32_t flags);
     int CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
     int CastRayAllInstancesNearest(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result,
@@ -247,6 +252,10 @@ public:
     // alternative-factor switch.
     float GetNavigationFactor() const { return m_navigationFactor; }
     int32_t GetNavigationAlternative() const { return m_navigationAlternative; }
+    void SetNavigationValues(float factor, int32_t alternative) {
+        m_navigationFactor = factor;
+        m_navigationAlternative = alternative != 0 ? 1 : 0;
+    }
     // The texture-animation values of the file, as they stand (four floats, four integers, two
     // floats), for the render device.
     struct TextureAnimationValues {

@@ -623,7 +623,9 @@ def main():
         length = math.hypot(nx - x, nz - z) or 1.0
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
             name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))
-    line("navigation 80 alternative 1")
+    comment("Navigation: cells split down to 60 wide (the unit size 15, doubled), so that a cell fits\n"
+            "in every 120-wide doorway.")
+    line("navigation 15 alternative 0")
     comment("Route markers (read and passed over): one in each room.")
     for index, (x, z) in enumerate(((0, -2500), (0, -1200), (0, 1300))):
         line("marker %s weights 0 0 0 0 0 costs 0 0 0 0 0 name Marker%d" % (vec(x, 0, z), index))

@@ -51,6 +51,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
         const std::string extension = entry.path().extension().string();
         const std::string name = entry.path().filename().string();
         if (extension == ".env" || extension == ".OCT" || extension == ".FAS" || extension == ".rfx" ||
+            extension == ".qtd" || extension == ".rmd" ||
             extension == ".spl" || extension == ".sdl" || extension == ".sch" || extension == ".sbk" ||
             extension == ".key" || isDataTable(name) || name == "PathList.ini" || name == "Effects.img" ||
             name.find("StateRules.txt") != std::string::npos ||

@@ -26,6 +26,12 @@
 #include "player/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
+#include "ai/nav/QuadTree.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
+#include "platform/gfx/NullGfxDevice.h"
+#include "player/PlayerStandIn.h"
+#include "render/RenderDevice.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/os/Os.h"
@@ -217,9 +223,9 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     EXPECT_EQ(g_pEnvironment->MakeLevelFileName("OCT").text, std::string("DEMO.OCT"));
     ASSERT_NE(g_pEffectSprites, nullptr) << "Effects.img is loaded at start-up";
     EXPECT_EQ(g_pEnvironment->GetEffectSpriteSheet(), g_pEffectSprites);
-    // Default.spl's six surfaces with Default.sdl's decal table of 16 kinds a surface.
+    // Default.spl's seven surfaces with Default.sdl's decal table of 16 kinds a surface.
     ASSERT_NE(GetSurfaceManager(), nullptr);
-    EXPECT_EQ(GetSurfaceManager()->Count(), 6);
+    EXPECT_EQ(GetSurfaceManager()->Count(), 7);
     EXPECT_EQ(GetSurfaceManager()->KindsPerSurface(), 16);
     // Demo.rfx, read after the shared files: its glazier block is its own.
     EXPECT_NE(std::find(effectBlocks.begin(), effectBlocks.end(), "glazier"), effectBlocks.end());
@@ -328,6 +334,65 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     RunSteppedFrames(40, 50);
     EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f) << "a held intensity does not fall back";
     EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the music plays on";
+}
+
+}  // namespace demolevelstarttest
+
+namespace demolevelstarttest {
+
+// The demo level ships its navigation files: its start loads them (the debugger output says so,
+// with the counts), the frames decay the markers' costs and, with the route display on, draw
+// the markers' crosses and links as lines; a copy without the files builds the same kind of data.
+TEST_F(DemoLevelStartTest, TheDemoLevelLoadsItsNavigationFilesAndACopyWithoutThemBuildsThem) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    for (const bool withFiles : {true, false}) {
+        SCOPED_TRACE(withFiles ? "with Demo.qtd and Demo.rmd" : "without them");
+        if (!withFiles) {
+            levelShutDown();
+            std::filesystem::remove(root_ + "/Demo.qtd");
+            std::filesystem::remove(root_ + "/Demo.rmd");
+            g_gameState = GS_IDLE;
+        }
+        std::vector<std::string> reports;
+        SetDebugMessageSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                            &reports);
+        StartChosenLevel("Demo.dll");
+        SetDebugMessageSink(nullptr, nullptr);
+        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        ASSERT_NE(g_pQuadTree, nullptr);
+        ASSERT_NE(g_pMarkerManager, nullptr);
+        ASSERT_NE(g_pRouter, nullptr);
+        const std::string expected =
+            (withFiles ? "routing data loaded: " : "routing data built: ") + std::to_string(g_pQuadTree->Nodes().size()) + " cells";
+        const bool reported = std::any_of(reports.begin(), reports.end(), [&](const std::string& r) { return r.find(expected) == 0; });
+        EXPECT_TRUE(reported) << expected;
+        EXPECT_EQ(g_pQuadTree->loadedFromFile, withFiles ? 1 : 0);
+        EXPECT_GT(g_pMarkerManager->GetCount(), 100u);
+        EXPECT_EQ(g_pRouter->GetNodeCount(), g_pMarkerManager->GetCount());
+        EXPECT_NE(g_pRouter->GetLinkFilter(), nullptr);
+        // The yard between the patrol's first two waypoints is open; room C's wall is not.
+        EXPECT_EQ(g_pQuadTree->IsClearLine(FVEC3{-300, 0, -600}, FVEC3{200, 0, -600}), 1);
+        EXPECT_EQ(g_pQuadTree->IsClearLine(FVEC3{-250, 0, 800}, FVEC3{0, 0, 1300}), 0);
+        // The door links of the shipped files (kind 0x40) through the corridor's doorways.
+        int doorLinks = 0;
+        for (uint32_t i = 0; i < g_pMarkerManager->GetCount(); ++i)
+            for (const CRouteLink& link : g_pMarkerManager->GetMarker(i)->links) doorLinks += (link.kind & 0x40) != 0 ? 1 : 0;
+        EXPECT_EQ(doorLinks > 0, withFiles);
+
+        // A raised cost decays over the frames; the route display draws lines into the frame.
+        g_pMarkerManager->GetMarker(0)->costFactor = 1.9f;
+        g_playerStandIn.routeDisplay = 1;
+        auto* gfx = static_cast<plat::NullGfxDevice*>(g_pRenderDevice->GetGfxDevice());
+        const bool kept = plat::NullTraceKeptInMemory();
+        plat::KeepNullTraceInMemory(true);
+        gfx->ClearTrace();
+        RunSteppedFrames(5, 100);
+        const size_t lines = gfx->TraceLinesStartingWith("DrawPrimitiveUP 2 ").size();
+        plat::KeepNullTraceInMemory(kept);
+        g_playerStandIn.routeDisplay = 0;
+        EXPECT_GT(lines, 0u) << "crosses and links drawn as line lists";
+        EXPECT_LT(g_pMarkerManager->GetMarker(0)->costFactor, 1.9f);
+    }
 }
 
 }  // namespace demolevelstarttest

@@ -30,6 +30,8 @@
 #include "player/LocalPlayer.h"
 #include "shell/GamePause.h"
 #include "world/WaypointManager.h"
+#include "ai/nav/QuadTree.h"
+#include "tools/owenv/NavText.h"
 
 namespace hlovehicletest {
 
@@ -563,6 +565,25 @@ TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     const FVEC3 wallAt = Vec3Add(at, Vec3Scale(facing, 900.0f));
     env_->CreateInstance("Wall", env_->FindOrLoadModel(-1, "Wall"), &one, FVEC3{wallAt.x, 0, wallAt.z}, FVEC3{}, 0, 0);
     env_->ComputeWorldBox();
+    // The navigation tree sees the wall: a root whose centre line lies on the wall's near face
+    // across the truck's way (the truck faces along an axis), the far half blocked.
+    const bool alongX = std::fabs(facing.x) > std::fabs(facing.z);
+    const float sign = (alongX ? facing.x : facing.z) > 0.0f ? 1.0f : -1.0f;
+    const FVEC3 face = Vec3Add(at, Vec3Scale(facing, 800.0f));
+    navtext::TreeFile treeFile;
+    treeFile.nodes.push_back({0, 0, 20, face.x, face.z, 1600.0f});
+    for (int k = 0; k < 4; ++k) {
+        const int farSide = alongX ? ((k & 1) != 0 ? 1 : -1) : ((k & 2) != 0 ? 1 : -1);
+        const float cx = face.x + ((k & 1) != 0 ? 800.0f : -800.0f), cz = face.z + ((k & 2) != 0 ? 800.0f : -800.0f);
+        treeFile.nodes.push_back({farSide == static_cast<int>(sign) ? 0u : 3u, 0, 0, cx, cz, 800.0f});
+    }
+    const std::vector<uint8_t> treeBytes = navtext::WriteQtd(treeFile);
+    std::unique_ptr<CQuadTree> tree = ParseQuadTree(treeBytes.data(), treeBytes.size(), nullptr);
+    ASSERT_NE(tree, nullptr);
+    g_pQuadTree = tree.get();
+    struct TreeOff {
+        ~TreeOff() { g_pQuadTree = nullptr; }
+    } treeOff;
     const FVEC3 beyond = Vec3Add(at, Vec3Scale(facing, 1500.0f));
     const FVEC3 target{beyond.x, 0.0f, beyond.z};
     ASSERT_NE(truck->MoveTo(&target, 0, 1), 0);

@@ -19,6 +19,8 @@
 #include "OsTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "ai/AIStandIn.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
@@ -617,12 +619,13 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_EQ(g_pRenderDevice->GetViewportCount(), 1);
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
-    EXPECT_EQ(GetRouteLinkFilter(), &routeLinkFilter);
+    ASSERT_NE(g_pRouter, nullptr);
+    EXPECT_NE(g_pRouter->GetLinkFilter(), nullptr) << "the door filter guards the router's links";
+    ASSERT_NE(g_pMarkerManager, nullptr);
+    EXPECT_EQ(g_pMarkerManager->GetTextRenderer(), g_pTextDisplayFont);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);
     EXPECT_GE(ServiceTraceFind(("CPlayerCamera::Create 0 camera " + std::to_string(GetViewportCameraId(0))).c_str()), 0)
         << "the player camera starts from the camera the level gave viewport 0";
-    EXPECT_LT(ServiceTraceFind("CRouter::SetLinkFilter set"), ServiceTraceFind("CMarkerManager::SetTextRenderer set"))
-        << "the route markers get the game's text renderer after the router its link filter";
     ASSERT_NE(g_pPlayLevelSettings, nullptr);
     EXPECT_FLOAT_EQ(g_pPlayLevelSettings->TableA[3], 4.0f);
 

@@ -15,6 +15,8 @@
 #include "HLOTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/RouteStandIn.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/ObjectsStandIn.h"
@@ -232,7 +234,9 @@ TEST_F(UnitTest, ResetRespawnSeizeAndFlee) {
     EXPECT_EQ(dog->IsAIPaused(), 0);
 
     // Flee at the threshold: a random marker is ordered once the route request is answered.
-    g_routeStandIn.markers.push_back(RouteMarker{FVEC3{500, 0, 500}, {}});
+    CMarkerManager markers(1);
+    markers.SetMarkerPosition(0, FVEC3{500, 0, 500});
+    g_pMarkerManager = &markers;
     u->FleeThreshold = 0.5f;
     u->SetCanMove(1);
     u->UnitStateFlags |= UNITF_FLEEALLOWED;
@@ -241,6 +245,7 @@ TEST_F(UnitTest, ResetRespawnSeizeAndFlee) {
     EXPECT_EQ(u->UnitStateFlags & UNITF_FLEEALLOWED, 0u);
     EXPECT_EQ(u->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
     EXPECT_EQ(u->LastLifeFraction, 0.5f);
+    g_pMarkerManager = nullptr;
 }
 
 TEST_F(UnitTest, StepsTurnsAndWaypointOrders) {
@@ -363,12 +368,16 @@ TEST_F(UnitTest, SeparationWeights) {
 }
 
 TEST_F(UnitTest, WayAheadIsBlockedOnlyByUnitsAheadGoingTheSameWay) {
-    RouteMarker m0{FVEC3{0, 0, 0}, {}}, m1{FVEC3{0, 0, 300}, {}};
-    m0.links[0] = {1, 300.0f};
-    g_routeStandIn.markers = {m0, m1};
+    CMarkerManager markers(2);
+    markers.SetMarkerPosition(1, FVEC3{0, 0, 300});
+    markers.AddLink(0, 1, 300.0f);
+    g_pMarkerManager = &markers;
     CHLOTestUnit* u = Unit("Queuer", FVEC3{0, 0, 0});
     CHLOTestUnit* other = Unit("Ahead", FVEC3{0, 0, 200});
-    u->MoveInfo.SetRoute({FVEC3{0, 0, 0}, FVEC3{0, 0, 600}}, FVEC3{0, 0, 600}, {0, 1});
+    // The route 0, 1 and on to the order, as the router gives it.
+    CRouter router(2);
+    ASSERT_EQ(router.Search(0, 1, 1, &markers), ROUTE_FOUND);
+    ASSERT_EQ(u->MoveInfo.SetRoute(FVEC3{0, 0, 0}, FVEC3{0, 0, 600}, 0, &router), 0);
     u->Destination = FVEC3{0, 0, 600};
     other->Flags |= HLOF_MOVED;
     struct Case {
@@ -390,11 +399,12 @@ TEST_F(UnitTest, WayAheadIsBlockedOnlyByUnitsAheadGoingTheSameWay) {
         other->SetPosition(&c.at, 0);
         other->Destination = c.goal;
         other->Flags |= HLOF_MOVED;
-        g_routeStandIn.markers[0].links[0].length = c.link;
+        markers.SetLinkWeight(0, 1, c.link, 0);
         weather.SetFlags(c.windy ? 0x8 : 0);
         EXPECT_EQ(u->IsWayAheadBlocked(350.0f), c.blocked) << c.at.x << " " << c.goal.z << " " << c.link;
     }
     g_pWeather = nullptr;
+    g_pMarkerManager = nullptr;
 }
 
 TEST_F(UnitTest, GroupSteeringOfAGroupOfThree) {

@@ -69,16 +69,19 @@ inline Model BoxShape(const std::string& name, float width, float height, float 
 }
 
 // A wall in the plane z = zWall from x0 to x1, with an optional opening (x from ox0 to ox1, y
-// from oy0 to oy1) left out; facing +z when facingPlusZ.
+// from oy0 to oy1) left out; facing +z when facingPlusZ. The wall above the opening takes
+// lintelSurface when it is given (a doorway's lintel need not be the walls' surface).
 inline void AddWallWithOpening(ModelNode& n, float zWall, float x0, float x1, float height, bool facingPlusZ,
-                               bool opening, float ox0, float ox1, float oy0, float oy1, uint16_t surface) {
-    auto quad = [&](float ax, float ay, float bx, float by) {
+                               bool opening, float ox0, float ox1, float oy0, float oy1, uint16_t surface,
+                               int lintelSurface = -1) {
+    auto quad = [&](float ax, float ay, float bx, float by, uint16_t face = 0xFFFF) {
         if (bx <= ax || by <= ay) return;
+        const uint16_t used = face != 0xFFFF ? face : surface;
         const FVEC3 a{ax, ay, zWall}, b{bx, ay, zWall}, c{bx, by, zWall}, d{ax, by, zWall};
         if (facingPlusZ) {
-            AddQuad(n, a, b, c, d, surface);
+            AddQuad(n, a, b, c, d, used);
         } else {
-            AddQuad(n, b, a, d, c, surface);
+            AddQuad(n, b, a, d, c, used);
         }
     };
     if (!opening) {
@@ -88,7 +91,7 @@ inline void AddWallWithOpening(ModelNode& n, float zWall, float x0, float x1, fl
     quad(x0, 0, ox0, height);
     quad(ox1, 0, x1, height);
     quad(ox0, 0, ox1, oy0);
-    quad(ox0, oy1, ox1, height);
+    quad(ox0, oy1, ox1, height, lintelSurface >= 0 ? static_cast<uint16_t>(lintelSurface) : surface);
 }
 
 // A room shell seen from inside: floor, ceiling and four walls; a door in the -z wall and a
@@ -101,10 +104,14 @@ inline Model RoomShape(const std::string& name, float width, float height, float
     ModelNode& n = m.nodes[0];
     const float x0 = -width / 2, x1 = width / 2, z0 = -depth / 2, z1 = depth / 2;
     AddQuad(n, FVEC3{x0, 0, z0}, FVEC3{x0, 0, z1}, FVEC3{x1, 0, z1}, FVEC3{x1, 0, z0}, floorSurface);
-    AddQuad(n, FVEC3{x0, height, z0}, FVEC3{x1, height, z0}, FVEC3{x1, height, z1}, FVEC3{x0, height, z1}, wallSurface);
-    AddWallWithOpening(n, z0, x0, x1, height, true, door, -60, 60, 0, 220, wallSurface);
+    // The ceiling takes the floor's surface: a column through the room then meets walls only at
+    // its sides.
+    AddQuad(n, FVEC3{x0, height, z0}, FVEC3{x1, height, z0}, FVEC3{x1, height, z1}, FVEC3{x0, height, z1}, floorSurface);
+    // The doorways' lintels take the floor's surface, so that a column through a doorway meets
+    // no wall.
+    AddWallWithOpening(n, z0, x0, x1, height, true, door, -60, 60, 0, 220, wallSurface, floorSurface);
     if (backDoor) {
-        AddWallWithOpening(n, z1, x0, x1, height, false, true, -60, 60, 0, 220, wallSurface);
+        AddWallWithOpening(n, z1, x0, x1, height, false, true, -60, 60, 0, 220, wallSurface, floorSurface);
     } else {
         AddWallWithOpening(n, z1, x0, x1, height, false, window, -80, 80, 100, 200, wallSurface);
     }

@@ -15,6 +15,7 @@
 //   owenv rfx build SRC -o OUT.rfx   a render-effects file from a readable list (RenderEffectsText.h)
 //   owenv rfx dump FILE.rfx          a render-effects file as the game reads it, in build's form
 //   owenv rfx dump DIR NAME          the treatments a level's render-effects files give
+//   owenv rmd | qtd | nav | route    navigation files, their build and routes (NavCommands.cpp)
 #include "Core/FastAllocator.h"
 #include "Core/Files.h"
 #include "Core/Catalogue.h"
@@ -26,6 +27,7 @@
 #include "tools/owenv/BlastCommand.h"
 #include "tools/owenv/EffectsCommand.h"
 #include "tools/owenv/OctCommands.h"
+#include "tools/owenv/NavCommands.h"
 #include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
 #include "platform/gfx/NullGfxDevice.h"
@@ -64,6 +66,10 @@ const char kUsage[] =
     "       owenv rfx build SRC -o OUT.rfx | owenv rfx dump FILE.rfx | owenv rfx dump DIR NAME\n"
     "       owenv blast DIR NAME x y z radius damage [--flags F] [--seconds S] [--seed N]\n"
     "       owenv effects DIR NAME [--seconds S] [--seed N] [--fire SCRIPT] [--eye x y z] [--angles p y r]\n"
+    "       owenv rmd build SRC -o OUT.rmd [--version 0|1] | owenv rmd dump FILE\n"
+    "       owenv qtd build SRC -o OUT.qtd | owenv qtd dump FILE   (navigation files, NavText.h)\n"
+    "       owenv nav make DIR NAME [--overlay FILE] | owenv nav map DIR NAME -o OUT.png [--route x0 z0 x1 z1]\n"
+    "       owenv route DIR NAME x0 y0 z0 x1 y1 z1 [--mode 0|1]\n"
     "\n"
     "The source of fas build: the loading-bar total on the first line, then one line per pool\n"
     "in the pool order, either 'POOLNAME COUNT' or 'COUNT' (written as \"UNKNOWN_RELEASE\").\n"
@@ -338,6 +344,11 @@ const OwenvCommand kOwenvCommands[] = {
     {"sdl", "dump", SdlDump},
     {"fas", "build", Build},
     {"fas", "dump", Dump},
+    // Navigation: route markers, the quad tree, their build and the router's answers.
+    {"rmd", nullptr, RmdCommand},
+    {"qtd", nullptr, QtdCommand},
+    {"nav", nullptr, NavCommand},
+    {"route", nullptr, RouteCommand},
 };
 
 }  // namespace
