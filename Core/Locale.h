@@ -68,6 +68,9 @@ public:
     int GetCurrentLanguage() const { return m_currentLanguage; }
     // Set from the language setting before files are taken in; affects later parses and loads.
     void SetCurrentLanguage(int language);
+    // The language mode a level chooses (0 to 4); the sound manager keeps its own copy.
+    int32_t GetLanguageMode() const { return m_languageMode; }
+    void SetLanguageMode(int32_t mode) { m_languageMode = mode; }
 
     uint32_t GetStringCount() const { return m_stringCount; }
     uint32_t GetSourceCount() const { return m_sourceCount; }
@@ -101,6 +104,7 @@ private:
     int m_textMode = 1;
     int m_compiledLoaded = 0;
     int m_currentLanguage = 0;
+    int32_t m_languageMode = 0;
     uint32_t m_languageCount = 0;
     uint32_t m_stringCount = 0;
     uint32_t m_previousStringCount = 0;

@@ -2,6 +2,7 @@
 #include "ai/DetectionMonitor.h"
 
 #include "Core/ServiceTrace.h"
+#include "objects/Boid.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 
@@ -16,6 +17,8 @@ void StartDetectionMonitor() { TraceStandInCall("ai", "CDetectionMonitor::Start"
 void UpdateDetectionMonitor() {
     TraceStandInCall("ai", "CDetectionMonitor::Update");
     RunSlowObjectSlices();
+    // One flock's slow work a call, the flocks in turn.
+    updateNextBoidBox();
 }
 
 namespace aistandin {

@@ -264,6 +264,8 @@ int CSimpleDynObject::GetState() const {
     return Vec3LengthSq(GameVec(plat::PhysBodyGetLinearVelocity(m_body))) <= 0.3f ? 1 : 0;
 }
 
+void CSimpleDynObject::MarkSteadyTime() { m_lastSteadyTime = simple_dyn_object::GameSeconds(); }
+
 void CSimpleDynObject::MakeStatic() {
     if ((m_flags & kFlagStatic) != 0 || m_body == nullptr) {
         return;

@@ -38,6 +38,8 @@ public:
     void Push(const FVEC3& force, const FVEC3& offset);
     // 1 once settled: 3 s after set-up or release, and slow.
     int GetState() const;
+    // The body counts as steady (GetState) only 3 s after this moment.
+    void MarkSteadyTime();
     void MakeStatic();
     void MakeDynamic();
     void GetVelocityState(FVEC3& linear, FVEC3& angular) const;

@@ -10,10 +10,12 @@
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
+#include "objects/Boid.h"
 #include "objects/Building.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Stats.h"
@@ -135,6 +137,8 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_FEATURE, CHLOFeature::KindEntry());
     RegisterHLOKind(HLOT_BUILDING, CHLOBuilding::KindEntry());
     RegisterHLOKind(HLOT_TARGET, CHLOTarget::KindEntry());
+    RegisterHLOKind(HLOT_DOOR, CHLODoor::KindEntry());
+    RegisterHLOKind(HLOT_BIRD, CBoid::KindEntry());
     // The unit types save their unit part; their kinds replace these entries.
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());

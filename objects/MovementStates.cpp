@@ -1,5 +1,6 @@
 #include "objects/MovementStates.h"
 
+#include <initializer_list>
 #include <cstring>
 
 // Columns: AnimIndex, AnimSource, PlayMode, BlendIn, FullBody, Speed, Acceleration, MoveYaw,

@@ -52,7 +52,6 @@ void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Crea
 void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
 void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }
 void UpdateCritterGroups() { TraceStandInCall("objects", "CCritterManager::Update"); }
-void FillLinkObjectTable() { TraceStandInCall("objects", "FillLinkObjectTable"); }
 bool UnitRecordFromHLODef(const _HLODEF*, UnitCreationRecord*) { return false; }
 void RunDeferredSetUps() { TraceStandInCall("objects", "CHLOGrunt::DeferredSetUp"); }
 void BindHLOModelReferences() { TraceStandInCall("objects", "CHLOManager::BindModelReferences"); }
@@ -61,17 +60,7 @@ bool FindMuzzleLightWeapon(CEnvInstance*, MuzzleLightWeapon*) {
     return false;
 }
 void KeepMuzzleLight(CHLOInventoryItem*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
-LinkObjectTable g_linkObjects;
-HeldObjectEntry g_heldObjects[kHeldObjectCount];
 
-uint32_t HLOFlags(const CHLO* object) {
-    for (const auto& [hlo, flags] : g_objectsStandIn.objectFlags) {
-        if (hlo == object) return flags;
-    }
-    return 0;
-}
-
-void ShutDownBoids() { TraceStandInCall("objects", "CBoidManager::Shutdown"); }
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
     // A soldier under the player's control answers for itself: alive, its side, its head joint in
     // the world and its instance.

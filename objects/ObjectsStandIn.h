@@ -1,6 +1,5 @@
 // Stand-in for the objects subsystem's operations that the shell's flows call (the player's
-// object, critters, the link-object table, boids), until those parts exist. Each call is written to the service
-// trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
+// object, critters), until those parts exist. Each call is written to the service trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +37,6 @@ struct ObjectsStandInAnswers {
     int32_t playerOutOfPlay = 0;  // the player's out-of-play flag
     float playerPosition[3] = {};  // where the player's object stands (when there is one)
     CEnvInstance* playerInstance = nullptr;  // the player object's instance
-    // The flag words of the objects in the link table (an object not listed has flags 0).
-    std::vector<std::pair<const CHLO*, uint32_t>> objectFlags;
     // The local players' units in player order (see LocalPlayerUnit).
     std::vector<LocalPlayerUnitState> localPlayerUnits;
 };
@@ -56,7 +53,6 @@ void CreateCritterManager();
 void DeleteCritterManager();
 void InitialiseCritterGroups();
 void UpdateCritterGroups();
-void FillLinkObjectTable();
 
 // The level's environment load. A unit the ".env" reader places is named by its creation record
 // for the model callback (false: no unit the objects subsystem knows).
@@ -80,30 +76,6 @@ bool FindMuzzleLightWeapon(CEnvInstance* instance, MuzzleLightWeapon* out);
 // The weapon keeps the light slot; the unit's model is detached from the light's instance.
 void KeepMuzzleLight(CHLOInventoryItem* weapon, int slot);
 
-// The objects that stand in route links (doors and the like): which two route markers each one
-// joins. Filled by the objects subsystem at the level start.
-struct LinkObjectEntry {
-    int32_t markerA = 0;
-    int32_t markerB = 0;
-    CHLO* object = nullptr;
-};
-constexpr int kLinkObjectCount = 128;
-struct LinkObjectTable {
-    LinkObjectEntry entries[kLinkObjectCount];
-    int32_t count = 0;
-};
-extern LinkObjectTable g_linkObjects;
-// The objects being held (carried or operated), three words each, the object first.
-struct HeldObjectEntry {
-    CHLO* object = nullptr;
-    int32_t words[2] = {};
-};
-constexpr int kHeldObjectCount = 32;
-extern HeldObjectEntry g_heldObjects[kHeldObjectCount];
-// An object's flag word (0x20: it blocks the route link it stands in).
-constexpr uint32_t kHLOFlagBlocksLink = 0x20;
-uint32_t HLOFlags(const CHLO* object);
-void ShutDownBoids();
 
 // The unit of local player i; false when the player controls none.
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out);

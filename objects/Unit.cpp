@@ -8,6 +8,7 @@
 #include "Core/RandomTables.h"
 #include "ai/AIBrain.h"
 #include "ai/AIStandIn.h"
+#include "objects/DoorTables.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/RouteStandIn.h"
 #include "media/sound/Sound.h"
@@ -162,6 +163,8 @@ CHLOUnit::~CHLOUnit()
         Brain = nullptr;
     }
     if (SnoreEmitter != 0 && g_pSoundManager != nullptr) g_pSoundManager->ReleaseEmitter(&SnoreEmitter);
+    // No door keeps a unit that is gone among the units it blocked.
+    ForgetBlockedUnit(this);
 }
 
 // ---- Per frame and switching ----

@@ -12,7 +12,8 @@ struct ScriptGameWords {
     int32_t detectionMonitor = 0;   // the detection monitor's flag (the AI flag of the movie events)
     int32_t movieSystemFlag = 0;    // SetMovieSystemFlag and SetMovieSystemFlagB
     int32_t movieFinishState = 0;   // the animation table's movie-finish movement state
-    float effectParams[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the dust colour
+    float effectParams[4] = {0.5f, 0.5f, 0.5f, 0.1f};  // the dust colour
+    int32_t playerActionSwitch = 1; // 0 while a movie runs: the soldier's item handling waits
 };
 extern ScriptGameWords g_scriptGameWords;
 

@@ -29,6 +29,9 @@ public:
     CTexturePage* FindTexture(const char* name) const;
     void SetCharacterMode(int on) { m_characterMode = on; }
     int GetCharacterMode() const { return m_characterMode; }
+    // A word a level script sets (row 674); nothing in the manager reads it.
+    void SetScriptValue(int32_t value) { m_scriptValue = value; }
+    int32_t GetScriptValue() const { return m_scriptValue; }
     // Reads the "TEXL" section of an object file; 1, or 0 on error.
     int ReadTextureList(CFileCache2* handle);
 
@@ -37,6 +40,7 @@ public:
 
 private:
     int m_characterMode = 0;
+    int32_t m_scriptValue = 0;
     int m_count = 0;
     ListNode<CTexturePage>* m_pages = nullptr;
     int m_dirty = 0;

@@ -8,6 +8,7 @@
 #include "Core/ServiceTrace.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
+#include "objects/HLODoor.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
@@ -70,6 +71,7 @@ void drawViewport(int32_t viewport) {
     g_pRenderDevice->SetViewport(g_pRenderDevice->GetViewport(viewport));
     if (g_pRenderCamera) g_pRenderCamera->SetViewport(&g_pRenderDevice->GetViewport(viewport));
     if (g_pCameraManager) g_pCameraManager->ApplyViewportCamera(viewport);
+    if (g_pRenderCamera) CHLODoor::ChooseDrawnCopies(g_pRenderCamera->position);
     g_pRenderDevice->Clear(1);
 
     // The player's own body is neither drawn nor in the way of this viewport's queries from the

@@ -27,6 +27,7 @@
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
 #include "media/cutscene/EMovieManager.h"
+#include "objects/Boid.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
@@ -547,6 +548,8 @@ void levelShutDown() {
     g_localPlayerCount = 0;
     ServiceTrace("CHLOManager::Purge");
     if (g_pHLOManager) g_pHLOManager->PurgeHLOs();
+    // No local player keeps a unit the purge deleted (the HUD reads it between levels).
+    for (CLocalPlayer& player : g_localPlayers) player.controlledUnit = nullptr;
     ResetHLOFactoryReports();
 
     // A level rebuilt in the same world keeps its routes, sounds and strings.
@@ -561,7 +564,7 @@ void levelShutDown() {
         // The level's animation bindings go; a restart of the same level keeps them.
         ClearAnimSlots();
     }
-    ShutDownBoids();
+    boidManagerShutDown();
     // After the purge: no object points into the tables any more.
     ServiceTrace("FreeStatTables %d", FreeStatTables());
     CRagDollDynObject::FreeLookupMemory();

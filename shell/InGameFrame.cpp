@@ -14,6 +14,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/ObjectsStandIn.h"
@@ -228,6 +229,7 @@ void inGameFrame() {
     if (!g_pGameClock || !g_pRealClock) return;
     g_pGameClock->Tick(kGameClockMinimumFrameMs);
     g_pRealClock->Tick(0);
+    ClearDoorPushPointValid();
     if (g_stageSequencer.IsTimedRun()) g_stageSequencer.UpdateStageTimer();
     ClearDebugText();
     InputUpdate();

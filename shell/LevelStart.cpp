@@ -22,6 +22,8 @@
 #include "media/movie/SpeechQueue.h"
 #include "player/MovieScripts.h"
 #include "media/sound/Sound.h"
+#include "objects/DoorTables.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
@@ -81,13 +83,6 @@ constexpr uint32_t kRepellerInstanceFlag = 0x80000;
 constexpr float kTreeRepellerRadius = 150.0f;
 
 std::string s_levelStartFailure;
-
-// The router asks about a link by its marker and slot; the door table knows links by their two
-// markers.
-int32_t routerDoorFilter(int32_t marker, int32_t slot) {
-    if (g_pMarkerManager == nullptr || g_pMarkerManager->GetMarker(static_cast<uint32_t>(marker)) == nullptr) return 1;
-    return routeLinkFilter(marker, g_pMarkerManager->GetLinkNeighbour(static_cast<uint32_t>(marker), slot));
-}
 
 int failLevelStart(const std::string& reason) {
     s_levelStartFailure = reason;
@@ -285,8 +280,11 @@ int levelInitialise(const char* moduleName) {
     // Ray casts walk the zones and their portals from now on.
     g_pEnvironment->SetZoneMode(1);
     StartLevelRouting(*g_pEnvironment, keepWorld ? 1 : 0);
+    // The doors find their doorways' portals now that the zones exist, then the route links
+    // through them are recorded and the router asks the door table about them.
+    CHLODoor::LinkLevelDoors();
     FillLinkObjectTable();
-    if (g_pRouter) g_pRouter->SetLinkFilter(&routerDoorFilter);
+    if (g_pRouter) g_pRouter->SetLinkFilter(&routeDoorFilter);
     if (g_pMarkerManager) g_pMarkerManager->SetTextRenderer(g_pTextDisplayFont);
 
     setLevelViewports();

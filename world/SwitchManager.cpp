@@ -98,6 +98,8 @@ int CSwitchManager::Read(const char** cursor, const char* end, int32_t version)
         record.region = g_pRegionManager != nullptr ? g_pRegionManager->FindRegionByName(regionName) : nullptr;
         int32_t idA = -1, idB = -1;
         sscanf1(cursor, "%d %d", &idA, &idB);
+        record.fileObjects[0] = idA;
+        record.fileObjects[1] = idB;
         record.linkedA = idA >= 0 ? WorldLinks().GetHLO(idA) : nullptr;
         record.linkedB = idB >= 0 ? WorldLinks().GetHLO(idB) : nullptr;
         if (version >= 62) sscanf1(cursor, "%d", &record.fileValue);

@@ -35,6 +35,7 @@ struct _SWITCH {
     CHLO* linkedB = nullptr;
     CHLO* operatorUnit = nullptr;
     int32_t fileValue = -1;
+    int32_t fileObjects[2] = {-1, -1};  // the linked objects' identifiers as the file gives them
 
     void SetState(int on);
     void GetCurrentPosition(FVEC3& out) const;

@@ -638,7 +638,8 @@ def main():
     line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
     line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
     line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
-    line('switch "LeverA" RoomA DemoLever LeverBox at %s value 0' % vec(250, 120, -2790))
+    # The lever opens the corridor's door (object 1) when pulled.
+    line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()
 
     comment("---- Sky: fog distances, two cloud layers, the 28 colours of the day, the start time,\n"

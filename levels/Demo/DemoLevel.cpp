@@ -8,8 +8,11 @@
 // a repeating level timer. The timer's ticks (event 24) shake the camera, switch it back after a
 // time, play a short sound sequence, show a hint that names the player's own strafe keys, start
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
-// the demo (the fourth tick). Its other events are answered from a small table; it keeps an empty
-// save block.
+// the demo (the fourth tick). Then the yard comes alive: the two guards talk in a speech queue with
+// their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
+// waypoint and a shot is fired in the yard (the sixth), and the lamp is given back
+// (the seventh). Throwing the lever restarts the chimney's smoke (event 15). Its other events are
+// answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -29,6 +32,19 @@ constexpr int32_t kMusicEvent = 24;
 constexpr int32_t kStrafeCode = 2;
 constexpr int32_t kChimeEvent = 1748;
 constexpr int32_t kConfirmEvent = 3621;
+// The yard guards, their lines (events of the level's bank, with their texts) and their faces.
+constexpr int32_t kPatrolGuard = 22;
+constexpr int32_t kSleepingGuard = 23;
+constexpr int32_t kGuardQuestion = 40;
+constexpr int32_t kGuardAnswer = 41;
+constexpr int32_t kGuardQuestionText = 0x0DE70005;
+constexpr int32_t kGuardAnswerText = 0x0DE70006;
+constexpr float kGuardLineRange = 1500.0f;
+// The yard's lamp, its blast waypoint (Y4), its region (YardBox) and the chimney's smoke emitter.
+constexpr int32_t kYardLamp = 4;
+constexpr int32_t kBlastWaypoint = 4;
+constexpr int32_t kBlastKindSmoke = 2;
+constexpr int32_t kChimneySmoke = 0;
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -36,6 +52,14 @@ int32_t g_restored = 0;
 int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
+int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
+
+// The guards' lines take these faces; the table ends at the negative id.
+FaceTalkEntry g_faceTalk[] = {
+    {kGuardQuestion, "Talk", nullptr},
+    {kGuardAnswer, "Nod", nullptr},
+    {-1, nullptr, nullptr},
+};
 
 // What the demo answers the game's questions: the answer word it writes for the code.
 struct DemoAnswer {
@@ -69,6 +93,7 @@ void demoLevelInit() {
     g_game->MissionLoadMapImages("DemoMap.img");
     g_game->MissionAddMapMarker(0, 1);
     g_game->MissionSetMapView(0, 0, 0.0f);
+    g_game->FaceTalkSetTable(g_faceTalk);
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own
@@ -109,6 +134,24 @@ void demoTick() {
     } else if (g_ticks == 4) {
         g_game->MusicSetIntensity(2.5f);
         g_game->MusicHoldIntensity(1);
+    } else if (g_ticks == 5) {
+        const int32_t queue = g_game->SpeechQueueCreate();
+        g_game->SpeechQueueAddUnitLine(queue, kPatrolGuard, kGuardQuestion, g_musicBank, kGuardLineRange,
+                                       kGuardQuestionText, 1);
+        g_game->SpeechQueueAddUnitLine(queue, kSleepingGuard, kGuardAnswer, g_musicBank, kGuardLineRange,
+                                       kGuardAnswerText, 1);
+        g_game->SpeechQueuePlay(queue);
+        // The lamp held at the level's own dim colour, its glow taken away.
+        g_game->LightSetDiffuse(kYardLamp, 0.05f, 0.05f, 0.1f, 0.0f);
+        g_game->LightSetColour(kYardLamp, 0.0f, 0.0f, 0.0f, 0);
+        g_lampGlow = g_game->LightSwapSecondSwitch(kYardLamp, 0);
+    } else if (g_ticks == 6) {
+        g_game->BlastAtWaypoint(kBlastWaypoint, 250.0f, 10.0f, kBlastKindSmoke);
+        float shot[3] = {0.0f, 100.0f, 600.0f};
+        g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
+    } else if (g_ticks == 7) {
+        g_game->LightRestoreColours(kYardLamp);
+        g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
     }
 }
 
@@ -117,6 +160,11 @@ int demoLevelOnEvent(int code, int* block) {
         demoTick();
         return 1;
     }
+    if (code == EvSwitchChanged::code) {
+        g_game->EmitterRestart(kChimneySmoke);
+        return 1;
+    }
+    if (code == EvSpeechQueueEnded::code) return 1;
     for (const DemoAnswer& answer : kDemoAnswers) {
         if (answer.code != code) continue;
         if (block) block[answer.word] = answer.value;

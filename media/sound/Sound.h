@@ -129,6 +129,9 @@ public:
     void Pause(int paused);
     void SetSilent(int on, int deferred);
     bool IsSilent() const { return m_silent; }
+    // The language mode of the speech (1 to 4, else 0), copied from the locale by the level script.
+    void SetLanguageMode(int32_t mode) { m_languageMode = mode; }
+    int32_t GetLanguageMode() const { return m_languageMode; }
     bool IsPaused() const { return m_paused; }
     void SetSoundVolume(float volume) { m_soundVolume = volume; }
     void SetMusicVolume(float volume) { m_musicVolume = volume; }
@@ -243,6 +246,7 @@ private:
     bool m_paused = false;
     bool m_3d = true;
     bool m_silent = false;
+    int32_t m_languageMode = 0;
     bool m_silentFlipPending = false;
     float m_soundVolume = 0.75f;
     float m_musicVolume = 0.75f;

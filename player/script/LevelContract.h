@@ -478,7 +478,7 @@ constexpr int kLevelEventNoTarget = 0x7FFFFFFF;
       "levels: answers the object") \
     X(199, FeatureTurnToWaypoint, void, (int32_t feature, int32_t waypoint, uint32_t duration), 0, G, world, 73, \
       "movies: a unit aiming at the waypoint over the time") \
-    X(200, RandomInt, int32_t, (int32_t lo, int32_t hi), 0, N, world, 73, "") \
+    X(200, RandomInt, int32_t, (int32_t lo, int32_t hi), -1, N, world, 73, "") \
     X(201, RandomFloat, float, (float lo, float hi), 0, N, world, 73, "") \
     X(202, SetWorldRendering, void, (int32_t value), 0, N, world, 73, "") \
     X(203, FeatureDynamicsPush, void, (int32_t feature, const float* force, const float* offset), 0, G, world, 73, "") \

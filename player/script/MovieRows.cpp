@@ -10,6 +10,7 @@
 #include "player/LevelEvents.h"
 #include "player/MovieScripts.h"
 #include "player/script/ScriptHandles.h"
+#include "shell/TextItemsStandIn.h"
 #include "shell/TimerPool.h"
 
 void script::PlayerSideDamageOn() { g_scriptGameWords.movieSystemFlag = 1; }
@@ -26,6 +27,7 @@ int32_t script::MovieEnd(OwMovie* movie, OwMovieScene* scene) {
     const char* name = movie ? ToGame(movie)->name : "";
     g_scriptGameWords.movieWord = 0;
     g_overlaySpriteList.Clear();
+    ClearTextItems();
     if (g_pCameraManager) g_pCameraManager->ResetAll();
     TraceStandInCall("player", "MovieEnd %s", name);
     return TellLevelMovieEnded(ToGame(movie), ToGame(scene), name);

@@ -11,6 +11,7 @@
 #include "player/script/LevelContract.h"
 
 struct SoundSequence;
+class CTmKeyAnim;
 
 namespace script {
 
@@ -144,12 +145,73 @@ bool FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* format, 
 // The game's shared message buffer, as the formatted row last filled it.
 const char16_t* SharedMessage();
 
+// ---- Unit speech and speech queues (SpeechRows.cpp) ----
+void UnitSay(int32_t unit, int32_t speechId, OwSoundBank* bank, float range, OwKeyAnim* face);  // 60
+void UnitSayFlat(int32_t unit, int32_t speechId, OwSoundBank* bank, OwKeyAnim* face);          // 61
+void UnitStopSpeech(int32_t unit);                      // 62
+int32_t SpeechQueueCreate();                            // 63
+void SpeechQueueAddUnitLine(int32_t queue, int32_t unit, int32_t speechId, OwSoundBank* bank, float range,
+                            int32_t value, int32_t mode);  // 64
+void SpeechQueuePlay(int32_t queue);                    // 65
+void SpeechQueueStop(int32_t queue);                    // 66
+void UnitSayDefault(int32_t unit, int32_t speechId, OwSoundBank* bank, float range);  // 70
+void UnitSayFlatDefault(int32_t unit, int32_t speechId, OwSoundBank* bank);           // 71
+void UnitSpeak(int32_t unit, int32_t speechId, OwSoundBank* bank, float range, OwKeyAnim* face);  // 72
+void UnitSpeakFlat(int32_t unit, int32_t speechId, OwSoundBank* bank, OwKeyAnim* face);          // 73
+// The talking face of a speech id: the level's face-talk entry whose id is the id's low 16 bits,
+// else the default talking face (the second key animation loaded); null when neither exists.
+CTmKeyAnim* FaceForSpeech(int32_t speechId);
+
 // ---- World effects (WorldRows.cpp) ----
+int32_t SwitchSetState(int32_t switchIndex, int32_t on);  // 168
+void RegionAddEffect(int32_t region, uint32_t lifetime, int32_t count, int32_t kind);  // 169
+int32_t HLOEnableModel(int32_t hlo);                    // 170
+void HLODisableModel(int32_t hlo);                      // 171
+void BoidsPutInRegion(int32_t region, int32_t birdCount, int32_t state);  // 172
+void BoidsStartle(int32_t region, const float* position, int32_t unit, float radius);  // 173
 void SetEffectParams(float red, float green, float blue, float alpha);  // 174
+int32_t BlastAtWaypoint(int32_t waypoint, float radius, float strength, int32_t kind);  // 175
+int32_t BlastAtPosition(const float* position, float radius, float strength, int32_t kind);  // 176
+int32_t BlastAtWaypointByUnit(int32_t waypoint, int32_t hlo, float radius, float strength, int32_t kind);  // 177
+int32_t BlastAtWaypointOnModel(int32_t waypoint, int32_t hlo, float radius, float strength, uint32_t flags);  // 178
 int32_t EnvInstanceEnable(OwEnvInstance* instance);     // 179
 const char* EnvInstanceDisable(OwEnvInstance* instance);  // 180
+void LightsAllocateEffects(int32_t light);              // 181
 void LightSwitchOn(int32_t light);                      // 182
 void LightSwitchOff(int32_t light);                     // 183
+void LightSetSwitchedOn(int32_t light, int32_t on);     // 184
+void LightSetColour(int32_t light, float red, float green, float blue, int32_t unused);  // 185
+void LightSetDiffuse(int32_t light, float red, float green, float blue, float time);    // 186
+void LightAddEffect(int32_t light, float a, float b, float c, int32_t keepColours, uint32_t firstColour,
+                    uint32_t secondColour);             // 187
+void LightStopEffect(int32_t light);                    // 188
+int32_t LightRestoreColours(int32_t light);             // 189
+void LightSetSecondSwitch(int32_t light, int32_t mode, int32_t value);  // 190
+int32_t LightSwapSecondSwitch(int32_t light, int32_t on);  // 191
+int32_t EmitterRestart(int32_t emitter);                // 192
+void EmitterStop(int32_t emitter, int32_t removeParticles);  // 193
+void EmitterKeepRunning(int32_t emitter);               // 194
+uint32_t ParticleSpawnAt(const float* position, const float* velocity, int32_t kind, float energy, uint32_t colour,
+                         float size, float endSize, uint32_t lifetime);  // 195
+void SwarmsDeactivateAll();                             // 196
+void FeatureSetSlide(int32_t feature, const float* start, const float* end, float radius, float word,
+                     OwSoundBank* bank, int32_t soundEvent, int32_t mode, int32_t placeAtStart);  // 197
+void FeatureSetMode(int32_t feature, int32_t mode);     // 198
+void FeatureTurnToWaypoint(int32_t feature, int32_t waypoint, uint32_t duration);  // 199
+int32_t RandomInt(int32_t lo, int32_t hi);              // 200
+float RandomFloat(float lo, float hi);                  // 201
+void SetWorldRendering(int32_t value);                  // 202
+void FeatureDynamicsPush(int32_t feature, const float* force, const float* offset);  // 203
+void FeatureDynamicsEnable(int32_t feature);            // 204
+void FeatureDynamicsDisable(int32_t feature);           // 205
+int32_t FeatureDynamicsGetState(int32_t feature);       // 206
+void VehicleDynamicsEnable(int32_t vehicle);            // 207
+void VehicleDynamicsDisable(int32_t vehicle);           // 208
+void UnitKnockSideways(int32_t unit, int32_t side, float force);  // 209
+int32_t UnitRayHitsFlaggedInstance(int32_t unit, float distance);  // 210
+void HLOGetModel(int32_t hlo, OwEnvInstance** outInstance);  // 211
+int32_t EffectFireAt(int32_t hlo, float yaw, float pitch, float* position, OwSoundBank* bank,
+                     int32_t soundEvent);               // 212
 
 // ---- Detection monitor (UnitTargetRows.cpp) ----
 void DetectionMonitorSetFlag();                         // 453
@@ -213,9 +275,35 @@ void MissionSetState(int32_t state);                    // 166
 // The saveable timer callbacks of the script rows, entered in the timer pool's table at start-up.
 void RegisterScriptTimerCallbacks();
 
-// ---- Faces and animations (FaceRows.cpp) ----
+// ---- Faces, animations, clocks, hats and the world's odd rows (FaceRows.cpp) ----
+void SetGlobalValueA(int32_t value);                    // 496
 OwAnim* AnimLoad(const char* fileName);                 // 577
+void AnimUnload(OwAnim* anim);                          // 578
+int32_t TextSetLocalised(uint32_t stringId, int32_t item);  // 596
 void AnimTableSetValue(int32_t slot);                   // 603
+int32_t TextSetPosition(int32_t item, float x, float y, float z);  // 604
+void ScriptAnglesToDirection(const float* angles, float* out);  // 622
+void VecRotate(const float* in, float angle, float* out);  // 623
+float ScriptFastSin(float angle);                       // 624
+void ScriptDebugPrintf(const char* format, ...);        // 626
+int32_t HudOpenBox();                                   // 656
+OwKeyAnim* FaceAnimsLoadDefaults();                     // 662
+void FaceTalkSetTable(FaceTalkEntry* table);            // 663
 OwKeyAnim* KeyAnimLoad(const char* fileName);           // 664
+void GruntSetFaceAnimByIndex(int32_t unit, int32_t index);  // 665
+void GruntSetFaceAnim(int32_t unit, OwKeyAnim* keyAnim);    // 666
+void ClockSetHands(int32_t feature, uint32_t hours, uint32_t minutes);  // 668
+void ClockGetHands(int32_t feature, int32_t* outHours, int32_t* outMinutes);  // 669
+void MissionSetFlag(int32_t value);                     // 670
+void FeatureSetPartRotation(int32_t feature, const float* rotation, const char* partName);  // 671
+void HudSetValue(int32_t value);                        // 673
+void TextureManagerSet(int32_t value);                  // 674
+int32_t GameQuery(int32_t unused, const float* position);  // 682
+void AnimLoadTable(const AnimTableEntry* table);        // 683
+int32_t SetLanguageSoundMode(int32_t mode);             // 689
+int32_t GetLanguageMode();                              // 690
+void UnitSetHat(int32_t unit, const char* objectName);  // 691
+void UnitSetBackpack(int32_t unit, const char* objectName);  // 692
+void EnvSetFogLayer(int32_t layer, float a, float b, float c, float d, float e, float f);  // 696
 
 }  // namespace script

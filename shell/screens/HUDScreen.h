@@ -52,6 +52,10 @@ public:
     void Update() override;
     int AcceptsPointer() const override { return 0; }
 
+    // The action bar word: 0 while the player's timed action runs, 1 otherwise; levels set it too.
+    int32_t GetActionBar() const { return m_actionBar; }
+    void SetActionBar(int32_t value) { m_actionBar = value; }
+
     int32_t IsInventoryAllowed() const { return m_inventoryAllowed; }
     void SetInventoryAllowed(int32_t on) { m_inventoryAllowed = on; }
 
@@ -77,6 +81,7 @@ private:
     CGUIBaseCtrl* m_holdBar = nullptr;
     CGUIBaseCtrl* m_clock = nullptr;
     int32_t m_inventoryAllowed = 1;
+    int32_t m_actionBar = 1;
     int32_t m_ordersFlag = 0;
     // The player's item-change count when the item panel last followed it.
     int32_t m_lastItemChange = 1;

@@ -7,6 +7,16 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "Core/EventLog.h"
+#include "objects/HLOGrunt.h"
+#include "player/script/GameFuncRows.h"
+#include "player/script/StandInRows.h"
+#include "render/Lights.h"
+#include "render/RenderDevice.h"
+#include "world/BlastManager.h"
+#include "world/EmitterManager.h"
+#include "world/SwitchManager.h"
+#include "media/anim/TmKeyAnim.h"
 #include "shell/screens/Notebook.h"
 #include "world/EnvObject.h"
 #include "render/SurfaceManager.h"
@@ -61,6 +71,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +108,14 @@ protected:
         testing::internal::GetCapturedStderr();
     }
     static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
+    // Stepped frames whose time the sound device hears too (the platform's counter moves with the
+    // clocks), so that lines end and speech queues move on.
+    static void RunSoundingFrames(int count, uint32_t stepMs) {
+        for (int i = 0; i < count; ++i) {
+            for (uint32_t t = 0; t < stepMs; t += 1000 / plat::kFixedStepsPerSecond) plat::StepFixedTime();
+            demolevelfiles::RunSteppedFrames(1, stepMs);
+        }
+    }
     // Runs the stage start that the current stage (or the custom name) asks for, as the game's
     // frame does; the wait for a key at the end of the level start ends on a pending close.
     static void RunLevelStart() {
@@ -334,6 +353,77 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     RunSteppedFrames(40, 50);
     EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 2.5f) << "a held intensity does not fall back";
     EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the music plays on";
+}
+
+// The yard comes alive through the level's script: the guards' speech queue with their faces, the
+// lamp held dark and given back, a blast at a waypoint, a shot fired, and the
+// lever restarting the chimney's smoke; the event log has the switch's and the queue's events and
+// names no stand-in row of these families.
+TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsOffABlast) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    const std::string logFile = root_ + "/events.log";
+    ostest::ScopedEnv log("OSTWICK_EVENT_LOG", logFile.c_str());
+    EventLogReset();
+    ResetStandInRowReports();
+    StartChosenLevel("Demo.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_hloGruntStandIn.faceCalls.clear();
+    CLights* lights = g_pRenderDevice != nullptr ? g_pRenderDevice->GetLights() : nullptr;
+    ASSERT_NE(lights, nullptr);
+    constexpr int kLamp = 4;
+    const LightRecord lamp = *lights->GetLight(kLamp);
+    ASSERT_NE(lamp.flags & LIGHT_GLOW, 0u);
+    ASSERT_NE(g_pBlastManager, nullptr);
+    const int32_t blasts = g_pBlastManager->GetSerial();
+
+    // The fifth tick (10 s): the queue starts and the lamp goes dark.
+    RunSoundingFrames(205, 50);
+    EXPECT_EQ(lights->GetLight(kLamp)->deviceAmbient.red, 0.0f);
+    EXPECT_LT(lights->GetLight(kLamp)->deviceDiffuse.red, 0.1f);
+    EXPECT_EQ(lights->GetLight(kLamp)->flags & LIGHT_GLOW, 0u);
+    // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off.
+    RunSoundingFrames(40, 50);
+    ASSERT_GE(g_hloGruntStandIn.faceCalls.size(), 2u);
+    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim->nameHash, CalcHashNoCase("Talk"));
+    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[0].soldier), 22);
+    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim->nameHash, CalcHashNoCase("Nod"));
+    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[1].soldier), 23);
+    EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
+    // The seventh (14 s): the lamp is given back as it was.
+    RunSoundingFrames(40, 50);
+    const LightRecord& back = *lights->GetLight(kLamp);
+    EXPECT_EQ(back.deviceDiffuse.red, lamp.deviceDiffuse.red);
+    EXPECT_EQ(back.deviceDiffuse.blue, lamp.deviceDiffuse.blue);
+    EXPECT_EQ(back.deviceAmbient.red, lamp.deviceAmbient.red);
+    EXPECT_NE(back.flags & LIGHT_GLOW, 0u);
+
+    // The smoke has stopped; the player throws the lever and the level restarts it.
+    ASSERT_NE(g_pEmitterManager, nullptr);
+    g_pEmitterManager->Stop(0, 0);
+    ASSERT_EQ(g_pSwitchManager->OperateSwitchAt(FVEC3{250.0f, 0.0f, -2740.0f}, g_pHLOManager->GetHLO(24)), 1);
+    RunSoundingFrames(60, 50);
+    EXPECT_NE(g_pEmitterManager->GetEmitter(0)->flags & EMITF_ACTIVE, 0u);
+
+    levelShutDown();
+    EventLogReset();
+    std::ifstream in(logFile);
+    std::string line;
+    bool switched = false;
+    bool queueEnded = false;
+    std::vector<std::string> standIns;
+    while (std::getline(in, line)) {
+        if (line.find(" event 15 ") != std::string::npos) switched = true;
+        if (line.find(" event 50 0 0 ") != std::string::npos) queueEnded = true;
+        if (line.find(" standin ") != std::string::npos) standIns.push_back(line);
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_TRUE(queueEnded) << "the queue played to its end";
+    for (const std::string& standIn : standIns) {
+        for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+            if (GameRow(row).owner != 73) continue;
+            EXPECT_EQ(standIn.find(std::string(" standin ") + GameRow(row).name + " "), std::string::npos) << standIn;
+        }
+    }
 }
 
 }  // namespace demolevelstarttest

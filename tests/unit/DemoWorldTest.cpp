@@ -98,8 +98,6 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
         const bool expected = report.find("Loading environment") != std::string::npos ||
                               report.find("environment sounds skipped: no sound manager") != std::string::npos ||
                               report.find("Environment took") != std::string::npos ||
-                              report.find("objects: kind 7 (door) not built yet, made as a plain object") !=
-                                  std::string::npos ||
                               // the soldiers' operations that later issues build
                               report.find(" not built yet (") != std::string::npos ||
                               // the demo soldier (the figure standing in its rest pose) and the shared shadow skeleton

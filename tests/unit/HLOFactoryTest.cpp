@@ -78,24 +78,24 @@ protected:
 TEST_F(HLOFactoryTest, KindsNotBuiltAreMadePlainWithOneReportPerType) {
     ServiceTraceStart();
     filetest::ReportCatcher reports;
-    CHLO* door = Make("Door", "DoorOne", "DoorB", STAT_DOOR, FVEC3{100, 0, 0});
-    CHLO* second = Make("Door", "DoorTwo", "DoorB", STAT_DOOR, FVEC3{200, 0, 0});
+    CHLO* goat = Make("Door", "GoatOne", "Goat", STAT_FEATURE, FVEC3{100, 0, 0});
+    CHLO* second = Make("Door", "GoatTwo", "Goat", STAT_FEATURE, FVEC3{200, 0, 0});
     CHLO* crate = Make("Crate", "CrateOne", "Crate", STAT_FEATURE, FVEC3{300, 0, 0});
     ServiceTraceStop();
-    ASSERT_NE(door, nullptr);
+    ASSERT_NE(goat, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(door->Type, HLOT_DOOR);
-    EXPECT_EQ(GetHLOKind(HLOT_DOOR), nullptr);
-    EXPECT_EQ(reports.Count("objects: kind 7 (door) not built yet, made as a plain object"), 1u);
-    EXPECT_GE(ServiceTraceFind("objects: kind 7 (door) not built yet, made as a plain object"), 0);
+    EXPECT_EQ(goat->Type, HLOT_CRITTER_GOAT);
+    EXPECT_EQ(GetHLOKind(HLOT_CRITTER_GOAT), nullptr);
+    EXPECT_EQ(reports.Count("objects: kind 12 (goat) not built yet, made as a plain object"), 1u);
+    EXPECT_GE(ServiceTraceFind("objects: kind 12 (goat) not built yet, made as a plain object"), 0);
     EXPECT_NE(StandInsInUse().find("objects"), std::string::npos);
     ASSERT_NE(crate, nullptr);
     EXPECT_NE(dynamic_cast<CHLOFeature*>(crate), nullptr);
     EXPECT_EQ(crate->Stat, static_cast<const StatHead*>(FindFeatureStat("Crate")));
     // A new load reports again.
     ResetHLOFactoryReports();
-    Make("Door", "DoorThree", "DoorB", STAT_DOOR, FVEC3{300, 0, 0});
-    EXPECT_EQ(reports.Count("objects: kind 7 (door) not built yet"), 2u);
+    Make("Door", "GoatThree", "Goat", STAT_FEATURE, FVEC3{300, 0, 0});
+    EXPECT_EQ(reports.Count("objects: kind 12 (goat) not built yet"), 2u);
 }
 
 TEST_F(HLOFactoryTest, RecordsTheFactoryCannotServeAreRefusedOrCut) {

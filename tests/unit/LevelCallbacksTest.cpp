@@ -93,48 +93,6 @@ TEST_F(CastRayAlongTest, EachResultFlagTurnsItsOwnPointAndNoOther) {
     EXPECT_FLOAT_EQ(orphan.hitPoint.x, local.x);
 }
 
-class RouteLinkFilterTest : public testing::Test {
-protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear() {
-        g_linkObjects = LinkObjectTable{};
-        for (HeldObjectEntry& held : g_heldObjects) held = HeldObjectEntry{};
-        g_objectsStandIn = ObjectsStandInAnswers{};
-    }
-    static CHLO* Object(int& tag) { return reinterpret_cast<CHLO*>(&tag); }
-    int door_ = 0, crate_ = 0, gate_ = 0;
-};
-
-TEST_F(RouteLinkFilterTest, LinksAreBlockedByFlaggedOrHeldObjectsInEitherDirection) {
-    g_linkObjects.entries[0] = LinkObjectEntry{1, 2, Object(door_)};   // flagged: blocks
-    g_linkObjects.entries[1] = LinkObjectEntry{3, 4, Object(crate_)};  // held: blocks
-    g_linkObjects.entries[2] = LinkObjectEntry{5, 6, Object(gate_)};   // neither
-    g_linkObjects.entries[3] = LinkObjectEntry{7, 8, nullptr};          // no object
-    g_linkObjects.count = 4;
-    g_objectsStandIn.objectFlags = {{Object(door_), kHLOFlagBlocksLink}, {Object(gate_), 0x10}};
-    g_heldObjects[31].object = Object(crate_);
-
-    struct Case {
-        int32_t a, b, open;
-    };
-    const Case cases[] = {{1, 2, 0}, {2, 1, 0}, {3, 4, 0}, {4, 3, 0}, {5, 6, 1}, {7, 8, 1}, {1, 3, 1}, {9, 10, 1}};
-    for (const Case& c : cases) EXPECT_EQ(routeLinkFilter(c.a, c.b), c.open) << c.a << "-" << c.b;
-
-    // The door opened (flag cleared) frees its link.
-    g_objectsStandIn.objectFlags[0].second = 0;
-    EXPECT_EQ(routeLinkFilter(1, 2), 1);
-}
-
-TEST_F(RouteLinkFilterTest, ACountOutsideTheTableReadsOnlyItsEntries) {
-    g_linkObjects.entries[kLinkObjectCount - 1] = LinkObjectEntry{1, 2, Object(door_)};
-    g_objectsStandIn.objectFlags = {{Object(door_), kHLOFlagBlocksLink}};
-    g_linkObjects.count = 1000;
-    EXPECT_EQ(routeLinkFilter(1, 2), 0);
-    g_linkObjects.count = -5;
-    EXPECT_EQ(routeLinkFilter(1, 2), 1);
-}
-
 // An object with a script name and one without.
 class NamedObject : public CHLO {
 public:

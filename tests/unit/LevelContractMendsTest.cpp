@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "GameStateTestSupport.h"
 #include "GameWindowTestSupport.h"

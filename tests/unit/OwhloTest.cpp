@@ -52,9 +52,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
-                             "  16 building CHLOBuilding stat Hut ", "  1 door plain: kind not built stat DoorB ",
-                             "  17 target CHLOTarget stat TargetBoard ",
-                             "objects: kind 7 (door) not built yet, made as a plain object"})
+                             "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
+                             "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Manager order: the crates newest first within their priority.
     EXPECT_LT(out.find("  12 feature"), out.find("  10 feature")) << out;
@@ -351,6 +350,55 @@ TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
         EXPECT_NE(out.find(c.report), std::string::npos) << c.report << "\n" << out;
     }
     std::filesystem::remove(path);
+}
+
+}  // namespace owhlotest
+
+namespace owhlotest {
+
+TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/doors.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {
+             "frame 0 DoorB active at 0.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x4 portals open",
+             "frame 2 event 23 DoorChanged 1 1 -1\n",  // closing
+             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x6 portals closed",
+             "frame 160 event 23 DoorChanged 1 4 -1\n",  // locked
+             "frame 240 open DoorB: started\n",          // a script row opens a locked door
+             "frame 241 unlock DoorB with Pick: picked\n", "frame 241 event 23 DoorChanged 1 5 -1\n",
+             "frame 243 event 23 DoorChanged 1 3 -1\n",  // the forced close, at double speed from where it was
+             "frame 300 pull at 250.00 100.00 -2740.00: operated\n",
+             "frame 329 event 23 DoorChanged 1 0 -1\n",  // the lever opens its door
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/birds.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("frame 1 flock YardBox: 10 birds, 2 points\n"), std::string::npos) << out;
+    // Resting, the birds stay where they were; flying again they go on from there.
+    FVEC3 resting, flying;
+    const auto centre = [&out](int frame, FVEC3* at) {
+        const std::string key = "frame " + std::to_string(frame) + " flock of region 1 ";
+        const size_t p = out.find(key);
+        if (p == std::string::npos) return false;
+        const size_t c = out.find("centre ", p);
+        return std::sscanf(out.c_str() + c + 7, "%f %f %f", &at->x, &at->y, &at->z) == 3;
+    };
+    ASSERT_TRUE(centre(100, &resting)) << out;
+    ASSERT_TRUE(centre(150, &flying)) << out;
+    EXPECT_EQ(resting.x, flying.x);
+    EXPECT_EQ(resting.z, flying.z);
+    EXPECT_NE(out.find("frame 100 flock of region 1 resting"), std::string::npos);
+    // Startled from the yard's west edge: the flock is there, then heads back east.
+    FVEC3 startled;
+    ASSERT_TRUE(centre(200, &startled)) << out;
+    EXPECT_LT(startled.x, -800.0f);
 }
 
 }  // namespace owhlotest

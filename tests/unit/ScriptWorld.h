@@ -34,6 +34,7 @@
 #include "media/sound/Sound.h"
 #include "media/sound/SoundBank.h"
 #include "objects/HLO.h"
+#include "objects/HLODef.h"
 #include "objects/HLOManager.h"
 #include "platform/sound/NullSound.h"
 #include "player/ControlMapper.h"

@@ -37,6 +37,7 @@
 #include "media/movie/BinkVideo.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "media/movie/SpeechQueue.h"
+#include "objects/DoorTables.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -620,7 +621,7 @@ TEST_F(ShellFlowTest, TheTestModuleIsBuiltRunForAHundredFramesAndUnloaded) {
     EXPECT_NE(g_pRenderDevice->GetGlossMapPage(), nullptr);
     EXPECT_NE(g_pWorldTextureManager->FindTexture("FlatBump"), nullptr);
     ASSERT_NE(g_pRouter, nullptr);
-    EXPECT_NE(g_pRouter->GetLinkFilter(), nullptr) << "the door filter guards the router's links";
+    EXPECT_EQ(g_pRouter->GetLinkFilter(), &routeDoorFilter) << "the door filter guards the router's links";
     ASSERT_NE(g_pMarkerManager, nullptr);
     EXPECT_EQ(g_pMarkerManager->GetTextRenderer(), g_pTextDisplayFont);
     EXPECT_EQ(g_pAnimManager->GetNameCallback(), &instanceNameCallback);

@@ -556,6 +556,7 @@ inline std::vector<Record> SectionRecords(const CEnvironment& env, const Manager
             r.Set("region", One(s->region != nullptr ? names.ExactName(s->region->nameHash) : "NONE"));
             r.Set("at", Vec(s->position));
             r.Set("turn", Vec(s->rotation));
+            r.Set("objects", Ints({s->fileObjects[0], s->fileObjects[1]}));
             r.Set("value", Ints({s->fileValue}));
             out.push_back(r);
         }

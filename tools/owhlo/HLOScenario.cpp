@@ -1,5 +1,6 @@
 #include "tools/owhlo/HLOScenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,13 +11,17 @@
 
 #include "Core/Hash.h"
 #include "dynamics/PropPool.h"
+#include "objects/Boid.h"
 #include "objects/Building.h"
+#include "objects/DoorTables.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Target.h"
+#include "objects/Unit.h"
 #include "player/LevelEvents.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
@@ -24,6 +29,8 @@
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
 #include "world/BlastManager.h"
+#include "world/RegionManager.h"
+#include "world/SwitchManager.h"
 
 namespace owhlo {
 
@@ -79,6 +86,11 @@ const CommandForm kForms[] = {
     {"create", 7, 12}, {"activate", 1, 1}, {"deactivate", 1, 1}, {"hit", 2, 8},  {"push", 5, 5},
     {"destroy", 1, 4}, {"track", 8, 8},    {"slide", 3, 3},      {"rotate", 5, 5}, {"move", 2, 2},
     {"save", 0, 1},    {"restore", 0, 0},  {"print", 1, 1},
+    // Doors.
+    {"open", 1, 4},    {"close", 1, 4},    {"doormove", 2, 2},   {"lock", 1, 1},   {"unlock", 1, 3},
+    {"block", 2, 2},   {"pull", 3, 3},     {"pushpoint", 3, 3},
+    // Bird flocks, by region name.
+    {"flock", 2, 2},   {"startle", 4, 4},  {"rest", 1, 1},       {"fly", 1, 1},    {"birdsvisible", 0, 0},
 };
 
 bool Parse(const std::string& path, Scenario& out) {
@@ -193,6 +205,43 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         std::printf("frame %d create %s: %s\n", g_frame, w[2].c_str(), made != nullptr ? ListLine(made).c_str() : "refused");
         return true;
     }
+    if (verb == "pull") {
+        // A switch operated where it is used (the point must lie in its box region).
+        const FVEC3 at{Num(w, 1), Num(w, 2), Num(w, 3)};
+        const int pulled = g_pSwitchManager != nullptr ? g_pSwitchManager->OperateSwitchAt(at, nullptr) : 0;
+        std::printf("frame %d pull at %.2f %.2f %.2f: %s\n", g_frame, at.x, at.y, at.z, pulled ? "operated" : "nothing");
+        return true;
+    }
+    if (verb == "flock" || verb == "startle" || verb == "rest" || verb == "fly") {
+        const int32_t region = g_pRegionManager != nullptr ? g_pRegionManager->IndexOf(CalcHash(w[1].c_str())) : -1;
+        if (region < 0) return Refuse(path, c.line, "no region \"" + w[1] + "\"");
+        if (verb == "flock") {
+            const CBoidBox* box = putBoidsIntoRegion(region, static_cast<uint32_t>(std::max(0, std::atoi(w[2].c_str()))));
+            std::printf("frame %d flock %s: %s\n", g_frame, w[1].c_str(),
+                        box != nullptr ? (std::to_string(box->BoidCount) + " birds, " + std::to_string(box->AttractorCount) +
+                                          " points").c_str()
+                                       : "refused");
+            return true;
+        }
+        CBoidBox* box = findBoidBox(region);
+        if (box == nullptr) return Refuse(path, c.line, "no flock in \"" + w[1] + "\"");
+        if (verb == "startle") {
+            const FVEC3 at{Num(w, 2), Num(w, 3), Num(w, 4)};
+            startleBoidBox(box, &at);
+        } else {
+            box->State = verb == "fly" ? 1 : 0;
+        }
+        std::printf("frame %d %s %s\n", g_frame, verb.c_str(), w[1].c_str());
+        return true;
+    }
+    if (verb == "birdsvisible") {
+        toggleBoidsVisible();
+        return true;
+    }
+    if (verb == "pushpoint") {
+        RegisterDoorPushPoint(FVEC3{Num(w, 1), Num(w, 2), Num(w, 3)});
+        return true;
+    }
     size_t least = 0, most = 0;
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;
@@ -214,6 +263,7 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     const bool feature = hlo->Type == HLOT_FEATURE && GetHLOKind(HLOT_FEATURE) != nullptr;
     const bool building = hlo->Type == HLOT_BUILDING && GetHLOKind(HLOT_BUILDING) != nullptr;
     const bool target = hlo->Type == HLOT_TARGET && GetHLOKind(HLOT_TARGET) != nullptr;
+    CHLODoor* door = CHLODoor::AsDoor(hlo);
     const int piecesBefore = g_pPropPool != nullptr ? g_pPropPool->CallCount() : 0;
     if (verb == "activate" || verb == "deactivate") {
         hlo->Activate(verb == "activate" ? 1 : 0);
@@ -246,6 +296,36 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         static_cast<CHLOFeature*>(hlo)->RotateTo(&angles, static_cast<int>(Num(w, 5)));
     } else if (verb == "move" && target) {
         static_cast<CHLOTarget*>(hlo)->Move(Num(w, 2));
+    } else if ((verb == "open" || verb == "close") && door != nullptr) {
+        // By hand with "by UNIT", forced with "forced".
+        bool forced = false;
+        for (size_t i = 2; i < w.size(); ++i) forced = forced || w[i] == "forced";
+        CHLOUnit* unit = by != nullptr && by->IsUnit() ? static_cast<CHLOUnit*>(by) : nullptr;
+        const int started = door->Operate(verb == "open" ? 0 : 1, unit, unit != nullptr ? 1 : 0,
+                                          CHLODoor::kDefaultSound, forced ? 1 : 0);
+        std::printf("frame %d %s %s: %s\n", g_frame, verb.c_str(), w[1].c_str(), started ? "started" : "refused");
+    } else if (verb == "doormove" && door != nullptr) {
+        doorscript::DoorMove(door->ID, Num(w, 2));
+    } else if (verb == "lock" && door != nullptr) {
+        door->Lock();
+    } else if (verb == "unlock" && door != nullptr) {
+        // "unlock DOOR with ITEM": only an item that can unlock it does.
+        const std::string itemName = After(w, 2, "with");
+        if (itemName.empty()) {
+            door->Unlock();
+        } else {
+            CHLO* item = FindObject(itemName);
+            if (item == nullptr) return Refuse(path, c.line, "no object \"" + itemName + "\"");
+            int picking = 0;
+            const int can = door->CanUnlockWith(item, &picking);
+            std::printf("frame %d unlock %s with %s: %s\n", g_frame, w[1].c_str(), itemName.c_str(),
+                        can == 0 ? "does not fit" : picking != 0 ? "picked" : "key fits");
+            if (can != 0) door->Unlock();
+        }
+    } else if (verb == "block" && door != nullptr) {
+        CHLO* unit = FindObject(w[2]);
+        if (unit == nullptr || !unit->IsUnit()) return Refuse(path, c.line, "no unit \"" + w[2] + "\"");
+        AddBlocked(static_cast<CHLOUnit*>(unit), door, door->IsBehind(unit, 0));
     } else if (verb != "print") {
         return Refuse(path, c.line, "\"" + verb + "\" does not apply to " + w[1] + " (" + HLOTypeName(hlo->Type) + ")");
     }
@@ -289,6 +369,20 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
         if (status != 0) break;
         if (s.soldiers) PrintSoldierChanges(g_frame, s.watched);
         if (s.print > 0 && g_frame % s.print == 0) {
+            for (const CBoidBox* box = getBoidBoxList(); box != nullptr; box = box->Next) {
+                FVEC3 sum{};
+                int birds = 0;
+                for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_BIRD); hlo != nullptr; hlo = hlo->Next) {
+                    if (static_cast<const CBoid*>(hlo)->Box != box) continue;
+                    FVEC3 at;
+                    hlo->GetPosition(&at);
+                    sum = Vec3Add(sum, at);
+                    ++birds;
+                }
+                if (birds > 0) sum = Vec3Scale(sum, 1.0f / static_cast<float>(birds));
+                std::printf("frame %d flock of region %d %s: %d birds centre %.0f %.0f %.0f\n", g_frame, box->RegionId,
+                            box->State == 1 ? "flying" : "resting", birds, sum.x, sum.y, sum.z);
+            }
             for (const std::string& name : s.watched) {
                 const CHLO* hlo = FindObject(name);
                 std::printf("frame %d %s\n", g_frame, hlo != nullptr ? StateLine(hlo).c_str() : (name + " gone").c_str());

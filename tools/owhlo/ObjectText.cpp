@@ -9,14 +9,17 @@
 #include "Core/Hash.h"
 #include "dynamics/SimpleDynObject.h"
 #include "objects/Building.h"
+#include "objects/DoorTables.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
 #include "world/EnvInstance.h"
+#include "world/Portal.h"
 
 namespace owhlo {
 
@@ -73,6 +76,17 @@ std::string StateLine(const CHLO* hlo) {
         const auto* building = static_cast<const CHLOBuilding*>(hlo);
         line += Format(" life %.1f%s%s", building->Life, (hlo->Flags & HLOF_FALLING) != 0 ? " falling" : "",
                        building->ShowsDestroyedModel() ? " destroyed model" : "");
+    } else if (hlo->Type == HLOT_DOOR) {
+        // The door's flags, the doorway's portals (shut or open), its blocked units and its lock.
+        const auto* door = static_cast<const CHLODoor*>(hlo);
+        const bool moving = (door->DoorFlags & CHLODoor::kMoving) != 0;
+        const bool closed = (door->DoorFlags & CHLODoor::kClosed) != 0;
+        int blocked = 0;
+        while (GetBlockedEntry(door, blocked, nullptr) != 0) ++blocked;
+        line += Format(" door %s flags 0x%X portals %s blocked %d%s", moving ? (closed ? "closing" : "opening") : (closed ? "shut" : "open"),
+                       door->DoorFlags,
+                       door->Portals[0] == nullptr ? "none" : door->Portals[0]->closed != 0 ? "closed" : "open", blocked,
+                       (door->DoorFlags & CHLODoor::kLocked) != 0 ? " locked" : "");
     } else if (hlo->Type == HLOT_TARGET) {
         const auto* target = static_cast<const CHLOTarget*>(hlo);
         line += Format(" target flags 0x%X", target->TargetFlags);

@@ -1,0 +1,132 @@
+// The corridor's door in the running demo level (started through the game's own frame): it found
+// its doorway's portals at the level start, a script row shuts it over the frames (its portals
+// close, a zoned ray through the doorway stops, the copy on the other side is drawn from where
+// the camera stands), the lever opens it again through the switches' handler, and a save with the
+// door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
+#include <gtest/gtest.h>
+
+#include "DemoObjectsSupport.h"
+#include "objects/DoorTables.h"
+#include "objects/HLODoor.h"
+#include "shell/Game.h"
+#include "shell/SaveState.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
+#include "world/Portal.h"
+#include "world/SwitchManager.h"
+
+namespace demodoorstest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoDoorsTest : public DemoObjectsTest {
+protected:
+    static CHLODoor* DoorB() { return CHLODoor::AsDoor(Find("DoorB")); }
+    static std::vector<int32_t> DoorStates() {
+        std::vector<int32_t> states;
+        for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) states.push_back(e.words[1]);
+        return states;
+    }
+    // A zoned ray along the corridor into room B; the instance it stops at, null when clear.
+    static const CEnvInstance* RayIntoRoomB() {
+        _HITINFO* hit = nullptr;
+        if (g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Corridor"), FVEC3{0, 150, -1700},
+                                    FVEC3{0, 150, -1000}, 0, nullptr, &hit, nullptr) != 0)
+            return nullptr;
+        return hit != nullptr ? hit->instance : nullptr;
+    }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+};
+
+TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
+    CHLODoor* door = DoorB();
+    ASSERT_NE(door, nullptr) << "DoorB is a door";
+    ASSERT_NE(door->Portals[0], nullptr) << "the level start linked the doorway's portals";
+    ASSERT_NE(door->Portals[1], nullptr);
+    EXPECT_EQ(door->Portals[0]->closed, 0) << "it starts open";
+
+    doorscript::DoorMove(door->ID, 0.0f);
+    Frames(100);
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed), CHLODoor::kClosed);
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_CLOSING, DOOR_SHUT}));
+    EXPECT_EQ(door->Portals[0]->closed, 1);
+    EXPECT_EQ(door->Portals[1]->closed, 1);
+    const CEnvInstance* stop = RayIntoRoomB();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->owner, door) << "the shut door (or its copy) stops the ray";
+
+    // The copy on the other side: from each side of the doorway's plane one copy is drawn.
+    ASSERT_NE(door->OtherSideCopy, nullptr);
+    EXPECT_EQ(door->OtherSideCopy->owner, door);
+    const FVEC3 sides[2] = {FVEC3{0, 150, -1800}, FVEC3{0, 150, -1000}};
+    int drawnCopy[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        door->ChooseDrawnCopy(sides[i]);
+        const bool copy = (door->OtherSideCopy->flags & INSTF_DISABLED) == 0;
+        const bool own = (door->Instance->flags & INSTF_DISABLED) == 0;
+        EXPECT_NE(copy, own) << "one copy drawn from side " << i;
+        drawnCopy[i] = copy ? 1 : 0;
+    }
+    EXPECT_NE(drawnCopy[0], drawnCopy[1]) << "the camera's side chooses the copy";
+
+    // The lever on room A's wall is linked to the door: pulled, it opens it.
+    Events().clear();
+    ASSERT_NE(g_pSwitchManager, nullptr);
+    _SWITCH* lever = g_pSwitchManager->GetSwitch(0);
+    ASSERT_NE(lever, nullptr);
+    ASSERT_EQ(lever->linkedA, door);
+    FVEC3 inBox{250, 100, -2740};
+    EXPECT_EQ(g_pSwitchManager->OperateSwitchAt(inBox, nullptr), 1);
+    Frames(150);
+    EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
+    EXPECT_EQ(door->Portals[0]->closed, 0);
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_OPENING, DOOR_OPEN}));
+}
+
+TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelStart) {
+    CHLODoor* door = DoorB();
+    ASSERT_NE(door, nullptr);
+    struct Case {
+        const char* what;
+        void (*set)(CHLODoor*);
+    };
+    const Case cases[] = {
+        {"open", [](CHLODoor*) { Frames(10); }},
+        {"shut", [](CHLODoor* d) { doorscript::DoorMove(d->ID, 0.0f); Frames(100); }},
+        {"moving", [](CHLODoor* d) { doorscript::DoorMove(d->ID, 0.0f); Frames(30); }},
+        {"locked", [](CHLODoor* d) {
+             d->Lock();
+             d->Mode = 2;
+             Frames(10);
+         }},
+    };
+    for (const Case& c : cases) {
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        door = DoorB();
+        ASSERT_NE(door, nullptr);
+        c.set(door);
+        const uint32_t flags = door->DoorFlags;
+        const std::vector<uint8_t> first = Save();
+        levelShutDown();
+        ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1) << c.what;
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        door = DoorB();
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->DoorFlags, flags) << c.what;
+        EXPECT_EQ(door->Portals[0] != nullptr && door->Portals[0]->closed != 0,
+                  (flags & (CHLODoor::kClosed | CHLODoor::kMoving)) == CHLODoor::kClosed)
+            << c.what << ": the doorway follows the door";
+        const std::vector<uint8_t> second = Save();
+        ASSERT_EQ(first.size(), second.size()) << c.what;
+        size_t differ = kSaveChainOffset;
+        while (differ < first.size() && first[differ] == second[differ]) ++differ;
+        EXPECT_EQ(differ, first.size()) << c.what << ": the saves first differ at byte " << differ;
+    }
+}
+
+}  // namespace demodoorstest
