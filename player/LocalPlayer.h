@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Core/Vector.h"
 #include "player/ControlMapper.h"
 
 class CHLO;
@@ -118,6 +119,57 @@ public:
     int32_t hudMenu = 0;
     // Marks the player as otherwise engaged: the HUD's orders list then stays shut.
     int32_t engaged = 0;
+    // Whether the player may use a context action now, and the kind offered; set while the
+    // player camera's keyhole view runs. The control-suspended flag holds the player's controls.
+    int32_t contextActionAllowed = 1;
+    int32_t contextActionKind = 0;
+    int32_t controlSuspended = 0;
+
+    // ---- The head view and aiming (LocalPlayerHeadView.cpp) ----
+    // The current item's field-of-view range in degrees; long-range for a class-2 weapon and
+    // binoculars. 1 to 60, not long-range, otherwise.
+    struct ZoomRange {
+        float narrowest = 1.0f;
+        float widest = 60.0f;
+        int32_t longRange = 0;
+    };
+    ZoomRange GetZoomRange() const;
+    // The zoom inputs of the frame in the head view: step (wrapping), in, out.
+    void UpdateZoom(int next, int zoomIn, int zoomOut);
+    // The scoped weapon's sway for the frame's aim motion (0..1).
+    void UpdateSway(float motion);
+    void EnterHeadView();
+    void RestoreNormalView(int retarget);
+    void LeaveHeadView();
+    void OnItemChanged();
+    // 1 when the soldier's state forbids the head view (riding without a gun, the states that
+    // take the eyes away, strangling).
+    int HeadViewForcedOff() const;
+    // The radio and the laser designator report what they were aimed at, once per item.
+    void UseHeadViewItem();
+    // The aim ray from camera 0 along its look: target, hit position and distance, aim point.
+    void UpdateAimRay();
+    // The view dispatcher of the frame: the head-view toggle and what forces it off, the zoom,
+    // entering, keeping or leaving the head view, the normal view's head look, the aim ray.
+    void UpdateView();
+
+    int32_t headViewRequest = 0;
+    int32_t idleState = 0;  // 0 normal, 1 head view, 2 idle after a takeover or a script
+    FVEC3 headEntryPosition;
+    uint32_t headEntryTime = 0;
+    FVEC3 viewAngles;  // pitch, yaw, roll of the head view, degrees
+    uint32_t steadinessTime = 0;
+    uint32_t swayTime = 0;
+    float swayPhase = 0.0f;
+    FVEC3 swayOffset;
+    FVEC3 swayVelocity;
+    uint32_t zoomTime = 0;
+    FVEC3 aimPoint;
+    FVEC3 groundAimPoint;
+    FVEC3 aimHitPosition;
+    float aimDistance = 99900.0f;
+    CHLO* aimTarget = nullptr;
+    int32_t itemUsed = 0;  // the current item's used word
 
 private:
     int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;

@@ -17,3 +17,5 @@ int32_t PlayerBusyWord(int32_t player) { return player_hud_stand_in::Answers(pla
 TimedActionProgress PlayerTimedActionProgress(int32_t player) { return player_hud_stand_in::Answers(player).progress; }
 int32_t PlayerShowsTimedActionProgress(int32_t player) { return player_hud_stand_in::Answers(player).showsProgress; }
 int32_t PlayerItemChangeCount(int32_t player) { return player_hud_stand_in::Answers(player).itemChangeCount; }
+
+int32_t IsHudSuppressed() { return g_playerHUDStandIn[0].hudSuppressed; }

@@ -23,6 +23,7 @@ struct PlayerHUDStandInAnswers {
     int32_t showsProgress = 0;      // the timed action's progress is on display
     // Moves on each time the held item changes; 1 matches what the HUD has seen at a stage start.
     int32_t itemChangeCount = 1;
+    int32_t hudSuppressed = 0;      // the player's HUD is switched off
 };
 extern PlayerHUDStandInAnswers g_playerHUDStandIn[4];
 
@@ -32,3 +33,5 @@ int32_t PlayerBusyWord(int32_t player);
 TimedActionProgress PlayerTimedActionProgress(int32_t player);
 int32_t PlayerShowsTimedActionProgress(int32_t player);
 int32_t PlayerItemChangeCount(int32_t player);
+// Whether local player 0's HUD is switched off (the key-hole overlay is then not drawn).
+int32_t IsHudSuppressed();

@@ -11,6 +11,8 @@
 #include "objects/HLODoor.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
+#include "player/PlayerHUDStandIn.h"
+#include "player/WeaponSight.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"
 #include "media/camera/CameraManager.h"
@@ -56,8 +58,6 @@ constexpr float kKeyholeSwayX = -20.0f;
 constexpr float kKeyholeSwayY = 10.0f;
 constexpr float kKeyholeOverlap = 32.0f;
 constexpr int kKeyholeShaderMode = 1;
-// The joint the player camera anchors to on the player's body.
-constexpr int32_t kPlayerCameraAnchorJoint = 17;
 
 void pointScreenEffects() {
     if (g_pScreenEffects) g_pScreenEffects->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
@@ -77,7 +77,8 @@ void drawViewport(int32_t viewport) {
     // The player's own body is neither drawn nor in the way of this viewport's queries from the
     // player's eyes; its collision and enabled states are put back as they were (a body that was
     // already disabled stays so).
-    const int32_t mode = PlayerCameraMode(viewport);
+    const CPlayerCamera* const playerCamera = GetViewportCamera(viewport);
+    const int32_t mode = playerCamera != nullptr ? playerCamera->mode : 0;
     const bool hidePlayer = mode == PLAYER_CAMERA_HEAD || mode == PLAYER_CAMERA_KEYHOLE;
     LocalPlayerUnitState player;
     CEnvInstance* const body = hidePlayer && LocalPlayerUnit(viewport, &player) ? player.instance : nullptr;
@@ -110,10 +111,13 @@ void renderViewportWorld(int32_t viewport) {
     ServiceTrace("RenderViewportWorld %d", viewport);
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
+        // Local player 0's weapon sight, in the first viewport only, over the scene.
+        if (viewport == 0 && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
     }
     if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
-        drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), KeyholeSway());
+        const CPlayerCamera* const playerCamera = GetViewportCamera(0);
+        drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), playerCamera != nullptr ? playerCamera->keyholeLook[0] : 0.0f);
     }
 }
 
@@ -241,7 +245,7 @@ void InitialiseViewportCameras() {
         MEM_OWNER("FrameRender", "InitialiseViewportCameras");
         entry = new CPlayerCamera(i);
         entry->camera = GetViewportCameraId(i);
-        TraceStandInCall("player", "CPlayerCamera::Create %d camera %d", i, entry->camera);
+        ServiceTrace("CPlayerCamera::Create %d camera %d", i, entry->camera);
     }
 
     // Player 0 looks through viewport 0 and plays the first soldier of its side still active.

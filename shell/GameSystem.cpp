@@ -39,6 +39,7 @@
 #include "platform/os/Os.h"
 #include "player/AnimSlots.h"
 #include "player/KeyFile.h"
+#include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
@@ -544,7 +545,7 @@ void levelShutDown() {
     resetViewportLayout();
     ClearTraceMarks(g_pTraceMarks);
     DeleteLevelScriptObjects();
-    DeletePlayerCameras();
+    DeleteViewportCameras();
     g_localPlayerCount = 0;
     ServiceTrace("CHLOManager::Purge");
     if (g_pHLOManager) g_pHLOManager->PurgeHLOs();

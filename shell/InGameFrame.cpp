@@ -23,6 +23,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/Primitives.h"
@@ -264,9 +265,12 @@ void inGameFrame() {
         UpdateSpawnZones();
         // A player taken out of play: the camera follows the end and the mission says so once.
         if (PlayerUnitId() >= 0 && PlayerOutOfPlay() == 1) {
-            UpdatePlayerCamera(0);
-            UpdatePlayerCamera(0);
-            ClearPlayerCameraTransition(0);
+            // The camera follows the end twice; its vehicle swing starts again from straight.
+            if (CPlayerCamera* const camera = g_localPlayers[0].camera) {
+                camera->Process();
+                camera->Process();
+                camera->slew = 0.0f;
+            }
             if (g_pMission && g_pMission->state != 1) {
                 g_pMission->state = 1;
                 ShowMissionStateScreen();

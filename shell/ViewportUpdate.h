@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The camera mode in which the mouse looks around and the shake is applied.
+// The player camera mode in which the mouse looks around (the shell's free look).
 constexpr int32_t kFreeLookCameraMode = 8;
 // The environment's render flags while a viewport's camera is placed.
 constexpr uint32_t kViewportStepRenderFlags = 0x211;

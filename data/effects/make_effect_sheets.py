@@ -18,6 +18,11 @@
         87, 88   SUN 64 x 64 disc with its corona, MOON 48 x 48 (the sky's day and night sprites)
         89       SNOWFLAKE 48 x 48 (the weather's snow sprite, the flake where its triangle is)
         90       32 x 32 splash: a crown of droplets
+        93       32 x 32 the weapon sight's wandering mark: a thin ring
+        96, 98   24 x 24 the sight's centre marks: a ring round a dot, a cross open at the middle
+        104      128 x 128 the scope mask's top-left quarter: black outside the lens, its centre at
+                 the sprite's bottom-right corner (the sight mirrors it into the other three)
+        106      48 x 48 the launcher's mark: four range ticks under a chevron
         107, 108 8 x 8 fire motes
         the other numbers up to 108: an 8 x 8 soft dot
     KeyHole.txt + KeyHole0.png   the key-hole overlay ("KeyHole.img")
@@ -389,6 +394,35 @@ def moon(x, y):
     return rgba(grey, grey, grey * 1.02, max(disc, halo))
 
 
+def scope_quarter(x, y):
+    # Black beyond a lens of radius 124 round the bottom-right corner, with a soft dark rim.
+    d = math.hypot(128 - (x + 0.5), 128 - (y + 0.5))
+    return (0, 0, 0, int(round(255 * clamp01((d - 112) / 12.0))))
+
+
+def sight_mark(kind):
+    def inside(px, py):
+        u, v = px - 12, py - 12
+        if kind == "ring":
+            return 6.5 <= math.hypot(u, v) <= 8.5 or u * u + v * v <= 2.25
+        return (abs(u) < 1 and 3 <= abs(v) <= 11) or (abs(v) < 1 and 3 <= abs(u) <= 11)
+
+    return lambda x, y: white(coverage(x, y, inside))
+
+
+def wander_mark(x, y):
+    return white(coverage(x, y, ring(16, 16, 12, 14)))
+
+
+def launcher_mark(x, y):
+    def inside(px, py):
+        chevron = 8 <= py <= 24 and abs(abs(px - 24) - (24 - py)) < 1.2
+        ticks = any(abs(py - (28 + 5 * k)) < 1 and abs(px - 24) <= 10 - 2 * k for k in range(4))
+        return chevron or ticks
+
+    return white(coverage(x, y, inside))
+
+
 def effects():
     pages = [[[(0, 0, 0, 0)] * PAGE for _ in range(PAGE)] for _ in range(2)]
     sprites = {}
@@ -431,6 +465,17 @@ def effects():
     put(107, 1, 16, 80, 8, 8, mote(True))
     put(108, 1, 24, 80, 8, 8, mote(False))
     paint(pages[1], 32, 80, 8, 8, dot)
+    # The weapon sight's marks and scope mask.
+    put(104, 1, 0, 112, 128, 128, scope_quarter, "SCOPE_MASK", (0, 0))
+    # A gutter right of and below the mask quarter repeating its edge: where the four mirrored
+    # quarters meet, a stretched quarter's edge pixel can sample just past the sprite, which must
+    # read as the edge does (black outside the lens, clear inside).
+    paint(pages[1], 128, 112, 2, 128, lambda x, y: scope_quarter(127, y))
+    paint(pages[1], 0, 240, 130, 2, lambda x, y: scope_quarter(min(x, 127), 127))
+    put(96, 1, 132, 112, 24, 24, sight_mark("ring"), "SIGHT_CENTRE")
+    put(98, 1, 156, 112, 24, 24, sight_mark("cross"), "SIGHT_CENTRE_ALT")
+    put(93, 1, 180, 112, 32, 32, wander_mark, "SIGHT_WANDER")
+    put(106, 1, 208, 144, 48, 48, launcher_mark, "SIGHT_LAUNCHER")
 
     lines = ["# The effect sprites (Effects.img), drawn by make_effect_sheets.py.", "version 2", "page Effects0",
              "page Effects1"]

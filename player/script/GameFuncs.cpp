@@ -102,6 +102,9 @@ GameFuncs MakeGameFuncs() {
     t.GetFrameTime = &script::GetFrameTime;
     t.GameSetTimeScale = &script::ClockSetTimeScale;
     // Cameras and script timers.
+    t.PlayerCameraSetTarget = &script::PlayerCameraSetTarget;
+    t.PlayerCameraReset = &script::PlayerCameraReset;
+    t.PlayerCameraMode8 = &script::PlayerCameraMode8;
     t.CameraMoveBy = &script::CameraMoveBy;
     t.CameraStartShake = &script::CameraStartShake;
     t.CameraStartShakeB = &script::CameraStartShakeB;

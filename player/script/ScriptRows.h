@@ -104,6 +104,11 @@ float GetGameFrameTime();                               // 94
 float TimeSince(uint32_t* storedTime);                  // 95
 float GetFrameTime();                                   // 96
 
+// ---- The player camera (PlayerCameraRows.cpp) ----
+void PlayerCameraSetTarget(int32_t hlo);                // 98
+void PlayerCameraReset(float x, float y, float z, float lookX, float lookY, float lookZ);  // 117
+void PlayerCameraMode8();                               // 118
+
 // ---- Cameras and script timers (CameraRows.cpp) ----
 void CameraMoveBy(float dx, float dy, float dz);        // 99
 void CameraStartShake(float amplitude, float hold, float decay, int32_t camera);  // 100

@@ -20,6 +20,8 @@
 #include "objects/HLOManager.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/Os.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "render/RenderDevice.h"
 #include "shell/InGameFrame.h"
 #include "shell/LevelStart.h"
@@ -54,6 +56,12 @@ protected:
     }
     // Camera 0 at a point of a zone, looking along the angles.
     static void Look(const FVEC3& at, const FVEC3& angles, const char* zone) {
+        // The player's camera drives camera 0 while it follows him: the fixed view a script
+        // places leaves the camera where it is put.
+        if (CPlayerCamera* const player = g_localPlayers[0].camera) {
+            player->SetMode(PLAYER_CAMERA_FREE);
+            player->placedByScript = 1;
+        }
         g_pCameraManager->SetCameraPosition(at, 0);
         g_pCameraManager->SetCameraAngles(angles, 0);
         g_pCameraManager->SetCameraZone(g_pEnvironment->FindInstance(zone), 0);

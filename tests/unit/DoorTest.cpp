@@ -14,6 +14,7 @@
 #include "FileTestSupport.h"
 #include "HLOTestSupport.h"
 #include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/TestUnit.h"
@@ -416,6 +417,48 @@ TEST_F(DoorRouteTest, TheLinkTableHoldsEachPassageBothWaysAndTheFilterReadsIt) {
     EXPECT_EQ(g_pMarkerManager->GetMarker(1)->links[0].kind & kMarkerLinkThroughDoor, 0);
     EXPECT_EQ(g_pMarkerManager->GetMarker(1)->links[0].neighbour, 0) << "the link itself stays";
     EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
+}
+
+// The router with the doors' filter: through the door while it is free, round by the longer way
+// while it is locked.
+TEST_F(DoorRouteTest, TheRouterGoesThroughAFreeDoorAndRoundALockedOne) {
+    CHLODoor* door = Door("Route", "DoorShut", FVEC3{0, 0, 0});
+    ASSERT_NE(door, nullptr);
+    // 0 and 1 on either side of the door, 2 beyond 1; 3 far to the side links 0 and 2 the long way.
+    CMarkerManager& m = MakeMarkers(4);
+    m.SetMarkerPosition(0, FVEC3{0, -10, -200});
+    m.SetMarkerPosition(1, FVEC3{0, -10, 200});
+    m.SetMarkerPosition(2, FVEC3{400, -10, 600});
+    m.SetMarkerPosition(3, FVEC3{3000, -10, 200});
+    Link(m, 0, 0, 1, kMarkerLinkThroughDoor);
+    Link(m, 1, 0, 0, kMarkerLinkThroughDoor);
+    Link(m, 1, 1, 2, 0);
+    Link(m, 2, 0, 1, 0);
+    Link(m, 0, 1, 3, 0);
+    Link(m, 3, 0, 0, 0);
+    Link(m, 3, 1, 2, 0);
+    Link(m, 2, 1, 3, 0);
+    manager_->LevelStartAll();
+    BuildDoorLinks();
+    ASSERT_EQ(FindDoorOnLink(0, 0), door);
+    CRouter router(m.GetCount());
+    router.SetLinkFilter(&routeDoorFilter);
+    auto path = [&router] {
+        std::vector<int> markers;
+        for (const CRouteNode* n = router.GetPath(); n != nullptr && markers.size() < 10; n = n->parent)
+            markers.push_back(n->marker);
+        return markers;
+    };
+    EXPECT_EQ(router.Search(0, 2, 1), ROUTE_FOUND);
+    EXPECT_EQ(path(), (std::vector<int>{0, 1, 2})) << "through the door";
+    door->Lock();
+    Wait(1);
+    EXPECT_EQ(router.Search(0, 2, 1), ROUTE_FOUND);
+    EXPECT_EQ(path(), (std::vector<int>{0, 3, 2})) << "round the locked door";
+    door->Unlock();
+    Wait(1);
+    EXPECT_EQ(router.Search(0, 2, 1), ROUTE_FOUND);
+    EXPECT_EQ(path(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(DoorRouteTest, MoreLinksThanTheTableHoldsAreReportedAndNotRecorded) {

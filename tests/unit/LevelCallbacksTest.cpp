@@ -116,18 +116,17 @@ TEST(LevelCallbacks, AnInstanceIsNamedByItsObjectWhenTheObjectGivesAName) {
 
 namespace levelcallbackstest {
 
-TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnderItsOwnFlags) {
+TEST(ViewportUpdate, TheFreeLookTurnsOnlyAnUnplacedFreeCameraAndEveryModeProcessesUnderItsOwnFlags) {
     CEnvironment environment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     CEnvironment* const previous = g_pEnvironment;
     g_pEnvironment = &environment;
     environment.SetRenderFlags(129);
-    g_playerStandIn = PlayerStandInAnswers{};
     ServiceTraceStart();
 
     updateViewport(1, MouseMovement{10.0f, 5.0f});
-    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake"), -1) << "only the free look shakes";
+    EXPECT_EQ(ServiceTraceFind("FreeLook"), -1) << "no camera, no free look";
     EXPECT_EQ(ServiceTraceFind("CRouter::SetPlayerInstance 1 none"), 0);
-    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ViewportStep 1"), 1);
+    EXPECT_EQ(ServiceTraceFind("PlayerCamera::Process 1"), 1);
     EXPECT_EQ(environment.GetRenderFlags(), 129u) << "the flags are put back";
 
     ServiceTraceStart();
@@ -136,7 +135,7 @@ TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnd
     g_pViewportCameras[0] = &freeLook;
     updateViewport(0, MouseMovement{10.0f, 5.0f});
     // Without a render camera the field of view, and so the look offset, is 0.
-    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 0.000 -0.000 0.000"), 0);
+    EXPECT_EQ(ServiceTraceFind("FreeLook 0 0.000 -0.000"), 0);
     // A field of view of 60 degrees scales the mouse by 1: x right, y inverted.
     CRenderCamera camera;
     camera.fovDegrees = 60.0f;
@@ -144,15 +143,18 @@ TEST(ViewportUpdate, TheFreeLookModeShakesAndLooksAndEveryModePlacesTheCameraUnd
     g_pRenderCamera = &camera;
     ServiceTraceStart();
     updateViewport(0, MouseMovement{10.0f, 5.0f});
-    EXPECT_EQ(ServiceTraceFind("CCameraHistory::ApplyShake 0 0.000 2.000 -1.000 0.000"), 0)
-        << (ServiceTraceLines().empty() ? "" : ServiceTraceLines()[0]);
+    EXPECT_EQ(ServiceTraceFind("FreeLook 0 2.000 -1.000"), 0) << (ServiceTraceLines().empty() ? "" : ServiceTraceLines()[0]);
+    EXPECT_LT(ServiceTraceFind("FreeLook 0"), ServiceTraceFind("PlayerCamera::Process 0"));
+    // A camera a script placed keeps its view.
+    freeLook.placedByScript = 1;
+    ServiceTraceStart();
+    updateViewport(0, MouseMovement{10.0f, 5.0f});
+    EXPECT_EQ(ServiceTraceFind("FreeLook"), -1);
     g_pRenderCamera = previousCamera;
-    EXPECT_LT(ServiceTraceFind("CCameraHistory::ApplyShake 0"), ServiceTraceFind("CCameraHistory::ViewportStep 0"));
     EXPECT_EQ(environment.GetRenderFlags(), 129u);
 
     ServiceTraceStop();
     g_pViewportCameras[0] = nullptr;
-    g_playerStandIn = PlayerStandInAnswers{};
     g_pEnvironment = previous;
 }
 

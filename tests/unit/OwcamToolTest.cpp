@@ -188,3 +188,26 @@ TEST_F(OwcamToolTest, SimActivatesFurtherCamerasAtTheirFrames)
 }
 
 }  // namespace
+
+// --player-camera runs the follow camera on a placed soldier: the standing anchor 165 above him,
+// the prone one lifted 70, the left peek sweeping the anchor sideways; a bad posture is refused.
+TEST_F(OwcamToolTest, SimRunsThePlayerCameraOnAPlacedSoldier)
+{
+    const std::string owcam = plat::ProgramDirectory() + "/owcam";
+    const std::string level = plat::ProgramDirectory() + "/data/Demo";
+    if (!std::filesystem::exists(owcam) || !std::filesystem::exists(level + ".env"))
+        GTEST_SKIP() << "owcam or the demo level is missing";
+    int status = -1;
+    const std::string stand =
+        ostest::RunCommand(owcam + " sim " + level + " --player-camera --soldier 0 0 0 0 --posture stand --frames 3", status);
+    EXPECT_EQ(status, 0) << stand;
+    EXPECT_NE(stand.find("    2 mode 2 anchor 0.00 165.00 0.00 look 0.00 165.00 0.00 "), std::string::npos) << stand;
+    EXPECT_NE(stand.find("rays 0 spheres 0 clips 1"), std::string::npos) << "the remembered ground spares the ray\n" << stand;
+    const std::string peek = ostest::RunCommand(
+        owcam + " sim " + level + " --player-camera --soldier 0 0 0 0 --posture prone --peek left --frames 2", status);
+    EXPECT_EQ(status, 0) << peek;
+    EXPECT_NE(peek.find("    1 mode 32 "), std::string::npos) << peek;
+    EXPECT_NE(peek.find("look -105.00 70.00 0.00"), std::string::npos) << "120 to the left less the 15 back-off\n" << peek;
+    ostest::RunCommand(owcam + " sim " + level + " --player-camera --soldier 0 0 0 0 --posture sit", status);
+    EXPECT_EQ(status >> 8, 2);
+}

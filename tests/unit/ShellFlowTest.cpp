@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@
 #include "shell/TimerPool.h"
 #include "media/anim/AnimManager.h"
 #include "objects/HLO.h"
+#include "objects/HLOGrunt.h"
 #include "objects/PlayLevelSettings.h"
 #include "shell/LevelCallbacks.h"
 #include "world/EnvInstance.h"
@@ -974,9 +976,13 @@ TEST_F(ShellFlowTest, TheFreeLookTurnsByTheFramesMouseMovement) {
     RunFrames(1);
     bool looked = false;
     for (const std::string& line : ServiceTraceLines()) {
-        looked |= line.rfind("CCameraHistory::ApplyShake 0 ", 0) == 0 && line.find(" 2.000 -1.000 0.000") != std::string::npos;
+        looked |= line == "FreeLook 0 2.000 -1.000";
     }
     EXPECT_TRUE(looked) << "the mouse's 10, 5 turn the look by 2, -1 at a field of view of 60";
+    const FVEC3 turned = g_pCameraManager->GetCameraAngles(g_pViewportCameras[0]->camera);
+    RunFrames(1);
+    const FVEC3 still = g_pCameraManager->GetCameraAngles(g_pViewportCameras[0]->camera);
+    EXPECT_FLOAT_EQ(still.y, turned.y) << "without mouse movement the free camera keeps its yaw";
 }
 
 TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorldWhenAsked) {
@@ -1137,8 +1143,11 @@ TEST_F(ShellFlowTest, ViewportCamerasStartOnTheLevelsCamerasAndFollowEachPlayers
     ServiceTraceStop();  // the memory check counts the cameras alone
     ViewportCameraSoldierLinks links;
     SetGameLinks(&links);
-    CHLO* const soldier = reinterpret_cast<CHLO*>(uintptr_t{0x40});
-    CHLO* const secondUnit = reinterpret_cast<CHLO*>(uintptr_t{0x80});
+    // Real soldiers: the cameras read what they follow.
+    std::unique_ptr<CHLO> soldierObject(CHLOGrunt::MakeBare(0, 40, 100.0f));
+    std::unique_ptr<CHLO> secondObject(CHLOGrunt::MakeBare(0, 80, 100.0f));
+    CHLO* const soldier = soldierObject.get();
+    CHLO* const secondUnit = secondObject.get();
 
     // With a soldier for player 0 and a unit for a counted player 1, both cameras follow; with
     // player 1 not counted, or no soldier at all, the cameras keep their first mode and no target.
@@ -1172,19 +1181,19 @@ TEST_F(ShellFlowTest, ViewportCamerasStartOnTheLevelsCamerasAndFollowEachPlayers
             EXPECT_EQ(camera->mode, follows ? PLAYER_CAMERA_FOLLOW : 1) << "viewport " << v;
             EXPECT_EQ(camera->previousMode, 1);
             EXPECT_EQ(camera->anchorJoint, follows ? 17 : 0);
-            EXPECT_EQ(camera->headFrame, follows ? 1 : 0);
-            EXPECT_EQ(PlayerCameraMode(v), camera->mode);
+            EXPECT_EQ(camera->headFrame, 1);
+            EXPECT_EQ(GetViewportCamera(v), camera);
         }
         EXPECT_EQ(g_pViewportCameras[2], nullptr);
-        EXPECT_EQ(PlayerCameraMode(2), 0);
-        EXPECT_EQ(PlayerCameraMode(-1), 0);
-        EXPECT_EQ(PlayerCameraMode(kViewportCameraCount), 0);
+        EXPECT_EQ(GetViewportCamera(2), nullptr);
+        EXPECT_EQ(GetViewportCamera(-1), nullptr);
+        EXPECT_EQ(GetViewportCamera(kViewportCameraCount), nullptr);
 
-        DeletePlayerCameras();
+        DeleteViewportCameras();
         EXPECT_EQ(MemLiveUnitCount(), before) << "no camera outlives the table";
         EXPECT_EQ(g_pViewportCameras[0], nullptr);
         EXPECT_EQ(g_localPlayers[0].camera, nullptr);
-        EXPECT_EQ(PlayerCameraMode(0), 0);
+        EXPECT_EQ(GetViewportCamera(0), nullptr);
     }
     g_localPlayers[1].controlledUnit = nullptr;
     g_localPlayers[0].controlledUnit = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "tools/owcam/CameraSectionWords.h"
 #include "tools/toolargs/ToolArgs.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owenv/WorldProbe.h"
+#include "objects/HLOGrunt.h"
+#include "player/PlayerCamera.h"
+#include "world/Environment.h"
 #include "world/EnvInstance.h"
 #include "platform/gfx/NullGfxDevice.h"
 
@@ -27,6 +32,8 @@ void PrintUsage(std::FILE* to) {
         "       owcam dump SECTION.txt --version V\n"
         "       owcam sim DATA/LEVEL --camera NAME [--frames N] [--dt S] [--player x y z yaw]\n"
         "                 [--section SECTION.txt --version V] [--activate FRAME VIEWPORT NAME]...\n"
+        "       owcam sim DATA/LEVEL --player-camera --soldier x y z yaw --posture stand|crouch|prone|dead\n"
+        "                 [--peek left|right|up|back] [--frames N] [--dt S]\n"
         "\n"
         "build writes the camera section at version V from the description DESC: one item a line,\n"
         "'#' starts a comment, names are single words:\n"
@@ -52,6 +59,10 @@ void PrintUsage(std::FILE* to) {
         "places a player for automatic switching, target-is-player cameras and rails.\n"
         "--activate makes camera NAME the active camera of VIEWPORT (0-3) before frame FRAME is\n"
         "stepped (repeatable; the game's activation rules hold: a used once-only camera is refused).\n"
+        "--player-camera instead runs the player's follow camera on a soldier placed at x y z facing\n"
+        "yaw in the given posture (and peek) and prints per frame the player camera's mode, its\n"
+        "anchor, the look-at point the constraint settled on, the camera position and zone, and the\n"
+        "constraint's rays, sphere moves and offset clips.\n"
         "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written or the description is\n"
         "bad, 2 on bad usage.\n",
@@ -318,6 +329,11 @@ constexpr double kFarthestPlace = 1.0e7;  // world units either way, far beyond 
 
 struct SimOptions {
     std::string camera;
+    bool playerCamera = false;
+    bool soldier = false;
+    float soldierAt[4] = {0, 0, 0, 0};
+    int32_t posture = -1;  // movement state: 3 stand, 18 crouch, 79 prone, 31 dead
+    int32_t peek = PEEK_NONE;
     std::vector<SimActivation> activations;
     int32_t frames = 10;
     float dt = 0.1f;
@@ -401,6 +417,79 @@ int Sim(const char* level, const SimOptions& options) {
     return 0;
 }
 
+// The player's follow camera on a placed soldier in the level's world, frame by frame.
+int SimPlayerCamera(const char* level, const SimOptions& options) {
+    const std::string where = level;
+    const size_t slash = where.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : where.substr(0, slash);
+    const std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
+    CHandTimeSource time;
+    CClock clock(&time);
+    clock.AdvanceMs(1000);
+    CClock* const savedClock = g_pGameClock;
+    g_pGameClock = &clock;
+    CCameraManager manager(nullptr);
+    manager.SetClock(&clock);
+    const int32_t cameraId = manager.CreateDefaultCamera();
+    SetViewportCameraId(0, cameraId);
+    g_pCameraManager = &manager;
+    int status = 0;
+    {
+        CLevelWorld world;
+        if (!world.Load(folder.c_str(), name.c_str())) {
+            status = 1;
+        } else {
+            CEnvironment& environment = world.GetEnvironment();
+            if (!environment.LoadOcTrees()) std::fprintf(stderr, "owcam: the level's octrees are missing; no collision\n");
+            environment.BuildZoneList();
+            environment.ComputeWorldBox();
+            environment.SetZoneMode(1);
+            const FVEC3 at{options.soldierAt[0], options.soldierAt[1], options.soldierAt[2]};
+            CEnvInstance* const zone = worldprobe::ZoneAt(environment, at);
+            CEnvInstance body;
+            body.position = at;
+            body.rotation = FVEC3{0, options.soldierAt[3], 0};
+            body.worldMatrix.Identity();
+            body.worldMatrix.RotateY(options.soldierAt[3]);
+            body.worldMatrix.SetTranslation(at);
+            if (zone != nullptr) zone->AddChild(&body);
+            std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(0, 1, options.posture == 31 ? 0.0f : 100.0f));
+            soldier->MovementState = options.posture;
+            soldier->Instance = &body;
+            manager.SetActiveCamera(0, cameraId);
+            {
+                CPlayerCamera camera(0);
+                camera.camera = cameraId;
+                camera.anchorJoint = kPlayerCameraAnchorJoint;
+                camera.SetTarget(soldier.get());
+                camera.SetMode(PLAYER_CAMERA_FOLLOW);
+                if (options.peek != PEEK_NONE) camera.SetPeek(options.peek);
+                std::printf("soldier at %.2f %.2f %.2f yaw %.2f zone %s\n", at.x, at.y, at.z, options.soldierAt[3],
+                            zone != nullptr ? zone->GetName().c_str() : "none");
+                const uint32_t frameMs = static_cast<uint32_t>(options.dt * 1000.0f + 0.5f);
+                for (int32_t frame = 0; frame < options.frames; ++frame) {
+                    clock.AdvanceMs(frameMs);
+                    camera.Process();
+                    manager.Update();
+                    const FVEC3 p = manager.GetCameraPosition(cameraId);
+                    const CEnvInstance* cameraZone = manager.GetCameraZone(cameraId);
+                    std::printf("%5d mode %d anchor %.2f %.2f %.2f look %.2f %.2f %.2f pos %.2f %.2f %.2f zone %s "
+                                "rays %d spheres %d clips %d\n",
+                                frame, camera.mode, camera.heldLookAt.x, camera.heldLookAt.y, camera.heldLookAt.z,
+                                camera.lastLookAt.x, camera.lastLookAt.y, camera.lastLookAt.z, p.x, p.y, p.z,
+                                cameraZone != nullptr ? cameraZone->GetName().c_str() : "none", camera.lastQueries.rays,
+                                camera.lastQueries.sphereMoves, camera.lastQueries.clips);
+                }
+            }
+            soldier->Instance = nullptr;
+            if (zone != nullptr) body.Detach();
+        }
+    }
+    g_pCameraManager = nullptr;
+    g_pGameClock = savedClock;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -430,6 +519,18 @@ int main(int argc, char** argv) {
     for (i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--camera") == 0 && i + 1 < argc) {
             sim.camera = argv[++i];
+        } else if (std::strcmp(argv[i], "--player-camera") == 0) {
+            sim.playerCamera = true;
+        } else if (std::strcmp(argv[i], "--soldier") == 0 && i + 4 < argc) {
+            sim.soldier = true;
+            for (int c = 0; c < 3; ++c) number("--soldier", -kFarthestPlace, kFarthestPlace, false, sim.soldierAt[c]);
+            number("--soldier yaw", -360.0, 360.0, false, sim.soldierAt[3]);
+        } else if (std::strcmp(argv[i], "--posture") == 0 && i + 1 < argc) {
+            const std::string posture = argv[++i];
+            sim.posture = posture == "stand" ? 3 : posture == "crouch" ? 18 : posture == "prone" ? 79 : posture == "dead" ? 31 : -2;
+        } else if (std::strcmp(argv[i], "--peek") == 0 && i + 1 < argc) {
+            const std::string peek = argv[++i];
+            sim.peek = peek == "left" ? PEEK_LEFT : peek == "right" ? PEEK_RIGHT : peek == "up" ? PEEK_UP : peek == "back" ? PEEK_BACK : -2;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             whole("--frames", 1, kMostSimFrames, sim.frames);
         } else if (std::strcmp(argv[i], "--dt") == 0 && i + 1 < argc) {
@@ -453,6 +554,14 @@ int main(int argc, char** argv) {
         } else {
             version = -2;
         }
+    }
+    if (command == "sim" && sim.playerCamera) {
+        if (!valuesOk) return 1;
+        if (!sim.soldier || sim.posture < 0 || sim.peek < 0 || !sim.camera.empty() || version != -1 || output) {
+            PrintUsage(stderr);
+            return 2;
+        }
+        return SimPlayerCamera(input, sim);
     }
     if (command == "sim") {
         if (!valuesOk) return 1;

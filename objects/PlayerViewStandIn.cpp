@@ -1,0 +1,162 @@
+#include "objects/PlayerViewStandIn.h"
+
+#include "Core/Angles.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
+
+PlayerViewQueries g_playerViewQueries;
+
+namespace playerview {
+
+constexpr int32_t kHeadJoint = 21;
+constexpr float kPeekLine = 50.0f;
+
+}  // namespace playerview
+
+int GruntIsIdle(const CHLOGrunt* soldier) {
+    if (soldier == nullptr) return 0;
+    if (g_playerViewQueries.isIdle) return g_playerViewQueries.isIdle(soldier);
+    return soldier->IsStandingStill();
+}
+
+float GruntHeadPitch(const CHLOGrunt* soldier) {
+    if (soldier == nullptr) return 0.0f;
+    if (g_playerViewQueries.headPitch) return g_playerViewQueries.headPitch(soldier);
+    return soldier->DesiredHeadRotation.x;
+}
+
+float GruntTorsoPitch(const CHLOGrunt* soldier) {
+    if (soldier == nullptr) return 0.0f;
+    if (g_playerViewQueries.torsoPitch) return g_playerViewQueries.torsoPitch(soldier);
+    return soldier->TorsoRotation.x;
+}
+
+FVEC3 GruntLadderCameraOffset(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.ladderCameraOffset) return g_playerViewQueries.ladderCameraOffset(soldier);
+    return FVEC3{};
+}
+
+int GruntCanPeek(CHLOGrunt* soldier, int32_t state) {
+    if (soldier == nullptr) return 0;
+    if (g_playerViewQueries.canPeek) return g_playerViewQueries.canPeek(soldier, state);
+    FVEC3 local;
+    switch (state) {
+    case 2: return 1;
+    case 4: local = FVEC3{0.0f, 0.0f, -playerview::kPeekLine}; break;
+    case 8: local = FVEC3{-playerview::kPeekLine, 0.0f, 0.0f}; break;
+    case 16: local = FVEC3{playerview::kPeekLine, 0.0f, 0.0f}; break;
+    default: return 0;
+    }
+    CEnvInstance* instance = soldier->Instance;
+    if (instance == nullptr || g_pEnvironment == nullptr) return 1;
+    FVEC3 head;
+    if (!soldier->GetJointPosition(playerview::kHeadJoint, &head)) instance->worldMatrix.GetTranslation(head);
+    FVEC3 turned;
+    instance->LocalToWorldVector(nullptr, local, turned);
+    _HITINFO hit;
+    const int wasCollidable = instance->SetCollidable(0, 0);
+    const int blocked = g_pEnvironment->CastRayThroughZones(instance->GetRoot(), head, Vec3Add(head, turned), hit,
+                                                            QUERYF_ZONED, nullptr);
+    instance->SetCollidable(wasCollidable, 0);
+    return blocked != 0 ? 0 : 1;
+}
+
+int GruntHasGroundContact(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.hasGroundContact) return g_playerViewQueries.hasGroundContact(soldier);
+    return 1;
+}
+
+int32_t VehicleCrewRole(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) {
+    if (vehicle == nullptr || soldier == nullptr) return 3;
+    if (g_playerViewQueries.crewRole) return g_playerViewQueries.crewRole(vehicle, soldier);
+    for (int32_t seat = 0; seat < vehicle->GetCrewSize(); ++seat) {
+        if (vehicle->GetCrew(seat) == soldier) return seat == 0 ? 0 : 2;
+    }
+    return 3;
+}
+
+float VehicleCameraSlewTarget(const CHLOVehicle* vehicle) {
+    if (vehicle != nullptr && g_playerViewQueries.slewTarget) return g_playerViewQueries.slewTarget(vehicle);
+    return 0.0f;
+}
+
+float VehicleBikeLean(const CHLOVehicle* vehicle) {
+    if (vehicle != nullptr && g_playerViewQueries.bikeLean) return g_playerViewQueries.bikeLean(vehicle);
+    return 0.0f;
+}
+
+float VehicleRiderSpeed(const CHLOVehicle* vehicle) {
+    if (vehicle == nullptr) return 0.0f;
+    if (g_playerViewQueries.riderSpeed) return g_playerViewQueries.riderSpeed(vehicle);
+    return vehicle->GetSpeed();
+}
+
+float VehicleGunYaw(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) {
+    if (vehicle == nullptr) return 0.0f;
+    if (g_playerViewQueries.gunYaw) return g_playerViewQueries.gunYaw(vehicle, soldier);
+    return vehicle->TurretAngles[0].y;
+}
+
+int VehicleWeaponSightPoint(const CHLOVehicle* vehicle, const CHLOGrunt* soldier, FVEC3* out) {
+    if (vehicle == nullptr || out == nullptr) return 0;
+    if (g_playerViewQueries.weaponSightPoint) return g_playerViewQueries.weaponSightPoint(vehicle, soldier, out);
+    vehicle->GetPosition(out);
+    return 1;
+}
+
+int VehicleIsMotorbike(const CHLOVehicle* vehicle) {
+    return vehicle != nullptr && vehicle->GetPropulsion() == PROP_BIKE ? 1 : 0;
+}
+
+int DoorIsClosed(const CHLO* door) {
+    if (door != nullptr && g_playerViewQueries.doorClosed) return g_playerViewQueries.doorClosed(door);
+    return 0;
+}
+
+int DoorIsMoving(const CHLO* door) {
+    if (door != nullptr && g_playerViewQueries.doorMoving) return g_playerViewQueries.doorMoving(door);
+    return 0;
+}
+
+FVEC3 DoorClosedRotation(const CHLO* door) {
+    if (door == nullptr) return FVEC3{};
+    if (g_playerViewQueries.doorClosedRotation) return g_playerViewQueries.doorClosedRotation(door);
+    FVEC3 rotation;
+    door->GetRotation(&rotation);
+    return rotation;
+}
+
+FVEC3 DoorKeyholePoint(const CHLO* door) {
+    if (door == nullptr) return FVEC3{};
+    if (g_playerViewQueries.doorKeyholePoint) return g_playerViewQueries.doorKeyholePoint(door);
+    FVEC3 position;
+    door->GetPosition(&position);
+    return position;
+}
+
+int DoorIsBehind(const CHLO* door, const CHLO* soldier) {
+    if (door != nullptr && g_playerViewQueries.doorIsBehind) return g_playerViewQueries.doorIsBehind(door, soldier);
+    return 0;
+}
+
+void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state) {
+    if (soldier != nullptr) soldier->UpperBodyState = state;
+}
+
+int32_t GruntCurrentItemType(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.currentItemType) return g_playerViewQueries.currentItemType(soldier);
+    return -1;
+}
+
+int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest) {
+    if (soldier != nullptr && g_playerViewQueries.binocularZoom) return g_playerViewQueries.binocularZoom(soldier, narrowest, widest);
+    return 0;
+}
+
+int GruntCurrentItemInUse(const CHLOGrunt* soldier) {
+    if (soldier != nullptr && g_playerViewQueries.currentItemInUse) return g_playerViewQueries.currentItemInUse(soldier);
+    return 0;
+}

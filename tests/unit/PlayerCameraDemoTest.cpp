@@ -1,0 +1,247 @@
+// The player camera in the running demo level, headless, through the game's own frame: the
+// camera that the level start gives player 0 follows the player's soldier, keeps its look-at
+// point above him and clear of the ground, leans out with a side peek, and the event log writes
+// each mode change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Core/EventLog.h"
+#include "Core/Input.h"
+#include "Core/ServiceTrace.h"
+#include "DemoLevelFiles.h"
+#include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
+#include "media/camera/CameraManager.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
+#include "objects/Stats.h"
+#include "shell/FrameRender.h"
+#include "platform/os/Os.h"
+#include "objects/HLOGrunt.h"
+#include "objects/PlayerViewStandIn.h"
+#include "objects/WeaponStats.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "shell/GameSystem.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageFlow.h"
+#include "shell/StageSequencer.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/Sky.h"
+
+namespace playercamerademotest {
+
+class PlayerCameraDemoTest : public gamewindow::GameWindowTest {
+protected:
+    void SetUp() override {
+        GameWindowTest::SetUp();
+        plat::SetFixedStepTime(true);
+        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+    }
+    void TearDown() override {
+        levelShutDown();
+        plat::SetFixedStepTime(false);
+        GameWindowTest::TearDown();
+        g_gameState = GS_IDLE;
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetRequest(SR_NONE);
+        EventLogReset();
+    }
+    static void RunFrames(int count) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i) {
+            gameFrame();
+            InputAgeStates();
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    void StartDemo() {
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        RunFrames(1);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    }
+};
+
+TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEachModeChange) {
+    const std::string log = (std::filesystem::path(root_) / "events.log").string();
+    ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    EventLogReset();
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLO* const soldier = g_localPlayers[0].controlledUnit;
+    ASSERT_NE(soldier, nullptr) << "the demo level gives player 0 a soldier";
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(camera->target, soldier);
+    RunFrames(10);
+    ASSERT_EQ(g_pCameraManager->GetChaseObject(camera->camera), soldier->Instance);
+
+    // The constraint has run in the frame: the look-at point stands above the soldier and the
+    // camera where the constraint put it.
+    FVEC3 at;
+    soldier->GetPosition(&at);
+    EXPECT_NEAR(camera->lastLookAt.x, at.x, 1.0f);
+    EXPECT_GT(camera->lastLookAt.y, at.y + 50.0f);
+    const FVEC3 eye = g_pCameraManager->GetCameraPosition(camera->camera);
+    EXPECT_GT(eye.y, at.y) << "the chase camera stands above the soldier's feet";
+    EXPECT_LE(camera->lastQueries.rays, 2);
+
+    // The same target again in follow mode re-attaches the chase camera and, for the jointed
+    // soldier, places it 50 above him at once; the tracking state stays.
+    ASSERT_NE(soldier->Instance->stateFlags & INSTS_ANIMATED, 0u) << "the demo soldier is jointed";
+    camera->reAnchor = 0;
+    camera->SetTarget(soldier);
+    const FVEC3 placed = g_pCameraManager->GetCameraPosition(camera->camera);
+    EXPECT_FLOAT_EQ(placed.x, at.x);
+    EXPECT_FLOAT_EQ(placed.y, at.y + 50.0f);
+    EXPECT_FLOAT_EQ(placed.z, at.z);
+    EXPECT_EQ(camera->reAnchor, 0);
+    RunFrames(2);
+
+    // A left peek (the local player's peek control asks so each frame) leans the view out.
+    const float straightX = camera->lastLookAt.x;
+    camera->SetPeek(PEEK_LEFT);
+    RunFrames(3);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_PEEK);
+    EXPECT_GT(Vec3Length(FVEC3{camera->lastLookAt.x - straightX, 0.0f, camera->lastLookAt.z - at.z}), 20.0f)
+        << "the anchor moved sideways";
+    camera->SetPeek(PEEK_NONE);
+    demolevelfiles::RunSteppedFrames(30, 20);  // 600 ms of game time
+    camera->SetPeek(PEEK_NONE);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(StandInsInUse().find("CPlayerCamera"), std::string::npos) << StandInsInUse();
+    EXPECT_EQ(StandInsInUse().find("CCameraHistory"), std::string::npos) << StandInsInUse();
+
+    EventLogReset();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find("camera viewport 0 mode 2"), std::string::npos) << lines.substr(0, 2000);
+    EXPECT_NE(lines.find("camera viewport 0 mode 32"), std::string::npos);
+}
+
+TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorReportTheirAim) {
+    const std::string log = (std::filesystem::path(root_) / "events.log").string();
+    ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    EventLogReset();
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CLocalPlayer& player = g_localPlayers[0];
+    CHLOGrunt* const soldier = AsGrunt(player.controlledUnit);
+    ASSERT_NE(soldier, nullptr);
+    CSky* const sky = g_pEnvironment->GetSky();
+    ASSERT_NE(sky, nullptr);
+    const float far = sky->GetDefaultFogFar();
+
+    // The demo's sniper rifle zooms 10 to 40.
+    const WeaponStat* const rifle = FindWeaponStat("SniperRifle");
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_EQ(rifle->minFOV, 10);
+    ASSERT_EQ(rifle->fieldOfView, 40);
+    const WeaponStat* const held = soldier->HeldWeapon;
+    soldier->HeldWeapon = rifle;
+    player.EnterHeadView();
+    RunFrames(2);
+    ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
+    for (float fov : {30.0f, 20.0f, 10.0f}) {
+        player.UpdateZoom(1, 0, 0);
+        RunFrames(1);
+        EXPECT_FLOAT_EQ(g_pCameraManager->GetCameraFov(player.camera->camera), fov);
+    }
+    EXPECT_FLOAT_EQ(sky->GetFogFar(), far + 3000.0f) << "at the narrowest view the fog is pushed out";
+    player.UpdateZoom(0, 0, 1);
+    EXPECT_FLOAT_EQ(sky->GetFogFar(), far) << "and restored at 20";
+
+    // Looking straight down at the ground: the radio reports the hit, 2 short of it.
+    static int32_t item = 10;
+    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return item; };
+    g_pCameraManager->SetCameraAngles(FVEC3{90.0f, 0.0f, 0.0f}, player.camera->camera);
+    player.UpdateAimRay();
+    ASSERT_LT(player.aimDistance, 99900.0f);
+    EXPECT_NEAR(player.aimPoint.y - player.aimHitPosition.y, 2.0f, 0.01f) << "pulled back 2 toward the eye";
+    player.UseHeadViewItem();
+    player.UseHeadViewItem();
+    // The designator aimed at the sky: nothing hit.
+    item = 18;
+    player.itemUsed = 0;
+    g_pCameraManager->SetCameraAngles(FVEC3{-90.0f, 0.0f, 0.0f}, player.camera->camera);
+    player.UpdateAimRay();
+    EXPECT_FLOAT_EQ(player.aimDistance, 99900.0f);
+    player.UseHeadViewItem();
+    player.RestoreNormalView(1);
+    RunFrames(1);
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
+    soldier->HeldWeapon = held;
+    g_playerViewQueries = PlayerViewQueries{};
+
+    EventLogReset();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    size_t radio = lines.find(" event 16 ");
+    ASSERT_NE(radio, std::string::npos) << lines.substr(0, 3000);
+    EXPECT_EQ(lines.find(" event 16 ", radio + 1), std::string::npos) << "once";
+    const std::string radioLine = lines.substr(radio, lines.find('\n', radio) - radio);
+    EXPECT_NE(radioLine.find(" 1 -> "), std::string::npos) << radioLine << ": a hit below 99900";
+    EXPECT_NE(lines.find(" event 17 2147483647 -> "), std::string::npos) << lines.substr(0, 3000);
+    EXPECT_NE(lines.find("camera viewport 0 mode 4"), std::string::npos);
+}
+
+// The keyhole view in the running frame: the overlay is drawn while the view runs and not after
+// the door opens. The door answers come from the view queries (the doors' own come with them).
+TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLO* door = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_DOOR, [&](CHLO* hlo) {
+        if (door == nullptr) door = hlo;
+        return 0;
+    });
+    ASSERT_NE(door, nullptr) << "the demo level has a door";
+    static int closed = 1;
+    closed = 1;
+    g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
+    camera->peekState = PEEK_UP;
+    camera->StartKeyholeView(door);
+    ServiceTraceStart();
+    demolevelfiles::RunSteppedFrames(3, 20);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_KEYHOLE);
+    EXPECT_EQ(g_keyholeView, 1);
+    EXPECT_GE(ServiceTraceFind("DrawKeyhole"), 0) << "the overlay is drawn";
+    EXPECT_GE(ServiceTraceFind("HidePlayerInstance 0"), 0) << "the body is hidden from the keyhole's eye";
+    closed = 0;
+    demolevelfiles::RunSteppedFrames(1, 20);
+    ServiceTraceStart();
+    demolevelfiles::RunSteppedFrames(2, 20);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(g_keyholeView, 0);
+    EXPECT_EQ(ServiceTraceFind("DrawKeyhole"), -1) << "not after the door opened";
+    ServiceTraceStop();
+    g_playerViewQueries = PlayerViewQueries{};
+}
+
+}  // namespace playercamerademotest
