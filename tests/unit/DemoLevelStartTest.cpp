@@ -69,6 +69,7 @@
 #include "world/Zone.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -468,6 +469,48 @@ TEST_F(DemoLevelStartTest, TheDemoLevelLoadsItsNavigationFilesAndACopyWithoutThe
         for (uint32_t i = 0; i < g_pMarkerManager->GetCount(); ++i)
             for (const CRouteLink& link : g_pMarkerManager->GetMarker(i)->links) doorLinks += (link.kind & 0x40) != 0 ? 1 : 0;
         EXPECT_EQ(doorLinks > 0, withFiles);
+
+        // The crawl passage in the yard: a gap x -625..-495 between two low walls along z 840 with
+        // a metal pipe across it. The walls block the cells they stand in, the pipe does not; the
+        // shipped files mark the markers either side of the pipe for crawling (and only those),
+        // give the links between them the crawl kind 3, and a route across the walls' line goes
+        // through the gap by way of a crawl marker. A copy built without the files has the same
+        // gap without the marks.
+        EXPECT_EQ(g_pQuadTree->IsClearLine(FVEC3{-560, 0, 780}, FVEC3{-560, 0, 900}), 1) << "under the pipe";
+        EXPECT_EQ(g_pQuadTree->IsClearLine(FVEC3{-700, 0, 780}, FVEC3{-700, 0, 900}), 0) << "through the west wall";
+        const auto inGap = [](const FVEC3& p) { return p.x > -625.0f && p.x < -495.0f && std::fabs(p.z - 840.0f) < 90.0f; };
+        const auto crawlsAt = [](uint16_t marker) { return (g_pMarkerManager->GetMarker(marker)->flags & RMF_CRAWL) != 0; };
+        int crawlMarkers = 0, crawlLinks = 0;
+        for (uint32_t i = 0; i < g_pMarkerManager->GetCount(); ++i) {
+            const CRouteMarker& m = *g_pMarkerManager->GetMarker(i);
+            if ((m.flags & RMF_CRAWL) == 0) continue;
+            ++crawlMarkers;
+            EXPECT_TRUE(inGap(m.position)) << "crawl marker " << i << " at " << m.position.x << " " << m.position.z;
+            for (const CRouteLink& link : m.links) {
+                if (link.neighbour == kNoMarker || (link.kind & 0x7) != 3) continue;
+                ++crawlLinks;
+                EXPECT_TRUE(crawlsAt(link.neighbour)) << "a crawl link leaves the passage at " << link.neighbour;
+            }
+        }
+        EXPECT_EQ(crawlMarkers > 0, withFiles);
+        EXPECT_EQ(crawlLinks > 0, withFiles);
+        const uint16_t south = g_pMarkerManager->FindNearestIndex(FVEC3{-650, 0, 750});
+        const uint16_t north = g_pMarkerManager->FindNearestIndex(FVEC3{-470, 0, 930});
+        int32_t status = ROUTE_BUSY;
+        for (int tries = 0; tries < 3 && (status = g_pRouter->Search(south, north, 1)) == ROUTE_BUSY; ++tries)
+            RunSteppedFrames(1, 100);
+        ASSERT_EQ(status, ROUTE_FOUND);
+        bool viaCrawlMarker = false, crossesInGap = false;
+        for (const CRouteNode* n = g_pRouter->GetPath(); n != nullptr; n = n->parent) {
+            viaCrawlMarker = viaCrawlMarker || crawlsAt(n->marker);
+            if (n->parent == nullptr) continue;
+            const FVEC3& p = g_pMarkerManager->GetMarkerPosition(n->marker);
+            const FVEC3& q = g_pMarkerManager->GetMarkerPosition(n->parent->marker);
+            if ((p.z - 840.0f) * (q.z - 840.0f) < 0.0f)
+                crossesInGap = inGap(FVEC3{p.x + (q.x - p.x) * (840.0f - p.z) / (q.z - p.z), 0, 840.0f});
+        }
+        EXPECT_EQ(viaCrawlMarker, withFiles);
+        EXPECT_TRUE(crossesInGap) << "the route passes under the pipe";
 
         // A raised cost decays over the frames; the route display draws lines into the frame.
         g_pMarkerManager->GetMarker(0)->costFactor = 1.9f;
