@@ -99,15 +99,11 @@ void CQuadTree::GetLeafExit(const QuadNode& leaf, const QuadPoint& from, const Q
                        leaf.centreZ + leaf.half, from, to, out);
 }
 
-int CQuadTree::IsClearLine(const FVEC3& from3, const FVEC3& to3) const
+// Steps from leaf to leaf a quarter unit past each exit: Reached at the end leaf, Blocked at an
+// unwalkable one (stop: the probe in it), Lost off the tree or on a step that stays in its leaf.
+CQuadTree::WalkEnd CQuadTree::WalkLeaves(const QuadPoint& from, const QuadPoint& to, const QuadNode* start,
+                                         const QuadNode* end, QuadPoint* stop) const
 {
-    const QuadPoint from{from3.x, from3.z};
-    const QuadPoint to{to3.x, to3.z};
-    const QuadNode* start = GetLeaf(from);
-    const QuadNode* end = GetLeaf(to);
-    if (start == nullptr || end == nullptr) return 0;
-    if (start == end) return start->IsWalkable() ? 1 : 0;
-    if (!start->IsWalkable() || !end->IsWalkable()) return 0;
     float dx = to.x - from.x, dz = to.z - from.z;
     const float length = std::sqrt(dx * dx + dz * dz);
     if (length > 0.0f) dx /= length, dz /= length;
@@ -119,12 +115,29 @@ int CQuadTree::IsClearLine(const FVEC3& from3, const FVEC3& to3) const
         GetLeafExit(*leaf, point, to, &exit);
         const QuadPoint probe{exit.x + dx * step, exit.z + dz * step};
         const QuadNode* next = GetLeaf(probe);
-        if (next == nullptr || next == leaf || !next->IsWalkable()) return 0;
-        if (next == end) return 1;
+        if (next == nullptr || next == leaf) return WalkEnd::Lost;
+        if (!next->IsWalkable()) {
+            *stop = probe;
+            return WalkEnd::Blocked;
+        }
+        if (next == end) return WalkEnd::Reached;
         point = probe;
         leaf = next;
     }
-    return 0;
+    return WalkEnd::TooLong;
+}
+
+int CQuadTree::IsClearLine(const FVEC3& from3, const FVEC3& to3) const
+{
+    const QuadPoint from{from3.x, from3.z};
+    const QuadPoint to{to3.x, to3.z};
+    const QuadNode* start = GetLeaf(from);
+    const QuadNode* end = GetLeaf(to);
+    if (start == nullptr || end == nullptr) return 0;
+    if (start == end) return start->IsWalkable() ? 1 : 0;
+    if (!start->IsWalkable() || !end->IsWalkable()) return 0;
+    QuadPoint stop;
+    return WalkLeaves(from, to, start, end, &stop) == WalkEnd::Reached ? 1 : 0;
 }
 
 int CQuadTree::FindBlockedPoint(const QuadPoint& from, const QuadPoint& to, QuadPoint* out) const
@@ -136,31 +149,12 @@ int CQuadTree::FindBlockedPoint(const QuadPoint& from, const QuadPoint& to, Quad
         *out = to;
         return 1;
     }
-    float dx = to.x - from.x, dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    if (length > 0.0f) dx /= length, dz /= length;
-    const float step = unitSize * 0.25f;
-    QuadPoint point = from;
-    const QuadNode* leaf = start;
-    for (int n = 0; n < kQuadWalkSteps; ++n) {
-        QuadPoint exit;
-        GetLeafExit(*leaf, point, to, &exit);
-        const QuadPoint probe{exit.x + dx * step, exit.z + dz * step};
-        const QuadNode* next = GetLeaf(probe);
-        if (next == nullptr || next == leaf) {
-            *out = from;
-            return 0;
-        }
-        if (!next->IsWalkable()) {
-            *out = probe;
-            return 1;
-        }
-        if (next == end) {
-            *out = to;
-            return 1;
-        }
-        point = probe;
-        leaf = next;
+    QuadPoint stop;
+    switch (WalkLeaves(from, to, start, end, &stop)) {
+    case WalkEnd::Reached: *out = to; return 1;
+    case WalkEnd::Blocked: *out = stop; return 1;
+    case WalkEnd::Lost: *out = from; return 0;
+    case WalkEnd::TooLong: break;
     }
     return 0;
 }

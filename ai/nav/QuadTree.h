@@ -84,6 +84,10 @@ public:
 
 private:
     const QuadNode* Neighbour(const QuadNode& leaf, float dx1, float dz1, float dx2, float dz2) const;
+    // How a walk from leaf to leaf along a line ended, and the probe point where it stopped.
+    enum class WalkEnd { Reached, Blocked, Lost, TooLong };
+    WalkEnd WalkLeaves(const QuadPoint& from, const QuadPoint& to, const QuadNode* start, const QuadNode* end,
+                       QuadPoint* stop) const;
     std::vector<QuadNode> m_nodes;
     int m_capReported = 0;
 };

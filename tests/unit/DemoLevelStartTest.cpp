@@ -37,6 +37,7 @@
 #include "player/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
@@ -81,26 +82,8 @@ namespace demolevelstarttest {
 
 using demolevelfiles::LevelFolder;
 
-class DemoLevelStartTest : public gamewindow::GameWindowTest {
+class DemoLevelStartTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
-    void SetUp() override {
-        GameWindowTest::SetUp();
-        // The frames are stepped by hand: the platform's counter stays still between them, so a
-        // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
-        plat::SetFixedStepTime(true);
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
-    }
-    void TearDown() override {
-        levelShutDown();
-        plat::SetFixedStepTime(false);
-        GameWindowTest::TearDown();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
-    }
     static void RunFrames(int count) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < count; ++i) {

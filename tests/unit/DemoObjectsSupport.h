@@ -11,6 +11,7 @@
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "objects/HLO.h"
@@ -30,28 +31,17 @@ struct LevelEvent {
     std::vector<int32_t> words;
 };
 
-class DemoObjectsTest : public gamewindow::GameWindowTest {
+class DemoObjectsTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void SetUp() override {
-        GameWindowTest::SetUp();
-        // The frames are stepped by hand: the platform's counter stays still between them, so a
-        // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
-        plat::SetFixedStepTime(true);
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
+        DemoLevelWindowTest::SetUp();
+        if (IsSkipped()) return;
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
         StartGame();
         ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     }
     void TearDown() override {
-        levelShutDown();
-        plat::SetFixedStepTime(false);
-        GameWindowTest::TearDown();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
+        DemoLevelWindowTest::TearDown();
         Events().clear();
     }
 

@@ -14,6 +14,7 @@
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "media/camera/CameraManager.h"
@@ -39,23 +40,10 @@
 
 namespace playercamerademotest {
 
-class PlayerCameraDemoTest : public gamewindow::GameWindowTest {
+class PlayerCameraDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
-    void SetUp() override {
-        GameWindowTest::SetUp();
-        plat::SetFixedStepTime(true);
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
-    }
     void TearDown() override {
-        levelShutDown();
-        plat::SetFixedStepTime(false);
-        GameWindowTest::TearDown();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
+        DemoLevelWindowTest::TearDown();
         EventLogReset();
     }
     static void RunFrames(int count) {

@@ -12,6 +12,7 @@
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "FileTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
@@ -32,25 +33,13 @@
 
 namespace resourcelistlevelstarttest {
 
-class ResourceListLevelStartTest : public gamewindow::GameWindowTest {
+class ResourceListLevelStartTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void SetUp() override {
-        GameWindowTest::SetUp();
-        plat::SetFixedStepTime(true);
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
+        DemoLevelWindowTest::SetUp();
+        if (IsSkipped()) return;
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
         StartGame();
-    }
-    void TearDown() override {
-        levelShutDown();
-        plat::SetFixedStepTime(false);
-        GameWindowTest::TearDown();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
     }
     // The stage start of the frame with no stage current: the chooser's scripted pick starts it;
     // the wait for a key at the end of the level start ends on a pending close.
