@@ -158,12 +158,14 @@ void CHLOGrunt::ApplyMoveInput()
     const LocalPlayerAxes axes = GetControlAxis(player);
     const bool strafeConditions = player >= 0 && g_interfaceMode == IM_PLAY && axes.freeLook == 0 &&
                                   Vehicle == nullptr && CarriedObject == nullptr;
+    MoveInputAmount = 0.0f;
     if (!strafeConditions) {
         if (!IsInState(2)) RequestAction(RULE_STAND_FREE);
         return;
     }
     if (axes.inputLocked == 1) return;
     const float forward = axes.controlMode == 1 ? axes.analogueForward : axes.stickForward;
+    MoveInputAmount = std::fabs(forward);
     int32_t rule;
     if (forward < 0.0f) {
         rule = RULE_BACKWARDS;

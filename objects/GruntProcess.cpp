@@ -79,6 +79,7 @@ void CHLOGrunt::Process()
     // 5, 6. The dead body's rest and its removal out of view.
     if (Life == 0.0f && HeldProp != nullptr && CanRagDollRest()) TakeOverRagDollPose();
     RemoveDeadOutOfView();
+    PlayIdleFidget();
     // 7. A strangle hold or a dog's hold.
     if (Strangler != nullptr && (GruntFlags & GRUNTF_DRAGGING) == 0 && Strangler->MovementState == kStrangleHoldState) {
         const float dt = GameFrameTime() < 0.05f ? GameFrameTime() : 0.05f;
@@ -142,9 +143,8 @@ void CHLOGrunt::Process()
     SpeechSchedule();
     // 20. The instance's matrix.
     if (Instance != nullptr) Instance->RebuildMatrix();
-    // 21. A controlled soldier keeps its route position.
-    // (route following and scanning go with the movement step of the soldier-body issue).
-    if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "soldier-body");
+    // 21. A controlled soldier's route position is the navigation's (its marker scan).
+    if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "navigation");
     // 23. Burning.
     ProcessBurning();
     // 24. The random start frame.
@@ -214,61 +214,17 @@ void CHLOGrunt::ReleaseRagDoll()
     HeldProp = nullptr;
     HeldPropId = -1;
 }
-int CHLOGrunt::CanRagDollRest() { return 0; }
-void CHLOGrunt::TakeOverRagDollPose() { ReportPendingOperation("CHLOGrunt::TakeOverRagDollPose", "soldier-body"); }
-void CHLOGrunt::RemoveDeadOutOfView()
-{
-    if (Life == 0.0f) ReportPendingOperation("CHLOGrunt::RemoveDeadOutOfView", "soldier-body");
-}
 void CHLOGrunt::BreakStrangleHold() { ReportPendingOperation("CHLOGrunt::BreakStrangleHold", "items-and-weapons"); }
-void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "soldier-body"); }
+void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
 void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
-// The least of the movement step, so that soldiers change state and turn in the running game: a
-// soldier under local control takes its player's forward input as rules and turns by the stick;
-// any other turns on the spot to its face position, or walks on its patrol turning toward the
-// order's destination. Carrying the soldier through the world is the soldier-body issue's.
-void CHLOGrunt::MoveStep()
-{
-    ReportPendingOperation("CHLOGrunt::MoveStep", "soldier-body");
-    if (Life <= 0.0f) return;
-    FVEC3 rotation;
-    GetRotation(&rotation);
-    if (IsLocallyControlled()) {
-        ApplyMoveInput();
-        ApplyPlayerTurn(&rotation);
-        SetRotation(&rotation);
-        return;
-    }
-    FVEC3 here;
-    GetPosition(&here);
-    const bool facing = Action == TURN_ON_SPOT_TO_FACE_POSITION;
-    const bool patrolling = Action == FOLLOW_WAYPOINTS && Waypoint != -1 && CanMove() && WaitUntil == 0;
-    if (!facing && !patrolling) return;
-    const FVEC3& to = facing ? FacePosition : Destination;
-    const float dx = to.x - here.x, dz = to.z - here.z;
-    if (dx == 0.0f && dz == 0.0f) return;
-    if (patrolling) RequestAction(gruntprocess::kRuleWalkOn);
-    const FVEC3 target{0.0f, std::atan2(dx, dz) * gruntprocess::kRadiansToDegrees, 0.0f};
-    const int done = TurnTowardsYaw(&rotation, target, 0);
-    SetRotation(&rotation);
-    if (facing && done) {
-        FacePending = 0;
-        SetAction(0, HOLD_POSITION);
-    }
-}
 void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep() { ReportPendingOperation("CHLOGrunt weapon use", "items-and-weapons"); }
 void CHLOGrunt::CheckProjectileAlert() { ReportPendingOperation("CHLOGrunt::CheckProjectileAlert", "soldier-senses"); }
 void CHLOGrunt::PerceptionStep() { ReportPendingOperation("CHLOGrunt::PerceptionStep", "soldier-senses"); }
 void CHLOGrunt::LineOfSightUpdate() { ReportPendingOperation("CHLOGrunt line of sight", "soldier-senses"); }
 void CHLOGrunt::SpeechSchedule() { ReportPendingOperation("CHLOGrunt speech schedule", "soldier-senses"); }
-void CHLOGrunt::SetUpperBodyState(int32_t state)
-{
-    UpperBodyState = state;
-    ReportPendingOperation("CHLOGrunt::SetUpperBodyState", "soldier-body");
-}
 CHLO* CHLOGrunt::FindObjectAbove()
 {
     using namespace gruntprocess;

@@ -140,6 +140,9 @@ public:
     uint8_t Flags2 = 0;
     // The number of the last blast that hit the object (-1 none).
     int32_t LastBlast = -1;
+    // Carried in a soldier's arms: the flag and the carrier.
+    int32_t Carried = 0;
+    CHLO* Carrier = nullptr;
     // The script name the hash was made from (empty for objects made without one).
     std::string ScriptName;
 

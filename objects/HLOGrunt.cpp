@@ -13,6 +13,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/Stats.h"
+#include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -336,7 +337,7 @@ int CHLOGrunt::IsInState(int kind) const
     case 16: return 0;  // a part-loaded weapon: the items issue's rounds
     case 17: return (UpperBodyState >= 1 && UpperBodyState <= 6) || UpperBodyState == 36 || UpperBodyState == 37 ? 1 : 0;
     case 18: return IsInState(1) && g_localPlayers[0].camera != nullptr && g_localPlayers[0].camera->mode == 4 ? 1 : 0;
-    case 19: return 0;  // the upper-body table's aim pose: the soldier-body issue's
+    case 19: return UpperBodyState >= 0 && UpperBodyState < kUpperBodyStateCount && UpperBodyStateTable[UpperBodyState].AimPose != 0 ? 1 : 0;
     case 20: return (GruntFlags & GRUNTF_STATEQUERY20) != 0 ? 1 : 0;
     case 21: return Vehicle != nullptr ? 1 : 0;
     case 22: return 0;  // a gunner's role: the vehicle-crews issue's

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "objects/HLOGruntPending.h"
 #include "objects/MovementStates.h"
 #include "objects/Unit.h"
 
 class CAnim;
+struct _SURFACEPROP;
+struct AnimEvent;
 class CAnimInstance;
 class CHLOVehicle;
 class CHLOInventory;
@@ -36,7 +39,11 @@ constexpr uint32_t GRUNTF_STRANGLED = 0x2;
 constexpr uint32_t GRUNTF_DRAGGING = 0x10;
 constexpr uint32_t GRUNTF_OUTOFBREATH = 0x100;
 constexpr uint32_t GRUNTF_REGROUND = 0x200;
+constexpr uint32_t GRUNTF_STANDINGSTILL = 0x400;
 constexpr uint32_t GRUNTF_STATEQUERY20 = 0x1000;
+constexpr uint32_t GRUNTF_SPECIALGROUND = 0x4000;
+constexpr uint32_t GRUNTF_LADDERWAIT = 0x2000000;
+constexpr uint32_t GRUNTF_BACKOFFEATURE = 0x8000000;
 constexpr uint32_t GRUNTF_CARRYING = 0x4000000;
 constexpr uint32_t GRUNTF_KNOCKEDDOWN = 0x40000000;
 // GruntFlags2 bits.
@@ -48,7 +55,12 @@ constexpr uint32_t GRUNTF2_AISUSPENDED = 0x80;
 constexpr uint32_t GRUNTF2_LEAVEVEHICLE = 0x400;
 constexpr uint32_t GRUNTF2_RANDOMSTART = 0x800;
 constexpr uint32_t GRUNTF2_AIMHELD = 0x1000;
+constexpr uint32_t GRUNTF2_KEEPPOSITION = 0x4000;
 constexpr uint32_t GRUNTF2_FIDGETS = 0x8000;
+constexpr uint32_t GRUNTF2_POSTUREPENDING = 0x200000;
+constexpr uint32_t GRUNTF2_SEATED = 0x400000;
+constexpr uint32_t GRUNTF2_NOFORWARD = 0x4000000;
+constexpr uint32_t GRUNTF2_POSETAKEN = 0x8000000;
 constexpr uint32_t GRUNTF2_ATTACKPOINT = 0x40000;
 constexpr uint32_t GRUNTF2_HATOFF = 0x800000;
 constexpr uint32_t GRUNTF2_CONSTRUCTED = 0x1000000;
@@ -111,6 +123,10 @@ public:
     void GetVelocity(FVEC3* out) const override;                          // 66
     float GetMoveSpeed() const override;                                  // 67
     int IsAISuspended() const override;                                   // 70
+    void OnAnimEvent(AnimEvent* event) override;                          // 8
+    void UpdateMoveSpeed(float acceleration) override;                    // 48
+    CHLOUnit* GetLeader() const override { return Leader; }               // 44
+    void RefreshLeaderHeading(int force) override;                        // 45
 
     // ---- Life cycle ----
     void ResetState(const _HLODEF* def);
@@ -145,6 +161,66 @@ public:
     int IsWithinAttackRange(const CHLO* target) const;
     int CanStrikeTarget(const CHLO* target) const;
     int ShouldAim();
+
+    // ---- The movement step (GruntMoveStep.cpp) ----
+    void SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* rotation);
+    // The probe's landing: only kind 1 (a landing) is handled, with the height fallen.
+    void LandingCallback(int kind, float impact);
+    // 1 when a new rag doll was asked for (0 when the soldier holds one).
+    int FallIntoRagDoll();
+    // 1 when the soldier got on the ladder's end (0 bottom, 1 top).
+    int MountLadder(int32_t ladder, int32_t end);
+    // 1 while the soldier still waits for a ladder, 0 when it can go on.
+    int RetryLadderMount();
+    // The automatic movement rules of one frame, then the current state's animation.
+    void UpdateAutomaticRules(FVEC3* position, FVEC3* rotation);
+    // One automatic rule's condition (rule 0 runs the state's completion action first).
+    bool AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow);
+    bool CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow);
+    void FinishLadderBottom();
+    // The probe's spheres by side, posture and carrying.
+    void UpdateProbeShape();
+    void UpdateSpeedCap();
+    void GetMoveDirection(float* speed, FVEC3* direction, const FVEC3& rotation);
+    // Keeps a climbing soldier between the ladder's ends and asks to leave at either.
+    void CheckLadderEnd(FVEC3* position);
+    void LandingImpact(float speed);
+    // A leap along the facing (yaw in degrees): horizontal and upward speeds in units a second.
+    void LeapAlongFacing(float horizontal, float vertical, float yaw);
+    // 1 when all three ground points were found; sets the body tilt.
+    int FitToGround();
+    // The soldiers (of every player's active list) climbing the ladder.
+    static std::vector<const CHLOGrunt*> SoldiersOnLadder(int32_t ladder);
+
+    // ---- Upper body and rule queries (GruntUpperBody.cpp) ----
+    int ApplyUpperBodyRule(int32_t event);
+    void UpdateAutomaticUpperBodyRules();
+    int MovementRuleAllows(int32_t event) const;
+    int PairRulesAllow(const CHLOGrunt* other) const;
+
+    // ---- The body in the world (GruntBody.cpp) ----
+    // Footsteps are made by soldiers under a player's control and by the other side near an enemy.
+    bool MakesFootsteps() const;
+    _SURFACEPROP* GroundSurface() const;
+    void FootstepSound();
+    void FootstepEffects(const AnimEvent& event);
+    void FootstepTrace();
+    int CanPeek(int32_t direction);
+    void PlaySoundWithNoise(int32_t event, int withNoise);
+    int IdleFidgetDue();
+    void PlayIdleFidget();
+    void EndRagDollInPlace();
+    void TakeOverRagDollPose(int keep, int lod);
+
+    // ---- Leaders, carrying and approach steps (GruntLeaders.cpp) ----
+    static void SetLeaderLink(CHLOGrunt* follower, CHLOGrunt* leader);
+    static int SetLeader(CHLOGrunt* leader, CHLOGrunt* follower);
+    static void LeaveLeader(CHLOGrunt* soldier, CHLOGrunt* other);
+    void StartCarrying(CHLO* object);
+    void StopCarrying(CHLO* object);
+    int StepToCarriedObject(int measureOnly);
+    int StartActionAt(int32_t action, const FVEC3* target, const FVEC3* point);
+    void SetClimbAction(int up, float frame);
 
     // ---- State queries and accessors ----
     static int32_t ComputeInjuryLevel(float life, float maxLife);
@@ -329,6 +405,25 @@ public:
     int32_t LastAnimIndex = -1;
     CAnim* LastAnim = nullptr;
     int32_t AnimStarts = 0;
+    // The movement step's values: the move input of this frame (the player's stick, or 1 while
+    // the AI walks on), the body tilt (pitch, roll), the ladder waited for, the carried object's
+    // height and the time the way has been blocked.
+    float MoveInputAmount = 0.0f;
+    // Set when leaving an aim pose realigned the aim with the body.
+    int32_t AimRealigned = 0;
+    // The unit's keep-body flag: a corpse that is never cleared away.
+    int32_t KeepBody = 0;
+    float SteeringAngle = 0.0f;
+    float LastLeap[2] = {};
+    // The height of the last landing the probe reported.
+    float LastLanding = 0.0f;
+    float BodyTilt[2] = {};
+    int32_t PendingLadder = -1;
+    int32_t PendingLadderEnd = 0;
+    float BlockedTime = 0.0f;
+    int32_t AttackStyle = 0;
+    uint32_t FidgetTime = 0;
+    uint32_t UndrawnSince = 0;
 
 protected:
     // A soldier without model or stat record (tests and tools).
@@ -340,7 +435,7 @@ protected:
     virtual int RagDollAtRest();
     virtual void ReleaseRagDoll();
     virtual int CanRagDollRest();
-    virtual void TakeOverRagDollPose();
+    void TakeOverRagDollPose();
     virtual void RemoveDeadOutOfView();
     virtual void BreakStrangleHold();
     virtual void HoldSavagedSoldier();
@@ -354,7 +449,11 @@ protected:
     virtual void PerceptionStep();
     virtual void LineOfSightUpdate();
     virtual void SpeechSchedule();
-    virtual void SetUpperBodyState(int32_t state);
+
+public:
+    void SetUpperBodyState(int32_t state);
+
+protected:
     // The object a sphere swept straight up from the soldier touches, or null.
     virtual CHLO* FindObjectAbove();
     // The rag doll lies face down.

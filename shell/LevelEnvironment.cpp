@@ -201,6 +201,9 @@ int Load(const char* fileName) {
     // switches' completion event.
     if (g_pPropPool != nullptr) g_pPropPool->LookUpDefaultDebris(g_pEnvironment);
     if (g_pSwitchManager != nullptr) g_pSwitchManager->SetCompletionCallback(&SendSwitchLevelEvent);
+    // The world as the file made it: the octrees read later index these instances, not the game
+    // objects the level's set-up goes on to make.
+    g_pEnvironment->MarkWorldInstances();
     return 1;
 }
 

@@ -144,6 +144,7 @@ void CEnvironment::ClearLevelState() {
     m_zones = nullptr;
     m_zoneCount = 0;
     m_instanceList = nullptr;
+    m_worldInstances = nullptr;
     m_secondInstanceList = nullptr;
     m_listSelector = 0;
     m_viewZone = nullptr;
@@ -190,6 +191,7 @@ void CEnvironment::FreeInstance(CEnvInstance* instance) {
 }
 
 void CEnvironment::FreeInstanceList(CEnvInstance*& list) {
+    if (&list == &m_instanceList) m_worldInstances = nullptr;
     while (list != nullptr) {
         CEnvInstance* next = list->nextInstance;
         FreeInstance(list);
@@ -622,10 +624,19 @@ CEnvInstance* CEnvironment::GetZone(int index) const { return index >= 0 && inde
 
 // ---- Octrees ----
 
+CEnvInstance* CEnvironment::GetWorldInstances() const {
+    // Without a mark (a world built by hand) the whole list is the world's.
+    for (CEnvInstance* i = m_instanceList; m_worldInstances != nullptr && i != nullptr; i = i->nextInstance) {
+        if (i == m_worldInstances) return i;
+    }
+    return m_instanceList;
+}
+
 void CEnvironment::BuildInstanceTable() {
     FreeInstanceTable();
+    CEnvInstance* const world = GetWorldInstances();
     int32_t count = 0;
-    for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance) ++count;
+    for (CEnvInstance* i = world; i != nullptr; i = i->nextInstance) ++count;
     const size_t bytes = static_cast<size_t>(count) * sizeof(InstanceTableEntry);
     if (count > 0 && g_pGlobalHeap != nullptr) {
         m_instanceTableMark = g_pGlobalHeap->PushMark();
@@ -644,7 +655,7 @@ void CEnvironment::BuildInstanceTable() {
     }
     m_instanceTableCount = count;
     int32_t index = 0;
-    for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance, ++index) {
+    for (CEnvInstance* i = world; i != nullptr; i = i->nextInstance, ++index) {
         i->tableIndex = index;
         m_instanceTable[index] = InstanceTableEntry{i, i->nameHash};
     }
@@ -680,14 +691,15 @@ int CEnvironment::LoadOcTrees() {
     reader.U32();  // header word, not used
     int ok = reader.Ok() ? 1 : 0;
     if (!ok) DebugMessage("Octree file %s has no header", name.c_str());
-    // Zones in main-list order (newest first), as the file was written.
-    for (CEnvInstance* i = m_instanceList; ok != 0 && i != nullptr; i = i->nextInstance) {
+    // The world's zones in list order (newest first), as the file was written.
+    CEnvInstance* const world = GetWorldInstances();
+    for (CEnvInstance* i = world; ok != 0 && i != nullptr; i = i->nextInstance) {
         if (!i->IsStaticRoot() || i->IsMover()) continue;
         if (i->zone == nullptr) i->CreateZone();
         if (!i->ReadOcTree(reader)) ok = 0;
     }
     if (ok) {
-        for (CEnvInstance* i = m_instanceList; i != nullptr; i = i->nextInstance) {
+        for (CEnvInstance* i = world; i != nullptr; i = i->nextInstance) {
             if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
         }
     } else {

@@ -131,6 +131,11 @@ public:
     void AddInstance(CEnvInstance* instance);
     int CountInstancesNamed(const char* nameText) const;
     CEnvInstance* GetFirstInstance() const { return m_instanceList; }
+    // The level's octree file indexes the world as its environment file made it. Instances made
+    // later (the game objects a level's set-up makes before the octrees are read) are pushed in
+    // front of them, so the world's own list begins at the mark set once the environment is read.
+    void MarkWorldInstances() { m_worldInstances = m_instanceList; }
+    CEnvInstance* GetWorldInstances() const;
     CEnvInstance* GetSecondInstanceList() const { return m_secondInstanceList; }
     void SetListSelector(int selector) { m_listSelector = selector; }
     int32_t GetNameCounter() const { return m_nameCounter; }
@@ -157,8 +162,8 @@ public:
     // leaves to their instances: 1, or 0 (reported, with the octrees of this call freed) when
     // the file is missing, short or corrupt.
     int LoadOcTrees();
-    // The instance table of loading: main-list positions (head 0) to instances, with the
-    // instances' table indices set. It lives in the global heap under a mark while loading.
+    // The instance table of loading: positions in the world's own list (its first instance 0) to
+    // instances, with the instances' table indices set. It lives in the global heap under a mark while loading.
     void BuildInstanceTable();
     CEnvInstance* GetTableInstance(uint32_t index) const;
     void FreeInstanceTable();
@@ -369,6 +374,7 @@ private:
     int32_t m_zoneCount = 0;
     CEnvInstance* m_instanceList = nullptr;
     CEnvInstance* m_secondInstanceList = nullptr;
+    CEnvInstance* m_worldInstances = nullptr;
     CLights* m_lights = nullptr;
     CEnvInstance* m_viewZone = nullptr;
     CSky* m_sky = nullptr;

@@ -67,9 +67,13 @@ CPortal* CZone::FindPortalContaining(const CEnvInstance* instance) const {
 }
 
 void CZone::RehomeMovingInstances() {
+    // Only the instances listed when the pass begins: one hung on this zone's own root is added
+    // back at the end of this very list and would be met again for ever.
+    CEnvInstance* last = movingList;
+    while (last != nullptr && last->nextMover != nullptr) last = last->nextMover;
     CEnvInstance* instance = movingList;
     while (instance != nullptr) {
-        CEnvInstance* next = instance->nextMover;
+        CEnvInstance* next = instance == last ? nullptr : instance->nextMover;
         CEnvInstance* parent = instance->parent;
         if (parent != nullptr && !parent->IsMover()) {
             CEnvInstance* root = parent->GetRoot();

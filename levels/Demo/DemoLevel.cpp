@@ -10,9 +10,9 @@
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Then the yard comes alive: the two guards talk in a speech queue with
 // their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
-// waypoint and a shot is fired in the yard (the sixth), and the lamp is given back
-// (the seventh). Throwing the lever restarts the chimney's smoke (event 15). Its other events are
-// answered from a small table; it keeps an empty save block.
+// waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
+// sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
+// smoke (event 15). Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -44,6 +44,8 @@ constexpr float kGuardLineRange = 1500.0f;
 constexpr int32_t kYardLamp = 4;
 constexpr int32_t kBlastWaypoint = 4;
 constexpr int32_t kBlastKindSmoke = 2;
+constexpr int32_t kYardRegion = 1;
+constexpr int32_t kYardBirds = 20;
 constexpr int32_t kChimneySmoke = 0;
 
 GameFuncs* g_game = nullptr;
@@ -94,6 +96,7 @@ void demoLevelInit() {
     g_game->MissionAddMapMarker(0, 1);
     g_game->MissionSetMapView(0, 0, 0.0f);
     g_game->FaceTalkSetTable(g_faceTalk);
+    g_game->BoidsPutInRegion(kYardRegion, kYardBirds, 0);
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own
@@ -149,6 +152,7 @@ void demoTick() {
         g_game->BlastAtWaypoint(kBlastWaypoint, 250.0f, 10.0f, kBlastKindSmoke);
         float shot[3] = {0.0f, 100.0f, 600.0f};
         g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
+        g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 0.0f);  // the guards hear no noise
     } else if (g_ticks == 7) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);

@@ -118,7 +118,7 @@ TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
 }
 
 // The patrol guard, a soldier in the demo figure, walks towards its next waypoint in the yard
-// and is drawn in its walk pose; the picture is kept. The guard fills the middle of the view: the
+// through its movement step and is drawn mid-stride in its walk pose; the picture is kept. The guard fills the middle of the view: the
 // same view with the guard switched off differs there.
 TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
@@ -126,12 +126,15 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
     ASSERT_NE(guard, nullptr);
+    FVEC3 start;
+    guard->GetPosition(&start);
     guard->SetWaypoint(1);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
     demolevelfiles::RunSteppedFrames(12, 40);
     ASSERT_EQ(guard->MovementState, 9) << "walking";
     FVEC3 at;
     guard->GetPosition(&at);
+    EXPECT_GT(at.x - start.x, 10.0f) << "mid-stride, carried east towards Y1 by its movement step";
     // From the side the guard walks across, a few paces off, looking at its chest.
     Look(FVEC3{at.x + 60.0f, at.y + 120.0f, at.z - 330.0f}, FVEC3{}, "Yard");
     g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 90.0f, at.z}, 0);

@@ -8,6 +8,7 @@
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "Core/EventLog.h"
+#include "objects/Boid.h"
 #include "objects/HLOGrunt.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/StandInRows.h"
@@ -357,8 +358,8 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
 }
 
 // The yard comes alive through the level's script: the guards' speech queue with their faces, the
-// lamp held dark and given back, a blast at a waypoint, a shot fired, and the
-// lever restarting the chimney's smoke; the event log has the switch's and the queue's events and
+// lamp held dark and given back, a blast at a waypoint, the yard's birds startled by a shot, and
+// the lever restarting the chimney's smoke; the event log has the switch's and the queue's events and
 // names no stand-in row of these families.
 TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsOffABlast) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
@@ -382,7 +383,8 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     EXPECT_EQ(lights->GetLight(kLamp)->deviceAmbient.red, 0.0f);
     EXPECT_LT(lights->GetLight(kLamp)->deviceDiffuse.red, 0.1f);
     EXPECT_EQ(lights->GetLight(kLamp)->flags & LIGHT_GLOW, 0u);
-    // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off.
+    // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off,
+    // and the shot startles the birds the set-up put in the yard.
     RunSoundingFrames(40, 50);
     ASSERT_GE(g_hloGruntStandIn.faceCalls.size(), 2u);
     EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim->nameHash, CalcHashNoCase("Talk"));
@@ -390,6 +392,9 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim->nameHash, CalcHashNoCase("Nod"));
     EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[1].soldier), 23);
     EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
+    const CBoidBox* birds = findBoidBox(1);
+    ASSERT_NE(birds, nullptr);
+    EXPECT_EQ(birds->State, 1) << "the shot startled the yard's birds";
     // The seventh (14 s): the lamp is given back as it was.
     RunSoundingFrames(40, 50);
     const LightRecord& back = *lights->GetLight(kLamp);

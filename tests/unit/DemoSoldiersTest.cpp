@@ -107,6 +107,8 @@ TEST_F(DemoSoldiersTest, ARunAfterAWalkGoesOnInStepAndALoopInItsModeRestartsNoth
     ASSERT_NE(guard, nullptr);
     CAnimInstance* model = Model(guard);
     ASSERT_NE(model, nullptr);
+    // Frozen in place: the states set here stay, no automatic rule stops the standing guard.
+    guard->Instance->flags |= 0x8000;
     guard->SetMovementState(13);
     Frames(30);
     ASSERT_EQ(model->GetLayerAnim(0), Slot("STANDING_RUN_WITH_PISTOL"));

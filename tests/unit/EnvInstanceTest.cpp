@@ -487,6 +487,19 @@ TEST_F(EnvInstanceTest, MoversJoinTheirZoneOrWaitBetweenZonesUntilTheyLeaveAPort
     rider->SetParentLink(TRANSFORMMODE_ABSOLUTE, 0);
     EXPECT_EQ(Movers(zoneRoot->zone), (std::vector<CEnvInstance*>{inDoor}));
     EXPECT_EQ(rider->nextMover, nullptr);
+
+    // Movers hung on the world's root itself are added back to the very list being walked, each
+    // behind the other: the pass still ends, and each stays listed once.
+    std::vector<CEnvInstance*> drifters;
+    for (float y : {500.0f, 600.0f}) {
+        drifters.push_back(Instance(Object(10.0f), FVEC3{0, y, 0}));
+        drifters.back()->stateFlags |= INSTS_MOVABLE;
+        root_->AddChild(drifters.back());
+    }
+    EXPECT_EQ(Movers(root_->zone), drifters);
+    root_->zone->RehomeMovingInstances();
+    EXPECT_EQ(Movers(root_->zone), drifters);
+    EXPECT_EQ(drifters[0]->parent, root_.get());
 }
 
 TEST_F(EnvInstanceTest, ZoneBoxCentreAndHalfWidth) {

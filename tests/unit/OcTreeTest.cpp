@@ -465,6 +465,28 @@ TEST_F(OcTreeLoadTest, NineNodeTreesResolveChildrenBoxesAndLeaves) {
     EXPECT_EQ(g_OcTreeMemory, 9 * 24);
 }
 
+// A level's set-up makes game objects (a flock's birds) after the world was read and before its
+// octrees are: pushed in front of the world's instances, they must not shift the indices the file
+// gives, nor take a zone's record.
+TEST_F(OcTreeLoadTest, InstancesMadeAfterTheWorldWasReadLeaveTheLeavesAlone) {
+    env_->MarkWorldInstances();
+    CEnvInstance* bird = env_->CreateInstance("bird", nullptr, nullptr, FVEC3{}, FVEC3{}, 2, 0);
+    hall_->AddChild(bird);
+    CEnvInstance* post = env_->CreateInstance("post", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);  // free-standing
+    ASSERT_EQ(Load(WriteOct(GoodZones())), 1);
+    const COcTree* hall = hall_->zone->octree;
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(hall->children[2].GetLeaf(), nullptr);
+    EXPECT_EQ(hall->children[0].GetLeaf()->instances[0], crate_);
+    EXPECT_EQ(hall->children[2].GetLeaf()->instances[1], lamp_);
+    EXPECT_EQ(hall->children[7].GetLeaf()->instances[0], hall_);
+    ASSERT_NE(tower_->zone->octree, nullptr);
+    EXPECT_EQ(tower_->zone->octree->children[1].GetLeaf()->instances[0], lamp_);
+    EXPECT_EQ(hall_->tableIndex, 0);
+    EXPECT_EQ(bird->tableIndex, -1);
+    EXPECT_TRUE(post->zone == nullptr || post->zone->octree == nullptr);
+}
+
 TEST_F(OcTreeLoadTest, InstanceTableLivesInTheGlobalHeapUnderAMark) {
     CLinearBuffer heap(4096, "OcTreeTestHeap");
     CLinearBuffer* saved = g_pGlobalHeap;

@@ -50,7 +50,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"level Demo: 27 objects\n", "player 0 feature active:\n",
+    // 27 of the world's own and the 20 birds the level's set-up puts in the yard.
+    for (const char* line : {"level Demo: 47 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -144,18 +145,60 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
                              "frame 231 PatrolGuard plays SHOTGUN_DEATH_FORWARD\n",
                              "frame 245 PatrolGuard state 31 (no animation)\n"})
         EXPECT_NE(guards.find(line), std::string::npos) << line << "\n" << guards;
-    // Facing the hut: 335 degrees, turned left from 90.
-    EXPECT_NE(guards.find("frame 120 PatrolGuard active at -300.00 1.52 -600.00 turn 0.00 335.43 0.00"), std::string::npos)
+    // Walked east along the yard's ground towards Y1 through the movement step, then facing the
+    // hut: 331 degrees from where it stopped, turned left from 90.
+    EXPECT_NE(guards.find("frame 40 PatrolGuard active at -243.32 0.99 -600.00 turn 0.00 90.00 0.00"), std::string::npos)
+        << guards;
+    EXPECT_NE(guards.find("frame 120 PatrolGuard active at -188.80 1.21 -599.88 turn 0.00 330.62 0.00"), std::string::npos)
         << guards;
     const std::string player = RunScenario(SourceDir() + "/data/objects/scenarios/player-turns.scn", "", status);
     ASSERT_EQ(status, 0) << player;
-    // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame.
+    // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame. Forward, the soldier in
+    // running mode walks on and the automatic run rule takes it into the run in the same frame; it
+    // runs over the yard's ground and stands again when the stick is let go.
     for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
-                             "frame 31 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n",
-                             "frame 75 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 297.00 0.00",
-                             "frame 92 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
-                             "frame 111 PlayerSoldier plays STANDING_TURN_LEFT_WITH_PISTOL\n"})
+                             "frame 31 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
+                             "frame 75 PlayerSoldier active at -233.87 0.97 -592.65 turn 0.00 297.00 0.00",
+                             "frame 91 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
+                             "frame 110 PlayerSoldier state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n"})
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
+}
+
+// The soldiers carried through the world by their movement step: the patrol guard walking its
+// loop until it is stuck, a ladder climbed up and down, the ledge fallen off, and the player's
+// soldier walking, running, crouching, rolling, crawling and carrying.
+TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
+    struct Case {
+        const char* scenario;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"guard-patrol",
+         {"frame 1 lead SleepingGuard by PatrolGuard: linked\n", "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
+          "frame 100 PatrolGuard active at -87.32 -0.04 -600.00", "frame 200 PatrolGuard active at 172.68 -1.86 -600.00",
+          "frame 263 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n", "action STUCK_WHILST_ROUTING",
+          "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
+        {"ladder",
+         {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
+          "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
+          "frame 300 PatrolGuard active at -800.00 305.00 36.60", "frame 350 mount PatrolGuard ladder 0 end 1: on\n",
+          "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
+        {"ledge-fall",
+         {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",
+          "PlayerSoldier lands: fall 306.07 life 148.2\n", "PatrolGuard lands: fall 306.07 life 148.2\n",
+          "PatrolGuard state 28 (FALLING_LAND)\n"}},
+        {"player-moves",
+         {"frame 6 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n", "frame 61 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
+          "frame 141 PlayerSoldier state 17", "frame 171 PlayerSoldier state 21", "frame 200 PlayerSoldier state 25 (ROLL_FORWARDS)\n",
+          "PlayerSoldier state 76 (PRONE_TRANSITION)\n", "PlayerSoldier state 82", "frame 481 event 70 BigObjectTaken 10\n",
+          "frame 520 event 71 BigObjectReleased 10\n"}},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn", "", status);
+        ASSERT_EQ(status, 0) << c.scenario << "\n" << out;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.scenario << ": " << line;
+    }
 }
 
 // The yard-save scenario's save goes to a file in the folder owhlo starts in: a save the game
@@ -208,13 +251,13 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
     std::filesystem::remove(path);
 }
 
-// The waypoints of the "WaypointReached" events of one unit, in order.
+// The waypoints of the "WaypointReached" events of one unit (-1: of any), in order.
 std::vector<int> WaypointsReached(const std::string& out, int unit) {
     std::vector<int> reached;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         int frame = 0, who = 0, waypoint = 0;
-        if (std::sscanf(line.c_str(), "frame %d event 10 WaypointReached %d %d", &frame, &who, &waypoint) == 3 && who == unit)
+        if (std::sscanf(line.c_str(), "frame %d event 10 WaypointReached %d %d", &frame, &who, &waypoint) == 3 && (unit == -1 || who == unit))
             reached.push_back(waypoint);
     }
     return reached;
@@ -230,15 +273,16 @@ std::string StateAt(const std::string& out, int frame, const std::string& name) 
 TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChainToItsEnd) {
     const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
     int status = -1;
-    // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts: seed 1 keeps
-    // to the loop, seed 2 goes through room C (Y4, Y5) on its second round.
-    const std::string first = RunScenario(scenario, " --seed 1", status);
+    // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts (the yard's
+    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes through room C (Y4, Y5) on
+    // its first round.
+    const std::string first = RunScenario(scenario, " --seed 2", status);
     ASSERT_EQ(status, 0) << first;
     EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
-    const std::string second = RunScenario(scenario, " --seed 2", status);
+    const std::string second = RunScenario(scenario, " --seed 3", status);
     ASSERT_EQ(status, 0) << second;
-    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 4, 5, 3, 0, 1})) << second;
-    EXPECT_EQ(RunScenario(scenario, " --seed 2", status), second) << "the same seed, the same patrol";
+    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 4, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
+    EXPECT_EQ(RunScenario(scenario, " --seed 3", status), second) << "the same seed, the same patrol";
     // The open chain: 10 at Y6, Y7 and Y8, then 11 once, and the unit holds at Y8.
     EXPECT_EQ(WaypointsReached(first, 41), (std::vector<int>{6, 7, 8}));
     const size_t end = first.find("event 10 WaypointReached 41 8\n");
@@ -285,7 +329,9 @@ TEST_F(OwhloTest, CrowdKeepsTheGuardsApartNearThePlayer) {
         for (size_t b = a + 1; b < at.size(); ++b)
             nearest = std::min(nearest, std::hypot(at[a].first - at[b].first, at[a].second - at[b].second));
     EXPECT_GT(nearest, 30.0f) << out;
-    EXPECT_GE(WaypointsReached(out, 51).size() + WaypointsReached(out, 52).size(), 1u) << "some reach Y8";
+    // Only the guards are sent anywhere; the crowd's identifiers follow the level's own objects.
+    const std::vector<int> reached = WaypointsReached(out, -1);
+    EXPECT_GE(std::count(reached.begin(), reached.end(), 8), 1) << "some reach Y8";
 }
 
 TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {

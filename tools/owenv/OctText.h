@@ -124,12 +124,12 @@ inline void DumpSink(const char* line, void* user) {
 
 // Each zone's nodes (centre, half size, child offset, leaf count and indices) until the bytes
 // end or a zone is refused (the report is printed). With an environment the leaf indices are
-// named by its main list.
+// named by its world's own list, as the level start reads them.
 inline std::string Dump(const uint8_t* data, size_t size, const CEnvironment* environment) {
     std::string text;
     std::vector<const CEnvInstance*> list;
     if (environment != nullptr) {
-        for (const CEnvInstance* i = environment->GetFirstInstance(); i != nullptr; i = i->nextInstance) list.push_back(i);
+        for (const CEnvInstance* i = environment->GetWorldInstances(); i != nullptr; i = i->nextInstance) list.push_back(i);
     }
     ByteReader reader(data, size);
     const uint32_t header = reader.U32();

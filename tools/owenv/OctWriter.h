@@ -139,7 +139,7 @@ inline std::vector<Item> ZoneItems(CEnvInstance* root, const std::vector<CEnvIns
 // The whole ".OCT" file of the environment as loaded now.
 inline std::vector<uint8_t> WriteLevel(const CEnvironment& environment, const Params& params) {
     std::vector<CEnvInstance*> list;
-    for (CEnvInstance* i = environment.GetFirstInstance(); i != nullptr; i = i->nextInstance) list.push_back(i);
+    for (CEnvInstance* i = environment.GetWorldInstances(); i != nullptr; i = i->nextInstance) list.push_back(i);
     ByteWriter w;
     w.U32(0x2e4f4354u);
     for (CEnvInstance* root : list) {

@@ -10,6 +10,7 @@
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "tools/owhlo/ObjectText.h"
+#include "world/LadderList.h"
 
 namespace owhlo {
 
@@ -20,11 +21,14 @@ struct Form {
     size_t least;
     size_t most;
 };
-const Form kForms[] = {{"rule", 2, 2}, {"state", 2, 2}, {"control", 1, 2}, {"axes", 3, 5}, {"asleep", 1, 1}};
+const Form kForms[] = {{"rule", 2, 2},   {"state", 2, 2}, {"control", 1, 2}, {"axes", 3, 5},  {"asleep", 1, 1},
+                       {"place", 5, 5},  {"mode", 2, 2},  {"ladder", 5, 5},  {"mount", 3, 3}, {"climb", 2, 2},
+                       {"carry", 2, 2},  {"drop", 1, 1},  {"drag", 2, 2},    {"lead", 2, 2}};
 
 struct Seen {
     int32_t state = -1;
     int32_t starts = -1;
+    float landing = 0.0f;
 };
 std::map<std::string, Seen> g_seen;
 
@@ -80,8 +84,72 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
                     axes.stickX, axes.stickSide, axes.freeLook ? " free look" : "");
         return true;
     }
+    if (verb == "ladder") {
+        // The demo's ladders are world instances, not game objects: a scenario lists one here.
+        if (g_pLadderList == nullptr) return Fail(why, "no ladder list");
+        Ladder ladder;
+        ladder.foot = FVEC3{static_cast<float>(std::atof(w[1].c_str())), static_cast<float>(std::atof(w[2].c_str())),
+                            static_cast<float>(std::atof(w[3].c_str()))};
+        ladder.head = FVEC3{ladder.foot.x, static_cast<float>(std::atof(w[4].c_str())), ladder.foot.z};
+        ladder.heading = static_cast<float>(std::atof(w[5].c_str()));
+        if (g_pLadderList->Add(ladder) == 0) return Fail(why, "the ladder list is full");
+        std::printf("frame %d ladder %d: foot %.2f %.2f %.2f head %.2f heading %.2f\n", frame,
+                    g_pLadderList->GetCount() - 1, ladder.foot.x, ladder.foot.y, ladder.foot.z, ladder.head.y,
+                    ladder.heading);
+        return true;
+    }
+    auto number = [&w](size_t i) { return static_cast<float>(std::atof(w[i].c_str())); };
+    if (verb == "place") {
+        CHLO* object = FindObject(w[1]);
+        if (object == nullptr) return Fail(why, "no object \"" + w[1] + "\"");
+        const FVEC3 at{number(2), number(3), number(4)};
+        const FVEC3 turn{0.0f, number(5), 0.0f};
+        object->SetPosition(&at, 1);
+        object->SetRotation(&turn);
+        return true;
+    }
     CHLOGrunt* soldier = AsGrunt(FindObject(w[1]));
     if (soldier == nullptr) return Fail(why, "no soldier \"" + w[1] + "\"");
+    if (verb == "mode") {
+        soldier->SetMovementMode(std::atoi(w[2].c_str()));
+        return true;
+    }
+    if (verb == "mount") {
+        const int got = soldier->MountLadder(std::atoi(w[2].c_str()), std::atoi(w[3].c_str()));
+        std::printf("frame %d mount %s ladder %s end %s: %s\n", frame, w[1].c_str(), w[2].c_str(), w[3].c_str(),
+                    got ? "on" : "refused");
+        return true;
+    }
+    if (verb == "climb") {
+        soldier->SetAction(1, w[2] == "down" ? CLIMB_DOWN_LADDER : CLIMB_UP_LADDER);
+        return true;
+    }
+    if (verb == "carry" || verb == "drag" || verb == "lead") {
+        CHLO* other = FindObject(w[2]);
+        if (other == nullptr) return Fail(why, "no object \"" + w[2] + "\"");
+        if (verb == "carry") {
+            soldier->StartCarrying(other);
+            std::printf("frame %d carry %s: %s, lean %.2f\n", frame, w[1].c_str(), w[2].c_str(), soldier->CarryLean);
+        } else if (verb == "drag") {
+            CHLOGrunt* victim = AsGrunt(other);
+            if (victim == nullptr) return Fail(why, "\"" + w[2] + "\" is no soldier");
+            soldier->SetStrangleVictim(victim);
+            victim->SetStrangler(soldier);
+            soldier->SetDragging(1);
+            victim->SetDragging(1);
+            soldier->SetMovementState(15);
+        } else {
+            CHLOGrunt* leader = AsGrunt(other);
+            if (leader == nullptr) return Fail(why, "\"" + w[2] + "\" is no soldier");
+            std::printf("frame %d lead %s by %s: %s\n", frame, w[1].c_str(), w[2].c_str(),
+                        CHLOGrunt::SetLeader(leader, soldier) ? "linked" : "unchanged");
+        }
+        return true;
+    }
+    if (verb == "drop") {
+        if (soldier->CarriedObject != nullptr) soldier->StopCarrying(soldier->CarriedObject);
+        return true;
+    }
     if (verb == "rule") {
         const int taken = soldier->RequestAction(std::atoi(w[2].c_str()));
         std::printf("frame %d rule %s %s: %s\n", frame, w[1].c_str(), w[2].c_str(), taken ? "taken" : "refused");
@@ -109,8 +177,11 @@ void PrintSoldierChanges(int frame, const std::vector<std::string>& watched) {
                         StateName(s->MovementState).c_str());
         if (s->AnimStarts != seen.starts && s->AnimStarts > 0)
             std::printf("frame %d %s plays %s\n", frame, name.c_str(), AnimName(*s).c_str());
+        if (s->LastLanding != seen.landing && s->LastLanding > 0.0f)
+            std::printf("frame %d %s lands: fall %.2f life %.1f\n", frame, name.c_str(), s->LastLanding, s->Life);
         seen.state = s->MovementState;
         seen.starts = s->AnimStarts;
+        seen.landing = s->LastLanding;
     }
 }
 

@@ -7,6 +7,16 @@
 //   axes PLAYER FORWARD TURN [SIDE] [freelook]
 //                               the local player's stick: forward and turn -1..1, sideways
 //   asleep NAME                 the soldier falls asleep (alertness SLEEPING, forced)
+//   place NAME X Y Z YAW        puts the soldier there, turned to YAW
+//   mode NAME N                 its movement mode (0 crawl, 1 kneel, 2 walk, 3 run)
+//   ladder X Y Z TOP HEADING    lists a ladder (foot at X Y Z, head at TOP) in the level's ladders
+//   mount NAME LADDER END       gets the soldier onto a ladder's end (0 foot, 1 head)
+//   climb NAME up|down          climbs the ladder it is on
+//   carry NAME OBJECT | drop NAME
+//                               takes an object into both arms; puts it down
+//   drag NAME VICTIM            holds the victim and drags it backwards
+//   lead NAME LEADER            the soldier follows the leader (SetLeader)
+// A watched soldier's landing prints "frame F NAME lands: fall H life L".
 #pragma once
 
 #include <string>

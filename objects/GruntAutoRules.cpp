@@ -1,0 +1,257 @@
+// The automatic movement rules: rule numbers tested every frame against the soldier's condition,
+// so that a state completes or chains into the next by itself (rule 0 when its animation has
+// ended, with the completion actions of the states that need one: telling the level, leaping,
+// turning about, stepping off a ladder, breaking out of a strangle hold).
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/ServiceTrace.h"
+#include "media/anim/AnimInstance.h"
+#include "media/anim/RuleSet.h"
+#include "objects/HLOGrunt.h"
+#include "objects/Stats.h"
+#include "player/ControlAxes.h"
+#include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+#include "world/HitInfo.h"
+
+namespace gruntautorules {
+
+// The rule numbers tested every frame, in order; every other rule is only ever requested.
+constexpr int32_t kAutomaticRules[] = {0,  1,  2,  3,  5,  6,  40, 41, 42,  43,  47,  48,  49,  50,  51,  56, 57,
+                                       76, 78, 79, 80, 81, 107, 132, 173, 188, 232, 290};
+constexpr int32_t kEventAnimationFinished = 63;
+constexpr int32_t kEventSurrender = 60;
+constexpr float kLadderTopForward = 98.4f;
+constexpr float kLadderTopUp = 161.5f;
+constexpr float kLadderTopProbe = 100.0f;
+constexpr float kBreakAwayDistance = -70.0f;
+
+// States whose end the level hears of (event 63).
+bool TellsLevel(int32_t s)
+{
+    switch (s) {
+    case 75: case 121: case 124: case 132: case 184: case 185: case 196: case 200: case 203: case 221: case 222:
+    case 224: case 228: case 230: case 248: case 279: case 281: case 320: case 323: case 339: return true;
+    default: break;
+    }
+    return (s >= 109 && s <= 112) || (s >= 114 && s <= 116) || (s >= 127 && s <= 129) || (s >= 175 && s <= 178) ||
+           (s >= 207 && s <= 211) || (s >= 242 && s <= 245) || (s >= 255 && s <= 274);
+}
+
+// The leaps of the jump take-offs 94, 95, 96: horizontal and upward speeds.
+struct LeapRow {
+    int32_t state;
+    float horizontal;
+    float vertical;
+};
+constexpr LeapRow kLeaps[] = {{94, 0.0f, 478.54f}, {95, 150.0f, 490.5f}, {96, 300.0f, 478.54f}};
+
+}  // namespace gruntautorules
+
+// The rule's condition; rule 0's completion action runs first (it may end the pass: stop set).
+bool CHLOGrunt::AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow)
+{
+    using namespace gruntautorules;
+    const int32_t player = LocalPlayerOf(this);
+    const LocalPlayerAxes axes = GetControlAxis(player);
+    const bool stick = IsFreeOfStickControl() == 0;
+    const float forward = axes.controlMode == 1 ? axes.analogueForward : axes.stickForward;
+    const bool flag40 = (UnitStateFlags & 0x40) != 0;
+    CAnimInstance* anim = GetAnimInstance();
+    switch (rule) {
+    case 0: {
+        const bool ended = (UnitStateFlags & UNITF_ANIMSTARTED) != 0 &&
+                           ((anim == nullptr || anim->IsLayerPlaying(0) == 0) || (UnitStateFlags & UNITF_STRAFING) != 0);
+        if (!ended) return false;
+        return CompleteState(position, rotation, stop, startNow);
+    }
+    case 1: return MoveInputAmount == 0.0f;
+    case 2: return Probe.heightAboveGround > 150.0f;
+    case 3: return Probe.IsOnGround() != 0;
+    case 5: return Life > 0.0f;
+    case 6: return (InjuryLevel == 4 || InjuryLevel == 5) && (Instance == nullptr || (Instance->flags & 0x1) == 0);
+    case 40:
+    case 42: {
+        if (!stick || IsInState(2) != 0) return false;
+        const float sign = rule == 40 ? -1.0f : 1.0f;
+        return axes.analogueTurn * sign > 0.25f || axes.stickX * sign > 0.25f ||
+               (MoveMode == MOVE_CRAWL && axes.stickSide * sign > 0.0f);
+    }
+    case 41:
+    case 43:
+        if (stick && IsInState(2) == 0) return rule == 41 ? !(axes.stickSide < 0.0f) : !(axes.stickSide > 0.0f);
+        return IsInState(1) != 0 && IsInState(2) == 0;
+    case 47: return flag40;
+    case 48: return !flag40;
+    case 49: {
+        const StatHead* stat = Stat;
+        return stat != nullptr && stat->type == STAT_HUMAN && static_cast<const HumanStat*>(stat)->characterType == 1;
+    }
+    case 50: return IsInState(0) != 0;
+    case 51:
+        return (InjuryLevel == 4 || InjuryLevel == 5) && GameMilliseconds() > LastDamageTime + 500;
+    case 56: return stick && forward < 0.0f && Step.active == 0;
+    case 57: return stick && forward > 0.0f && Step.active == 0;
+    case 76: return false;  // the reload test reads the weapon's rounds (the items' code)
+    case 78:
+        if (flag40 || MoveMode != MOVE_WALK) return false;
+        GruntFlags2 |= GRUNTF2_POSTUREPENDING;
+        return true;
+    case 79: return !flag40 && WaitUntil == 0 && MoveMode == MOVE_RUN;
+    case 80: return !flag40 && MoveMode == MOVE_CRAWL;
+    case 81:
+        if (!flag40 && MoveMode != MOVE_KNEEL) return false;
+        GruntFlags2 |= GRUNTF2_POSTUREPENDING;
+        return true;
+    case 107:
+    case 232: return false;  // melee strikes need the held weapon's trigger (the items' code)
+    case 132: return StrangleVictim == nullptr;
+    case 173: return stick && forward == 0.0f;
+    case 188: return SeizedBy == nullptr;
+    case 290: return false;  // the detection monitor's state is the AI's
+    default: return false;
+    }
+}
+
+bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow)
+{
+    using namespace gruntautorules;
+    const int32_t s = MovementState;
+    bool fires = true;
+    if (s == 4) ReportPendingOperation("CSwitchManager::OperateSwitchAt", "switches");
+    if (s == 4 || TellsLevel(s)) {
+        // The level may keep the soldier in its state by writing 1 into the second word.
+        LevelEventBlock block(kEventAnimationFinished);
+        block[0] = ID;
+        block[1] = 0;
+        block.Send();
+        if (s == 320) {
+            StartMovementStateAnim(s, 1);
+            *stop = true;
+            return false;
+        }
+        if (block[1] == 1) {
+            *stop = true;
+            return false;
+        }
+    }
+    switch (s) {
+    case 7: rotation->y = WrapAngle(rotation->y + 180.0f); break;
+    case 62:
+    case 100: {
+        const float a = rotation->y * kDegreesToRadians;
+        position->x += std::sin(a) * kLadderTopForward;
+        position->z += std::cos(a) * kLadderTopForward;
+        position->y += kLadderTopUp;
+        if (g_pEnvironment != nullptr) {
+            _HITINFO hit;
+            // The probe's answer carries the floor's point in world space.
+            if (g_pEnvironment->ProbeVertical(*position, kLadderTopProbe, hit, 1) != 0 && hit.instance != nullptr) {
+                *position = hit.hitPoint;
+                SetParentInstance(hit.instance);
+                Probe.zone = hit.instance;
+            }
+        }
+        if (Instance != nullptr) Instance->SetPosition(*position, 1);
+        Probe.position = *position;
+        MoveInputAmount = 0.0f;
+        *stop = true;
+        *startNow = true;
+        FinishLadderBottom();
+        return true;
+    }
+    case 61: FinishLadderBottom(); break;
+    case 94:
+    case 95:
+    case 96:
+        for (const LeapRow& leap : kLeaps)
+            if (leap.state == s) LeapAlongFacing(leap.horizontal, leap.vertical, rotation->y);
+        break;
+    case 107: case 163: case 201: case 205: case 343: case 190:
+        GruntFlags2 |= GRUNTF2_SEATED;
+        ReportPendingOperation("CHLOGrunt take seat", "vehicle-crews");
+        if (s == 190) fires = false;
+        break;
+    case 117:
+    case 202:
+        GruntFlags2 |= GRUNTF2_SEATED;
+        ExitVehicle();
+        break;
+    case 118: *startNow = true; break;
+    case 136: case 137: case 138: case 300: TellLevel(kEventSurrender, {ID}); break;
+    case 145:
+    case 167: {
+        if (s == 167 && MoveMode != MOVE_CRAWL) {
+            PreviousMoveMode = MoveMode;
+            MoveMode = MOVE_CRAWL;
+            Probe.flags |= PROBEF_MODECHANGED;
+        }
+        FVEC3 turned = PartnerRotation;
+        PlaceRelativeTo(&PartnerPosition, &turned, kBreakAwayDistance);
+        GetPosition(position);
+        Probe.position = *position;
+        if (s == 145) {
+            rotation->y = WrapAngle(PartnerRotation.y + 180.0f);
+        } else {
+            rotation->y = PartnerRotation.y;
+            const float f = MaxLife > 0.0f ? Life / MaxLife : 0.0f;
+            const float g = StrangleCap > 0.0f ? Life / StrangleCap : 0.0f;
+            if ((f > 0.0f && f < 0.05f) || (g > 0.0f && g < 0.25f)) {
+                InjuryLevel = 4;
+                FallIntoRagDoll();
+            } else if (g <= 0.0f) {
+                FallIntoRagDoll();
+            }
+        }
+        break;
+    }
+    case 146:
+    case 147: SetDragging(1); break;
+    case 149:
+    case 150: ReportPendingOperation("CHLOGrunt bike kick", "vehicle-crews"); break;
+    case 152:
+    case 153:
+        if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
+            g_localPlayers[player].camera->SetMode(PLAYER_CAMERA_FOLLOW);
+        break;
+    default: break;
+    }
+    return fires;
+}
+
+void CHLOGrunt::FinishLadderBottom()
+{
+    if (Action == FOLLOW_ROUTE) {
+        if (MoveInfo.GetStatus() != MOVE_HAS_ROUTE) SetAction(1, HOLD_POSITION);
+    }
+    LadderIndex = -1;
+}
+
+void CHLOGrunt::UpdateAutomaticRules(FVEC3* position, FVEC3* rotation)
+{
+    using namespace gruntautorules;
+    if (position == nullptr || rotation == nullptr) return;
+    if (IsLocallyControlled()) ApplyMoveInput();
+    for (const int32_t rule : kAutomaticRules) {
+        const int next = MovementStateRules != nullptr ? MovementStateRules->NextState(rule, MovementState) : -1;
+        if (next < 0) continue;
+        bool stop = false;
+        bool startNow = false;
+        const bool fires = AutomaticRuleFires(rule, position, rotation, &stop, &startNow);
+        if (fires) {
+            const int after = MovementStateRules->NextState(rule, MovementState);
+            if (after >= 0) {
+                SetMovementState(after);
+                if (startNow) StartMovementStateAnim(MovementState, 0);
+            }
+        }
+        if (stop) break;
+    }
+    SetRotation(rotation);
+    StartMovementStateAnim(MovementState, 0);
+}

@@ -1,0 +1,388 @@
+// The demo level's soldiers carried through the world by their movement step, in the running game
+// (the level started and stepped through the game's own frame): a guard walking its patrol over the
+// yard's ground, a guard and the player walking off the ledge and landing, falls that end in a rag
+// doll, a guard blocked by the hut, the probe's classes, a dragged victim, peeking, carrying,
+// and leaders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Core/Clock.h"
+#include "Core/ServiceTrace.h"
+#include "DemoObjectsSupport.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/RagDollDynObject.h"
+#include "media/anim/AnimInstance.h"
+#include "objects/HLOGrunt.h"
+#include "player/ControlAxes.h"
+#include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
+#include "world/LadderList.h"
+
+namespace demosoldiermovestest {
+
+class DemoSoldierMovesTest : public demoobjects::DemoObjectsTest {
+protected:
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
+        for (LocalPlayerAxes& a : g_controlAxesStandIn) a = LocalPlayerAxes{};
+        ServiceTraceStop();
+        DemoObjectsTest::TearDown();
+    }
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    static FVEC3 At(const CHLO* o) {
+        FVEC3 p;
+        o->GetPosition(&p);
+        return p;
+    }
+    static void Place(CHLOGrunt* s, const FVEC3& at, float yaw) {
+        s->SetPosition(&at, 1);
+        const FVEC3 r{0.0f, yaw, 0.0f};
+        s->SetRotation(&r);
+    }
+    static void Control(CHLOGrunt* s) {
+        g_localPlayers[0].controlledUnit = s;
+        g_interfaceMode = IM_PLAY;
+    }
+};
+
+TEST_F(DemoSoldierMovesTest, APatrolGuardWalksToItsWaypointOverTheYardsGround) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    const FVEC3 start = At(guard);
+    guard->SetWaypoint(1);  // Y1, 500 east
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    Frames(100);
+    const FVEC3 half = At(guard);
+    EXPECT_GT(half.x - start.x, 150.0f) << "walking east at its walking speed";
+    EXPECT_NEAR(half.z, start.z, 2.0f);
+    EXPECT_EQ(guard->Probe.onGround, 1);
+    EXPECT_EQ(guard->Probe.queryFlags, 4u | 0x80u) << "the other side's probe class";
+    if (CHLOGrunt* prowler = Soldier("YardProwler"); prowler != nullptr && prowler->IsPlayerSide()) {
+        EXPECT_EQ(prowler->Probe.queryFlags, 8u | 0x80u) << "the player's side, not under local control";
+    }
+    for (int i = 0; i < 300 && EventsOf(10).empty(); ++i) Frames(1);
+    ASSERT_FALSE(EventsOf(10).empty()) << "reached Y1";
+    EXPECT_EQ(EventsOf(10)[0].words[0], guard->ID);
+    EXPECT_EQ(EventsOf(10)[0].words[1], 1);
+    const FVEC3 there = At(guard);
+    EXPECT_NEAR(there.x, 200.0f, 60.0f);
+    EXPECT_NEAR(there.y, -1.42f, 10.0f) << "on the ground";
+}
+
+TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundredBelow) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    // The guard on the ledge's top walks east towards Y6, off the ledge's east edge.
+    Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
+    guard->SetWaypoint(6);
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    // The player beside it, driven east by its stick.
+    Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
+    Control(player);
+    g_controlAxesStandIn[0].stickForward = 1.0f;
+    const float lifeBefore = guard->Life;
+    for (int i = 0; i < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++i) Frames(1);
+    // The probe measures the fall to where it caught it: the terrace 300 below, and at most one
+    // frame's drop (some 15 units at 20 ms a frame) further.
+    for (const CHLOGrunt* s : {guard, player}) {
+        EXPECT_GE(s->LastLanding, 300.0f) << s->ID;
+        EXPECT_LT(s->LastLanding, 316.0f) << s->ID;
+    }
+    EXPECT_NEAR(lifeBefore - guard->Life, (guard->LastLanding - 300.0f) * 0.3f, 1e-3f) << "hurt only above 300";
+    EXPECT_LT(At(guard).y, 50.0f);
+    EXPECT_GT(At(guard).x, -750.0f);
+    EXPECT_EQ(player->Probe.queryFlags, 24u | 0x80u) << "the controlled soldier's probe class";
+}
+
+TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThePlayer) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    Control(player);
+    Frames(2);
+    ServiceTraceStart();
+    // Both have just landed from a fall the probe measured at 600.
+    for (CHLOGrunt* s : {guard, player}) s->Probe.fallHeight = 600.0f;
+    Frames(1);
+    const std::string guardLine = "CHLOGrunt::StartRagDoll soldier " + std::to_string(guard->ID);
+    const std::string playerLine = "CHLOGrunt::StartRagDoll soldier " + std::to_string(player->ID);
+    EXPECT_GE(ServiceTraceFind(guardLine.c_str()), 0);
+    EXPECT_LT(ServiceTraceFind(playerLine.c_str()), 0);
+    EXPECT_EQ(guard->Probe.fallHeight, 0.0f) << "dealt with once";
+    Frames(1);
+    EXPECT_LT(ServiceTraceFind(guardLine.c_str(), ServiceTraceFind(guardLine.c_str()) + 1), 0) << "not again";
+}
+
+TEST_F(DemoSoldierMovesTest, AProneSoldierCannotCrawlForwardOverTheLedgesEdgeButCanBack) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    // Prone at the ledge's east edge (x -750), facing east: the body's front point hangs over it.
+    Frames(2);  // standing on the ground since the level start
+    Place(player, FVEC3{-755.0f, 305.0f, -100.0f}, 90.0f);
+    Control(player);
+    player->MoveMode = MOVE_CRAWL;
+    player->SetMovementState(79);
+    Frames(2);
+    g_controlAxesStandIn[0].stickForward = 1.0f;
+    Frames(40);
+    EXPECT_EQ(player->MovementState, 82) << "crawling forwards";
+    EXPECT_LT(At(player).x, -750.0f) << "held back at the edge";
+    EXPECT_NEAR(At(player).y, 305.0f, 1.0f) << "still on the ledge";
+    g_controlAxesStandIn[0].stickForward = -1.0f;
+    Frames(40);
+    EXPECT_EQ(player->MovementState, 83) << "crawling backwards";
+    EXPECT_LT(At(player).x, -790.0f) << "away from the edge";
+}
+
+TEST_F(DemoSoldierMovesTest, AGuardWalkingIntoTheHutIsStuckAfterTwoSeconds) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    const FVEC3 hut = At(Find("Hut"));
+    Place(guard, FVEC3{hut.x + 260.0f, hut.y, hut.z}, 270.0f);
+    guard->SetWaypoint(1);
+    const FVEC3 beyond{hut.x - 600.0f, hut.y, hut.z};
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    guard->SetDestination(&beyond);
+    int stuckAt = -1;
+    for (int i = 0; i < 400 && stuckAt < 0; ++i) {
+        Frames(1);
+        if (guard->Action == STUCK_WHILST_ROUTING) stuckAt = i;
+    }
+    ASSERT_GE(stuckAt, 0) << "blocked by the hut's wall";
+    EXPECT_GT(At(guard).x, hut.x) << "still east of the hut";
+    EXPECT_GT(stuckAt, 100) << "only after two seconds of being blocked";
+}
+
+TEST_F(DemoSoldierMovesTest, ADraggedVictimFollowsItsStrangler) {
+    CHLOGrunt* strangler = Soldier("PatrolGuard");
+    CHLOGrunt* victim = Soldier("SleepingGuard");
+    ASSERT_NE(strangler, nullptr);
+    ASSERT_NE(victim, nullptr);
+    strangler->SetStrangleVictim(victim);
+    victim->SetStrangler(strangler);
+    strangler->SetDragging(1);
+    victim->SetDragging(1);
+    strangler->SetMovementState(15);
+    strangler->CurrentSpeed = 50.0f;
+    Frames(3);
+    const FVEC3 a = At(strangler);
+    const FVEC3 b = At(victim);
+    EXPECT_NEAR(b.x, a.x, 0.01f);
+    EXPECT_NEAR(b.z, a.z, 0.01f);
+    const int32_t s = strangler->MovementState;
+    EXPECT_TRUE(s == 86 || s == 333 || s == 334) << s;
+}
+
+TEST_F(DemoSoldierMovesTest, PeekingInTheOpenYardByCode) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        int32_t code;
+        int answer;
+    };
+    for (const Case& c : {Case{16, 1}, Case{8, 1}, Case{4, 1}, Case{2, 1}, Case{1, 0}, Case{5, 0}, Case{32, 0}})
+        EXPECT_EQ(player->CanPeek(c.code), c.answer) << c.code;
+    // Against the hut's east wall, the point behind the head (facing away from it) is inside.
+    const FVEC3 hut = At(Find("Hut"));
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    int blocked = 0;
+    for (float gap = 100.0f; gap < 260.0f && !blocked; gap += 10.0f) {
+        Place(guard, FVEC3{hut.x + gap, hut.y, hut.z}, 90.0f);
+        Frames(1);
+        blocked = guard->CanPeek(4) == 0;
+    }
+    EXPECT_TRUE(blocked);
+}
+
+TEST_F(DemoSoldierMovesTest, CarryingWalksAndTellsTheLevelAndTheLadderTakesOneSoldier) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLO* crate = Find("YardCrate1");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(crate, nullptr);
+    player->MoveMode = MOVE_RUN;
+    player->StartCarrying(crate);
+    EXPECT_EQ(player->MoveMode, MOVE_WALK);
+    EXPECT_EQ(crate->Carried, 1);
+    EXPECT_EQ(crate->Carrier, player);
+    ASSERT_EQ(EventsOf(70).size(), 1u);
+    EXPECT_EQ(EventsOf(70)[0].words[0], crate->ID);
+    EXPECT_EQ(player->CarryLean, 0.0f) << "nothing beside it in the open";
+    player->StopCarrying(crate);
+    EXPECT_EQ(player->CarriedObject, nullptr);
+    EXPECT_EQ(crate->Carrier, nullptr);
+    ASSERT_EQ(EventsOf(71).size(), 1u);
+    // Beside the hut's west wall, facing north: the wall on its right leans the load left.
+    const FVEC3 hut = At(Find("Hut"));
+    float lean = 0.0f;
+    for (float gap = 300.0f; gap > 60.0f && lean == 0.0f; gap -= 10.0f) {
+        Place(player, FVEC3{hut.x - gap, hut.y, hut.z}, 0.0f);
+        player->StartCarrying(crate);
+        lean = player->CarryLean;
+        player->StopCarrying(crate);
+    }
+    EXPECT_LT(lean, 0.0f);
+    EXPECT_GE(lean, -1.1f * 55.0f);
+
+    // A ladder up the ledge's north face (its head point 161.5 below the top, as the ladders' head
+    // connectors are): the second soldier is refused while the first climbs.
+    ASSERT_NE(g_pLadderList, nullptr);
+    Ladder ladder;
+    ladder.foot = FVEC3{-800.0f, 5.0f, 135.0f};
+    ladder.head = FVEC3{-800.0f, 305.0f - kLadderHeadRaise, 135.0f};
+    ladder.heading = 180.0f;
+    ASSERT_EQ(g_pLadderList->Add(ladder), 1);
+    const int32_t index = g_pLadderList->GetCount() - 1;
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    EXPECT_EQ(guard->MountLadder(index, 0), 1);
+    EXPECT_EQ(guard->MovementState, 55);
+    EXPECT_EQ(guard->LadderIndex, index);
+    EXPECT_EQ(player->MountLadder(index, 1), 0) << "one soldier a ladder";
+    // Up the ladder: the guard climbs and leaves at the top, stepping onto the ledge.
+    guard->SetAction(1, CLIMB_UP_LADDER);
+    bool leftAtTop = false;
+    for (int i = 0; i < 400 && !leftAtTop; ++i) {
+        Frames(1);
+        leftAtTop = guard->MovementState == 3 && At(guard).y > 250.0f;
+    }
+    EXPECT_TRUE(leftAtTop) << guard->MovementState << " at " << At(guard).y;
+    EXPECT_NEAR(At(guard).y, 305.0f, 1.0f) << "standing on the ledge's top";
+    EXPECT_NEAR(At(guard).z, 135.0f - 98.4f, 1.0f) << "98.4 on along its facing";
+    EXPECT_EQ(guard->LadderIndex, -1);
+}
+
+TEST_F(DemoSoldierMovesTest, LeadersKeepThreeFollowersAndSetLeaderRelinksFollowersOfTheFollower) {
+    CHLOGrunt* leader = Soldier("PatrolGuard");
+    CHLOGrunt* follower = Soldier("SleepingGuard");
+    CHLOGrunt* third = AsGrunt(Find("YardGuard"));
+    ASSERT_NE(third, nullptr);
+    CHLOGrunt::SetLeaderLink(third, follower);
+    EXPECT_EQ(follower->Followers[0], third);
+    EXPECT_EQ(CHLOGrunt::SetLeader(leader, follower), 1);
+    EXPECT_EQ(third->Leader, leader) << "the follower's follower now follows the leader";
+    EXPECT_EQ(follower->Followers[0], nullptr);
+    EXPECT_EQ(CHLOGrunt::SetLeader(leader, follower), 0) << "nothing left to link";
+    // A fourth follower keeps its leader but is not listed.
+    std::unique_ptr<CHLOGrunt> extra[2] = {std::unique_ptr<CHLOGrunt>(CHLOGrunt::MakeBare(1, 90, 100.0f)),
+                                           std::unique_ptr<CHLOGrunt>(CHLOGrunt::MakeBare(1, 91, 100.0f))};
+    CHLOGrunt::SetLeaderLink(extra[0].get(), leader);
+    CHLOGrunt::SetLeaderLink(extra[1].get(), leader);
+    EXPECT_EQ(extra[1]->Leader, leader);
+    for (const CHLOGrunt* f : leader->Followers) EXPECT_NE(f, extra[1].get());
+    CHLOGrunt::LeaveLeader(extra[0].get(), nullptr);
+    CHLOGrunt::SetLeaderLink(extra[1].get(), nullptr);
+    CHLOGrunt::SetLeaderLink(third, nullptr);
+    CHLOGrunt::SetLeaderLink(follower, nullptr);
+    for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
+}
+
+// A strangled victim breaking away (145) or let go (167) is placed 70 in front of where its
+// strangler stood, along the strangler's heading; breaking away it turns about, let go it crawls.
+TEST_F(DemoSoldierMovesTest, AVictimIsPlacedSeventyBeforeItsStranglersStoredPlace) {
+    CHLOGrunt* victim = Soldier("SleepingGuard");
+    ASSERT_NE(victim, nullptr);
+    for (const int32_t state : {145, 167}) {
+        victim->PartnerPosition = FVEC3{-500.0f, 5.0f, -400.0f};
+        victim->PartnerRotation = FVEC3{0.0f, 90.0f, 0.0f};
+        victim->MoveMode = MOVE_WALK;
+        victim->SetMovementState(state);
+        for (int i = 0; i < 400 && victim->MovementState == state; ++i) Frames(1);
+        ASSERT_NE(victim->MovementState, state) << "its animation ended";
+        const FVEC3 at = At(victim);
+        EXPECT_NEAR(at.x, -430.0f, 1.0f) << state;
+        EXPECT_NEAR(at.z, -400.0f, 1.0f) << state;
+        FVEC3 rotation;
+        victim->GetRotation(&rotation);
+        EXPECT_NEAR(rotation.y, state == 145 ? 270.0f : 90.0f, 1.0f) << state;
+        if (state == 167) {
+            EXPECT_EQ(victim->MoveMode, MOVE_CRAWL);
+            EXPECT_EQ(victim->PreviousMoveMode, MOVE_WALK);
+        }
+    }
+}
+
+// Lying on the vehicles' 30-degree ramp facing up it, a prone soldier's body is pitched by the
+// ground fit; standing, it is not tilted.
+TEST_F(DemoSoldierMovesTest, AProneSoldierFitsTheRampsSlope) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    FVEC3 ground;
+    ASSERT_NE(guard->FindGroundAt(FVEC3{750.0f, 400.0f, 440.0f}, &ground), nullptr);
+    Frames(2);
+    Place(guard, ground, 0.0f);
+    guard->MoveMode = MOVE_CRAWL;
+    guard->SetMovementState(79);
+    Frames(3);
+    EXPECT_NEAR(std::fabs(guard->BodyTilt[0]), 30.0f, 3.0f) << "pitched along the ramp";
+    EXPECT_NEAR(guard->BodyTilt[1], 0.0f, 3.0f) << "no roll across it";
+    guard->MoveMode = MOVE_WALK;
+    guard->SetMovementState(3);
+    Frames(2);
+    EXPECT_EQ(guard->BodyTilt[0], 0.0f);
+}
+
+// The upper body on the model's layer 1: with an animation playing there, a state of play kind 2
+// leaves the layer as it is, and the relaxed state clears it.
+TEST_F(DemoSoldierMovesTest, UpperBodyStatesPlayOnLayerOneAndKindTwoLeavesIt) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    CAnimInstance* model = guard->GetAnimInstance();
+    ASSERT_NE(model, nullptr);
+    CAnim* gesture = model->GetLayerAnim(0);
+    ASSERT_NE(gesture, nullptr);
+    model->PlayAnim(1, gesture, kAnimLoopForever, 0, 3.0f);
+    for (const int32_t keep : {7, 9, 13, 15, 16, 17, 18}) {
+        guard->SetUpperBodyState(keep);
+        EXPECT_EQ(guard->UpperBodyState, keep);
+        EXPECT_EQ(model->GetLayerAnim(1), gesture) << keep;
+    }
+    guard->SetUpperBodyState(0);
+    Frames(20);
+    EXPECT_EQ(model->IsLayerPlaying(1), 0) << "cleared";
+}
+
+// A dead guard lying as its rag doll: once the rag doll has settled and 8000 ms have passed
+// since death (the guard is in view), the model takes the rag doll's pose, the pool slot goes
+// back, and the body stands on the ground point.
+TEST_F(DemoSoldierMovesTest, ADeadSoldierTakesItsSettledRagDollsPose) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    CAnimInstance* model = guard->GetAnimInstance();
+    ASSERT_NE(model, nullptr);
+    int index = -1;
+    CRagDollDynObject* doll = g_pDynamicsManager->TakeFreeRagDoll(&index, guard);
+    if (doll == nullptr) GTEST_SKIP() << "the demo figure has no rag-dolls";
+    guard->SetLife(0.0f);
+    guard->SetMovementState(kStateDead);
+    const uint32_t death = GameMilliseconds();
+    guard->DeathTime = death;
+    doll->TakeOver(model);
+    guard->HeldProp = doll;
+    guard->HeldPropId = index;
+    guard->GruntFlags2 |= GRUNTF2_RAGDOLL;
+    uint32_t handedBack = 0;
+    for (int i = 0; i < 800 && handedBack == 0; ++i) {
+        Frames(1);
+        if (guard->HeldProp == nullptr) handedBack = GameMilliseconds();
+    }
+    ASSERT_NE(handedBack, 0u) << "settled within 16 s";
+    Frames(5);
+    EXPECT_GT(handedBack - death, 8000u);
+    EXPECT_NE(guard->GruntFlags2 & GRUNTF2_POSETAKEN, 0u);
+    EXPECT_EQ(guard->GruntFlags2 & GRUNTF2_RAGDOLL, 0u);
+    EXPECT_EQ(guard->HeldPropId, -1);
+    FVEC3 ground;
+    const FVEC3 at = At(guard);
+    ASSERT_NE(guard->FindGroundAt(FVEC3{at.x, at.y + 100.0f, at.z}, &ground), nullptr);
+    EXPECT_NEAR(at.y, ground.y, 2.0f) << "on the ground point, frames later";
+    // The slot is free again.
+    int again = -1;
+    EXPECT_NE(g_pDynamicsManager->TakeFreeRagDoll(&again, nullptr), nullptr);
+    if (again >= 0) g_pDynamicsManager->ReleaseRagDoll(again);
+}
+
+}  // namespace demosoldiermovestest
