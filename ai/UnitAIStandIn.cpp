@@ -2,6 +2,8 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/ServiceTrace.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
 #include "objects/Unit.h"
 
 namespace unitaistandin {
@@ -18,7 +20,17 @@ int CHLOUnit::MoveTo(const FVEC3* position, uint32_t flags, int forced)
                      position->z);
         return 0;
     }
-    MoveInfo.SetDirectRoute(*position);
+    // The route runs over the level's route markers from the marker nearest the unit to the one
+    // nearest the target, then on to the target; without markers or a path, straight there.
+    FVEC3 here;
+    GetPosition(&here);
+    const uint16_t start = g_pMarkerManager != nullptr ? g_pMarkerManager->FindNearestIndex(here) : kNoMarker;
+    const uint16_t goal = g_pMarkerManager != nullptr ? g_pMarkerManager->FindNearestIndex(*position) : kNoMarker;
+    const int32_t found = g_pRouter != nullptr && start != kNoMarker && goal != kNoMarker && MoveInfo.HasRouteBuffer()
+                              ? g_pRouter->Search(start, goal, 1, g_pMarkerManager)
+                              : ROUTE_NONE;
+    if (found == ROUTE_FOUND) MoveInfo.SetRoute(here, *position, 0, g_pRouter);
+    else MoveInfo.SetDirectRoute(*position);
     MoveInfo.answered = 0;
     RouteDone = 0;
     return 1;

@@ -61,6 +61,10 @@ void CHLOTestUnit::Process()
     CurrentSpeed = 0.0f;
     if (Life <= 0.0f) return;
     HearNoises();
+    // As a soldier's and a dog's update do: flee when hurt past the threshold, and queue behind a
+    // unit ahead on the route going the same way until the way clears.
+    CheckFlee();
+    Queue();
     if (Step.active) static_cast<void>(StepTowards(&Step.target, Step.yaw, Step.distance, walkSpeed, GetTurnRate()));
     else if (Action == TURN_ON_SPOT_TO_FACE_POSITION) TurnToFace();
     else Walk();
@@ -79,6 +83,12 @@ void CHLOTestUnit::HearNoises()
     TurnToFacePosition(&noise->position, 0);
 }
 
+void CHLOTestUnit::Queue()
+{
+    if (Action == FOLLOW_ROUTE && IsWayAheadBlocked(kQueueRadius)) SetAction(0, QUEUING);
+    else if (Action == QUEUING && !IsWayAheadBlocked(kQueueRadius)) SetAction(0, FOLLOW_ROUTE);
+}
+
 void CHLOTestUnit::TurnToFace()
 {
     FVEC3 here, rotation;
@@ -95,7 +105,7 @@ void CHLOTestUnit::TurnToFace()
 
 void CHLOTestUnit::Walk()
 {
-    if (MoveInfo.GetStatus() == MOVE_HAS_ROUTE) StartFollowingRoute();
+    if (MoveInfo.GetStatus() == MOVE_HAS_ROUTE && Action != QUEUING) StartFollowingRoute();
     FVEC3 here, rotation;
     GetPosition(&here);
     GetRotation(&rotation);

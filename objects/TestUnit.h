@@ -34,6 +34,8 @@ public:
 
 private:
     void HearNoises();
+    void Queue();
+    static constexpr float kQueueRadius = 350.0f;
     void TurnToFace();
     void Walk();
     uint32_t m_handledNoiseTime = 0;

@@ -77,7 +77,10 @@ void CHLOUnit::SaveUnit(ByteWriter& out) const
     out.F32(Life);
     out.F32(MaxLife);
     out.I32(Waypoint);
-    unitsave::WriteVec(out, Destination);
+    // A unit on a route steers to the route's next marker; its order is the route's end, which
+    // the restore orders it to again.
+    const bool onRoute = DestinationKind == 2 && MoveInfo.GetStatus() == MOVE_HAS_ROUTE;
+    unitsave::WriteVec(out, onRoute ? MoveInfo.GetDestination() : Destination);
     out.I32(DestinationKind);
     out.I32(WaypointRoutePending);
     out.U32(UnitStateFlags);

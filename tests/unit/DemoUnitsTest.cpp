@@ -2,14 +2,17 @@
 // makes its two guards of the proving ground as the test kind, and the tests drive them with the
 // frame: a kill, a second hit and healing as the level hears them; reset, respawn and the pause
 // after a seizure; placed steps, waypoint and route orders, the blocked line that orders a route;
-// and a unit mid-patrol with a seen target and a remembered attacker saved, restored into a fresh
-// level start and saved again to the same bytes.
+// a unit mid-patrol with a seen target and a remembered attacker saved, restored into a fresh
+// level start and saved again to the same bytes, and one on a route restored holding with its
+// order again; a hurt unit fleeing to one of the level's route markers, and a unit queuing behind
+// another ahead on the same route.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "Core/Clock.h"
+#include "ai/nav/RouteMarker.h"
 #include "DemoObjectsSupport.h"
 #include "objects/HLOFactory.h"
 #include "objects/TestUnit.h"
@@ -271,19 +274,90 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     ASSERT_GE(EventsOf(10).size(), 1u);
     EXPECT_EQ(EventsOf(10)[0].words, (std::vector<int32_t>{20, 1}));
 
-    // Following a route (move state 3) when saved: restored holding (2) with a new order to the
-    // same point, which the frame follows again.
-    const FVEC3 order{200, 100, 200};
-    ASSERT_EQ(prowler->MoveTo(&order, 0xFFFF, 1), 1);
-    prowler->SetCanMove(1);
+    // Following a route (move state 3) or queuing on it (18) when saved: the fresh level start
+    // restores the unit holding position (2) with a new order to the route's end, not to the
+    // marker it was steering to; the frame then follows that order.
+    for (const int32_t saved : {static_cast<int32_t>(FOLLOW_ROUTE), static_cast<int32_t>(QUEUING)}) {
+        Stand(prowler, 0, -800);
+        const FVEC3 order{200, 100, 200};
+        ASSERT_EQ(prowler->MoveTo(&order, 0xFFFF, 1), 1);
+        prowler->SetCanMove(1);
+        Frames(2);
+        ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
+        ASSERT_GT(prowler->MoveInfo.GetLength(), 1u) << "a route over the level's markers";
+        if (saved == QUEUING) prowler->SetAction(0, QUEUING);
+        Save();
+        ASSERT_TRUE(Reload()) << GetLevelStartFailure();
+        EXPECT_EQ(prowler->Action, HOLD_POSITION) << "saved in action " << saved;
+        EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "a new order";
+        EXPECT_NEAR(prowler->MoveInfo.GetDestination().x, 200.0f, 1.0f);
+        EXPECT_NEAR(prowler->MoveInfo.GetDestination().z, 200.0f, 1.0f);
+        Frames(2);
+        EXPECT_EQ(prowler->Action, FOLLOW_ROUTE);
+        EXPECT_NEAR(prowler->MoveInfo.GetDestination().z, 200.0f, 1.0f);
+    }
+}
+
+TEST_F(DemoUnitsTest, AUnitHurtPastItsThresholdFleesToARouteMarker) {
+    ASSERT_NE(g_pMarkerManager, nullptr) << "the level start loads the demo's route markers";
+    ASSERT_GT(g_pMarkerManager->GetCount(), 0u);
+    Stand(guard, -100, -300);
+    Stand(prowler, -100, 300);
+    guard->SetCanMove(1);
+    guard->FleeThreshold = 0.5f;
+    guard->UnitStateFlags |= UNITF_FLEEALLOWED;
+    Frames(5);
+    // Above the threshold nothing happens; at it the unit is ordered to a marker.
+    guard->TakeDamage(guard->Life * 0.4f, prowler, 1);
     Frames(2);
-    ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
-    Save();
-    ASSERT_TRUE(Reload()) << GetLevelStartFailure();
-    EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "a new order";
-    EXPECT_NEAR(prowler->Destination.x, 200.0f, 1.0f);
-    prowler->SetCanMove(1);
+    EXPECT_NE(guard->UnitStateFlags & UNITF_FLEEALLOWED, 0u);
+    EXPECT_EQ(guard->Action, HOLD_POSITION);
+    guard->TakeDamage(guard->Life - 0.5f * guard->Life / guard->GetLifeFraction(), prowler, 1);
+    ASSERT_LE(guard->GetLifeFraction(), 0.5f);
+    ASSERT_GT(guard->Life, 0.0f);
     Frames(2);
+    EXPECT_EQ(guard->UnitStateFlags & UNITF_FLEEALLOWED, 0u);
+    EXPECT_EQ(guard->Action, FOLLOW_ROUTE);
+    EXPECT_EQ(guard->PrimaryTarget, nullptr) << "threats cleared";
+    const FVEC3 goal = guard->MoveInfo.GetDestination();
+    bool atMarker = false;
+    for (uint32_t i = 0; i < g_pMarkerManager->GetCount(); ++i) {
+        const FVEC3& m = g_pMarkerManager->GetMarkerPosition(i);
+        if (m.x == goal.x && m.y == goal.y && m.z == goal.z) atMarker = true;
+    }
+    EXPECT_TRUE(atMarker) << "ordered to one of the level's route markers";
+}
+
+TEST_F(DemoUnitsTest, AUnitQueuesBehindOneAheadOnTheSameRouteInTheFrame) {
+    // The guard is sent over the markers round room C's wall to Y5 inside; the prowler is put a
+    // few steps ahead on the guard's way and sent there too. The guard waits in the queue while
+    // the prowler is within reach ahead going its way, then walks on.
+    Stand(guard, -250, 800);
+    guard->SetCanMove(1);
+    ASSERT_EQ(guard->MoveTo(&Waypoint(5), 0xFFFF, 1), 1);
+    Frames(1);
+    ASSERT_EQ(guard->Action, FOLLOW_ROUTE);
+    const FVEC3 ahead = Vec3Scale(Vec3Sub(guard->Destination, At(guard)), 1.0f);
+    const float length = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+    ASSERT_GT(length, 0.0f);
+    Stand(prowler, At(guard).x + ahead.x * 150.0f / length, At(guard).z + ahead.z * 150.0f / length);
+    prowler->SetCanMove(1);
+    ASSERT_EQ(prowler->MoveTo(&Waypoint(5), 0xFFFF, 1), 1);
+    // The first spell in the queue: the guard stands while the prowler walks off, and walks on
+    // once the prowler is out of reach (350).
+    Frames(1);
+    ASSERT_EQ(guard->Action, QUEUING) << "queued behind the prowler";
+    const FVEC3 stood = At(guard);
+    int frames = 0;
+    while (guard->Action == QUEUING && frames < 200) {
+        EXPECT_EQ(At(guard).x, stood.x);
+        EXPECT_EQ(At(guard).z, stood.z);
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(guard->Action, FOLLOW_ROUTE) << "walked on";
+    EXPECT_GT(Vec3Length(Vec3Sub(At(guard), At(prowler))), 340.0f);
+    // The prowler was never held up: nobody queues behind a unit behind it.
     EXPECT_EQ(prowler->Action, FOLLOW_ROUTE);
 }
 
