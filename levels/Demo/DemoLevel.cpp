@@ -47,6 +47,9 @@ constexpr int32_t kBlastKindSmoke = 2;
 constexpr int32_t kYardRegion = 1;
 constexpr int32_t kYardBirds = 20;
 constexpr int32_t kChimneySmoke = 0;
+// The clock on room C's wall: the level's own time, which starts at nine in the evening.
+constexpr int32_t kWallClock = 18;
+constexpr uint32_t kClockStartMinutes = 21 * 60;
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -119,6 +122,8 @@ void demoLevelUpdate() {
 // The level timer's ticks, two seconds apart.
 void demoTick() {
     ++g_ticks;
+    const uint32_t levelMinutes = kClockStartMinutes + g_game->GetGameTime() / 60000u;
+    g_game->ClockSetHands(kWallClock, (levelMinutes / 60u) % 24u, levelMinutes % 60u);
     if (g_ticks == 1) {
         g_game->CameraStartShake(2.0f, 0.0f, 500.0f, 0);
         g_game->CameraSetActiveAfter(0, 500.0f);

@@ -11,6 +11,9 @@
 #include "objects/Boid.h"
 #include "objects/HLOGrunt.h"
 #include "player/script/GameFuncRows.h"
+#include "player/script/ScriptRows.h"
+#include "media/anim/AnimInstance.h"
+#include "media/anim/SimpleAnim.h"
 #include "player/script/StandInRows.h"
 #include "render/Lights.h"
 #include "render/RenderDevice.h"
@@ -385,6 +388,20 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     EXPECT_EQ(back.deviceDiffuse.blue, lamp.deviceDiffuse.blue);
     EXPECT_EQ(back.deviceAmbient.red, lamp.deviceAmbient.red);
     EXPECT_NE(back.flags & LIGHT_GLOW, 0u);
+    // Every tick sets the wall clock's hands from the level's time: nine in the evening plus the
+    // game time (14 s so far), read back from the clock feature's model.
+    int32_t hours = -1;
+    int32_t minutes = -1;
+    script::ClockGetHands(18, &hours, &minutes);
+    EXPECT_EQ(hours, 9);
+    EXPECT_EQ(minutes, static_cast<int32_t>(script::GetGameTime() / 60000u));
+    ASSERT_NE(g_pHLOManager->GetHLO(18), nullptr);
+    const CAnimInstance* clock = static_cast<const CAnimInstance*>(g_pHLOManager->GetHLO(18)->Instance);
+    ASSERT_NE(clock->simpleAnim, nullptr);
+    FVEC3 hourHand;
+    clock->simpleAnim->GetAngles(0, hourHand);
+    // 21 hours of turning (the hands creep on between the ticks, by less than a degree here).
+    EXPECT_NEAR(hourHand.z, -630.0f, 0.5f) << "the hour hand at nine";
 
     // The smoke has stopped; the player throws the lever and the level restarts it.
     ASSERT_NE(g_pEmitterManager, nullptr);
