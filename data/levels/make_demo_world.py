@@ -461,6 +461,10 @@ def main():
                 if abs(x) == 260:
                     instance("CrateC%s%d_%dUp" % (side, ix, k), "Crate", "RoomC", (x, 60, z), extra="lights 1 3")
                     count += 1
+    # A spare cap on the last stack of the west column: the world loads the cap model the level
+    # script hangs on the sentry's head.
+    instance("SpareCap", "Cap", "RoomC", (-260, 120, 1535), extra="lights 1 3")
+    count += 1
     line()
 
     comment("---- The yard: a field of crates on the ground (some stacked), a row of pillars along\n"

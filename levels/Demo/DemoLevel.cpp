@@ -50,6 +50,8 @@ constexpr int32_t kChimneySmoke = 0;
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
 constexpr uint32_t kClockStartMinutes = 21 * 60;
+// The patrolling guard, the yard's sentry, wears the officers' cap.
+constexpr const char* kSentryHat = "Cap";
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -111,6 +113,7 @@ void demoFirstFrame() {
     g_game->WeatherFadeIntensity(0.6f, 10000);
     g_game->EnvFadeFogA(1500, 10000.0f);
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
+    g_game->UnitSetHat(kPatrolGuard, kSentryHat);
 }
 
 void demoLevelUpdate() {

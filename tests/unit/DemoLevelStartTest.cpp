@@ -403,6 +403,15 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     // 21 hours of turning (the hands creep on between the ticks, by less than a degree here).
     EXPECT_NEAR(hourHand.z, -630.0f, 0.5f) << "the hour hand at nine";
 
+    // The sentry wears its cap on its figure's hat connector from the first frame.
+    const CAnimInstance* sentry = static_cast<const CAnimInstance*>(g_pHLOManager->GetHLO(22)->Instance);
+    ASSERT_NE(sentry, nullptr);
+    const int hat = sentry->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(hat, 0);
+    const CEnvObject* cap = sentry->GetConnectorAttachment(hat);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ(cap->nameHash, CalcHashNoCase("Cap"));
+
     // The smoke has stopped; the player throws the lever and the level restarts it.
     ASSERT_NE(g_pEmitterManager, nullptr);
     g_pEmitterManager->Stop(0, 0);
