@@ -119,7 +119,15 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
     const uint32_t between = instance->stateFlags & INSTS_BETWEENZONES;
     instance->stateFlags = (((state.stateFlags & ~hlogamelinks::kKeptStateBits) | kept) & ~INSTS_BETWEENZONES) | between;
     instance->SetPosition(state.position, 1);
-    hlo->SetRotation(&state.rotation);
+    // An animated model the world placed turned for an object that is not (a feature's clock, say)
+    // saved the angles its matrix reads; set plainly they would bring it back facing about.
+    if ((state.stateFlags & INSTS_TURNED) != 0 && (hlo->Flags & HLOF_TURNED) == 0) {
+        FVEC3 turned = state.rotation;
+        turned.y = WrapRange(turned.y + 180.0f, 360.0f);
+        instance->SetRotationTurned(turned);
+    } else {
+        hlo->SetRotation(&state.rotation);
+    }
     instance->SetScale(state.scale);
     if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
         instance->SetAnimFrame(static_cast<float>(state.animationFrame));

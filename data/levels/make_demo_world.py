@@ -283,7 +283,7 @@ def crawl_pipe():
 # clear of every vehicle scenario's ground, a hut that falls into its ruin and a target board that
 # slides along its stat's track.
 STAT_BUILDING, STAT_FEATURE, STAT_TARGET = 3, 4, 21
-CLOCK_AT = (ROOM_C[0] - 296.0, 230.0, ROOM_C[2] + 100.0)
+CLOCK_AT = (ROOM_C[0] - 200.0, 240.0, ROOM_C[2] + 296.0)
 PHYSICAL = 0x200000
 
 
@@ -306,9 +306,10 @@ def game_objects():
         game_object("FenceBoard", "YardFence%d" % (k + 1), 14 + k, "Fence", STAT_FEATURE, (x, -960))
     game_object("Hut", "Hut", 16, "Hut", STAT_BUILDING, (-780, 450))
     game_object("TargetBoard", "RangeTarget", 17, "TargetBoard", STAT_TARGET, (-850, 150))
-    # The clock (a feature whose hour and minute hands the level script sets) on room C's west
-    # wall above the crates, its face turned east into the room.
-    line("hlo Clock RoomC WallClock 18 at %s turn 0 90 0 stat Clock stattype %d active 1"
+    # The clock (a feature whose hour and minute hands the level script sets) inside room C on
+    # its north wall, west of the window and above the crates, its face south into the room (the
+    # world places animated models turned about, so the model's front, +z, faces -z).
+    line("hlo Clock RoomC WallClock 18 at %s stat Clock stattype %d active 1"
          % (vec(*CLOCK_AT), STAT_FEATURE))
     units()
     vehicles()

@@ -104,6 +104,10 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("Has 44 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x37662E25 placed without animation") !=
                                   std::string::npos ||
+                              // the wall clock, whose hands the level script turns
+                              report.find("#0x9E43C155 : 43f3d3c8 Has 3 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0x9E43C155 placed without animation") !=
+                                  std::string::npos ||
                               // the vehicles: their drivers are plain objects until the soldier kind,
                               // their weapons until the weapon kind, their box models not animated,
                               // and the helicopter's and plane's crew places refused
@@ -286,8 +290,8 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 12\n",
-                             "game objects 27: vehicle x7 soldier x8 feature x6 building x1 weapon x3 door x1 "
+                             "emitters 1\n", "tracers 1\n", "reports 14\n",
+                             "game objects 28: vehicle x7 soldier x8 feature x7 building x1 weapon x3 door x1 "
                              "target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;
