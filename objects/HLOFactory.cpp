@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
@@ -31,7 +32,8 @@ namespace hlofactory {
 
 HLOKindEntry s_kinds[kHLOTypes];
 bool s_reportedPlain[kHLOTypes] = {};
-std::set<std::string> s_reportedPending;
+// Looked up by the caller's text without making a string: the soldier asks every frame.
+std::set<std::string, std::less<>> s_reportedPending;
 
 constexpr int32_t kFeatureTypeBird = 8;
 constexpr int32_t kFeatureTypeFirstCritter = 9;
@@ -250,7 +252,8 @@ void ResetHLOFactoryReports()
 
 void ReportPendingOperation(const char* operation, const char* issue)
 {
-    if (!hlofactory::s_reportedPending.insert(operation).second) return;
+    if (hlofactory::s_reportedPending.find(std::string_view(operation)) != hlofactory::s_reportedPending.end()) return;
+    hlofactory::s_reportedPending.emplace(operation);
     TraceStandInCall("objects", "%s not built yet (%s issue)", operation, issue);
     DebugMessage("%s not built yet (%s issue)", operation, issue);
 }
