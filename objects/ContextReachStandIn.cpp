@@ -33,6 +33,7 @@ CHLODoor* GruntDoorAtHand(CHLOGrunt* soldier) {
 int GruntCanUnlockDoor(CHLOGrunt* soldier, CHLODoor* door, int* needsPicking) {
     *needsPicking = 0;
     if (soldier == nullptr || door == nullptr || (door->DoorFlags & CHLODoor::kLocked) == 0) return 0;
+    if (g_contextReach.canUnlockDoor) return g_contextReach.canUnlockDoor(soldier, door, needsPicking);
     const CHLO* const item = soldier->GetCurrentItem();
     return item != nullptr && door->CanUnlockWith(item, needsPicking) ? 1 : 0;
 }

@@ -20,6 +20,7 @@ struct ContextReachQueries {
     CHLO* (*itemToPickUp)(CHLOGrunt* soldier) = nullptr;
     CHLOGrunt* (*pickpocketVictim)(CHLOGrunt* soldier) = nullptr;
     CHLODoor* (*doorAtHand)(CHLOGrunt* soldier) = nullptr;
+    int (*canUnlockDoor)(CHLOGrunt* soldier, CHLODoor* door, int* needsPicking) = nullptr;
     // The item the soldier takes from the victim (its identifier), -1 when it had nothing.
     int32_t (*stealItem)(CHLOGrunt* soldier, CHLOGrunt* victim) = nullptr;
     // Puts the item into the soldier's inventory; 1 when it was taken.

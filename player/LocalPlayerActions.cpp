@@ -55,6 +55,11 @@ constexpr uint32_t kClimbingFlag = 0x4000;
 
 bool LevelRuns() { return g_pLevelTable != nullptr; }
 
+bool InActionState(const CHLOGrunt* soldier) {
+    const int32_t s = soldier->MovementState;
+    return (s >= kStateLockPicking && s <= kStateLockPicking + 2) || s == kStatePocketPicking || s == kStatePocketPicking + 1;
+}
+
 bool OutcomeDecided() { return g_pMission != nullptr && g_pMission->GetOutcome() != MO_RUNNING; }
 
 CSoundBank* BankOf(int32_t bank) { return bank == kLockpickBank ? g_pLockpickBank : nullptr; }
@@ -217,7 +222,7 @@ void CLocalPlayer::CancelAction() {
 void CLocalPlayer::StartClimb(CEnvInstance* box) {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr || box == nullptr || climbState != 0) return;
-    soldier->UnitStateFlags |= playeractions::kClimbingFlag;
+    soldier->GruntFlags |= playeractions::kClimbingFlag;
     climbBox = box;
     soldier->RequestAction(playeractions::kRuleClimb);
     ReportPendingOperation("UnitSay 3792", "speech");
@@ -255,7 +260,7 @@ void CLocalPlayer::UpdateClimb() {
         return;
     }
     soldier->SetPosition(&target, 1);
-    soldier->UnitStateFlags &= ~playeractions::kClimbingFlag;
+    soldier->GruntFlags &= ~playeractions::kClimbingFlag;
     climbState = 0;
     climbBox = nullptr;
     EventLogLine("player", "climb done");
@@ -268,7 +273,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
     if (soldier->IsOnLadder()) return ACTION_LADDER;
     if (soldier->Vehicle != nullptr) {
         // Leaving a vehicle waits for the vehicle crews; it is offered only when it could be done.
-        if (!soldier->HasMoved() && soldier->Vehicle->Speed == 0.0f && (soldier->UnitStateFlags & 0x800000) == 0) {
+        if (!soldier->HasMoved() && soldier->Vehicle->Speed == 0.0f && (soldier->GruntFlags & 0x800000) == 0) {
             LevelEventBlock query(47);
             query[0] = soldier->ID;
             query[1] = soldier->Vehicle->ID;
@@ -302,6 +307,11 @@ void CLocalPlayer::UpdateContextAction() {
     const int32_t before = contextActionKind;
     climbBoxInReach = GruntFindClimbBox(soldier);
     contextKindFromLevel = 0;
+    // A finished pick holds the offers until ACTION is let go and the soldier has left the action's
+    // states (the soldier's own update does not clear the latch).
+    if (actionDone == 1 && !timedAction.running && !Held(CONTROL_ACTION) && !playeractions::InActionState(soldier)) {
+        actionDone = 0;
+    }
     if (!contextActionAllowed || actionDone == 1 || soldier->RemoteControl != 0 || playeractions::OutcomeDecided()) {
         contextActionKind = ACTION_NONE;
     } else {

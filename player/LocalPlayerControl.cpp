@@ -39,8 +39,10 @@ constexpr uint32_t kBeepSlowMs = 3000;
 constexpr float kWalkBelow = 0.7f;
 constexpr int32_t kBeepSound = 932;
 constexpr int32_t kPeekSound = 29;
-constexpr uint32_t kUnitFlagBusy = 0x10;
-constexpr uint32_t kForcedWalkFlags = 0x100 | 0x8000;
+// The soldier's flags that hold the stance and stealth (dragging a body) and force a walk (out of
+// breath, and 0x8000).
+constexpr uint32_t kUnitFlagBusy = GRUNTF_DRAGGING;
+constexpr uint32_t kForcedWalkFlags = GRUNTF_OUTOFBREATH | 0x8000;
 constexpr int32_t kRuleKickRight = 137;
 constexpr int32_t kRuleKickLeft = 136;
 constexpr int32_t kRuleDogShaken = 188;
@@ -160,7 +162,7 @@ void CLocalPlayer::UpdateStealth() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return;
     if (soldier->Vehicle != nullptr || soldier->CarriedObject != nullptr ||
-        (soldier->UnitStateFlags & playercontrol::kUnitFlagBusy) != 0) {
+        (soldier->GruntFlags & playercontrol::kUnitFlagBusy) != 0) {
         soldier->Sneaking = 0;
         return;
     }
@@ -181,7 +183,7 @@ void CLocalPlayer::UpdateStance() {
         return;
     }
     const bool free = soldier->Vehicle == nullptr && soldier->CarriedObject == nullptr &&
-                      (soldier->UnitStateFlags & playercontrol::kUnitFlagBusy) == 0;
+                      (soldier->GruntFlags & playercontrol::kUnitFlagBusy) == 0;
     if (Held(CONTROL_STANCE) && !g_stageSequencer.HasFlag(SF_CONTROLCHECK)) {
         if (climbState != 0) {
             stanceLatch = 1;
@@ -223,7 +225,7 @@ void CLocalPlayer::UpdateSpeed() {
     const float m = std::sqrt(strafe * strafe + forwardCopy * forwardCopy);
     const bool walk = m < playercontrol::kWalkBelow ||
                       ((controllerFlags & CONTROLLER_KEYBOARD_MOUSE) != 0 && walkToggle == 1) ||
-                      (soldier->UnitStateFlags & playercontrol::kForcedWalkFlags) != 0 || soldier->Sneaking != 0;
+                      (soldier->GruntFlags & playercontrol::kForcedWalkFlags) != 0 || soldier->Sneaking != 0;
     if (walk) {
         if (soldier->MoveMode == MOVE_RUN) soldier->RequestMovementMode(MOVE_WALK);
     } else if (soldier->MoveMode == MOVE_WALK) {
