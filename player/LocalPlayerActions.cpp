@@ -74,14 +74,8 @@ bool AnimationPlaying(const CHLOGrunt* soldier) {
     return anim != nullptr && anim->IsLayerPlaying(0) != 0;
 }
 
-// The stance row of the movement state: 0 standing, 1 kneeling, 2 lying.
-int32_t StanceRow(const CHLOGrunt* soldier) {
-    switch (soldier->MoveMode) {
-    case MOVE_CRAWL: return 2;
-    case MOVE_KNEEL: return 1;
-    default: return 0;
-    }
-}
+// The posture of the movement state's row: 0 prone, 1 crouched, 2 upright.
+int32_t Posture(const CHLOGrunt* soldier) { return soldier->StateRow().Posture; }
 
 void StepTowards(CHLOGrunt* soldier, const CHLO* target) {
     FVEC3 at;
@@ -289,7 +283,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         if (strangling) return ACTION_RELEASE_STRANGLE;
         if (GruntFindPickpocketVictim(soldier) != nullptr) return ACTION_PICK_POCKET;
         if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
-        if (climbBoxInReach != nullptr && playeractions::StanceRow(soldier) != 2) return ACTION_CLIMB;
+        if (climbBoxInReach != nullptr && playeractions::Posture(soldier) == POSTURE_UPRIGHT) return ACTION_CLIMB;
         return ACTION_NONE;
     }
     if (soldier->MovementState >= 76 && soldier->MovementState <= 83) return ACTION_NONE;
@@ -437,8 +431,10 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         CHLO* const item = GruntFindItemToPickUp(soldier);
         if (item == nullptr) return;
         if (item->Stat == nullptr || item->Stat->type != STAT_BIGPARCEL) {
-            static constexpr int32_t kPickUpRules[3] = {202, 201, 184};
-            if (soldier->RequestAction(kPickUpRules[StanceRow(soldier)]) == 0) return;
+            // By posture: prone 184, crouched 201, upright 202.
+            static constexpr int32_t kPickUpRules[3] = {184, 201, 202};
+            const int32_t posture = Posture(soldier);
+            if (soldier->RequestAction(kPickUpRules[posture >= 0 && posture <= 2 ? posture : 2]) == 0) return;
         }
         if (GruntPickUpItem(soldier, item)) {
             if (g_pSoundManager != nullptr && g_pSoundManager->interfaceBank != nullptr) {

@@ -18,6 +18,7 @@
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "objects/ContextReachStandIn.h"
+#include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
@@ -286,6 +287,57 @@ TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
     const std::string id = std::to_string(victim->ID);
     EXPECT_NE(lines.find("event 72 " + id), std::string::npos) << lines.substr(0, 3000);
     EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
+}
+
+TEST_F(PlayerControlDemoTest, AClimbMovesOntoTheBoxOverOneSecondThenPlacesTheSoldier) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    // The demo world flags no crate for climbing yet: the door's instance stands in as the box.
+    CHLODoor* const door = FirstDoor();
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->Instance, nullptr);
+    static CEnvInstance* box = nullptr;
+    box = door->Instance;
+    FVEC3 low, high;
+    box->GetWorldBox(low, high);
+    const FVEC3 top{(low.x + high.x) * 0.5f, high.y, (low.z + high.z) * 0.5f};
+    FVEC3 start;
+    soldier_->GetPosition(&start);
+    g_contextReach.climbBox = [](CHLOGrunt*) { return box; };
+    Frames(2);
+    ASSERT_EQ(p.contextActionKind, ACTION_CLIMB);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    g_contextReach.climbBox = nullptr;
+    ASSERT_NE(p.climbState, 0);
+    EXPECT_EQ(soldier_->MovementState, 135) << "the climb's rule";
+    Frames(24);  // half a second
+    FVEC3 at;
+    soldier_->GetPosition(&at);
+    EXPECT_GT(at.y, start.y + (top.y - start.y) * 0.3f);
+    EXPECT_LT(at.y, start.y + (top.y - start.y) * 0.7f);
+    for (int i = 0; i < 100 && p.climbState != 0; ++i) Frames(1);
+    EXPECT_EQ(p.climbState, 0);
+    soldier_->GetPosition(&at);
+    EXPECT_NEAR(at.x, top.x, 1.0f);
+    EXPECT_NEAR(at.z, top.z, 1.0f);
+    EXPECT_EQ(soldier_->GruntFlags & 0x4000u, 0u);
+}
+
+TEST_F(PlayerControlDemoTest, ACrawlingSoldierAtTheLeftPeekRollsAside) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    soldier_->MoveMode = MOVE_CRAWL;
+    soldier_->SetMovementState(79);
+    Frames(3);
+    HoldControlKey(CONTROL_PEEK_LEFT, kKeyIns, true);
+    Frames(3);
+    EXPECT_EQ(p.camera->peekState, PEEK_LEFT);
+    for (int i = 0; i < 10 && soldier_->MovementState != 341; ++i) Frames(1);
+    EXPECT_EQ(soldier_->MovementState, 341) << "rule 328 rolls him aside";
+    HoldControlKey(CONTROL_PEEK_LEFT, kKeyIns, false);
+    Frames(2);
 }
 
 }  // namespace playercontroldemotest
