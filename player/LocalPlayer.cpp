@@ -354,6 +354,15 @@ void CLocalPlayer::Update() {
     UpdateDoublePush();
     // 13-14: the unit control and the status report.
     if (controlledUnit != nullptr) ControlUnit();
+    // Every 30 frames the log follows player 0's unit: where it stands and how it moves.
+    if (this == &g_localPlayers[0] && controlledUnit != nullptr && g_pRealClock != nullptr &&
+        g_pRealClock->GetFrameCounter() % 30 == 0 && EventLogOn()) {
+        FVEC3 at;
+        controlledUnit->GetPosition(&at);
+        const CHLOUnit* const unit = local_player::AsUnit(controlledUnit);
+        EventLogLine("player", "unit %d at %.1f %.1f %.1f mode %d", controlledUnit->ID, at.x, at.y, at.z,
+                     unit != nullptr ? unit->MoveMode : -1);
+    }
     if (g_pEnvironment == nullptr || (g_pEnvironment->GetFlags() & local_player::kEnvCutSceneBit) == 0) ReportDress();
 }
 
