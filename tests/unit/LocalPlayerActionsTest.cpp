@@ -29,8 +29,13 @@ struct Sent {
 std::vector<Sent> g_sent;
 int32_t g_levelKind = 0;
 
+int32_t g_dressAnswer = 0;
+int32_t g_disguiseWord = -1;
+
 int OnEvent(int code, int* block) {
     if (code == 42 && block != nullptr) block[1] = g_levelKind;
+    if (code == 65 && block != nullptr) block[1] = g_dressAnswer;
+    if (code == 37 && block != nullptr) g_disguiseWord = block[3];
     if (code == 21 || code == 22 || code == 42) g_sent.push_back(Sent{code, {block[0], block[1]}});
     return 1;
 }
@@ -254,6 +259,23 @@ TEST_F(LocalPlayerActionsTest, ABigParcelIsTakenWithoutAStanceRule) {
     ASSERT_EQ(g_pickedUp.size(), 1u);
     EXPECT_EQ(g_pickedUp[0], item);
     item->Stat = savedStat;
+}
+
+TEST_F(LocalPlayerActionsTest, TheStatusReportTellsTheDressAndKeepsTheLevelsAnswer) {
+    for (const int32_t answer : {1, 0, 7}) {
+        SCOPED_TRACE(answer);
+        g_dressAnswer = answer;
+        g_disguiseWord = -1;
+        player().ReportDress();
+        EXPECT_EQ(player().disguiseStatus, answer != 0 ? 2 : 1);
+        EXPECT_EQ(g_disguiseWord, 0) << "the uniform class is not below the threshold";
+    }
+    // Without a level nothing is asked and the status stays.
+    g_pLevelTable = nullptr;
+    g_dressAnswer = 1;
+    player().ReportDress();
+    EXPECT_EQ(player().disguiseStatus, 2);
+    g_pLevelTable = &table_;
 }
 
 TEST(DogFightBlowTest, TheBlowIsTheUnarmedValueOverTheDifficultysDivisor) {

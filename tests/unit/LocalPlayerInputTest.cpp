@@ -15,6 +15,8 @@
 #include "Core/TimeSource.h"
 #include "GameStateTestSupport.h"
 #include "platform/input/InputScripted.h"
+#include "objects/HLOGrunt.h"
+#include "objects/PlayerViewStandIn.h"
 #include "player/ControlAxes.h"
 #include "player/ControlMapper.h"
 #include "player/LocalPlayer.h"
@@ -187,6 +189,43 @@ TEST_F(LocalPlayerInputTest, MouseAimHoldsAtItsLimitsTurnsTheKeyholeAndIsOffForT
         EXPECT_FLOAT_EQ(p.turn, c.turn);
     }
     g_Input.rawMouse.x = g_Input.rawMouse.y = 0;
+}
+
+TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseAim) {
+    CLocalPlayer& p = player();
+    CPlayerCamera* camera = MakeViewCamera(PLAYER_CAMERA_FOLLOW);
+    std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(0, 77, 100.0f));
+    // The seat is the view queries' answer; the vehicle itself is never read here.
+    alignas(16) static unsigned char vehicle[16];
+    soldier->Vehicle = reinterpret_cast<CHLOVehicle*>(vehicle);
+    static int32_t role = 0;
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
+    p.controlledUnit = soldier.get();
+    Key(kA, true);
+    Frame();
+    EXPECT_EQ(p.turn, -1.0f) << "without a pad the strafe keys steer";
+    Key(kA, false);
+    Frame();
+    Key(kLeftArrow, true);
+    Frame();
+    EXPECT_EQ(p.turn, 0.0f) << "and the turn keys do not";
+    Key(kLeftArrow, false);
+    Frame();
+    // The driver (role 0) gets no mouse aim; a passenger (role 2) does.
+    for (const int32_t r : {0, 2}) {
+        SCOPED_TRACE(r);
+        role = r;
+        p.mouseAimUsed = 0;
+        for (int i = 0; i < 5; ++i) {
+            g_Input.rawMouse.y = 400;
+            Frame();
+        }
+        EXPECT_FLOAT_EQ(p.mousePitch, r == 0 ? 0.0f : 1.0f);
+    }
+    g_Input.rawMouse.y = 0;
+    g_playerViewQueries = PlayerViewQueries{};
+    p.controlledUnit = nullptr;
+    (void)camera;
 }
 
 TEST_F(LocalPlayerInputTest, TheStickPushedTwiceWithinHalfASecondIsADoublePush) {

@@ -24,7 +24,10 @@
 #include "objects/HLOManager.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "Core/InputState.h"
 #include "shell/InGameFrame.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/Environment.h"
 #include "shell/Shell.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
@@ -159,6 +162,36 @@ TEST_F(PlayerControlDemoTest, StanceTapsAndHoldsWalkToggleAndStealthFollowTheKey
     EXPECT_GT(Count(lines, report), 50u) << lines.substr(0, 2000);
     EXPECT_GT(Count(lines, "event 65 " + std::to_string(s->ID)), 50u);
     EXPECT_EQ(g_localPlayers[0].disguiseStatus, 1) << "the demo leaves 65's answer at 0";
+
+    // With the environment's cut-scene bit set the status is not reported.
+    g_pEnvironment->SetFlags(g_pEnvironment->GetFlags() | 1u);
+    EventLogReset();
+    Frames(5);
+    const std::string during = Log();
+    g_pEnvironment->SetFlags(g_pEnvironment->GetFlags() & ~1u);
+    EXPECT_EQ(during.find("event 37 " + std::to_string(s->ID)), std::string::npos);
+    EXPECT_EQ(during.find("event 65 "), std::string::npos);
+}
+
+TEST_F(PlayerControlDemoTest, TheMousePlayerKeepsTheCursorInTheWindowsCentre) {
+    StartDemo();
+    static int hud = 1;
+    SetGameScreenQuery([] { return hud; });
+    g_Input.setX = g_Input.setY = -1;
+    Frames(2);
+    plat::Rect rect;
+    ASSERT_TRUE(plat::GetWindowRect(g_hMainWindow, rect));
+    plat::Point centre{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2};
+    plat::ScreenToClient(g_hMainWindow, centre);
+    EXPECT_EQ(g_Input.setX, centre.x);
+    EXPECT_EQ(g_Input.setY, centre.y);
+    // A menu screen on top leaves the cursor alone.
+    hud = 0;
+    g_Input.setX = g_Input.setY = -1;
+    Frames(2);
+    EXPECT_EQ(g_Input.setX, -1);
+    hud = 1;
+    SetGameScreenQuery(GUIGameScreenOnTop);
 }
 
 TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveSeconds) {
