@@ -315,17 +315,17 @@ def game_objects():
     vehicles()
 
 
-# ---- The demo vehicles (identifiers 31 to 42), inactive until woken: on the proving ground's
-# field, 20 above it, a row along z 8000 of a car with its driver, the truck with
-# its two gun mounts and its driver, a motorbike with its rider, a tank, the trolley and the taxiing
-# plane, and the plane flying 1500 above them. The half-track and the helicopter are left out: a
-# restored one's instance angles differ from the saved ones in the last bits. Each has the physics
-# flag and no start waypoint; the drivers are guards of side 1 made before their vehicles. ----
+# ---- The demo vehicles (identifiers 31 to 43), inactive until woken: on the proving ground's
+# field, 20 above it, a row along z 8000 of a car with its driver, the truck with its two gun
+# mounts and its driver, a motorbike with its rider, a tank, the trolley, the taxiing plane, the
+# half-track, the patrol helicopter and the locomotive (which runs locked on the flat field), and
+# the plane flying 1500 above them. Each has the physics flag and no start waypoint; the drivers
+# are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
 
 
 def vehicles():
-    comment("The demo vehicles (identifiers 30 to 42) and their drivers")
+    comment("The demo vehicles (identifiers 31 to 43) and their drivers")
 
     def vehicle(model, name, identifier, at, yaw=0, crew=None):
         text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
@@ -342,7 +342,9 @@ def vehicles():
 
     row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
            ("DemoBike", "YardBike", 35, "BikeRider", 36), ("DemoTank", "YardTank", 37, None, 0),
-           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0)]
+           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0),
+           ("DemoHalfTrack", "YardHalfTrack", 38, None, 0), ("PatrolHeli", "YardHeli", 41, None, 0),
+           ("DemoTrain", "YardTrain", 43, None, 0)]
     for k, (model, name, identifier, crew, crew_id) in enumerate(row):
         x = 3000 + 1200 * k
         if crew:

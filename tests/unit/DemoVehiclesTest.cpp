@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DemoObjectsSupport.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
@@ -26,8 +27,8 @@ namespace demovehiclestest {
 
 using demoobjects::DemoObjectsTest;
 
-const char* const kVehicles[] = {"YardCar",     "YardTruck",     "YardBike", "YardTank",
-                                 "YardTrolley", "YardTaxiPlane", "YardPlane"};
+const char* const kVehicles[] = {"YardCar",       "YardTruck",     "YardBike", "YardTank",  "YardTrolley",
+                                 "YardTaxiPlane", "YardHalfTrack", "YardHeli", "YardTrain", "YardPlane"};
 
 class DemoVehiclesTest : public DemoObjectsTest {
 protected:
@@ -51,10 +52,8 @@ protected:
         EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
         return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
     }
-    // The words in which two saves differ beyond the last bits of a float, by offset; the words
-    // that differ only there are counted in `tiny`.
-    static std::string Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* tiny) {
-        *tiny = 0;
+    // The words in which two saves differ, by offset and as floats.
+    static std::string Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
         std::string found;
         for (size_t at = kSaveChainOffset; at + 4 <= a.size(); at += 4) {
@@ -62,13 +61,6 @@ protected:
             float x = 0.0f, y = 0.0f;
             std::memcpy(&x, &a[at], 4);
             std::memcpy(&y, &b[at], 4);
-            // The moving car's restored heading reads back a few thousandths of a degree off (its
-            // instance angles come back through the matrix its physics poses): counted, not equal.
-            const float wrapped = std::fabs(std::remainder(x - y, 360.0f));
-            if (std::isfinite(x) && (std::fabs(x - y) <= 1e-4f * std::max(1.0f, std::fabs(x)) || wrapped <= 0.01f)) {
-                ++*tiny;
-                continue;
-            }
             found += " " + std::to_string(at) + " (" + std::to_string(x) + " " + std::to_string(y) + ")";
         }
         return found;
@@ -140,40 +132,53 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
 }
 
 TEST_F(DemoVehiclesTest, EveryVehicleMovingRestoresIntoAFreshLevelStartAndSavesTheSameBytes) {
-    // The car and the truck drive off towards the proving ground's truck loop.
-    CHLOVehicle* car = Vehicle("YardCar");
-    ASSERT_NE(car, nullptr);
-    for (CHLOVehicle* v : {car, Vehicle("YardTruck")}) {
-        v->SetWaypoint(9);
-        v->StartMoveTo(g_pWaypointManager->GetPosition(9));
+    // Every vehicle of the world sets off: the ground kinds towards the proving ground's truck loop
+    // (the train and trolley run locked along their heading), the helicopter and the plane
+    // towards the patrol's first waypoint, the taxiing plane (which no order drives) under thrust.
+    auto follow = [](CHLOVehicle* v, int32_t waypoint) {
+        v->SetWaypoint(waypoint);
+        v->StartMoveTo(g_pWaypointManager->GetPosition(waypoint));
         v->DestinationKind = 1;
         v->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    };
+    std::vector<FVEC3> start;
+    for (const char* name : kVehicles) {
+        CHLOVehicle* v = Vehicle(name);
+        ASSERT_NE(v, nullptr) << name;
+        ASSERT_NE(v->Dynamics, nullptr) << name;
+        follow(v, v->IsFlying() ? 13 : 9);
+        v->SetThrottle(1.0f, 1);
+        if (v->Propulsion == PROP_DRIVABLEPLANE) static_cast<CDrivablePlaneDynObject*>(v->Dynamics)->SetThrottle(1.0f);
+        FVEC3 at;
+        v->GetPosition(&at);
+        start.push_back(at);
     }
     Frames(60);
-    EXPECT_GT(car->Throttle, 0.0f);
-    FVEC3 carAt, carTurn;
-    car->GetPosition(&carAt);
-    car->GetRotation(&carTurn);
+    std::vector<FVEC3> at(std::size(kVehicles)), turn(std::size(kVehicles));
+    for (size_t k = 0; k < std::size(kVehicles); ++k) {
+        CHLOVehicle* v = Vehicle(kVehicles[k]);
+        v->GetPosition(&at[k]);
+        v->GetRotation(&turn[k]);
+        EXPECT_GT(Vec3Length(Vec3Sub(at[k], start[k])), 5.0f) << kVehicles[k] << " moves";
+    }
     const std::vector<uint8_t> first = Save();
 
     levelShutDown();
     ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
-    car = Vehicle("YardCar");
-    ASSERT_NE(car, nullptr);
-    FVEC3 at, turn;
-    car->GetPosition(&at);
-    car->GetRotation(&turn);
-    EXPECT_LT(Vec3Length(Vec3Sub(at, carAt)), 0.1f) << "within 1 mm";
-    for (float d : {turn.x - carTurn.x, turn.y - carTurn.y, turn.z - carTurn.z})
-        EXPECT_LT(std::fabs(std::remainder(d, 360.0f)), 0.5f);
-    EXPECT_EQ(CHLO::IdOf(car->GetDriver()), 32) << "the seat comes back by identifier";
+    for (size_t k = 0; k < std::size(kVehicles); ++k) {
+        CHLOVehicle* v = Vehicle(kVehicles[k]);
+        ASSERT_NE(v, nullptr) << kVehicles[k];
+        FVEC3 now, angles;
+        v->GetPosition(&now);
+        v->GetRotation(&angles);
+        EXPECT_LT(Vec3Length(Vec3Sub(now, at[k])), 0.1f) << kVehicles[k] << " within 1 mm";
+        for (float d : {angles.x - turn[k].x, angles.y - turn[k].y, angles.z - turn[k].z})
+            EXPECT_LT(std::fabs(std::remainder(d, 360.0f)), 0.5f) << kVehicles[k];
+    }
+    EXPECT_EQ(CHLO::IdOf(Vehicle("YardCar")->GetDriver()), 32) << "the seat comes back by identifier";
     const std::vector<uint8_t> second = Save();
-    int tiny = 0;
-    EXPECT_EQ(Differences(first, second, &tiny), "");
-    // The instance angles read back from a matrix the physics posed may differ in their last bits.
-    EXPECT_LE(tiny, 4);
-
+    EXPECT_EQ(Differences(first, second), "");
 }
 
 }  // namespace demovehiclestest

@@ -50,8 +50,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // 27 of the world's own and the 20 birds the level's set-up puts in the yard.
-    for (const char* line : {"level Demo: 48 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // 32 of the world's own and the 20 birds the level's set-up puts in the yard.
+    for (const char* line : {"level Demo: 52 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
