@@ -186,6 +186,9 @@ public:
     void FollowWaypoints();
     void FollowRoute(const FVEC3& pos);
     void DriveStep(const FVEC3& pos);
+    // A helicopter whose last destination was on the ground (its landing run) sets down on it
+    // once the run has ended: false for any other vehicle, which then gets no drive demand.
+    bool SettleHeli();
     void SlowForVehicleAhead();
     int IsDormant() const;
     int IsIdleFarAway() const;
@@ -355,6 +358,7 @@ private:
     void SteerBike(float a, float side);
     void SteerPlane(const FVEC3& position, const FVEC3& destination, float a, float side);
     void SteerHeli(const FVEC3& position, FVEC3 destination, float a, float side);
+    void Bearing(const FVEC3& position, const FVEC3& destination, float* a, float* side) const;
     void SaveVehicle(ByteWriter& out) const;
     void RestoreVehicle(ByteReader& in);
     void RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2], const plat::PhysQuat& q,

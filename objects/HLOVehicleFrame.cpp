@@ -493,7 +493,7 @@ void CHLOVehicle::DriveStep(const FVEC3& pos)
     const bool ordered = VehicleAction == VA_FOLLOW_WAYPOINTS ||
                          (VehicleAction == VA_FOLLOW_ROUTE && GetActiveDriver() != nullptr);
     if (!ordered) {
-        if (DynamicsActive != 0) SetDriveDemand(0.0f, 1.0f);
+        if (DynamicsActive != 0 && !SettleHeli()) SetDriveDemand(0.0f, 1.0f);
         return;
     }
     if (DynamicsActive != 0) {
@@ -563,6 +563,19 @@ int CHLOVehicle::IsIdleFarAway() const
     if (GameMilliseconds() - ActivationTime < 1000) return 0;
     // At rest: the probe still and, for a vehicle its physics moves, the object not moved either.
     if (Probe.speed != 0.0f || HasMoved() != 0) return 0;
+    // A vehicle given an order to follow is not idle, though it has not moved yet.
+    if (VehicleAction == VA_FOLLOW_WAYPOINTS || VehicleAction == VA_FOLLOW_ROUTE) return 0;
+    // A helicopter or plane moves itself: flying, climbing or turning, however slowly, it is not
+    // at rest (skipping its frame would leave it flying on its last demands).
+    if (DynamicsActive != 0 && Dynamics != nullptr) {
+        if (Propulsion == PROP_CHINOOK || Propulsion == PROP_APACHE) {
+            const auto* heli = static_cast<const CHeliDynObject*>(Dynamics);
+            if (heli->GetSpeed() != 0.0f || heli->GetClimbSpeed() != 0.0f || heli->GetTurnRate() != 0.0f) return 0;
+        } else if (Propulsion == PROP_AIRPLANE) {
+            const auto* plane = static_cast<const CPlaneDynObject*>(Dynamics);
+            if (plane->GetSpeed() != 0.0f || plane->GetClimbSpeed() != 0.0f || plane->GetTurnRate() != 0.0f) return 0;
+        }
+    }
     if (Propulsion == PROP_TRAIN && DynamicsActive == 0) return 0;
     if (FreeThrottle != 0.0f) return 0;
     return IsDormant();

@@ -12,6 +12,7 @@
 
 #include "DemoObjectsSupport.h"
 #include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/HeliDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
@@ -129,6 +130,49 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
     g_localPlayers[0].forward = 0.0f;
     Frames(50);
     EXPECT_NEAR(car->Throttle, 0.6f, 0.02f) << "let go, it falls by 0.4 a second";
+}
+
+TEST_F(DemoVehiclesTest, TheHelicopterFliesItsLastPatrolLegAndSetsDownOnItsPad) {
+    // The world's helicopter, put over the patrol's H1 (waypoint 14) facing east, flies to H2
+    // and comes down onto the pad HPad (waypoint 16) on the ground.
+    CHLOVehicle* heli = Vehicle("YardHeli");
+    ASSERT_NE(heli, nullptr);
+    auto* object = static_cast<CHeliDynObject*>(heli->Dynamics);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(heli->SetPlacement(FVEC3{9000.0f, 800.0f, -1000.0f}, FVEC3{0.0f, 180.0f, 0.0f}, 0, 0));
+    heli->SetWaypoint(15);
+    heli->StartMoveTo(g_pWaypointManager->GetPosition(15));
+    heli->DestinationKind = 1;
+    heli->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    const FVEC3 pad = *g_pWaypointManager->GetPosition(16);
+    int landingFrame = -1;
+    for (int frame = 0; frame < 3000 && landingFrame < 0; frame += 10) {
+        Frames(10);
+        if (object->GetMode() != CHeliDynObject::kModeFlying) landingFrame = frame;
+    }
+    ASSERT_GE(landingFrame, 0) << "never set down";
+    EXPECT_EQ(heli->VehicleAction, VA_HOLD_POSITION);
+    bool ended = false;
+    for (const auto& e : Events())
+        if (e.code == 11 && !e.words.empty() && e.words[0] == heli->ID) ended = true;
+    EXPECT_TRUE(ended) << "event 11 at the end of its run";
+    Frames(150);
+    // Three seconds later the rotor has wound down: the instance stands still on the pad.
+    FVEC3 at, later;
+    heli->GetPosition(&at);
+    EXPECT_LT(Vec3Length(Vec3Sub(at, pad)), 20.0f) << at.x << " " << at.y << " " << at.z;
+    Frames(50);
+    heli->GetPosition(&later);
+    EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
+    // A new order takes it up again.
+    heli->SetWaypoint(13);
+    heli->StartMoveTo(g_pWaypointManager->GetPosition(13));
+    heli->DestinationKind = 1;
+    heli->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    Frames(50);
+    EXPECT_EQ(object->GetMode(), CHeliDynObject::kModeFlying);
+    heli->GetPosition(&later);
+    EXPECT_GT(later.y, at.y + 50.0f);
 }
 
 TEST_F(DemoVehiclesTest, EveryVehicleMovingRestoresIntoAFreshLevelStartAndSavesTheSameBytes) {

@@ -122,9 +122,12 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
             EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
         } else if (std::string(c.scenario) == "heli-patrol") {
-            // Down near its pad (5000, 0, -4000).
-            ASSERT_TRUE(PlaceAt(first, 2600, "Heli", &at)) << first;
-            EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
+            // Set down on its pad (5000, 0, -4000), its rotor wound down: it stays there.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 2900, "Heli", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 3000, "Heli", &later)) << first;
+            EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{5000.0f, 0.0f, -4000.0f})), 20.0f);
+            EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
         }
     }
 }
