@@ -132,6 +132,41 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
     EXPECT_NEAR(car->Throttle, 0.6f, 0.02f) << "let go, it falls by 0.4 a second";
 }
 
+TEST_F(DemoVehiclesTest, TheTruckDrivesItsWaypointsAlongTheApronAndStopsOnIt) {
+    // The world's truck, put on the vehicle apron's lane (top 45) facing north, follows A0..A2
+    // (waypoints 17 to 19) along it: event 10 at each, 11 at the end, then it stops on the lane.
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_TRUE(truck->SetPlacement(FVEC3{470.0f, 75.0f, 50.0f}, FVEC3{}, 0, 0));
+    Frames(25);
+    truck->SetWaypoint(17);
+    truck->StartMoveTo(g_pWaypointManager->GetPosition(17));
+    truck->DestinationKind = 1;
+    truck->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    Frames(300);
+    std::vector<int32_t> reached;
+    for (const auto& e : EventsOf(10))
+        if (e.words.size() >= 2 && e.words[0] == truck->ID) reached.push_back(e.words[1]);
+    EXPECT_EQ(reached, (std::vector<int32_t>{17, 18, 19}));
+    bool ended = false;
+    for (const auto& e : EventsOf(11)) ended = ended || (!e.words.empty() && e.words[0] == truck->ID);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(truck->VehicleAction, VA_HOLD_POSITION);
+    FVEC3 at, later, turn;
+    truck->GetPosition(&at);
+    truck->GetRotation(&turn);
+    Frames(50);
+    truck->GetPosition(&later);
+    // On its four wheels on the apron, as on the proving ground's flat field (its origin 10.9
+    // below the surface), on the lane and short of the north edge, at rest.
+    EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f);
+    EXPECT_NEAR(at.x, 470.0f, 30.0f);
+    EXPECT_GT(at.z, 450.0f);
+    EXPECT_LT(at.z, 700.0f);
+    EXPECT_LT(std::fabs(std::remainder(turn.x, 360.0f)), 2.0f) << "level";
+    EXPECT_LT(Vec3Length(Vec3Sub(later, at)), 0.5f) << "stopped";
+}
+
 TEST_F(DemoVehiclesTest, TheHelicopterFliesItsLastPatrolLegAndSetsDownOnItsPad) {
     // The world's helicopter, put over the patrol's H1 (waypoint 14) facing east, flies to H2
     // and comes down onto the pad HPad (waypoint 16) on the ground.

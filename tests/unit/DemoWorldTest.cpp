@@ -145,7 +145,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
     EXPECT_EQ(managers.regions.GetCount(), 4);
-    EXPECT_EQ(managers.waypoints.GetCount(), 17);
+    EXPECT_EQ(managers.waypoints.GetCount(), 20);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
 
@@ -289,7 +289,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 20\n", "regions 4\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 15\n",
                              "game objects 32: vehicle x10 soldier x8 feature x7 building x1 weapon x4 door x1 "
                              "target x1\n"})
