@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "AnimSkeletonSupport.h"
 #include "DemoObjectsSupport.h"
+#include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/DynamicDataManager.h"
 #include "dynamics/HeliDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
@@ -19,6 +22,9 @@
 #include "objects/HLOVehicle.h"
 #include "objects/TestUnit.h"
 #include "player/LocalPlayer.h"
+#include "render/Lights.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
 #include "shell/Game.h"
 #include "shell/LevelStart.h"
 #include "shell/SaveState.h"
@@ -208,6 +214,98 @@ TEST_F(DemoVehiclesTest, TheHelicopterFliesItsLastPatrolLegAndSetsDownOnItsPad) 
     EXPECT_EQ(object->GetMode(), CHeliDynObject::kModeFlying);
     heli->GetPosition(&later);
     EXPECT_GT(later.y, at.y + 50.0f);
+}
+
+TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSkidIsRationed) {
+    // A motorbike whose model has a brake-light connector 100 behind and 60 above its origin, made
+    // on the proving ground; the world's bike rider gets on and the local player rides it.
+    const std::vector<animtest::NodeRow> rows = {
+        {"DEMOBIKE", -1, 0, 0, 0, GEOM_MESH3, 0},
+        {"CONNECTOR_BRAKELIGHT", 0, 0, 60, -100, GEOM_MESH, OBJF_CONNECTOR},
+    };
+    animtest::Skeleton model(rows);
+    model.Root()->objectType = OTYPE_TRANSFORMANIM;
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "DemoBike", "model name");
+    _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, "LitBike", "script name");
+    def->ScriptNameHash = CalcHashNoCase("LitBike");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "DemoBike", "stat name");
+    def->StatType = 2;
+    def->Position = FVEC3{4000.0f, 20.0f, 6000.0f};
+    def->Flags = HLOF_ACTIVE;
+    def->ID = -1;
+    def->EnvObject = model.Root();
+    def->InstanceKind = OTYPE_TRANSFORMANIM;
+    def->InstanceFlags = 0x200000;
+    // The vehicle records are read while a level loads: a vehicle made later reads them anew.
+    CDynamicDataManager records;
+    CDynamicDataManager* const saved = g_pDynamicDataManager;
+    g_pDynamicDataManager = &records;
+    auto* bike = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    g_pDynamicDataManager = saved;
+    ASSERT_NE(bike, nullptr);
+    ASSERT_NE(bike->Dynamics, nullptr);
+    CHLOVehicle* plain = Vehicle("YardBike");
+    CHLOUnit* rider = plain->GetDriver();
+    ASSERT_NE(rider, nullptr);
+    plain->Crew[0] = nullptr;
+    ASSERT_TRUE(bike->SeatCrewMember(rider, 0));
+    rider->Activate(1);
+    g_localPlayers[0].controlledUnit = rider;
+    g_localPlayers[0].forward = -0.6f;
+    Frames(50);
+    EXPECT_EQ(bike->BrakeLightsLit, 0u) << "riding on, no brake light";
+    ASSERT_NE(bike->EngineEmitter, 0u);
+    g_localPlayers[0].forward = 1.0f;
+    Frames(5);
+    EXPECT_LT(bike->Throttle, 0.0f);
+    EXPECT_GE(bike->BrakeLightsLit, 4u) << "lit again each frame of braking";
+    // The light: red, range 20, at the connector (turned with the bike), among the frame's
+    // dynamic lights.
+    CLights* lights = g_pEnvironment->GetLights();
+    ASSERT_NE(lights, nullptr);
+    FVEC3 connector;
+    bike->Instance->worldMatrix.TransformPoint(FVEC3{0.0f, 60.0f, -100.0f}, connector);
+    bool found = false;
+    for (const LightRecord* l = lights->GetDynamicList(1); l != nullptr; l = l->next) {
+        const FVEC3 at{l->light.position.x, l->light.position.y, l->light.position.z};
+        if (l->light.diffuse.r > 0.99f && l->light.diffuse.g == 0.0f && l->light.range == 20.0f &&
+            Vec3Length(Vec3Sub(at, connector)) < 50.0f)
+            found = true;
+    }
+    EXPECT_TRUE(found);
+
+    // The world's bike has no connector: its rider braking lights nothing.
+    bike->Crew[0] = nullptr;
+    ASSERT_TRUE(plain->SeatCrewMember(rider, 0));
+    Frames(5);
+    EXPECT_LT(plain->Throttle, 0.0f);
+    EXPECT_EQ(plain->BrakeLightsLit, 0u);
+
+    // The rider's skid sets the bike's wheel-spin demand while it is ridden, for a second at most;
+    // the allowance comes back after three seconds without.
+    auto* object = static_cast<CBikeDynObject*>(plain->Dynamics);
+    auto skidding = [&] { return (object->GetFlags() & CBikeDynObject::kFlagWheelie) != 0; };
+    struct Step {
+        int on;
+        int frames;
+        bool skids;
+    } steps[] = {{1, 1, true}, {1, 45, true}, {1, 10, false}, {0, 100, false}, {1, 1, false},
+                 {0, 160, false}, {1, 1, true}, {0, 1, false}};
+    int k = 0;
+    for (const Step& step : steps) {
+        for (int f = 0; f < step.frames; ++f) {
+            plain->UpdateBikeSkid(step.on);
+            Frames(1);
+        }
+        plain->UpdateBikeSkid(step.on);
+        EXPECT_EQ(skidding(), step.skids) << "step " << k;
+        ++k;
+    }
+    g_localPlayers[0].controlledUnit = nullptr;
+    object->SetRidden(0);
+    plain->UpdateBikeSkid(1);
+    EXPECT_FALSE(skidding()) << "not ridden";
 }
 
 TEST_F(DemoVehiclesTest, EveryVehicleMovingRestoresIntoAFreshLevelStartAndSavesTheSameBytes) {
