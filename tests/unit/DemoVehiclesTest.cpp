@@ -254,6 +254,7 @@ TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSki
     ASSERT_TRUE(bike->SeatCrewMember(rider, 0));
     rider->Activate(1);
     g_localPlayers[0].controlledUnit = rider;
+    g_localPlayers[0].active = 0;  // the test holds the stick: no input from the devices
     g_localPlayers[0].forward = -0.6f;
     Frames(50);
     EXPECT_EQ(bike->BrakeLightsLit, 0u) << "riding on, no brake light";
