@@ -458,9 +458,12 @@ void CLocalPlayer::SetControlledUnit(CHLO* unit) {
             controlledUnit = nullptr;
         } else {
             controlledUnit = unit;
-            if (camera != nullptr) camera->SetTarget(unit);
-            if (g_pCameraManager != nullptr && this == &g_localPlayers[0]) g_pCameraManager->SetPlayerInstance(unit->Instance);
-            EventLogLine("player", "%d controls unit %d", static_cast<int>(this - g_localPlayers), unit->ID);
+            // Without a viewport camera (no level's views yet) there is nothing to follow the unit.
+            if (camera != nullptr) {
+                camera->SetTarget(unit);
+                if (g_pCameraManager != nullptr && this == &g_localPlayers[0]) g_pCameraManager->SetPlayerInstance(unit->Instance);
+            }
+            if (EventLogOn()) EventLogLine("player", "%d controls unit %d", static_cast<int>(this - g_localPlayers), unit->ID);
         }
     }
 }

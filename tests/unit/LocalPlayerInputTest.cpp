@@ -22,6 +22,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerManager.h"
+#include "shell/InterfaceMode.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ protected:
         }
         g_pControlMapper = &mapper_;
         g_localPlayerCount = 1;
+        // The input stage alone: the unit control runs only in play.
+        savedMode_ = g_interfaceMode;
+        g_interfaceMode = IM_FRONTEND;
         player().Reset();
         player().deviceIndex = 0;
         player().controllerFlags = CONTROLLER_KEYBOARD_MOUSE;
@@ -75,6 +79,7 @@ protected:
         plat::input::ScriptReset();
         g_Input = InputState{};
         g_pGameClock = savedClock_;
+        g_interfaceMode = savedMode_;
         TempHomeTest::TearDown();
     }
     static CLocalPlayer& player() { return g_localPlayers[0]; }
@@ -109,6 +114,7 @@ protected:
     std::unique_ptr<CClock> clock_;
     CClock* savedClock_ = nullptr;
     CControlMapper mapper_;
+    int32_t savedMode_ = 0;
 };
 
 TEST_F(LocalPlayerInputTest, KeysGiveWholeAxesThePadIsSquaredAndTheStrafeIsNot) {
