@@ -346,7 +346,8 @@ void CLocalPlayer::UpdatePeek() {
                        GruntCanPeek(soldier, PEEK_RIGHT) && !soldier->HasMoved()) {
                 soldier->RequestAction(kRuleRollRight);
             }
-        } else {
+        } else if (camera->peekState != PEEK_NONE || camera->mode == PLAYER_CAMERA_PEEK || keyhole) {
+            // Only a peek or the keyhole is undone: a view a script holds keeps its camera.
             if (camera->peekState != PEEK_NONE) controlSuspended = 0;
             camera->SetPeek(PEEK_NONE);
         }

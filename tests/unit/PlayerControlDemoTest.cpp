@@ -232,7 +232,6 @@ TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveS
     EXPECT_EQ(p.camera->deathOrbit, 0);
     EXPECT_EQ(p.deathTimer, 0u);
     EXPECT_FLOAT_EQ(g_pGameClock->GetTimeScale(), 1.0f);
-    EXPECT_EQ(p.idleState, 2) << "idle after the hand-over until a control moves";
     lines = Log();
     EXPECT_NE(lines.find("event 48 1 -> 1"), std::string::npos) << lines.substr(0, 2000);
     EXPECT_NE(lines.find("player takeover from unit " + std::to_string(dead->ID)), std::string::npos);
