@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         timers.allocateStorage(&timerHeap);
         CDetectionMonitor monitor;
         SeatTable seats;
-        ResetSeats(&seats);
+        seatTableClear(&seats);
         g_pGame = &game;
         g_pMission = &mission;
         g_pTimerManager = &timers;
