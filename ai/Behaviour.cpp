@@ -91,8 +91,15 @@ int32_t BehaviourSaveSize(int32_t type) { return behaviour::InRange(type) ? beha
 
 bool BehaviourIsPlaceholder(int32_t type) { return behaviour::InRange(type); }
 
+namespace behaviour {
+BehaviourFactory s_factory = nullptr;
+}
+
+void SetBehaviourFactory(BehaviourFactory factory) { behaviour::s_factory = factory; }
+
 CBehaviour* CreateBehaviour(int32_t type, CHLOUnit* owner)
 {
     if (!behaviour::InRange(type)) return nullptr;
+    if (behaviour::s_factory != nullptr) return behaviour::s_factory(type, owner);
     return new (std::nothrow) behaviour::CBehaviourPlaceholder(type, owner);
 }

@@ -47,3 +47,6 @@ int32_t BehaviourSaveSize(int32_t type);
 bool BehaviourIsPlaceholder(int32_t type);
 // A new behaviour of the type for the unit; null for a type outside 0..34 or a failed allocation.
 CBehaviour* CreateBehaviour(int32_t type, CHLOUnit* owner);
+// Tests and tools may make the behaviours themselves (null: the game's own classes).
+using BehaviourFactory = CBehaviour* (*)(int32_t type, CHLOUnit* owner);
+void SetBehaviourFactory(BehaviourFactory factory);

@@ -33,7 +33,7 @@ CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_ca
 // The seat's waypoint position and direction; false when the key names no waypoint.
 bool SeatPlace(int32_t key, FVEC3* position, FVEC3* direction)
 {
-    if (g_pWaypointManager == nullptr) return false;
+    if (g_pWaypointManager == nullptr || key < 0 || key >= g_pWaypointManager->GetCount()) return false;
     const FVEC3* at = g_pWaypointManager->GetPosition(key);
     const FVEC3* angles = g_pWaypointManager->GetDirection(key);
     if (at == nullptr || angles == nullptr) return false;
