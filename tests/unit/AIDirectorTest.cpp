@@ -24,6 +24,7 @@
 #include "ai/CollectiveManager.h"
 #include "ai/CompanionStandIn.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/NearestSoldierView.h"
 #include "ai/SeatTable.h"
 #include "objects/HLOFactory.h"
 #include "objects/PlayLevelSettings.h"
@@ -32,6 +33,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/InGameFrame.h"
 #include "shell/StageSequencer.h"
 #include "world/WaypointManager.h"
 
@@ -842,6 +844,36 @@ TEST_F(AIDirectorTest, SeatsAreAddedSatOnAndStoodUpFrom)
     EXPECT_EQ(loaded.occupants[0], nullptr);
     EXPECT_EQ(loaded.keys[2], -1);
     EXPECT_EQ(g_reports.size(), 1u);
+}
+
+// ---- Split view -------------------------------------------------------------------------------
+
+TEST_F(AIDirectorTest, TheSplitViewCountsASoldierOfSideOneExactly4000AwayAndNoOther)
+{
+    CHLOTestUnit* player = Unit("P", FVEC3{0, 0, 0}, 0);
+    g_localPlayers[0].controlledUnit = player;
+    CHLOTestUnit* other = Unit("Other", FVEC3{100, 0, 0}, 2);
+    ViewportLayout layout;
+    layout.records[0] = ViewportSplit{1, 0.0f, 0.0f, 1.0f, 1.0f};
+    updateNearestSoldierView(layout);
+    EXPECT_EQ(layout.changePending, 0) << "a soldier of side 2 is ignored";
+    FVEC3 at;
+    player->GetPosition(&at);
+    CHLOTestUnit* edge = Unit("Edge", FVEC3{at.x, at.y, at.z + 4000.0f}, 1);
+    FVEC3 e;
+    edge->GetPosition(&e);
+    ASSERT_EQ(Vec3Length(Vec3Sub(e, at)), 4000.0f);
+    updateNearestSoldierView(layout);
+    EXPECT_EQ(layout.changePending, 1) << "exactly 4000 counts";
+    EXPECT_EQ(layout.applyPending, 1);
+    EXPECT_EQ(layout.records[1].height, 0.5f);
+    edge->Life = 0.0f;
+    layout.applyPending = 0;
+    updateNearestSoldierView(layout);
+    EXPECT_EQ(layout.changePending, 0) << "a dead one is ignored";
+    EXPECT_EQ(layout.applyPending, 1);
+    EXPECT_EQ(layout.records[1].present, 0);
+    (void)other;
 }
 
 }  // namespace aidirectortest
