@@ -25,6 +25,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "shell/GamePause.h"
+#include "shell/Game.h"
 #include "shell/InGameFrame.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
@@ -183,6 +184,34 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     EXPECT_EQ(g_viewportLayout.twoPlayerActive, 0);
     EXPECT_EQ(g_viewportLayout.changePending, 0);
     EXPECT_EQ(g_viewportLayout.records[0].height, 1.0f);
+}
+
+// The tools on the demo level: owsave dump --ai of a save of the running level shows the
+// monitor's words by name and each soldier's brain record by record; owai brain prints a row.
+TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
+{
+    const std::string owsave = plat::ProgramDirectory() + "/owsave";
+    const std::string owai = plat::ProgramDirectory() + "/owai";
+    if (!std::filesystem::exists(owsave) || !std::filesystem::exists(owai)) GTEST_SKIP() << "the tools are not built";
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_pDetectionMonitor->RaiseAlarm(1);
+    RunFrames(5);
+    ASSERT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+    const std::string path = root_ + "/ai.sav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(g_pGame->saveBuffer), static_cast<std::streamsize>(g_pGame->saveBufferSize));
+    int status = -1;
+    const std::string dump = ostest::RunCommand(owsave + " dump " + path + " --ai 2>&1", status);
+    EXPECT_EQ(status, 0) << dump;
+    for (const char* text : {"detection monitor:", "  alarmOn                  1", "  alarmLevel               1",
+                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_NONE",
+                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload 0 0 0", "seats:"})
+        EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump.substr(0, 4000);
+    const std::string row = ostest::RunCommand(owai + " brain Ferret 2>&1", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(row.find("   4    7 BEHAVIOUR_HEARING                      29      32"), std::string::npos) << row;
+    EXPECT_NE(row.find("block 584 bytes of 608"), std::string::npos) << row;
 }
 
 }  // namespace aidemoleveltest

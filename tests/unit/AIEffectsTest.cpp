@@ -239,7 +239,9 @@ TEST_F(GibletTest, AMissingModelOrAnExhaustedPoolStillBleeds)
     g_particleKinds[7].lifetime = kept;
     for (uint32_t i = 0; i < particles_->GetCapacity(); ++i) {
         const CParticle* p = particles_->Particle(i);
-        if (p != nullptr && p->IsLive() && p->kind == 7) EXPECT_EQ(p->growthRate, 0.0f);
+        if (p != nullptr && p->IsLive() && p->kind == 7) {
+            EXPECT_EQ(p->growthRate, 0.0f);
+        }
     }
 }
 
