@@ -12,11 +12,18 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
+#include "GameStateTestSupport.h"
 #include "ProjectileTestSupport.h"
+#include "SoundTestSupport.h"
+#include "SoundWriters.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
 #include "objects/TestUnit.h"
 #include "shell/TimerPool.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
+#include "platform/sound/NullSound.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/HitInfo.h"
@@ -168,6 +175,44 @@ TEST_F(AIEffectsTest, ASmokeDirectionOfZeroStaysZero)
         const float length = Vec3Length(p->direction);
         EXPECT_TRUE(length == 0.0f || std::fabs(length - 1.0f) < 1e-4f) << length;
     }
+}
+
+// A blast names its own bank or none: without "Explosion.sbk" only the blasts with a bank of
+// their own are heard.
+TEST(BlastSoundTest, ABlastWithItsOwnBankSoundsWithoutTheExplosionBank)
+{
+    gamestate::TestClocks clocks;
+    plat::NullSoundConfig config;
+    config.counter = [&clocks] { return clocks.source.counter; };
+    plat::SoundDevice* device = nullptr;
+    plat::CreateNullSoundDevice(config, &device);
+    auto manager = std::make_unique<CSoundManager>(&clocks.source);
+    ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+    constexpr uint32_t kBoom = 0x2030;
+    manager->AddSource(new soundtest::ToneSource(kBoom, 44100, 44100 * 2));
+    const std::vector<uint8_t> bytes = soundtest::SbkFile({}, {{kBlastSoundEvent, {{kBoom}}}});
+    ByteReader reader(bytes.data(), bytes.size());
+    CInformationBank information;
+    CSoundBank bank;
+    ASSERT_TRUE(bank.Load(reader, information));
+    CSoundManager* const saved = g_pSoundManager;
+    g_pSoundManager = manager.get();
+    const ImpactSoundBanks keep = g_impactSoundBanks;
+    g_impactSoundBanks = ImpactSoundBanks{};   // "Explosion.sbk" did not load
+    auto playing = [&] {
+        int count = 0;
+        for (int i = 0; i < manager->GetVoiceCount(); ++i) count += manager->GetVoice(i).IsActive() ? 1 : 0;
+        return count;
+    };
+    playBlastSound(FVEC3{0, 0, 0}, nullptr);
+    EXPECT_EQ(playing(), 0) << "no bank at all: silence";
+    playBlastSound(FVEC3{0, 0, 0}, &bank);
+    EXPECT_EQ(playing(), 1) << "its own bank";
+    g_impactSoundBanks.explosion = &bank;
+    playBlastSound(FVEC3{0, 0, 0}, nullptr);
+    EXPECT_EQ(playing(), 2) << "the explosion bank for a blast without one";
+    g_impactSoundBanks = keep;
+    g_pSoundManager = saved;
 }
 
 // ---- Giblets ----------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteSet.h"
 #include "AlarmMonitorSupport.h"
+#include "objects/HLOGrunt.h"
 #include "objects/PlayLevelSettings.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
@@ -861,6 +862,25 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         EXPECT_EQ(codes, c.asked);
         EXPECT_EQ(g_localPlayers[0].rumbleState, c.rumbleState);
     }
+    // The fourth word tells the level whether the player's uniform is below the monitor's
+    // disguise threshold.
+    for (const int32_t threshold : {0, 5}) {
+        AskedLevel::Asked().clear();
+        g_pLevelTable = &AskedLevel::Table();
+        alarmmonitor::ScopedAlarm alarm(1, 2, 0.5f);
+        alarm.monitor.disguiseThreshold = threshold;
+        g_hloGruntStandIn.uniformClass = 2;
+        CCompassCtrl compass;
+        compass.ResetCompass();
+        clocks.Step(5000);
+        TestUnit enemy;
+        enemy.position = FVEC3{10.0f, 0.0f, 0.0f};
+        player.attacker = &enemy;
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        ASSERT_FALSE(AskedLevel::Asked().empty());
+        EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
+    }
+    g_hloGruntStandIn = HLOGruntStandIn{};
     g_pLevelTable = nullptr;
 }
 
