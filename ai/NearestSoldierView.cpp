@@ -1,5 +1,7 @@
 #include "ai/NearestSoldierView.h"
 
+#include "Core/MemTrack.h"
+#include "media/camera/CameraManager.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
@@ -47,6 +49,25 @@ CHLO* FindNearest(const CHLO* player)
     return nearest;
 }
 
+// The second viewport's camera; the level start makes cameras only for the viewports shown then,
+// so the split's first frame makes it (the level's end frees it with the others), on a camera of
+// the manager's own when viewport 1 shares viewport 0's.
+CPlayerCamera* SecondCamera()
+{
+    CPlayerCamera*& camera = g_pViewportCameras[1];
+    if (camera == nullptr && g_pViewportCameras[0] != nullptr) {
+        MEM_OWNER("NearestSoldierView", "SecondCamera");
+        camera = new CPlayerCamera(1);
+        camera->camera = GetViewportCameraId(1);
+        if (g_pCameraManager != nullptr && camera->camera == g_pViewportCameras[0]->camera) {
+            const int32_t own = g_pCameraManager->AddCamera("NearestSoldierView");
+            if (own >= 0) camera->camera = own;
+        }
+        if (g_pCameraManager != nullptr) g_pCameraManager->SetActiveCamera(1, camera->camera);
+    }
+    return camera;
+}
+
 }  // namespace nearestsoldierview
 
 void updateNearestSoldierView(ViewportLayout& layout)
@@ -55,7 +76,7 @@ void updateNearestSoldierView(ViewportLayout& layout)
     NearestSoldierView& view = g_nearestSoldierView;
     CHLO* const player = g_localPlayers[0].controlledUnit;
     CHLO* const soldier = FindNearest(player);
-    CPlayerCamera* const camera = GetViewportCamera(1);
+    CPlayerCamera* const camera = soldier != nullptr || layout.changePending == 1 ? SecondCamera() : nullptr;
     bool retarget = false;
     if (soldier == nullptr) {
         if (layout.changePending == 1) {
