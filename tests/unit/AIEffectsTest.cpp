@@ -246,8 +246,8 @@ TEST_F(GibletTest, DogsRabbitsAndChickensBurstIntoTheirPieces)
     };
     for (const Case c : {Case{"dog", -1, 9, 9, 0}, Case{"rabbit", 0, 4, 4, 0}, Case{"chicken", kChickenSpecies, 0, 0, 8}}) {
         SCOPED_TRACE(c.what);
+        projectiles_->manager->Reset();   // before the ring its particles lie in goes
         MakeRing(64);
-        projectiles_->manager->Reset();
         CHLOTestUnit body(1, 7, 100.0f);
         if (c.species < 0)
             GibletsBurstDog(&body);
@@ -268,8 +268,8 @@ TEST_F(GibletTest, AMissingModelOrAnExhaustedPoolStillBleeds)
     EXPECT_EQ(Live(17), 3u) << "the piece without a model is skipped";
     EXPECT_EQ(Live(7), 4u) << "its blood puff is kept";
 
-    MakeRing(64);
     projectiles_->manager->Reset();
+    MakeRing(64);
     for (int i = 0; i < 14; ++i) projectiles_->FireBlank();
     CHLOTestUnit dog(1, 8, 100.0f);
     GibletsBurstDog(&dog);
@@ -277,6 +277,7 @@ TEST_F(GibletTest, AMissingModelOrAnExhaustedPoolStillBleeds)
     EXPECT_EQ(Live(7), 9u);
 
     // A kind without a lifetime of its own gives puffs that do not grow.
+    projectiles_->manager->Reset();
     MakeRing(64);
     const uint32_t kept = g_particleKinds[7].lifetime;
     g_particleKinds[7].lifetime = 0;
@@ -309,8 +310,8 @@ TEST_F(GibletTest, APieceBouncesOffASoldierAndASlowOneComesToRest)
     for (const Case c : {Case{"a fast piece off a crate", &crate, 200.0f, true}, Case{"a slow piece off a crate", &crate, 0.2f, false},
                          Case{"a slow piece off a soldier", &soldier, 0.2f, true}}) {
         SCOPED_TRACE(c.what);
+        projectiles_->manager->Reset();   // before the ring its particles lie in goes
         MakeRing(64);
-        projectiles_->manager->Reset();
         CHLOTestUnit dog(1, 8, 100.0f);
         GibletsBurstDog(&dog);
         CProjectile* piece = projectiles_->manager->Projectile(0);

@@ -881,6 +881,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
     }
     g_hloGruntStandIn = HLOGruntStandIn{};
+    CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }
 
