@@ -17,6 +17,8 @@
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/Giblets.h"
+#include "ai/ImpactEffects.h"
 #include "ai/NearestSoldierView.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOManager.h"
@@ -104,6 +106,11 @@ TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
     for (int side = 0; side < kHLOPlayers; ++side)
         for (const CHLOUnit* s : Soldiers(side)) EXPECT_GE(turns[s->ID], 1) << "soldier " << s->ID;
     EXPECT_EQ(lines.find("behaviour started"), std::string::npos) << "no placeholder behaviour starts";
+    // The level start found the giblets and the impact banks of the demo data.
+    for (const CEnvObject* model : g_gibletModels) EXPECT_NE(model, nullptr);
+    EXPECT_NE(g_impactSoundBanks.explosion, nullptr);
+    EXPECT_NE(g_impactSoundBanks.impact, nullptr);
+    EXPECT_NE(g_impactSoundBanks.fist, nullptr);
 }
 
 TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
