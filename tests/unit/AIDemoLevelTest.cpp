@@ -4,6 +4,8 @@
 // the music follows the alarm, and the nearest-soldier split view splits and joins the screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,8 +91,12 @@ TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
     ASSERT_NE(g_pDetectionMonitor, nullptr);
     EXPECT_EQ(g_pDetectionMonitor->otherSideAIOn, 1);
     EXPECT_EQ(g_pDetectionMonitor->playerSideAIOn, 1);
-    int soldiers = 0;
-    for (int side = 0; side < kHLOPlayers; ++side) soldiers += static_cast<int>(Soldiers(side).size());
+    int soldiers = 0, placed = 0;
+    for (int side = 0; side < kHLOPlayers; ++side) {
+        soldiers += static_cast<int>(Soldiers(side).size());
+        for (const CHLOUnit* s : Soldiers(side)) placed += s->MoveInfo.HasNearestMarker();
+    }
+    EXPECT_GT(placed, 0) << "the level start put the units on their nearest markers";
     ASSERT_GE(soldiers, 2) << "the demo level has soldiers";
     RunFrames(2 * soldiers);
     const std::string lines = Log();
@@ -219,6 +225,19 @@ TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
     EXPECT_EQ(status, 0);
     EXPECT_NE(row.find("   4    7 BEHAVIOUR_HEARING                      29      32"), std::string::npos) << row;
     EXPECT_NE(row.find("block 584 bytes of 608"), std::string::npos) << row;
+    const std::string group = ostest::RunCommand(owai + " collective --members 16 --seed 3 2>&1", status);
+    EXPECT_EQ(status, 0) << group;
+    std::istringstream lines(group);
+    std::string line;
+    std::vector<std::string> points;
+    while (std::getline(lines, line)) {
+        int rank = -1, member = -1;
+        float x = 0, z = 0, px = 0, pz = 0;
+        if (std::sscanf(line.c_str(), "%d %d %f %f %f %f", &rank, &member, &x, &z, &px, &pz) != 6) continue;
+        EXPECT_NEAR(std::hypot(px, pz), (0.5f + 0.15f * 8.0f) * 180.0f, 0.2f) << line;
+        points.push_back(line.substr(line.size() - 17));
+    }
+    EXPECT_EQ(points.size(), 16u) << group;
 }
 
 }  // namespace aidemoleveltest
