@@ -108,18 +108,29 @@ const char* CDetectionMonitor::SaveWordName(int word)
 
 void CDetectionMonitor::InitCursors()
 {
-    for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        cursor[kind] = nullptr;
-        side[kind] = 0;
-        if (g_pHLOManager == nullptr) continue;
-        for (int player = 0; player < kHLOPlayers; ++player) {
-            if (CHLO* head = g_pHLOManager->GetActiveList(player, KindType(kind))) {
-                cursor[kind] = head;
-                side[kind] = player;
-                break;
-            }
+    for (int kind = 0; kind < KIND_COUNT; ++kind) PlaceCursor(kind);
+}
+
+void CDetectionMonitor::PlaceCursor(int kind)
+{
+    cursor[kind] = nullptr;
+    side[kind] = 0;
+    if (g_pHLOManager == nullptr) return;
+    for (int player = 0; player < kHLOPlayers; ++player) {
+        if (CHLO* head = g_pHLOManager->GetActiveList(player, KindType(kind))) {
+            cursor[kind] = head;
+            side[kind] = player;
+            return;
         }
     }
+}
+
+void CDetectionMonitor::CheckCursor(int kind)
+{
+    // A kind whose objects do not all tell the monitor when they switch off (buildings, targets)
+    // could leave its cursor on one now in an inactive list: the walk starts again from the lists.
+    const CHLO* c = cursor[kind];
+    if (c != nullptr && ((c->Flags & HLOF_ACTIVE) == 0 || c->Type != KindType(kind))) PlaceCursor(kind);
 }
 
 void CDetectionMonitor::PlaceUnitsOnMarkers()
@@ -271,6 +282,7 @@ void CDetectionMonitor::RunAISlices()
 
 template <typename Serve> void CDetectionMonitor::RunUnitSlice(int kind, Serve serve)
 {
+    CheckCursor(kind);
     CHLO* const start = cursor[kind];
     if (start == nullptr) return;
     const int32_t startSide = side[kind];
@@ -339,6 +351,7 @@ void CDetectionMonitor::UpdateDogs()
 
 void CDetectionMonitor::UpdateSlowObjects(int kind)
 {
+    CheckCursor(kind);
     CHLO* const start = cursor[kind];
     if (start == nullptr) return;
     for (uint32_t served = 0; served < perFrame[kind]; ++served) {
@@ -436,16 +449,8 @@ void CDetectionMonitor::Load(ByteReader& in)
     alarmStartTime = in.U32();
     // A kind left without a cursor while it has active objects would never get a turn again (the
     // vehicle cursor is never saved).
-    for (int kind = 0; kind < KIND_COUNT && g_pHLOManager != nullptr; ++kind) {
-        if (cursor[kind] != nullptr) continue;
-        for (int player = 0; player < kHLOPlayers; ++player) {
-            if (CHLO* head = g_pHLOManager->GetActiveList(player, KindType(kind))) {
-                cursor[kind] = head;
-                side[kind] = player;
-                break;
-            }
-        }
-    }
+    for (int kind = 0; kind < KIND_COUNT && g_pHLOManager != nullptr; ++kind)
+        if (cursor[kind] == nullptr) PlaceCursor(kind);
 }
 
 // ---- The shell's calls -----------------------------------------------------------------------

@@ -69,6 +69,8 @@ public:
     uint32_t nextNumberingTime = 0;
 
 private:
+    void PlaceCursor(int kind);
+    void CheckCursor(int kind);
     void Escalate();
     void RollCountsOver();
     void CheckTimeOut();
