@@ -247,6 +247,29 @@ TEST_F(AIDirectorTest, AKindWithoutObjectsHasNoCursorUntilTheFirstIsSwitchedOn)
     EXPECT_EQ(monitor.cursor[CDetectionMonitor::SOLDIERS], nullptr);
 }
 
+// An object switched off without telling the monitor (the manager's own switch) leaves no slice
+// walking the inactive list: the cursor starts again from the active lists.
+TEST_F(AIDirectorTest, ACursorOnAnObjectSwitchedOffBehindTheMonitorsBackStartsAgain)
+{
+    const std::string log = root_ + "/ai.log";
+    ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
+    EventLogReset();
+    Unit("A", FVEC3{0, 0, 0});
+    Unit("B", FVEC3{100, 0, 0});
+    CHLO* const first = manager_->GetActiveList(1, HLOT_SOLDIER);
+    CHLO* const second = first->Next;
+    CDetectionMonitor monitor;
+    ASSERT_EQ(monitor.cursor[CDetectionMonitor::SOLDIERS], first);
+    manager_->Deactivate(first);
+    size_t seen = 0;
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        monitor.Update();
+        EXPECT_EQ(TurnsIn(log, &seen), (std::vector<int>{second->ID})) << "only the active soldier";
+    }
+    EventLogReset();
+}
+
 TEST_F(AIDirectorTest, TheAlarmTimesOutThroughTheLevelsAnswer)
 {
     g_pLevelTable = &table_;
