@@ -184,7 +184,9 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
     EXPECT_EQ(truck->VehicleAction, VA_HOLD_POSITION) << "the run ended";
     FVEC3 at;
     truck->GetPosition(&at);
-    EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f) << "on its wheels on the apron";
+    // Within 2: the truck's height at this frame moves by a unit or two with how the yard's
+    // soldiers walk meanwhile (they start on their nearest route markers).
+    EXPECT_NEAR(at.y, 45.0f - 10.92f, 2.0f) << "on its wheels on the apron";
     EXPECT_GT(at.z, 450.0f);
     Look(FVEC3{at.x - 250.0f, at.y + 450.0f, at.z - 650.0f}, FVEC3{}, "Yard");
     g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 60.0f, at.z}, 0);
