@@ -7,6 +7,7 @@
 #include "Core/Input.h"
 #include "Core/InputState.h"
 #include "Core/RegistryKey.h"
+#include "ai/DetectionMonitor.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
@@ -22,7 +23,6 @@
 
 CLocalPlayer g_localPlayers[kMaxLocalPlayers];
 int32_t g_localPlayerCount = 0;
-int32_t g_playerDisguiseThreshold = 0;
 
 namespace local_player {
 
@@ -243,7 +243,9 @@ void CLocalPlayer::UpdateControls() {
 
 void CLocalPlayer::ReportDress() {
     if (controlledUnit == nullptr || g_pLevelTable == nullptr) return;
-    const int32_t disguise = CHLOGrunt::GetUniformClass(controlledUnit) < g_playerDisguiseThreshold ? 1 : 0;
+    // The level's disguise threshold, which the detection monitor keeps.
+    const int32_t threshold = g_pDetectionMonitor != nullptr ? g_pDetectionMonitor->disguiseThreshold : 0;
+    const int32_t disguise = CHLOGrunt::GetUniformClass(controlledUnit) < threshold ? 1 : 0;
     TellLevel(37, {controlledUnit->ID, -1, 0, disguise});
     disguiseStatus = AskLevel(65, {controlledUnit->ID}) != 0 ? 2 : 1;
 }

@@ -403,5 +403,4 @@ int32_t SkipControlPressed();
 // The damage a soldier's blow does to a dog attacking him: his unarmed value x 0.01 over 1.0 at
 // difficulty 1, 1.4 at 2 and 0.75 otherwise.
 float DogFightBlow(float unarmedDamage, int32_t difficulty);
-// The disguise threshold the status report compares the uniform class with.
-extern int32_t g_playerDisguiseThreshold;
+
