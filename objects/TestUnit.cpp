@@ -131,5 +131,8 @@ void CHLOTestUnit::Walk()
             GetPosition(&here);
         }
     }
+    // As the real kinds do after their sweep: the stuck measure and the nearest marker kept fresh
+    // (this unit is never obstructed).
+    UpdateStuckTime(0, 1.0f);
     UpdateWaypointFollowing(&here, difference, &rotation);
 }

@@ -30,7 +30,6 @@ constexpr int32_t kRuleStandSoldier = 27;
 constexpr int32_t kRuleStandOther = 4;
 constexpr int32_t kEventWaypointReached = 10;
 constexpr int32_t kEventPatrolEnded = 11;
-constexpr int32_t kEventRouteEnded = 12;
 constexpr float kStrayDistance = 125.0f;
 constexpr float kRunArrival = 100.0f;
 constexpr float kWalkArrival = 50.0f;
@@ -124,7 +123,7 @@ void CHLOUnit::SetAction(int force, int32_t action)
         DestinationKind = 2;
     }
     SettleAction(action, true);
-    if (action == STUCK_WHILST_ROUTING) TurnAround();
+    if (action == ROUTING_RANDOM_DIR) TurnAround();
 }
 
 void CHLOUnit::SetDestination(const FVEC3* position)
@@ -330,27 +329,16 @@ void CHLOUnit::ArriveAtRouteEnd()
 {
     StampWeaponUse();
     RequestStandingRule();
-    DestinationKind = 0;
-    RouteDone = 1;
-    MoveInfo.ClearStatus();
-    TellLevel(unitorders::kEventRouteEnded, {ID});
 }
 
 void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVEC3* rotation)
 {
     if (position == nullptr || rotation == nullptr) return;
-    if (UpdateRouteBookkeeping()) return;
     if (Action != FOLLOW_WAYPOINTS && MoveInfo.GetStatus() != MOVE_HAS_ROUTE) return;
     DestinationMoved = 0;
     const uint32_t now = GameMilliseconds();
 
-    if (DestinationKind == 2) {
-        const FVEC3* next = MoveInfo.GetNextPoint();
-        if (next != nullptr && NavIsClearLine(*position, *next)) {
-            if (!MoveInfo.Advance() && MoveInfo.GetWaypoint() != nullptr) StartMoveTo(MoveInfo.GetWaypoint());
-            DestinationMoved = 1;
-        }
-    }
+    if (FollowRouteStep(*position)) DestinationMoved = 1;
 
     const FVEC3 toDestination = unitorders::Ground(Vec3Sub(Destination, *position));
     const float arrival = MoveMode == 3 ? unitorders::kRunArrival : unitorders::kWalkArrival;
@@ -380,12 +368,7 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
             GetPosition(position);
             GetRotation(rotation);
         } else if (DestinationKind == 2) {
-            const FVEC3 passed = MoveInfo.GetWaypoint() != nullptr ? *MoveInfo.GetWaypoint() : *position;
-            bool ended = MoveInfo.Advance() != 0;
-            if (!ended && MoveInfo.IsOnLastPoint() && MoveInfo.GetWaypoint() != nullptr &&
-                Vec3Length(Vec3Sub(*MoveInfo.GetWaypoint(), passed)) < 100.0f)
-                ended = MoveInfo.Advance() != 0;
-            if (!ended) {
+            if (!AdvanceAtSteeringPoint()) {
                 HandleActionAfterArrival();
                 UpdateProgress(yawDifference);
                 return;

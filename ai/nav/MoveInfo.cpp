@@ -168,6 +168,17 @@ int CMoveInfo::Advance(int recordVisited)
     return 1;
 }
 
+void CMoveInfo::CutRoute(uint32_t length)
+{
+    if (length >= m_length) return;
+    m_length = length;
+    if (m_position >= m_length) {
+        m_position = 0;
+        m_length = 0;
+        m_steering = m_destination;
+    }
+}
+
 void CMoveInfo::SetCurrentIndex(int index)
 {
     if (index < 0 || static_cast<uint32_t>(index) >= m_length) return;

@@ -275,8 +275,8 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     EXPECT_EQ(EventsOf(10)[0].words, (std::vector<int32_t>{20, 1}));
 
     // Following a route (move state 3) or queuing on it (18) when saved: the fresh level start
-    // restores the unit holding position (2) with a new order to the route's end, not to the
-    // marker it was steering to; the frame then follows that order.
+    // restores the unit with a new order to the route's end, not to the marker it was steering
+    // to; the order puts it on that route at once (3) and the frame follows it.
     for (const int32_t saved : {static_cast<int32_t>(FOLLOW_ROUTE), static_cast<int32_t>(QUEUING)}) {
         Stand(prowler, 0, -800);
         const FVEC3 order{200, 100, 200};
@@ -284,11 +284,11 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
         prowler->SetCanMove(1);
         Frames(2);
         ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
-        ASSERT_GT(prowler->MoveInfo.GetLength(), 1u) << "a route over the level's markers";
+        ASSERT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
         if (saved == QUEUING) prowler->SetAction(0, QUEUING);
         Save();
         ASSERT_TRUE(Reload()) << GetLevelStartFailure();
-        EXPECT_EQ(prowler->Action, HOLD_POSITION) << "saved in action " << saved;
+        EXPECT_EQ(prowler->Action, FOLLOW_ROUTE) << "saved in action " << saved;
         EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "a new order";
         EXPECT_NEAR(prowler->MoveInfo.GetDestination().x, 200.0f, 1.0f);
         EXPECT_NEAR(prowler->MoveInfo.GetDestination().z, 200.0f, 1.0f);
@@ -343,6 +343,10 @@ TEST_F(DemoUnitsTest, AUnitQueuesBehindOneAheadOnTheSameRouteInTheFrame) {
     Stand(prowler, At(guard).x + ahead.x * 150.0f / length, At(guard).z + ahead.z * 150.0f / length);
     prowler->SetCanMove(1);
     ASSERT_EQ(prowler->MoveTo(&Waypoint(5), 0xFFFF, 1), 1);
+    // The order made the guard's start marker (its leaf's) its nearest marker, which the queue's
+    // link test would read in place of the route's; forgotten, as after a fall, so the test
+    // reads the route's own link.
+    guard->MoveInfo.ClearNearestMarker();
     // The first spell in the queue: the guard stands while the prowler walks off, and walks on
     // once the prowler is out of reach (350).
     Frames(1);

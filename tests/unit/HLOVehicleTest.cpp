@@ -586,7 +586,9 @@ TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     } treeOff;
     const FVEC3 beyond = Vec3Add(at, Vec3Scale(facing, 1500.0f));
     const FVEC3 target{beyond.x, 0.0f, beyond.z};
-    ASSERT_NE(truck->MoveTo(&target, 0, 1), 0);
+    // No markers in this world: the order's route is laid by hand straight through the wall.
+    truck->MoveInfo.SetDirectRoute(target);
+    truck->StartMoveTo(&target);
     truck->VehicleAction = VA_FOLLOW_ROUTE;
     truck->DestinationKind = 2;
     truck->Throttle = 1.0f;

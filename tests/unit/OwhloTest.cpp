@@ -177,7 +177,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
          {"frame 1 lead SleepingGuard by PatrolGuard: linked\n", "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
           "frame 100 PatrolGuard active at -87.32 -0.04 -600.00", "frame 200 PatrolGuard active at 172.68 -1.86 -600.00",
           "frame 263 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n", "action STUCK_WHILST_ROUTING",
-          "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
+          "event 12 UnitArrived 22\n", "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
         {"ladder",
          {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
           "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",

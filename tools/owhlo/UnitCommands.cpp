@@ -130,7 +130,7 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
     } else if (verb == "order") {
         if (w.size() != 5) return Fail(why, "\"order\" takes a point or \"waypoint\" and a waypoint");
         const FVEC3 to = Point(w, 2);
-        std::printf("frame %d order %s: %s\n", frame, w[1].c_str(), unit->MoveTo(&to, 0, 1) ? "taken" : "refused");
+        std::printf("frame %d order %s: %s\n", frame, w[1].c_str(), unit->MoveTo(&to, 0xFFFF, 1) ? "taken" : "refused");
     } else if (verb == "follow") {
         unit->FollowUnit(other, 0);
     } else if (verb == "face") {
