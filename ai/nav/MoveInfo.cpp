@@ -280,7 +280,9 @@ void CMoveInfo::RequestScan(const FVEC3& target, uint16_t startMarker, uint16_t 
 int CMoveInfo::ScanForNearestMarker(CEnvInstance* instance, const FVEC3& position, uint32_t budget, int which)
 {
     CRouteScan& scan = Scan(which);
-    if (which == 1) instance = scan.surface;
+    // The destination scan starts from the ground under the destination; with none there (a
+    // target in the air or off the world's surfaces) it starts from the caller's instance.
+    if (which == 1 && scan.surface != nullptr) instance = scan.surface;
     if (instance == nullptr) return 0;
     if (scan.complete) {
         const float dx = scan.scanPoint.x - position.x, dz = scan.scanPoint.z - position.z;

@@ -311,7 +311,7 @@ void CHLOUnit::UpdateRouteScan()
     if (phase == 2) {
         if (MoveInfo.GetGoalMarker() != 0xFFFF) {
             MoveInfo.SetScanPhase(3);
-        } else if (MoveInfo.ScanForNearestMarker(nullptr, MoveInfo.GetDestination(), kScanBudget, 1) != 0) {
+        } else if (MoveInfo.ScanForNearestMarker(ParentInstance, MoveInfo.GetDestination(), kScanBudget, 1) != 0) {
             MoveInfo.SetGoalMarker(MoveInfo.GetScanResult(1, 1));
             MoveInfo.SetScanPhase(3);
         }
