@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/nav/MoveInfo.h"
+#include "ai/nav/MovementObserver.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLO.h"
 #include "world/MovementProbe.h"
@@ -431,6 +432,8 @@ public:
     float ProbeDistances[32] = {};
     // 1: the landing step does not route again.
     int32_t LandingFlag = 0;
+    // What the event log last wrote of the unit.
+    MovementLogSnapshot LogSnapshot;
 
 protected:
     // A unit without a model or stat record (tests and tools).

@@ -146,7 +146,6 @@ void CHLOUnit::EnterAIState(int32_t state)
         if (HasMoved()) RequestAction(unitmovement::kRuleMoved);
     }
     ActionTime = GameMilliseconds();
-    if (Action != state) MovementObserve(this, "state", UnitActionName(state));
     Action = state;
 }
 
@@ -164,7 +163,6 @@ void CHLOUnit::BeginRoute()
     RouteSearch.Reset();
     if (!IsLocallyControlled() && Type == HLOT_SOLDIER) RequestAction(unitmovement::kRuleSettle);
     ActionTime = GameMilliseconds();
-    if (Action != FOLLOW_ROUTE) MovementObserve(this, "state", UnitActionName(FOLLOW_ROUTE));
     Action = FOLLOW_ROUTE;
 }
 
@@ -225,14 +223,12 @@ int CHLOUnit::MoveTo(const FVEC3* targetIn, uint16_t goalMarker, int force)
                 // Outside every region with a target outside too: the unit stays.
                 SetDestination(&here);
                 MoveInfo.SetDirectRoute(here);
-                MovementObserve(this, "route", "direct 0");
                 return 1;
             }
             target = RegionUnionExit(*this, first, here, target);
             MoveInfo.SetDirectRoute(target);
         }
         StartMoveTo(&target);
-        MovementObserve(this, "route", "direct 0");
         BeginRoute();
         return 1;
     }
@@ -382,6 +378,7 @@ void CHLOUnit::ReplanIfNearestIs(CHLOUnit* unit, int skip)
 
 void CHLOUnit::UpdateMovementOrders()
 {
+    MovementLogUnit(this, LogSnapshot);
     if (Life <= 0.0f) return;
     switch (Action) {
     case WAITING_FOR_ROUTER: {
@@ -429,7 +426,6 @@ int CHLOUnit::AdvanceAtSteeringPoint()
     DestinationKind = 0;
     RouteDone = 1;
     MoveInfo.ClearStatus();
-    MovementObserve(this, "route", "done");
     TellLevel(unitmovement::kEventRouteEnded, {ID});
     return 1;
 }

@@ -30,7 +30,7 @@ struct Form {
     size_t most;
 };
 const Form kForms[] = {
-    {"unit", 5, 13},   {"order", 3, 4},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
+    {"unit", 5, 13},   {"order", 3, 5},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 4},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},
@@ -127,6 +127,11 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         const int32_t index = FindWaypoint(w[3]);
         if (index < 0) return Fail(why, "no waypoint \"" + w[3] + "\"");
         StartPatrol(unit, index);
+    } else if (verb == "order" && w[2] == "moveto") {
+        // The movement order as behaviours give it: not forced, its answer printed.
+        if (w.size() != 6) return Fail(why, "\"order NAME moveto\" takes a point");
+        const FVEC3 to = Point(w, 3);
+        std::printf("frame %d order %s moveto: %d\n", frame, w[1].c_str(), unit->MoveTo(&to, 0xFFFF, 0));
     } else if (verb == "order") {
         if (w.size() != 5) return Fail(why, "\"order\" takes a point or \"waypoint\" and a waypoint");
         const FVEC3 to = Point(w, 2);
