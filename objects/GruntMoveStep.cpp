@@ -392,7 +392,7 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
     case WAITING_FOR_ROUTER: RequestAction(kRuleStopTurning); break;
     case STUCK_WHILST_ROUTING: RequestAction(kRuleStopTurning); break;
     case ROUTING_RANDOM_DIR:
-        if (UpdateRandomDirection() != 0 && !IsOnLadder()) {
+        if (RandomWalkStep != 0 && !IsOnLadder()) {
             float yaw = rotation->y;
             const float difference = TurnTowardsDestination(position, &yaw);
             rotation->y = yaw;

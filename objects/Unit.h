@@ -430,6 +430,8 @@ public:
     uint32_t RandomDirEndTime = 0;
     int32_t ProbeIndex = 32;
     float ProbeDistances[32] = {};
+    // Set by the unit update in ROUTING_RANDOM_DIR: the kind's step walks toward its destination.
+    int32_t RandomWalkStep = 0;
     // 1: the landing step does not route again.
     int32_t LandingFlag = 0;
     // What the event log last wrote of the unit.

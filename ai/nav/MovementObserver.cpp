@@ -53,7 +53,9 @@ void MovementLogUnit(const CHLOUnit* unit, MovementLogSnapshot& snapshot)
         MovementObserve(unit, "action", text);
     }
     if (status != snapshot.routeStatus || length != snapshot.routeLength) {
-        std::snprintf(text, sizeof text, "%s length %u", RouteStatusName(status), length);
+        const FVEC3& to = unit->MoveInfo.GetDestination();
+        std::snprintf(text, sizeof text, "%s length %u to %ld %ld %ld", RouteStatusName(status), length, std::lround(to.x),
+                      std::lround(to.y), std::lround(to.z));
         MovementObserve(unit, "route", text);
     }
     if (unit->DestinationKind != snapshot.destinationType) MovementObserve(unit, "destination", DestinationTypeName(unit->DestinationKind));

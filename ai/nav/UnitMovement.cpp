@@ -387,6 +387,7 @@ void CHLOUnit::UpdateMovementOrders()
         break;
     }
     case ROUTE_SCANNING: UpdateRouteScan(); break;
+    case ROUTING_RANDOM_DIR: RandomWalkStep = UpdateRandomDirection(); break;
     case STUCK_WHILST_ROUTING:
         if (GameMilliseconds() - ActionTime < 2000) {
             Unstick(0);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -229,7 +230,7 @@ TEST_F(OwhloTest, YardSaveWritesItsSaveWhereTheRunStarted) {
 
 TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* report;
     };
     const std::string longLine = "# " + std::string(300, 'x');
@@ -237,11 +238,16 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
         {"level Demo\nrun 20\nat 5 explode YardCrate1\n", ":3: unknown command \"explode\""},
         {"level Demo\nrun 20\nat 10 hit YardCrate1 5\nat 5 hit YardCrate1 5\n",
          ":4: frame 5 comes before the frame of the line above"},
-        {nullptr, ":3: the line is longer than 255 characters"},
+        {"", ":3: the line is longer than 255 characters"},
+        {"level Demo\nrun 20\nwander off\n", ":3: unknown word \"wander\""},
+        {"level Demo\nexpect 30..10 event 12\n", ":2: the window 30..10 is negative"},
+        {"level Demo\nexpect -5..10 event 12\n", ":2: the window -5..10 is negative"},
+        {"level Demo\nanswer 37 w1=x\n", ":2: \"answer\" takes wN=V words"},
+        {"level Demo\nat 1 order Someone moveto 1 2 3 " + std::string(70, 'y') + "\n", ":2: a word is longer than 63 characters"},
     };
     const std::string path = testing::TempDir() + "/owhlo-bad-" + std::to_string(getpid()) + ".scn";
     for (const Case& c : cases) {
-        std::ofstream(path) << (c.text != nullptr ? std::string(c.text) : "level Demo\nrun 20\n" + longLine + "\n");
+        std::ofstream(path) << (c.text.empty() ? "level Demo\nrun 20\n" + longLine + "\n" : c.text);
         int status = -1;
         const std::string out = RunScenario(path, "", status);
         EXPECT_EQ(status, 1) << out;
@@ -403,6 +409,52 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
     FVEC3 startled;
     ASSERT_TRUE(centre(200, &startled)) << out;
     EXPECT_LT(startled.x, -800.0f);
+}
+
+// Every scenario of the AI's folder meets its expected lines against the run's log.
+TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLines) {
+    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    int scenarios = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scenarios;
+        int status = -1;
+        const std::string out = RunScenario(entry.path().string(), "", status);
+        EXPECT_EQ(status, 0) << entry.path().filename() << "\n" << out;
+        EXPECT_NE(out.find("expectations met: "), std::string::npos) << entry.path().filename();
+    }
+    EXPECT_GT(scenarios, 0);
+}
+
+// The log: byte-identical for one seed; an expected line that never comes fails the run with its
+// line number; the frame count of the command line wins.
+TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
+    const std::string scenario = SourceDir() + "/data/ai/scenarios/wall-detour.scn";
+    const std::string dir = testing::TempDir();
+    const std::string a = dir + "/owhlo-log-a-" + std::to_string(getpid()) + ".log";
+    const std::string b = dir + "/owhlo-log-b-" + std::to_string(getpid()) + ".log";
+    int status = -1;
+    RunScenario(scenario, " --log " + a, status);
+    ASSERT_EQ(status, 0);
+    RunScenario(scenario, " --log " + b, status);
+    ASSERT_EQ(status, 0);
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(a);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, bytes(b));
+    EXPECT_NE(first.find("1 ai Walker search ROUTE_FOUND at -500 0 850\n"), std::string::npos) << first.substr(0, 2000);
+    // Cut to 100 frames, the walk has not ended: its event 12 is not seen.
+    const std::string out = RunScenario(scenario, " --frames 100", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("wall-detour.scn:13: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
+              std::string::npos)
+        << out;
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
 }
 
 }  // namespace owhlotest

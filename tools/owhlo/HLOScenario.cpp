@@ -109,6 +109,7 @@ std::string Words(const int* block, int from, int count) {
 // After the module: the scenario's answers are written, then the event is logged.
 void AnswerAndLog(int code, int* block) {
     const LevelEventInfo& info = GetLevelEventInfo(code);
+    const bool muted = g_muted.count(code) != 0;
     for (const Answer& a : g_answers) {
         if (a.code != code) continue;
         for (const auto& [word, value] : a.words)
@@ -118,6 +119,8 @@ void AnswerAndLog(int code, int* block) {
             block[info.firstAnswer] = target != nullptr ? target->ID : -1;
         }
     }
+    // A muted event (the shell's questions of every frame) stays out of the log as out of the print.
+    if (muted) return;
     const int asked = info.firstAnswer >= 0 ? info.firstAnswer : info.wordCount;
     const std::string words = Words(block, 0, asked);
     const std::string answers = info.firstAnswer >= 0 ? Words(block, info.firstAnswer, info.answerCount) : "none";
