@@ -336,6 +336,13 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
     if (position == nullptr || rotation == nullptr) return;
     if (Action != FOLLOW_WAYPOINTS && MoveInfo.GetStatus() != MOVE_HAS_ROUTE) return;
     DestinationMoved = 0;
+    // Doors swung into the way and parked vehicles across it are walked round (one at a time).
+    if (ObstacleVehicle == nullptr && FindBlockingDoor() != nullptr) {
+        DetourAroundDoor();
+    } else if (BlockingDoor == nullptr) {
+        FindBlockingVehicle();
+        DetourAroundVehicle();
+    }
     const uint32_t now = GameMilliseconds();
 
     if (FollowRouteStep(*position)) DestinationMoved = 1;

@@ -408,7 +408,8 @@ void CHLOUnit::UpdateMovementOrders()
 
 int CHLOUnit::FollowRouteStep(const FVEC3& position)
 {
-    if (DestinationKind != 2 || MoveInfo.GetStatus() != MOVE_HAS_ROUTE) return 0;
+    // A detour under way keeps its own destination.
+    if (DestinationKind != 2 || MoveInfo.GetStatus() != MOVE_HAS_ROUTE || AvoidanceSide != 2) return 0;
     const FVEC3* next = MoveInfo.GetNextPoint();
     if (next == nullptr || !NavIsClearLine(position, *next)) return 0;
     if (MoveInfo.Advance(0) == 0 && MoveInfo.GetWaypoint() != nullptr) StartMoveTo(MoveInfo.GetWaypoint());
