@@ -141,6 +141,12 @@ void CHLOGrunt::MoveStep()
         return;
     }
 
+    // The player's strafe controls (not while the first player looks through its head view).
+    if (local) {
+        const CPlayerCamera* camera = g_localPlayers[0].camera;
+        if (camera == nullptr || camera->mode != PLAYER_CAMERA_HEAD) UpdateStrafe();
+    }
+
     // 7. Steering.
     FVEC3 steering{};
     if (ai) {

@@ -136,6 +136,10 @@ public:
     // 0 for a slot of 3 or more or a null out; else the slot's point and 1.
     int GetFormationSlotPoint(int slot, FVEC3* out) const;
     void ReleaseFollowers();
+    // The strafe state (StrafeSide: 0 left, 1 right, 2 none) from the local player's strafe
+    // controls, each frame of a player's soldier; StopStrafe when a player takes the soldier over.
+    void UpdateStrafe();
+    void StopStrafe();
     // Whether the soldier may skip its detailed update this frame.
     virtual int CanSkipUpdate();
 

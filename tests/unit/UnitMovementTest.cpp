@@ -19,6 +19,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
+#include "objects/MovementStates.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -521,6 +522,80 @@ TEST_F(UnitMovementTest, LeapsInterceptsAndClamping) {
     EXPECT_LT(behind.x, 300.0f);
     EXPECT_GE(behind.x, 0.0f);
     EXPECT_LE(behind.x, 200.0f);
+}
+
+// ---- Strafing and the orders switch ----
+
+TEST_F(UnitMovementTest, TheStrafeStateFollowsThePlayersControlsAsOneTable) {
+    int32_t withStrafe = -1, withoutStrafe = -1;
+    for (int32_t state = 0; state < 400 && (withStrafe < 0 || withoutStrafe < 0); ++state) {
+        const int32_t anim = MovementStateRow(state).StrafeAnims[0];
+        if (anim != 491 && withStrafe < 0) withStrafe = state;
+        if (anim == 491 && withoutStrafe < 0) withoutStrafe = state;
+    }
+    ASSERT_GE(withStrafe, 0);
+    ASSERT_GE(withoutStrafe, 0);
+    struct Case {
+        const char* what;
+        bool player;
+        bool left, right, peek, pad;
+        int32_t state;
+        int32_t expect;
+    } cases[] = {
+        {"no player", false, true, false, false, false, withStrafe, 2},
+        {"left", true, true, false, false, false, withStrafe, 0},
+        {"right", true, false, true, false, false, withStrafe, 1},
+        {"both held", true, true, true, false, false, withStrafe, 2},
+        {"no strafe animation", true, true, false, false, false, withoutStrafe, 2},
+        {"peeking on the keyboard", true, true, false, true, false, withStrafe, 2},
+        {"peek key on the pad", true, true, false, true, true, withStrafe, 0},
+    };
+    for (const Case& c : cases) {
+        PlacedSoldier soldier(60);
+        soldier.MovementState = c.state;
+        CLocalPlayer& player = g_localPlayers[0];
+        for (int32_t& state : player.controlState) state = CONTROL_IDLE;
+        player.controlState[9] = c.left ? CONTROL_HELD : CONTROL_IDLE;
+        player.controlState[10] = c.right ? CONTROL_HELD : CONTROL_IDLE;
+        player.controlState[53] = c.peek ? CONTROL_HELD : CONTROL_IDLE;
+        player.controllerFlags = c.pad ? CONTROLLER_PAD : CONTROLLER_KEYBOARD_MOUSE;
+        player.controlledUnit = c.player ? &soldier : nullptr;
+        soldier.UpdateStrafe();
+        EXPECT_EQ(soldier.StrafeSide, c.expect) << c.what;
+        player.controlledUnit = nullptr;
+    }
+    // The fast strafe of a running soldier comes from its second strafing update on.
+    PlacedSoldier runner(61);
+    runner.MovementState = withStrafe;
+    runner.MoveMode = 3;
+    CLocalPlayer& player = g_localPlayers[0];
+    player.controllerFlags = CONTROLLER_KEYBOARD_MOUSE;
+    player.controlState[9] = CONTROL_HELD;
+    player.controlState[10] = CONTROL_IDLE;
+    player.controlState[53] = CONTROL_IDLE;
+    player.controlledUnit = &runner;
+    runner.UpdateStrafe();
+    EXPECT_EQ(runner.GruntFlags2 & GRUNTF2_NOAIM, 0u) << "first update";
+    runner.UpdateStrafe();
+    EXPECT_NE(runner.GruntFlags2 & GRUNTF2_NOAIM, 0u) << "second update";
+    runner.MoveMode = 2;
+    runner.UpdateStrafe();
+    EXPECT_EQ(runner.GruntFlags2 & GRUNTF2_NOAIM, 0u) << "walking";
+    player.controlledUnit = nullptr;
+    player.controlState[9] = CONTROL_IDLE;
+}
+
+TEST_F(UnitMovementTest, ASoldierThatDoesNotAcceptOrdersRefusesUnforcedOnes) {
+    PlacedSoldier soldier(62);
+    const FVEC3 one{1, 1, 1};
+    soldier.Instance = env_->CreateInstance("Soldier", env_->FindOrLoadModel(-1, "Crate"), &one, FVEC3{-300, 0, -300}, FVEC3{}, 0, 0);
+    soldier.MoveInfo.AllocMemory();
+    soldier.SetCanMove(0);
+    const FVEC3 to{-100, 0, -100};
+    EXPECT_EQ(soldier.MoveTo(&to, 0xFFFF, 0), 0);
+    EXPECT_EQ(soldier.MoveTo(&to, 0xFFFF, 1), 1);
+    soldier.SetCanMove(1);
+    EXPECT_EQ(soldier.MoveTo(&to, 0xFFFF, 0), 1);
 }
 
 }  // namespace unitmovementtest
