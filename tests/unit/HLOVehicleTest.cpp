@@ -31,6 +31,7 @@
 #include "shell/GamePause.h"
 #include "world/WaypointManager.h"
 #include "ai/nav/Detour.h"
+#include "objects/HLOGrunt.h"
 #include "ai/nav/QuadTree.h"
 #include "tools/owenv/NavText.h"
 
@@ -705,6 +706,39 @@ TEST_F(VehicleTest, UnitsWalkRoundAParkedTruckByItsCornersAndTheOpenSide) {
     EXPECT_EQ(inside->ObstacleVehicle, nullptr);
     EXPECT_EQ(inside->AvoidanceSide, 2);
     EXPECT_NEAR(inside->Destination.z, goal.z, 0.01f);
+}
+
+// A soldier in the driver's seat hands its movement orders to the vehicle; a passenger walks its
+// own orders (its route state changes, the vehicle's does not).
+class SeatedSoldier : public CHLOGrunt {
+public:
+    SeatedSoldier() : CHLOGrunt(1, 80, 100.0f) {}
+};
+
+TEST_F(VehicleTest, ADriversOrderGoesToItsVehicleAPassengersDoesNot) {
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(truck, nullptr);
+    truck->MoveInfo.AllocMemory();
+    SeatedSoldier driver, passenger;
+    driver.MoveInfo.AllocMemory();
+    passenger.MoveInfo.AllocMemory();
+    driver.SetCanMove(1);
+    passenger.SetCanMove(1);
+    ASSERT_TRUE(truck->SeatCrewMember(&driver, 0));
+    ASSERT_TRUE(truck->SeatCrewMember(&passenger, 1));
+    driver.Vehicle = truck;
+    passenger.Vehicle = truck;
+    const FVEC3 target{400, 0, 0};
+    EXPECT_EQ(driver.MoveTo(&target, 0xFFFF, 0), truck->MoveTo(&target, 0xFFFF, 0));
+    EXPECT_EQ(truck->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_NEAR(truck->MoveInfo.GetDestination().x, 400.0f, 0.01f) << "the vehicle took the order";
+    EXPECT_EQ(driver.MoveInfo.GetStatus(), MOVE_HAS_NO_ROUTE) << "the driver's own route untouched";
+    const FVEC3 other{-300, 0, 0};
+    EXPECT_EQ(passenger.MoveTo(&other, 0xFFFF, 0), 1);
+    EXPECT_NEAR(passenger.MoveInfo.GetDestination().x, -300.0f, 0.01f);
+    EXPECT_NEAR(truck->MoveInfo.GetDestination().x, 400.0f, 0.01f) << "the passenger's order stays its own";
+    truck->ClearSeat(0);
+    truck->ClearSeat(1);
 }
 
 }  // namespace hlovehicletest
