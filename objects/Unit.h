@@ -228,6 +228,9 @@ public:
     int AdvanceAtSteeringPoint();
     // The landing step: the unit routes again to its route destination.
     void RouteAfterLanding();
+    // MoveTo (route destination, 0xFFFF, 0): the unit's own order again, a patrol's routing to its
+    // waypoint kept.
+    int ReissueRoute();
     void ClearObstacleState();
     // Sets the AI state as this subsystem does: the state timer cleared (unless stuck), a
     // non-player soldier's settling actions, the time noted.

@@ -403,7 +403,10 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
                     GetRotation(rotation);
                 }
             }
+            const bool patrolGoesOn = WaypointRoutePending == 1 && Action == FOLLOW_WAYPOINTS;
             WaypointRoutePending = 0;
+            // The next waypoint behind a wall is routed to as well.
+            if (patrolGoesOn) RouteToWaypoint();
             return;
         }
         HandleActionAfterArrival();
@@ -418,6 +421,9 @@ void CHLOUnit::HandleActionAfterArrival()
         if (unitorders::WaypointPosition(Waypoint) != nullptr) {
             StartMoveTo(unitorders::WaypointPosition(Waypoint));
             DestinationKind = 1;
+            // A next waypoint behind a wall is reached by a route over the markers; the patrol
+            // goes on from it when the route ends there.
+            RouteToWaypoint();
         } else {
             RouteSearch.Reset();
             FacePending = 0;
@@ -473,8 +479,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
             WaypointRoutePending = 1;
         }
     } else if (Action == FOLLOW_ROUTE) {
-        const FVEC3 destination = MoveInfo.GetDestination();
-        if (!MoveTo(&destination, 0xFFFF, 0)) {
+        if (!ReissueRoute()) {
             RouteSearch.Reset();
             if (Action != STUCK_WHILST_ROUTING && Action != HOLD_POSITION) {
                 FacePending = 0;

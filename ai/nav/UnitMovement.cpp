@@ -370,8 +370,7 @@ void CHLOUnit::ReplanIfNearestIs(CHLOUnit* unit, int skip)
 {
     if (unit == nullptr || skip == 1 || !unit->MoveInfo.HasNearestMarker()) return;
     if (unit->MoveInfo.GetNearestMarker() != unit->MoveInfo.GetLastVisited()) return;
-    const FVEC3 destination = unit->MoveInfo.GetDestination();
-    unit->MoveTo(&destination, 0xFFFF, 0);
+    unit->ReissueRoute();
 }
 
 // ---- Each frame ----
@@ -381,11 +380,7 @@ void CHLOUnit::UpdateMovementOrders()
     MovementLogUnit(this, LogSnapshot);
     if (Life <= 0.0f) return;
     switch (Action) {
-    case WAITING_FOR_ROUTER: {
-        const FVEC3 destination = MoveInfo.GetDestination();
-        MoveTo(&destination, 0xFFFF, 0);
-        break;
-    }
+    case WAITING_FOR_ROUTER: ReissueRoute(); break;
     case ROUTE_SCANNING: UpdateRouteScan(); break;
     case ROUTING_RANDOM_DIR: RandomWalkStep = UpdateRandomDirection(); break;
     case STUCK_WHILST_ROUTING:
@@ -395,10 +390,9 @@ void CHLOUnit::UpdateMovementOrders()
             EnterAIState(HOLD_POSITION);
             MoveInfo.ClearNearestMarker();
             MoveInfo.ResetProgress();
-            const FVEC3 destination = MoveInfo.GetDestination();
             const int fromWaypoints = PreviousAction == FOLLOW_WAYPOINTS && Waypoint >= 0;
             // The waypoint walk goes on once the re-planned route reaches its waypoint.
-            if (MoveTo(&destination, 0xFFFF, 0) != 0 && fromWaypoints) WaypointRoutePending = 1;
+            if (ReissueRoute() != 0 && fromWaypoints) WaypointRoutePending = 1;
         }
         break;
     default: break;
@@ -435,6 +429,15 @@ int CHLOUnit::AdvanceAtSteeringPoint()
 void CHLOUnit::RouteAfterLanding()
 {
     if (LandingFlag == 1) return;
+    ReissueRoute();
+}
+
+int CHLOUnit::ReissueRoute()
+{
+    // The unit's own order again: a patrol routing to its next waypoint stays so.
+    const int32_t toWaypoint = WaypointRoutePending;
     const FVEC3 destination = MoveInfo.GetDestination();
-    MoveTo(&destination, 0xFFFF, 0);
+    const int answer = MoveTo(&destination, 0xFFFF, 0);
+    if (answer != 0 || Action == WAITING_FOR_ROUTER || Action == ROUTE_SCANNING) WaypointRoutePending = toWaypoint;
+    return answer;
 }

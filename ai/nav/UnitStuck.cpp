@@ -183,8 +183,7 @@ int CHLOUnit::UpdateRandomDirection()
     const uint32_t now = GameMilliseconds();
     if (now >= RandomDirEndTime) {
         AskToStand(*this);
-        const FVEC3 destination = MoveInfo.GetDestination();
-        if (MoveTo(&destination, 0xFFFF, 0) == 0) {
+        if (ReissueRoute() == 0) {
             ClearObstacleState();
             if (Action != STUCK_WHILST_ROUTING) EnterAIState(STUCK_WHILST_ROUTING);
             MoveInfo.ResetProgress();

@@ -280,14 +280,14 @@ TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChain
     const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
     int status = -1;
     // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts (the yard's
-    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes through room C (Y4, Y5) on
-    // its first round.
+    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes into room C (Y5) on its first
+    // round, by a route through the door (room C's wall stands on the straight line).
     const std::string first = RunScenario(scenario, " --seed 2", status);
     ASSERT_EQ(status, 0) << first;
     EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
     const std::string second = RunScenario(scenario, " --seed 3", status);
     ASSERT_EQ(status, 0) << second;
-    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 4, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
+    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
     EXPECT_EQ(RunScenario(scenario, " --seed 3", status), second) << "the same seed, the same patrol";
     // The open chain: 10 at Y6, Y7 and Y8, then 11 once, and the unit holds at Y8.
     EXPECT_EQ(WaypointsReached(first, 41), (std::vector<int>{6, 7, 8}));
