@@ -312,6 +312,33 @@ TEST_F(UnitMovementTest, AScanFindsTheGoalMarkerRoutesAndTheWalkEndsWithEventTwe
     EXPECT_GT(northmost, 200.0f) << "through the gap in the wall's north end";
 }
 
+TEST_F(UnitMovementTest, AScanFromABlockedLeafFindsTheStartMarkerFirstAndStopsAtPhaseFourWithNoRoute) {
+    // In the wall's leaf: no start marker, so the scan begins at phase 1.
+    CHLOTestUnit* u = Unit("Walled", FVEC3{100, 0, -100});
+    u->MoveInfo.ClearNearestMarker();
+    const FVEC3 target{300, 0, -100};
+    ASSERT_EQ(u->MoveTo(&target, 0xFFFF, 0), 1);
+    ASSERT_EQ(u->Action, ROUTE_SCANNING);
+    EXPECT_EQ(u->MoveInfo.GetScanPhase(), 1u);
+    int frames = 0;
+    while (u->Action == ROUTE_SCANNING && frames < 100) Frames(1), ++frames;
+    EXPECT_EQ(u->Action, FOLLOW_ROUTE);
+    EXPECT_TRUE(u->MoveInfo.HasNearestMarker()) << "the source scan's marker became the nearest";
+
+    // With every marker isolated the scans find none and the search has no route: phase 4, the
+    // unit left scanning until its AI orders something else.
+    for (uint32_t i = 0; i < 12; ++i) markers_->GetMarker(i)->flags |= RMF_ISOLATED;
+    CHLOTestUnit* lost = Unit("Lost", FVEC3{100, 0, -100});
+    lost->MoveInfo.ClearNearestMarker();
+    ASSERT_EQ(lost->MoveTo(&target, 0xFFFF, 0), 1);
+    frames = 0;
+    while (lost->MoveInfo.GetScanPhase() != 4 && frames < 100) Frames(1), ++frames;
+    EXPECT_EQ(lost->MoveInfo.GetScanPhase(), 4u);
+    EXPECT_EQ(lost->LastRouterStatus, ROUTE_NONE);
+    Frames(5);
+    EXPECT_EQ(lost->Action, ROUTE_SCANNING);
+}
+
 // ---- Stuck units ----
 
 TEST_F(UnitMovementTest, StuckTimeGrowsOnlyWhileObstructedDecaysTwiceAsFastAndIsCapped) {
