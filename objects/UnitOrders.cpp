@@ -343,6 +343,8 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
         FindBlockingVehicle();
         DetourAroundVehicle();
     }
+    // Walking to a detour point is no arrival on the route: the detour hands the goal back.
+    if ((BlockingDoor != nullptr || ObstacleVehicle != nullptr) && AvoidanceSide != 2) return;
     const uint32_t now = GameMilliseconds();
 
     if (FollowRouteStep(*position)) DestinationMoved = 1;

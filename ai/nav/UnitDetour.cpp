@@ -169,12 +169,21 @@ void CHLOUnit::DetourAroundDoor()
             BlockingDoor = nullptr;
             return;
         }
-        FVEC3 rotation, at, direction;
+        FVEC3 rotation, at;
         BlockingDoor->GetRotation(&rotation);
         BlockingDoor->GetPosition(&at);
-        rotation.y -= 90.0f;
-        AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, direction);
-        const FVEC3 point = Vec3Add(at, Vec3Scale(direction, 2.0f * box.halfExtents.x + kDoorClearance));
+        // A quarter turn from the door's standing yaw, two leaf widths and a step out; of the two
+        // quarter turns the one toward the goal (the door records no swing side of its own).
+        const float reach = 2.0f * box.halfExtents.x + kDoorClearance;
+        FVEC3 point = at;
+        float best = FLT_MAX;
+        for (float turn : {-90.0f, 90.0f}) {
+            FVEC3 direction;
+            AnglesToDirection(FVEC3{0.0f, rotation.y + turn, 0.0f}, direction);
+            const FVEC3 candidate = Vec3Add(at, Vec3Scale(direction, reach));
+            const float d = Vec3LengthSq(Vec3Sub(candidate, SavedDestination));
+            if (d < best) best = d, point = candidate;
+        }
         const FVEC3 target{point.x, here.y, point.z};
         SetDestination(&target);
         AvoidanceSide = 0;
