@@ -3,7 +3,11 @@
 // them where they stand.
 #include <cmath>
 
+#include <cstdio>
+
 #include "Core/Angles.h"
+#include "Core/EventLog.h"
+#include "ai/nav/MovementObserver.h"
 #include "objects/HLOGrunt.h"
 
 namespace formation {
@@ -18,6 +22,11 @@ void CHLOGrunt::SetFacePoint(const FVEC3* point)
     if (point == nullptr) return;
     FormationPoint = *point;
     UnitStateFlags |= UNITF_FACEPOINT;
+    if (GetMovementObserver() != nullptr || EventLogOn()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "point %ld %ld %ld", std::lround(point->x), std::lround(point->y), std::lround(point->z));
+        MovementObserve(this, "formation", text);
+    }
 }
 
 int CHLOGrunt::GetFormationSlotPoint(int slot, FVEC3* out) const
