@@ -2,9 +2,11 @@
 // where a unit can meet a moving target, and the clamping of a chosen destination back onto
 // reachable ground.
 #include <cmath>
+#include <cstdio>
 
 #include "Core/AABBox.h"
 #include "Core/Angles.h"
+#include "ai/nav/MovementObserver.h"
 #include "ai/nav/QuadTree.h"
 #include "objects/Unit.h"
 #include "world/Environment.h"
@@ -19,6 +21,12 @@ void CHLOUnit::Leap(float horizontalSpeed, float verticalSpeed)
     if (length > 0.0f) d = Vec3Scale(d, 1.0f / length);
     // The probe keeps a falling unit's vertical speed: only x and z are replaced in mid-air.
     Probe.SetVelocity(FVEC3{d.x * horizontalSpeed, verticalSpeed, d.z * horizontalSpeed});
+    char text[80];
+    // Tenths, a tiny negative one written as a plain zero.
+    auto tenths = [](float v) { return std::round(v * 10.0f) / 10.0f + 0.0f; };
+    std::snprintf(text, sizeof text, "velocity %.1f %.1f %.1f", tenths(Probe.velocity.x), tenths(Probe.velocity.y),
+                  tenths(Probe.velocity.z));
+    MovementObserve(this, "leap", text);
 }
 
 int CHLOUnit::GetInterceptPoint(const CHLOUnit* unit, const FVEC3& targetPosition, const FVEC3& targetVelocity, FVEC3* out)

@@ -31,7 +31,7 @@ struct Form {
     size_t most;
 };
 const Form kForms[] = {
-    {"unit", 5, 13},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
+    {"unit", 5, 13},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 4},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},
@@ -137,6 +137,8 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
             unit->AddSearchRegion(static_cast<int32_t>(region->nameHash));
         }
         std::printf("frame %d regions %s: %d\n", frame, w[1].c_str(), unit->SearchRegionCount);
+    } else if (verb == "leap") {
+        unit->Leap(static_cast<float>(std::atof(w[2].c_str())), static_cast<float>(std::atof(w[3].c_str())));
     } else if (verb == "canmove") {
         unit->SetCanMove(std::atoi(w[2].c_str()));
     } else if (verb == "aistate") {
