@@ -318,7 +318,7 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     if (verb == "ai") {
         if (w[1] != "on" && w[1] != "off") return Refuse(path, c.line, "\"ai\" takes on or off");
         if (g_pDetectionMonitor == nullptr) return Refuse(path, c.line, "no detection monitor runs");
-        g_pDetectionMonitor->playerSideAI = g_pDetectionMonitor->otherSideAI = w[1] == "on" ? 1 : 0;
+        g_pDetectionMonitor->playerSideAIOn = g_pDetectionMonitor->otherSideAIOn = w[1] == "on" ? 1 : 0;
         std::printf("frame %d ai %s\n", g_frame, w[1].c_str());
         return true;
     }
