@@ -20,6 +20,8 @@
 #include "render/SurfaceProp.h"
 #include "objects/StanceAnims.h"
 #include "objects/Stats.h"
+#include "dynamics/RagDollDynObject.h"
+#include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "render/Primitives.h"

@@ -2,11 +2,24 @@
 
 #include "player/LocalPlayer.h"
 
-LocalPlayerAxes g_controlAxesStandIn[kControlAxesPlayers];
-
 LocalPlayerAxes GetControlAxis(int32_t player)
 {
-    return player >= 0 && player < kControlAxesPlayers ? g_controlAxesStandIn[player] : LocalPlayerAxes{};
+    LocalPlayerAxes axes;
+    if (player < 0 || player >= kControlAxesPlayers) return axes;
+    const CLocalPlayer& p = g_localPlayers[player];
+    axes.stickX = p.turn;
+    axes.stickForward = -p.forward;
+    axes.stickSide = p.strafe;
+    axes.analogueTurn = p.analogueTurn;
+    axes.analogueForward = p.analogueForward;
+    axes.controlMode = p.controlMode;
+    axes.freeLook = p.freeLook;
+    axes.preciseAim = p.preciseAim;
+    axes.fineTurn = p.fineTurn;
+    axes.inputLocked = p.controlSuspended;
+    axes.lookX = p.aimYaw;
+    axes.lookY = p.aimPitch;
+    return axes;
 }
 
 int32_t LocalPlayerOf(const void* unit)

@@ -1,7 +1,8 @@
-// The local players as the game state sees them: the unit each controls, the flag that makes
-// player 0 refresh its controls, and the input share: controller flags, the state of each of the
-// 58 controls from the player's bindings, and rumble. Stands in for the rest of the
-// player-control subsystem (axes, mouse aim, unit control) until that exists.
+// The local players: the person at the keyboard, mouse or pad and the record that turns their
+// inputs into what the game reads. Each frame the input stage fills the control states, the axes,
+// the mouse aim and the double push; while a unit is controlled the unit control then drives it
+// (stance, speed, stealth, targeting, fights, peeks, death and takeover, LocalPlayerControl.cpp)
+// and the context action under ACTION is chosen and performed (LocalPlayerActions.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "Core/Vector.h"
 #include "player/ControlMapper.h"
 
+class CEnvInstance;
 class CHLO;
 class CPlayerCamera;
 
@@ -26,10 +28,40 @@ enum : int32_t {
     CONTROLLER_PAD = 2,
 };
 
-// Control ids the input share and the menus treat specially.
+// Control ids (the key files' names).
 enum : int32_t {
+    CONTROL_FIRE = 0,
+    CONTROL_ACTION = 1,
+    CONTROL_STANCE = 2,
     CONTROL_PAUSE = 3,
     CONTROL_OBJECTIVES = 4,
+    CONTROL_FORWARD = 5,
+    CONTROL_TURN_RIGHT = 6,
+    CONTROL_TURN_LEFT = 7,
+    CONTROL_BACKWARD = 8,
+    CONTROL_STRAFE_LEFT = 9,
+    CONTROL_STRAFE_RIGHT = 10,
+    CONTROL_WALK = 11,
+    CONTROL_AIM_YAW_AXIS = 12,
+    CONTROL_AIM_PITCH_AXIS = 13,
+    CONTROL_TARGET_LEFT = 14,
+    CONTROL_TARGET_RIGHT = 15,
+    CONTROL_TARGET_NEXT = 16,
+    CONTROL_PEEK_UP = 28,
+    CONTROL_PEEK_BACK = 29,
+    CONTROL_PEEK_RIGHT = 30,
+    CONTROL_PEEK_LEFT = 31,
+    CONTROL_MOVIE_CANCEL = 32,
+    CONTROL_BIKE_WHEELIE = 35,
+    CONTROL_BIKE_DUCK = 36,
+    CONTROL_STEALTH_BUTTON = 47,
+    CONTROL_BIKE_KICK_LEFT = 50,
+    CONTROL_BIKE_KICK_RIGHT = 51,
+    CONTROL_KBPEEK_ACTIVATE = 53,
+    CONTROL_KBPEEK_UP = 54,
+    CONTROL_KBPEEK_BACK = 55,
+    CONTROL_KBPEEK_RIGHT = 56,
+    CONTROL_KBPEEK_LEFT = 57,
     CONTROL_MENU_UP = 37,
     CONTROL_MENU_DOWN = 38,
     CONTROL_MENU_LEFT = 39,
@@ -45,6 +77,10 @@ enum : int32_t {
 using MenuInputQuery = int (*)();
 void SetMenuInputQuery(MenuInputQuery query);
 int TopScreenTakesMenuInput();
+// The GUI's answer whether a screen that takes no menu input (the in-game HUD) is on top: the
+// mouse-driven player then keeps the cursor in the window's centre.
+void SetGameScreenQuery(MenuInputQuery query);
+int GameScreenOnTop();
 
 struct RumbleEffect {
     int16_t motor1;
@@ -57,45 +93,148 @@ struct RumbleEffect {
 constexpr int32_t kRumbleEffectCount = 18;
 extern const RumbleEffect kRumbleEffects[kRumbleEffectCount];
 
+// A timed action's progress as the HUD's bar shows it: elapsed of duration when held for a time,
+// else done of total.
+struct TimedActionProgress {
+    int32_t timed = 0;
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+    uint32_t done = 0;
+    uint32_t total = 0;
+};
+
+// The context action kinds the player offers (shared with the levels and the HUD).
+enum ContextActionKind : int32_t {
+    ACTION_NONE = 0,
+    ACTION_LADDER = 2,
+    ACTION_DISARM = 3,
+    ACTION_LEAVE_VEHICLE = 4,
+    ACTION_SWITCH = 5,
+    ACTION_MOUNT_LADDER = 6,
+    ACTION_BOARD = 7,
+    ACTION_RELOAD = 8,
+    ACTION_TAKE_INVENTORY = 9,
+    ACTION_GIVE_INVENTORY = 10,
+    ACTION_BOARD_SPECIAL = 12,
+    ACTION_LEAVE_SPECIAL = 13,
+    ACTION_UNLOCK = 14,
+    ACTION_LOCK = 15,
+    ACTION_LOCKED = 16,
+    ACTION_PICK_UP = 18,
+    ACTION_DOOR = 20,
+    ACTION_PAPERS = 21,
+    ACTION_IN_AIR = 22,
+    ACTION_PICK_POCKET = 24,
+    ACTION_CARRY = 25,
+    ACTION_PUT_DOWN = 26,
+    ACTION_CLIMB = 27,
+    ACTION_TALK = 28,
+    ACTION_PLANT = 29,
+    ACTION_LEVEL_HELD = 35,
+    ACTION_RELEASE_STRANGLE = 36,
+};
+
 class CLocalPlayer {
 public:
     CLocalPlayer();
 
-    // Ready for a level: mouse invert and controller flags from the settings store, controls idle.
+    // Ready for a level: mouse invert and controller flags from the settings store, controls idle,
+    // every word of the input stage, the unit control and the actions cleared.
     void Reset();
     // Every control idle with press time 0; the input layer's key and mouse-button states cleared.
     void ResetControls();
     // Whether any binding of the control answers the mask (pressed, held or released).
     int TestControl(int32_t control, int32_t mask) const;
+    // The deflection of a control pair: the first control is the negative direction, the second
+    // (CONTROL_NONE for none) the positive one. Keys give exactly -1 or +1, pad axes their value.
+    float GetControlAxis(int32_t first, int32_t second);
     // The control part of the frame's input stage: the pad bit follows the attached joysticks and
     // each control's state word steps from its held test.
     void UpdateControls();
+    // The whole frame: the pending door, the timed action and climb, the axes, the control states,
+    // the mouse aim, the cursor, the double push, the unit control and the status report.
+    void Update();
+    // The unit the player drives (null for none): the old one forgets the player, the camera follows
+    // the new one and the camera manager takes its instance as the player's.
+    void SetControlledUnit(CHLO* unit);
+    // A guard has reported the player (level 1 or 2) or stopped (0): the warning beep's level.
+    void SetSpottedWarning(int32_t level);
     // Plays a row of the rumble table with both motors scaled by the strength (0..1); effect -1 or
     // one outside the table does nothing and answers 0.
     int StartRumble(int32_t effect, float strength);
-    // Tells the running level the controlled unit's dress (a stand-in until the level link asks
-    // the level's events); written to the service trace.
+    // Tells the running level the controlled unit's dress (events 37 and 65) and keeps the answer
+    // as the disguise status (1 or 2).
     void ReportDress();
-    // Cancels the player's timed context action (a stand-in until the player's actions exist:
-    // written to the service trace).
-    void CancelAction();
 
     int32_t GetControlState(int32_t control) const {
         return control >= 0 && control < static_cast<int32_t>(kControlCount) ? controlState[control] : CONTROL_IDLE;
     }
+    bool Pressed(int32_t control) const { return (GetControlState(control) & CONTROL_PRESSED) != 0; }
+    bool Held(int32_t control) const { return (GetControlState(control) & CONTROL_HELD) != 0; }
+    bool Released(int32_t control) const { return (GetControlState(control) & CONTROL_RELEASED) != 0; }
+    bool Idle(int32_t control) const { return (GetControlState(control) & CONTROL_IDLE) != 0; }
+
+    // ---- Unit control (LocalPlayerControl.cpp) ----
+    void ControlUnit();
+    void UpdateDeath();
+    void UpdateStealth();
+    void UpdateStance();
+    void UpdateVehicleControls();
+    void UpdateSpeed();
+    void UpdateTargeting();
+    void UpdateFight();
+    void UpdateLookAt();
+    void UpdateWarningBeep();
+    void UpdatePeek();
+    void SetLookAtTarget(CHLO* target);
+    // Hands control to the next qualifying soldier of the side once the level agrees (event 48).
+    bool TakeOverNextSoldier(int direction);
+
+    // ---- Context actions (LocalPlayerActions.cpp) ----
+    void UpdateContextAction();
+    void StartTimedAction(int32_t count, int32_t rule, int32_t expectedState, uint32_t duration);
+    void SetActionSound(int32_t bank, int32_t event);
+    // True once the running timed action has finished.
+    bool UpdateTimedAction();
+    void MonitorTimedAction();
+    // Cancels the timed context action: counts cleared, its sound released, event 64, the soldier
+    // out of the action's animation.
+    void CancelAction();
+    void StartClimb(CEnvInstance* box);
+    void UpdateClimb();
+    TimedActionProgress GetTimedActionProgress() const;
 
     CHLO* controlledUnit = nullptr;
     CPlayerCamera* camera = nullptr;  // the player camera of the player's viewport
     int32_t refresh = 0;
-    // This frame's axes, -1..1: turn (negative left) and forward (negative forward) of the
-    // movement stick, aim yaw and aim pitch of the second. The input stage that fills them comes
-    // with the player-control issue; until then scripts and tests set them.
+    // This frame's axes, -1..1: turn (negative left), forward (negative forward) and strafe
+    // (negative left, not squared) of the movement stick, aim yaw and aim pitch of the second.
     float turn = 0.0f;
     float forward = 0.0f;
+    float strafe = 0.0f;
+    float forwardCopy = 0.0f;
+    float previousTurn = 0.0f;
+    float previousForward = 0.0f;
     float aimYaw = 0.0f;
     float aimPitch = 0.0f;
+    int32_t keyboardMovement = 0;
+    // Words the soldier and vehicle code read that no player step writes: they stay 0.
+    float analogueTurn = 0.0f;
+    float analogueForward = 0.0f;
+    int32_t controlMode = 0;
+    int32_t freeLook = 0;
+    int32_t preciseAim = 0;
+    int32_t fineTurn = 0;
     // Set while the player's vehicle must stand still (the driven vehicle takes no throttle).
     int32_t vehicleLock = 0;
+
+    // The double push of the movement stick.
+    int32_t doublePushNow = 0;
+    int32_t doublePushDone = 1;
+    float firstPushTurn = 0.0f;
+    float firstPushForward = 0.0f;
+    uint32_t firstPushTime = 0;
+    int32_t backInCentre = 0;
 
     int32_t active = 0;
     int32_t controllerFlags = CONTROLLER_KEYBOARD_MOUSE;
@@ -109,6 +248,15 @@ public:
     int32_t mouseVerticalInvert = 0;
     int32_t mouseAcceleration = 0;
     int32_t keyboardMouseLive = 0;
+    int32_t mouseAimUsed = 0;
+    float mousePitch = 0.0f;
+    float mouseYaw = 0.0f;
+    float mouseDx = 0.0f;
+    float mouseDy = 0.0f;
+    // 2 when the level's answer to event 65 says the dress passes, else 1.
+    int32_t disguiseStatus = 0;
+    // A level script's request to suspend the player's controls.
+    int32_t scriptSuspend = 0;
     // The HUD compass's rumble: its state (0 none, 1 yellow, 2 red), two fields it clears, and
     // whether its rumble was started.
     int32_t rumbleState = 0;
@@ -119,11 +267,63 @@ public:
     int32_t hudMenu = 0;
     // Marks the player as otherwise engaged: the HUD's orders list then stays shut.
     int32_t engaged = 0;
-    // Whether the player may use a context action now, and the kind offered; set while the
-    // player camera's keyhole view runs. The control-suspended flag holds the player's controls.
+    // Moves on each time the held item changes; 1 matches what the HUD has seen at a stage start.
+    int32_t itemChangeCount = 1;
+    // The player's HUD is switched off (the keyhole overlay is then not drawn).
+    int32_t hudSuppressed = 0;
+    // Set to make the screens stage advance (nothing in play sets it).
+    int32_t advanceFlag = 0;
+    // Whether context actions are offered (the keyhole view and a script switch them off), and
+    // the kind offered this frame. The control-suspended flag holds the player's controls.
     int32_t contextActionAllowed = 1;
     int32_t contextActionKind = 0;
+    int32_t contextKindFromLevel = 0;
     int32_t controlSuspended = 0;
+
+    // ---- Unit control words ----
+    int32_t movieCancelLatch = 0;
+    int32_t stanceLatch = 1;
+    int32_t walkToggle = 0;
+    uint32_t stealthReleaseTime = 0;
+    CHLO* lookAtTarget = nullptr;
+    uint32_t lookAtTime = 0;
+    uint32_t deathTimer = 0;   // real-clock milliseconds; 0 none
+    int32_t spottedWarning = 0;
+    uint32_t nextBeepTime = 0;
+    int32_t warningRumble = 0;
+    int32_t peekBack = 0;
+    uint32_t peekBackTime = 0;
+
+    // ---- Context action words ----
+    int32_t actionDone = 0;
+    int32_t lockPicking = 0;
+    int32_t pocketPicking = 0;
+    struct TimedAction {
+        int32_t running = 0;
+        int32_t startFlag = 0;
+        int32_t holdMode = 0;
+        int32_t count = 0;
+        int32_t remainingCount = 0;
+        float duration = 0.0f;       // milliseconds
+        float remainingTime = 0.0f;
+        int32_t rule = 0;
+        int32_t expectedState = 0;
+    } timedAction;
+    int32_t actionSoundBank = 0;
+    int32_t actionSoundEvent = 0;
+    uint32_t actionSoundKey = 0;
+    int32_t actionSoundStarted = 0;
+    int32_t actionSoundRestart = 0;
+    // The HUD's action-complete marker: shown except while a timed action is under way.
+    int32_t actionCompleteShown = 1;
+    CHLO* actionTarget = nullptr;   // the door or victim of the timed action
+    int32_t pendingDoor = -1;
+    uint32_t pendingDoorDeadline = 0;
+    CEnvInstance* climbBoxInReach = nullptr;
+    int32_t climbState = 0;
+    CEnvInstance* climbBox = nullptr;
+    FVEC3 climbStart;
+    float climbStartTime = 0.0f;
 
     // ---- The head view and aiming (LocalPlayerHeadView.cpp) ----
     // The current item's field-of-view range in degrees; long-range for a class-2 weapon and
@@ -173,6 +373,12 @@ public:
 
 private:
     int TestBinding(int32_t control, int32_t binding, int32_t mask, int menuScreen) const;
+    void UpdateMouseAim();
+    void UpdateDoublePush();
+    void EndHandOverIdle();
+    void CloseDoorOrKeepTrying(CHLO* door);
+    void PerformContextAction(int32_t kind);
+    int32_t ChooseContextAction();
 };
 
 constexpr int kMaxLocalPlayers = 4;
@@ -181,3 +387,20 @@ extern int32_t g_localPlayerCount;
 
 // Gives a local player its unit again after a restore.
 void AssignLocalPlayerUnit(CLocalPlayer* player, CHLO* unit);
+// The local player's state that the shell's frames and the HUD read (player 0 to 3; any other index
+// answers neutrally): the context action on offer, the busy word (a timed action under way), the
+// timed action's progress and whether its bar shows, the held item's change count.
+int32_t PlayerContextAction(int32_t player);
+int32_t PlayerBusyWord(int32_t player);
+TimedActionProgress PlayerTimedActionProgress(int32_t player);
+int32_t PlayerShowsTimedActionProgress(int32_t player);
+int32_t PlayerItemChangeCount(int32_t player);
+// Whether local player 0's HUD is switched off.
+int32_t IsHudSuppressed();
+// Control 32 (the skip) of local player 0 was pressed this frame; while no control mapper exists a
+// press of space, Enter or Escape counts.
+int32_t SkipControlPressed();
+// The damage a soldier's blow does to a dog attacking him: his unarmed value x 0.01 over 1.0 at
+// difficulty 1, 1.4 at 2 and 0.75 otherwise.
+float DogFightBlow(float unarmedDamage, int32_t difficulty);
+

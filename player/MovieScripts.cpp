@@ -5,7 +5,7 @@
 #include "Core/ServiceTrace.h"
 #include "media/cutscene/EMovieManager.h"
 #include "player/GameScriptOperations.h"
-#include "player/PlayerStandIn.h"
+#include "player/LocalPlayer.h"
 
 namespace moviescripts {
 

@@ -10,7 +10,7 @@
 #include "objects/HLODoor.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "player/WeaponSight.h"
 #include "player/PlayerStandIn.h"
 #include "render/Primitives.h"

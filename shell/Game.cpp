@@ -533,7 +533,7 @@ int restoreLevelState(CGame* game) {
         links.RestoreBlock(FSB_EMITTERS, in, kEmitterCount);
         in.Seek(emitters + kEmitterBlockSize);
     }
-    if (ok) CPlayerManager::Restore(in);
+    if (ok) ok = CPlayerManager::Load(in);
     if (ok) links.RestoreBlock(FSB_MOVIES, in, 0);
     if (ok) links.RestoreBlock(FSB_CAMERAS, in, 0);
     if (ok) restoreSeats(g_pSeatTable, in);

@@ -43,6 +43,7 @@
 #include "player/AnimSlots.h"
 #include "player/KeyFile.h"
 #include "player/PlayerCamera.h"
+#include "player/PlayerManager.h"
 #include "player/PlayerStandIn.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
@@ -404,8 +405,7 @@ int initGameSystem() {
     g_pTerminal = new CTerminal(g_pTextDisplayDevice, g_pGameClock, g_pRealClock, nullptr, kTerminalLines);
 
     g_localPlayers[0] = CLocalPlayer{};
-    ResetLocalPlayer(0);
-    g_localPlayerCount = 1;
+    CPlayerManager::SetUpLevelPlayers();
 
     if (startUpStepFails("HLO manager")) return 0;
     MEM_OWNER("Vigil", "initGameSystem");

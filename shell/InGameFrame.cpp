@@ -27,6 +27,7 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/PlayerManager.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/Primitives.h"
@@ -241,7 +242,7 @@ void inGameFrame() {
     if (g_pCheat && g_pCheat->IsTyping()) {
         g_pCheat->Update();
     } else {
-        if (g_pGameClock->GetFrameCounter() >= 2) UpdateLocalPlayerControls(0);
+        if (g_pGameClock->GetFrameCounter() >= 2) CPlayerManager::Update();
         RunKeyMap();
     }
     if (g_pTimerManager) g_pTimerManager->Update();

@@ -16,6 +16,7 @@
 #include "platform/dialog/Dialog.h"
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerManager.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/RenderDevice.h"
@@ -103,15 +104,9 @@ void tickBothClocks() {
 
 // Count 0, player 0 reset on viewport and controller 0, count 1. The reset keeps what the options
 // set in the record (the mouse sensitivities): the record is not made anew.
-void oneLocalPlayer() {
-    g_localPlayerCount = 0;
-    ResetLocalPlayer(0);
-    g_localPlayerCount = 1;
-}
+void oneLocalPlayer() { CPlayerManager::SetUpLevelPlayers(); }
 
-void runLocalPlayerControls() {
-    for (int32_t i = 0; i < g_localPlayerCount; ++i) UpdateLocalPlayerControls(i);
-}
+void runLocalPlayerControls() { CPlayerManager::Update(); }
 
 void postClose() { plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0); }
 
@@ -413,7 +408,7 @@ void screensFrame() {
         const int32_t type = g_stageSequencer.GetCurrentType();
         if (type == STAGE_FRONTEND) checkSequenceCheats();
         RunKeyMap();
-        UpdateLocalPlayerControls(0);
+        CPlayerManager::Update();
 
         if (g_stageSequencer.IsAttractActive()) {
             g_stageSequencer.CheckAttract();
@@ -461,7 +456,7 @@ void guiStageFrame() {
     tickBothClocks();
     InputUpdate();
     // One advance: the player's advance flag or the end of the wait, not both.
-    if (AdvanceFlagSet()) {
+    if (g_localPlayers[0].advanceFlag) {
         g_stageSequencer.NextStage();
     } else {
         InputWaitForInput(g_stageSequencer.HasFlag(SF_SHORTWAIT) ? 5000 : 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/CommandSwitch.h"
+#include "Core/DebugMessage.h"
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
@@ -118,6 +119,15 @@ void initGameState(const char* /*commandLine*/) {
     g_gameState = GS_STAGESTART;
     // The first screen when the table starts with one, else the front end, else the first row.
     g_stageSequencer.GoToStart();
+    // OSTWICK_START_STAGE=<name>: the first stage is the row of that name, else a level started by
+    // that custom name, as a pick of the level chooser would make it.
+    const std::string start = plat::EnvText("OSTWICK_START_STAGE");
+    if (start.empty()) return;
+    if (start.size() >= static_cast<size_t>(CStageSequencer::kNameSize)) {
+        DebugMessage("OSTWICK_START_STAGE is too long for a stage name: %.40s...", start.c_str());
+        return;
+    }
+    if (!g_stageSequencer.FindStageByName(start.c_str(), false)) g_stageSequencer.SetCustomName(start.c_str());
 }
 
 void gameFrame() {

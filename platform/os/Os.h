@@ -109,9 +109,10 @@ constexpr int64_t kFixedStepsPerSecond = 60;
 void SetFixedStepTime(bool on);
 bool FixedStepTime();
 void StepFixedTime();
-// The program's choice at start-up, before any clock exists: fixed steps in a headless run,
-// unless OSTWICK_FIXED_STEP=0 asks for the machine's clock; OSTWICK_FIXED_STEP=1 steps a window
-// run too.
+// The program's choice at start-up, before any clock exists: fixed steps of a 60th of a second in
+// a headless run; OSTWICK_FIXED_STEP=<ms> steps any run, headless or in a window, by that many
+// milliseconds a frame; a value that is not a positive number (0 too) is reported and the
+// machine's clock is used.
 void ChooseProgramTime();
 
 struct SystemTime {

@@ -1,11 +1,14 @@
 // Clocks. The high-resolution counter ticks at a fixed 10 MHz so that clock values kept in save
 // files mean the same on every machine. In fixed-step time the counter is not the machine's: it
-// moves by one 60th of a second each time a frame begins, so that a headless run's frame number
-// means the same game time however fast the machine runs it.
+// moves by one step each time a frame begins (a 60th of a second, or the milliseconds that
+// OSTWICK_FIXED_STEP names), so that a run's frame number means the same game time however fast
+// the machine runs it.
 #include "platform/os/Os.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace plat {
@@ -33,9 +36,16 @@ std::atomic<bool> g_fixedStep{false};
 std::atomic<int64_t> g_fixedStart{0};
 std::atomic<int64_t> g_fixedSteps{0};
 std::atomic<int64_t> g_machineOffset{0};
+// The counter ticks of one step: a 60th of a second unless a step in milliseconds was chosen.
+std::atomic<int64_t> g_stepTicks{kPerformanceFrequency / kFixedStepsPerSecond};
 
 int64_t FixedCounter() {
-    return g_fixedStart.load() + g_fixedSteps.load() * kPerformanceFrequency / kFixedStepsPerSecond;
+    const int64_t ticks = g_stepTicks.load();
+    // A 60th of a second is not a whole number of ticks: those steps count from the start.
+    if (ticks == kPerformanceFrequency / kFixedStepsPerSecond) {
+        return g_fixedStart.load() + g_fixedSteps.load() * kPerformanceFrequency / kFixedStepsPerSecond;
+    }
+    return g_fixedStart.load() + g_fixedSteps.load() * ticks;
 }
 
 }  // namespace
@@ -55,8 +65,24 @@ void SetFixedStepTime(bool on) {
 }
 
 void ChooseProgramTime() {
-    const long chosen = EnvInteger("OSTWICK_FIXED_STEP", -1);
-    const bool fixed = chosen < 0 ? IsHeadless() : chosen != 0;
+    // Unset: a headless run steps a 60th of a second a frame, a window run reads the machine. A
+    // number of milliseconds steps any run by that much; anything else is reported and the
+    // machine's clock is used.
+    const std::string text = EnvText("OSTWICK_FIXED_STEP");
+    bool fixed = IsHeadless();
+    if (!text.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const long ms = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != 0 || errno != 0 || ms <= 0 || ms > 60000) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_FIXED_STEP=%s is not a step in milliseconds (1 to 60000): "
+                                 "the machine's clock is used\n", text.c_str());
+            fixed = false;
+        } else {
+            fixed = true;
+            g_stepTicks = static_cast<int64_t>(ms) * (kPerformanceFrequency / 1000);
+        }
+    }
     if (!fixed) return;
     SetFixedStepTime(true);
     // Before any clock exists, so the whole run counts from the same start on every machine.

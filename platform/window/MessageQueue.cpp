@@ -30,10 +30,65 @@ long g_frameLimit = -1;
 bool g_closePosted = false;
 bool g_automationRead = false;
 InputScript g_script;
+// OSTWICK_RECORD_INPUT: the messages made from the display's events, written in the script's
+// format with the frame they arrived for, so that a run played in a window replays headless.
+FILE* g_record = nullptr;
+
+void OpenRecording() {
+    const std::string path = EnvText("OSTWICK_RECORD_INPUT");
+    if (path.empty()) return;
+    g_record = std::fopen(path.c_str(), "w");
+    if (g_record == nullptr) {
+        std::fprintf(stderr, "Ostwick: OSTWICK_RECORD_INPUT: cannot write %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(g_record, "# recorded by OSTWICK_RECORD_INPUT: <frame> <verb> <arguments>\n");
+    std::fflush(g_record);
+}
+
+const char* ButtonName(uint32_t message) {
+    switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return "left";
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return "right";
+    default: return "middle";
+    }
+}
+
+void Record(uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (g_record == nullptr) return;
+    const long frame = g_framesRun;
+    const auto param = static_cast<uint32_t>(lParam);
+    const int keyCode = static_cast<int>(((param >> 16) & 0xFF) | ((param >> 24) & 1 ? 0x100 : 0));
+    const int x = static_cast<int16_t>(param & 0xFFFF);
+    const int y = static_cast<int16_t>(param >> 16);
+    switch (message) {
+    case WM_ACTIVATE: std::fprintf(g_record, "%ld activate %d\n", frame, wParam != WA_INACTIVE ? 1 : 0); break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: std::fprintf(g_record, "%ld key down 0x%X\n", frame, keyCode); break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: std::fprintf(g_record, "%ld key up 0x%X\n", frame, keyCode); break;
+    case WM_CHAR: std::fprintf(g_record, "%ld char %u\n", frame, static_cast<unsigned>(wParam & 0xFFFF)); break;
+    case WM_MOUSEMOVE: std::fprintf(g_record, "%ld mouse move %d %d\n", frame, x, y); break;
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+        std::fprintf(g_record, "%ld mouse move %d %d\n%ld mouse down %s\n", frame, x, y, frame, ButtonName(message));
+        break;
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+        std::fprintf(g_record, "%ld mouse move %d %d\n%ld mouse up %s\n", frame, x, y, frame, ButtonName(message));
+        break;
+    case WM_MOUSEWHEEL:
+        std::fprintf(g_record, "%ld wheel %d\n", frame, static_cast<int16_t>(static_cast<uint32_t>(wParam) >> 16) / 120);
+        break;
+    case WM_CLOSE: std::fprintf(g_record, "%ld close\n", frame); break;
+    default: return;
+    }
+    std::fflush(g_record);
+}
 
 void ReadAutomation() {
     if (g_automationRead) return;
     g_automationRead = true;
+    OpenRecording();
     g_frameLimit = EnvInteger("OSTWICK_FRAMES", -1);
     const std::string scriptPath = EnvText("OSTWICK_INPUT");
     if (!scriptPath.empty()) g_script.Load(scriptPath);
@@ -47,6 +102,12 @@ uint32_t Now() { return GetTickCount(); }
 
 void Post(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     g_queue.push_back(Msg{window, message, wParam, lParam, Now()});
+}
+
+// A message made from the display's events: posted, and recorded when a recording runs.
+void PostFromDisplay(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    Record(message, wParam, lParam);
+    Post(window, message, wParam, lParam);
 }
 
 WindowHandle WindowForSdl(uint32_t windowId) {
@@ -89,10 +150,10 @@ void PostUtf8AsChars(WindowHandle window, const char* text) {
         if (!ok) continue;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            Post(window, WM_CHAR, 0xD800 + (cp >> 10), 1);
-            Post(window, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
+            PostFromDisplay(window, WM_CHAR, 0xD800 + (cp >> 10), 1);
+            PostFromDisplay(window, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
         } else {
-            Post(window, WM_CHAR, cp, 1);
+            PostFromDisplay(window, WM_CHAR, cp, 1);
         }
     }
 }
@@ -100,19 +161,19 @@ void PostUtf8AsChars(WindowHandle window, const char* text) {
 void TranslateSdlEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        if (MainWindow()) Post(MainWindow(), WM_CLOSE, 0, 0);
+        if (MainWindow()) PostFromDisplay(MainWindow(), WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT: {
         WindowHandle window = WindowForSdl(event.window.windowID);
         if (!window) break;
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Post(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: PostFromDisplay(window, WM_ACTIVATE, WA_ACTIVE, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
-            Post(window, WM_KILLFOCUS, 0, 0);
+            PostFromDisplay(window, WM_ACTIVATE, WA_INACTIVE, 0);
+            PostFromDisplay(window, WM_KILLFOCUS, 0, 0);
             break;
-        case SDL_WINDOWEVENT_CLOSE: Post(window, WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_EXPOSED: Post(window, WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: PostFromDisplay(window, WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: PostFromDisplay(window, WM_PAINT, 0, 0); break;
         default: break;
         }
         break;
@@ -126,7 +187,7 @@ void TranslateSdlEvent(const SDL_Event& event) {
         const bool down = event.type == SDL_KEYDOWN;
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
         const uint32_t message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        Post(window, message, virtualKey, MakeKeyParam(code, down, event.key.repeat != 0, alt));
+        PostFromDisplay(window, message, virtualKey, MakeKeyParam(code, down, event.key.repeat != 0, alt));
         break;
     }
     case SDL_TEXTINPUT: {
@@ -136,7 +197,7 @@ void TranslateSdlEvent(const SDL_Event& event) {
     }
     case SDL_MOUSEMOTION: {
         WindowHandle window = WindowForSdl(event.motion.windowID);
-        if (window) Post(window, WM_MOUSEMOVE, MouseKeyFlags(), PointParam(event.motion.x, event.motion.y));
+        if (window) PostFromDisplay(window, WM_MOUSEMOVE, MouseKeyFlags(), PointParam(event.motion.x, event.motion.y));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -154,14 +215,14 @@ void TranslateSdlEvent(const SDL_Event& event) {
         if (!base) break;
         uint32_t message = down ? base : base + 1;
         if (down && event.button.clicks == 2 && (GetClassStyle(window) & CS_DBLCLKS)) message = base + 2;
-        Post(window, message, MouseKeyFlags(), PointParam(event.button.x, event.button.y));
+        PostFromDisplay(window, message, MouseKeyFlags(), PointParam(event.button.x, event.button.y));
         break;
     }
     case SDL_MOUSEWHEEL: {
         WindowHandle window = WindowForSdl(event.wheel.windowID);
         if (!window) break;
         const int delta = event.wheel.y * 120;
-        Post(window, WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | MouseKeyFlags(), 0);
+        PostFromDisplay(window, WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | MouseKeyFlags(), 0);
         break;
     }
     default:

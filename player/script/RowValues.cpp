@@ -1,6 +1,7 @@
 #include "player/script/RowValues.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <cstring>
 
 RowValue RowValue::Int(int32_t value) {
@@ -91,10 +92,16 @@ std::string FormatRowValue(const RowValue& value) {
     case RowValue::RV_FORMATTED:
         return "\"" + value.text + "\"";
     case RowValue::RV_POINTER:
-    default:
+    default: {
         if (!value.address) return "null";
-        std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value.address));
+        // An address differs from run to run: a log names each by the order it first appeared in,
+        // so that two runs of the same play give the same lines.
+        static std::unordered_map<unsigned long long, int> seen;
+        const auto address = static_cast<unsigned long long>(value.address);
+        const auto found = seen.emplace(address, static_cast<int>(seen.size()) + 1).first;
+        std::snprintf(text, sizeof text, "ptr#%d", found->second);
         return text;
+    }
     }
 }
 

@@ -249,6 +249,7 @@ void InitialiseGUI() {
     g_GUINotifyHook = GameGUINotifyHook;
     g_GUIScreenChangeHook = GameGUIScreenChangeHook;
     SetMenuInputQuery(GUITopScreenTakesMenuInput);
+    SetGameScreenQuery(GUIGameScreenOnTop);
     for (const char* file : kLayoutFiles) g_pGUI->Load(file);
     g_pGUI->CountObjectTypes();
     if (!g_pNotebook) g_pNotebook = new (std::nothrow) CNotebook;
@@ -259,6 +260,7 @@ void InitialiseGUI() {
 void ShutDownGUI() {
     ServiceTrace("ShutDownGUI");
     SetMenuInputQuery(nullptr);
+    SetGameScreenQuery(nullptr);
     CSearchlightCtrl::SetImage(nullptr);
     delete g_pGUI;
     g_pGUI = nullptr;
@@ -498,6 +500,12 @@ int GameGUINotifyHook(int32_t eventId, CGUIObject* object) {
     }
     default: return 0;
     }
+}
+
+int GUIGameScreenOnTop() {
+    if (!g_pGUI || g_guiHidden == 1) return 0;
+    const CGUIScreen* current = g_pGUI->GetCurrentScreen();
+    return current && current == g_gameScreens.hud ? 1 : 0;
 }
 
 int GUITopScreenTakesMenuInput() {

@@ -85,6 +85,8 @@ void ShowCurrentScreenPicture(CGUIScreen* current);
 int GameGUINotifyHook(int32_t eventId, CGUIObject* object);
 // The local players' menu query: a screen other than the HUD is current and shown.
 int GUITopScreenTakesMenuInput();
+// 1 while the in-game HUD (a screen that takes no menu input) is current.
+int GUIGameScreenOnTop();
 
 int IsMenuUpPressed();
 int IsMenuDownPressed();

@@ -1,7 +1,7 @@
 #include "shell/screens/HUDActionIconCtrl.h"
 
 #include "Core/Clock.h"
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/ScreenCtrls.h"

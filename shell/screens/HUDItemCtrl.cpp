@@ -1,7 +1,7 @@
 #include "shell/screens/HUDItemCtrl.h"
 
 #include "objects/HLOUnitQueries.h"
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"

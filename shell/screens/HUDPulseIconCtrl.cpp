@@ -1,7 +1,7 @@
 #include "shell/screens/HUDPulseIconCtrl.h"
 
 #include "objects/HLOUnitQueries.h"
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "shell/screens/HUDStatus.h"
 
 void CHUDPulseIconCtrl::DrawContent(float x, float y, float width, float height, int32_t state) {

@@ -25,7 +25,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/HLOVehicleQueries.h"
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"
 

@@ -1,6 +1,6 @@
 #include "shell/screens/ProgressBarCtrl.h"
 
-#include "player/PlayerHUDStandIn.h"
+#include "player/LocalPlayer.h"
 #include "shell/gui/GUITypes.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/ScreenCtrls.h"

@@ -55,10 +55,9 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
 #include "../unit/AlarmMonitorSupport.h"
-#include "player/PlayerHUDStandIn.h"
+#include "../unit/PlayerHUDTestSupport.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerHUDStandIn.h"
 #include "shell/StageSequencer.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "shell/GameLinks.h"
@@ -995,7 +994,7 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     g_hloUnitQueries.getPendingInteractionItem = [](const CHLO*) {
         return icon_shot::AsItem(&pickUp);
     };
-    g_playerHUDStandIn[0].contextAction = CHUDPulseIconCtrl::kPickUpAction;
+    g_localPlayers[0].contextActionKind = CHUDPulseIconCtrl::kPickUpAction;
     for (uint32_t wait = (3000u - GameMilliseconds() % 2000u) % 2000u; wait > 0;) {
         const uint32_t step = std::min(wait, 500u);
         gameClock.AdvanceMs(step);
@@ -1003,7 +1002,7 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     }
     RefreshHUDItem();
     DrawFrame("GameHudStatus.png");
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    ResetPlayerHUDState();
     g_localPlayers[0].controlledUnit = nullptr;
     g_hloUnitQueries = HLOUnitQueries{};
 
@@ -1027,8 +1026,8 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
     hud_fixture_shot::GuardBehind scene;
-    g_playerHUDStandIn[0].progress = TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0};
-    g_playerHUDStandIn[0].showsProgress = 1;
+    SetPlayerTimedProgress(TimedActionProgress{1, 1000.0f, 2000.0f, 0, 0});
+    g_localPlayers[0].actionCompleteShown = (1) ? 0 : 1;
     CMission mission;
     const uint8_t key = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(key, CMission::kNoKey);
@@ -1063,7 +1062,7 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
     g_pHUDTimerCtrl->Start(0);
     g_stageSequencer.SetCampaignComplete(0);
     g_stageSequencer.SetTimedMode(0);
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    ResetPlayerHUDState();
 
     // Design positions move by (80, 60) at 800 x 600.
     const auto bright = [](uint32_t c) { return RedOf(c) > 170 && GreenOf(c) > 170 && BlueOf(c) > 170; };

@@ -17,7 +17,7 @@ frames=3200
 if [ "$mode" = gl ]; then
   command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit 77; }
   unset OSTWICK_HEADLESS
-  export OSTWICK_GFX=gl OSTWICK_SETUP=auto OSTWICK_FIXED_STEP=1
+  export OSTWICK_GFX=gl OSTWICK_SETUP=auto OSTWICK_FIXED_STEP=17
   frames=2400
 fi
 

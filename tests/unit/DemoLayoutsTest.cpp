@@ -14,7 +14,7 @@
 
 #include "GuiTestSupport.h"
 #include "platform/os/Os.h"
-#include "player/PlayerHUDStandIn.h"
+#include "PlayerHUDTestSupport.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIBaseCtrl.h"
@@ -101,7 +101,7 @@ protected:
     void TearDown() override {
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
-        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        ResetPlayerHUDState();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCampaignComplete(0);
         g_stageSequencer.SetTimedMode(0);
@@ -252,7 +252,7 @@ TEST_F(DemoLayoutsTest, TheHudHasItsControlsShownOrHiddenAtALevelStart) {
     const Check picture = Is<CGUIPictureCtrl>;
     CGUIScreen* hud = gui_.Screens().FindScreen(0x82B9E96Bu);
     ASSERT_NE(hud, nullptr);
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    ResetPlayerHUDState();
     gui_.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
     gui_.SetCurrentScreen(hud);
     ASSERT_EQ(gui_.GetCurrentScreen(), hud);
@@ -323,11 +323,11 @@ TEST_F(DemoLayoutsTest, TheHudHasItsControlsShownOrHiddenAtALevelStart) {
     ShowHUDStatusPanel(hud, 1);
     EXPECT_TRUE(IsCtrlVisibleWithAncestors(find(statusPanel, 0xBF4DF0F3u)));
     ShowScreenCtrl(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2]));
-    g_playerHUDStandIn[0].showsProgress = 1;
+    g_localPlayers[0].actionCompleteShown = (1) ? 0 : 1;
     hud->Update();
     EXPECT_NE(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
     EXPECT_EQ(hud->FindCtrl(CHUDScreen::kHiddenEachFrameIds[2])->IsDisplayed(), 0);
-    g_playerHUDStandIn[0].showsProgress = 0;
+    g_localPlayers[0].actionCompleteShown = (0) ? 0 : 1;
     hud->Update();
     EXPECT_EQ(hud->FindCtrl(CHUDScreen::kProgressBarId)->IsDisplayed(), 0);
     gui_.SetCurrentScreen(nullptr);

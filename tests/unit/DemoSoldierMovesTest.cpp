@@ -25,7 +25,7 @@ class DemoSoldierMovesTest : public demoobjects::DemoObjectsTest {
 protected:
     void TearDown() override {
         for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
-        for (LocalPlayerAxes& a : g_controlAxesStandIn) a = LocalPlayerAxes{};
+        for (CLocalPlayer& p : g_localPlayers) p = CLocalPlayer{};
         ServiceTraceStop();
         DemoObjectsTest::TearDown();
     }
@@ -40,8 +40,10 @@ protected:
         const FVEC3 r{0.0f, yaw, 0.0f};
         s->SetRotation(&r);
     }
+    // The test holds the player's stick itself: the player takes no input from the devices.
     static void Control(CHLOGrunt* s) {
         g_localPlayers[0].controlledUnit = s;
+        g_localPlayers[0].active = 0;
         g_interfaceMode = IM_PLAY;
     }
 };
@@ -82,7 +84,7 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     // The player beside it, driven east by its stick.
     Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
     Control(player);
-    g_controlAxesStandIn[0].stickForward = 1.0f;
+    g_localPlayers[0].forward = -(1.0f);
     const float lifeBefore = guard->Life;
     for (int i = 0; i < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++i) Frames(1);
     // The probe measures the fall to where it caught it: the terrace 300 below, and at most one
@@ -127,12 +129,12 @@ TEST_F(DemoSoldierMovesTest, AProneSoldierCannotCrawlForwardOverTheLedgesEdgeBut
     player->MoveMode = MOVE_CRAWL;
     player->SetMovementState(79);
     Frames(2);
-    g_controlAxesStandIn[0].stickForward = 1.0f;
+    g_localPlayers[0].forward = -(1.0f);
     Frames(40);
     EXPECT_EQ(player->MovementState, 82) << "crawling forwards";
     EXPECT_LT(At(player).x, -750.0f) << "held back at the edge";
     EXPECT_NEAR(At(player).y, 305.0f, 1.0f) << "still on the ledge";
-    g_controlAxesStandIn[0].stickForward = -1.0f;
+    g_localPlayers[0].forward = -(-1.0f);
     Frames(40);
     EXPECT_EQ(player->MovementState, 83) << "crawling backwards";
     EXPECT_LT(At(player).x, -790.0f) << "away from the edge";

@@ -125,7 +125,9 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
     FVEC3 start;
     car->GetPosition(&start);
     g_localPlayers[0].controlledUnit = car->GetDriver();
-    g_localPlayers[0].forward = -1.0f;
+    // FORWARD's key held through the game's frame.
+    const plat::LPARAM w = static_cast<plat::LPARAM>(0x11) << 16 | 1;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, w);
     Frames(100);
     FVEC3 now;
     car->GetPosition(&now);
@@ -133,7 +135,7 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
     EXPECT_EQ(car->Throttle, 1.0f);
     EXPECT_GT(car->AverageSpeed, 100.0f);
     EXPECT_NE(car->EngineEmitter, 0u);
-    g_localPlayers[0].forward = 0.0f;
+    InputHandleMessage(plat::WM_KEYUP, 0, w);
     Frames(50);
     EXPECT_NEAR(car->Throttle, 0.6f, 0.02f) << "let go, it falls by 0.4 a second";
 }
@@ -252,6 +254,7 @@ TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSki
     ASSERT_TRUE(bike->SeatCrewMember(rider, 0));
     rider->Activate(1);
     g_localPlayers[0].controlledUnit = rider;
+    g_localPlayers[0].active = 0;  // the test holds the stick: no input from the devices
     g_localPlayers[0].forward = -0.6f;
     Frames(50);
     EXPECT_EQ(bike->BrakeLightsLit, 0u) << "riding on, no brake light";

@@ -17,7 +17,7 @@
 #include "objects/HLOVehicleQueries.h"
 #include "player/GameScriptOperations.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerHUDStandIn.h"
+#include "PlayerHUDTestSupport.h"
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUI.h"
@@ -150,7 +150,7 @@ protected:
         g_pCameraManager = nullptr;
         g_scriptGameWords = ScriptGameWords{};
         g_ordersSpeechEndTime = 0;
-        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        ResetPlayerHUDState();
         SpeechQueueInit();
     }
 
@@ -489,7 +489,8 @@ TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
         ServiceTraceStop();
         return ServiceTraceLines();
     };
-    const std::vector<std::string> uniform{"CHLOGrunt::WearUniform", "RequestAction 169", "CLocalPlayer::ReportDress"};
+    // The dress is then reported to the level (none runs here).
+    const std::vector<std::string> uniform{"CHLOGrunt::WearUniform", "RequestAction 169"};
     EXPECT_EQ(use(0), uniform);
     EXPECT_TRUE(use(1).empty());
     // Taking the plain item drops both kind-29 items; taking one of them drops only the other.
@@ -604,7 +605,7 @@ TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) 
     player.current = &rifle;
     hud.Update();
     EXPECT_FALSE(Visible(panel)) << "the count has not moved";
-    g_playerHUDStandIn[0].itemChangeCount = 2;
+    g_localPlayers[0].itemChangeCount = 2;
     hud.Update();
     EXPECT_TRUE(Visible(panel)) << "the count moved: the panel shows the rifle";
     player.current = nullptr;
@@ -616,11 +617,11 @@ TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) 
     EXPECT_FALSE(Visible(panel));
 
     for (const int32_t shows : {1, 0}) {
-        g_playerHUDStandIn[0].showsProgress = shows;
+        g_localPlayers[0].actionCompleteShown = (shows) ? 0 : 1;
         hud.Update();
         EXPECT_EQ(Visible(progress), shows == 1);
     }
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    ResetPlayerHUDState();
 }
 
 // With the restricted weapon in hand, the panel shows its stand-in icon while the unit uses a
@@ -634,7 +635,7 @@ TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
     TestItem wire;
     wire.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 33};
     player.current = &wire;
-    g_playerHUDStandIn[0].busy = 1;
+    g_localPlayers[0].timedAction.running = 1;
     g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
         *use = Unit(u)->use;
         return 1;
@@ -666,7 +667,7 @@ TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
             EXPECT_EQ(icon->GetStateSprite(0), CHUDItemCtrl::kRestrictedSprite) << c.what;
         }
     }
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    ResetPlayerHUDState();
 }
 
 TEST_F(GameListCtrlTest, TheDistractionListShowsTheFirstCameraUntilItIsLeft) {

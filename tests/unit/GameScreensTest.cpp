@@ -11,7 +11,7 @@
 #include "Core/Input.h"
 #include "Core/Locale.h"
 #include "Core/ServiceTrace.h"
-#include "player/PlayerHUDStandIn.h"
+#include "PlayerHUDTestSupport.h"
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
@@ -31,7 +31,6 @@
 #include "shell/screens/DedicationScreen.h"
 #include "shell/screens/DifficultyScreen.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerHUDStandIn.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDMessageCtrl.h"
 #include "shell/screens/HUDMessages.h"
@@ -501,24 +500,24 @@ TEST_F(GameScreensTest, TheHudOpensThePauseMenuOnlyWhileTheLatchIsClear) {
     CGUIScreen* pause = AddScreen(screen_id::kPause);
     gui_.SetCurrentScreen(hud);
     g_localPlayers[0].controlState[CONTROL_PAUSE] = CONTROL_PRESSED | CONTROL_HELD;
-    g_playerHUDStandIn[0].busy = 1;   // an action under way
+    g_localPlayers[0].timedAction.running = 1;   // an action under way
     ServiceTraceStart();
 
     g_guiPauseLatch = 1;
     hud->Update();
     EXPECT_EQ(gui_.GetCurrentScreen(), hud) << "PAUSE does nothing until the pause screen clears the latch";
-    EXPECT_EQ(ServiceTraceFind("CLocalPlayer::CancelAction"), -1);
+    EXPECT_EQ(g_localPlayers[0].timedAction.running, 1);
 
     // A timed action under way is cancelled as the game pauses.
-    g_playerHUDStandIn[0].busy = 1;
+    g_localPlayers[0].timedAction.running = 1;
     g_guiPauseLatch = 0;
     ServiceTraceStart();
     hud->Update();
     ServiceTraceStop();
     EXPECT_EQ(g_guiPauseLatch, 1);
     EXPECT_EQ(gui_.GetCurrentScreen(), pause);
-    EXPECT_GE(ServiceTraceFind("CLocalPlayer::CancelAction"), 0) << "the action is cancelled";
-    g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+    EXPECT_EQ(g_localPlayers[0].timedAction.running, 0) << "the action is cancelled";
+    ResetPlayerHUDState();
 }
 
 TEST_F(GameScreensTest, TheHudOpensTheInventoryOnlyWhenItIsAllowed) {

@@ -91,7 +91,7 @@ protected:
     }
     void TearDown() override {
         for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
-        for (LocalPlayerAxes& a : g_controlAxesStandIn) a = LocalPlayerAxes{};
+        for (CLocalPlayer& p : g_localPlayers) p = CLocalPlayer{};
         soldier_.reset();
         MovementStateRules = savedRules_;
         g_localSide = savedSide_;
@@ -207,16 +207,18 @@ TEST_F(GruntTest, ForwardInputBecomesMovementRules) {
         {1.0f, 1, 0, 9, 3},     // free look: rule 172
     };
     for (const auto& c : cases) {
-        g_controlAxesStandIn[0].stickForward = c.forward;
-        g_controlAxesStandIn[0].freeLook = c.freeLook;
-        g_controlAxesStandIn[0].inputLocked = c.locked;
+        g_localPlayers[0].forward = -(c.forward);
+        g_localPlayers[0].freeLook = c.freeLook;
+        g_localPlayers[0].controlSuspended = c.locked;
         s.SetMovementState(c.from);
         s.CurrentSpeed = 50.0f;
         s.ApplyMoveInput();
         EXPECT_EQ(s.MovementState, c.to) << c.forward << " " << c.freeLook << " " << c.locked << " " << c.from;
     }
     EXPECT_EQ(s.CurrentSpeed, 50.0f) << "a free look leaves the move input";
-    g_controlAxesStandIn[0] = LocalPlayerAxes{};
+    g_localPlayers[0].forward = 0.0f;
+    g_localPlayers[0].freeLook = 0;
+    g_localPlayers[0].controlSuspended = 0;
     s.SetMovementState(3);
     s.ApplyMoveInput();
     EXPECT_EQ(s.CurrentSpeed, 0.0f) << "no forward input zeroes the move input";
@@ -408,7 +410,7 @@ TEST_F(GruntTest, ClampTurnStepAndThePlayersTurnByStick) {
     s.ObstacleDistance = 1e30f;
     // Not under control: no turn.
     s.MovementState = 3;
-    g_controlAxesStandIn[0].stickX = 0.5f;
+    g_localPlayers[0].turn = 0.5f;
     EXPECT_EQ(s.GetTurnInput(), 0.0f);
     Control(s);
     float curve = 0.0f;
@@ -417,21 +419,21 @@ TEST_F(GruntTest, ClampTurnStepAndThePlayersTurnByStick) {
     EXPECT_NEAR(s.GetTurnInput(), rate * GameFrameTime(), 1e-4f);
     EXPECT_NEAR(s.GetTurnAmount(&curve), 0.25f * rate * GameFrameTime(), 1e-4f);
     EXPECT_EQ(curve, 0.25f);
-    g_controlAxesStandIn[0].stickX = -0.5f;
+    g_localPlayers[0].turn = -0.5f;
     EXPECT_NEAR(s.GetTurnAmount(&curve), -0.25f * rate * GameFrameTime(), 1e-4f) << "a left stick turns left";
     EXPECT_EQ(curve, -0.25f);
-    g_controlAxesStandIn[0].stickX = 0.5f;
-    g_controlAxesStandIn[0].preciseAim = 1;
+    g_localPlayers[0].turn = 0.5f;
+    g_localPlayers[0].preciseAim = 1;
     s.GetTurnAmount(&curve);
     EXPECT_EQ(curve, 0.5f) << "precise aim without fine turn: the stick as it is";
-    g_controlAxesStandIn[0].preciseAim = 0;
+    g_localPlayers[0].preciseAim = 0;
     // A state that turns left only refuses a right turn; analogue control passes its value.
     s.MovementState = 5;
     EXPECT_EQ(s.GetTurnInput(), 0.0f);
-    g_controlAxesStandIn[0].controlMode = 1;
-    g_controlAxesStandIn[0].analogueTurn = -2.0f;
+    g_localPlayers[0].controlMode = 1;
+    g_localPlayers[0].analogueTurn = -2.0f;
     EXPECT_EQ(s.GetTurnInput(), -2.0f);
-    g_controlAxesStandIn[0].controlMode = 0;
+    g_localPlayers[0].controlMode = 0;
     // The turn is applied, and cancelled toward an obstacle near on that side.
     s.MovementState = 3;
     FVEC3 rotation{0.0f, 0.0f, 0.0f};
@@ -450,7 +452,7 @@ TEST_F(GruntTest, ClampTurnStepAndThePlayersTurnByStick) {
     s.ApplyPlayerTurn(&rotation);
     EXPECT_GT(rotation.y, 0.0f) << "a steep obstacle does not stop the turn";
     // The stick moves the vector by the turn rate.
-    g_controlAxesStandIn[0].stickForward = 1.0f;
+    g_localPlayers[0].forward = -(1.0f);
     FVEC3 move{};
     s.ApplyStickToMove(&move);
     EXPECT_NEAR(move.z, rate * GameFrameTime(), 1e-4f);

@@ -17,7 +17,7 @@
 #include "objects/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerHUDStandIn.h"
+#include "PlayerHUDTestSupport.h"
 #include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/gui/GUI.h"
@@ -170,7 +170,7 @@ protected:
         g_hloUnitQueries = ScriptedQueries();
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = AsUnit(&player);
-        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        ResetPlayerHUDState();
         clocks.Step(1000);
     }
     ~HUDStatusCtrlTest() override {
@@ -178,7 +178,7 @@ protected:
         g_hloUnitQueries = HLOUnitQueries{};
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
-        g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
+        ResetPlayerHUDState();
         g_cheatFlagC = 0;
         CHUDBarCtrl::SetHoldReference(0.0f);
         g_hudTick = HUDTickState{};
@@ -329,7 +329,7 @@ TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
     panel.Refresh();
     EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
     panel.SetRestrictedWeapon(1);
-    g_playerHUDStandIn[0].busy = 1;
+    g_localPlayers[0].timedAction.running = 1;
     panel.Refresh();
     EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
     EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), CHUDItemCtrl::kRestrictedSprite);
@@ -363,7 +363,7 @@ TEST_F(HUDStatusCtrlTest, ActionIconsAndReminderSounds) {
     picture->SetStateColour(0xFF123456u, GUI_STATE_NORMAL);
     icon.AddSubCtrl(picture);
 
-    g_playerHUDStandIn[0].contextAction = 18;
+    g_localPlayers[0].contextActionKind = 18;
     clocks.StepTo(3000);
     icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
     EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 8);
@@ -379,7 +379,7 @@ TEST_F(HUDStatusCtrlTest, ActionIconsAndReminderSounds) {
     EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
 
     // An action without an icon draws nothing and plays nothing.
-    g_playerHUDStandIn[0].contextAction = 0;
+    g_localPlayers[0].contextActionKind = 0;
     clocks.StepTo(9000);
     icon.DrawContent(0, 0, 32, 32, GUI_STATE_NORMAL);
     EXPECT_EQ(icon.GetLastSoundTime(), 5001u);
@@ -475,11 +475,11 @@ TEST_F(HUDStatusCtrlTest, ProgressBarClampsAndHidesAtEachStageStart) {
         {{0, 0.0f, 0.0f, 3, 4}, 0.75f}, {{0, 0.0f, 0.0f, 3, 0}, 0.0f}, {{1, -1.0f, 4.0f, 0, 0}, 0.0f},
     };
     for (const Case& c : cases) {
-        g_playerHUDStandIn[0].progress = c.progress;
+        SetPlayerTimedProgress(c.progress);
         EXPECT_FLOAT_EQ(CProgressBarCtrl::Progress(), c.fraction);
     }
     CProgressBarCtrl bar;
-    g_playerHUDStandIn[0].progress = TimedActionProgress{0, 0.0f, 0.0f, 1, 2};
+    SetPlayerTimedProgress(TimedActionProgress{0, 0.0f, 0.0f, 1, 2});
     bar.DrawContent(0, 0, 64, 8, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-32,8 uv 0,0-0.5,1 angle 0"});
 

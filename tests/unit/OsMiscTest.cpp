@@ -309,6 +309,20 @@ TEST(OsTime, FixedStepTimeMovesOneSixtiethOfASecondAFrame) {
     EXPECT_GE(plat::QueryPerformanceCounter(), stopped);
 }
 
+// A step that is not a positive number of milliseconds is reported and the machine's clock kept.
+TEST(OsTime, AFixedStepThatIsNoStepIsReportedAndTheMachinesClockKept) {
+    ostest::ScopedEnv windowed("OSTWICK_HEADLESS", std::nullopt);
+    for (const char* bad : {"0", "-33", "fast", "33ms", "99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        ostest::ScopedEnv step("OSTWICK_FIXED_STEP", std::string(bad));
+        testing::internal::CaptureStderr();
+        plat::ChooseProgramTime();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("OSTWICK_FIXED_STEP"), std::string::npos) << said;
+        EXPECT_FALSE(plat::FixedStepTime());
+    }
+}
+
 TEST(OsTime, SystemTimeIsUniversalTime) {
     ScopedEnv zone("TZ", "IST-5:30");  // far from UTC, and not by whole hours
     tzset();

@@ -44,13 +44,16 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
 
     // Objects: 2 soldiers, a dog, a vehicle, a weapon and a door; then the fixed-size blocks.
     const size_t objects = 2 * 1352 + 1008 + 628 + 136 + 124;
-    const size_t seats = 232 + objects + 116 + 2 * 8 + 96 + 40 + 52 + 72 + 640 + 64 + 36;
+    // The players' chunk: its header and player 0's record.
+    const size_t seats = 232 + objects + 116 + 2 * 8 + 96 + 40 + 52 + 72 + 640 + 24 + 64 + 36;
     char line[64];
     std::snprintf(line, sizeof line, "  %-8zu %-8zu seats", seats, size_t{384});
     EXPECT_NE(output.find(line), std::string::npos) << output;
     // The seat table written there holds seat 4's key 12 and its occupant, object 8.
     EXPECT_EQ(game->saveBuffer[seats + 16], 12);
     EXPECT_EQ(game->saveBuffer[seats + 256 + 16], 8);
+    EXPECT_NE(output.find("players:\n  tag 0x"), std::string::npos) << output;
+    EXPECT_NE(output.find(" count 1\n  player 0 tag 0x"), std::string::npos) << output;
 
     const std::string usage = RunAndRead(owsave + " dump " + path + " --block nothing=3 2>&1", status);
     EXPECT_NE(status, 0);

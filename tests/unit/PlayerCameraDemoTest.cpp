@@ -17,12 +17,14 @@
 #include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "shell/FrameRender.h"
 #include "platform/os/Os.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/PlayerViewStandIn.h"
 #include "objects/WeaponStats.h"
@@ -39,6 +41,10 @@
 #include "world/Sky.h"
 
 namespace playercamerademotest {
+
+constexpr int kInsertKey = 338;
+constexpr int kHomeKey = 327;
+constexpr int kVKey = 47;
 
 class PlayerCameraDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -104,17 +110,18 @@ TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEac
     EXPECT_EQ(camera->reAnchor, 0);
     RunFrames(2);
 
-    // A left peek (the local player's peek control asks so each frame) leans the view out.
+    // A left peek held on its key (the local player asks the camera each frame) leans the view out.
     const float straightX = camera->lastLookAt.x;
-    camera->SetPeek(PEEK_LEFT);
+    HoldControlKey(CONTROL_PEEK_LEFT, kInsertKey, true);
     RunFrames(3);
     EXPECT_EQ(camera->mode, PLAYER_CAMERA_PEEK);
+    EXPECT_EQ(camera->peekState, PEEK_LEFT);
     EXPECT_GT(Vec3Length(FVEC3{camera->lastLookAt.x - straightX, 0.0f, camera->lastLookAt.z - at.z}), 20.0f)
         << "the anchor moved sideways";
-    camera->SetPeek(PEEK_NONE);
+    HoldControlKey(CONTROL_PEEK_LEFT, kInsertKey, false);
     demolevelfiles::RunSteppedFrames(30, 20);  // 600 ms of game time
-    camera->SetPeek(PEEK_NONE);
     EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(camera->peekState, PEEK_NONE);
     EXPECT_EQ(StandInsInUse().find("CPlayerCamera"), std::string::npos) << StandInsInUse();
     EXPECT_EQ(StandInsInUse().find("CCameraHistory"), std::string::npos) << StandInsInUse();
 
@@ -148,8 +155,11 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     ASSERT_EQ(rifle->fieldOfView, 40);
     const WeaponStat* const held = soldier->HeldWeapon;
     soldier->HeldWeapon = rifle;
-    player.EnterHeadView();
-    RunFrames(2);
+    // The head toggle's key enters the head view through the frame.
+    HoldControlKey(17, kVKey, true);
+    RunFrames(1);
+    HoldControlKey(17, kVKey, false);
+    RunFrames(1);
     ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
     for (float fov : {30.0f, 20.0f, 10.0f}) {
         player.UpdateZoom(1, 0, 0);
@@ -176,7 +186,10 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     player.UpdateAimRay();
     EXPECT_FLOAT_EQ(player.aimDistance, 99900.0f);
     player.UseHeadViewItem();
-    player.RestoreNormalView(1);
+    // The toggle's key again leaves it.
+    HoldControlKey(17, kVKey, true);
+    RunFrames(1);
+    HoldControlKey(17, kVKey, false);
     RunFrames(1);
     EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
     soldier->HeldWeapon = held;
@@ -213,22 +226,36 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
     static int closed = 1;
     closed = 1;
     g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
-    camera->peekState = PEEK_UP;
-    camera->StartKeyholeView(door);
+    // The soldier stands at the shut door (its nearby door) and holds the up peek's key.
+    CHLOGrunt* const soldier = AsGrunt(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(soldier, nullptr);
+    CHLODoor* const shut = CHLODoor::AsDoor(door);
+    ASSERT_NE(shut, nullptr);
+    shut->DoorFlags = (shut->DoorFlags | CHLODoor::kClosed) & ~CHLODoor::kMoving;
+    soldier->NearestDoor = shut;
     ServiceTraceStart();
+    HoldControlKey(CONTROL_PEEK_UP, kHomeKey, true);
     demolevelfiles::RunSteppedFrames(3, 20);
     EXPECT_EQ(camera->mode, PLAYER_CAMERA_KEYHOLE);
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 1) << "the keyhole holds the controls";
     EXPECT_EQ(g_keyholeView, 1);
     EXPECT_GE(ServiceTraceFind("DrawKeyhole"), 0) << "the overlay is drawn";
     EXPECT_GE(ServiceTraceFind("HidePlayerInstance 0"), 0) << "the body is hidden from the keyhole's eye";
     closed = 0;
+    shut->DoorFlags &= ~CHLODoor::kClosed;  // the door opens
     demolevelfiles::RunSteppedFrames(1, 20);
     ServiceTraceStart();
     demolevelfiles::RunSteppedFrames(2, 20);
-    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_PEEK) << "the key still held peeks up over the open door";
+    EXPECT_EQ(camera->peekState, PEEK_UP);
     EXPECT_EQ(g_keyholeView, 0);
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
     EXPECT_EQ(ServiceTraceFind("DrawKeyhole"), -1) << "not after the door opened";
     ServiceTraceStop();
+    HoldControlKey(CONTROL_PEEK_UP, kHomeKey, false);
+    demolevelfiles::RunSteppedFrames(30, 20);
+    EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
+    soldier->NearestDoor = nullptr;
     g_playerViewQueries = PlayerViewQueries{};
 }
 

@@ -455,7 +455,11 @@ TEST_F(ShellFlowTest, WithoutVideosTheWalkReachesTheFrontEndAndStaysThere) {
 }
 
 TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
+    // The skip is the movie-cancel control; this home has no key file, so space is bound here.
+    const plat::LPARAM kSpaceKey = static_cast<plat::LPARAM>(0x39) << 16 | 1;
     StartGame();
+    ASSERT_NE(g_pControlMapper, nullptr);
+    g_pControlMapper->SetBinding(0, 0, CONTROL_MOVIE_CANCEL, MakeBinding(BINDING_KEY, 0x39));
     UseSyntheticClips();
     struct Case {
         int32_t row;
@@ -464,21 +468,21 @@ TEST_F(ShellFlowTest, ASyntheticClipPlaysAndTheSkipControlHonoursTheRowFlag) {
     // Row 2 has the flag 0x0800; row 7 has none.
     for (const Case c : {Case{2, false}, Case{7, true}}) {
         SCOPED_TRACE(c.row);
-        g_playerStandIn.skipControl = 0;
+        InputHandleMessage(plat::WM_KEYUP, 0, kSpaceKey);
         g_stageSequencer.SetStage(c.row, false);
         ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
         g_gameState = GS_STAGESTART;
         RunFrames(1);
         ASSERT_EQ(g_gameState, GS_SCREENS);
         EXPECT_EQ(g_pVideo->state, VIDEO_PLAYING);
-        g_playerStandIn.skipControl = 1;
+        InputHandleMessage(plat::WM_KEYDOWN, 0, kSpaceKey);  // the skip control's key
         RunFrames(1);
         EXPECT_EQ(g_gameState == GS_STAGESTART, c.skipAdvances);
         EXPECT_EQ(g_stageSequencer.GetCurrentIndex() != c.row, c.skipAdvances);
     }
 
     // A clip that ends advances even a row whose skip is blocked.
-    g_playerStandIn.skipControl = 0;
+    InputHandleMessage(plat::WM_KEYUP, 0, kSpaceKey);
     g_stageSequencer.SetStage(2, false);
     g_gameState = GS_STAGESTART;
     RunFrames(1);
@@ -525,8 +529,9 @@ TEST_F(ShellFlowTest, AGuiStageAdvancesOnceAFrame) {
     g_gameState = GS_STAGESTART;
     RunFrames(1);
     ASSERT_EQ(g_gameState, GS_GUISTAGE);
-    g_playerStandIn.advanceFlag = 1;
+    g_localPlayers[0].advanceFlag = 1;
     RunFrames(1);
+    g_localPlayers[0].advanceFlag = 0;
     EXPECT_EQ(g_stageSequencer.GetCurrentIndex(), 8) << "the advance flag moves one row, not two";
     EXPECT_EQ(g_gameState, GS_STAGESTART);
 }

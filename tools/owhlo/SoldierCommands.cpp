@@ -75,11 +75,14 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
     if (verb == "axes") {
         const int player = std::atoi(w[1].c_str());
         if (player < 0 || player >= kControlAxesPlayers) return Fail(why, "player " + w[1] + " is not 0 to 3");
-        LocalPlayerAxes& axes = g_controlAxesStandIn[player];
-        axes.stickForward = static_cast<float>(std::atof(w[2].c_str()));
-        axes.stickX = static_cast<float>(std::atof(w[3].c_str()));
-        axes.stickSide = w.size() > 4 && w[4] != "freelook" ? static_cast<float>(std::atof(w[4].c_str())) : 0.0f;
-        axes.freeLook = w.back() == "freelook" ? 1 : 0;
+        // The scenario holds the sticks itself: the player takes no input from the devices.
+        CLocalPlayer& p = g_localPlayers[player];
+        p.active = 0;
+        p.forward = -static_cast<float>(std::atof(w[2].c_str()));
+        p.turn = static_cast<float>(std::atof(w[3].c_str()));
+        p.strafe = w.size() > 4 && w[4] != "freelook" ? static_cast<float>(std::atof(w[4].c_str())) : 0.0f;
+        p.freeLook = w.back() == "freelook" ? 1 : 0;
+        const LocalPlayerAxes axes = GetControlAxis(player);
         std::printf("frame %d axes %d: forward %.2f turn %.2f side %.2f%s\n", frame, player, axes.stickForward,
                     axes.stickX, axes.stickSide, axes.freeLook ? " free look" : "");
         return true;
@@ -158,7 +161,9 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
     } else if (verb == "control") {
         const int player = w.size() > 2 ? std::atoi(w[2].c_str()) : 0;
         if (player < 0 || player >= kMaxLocalPlayers) return Fail(why, "player " + w[2] + " is not 0 to 3");
+        // The scenario holds the sticks (the axes verb): the player takes no input from the devices.
         g_localPlayers[player].controlledUnit = soldier;
+        g_localPlayers[player].active = 0;
         std::printf("frame %d control %s: local player %d\n", frame, w[1].c_str(), player);
     } else if (verb == "asleep") {
         soldier->SetAlertness(SLEEPING, 1);

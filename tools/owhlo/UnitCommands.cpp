@@ -208,6 +208,7 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         }
     } else if (verb == "player") {
         g_localPlayers[0].controlledUnit = unit;
+        g_localPlayers[0].active = 0;  // the scenario drives the unit, not the devices
         g_localSide = unit->Player;
     }
     std::printf("frame %d %s %s: %s\n", frame, verb.c_str(), w[1].c_str(), StateLine(unit).c_str());

@@ -137,6 +137,7 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
         if (driver == nullptr) return Fail(why, w[1] + " has no driver");
         CLocalPlayer& player = g_localPlayers[0];
         player.controlledUnit = driver;
+        player.active = 0;  // the scenario holds the sticks: no input from the devices
         g_localSide = driver->Player;
         player.turn = Num(w, 2);
         player.forward = Num(w, 3);

@@ -4,8 +4,9 @@
 // The chain's blocks of known size (object records by the header's counts, the detection
 // monitor, breakable instances, timers, the 640-byte emitter block, the seat table) are placed by
 // the header. The blocks whose size their owner chooses (level module, spawn system, trails,
-// particles, projectiles, props, players, cut-scenes, cameras) are taken as this build's owners
-// write them, or as given with --block NAME=SIZE.
+// particles, projectiles, props, cut-scenes, cameras) are taken as this build's owners write
+// them, or as given with --block NAME=SIZE. The players' chunk counts its own records and is
+// decoded: its tags, its count and each player's control-suspended, active and controller words.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
+#include "player/PlayerManager.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -44,7 +46,7 @@ const char kUsage[] =
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
     "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
-    "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
+    "props, movies, cameras; a level block of 0 means the save was made without a level\n"
     "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
     "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
@@ -311,6 +313,37 @@ void PrintEmitters(const std::vector<uint8_t>& image, size_t offset, size_t size
     }
 }
 
+// The players' chunk at the offset: its size from its own count (8 bytes when it cannot be read),
+// and, when print is set, its words.
+size_t PlayersChunk(const std::vector<uint8_t>& image, size_t offset, bool print) {
+    ByteReader r(image.data(), image.size());
+    r.Seek(offset);
+    const uint32_t tag = r.U32();
+    const int32_t count = r.I32();
+    if (r.Failed()) {
+        if (print) std::printf("players: the chunk is cut short\n");
+        return 8;
+    }
+    const bool tagOk = tag == CalcHash("PLAYER_MANAGER_SAVE");
+    const bool countOk = count >= 0 && count <= CPlayerManager::kMaxSavedPlayers;
+    if (print) {
+        std::printf("players:\n  tag 0x%08X%s count %d%s\n", tag, tagOk ? "" : " (wrong: the game refuses the load)", count,
+                    countOk ? "" : " (more than four: the game refuses the load)");
+    }
+    if (!countOk) return 8;
+    for (int32_t i = 0; i < count && print; ++i) {
+        const uint32_t playerTag = r.U32();
+        const int32_t suspended = r.I32(), active = r.I32(), flags = r.I32();
+        if (r.Failed()) {
+            std::printf("  player %d: cut short\n", i);
+            break;
+        }
+        std::printf("  player %d tag 0x%08X%s control suspended %d active %d controller flags 0x%X\n", i, playerTag,
+                    playerTag == CalcHash("PLAYER_SAVE") ? "" : " (wrong)", suspended, active, flags);
+    }
+    return 8 + CPlayerManager::kRecordSize * static_cast<size_t>(count);
+}
+
 void PrintMission(const SavedMissionBlock& m) {
     std::printf("mission block:\n");
     std::printf("  stage hash          0x%08X (%s)\n", m.stageHash, StageName(m.stageHash));
@@ -336,7 +369,7 @@ int main(int argc, char** argv) {
         {"projectiles", true, CProjectileManager::kDefaultCapacity * CProjectileManager::kRecordSize},
         // The game's prop pool holds 15 pieces.
         {"timers", false, 0},       {"props", true, 15 * CPropPool::kSaveRecordSize},          {"emitters", false, kEmitterBlockSize},
-        {"players", true, 0},       {"movies", true, 0},         {"cameras", true, 0},
+        {"players", false, 0},      {"movies", true, 0},         {"cameras", true, 0},
         {"seats", false, kSeatRecordSize},
     };
     bool world = false;
@@ -415,6 +448,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     size_t offset = kSaveChainOffset;
+    for (Block& block : chain) {
+        if (std::strcmp(block.name, "players") == 0) block.size = PlayersChunk(image, offset, false);
+        offset += block.size;
+    }
+    offset = kSaveChainOffset;
     for (const Block& block : chain) {
         const bool overruns = offset + block.size > image.size();
         std::printf("  %-8zu %-8zu %s%s%s\n", offset, block.size, block.name, block.ownerSized ? " (owner-sized)" : "",
@@ -422,6 +460,11 @@ int main(int argc, char** argv) {
         offset += block.size;
     }
     std::printf("  %-8zu %-8zu unused\n", offset, offset <= image.size() ? image.size() - offset : size_t{0});
+    offset = kSaveChainOffset;
+    for (const Block& block : chain) {
+        if (std::strcmp(block.name, "players") == 0) PlayersChunk(image, offset, true);
+        offset += block.size;
+    }
     if (objects) {
         offset = kSaveChainOffset;
         for (const Block& block : chain) {

@@ -1,0 +1,494 @@
+// The context action under ACTION: which single action the soldier's surroundings offer this
+// frame (the level may put its own in its place), its announcement to the level, and its
+// performance; lock picking and pocket picking run as timed actions while ACTION is held, and a
+// climb moves the soldier onto a box over one second.
+#include <cmath>
+
+#include "Core/Clock.h"
+#include "Core/EventLog.h"
+#include "media/anim/AnimInstance.h"
+#include "media/sound/Sound.h"
+#include "objects/ContextReachStandIn.h"
+#include "objects/HLODoor.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "objects/StatNames.h"
+#include "objects/Stats.h"
+#include "player/LevelEvents.h"
+#include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "shell/Mission.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/EnvInstance.h"
+
+namespace playeractions {
+
+constexpr int32_t kTimedCount = 6;
+constexpr uint32_t kTimedDurationMs = 3000;
+constexpr uint32_t kPendingDoorMs = 1000;
+constexpr int32_t kRuleLockPickStart = 108;
+constexpr int32_t kRuleLockPickLoop = 109;
+constexpr int32_t kRuleStandUp = 110;
+constexpr int32_t kStateLockPicking = 119;
+constexpr int32_t kRulePocketStart = 141;
+constexpr int32_t kRulePocketLoop = 142;
+constexpr int32_t kRulePocketDone = 143;
+constexpr int32_t kRulePocketEnd = 144;
+constexpr int32_t kStatePocketPicking = 154;
+constexpr int32_t kRuleWireCutEnd = 113;
+constexpr int32_t kRuleClimb = 123;
+constexpr int32_t kRulePapers = 209;
+constexpr int32_t kStateClimbing = 135;
+constexpr int32_t kStatePressSwitch = 4;
+constexpr int32_t kLockpickBank = 1;
+constexpr int32_t kLockpickLoopSound = 1637;
+constexpr int32_t kLockpickDoneSound = 798;
+constexpr int32_t kPickUpSound = 3680;
+constexpr float kStepDistance = 50.0f;
+constexpr float kStepSpeed = 350.0f;
+constexpr float kStepTurnRate = 140.0f;
+constexpr float kEmitterRange = 400.0f;
+constexpr float kClimbSeconds = 1.0f;
+constexpr uint32_t kClimbingFlag = 0x4000;
+
+bool LevelRuns() { return g_pLevelTable != nullptr; }
+
+bool InActionState(const CHLOGrunt* soldier) {
+    const int32_t s = soldier->MovementState;
+    return (s >= kStateLockPicking && s <= kStateLockPicking + 2) || s == kStatePocketPicking || s == kStatePocketPicking + 1;
+}
+
+bool OutcomeDecided() { return g_pMission != nullptr && g_pMission->GetOutcome() != MO_RUNNING; }
+
+CSoundBank* BankOf(int32_t bank) { return bank == kLockpickBank ? g_pLockpickBank : nullptr; }
+
+void PlayFlat(CSoundBank* bank, int32_t event) {
+    if (g_pSoundManager != nullptr && bank != nullptr) g_pSoundManager->PlaySound2D(bank, event, 0);
+    EventLogLine("player", "sound %d", event);
+}
+
+bool AnimationPlaying(const CHLOGrunt* soldier) {
+    const CAnimInstance* const anim = soldier->GetAnimInstance();
+    return anim != nullptr && anim->IsLayerPlaying(0) != 0;
+}
+
+// The posture of the movement state's row: 0 prone, 1 crouched, 2 upright.
+int32_t Posture(const CHLOGrunt* soldier) { return soldier->StateRow().Posture; }
+
+void StepTowards(CHLOGrunt* soldier, const CHLO* target) {
+    FVEC3 at;
+    FVEC3 rotation;
+    target->GetPosition(&at);
+    target->GetRotation(&rotation);
+    soldier->StepTowards(&at, rotation.y, kStepDistance, kStepSpeed, kStepTurnRate);
+}
+
+}  // namespace playeractions
+
+TimedActionProgress CLocalPlayer::GetTimedActionProgress() const {
+    TimedActionProgress progress;
+    progress.timed = timedAction.holdMode;
+    progress.duration = timedAction.duration;
+    progress.elapsed = timedAction.duration - timedAction.remainingTime;
+    progress.total = static_cast<uint32_t>(timedAction.count);
+    progress.done = static_cast<uint32_t>(timedAction.count - timedAction.remainingCount);
+    return progress;
+}
+
+void CLocalPlayer::StartTimedAction(int32_t count, int32_t rule, int32_t expectedState, uint32_t duration) {
+    timedAction.count = timedAction.remainingCount = count;
+    timedAction.duration = static_cast<float>(duration);
+    timedAction.remainingTime = static_cast<float>(duration);
+    timedAction.running = 1;
+    timedAction.startFlag = 1;
+    if (idleState == 1) {
+        RestoreNormalView(0);
+        headViewRequest = 0;
+    }
+    timedAction.holdMode = duration != 0 ? 1 : 0;
+    timedAction.rule = rule;
+    timedAction.expectedState = expectedState;
+    actionCompleteShown = 0;
+    EventLogLine("player", "timed action start rule %d", rule);
+}
+
+void CLocalPlayer::SetActionSound(int32_t bank, int32_t event) {
+    actionSoundBank = bank;
+    actionSoundEvent = event;
+    actionSoundKey = 0;
+    actionSoundStarted = 0;
+    actionSoundRestart = 0;
+}
+
+namespace playeractions {
+
+void ReleaseSound(uint32_t* key) {
+    if (*key != 0 && g_pSoundManager != nullptr) g_pSoundManager->ReleaseEmitter(key);
+    *key = 0;
+}
+
+}  // namespace playeractions
+
+bool CLocalPlayer::UpdateTimedAction() {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr) return false;
+    if (soldier->MovementState == timedAction.expectedState && playeractions::AnimationPlaying(soldier)) return false;
+    timedAction.startFlag = 1;
+    const auto finish = [&] {
+        playeractions::ReleaseSound(&actionSoundKey);
+        actionCompleteShown = 1;
+        return true;
+    };
+    if (timedAction.holdMode) {
+        timedAction.remainingTime -= GameFrameTime() * 1000.0f;
+        if (timedAction.remainingTime <= 0.0f) {
+            timedAction.remainingTime = 0.0f;
+            return finish();
+        }
+        return false;
+    }
+    if (--timedAction.remainingCount <= 0) {
+        timedAction.remainingCount = 0;
+        return finish();
+    }
+    return false;
+}
+
+void CLocalPlayer::MonitorTimedAction() {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr) return;
+    if (!timedAction.running) {
+        if (soldier->MovementState == 122 || soldier->MovementState == 123) soldier->RequestAction(playeractions::kRuleWireCutEnd);
+        return;
+    }
+    const bool inState = soldier->MovementState == timedAction.expectedState;
+    if (timedAction.holdMode && timedAction.startFlag == 0 && (!inState || !Held(CONTROL_ACTION))) {
+        CancelAction();
+        return;
+    }
+    CSoundBank* const bank = playeractions::BankOf(actionSoundBank);
+    const auto startEmitter = [&] {
+        if (g_pSoundManager != nullptr && bank != nullptr && actionSoundKey == 0) {
+            actionSoundKey = g_pSoundManager->StartEmitter(bank, actionSoundEvent, nullptr, playeractions::kEmitterRange);
+        }
+    };
+    if (!actionSoundStarted && !inState) {
+        actionSoundStarted = 1;
+        actionSoundRestart = 0;
+        startEmitter();
+    }
+    if (!playeractions::AnimationPlaying(soldier)) {
+        if (timedAction.startFlag == 1) {
+            soldier->RequestAction(timedAction.rule);
+            soldier->StartMovementStateAnim(soldier->MovementState, 1);
+            startEmitter();
+            timedAction.startFlag = 0;
+        } else {
+            playeractions::ReleaseSound(&actionSoundKey);
+        }
+    } else if (actionSoundRestart) {
+        actionSoundRestart = 0;
+        startEmitter();
+    }
+}
+
+void CLocalPlayer::CancelAction() {
+    const bool wasRunning = timedAction.running != 0;
+    timedAction.count = timedAction.remainingCount = 0;
+    timedAction.remainingTime = 0.0f;
+    timedAction.duration = 0.0f;
+    playeractions::ReleaseSound(&actionSoundKey);
+    actionCompleteShown = 1;
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier != nullptr) {
+        TellLevel(64, {soldier->ID});
+        const int32_t s = soldier->MovementState;
+        if (s == 75 || s == 119 || s == 120) soldier->RequestAction(playeractions::kRuleStandUp);
+        if (s == 154 || s == 155) soldier->RequestAction(playeractions::kRulePocketEnd);
+    }
+    timedAction.running = 0;
+    lockPicking = pocketPicking = 0;
+    if (wasRunning) EventLogLine("player", "timed action cancelled");
+}
+
+void CLocalPlayer::StartClimb(CEnvInstance* box) {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr || box == nullptr || climbState != 0) return;
+    soldier->GruntFlags |= playeractions::kClimbingFlag;
+    climbBox = box;
+    soldier->RequestAction(playeractions::kRuleClimb);
+    ReportPendingOperation("UnitSay 3792", "speech");
+    soldier->GetPosition(&climbStart);
+    climbStartTime = g_pGameClock != nullptr ? static_cast<float>(g_pGameClock->GetMilliseconds()) / 1000.0f : 0.0f;
+    climbState = 1;
+    FVEC3 rotation;
+    soldier->GetRotation(&rotation);
+    FVEC3 boxRotation;
+    box->GetRotation(boxRotation);
+    rotation.y = boxRotation.y;
+    soldier->SetRotation(&rotation);
+    EventLogLine("player", "climb start");
+}
+
+void CLocalPlayer::UpdateClimb() {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr || climbBox == nullptr) {
+        climbState = 0;
+        return;
+    }
+    FVEC3 low;
+    FVEC3 high;
+    climbBox->GetWorldBox(low, high);
+    const FVEC3 target{(low.x + high.x) * 0.5f, high.y, (low.z + high.z) * 0.5f};
+    if (climbState == 1) {
+        if (soldier->MovementState != playeractions::kStateClimbing) climbState = 2;
+        const float now = g_pGameClock != nullptr ? static_cast<float>(g_pGameClock->GetMilliseconds()) / 1000.0f : 0.0f;
+        float f = (now - climbStartTime) / playeractions::kClimbSeconds;
+        if (f > 1.0f) f = 1.0f;
+        if (f < 0.0f) f = 0.0f;
+        const FVEC3 at{climbStart.x + (target.x - climbStart.x) * f, climbStart.y + (target.y - climbStart.y) * f,
+                       climbStart.z + (target.z - climbStart.z) * f};
+        soldier->SetPosition(&at, 1);
+        return;
+    }
+    soldier->SetPosition(&target, 1);
+    soldier->GruntFlags &= ~playeractions::kClimbingFlag;
+    climbState = 0;
+    climbBox = nullptr;
+    EventLogLine("player", "climb done");
+}
+
+int32_t CLocalPlayer::ChooseContextAction() {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    const bool strangling = soldier->StrangleVictim != nullptr;
+    if (soldier->Probe.IsOnGround() == 0 && soldier->IsInState(20)) return ACTION_IN_AIR;
+    if (soldier->IsOnLadder()) return ACTION_LADDER;
+    if (soldier->Vehicle != nullptr) {
+        // Leaving a vehicle waits for the vehicle crews; it is offered only when it could be done.
+        if (!soldier->HasMoved() && soldier->Vehicle->Speed == 0.0f && (soldier->GruntFlags & 0x800000) == 0) {
+            LevelEventBlock query(47);
+            query[0] = soldier->ID;
+            query[1] = soldier->Vehicle->ID;
+            query[2] = 1;
+            query.Send();
+            if (!playeractions::LevelRuns() || query[2] == 1) return ACTION_LEAVE_VEHICLE;
+        }
+        return ACTION_NONE;
+    }
+    if (!strangling && GruntFindItemToPickUp(soldier) != nullptr) return ACTION_PICK_UP;
+    CHLODoor* const door = GruntDoorAtHand(soldier);
+    if (door == nullptr) {
+        if (strangling) return ACTION_RELEASE_STRANGLE;
+        if (GruntFindPickpocketVictim(soldier) != nullptr) return ACTION_PICK_POCKET;
+        if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
+        if (climbBoxInReach != nullptr && playeractions::Posture(soldier) == POSTURE_UPRIGHT) return ACTION_CLIMB;
+        return ACTION_NONE;
+    }
+    if (soldier->MovementState >= 76 && soldier->MovementState <= 83) return ACTION_NONE;
+    int needsPicking = 0;
+    if (GruntCanUnlockDoor(soldier, door, &needsPicking)) return ACTION_UNLOCK;
+    if (GruntCanLockDoor(soldier, door)) return ACTION_LOCK;
+    if ((door->DoorFlags & CHLODoor::kLocked) != 0) return strangling ? ACTION_NONE : ACTION_LOCKED;
+    if (strangling && (door->DoorFlags & CHLODoor::kClosed) != 0) return ACTION_NONE;
+    return ACTION_DOOR;
+}
+
+void CLocalPlayer::UpdateContextAction() {
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr) return;
+    const int32_t before = contextActionKind;
+    climbBoxInReach = GruntFindClimbBox(soldier);
+    contextKindFromLevel = 0;
+    // A finished pick holds the offers until ACTION is let go and the soldier has left the action's
+    // states (the soldier's own update does not clear the latch).
+    if (actionDone == 1 && !timedAction.running && !Held(CONTROL_ACTION) && !playeractions::InActionState(soldier)) {
+        actionDone = 0;
+    }
+    if (!contextActionAllowed || actionDone == 1 || soldier->RemoteControl != 0 || playeractions::OutcomeDecided()) {
+        contextActionKind = ACTION_NONE;
+    } else {
+        int32_t kind = ACTION_NONE;
+        if (soldier->MovementState != playeractions::kStatePressSwitch) {
+            const bool strangling = soldier->StrangleVictim != nullptr;
+            int32_t levelKind = 0;
+            if (playeractions::LevelRuns()) levelKind = AskLevel(42, {soldier->ID});
+            if (levelKind != 0 && !strangling) {
+                kind = levelKind;
+                contextKindFromLevel = 1;
+                if (Pressed(CONTROL_ACTION) || (kind == ACTION_LEVEL_HELD && Held(CONTROL_ACTION))) {
+                    TellLevel(21, {soldier->ID, kind});
+                }
+            } else {
+                kind = ChooseContextAction();
+            }
+            if (strangling && kind != ACTION_RELEASE_STRANGLE && kind != ACTION_DOOR && kind != ACTION_LEVEL_HELD) {
+                kind = ACTION_RELEASE_STRANGLE;
+            }
+            if (kind != ACTION_NONE && playeractions::LevelRuns()) TellLevel(22, {soldier->ID, kind});
+        }
+        if (lockPicking) kind = ACTION_UNLOCK;
+        if (pocketPicking && GruntFindPickpocketVictim(soldier) != nullptr) kind = ACTION_PICK_POCKET;
+        contextActionKind = kind;
+        if ((Pressed(CONTROL_ACTION) && !contextKindFromLevel) || lockPicking || pocketPicking) {
+            PerformContextAction(kind);
+        }
+    }
+    if (!Held(CONTROL_ACTION)) {
+        lockPicking = pocketPicking = 0;
+        timedAction.startFlag = 0;
+    }
+    if (contextActionKind != before) EventLogLine("player", "context action %d", contextActionKind);
+}
+
+void CLocalPlayer::CloseDoorOrKeepTrying(CHLO* hlo) {
+    CHLODoor* const door = CHLODoor::AsDoor(hlo);
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (door == nullptr || soldier == nullptr) return;
+    if ((door->DoorFlags & CHLODoor::kClosed) == 0) {
+        if (door->Operate(1, soldier, 1, CHLODoor::kDefaultSound, 0) == 0) {
+            pendingDoor = door->ID;
+            pendingDoorDeadline = GameMilliseconds() + playeractions::kPendingDoorMs;
+        }
+    } else {
+        door->Operate(0, soldier, 1, CHLODoor::kDefaultSound, 0);
+    }
+}
+
+void CLocalPlayer::PerformContextAction(int32_t kind) {
+    using namespace playeractions;
+    CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    if (soldier == nullptr) return;
+    CHLODoor* const door = GruntDoorAtHand(soldier);
+    switch (kind) {
+    case ACTION_UNLOCK: {
+        CHLODoor* const target = lockPicking ? CHLODoor::AsDoor(actionTarget) : door;
+        if (target == nullptr) return;
+        int needsPicking = 0;
+        if (!lockPicking && !GruntCanUnlockDoor(soldier, target, &needsPicking)) return;
+        if (!lockPicking && !needsPicking) {
+            target->Unlock();
+            return;
+        }
+        if (!timedAction.running) {
+            if (soldier->RequestAction(kRuleLockPickStart) == 0) return;
+            StartTimedAction(kTimedCount, kRuleLockPickLoop, kStateLockPicking, kTimedDurationMs);
+            lockPicking = 1;
+            timedAction.startFlag = 1;
+            SetActionSound(kLockpickBank, kLockpickLoopSound);
+            actionTarget = target;
+            StepTowards(soldier, target);
+            return;
+        }
+        if (UpdateTimedAction()) {
+            PlayFlat(g_pLockpickBank, kLockpickDoneSound);
+            timedAction.running = 0;
+            lockPicking = 0;
+            soldier->RequestAction(kRuleStandUp);
+            target->Unlock();
+            actionDone = 1;
+            EventLogLine("player", "timed action finished: lock picked");
+        }
+        return;
+    }
+    case ACTION_PICK_POCKET: {
+        CHLOGrunt* const victim = pocketPicking ? AsGrunt(actionTarget) : GruntFindPickpocketVictim(soldier);
+        if (victim == nullptr) return;
+        if (!timedAction.running) {
+            if (soldier->RequestAction(kRulePocketStart) == 0) return;
+            StartTimedAction(kTimedCount, kRulePocketLoop, kStatePocketPicking, kTimedDurationMs);
+            SetActionSound(0, 0);
+            pocketPicking = 1;
+            timedAction.startFlag = 1;
+            actionTarget = victim;
+            StepTowards(soldier, victim);
+            TellLevel(72, {victim->ID});
+            return;
+        }
+        if (UpdateTimedAction()) {
+            timedAction.running = 0;
+            soldier->RequestAction(kRulePocketDone);
+            const int32_t item = GruntStealItem(soldier, victim);
+            actionDone = 1;
+            pocketPicking = 0;
+            // The victim had nothing: -1 says so, where the level would otherwise read a stale word.
+            TellLevel(73, {victim->ID, item});
+            EventLogLine("player", "timed action finished: pocket picked");
+        }
+        return;
+    }
+    case ACTION_LOCK:
+        if (door != nullptr) door->Lock();
+        return;
+    case ACTION_LOCKED:
+        if (door != nullptr) door->PlayBumpSound(soldier, CHLODoor::kSoundBump);
+        return;
+    case ACTION_DOOR:
+        CloseDoorOrKeepTrying(door);
+        return;
+    case ACTION_PICK_UP: {
+        CHLO* const item = GruntFindItemToPickUp(soldier);
+        if (item == nullptr) return;
+        if (item->Stat == nullptr || item->Stat->type != STAT_BIGPARCEL) {
+            // By posture: prone 184, crouched 201, upright 202.
+            static constexpr int32_t kPickUpRules[3] = {184, 201, 202};
+            const int32_t posture = Posture(soldier);
+            if (soldier->RequestAction(kPickUpRules[posture >= 0 && posture <= 2 ? posture : 2]) == 0) return;
+        }
+        if (GruntPickUpItem(soldier, item)) {
+            if (g_pSoundManager != nullptr && g_pSoundManager->interfaceBank != nullptr) {
+                g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, kPickUpSound, 0);
+            }
+            EventLogLine("player", "picked up %d", item->ID);
+        }
+        return;
+    }
+    case ACTION_CLIMB:
+        StartClimb(climbBoxInReach);
+        return;
+    case ACTION_PUT_DOWN:
+        if (soldier->CarriedObject != nullptr) {
+            TellLevel(71, {soldier->CarriedObject->ID});
+            soldier->StopCarrying(soldier->CarriedObject);
+        }
+        return;
+    case ACTION_PAPERS:
+        TellLevel(86);
+        soldier->RequestAction(kRulePapers);
+        return;
+    case ACTION_TALK:
+        TellLevel(21, {soldier->ID, ACTION_TALK});
+        return;
+    case ACTION_LEAVE_VEHICLE:
+    case ACTION_LEAVE_SPECIAL:
+        ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews");
+        return;
+    case ACTION_BOARD:
+    case ACTION_BOARD_SPECIAL:
+        ReportPendingOperation("CHLOGrunt::EnterVehicle", "vehicle-crews");
+        return;
+    case ACTION_RELEASE_STRANGLE:
+        ReportPendingOperation("CHLOGrunt::ReleaseStrangleHold", "items-and-weapons");
+        return;
+    case ACTION_LADDER:
+    case ACTION_MOUNT_LADDER:
+        ReportPendingOperation("CHLOGrunt ladder action", "soldier-movement");
+        return;
+    case ACTION_RELOAD:
+        ReportPendingOperation("CHLOGrunt::StartReload", "items-and-weapons");
+        return;
+    case ACTION_DISARM:
+        ReportPendingOperation("CHLOGrunt::DisarmHeldCharge", "items-and-weapons");
+        return;
+    case ACTION_PLANT:
+        ReportPendingOperation("CHLOGrunt::UpdatePlantExplosive", "items-and-weapons");
+        return;
+    case ACTION_SWITCH:
+        ReportPendingOperation("CHLOGrunt::UseSwitch", "switches");
+        return;
+    default:
+        // Kinds 9, 10, 22 and the level's own do nothing here.
+        return;
+    }
+}

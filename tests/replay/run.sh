@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# run.sh NAME [GAME [DATA]]: replays tests/replay/NAME.input headless twice with a fixed step of
+# 33 ms, the demo level as the first stage, and compares the two event logs with each other and
+# with the kept NAME.events, printing the first differing lines. GAME defaults to the build's
+# program, DATA to the data folder beside it. Exit 0 when all three logs are byte for byte equal.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+name=${1:?usage: run.sh NAME [GAME [DATA]]}
+game=${2:-$here/../../build/bin/Ostwick}
+data=${3:-$(dirname "$game")/data}
+input="$here/$name.input"
+kept="$here/$name.events"
+[ -f "$input" ] || { echo "run.sh: no recording $input"; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The recording's last frame and a second more.
+last=$(awk '!/^#/ && NF { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$input")
+frames=$((last + 30))
+
+replay() {
+  mkdir -p "$work/home$1"
+  (cd "$data" && env OSTWICK_HOME="$work/home$1" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
+      OSTWICK_START_STAGE=Demo.dll OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
+      OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
+    echo "run.sh: replay $1 failed:"; tail -20 "$work/run$1.out"; exit 1; }
+}
+
+# Prints the first differing lines of two logs; fails when they differ.
+same() {
+  if cmp -s "$1" "$2"; then return 0; fi
+  echo "run.sh: $3 differ; first differing lines:"
+  diff "$1" "$2" | head -20
+  return 1
+}
+
+replay 1
+replay 2
+status=0
+same "$work/run1.events" "$work/run2.events" "the two replays" || status=1
+if [ -n "${OSTWICK_REPLAY_OUT:-}" ]; then cp "$work/run1.events" "$OSTWICK_REPLAY_OUT"; fi
+if [ -f "$kept" ]; then
+  same "$kept" "$work/run1.events" "the kept log and the replay" || status=1
+else
+  echo "run.sh: no kept log $kept (update.sh $name writes it)"
+  status=1
+fi
+[ $status -eq 0 ] && echo "run.sh: $name replays the same $(wc -l < "$kept") lines"
+exit $status

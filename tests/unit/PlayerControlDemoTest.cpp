@@ -1,0 +1,376 @@
+// The local player driving the demo level's soldier through the game's own frame with keys
+// pressed in the input layer: stance taps and holds, walking and running, stealth, the warning
+// beep, death and the takeover of the side's next soldier, the status report, and the context
+// action under ACTION (a lock picked, a pocket picked, a door closed against a blocker).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Core/Clock.h"
+#include "Core/EventLog.h"
+#include "Core/Input.h"
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
+#include "PlayerInputTestSupport.h"
+#include "objects/ContextReachStandIn.h"
+#include "world/EnvInstance.h"
+#include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "Core/InputState.h"
+#include "shell/InGameFrame.h"
+#include "shell/screens/GuiSetup.h"
+#include "world/Environment.h"
+#include "shell/Shell.h"
+#include "shell/StageFlow.h"
+#include "shell/StageSequencer.h"
+
+namespace playercontroldemotest {
+
+constexpr int kKeyC = 0x2E;       // STANCE
+constexpr int kKeyW = 0x11;       // FORWARD
+constexpr int kKeyShift = 0x2A;   // WALK
+constexpr int kKeyQ = 0x10;       // STEALTH_BUTTON
+constexpr int kKeyE = 0x12;       // ACTION
+constexpr int kKeyZ = 0x2C;       // TARGET_LEFT
+constexpr int kKeyIns = 338;      // PEEK_LEFT
+
+class PlayerControlDemoTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override {
+        g_contextReach = ContextReachQueries{};
+        DemoLevelWindowTest::TearDown();
+        EventLogReset();
+    }
+    void StartDemo() {
+        log_ = (std::filesystem::path(root_) / "events.log").string();
+        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        EventLogReset();
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        demolevelfiles::RunSteppedFrames(1, 20);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        soldier_ = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(soldier_, nullptr);
+        demolevelfiles::RunSteppedFrames(5, 20);
+    }
+    static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    std::string Log() {
+        EventLogReset();
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    std::string log_;
+    std::unique_ptr<ostest::ScopedEnv> logged_;
+    std::unique_ptr<ostest::ScopedEnv> levels_;
+    CHLOGrunt* soldier_ = nullptr;
+};
+
+TEST_F(PlayerControlDemoTest, StanceTapsAndHoldsWalkToggleAndStealthFollowTheKeys) {
+    StartDemo();
+    CHLOGrunt* const s = soldier_;
+    s->MoveMode = MOVE_RUN;
+    // Moving forward keeps a standing soldier running; still, he would walk.
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    // A 300 ms tap kneels on release; a second tap rises to run.
+    HoldControlKey(CONTROL_STANCE, kKeyC, true);
+    Frames(15);
+    EXPECT_EQ(s->MoveMode, MOVE_RUN) << "nothing while held";
+    HoldControlKey(CONTROL_STANCE, kKeyC, false);
+    Frames(2);
+    EXPECT_EQ(s->MoveMode, MOVE_KNEEL);
+    HoldControlKey(CONTROL_STANCE, kKeyC, true);
+    Frames(5);
+    HoldControlKey(CONTROL_STANCE, kKeyC, false);
+    Frames(2);
+    EXPECT_EQ(s->MoveMode, MOVE_RUN);
+    // An 800 ms hold lies him down; its release does nothing more.
+    HoldControlKey(CONTROL_STANCE, kKeyC, true);
+    Frames(40);
+    EXPECT_EQ(s->MoveMode, MOVE_CRAWL);
+    HoldControlKey(CONTROL_STANCE, kKeyC, false);
+    Frames(3);
+    EXPECT_EQ(s->MoveMode, MOVE_CRAWL) << "the release after a hold does nothing";
+    // A tap while lying kneels.
+    HoldControlKey(CONTROL_STANCE, kKeyC, true);
+    Frames(2);
+    HoldControlKey(CONTROL_STANCE, kKeyC, false);
+    Frames(2);
+    EXPECT_EQ(s->MoveMode, MOVE_KNEEL);
+    HoldControlKey(CONTROL_STANCE, kKeyC, true);
+    Frames(2);
+    HoldControlKey(CONTROL_STANCE, kKeyC, false);
+    Frames(2);
+    ASSERT_EQ(s->MoveMode, MOVE_RUN);
+
+    // A keyboard player moving forward runs; one WALK press walks him until the next.
+    Frames(3);
+    EXPECT_EQ(s->MoveMode, MOVE_RUN);
+    HoldControlKey(CONTROL_WALK, kKeyShift, true);
+    Frames(1);
+    HoldControlKey(CONTROL_WALK, kKeyShift, false);
+    Frames(10);
+    EXPECT_EQ(s->MoveMode, MOVE_WALK);
+    HoldControlKey(CONTROL_WALK, kKeyShift, true);
+    Frames(1);
+    HoldControlKey(CONTROL_WALK, kKeyShift, false);
+    Frames(2);
+    EXPECT_EQ(s->MoveMode, MOVE_RUN);
+
+    // Stealth lasts 250 ms after its key comes up, and walks him meanwhile.
+    HoldControlKey(CONTROL_STEALTH_BUTTON, kKeyQ, true);
+    Frames(3);
+    EXPECT_EQ(s->Sneaking, 1);
+    HoldControlKey(CONTROL_STEALTH_BUTTON, kKeyQ, false);
+    Frames(10);  // 200 ms
+    EXPECT_EQ(s->Sneaking, 1);
+    EXPECT_EQ(s->MoveMode, MOVE_WALK);
+    Frames(5);
+    EXPECT_EQ(s->Sneaking, 0);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+
+    // TARGET_LEFT takes the next target to the right, as the controls have always been wired.
+    HoldControlKey(CONTROL_TARGET_LEFT, kKeyZ, true);
+    Frames(1);
+    HoldControlKey(CONTROL_TARGET_LEFT, kKeyZ, false);
+    Frames(1);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("player target next right"), std::string::npos);
+    // The status report: 37 with the disguise word, 65 asked, every frame.
+    const std::string report = "event 37 " + std::to_string(s->ID) + " -1 0 ";
+    EXPECT_GT(Count(lines, report), 50u) << lines.substr(0, 2000);
+    EXPECT_GT(Count(lines, "event 65 " + std::to_string(s->ID)), 50u);
+    EXPECT_EQ(g_localPlayers[0].disguiseStatus, 1) << "the demo leaves 65's answer at 0";
+
+    // With the environment's cut-scene bit set the status is not reported.
+    g_pEnvironment->SetFlags(g_pEnvironment->GetFlags() | 1u);
+    EventLogReset();
+    Frames(5);
+    const std::string during = Log();
+    g_pEnvironment->SetFlags(g_pEnvironment->GetFlags() & ~1u);
+    EXPECT_EQ(during.find("event 37 " + std::to_string(s->ID)), std::string::npos);
+    EXPECT_EQ(during.find("event 65 "), std::string::npos);
+}
+
+TEST_F(PlayerControlDemoTest, TheMousePlayerKeepsTheCursorInTheWindowsCentre) {
+    StartDemo();
+    static int hud = 1;
+    SetGameScreenQuery([] { return hud; });
+    g_Input.setX = g_Input.setY = -1;
+    Frames(2);
+    plat::Rect rect;
+    ASSERT_TRUE(plat::GetWindowRect(g_hMainWindow, rect));
+    plat::Point centre{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2};
+    plat::ScreenToClient(g_hMainWindow, centre);
+    EXPECT_EQ(g_Input.setX, centre.x);
+    EXPECT_EQ(g_Input.setY, centre.y);
+    // A menu screen on top leaves the cursor alone.
+    hud = 0;
+    g_Input.setX = g_Input.setY = -1;
+    Frames(2);
+    EXPECT_EQ(g_Input.setX, -1);
+    hud = 1;
+    SetGameScreenQuery(GUIGameScreenOnTop);
+}
+
+TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveSeconds) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    p.SetSpottedWarning(2);
+    Frames(100);  // two seconds
+    p.SetSpottedWarning(1);
+    Frames(150);  // three seconds
+    p.SetSpottedWarning(0);
+    Frames(100);
+    std::string lines = Log();
+    // Level 2: at once and every second (3 in 2 s); level 1 keeps the next beep, then one in 3 s.
+    EXPECT_GE(Count(lines, "player sound 932"), 3u);
+    EXPECT_LE(Count(lines, "player sound 932"), 5u);
+
+    // Death: the orbit, then 5000 ms of real time, event 48 (the demo answers 1) and the side's
+    // next soldier with time scale 1 and idle state 2.
+    CHLOGrunt* const dead = soldier_;
+    CHLOGrunt* next = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
+        if (h != dead && h->Player == dead->Player && next == nullptr) next = AsGrunt(h);
+        return 0;
+    });
+    ASSERT_NE(next, nullptr) << "the demo has a second soldier of the player's side";
+    EventLogReset();
+    // The soldier's dying (its issue's) stamps the time of death; the life runs out.
+    dead->DeathTime = GameMilliseconds();
+    dead->Life = 0.0f;
+    Frames(3);
+    ASSERT_LE(dead->Life, 0.0f);
+    EXPECT_EQ(p.camera->deathOrbit, 1);
+    g_pGameClock->SetTimeScale(0.5f);
+    Frames(240);  // 4.8 s
+    EXPECT_EQ(p.controlledUnit, dead) << "not before five seconds";
+    Frames(20);
+    EXPECT_EQ(p.controlledUnit, next);
+    EXPECT_EQ(p.camera->deathOrbit, 0);
+    EXPECT_EQ(p.deathTimer, 0u);
+    EXPECT_FLOAT_EQ(g_pGameClock->GetTimeScale(), 1.0f);
+    lines = Log();
+    EXPECT_NE(lines.find("event 48 1 -> 1"), std::string::npos) << lines.substr(0, 2000);
+    EXPECT_NE(lines.find("player takeover from unit " + std::to_string(dead->ID)), std::string::npos);
+}
+
+CHLODoor* FirstDoor() {
+    CHLODoor* door = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_DOOR, [&](CHLO* hlo) {
+        if (door == nullptr) door = CHLODoor::AsDoor(hlo);
+        return 0;
+    });
+    return door;
+}
+
+TEST_F(PlayerControlDemoTest, ALockIsPickedWhileActionIsHeldAndCancelledByAnEarlyRelease) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    static CHLODoor* door = nullptr;
+    door = FirstDoor();
+    ASSERT_NE(door, nullptr);
+    door->DoorFlags |= CHLODoor::kLocked | CHLODoor::kClosed;
+    // The soldier stands at the door with a lock pick.
+    g_contextReach.doorAtHand = [](CHLOGrunt*) { return door; };
+    g_contextReach.canUnlockDoor = [](CHLOGrunt*, CHLODoor*, int* picking) {
+        *picking = 1;
+        return 1;
+    };
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_UNLOCK);
+    EXPECT_EQ(PlayerContextAction(0), ACTION_UNLOCK) << "the HUD reads the real kind";
+
+    // Released early: event 64 and the stand-up rule; the door stays locked.
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(10);
+    EXPECT_EQ(p.timedAction.running, 1);
+    EXPECT_EQ(PlayerShowsTimedActionProgress(0), 1);
+    EXPECT_EQ(PlayerBusyWord(0), 1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(3);
+    EXPECT_EQ(p.timedAction.running, 0);
+    EXPECT_NE(door->DoorFlags & CHLODoor::kLocked, 0u);
+    std::string lines = Log();
+    EXPECT_NE(lines.find("event 64 " + std::to_string(soldier_->ID)), std::string::npos) << lines.substr(0, 3000);
+
+    // Held for 3000 ms: the pick finishes, 798 plays, the door unlocks (event 23 state 5) and the
+    // latch stops further offers.
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    for (int i = 0; i < 600 && p.timedAction.running + (p.actionDone == 0 ? 1 : 0) > 0; ++i) {
+        Frames(1);
+        if (i > 5 && p.timedAction.running == 1) {
+            EXPECT_GT(PlayerTimedActionProgress(0).duration, 0.0f);
+        }
+    }
+    EXPECT_EQ(door->DoorFlags & CHLODoor::kLocked, 0u) << "unlocked";
+    EXPECT_EQ(p.actionDone, 1);
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_NONE) << "the latch blocks offers while ACTION is held";
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(3);
+    EXPECT_EQ(p.contextActionKind, ACTION_DOOR) << "then the unlocked door is offered";
+    lines = Log();
+    EXPECT_NE(lines.find("player sound 798"), std::string::npos);
+    EXPECT_NE(lines.find("event 23 " + std::to_string(door->ID) + " 5"), std::string::npos) << lines.substr(lines.size() > 6000 ? lines.size() - 6000 : 0);
+    EXPECT_NE(lines.find("player timed action finished: lock picked"), std::string::npos);
+}
+
+TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    static CHLOGrunt* victim = nullptr;
+    victim = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
+        if (h->Player != soldier_->Player && victim == nullptr) victim = AsGrunt(h);
+        return 0;
+    });
+    ASSERT_NE(victim, nullptr);
+    g_contextReach.pickpocketVictim = [](CHLOGrunt*) { return victim; };
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_PICK_POCKET);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    for (int i = 0; i < 600 && p.actionDone == 0; ++i) Frames(1);
+    EXPECT_EQ(p.actionDone, 1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(2);
+    const std::string lines = Log();
+    const std::string id = std::to_string(victim->ID);
+    EXPECT_NE(lines.find("event 72 " + id), std::string::npos) << lines.substr(0, 3000);
+    EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
+}
+
+TEST_F(PlayerControlDemoTest, AClimbMovesOntoTheBoxOverOneSecondThenPlacesTheSoldier) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    // The demo world flags no crate for climbing yet: the door's instance stands in as the box.
+    CHLODoor* const door = FirstDoor();
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->Instance, nullptr);
+    static CEnvInstance* box = nullptr;
+    box = door->Instance;
+    FVEC3 low, high;
+    box->GetWorldBox(low, high);
+    const FVEC3 top{(low.x + high.x) * 0.5f, high.y, (low.z + high.z) * 0.5f};
+    FVEC3 start;
+    soldier_->GetPosition(&start);
+    g_contextReach.climbBox = [](CHLOGrunt*) { return box; };
+    Frames(2);
+    ASSERT_EQ(p.contextActionKind, ACTION_CLIMB);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    g_contextReach.climbBox = nullptr;
+    ASSERT_NE(p.climbState, 0);
+    EXPECT_EQ(soldier_->MovementState, 135) << "the climb's rule";
+    Frames(24);  // half a second
+    FVEC3 at;
+    soldier_->GetPosition(&at);
+    EXPECT_GT(at.y, start.y + (top.y - start.y) * 0.3f);
+    EXPECT_LT(at.y, start.y + (top.y - start.y) * 0.7f);
+    for (int i = 0; i < 100 && p.climbState != 0; ++i) Frames(1);
+    EXPECT_EQ(p.climbState, 0);
+    soldier_->GetPosition(&at);
+    EXPECT_NEAR(at.x, top.x, 1.0f);
+    EXPECT_NEAR(at.z, top.z, 1.0f);
+    EXPECT_EQ(soldier_->GruntFlags & 0x4000u, 0u);
+}
+
+TEST_F(PlayerControlDemoTest, ACrawlingSoldierAtTheLeftPeekRollsAside) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    soldier_->MoveMode = MOVE_CRAWL;
+    soldier_->SetMovementState(79);
+    Frames(3);
+    HoldControlKey(CONTROL_PEEK_LEFT, kKeyIns, true);
+    Frames(3);
+    EXPECT_EQ(p.camera->peekState, PEEK_LEFT);
+    for (int i = 0; i < 10 && soldier_->MovementState != 341; ++i) Frames(1);
+    EXPECT_EQ(soldier_->MovementState, 341) << "rule 328 rolls him aside";
+    HoldControlKey(CONTROL_PEEK_LEFT, kKeyIns, false);
+    Frames(2);
+}
+
+}  // namespace playercontroldemotest
