@@ -20,7 +20,6 @@ struct HLOGruntStandIn {
     };
     std::vector<ExperienceCall> experienceCalls;
     std::vector<CHLO*> enemyKills;
-    int32_t uniformClass = 0;  // what GetUniformClass answers
     struct TaskCall {
         CHLO* soldier;
         int32_t task;

@@ -25,6 +25,7 @@
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
@@ -289,6 +290,8 @@ int levelInitialise(const char* moduleName) {
 
     setLevelViewports();
     InitialiseViewportCameras();
+    // The soldiers' carried items are made before the identifiers are given out.
+    CHLOGrunt::CreateAllCarriedItems();
     if (g_pHLOManager) g_pHLOManager->AssignIDs();
     ResolveLevelStatModels();
     if (!keepWorld) LoadRenderEffects(0);

@@ -290,7 +290,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 14\n",
+                             "emitters 1\n", "tracers 1\n", "reports 11\n",
                              "game objects 28: vehicle x7 soldier x8 feature x7 building x1 weapon x3 door x1 "
                              "target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;

@@ -76,18 +76,18 @@ struct TestUnit {
     FVEC3 position;
 };
 
-CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLOInventory* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
 const TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<const TestUnit*>(unit); }
 
 HLOUnitQueries ScriptedQueries() {
     HLOUnitQueries q;
     q.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->item); };
-    q.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+    q.getItemInfo = [](const CHLOInventory* i, HLOItemInfo* info) {
         *info = reinterpret_cast<const TestItem*>(i)->info;
         return 1;
     };
-    q.initQuantity = [](CHLOInventoryItem* i) {
+    q.initQuantity = [](CHLOInventory* i) {
         auto* item = reinterpret_cast<TestItem*>(i);
         item->info.quantity = item->refill;
     };

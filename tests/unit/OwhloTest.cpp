@@ -50,8 +50,9 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // 27 of the world's own and the 20 birds the level's set-up puts in the yard.
-    for (const char* line : {"level Demo: 48 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // 27 of the world's own, the 20 birds the level's set-up puts in the yard and the soldiers' carried
+    // items the level start makes.
+    for (const char* line : {"level Demo: 93 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -135,9 +136,9 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
     int status = -1;
     const std::string guards = RunScenario(SourceDir() + "/data/objects/scenarios/guard-states.scn", "", status);
     ASSERT_EQ(status, 0) << guards;
-    for (const char* line : {"frame 0 PatrolGuard plays STANDING_PATROL_STANCE_WITH_PISTOL\n",
+    for (const char* line : {"frame 0 PatrolGuard plays STANDING_PATROL_STANCE_WITH_RIFLE\n",
                              "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
-                             "frame 3 PatrolGuard plays STANDING_WALK_WITH_PISTOL\n",
+                             "frame 3 PatrolGuard plays STANDING_WALK_WITH_RIFLE\n",
                              "PatrolGuard state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n",
                              "frame 120 SleepingGuard state 133 (UPRIGHT_SLEEPING_SLEEP)\n",
                              "frame 121 SleepingGuard plays UPRIGHT_SLEEPING_SLEEP\n",
