@@ -19,6 +19,7 @@
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
+#include "shell/screens/HUDScreen.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelContract.h"
 #include "Core/Hash.h"
@@ -238,7 +239,7 @@ void CHLOGrunt::RemoveItem(CHLOInventory* item, int drop)
         }
     }
     // The held-item display follows.
-    ReportPendingOperation("HUD item panel refresh", "hud");
+    RefreshHUDItem();
 }
 
 int CHLOGrunt::DropItem(CHLOInventory* item, CHLOGrunt* soldier, int thrown)

@@ -14,6 +14,7 @@
 #include "objects/HLOManager.h"
 #include "objects/ShotHit.h"
 #include "objects/WeaponStats.h"
+#include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
 #include "render/TextureManager.h"
 #include "shell/Kelm.h"
@@ -40,10 +41,11 @@ const CHLOUnit* AsUnit(const CHLO* hlo)
     return hlo != nullptr && hlo->IsUnit() ? static_cast<const CHLOUnit*>(hlo) : nullptr;
 }
 
+// A unit one of the local players controls.
 bool IsLocalPlayerUnit(const CHLO* holder)
 {
     const CHLOUnit* unit = AsUnit(holder);
-    return unit != nullptr && unit->IsInState(1) != 0;
+    return unit != nullptr && (unit->IsInState(1) != 0 || LocalPlayerOf(unit) >= 0);
 }
 
 uint32_t Cap(uint64_t value) { return value > kItemQuantityCap ? kItemQuantityCap : static_cast<uint32_t>(value); }
@@ -223,11 +225,14 @@ void CHLOWeapon::TriggerUpdate(int triggerHeld, CHLOWeapon* weapon, CHLO* holder
         }
         if (UnlimitedItemsOn() && weapon->quantity == 0) InitQuantity(weapon);
         const uint32_t magazine = static_cast<uint32_t>(weapon->RoundsPerMagazine());
-        if (weapon->quantity > 0 && weapon->shotsFired < magazine && !IsBurstDone(weapon) &&
-            weapon->IsFireIntervalOver(unit)) {
+        const bool loaded = weapon->quantity > 0 && weapon->shotsFired < magazine;
+        if (loaded && !IsBurstDone(weapon) && weapon->IsFireIntervalOver(unit)) {
             if (holder != nullptr) Fire(holder, weapon, nullptr, 0, target);
             return;
         }
+        // A loaded weapon between two shots waits: the click (which also ends the pull) is only
+        // for a magazine that cannot fire.
+        if (loaded) return;
         // Nothing could be fired: a player's empty weapon clicks once per pull.
         if (weapon->triggerPressed != 0 && weapon->usedFlag == 0 && AsGrunt(holder) != nullptr &&
             IsLocalPlayerUnit(holder)) {

@@ -237,6 +237,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
     if ((hit->flags & kHitSolid) != 0 && hit->instance != nullptr) {
         ++g_shotLog.impacts;
         const FVEC3 point = hit->GetWorldPoint();
+        g_shotLog.lastImpact = point;
         if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0) {
             if (p->speed < kRestSpeed) {
                 if (w == nullptr || w->explosionRadius == 0.0f) return 0;
@@ -258,7 +259,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
                  7);
             return 0;
         }
-        if (w != nullptr && object == nullptr) {
+        if (w != nullptr) {
             CEnvInstance* instance = hit->instance;
             const bool drum = IsOilDrum(instance);
             if (instance->Damage(static_cast<float>(w->damage)) != 0 && drum) {

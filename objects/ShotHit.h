@@ -30,6 +30,7 @@ struct ShotLog {
     uint32_t lastFlags = 0;
     float lastSpread = 0.0f;
     int32_t impacts = 0;        // solid hits handled
+    FVEC3 lastImpact;           // where the last one was
     int32_t objectHits = 0;     // hits handed to an object
     int32_t lastObjectId = -1;
     float lastDamage = 0.0f;

@@ -45,6 +45,7 @@
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
 #include "shell/ProjectileHookCodes.h"
+#include "objects/ShotHit.h"
 #include "dynamics/RagDollDynObject.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
@@ -378,6 +379,7 @@ int initGameSystem() {
     g_pProjectileManager = new CProjectileManager(CProjectileManager::kDefaultCapacity,
                                                   CProjectileManager::kDefaultGravity, g_pGameClock);
     InstallProjectileHookEntries();
+    InstallShotHooks();
     g_pProjectileManager->SetHookCodes(ProjectileHookConverters());
     MEM_OWNER("Vigil", "initGameSystem");
     g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
