@@ -407,3 +407,36 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
 }
 
 }  // namespace owhlotest
+
+namespace owhlotest {
+
+TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
+    struct Case {
+        const char* scenario;
+        std::vector<const char*> lines;
+    } cases[] = {
+        // Picked up (the pack into the rifle), a scoped shot at the board, a reload, the crates.
+        {"range", {"event 5 ItemPickedUp 24 ", "took Rifle quantity 55 ", "kind 102 flags 0xB90 ",
+                   "event 27 TargetHit 17 24\n", "reloaded: Rifle quantity 50 shots 0 loose ",
+                   "on objects (last 11, damage 40.0)"}},
+        {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
+        {"charge", {"set off charge 112;", "set off charge 113;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
+        {"oildrum", {"on objects (last 13, damage 40.0)"}},
+        {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
+                        "rag doll pushed by 0.0 800.0 1200.0\n", "rag dolls: 1 started, 0 refused\n",
+                        "life 0.0 holding FIST"}},
+        {"strangle", {"squeeze 3.57, victim life 34.33", " helpless;", "event 44 DropQuery 22 ",
+                      "let go lifeless (rule 130"}},
+        {"impact-run", {"impactrun 0 to 1: slot 0", "impact runs: 1 impacts", "1 finished\n",
+                        "impactrun 0 to 16: refused\n", "impactrun 0 to 99: refused\n"}},
+    };
+    for (const Case& c : cases) {
+        const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
+        int status = -1;
+        const std::string out = RunScenario(scenario, "", status);
+        ASSERT_EQ(status, 0) << c.scenario << "\n" << out;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.scenario << ": " << line << "\n" << out;
+    }
+}
+
+}  // namespace owhlotest

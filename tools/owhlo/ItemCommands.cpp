@@ -8,9 +8,11 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
+#include "objects/ImpactRuns.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
+#include "shell/EffectTable.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/EnvInstance.h"
 #include "world/ProjectileManager.h"
@@ -28,9 +30,10 @@ const Form kForms[] = {{"give", 2, 2},     {"pickup", 1, 1},   {"select", 2, 2},
                        {"firemode", 2, 2}, {"reload", 1, 1},   {"throw", 1, 1},    {"plant", 3, 3},
                        {"detonate", 1, 1}, {"dropitem", 2, 2}, {"wear", 2, 2},     {"hurt", 2, 9},
                        {"knockout", 1, 1}, {"strangle", 2, 2}, {"squeeze", 1, 1},  {"unhold", 1, 1},
-                       {"break", 1, 1},    {"aim", 2, 4}};
+                       {"break", 1, 1},    {"aim", 2, 4},      {"impactrun", 4, 4}};
 
 ShotLog g_lastShots;
+ImpactRunLog g_lastRuns;
 DamageLog g_lastDamage;
 
 bool Fail(std::string* why, const std::string& text) {
@@ -75,6 +78,14 @@ bool ItemCommandForm(const std::string& verb, size_t* least, size_t* most) {
 bool RunItemCommand(int frame, const std::vector<std::string>& w, std::string* why) {
     using namespace itemcommands;
     const std::string& verb = w[0];
+    if (verb == "impactrun") {
+        const int added = ImpactRunAdd(g_pEffectTable, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()),
+                                       static_cast<uint32_t>(std::atoi(w[3].c_str())),
+                                       static_cast<uint32_t>(std::atoi(w[4].c_str())), GameMilliseconds());
+        std::printf("frame %d impactrun %s to %s: %s\n", frame, w[1].c_str(), w[2].c_str(),
+                    added ? ("slot " + std::to_string(g_pEffectTable->current) + " surface " + std::to_string(g_pEffectTable->lines[g_pEffectTable->current].surface)).c_str() : "refused");
+        return true;
+    }
     CHLOGrunt* soldier = AsGrunt(FindObject(w[1]));
     if (soldier == nullptr) return Fail(why, "no soldier \"" + w[1] + "\"");
     CHLOInventory* named = nullptr;
@@ -220,6 +231,12 @@ void PrintShotChanges(int frame) {
     if (d.ragDollsStarted != dwas.ragDollsStarted || d.ragDollsRefused != dwas.ragDollsRefused)
         std::printf("frame %d rag dolls: %d started, %d refused\n", frame, d.ragDollsStarted - dwas.ragDollsStarted,
                     d.ragDollsRefused - dwas.ragDollsRefused);
+    const ImpactRunLog& r = g_impactRunLog;
+    if (r.impacts != g_lastRuns.impacts || r.finished != g_lastRuns.finished)
+        std::printf("frame %d impact runs: %d impacts (%d dust, %d sounds), %d finished\n", frame,
+                    r.impacts - g_lastRuns.impacts, r.dust - g_lastRuns.dust, r.sounds - g_lastRuns.sounds,
+                    r.finished - g_lastRuns.finished);
+    g_lastRuns = r;
     g_lastShots = s;
     g_lastDamage = d;
 }
@@ -227,6 +244,7 @@ void PrintShotChanges(int frame) {
 void ForgetShotChanges() {
     itemcommands::g_lastShots = g_shotLog;
     itemcommands::g_lastDamage = g_damageLog;
+    itemcommands::g_lastRuns = g_impactRunLog;
 }
 
 }  // namespace owhlo

@@ -16,6 +16,7 @@
 //   squeeze NAME | unhold NAME | break NAME
 //   aim NAME X Y Z | aim NAME off
 //                               the local player's scope and aim point (shots go there)
+//   impactrun FROM TO MS COUNT  an impact run between two of the level's markers
 // Each prints "frame F VERB NAME: ..." with the counts it changed; the shots' and hits' changes
 // print as "frame F shots: ..." after every frame.
 #pragma once
