@@ -26,6 +26,7 @@
 #include "world/EnvInstance.h"
 
 DamageLog g_damageLog;
+int32_t g_deathCause = 0;
 
 namespace gruntdamage {
 
@@ -167,6 +168,26 @@ void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from)
     // The slice applies it once more; a dead soldier takes nothing then.
     PendingDamage = amount;
     PendingDamageSource = hitter;
+}
+
+int CHLOGrunt::OnInstanceDamage(CEnvInstance* instance, float /*amount*/, CEnvInstance* other)
+{
+    CHLOGrunt* soldier = instance != nullptr ? AsGrunt(instance->owner) : nullptr;
+    if (soldier == nullptr || other == nullptr || other->owner == nullptr) return 0;
+    // The hitting side: a vehicle's active driver; a driverless vehicle only when it is tracked
+    // (then with no attacker); any other owner itself.
+    CHLO* hitter = other->owner;
+    CHLO* attacker = hitter;
+    if (hitter->Type == HLOT_VEHICLE) {
+        const auto* vehicle = static_cast<const CHLOVehicle*>(hitter);
+        attacker = vehicle->GetActiveDriver();
+        if (attacker == nullptr && vehicle->Propulsion != 1) return 0;
+    }
+    g_deathCause = kDeathCauseRunOver;
+    FVEC3 from;
+    hitter->GetPosition(&from);
+    soldier->RunOver(attacker != nullptr ? attacker : hitter, from);
+    return 1;
 }
 
 CRagDollDynObject* CHLOGrunt::StartRagDoll()

@@ -140,6 +140,7 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
     ResetState(def);
     if (CAnimInstance* anim = GetAnimInstance()) anim->SetLodSwitching(0);
     RememberCarriedItems(def);
+    if (Instance != nullptr) Instance->SetDamageCallback(&CHLOGrunt::OnInstanceDamage);
     if (IsPlayerSide() && MinAlertness < ALARMED) {
         MinAlertness = ALARMED;
         SetAlertness(ALARMED, 1);

@@ -16,6 +16,7 @@
 #include "objects/Unit.h"
 
 class CAnim;
+class CEnvInstance;
 struct _SURFACEPROP;
 struct AnimEvent;
 class CAnimInstance;
@@ -308,6 +309,8 @@ public:
                   bool wasAlive);
     // The instance damage callback's work: another instance ran into the soldier.
     void RunOver(CHLO* hitter, const FVEC3& from);
+    // The soldier instance's damage callback (installed at construction).
+    static int OnInstanceDamage(CEnvInstance* instance, float amount, CEnvInstance* other);
     CRagDollDynObject* StartRagDoll();
     void KnockOut(int leap);
     void SqueezeStrangleHold();
@@ -564,6 +567,10 @@ struct DamageLog {
     int32_t robbed = 0;
 };
 extern DamageLog g_damageLog;
+// The game-wide cause of the last death a unit's damage callback set (4: run over); nothing in
+// the objects reads it.
+extern int32_t g_deathCause;
+constexpr int32_t kDeathCauseRunOver = 4;
 
 // The soldier of an object, or null when it is none.
 CHLOGrunt* AsGrunt(CHLO* hlo);

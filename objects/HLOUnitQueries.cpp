@@ -37,7 +37,7 @@ bool HLOInventoryGetItemInfo(const CHLOInventory* item, HLOItemInfo* info) {
         info->loadedRounds = r == 255 ? 255 : (shots < r ? r - shots : 0);
         if (info->loadedRounds > info->quantity) info->loadedRounds = info->quantity;
         info->reserve = static_cast<int32_t>(w->looseRounds);
-        info->ownValue = static_cast<int32_t>(w->launcherRounds);
+        info->ownValue = w->fireMode;
     }
     info->thrown = CHLOInventory::IsThrownWeapon(item);
     info->statistics = stat;

@@ -24,6 +24,7 @@
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
 #include "shell/SaveState.h"
+#include "shell/screens/InventoryScreen.h"
 
 namespace demoitemstest {
 
@@ -89,6 +90,11 @@ TEST_F(DemoItemsTest, SoldiersCarryTheirItemsFromTheLevelStartAndTheHUDReadsThem
     int slots = 0;
     for (int i = 0; i < kUnitInventorySlots; ++i) slots += HLOUnitGetInventorySlot(guard, i) != nullptr ? 1 : 0;
     EXPECT_GE(slots, 4);
+    // The inventory screen offers the carried items but the worn uniform.
+    CHLOInventory* offered[CInventoryScreen::kMaxOffered] = {};
+    const int32_t count = CInventoryScreen::CollectItems(guard, offered);
+    EXPECT_EQ(count, slots - 1);
+    for (int32_t i = 0; i < count; ++i) EXPECT_NE(offered[i], guard->GetWornUniform());
 }
 
 TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame) {

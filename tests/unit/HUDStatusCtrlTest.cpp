@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/StatNames.h"
 #include "objects/TestUnit.h"
+#include "objects/WeaponStats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerHUDStandIn.h"
@@ -282,6 +286,42 @@ TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
     count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
     const auto lines = renderer.Lines("text Demo '15/90'");
     EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(HUDStatusCtrlTest, TheCountAndSpriteReadRealItemsThroughTheUnitQueries) {
+    // No installed answers: the items answer for themselves.
+    g_hloUnitQueries = HLOUnitQueries{};
+    WeaponStat rifleStat;
+    rifleStat.type = STAT_WEAPON;
+    rifleStat.weaponClass = WEAPON_ASSAULT_RIFLE;
+    rifleStat.roundsPerMagazine = 30;
+    rifleStat.interfaceImage = 40;
+    rifleStat.fireModes = FIRE_SINGLE;
+    std::unique_ptr<CHLOInventory> rifle(CHLOInventory::MakeBare(&rifleStat, 301));
+    auto* weapon = static_cast<CHLOWeapon*>(rifle.get());
+    weapon->quantity = 45;
+    weapon->shotsFired = 15;
+    char text[48] = {};
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 0, text, sizeof text));
+    EXPECT_STREQ(text, "15/30");
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 1, text, sizeof text));
+    EXPECT_STREQ(text, "45");
+    EXPECT_EQ(HUDItemSprite(rifle.get()), 40);
+    // The refill cheat fills an empty magazine before it is counted.
+    weapon->quantity = 0;
+    weapon->shotsFired = 0;
+    g_cheatFlagC = 1;
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 1, text, sizeof text));
+    EXPECT_STREQ(text, "30");
+    g_cheatFlagC = 0;
+
+    ItemStat kitStat;
+    kitStat.type = STAT_MEDI_KIT;
+    kitStat.roundsPerPack = 3;
+    kitStat.interfaceImage = 12;
+    std::unique_ptr<CHLOInventory> kit(CHLOInventory::MakeBare(&kitStat, 302));
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(kit.get(), 0, text, sizeof text));
+    EXPECT_STREQ(text, "3");
 }
 
 TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {

@@ -549,3 +549,29 @@ TEST_F(ItemsTest, TheStrangleHoldSqueezesByDifficultyAndReleasesByTheVictimsLife
 }
 
 }  // namespace itemstest
+
+namespace itemstest {
+
+TEST_F(ItemsTest, ARunOverKillsOnceAndIsHeldForTheSliceWhileTheSoldierIsStrangled) {
+    CHLOGrunt* guard = Soldier(1, 60.0f);
+    CHLOGrunt* driver = Soldier(0);
+    const FVEC3 from{-100.0f, 0.0f, 0.0f};
+    guard->RunOver(driver, from);
+    EXPECT_EQ(guard->Life, 0.0f);
+    EXPECT_FLOAT_EQ(g_damageLog.lastPush.x, (60.0f + 1.0f) * 8.0f) << "pushed away from the hitter by (life + 1) x 8";
+    EXPECT_FLOAT_EQ(guard->PendingDamage, 61.0f);
+    EXPECT_EQ(guard->PendingDamageSource, driver);
+    // The slice's second application finds a dead soldier: no second death.
+    guard->TakeDamage(guard->PendingDamage, guard->PendingDamageSource, 1);
+    EXPECT_EQ(EventCount(1), 1);
+    EXPECT_EQ(g_damageLog.deaths, 1);
+
+    // Held in a strangle hold: nothing now, the amount waits for the slice.
+    CHLOGrunt* held = Soldier(1, 60.0f);
+    held->Strangler = driver;
+    held->RunOver(driver, from);
+    EXPECT_EQ(held->Life, 60.0f);
+    EXPECT_FLOAT_EQ(held->PendingDamage, 61.0f);
+}
+
+}  // namespace itemstest
