@@ -31,6 +31,7 @@
 #include "objects/PlayLevelSettings.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
@@ -293,6 +294,7 @@ int levelInitialise(const char* moduleName) {
     // The soldiers' carried items are made before the identifiers are given out.
     CHLOGrunt::CreateAllCarriedItems();
     if (g_pHLOManager) g_pHLOManager->AssignIDs();
+    PrepareLevelUniforms();
     ResolveLevelStatModels();
     if (!keepWorld) LoadRenderEffects(0);
     if (g_pWorldTextureManager && g_pRenderDevice) {

@@ -5,6 +5,7 @@
 // damage and the strangle hold do. The running demo level's are DemoItemsTest's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -572,6 +574,54 @@ TEST_F(ItemsTest, ARunOverKillsOnceAndIsHeldForTheSliceWhileTheSoldierIsStrangle
     held->RunOver(driver, from);
     EXPECT_EQ(held->Life, 60.0f);
     EXPECT_FLOAT_EQ(held->PendingDamage, 61.0f);
+}
+
+}  // namespace itemstest
+
+namespace itemstest {
+
+TEST_F(ItemsTest, UniformNamesCutOnlyTheBumpNameAndTheLevelStartPreparesLooseUniformsForThePlayersSide) {
+    FaceStat face;
+    std::snprintf(face.faceName, sizeof face.faceName, "%s", "AVeryLongFaceNameOfTwentySix");
+    std::snprintf(face.bodyName, sizeof face.bodyName, "%s", "Body");
+    UniformStat uniform;
+    std::snprintf(uniform.UniformTypeName, sizeof uniform.UniformTypeName, "%s", "GUARD");
+    std::snprintf(uniform.TextureName, sizeof uniform.TextureName, "%s", "GuardTexture");
+    std::snprintf(uniform.MeshName, sizeof uniform.MeshName, "%s", "Guard");
+    EXPECT_EQ(UniformTextureName(face, uniform), "AVeryLongFaceNameOfTwentySix_GuardTexture.bmp") << "whole";
+    EXPECT_EQ(UniformBumpName(face, uniform), "AVeryLongFaceNameOfTwentySix_Guard" + std::string("BUMP.tga"))
+        << "the first 34 characters";
+    EXPECT_EQ(UniformBumpName(face, uniform).size(), 34u + 8u);
+    EXPECT_EQ(UniformMeshName(face, uniform), "Body_Guard");
+
+    // Two player-side soldiers, three loose uniforms and one carried: six preparations.
+    FaceStat faces[1] = {face};
+    const StatTable<FaceStat> savedFaces = g_faceStats;
+    g_faceStats.records = faces;
+    g_faceStats.count = 1;
+    CHLOManager manager(4, 16);
+    g_pHLOManager = &manager;
+    ItemStat* uniformItem = Item(STAT_UNIFORM, 0);
+    std::vector<CHLO*> listed;
+    for (int i = 0; i < 2; ++i) listed.push_back(Soldier(0));
+    listed.push_back(Soldier(1));
+    for (int i = 0; i < 4; ++i) {
+        CHLOInventory* loose = Make<CHLOInventory>(uniformItem);
+        loose->uniform = &uniform;
+        listed.push_back(loose);
+    }
+    for (CHLO* hlo : listed) manager.Activate(hlo);
+    static_cast<CHLOGrunt*>(listed[0])->AddItem(static_cast<CHLOInventory*>(listed.back()), nullptr, 1);
+    manager.Activate(listed.back());
+    g_uniformPreparations = 0;
+    PrepareLevelUniforms();
+    EXPECT_EQ(g_uniformPreparations, 6);
+    EXPECT_EQ(FindUniformCarrier(static_cast<CHLOInventory*>(listed.back())), listed[0]);
+    // Without the world loaded the mesh and hat getters find nothing and load nothing.
+    EXPECT_EQ(GetUniformMesh(static_cast<CHLOGrunt*>(listed[0]), static_cast<CHLOInventory*>(listed[3])), nullptr);
+    for (CHLO* hlo : listed) manager.Forget(hlo);
+    g_pHLOManager = nullptr;
+    g_faceStats = savedFaces;
 }
 
 }  // namespace itemstest
