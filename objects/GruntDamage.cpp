@@ -13,6 +13,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
+#include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
@@ -199,13 +200,18 @@ CRagDollDynObject* CHLOGrunt::StartRagDoll()
     if (IsLocallyControlled()) {
         void* previous = nullptr;
         doll = g_pDynamicsManager->TakeRagDoll(&index, this, &previous);
-        // The previous owner gives it up.
-        if (previous != nullptr && previous != this) {
-            auto* other = static_cast<CHLOGrunt*>(previous);
-            if (other->HeldProp == doll) {
-                other->HeldProp = nullptr;
-                other->HeldPropId = -1;
-            }
+        // The previous owner gives it up: it is looked for among the soldiers, as the pool's
+        // owners need not be soldiers.
+        if (previous != nullptr && previous != this && g_pHLOManager != nullptr) {
+            g_pHLOManager->ForEach(-1, [previous, doll](CHLO* hlo) {
+                CHLOGrunt* other = static_cast<void*>(hlo) == previous ? AsGrunt(hlo) : nullptr;
+                if (other != nullptr && other->HeldProp == doll) {
+                    other->HeldProp = nullptr;
+                    other->HeldPropId = -1;
+                    other->GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+                }
+                return 0;
+            }, 1);
         }
     } else {
         doll = g_pDynamicsManager->TakeFreeRagDoll(&index, this);

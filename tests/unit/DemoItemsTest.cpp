@@ -11,6 +11,7 @@
 
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
+#include "dynamics/DynamicsManager.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -168,6 +169,30 @@ TEST_F(DemoItemsTest, AGuardHitDeadFallsIntoARagDollAndAThrownGrenadeRestsThenGo
     EXPECT_EQ(g_shotLog.explosions, before.explosions) << "not at once";
     Frames(200);
     EXPECT_EQ(g_shotLog.explosions, before.explosions + 1) << "when its time ends";
+}
+
+TEST_F(DemoItemsTest, WithEveryRagDollTakenThePlayersSoldierGetsTheOldestAndAGuardNone) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    Control(player);
+    Frames(2);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    // Six owners take the pool, oldest first.
+    int owners[CDynamicsManager::kRagDollCount] = {};
+    int taken = 0;
+    for (int& owner : owners) {
+        int index = -1;
+        taken += g_pDynamicsManager->TakeFreeRagDoll(&index, &owner) != nullptr ? 1 : 0;
+    }
+    ASSERT_EQ(taken, CDynamicsManager::kRagDollCount) << "the demo figure prepared the pool";
+    EXPECT_EQ(guard->StartRagDoll(), nullptr) << "an AI soldier only takes a free one";
+    EXPECT_EQ(guard->HeldProp, nullptr);
+    CRagDollDynObject* got = player->StartRagDoll();
+    EXPECT_NE(got, nullptr) << "the player's soldier takes the least recently used";
+    EXPECT_EQ(player->HeldProp, got);
+    player->EndRagDollInPlace();
+    for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) g_pDynamicsManager->ReleaseRagDoll(i);
 }
 
 TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartAndSaveTheSameBytes) {

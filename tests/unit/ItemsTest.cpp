@@ -625,3 +625,19 @@ TEST_F(ItemsTest, UniformNamesCutOnlyTheBumpNameAndTheLevelStartPreparesLooseUni
 }
 
 }  // namespace itemstest
+
+namespace itemstest {
+
+TEST_F(ItemsTest, KnockedOutWithoutARagDollTheSoldierTakesRule94AndTheLevelHearsIt) {
+    CHLOGrunt* rider = Soldier(1);
+    // No dynamics manager here: no rag doll is to be had.
+    rider->KnockOut(0);
+    EXPECT_EQ(rider->HeldProp, nullptr);
+    EXPECT_EQ(g_damageLog.ragDollsStarted, 0);
+    EXPECT_EQ(rider->GruntFlags & GRUNTF_KNOCKEDDOWN, 0u);
+    EXPECT_EQ(EventCount(29), 1);
+    EXPECT_EQ(EventCount(80), 1);
+    EXPECT_EQ(rider->Vehicle, nullptr);
+}
+
+}  // namespace itemstest
