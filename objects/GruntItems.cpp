@@ -54,11 +54,20 @@ const WeaponStat* AmmoTarget(const CHLOInventory* ammo)
 
 uint32_t Cap(uint64_t value) { return value > kItemQuantityCap ? kItemQuantityCap : static_cast<uint32_t>(value); }
 
+// Moves the item between the world and the slots. It joins the end of its new list, where a
+// restored save puts it too, so that a save, its restore and the next save list objects alike.
+void SetActive(CHLOInventory* item, int on)
+{
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(true);
+    item->Activate(on);
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(false);
+}
+
 // Takes the item out of the world: its instance disabled and the object inactive.
 void LeaveWorld(CHLOInventory* item)
 {
     if (item->Instance != nullptr) item->Instance->Disable();
-    item->Activate(0);
+    SetActive(item, 0);
 }
 
 float DistanceBetween(const CHLO* a, const CHLO* b)
@@ -230,7 +239,7 @@ void CHLOGrunt::RemoveItem(CHLOInventory* item, int drop)
         Items[slot] = nullptr;
         item->carried = 0;
         if (drop != 0) {
-            item->Activate(1);
+            gruntitems::SetActive(item, 1);
             if (item->Instance != nullptr) {
                 item->Instance->Enable();
                 item->Instance->SetCollidable(0, 0);

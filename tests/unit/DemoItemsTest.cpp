@@ -6,6 +6,8 @@
 // held, worn and planted items restores into a fresh level start and saves the same bytes again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -102,14 +104,19 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(player, nullptr);
     Control(player);
-    CHLOInventory* rifle = Lay("YardRifle", "Rifle", STAT_WEAPON, FVEC3{-450.0f, 2.0f, -740.0f});
-    CHLOInventory* rounds = Lay("YardRounds", "RifleAmmo", STAT_AMMO, FVEC3{-420.0f, 2.0f, -760.0f});
+    // The yard's rifle and the pack of its rounds lie east of the player's start.
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    CHLOInventory* rounds = AsInventory(Find("YardRifleAmmo"));
     ASSERT_NE(rifle, nullptr);
     ASSERT_NE(rounds, nullptr);
+    EXPECT_NE(rifle->Flags & HLOF_ACTIVE, 0u) << "lying in the level";
+    const FVEC3 by{-245.0f, -22.0f, -790.0f};
+    player->SetPosition(&by, 1);
     Frames(2);
-    // The nearer pack first, then the rifle, which takes the pack's rounds.
+    // The nearer rifle first, then the pack, whose rounds go into the rifle.
     ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
     ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
+    EXPECT_EQ(EventsOf(45).size(), 2u) << "the level was asked before each";
     EXPECT_GE(player->SlotOf(rifle), 0);
     EXPECT_EQ(player->SlotOf(rounds), -1);
     EXPECT_EQ(rifle->quantity, 5u + 10u * 5u);
@@ -232,6 +239,14 @@ TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartA
     while (differs < first.size() && differs < second.size() && first[differs] == second[differs]) ++differs;
     EXPECT_EQ(second.size(), first.size());
     EXPECT_EQ(differs, first.size()) << "saved again to the same bytes";
+    if (differs != first.size() && std::getenv("OSTWICK_KEEP_SAVES") != nullptr) {
+        std::FILE* a = std::fopen("/tmp/first.sav", "wb");
+        std::fwrite(first.data(), 1, first.size(), a);
+        std::fclose(a);
+        std::FILE* b = std::fopen("/tmp/second.sav", "wb");
+        std::fwrite(second.data(), 1, second.size(), b);
+        std::fclose(b);
+    }
 }
 
 }  // namespace demoitemstest

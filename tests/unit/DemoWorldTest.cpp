@@ -291,8 +291,8 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 4\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 11\n",
-                             "game objects 28: vehicle x7 soldier x8 feature x7 building x1 weapon x3 door x1 "
-                             "target x1\n"})
+                             "game objects 34: vehicle x7 soldier x8 feature x7 building x1 inventory item x3 "
+                             "weapon x6 door x1 target x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;
 

@@ -50,9 +50,9 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // 27 of the world's own, the 20 birds the level's set-up puts in the yard and the soldiers' carried
-    // items the level start makes.
-    for (const char* line : {"level Demo: 93 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // The world's own (the yard's six things to pick up among them), the 20 birds the level's
+    // set-up puts in the yard and the soldiers' carried items the level start makes.
+    for (const char* line : {"level Demo: 99 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -415,12 +415,14 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         const char* scenario;
         std::vector<const char*> lines;
     } cases[] = {
-        // Picked up (the pack into the rifle), a scoped shot at the board, a reload, the crates.
-        {"range", {"event 5 ItemPickedUp 24 ", "took Rifle quantity 55 ", "kind 102 flags 0xB90 ",
+        // The yard's rifle and pack picked up (the pack into the rifle), a scoped shot at the board,
+        // a reload, the crates.
+        {"range", {"event 5 ItemPickedUp 24 25\n", "took Rifle quantity 5 ", "event 5 ItemPickedUp 24 26\n",
+                   "took RifleAmmo", "kind 102 flags 0xB90 ",
                    "event 27 TargetHit 17 24\n", "reloaded: Rifle quantity 50 shots 0 loose ",
                    "on objects (last 11, damage 40.0)"}},
         {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
-        {"charge", {"set off charge 112;", "set off charge 113;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
+        {"charge", {"set off charge 111;", "set off charge 112;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
         {"oildrum", {"on objects (last 13, damage 40.0)"}},
         {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
                         "rag doll pushed by 0.0 800.0 1200.0\n", "rag dolls: 1 started, 0 refused\n",
