@@ -324,17 +324,17 @@ def game_objects():
     vehicles()
 
 
-# ---- The demo vehicles (identifiers 31 to 42), inactive until woken: on the proving ground's
-# field, 20 above it, a row along z 8000 of a car with its driver, the truck with
-# its two gun mounts and its driver, a motorbike with its rider, a tank, the trolley and the taxiing
-# plane, and the plane flying 1500 above them. The half-track and the helicopter are left out: a
-# restored one's instance angles differ from the saved ones in the last bits. Each has the physics
-# flag and no start waypoint; the drivers are guards of side 1 made before their vehicles. ----
+# ---- The demo vehicles (identifiers 31 to 43), inactive until woken: on the proving ground's
+# field, 20 above it, a row along z 8000 of a car with its driver, the truck with its two gun
+# mounts and its driver, a motorbike with its rider, a tank, the trolley, the taxiing plane, the
+# half-track, the patrol helicopter and the locomotive (which runs locked on the flat field), and
+# the plane flying 1500 above them. Each has the physics flag and no start waypoint; the drivers
+# are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
 
 
 def vehicles():
-    comment("The demo vehicles (identifiers 30 to 42) and their drivers")
+    comment("The demo vehicles (identifiers 31 to 43) and their drivers")
 
     def vehicle(model, name, identifier, at, yaw=0, crew=None):
         text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
@@ -351,7 +351,9 @@ def vehicles():
 
     row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
            ("DemoBike", "YardBike", 35, "BikeRider", 36), ("DemoTank", "YardTank", 37, None, 0),
-           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0)]
+           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0),
+           ("DemoHalfTrack", "YardHalfTrack", 38, None, 0), ("PatrolHeli", "YardHeli", 41, None, 0),
+           ("DemoTrain", "YardTrain", 43, None, 0)]
     for k, (model, name, identifier, crew, crew_id) in enumerate(row):
         x = 3000 + 1200 * k
         if crew:
@@ -658,15 +660,19 @@ def main():
             text += " branch %d %d" % (branch_alternative, branch_percentage)
         line(text + " modes 0 0")
     comment("The vehicles' waypoints on the proving ground: the truck's loop T0..T3 on the flat field,\n"
-            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground.")
+            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground; on\n"
+            "the yard's apron the truck's run A0..A2 up the ramp, across the deck and down the slope.")
     vehicle_points = [("T0", 3000, 0, 2000, 10), ("T1", 7000, 0, 2000, 11), ("T2", 7000, 0, 5000, 12),
                       ("T3", 3000, 0, 5000, 9), ("H0", 5000, 800, -1000, 14), ("H1", 9000, 800, -1000, 15),
-                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1)]
-    for name, x, y, z, nxt in vehicle_points:
+                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1),
+                      ("A0", APRON_LANE_X, APRON_TOP, 300, 18), ("A1", APRON_LANE_X, APRON_TOP, 500, 19),
+                      ("A2", APRON_LANE_X, APRON_TOP, 700, -1)]
+    for index, (name, x, y, z, nxt) in enumerate(vehicle_points):
+        # A chain's end faces on the way it came.
         if nxt >= 0:
             nx, nz = vehicle_points[nxt - len(points)][1], vehicle_points[nxt - len(points)][3]
         else:
-            nx, nz = 2 * x - vehicle_points[-2][1], 2 * z - vehicle_points[-2][3]
+            nx, nz = 2 * x - vehicle_points[index - 1][1], 2 * z - vehicle_points[index - 1][3]
         length = math.hypot(nx - x, nz - z) or 1.0
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
             name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))

@@ -52,7 +52,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     ASSERT_EQ(status, 0) << out;
     // The world's own (the yard's six things to pick up among them), the 20 birds the level's
     // set-up puts in the yard and the soldiers' carried items the level start makes.
-    for (const char* line : {"level Demo: 99 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 103 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -97,6 +97,9 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
                          "event 10 WaypointReached 64 15\n", "event 10 WaypointReached 64 16\n",
                          "event 11 VehicleDriveEnded 64\n"}},
         {"train-run", {"frame 10 sticks Train: "}},
+        // North along the apron's lane, A0..A2 (waypoints 17 to 19).
+        {"apron-run", {"event 10 WaypointReached 63 17\n", "event 10 WaypointReached 63 18\n",
+                       "event 10 WaypointReached 63 19\n", "event 11 VehicleDriveEnded 63\n"}},
     };
     for (const Case& c : cases) {
         const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
@@ -122,10 +125,24 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_GT(at.z, 400.0f);
             EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
             EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
+        } else if (std::string(c.scenario) == "apron-run") {
+            // On its wheels on the apron (top 45; the truck's origin rides 10.9 below the surface
+            // it stands on, as on the proving ground), stopped on the lane short of the north edge.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 300, "Truck", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 400, "Truck", &later)) << first;
+            EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f);
+            EXPECT_NEAR(at.x, 470.0f, 30.0f);
+            EXPECT_GT(at.z, 450.0f);
+            EXPECT_LT(at.z, 950.0f - 250.0f);
+            EXPECT_LT(Vec3Length(Vec3Sub(later, at)), 0.5f) << "stopped";
         } else if (std::string(c.scenario) == "heli-patrol") {
-            // Down near its pad (5000, 0, -4000).
-            ASSERT_TRUE(PlaceAt(first, 2600, "Heli", &at)) << first;
-            EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
+            // Set down on its pad (5000, 0, -4000), its rotor wound down: it stays there.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 2900, "Heli", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 3000, "Heli", &later)) << first;
+            EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{5000.0f, 0.0f, -4000.0f})), 20.0f);
+            EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
         }
     }
 }
@@ -422,7 +439,7 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
                    "event 27 TargetHit 17 24\n", "reloaded: Rifle quantity 50 shots 0 loose ",
                    "on objects (last 11, damage 40.0)"}},
         {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
-        {"charge", {"set off charge 111;", "set off charge 112;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
+        {"charge", {"set off charge 200;", "set off charge 201;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
         {"oildrum", {"on objects (last 13, damage 40.0)"}},
         {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
                         "rag doll pushed by 0.0 800.0 1200.0\n", "rag dolls: 1 started, 0 refused\n",
