@@ -641,3 +641,30 @@ TEST_F(ItemsTest, KnockedOutWithoutARagDollTheSoldierTakesRule94AndTheLevelHears
 }
 
 }  // namespace itemstest
+
+namespace itemstest {
+
+TEST_F(ItemsTest, APullTooSoonAfterAShotWaitsForTheIntervalInsteadOfClicking) {
+    CHLOGrunt* player = Soldier(0);
+    g_localPlayers[0].controlledUnit = player;
+    WeaponStat* stat = Weapon(WEAPON_PISTOL, 8);
+    stat->fireInterval = 1000.0f;
+    CHLOWeapon* pistol = Make<CHLOWeapon>(stat);
+    Pass(1100);
+    pistol->PullTrigger();
+    CHLOWeapon::TriggerUpdate(1, pistol, player, nullptr);
+    EXPECT_EQ(g_itemEffects.shotsFired, 1);
+    pistol->triggerPressed = 0;
+    pistol->usedFlag = 0;
+    Pass(200);
+    // Pulled again 200 ms later and held: the loaded pistol fires once its second has passed.
+    pistol->PullTrigger();
+    for (int frame = 0; frame < 12; ++frame) {
+        CHLOWeapon::TriggerUpdate(1, pistol, player, nullptr);
+        Pass(100);
+    }
+    EXPECT_EQ(g_itemEffects.shotsFired, 2);
+    EXPECT_EQ(g_itemEffects.emptyClicks, 0) << "a loaded weapon never clicks";
+}
+
+}  // namespace itemstest
