@@ -105,6 +105,8 @@ protected:
         };
         g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
         g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
+        // The test's units are no soldiers: none holds another in a strangle hold.
+        g_hloUnitQueries.getStranglePartner = [](const CHLO*) -> CHLO* { return nullptr; };
         g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
             *use = Unit(u)->use;
             return 1;
