@@ -172,6 +172,8 @@ protected:
         gui.Sprites().Add(pair);
         g_pGUI = &gui;
         g_hloUnitQueries = ScriptedQueries();
+        // The test's units are no soldiers: they answer the uniform class of one wearing none.
+        g_hloGruntStandIn.uniformClass = 1;
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = AsUnit(&player);
         g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
@@ -180,6 +182,7 @@ protected:
     ~HUDStatusCtrlTest() override {
         g_pGUI = nullptr;
         g_hloUnitQueries = HLOUnitQueries{};
+        g_hloGruntStandIn = HLOGruntStandIn{};
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
         g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
@@ -920,7 +923,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         ASSERT_FALSE(AskedLevel::Asked().empty());
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
     }
-    g_hloGruntStandIn = HLOGruntStandIn{};
+    g_hloGruntStandIn.uniformClass = 1;
     CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }
