@@ -1,8 +1,8 @@
 // One frame of 40 soldiers walking the demo's patrol: the demo level started headless (as owhlo
 // starts it) with 40 guards in the demo figure walking from Y0 towards Y1 in a column (put back
-// at the start, untimed, every 100 frames). The first case is their own frame (their Process, the
-// movement step with its probe sweep included); the second is the same 40 movement-probe sweeps
-// alone, on copies of their probes walking east, in the same run.
+// at the start, untimed, every 100 frames), each with its rifle in hand. The first case is their
+// own frame (their Process, the movement step with its probe sweep included); the second is the
+// same 40 movement-probe sweeps alone, on copies of their probes walking east, in the same run.
 // The goal: the first at most 3 times the second.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +63,8 @@ struct SoldierScene {
             CHLOGrunt* s = AsGrunt(g_pHLOManager->CreateHLO(*def));
             if (s == nullptr) return;
             s->Activate(1);
+            // Armed as the level start arms its own: the fist, the guard's rifle, grenade and uniform.
+            s->CreateCarriedItems();
             soldiers.push_back(s);
             starts.push_back(def->Position);
         }

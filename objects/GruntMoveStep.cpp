@@ -14,13 +14,13 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/GruntMoveStep.h"
+#include "dynamics/RagDollDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "objects/StanceAnims.h"
 #include "objects/Stats.h"
-#include "dynamics/RagDollDynObject.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -125,7 +125,7 @@ void CHLOGrunt::MoveStep()
     // 4, 5. In the air, or landed.
     const bool groundCollision = (Probe.flags & PROBEF_GRAVITY) != 0;
     if (Probe.IsOnGround() == 0 && groundCollision) {
-        if (StrangleVictim != nullptr) ReportPendingOperation("CHLOGrunt::ReleaseStrangleHold", "items-and-weapons");
+        if (StrangleVictim != nullptr) ReleaseStrangleHold(StrangleVictim, 1);
         if (StateRow().Posture == POSTURE_PRONE) SetMovementMode(MOVE_KNEEL);
     } else if (Probe.fallHeight > 0.0f) {
         if (Probe.fallHeight > kForgetMarkerFall) MoveInfo.ClearNearestMarker();
@@ -343,11 +343,10 @@ int CHLOGrunt::FallIntoRagDoll()
 {
     using namespace gruntmovestep;
     if (HeldProp != nullptr) return 0;
-    // The rag doll is started by the items' code; until it exists the call is recorded.
     FVEC3 rotation;
     GetRotation(&rotation);
     const FVEC3 push = Vec3Scale(Facing(rotation.y), kRagDollPush);
-    TraceStandInCall("items-and-weapons", "CHLOGrunt::StartRagDoll soldier %d push %.1f 0 %.1f", ID, push.x, push.z);
+    if (CRagDollDynObject* doll = StartRagDoll()) doll->AddForce(push);
     return 1;
 }
 

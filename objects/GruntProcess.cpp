@@ -8,6 +8,7 @@
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
@@ -210,17 +211,27 @@ void CHLOGrunt::FaceUpdate() { ReportPendingOperation("CHLOGrunt face update", "
 int CHLOGrunt::RagDollAtRest() { return HeldProp == nullptr ? 0 : 0; }
 void CHLOGrunt::ReleaseRagDoll()
 {
-    if (HeldProp != nullptr) ReportPendingOperation("CHLOGrunt rag-doll release", "items-and-weapons");
+    if (HeldProp != nullptr) {
+        EndRagDollInPlace();
+        GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+    }
     HeldProp = nullptr;
     HeldPropId = -1;
 }
-void CHLOGrunt::BreakStrangleHold() { ReportPendingOperation("CHLOGrunt::BreakStrangleHold", "items-and-weapons"); }
+void CHLOGrunt::BreakStrangleHold() { BreakStrangleHoldNow(); }
 void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
 void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
 void CHLOGrunt::UpdateBodySettling() {}
-void CHLOGrunt::WeaponUseStep() { ReportPendingOperation("CHLOGrunt weapon use", "items-and-weapons"); }
+void CHLOGrunt::WeaponUseStep()
+{
+    // The held weapon's trigger logic of the frame: a pull (PullTrigger) fires, a let-go ends it.
+    CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    if (weapon == nullptr) return;
+    CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
+    UpdateMeleeHit();
+}
 void CHLOGrunt::CheckProjectileAlert() { ReportPendingOperation("CHLOGrunt::CheckProjectileAlert", "soldier-senses"); }
 void CHLOGrunt::PerceptionStep() { ReportPendingOperation("CHLOGrunt::PerceptionStep", "soldier-senses"); }
 void CHLOGrunt::LineOfSightUpdate() { ReportPendingOperation("CHLOGrunt line of sight", "soldier-senses"); }

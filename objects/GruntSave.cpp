@@ -10,6 +10,9 @@
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/Stats.h"
+#include "world/EnvInstance.h"
 #include "objects/HLOManager.h"
 #include "shell/SaveState.h"
 
@@ -97,10 +100,9 @@ void CHLOGrunt::SaveGrunt(ByteWriter& out) const
     out.U32(GruntFlags);
     out.U32(GruntFlags2);
     out.I32(InjuryLevel);
-    // The held item, the uniform and the carried items are the items issue's objects.
-    out.I32(-1);
-    out.I32(-1);
-    for (int i = 0; i < kGruntItemSlots; ++i) out.I32(-1);
+    out.I32(IdOf(CurrentItem));
+    out.I32(IdOf(GetWornUniform()));
+    for (int i = 0; i < kGruntItemSlots; ++i) out.I32(Items != nullptr ? IdOf(Items[i]) : -1);
     out.U32(DeathTime);
     out.I32(ExperienceLevel);
     out.U32(ExperiencePoints);
@@ -152,9 +154,9 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     InjuryLevel = in.I32();
     const int32_t held = in.I32();
     const int32_t uniform = in.I32();
-    bool anyItem = held != -1 || uniform != -1;
-    for (int i = 0; i < kGruntItemSlots; ++i) anyItem = in.I32() != -1 || anyItem;
-    if (anyItem) ReportPendingOperation("CHLOGrunt::AddItem", "items-and-weapons");
+    int32_t itemIds[kGruntItemSlots];
+    for (int i = 0; i < kGruntItemSlots; ++i) itemIds[i] = in.I32();
+    RestoreItems(held, uniform, itemIds);
     if (vehicle != -1) ReportPendingOperation("CHLOGrunt::EnterVehicle", "vehicle-crews");
     DeathTime = in.U32();
     ExperienceLevel = in.I32();
@@ -216,6 +218,30 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     if (Life == 0.0f) RestoreDead();
     UnitStateFlags |= started;
     MovementStateTime = stateTime;
+}
+
+void CHLOGrunt::RestoreItems(int32_t held, int32_t uniform, const int32_t* itemIds)
+{
+    if (Items == nullptr) return;
+    // The slots are laid anew from the saved identifiers; an identifier that names no item
+    // (or names one twice) leaves its slot empty.
+    for (int i = 0; i < kGruntItemSlots; ++i) {
+        if (Items[i] != nullptr) Items[i]->carried = 0;
+        Items[i] = nullptr;
+    }
+    CurrentItem = nullptr;
+    for (int i = 0; i < kGruntItemSlots; ++i) {
+        CHLOInventory* item = AsInventory(FindSavedObject(itemIds[i]));
+        if (item == nullptr || SlotOf(item) >= 0) continue;
+        Items[i] = item;
+        item->carried = 1;
+        item->usedFlag = item->StatType() == STAT_UNIFORM ? 0 : item->usedFlag;
+        if (item->Instance != nullptr) item->Instance->Disable();
+        item->Activate(0);
+    }
+    if (CHLOInventory* worn = FindItemById(uniform)) WearUniform(worn);
+    CHLOInventory* inHand = FindItemById(held);
+    SelectItem(inHand, 0);
 }
 
 HLOKindEntry CHLOGrunt::KindEntry()

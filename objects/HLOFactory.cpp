@@ -145,6 +145,8 @@ void RegisterGameHLOKinds()
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());
     RegisterHLOKind(HLOT_SOLDIER, CHLOGrunt::KindEntry());
+    RegisterHLOKind(HLOT_INVENTORY, CHLOInventory::KindEntry());
+    RegisterHLOKind(HLOT_WEAPON, CHLOWeapon::KindEntry());
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
 

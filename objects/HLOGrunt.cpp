@@ -11,6 +11,7 @@
 #include "media/anim/AnimInstance.h"
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/Stats.h"
 #include "objects/UpperBodyStates.h"
@@ -138,8 +139,8 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
     }
     ResetState(def);
     if (CAnimInstance* anim = GetAnimInstance()) anim->SetLodSwitching(0);
-    // The carried items are the items issue's: the fist, the record's items and the stat's.
-    if (def != nullptr) ReportPendingOperation("CHLOGrunt::AddItem", "items-and-weapons");
+    RememberCarriedItems(def);
+    if (Instance != nullptr) Instance->SetDamageCallback(&CHLOGrunt::OnInstanceDamage);
     if (IsPlayerSide() && MinAlertness < ALARMED) {
         MinAlertness = ALARMED;
         SetAlertness(ALARMED, 1);
@@ -241,7 +242,7 @@ void CHLOGrunt::Reset()
     CHLOUnit::Reset();
     ResetState(nullptr);
     if (CAnimInstance* anim = GetAnimInstance()) anim->SetLodSwitching(1);
-    ReportPendingOperation("CHLOGrunt::SelectItem", "items-and-weapons");
+    SelectResetItem();
     Probe = CMovementProbe{};
     Probe.SetGravity(9.81f);
     SetMovementState(IsPlayerSide() ? 2 : 0);
@@ -358,7 +359,23 @@ const WeaponStat* CHLOGrunt::GetHeldWeaponStat() const
     return HeldWeapon;
 }
 
-CHLO* CHLOGrunt::GetCurrentItem() const { return nullptr; }
+CHLO* CHLOGrunt::GetCurrentItem() const { return CurrentItem; }
+
+void CHLOGrunt::SelectResetItem()
+{
+    if (Items == nullptr) return;
+    CHLOInventory* choice = nullptr;
+    for (int32_t i = 0; i < kGruntItemSlots && choice == nullptr; ++i) {
+        const WeaponStat* weapon = Items[i] != nullptr ? Items[i]->GetWeaponStat() : nullptr;
+        if (weapon == nullptr) continue;
+        const int32_t c = weapon->weaponClass;
+        if ((c >= 0 && c <= 5) || c == 7 || c == 8 || c == 10 || c == 12 ||
+            (c == WEAPON_THROWN_PROJECTILE && weapon->damage != 0))
+            choice = Items[i];
+    }
+    if (choice == nullptr) choice = Items[0];
+    if (choice != nullptr) SelectItem(choice, 0);
+}
 
 float CHLOGrunt::GetTurnRate() const
 {
@@ -370,7 +387,7 @@ float CHLOGrunt::GetTurnRate() const
 
 void CHLOGrunt::StampWeaponUse()
 {
-    if (!IsUnderLocalControl() && HasWeapon()) ReportPendingOperation("CHLOGrunt::StampWeaponUse", "items-and-weapons");
+    if (!IsUnderLocalControl() && HasWeapon() && CurrentItem != nullptr) CurrentItem->lastUseTime = GameMilliseconds();
 }
 
 float CHLOGrunt::GetLifeFraction() const
@@ -523,10 +540,11 @@ void CHLOGrunt::CountEnemyKill(CHLO* soldier)
     if (CHLOGrunt* grunt = AsGrunt(soldier)) ++grunt->EnemyKillCount;
 }
 
-int32_t CHLOGrunt::GetUniformClass(const CHLO* /*soldier*/)
+int32_t CHLOGrunt::GetUniformClass(const CHLO* soldier)
 {
-    ReportPendingOperation("CHLOGrunt::GetUniformClass", "items-and-weapons");
-    return g_hloGruntStandIn.uniformClass;
+    if (g_hloGruntStandIn.uniformClass != 0) return g_hloGruntStandIn.uniformClass;
+    const CHLOGrunt* grunt = AsGrunt(soldier);
+    return grunt != nullptr ? grunt->UniformClass() : 1;
 }
 
 int CHLOGrunt::GetTalkingFlags(const CHLO* /*soldier*/)

@@ -16,6 +16,7 @@
 #include "objects/Unit.h"
 
 class CAnim;
+class CEnvInstance;
 struct _SURFACEPROP;
 struct AnimEvent;
 class CAnimInstance;
@@ -27,6 +28,8 @@ class CTmKeyAnim;
 class CActorConv;
 struct NameEntry;
 struct WeaponStat;
+struct UniformStat;
+struct _HLODEF;
 
 constexpr int32_t kGruntItemSlots = 25;
 constexpr int32_t kGruntJoints = 22;
@@ -273,9 +276,69 @@ public:
     static int StartConversation(CHLO* soldier, const CActorConv* lines);
     static void SetTask(CHLO* soldier, int32_t task, CHLO* object);
 
+    // ---- Carried items (GruntItems.cpp) ----
+    CHLOInventory* FindItemById(int32_t id) const;
+    CHLOInventory* FindWeaponForAmmo(const CHLOInventory* ammo) const;
+    CHLOInventory* FindSameWeapon(const CHLOInventory* weapon) const;
+    CHLOInventory* FindWeaponOfClass(int32_t weaponClass) const;
+    CHLOInventory* FindAmmoForWeapon(const CHLOInventory* weapon) const;
+    CHLOInventory* GetWornUniform() const;
+    int HasGivableItem() const;
+    int32_t SlotOf(const CHLOInventory* item) const;
+    // The item that now carries the addition (the item, or one that took it over), or null.
+    CHLOInventory* AddItem(CHLOInventory* item, CHLOGrunt* soldier, int reportDuplicate);
+    void RemoveItem(CHLOInventory* item, int drop);
+    // 1 when the item left the soldier.
+    int DropItem(CHLOInventory* item, CHLOGrunt* soldier, int thrown);
+    static int CanPickUp(const CHLOInventory* item, const CHLOGrunt* soldier);
+    CHLOInventory* FindNearestPickup();
+    void MergeAmmoIntoWeapons();
+    void RemoveAllItems(int includeFist);
+    CHLOGrunt* FindGiveTarget();
+    CHLOGrunt* FindTakeSource(CHLOGrunt* soldier);
+    int HoldsKeyForVehicle(const CHLOVehicle* vehicle) const;
+    int HeldItemFitsDoor(const CHLODoor* door) const;
+    int HasItemToUnlock(const CHLODoor* door) const;
+    int32_t UniformClass() const;
+    // The items of the creation record are remembered at construction and made at the level
+    // start (before the identifiers are given), with the stat record's, then the first selection.
+    void RememberCarriedItems(const _HLODEF* def);
+    void CreateCarriedItems();
+    static void CreateAllCarriedItems();
+    CHLOInventory* CreateItem(const char* statName, int32_t statType, int32_t count);
+    // The restart's selection: the first ranged weapon, else the first item.
+    void SelectResetItem();
+
+    // ---- The item in hand (GruntHand.cpp) ----
+    void SelectItem(CHLOInventory* item, int flag);
+    int WearUniform(CHLOInventory* item);
+    int PickUpItem(CHLOInventory* item);
+    void DropHeldItem();
+    void LeaveLadderAtTop();
+    void StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule);
+    void UpdateMeleeHit();
+
+    // ---- Hits, damage, rag dolls and strangling (GruntDamage.cpp) ----
+    void Hit(const FVEC3* direction, float amount, CHLO* attacker) override;   // 5
+    void TakeDamage(float amount, CHLO* attacker, int loud) override;         // 21
+    // A projectile's hit: the damage, then the rag doll's push by the weapon class.
+    void TakeShot(const FVEC3& direction, float damage, CHLO* shooter, int32_t weaponClass, const FVEC3& point,
+                  bool wasAlive);
+    // The instance damage callback's work: another instance ran into the soldier.
+    void RunOver(CHLO* hitter, const FVEC3& from);
+    // The soldier instance's damage callback (installed at construction).
+    static int OnInstanceDamage(CEnvInstance* instance, float amount, CEnvInstance* other);
+    CRagDollDynObject* StartRagDoll();
+    void KnockOut(int leap);
+    void SqueezeStrangleHold();
+    void ReleaseStrangleHold(CHLOGrunt* victim, int both);
+    void RobStrangledVictim();
+    void BreakStrangleHoldNow();
+
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;
     void RestoreGrunt(ByteReader& in);
+    void RestoreItems(int32_t held, int32_t uniform, const int32_t* itemIds);
     static HLOKindEntry KindEntry();
     // A live soldier for tests and tools: no model, no stat record.
     static CHLOGrunt* MakeBare(uint8_t player, int32_t id, float life);
@@ -441,6 +504,22 @@ public:
     int32_t AttackStyle = 0;
     uint32_t FidgetTime = 0;
     uint32_t UndrawnSince = 0;
+    // The grenade warning: the point of a grenade come to rest near the soldier, and when.
+    FVEC3 GrenadeWarning;
+    uint32_t GrenadeWarningTime = 0;
+    // The melee record: target, hit frame, damage.
+    CHLO* MeleeTarget = nullptr;
+    float MeleeHitFrame = 1.0f;
+    float MeleeDamage = 0.0f;
+    struct PendingCarriedItem {
+        char name[36] = {};
+        int32_t statType = 0;
+        int32_t count = 0;
+    };
+    std::vector<PendingCarriedItem> PendingItems;
+    int32_t CarriedItemsDue = 0;
+    // The uniform the soldier was made with (null for none).
+    const UniformStat* UniformRecord = nullptr;
 
 protected:
     // A soldier without model or stat record (tests and tools).
@@ -485,6 +564,29 @@ private:
     int IsUnderLocalControl() const { return IsLocallyControlled(); }
     int PlayerFreeLook() const;
 };
+
+// What hits and damage did to soldiers that nothing else keeps (tools and tests read it): the
+// last push given to a rag doll, the last flash strength, whether the damage rumble was taken,
+// the last squeeze and strangle release rule.
+struct DamageLog {
+    int32_t damageTaken = 0;
+    float lastAmount = 0.0f;
+    int32_t deaths = 0;
+    int32_t pushes = 0;
+    FVEC3 lastPush;
+    float lastFlash = 0.0f;
+    int32_t lastRumbleAccepted = -1;
+    int32_t ragDollsStarted = 0;
+    int32_t ragDollsRefused = 0;
+    float lastSqueeze = 0.0f;
+    int32_t lastReleaseRule = -1;
+    int32_t robbed = 0;
+};
+extern DamageLog g_damageLog;
+// The game-wide cause of the last death a unit's damage callback set (4: run over); nothing in
+// the objects reads it.
+extern int32_t g_deathCause;
+constexpr int32_t kDeathCauseRunOver = 4;
 
 // The soldier of an object, or null when it is none.
 CHLOGrunt* AsGrunt(CHLO* hlo);

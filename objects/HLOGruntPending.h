@@ -20,7 +20,9 @@ struct HLOGruntStandIn {
     };
     std::vector<ExperienceCall> experienceCalls;
     std::vector<CHLO*> enemyKills;
-    int32_t uniformClass = 0;  // what GetUniformClass answers
+    // A test's answer to GetUniformClass for every unit (0: the soldiers answer for themselves),
+    // for code a test drives with units that are no soldiers.
+    int32_t uniformClass = 0;
     struct TaskCall {
         CHLO* soldier;
         int32_t task;

@@ -1,6 +1,9 @@
 #include "objects/HLOUnitQueries.h"
 
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/HLOWeapon.h"
+#include "objects/Stats.h"
 #include "objects/Unit.h"
 
 #include "Core/ServiceTrace.h"
@@ -8,17 +11,45 @@
 
 HLOUnitQueries g_hloUnitQueries;
 
-CHLOInventoryItem* HLOUnitGetCurrentItem(const CHLO* unit) {
-    return unit && g_hloUnitQueries.getCurrentItem ? g_hloUnitQueries.getCurrentItem(unit) : nullptr;
+CHLOInventory* HLOUnitGetCurrentItem(const CHLO* unit) {
+    if (!unit) return nullptr;
+    if (g_hloUnitQueries.getCurrentItem) return g_hloUnitQueries.getCurrentItem(unit);
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    return soldier != nullptr ? soldier->CurrentItem : nullptr;
 }
 
-bool HLOInventoryGetItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info) {
-    if (!item || !info || !g_hloUnitQueries.getItemInfo) return false;
-    return g_hloUnitQueries.getItemInfo(item, info) != 0;
+bool HLOInventoryGetItemInfo(const CHLOInventory* item, HLOItemInfo* info) {
+    if (!item || !info) return false;
+    if (g_hloUnitQueries.getItemInfo) return g_hloUnitQueries.getItemInfo(item, info) != 0;
+    // The item's own record and counts.
+    const InventoryStat* stat = item->GetInventoryStat();
+    if (stat == nullptr) return false;
+    *info = HLOItemInfo{};
+    info->kind = stat->type;
+    const WeaponStat* weapon = item->GetWeaponStat();
+    info->subtype = weapon != nullptr ? weapon->weaponClass : 0;
+    info->spriteIndex = stat->interfaceImage;
+    info->roundsPerMagazine = stat->roundsPerMagazine;
+    info->quantity = static_cast<int32_t>(item->quantity);
+    if (const CHLOWeapon* w = AsWeapon(item)) {
+        const int32_t r = stat->roundsPerMagazine;
+        const int32_t shots = static_cast<int32_t>(w->shotsFired);
+        info->loadedRounds = r == 255 ? 255 : (shots < r ? r - shots : 0);
+        if (info->loadedRounds > info->quantity) info->loadedRounds = info->quantity;
+        info->reserve = static_cast<int32_t>(w->looseRounds);
+        info->ownValue = w->fireMode;
+    }
+    info->thrown = CHLOInventory::IsThrownWeapon(item);
+    info->statistics = stat;
+    info->nameStringId = stat->nameHash;
+    info->inUse = item->StatType() == STAT_UNIFORM && item->usedFlag != 0 ? 1 : 0;
+    return true;
 }
 
-void HLOInventoryInitQuantity(CHLOInventoryItem* item) {
-    if (item && g_hloUnitQueries.initQuantity) g_hloUnitQueries.initQuantity(item);
+void HLOInventoryInitQuantity(CHLOInventory* item) {
+    if (!item) return;
+    if (g_hloUnitQueries.initQuantity) g_hloUnitQueries.initQuantity(item);
+    else CHLOInventory::InitQuantity(item);
 }
 
 int32_t HLOAlternativeWeaponSprite() {
@@ -40,7 +71,11 @@ bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health) {
 }
 
 CHLO* HLOUnitGetStranglePartner(const CHLO* unit) {
-    return unit && g_hloUnitQueries.getStranglePartner ? g_hloUnitQueries.getStranglePartner(unit) : nullptr;
+    if (!unit) return nullptr;
+    if (g_hloUnitQueries.getStranglePartner) return g_hloUnitQueries.getStranglePartner(unit);
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    if (soldier == nullptr) return nullptr;
+    return soldier->StrangleVictim != nullptr ? static_cast<CHLO*>(soldier->StrangleVictim) : soldier->Strangler;
 }
 
 CHLO* HLOUnitGetAttackingAnimal(const CHLO* unit) {
@@ -51,7 +86,7 @@ CHLO* HLOUnitGetTrackingUnit(const CHLO* unit) {
     return unit && g_hloUnitQueries.getTrackingUnit ? g_hloUnitQueries.getTrackingUnit(unit) : nullptr;
 }
 
-CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit) {
+CHLOInventory* HLOUnitGetPendingInteractionItem(const CHLO* unit) {
     return unit && g_hloUnitQueries.getPendingInteractionItem ? g_hloUnitQueries.getPendingInteractionItem(unit)
                                                               : nullptr;
 }
@@ -82,24 +117,29 @@ void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs) {
     }
 }
 
-CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {
-    if (!unit || slot < 0 || slot >= kUnitInventorySlots || !g_hloUnitQueries.getInventorySlot) return nullptr;
-    return g_hloUnitQueries.getInventorySlot(unit, slot);
+CHLOInventory* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {
+    if (!unit || slot < 0 || slot >= kUnitInventorySlots) return nullptr;
+    if (g_hloUnitQueries.getInventorySlot) return g_hloUnitQueries.getInventorySlot(unit, slot);
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    return soldier != nullptr && soldier->Items != nullptr ? soldier->Items[slot] : nullptr;
 }
 
-void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform) {
-    TraceStandInCall("objects units", "CHLOGrunt::WearUniform");
-    if (unit && g_hloUnitQueries.wearUniform) g_hloUnitQueries.wearUniform(unit, uniform);
+void HLOUnitWearUniform(CHLO* unit, CHLOInventory* uniform) {
+    if (!unit) return;
+    if (g_hloUnitQueries.wearUniform) g_hloUnitQueries.wearUniform(unit, uniform);
+    else if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->WearUniform(uniform);
 }
 
-void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
-    TraceStandInCall("objects units", "CHLOGrunt::SelectItem %s", item ? "item" : "none");
-    if (unit && g_hloUnitQueries.selectItem) g_hloUnitQueries.selectItem(unit, item, flag);
+void HLOUnitSelectItem(CHLO* unit, CHLOInventory* item, int32_t flag) {
+    if (!unit) return;
+    if (g_hloUnitQueries.selectItem) g_hloUnitQueries.selectItem(unit, item, flag);
+    else if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->SelectItem(item, flag);
 }
 
-void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag) {
-    TraceStandInCall("objects units", "CHLOGrunt::DropItem");
-    if (unit && item && g_hloUnitQueries.dropItem) g_hloUnitQueries.dropItem(unit, item, flag);
+void HLOUnitDropItem(CHLO* unit, CHLOInventory* item, int32_t flag) {
+    if (!unit || !item) return;
+    if (g_hloUnitQueries.dropItem) g_hloUnitQueries.dropItem(unit, item, flag);
+    else if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->DropItem(item, soldier, flag);
 }
 
 bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use) {

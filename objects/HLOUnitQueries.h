@@ -1,13 +1,14 @@
-// Stand-in for the objects subsystem's unit and inventory queries that the HUD controls make
-// (until that subsystem lands): a unit's held item, health, hold partners, the unit tracking it
-// and its pending interaction; an inventory item's statistics and counts. Every answer is neutral
-// (no item, no health, no partner) unless a test installs its own through g_hloUnitQueries.
+// The unit and inventory queries the HUD controls make: a unit's held item, health, hold partners,
+// the unit tracking it and its pending interaction; an inventory item's statistics and counts.
+// Soldiers and items answer for themselves (held item, slots, item records and counts, strangle
+// partner, wearing, selecting, dropping); the rest answers neutrally. A test may install its own
+// answers through g_hloUnitQueries, which come first.
 #pragma once
 
 #include <cstdint>
 
 class CHLO;
-class CHLOInventoryItem;
+class CHLOInventory;
 
 // HLO types the HUD tells apart.
 constexpr int32_t kHLOTypeGuardDog = 9;
@@ -51,11 +52,11 @@ struct HLOUnitUse {
 };
 
 struct HLOUnitQueries {
-    CHLOInventoryItem* (*getCurrentItem)(const CHLO* unit) = nullptr;
+    CHLOInventory* (*getCurrentItem)(const CHLO* unit) = nullptr;
     // 0 when the item cannot be read.
-    int (*getItemInfo)(const CHLOInventoryItem* item, HLOItemInfo* info) = nullptr;
+    int (*getItemInfo)(const CHLOInventory* item, HLOItemInfo* info) = nullptr;
     // Refills the item's quantity from its statistics.
-    void (*initQuantity)(CHLOInventoryItem* item) = nullptr;
+    void (*initQuantity)(CHLOInventory* item) = nullptr;
     // The sprite of the alternative weapon record; unset, the remembered GRENADE LAUNCH/RIFLE
     // record's interface image (-1 for none).
     int32_t (*alternativeWeaponSprite)() = nullptr;
@@ -65,18 +66,18 @@ struct HLOUnitQueries {
     // The unit that is tracking this one, or null.
     CHLO* (*getTrackingUnit)(const CHLO* unit) = nullptr;
     // The item the unit's pending interaction refers to, or null.
-    CHLOInventoryItem* (*getPendingInteractionItem)(const CHLO* unit) = nullptr;
+    CHLOInventory* (*getPendingInteractionItem)(const CHLO* unit) = nullptr;
     // The unit's heading (the second rotation angle, degrees).
     float (*getHeading)(const CHLO* unit) = nullptr;
     // The unit that hit it last, or null; clearing it also sets the time of the last hit.
     CHLO* (*getLastAttacker)(const CHLO* unit) = nullptr;
     void (*clearLastAttacker)(CHLO* unit, uint32_t nowMs) = nullptr;
     // The item in one of the unit's inventory slots (0 to 24), or null.
-    CHLOInventoryItem* (*getInventorySlot)(const CHLO* unit, int32_t slot) = nullptr;
+    CHLOInventory* (*getInventorySlot)(const CHLO* unit, int32_t slot) = nullptr;
     // What the inventory screen asks of the unit: put on a uniform, take an item in hand, drop one.
-    void (*wearUniform)(CHLO* unit, CHLOInventoryItem* uniform) = nullptr;
-    void (*selectItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
-    void (*dropItem)(CHLO* unit, CHLOInventoryItem* item, int32_t flag) = nullptr;
+    void (*wearUniform)(CHLO* unit, CHLOInventory* uniform) = nullptr;
+    void (*selectItem)(CHLO* unit, CHLOInventory* item, int32_t flag) = nullptr;
+    void (*dropItem)(CHLO* unit, CHLOInventory* item, int32_t flag) = nullptr;
     // The unit's movement state (0 when unknown).
     int32_t (*getMovementState)(const CHLO* unit) = nullptr;
     // 0 when the unit cannot be read.
@@ -85,24 +86,24 @@ struct HLOUnitQueries {
 
 extern HLOUnitQueries g_hloUnitQueries;
 
-CHLOInventoryItem* HLOUnitGetCurrentItem(const CHLO* unit);
-bool HLOInventoryGetItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info);
-void HLOInventoryInitQuantity(CHLOInventoryItem* item);
+CHLOInventory* HLOUnitGetCurrentItem(const CHLO* unit);
+bool HLOInventoryGetItemInfo(const CHLOInventory* item, HLOItemInfo* info);
+void HLOInventoryInitQuantity(CHLOInventory* item);
 int32_t HLOAlternativeWeaponSprite();
 bool HLOUnitGetHealth(const CHLO* unit, HLOUnitHealth* health);
 CHLO* HLOUnitGetStranglePartner(const CHLO* unit);
 CHLO* HLOUnitGetAttackingAnimal(const CHLO* unit);
 CHLO* HLOUnitGetTrackingUnit(const CHLO* unit);
-CHLOInventoryItem* HLOUnitGetPendingInteractionItem(const CHLO* unit);
+CHLOInventory* HLOUnitGetPendingInteractionItem(const CHLO* unit);
 float HLOUnitGetHeading(const CHLO* unit);
 CHLO* HLOUnitGetLastAttacker(const CHLO* unit);
 void HLOUnitClearLastAttacker(CHLO* unit, uint32_t nowMs);
 // Null for a slot outside 0 to 24.
-CHLOInventoryItem* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
+CHLOInventory* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot);
 int32_t HLOUnitGetMovementState(const CHLO* unit);
 // False (and no target) when the unit cannot be read.
 bool HLOUnitGetUse(const CHLO* unit, HLOUnitUse* use);
 // Each is written to the service trace ("objects units") before it runs.
-void HLOUnitWearUniform(CHLO* unit, CHLOInventoryItem* uniform);
-void HLOUnitSelectItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);
-void HLOUnitDropItem(CHLO* unit, CHLOInventoryItem* item, int32_t flag);
+void HLOUnitWearUniform(CHLO* unit, CHLOInventory* uniform);
+void HLOUnitSelectItem(CHLO* unit, CHLOInventory* item, int32_t flag);
+void HLOUnitDropItem(CHLO* unit, CHLOInventory* item, int32_t flag);

@@ -18,7 +18,7 @@ int32_t HLOVehicleGetWeaponCount(const CHLO* vehicle) {
     return vehicle && g_hloVehicleQueries.getWeaponCount ? g_hloVehicleQueries.getWeaponCount(vehicle) : 0;
 }
 
-CHLOInventoryItem* HLOVehicleGetWeapon(const CHLO* vehicle, int32_t index) {
+CHLOInventory* HLOVehicleGetWeapon(const CHLO* vehicle, int32_t index) {
     return vehicle && g_hloVehicleQueries.getWeapon ? g_hloVehicleQueries.getWeapon(vehicle, index) : nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CHLO;
-class CHLOInventoryItem;
+class CHLOInventory;
 
 // Crew roles of CHLOVehicle::GetCrewRole.
 constexpr int32_t kCrewRoleDriver = 0;
@@ -31,7 +31,7 @@ struct HLOVehicleQueries {
     int32_t (*getStatsSprite)(const CHLO* vehicle) = nullptr;
     int32_t (*getWeaponCount)(const CHLO* vehicle) = nullptr;
     // The weapon at the index of its weapon list, or null.
-    CHLOInventoryItem* (*getWeapon)(const CHLO* vehicle, int32_t index) = nullptr;
+    CHLOInventory* (*getWeapon)(const CHLO* vehicle, int32_t index) = nullptr;
     // The unit's role in the vehicle; its seat in *seat.
     int32_t (*getCrewRole)(const CHLO* vehicle, const CHLO* unit, int32_t* seat) = nullptr;
     int32_t (*getSeatKind)(const CHLO* vehicle, int32_t seat) = nullptr;
@@ -46,7 +46,7 @@ int32_t HLOVehicleGetKind(const CHLO* vehicle);
 int32_t HLOVehicleGetPositionCount(const CHLO* vehicle);
 int32_t HLOVehicleGetStatsSprite(const CHLO* vehicle);
 int32_t HLOVehicleGetWeaponCount(const CHLO* vehicle);
-CHLOInventoryItem* HLOVehicleGetWeapon(const CHLO* vehicle, int32_t index);
+CHLOInventory* HLOVehicleGetWeapon(const CHLO* vehicle, int32_t index);
 int32_t HLOVehicleGetCrewRole(const CHLO* vehicle, const CHLO* unit, int32_t* seat);
 int32_t HLOVehicleGetSeatKind(const CHLO* vehicle, int32_t seat);
 CHLO* HLOUnitGetVehicle(const CHLO* unit);

@@ -59,7 +59,7 @@ bool FindMuzzleLightWeapon(CEnvInstance*, MuzzleLightWeapon*) {
     TraceStandInCall("objects", "FindMuzzleLightWeapon");
     return false;
 }
-void KeepMuzzleLight(CHLOInventoryItem*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
+void KeepMuzzleLight(CHLOInventory*, int slot) { TraceStandInCall("objects", "KeepMuzzleLight %d", slot); }
 
 bool LocalPlayerUnit(int32_t player, LocalPlayerUnitState* out) {
     // A soldier under the player's control answers for itself: alive, its side, its head joint in

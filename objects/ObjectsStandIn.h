@@ -64,17 +64,17 @@ void RunDeferredSetUps();
 void BindHLOModelReferences();
 // A light attached to a unit's instance that lights the muzzle of the weapon the unit holds: the
 // weapon, the shared muzzle direction and the weapon's fire position (null when not usable).
-class CHLOInventoryItem;
+class CHLOInventory;
 struct _MATRIX;
 struct MuzzleLightWeapon {
-    CHLOInventoryItem* weapon = nullptr;
+    CHLOInventory* weapon = nullptr;
     FVEC3 direction;
     const _MATRIX* fireMatrix = nullptr;
 };
 // False: no living unit with statistics holds a weapon whose statistics enable a muzzle light.
 bool FindMuzzleLightWeapon(CEnvInstance* instance, MuzzleLightWeapon* out);
 // The weapon keeps the light slot; the unit's model is detached from the light's instance.
-void KeepMuzzleLight(CHLOInventoryItem* weapon, int slot);
+void KeepMuzzleLight(CHLOInventory* weapon, int slot);
 
 
 // The unit of local player i; false when the player controls none.

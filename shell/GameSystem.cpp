@@ -49,6 +49,7 @@
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
 #include "shell/ProjectileHookCodes.h"
+#include "objects/ShotHit.h"
 #include "dynamics/RagDollDynObject.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
@@ -376,6 +377,7 @@ int initGameSystem() {
     g_pProjectileManager = new CProjectileManager(CProjectileManager::kDefaultCapacity,
                                                   CProjectileManager::kDefaultGravity, g_pGameClock);
     InstallProjectileHookEntries();
+    InstallShotHooks();
     InstallGibletHookEntries();
     InstallImpactTimerEntries();
     g_pProjectileManager->SetHookCodes(ProjectileHookConverters());

@@ -18,6 +18,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/HLODoor.h"
+#include "objects/ImpactRuns.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/ObjectsStandIn.h"
@@ -34,6 +35,7 @@
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
 #include "shell/Cheat.h"
+#include "shell/EffectTable.h"
 #include "shell/FrameRender.h"
 #include "shell/GamePause.h"
 #include "shell/InterfaceMode.h"
@@ -118,6 +120,7 @@ void stepWorld() {
     if (g_pDynamicsManager) g_pDynamicsManager->Step();
     StandUpSeatedOccupants();
     if (g_pHLOManager) g_pHLOManager->Update();
+    ImpactRunUpdate(g_pEffectTable);
     UpdateDetectionMonitor();
     if (g_pWorldText) g_pWorldText->Update();
     // After the noise update, which arrives with the ground and movement work.

@@ -29,11 +29,13 @@
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerStandIn.h"
@@ -296,7 +298,10 @@ int levelInitialise(const char* moduleName) {
 
     setLevelViewports();
     InitialiseViewportCameras();
+    // The soldiers' carried items are made before the identifiers are given out.
+    CHLOGrunt::CreateAllCarriedItems();
     if (g_pHLOManager) g_pHLOManager->AssignIDs();
+    PrepareLevelUniforms();
     ResolveLevelStatModels();
     if (!keepWorld) LoadRenderEffects(0);
     if (g_pWorldTextureManager && g_pRenderDevice) {

@@ -283,6 +283,7 @@ def crawl_pipe():
 # clear of every vehicle scenario's ground, a hut that falls into its ruin and a target board that
 # slides along its stat's track.
 STAT_BUILDING, STAT_FEATURE, STAT_TARGET = 3, 4, 21
+STAT_WEAPON, STAT_UNIFORM, STAT_C4_DETONATOR, STAT_AMMO = 5, 6, 9, 14
 CLOCK_AT = (ROOM_C[0] - 200.0, 240.0, ROOM_C[2] + 296.0)
 PHYSICAL = 0x200000
 
@@ -306,6 +307,14 @@ def game_objects():
         game_object("FenceBoard", "YardFence%d" % (k + 1), 14 + k, "Fence", STAT_FEATURE, (x, -960))
     game_object("Hut", "Hut", 16, "Hut", STAT_BUILDING, (-780, 450))
     game_object("TargetBoard", "RangeTarget", 17, "TargetBoard", STAT_TARGET, (-850, 150))
+    # Things to pick up east of the player's start (identifiers 25 to 30): a rifle and a pack of
+    # its rounds, a grenade, a charge and its detonator, and an officer's uniform.
+    for k, (model, name, stat, stat_type) in enumerate((
+            ("Weapon", "YardRifle", "Rifle", STAT_WEAPON), ("Item", "YardRifleAmmo", "RifleAmmo", STAT_AMMO),
+            ("Weapon", "YardGrenade", "Grenade", STAT_WEAPON), ("Weapon", "YardCharge", "C4", STAT_WEAPON),
+            ("Item", "YardDetonator", "C4Detonator", STAT_C4_DETONATOR),
+            ("Item", "YardUniform", "OfficerUniform", STAT_UNIFORM))):
+        game_object(model, name, 25 + k, stat, stat_type, (-250 + 20 * k, -780))
     # The clock (a feature whose hour and minute hands the level script sets) inside room C on
     # its north wall, west of the window and above the crates, its face south into the room (the
     # world places animated models turned about, so the model's front, +z, faces -z).

@@ -9,7 +9,7 @@ namespace hud_item_count {
 
 // The item's quantity, first refilled from its statistics when the endless-ammunition cheat is
 // on and it has run out.
-int32_t Quantity(CHLOInventoryItem* item, HLOItemInfo& info) {
+int32_t Quantity(CHLOInventory* item, HLOItemInfo& info) {
     if (g_cheatFlagC && info.quantity == 0) {
         HLOInventoryInitQuantity(item);
         HLOInventoryGetItemInfo(item, &info);
@@ -19,7 +19,7 @@ int32_t Quantity(CHLOInventoryItem* item, HLOItemInfo& info) {
 
 }  // namespace hud_item_count
 
-bool CHUDItemCountCtrl::CountText(CHLOInventoryItem* item, int32_t totalOnly, char* text, int size) {
+bool CHUDItemCountCtrl::CountText(CHLOInventory* item, int32_t totalOnly, char* text, int size) {
     HLOItemInfo info;
     if (!text || size <= 0 || !HLOInventoryGetItemInfo(item, &info)) return false;
     if (info.kind == kItemKindWeapon && !info.thrown) {

@@ -6,7 +6,7 @@
 
 #include "shell/gui/GUITextCtrl.h"
 
-class CHLOInventoryItem;
+class CHLOInventory;
 
 class CHUDItemCountCtrl : public CGUITextCtrl {
 public:
@@ -15,15 +15,15 @@ public:
 
     void DrawContent(float x, float y, float width, float height, int32_t state) override;
 
-    void SetItem(CHLOInventoryItem* item) { m_item = item; }
-    CHLOInventoryItem* GetItem() const { return m_item; }
+    void SetItem(CHLOInventory* item) { m_item = item; }
+    CHLOInventory* GetItem() const { return m_item; }
     // 1: only the total quantity, without the magazine split.
     void SetTotalOnly(int32_t on) { m_totalOnly = on; }
 
     // The text the item's count shows; false when it shows none.
-    static bool CountText(CHLOInventoryItem* item, int32_t totalOnly, char* text, int size);
+    static bool CountText(CHLOInventory* item, int32_t totalOnly, char* text, int size);
 
 private:
-    CHLOInventoryItem* m_item = nullptr;
+    CHLOInventory* m_item = nullptr;
     int32_t m_totalOnly = 0;
 };

@@ -18,7 +18,7 @@ bool TrainingStage() {
 }  // namespace hud_item_ctrl
 
 void CHUDItemCtrl::Refresh() {
-    CHLOInventoryItem* item = HLOUnitGetCurrentItem(HUDControlledUnit());
+    CHLOInventory* item = HLOUnitGetCurrentItem(HUDControlledUnit());
     const int32_t busy = PlayerBusyWord(0);
     const int32_t sprite = HUDItemSprite(item);
     const bool training = hud_item_ctrl::TrainingStage();

@@ -79,7 +79,7 @@ void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
     if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
 }
 
-void ShowItemNameMessage(const CHLOInventoryItem* item) {
+void ShowItemNameMessage(const CHLOInventory* item) {
     HLOItemInfo info;
     if (HLOInventoryGetItemInfo(item, &info)) AddScreenMessage(ScreenString(info.nameStringId));
 }

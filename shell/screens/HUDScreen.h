@@ -7,7 +7,7 @@
 
 #include "shell/gui/GUIScreen.h"
 
-class CHLOInventoryItem;
+class CHLOInventory;
 
 class CHUDScreen : public CGUIScreen {
 public:
@@ -98,4 +98,4 @@ void RefreshHUDItem();
 // that time has run out (a duration of 0 stops it).
 void RestartHUDTimer(uint32_t durationMs, uint32_t startMs);
 // The item's localised name as an on-screen message (the player was given it).
-void ShowItemNameMessage(const CHLOInventoryItem* item);
+void ShowItemNameMessage(const CHLOInventory* item);

@@ -28,7 +28,7 @@ void ShowById(CGUIScreen* screen, uint32_t id, int on) {
 
 }  // namespace hud_status
 
-int32_t HUDItemSprite(const CHLOInventoryItem* item) {
+int32_t HUDItemSprite(const CHLOInventory* item) {
     HLOItemInfo info;
     if (!HLOInventoryGetItemInfo(item, &info)) return -1;
     if (info.kind == kItemKindWeapon) {

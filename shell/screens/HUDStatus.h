@@ -8,7 +8,7 @@
 class CGUIBaseCtrl;
 class CGUIScreen;
 class CHLO;
-class CHLOInventoryItem;
+class CHLOInventory;
 
 // The HUD sprite sets, by id.
 constexpr uint32_t kHUDBarSpriteSetId = 0x258CD7B1u;
@@ -16,7 +16,7 @@ constexpr int32_t kHUDBarSprite = 13;
 constexpr uint32_t kHUDSpritePairSetId = 0x211A4472u;
 
 // The item's icon in the HUD sprite set; -1 for none (no item, a kind without an icon).
-int32_t HUDItemSprite(const CHLOInventoryItem* item);
+int32_t HUDItemSprite(const CHLOInventory* item);
 
 // The localised name of an experience level; null for a level without one.
 const char16_t* ExperienceLevelName(int32_t level);

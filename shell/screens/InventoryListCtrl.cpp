@@ -32,7 +32,7 @@ void CInventoryListCtrl::FindChildren() {
     }
 }
 
-int CInventoryListCtrl::AddItem(CHLOInventoryItem* item, int32_t select) {
+int CInventoryListCtrl::AddItem(CHLOInventory* item, int32_t select) {
     HLOItemInfo info;
     if (!HLOInventoryGetItemInfo(item, &info)) return 0;
     for (int32_t i = 0; i < m_entryCount; ++i) {

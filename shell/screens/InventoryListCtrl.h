@@ -7,7 +7,7 @@
 
 #include "shell/gui/GUIListCtrl.h"
 
-class CHLOInventoryItem;
+class CHLOInventory;
 class CGUIBaseCtrl;
 
 class CInventoryListCtrl : public CGUIListCtrl {
@@ -19,7 +19,7 @@ public:
     static constexpr int kMoveSound = 677;
 
     struct Entry {
-        CHLOInventoryItem* item = nullptr;
+        CHLOInventory* item = nullptr;
         int32_t count = 0;
     };
 
@@ -29,7 +29,7 @@ public:
 
     // Adds the item to the entry of its statistics record, or as a new entry (selected when
     // select is 1); 0 when four other records fill the list already or the item cannot be read.
-    int AddItem(CHLOInventoryItem* item, int32_t select);
+    int AddItem(CHLOInventory* item, int32_t select);
     // No entries, no row selected.
     void Clear();
 

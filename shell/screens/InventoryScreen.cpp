@@ -35,7 +35,7 @@ void UseInventoryEntry(const CInventoryListCtrl* list) {
     if (!list || !unit) return;
     const int32_t row = list->GetSelection();
     if (row < 0 || row >= list->GetEntryCount()) return;
-    CHLOInventoryItem* item = list->GetEntry(row).item;
+    CHLOInventory* item = list->GetEntry(row).item;
     HLOItemInfo info;
     const bool known = HLOInventoryGetItemInfo(item, &info);
     if (known && info.kind == CInventoryScreen::kUniformKind) {
@@ -46,9 +46,9 @@ void UseInventoryEntry(const CInventoryListCtrl* list) {
     }
     if (known && info.kind == CInventoryScreen::kInertKind) return;
     HLOUnitSelectItem(unit, item, 0);
-    CHLOInventoryItem* held = HLOUnitGetCurrentItem(unit);
+    CHLOInventory* held = HLOUnitGetCurrentItem(unit);
     for (int32_t slot = 0; slot < kUnitInventorySlots; ++slot) {
-        CHLOInventoryItem* other = HLOUnitGetInventorySlot(unit, slot);
+        CHLOInventory* other = HLOUnitGetInventorySlot(unit, slot);
         HLOItemInfo otherInfo;
         if (other && other != held && HLOInventoryGetItemInfo(other, &otherInfo) &&
             otherInfo.kind == CInventoryScreen::kDroppedKind) {
@@ -57,10 +57,10 @@ void UseInventoryEntry(const CInventoryListCtrl* list) {
     }
 }
 
-int32_t CInventoryScreen::CollectItems(CHLO* unit, CHLOInventoryItem* items[kMaxOffered]) {
+int32_t CInventoryScreen::CollectItems(CHLO* unit, CHLOInventory* items[kMaxOffered]) {
     int32_t count = 0;
     for (int32_t slot = 0; slot < kUnitInventorySlots && count < kMaxOffered; ++slot) {
-        CHLOInventoryItem* item = HLOUnitGetInventorySlot(unit, slot);
+        CHLOInventory* item = HLOUnitGetInventorySlot(unit, slot);
         HLOItemInfo info;
         if (!HLOInventoryGetItemInfo(item, &info)) continue;
         if (info.kind == kItemKindWeapon && info.subtype == kRefillableWeaponClass && info.quantity == 0) {
@@ -76,13 +76,13 @@ int32_t CInventoryScreen::CollectItems(CHLO* unit, CHLOInventoryItem* items[kMax
 
 void CInventoryScreen::FillItemLists(CHLO* unit) {
     SetScreenCtrlString(FindCtrl(kTitleId), kTitleString);
-    CHLOInventoryItem* items[kMaxOffered] = {};
+    CHLOInventory* items[kMaxOffered] = {};
     const int32_t count = CollectItems(unit, items);
     auto* first = dynamic_cast<CInventoryListCtrl*>(m_firstList);
     auto* second = dynamic_cast<CInventoryListCtrl*>(m_secondList);
     if (first) first->Clear();
     if (second) second->Clear();
-    CHLOInventoryItem* current = HLOUnitGetCurrentItem(unit);
+    CHLOInventory* current = HLOUnitGetCurrentItem(unit);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t select = items[i] == current ? 1 : 0;
         CInventoryListCtrl* taker = nullptr;

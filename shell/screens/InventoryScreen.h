@@ -11,7 +11,7 @@
 class CGUIListCtrl;
 class CInventoryListCtrl;
 class CHLO;
-class CHLOInventoryItem;
+class CHLOInventory;
 
 // Uses the entry of the list's selected row with local player 0's unit: a uniform is put on
 // (action 169, the dress reported), an item of kind 14 does nothing, anything else is taken in
@@ -46,7 +46,7 @@ public:
     int32_t IsClosing() const { return m_closing; }
     // The unit's items offered (at most ten, in slot order): empty class-6 weapons are left out
     // (unless the refill cheat refills them) and so is the uniform being worn.
-    static int32_t CollectItems(CHLO* unit, CHLOInventoryItem* items[kMaxOffered]);
+    static int32_t CollectItems(CHLO* unit, CHLOInventory* items[kMaxOffered]);
 
 private:
     static bool Zooming();

@@ -48,7 +48,7 @@ void CVehicleSeatListCtrl::DrawItem(int32_t row) {
     case kSeatKindWeapon: {
         // Vehicles without a driving row list their weapons from row 0.
         const int32_t index = HasNoDrivingRow(HLOVehicleGetKind(m_vehicle)) ? row : row - 1;
-        CHLOInventoryItem* weapon =
+        CHLOInventory* weapon =
             index >= 0 && index < HLOVehicleGetWeaponCount(m_vehicle) ? HLOVehicleGetWeapon(m_vehicle, index) : nullptr;
         const int32_t own = HUDItemSprite(weapon);
         sprite = own >= 0 ? own : kNoSprite;

@@ -627,7 +627,7 @@ struct ShotItem {
     uint32_t name = 0;
 };
 
-int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
+int ShotItemInfo(const CHLOInventory* item, HLOItemInfo* info)
 {
     if (!item) return 0;
     const auto* shot = reinterpret_cast<const ShotItem*>(item);
@@ -643,7 +643,7 @@ int ShotItemInfo(const CHLOInventoryItem* item, HLOItemInfo* info)
     return 1;
 }
 
-CHLOInventoryItem* AsItem(ShotItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLOInventory* AsItem(ShotItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 
 }  // namespace icon_shot
 

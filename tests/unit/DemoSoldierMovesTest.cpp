@@ -106,17 +106,16 @@ TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThe
     ASSERT_NE(player, nullptr);
     Control(player);
     Frames(2);
-    ServiceTraceStart();
     // Both have just landed from a fall the probe measured at 600.
     for (CHLOGrunt* s : {guard, player}) s->Probe.fallHeight = 600.0f;
+    const int32_t asked = g_damageLog.ragDollsStarted + g_damageLog.ragDollsRefused;
     Frames(1);
-    const std::string guardLine = "CHLOGrunt::StartRagDoll soldier " + std::to_string(guard->ID);
-    const std::string playerLine = "CHLOGrunt::StartRagDoll soldier " + std::to_string(player->ID);
-    EXPECT_GE(ServiceTraceFind(guardLine.c_str()), 0);
-    EXPECT_LT(ServiceTraceFind(playerLine.c_str()), 0);
+    EXPECT_NE(guard->HeldProp, nullptr) << "the guard lies in a rag doll of the pool";
+    EXPECT_EQ(player->HeldProp, nullptr);
+    EXPECT_EQ(g_damageLog.ragDollsStarted + g_damageLog.ragDollsRefused, asked + 1);
     EXPECT_EQ(guard->Probe.fallHeight, 0.0f) << "dealt with once";
     Frames(1);
-    EXPECT_LT(ServiceTraceFind(guardLine.c_str(), ServiceTraceFind(guardLine.c_str()) + 1), 0) << "not again";
+    EXPECT_EQ(g_damageLog.ragDollsStarted + g_damageLog.ragDollsRefused, asked + 1) << "not again";
 }
 
 TEST_F(DemoSoldierMovesTest, AProneSoldierCannotCrawlForwardOverTheLedgesEdgeButCanBack) {

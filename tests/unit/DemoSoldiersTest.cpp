@@ -51,18 +51,18 @@ protected:
 
 TEST_F(DemoSoldiersTest, TheLevelBindsItsSlotsByNameAndTheShutDownEmptiesThem) {
     EXPECT_EQ(CountFilledAnimSlots(), kDemoSlots);
-    ASSERT_NE(Slot("STANDING_WALK_WITH_PISTOL"), nullptr);
-    EXPECT_NE(Slot("STANDING_WALK_WITH_PISTOL"), Slot("STANDING_RUN_WITH_PISTOL"));
+    ASSERT_NE(Slot("STANDING_WALK_WITH_RIFLE"), nullptr);
+    EXPECT_NE(Slot("STANDING_WALK_WITH_RIFLE"), Slot("STANDING_RUN_WITH_RIFLE"));
     EXPECT_EQ(Slot("USE_BINOCULARS"), nullptr) << "a slot no soldier state or set names stays empty";
     GameFuncs* game = GetGameFuncs();
     filetest::ReportCatcher reports;
     EXPECT_EQ(game->AnimLoadToSlot("NO_SUCH_SLOT", "Idle.prs"), 0);
     EXPECT_TRUE(reports.Contains("Anim 'NO_SUCH_SLOT' slot name not defined in code!"));
     EXPECT_EQ(game->AnimLoadToSlot("sit", "Idle.prs"), 0) << "names are case-sensitive";
-    CAnim* walk = Slot("STANDING_WALK_WITH_PISTOL");
+    CAnim* walk = Slot("STANDING_WALK_WITH_RIFLE");
     EXPECT_EQ(game->AnimLoadToSlot("STANDING_WALK_WITH_PISTOL", "Run.prs"), 1);
     EXPECT_TRUE(reports.Contains("Attempt to load anim 'STANDING_WALK_WITH_PISTOL' twice!"));
-    EXPECT_EQ(Slot("STANDING_WALK_WITH_PISTOL"), walk) << "the first binding stays";
+    EXPECT_EQ(Slot("STANDING_WALK_WITH_RIFLE"), walk) << "the first binding stays";
     EXPECT_EQ(game->AnimLoadToSlot("USE_BINOCULARS", "NoSuchAnim.prs"), 0);
     EXPECT_TRUE(reports.Contains("Bad anim: 'NoSuchAnim.prs'"));
     EXPECT_EQ(Slot("USE_BINOCULARS"), nullptr);
@@ -78,20 +78,20 @@ TEST_F(DemoSoldiersTest, APatrolGuardWalksTurnsAndItsModelPlaysEachStatesAnimati
     CAnimInstance* model = Model(guard);
     ASSERT_NE(model, nullptr) << "in the demo figure";
     EXPECT_EQ(guard->MovementState, 1) << "a guard of the other side starts in its patrol stance";
-    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_PATROL_STANCE_WITH_PISTOL"));
+    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_PATROL_STANCE_WITH_RIFLE"));
     // On its patrol towards Y1 it walks.
     guard->SetWaypoint(1);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
     Frames(3);
     EXPECT_EQ(guard->MovementState, 9);
-    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_WALK_WITH_PISTOL"));
+    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_WALK_WITH_RIFLE"));
     // Told to face the hut it stops, turns on the spot to the left and stands.
     FVEC3 hut;
     Find("Hut")->GetPosition(&hut);
     guard->TurnToFacePosition(&hut, 0);
     Frames(2);
     EXPECT_EQ(guard->MovementState, 5);
-    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_TURN_LEFT_WITH_PISTOL"));
+    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_TURN_LEFT_WITH_RIFLE"));
     Frames(60);
     EXPECT_EQ(guard->Action, HOLD_POSITION);
     EXPECT_EQ(guard->MovementState, 3);
@@ -111,13 +111,13 @@ TEST_F(DemoSoldiersTest, ARunAfterAWalkGoesOnInStepAndALoopInItsModeRestartsNoth
     guard->Instance->flags |= 0x8000;
     guard->SetMovementState(13);
     Frames(30);
-    ASSERT_EQ(model->GetLayerAnim(0), Slot("STANDING_RUN_WITH_PISTOL"));
+    ASSERT_EQ(model->GetLayerAnim(0), Slot("STANDING_RUN_WITH_RIFLE"));
     ASSERT_FALSE(model->layers[0].IsBlending());
     // The walk (30 frames) starts at the run's frame plus 2.
     model->SetLayerFrame(0, 12.0f);
     guard->SetMovementState(9);
     guard->StartMovementStateAnim(9, 0);
-    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_WALK_WITH_PISTOL"));
+    EXPECT_EQ(model->GetLayerAnim(0), Slot("STANDING_WALK_WITH_RIFLE"));
     EXPECT_EQ(model->layers[0].targetFrame, 14.0f);
     Frames(30);
     // Back to the run (20 frames) from the walk's frame 28: 30 wraps to 10.

@@ -73,7 +73,7 @@ struct TestUnit {
     HLOUnitUse use;
 };
 
-CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLOInventory* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
 TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<TestUnit*>(const_cast<CHLO*>(unit)); }
 
@@ -91,11 +91,11 @@ public:
 class GameListCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_hloUnitQueries.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+        g_hloUnitQueries.getItemInfo = [](const CHLOInventory* i, HLOItemInfo* info) {
             *info = reinterpret_cast<const TestItem*>(i)->info;
             return 1;
         };
-        g_hloUnitQueries.initQuantity = [](CHLOInventoryItem* i) {
+        g_hloUnitQueries.initQuantity = [](CHLOInventory* i) {
             auto* item = reinterpret_cast<TestItem*>(i);
             item->info.quantity = item->refill;
         };
@@ -105,6 +105,8 @@ protected:
         };
         g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
         g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
+        // The test's units are no soldiers: none holds another in a strangle hold.
+        g_hloUnitQueries.getStranglePartner = [](const CHLO*) -> CHLO* { return nullptr; };
         g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
             *use = Unit(u)->use;
             return 1;
@@ -409,7 +411,7 @@ TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWe
     for (const Case& c : cases) {
         g_cheatFlagC = c.cheat;
         items[1].info.quantity = 0;
-        CHLOInventoryItem* offered[CInventoryScreen::kMaxOffered] = {};
+        CHLOInventory* offered[CInventoryScreen::kMaxOffered] = {};
         const int32_t count = CInventoryScreen::CollectItems(AsUnit(&player), offered);
         ASSERT_EQ(count, static_cast<int32_t>(c.offered.size())) << c.cheat;
         for (size_t i = 0; i < c.offered.size(); ++i) {
@@ -468,9 +470,13 @@ TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
 TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
     PositionLinks links;
     SetGameLinks(&links);
-    g_hloUnitQueries.selectItem = [](CHLO* u, CHLOInventoryItem* item, int32_t) {
+    // The test's soldier writes what it is asked to the trace, as the screen's calls arrive.
+    g_hloUnitQueries.selectItem = [](CHLO* u, CHLOInventory* item, int32_t) {
+        TraceStandInCall("objects units", "CHLOGrunt::SelectItem %s", item ? "item" : "none");
         Unit(u)->current = reinterpret_cast<TestItem*>(item);
     };
+    g_hloUnitQueries.wearUniform = [](CHLO*, CHLOInventory*) { TraceStandInCall("objects units", "CHLOGrunt::WearUniform"); };
+    g_hloUnitQueries.dropItem = [](CHLO*, CHLOInventory*, int32_t) { TraceStandInCall("objects units", "CHLOGrunt::DropItem"); };
     std::vector<TestItem> items(5);
     int records[5] = {};
     const int32_t kinds[] = {CInventoryScreen::kUniformKind, CInventoryScreen::kInertKind, 13,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/StatNames.h"
 #include "objects/TestUnit.h"
+#include "objects/WeaponStats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "PlayerHUDTestSupport.h"
@@ -77,18 +81,18 @@ struct TestUnit {
     FVEC3 position;
 };
 
-CHLOInventoryItem* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventoryItem*>(item); }
+CHLOInventory* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
 const TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<const TestUnit*>(unit); }
 
 HLOUnitQueries ScriptedQueries() {
     HLOUnitQueries q;
     q.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->item); };
-    q.getItemInfo = [](const CHLOInventoryItem* i, HLOItemInfo* info) {
+    q.getItemInfo = [](const CHLOInventory* i, HLOItemInfo* info) {
         *info = reinterpret_cast<const TestItem*>(i)->info;
         return 1;
     };
-    q.initQuantity = [](CHLOInventoryItem* i) {
+    q.initQuantity = [](CHLOInventory* i) {
         auto* item = reinterpret_cast<TestItem*>(i);
         item->info.quantity = item->refill;
     };
@@ -168,6 +172,8 @@ protected:
         gui.Sprites().Add(pair);
         g_pGUI = &gui;
         g_hloUnitQueries = ScriptedQueries();
+        // The test's units are no soldiers: they answer the uniform class of one wearing none.
+        g_hloGruntStandIn.uniformClass = 1;
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = AsUnit(&player);
         ResetPlayerHUDState();
@@ -176,6 +182,7 @@ protected:
     ~HUDStatusCtrlTest() override {
         g_pGUI = nullptr;
         g_hloUnitQueries = HLOUnitQueries{};
+        g_hloGruntStandIn = HLOGruntStandIn{};
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
         ResetPlayerHUDState();
@@ -281,6 +288,42 @@ TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
     count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
     const auto lines = renderer.Lines("text Demo '15/90'");
     EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(HUDStatusCtrlTest, TheCountAndSpriteReadRealItemsThroughTheUnitQueries) {
+    // No installed answers: the items answer for themselves.
+    g_hloUnitQueries = HLOUnitQueries{};
+    WeaponStat rifleStat;
+    rifleStat.type = STAT_WEAPON;
+    rifleStat.weaponClass = WEAPON_ASSAULT_RIFLE;
+    rifleStat.roundsPerMagazine = 30;
+    rifleStat.interfaceImage = 40;
+    rifleStat.fireModes = FIRE_SINGLE;
+    std::unique_ptr<CHLOInventory> rifle(CHLOInventory::MakeBare(&rifleStat, 301));
+    auto* weapon = static_cast<CHLOWeapon*>(rifle.get());
+    weapon->quantity = 45;
+    weapon->shotsFired = 15;
+    char text[48] = {};
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 0, text, sizeof text));
+    EXPECT_STREQ(text, "15/30");
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 1, text, sizeof text));
+    EXPECT_STREQ(text, "45");
+    EXPECT_EQ(HUDItemSprite(rifle.get()), 40);
+    // The refill cheat fills an empty magazine before it is counted.
+    weapon->quantity = 0;
+    weapon->shotsFired = 0;
+    g_cheatFlagC = 1;
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle.get(), 1, text, sizeof text));
+    EXPECT_STREQ(text, "30");
+    g_cheatFlagC = 0;
+
+    ItemStat kitStat;
+    kitStat.type = STAT_MEDI_KIT;
+    kitStat.roundsPerPack = 3;
+    kitStat.interfaceImage = 12;
+    std::unique_ptr<CHLOInventory> kit(CHLOInventory::MakeBare(&kitStat, 302));
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(kit.get(), 0, text, sizeof text));
+    EXPECT_STREQ(text, "3");
 }
 
 TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {
@@ -880,7 +923,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         ASSERT_FALSE(AskedLevel::Asked().empty());
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
     }
-    g_hloGruntStandIn = HLOGruntStandIn{};
+    g_hloGruntStandIn.uniformClass = 1;
     CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }

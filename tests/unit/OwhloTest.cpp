@@ -51,8 +51,9 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // 32 of the world's own and the 20 birds the level's set-up puts in the yard.
-    for (const char* line : {"level Demo: 52 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // The world's own (the yard's six things to pick up among them), the 20 birds the level's
+    // set-up puts in the yard and the soldiers' carried items the level start makes.
+    for (const char* line : {"level Demo: 103 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -153,9 +154,9 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
     int status = -1;
     const std::string guards = RunScenario(SourceDir() + "/data/objects/scenarios/guard-states.scn", "", status);
     ASSERT_EQ(status, 0) << guards;
-    for (const char* line : {"frame 0 PatrolGuard plays STANDING_PATROL_STANCE_WITH_PISTOL\n",
+    for (const char* line : {"frame 0 PatrolGuard plays STANDING_PATROL_STANCE_WITH_RIFLE\n",
                              "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
-                             "frame 3 PatrolGuard plays STANDING_WALK_WITH_PISTOL\n",
+                             "frame 3 PatrolGuard plays STANDING_WALK_WITH_RIFLE\n",
                              "PatrolGuard state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n",
                              "frame 120 SleepingGuard state 133 (UPRIGHT_SLEEPING_SLEEP)\n",
                              "frame 121 SleepingGuard plays UPRIGHT_SLEEPING_SLEEP\n",
@@ -472,6 +473,41 @@ TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
         << out;
     std::filesystem::remove(a);
     std::filesystem::remove(b);
+}
+
+}  // namespace owhlotest
+
+namespace owhlotest {
+
+TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
+    struct Case {
+        const char* scenario;
+        std::vector<const char*> lines;
+    } cases[] = {
+        // The yard's rifle and pack picked up (the pack into the rifle), a scoped shot at the board,
+        // a reload, the crates.
+        {"range", {"event 5 ItemPickedUp 24 25\n", "took Rifle quantity 5 ", "event 5 ItemPickedUp 24 26\n",
+                   "took RifleAmmo", "kind 102 flags 0xB90 ",
+                   "event 27 TargetHit 17 24\n", "reloaded: Rifle quantity 50 shots 0 loose ",
+                   "on objects (last 11, damage 40.0)"}},
+        {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
+        {"charge", {"set off charge 200;", "set off charge 201;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
+        {"oildrum", {"on objects (last 13, damage 40.0)"}},
+        {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
+                        "rag doll pushed by 0.0 800.0 1200.0\n", "rag dolls: 1 started, 0 refused\n",
+                        "life 0.0 holding FIST"}},
+        {"strangle", {"squeeze 3.57, victim life 34.33", " helpless;", "event 44 DropQuery 22 ",
+                      "let go lifeless (rule 130"}},
+        {"impact-run", {"impactrun 0 to 1: slot 0", "impact runs: 1 impacts", "1 finished\n",
+                        "impactrun 0 to 16: refused\n", "impactrun 0 to 99: refused\n"}},
+    };
+    for (const Case& c : cases) {
+        const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
+        int status = -1;
+        const std::string out = RunScenario(scenario, "", status);
+        ASSERT_EQ(status, 0) << c.scenario << "\n" << out;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.scenario << ": " << line << "\n" << out;
+    }
 }
 
 }  // namespace owhlotest

@@ -109,7 +109,8 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     EXPECT_NE(FindHumanStat("Guard")->model, nullptr) << "the demo world's two guards";
     EXPECT_NE(FindVehicleStat("DemoCar")->model, nullptr) << "the demo world's car";
     EXPECT_EQ(FindVehicleStat("DemoSidecar")->model, nullptr);
-    EXPECT_EQ(FindWeaponStat("Rifle")->model, nullptr);
+    EXPECT_NE(FindWeaponStat("Rifle")->model, nullptr) << "the guards carry rifles";
+    EXPECT_EQ(FindWeaponStat("Shotgun")->model, nullptr);
 
     // A placed guard is drawn as the body of its face in the mesh of its uniform.
     UnitCreationRecord guard;

@@ -27,6 +27,7 @@
 #include "player/LevelEvents.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
+#include "tools/owhlo/ItemCommands.h"
 #include "tools/owhlo/SoldierCommands.h"
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
@@ -257,6 +258,7 @@ bool Parse(const std::string& path, Scenario& out) {
             if (form == nullptr && UnitCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && VehicleCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && SoldierCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && ItemCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -380,6 +382,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         return true;
     }
     size_t least = 0, most = 0;
+    if (ItemCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunItemCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;
         return RunSoldierCommand(g_frame, w, &why) || Refuse(path, c.line, why);
@@ -487,6 +493,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
     CHeadlessLevel level;
     if (!s.soldiers) UseUnitKind();
     ForgetSoldierChanges();
+    ForgetShotChanges();
     if (!level.StartGame(dataFolder, levelsFolder)) return 1;
     g_muted = s.muted;
     RecordLevelEvents(&PrintEvent);
@@ -533,6 +540,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
         }
         if (g_frame == s.run) break;
         level.Frame();
+        PrintShotChanges(g_frame);
         PrintNewBlasts();
         for (const std::string& report : level.TakeReports()) std::printf("frame %d report: %s\n", g_frame, report.c_str());
     }

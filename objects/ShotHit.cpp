@@ -1,0 +1,319 @@
+#include "objects/ShotHit.h"
+
+#include <cmath>
+
+#include "Core/Clock.h"
+#include "Core/Hash.h"
+#include "media/sound/Sound.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOWeapon.h"
+#include "objects/WeaponStats.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
+#include "shell/ProjectileHookCodes.h"
+#include "world/BlastManager.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/Environment.h"
+#include "world/Glass.h"
+#include "world/HitInfo.h"
+#include "world/NoiseEventManager.h"
+#include "world/Particle.h"
+#include "world/ProjectileManager.h"
+
+ShotLog g_shotLog;
+
+namespace shothit {
+
+constexpr uint32_t kHitSolid = 0x200;
+constexpr uint32_t kHitGlass = 0x4000;
+constexpr uint32_t kHitFarSide = 0x10000;
+constexpr uint32_t kShotScoped = 0x80;
+constexpr uint32_t kShotOtherSide = 0x200;
+constexpr int32_t kImpactSoundGlass = 2563;
+constexpr int32_t kExplosionSoundOilDrum = 2030;
+constexpr int32_t kInterfaceSoundBounce = 7;
+constexpr int32_t kWeaponSoundExplosion = 31;
+constexpr uint32_t kOilDrumBlastFlags = 0x531A;
+constexpr uint32_t kGrenadeBlastFlags = 0x530A;
+constexpr uint32_t kOtherBlastFlags = 0x25B0A;
+constexpr float kRestSpeed = 150.0f;
+constexpr float kWarningRange = 800.0f;
+constexpr int32_t kEventTargetHit = 27;
+
+// The places the savable callback table keeps for the weapons' hooks.
+constexpr int kShotHitEntry = 3;
+constexpr int kParticleFollowEntry = 4;
+constexpr int kCaseHitEntry = 6;
+constexpr int kThrownItemHitEntry = 9;
+
+const WeaponStat* WeaponOf(const CProjectile* p)
+{
+    const CHLOWeapon* weapon = AsWeapon(p != nullptr ? p->UserObject() : nullptr);
+    return weapon != nullptr ? weapon->GetWeaponStat() : nullptr;
+}
+
+CSoundBank* NamedBank(const char* name)
+{
+    return g_pSoundManager != nullptr ? g_pSoundManager->LoadSoundBank(name, 1) : nullptr;
+}
+
+void Play(CSoundBank* bank, int32_t event, const FVEC3& at, float range, int priority)
+{
+    if (g_pSoundManager != nullptr && bank != nullptr) g_pSoundManager->PlaySound3D(bank, event, &at, range, 0, priority);
+}
+
+bool IsOilDrum(const CEnvInstance* instance)
+{
+    if (instance == nullptr || instance->object == nullptr) return false;
+    const uint32_t hash = instance->object->nameHash;
+    return hash == CalcHashNoCase("OILDRUM") || hash == CalcHashNoCase("OW_OILDRUM") ||
+           hash == CalcHashNoCase("OW_OILDRUM_SNOW");
+}
+
+void ShatterGlass(CProjectile* p, _HITINFO* hit)
+{
+    CGlazier* glazier = g_pEnvironment != nullptr ? g_pEnvironment->GetGlassManager() : nullptr;
+    if (glazier != nullptr) glazier->ShatterPane(hit->glassPane, (hit->flags & kHitFarSide) != 0 ? 1 : -1, &hit->worldPoint);
+    Play(NamedBank("Impact.sbk"), kImpactSoundGlass, p->position, 500.0f, 7);
+    hit->flags &= kHitFarSide;
+    ++g_shotLog.glass;
+}
+
+// The surface's flag byte is the top byte of its flag word: 0x4 lets shots through.
+bool SurfacePassesShots(const _HITINFO* hit)
+{
+    if (!hit->triangle) return false;
+    CSurfaceManager* surfaces = GetSurfaceManager();
+    const _SURFACEPROP* surface = surfaces != nullptr ? surfaces->GetSurface(hit->triangle.Surface()) : nullptr;
+    return surface != nullptr && ((surface->flags >> 24) & 0x4) != 0;
+}
+
+// Gives every soldier of the four players within range the point as its grenade warning.
+void WarnSoldiers(const FVEC3& point)
+{
+    if (g_pHLOManager == nullptr) return;
+    for (int player = 0; player < kHLOPlayers; ++player) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
+            FVEC3 at;
+            hlo->GetPosition(&at);
+            if (Vec3Length(Vec3Sub(at, point)) > kWarningRange) continue;
+            if (CHLOGrunt* soldier = AsGrunt(hlo)) {
+                soldier->GrenadeWarning = point;
+                soldier->GrenadeWarningTime = GameMilliseconds();
+                ++g_shotLog.warned;
+            }
+        }
+    }
+}
+
+// The closing explosion of a weapon with a blast radius.
+void Explode(CProjectile* p, const WeaponStat* w, CHLO* directHit)
+{
+    p->DetachParticle();
+    if (w == nullptr || w->explosionRadius == 0.0f) return;
+    CHLO* shooter = p->shooter;
+    const CHLOGrunt* soldier = AsGrunt(shooter);
+    float damage = w->explosiveDamage;
+    if (w->weaponClass == WEAPON_ANTI_TANK && soldier != nullptr) damage = soldier->ApplyExperienceModifier(11, damage);
+    const int noise = w->weaponClass == WEAPON_ANTI_TANK && soldier != nullptr && shooter->IsPlayerSide() ? 1 : 0;
+    const uint32_t flags =
+        w->weaponClass == WEAPON_GRENADE || w->weaponClass == WEAPON_ANTI_TANK ? kGrenadeBlastFlags : kOtherBlastFlags;
+    if (g_pBlastManager != nullptr)
+        g_pBlastManager->AddBlast(p->position, p->zoneInstance, w->explosionRadius, damage, shooter, noise, flags, directHit,
+                                  0.0f, 0.0f, nullptr);
+    const CHLOWeapon* weapon = AsWeapon(p->UserObject());
+    if (weapon != nullptr) Play(weapon->SoundBank, kWeaponSoundExplosion, p->position, 1000.0f, 7);
+    if (CHLOGrunt* noisy = AsGrunt(shooter)) {
+        FVEC3 at;
+        noisy->GetPosition(&at);
+        NoiseEventRequest request;
+        request.x = at.x;
+        request.y = at.y;
+        request.z = at.z;
+        request.duration = 4000;
+        request.radius = 10000.0f;
+        request.source = noisy;
+        request.kind = 2;
+        request.forced = 1;
+        noisy->MakeNoise(request);
+    }
+    ++g_shotLog.explosions;
+}
+
+// Hands the shot's damage to the object hit.
+void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
+{
+    float damage = w != nullptr ? w->damage : 0.0f;
+    const CHLOGrunt* shooterSoldier = AsGrunt(p->shooter);
+    if (w != nullptr && w->weaponClass == WEAPON_ANTI_TANK && shooterSoldier != nullptr)
+        damage = shooterSoldier->ApplyExperienceModifier(11, damage);
+    FVEC3 direction = Vec3Sub(hit->worldPoint, p->origin);
+    const float length = Vec3Length(direction);
+    direction = length > 0.0f ? Vec3Scale(direction, 1.0f / length) : FVEC3{0.0f, 0.0f, 1.0f};
+    if (CHLOGrunt* soldier = AsGrunt(object)) {
+        // A soldier no one may aim at takes only a scoped player's shot.
+        if (soldier->GetStatClass() != 0 && !((p->flags & kShotScoped) != 0 && (p->flags & kShotOtherSide) == 0)) return;
+        const bool wasAlive = soldier->Life > 0.0f;
+        soldier->TakeShot(direction, damage, p->shooter, w != nullptr ? w->weaponClass : -1, hit->worldPoint, wasAlive);
+    } else if (object->Type == HLOT_TARGET) {
+        if (p->shooter != nullptr) object->Hit(&direction, damage, p->shooter);
+    } else {
+        object->Hit(&direction, damage, p->shooter);
+    }
+    ++g_shotLog.objectHits;
+    g_shotLog.lastObjectId = object->ID;
+    g_shotLog.lastDamage = damage;
+}
+
+}  // namespace shothit
+
+void ShotLog::Launched(const CHLOWeapon* /*weapon*/, int count, int32_t kind, uint32_t flags, float spread)
+{
+    ++launches;
+    projectiles += count;
+    lastKind = kind;
+    lastFlags = flags;
+    lastSpread = spread;
+}
+
+float ShotPushForClass(int32_t weaponClass)
+{
+    switch (weaponClass) {
+    case WEAPON_ASSAULT_RIFLE:
+    case WEAPON_SUB_MACHINE_GUN:
+    case WEAPON_MACHINE_GUN:
+    case WEAPON_GRENADE_LAUNCH_RIFLE:
+    case WEAPON_SNIPER_RIFLE:
+    case WEAPON_SHOTGUN: return 800.0f;
+    case WEAPON_PISTOL: return 600.0f;
+    case WEAPON_ANTI_TANK:
+    case WEAPON_GRENADE_LAUNCHER: return 1200.0f;
+    default: return 120.0f;
+    }
+}
+
+int32_t ShotHit(CProjectile* p, _HITINFO* hit)
+{
+    using namespace shothit;
+    if (p == nullptr) return 0;
+    const WeaponStat* w = WeaponOf(p);
+    const int32_t weaponClass = w != nullptr ? w->weaponClass : -1;
+    if (hit == nullptr) {
+        // The time ran out: what explodes explodes where it is.
+        Explode(p, w, nullptr);
+        return 0;
+    }
+    CHLO* object = hit->owner;
+    // A damaging thrown projectile never hits its thrower.
+    if (weaponClass == WEAPON_THROWN_PROJECTILE && w->damage != 0 && object != nullptr && object == p->shooter) {
+        p->SetState(CProjectile::STATE_ACTIVE);
+        return 0;
+    }
+    const bool heavy = w != nullptr && (w->explosionRadius != 0.0f || weaponClass == WEAPON_SMOKE_GRENADE ||
+                                        weaponClass == WEAPON_FLASH_GRENADE || weaponClass == WEAPON_THROWN_PROJECTILE);
+    if (heavy) {
+        if ((hit->flags & kHitGlass) != 0) {
+            // A grenade breaks the pane and flies on.
+            ShatterGlass(p, hit);
+            p->SetState(CProjectile::STATE_ACTIVE);
+            return 0;
+        }
+    } else {
+        if ((hit->flags & kHitGlass) != 0) {
+            // A bullet breaks the pane and stops there.
+            ShatterGlass(p, hit);
+            return 0;
+        }
+        if (SurfacePassesShots(hit)) {
+            p->SetState(CProjectile::STATE_ACTIVE);
+            FVEC3 normal = hit->contactNormal;
+            p->position = Vec3Sub(p->position, normal);
+            ++g_shotLog.passThroughs;
+            return 0;
+        }
+    }
+    if ((hit->flags & kHitSolid) != 0 && hit->instance != nullptr) {
+        ++g_shotLog.impacts;
+        const FVEC3 point = hit->GetWorldPoint();
+        g_shotLog.lastImpact = point;
+        if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0) {
+            if (p->speed < kRestSpeed) {
+                if (w == nullptr || w->explosionRadius == 0.0f) return 0;
+                // An explosive comes to rest and waits for its time to end.
+                p->speed = 0.0f;
+                p->kind = CProjectile::KIND_STRAIGHT;
+                p->flags &= ~static_cast<uint32_t>(CProjectile::FLAG_COLLIDES);
+                p->SetState(CProjectile::STATE_ACTIVE);
+                p->position = point;
+                ++g_shotLog.rests;
+                WarnSoldiers(point);
+                return 0;
+            }
+            float heading = p->heading;
+            float elevation = p->elevation;
+            ComputeBounceDirection(*hit, p->previousPosition, heading, elevation);
+            p->Bounce(point, 0.5f, heading, elevation);
+            Play(g_pSoundManager != nullptr ? g_pSoundManager->interfaceBank : nullptr, kInterfaceSoundBounce, point, 1000.0f,
+                 7);
+            return 0;
+        }
+        if (w != nullptr) {
+            CEnvInstance* instance = hit->instance;
+            const bool drum = IsOilDrum(instance);
+            if (instance->Damage(static_cast<float>(w->damage)) != 0 && drum) {
+                FVEC3 at;
+                instance->GetPosition(at);
+                at.y += 75.0f;
+                Play(NamedBank("Explosion.sbk"), kExplosionSoundOilDrum, at, 3000.0f, 15);
+                const float radius = instance->damage != nullptr ? instance->damage->blastRadius : 0.0f;
+                const float damage = instance->damage != nullptr ? instance->damage->blastDamage : 0.0f;
+                if (g_pBlastManager != nullptr)
+                    g_pBlastManager->AddBlast(at, p->zoneInstance, radius, damage, nullptr, 1, kOilDrumBlastFlags, nullptr,
+                                              0.0f, 0.0f, nullptr);
+                ++g_shotLog.oilDrums;
+            }
+        }
+    }
+    if (object != nullptr) HitObject(p, hit, w, object);
+    Explode(p, w, object);
+    return 0;
+}
+
+void ParticleFollow(CProjectile* p)
+{
+    if (p != nullptr && p->particle != nullptr) p->particle->position = p->position;
+}
+
+namespace shothit {
+
+int32_t FallingThingHit(CProjectile* p, _HITINFO* hit, bool thrownItem)
+{
+    if (p == nullptr) return 0;
+    const bool unitHit = hit != nullptr && hit->owner != nullptr && hit->owner->IsUnit();
+    if (hit != nullptr && (p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && (p->speed > 50.0f || (thrownItem && unitHit))) {
+        float heading = p->heading;
+        float elevation = p->elevation;
+        ComputeBounceDirection(*hit, p->previousPosition, heading, elevation);
+        p->Bounce(hit->GetWorldPoint(), 0.6f, heading, elevation);
+        return 0;
+    }
+    p->DetachParticle();
+    return 0;
+}
+
+}  // namespace shothit
+
+int32_t CaseHit(CProjectile* p, _HITINFO* hit) { return shothit::FallingThingHit(p, hit, false); }
+
+int32_t ThrownItemHit(CProjectile* p, _HITINFO* hit) { return shothit::FallingThingHit(p, hit, true); }
+
+void InstallShotHooks()
+{
+    using namespace shothit;
+    SetProjectileHookEntry(kShotHitEntry, &ShotHit, nullptr);
+    SetProjectileHookEntry(kParticleFollowEntry, nullptr, &ParticleFollow);
+    SetProjectileHookEntry(kCaseHitEntry, &CaseHit, nullptr);
+    SetProjectileHookEntry(kThrownItemHitEntry, &ThrownItemHit, nullptr);
+}

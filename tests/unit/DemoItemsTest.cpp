@@ -1,0 +1,252 @@
+// Items and weapons in the running game (the demo level started through the game's own frame):
+// the soldiers carry the items the level start made for them and the HUD reads them; the
+// player's soldier picks up a rifle lying in the yard and its rounds, fires at the range target
+// through its scope (the level hears event 27), a guard is hit dead into a rag doll, a grenade
+// thrown in the yard comes to rest and goes off when its time ends, and a save with carried,
+// held, worn and planted items restores into a fresh level start and saves the same bytes again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Core/Hash.h"
+#include "DemoObjectsSupport.h"
+#include "dynamics/DynamicsManager.h"
+#include "objects/HLODef.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOUnitQueries.h"
+#include "objects/HLOWeapon.h"
+#include "objects/ShotHit.h"
+#include "objects/Stats.h"
+#include "objects/WeaponStats.h"
+#include "player/LocalPlayer.h"
+#include "shell/Game.h"
+#include "shell/InterfaceMode.h"
+#include "shell/SaveState.h"
+#include "shell/screens/InventoryScreen.h"
+
+namespace demoitemstest {
+
+using demoobjects::DemoObjectsTest;
+using demoobjects::LevelEvent;
+
+class DemoItemsTest : public DemoObjectsTest {
+protected:
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
+        g_weaponPlayerView = WeaponPlayerView{};
+        DemoObjectsTest::TearDown();
+    }
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    static void Control(CHLOGrunt* s) {
+        g_localPlayers[0].controlledUnit = s;
+        g_interfaceMode = IM_PLAY;
+    }
+    // An item lying in the yard, made as a level's object is.
+    static CHLOInventory* Lay(const char* name, const char* stat, int32_t statType, const FVEC3& at) {
+        HLODefLease def;
+        std::snprintf(def->ObjectName, sizeof def->ObjectName, "%s", statType == STAT_WEAPON ? "Weapon" : "Item");
+        std::snprintf(def->ScriptName, sizeof def->ScriptName, "%s", name);
+        def->ScriptNameHash = CalcHashNoCase(name);
+        std::snprintf(def->StatName, sizeof def->StatName, "%s", stat);
+        def->StatType = statType;
+        def->Position = at;
+        def->Flags = HLOF_ACTIVE;
+        CHLO* made = g_pHLOManager->CreateHLO(*def);
+        if (made != nullptr && made->ID == -1) made->ID = g_pHLOManager->GetNextFreeID();
+        return AsInventory(made);
+    }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+};
+
+TEST_F(DemoItemsTest, SoldiersCarryTheirItemsFromTheLevelStartAndTheHUDReadsThem) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    // The fist, the stat's rifle (its pack of rounds merged in), grenade and worn uniform.
+    ASSERT_NE(guard->CurrentItem, nullptr);
+    EXPECT_STREQ(guard->CurrentItem->StatName(), "Rifle") << "the guard holds its rifle";
+    // A magazine and the pack of 10 x 5 merged into it (the pack counts are the player side's).
+    EXPECT_EQ(guard->CurrentItem->quantity, 5u + 10u * 5u);
+    EXPECT_NE(guard->FindWeaponOfClass(WEAPON_FIST), nullptr);
+    ASSERT_NE(guard->GetWornUniform(), nullptr);
+    EXPECT_STREQ(guard->GetWornUniform()->StatName(), "GuardUniform");
+    EXPECT_EQ(CHLOGrunt::GetUniformClass(guard), FindUniformStat("GUARD")->uniformClass);
+    EXPECT_EQ(guard->HasWeapon(), 1);
+
+    // The HUD's queries answer from the item itself.
+    CHLOInventory* held = HLOUnitGetCurrentItem(guard);
+    ASSERT_EQ(held, guard->CurrentItem);
+    HLOItemInfo info;
+    ASSERT_TRUE(HLOInventoryGetItemInfo(held, &info));
+    EXPECT_EQ(info.kind, STAT_WEAPON);
+    EXPECT_EQ(info.subtype, WEAPON_ASSAULT_RIFLE);
+    EXPECT_EQ(info.roundsPerMagazine, 5);
+    EXPECT_EQ(info.loadedRounds, 5);
+    EXPECT_EQ(info.spriteIndex, FindWeaponStat("Rifle")->interfaceImage);
+    int slots = 0;
+    for (int i = 0; i < kUnitInventorySlots; ++i) slots += HLOUnitGetInventorySlot(guard, i) != nullptr ? 1 : 0;
+    EXPECT_GE(slots, 4);
+    // The inventory screen offers the carried items but the worn uniform.
+    CHLOInventory* offered[CInventoryScreen::kMaxOffered] = {};
+    const int32_t count = CInventoryScreen::CollectItems(guard, offered);
+    EXPECT_EQ(count, slots - 1);
+    for (int32_t i = 0; i < count; ++i) EXPECT_NE(offered[i], guard->GetWornUniform());
+}
+
+TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    Control(player);
+    // The yard's rifle and the pack of its rounds lie east of the player's start.
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    CHLOInventory* rounds = AsInventory(Find("YardRifleAmmo"));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_NE(rifle->Flags & HLOF_ACTIVE, 0u) << "lying in the level";
+    const FVEC3 by{-245.0f, -22.0f, -790.0f};
+    player->SetPosition(&by, 1);
+    Frames(2);
+    // The nearer rifle first, then the pack, whose rounds go into the rifle.
+    ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
+    ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
+    EXPECT_EQ(EventsOf(45).size(), 2u) << "the level was asked before each";
+    EXPECT_GE(player->SlotOf(rifle), 0);
+    EXPECT_EQ(player->SlotOf(rounds), -1);
+    EXPECT_EQ(rifle->quantity, 5u + 10u * 5u);
+    EXPECT_EQ(rifle->Flags & HLOF_ACTIVE, 0u) << "carried, out of the world";
+    player->SelectItem(rifle, 0);
+    ASSERT_EQ(player->CurrentItem, rifle);
+
+    // Through the scope at the board; the trigger held fires once a pull.
+    const FVEC3 stand{-850.0f, 0.0f, -150.0f};
+    player->SetPosition(&stand, 1);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    player->SetRotation(&north);
+    g_weaponPlayerView.zoomState = 1;
+    g_weaponPlayerView.aimPoint = FVEC3{-850.0f, 40.0f, 150.0f};
+    Frames(40);
+    auto* weapon = static_cast<CHLOWeapon*>(rifle);
+    weapon->PullTrigger();
+    Frames(60);
+    EXPECT_EQ(weapon->shotsFired, 1u) << "one shot a pull";
+    weapon->triggerPressed = 0;
+    weapon->usedFlag = 0;
+    Frames(5);
+    const std::vector<LevelEvent> hits = EventsOf(27);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].words, (std::vector<int32_t>{17, player->ID}));
+    // A reload of the part-used magazine moves the rest to the loose rounds.
+    CHLOWeapon::Reload(weapon);
+    EXPECT_EQ(weapon->shotsFired, 0u);
+    EXPECT_EQ(weapon->looseRounds, 4u);
+    EXPECT_EQ(weapon->quantity, 50u);
+}
+
+TEST_F(DemoItemsTest, AGuardHitDeadFallsIntoARagDollAndAThrownGrenadeRestsThenGoesOff) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    Frames(2);
+    const FVEC3 along{0.0f, 0.0f, 1.0f};
+    while (guard->Life > 0.0f) guard->Hit(&along, 40.0f, player);
+    Frames(1);
+    EXPECT_NE(guard->HeldProp, nullptr) << "in a rag doll of the pool";
+    EXPECT_EQ(EventsOf(85).size(), 1u);
+    EXPECT_EQ(EventsOf(1).size(), 1u);
+    EXPECT_EQ(CHLOInventory::WeaponClassOf(guard->CurrentItem), WEAPON_FIST) << "its rifle fell from its hand";
+
+    Control(player);
+    CHLOInventory* grenade = Lay("YardGrenade", "Grenade", STAT_WEAPON, FVEC3{-450.0f, 2.0f, -760.0f});
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(player->AddItem(grenade, player, 1), nullptr);
+    player->SelectItem(grenade, 0);
+    const FVEC3 turn{0.0f, 20.0f, 0.0f};
+    player->SetRotation(&turn);
+    const ShotLog before = g_shotLog;
+    ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(grenade), player), 1);
+    Frames(100);
+    EXPECT_EQ(g_shotLog.rests, before.rests + 1) << "rolled to a rest";
+    EXPECT_EQ(g_shotLog.explosions, before.explosions) << "not at once";
+    Frames(200);
+    EXPECT_EQ(g_shotLog.explosions, before.explosions + 1) << "when its time ends";
+}
+
+TEST_F(DemoItemsTest, WithEveryRagDollTakenThePlayersSoldierGetsTheOldestAndAGuardNone) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    Control(player);
+    Frames(2);
+    ASSERT_NE(g_pDynamicsManager, nullptr);
+    // Six owners take the pool, oldest first.
+    int owners[CDynamicsManager::kRagDollCount] = {};
+    int taken = 0;
+    for (int& owner : owners) {
+        int index = -1;
+        taken += g_pDynamicsManager->TakeFreeRagDoll(&index, &owner) != nullptr ? 1 : 0;
+    }
+    ASSERT_EQ(taken, CDynamicsManager::kRagDollCount) << "the demo figure prepared the pool";
+    EXPECT_EQ(guard->StartRagDoll(), nullptr) << "an AI soldier only takes a free one";
+    EXPECT_EQ(guard->HeldProp, nullptr);
+    CRagDollDynObject* got = player->StartRagDoll();
+    EXPECT_NE(got, nullptr) << "the player's soldier takes the least recently used";
+    EXPECT_EQ(player->HeldProp, got);
+    player->EndRagDollInPlace();
+    for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) g_pDynamicsManager->ReleaseRagDoll(i);
+}
+
+TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartAndSaveTheSameBytes) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    // One of the player's charges is planted by its feet in remote mode.
+    CHLOInventory* charge = player->FindWeaponOfClass(WEAPON_C4_CHARGE);
+    ASSERT_NE(charge, nullptr);
+    player->RemoveItem(charge, 1);
+    charge->fireMode = FIRE_MODE_128;
+    charge->usedFlag = 1;
+    const int32_t chargeId = charge->ID;
+    CHLOInventory* pistol = player->FindWeaponOfClass(WEAPON_PISTOL);
+    ASSERT_NE(pistol, nullptr);
+    player->SelectItem(pistol, 0);
+    pistol->quantity = 7;
+    Frames(5);
+    const std::vector<uint8_t> first = Save();
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CHLOGrunt* again = Soldier("PlayerSoldier");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->CurrentItem, nullptr);
+    EXPECT_EQ(CHLOInventory::WeaponClassOf(again->CurrentItem), WEAPON_PISTOL);
+    EXPECT_EQ(again->CurrentItem->quantity, 7u);
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard->GetWornUniform(), nullptr) << "the uniform is worn again";
+    CHLOWeapon* planted = AsWeapon(g_pHLOManager->GetHLO(chargeId));
+    ASSERT_NE(planted, nullptr);
+    EXPECT_EQ(again->SlotOf(planted), -1) << "it lies where it was planted";
+    EXPECT_NE(planted->Flags & HLOF_ACTIVE, 0u);
+    EXPECT_EQ(planted->fireMode, FIRE_MODE_128);
+    EXPECT_EQ(planted->usedFlag, 1);
+    const std::vector<uint8_t> second = Save();
+    size_t differs = kSaveChainOffset;
+    while (differs < first.size() && differs < second.size() && first[differs] == second[differs]) ++differs;
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_EQ(differs, first.size()) << "saved again to the same bytes";
+    if (differs != first.size() && std::getenv("OSTWICK_KEEP_SAVES") != nullptr) {
+        std::FILE* a = std::fopen("/tmp/first.sav", "wb");
+        std::fwrite(first.data(), 1, first.size(), a);
+        std::fclose(a);
+        std::FILE* b = std::fopen("/tmp/second.sav", "wb");
+        std::fwrite(second.data(), 1, second.size(), b);
+        std::fclose(b);
+    }
+}
+
+}  // namespace demoitemstest
