@@ -245,7 +245,7 @@ void CHLOGrunt::KnockOut(int leap)
         } else {
             RequestAction(kRuleKnockedOutNoBody);
             if (Instance != nullptr) Instance->flags |= kInstanceDrawn;
-            if (leap != 0) Leap(300.0f);
+            if (leap != 0) Leap(300.0f, 478.54f);  // the 300 jump take-off's speeds
         }
     }
     TellLevel(kEventKnockedOffVehicle, {ID, IdOf(vehicle)});

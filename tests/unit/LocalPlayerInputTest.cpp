@@ -28,9 +28,9 @@ namespace {
 
 constexpr int kLeftArrow = 331;
 constexpr int kRightArrow = 333;
-constexpr int kW = 0x11;
-constexpr int kA = 0x1E;
-constexpr int kD = 0x20;
+constexpr int kKeyW = 0x11;
+constexpr int kKeyA = 0x1E;
+constexpr int kKeyD = 0x20;
 constexpr int kLCtrl = 0x1D;
 
 class LocalPlayerInputTest : public ostest::TempHomeTest {
@@ -53,8 +53,8 @@ protected:
             int32_t axis;  // the pad's axis input code (16 + code is the input)
         } bindings[] = {
             {CONTROL_TURN_LEFT, kLeftArrow, JOYIN_X_NEGATIVE - 16}, {CONTROL_TURN_RIGHT, kRightArrow, JOYIN_X_POSITIVE - 16},
-            {CONTROL_FORWARD, kW, JOYIN_Y_NEGATIVE - 16},           {CONTROL_BACKWARD, 0x1F, JOYIN_Y_POSITIVE - 16},
-            {CONTROL_STRAFE_LEFT, kA, JOYIN_Z_NEGATIVE - 16},        {CONTROL_STRAFE_RIGHT, kD, JOYIN_Z_POSITIVE - 16},
+            {CONTROL_FORWARD, kKeyW, JOYIN_Y_NEGATIVE - 16},           {CONTROL_BACKWARD, 0x1F, JOYIN_Y_POSITIVE - 16},
+            {CONTROL_STRAFE_LEFT, kKeyA, JOYIN_Z_NEGATIVE - 16},        {CONTROL_STRAFE_RIGHT, kKeyD, JOYIN_Z_POSITIVE - 16},
             {CONTROL_KBPEEK_ACTIVATE, kLCtrl, -1},
         };
         for (const auto& b : bindings) {
@@ -129,7 +129,7 @@ TEST_F(LocalPlayerInputTest, KeysGiveWholeAxesThePadIsSquaredAndTheStrafeIsNot) 
     EXPECT_EQ(p.turn, 1.0f);
     EXPECT_EQ(GetControlAxis(0).stickX, 1.0f) << "the soldier reads the same turn";
     Key(kRightArrow, false);
-    Key(kW, true);
+    Key(kKeyW, true);
     Frame();
     EXPECT_EQ(p.forward, -1.0f) << "forward is negative";
     EXPECT_EQ(GetControlAxis(0).stickForward, 1.0f) << "the soldier's forward is positive";
@@ -138,7 +138,7 @@ TEST_F(LocalPlayerInputTest, KeysGiveWholeAxesThePadIsSquaredAndTheStrafeIsNot) 
     Frame();
     EXPECT_EQ(p.forward, 0.0f);
     Key(kLCtrl, false);
-    Key(kW, false);
+    Key(kKeyW, false);
 
     p.controllerFlags = CONTROLLER_PAD;
     Stick(0.5f, 0.0f);
@@ -207,10 +207,10 @@ TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseA
     static int32_t role = 0;
     g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
     p.controlledUnit = soldier.get();
-    Key(kA, true);
+    Key(kKeyA, true);
     Frame();
     EXPECT_EQ(p.turn, -1.0f) << "without a pad the strafe keys steer";
-    Key(kA, false);
+    Key(kKeyA, false);
     Frame();
     Key(kLeftArrow, true);
     Frame();
