@@ -216,7 +216,6 @@ void CHLOGrunt::ReleaseRagDoll()
 }
 void CHLOGrunt::BreakStrangleHold() { ReportPendingOperation("CHLOGrunt::BreakStrangleHold", "items-and-weapons"); }
 void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
-void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
 void CHLOGrunt::UpdateBodySettling() {}

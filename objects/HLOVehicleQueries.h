@@ -7,14 +7,11 @@
 
 #include <cstdint>
 
+#include "objects/HLOVehicle.h"
+
 class CHLO;
 class CHLOInventoryItem;
 
-// Crew roles of CHLOVehicle::GetCrewRole.
-constexpr int32_t kCrewRoleDriver = 0;
-constexpr int32_t kCrewRoleGunner = 1;
-constexpr int32_t kCrewRolePassenger = 2;
-constexpr int32_t kCrewRoleNotAboard = 3;
 
 // Seat kinds of CHLOVehicle::GetSeatKind.
 constexpr int32_t kSeatKindDriving = 0;

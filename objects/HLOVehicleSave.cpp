@@ -305,7 +305,9 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
         *v = in.F32();
     s.awake = in.I32();
     s.active = in.I32();
-    MovementState = in.I32();
+    const int32_t state = in.I32();
+    if (state >= -1 && state < kVehicleStateCount) MovementState = state;
+    else DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
     if (!in.Ok() || Dynamics == nullptr || Instance == nullptr) return;
     m_restored.valid = true;
     m_restored.linear = s.linear;

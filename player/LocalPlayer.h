@@ -96,6 +96,8 @@ public:
     float aimPitch = 0.0f;
     // Set while the player's vehicle must stand still (the driven vehicle takes no throttle).
     int32_t vehicleLock = 0;
+    // The direct-aim switch: a gun the player mans turns to the aim at once.
+    int32_t directAim = 0;
 
     int32_t active = 0;
     int32_t controllerFlags = CONTROLLER_KEYBOARD_MOUSE;

@@ -14,6 +14,7 @@ STANDING = [0, 1, 2, 3]
 TURNS = [5, 6]
 CROUCHED = [17, 18, 19, 20]
 PRONE = [78, 79, 80, 81]
+IN_VEHICLE = [63, 64, 65, 68, 69, 70, 71, 72]
 
 # rule number: (name, [(from states, to state), ...])
 RULES = {
@@ -63,6 +64,16 @@ RULES = {
     310: ("PickUp", [(STANDING, 200)]),
     269: ("Settle", [([9], 10), ([13], 14), ([15], 16), ([21], 22)]),
     330: ("WakeFromSuspension", [([337, 342], 3)]),
+    # Vehicles: getting in (61), the seat states (driving 63, steering 64, standing at a gun 65,
+    # sitting 68), getting out (71) and jumping down from a lorry's back (190).
+    61: ("EnterVehicle", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16] + CROUCHED, 63)]),
+    62: ("ManGun", [(IN_VEHICLE, 65)]),
+    63: ("ManTurret", [(IN_VEHICLE, 65)]),
+    64: ("Drive", [(IN_VEHICLE, 63)]),
+    65: ("Steer", [(IN_VEHICLE, 64)]),
+    66: ("Ride", [(IN_VEHICLE, 68)]),
+    71: ("LeaveVehicle", [(IN_VEHICLE, 3)]),
+    190: ("JumpDown", [(IN_VEHICLE, 3)]),
 }
 
 

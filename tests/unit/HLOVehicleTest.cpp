@@ -142,7 +142,7 @@ protected:
     CHLOVehicle* PlayerVehicle(const char* stat) {
         CHLOVehicle* v = Vehicle(stat);
         CHLOTestUnit* driver = Driver();
-        if (v == nullptr || driver == nullptr || !v->SeatCrewMember(driver, 0)) return nullptr;
+        if (v == nullptr || driver == nullptr || v->TakeSeat(driver, 0) == 0) return nullptr;
         g_localPlayers[0].controlledUnit = driver;
         return v;
     }
@@ -553,7 +553,7 @@ TEST_F(VehicleTest, WaypointsSendEventTenAtEachAndElevenAtTheEnd) {
 TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     CHLOVehicle* truck = Vehicle("DemoTruck");
     ASSERT_NE(truck, nullptr);
-    ASSERT_TRUE(truck->SeatCrewMember(Driver(), 0));
+    ASSERT_TRUE(truck->TakeSeat(Driver(), 0) != 0);
     FVEC3 at, facing;
     truck->GetPosition(&at);
     truck->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, facing);

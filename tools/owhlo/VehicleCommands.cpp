@@ -129,7 +129,7 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
     if (verb == "seat") {
         CHLO* unit = FindObject(w[2]);
         if (unit == nullptr || !unit->IsUnit()) return Fail(why, "no unit \"" + w[2] + "\"");
-        if (!v->SeatCrewMember(static_cast<CHLOUnit*>(unit), std::atoi(w[3].c_str())))
+        if (v->TakeSeat(static_cast<CHLOUnit*>(unit), std::atoi(w[3].c_str())) == 0)
             return Fail(why, "seat " + w[3] + " of " + w[1] + " is not free");
     } else if (verb == "sticks") {
         if (!Finite(w, 2, w.size() - 2)) return Fail(why, "a stick value is not finite");
