@@ -229,6 +229,7 @@ public:
     CSoundBank* GunBank = nullptr;
     uint32_t AirplaneBursts = 0;
     uint32_t TurretLoopStarts = 0;
+    uint32_t TurretLoopStops = 0;
     int32_t TurretTurning = 0;
 
     // ---- Damage, burning and destruction (HLOVehicleDamage.cpp) ----

@@ -412,9 +412,14 @@ int CHLOVehicle::TestExitPoint(const FVEC3& start, const FVEC3& wanted, FVEC3* e
     const FVEC3 to{point.x, point.y + 65.0f, point.z};
     const FVEC3 from{start.x, to.y, start.z};
     if (Instance != nullptr) Instance->stateFlags |= INSTS_SKIPRAY40000;
-    const int blocked = g_pEnvironment->CastRay(nullptr, from, to, 0x2800, nullptr, &line, nullptr);
+    // CastRay answers 1 when the line is clear.
+    const int clear = g_pEnvironment->CastRay(nullptr, from, to, 0x2800, nullptr, &line, nullptr);
     if (Instance != nullptr) Instance->stateFlags = (Instance->stateFlags & ~INSTS_SKIPRAY40000) | skip;
-    return blocked != 0 ? 0 : 1;
+    if (clear != 0) return 1;
+    // The vehicle's own parts (wheels, doors) do not block its exits.
+    for (const CEnvInstance* i = line != nullptr ? line->instance : nullptr; i != nullptr; i = i->parent)
+        if (i == Instance) return 1;
+    return 0;
 }
 
 namespace hlovehiclecrew {

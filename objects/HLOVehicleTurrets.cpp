@@ -148,15 +148,16 @@ void CHLOVehicle::UpdateTurrets()
     if ((Propulsion == PROP_TRACKS || Propulsion == PROP_HALFTRACKS) && EngineSilenced == 0) loop = kTankTurretLoop;
     if (Propulsion == PROP_AAGUN) loop = kAAGunTurretLoop;
     if (loop == 0) return;
-    if (turning && TurretEmitter == 0) {
-        if (g_pSoundManager != nullptr && SoundBank != nullptr) {
+    if (turning && TurretTurning == 0) {
+        if (TurretEmitter == 0 && g_pSoundManager != nullptr && SoundBank != nullptr) {
             FVEC3 at;
             GetPosition(&at);
             TurretEmitter = g_pSoundManager->StartEmitter(SoundBank, loop, &at, kTurretLoopRange);
         }
         ++TurretLoopStarts;
-    } else if (!turning && TurretEmitter != 0) {
+    } else if (!turning && TurretTurning != 0) {
         ReleaseLoop(&TurretEmitter);
+        ++TurretLoopStops;
     }
     TurretTurning = turning ? 1 : 0;
 }
