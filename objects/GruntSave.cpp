@@ -155,7 +155,8 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     bool anyItem = held != -1 || uniform != -1;
     for (int i = 0; i < kGruntItemSlots; ++i) anyItem = in.I32() != -1 || anyItem;
     if (anyItem) ReportPendingOperation("CHLOGrunt::AddItem", "items-and-weapons");
-    if (vehicle != -1) ReportPendingOperation("CHLOGrunt::EnterVehicle", "vehicle-crews");
+    // The vehicle's own section seats its crew again (the soldier's link is set there).
+    (void)vehicle;
     DeathTime = in.U32();
     ExperienceLevel = in.I32();
     ExperiencePoints = in.U32();

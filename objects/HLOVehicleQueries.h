@@ -1,8 +1,7 @@
-// Stand-in for the objects subsystem's vehicle queries that the inventory's seat list makes (until
-// vehicles land): a vehicle's kind, position count, statistics sprite and weapons, a unit's role
-// and seat in it, the kind of each seat, and the seat change. Every answer is neutral (no
-// positions, no weapons, role "not aboard") unless a test installs its own through
-// g_hloVehicleQueries.
+// The vehicle queries the inventory's seat list and the HUD make: a vehicle's kind, position count,
+// statistics sprite and weapons, a unit's role and seat in it, the kind of each seat, and the seat
+// change. A real vehicle answers itself; for any other object (the screens' tests use plain
+// objects) the table a test installs in g_hloVehicleQueries answers, neutral when none is.
 #pragma once
 
 #include <cstdint>
