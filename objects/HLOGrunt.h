@@ -453,6 +453,8 @@ public:
     int LeaveVehicle();
     // Requests the seat state of a role.
     void SetCrewState(int32_t role, int32_t seat);
+    // The crew step of the movement step: aboard, the soldier rides with its seat.
+    void UpdateCrewStep();
     // The last movement rule a vehicle step asked for (the developer display and tests read it).
     int32_t LastVehicleRule = -1;
 protected:

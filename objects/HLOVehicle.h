@@ -266,6 +266,8 @@ public:
     // Direction and speed of a vehicle moving by its state; 0 while it stands.
     int StateMoveStep(const FVEC3& rotation, FVEC3* direction, float* speed);
     void FreeSteer(FVEC3* rotation);
+    // A ground vehicle stopped for targeting takes up its waypoints again.
+    void ResumeAfterTargeting();
     // A train without physics runs down the soldiers in its path.
     void RunDownInPath();
     // The developer display's lines.

@@ -822,6 +822,7 @@ void CHLOVehicle::Process()
         if (WeaponCount > 0) UpdateTurrets();
         const bool playerDriven = player != nullptr;
         if (!IsUnmanned() && !playerDriven) FollowWaypoints();
+        if (!IsUnmanned() && HasCrew() != 0) ResumeAfterTargeting();
         if ((Flags & HLOF_ACTIVE) == 0) return;
         UpdateStateSpeed();
         if (!playerDriven) {

@@ -310,3 +310,19 @@ std::vector<std::string> CHLOVehicle::DebugLines() const
     }
     return lines;
 }
+
+void CHLOVehicle::ResumeAfterTargeting()
+{
+    switch (Propulsion) {
+    case PROP_WHEELS:
+    case PROP_TRACKS:
+    case PROP_HALFTRACKS:
+    case PROP_BIKE:
+    case PROP_TRUCK:
+    case PROP_DRIVABLEPLANE:
+    case PROP_TROLLY: break;
+    default: return;
+    }
+    if ((UnitStateFlags & 0x80) != 0) return;
+    if (VehicleAction == VA_STOPPED_FOR_TARGETTING) VehicleAction = VA_FOLLOW_WAYPOINTS;
+}

@@ -998,4 +998,29 @@ TEST_F(VehicleTest, ConditionFourClearsAPastWaitOnceAndRulesChainInOnePass) {
     VehicleStateRules = saved;
 }
 
+TEST_F(VehicleTest, TheDeveloperDisplayListsTheVehicleItsStateAndItsCrewWithinBounds) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    CHLOTestUnit* driver = Driver();
+    CHLOTestUnit* gunner = Driver();
+    ASSERT_EQ(truck->TakeSeat(driver, 0), 1);
+    ASSERT_EQ(truck->TakeSeat(gunner, 2), 1);
+    truck->TurretAngles[0].x = 12.5f;
+    const std::vector<std::string> lines = truck->DebugLines();
+    auto has = [&](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Unique ID: " + std::to_string(truck->ID)));
+    EXPECT_TRUE(has("Barrel Weapon Yaw: 12.50, Weapon Pitch: 0.00"));
+    EXPECT_TRUE(has("Movement State : 12"));
+    EXPECT_TRUE(has("Crew: "));
+    EXPECT_TRUE(has("   DRIVER - Guard (" + std::to_string(driver->ID) + ")"));
+    EXPECT_TRUE(has("   GUNNER - Guard (" + std::to_string(gunner->ID) + ")"));
+    for (const std::string& l : lines) EXPECT_LT(l.size(), 160u) << l;
+    // A position far out of range still fits its line.
+    CHLOVehicle* far = Vehicle("DemoCar", FVEC3{3.0e38f, 1.0f, -3.0e38f}, 0);
+    for (const std::string& l : far->DebugLines()) EXPECT_LT(l.size(), 160u) << l;
+}
+
 }  // namespace hlovehicletest
