@@ -1,14 +1,16 @@
 #include "objects/HLOVehicleQueries.h"
 
-#include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 
 HLOVehicleQueries g_hloVehicleQueries;
 
 namespace {
+// Whether a test has installed its own table (its objects are then not real HLOs and must not be
+// looked into).
+bool TableInstalled() { return g_hloVehicleQueries.getKind != nullptr || g_hloVehicleQueries.getUnitVehicle != nullptr; }
 // The real vehicle behind an HLO, or null (then a test's table answers).
-const CHLOVehicle* Real(const CHLO* hlo) { return dynamic_cast<const CHLOVehicle*>(hlo); }
+const CHLOVehicle* Real(const CHLO* hlo) { return TableInstalled() ? nullptr : dynamic_cast<const CHLOVehicle*>(hlo); }
 }  // namespace
 
 int32_t HLOVehicleGetKind(const CHLO* vehicle) {
@@ -58,14 +60,14 @@ int32_t HLOVehicleGetSeatKind(const CHLO* vehicle, int32_t seat) {
 }
 
 CHLO* HLOUnitGetVehicle(const CHLO* unit) {
-    if (const auto* grunt = dynamic_cast<const CHLOGrunt*>(unit); grunt != nullptr && grunt->Vehicle != nullptr)
-        return grunt->Vehicle;
-    if (CHLOVehicle* v = CHLOVehicle::GetUnitVehicle(unit)) return v;
-    return unit && g_hloVehicleQueries.getUnitVehicle ? g_hloVehicleQueries.getUnitVehicle(unit) : nullptr;
+    if (TableInstalled()) return unit && g_hloVehicleQueries.getUnitVehicle ? g_hloVehicleQueries.getUnitVehicle(unit) : nullptr;
+    // Found by the crews' seats: the unit itself is not looked into (screens' tests hand in plain
+    // records).
+    return CHLOVehicle::GetUnitVehicle(unit);
 }
 
 void HLOVehicleChangeSeat(CHLO* vehicle, int32_t seat, CHLO* unit, int32_t flag) {
-    if (auto* v = dynamic_cast<CHLOVehicle*>(vehicle)) {
+    if (auto* v = const_cast<CHLOVehicle*>(Real(vehicle))) {
         if (unit != nullptr && unit->IsUnit()) v->ChangeSeat(static_cast<CHLOUnit*>(unit), seat);
         return;
     }
