@@ -10,6 +10,7 @@
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOManager.h"
 #include "shell/SaveState.h"
 
@@ -91,8 +92,8 @@ void CHLOGrunt::SaveGrunt(ByteWriter& out) const
     using namespace gruntsave;
     out.I32(MovementState);
     out.I32(UpperBodyState);
-    // Boarding is the vehicle-crews issue's; until then no soldier rides anything.
-    out.I32(-1);
+    // The vehicle ridden (its own section seats the soldier again on restore).
+    out.I32(IdOf(Vehicle));
     out.U32(MovementStateTime);
     out.U32(GruntFlags);
     out.U32(GruntFlags2);

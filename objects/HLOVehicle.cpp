@@ -219,6 +219,7 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
 CHLOVehicle::~CHLOVehicle()
 {
     ReleaseAllEmitters();
+    ReleaseSmoke();
     // The crew may be gone already (a purge deletes in any order): the seats are not read.
     delete[] Crew;
     Crew = nullptr;

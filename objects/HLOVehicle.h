@@ -268,6 +268,11 @@ public:
     void FreeSteer(FVEC3* rotation);
     // A ground vehicle stopped for targeting takes up its waypoints again.
     void ResumeAfterTargeting();
+    // The damage smoke of the frame; the emitter goes back with the vehicle.
+    void UpdateEffects();
+    void ReleaseSmoke();
+    struct _EMITTER* Smoke = nullptr;
+    float SmokeDensity = 0.0f;
     // A train without physics runs down the soldiers in its path.
     void RunDownInPath();
     // The developer display's lines.
@@ -442,12 +447,11 @@ public:
     float LastHeading = 0.0f;
     // Each weapon's round count (the weapon kind takes it over when it is built).
     std::vector<int32_t> WeaponRounds;
-    // The last movement rule asked for (the vehicle state rules come later).
+    // The last movement rule asked for.
     int32_t LastRequestedAction = -1;
     // The last engine-sound reading (gear, fraction, pitch, skid pitch) the frame made.
     EngineSoundReading LastEngineReading;
-    // Frames skipped while idle far away, and destructions asked for by a vehicle on its roof
-    // (the damage step comes with the vehicle-crews issue).
+    // Frames skipped while idle far away, and destructions of a vehicle found on its roof.
     int32_t SkippedFrames = 0;
     int32_t RoofDestructionRequests = 0;
     // The damping the convoy keeping gave the body last (0 none).

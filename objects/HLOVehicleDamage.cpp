@@ -315,8 +315,9 @@ void CHLOVehicle::Destroy(int leaveWreck, float blastScale, int forced)
         if (Instance != nullptr) ClearInstanceDecals(Instance);
         CrewOnDestruction();
     }
-    // No wreck model: the vehicle goes.
+    // No wreck model: the vehicle goes, and its smoke with it.
     (void)leaveWreck;
+    ReleaseSmoke();
     Activate(0);
 }
 

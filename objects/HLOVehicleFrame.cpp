@@ -863,6 +863,7 @@ void CHLOVehicle::Process()
     }
 
     if (Propulsion == PROP_AIRPLANE && Life > 0.0f) UpdateAirplaneGuns();
+    UpdateEffects();
     if (IsBurning() != 0) UpdateBurning();
     if (DynamicsActive == 0) PartsFollowBody(position, rotation);
 

@@ -20,6 +20,7 @@
 #include "objects/Stats.h"
 #include "player/AnimSlots.h"
 #include "player/LocalPlayer.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 
 namespace hlovehiclestates {
@@ -325,4 +326,46 @@ void CHLOVehicle::ResumeAfterTargeting()
     }
     if ((UnitStateFlags & 0x80) != 0) return;
     if (VehicleAction == VA_STOPPED_FOR_TARGETTING) VehicleAction = VA_FOLLOW_WAYPOINTS;
+}
+
+void CHLOVehicle::UpdateEffects()
+{
+    // Damage smoke: the worse of the engine and running-gear levels sets its density.
+    const uint8_t level = std::max(DamageLevels[0], DamageLevels[3]);
+    if (level == 0 || Instance == nullptr || Destroyed != 0) return;
+    if (Smoke == nullptr) {
+        if (g_pEmitterManager == nullptr) return;
+        Smoke = g_pEmitterManager->GetFreeEmitter();
+        if (Smoke == nullptr) return;  // none free: the next frame tries again
+        const FVEC4& sphere = Instance->GetWorldSphere();
+        FVEC3 at;
+        GetPosition(&at);
+        Smoke->position = FVEC3{sphere.x - at.x, sphere.y - at.y + (Propulsion == PROP_BIKE ? 0.0f : 150.0f),
+                                sphere.z - at.z};
+        Smoke->attached = Instance;
+        Smoke->kind = 6;
+        Smoke->size = 0.4f;
+        Smoke->endSizeFrom = Smoke->endSizeTo = 0.8f;
+        Smoke->velocityFrom = FVEC3{25.0f, 75.0f, 25.0f};
+        Smoke->velocityTo = FVEC3{50.0f, 150.0f, 70.0f};
+        Smoke->lifetimeFrom = 1.5f;
+        Smoke->lifetimeTo = 2.3f;
+        Smoke->flags |= EMITF_GROWING | EMITF_GROWTHFROMSIZES | EMITF_JITTER | EMITF_ALWAYS;
+    }
+    static const float kDensity[] = {0.0f, 0.1f, 0.3f, 0.5f, 0.7f};
+    if (level <= 4) SmokeDensity = kDensity[level];
+    // Denser smoke puffs more often.
+    Smoke->intervalFrom = Smoke->intervalTo = SmokeDensity > 0.0f ? 0.05f / SmokeDensity : 1.0f;
+}
+
+void CHLOVehicle::ReleaseSmoke()
+{
+    // The emitters go with the level: after its shut-down there is nothing to hand back.
+    if (Smoke == nullptr || g_pEmitterManager == nullptr) {
+        Smoke = nullptr;
+        return;
+    }
+    Smoke->flags &= ~(EMITF_ACTIVE | EMITF_RESERVED);
+    Smoke->attached = nullptr;
+    Smoke = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/RuleSet.h"
+#include "world/EmitterManager.h"
 #include "objects/HLOVehicle.h"
 #include "shell/LevelStart.h"
 #include "objects/TestUnit.h"
@@ -1021,6 +1022,33 @@ TEST_F(VehicleTest, TheDeveloperDisplayListsTheVehicleItsStateAndItsCrewWithinBo
     // A position far out of range still fits its line.
     CHLOVehicle* far = Vehicle("DemoCar", FVEC3{3.0e38f, 1.0f, -3.0e38f}, 0);
     for (const std::string& l : far->DebugLines()) EXPECT_LT(l.size(), 160u) << l;
+}
+
+TEST_F(VehicleTest, DamageSmokeThickensWithTheEngineLevelAndNeedsAFreeEmitter) {
+    CEmitterManager emitters(1);
+    CEmitterManager* saved = g_pEmitterManager;
+    g_pEmitterManager = &emitters;
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    Frames(1);
+    EXPECT_EQ(truck->Smoke, nullptr) << "undamaged: no smoke";
+    truck->DamageLevels[0] = 2;
+    Frames(1);
+    ASSERT_NE(truck->Smoke, nullptr);
+    EXPECT_FLOAT_EQ(truck->SmokeDensity, 0.3f);
+    truck->DamageLevels[0] = 4;
+    Frames(1);
+    EXPECT_FLOAT_EQ(truck->SmokeDensity, 0.7f);
+    // The only emitter is taken: a second damaged vehicle waits for one.
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{500, 1, 0});
+    car->DamageLevels[3] = 1;
+    Frames(1);
+    EXPECT_EQ(car->Smoke, nullptr);
+    truck->ReleaseSmoke();
+    Frames(1);
+    EXPECT_NE(car->Smoke, nullptr);
+    EXPECT_FLOAT_EQ(car->SmokeDensity, 0.1f);
+    car->ReleaseSmoke();
+    g_pEmitterManager = saved;
 }
 
 }  // namespace hlovehicletest
