@@ -147,6 +147,14 @@ void CHLOGrunt::ExitVehicle()
     const int32_t front = vehicle->SettingB;
     int32_t side = 0;
     if (seat > 0 || CHLOVehicle::IsUnmannedKind(kind)) side = seat <= front ? 1 : 2;
+    // A player's soldier at a fixed gun first turns the gun ahead and stays seated meanwhile; the
+    // process lets it go once the gun points ahead.
+    if ((kind == PROP_NONE || kind == PROP_AAGUN) && Life > 0.0f && IsLocallyControlled() != 0 &&
+        (GruntFlags2 & GRUNTF2_LEAVEVEHICLE) == 0) {
+        vehicle->SetWeaponAim(vehicle->SeatToWeaponIndex(seat), FVEC3{}, nullptr, 10000.0f);
+        GruntFlags2 |= GRUNTF2_LEAVEVEHICLE;
+        return;
+    }
     if (vehicle->Disembark(this) == 0) return;
     int32_t rule = 71;
     if (kind == PROP_BIKE && side == 0) {

@@ -5,12 +5,16 @@
 // into a fresh level start with its crew in their seats and saves again to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DemoObjectsSupport.h"
+#include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
 
@@ -133,6 +137,41 @@ TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSaves
     for (size_t at = kSaveChainOffset; at + 4 <= first.size(); at += 4)
         if (std::memcmp(&first[at], &second[at], 4) != 0) differences += " " + std::to_string(at);
     EXPECT_EQ(differences, "");
+}
+
+TEST_F(DemoVehicleCrewTest, APlayerAtTheAntiAircraftGunStaysSeatedUntilItPointsAhead) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "AAGun", "model name");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "AAGun", "stat name");
+    def->StatType = STAT_MACHINE;
+    def->Type = HLOT_VEHICLE;
+    FVEC3 at;
+    player->GetPosition(&at);
+    def->Position = FVEC3{at.x + 200.0f, at.y, at.z};
+    def->Player = player->Player;
+    def->Flags = HLOF_ACTIVE;
+    def->ID = -1;
+    def->StartWaypoint = -1;
+    auto* gun = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->RoleOfSeat(0), kCrewRoleGunner);
+    g_localPlayers[0].controlledUnit = player;
+    ASSERT_EQ(player->EnterVehicle(0, gun, kCrewRoleGunner), 1);
+    gun->SetWeaponAim(0, FVEC3{90.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(100);
+    ASSERT_GT(gun->TurretAngles[0].x, 45.0f);
+    player->ExitVehicle();
+    EXPECT_EQ(player->Vehicle, gun) << "seated while the gun turns ahead";
+    bool leftEarly = false;
+    for (int i = 0; i < 400 && player->Vehicle != nullptr; ++i) {
+        Frames(1);
+        if (player->Vehicle == nullptr && std::fabs(gun->TurretAngles[0].x) >= 3.0f) leftEarly = true;
+    }
+    EXPECT_EQ(player->Vehicle, nullptr) << "out once the gun points ahead";
+    EXPECT_FALSE(leftEarly);
+    EXPECT_LT(std::fabs(gun->TurretAngles[0].x), 3.0f);
 }
 
 }  // namespace demovehiclecrewtest
