@@ -232,8 +232,8 @@ void CHLOVehicle::RunDownInPath()
     const FVEC4& sphere = Instance->GetWorldSphere();
     const FVEC3 centre{sphere.x, sphere.y, sphere.z};
     const float reach = sphere.w + 250.0f;
-    g_pHLOManager->ForEach(HLOT_SOLDIER, [&](CHLO* hlo) {
-        if (!hlo->IsUnit() || (hlo->Flags & HLOF_ACTIVE) == 0) return 0;
+    g_pHLOManager->ForEach(-1, [&](CHLO* hlo) {
+        if (hlo->Type != HLOT_SOLDIER || !hlo->IsUnit() || (hlo->Flags & HLOF_ACTIVE) == 0) return 0;
         auto* unit = static_cast<CHLOUnit*>(hlo);
         if (unit->Life <= 0.0f || IsAboard(unit) != 0) return 0;
         FVEC3 at;
@@ -243,7 +243,7 @@ void CHLOVehicle::RunDownInPath()
         unit->TakeDamage(unit->Life + 1.0f, this, 1);
         ++RunDown;
         return 0;
-    }, 1);
+    }, 0);
 }
 
 void CHLOVehicle::FreeSteer(FVEC3* rotation)

@@ -1051,4 +1051,27 @@ TEST_F(VehicleTest, DamageSmokeThickensWithTheEngineLevelAndNeedsAFreeEmitter) {
     g_pEmitterManager = saved;
 }
 
+TEST_F(VehicleTest, ATrainWithoutPhysicsRunsDownTheSoldierInItsPath) {
+    CHLOVehicle* train = Vehicle("DemoTrain", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->DynamicsActive, 0);
+    CHLOTestUnit* inPath = Driver(1);
+    CHLOTestUnit* aside = Driver(1);
+    const FVEC3 near{0.0f, 1.0f, 100.0f}, far{1000.0f, 1.0f, 0.0f};
+    inPath->SetPosition(&near, 1);
+    aside->SetPosition(&far, 1);
+    for (CHLOTestUnit* u : {inPath, aside}) {
+        u->Flags2 |= HLOF2_DAMAGEABLE;
+        u->Destructible = 1;
+        u->Activate(1);
+    }
+    train->SetMovementState(16);
+    train->CurrentSpeed = 100.0f;
+    FVEC3 direction{};
+    float speed = 0.0f;
+    ASSERT_EQ(train->StateMoveStep(FVEC3{}, &direction, &speed), 1);
+    EXPECT_EQ(inPath->Life, 0.0f);
+    EXPECT_GT(aside->Life, 0.0f);
+}
+
 }  // namespace hlovehicletest
