@@ -2,6 +2,7 @@
 
 #include "Core/ServiceTrace.h"
 #include "ai/AIBrain.h"
+#include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 
 CompanionStandIn g_companionStandIn;
@@ -25,7 +26,11 @@ void CompanionSetMovementMode(CHLO* companion, int32_t mode) {
 
 void CompanionExitVehicle(CHLO* companion) {
     TraceStandInCall("ai companion", "CHLOGrunt::ExitVehicle");
-    if (companion && g_companionStandIn.exitVehicle) g_companionStandIn.exitVehicle(companion);
+    if (companion && g_companionStandIn.exitVehicle) {
+        g_companionStandIn.exitVehicle(companion);
+        return;
+    }
+    if (auto* grunt = dynamic_cast<CHLOGrunt*>(companion)) grunt->ExitVehicle();
 }
 
 CSoundBank* UnitSpeechBank(const CHLO* unit) {

@@ -174,7 +174,8 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
         break;
     case 107: case 163: case 201: case 205: case 343: case 190:
         GruntFlags2 |= GRUNTF2_SEATED;
-        ReportPendingOperation("CHLOGrunt take seat", "vehicle-crews");
+        // The boarding animation has ended: the soldier takes its seat.
+        if (s != 190) CompleteBoarding();
         if (s == 190) fires = false;
         break;
     case 117:

@@ -16,6 +16,7 @@
 #include "objects/GruntMoveStep.h"
 #include "dynamics/RagDollDynObject.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOManager.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
@@ -139,7 +140,7 @@ void CHLOGrunt::MoveStep()
     }
     // 6. The crew step.
     if (Vehicle != nullptr) {
-        ReportPendingOperation("CHLOGrunt crew step", "vehicle-crews");
+        UpdateCrewStep();
         return;
     }
 
@@ -742,4 +743,17 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
     Probe.SetVelocity(FVEC3{f.x * horizontal, vertical, f.z * horizontal});
     LastLeap[0] = horizontal;
     LastLeap[1] = vertical;
+}
+
+void CHLOGrunt::UpdateCrewStep()
+{
+    // A soldier hung under its seat's node rides with the model; one whose vehicle's model has no
+    // seat node keeps to the vehicle's place and heading.
+    if (Vehicle == nullptr || Instance == nullptr || Instance->parent == Vehicle->Instance) return;
+    FVEC3 at, turn;
+    Vehicle->GetPosition(&at);
+    Vehicle->GetRotation(&turn);
+    SetPosition(&at, 1);
+    Probe.position = at;
+    SetRotation(&turn);
 }

@@ -9,6 +9,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOWeapon.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
@@ -109,7 +110,17 @@ void CHLOGrunt::Process()
         if (PrimaryTarget != nullptr && axes.lookX == 0 && axes.lookY == 0) DesiredHeadRotation = FVEC3{};
     }
     // 10. Leaving a vehicle on request.
-    if ((GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0 && MovementState != 191) ExitVehicle();
+    if ((GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0 && MovementState != 191) {
+        // At a fixed gun the soldier waits until the gun points ahead again.
+        int32_t seat = -1;
+        if (Vehicle != nullptr && Vehicle->GetCrewRole(this, &seat) != kCrewRoleNotAboard) {
+            const int32_t w = Vehicle->SeatToWeaponIndex(seat);
+            const float yaw = w >= 0 && w < kVehicleMaxMounts ? Vehicle->TurretAngles[2 * w].x : 0.0f;
+            if (std::fabs(yaw) < 3.0f) ExitVehicle();
+        } else {
+            ExitVehicle();
+        }
+    }
     // 11. A change of posture.
     ProcessPostureChange();
     // 12. The controlled time.
@@ -220,7 +231,6 @@ void CHLOGrunt::ReleaseRagDoll()
 }
 void CHLOGrunt::BreakStrangleHold() { BreakStrangleHoldNow(); }
 void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
-void CHLOGrunt::ExitVehicle() { ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews"); }
 int CHLOGrunt::CanSkipUpdate() { return 0; }
 void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
 void CHLOGrunt::UpdateBodySettling() {}

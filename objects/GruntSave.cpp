@@ -11,6 +11,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "world/EnvInstance.h"
 #include "objects/HLOManager.h"
@@ -94,8 +95,8 @@ void CHLOGrunt::SaveGrunt(ByteWriter& out) const
     using namespace gruntsave;
     out.I32(MovementState);
     out.I32(UpperBodyState);
-    // Boarding is the vehicle-crews issue's; until then no soldier rides anything.
-    out.I32(-1);
+    // The vehicle ridden (its own section seats the soldier again on restore).
+    out.I32(IdOf(Vehicle));
     out.U32(MovementStateTime);
     out.U32(GruntFlags);
     out.U32(GruntFlags2);
@@ -157,7 +158,8 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     int32_t itemIds[kGruntItemSlots];
     for (int i = 0; i < kGruntItemSlots; ++i) itemIds[i] = in.I32();
     RestoreItems(held, uniform, itemIds);
-    if (vehicle != -1) ReportPendingOperation("CHLOGrunt::EnterVehicle", "vehicle-crews");
+    // The vehicle's own section seats its crew again (the soldier's link is set there).
+    (void)vehicle;
     DeathTime = in.U32();
     ExperienceLevel = in.I32();
     ExperiencePoints = in.U32();

@@ -1,4 +1,5 @@
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 
 #include <cmath>
 
@@ -341,7 +342,7 @@ int CHLOGrunt::IsInState(int kind) const
     case 19: return UpperBodyState >= 0 && UpperBodyState < kUpperBodyStateCount && UpperBodyStateTable[UpperBodyState].AimPose != 0 ? 1 : 0;
     case 20: return (GruntFlags & GRUNTF_STATEQUERY20) != 0 ? 1 : 0;
     case 21: return Vehicle != nullptr ? 1 : 0;
-    case 22: return 0;  // a gunner's role: the vehicle-crews issue's
+    case 22: return Vehicle != nullptr && Vehicle->GetCrewRole(this, nullptr) == kCrewRoleGunner ? 1 : 0;
     default: return 0;
     }
 }

@@ -535,7 +535,25 @@ protected:
     virtual void RemoveDeadOutOfView();
     virtual void BreakStrangleHold();
     virtual void HoldSavagedSoldier();
+public:
+    // ---- In vehicles (GruntVehicle.cpp) ----
+    // Leaves the seat now.
     virtual void ExitVehicle();
+    // Takes the seat now (the end of a boarding, or directly): 1 when the soldier sits in it.
+    int EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role);
+    // The player's boarding request: the boarding animation where the kind has one, else at once.
+    int BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role);
+    // The end of a boarding animation.
+    int CompleteBoarding();
+    // The player's request to get out.
+    int LeaveVehicle();
+    // Requests the seat state of a role.
+    void SetCrewState(int32_t role, int32_t seat);
+    // The crew step of the movement step: aboard, the soldier rides with its seat.
+    void UpdateCrewStep();
+    // The last movement rule a vehicle step asked for (the developer display and tests read it).
+    int32_t LastVehicleRule = -1;
+protected:
     virtual void LookControllers();
     virtual void MoveStep();
     virtual void UpdateBodySettling();

@@ -21,6 +21,7 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/HLODef.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
@@ -65,7 +66,7 @@ CHLOVehicle::CHLOVehicle(const _HLODEF& def, const StatHead* stat) : CHLOUnit(de
         SettingB = vstat->column26;
     }
 
-    // Movement state by kind (the state rules themselves come with the vehicle-crews issue).
+    // Movement state by kind.
     switch (Propulsion) {
     case PROP_AIRPLANE: MovementState = 0; break;
     case PROP_CHINOOK:
@@ -135,6 +136,7 @@ CHLOVehicle::CHLOVehicle(const _HLODEF& def, const StatHead* stat) : CHLOUnit(de
         KeyItems[KeyItemCount++] = CalcHash(item->name);
     }
 
+    if (GetStateRow(MovementState) != nullptr) SetMovementState(MovementState);
     SetMaxThrottle(1.0f);
     Throttle = std::min(Propulsion == PROP_AIRPLANE ? 1.0f : 0.0f, MaxThrottle);
     if (Action == BACKING_UP) Throttle = -MaxThrottle;
@@ -204,7 +206,9 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
             continue;
         }
         auto* unit = static_cast<CHLOUnit*>(hlo);
-        if (!SeatCrewMember(unit, def.ItemValues2[i])) {
+        int32_t role = kCrewRoleNotAboard;
+        int32_t seat = -1;
+        if (SeatForCrewEntry(def.ItemValues2[i], &role, &seat) == 0 || TakeSeat(unit, role, seat) == 0) {
             DebugMessage("CHLOVehicle(): seat %d for \"%s\" is not free", def.ItemValues2[i], def.ItemNames[i]);
             continue;
         }
@@ -215,7 +219,8 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
 CHLOVehicle::~CHLOVehicle()
 {
     ReleaseAllEmitters();
-    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) ClearSeat(seat);
+    ReleaseSmoke();
+    // The crew may be gone already (a purge deletes in any order): the seats are not read.
     delete[] Crew;
     Crew = nullptr;
     delete[] Weapons;
@@ -276,19 +281,14 @@ CLocalPlayer* CHLOVehicle::GetDriverPlayer() const
     return nullptr;
 }
 
-bool CHLOVehicle::SeatCrewMember(CHLOUnit* unit, int32_t seat)
-{
-    if (unit == nullptr || seat < 0 || seat >= GetCrewSize() || Crew[seat] != nullptr) return false;
-    if (GetUnitVehicle(unit) != nullptr) return false;
-    Crew[seat] = unit;
-    unit->FollowTarget = nullptr;
-    return true;
-}
-
 void CHLOVehicle::ClearSeat(int32_t seat)
 {
     if (seat < 0 || seat >= GetCrewSize()) return;
+    if (Crew[seat] != nullptr)
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(Crew[seat]); grunt != nullptr && grunt->Vehicle == this)
+            grunt->Vehicle = nullptr;
     Crew[seat] = nullptr;
+    SeatedUnits[seat] = nullptr;
 }
 
 CHLOVehicle* CHLOVehicle::GetUnitVehicle(const CHLO* unit)
@@ -379,19 +379,6 @@ int CHLOVehicle::GetJointPosition(int32_t /*joint*/, FVEC3* out) const
     if (out == nullptr || Instance == nullptr) return 0;
     Instance->GetPosition(*out);
     out->y += 150.0f;
-    return 0;
-}
-
-void CHLOVehicle::Hit(const FVEC3* /*point*/, float /*amount*/, CHLO* /*attacker*/)
-{
-    ReportPendingOperation("CHLOVehicle::Hit (shake and damage)", "vehicle-crews");
-}
-
-int CHLOVehicle::RequestAction(int32_t rule)
-{
-    // The movement-state rules of vehicles come with the vehicle-crews issue; the request is kept.
-    LastRequestedAction = rule;
-    ReportPendingOperation("CHLOVehicle::ApplyStateRules", "vehicle-crews");
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "media/anim/NodeOverrideList.h"
@@ -16,6 +17,7 @@
 class CDynDataRecord;
 class CDynObject;
 class CLocalPlayer;
+class CSoundBank;
 struct BaseVehicleStat;
 struct PropulsionStat;
 struct VehicleStat;
@@ -63,8 +65,15 @@ constexpr int kVehicleSkidLoop = 1819;
 constexpr int kVehicleRevUp = 86;
 constexpr int kVehicleWindDown = 3664;
 constexpr int kVehicleEngineStop = 1134;
+constexpr int kVehicleEngineStart = 3584;
 
 constexpr int kVehicleMaxCrew = 8;
+
+// Crew roles.
+constexpr int32_t kCrewRoleDriver = 0;
+constexpr int32_t kCrewRoleGunner = 1;
+constexpr int32_t kCrewRolePassenger = 2;
+constexpr int32_t kCrewRoleNotAboard = 3;
 constexpr int kVehicleMaxMounts = 5;
 constexpr int kVehicleMaxWheels = 22;
 constexpr int kVehicleMaxBodyParts = 4;
@@ -73,6 +82,20 @@ constexpr int kVehicleSpeedSamples = 8;
 constexpr float kVehicleActivityDistance = 20000.0f;
 // Bytes of the vehicle's own part of its save record.
 constexpr int kVehicleSaveSize = 268;
+
+// A row of the vehicles' movement-state table.
+struct VehicleMovementState {
+    int32_t animSlot;    // 491: no animation
+    int32_t playMode;    // 1 stop layer 0, 2 leave it, 4 loop, 5 play once
+    int32_t playParam;
+    float speed;         // units a second (a loop of the animation when it has one)
+    float acceleration;  // units a second squared, signed
+    float direction;     // degrees added to the heading
+    int32_t turnMode;    // 0 both ways, 1 only negative, 2 only positive, 3 none
+    float turnSpeed;     // degrees a second
+    const char* name;    // the developer display's name, or null
+};
+constexpr int32_t kVehicleStateCount = 20;
 
 // An engine-sound gear table: its reverse factor, thresholds (units a second) and last gear.
 struct VehicleGearTable {
@@ -105,7 +128,7 @@ public:
     // ---- HLO and unit operations the vehicle overrides ----
     void Process() override;                                                   // 1
     void Activate(int on) override;                                            // 2
-    void Hit(const FVEC3* point, float amount, CHLO* attacker) override;       // 5
+    void Hit(const FVEC3* direction, float amount, CHLO* attacker) override;   // 5
     void SliceUpdate() override;                                               // 7
     void MarkShapeChanged() override;                                          // 16
     void SetWaypoint(int32_t index) override { CHLOUnit::SetWaypoint(index); } // 19
@@ -142,12 +165,129 @@ public:
     // The local player controlling the driver, or null.
     CLocalPlayer* GetDriverPlayer() const;
     int IsPlayerDriven() const { return GetDriverPlayer() != nullptr ? 1 : 0; }
-    // Seats a unit directly (its vehicle link set, no boarding); false for a seat outside the crew
-    // or one already taken.
-    bool SeatCrewMember(CHLOUnit* unit, int32_t seat);
     void ClearSeat(int32_t seat);
     // The vehicle a unit sits in, or null.
     static CHLOVehicle* GetUnitVehicle(const CHLO* unit);
+
+    // ---- Crew and seats (HLOVehicleCrew.cpp) ----
+    // Roles: 0 driver, 1 gunner, 2 passenger, 3 not aboard. Seat layout: a driven kind's seat 0 is
+    // the driver's; one gunner seat follows per weapon object made; the rest are passenger seats.
+    int32_t GunnerSeatCount() const;
+    int32_t FirstGunnerSeat() const { return IsUnmanned() ? 0 : 1; }
+    int32_t RoleOfSeat(int32_t seat) const;
+    int32_t RoleForSeatNumber(int32_t seat) const;
+    int HasCrew() const;
+    int IsAboard(const CHLOUnit* unit) const { return GetCrewIndex(unit) >= 0 ? 1 : 0; }
+    int32_t GetCrewIndex(const CHLOUnit* unit) const;
+    int32_t GetCrewRole(const CHLOUnit* unit, int32_t* seat) const;
+    CHLOUnit* GetFirstGunner() const;
+    int IsCrewedByFriendOf(int32_t side) const;
+    CHLOUnit* GetHostileCrewMember(const CHLOUnit* unit) const;
+    void UpdateForceTarget();
+    int32_t GetForceTarget() const { return HasCrew() != 0 ? ForceTarget : 0; }
+    int CanEmbark(const CHLOUnit* unit, int32_t* role, int32_t* seat) const;
+    int CanTakeSeat(const CHLOUnit* unit, int32_t wantedRole, int32_t* seat) const;
+    // From `*seat` (kind 1) or the seat after it, the first free seat, wrapping; its role in *role.
+    int FindFreeSeat(int32_t* seat, int32_t kind, int32_t* role = nullptr) const;
+    int SeatForCrewEntry(int32_t requested, int32_t* role, int32_t* seat) const;
+    // Moves the unit's model from its seat (if any) to the seat given, or out (role 3), with the
+    // driver's engine sounds; the crew array is the caller's.
+    int SeatCrewMember(CHLOUnit* unit, int32_t role, int32_t seat, int withSound);
+    // Crew[seat] = unit and SeatCrewMember; the seat is emptied again on failure.
+    int TakeSeat(CHLOUnit* unit, int32_t role, int32_t seat);
+    int TakeSeat(CHLOUnit* unit, int32_t seat) { return TakeSeat(unit, RoleOfSeat(seat), seat); }
+    int ChangeSeat(CHLOUnit* unit, int32_t seat);
+    int Disembark(CHLOUnit* unit);
+    int GetExitFacing(int32_t seat, FVEC3* angles) const;
+    int GetCrewSeatPosition(int32_t seat, int useSeatNode, FVEC3* out) const;
+    // Whether a point beside the vehicle is a free place to stand; the ground point in *exit.
+    int TestExitPoint(const FVEC3& start, const FVEC3& wanted, FVEC3* exit) const;
+    int ExitPointClear(int32_t seat) const;
+    int FindExitPoint(const CHLOUnit* unit) const;
+    int ThrowOutCrewMember(float* spiral, CHLOUnit* unit);
+    int ThrowOffRider(CHLOUnit* unit);
+    int MayFireFromSharedMount(const CHLOUnit* unit) const;
+    // ---- Guns and turrets (HLOVehicleTurrets.cpp) ----
+    // Weapon i's limits: out[0] upper and out[1] lower pitch, out[2] and out[3] the yaw range;
+    // 1 for a free-turning turret (arc 360).
+    int GetTurretLimits(int32_t i, float out[4]) const;
+    // The wanted yaw (angles.x) and pitch (angles.z) of weapon i, held to its limits.
+    void SetWeaponAim(int32_t i, const FVEC3& angles, CHLO* target, float range);
+    int GetTurretAngles(int32_t i, FVEC3* out) const;
+    int32_t SeatToWeaponIndex(int32_t seat) const;
+    int32_t WeaponToSeatIndex(int32_t i) const;
+    int IsTurretAtLimit(int32_t i) const;
+    int YawAboveMin(int32_t i) const;
+    int YawBelowMax(int32_t i) const;
+    // The gunner of weapon w (none for the flying kinds, and none past the crew).
+    CHLOUnit* GetGunner(int32_t w) const;
+    // Turns every turret node towards its wanted angles; runs the traverse sound.
+    void UpdateTurrets();
+    // The airplane guns' timer and one burst of them.
+    void UpdateAirplaneGuns();
+    void FireAirplaneGuns();
+    CSoundBank* GunBank = nullptr;
+    uint32_t AirplaneBursts = 0;
+    uint32_t TurretLoopStarts = 0;
+    uint32_t TurretLoopStops = 0;
+    int32_t TurretTurning = 0;
+
+    // ---- Damage, burning and destruction (HLOVehicleDamage.cpp) ----
+    // The hull zone (0 front, 1 rear, 2 and 3 sides) of a hit travelling along a bearing.
+    int32_t ZoneForBearing(float hitBearing) const;
+    float ArmourReduce(int32_t zone, float amount) const;
+    // A hit on a zone (-1 none, 0..3 hull, 4..7 engine, 8..11 upper hull).
+    void HitZone(int32_t zone, uint16_t amount, CHLO* attacker);
+    void ApplyDamage(float amount, CHLO* attacker, int leaveWreck, float blastScale, int forced);
+    void Jolt(float force);
+    float GetMassValue() const;
+    void CrewHitEffects(CHLO* attacker, int zoneDestroyed, int32_t zone);
+    void CrewOnDestruction();
+    void ThrowRiders(int flag);
+    // A collision of the vehicle's instance with another object's (its owner, or null).
+    void CollisionDamage(float force, CHLO* other);
+    // The burning step of the frame.
+    void UpdateBurning();
+    int IsBurning() const { return (Flags & 0x400) != 0 ? 1 : 0; }
+    int32_t LastHitZone = -1;
+    int32_t Destroyed = 0;
+    uint32_t ZoneSoundsPlayed = 0;
+    uint32_t Jolts = 0;
+    uint32_t DestroyedEvents = 0;
+
+    // ---- Movement states (HLOVehicleStates.cpp) ----
+    static const VehicleMovementState* GetStateRow(int32_t state);
+    void SetMovementState(int32_t state);
+    void UpdateMaxSpeed();
+    float SpeedFromAnimation(float distance) const;
+    int ConditionHolds(int32_t condition);
+    void ApplyStateRules();
+    void UpdateStateSpeed();
+    // Direction and speed of a vehicle moving by its state; 0 while it stands.
+    int StateMoveStep(const FVEC3& rotation, FVEC3* direction, float* speed);
+    void FreeSteer(FVEC3* rotation);
+    // A ground vehicle stopped for targeting takes up its waypoints again.
+    void ResumeAfterTargeting();
+    // The damage smoke of the frame; the emitter goes back with the vehicle.
+    void UpdateEffects();
+    void ReleaseSmoke();
+    struct _EMITTER* Smoke = nullptr;
+    float SmokeDensity = 0.0f;
+    // A train without physics runs down the soldiers in its path.
+    void RunDownInPath();
+    // The developer display's lines.
+    std::vector<std::string> DebugLines() const;
+    uint32_t GoatCalls = 0;
+    uint32_t RunDown = 0;
+
+    // The hinged parts (doors) of a car, lorry or drivable plane's physics object.
+    int32_t DoorCount() const;
+    // Opens the door nearest the seat's place (boarding); -1 when there is none.
+    int32_t OpenDoorNearestSeat(int32_t seat);
+    // The unit whose model each seat's connector holds (set and cleared by SeatCrewMember).
+    CHLOUnit* SeatedUnits[kVehicleMaxCrew] = {};
+    // Engine-stop sounds played by drivers leaving (kept for the developer display and tests).
+    uint32_t EngineStopsPlayed = 0;
     int NeedsKeyItem() const;
     int IsKeyItem(const CHLO* item) const;
     int IsKeyItemWhenFlagged(const CHLO* item) const;
@@ -307,12 +447,11 @@ public:
     float LastHeading = 0.0f;
     // Each weapon's round count (the weapon kind takes it over when it is built).
     std::vector<int32_t> WeaponRounds;
-    // The last movement rule asked for (the vehicle state rules come later).
+    // The last movement rule asked for.
     int32_t LastRequestedAction = -1;
     // The last engine-sound reading (gear, fraction, pitch, skid pitch) the frame made.
     EngineSoundReading LastEngineReading;
-    // Frames skipped while idle far away, and destructions asked for by a vehicle on its roof
-    // (the damage step comes with the vehicle-crews issue).
+    // Frames skipped while idle far away, and destructions of a vehicle found on its roof.
     int32_t SkippedFrames = 0;
     int32_t RoofDestructionRequests = 0;
     // The damping the convoy keeping gave the body last (0 none).
@@ -327,6 +466,10 @@ public:
     float SteeringRange = 0.0f;
 
 private:
+    void StartBurning(CHLO* attacker);
+    void Destroy(int leaveWreck, float blastScale, int forced);
+    void PlayZoneSound();
+    plat::PhysBody* JoltBody() const;
     void BindPhysics();
     void InitWheeledDynamics(CDynDataRecord& data, int enable);
     void InitTrackedDynamics(CDynDataRecord& data, int enable, bool halfTrack);

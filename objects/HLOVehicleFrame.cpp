@@ -600,7 +600,7 @@ int CHLOVehicle::IsIdleFarAway() const
 void CHLOVehicle::SliceUpdate()
 {
     if (RamDamage != 0.0f) {
-        ReportPendingOperation("CHLOVehicle::ApplyDamage", "vehicle-crews");
+        ApplyDamage(RamDamage, RamAttacker, 0, 4.0f, 0);
         if (RamAttacker != nullptr && RamAttacker->Type == HLOT_SOLDIER) RamAttacker->StampWeaponUse();
         RamDamage = 0.0f;
         RamAttacker = nullptr;
@@ -804,21 +804,27 @@ void CHLOVehicle::Process()
         SetDriveDemand(0.0f, 1.0f);
     }
     GetRotation(&rotation);
+    ApplyStateRules();
 
+    FVEC3 moveDirection{};
+    float moveSpeed = 0.0f;
     if (Life > 0.0f) {
         // On its roof: destroyed on its next update, except bikes and airplanes.
         if (Instance != nullptr && Propulsion != PROP_BIKE && Propulsion != PROP_AIRPLANE) {
             FVEC3 up;
             Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 1.0f, 0.0f}, up);
             if (up.y < 0.0f) {
-                ReportPendingOperation("CHLOVehicle::ApplyDamage", "vehicle-crews");
                 ++RoofDestructionRequests;
+                ApplyDamage(Life + 1.0f, nullptr, 1, 1.0f, 1);
+                return;
             }
         }
-        if (WeaponCount > 0) ReportPendingOperation("CHLOVehicle::UpdateTurrets", "vehicle-crews");
+        if (WeaponCount > 0) UpdateTurrets();
         const bool playerDriven = player != nullptr;
         if (!IsUnmanned() && !playerDriven) FollowWaypoints();
+        if (!IsUnmanned() && HasCrew() != 0) ResumeAfterTargeting();
         if ((Flags & HLOF_ACTIVE) == 0) return;
+        UpdateStateSpeed();
         if (!playerDriven) {
             switch (Propulsion) {
             case PROP_WHEELS:
@@ -839,15 +845,26 @@ void CHLOVehicle::Process()
             if (!IsFlying() && (VehicleAction == VA_FOLLOW_WAYPOINTS || VehicleAction == VA_FOLLOW_ROUTE)) {
                 // With physics the convoy driving takes the state-driven move step's place.
                 if (DynamicsActive != 0) UpdateConvoyDriving();
-                else ReportPendingOperation("CHLOVehicle::StateMoveStep", "vehicle-crews");
+                else StateMoveStep(rotation, &moveDirection, &moveSpeed);
             }
         } else if (DynamicsActive != 0) {
             UpdatePlayerDriving();
         } else {
-            ReportPendingOperation("CHLOVehicle free steering", "vehicle-crews");
+            FreeSteer(&rotation);
+            StateMoveStep(rotation, &moveDirection, &moveSpeed);
         }
     }
+    // Moving without physics: straight along the state's direction, on at the same height.
+    if (DynamicsActive == 0 && moveSpeed > 0.0f && Instance != nullptr) {
+        const float step = moveSpeed * GameFrameTime();
+        position = Vec3Add(position, FVEC3{moveDirection.x * step, 0.0f, moveDirection.z * step});
+        SetPosition(&position, 1);
+        SetRotation(&rotation);
+    }
 
+    if (Propulsion == PROP_AIRPLANE && Life > 0.0f) UpdateAirplaneGuns();
+    UpdateEffects();
+    if (IsBurning() != 0) UpdateBurning();
     if (DynamicsActive == 0) PartsFollowBody(position, rotation);
 
     // Speed samples and the engine pitch.

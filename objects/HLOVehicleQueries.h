@@ -1,20 +1,16 @@
-// Stand-in for the objects subsystem's vehicle queries that the inventory's seat list makes (until
-// vehicles land): a vehicle's kind, position count, statistics sprite and weapons, a unit's role
-// and seat in it, the kind of each seat, and the seat change. Every answer is neutral (no
-// positions, no weapons, role "not aboard") unless a test installs its own through
-// g_hloVehicleQueries.
+// The vehicle queries the inventory's seat list and the HUD make: a vehicle's kind, position count,
+// statistics sprite and weapons, a unit's role and seat in it, the kind of each seat, and the seat
+// change. A real vehicle answers itself; for any other object (the screens' tests use plain
+// objects) the table a test installs in g_hloVehicleQueries answers, neutral when none is.
 #pragma once
 
 #include <cstdint>
 
+#include "objects/HLOVehicle.h"
+
 class CHLO;
 class CHLOInventory;
 
-// Crew roles of CHLOVehicle::GetCrewRole.
-constexpr int32_t kCrewRoleDriver = 0;
-constexpr int32_t kCrewRoleGunner = 1;
-constexpr int32_t kCrewRolePassenger = 2;
-constexpr int32_t kCrewRoleNotAboard = 3;
 
 // Seat kinds of CHLOVehicle::GetSeatKind.
 constexpr int32_t kSeatKindDriving = 0;

@@ -16,6 +16,7 @@
 #include "dynamics/WheeledDynObject.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
@@ -262,17 +263,26 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     if (!in.CanRead(1, kVehicleSaveSize)) return;
     int32_t seats[kVehicleMaxCrew];
     for (int32_t& id : seats) id = in.I32();
-    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) Crew[seat] = nullptr;
+    // The crew the level start seated leaves; the saved crew sits down again in its seats.
+    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) {
+        if (Crew[seat] != nullptr && SeatedUnits[seat] == Crew[seat]) SeatCrewMember(Crew[seat], kCrewRoleNotAboard, 0, 0);
+        ClearSeat(seat);
+    }
     for (int32_t seat = 0; seat < kVehicleMaxCrew; ++seat) {
         if (seats[seat] == -1) continue;
         CHLO* occupant = FindObject(seats[seat]);
-        if (occupant == nullptr || !occupant->IsUnit() || seat >= GetCrewSize()) {
+        if (occupant == nullptr || !occupant->IsUnit() || occupant == this || seat >= GetCrewSize() ||
+            GetCrewIndex(static_cast<CHLOUnit*>(occupant)) >= 0) {
             DebugMessage("CHLOVehicle: the saved occupant %d of seat %d is not a unit of this level; the seat stays free",
                          seats[seat], seat);
             continue;
         }
-        Crew[seat] = static_cast<CHLOUnit*>(occupant);
+        auto* unit = static_cast<CHLOUnit*>(occupant);
+        Crew[seat] = unit;
+        SeatCrewMember(unit, RoleOfSeat(seat), seat, 0);
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->Vehicle = this;
     }
+    UpdateForceTarget();
     VehicleAction = in.I32();
     if (VehicleAction < VA_HOLD_POSITION || VehicleAction > VA_FOLLOW_ROUTE) VehicleAction = VA_HOLD_POSITION;
     VehicleFlags = in.U32();
@@ -305,7 +315,9 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
         *v = in.F32();
     s.awake = in.I32();
     s.active = in.I32();
-    MovementState = in.I32();
+    const int32_t state = in.I32();
+    if (state >= -1 && state < kVehicleStateCount) MovementState = state;
+    else DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
     if (!in.Ok() || Dynamics == nullptr || Instance == nullptr) return;
     m_restored.valid = true;
     m_restored.linear = s.linear;

@@ -42,7 +42,7 @@ const CHLOUnit* AsUnit(const CHLO* hlo)
 }
 
 // A unit one of the local players controls.
-bool IsLocalPlayerUnit(const CHLO* holder)
+bool HeldByLocalPlayer(const CHLO* holder)
 {
     const CHLOUnit* unit = AsUnit(holder);
     return unit != nullptr && (unit->IsInState(1) != 0 || LocalPlayerOf(unit) >= 0);
@@ -235,7 +235,7 @@ void CHLOWeapon::TriggerUpdate(int triggerHeld, CHLOWeapon* weapon, CHLO* holder
         if (loaded) return;
         // Nothing could be fired: a player's empty weapon clicks once per pull.
         if (weapon->triggerPressed != 0 && weapon->usedFlag == 0 && AsGrunt(holder) != nullptr &&
-            IsLocalPlayerUnit(holder)) {
+            HeldByLocalPlayer(holder)) {
             if (g_pSoundManager != nullptr && weapon->SoundBank != nullptr)
                 g_pSoundManager->PlaySound3D(weapon->SoundBank, kSoundEmpty, nullptr, 1000.0f, weapon->SoundKey, 7);
             ++g_itemEffects.emptyClicks;
@@ -251,7 +251,7 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
     using namespace hloweapon;
     if (holder == nullptr || weapon == nullptr) return 0;
     const WeaponStat* stat = weapon->GetWeaponStat();
-    const bool localUnit = IsLocalPlayerUnit(holder);
+    const bool localUnit = HeldByLocalPlayer(holder);
     SpawnShot(holder, weapon, position, instantHit, target);
     weapon->lastUseTime = GameMilliseconds();
     CHLOGrunt* soldier = AsGrunt(holder);
@@ -308,7 +308,7 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
     const WeaponStat* stat = weapon != nullptr ? weapon->GetWeaponStat() : nullptr;
     if (holder == nullptr || stat == nullptr) return 0;
     CHLOGrunt* soldier = AsGrunt(holder);
-    const bool localUnit = IsLocalPlayerUnit(holder);
+    const bool localUnit = HeldByLocalPlayer(holder);
     const bool scoped = soldier != nullptr && localUnit && (g_weaponPlayerView.zoomState != 0 || soldier->IsInState(18));
 
     // Where the shot leaves and the way it goes: along the holder's facing.

@@ -227,6 +227,8 @@ public:
     int32_t fineTurn = 0;
     // Set while the player's vehicle must stand still (the driven vehicle takes no throttle).
     int32_t vehicleLock = 0;
+    // The direct-aim switch: a gun the player mans turns to the aim at once.
+    int32_t directAim = 0;
 
     // The double push of the movement stick.
     int32_t doublePushNow = 0;

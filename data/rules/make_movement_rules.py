@@ -14,13 +14,16 @@ STANDING = [0, 1, 2, 3]
 TURNS = [5, 6]
 CROUCHED = [17, 18, 19, 20]
 PRONE = [78, 79, 80, 81]
+IN_VEHICLE = [63, 64, 65, 68, 69, 70, 71, 72]
+BOARDING = [107, 163, 201, 205]
 
 # rule number: (name, [(from states, to state), ...])
 RULES = {
     0: ("AnimationDone", [([55, 56], 57), ([61, 62], 3), ([95], 97), ([145], 3), ([167], 79), ([25], 18), ([26], 18), ([28], 3), ([29], 31), ([30], 3), ([32, 33, 34, 35], 153),
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
-                          ([134], 3), ([200], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3)]),
+                          ([134], 3), ([200], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3),
+                          (BOARDING, 68)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
@@ -78,6 +81,22 @@ RULES = {
     184: ("PickUpProne", [(PRONE, 200)]),
     328: ("RollLeft", [(PRONE, 341)]),
     327: ("RollRight", [(PRONE, 340)]),
+    # Vehicles: getting in (61), the seat states (driving 63, steering 64, standing at a gun 65,
+    # sitting 68), getting out (71) and jumping down from a lorry's back (190).
+    61: ("EnterVehicle", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16] + CROUCHED + BOARDING, 63)]),
+    62: ("ManGun", [(IN_VEHICLE, 65)]),
+    63: ("ManTurret", [(IN_VEHICLE, 65)]),
+    64: ("Drive", [(IN_VEHICLE, 63)]),
+    65: ("Steer", [(IN_VEHICLE, 64)]),
+    66: ("Ride", [(IN_VEHICLE, 68)]),
+    71: ("LeaveVehicle", [(IN_VEHICLE, 3)]),
+    190: ("JumpDown", [(IN_VEHICLE, 3)]),
+    # Boarding by the kind's animation (car, lorry, half-track, drivable plane); the seat is
+    # taken when it ends.
+    107: ("BoardCar", [(STANDING + TURNS, 107)]),
+    163: ("BoardLorry", [(STANDING + TURNS, 163)]),
+    211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
+    205: ("BoardPlane", [(STANDING + TURNS, 205)]),
 }
 
 

@@ -207,6 +207,37 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
     EXPECT_GT(differ, static_cast<int>(width * height / 60)) << "the truck is in the middle of the view";
 }
 
+// The world's truck on the vehicle apron with a gunner at its first gun and a guard in its back,
+// the gun swung round to the side by the turret controller through the game's frame; the soldiers
+// ride with it. The picture is kept.
+TEST_F(GameLevelScene, TheTruckWithItsCrewAndItsGunAimed) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    auto* truck = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardTruck")));
+    CHLOGrunt* guard = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(guard, nullptr);
+    truck->Activate(1);
+    ASSERT_TRUE(truck->SetPlacement(FVEC3{470.0f, 75.0f, 300.0f}, FVEC3{}, 0, 0));
+    demolevelfiles::RunSteppedFrames(10, 40);
+    ASSERT_EQ(guard->EnterVehicle(3, truck, kCrewRolePassenger), 1);
+    truck->SetWeaponAim(0, FVEC3{70.0f, 0.0f, 10.0f}, nullptr, 10000.0f);
+    demolevelfiles::RunSteppedFrames(100, 20);
+    EXPECT_NEAR(truck->TurretAngles[0].x, 70.0f, 0.5f) << "the gun swung round";
+    FVEC3 at, rider;
+    truck->GetPosition(&at);
+    guard->GetPosition(&rider);
+    EXPECT_LT(Vec3Length(Vec3Sub(rider, at)), 50.0f) << "the guard rides with the truck";
+    Look(FVEC3{at.x - 250.0f, at.y + 450.0f, at.z - 650.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 60.0f, at.z}, 0);
+    demolevelfiles::RunSteppedFrames(2, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> crewed = Picture("GameApronTruckCrew.png", width, height);
+    ASSERT_FALSE(crewed.empty());
+}
+
 // The nearest-soldier split view in the running demo level: asked for, the screen splits into a
 // top half (the player's camera) and a bottom half whose camera follows the nearest guard of side
 // 1; the picture is kept, and its halves show different views.

@@ -251,7 +251,7 @@ TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSki
     CHLOUnit* rider = plain->GetDriver();
     ASSERT_NE(rider, nullptr);
     plain->Crew[0] = nullptr;
-    ASSERT_TRUE(bike->SeatCrewMember(rider, 0));
+    ASSERT_TRUE(bike->TakeSeat(rider, 0) != 0);
     rider->Activate(1);
     g_localPlayers[0].controlledUnit = rider;
     g_localPlayers[0].active = 0;  // the test holds the stick: no input from the devices
@@ -280,7 +280,7 @@ TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSki
 
     // The world's bike has no connector: its rider braking lights nothing.
     bike->Crew[0] = nullptr;
-    ASSERT_TRUE(plain->SeatCrewMember(rider, 0));
+    ASSERT_TRUE(plain->TakeSeat(rider, 0) != 0);
     Frames(5);
     EXPECT_LT(plain->Throttle, 0.0f);
     EXPECT_EQ(plain->BrakeLightsLit, 0u);

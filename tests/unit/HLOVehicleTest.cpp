@@ -23,7 +23,10 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/RuleSet.h"
+#include "world/EmitterManager.h"
 #include "objects/HLOVehicle.h"
+#include "shell/LevelStart.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -42,7 +45,7 @@ constexpr uint32_t kPhysics = 0x200000;
 // The models the vehicles and their parts are made of.
 const char* const kModels[] = {
     "DemoCar", "DemoTruck", "DemoTrolley", "DemoBike", "DemoTank", "DemoHalfTrack", "DemoTrain", "DemoTaxiPlane",
-    "DemoHeli", "DemoPlane", "Weapon", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "DoorL", "DoorR",
+    "DemoHeli", "DemoPlane", "Weapon", "AAGun", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "DoorL", "DoorR",
     "TruckWheelFL", "TruckWheelFR", "TruckWheelRL", "TruckWheelRR", "TruckDoorL", "TruckDoorR", "RoadL1", "RoadL2",
     "RoadL3", "RoadR1", "RoadR2", "RoadR3", "TrackL", "TrackR", "TrolleyAxleFrontL", "TrolleyAxleFrontR",
     "TrolleyAxleRearL", "TrolleyAxleRearR", "AxleFrontL", "AxleFrontR", "AxleRearL", "AxleRearR",
@@ -60,11 +63,19 @@ std::string ExtraStats()
     text += statstest::DemoTableWith("Vehicle.txt",
                                      "record\n  name SixGun\n  modelName DemoCar\n  baseStat CarBase\n  weaponSlots 6\n"
                                      "record\n  name GunHeli\n  modelName DemoHeli\n  baseStat HeliBase\n  weaponSlots 2\n"
-                                     "record\n  name GunPlane\n  modelName DemoPlane\n  baseStat PlaneBase\n  weaponSlots 2\n");
+                                     "record\n  name GunPlane\n  modelName DemoPlane\n  baseStat PlaneBase\n  weaponSlots 2\n"
+                                     "record\n  name OneGunLorry\n  modelName DemoTruck\n  baseStat TruckBase\n  weaponSlots 2\n"
+                                     "record\n  name Bus8\n  modelName DemoTruck\n  baseStat Bus8Base\n"
+                                     "record\n  name ArcGun\n  modelName DemoTank\n  baseStat ArcBase\n  weaponSlots 4\n");
+    text += statstest::DemoTableWith("VStat.txt", "record\n  name Bus8Base\n  propulsion PropTruck\n  crewSize 8\n"
+                                                  "record\n  name ArcBase\n  propulsion PropTracks\n  crewSize 5\n"
+                                                  "  yawArc0 90\n  pitchLimits0[0] 10\n  pitchLimits0[1] -5\n"
+                                                  "  yawArc1 360\n  pitchLimits1[0] 20\n  pitchLimits1[1] -20\n");
     std::string guns;
     for (int i = 0; i < 6; ++i)
         guns += "record\n  unit SixGun\n  item Quad4\n  type WEAPON\n  count " + std::string(i == 0 ? "100" : "1") + "\n";
-    for (const char* unit : {"GunHeli", "GunHeli", "GunPlane", "GunPlane"})
+    for (const char* unit : {"GunHeli", "GunHeli", "GunPlane", "GunPlane", "OneGunLorry", "ArcGun", "ArcGun", "ArcGun",
+                             "ArcGun"})
         guns += std::string("record\n  unit ") + unit + "\n  item MachineGun\n  type WEAPON\n  count 2\n";
     text += statstest::DemoTableWith("VehWpns.txt", guns);
     return text;
@@ -80,7 +91,9 @@ std::vector<std::vector<int32_t>>& Told()
 int Record(int code, int* block)
 {
     if (code == 10) Told().push_back({code, block[0], block[1]});
-    if (code == 11) Told().push_back({code, block[0]});
+    if (code == 11 || code == 8) Told().push_back({code, block[0]});
+    if (code == 30) Told().push_back({code, block[0], block[1], block[2]});
+    if (code == 32) Told().push_back({code, block[0], block[1]});
     return 1;
 }
 
@@ -144,7 +157,7 @@ protected:
     CHLOVehicle* PlayerVehicle(const char* stat) {
         CHLOVehicle* v = Vehicle(stat);
         CHLOTestUnit* driver = Driver();
-        if (v == nullptr || driver == nullptr || !v->SeatCrewMember(driver, 0)) return nullptr;
+        if (v == nullptr || driver == nullptr || v->TakeSeat(driver, 0) == 0) return nullptr;
         g_localPlayers[0].controlledUnit = driver;
         return v;
     }
@@ -555,7 +568,7 @@ TEST_F(VehicleTest, WaypointsSendEventTenAtEachAndElevenAtTheEnd) {
 TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     CHLOVehicle* truck = Vehicle("DemoTruck");
     ASSERT_NE(truck, nullptr);
-    ASSERT_TRUE(truck->SeatCrewMember(Driver(), 0));
+    ASSERT_TRUE(truck->TakeSeat(Driver(), 0) != 0);
     FVEC3 at, facing;
     truck->GetPosition(&at);
     truck->Instance->worldMatrix.TransformNormal(FVEC3{0, 0, 1}, facing);
@@ -613,6 +626,456 @@ TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     truck->FollowRoute(at);
     EXPECT_EQ(truck->Action, BACKING_UP);
     EXPECT_EQ(truck->Throttle, -truck->MaxThrottle);
+}
+
+// ---- Crew and seats ----
+
+// Level events recorded while the scope lives.
+struct EventScope {
+    EventScope() {
+        Told().clear();
+        level.LevelOnEvent = &Record;
+        saved = g_pLevelTable;
+        g_pLevelTable = &level;
+    }
+    ~EventScope() { g_pLevelTable = saved; }
+    size_t Count(int code) const {
+        size_t n = 0;
+        for (const auto& e : Told()) n += e[0] == code ? 1 : 0;
+        return n;
+    }
+    LevelFuncs level{};
+    LevelFuncs* saved = nullptr;
+};
+
+TEST_F(VehicleTest, TheSeatLayoutFollowsTheWeaponsMadeAndTheKind) {
+    struct Case {
+        const char* stat;
+        std::vector<int32_t> roles;  // by seat
+    };
+    const Case cases[] = {
+        {"DemoTruck", {0, 1, 1, 2}},    // driver, two gunners, a passenger
+        {"OneGunLorry", {0, 1, 2, 2}},  // the second weapon was not made: its seat carries a passenger
+        {"AAGun", {1, 2}},              // no driver's seat on a fixed gun
+    };
+    for (const Case& c : cases) {
+        CHLOVehicle* v = Vehicle(c.stat);
+        ASSERT_NE(v, nullptr) << c.stat;
+        ASSERT_EQ(v->GetCrewSize(), static_cast<int32_t>(c.roles.size())) << c.stat;
+        for (int32_t seat = 0; seat < v->GetCrewSize(); ++seat) EXPECT_EQ(v->RoleOfSeat(seat), c.roles[seat]) << c.stat;
+        EXPECT_EQ(v->RoleOfSeat(v->GetCrewSize()), kCrewRoleNotAboard);
+        // Boarding one by one takes the seats in layout order with their roles.
+        for (int32_t seat = 0; seat < v->GetCrewSize(); ++seat) {
+            int32_t role = -1, at = -1;
+            CHLOTestUnit* u = Driver();
+            ASSERT_EQ(v->CanEmbark(u, &role, &at), 1) << c.stat << " seat " << seat;
+            EXPECT_EQ(at, seat);
+            EXPECT_EQ(role, c.roles[seat]);
+            ASSERT_EQ(v->TakeSeat(u, role, at), 1);
+            int32_t found = -1;
+            EXPECT_EQ(v->GetCrewRole(u, &found), c.roles[seat]);
+            EXPECT_EQ(found, seat);
+        }
+        EXPECT_EQ(v->CanEmbark(Driver(), nullptr, nullptr), 0) << "full";
+    }
+    // A flying kind has no seats: every role is 3.
+    CHLOVehicle* heli = Vehicle("DemoHeli");
+    for (int32_t seat = 0; seat < 8; ++seat) EXPECT_EQ(heli->RoleOfSeat(seat), kCrewRoleNotAboard);
+    EXPECT_EQ(heli->GetCrewRole(Driver(), nullptr), kCrewRoleNotAboard);
+}
+
+TEST_F(VehicleTest, EmbarkingRefusesOnlyHostilesWhileTakingASeatRefusesAnyOtherSide) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    ASSERT_EQ(truck->TakeSeat(Driver(0), 0), 1);
+    int32_t saved[2] = {g_sideRelation[0][1], g_sideRelation[0][2]};
+    g_sideRelation[0][1] = 0;  // side 1 is friendly to the crew's side 0
+    g_sideRelation[0][2] = 1;  // side 2 is hostile
+    int32_t role = -1, seat = -1;
+    EXPECT_EQ(truck->CanEmbark(Driver(1), &role, &seat), 1);
+    EXPECT_EQ(role, kCrewRoleGunner);
+    EXPECT_EQ(seat, 1);
+    EXPECT_EQ(truck->CanEmbark(Driver(2), &role, &seat), 0);
+    EXPECT_EQ(truck->CanTakeSeat(Driver(1), kCrewRolePassenger, &seat), 0) << "another side, friendly or not";
+    EXPECT_EQ(truck->CanTakeSeat(Driver(0), kCrewRolePassenger, &seat), 1);
+    EXPECT_EQ(seat, 3);
+    EXPECT_EQ(truck->CanTakeSeat(Driver(0), kCrewRoleGunner, &seat), 1);
+    EXPECT_EQ(seat, 1);
+    g_sideRelation[0][1] = saved[0];
+    g_sideRelation[0][2] = saved[1];
+}
+
+TEST_F(VehicleTest, ChangingToTheTakenDriversSeatSwapsAndTellsTheLevelOnce) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    CHLOTestUnit* driver = Driver();
+    CHLOTestUnit* passenger = Driver();
+    ASSERT_EQ(truck->TakeSeat(driver, 0), 1);
+    ASSERT_EQ(truck->TakeSeat(passenger, 3), 1);
+    EventScope events;
+    ASSERT_EQ(truck->ChangeSeat(passenger, 0), 1);
+    EXPECT_EQ(truck->GetCrew(0), passenger);
+    EXPECT_EQ(truck->GetCrew(3), driver);
+    ASSERT_EQ(events.Count(30), 1u);
+    EXPECT_EQ(Told()[0], (std::vector<int32_t>{30, passenger->ID, truck->ID, kCrewRoleDriver}));
+    EXPECT_EQ(truck->ChangeSeat(passenger, 0), 0) << "already there";
+    EXPECT_EQ(truck->ChangeSeat(passenger, 9), 0) << "no such seat";
+    EXPECT_EQ(events.Count(30), 1u);
+}
+
+TEST_F(VehicleTest, AFreeSeatIsFoundAfterWrappingRound) {
+    CHLOVehicle* bus = Vehicle("Bus8");
+    ASSERT_EQ(bus->GetCrewSize(), 8);
+    ASSERT_EQ(bus->TakeSeat(Driver(), 7), 1);
+    ASSERT_EQ(bus->TakeSeat(Driver(), 0), 1);
+    int32_t seat = 6, role = -1;
+    ASSERT_EQ(bus->FindFreeSeat(&seat, 0, &role), 1);
+    EXPECT_EQ(seat, 1);
+    EXPECT_EQ(role, kCrewRolePassenger) << "no weapons: seat 1 is not below the weapon count";
+    seat = 6;
+    ASSERT_EQ(bus->FindFreeSeat(&seat, 1, &role), 1);
+    EXPECT_EQ(seat, 6) << "kind 1 starts at the seat itself";
+}
+
+TEST_F(VehicleTest, ADriverLeavingARunningLorryStopsItsEngineOnceAndOneLeavingAPlaneNot) {
+    for (const char* stat : {"DemoTruck", "DemoTaxiPlane"}) {
+        CHLOVehicle* v = Vehicle(stat);
+        ASSERT_NE(v, nullptr);
+        CHLOTestUnit* driver = Driver();
+        ASSERT_EQ(v->TakeSeat(driver, 0), 1);
+        Frames(2);
+        const uint32_t before = v->EngineStopsPlayed;
+        ASSERT_EQ(v->SeatCrewMember(driver, kCrewRoleNotAboard, 0, 1), 1);
+        EXPECT_EQ(v->EngineStopsPlayed - before, std::string(stat) == "DemoTruck" ? 1u : 0u) << stat;
+        EXPECT_EQ(v->SeatCrewMember(driver, kCrewRoleNotAboard, 0, 1), 1);
+        EXPECT_EQ(v->EngineStopsPlayed - before, std::string(stat) == "DemoTruck" ? 1u : 0u) << "once, " << stat;
+    }
+}
+
+TEST_F(VehicleTest, ExitPointsNeedGroundAndRoomAndDisembarkingPutsTheUnitThere) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    CHLOTestUnit* driver = Driver();
+    ASSERT_EQ(truck->TakeSeat(driver, 0), 1);
+    FVEC3 at;
+    truck->GetPosition(&at);
+    FVEC3 exit;
+    EXPECT_EQ(truck->TestExitPoint(at, FVEC3{at.x + 300.0f, at.y, at.z}, &exit), 1);
+    EXPECT_NEAR(exit.x, at.x + 300.0f, 1.0f);
+    EXPECT_EQ(truck->TestExitPoint(at, FVEC3{at.x + 1.0e6f, at.y, at.z}, &exit), 0) << "no ground out there";
+    ASSERT_EQ(truck->Disembark(driver), 1);
+    EXPECT_EQ(truck->GetCrew(0), nullptr);
+    EXPECT_EQ(CHLOVehicle::GetUnitVehicle(driver), nullptr);
+    FVEC3 out;
+    driver->GetPosition(&out);
+    EXPECT_GT(Vec3Length(Vec3Sub(out, at)), 100.0f) << "beside the lorry, not in it";
+    EXPECT_EQ(truck->Disembark(driver), 0) << "not aboard";
+}
+
+// ---- Guns and turrets ----
+
+TEST_F(VehicleTest, AimsAreHeldToTheTurretsArcAndPitchLimits) {
+    CHLOVehicle* gun = Vehicle("ArcGun");
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->GetWeaponCount(), 4);
+    struct Case {
+        int32_t weapon;
+        float yaw, pitch;
+        float wantYaw, wantPitch;
+    };
+    const Case cases[] = {
+        {0, 60.0f, 0.0f, 45.0f, 0.0f},     // arc 90 holds 60 at 45
+        {0, -60.0f, 20.0f, -45.0f, 5.0f},  // pitch limits 10 and -5 keep [-10, 5]
+        {0, 0.0f, -30.0f, 0.0f, -10.0f},
+        {3, 725.0f, 0.0f, 5.0f, 0.0f},     // weapon 3 uses the second limits: arc 360 wraps
+        {3, -725.0f, 30.0f, -5.0f, 20.0f},
+    };
+    for (const Case& c : cases) {
+        gun->SetWeaponAim(c.weapon, FVEC3{c.yaw, 0.0f, c.pitch}, nullptr, 10000.0f);
+        EXPECT_FLOAT_EQ(gun->TurretTargets[2 * c.weapon].x, c.wantYaw) << c.weapon << " " << c.yaw;
+        EXPECT_FLOAT_EQ(gun->TurretTargets[2 * c.weapon + 1].z, c.wantPitch) << c.weapon << " " << c.pitch;
+    }
+    float limits[4];
+    EXPECT_EQ(gun->GetTurretLimits(0, limits), 0);
+    EXPECT_EQ(gun->GetTurretLimits(1, limits), 1);
+}
+
+TEST_F(VehicleTest, TurretsTurnByRateNearnessAndRangeAndAPlayerWithDirectAimSnaps) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    const float rate = tank->GetBaseStat()->column27;
+    ASSERT_GT(rate, 0.0f);
+    auto stepFor = [&](float off, float range) {
+        tank->TurretAngles[0] = FVEC3{};
+        tank->SetWeaponAim(0, FVEC3{off, 0.0f, 0.0f}, nullptr, range);
+        Frames(1);
+        return tank->TurretAngles[0].x;
+    };
+    const float full = stepFor(20.0f, 10000.0f);
+    EXPECT_NEAR(full, rate * 0.02f, 1e-3f);
+    EXPECT_NEAR(stepFor(8.0f, 10000.0f), full * 0.5f, 1e-3f) << "8 degrees off: half rate";
+    EXPECT_NEAR(stepFor(20.0f, 100.0f), full * 0.5f, 1e-3f) << "range 100: half rate";
+    // A local player's gunner with direct aim reaches the aim in one frame.
+    CHLOTestUnit* gunner = Driver();
+    ASSERT_EQ(tank->TakeSeat(gunner, 1), 1);
+    g_localPlayers[0].controlledUnit = gunner;
+    g_localPlayers[0].directAim = 1;
+    EXPECT_FLOAT_EQ(stepFor(20.0f, 10000.0f), 20.0f);
+    g_localPlayers[0].directAim = 0;
+}
+
+TEST_F(VehicleTest, TheTanksTurretLoopRunsWhileTheTurretTurnsAndAGunnerPastTheCrewIsNeverRead) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    tank->SetWeaponAim(0, FVEC3{90.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(1);
+    EXPECT_EQ(tank->TurretLoopStarts, 1u) << "started on the first turning frame";
+    Frames(3);
+    EXPECT_EQ(tank->TurretLoopStarts, 1u);
+    EXPECT_EQ(tank->TurretLoopStops, 0u);
+    tank->TurretTargets[0] = tank->TurretAngles[0];
+    tank->TurretTargets[1] = tank->TurretAngles[1];
+    Frames(1);
+    EXPECT_EQ(tank->TurretLoopStops, 1u) << "stopped on the first still frame";
+    // Six guns, four seats: the turret entries of guns 3 and 4 have no seat.
+    CHLOVehicle* six = Vehicle("SixGun");
+    EXPECT_EQ(six->GetGunner(4), nullptr);
+    six->SetWeaponAim(4, FVEC3{30.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(1);
+    EXPECT_GT(six->TurretAngles[8].x, 0.0f);
+}
+
+TEST_F(VehicleTest, TheAirplaneGunsFireEveryIntervalOfGameTimeAtMostOnceAFrame) {
+    CHLOVehicle* plane = Vehicle("DemoPlane");
+    ASSERT_NE(plane, nullptr);
+    plane->GunsFiring = 1;
+    for (int i = 0; i < 50; ++i) {  // one second in 20 ms frames
+        level_->Clock().AdvanceMs(20);
+        plane->UpdateAirplaneGuns();
+    }
+    EXPECT_EQ(plane->AirplaneBursts, 2u);
+    plane->AirplaneBursts = 0;
+    for (int i = 0; i < 3; ++i) {  // three frames of 1.5 s each
+        level_->Clock().AdvanceMs(1500);
+        plane->UpdateAirplaneGuns();
+    }
+    EXPECT_EQ(plane->AirplaneBursts, 3u);
+}
+
+// ---- Damage ----
+
+TEST_F(VehicleTest, HitsTakeTheArmourOfTheSideTheyStrike) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    FVEC3 rotation;
+    tank->GetRotation(&rotation);
+    struct Case {
+        float offset;
+        int32_t zone;
+    };
+    // Travelling the vehicle's way strikes the rear; exactly 45 and 135 count as the front.
+    for (const Case& c : {Case{0.0f, 1}, Case{45.0f, 0}, Case{135.0f, 0}, Case{90.0f, 2}, Case{-90.0f, 3},
+                          Case{180.0f, 0}, Case{30.0f, 1}})
+        EXPECT_EQ(tank->ZoneForBearing(rotation.y + c.offset), c.zone) << c.offset;
+    const BaseVehicleStat* base = tank->GetBaseStat();
+    EXPECT_EQ(tank->ArmourReduce(0, 100.0f), 100.0f - base->frontArmour);
+    EXPECT_EQ(tank->ArmourReduce(9, 100.0f), 100.0f - base->rearArmour);
+    EXPECT_EQ(tank->ArmourReduce(6, 100.0f), 100.0f - base->sideArmour);
+    EXPECT_EQ(tank->ArmourReduce(-1, 100.0f), 100.0f - base->rearArmour);
+}
+
+TEST_F(VehicleTest, DamageWithinTheArmourTakesNothingButStillSoundsAndTellsTheLevel) {
+    CHLOVehicle* tank = Vehicle("DemoTank", FVEC3{0, 1, 0}, kPhysics, true, 1);
+    CHLOTestUnit* attacker = Driver();
+    const float life = tank->Life;
+    EventScope events;
+    tank->HitZone(4, 20, attacker);  // the engine's front armour is 80
+    const FVEC3 ahead{0.0f, 0.0f, -1.0f};
+    tank->Hit(&ahead, 10.0f, attacker);
+    EXPECT_EQ(tank->Life, life);
+    EXPECT_EQ(tank->DamageLevels[0], 0);
+    EXPECT_EQ(tank->ZoneSoundsPlayed, 1u);
+    EXPECT_EQ(events.Count(32), 2u);
+    tank->HitZone(40, 500, attacker);  // no such zone: only the sound
+    EXPECT_EQ(tank->Life, life);
+    EXPECT_EQ(tank->ZoneSoundsPlayed, 2u);
+}
+
+TEST_F(VehicleTest, ThreeSmallEngineHitsStopTheVehicleAndTheFourthPassesItsDamageOn) {
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, kPhysics, true, 1);
+    const float life = truck->Life;
+    const float small = truck->GetBaseStat()->frontArmour + 0.05f * life;
+    for (int i = 0; i < 3; ++i) truck->HitZone(4, static_cast<uint16_t>(small), nullptr);
+    EXPECT_EQ(truck->DamageLevels[0], 3);
+    EXPECT_EQ(truck->Life, life) << "engine hits up to level 3 take no life";
+    EXPECT_EQ(truck->MaxThrottle, 0.0f);
+    truck->HitZone(4, static_cast<uint16_t>(small), nullptr);
+    EXPECT_EQ(truck->DamageLevels[0], 4);
+    EXPECT_LT(truck->Life, life);
+    EXPECT_GT(truck->MaxThrottle, 0.0f) << "level 4 leaves the limit unscaled";
+}
+
+TEST_F(VehicleTest, ABurningVehicleIsJoltedThenDestroyedAtItsBurnOutTime) {
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, kPhysics, true, 1);
+    CHLOTestUnit* driver = Driver(1);
+    ASSERT_EQ(truck->TakeSeat(driver, 0), 1);
+    Frames(2);
+    EventScope events;
+    truck->ApplyDamage(truck->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    ASSERT_EQ(truck->IsBurning(), 1);
+    EXPECT_EQ(events.Count(8), 1u);
+    const uint32_t jolts = truck->Jolts;
+    truck->ApplyDamage(50.0f, nullptr, 1, 1.0f, 0);
+    EXPECT_EQ(truck->Jolts, jolts + 1);
+    EXPECT_EQ(truck->Destroyed, 0) << "nothing more before the burn-out time";
+    Frames(30);  // 600 ms: past the 200..400 ms burn-out
+    EXPECT_EQ(truck->Destroyed, 1);
+    EXPECT_EQ(truck->IsBurning(), 0);
+    EXPECT_EQ(truck->EngineSilenced, 1);
+    EXPECT_EQ(truck->SoundRange, 0.0f);
+    EXPECT_EQ(truck->EngineEmitter, 0u);
+    EXPECT_EQ(truck->Flags & HLOF_ACTIVE, 0u) << "no wreck model: deactivated";
+    EXPECT_EQ(driver->Life, 0.0f) << "a crew member of the other side dies with its vehicle";
+    EXPECT_EQ(events.Count(8), 1u);
+}
+
+TEST_F(VehicleTest, AVehicleOnItsRoofIsDestroyedOnItsNextUpdateButABikeIsNot) {
+    for (const char* stat : {"DemoCar", "DemoBike"}) {
+        CHLOVehicle* v = Vehicle(stat, FVEC3{0, 1, 0}, 0);
+        ASSERT_NE(v, nullptr);
+        const FVEC3 over{0.0f, 0.0f, 180.0f};
+        v->SetRotation(&over);
+        Frames(1);
+        EXPECT_EQ(v->Destroyed, std::string(stat) == "DemoCar" ? 1 : 0) << stat;
+    }
+}
+
+// ---- Movement states ----
+
+TEST_F(VehicleTest, StateSpeedsRampByTheirAccelerationAndBackwardsStatesMoveBack) {
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{0, 1, 0}, 0);
+    car->CurrentSpeed = 2000.0f;
+    car->SetMovementState(17);  // 1000 units a second limit, -1500 a second squared
+    car->Speed = 2000.0f;
+    auto advance = [&](int ms) {
+        for (; ms > 0; ms -= 20) level_->Clock().AdvanceMs(std::min(ms, 20));
+    };
+    advance(1000);
+    car->UpdateStateSpeed();
+    EXPECT_NEAR(car->CurrentSpeed, 500.0f, 1.0f);
+    advance(320);
+    car->UpdateStateSpeed();
+    EXPECT_NEAR(car->CurrentSpeed, 20.0f, 1.0f) << "2000 to 0 in 1.33 s";
+    advance(20);
+    car->UpdateStateSpeed();
+    EXPECT_EQ(car->CurrentSpeed, 0.0f);
+    advance(1000);
+    car->UpdateStateSpeed();
+    EXPECT_EQ(car->CurrentSpeed, 0.0f) << "and held there";
+    // Travel direction 180: the move step points against the heading.
+    FVEC3 rotation{}, forward{}, backward{};
+    float speed = 0.0f;
+    car->CurrentSpeed = 100.0f;
+    car->SetMovementState(16);
+    ASSERT_EQ(car->StateMoveStep(rotation, &forward, &speed), 1);
+    car->SetMovementState(18);
+    ASSERT_EQ(car->StateMoveStep(rotation, &backward, &speed), 1);
+    EXPECT_NEAR(Vec3Dot(forward, backward), -1.0f, 1e-4f);
+}
+
+TEST_F(VehicleTest, ConditionFourClearsAPastWaitOnceAndRulesChainInOnePass) {
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{0, 1, 0}, 0);
+    car->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    car->WaitUntil = 1;
+    level_->Clock().AdvanceMs(100);
+    EXPECT_EQ(car->ConditionHolds(4), 0);
+    EXPECT_EQ(car->WaitUntil, 0u);
+    EXPECT_EQ(car->ConditionHolds(4), 0);
+    car->VehicleAction = VA_HOLD_POSITION;
+    EXPECT_EQ(car->ConditionHolds(4), 1);
+    // Two rules that hold in one pass: the second is looked up in the state the first entered.
+    CRuleSet rules;
+    ASSERT_EQ(rules.Parse("x\nVERSION 1\nSTATE_NAMES 3\n A B C\nEND_STATE_NAMES\nRULE_NAMES 3\n R0 R1 R2\n"
+                          "END_RULE_NAMES\nRULES\nRULE R1\n A B\nEND_RULE\nRULE R2\n B C\nEND_RULE\nEND_RULES\n"),
+              1);
+    CRuleSet* saved = VehicleStateRules;
+    VehicleStateRules = &rules;
+    car->Life = 1.0f;
+    car->CurrentSpeed = 0.0f;
+    car->MovementState = 0;
+    car->ApplyStateRules();  // 1: speed 0 holds, A -> B; 2: life above 0 holds, B -> C
+    EXPECT_EQ(car->MovementState, 2);
+    VehicleStateRules = saved;
+}
+
+TEST_F(VehicleTest, TheDeveloperDisplayListsTheVehicleItsStateAndItsCrewWithinBounds) {
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    CHLOTestUnit* driver = Driver();
+    CHLOTestUnit* gunner = Driver();
+    ASSERT_EQ(truck->TakeSeat(driver, 0), 1);
+    ASSERT_EQ(truck->TakeSeat(gunner, 2), 1);
+    truck->TurretAngles[0].x = 12.5f;
+    const std::vector<std::string> lines = truck->DebugLines();
+    auto has = [&](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Unique ID: " + std::to_string(truck->ID)));
+    EXPECT_TRUE(has("Barrel Weapon Yaw: 12.50, Weapon Pitch: 0.00"));
+    EXPECT_TRUE(has("Movement State : 12"));
+    EXPECT_TRUE(has("Crew: "));
+    EXPECT_TRUE(has("   DRIVER - Guard (" + std::to_string(driver->ID) + ")"));
+    EXPECT_TRUE(has("   GUNNER - Guard (" + std::to_string(gunner->ID) + ")"));
+    for (const std::string& l : lines) EXPECT_LT(l.size(), 160u) << l;
+    // A position far out of range still fits its line.
+    CHLOVehicle* far = Vehicle("DemoCar", FVEC3{3.0e38f, 1.0f, -3.0e38f}, 0);
+    for (const std::string& l : far->DebugLines()) EXPECT_LT(l.size(), 160u) << l;
+}
+
+TEST_F(VehicleTest, DamageSmokeThickensWithTheEngineLevelAndNeedsAFreeEmitter) {
+    CEmitterManager emitters(1);
+    CEmitterManager* saved = g_pEmitterManager;
+    g_pEmitterManager = &emitters;
+    CHLOVehicle* truck = Vehicle("DemoTruck");
+    Frames(1);
+    EXPECT_EQ(truck->Smoke, nullptr) << "undamaged: no smoke";
+    truck->DamageLevels[0] = 2;
+    Frames(1);
+    ASSERT_NE(truck->Smoke, nullptr);
+    EXPECT_FLOAT_EQ(truck->SmokeDensity, 0.3f);
+    truck->DamageLevels[0] = 4;
+    Frames(1);
+    EXPECT_FLOAT_EQ(truck->SmokeDensity, 0.7f);
+    // The only emitter is taken: a second damaged vehicle waits for one.
+    CHLOVehicle* car = Vehicle("DemoCar", FVEC3{500, 1, 0});
+    car->DamageLevels[3] = 1;
+    Frames(1);
+    EXPECT_EQ(car->Smoke, nullptr);
+    truck->ReleaseSmoke();
+    Frames(1);
+    EXPECT_NE(car->Smoke, nullptr);
+    EXPECT_FLOAT_EQ(car->SmokeDensity, 0.1f);
+    car->ReleaseSmoke();
+    g_pEmitterManager = saved;
+}
+
+TEST_F(VehicleTest, ATrainWithoutPhysicsRunsDownTheSoldierInItsPath) {
+    CHLOVehicle* train = Vehicle("DemoTrain", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->DynamicsActive, 0);
+    CHLOTestUnit* inPath = Driver(1);
+    CHLOTestUnit* aside = Driver(1);
+    const FVEC3 near{0.0f, 1.0f, 100.0f}, far{1000.0f, 1.0f, 0.0f};
+    inPath->SetPosition(&near, 1);
+    aside->SetPosition(&far, 1);
+    for (CHLOTestUnit* u : {inPath, aside}) {
+        u->Flags2 |= HLOF2_DAMAGEABLE;
+        u->Destructible = 1;
+        u->Activate(1);
+    }
+    train->SetMovementState(16);
+    train->CurrentSpeed = 100.0f;
+    FVEC3 direction{};
+    float speed = 0.0f;
+    ASSERT_EQ(train->StateMoveStep(FVEC3{}, &direction, &speed), 1);
+    EXPECT_EQ(inPath->Life, 0.0f);
+    EXPECT_GT(aside->Life, 0.0f);
 }
 
 // Walking round a parked vehicle: the faces' order round its box, a line through the box walked
@@ -724,8 +1187,8 @@ TEST_F(VehicleTest, ADriversOrderGoesToItsVehicleAPassengersDoesNot) {
     passenger.MoveInfo.AllocMemory();
     driver.SetCanMove(1);
     passenger.SetCanMove(1);
-    ASSERT_TRUE(truck->SeatCrewMember(&driver, 0));
-    ASSERT_TRUE(truck->SeatCrewMember(&passenger, 1));
+    ASSERT_EQ(truck->TakeSeat(&driver, 0), 1);
+    ASSERT_EQ(truck->TakeSeat(&passenger, 1), 1);
     driver.Vehicle = truck;
     passenger.Vehicle = truck;
     const FVEC3 target{400, 0, 0};

@@ -101,6 +101,18 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
         // North along the apron's lane, A0..A2 (waypoints 17 to 19).
         {"apron-run", {"event 10 WaypointReached 63 17\n", "event 10 WaypointReached 63 18\n",
                        "event 10 WaypointReached 63 19\n", "event 11 VehicleDriveEnded 63\n"}},
+        // Boarded into the driver's seat, driven north, moved to seat 1 (a passenger) and out.
+        {"board-and-drive", {"frame 2 event 28 VehicleBoarded 60 61\n", " crew 60 -1 -1 -1 drive player physics",
+                             "frame 320 event 30 VehicleSeatTaken 60 61 2\n", "frame 340 event 29 VehicleLeft 60 61\n"}},
+        // The turret at its aim; engine level 2 halves the throttle limit, the hull's reaches 3.
+        {"tank-fight", {"turrets 120.0/5.0 damage 2/3/0"}},
+        {"gunner-tracks", {"event 28 VehicleBoarded 62 63\n", "event 28 VehicleBoarded 64 63\n", "crew -1 62 -1 64",
+                           "turrets -60.0/5.0"}},
+        // Sent walking it stops again, told nothing; hurt, it dies by its states (dying, then dead).
+        {"goat", {"frame 10 action Goat 5: taken\n", "damage 0/0/0 state 8 life 20", "event 8 VehicleDestroyed 80\n",
+                  "state 5 life 0 destroyed"}},
+        {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "Truck inactive at ",
+                      "crew -1 -1 -1 -1"}},
     };
     for (const Case& c : cases) {
         const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";

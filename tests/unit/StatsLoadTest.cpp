@@ -614,7 +614,7 @@ TEST_F(StatsLoadTest, TheColumnsOrderAndConversionsMatchTheExpectedDump)
   maxSpeed 20
   column16 0
   pitchLimits0 -20 4464
-  pitchLimits1 -10 45
+  pitchLimits1 10 -45
   cameraOffset 50 300 -800
   cameraTarget 0 100 -125
   column27 27

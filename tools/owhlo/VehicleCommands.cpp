@@ -1,5 +1,6 @@
 #include "tools/owhlo/VehicleCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "dynamics/DynamicDataManager.h"
 #include "objects/HLODef.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
@@ -29,7 +31,8 @@ struct Form {
 const Form kForms[] = {
     {"vehicle", 5, 14}, {"seat", 3, 3},    {"sticks", 3, 5},     {"letgo", 1, 1},   {"waypoints", 2, 2},
     {"route", 4, 4},    {"convoy", 3, 3},  {"place", 5, 7},      {"throttle", 2, 2}, {"engine", 2, 2},
-    {"silence", 2, 2},
+    {"silence", 2, 2},  {"board", 2, 3},    {"changeseat", 3, 3}, {"leave", 2, 2},   {"aim", 4, 4},
+    {"zonehit", 3, 3},  {"burn", 1, 1},     {"ram", 2, 2},        {"action", 2, 2},  {"guns", 2, 2},
 };
 
 CHLOVehicle* AsVehicle(CHLO* hlo) { return dynamic_cast<CHLOVehicle*>(hlo); }
@@ -129,7 +132,7 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
     if (verb == "seat") {
         CHLO* unit = FindObject(w[2]);
         if (unit == nullptr || !unit->IsUnit()) return Fail(why, "no unit \"" + w[2] + "\"");
-        if (!v->SeatCrewMember(static_cast<CHLOUnit*>(unit), std::atoi(w[3].c_str())))
+        if (v->TakeSeat(static_cast<CHLOUnit*>(unit), std::atoi(w[3].c_str())) == 0)
             return Fail(why, "seat " + w[3] + " of " + w[1] + " is not free");
     } else if (verb == "sticks") {
         if (!Finite(w, 2, w.size() - 2)) return Fail(why, "a stick value is not finite");
@@ -181,6 +184,49 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
         v->SetEngineEnabled(w[2] == "on" ? 1 : 0);
     } else if (verb == "silence") {
         v->SilenceEngine(w[2] == "on" ? 1 : 0);
+    } else if (verb == "board" || verb == "changeseat" || verb == "leave") {
+        CHLOGrunt* soldier = AsGrunt(FindObject(w[2]));
+        if (soldier == nullptr) return Fail(why, "no soldier \"" + w[2] + "\"");
+        if (verb == "board") {
+            int32_t role = kCrewRoleNotAboard, seat = -1;
+            if (w.size() > 3) {
+                seat = std::atoi(w[3].c_str());
+                role = v->RoleOfSeat(seat);
+                if (role == kCrewRoleNotAboard || v->GetCrew(seat) != nullptr)
+                    return Fail(why, "seat " + w[3] + " of " + w[1] + " is not free");
+            } else if (v->CanEmbark(soldier, &role, &seat) == 0) {
+                return Fail(why, w[2] + " may not board " + w[1]);
+            }
+            if (soldier->BoardVehicle(seat, v, role) == 0) return Fail(why, w[2] + " did not board " + w[1]);
+        } else if (verb == "changeseat") {
+            const int32_t seat = std::atoi(w[3].c_str());
+            if (seat < 0 || seat >= kVehicleMaxCrew) return Fail(why, "seat " + w[3] + " is beyond 7");
+            if (v->ChangeSeat(soldier, seat) == 0) return Fail(why, w[2] + " could not move to seat " + w[3]);
+        } else if (soldier->Vehicle != v) {
+            return Fail(why, w[2] + " is not aboard " + w[1]);
+        } else {
+            soldier->ExitVehicle();
+        }
+    } else if (verb == "aim") {
+        if (!Finite(w, 3, 2)) return Fail(why, "the aim is not finite");
+        const int32_t weapon = std::atoi(w[2].c_str());
+        if (weapon < 0 || weapon >= std::min(v->GetWeaponCount(), kVehicleMaxMounts))
+            return Fail(why, "no turret " + w[2] + " on " + w[1]);
+        v->SetWeaponAim(weapon, FVEC3{Num(w, 3), 0.0f, Num(w, 4)}, nullptr, 10000.0f);
+    } else if (verb == "zonehit") {
+        const long amount = std::strtol(w[3].c_str(), nullptr, 10);
+        if (amount < 0 || amount > 65535) return Fail(why, "the damage is not 0..65535");
+        v->HitZone(std::atoi(w[2].c_str()), static_cast<uint16_t>(amount), nullptr);
+    } else if (verb == "burn") {
+        v->ApplyDamage(v->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    } else if (verb == "ram") {
+        if (!Finite(w, 2, 1)) return Fail(why, "the force is not finite");
+        v->CollisionDamage(Num(w, 2), nullptr);
+    } else if (verb == "action") {
+        const int got = v->RequestAction(std::atoi(w[2].c_str()));
+        std::printf("frame %d action %s %s: %s\n", frame, w[1].c_str(), w[2].c_str(), got != 0 ? "taken" : "refused");
+    } else if (verb == "guns") {
+        v->GunsFiring = w[2] == "on" ? 1 : 0;
     }
     std::printf("frame %d %s %s: %s\n", frame, verb.c_str(), w[1].c_str(), StateLine(v).c_str());
     return true;
@@ -193,10 +239,17 @@ std::string VehicleStateText(const CHLO* hlo) {
     std::string crew;
     for (int32_t seat = 0; seat < v->GetCrewSize(); ++seat) crew += Format(" %d", CHLO::IdOf(v->GetCrew(seat)));
     if (crew.empty()) crew = " none";
-    return Format(" speed %.1f throttle %.2f max %.2f gear %d pitch %.3f steering %.2f crew%s drive %s%s%s", v->GetSpeed(),
-                  v->Throttle, v->MaxThrottle, v->LastEngineReading.gear, v->LastEngineReading.pitch, v->GetSteering(),
-                  crew.c_str(), v->IsPlayerDriven() ? "player" : ActionName(v->VehicleAction),
-                  v->DynamicsActive != 0 ? " physics" : "", v->SkippedFrames != 0 ? " dormant" : "");
+    std::string guns;
+    for (int32_t w = 0; w < std::min(v->GetWeaponCount(), kVehicleMaxMounts); ++w)
+        guns += Format(" %.1f/%.1f", v->TurretAngles[2 * w].x, v->TurretAngles[2 * w + 1].z);
+    if (guns.empty()) guns = " none";
+    return Format(" speed %.1f throttle %.2f max %.2f gear %d pitch %.3f steering %.2f crew%s drive %s%s%s turrets%s"
+                  " damage %d/%d/%d state %d life %.0f%s%s",
+                  v->GetSpeed(), v->Throttle, v->MaxThrottle, v->LastEngineReading.gear, v->LastEngineReading.pitch,
+                  v->GetSteering(), crew.c_str(), v->IsPlayerDriven() ? "player" : ActionName(v->VehicleAction),
+                  v->DynamicsActive != 0 ? " physics" : "", v->SkippedFrames != 0 ? " dormant" : "", guns.c_str(),
+                  v->DamageLevels[0], v->DamageLevels[1], v->DamageLevels[3], v->MovementState, v->Life,
+                  v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "");
 }
 
 }  // namespace owhlo

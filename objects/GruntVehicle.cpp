@@ -1,0 +1,184 @@
+// The soldier in a vehicle: taking a seat (at once, or at the end of a boarding animation), the
+// seat state of its role, and leaving (at once, through a leaving animation, or jumping down from
+// a lorry's back).
+#include "Core/DebugMessage.h"
+#include "dynamics/BikeDynObject.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "player/LevelEvents.h"
+#include "world/EnvInstance.h"
+
+namespace gruntvehicle {
+
+constexpr int kEventBoarded = 28;
+constexpr int kEventLeft = 29;
+constexpr uint32_t kBoardingFlag = 0x800000;
+
+// Boarding and leaving rules by the vehicle's kind index (car, lorry, half-track, drivable plane,
+// field car); -1 where the kind has none.
+constexpr int32_t kBoardingRules[] = {107, 163, 211, 205, 343};
+constexpr int32_t kLeavingRules[] = {108, 164, 212, 206, 344};
+
+int32_t KindRule(const int32_t* table, const CHLOVehicle* v)
+{
+    const int32_t kind = v != nullptr ? v->SettingA : -1;
+    return kind >= 0 && kind < 5 ? table[kind] : -1;
+}
+
+}  // namespace gruntvehicle
+
+using namespace gruntvehicle;
+
+void CHLOGrunt::SetCrewState(int32_t role, int32_t seat)
+{
+    if (Vehicle == nullptr) return;
+    const int32_t kind = Vehicle->Propulsion;
+    int32_t rule = 66;
+    if (role == kCrewRoleGunner) rule = (kind == PROP_TRACKS || kind == PROP_HALFTRACKS) && seat == 1 ? 63 : 62;
+    else if (role == kCrewRoleDriver) rule = kind == PROP_DRIVABLEPLANE ? 203 : 64;
+    LastVehicleRule = rule;
+    RequestAction(rule);
+}
+
+int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
+{
+    if (vehicle == nullptr || Life <= 0.0f) return 0;
+    if (vehicle->TakeSeat(this, role, seat) == 0) return 0;
+    int32_t rule = 61;
+    if (vehicle->Propulsion == PROP_BIKE) rule = 92;
+    else if (vehicle->Propulsion == PROP_TROLLY) rule = 171;
+    LastVehicleRule = rule;
+    if (RequestAction(rule) == 0) {
+        // A refused rule leaves the soldier where it stood.
+        vehicle->SeatCrewMember(this, kCrewRoleNotAboard, 0, 0);
+        vehicle->SeatedUnits[seat] = nullptr;
+        vehicle->Crew[seat] = nullptr;
+        Vehicle = nullptr;
+        vehicle->UpdateForceTarget();
+        return 0;
+    }
+    if (vehicle->Propulsion == PROP_BIKE) {
+        GruntFlags = (GruntFlags | 0x200000) & ~0x100000u;
+        if (vehicle->Dynamics != nullptr) static_cast<CBikeDynObject*>(vehicle->Dynamics)->SetRidden(1);
+    }
+    Vehicle = vehicle;
+    vehicle->UpdateForceTarget();
+    SetCrewState(role, seat);
+    if (vehicle->Propulsion != PROP_BIKE && Instance != nullptr) Instance->flags &= ~0x2u;
+    FollowTarget = nullptr;
+    GruntFlags &= ~kBoardingFlag;
+    BoardingVehicle = nullptr;
+    TellLevel(kEventBoarded, {ID, vehicle->ID});
+    return 1;
+}
+
+int CHLOGrunt::BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
+{
+    if (vehicle == nullptr) return 0;
+    const int32_t rule = KindRule(kBoardingRules, vehicle);
+    const int32_t kind = vehicle->Propulsion;
+    const bool doorKind = kind == PROP_WHEELS || kind == PROP_TRUCK || kind == PROP_DRIVABLEPLANE;
+    const bool animated = rule >= 0 && ((doorKind && vehicle->DoorCount() > 0) || kind == PROP_HALFTRACKS);
+    if (!animated) return EnterVehicle(seat, vehicle, role);
+    // The boarding animation: the soldier is seated without sound and takes its seat when the
+    // animation ends.
+    if (vehicle->TakeSeat(this, role, seat) == 0) return 0;
+    Vehicle = nullptr;
+    BoardingVehicle = vehicle;
+    BoardingRole = role;
+    BoardingSeat = seat;
+    LastVehicleRule = rule;
+    if (RequestAction(rule) == 0) {
+        // Without the animation's state the soldier boards at once.
+        vehicle->SeatCrewMember(this, kCrewRoleNotAboard, 0, 0);
+        vehicle->SeatedUnits[seat] = nullptr;
+        vehicle->Crew[seat] = nullptr;
+        BoardingVehicle = nullptr;
+        return EnterVehicle(seat, vehicle, role);
+    }
+    vehicle->OpenDoorNearestSeat(seat);
+    BoardingDoor = static_cast<uint8_t>(seat & 1);
+    GruntFlags |= kBoardingFlag;
+    return 1;
+}
+
+int CHLOGrunt::CompleteBoarding()
+{
+    CHLOVehicle* vehicle = BoardingVehicle;
+    if (vehicle == nullptr) return 0;
+    const int32_t seat = BoardingSeat;
+    if (vehicle->GetCrew(seat) == this) {
+        vehicle->SeatedUnits[seat] = nullptr;
+        vehicle->Crew[seat] = nullptr;
+    }
+    return EnterVehicle(seat, vehicle, BoardingRole);
+}
+
+int CHLOGrunt::LeaveVehicle()
+{
+    if (Vehicle == nullptr) return 0;
+    const int32_t rule = KindRule(kLeavingRules, Vehicle);
+    const int32_t kind = Vehicle->Propulsion;
+    if (rule >= 0 && (kind == PROP_WHEELS || kind == PROP_TRUCK) && Vehicle->DoorCount() > 0) {
+        LastVehicleRule = rule;
+        if (RequestAction(rule) != 0) {
+            BlendTimer = 1.0f;
+            GruntFlags |= kBoardingFlag;
+            return 1;
+        }
+    }
+    ExitVehicle();
+    return Vehicle == nullptr ? 1 : 0;
+}
+
+void CHLOGrunt::ExitVehicle()
+{
+    CHLOVehicle* vehicle = Vehicle != nullptr ? Vehicle : BoardingVehicle;
+    if (vehicle == nullptr) return;
+    int32_t seat = 0;
+    const int32_t role = vehicle->GetCrewRole(this, &seat);
+    if (role == kCrewRoleNotAboard) {
+        Vehicle = nullptr;
+        BoardingVehicle = nullptr;
+        return;
+    }
+    const int32_t kind = vehicle->Propulsion;
+    // The front-seat count is the statistic's second extra integer.
+    const int32_t front = vehicle->SettingB;
+    int32_t side = 0;
+    if (seat > 0 || CHLOVehicle::IsUnmannedKind(kind)) side = seat <= front ? 1 : 2;
+    // A player's soldier at a fixed gun first turns the gun ahead and stays seated meanwhile; the
+    // process lets it go once the gun points ahead.
+    if ((kind == PROP_NONE || kind == PROP_AAGUN) && Life > 0.0f && IsLocallyControlled() != 0 &&
+        (GruntFlags2 & GRUNTF2_LEAVEVEHICLE) == 0) {
+        vehicle->SetWeaponAim(vehicle->SeatToWeaponIndex(seat), FVEC3{}, nullptr, 10000.0f);
+        GruntFlags2 |= GRUNTF2_LEAVEVEHICLE;
+        return;
+    }
+    if (vehicle->Disembark(this) == 0) return;
+    int32_t rule = 71;
+    if (kind == PROP_BIKE && side == 0) {
+        rule = 93;
+        GruntFlags &= ~0x200000u;
+    } else if (kind == PROP_TRUCK && side == 2) {
+        // The back of a lorry: jumping down while it is whole, climbing out of a wreck.
+        rule = vehicle->Life <= 0.0f || IsLocallyControlled() != 0 ? 71 : 190;
+    }
+    LastVehicleRule = rule;
+    if (RequestAction(rule) == 0 && Life > 0.0f) {
+        // Refused: back into the seat.
+        vehicle->TakeSeat(this, role, seat);
+        Vehicle = vehicle;
+        return;
+    }
+    GruntFlags2 &= ~GRUNTF2_LEAVEVEHICLE;
+    GruntFlags &= ~kBoardingFlag;
+    vehicle->UpdateForceTarget();
+    TellLevel(kEventLeft, {ID, vehicle->ID});
+    Vehicle = nullptr;
+    BoardingVehicle = nullptr;
+    if (Instance != nullptr) {
+        Instance->flags |= 0x2u;
+        Instance->Enable();
+    }
+}

@@ -1,0 +1,387 @@
+// The vehicle's damage: armour by the side that was hit, the engine, hull and running-gear damage
+// levels of zone hits, rams, the short burning after life runs out (fire blasts, crew bailing out)
+// and the destruction that silences it, stops its physics and takes its crew out.
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "Core/RandomTables.h"
+#include "dynamics/BikeDynObject.h"
+#include "dynamics/BodyVehicleDynObject.h"
+#include "dynamics/DynamicsManager.h"
+#include "dynamics/WheeledDynObject.h"
+#include "media/sound/Sound.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "objects/Stats.h"
+#include "player/LevelEvents.h"
+#include "shell/LevelStart.h"
+#include "world/BlastManager.h"
+#include "world/EnvInstance.h"
+#include "world/Environment.h"
+
+namespace hlovehicledamage {
+
+constexpr int kEventVehicleDestroyed = 8;
+constexpr int kEventVehicleHit = 32;
+constexpr int kZoneHitSound = 8;
+constexpr float kZoneHitRange = 750.0f;
+constexpr uint32_t kBurning = 0x400;
+constexpr uint32_t kFireBlastKind = 162586;
+constexpr uint32_t kDestructionBlastKind = 154394;
+constexpr uint32_t kBurnBlastKind = 66;
+
+bool RunsOnGround(int32_t kind)
+{
+    switch (kind) {
+    case PROP_WHEELS:
+    case PROP_TRACKS:
+    case PROP_HALFTRACKS:
+    case PROP_BIKE:
+    case PROP_TRUCK: return true;
+    default: return false;
+    }
+}
+
+// The damage level a zone hit of d leaves, from the level before, against the life.
+uint8_t RaiseLevel(uint8_t level, float d, float life)
+{
+    int32_t next = level;
+    if (d < 0.1f * life) next += 1;
+    else if (d < 0.4f * life) next += 2;
+    else if (d < 0.7f * life) next += 3;
+    else next = 4;
+    return static_cast<uint8_t>(std::min(next, 4));
+}
+
+}  // namespace hlovehicledamage
+
+using namespace hlovehicledamage;
+
+int32_t CHLOVehicle::ZoneForBearing(float hitBearing) const
+{
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    const float d = AngleDifference(rotation.y, hitBearing);
+    if (d > -45.0f && d < 45.0f) return 1;
+    if (d > 45.0f && d < 135.0f) return 2;
+    if (d > -135.0f && d < -45.0f) return 3;
+    return 0;
+}
+
+float CHLOVehicle::ArmourReduce(int32_t zone, float amount) const
+{
+    const BaseVehicleStat* base = GetBaseStat();
+    if (base == nullptr) return amount;
+    float armour = base->frontArmour;
+    switch (zone) {
+    case 1: case 5: case 9: case -1: armour = base->rearArmour; break;
+    case 2: case 3: case 6: case 7: case 10: case 11: armour = base->sideArmour; break;
+    default: break;
+    }
+    return amount - armour;
+}
+
+void CHLOVehicle::Hit(const FVEC3* direction, float amount, CHLO* attacker)
+{
+    if (direction == nullptr || !std::isfinite(amount)) return;
+    // The bearing the shot travelled along.
+    const float bearing = std::atan2(direction->x, direction->z) * kRadiansToDegrees;
+    const int32_t zone = ZoneForBearing(bearing);
+    LastHitZone = zone;
+    const float d = ArmourReduce(zone, amount);
+    if (d > 0.0f) ApplyDamage(d, attacker, 1, 1.0f, 0);
+    if (attacker != nullptr) TellLevel(kEventVehicleHit, {ID, attacker->ID});
+}
+
+void CHLOVehicle::HitZone(int32_t zone, uint16_t amount, CHLO* attacker)
+{
+    PlayZoneSound();
+    if (zone >= -1 && zone <= 11 && Life > 0.0f) {
+        const float d = ArmourReduce(zone, amount);
+        if (d > 0.0f) {
+            int zoneDestroyed = 0;
+            if (zone >= 4 && zone <= 7) {
+                DamageLevels[0] = RaiseLevel(DamageLevels[0], d, Life);
+                if (DamageLevels[0] > 3) {
+                    zoneDestroyed = 1;
+                    ApplyDamage(d, attacker, 1, 1.0f, 0);
+                }
+                SetMaxThrottle(1.0f);
+            } else if (zone >= 8 && zone <= 11) {
+                DamageLevels[1] = RaiseLevel(DamageLevels[1], d, Life);
+                if (DamageLevels[1] > 3) {
+                    zoneDestroyed = 1;
+                    ApplyDamage(d, attacker, 1, 1.0f, 0);
+                }
+            } else {
+                if (RunsOnGround(Propulsion))
+                    DamageLevels[3] = static_cast<uint8_t>(std::min(2, DamageLevels[3] + (d < 0.1f * Life ? 1 : 2)));
+                ApplyDamage(d, attacker, 1, 1.0f, 0);
+            }
+            CrewHitEffects(attacker, zoneDestroyed, zone);
+        }
+    }
+    if (attacker != nullptr) TellLevel(kEventVehicleHit, {ID, attacker->ID});
+}
+
+void CHLOVehicle::PlayZoneSound()
+{
+    ++ZoneSoundsPlayed;
+    if (g_pSoundManager == nullptr || SoundBank == nullptr) return;
+    FVEC3 at;
+    GetPosition(&at);
+    g_pSoundManager->PlaySound3D(SoundBank, kZoneHitSound, &at, kZoneHitRange, 0, 7);
+}
+
+void CHLOVehicle::Jolt(float force)
+{
+    ++Jolts;
+    if (Dynamics == nullptr || DynamicsActive == 0) return;
+    plat::PhysBody* body = JoltBody();
+    if (body != nullptr) plat::PhysBodyAddForce(body, plat::PhysVec3{0.0f, force, 0.0f});
+}
+
+plat::PhysBody* CHLOVehicle::JoltBody() const
+{
+    if (Dynamics == nullptr) return nullptr;
+    if (Propulsion == PROP_WHEELS || Propulsion == PROP_TRUCK)
+        return static_cast<const CWheeledDynObject*>(Dynamics)->GetChassisBody();
+    if (Propulsion == PROP_TRACKS) return static_cast<const CBodyVehicleDynObject*>(Dynamics)->GetBody();
+    return nullptr;
+}
+
+float CHLOVehicle::GetMassValue() const
+{
+    plat::PhysBody* body = JoltBody();
+    return body != nullptr ? plat::PhysBodyGetMass(body) : 1.0f;
+}
+
+void CHLOVehicle::ApplyDamage(float amount, CHLO* attacker, int leaveWreck, float blastScale, int forced)
+{
+    const bool burning = (Flags & kBurning) != 0;
+    if (forced == 0) {
+        if (burning) {
+            Jolt(GetMassValue() * 3.0f);
+            if (GameMilliseconds() < BurnOutTime) return;
+        } else if (Life <= 0.0f) {
+            return;
+        }
+    }
+    if (!burning || forced != 0) {
+        // The vehicle's own side is hurt as any other here: its life is its own.
+        if (Life > 0.0f) {
+            Life -= amount;
+            if (Life <= 0.0f) {
+                Life = 0.0f;
+                LastAttacker = attacker;
+                LastDamageTime = GameMilliseconds();
+            }
+        }
+        if (Life > 0.0f) return;
+    }
+    if (forced == 0 && !burning) {
+        StartBurning(attacker);
+        return;
+    }
+    Flags &= ~kBurning;
+    Destroy(leaveWreck, blastScale, forced);
+}
+
+void CHLOVehicle::StartBurning(CHLO* attacker)
+{
+    Jolt(GetMassValue() * 3.0f);
+    for (CHLOVehicle* behind = ConvoyBehind; behind != nullptr;) {
+        CHLOVehicle* next = behind->ConvoyBehind;
+        behind->ConvoyAhead = nullptr;
+        behind->ConvoyBehind = nullptr;
+        behind->SetThrottle(0.0f, 1);
+        behind->SetDriveDemand(0.0f, 1.0f);
+        behind->VehicleAction = VA_HOLD_POSITION;
+        behind = next;
+    }
+    ConvoyBehind = nullptr;
+    if (ConvoyAhead != nullptr && ConvoyAhead->ConvoyBehind == this) ConvoyAhead->ConvoyBehind = nullptr;
+    ConvoyAhead = nullptr;
+    TellLevel(kEventVehicleDestroyed, {ID});
+    ++DestroyedEvents;
+    Flags |= kBurning;
+    BurnOutTime = GameMilliseconds() + static_cast<uint32_t>(RandFloatRange(200.0f, 400.0f));
+    if (Propulsion == PROP_GOAT) {
+        BurnBlastTimer = 1e11f;
+        return;
+    }
+    if (Propulsion == PROP_SEARCHLIGHT) {
+        BurnBlastTimer = 1e11f;
+        CrewOnDestruction();
+        DestroyedTime = GameMilliseconds();
+        return;
+    }
+    FVEC3 at;
+    GetPosition(&at);
+    at.y += 75.0f;
+    if (Propulsion != PROP_TRAIN && g_pBlastManager != nullptr && Instance != nullptr) {
+        const bool withBank = Propulsion == PROP_AIRPLANE || Propulsion == PROP_DRIVABLEPLANE ||
+                              Propulsion == PROP_TRUCK || Propulsion == PROP_HALFTRACKS ||
+                              Propulsion == PROP_TRACKS || Propulsion == PROP_WHEELS || Propulsion == PROP_BIKE;
+        g_pBlastManager->AddBlast(at, Instance->parent, 2.0f * Instance->GetWorldSphere().w, 0.0f, this, 1,
+                                  kFireBlastKind, attacker, 0.0f, 0.0f, withBank ? SoundBank : nullptr);
+    }
+    BurnBlastTimer = RandFloatRange(0.25f, 0.33f);
+    CrewOnDestruction();
+    (void)attacker;
+}
+
+void CHLOVehicle::UpdateBurning()
+{
+    if ((Flags & kBurning) == 0) return;
+    if (GameMilliseconds() > BurnOutTime) {
+        ApplyDamage(Life, nullptr, 1, 1.0f, 0);
+        return;
+    }
+    BurnBlastTimer -= GameFrameTime();
+    if (BurnBlastTimer > 0.0f) return;
+    if (g_pBlastManager != nullptr && Instance != nullptr) {
+        FVEC3 at;
+        GetPosition(&at);
+        g_pBlastManager->AddBlast(at, Instance->parent, Instance->GetWorldSphere().w, 0.0f, this, 0, kBurnBlastKind,
+                                  nullptr, 0.0f, 0.0f, nullptr);
+    }
+    BurnBlastTimer = RandFloatRange(0.25f, 0.33f);
+    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) {
+        CHLOUnit* member = Crew[seat];
+        if (member == nullptr || ThrowOutCrewMember(BailOutSpiral, member) == 0) continue;
+        if (member->IsPlayerSide() != 0) {
+            member->RequestAction(71);
+            if (auto* grunt = dynamic_cast<CHLOGrunt*>(member)) {
+                grunt->Vehicle = nullptr;
+                grunt->BoardingVehicle = nullptr;
+                grunt->BoardingRole = 0;
+                grunt->BoardingSeat = 0;
+            }
+            if (member->Instance != nullptr) member->Instance->Enable();
+        }
+        Crew[seat] = nullptr;
+    }
+}
+
+void CHLOVehicle::Destroy(int leaveWreck, float blastScale, int forced)
+{
+    ReleaseAllEmitters();
+    SoundRange = 0.0f;
+    EngineSilenced = 1;
+    Destroyed = 1;
+    if (Propulsion == PROP_GOAT) return;
+    switch (Propulsion) {
+    case PROP_WHEELS:
+    case PROP_TRUCK:
+    case PROP_TRACKS:
+    case PROP_HALFTRACKS:
+    case PROP_BIKE:
+    case PROP_TRAIN:
+    case PROP_TROLLY:
+    case PROP_DRIVABLEPLANE:
+        Throttle = 0.0f;
+        for (int32_t i = 0; i < WheelCount; ++i)
+            if (WheelParts[i] != nullptr) WheelParts[i]->Disable();
+        for (int32_t i = 0; i < BodyPartCount; ++i)
+            if (BodyParts[i] != nullptr) BodyParts[i]->Disable();
+        for (int32_t i = 0; i < TrackPartCount; ++i)
+            if (TrackParts[i] != nullptr) TrackParts[i]->Disable();
+        for (int32_t i = 0; i < TrainPartCount; ++i)
+            if (TrainParts[i] != nullptr) TrainParts[i]->Disable();
+        if (ForkPart != nullptr) ForkPart->Disable();
+        if (Dynamics != nullptr && (Dynamics->GetFlags() & CDynObject::kFlagEnabled) != 0) SetDriveDemand(0.0f, 1.0f);
+        break;
+    case PROP_AIRPLANE:
+    case PROP_CHINOOK:
+    case PROP_APACHE:
+        if (Dynamics != nullptr) {
+            EnableDynamics(0);
+            if (g_pDynamicsManager != nullptr) g_pDynamicsManager->RemoveObject(Dynamics);
+        }
+        break;
+    default: break;
+    }
+    if (forced == 0 && Propulsion != PROP_SEARCHLIGHT) {
+        FVEC3 at;
+        GetPosition(&at);
+        at.y += 75.0f;
+        if (g_pBlastManager != nullptr && Instance != nullptr)
+            g_pBlastManager->AddBlast(at, Instance->parent, blastScale * 300.0f, 50.0f, this, 1,
+                                      kDestructionBlastKind, LastAttacker, 0.0f, 0.0f, nullptr);
+        if (Instance != nullptr) ClearInstanceDecals(Instance);
+        CrewOnDestruction();
+    }
+    // No wreck model: the vehicle goes, and its smoke with it.
+    (void)leaveWreck;
+    ReleaseSmoke();
+    Activate(0);
+}
+
+void CHLOVehicle::CrewHitEffects(CHLO* attacker, int zoneDestroyed, int32_t zone)
+{
+    if (GetCrewSize() == 0) return;
+    if (zoneDestroyed != 0 && zone >= 8 && zone <= 11 && WeaponCount > 0) {
+        CHLOUnit* gunner = GetCrew(GetCrewSize() == 1 ? 0 : 1);
+        if (gunner != nullptr) gunner->TakeDamage(gunner->IsPlayerSide() != 0 ? 25.0f : 50.0f, attacker, 1);
+    }
+    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) {
+        CHLOUnit* member = Crew[seat];
+        if (member == nullptr || member->Life > 0.0f) continue;
+        if (member->IsPlayerSide() == 0) break;
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(member)) grunt->ExitVehicle();
+        else Disembark(member);
+    }
+}
+
+void CHLOVehicle::CrewOnDestruction()
+{
+    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) {
+        CHLOUnit* member = Crew[seat];
+        if (member == nullptr) continue;
+        const bool destructible = member->Destructible != 0 && (member->Flags2 & HLOF2_DAMAGEABLE) != 0;
+        auto* grunt = dynamic_cast<CHLOGrunt*>(member);
+        if (member->IsPlayerSide() == 0) {
+            if (!destructible) {
+                if (grunt != nullptr) grunt->ExitVehicle();
+                else Disembark(member);
+            } else {
+                member->TakeDamage(member->Life + 1.0f, nullptr, 1);
+                if (!IsUnmanned()) member->Activate(0);
+            }
+        } else {
+            if (g_playerSideVulnerable && destructible) member->TakeDamage(1000.0f, nullptr, 1);
+            if (grunt != nullptr) grunt->ExitVehicle();
+            else Disembark(member);
+        }
+    }
+}
+
+void CHLOVehicle::ThrowRiders(int /*flag*/)
+{
+    for (int32_t seat = 0; seat < GetCrewSize(); ++seat) {
+        CHLOUnit* member = Crew[seat];
+        if (member == nullptr) continue;
+        if (Propulsion == PROP_BIKE && Dynamics != nullptr) static_cast<CBikeDynObject*>(Dynamics)->SetRidden(0);
+        member->TakeDamage(3.0f, nullptr, 1);
+        ThrowOffRider(member);
+    }
+    VehicleAction = VA_HOLD_POSITION;
+}
+
+void CHLOVehicle::CollisionDamage(float force, CHLO* other)
+{
+    CHLOUnit* attacker = nullptr;
+    if (other != nullptr && other->IsUnit()) attacker = static_cast<CHLOUnit*>(other);
+    if (auto* v = dynamic_cast<CHLOVehicle*>(other))
+        if (CHLOUnit* driver = v->GetCrew(0); driver != nullptr && (driver->Flags & HLOF_ACTIVE) != 0) attacker = driver;
+    const BaseVehicleStat* base = GetBaseStat();
+    const float armour =
+        base != nullptr ? (static_cast<float>(base->frontArmour) + base->sideArmour + base->rearArmour) / 3.0f : 0.0f;
+    // Each collision of a slice replaces the last one's damage.
+    RamDamage = std::max(1.0f, (100.0f - std::min(100.0f, armour)) * force * 0.01f);
+    RamAttacker = attacker;
+}

@@ -1,0 +1,184 @@
+// The vehicle's guns: each weapon's yaw and pitch limits, the wanted angles an aim sets, the
+// turret controller that turns the nodes towards them each frame with its traverse sound, the
+// seat and weapon numbering, and the airplane's paired guns on their timer.
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "media/anim/AnimInstance.h"
+#include "media/sound/Sound.h"
+#include "objects/HLOVehicle.h"
+#include "objects/Stats.h"
+#include "player/LocalPlayer.h"
+#include "world/EnvInstance.h"
+
+namespace hlovehicleturrets {
+
+constexpr int kTankTurretLoop = 1733;
+constexpr int kAAGunTurretLoop = 3774;
+constexpr float kTurretLoopRange = 400.0f;
+
+}  // namespace hlovehicleturrets
+
+using namespace hlovehicleturrets;
+
+int CHLOVehicle::GetTurretLimits(int32_t i, float out[4]) const
+{
+    const BaseVehicleStat* base = GetBaseStat();
+    if (base == nullptr || out == nullptr) return 0;
+    const bool first = i == 0;
+    const int32_t arc = first ? base->yawArc0 : base->yawArc1;
+    const int16_t* pitch = first ? base->pitchLimits0 : base->pitchLimits1;
+    out[0] = static_cast<float>(-pitch[1]);
+    out[1] = static_cast<float>(-pitch[0]);
+    out[2] = static_cast<float>(-(arc / 2));
+    out[3] = static_cast<float>(arc / 2);
+    return arc == 360 ? 1 : 0;
+}
+
+void CHLOVehicle::SetWeaponAim(int32_t i, const FVEC3& angles, CHLO* /*target*/, float range)
+{
+    if (i < 0 || 2 * i + 1 >= CNodeOverrideList::kMaxEntries) return;
+    AimRange = range;
+    float limits[4] = {};
+    const int free = GetTurretLimits(i, limits);
+    float yaw = angles.x;
+    float pitch = angles.z;
+    if (!std::isfinite(yaw) || !std::isfinite(pitch)) return;
+    if (free != 0) {
+        yaw = std::fmod(yaw, 360.0f);  // the same as subtracting or adding 360 until inside (-360, 360)
+    } else {
+        yaw = std::clamp(yaw, limits[2], limits[3]);
+    }
+    if (pitch > limits[0]) pitch = limits[0];
+    if (pitch < limits[1]) pitch = limits[1];
+    TurretTargets[2 * i] = FVEC3{yaw, 0.0f, 0.0f};
+    TurretTargets[2 * i + 1] = FVEC3{0.0f, 0.0f, pitch};
+}
+
+int CHLOVehicle::GetTurretAngles(int32_t i, FVEC3* out) const
+{
+    if (out == nullptr || i < 0 || 2 * i + 1 >= CNodeOverrideList::kMaxEntries) return 0;
+    *out = FVEC3{TurretAngles[2 * i].x, 0.0f, TurretAngles[2 * i + 1].z};
+    return 1;
+}
+
+int32_t CHLOVehicle::SeatToWeaponIndex(int32_t seat) const { return IsUnmanned() ? seat : seat - 1; }
+int32_t CHLOVehicle::WeaponToSeatIndex(int32_t i) const { return IsUnmanned() ? i : i + 1; }
+
+int CHLOVehicle::IsTurretAtLimit(int32_t i) const
+{
+    if (i < 0 || 2 * i + 1 >= CNodeOverrideList::kMaxEntries) return 0;
+    float limits[4] = {};
+    const int free = GetTurretLimits(i, limits);
+    const float yaw = TurretAngles[2 * i].x;
+    const float pitch = TurretAngles[2 * i + 1].z;
+    if (free == 0 && (yaw < limits[2] + 1.0f || yaw > limits[3] - 1.0f)) return 1;
+    return pitch > limits[0] - 1.0f || pitch < limits[1] + 1.0f ? 1 : 0;
+}
+
+int CHLOVehicle::YawAboveMin(int32_t i) const
+{
+    float limits[4] = {};
+    if (i < 0 || 2 * i >= CNodeOverrideList::kMaxEntries || GetTurretLimits(i, limits) != 0) return 0;
+    return TurretAngles[2 * i].x > limits[2] - 1.0f ? 1 : 0;
+}
+
+int CHLOVehicle::YawBelowMax(int32_t i) const
+{
+    float limits[4] = {};
+    if (i < 0 || 2 * i >= CNodeOverrideList::kMaxEntries || GetTurretLimits(i, limits) != 0) return 0;
+    return TurretAngles[2 * i].x < limits[3] + 1.0f ? 1 : 0;
+}
+
+CHLOUnit* CHLOVehicle::GetGunner(int32_t w) const
+{
+    if (IsFlying()) return nullptr;
+    // The seat is checked against the crew: ten turret entries but at most eight seats.
+    return GetCrew(WeaponToSeatIndex(w));
+}
+
+void CHLOVehicle::UpdateTurrets()
+{
+    const BaseVehicleStat* base = GetBaseStat();
+    const float dt = GameFrameTime();
+    bool turning = false;
+    for (int32_t i = 0; i < CNodeOverrideList::kMaxEntries; ++i) {
+        const int32_t w = i / 2;
+        const FVEC3 d = Vec3Sub(TurretTargets[i], TurretAngles[i]);
+        if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) continue;
+        const float length = Vec3Length(d);
+        if (Propulsion != PROP_AAGUN || length > 0.01f) turning = true;
+        const CHLOUnit* gunner = GetGunner(w);
+        const bool yawEntry = (i % 2) == 0;
+        float rate = 0.0f;
+        if (base != nullptr)
+            rate = yawEntry ? (w == 0 ? base->column27 : base->column29) : (w == 0 ? base->column28 : base->column30);
+        const float ka = length < 16.0f ? length / 16.0f : 1.0f;
+        const float kb = std::min(AimRange / 200.0f, 1.0f);
+        float step = rate * ka * kb * dt;
+        const CLocalPlayer* player = nullptr;
+        for (const CLocalPlayer& p : g_localPlayers)
+            if (gunner != nullptr && p.controlledUnit == gunner) player = &p;
+        if (player != nullptr) step = player->directAim != 0 ? 360.0f : rate * ka * kb * 0.1f;
+        FVEC3& now = TurretAngles[i];
+        const FVEC3& want = TurretTargets[i];
+        auto approach = [step](float current, float target) {
+            const float diff = AngleDifference(current, target);
+            const float moved = std::fabs(diff) <= step ? target : current + (diff > 0.0f ? step : -step);
+            return std::fmod(moved, 360.0f);
+        };
+        now.x = approach(now.x, want.x);
+        now.y = approach(now.y, want.y);
+        now.z = approach(now.z, want.z);
+        CNodeOverride& entry = TurretNodes.entries[i];
+        entry.matrix.Identity();
+        entry.matrix.RotateX(-now.x);
+        entry.matrix.RotateY(now.z);
+    }
+    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
+        auto* anim = static_cast<CAnimInstance*>(Instance);
+        anim->SetOverrideMatrices(&TurretNodes);
+        anim->Invalidate();
+    }
+    // The traverse sound: tanks and half-tracks while their engine runs, the anti-aircraft gun always.
+    int loop = 0;
+    if ((Propulsion == PROP_TRACKS || Propulsion == PROP_HALFTRACKS) && EngineSilenced == 0) loop = kTankTurretLoop;
+    if (Propulsion == PROP_AAGUN) loop = kAAGunTurretLoop;
+    if (loop == 0) return;
+    if (turning && TurretTurning == 0) {
+        if (TurretEmitter == 0 && g_pSoundManager != nullptr && SoundBank != nullptr) {
+            FVEC3 at;
+            GetPosition(&at);
+            TurretEmitter = g_pSoundManager->StartEmitter(SoundBank, loop, &at, kTurretLoopRange);
+        }
+        ++TurretLoopStarts;
+    } else if (!turning && TurretTurning != 0) {
+        ReleaseLoop(&TurretEmitter);
+        ++TurretLoopStops;
+    }
+    TurretTurning = turning ? 1 : 0;
+}
+
+void CHLOVehicle::UpdateAirplaneGuns()
+{
+    if (GunsFiring == 0) return;
+    GunCountdown -= GameFrameTime() * 1000.0f;
+    if (GunCountdown > 0.0f) return;
+    FireAirplaneGuns();
+    GunCountdown = GunInterval;
+}
+
+void CHLOVehicle::FireAirplaneGuns()
+{
+    ++AirplaneBursts;
+    if (GunSound == 1 && g_pSoundManager != nullptr) {
+        if (GunBank == nullptr) GunBank = g_pSoundManager->LoadSoundBank("Vickers.sbk", 1);
+        FVEC3 at;
+        GetPosition(&at);
+        at.y += 100.0f;
+        if (GunBank != nullptr) g_pSoundManager->PlaySound3D(GunBank, 0, &at, 10000.0f, 0, 7);
+    }
+}

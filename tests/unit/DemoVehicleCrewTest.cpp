@@ -1,0 +1,177 @@
+// The demo world's vehicles with soldiers aboard, in the running game (the level started and
+// stepped through the game's own frame): a guard boards the lorry's back, jumps down while it is
+// whole and climbs out of it when it burns; a soldier boards the car through its door's animation;
+// the tank's turret turns to its aim with its traverse loop; and a crewed, damaged lorry restores
+// into a fresh level start with its crew in their seats and saves again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DemoObjectsSupport.h"
+#include "objects/HLODef.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "objects/Stats.h"
+#include "objects/HLOVehicle.h"
+#include "player/LocalPlayer.h"
+
+namespace demovehiclecrewtest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoVehicleCrewTest : public DemoObjectsTest {
+protected:
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
+        DemoObjectsTest::TearDown();
+    }
+    static CHLOVehicle* Vehicle(const char* name) { return dynamic_cast<CHLOVehicle*>(Find(name)); }
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    static size_t CountOf(int code, int32_t first) {
+        size_t n = 0;
+        for (const auto& e : EventsOf(code)) n += !e.words.empty() && e.words[0] == first ? 1 : 0;
+        return n;
+    }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+};
+
+TEST_F(DemoVehicleCrewTest, AGuardInTheLorrysBackJumpsDownAndClimbsOutWhenItBurns) {
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(guard, nullptr);
+    truck->Activate(1);
+    ASSERT_EQ(truck->GetCrewSize(), 4);
+    ASSERT_EQ(truck->RoleOfSeat(3), kCrewRolePassenger);
+    ASSERT_EQ(guard->EnterVehicle(3, truck, kCrewRolePassenger), 1);
+    Frames(5);
+    EXPECT_EQ(guard->Vehicle, truck);
+    EXPECT_EQ(truck->GetCrew(3), guard);
+    EXPECT_EQ(guard->MovementState, 68) << "sitting as a passenger";
+    EXPECT_EQ(CountOf(28, guard->ID), 1u);
+    // While the lorry is whole a soldier of the other side jumps down from its back.
+    guard->ExitVehicle();
+    EXPECT_EQ(guard->LastVehicleRule, 190);
+    EXPECT_EQ(guard->Vehicle, nullptr);
+    EXPECT_EQ(truck->GetCrew(3), nullptr);
+    Frames(5);
+    EXPECT_EQ(CountOf(29, guard->ID), 1u);
+    // Aboard again, the lorry burns: a soldier who cannot die with it climbs out.
+    ASSERT_EQ(guard->EnterVehicle(3, truck, kCrewRolePassenger), 1);
+    guard->Destructible = 0;
+    Frames(2);
+    truck->ApplyDamage(truck->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    EXPECT_EQ(truck->IsBurning(), 1);
+    Frames(30);
+    EXPECT_EQ(truck->Destroyed, 1);
+    EXPECT_EQ(guard->Vehicle, nullptr);
+    EXPECT_EQ(guard->LastVehicleRule, 71) << "climbing out, not jumping";
+    EXPECT_EQ(CountOf(8, truck->ID), 1u);
+    EXPECT_EQ(truck->EngineEmitter, 0u);
+    EXPECT_EQ(truck->SoundRange, 0.0f);
+}
+
+TEST_F(DemoVehicleCrewTest, ASoldierBoardsTheCarThroughItsDoorAndIsSeatedWhenTheAnimationEnds) {
+    CHLOVehicle* car = Vehicle("YardCar");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(guard, nullptr);
+    car->Activate(1);
+    Frames(2);
+    ASSERT_GT(car->DoorCount(), 0) << "the car has its doors";
+    ASSERT_EQ(guard->BoardVehicle(1, car, kCrewRolePassenger), 1);
+    EXPECT_EQ(guard->MovementState, 107) << "the car's boarding state";
+    EXPECT_EQ(guard->BoardingVehicle, car);
+    Frames(200);
+    EXPECT_EQ(guard->Vehicle, car) << "seated at the animation's end";
+    EXPECT_EQ(car->GetCrew(1), guard);
+    EXPECT_EQ(CountOf(28, guard->ID), 1u);
+}
+
+TEST_F(DemoVehicleCrewTest, TheTanksTurretTurnsToItsAimThroughTheFrame) {
+    CHLOVehicle* tank = Vehicle("YardTank");
+    ASSERT_NE(tank, nullptr);
+    tank->Activate(1);
+    Frames(2);
+    tank->SetWeaponAim(0, FVEC3{30.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(5);
+    EXPECT_GT(tank->TurretAngles[0].x, 0.0f);
+    EXPECT_LT(tank->TurretAngles[0].x, 30.0f) << "at its rate, not at once";
+    EXPECT_EQ(tank->TurretLoopStarts, 1u);
+    Frames(100);
+    EXPECT_NEAR(tank->TurretAngles[0].x, 30.0f, 0.01f) << "slowing over its last 16 degrees";
+}
+
+TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSavesTheSameBytes) {
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(guard, nullptr);
+    truck->Activate(1);
+    ASSERT_EQ(guard->EnterVehicle(3, truck, kCrewRolePassenger), 1);
+    truck->HitZone(8, 100, nullptr);
+    const uint8_t hull = truck->DamageLevels[1];
+    EXPECT_GT(hull, 0);
+    Frames(5);
+    const std::vector<uint8_t> first = Save();
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    truck = Vehicle("YardTruck");
+    guard = Soldier("PatrolGuard");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(truck->GetCrew(3), guard);
+    EXPECT_EQ(guard->Vehicle, truck);
+    EXPECT_EQ(truck->SeatedUnits[3], guard) << "seated again, not only listed";
+    EXPECT_EQ(truck->DamageLevels[1], hull);
+    const std::vector<uint8_t> second = Save();
+    ASSERT_EQ(first.size(), second.size());
+    std::string differences;
+    for (size_t at = kSaveChainOffset; at + 4 <= first.size(); at += 4)
+        if (std::memcmp(&first[at], &second[at], 4) != 0) differences += " " + std::to_string(at);
+    EXPECT_EQ(differences, "");
+}
+
+TEST_F(DemoVehicleCrewTest, APlayerAtTheAntiAircraftGunStaysSeatedUntilItPointsAhead) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "AAGun", "model name");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "AAGun", "stat name");
+    def->StatType = STAT_MACHINE;
+    def->Type = HLOT_VEHICLE;
+    FVEC3 at;
+    player->GetPosition(&at);
+    def->Position = FVEC3{at.x + 200.0f, at.y, at.z};
+    def->Player = player->Player;
+    def->Flags = HLOF_ACTIVE;
+    def->ID = -1;
+    def->StartWaypoint = -1;
+    auto* gun = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->RoleOfSeat(0), kCrewRoleGunner);
+    g_localPlayers[0].controlledUnit = player;
+    ASSERT_EQ(player->EnterVehicle(0, gun, kCrewRoleGunner), 1);
+    gun->SetWeaponAim(0, FVEC3{90.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(100);
+    ASSERT_GT(gun->TurretAngles[0].x, 45.0f);
+    player->ExitVehicle();
+    EXPECT_EQ(player->Vehicle, gun) << "seated while the gun turns ahead";
+    bool leftEarly = false;
+    for (int i = 0; i < 400 && player->Vehicle != nullptr; ++i) {
+        Frames(1);
+        if (player->Vehicle == nullptr && std::fabs(gun->TurretAngles[0].x) >= 3.0f) leftEarly = true;
+    }
+    EXPECT_EQ(player->Vehicle, nullptr) << "out once the gun points ahead";
+    EXPECT_FALSE(leftEarly);
+    EXPECT_LT(std::fabs(gun->TurretAngles[0].x), 3.0f);
+}
+
+}  // namespace demovehiclecrewtest
