@@ -16,6 +16,8 @@
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLOAnimal.h"
+#include "objects/HLOCritter.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOGrunt.h"
@@ -145,6 +147,9 @@ void RegisterGameHLOKinds()
     RegisterUnitSaveSections();
     RegisterHLOKind(HLOT_VEHICLE, CHLOVehicle::KindEntry());
     RegisterHLOKind(HLOT_SOLDIER, CHLOGrunt::KindEntry());
+    RegisterHLOKind(HLOT_ANIMAL, AnimalKindEntry());
+    for (int32_t species = 0; species < kCritterSpecies; ++species)
+        RegisterHLOKind(HLOT_CRITTER_RABBIT + species, CHLOCritter::KindEntry(species));
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
 

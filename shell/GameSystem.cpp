@@ -34,6 +34,7 @@
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/TraceMarks.h"
+#include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "platform/os/Os.h"

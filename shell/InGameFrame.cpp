@@ -17,6 +17,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
+#include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/TraceMarks.h"
 #include "platform/window/Window.h"

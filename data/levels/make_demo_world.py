@@ -365,6 +365,24 @@ def units():
         line("hlo Crate Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
              % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
     soldiers()
+    guard_dog()
+
+
+# ---- The yard's guard dog (identifier 25, side 1): it guards the middle of the yard, turning
+# through four headings (north, east, south, west) for 4 s each (guard-pattern switch 1, cycle mode
+# 2 + 1 = 3; the headings and dwell times are the path values of a kind-2 path). It is simulated
+# out of view too (flag 8), so that headless runs keep it on watch. ----
+GUARD_DOG_AT = (0.0, -300.0)
+CHICKEN_RUN = (600.0, 100.0, 400.0)
+STAT_ANIMAL = 23
+
+
+def guard_dog():
+    comment("The yard's guard dog (identifier 25)")
+    x, z = GUARD_DOG_AT
+    line("hlo Dog Yard GuardDog 25 at %s player 1 priority 1 flag8 1 stat GuardDog stattype %d startwaypoint -1 "
+         "statvalues 2 3 3 1 -1 2 0 0 option 256 path 2 pathvalues 0 90 180 270 4 4 4 4 active 1"
+         % (vec(x, yard_height(x, z), z), STAT_ANIMAL))
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the
@@ -676,6 +694,8 @@ def main():
     line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
     line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
     line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
+    # The chickens' run in the yard's east (region 4), where the demo script puts its chickens.
+    line('region ChickenRun 0 at %s min -200 -150 -200 max 200 150 200' % vec(*CHICKEN_RUN))
     # The lever opens the corridor's door (object 1) when pulled.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()
