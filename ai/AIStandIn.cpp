@@ -29,7 +29,9 @@ struct SlowSlice {
     CHLO* cursor;
     int32_t side;
 };
-SlowSlice s_slowSlices[] = {{HLOT_FEATURE, nullptr, 0}, {HLOT_TARGET, nullptr, 0}, {HLOT_BUILDING, nullptr, 0}};
+// The guard dogs' slice visits one dog a frame as well.
+SlowSlice s_slowSlices[] = {{HLOT_FEATURE, nullptr, 0}, {HLOT_TARGET, nullptr, 0}, {HLOT_BUILDING, nullptr, 0},
+                            {HLOT_ANIMAL, nullptr, 0}};
 constexpr int kSlowObjectsPerFrame = 1;
 
 CHLO* FirstOfKind(int32_t type, int32_t& side) {

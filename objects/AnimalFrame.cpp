@@ -242,8 +242,14 @@ void CHLOAnimal::MovementStep()
         BlockedTime = 0.0f;
     }
 
-    rotation.x = GroundPitch;
-    rotation.z = GroundRoll;
+    // Angles kept in [0, 360): a wrap of a tiny negative value rounds to 360 in floats.
+    auto wrap = [](float degrees) {
+        const float w = WrapAngle(degrees);
+        return w >= 360.0f ? 0.0f : w;
+    };
+    rotation.x = wrap(GroundPitch);
+    rotation.y = wrap(rotation.y);
+    rotation.z = wrap(GroundRoll);
     SetRotation(&rotation);
 
     if (AnimalState == 15 && SeizedUnit != nullptr) {
@@ -547,4 +553,14 @@ void CHLOAnimal::UpdateSliceSenses()
     CheckFlee();
     if ((UnitStateFlags & UNITF_GUARDPATTERN) != 0) UpdateGuardPattern();
     Probe.flags |= PROBEF_FORGETTRIANGLE;
+}
+
+void CHLOAnimal::SliceUpdate()
+{
+    UpdateSliceState();
+    if (IsOutOfPlay() == 0 && IsAISuspended() == 0) {
+        if (Brain != nullptr) Brain->Think();
+        TraceStandInCall("ai", "perception update unit %d", ID);
+    }
+    UpdateSliceSenses();
 }

@@ -93,8 +93,9 @@ void CHLOAnimal::RestoreAnimal(ByteReader& in)
     GuardHeadingIndex = in.I32() & 3;
     const int32_t victim = in.I32();
 
-    // The dog holds its position; the state row comes back with its speed and a fresh start.
-    Action = HOLD_POSITION;
+    // The unit part has put a dog that was on a route back to holding its position (and ordered
+    // it there again); a dog turning to a guard heading keeps turning. The state row comes back
+    // with its speed and a fresh start.
     AnimalState = state;
     Speed = AnimalStateTable[state].Speed * SpeedScale;
     StateStartTime = GameMilliseconds();

@@ -66,6 +66,8 @@ public:
     void Process() override;                                        // 1
     void Activate(int on) override;                                 // 2
     void Hit(const FVEC3* point, float amount, CHLO* attacker) override;  // 5
+    // The AI scheduler's dog slice: the slice state, the brain, the senses.
+    void SliceUpdate() override;                                    // 7
     float GetHearingFactor() const override { return HearingFactor; }  // 14
     void SetWaypoint(int32_t index) override;                       // 19
     void TakeDamage(float amount, CHLO* attacker, int loud) override;  // 21

@@ -79,6 +79,10 @@ void CHLOGameLinks::GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) co
     state.stateFlags = instance->stateFlags & ~INSTS_SPHEREVALID;
     hlo->GetPosition(&state.position);
     hlo->GetRotation(&state.rotation);
+    // A matrix read back can give a hair under 360 for 0 (a tilted unit facing north), and the
+    // restored matrix then reads 0: saved as 0, so that a restored object saves the same bytes.
+    for (float* angle : {&state.rotation.x, &state.rotation.y, &state.rotation.z})
+        if (*angle >= 359.999f) *angle = 0.0f;
     state.scale = instance->scale;
     if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
         state.animationFrame = static_cast<uint32_t>(instance->animFrame);

@@ -276,7 +276,6 @@ TEST_F(AnimalTest, TheDogsSaveSectionRestoresItsStateAndItsHold) {
     ByteReader in(bytes.data(), bytes.size());
     kind->restore(fresh, in);
     EXPECT_EQ(fresh->AnimalState, 15);
-    EXPECT_EQ(fresh->Action, HOLD_POSITION);
     EXPECT_EQ(fresh->GuardHeadingIndex, 2);
     EXPECT_EQ(fresh->GuardPatternTime, 12345u);
     std::vector<uint8_t> again(size);

@@ -43,7 +43,7 @@ std::unique_ptr<CDynDataRecord> HeliRecord() {
     return r;
 }
 
-std::unique_ptr<CDynDataRecord> PlaneRecord() {
+std::unique_ptr<CDynDataRecord> FlyingPlaneRecord() {
     auto r = std::make_unique<CDynDataRecord>(DYN_PLANE, DynRecordCells(DYN_PLANE));
     r->SetF(0, 4000);  // largest speed
     r->SetF(1, 800);   // largest climb
@@ -190,7 +190,7 @@ TEST_F(FlyingTest, RotorNodesAreClaimedByNameAndRefusedOutsideTheList) {
 
 TEST_F(FlyingTest, APlaneClimbsAndDivesWithinItsAttitudeAndKeepsItAtRest) {
     CPlaneDynObject plane;
-    plane.SetUp(FVEC3{0, 5000, 0}, FVEC3{}, &instance, *PlaneRecord(), &overrides, 0);
+    plane.SetUp(FVEC3{0, 5000, 0}, FVEC3{}, &instance, *FlyingPlaneRecord(), &overrides, 0);
     // Speed 0: the attitude stays whatever the climb.
     plane.SetClimb(1.0f, 1);
     Fly(plane, 1.0f);
