@@ -164,6 +164,7 @@ void CHLOAnimal::MovementStep()
     FVEC3 position, rotation;
     GetPosition(&position);
     GetRotation(&rotation);
+    const FVEC3 startRotation = rotation;
     const AnimalStateInfo* info = &AnimalStateTable[AnimalState];
     ApplyAutomaticRules();
     info = &AnimalStateTable[AnimalState];
@@ -212,7 +213,12 @@ void CHLOAnimal::MovementStep()
     GetGroupSteering(&push, &speedChange);
     Probe.steering = Vec3Add(Vec3Scale(apart, strength), push);
     if (speed > 0.0f) Probe.speed = speed + speedChange > 0.0f ? speed + speedChange : 0.0f;
-    if (Instance != nullptr && g_pEnvironment != nullptr) Probe.Move(Instance, nullptr, this, 0x10, nullptr);
+    // The dog's own model is no obstacle to its probe.
+    if (Instance != nullptr && g_pEnvironment != nullptr) {
+        const int own = Instance->SetCollidable(0, 1);
+        Probe.Move(Instance, nullptr, this, 0x10, nullptr);
+        Instance->SetCollidable(own, 1);
+    }
     if (Probe.onGround != 0) UnitStateFlags |= UNITF_DOG_ONGROUND;
     else UnitStateFlags &= ~UNITF_DOG_ONGROUND;
     FallTime = static_cast<int32_t>(Probe.landingTime);
@@ -250,7 +256,12 @@ void CHLOAnimal::MovementStep()
     rotation.x = wrap(GroundPitch);
     rotation.y = wrap(rotation.y);
     rotation.z = wrap(GroundRoll);
-    SetRotation(&rotation);
+    // An unchanged rotation is not written back: a matrix read and written again drifts in the
+    // last bits (a restored dog would save other bytes than it was saved with).
+    if (std::fabs(AngleDifference(rotation.x, startRotation.x)) > 1e-3f ||
+        std::fabs(AngleDifference(rotation.y, startRotation.y)) > 1e-3f ||
+        std::fabs(AngleDifference(rotation.z, startRotation.z)) > 1e-3f)
+        SetRotation(&rotation);
 
     if (AnimalState == 15 && SeizedUnit != nullptr) {
         FVEC3 at, turn;

@@ -1,6 +1,7 @@
 #include "objects/HLOCritter.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
@@ -44,6 +45,7 @@ constexpr float kWalkAccel[kCritterSpecies] = {100, 50, 50, 200, 300, 500};
 constexpr float kRunSpeed[kCritterSpecies] = {800, 400, 500, 500, 500, 700};
 constexpr float kRunAccel[kCritterSpecies] = {800, 400, 400, 400, 400, 700};
 constexpr float kTurn[kCritterSpecies] = {140, 180, 140, 140, 140, 270};
+constexpr float kGroundClearance = 15.0f;
 constexpr float kArrival = 20.0f;
 constexpr float kWanderReach = 50.0f;
 constexpr float kLeastWander = 100.0f;
@@ -102,8 +104,13 @@ CHLOCritter::CHLOCritter(const _HLODEF& def, const StatHead* stat, int32_t speci
     NextSoundTime = now + 5000 + hlocritter::RandomBelow(10000);
     MoveProbe.SetGravity(9.81f);
     MoveProbe.SetCollisionMode(1);
+    // The probe's own class bits: none, as for any object that is not a soldier.
+    MoveProbe.SetQueryFlags(0);
     MoveProbe.sphereCount = 1;
-    MoveProbe.SetSphere(0, FVEC3{0, hlocritter::kProbeRadius[Species], 0}, hlocritter::kProbeRadius[Species]);
+    // The sphere rides clear of the ground (as a soldier's does), so that the probe finds the
+    // ground below it rather than sliding along it.
+    MoveProbe.SetSphere(0, FVEC3{0, hlocritter::kProbeRadius[Species] + hlocritter::kGroundClearance, 0},
+                        hlocritter::kProbeRadius[Species]);
     if (hlocritter::kBankNames[Species] != nullptr && g_pSoundManager != nullptr)
         SoundBank = g_pSoundManager->LoadSoundBank(hlocritter::kBankNames[Species], 1);
     Flags |= HLOF_TURNED;
@@ -348,9 +355,13 @@ void CHLOCritter::ProcessCritter()
         MoveProbe.steering = FVEC3{};
         float fit = 1.0f;
         const FVEC3 start = MoveProbe.position;
-        const int result = Instance != nullptr && g_pEnvironment != nullptr
-                               ? MoveProbe.Move(Instance, nullptr, this, hlocritter::kProbeQuery, &fit)
-                               : PROBE_MOVED;
+        // The critter's own model is no obstacle to its probe.
+        int result = PROBE_MOVED;
+        if (Instance != nullptr && g_pEnvironment != nullptr) {
+            const int own = Instance->SetCollidable(0, 1);
+            result = MoveProbe.Move(Instance, nullptr, this, hlocritter::kProbeQuery, &fit);
+            Instance->SetCollidable(own, 1);
+        }
         if (result == PROBE_SLID && fit < hlocritter::kBlockedFit) Destination = start;
         if (MoveProbe.groundInstance != nullptr && MoveProbe.groundInstance != ParentInstance) {
             SetParentInstance(MoveProbe.groundInstance);
@@ -473,6 +484,23 @@ int32_t CCritterManager::CreateGroup(int32_t species, uint32_t count, float rang
     CEnvObject* model = g_pEnvironment != nullptr ? g_pEnvironment->FindEnvObject(stat->modelName) : nullptr;
     if (model == nullptr && g_pEnvironment != nullptr) model = g_pEnvironment->FindOrLoadModel(-1, stat->modelName);
     if (model == nullptr) DebugMessage("Unable to find model %s", stat->modelName);
+    // The ground under every place is probed before any critter of the group exists: the probe
+    // would otherwise stand a critter on the back of one made before it.
+    struct Place {
+        FVEC3 at;
+        int found;
+        CEnvInstance* ground;
+    };
+    std::vector<Place> places(count);
+    for (Place& place : places) {
+        place.at = FVEC3{centre.x + RandFloatRange(-half.x, half.x), centre.y + RandFloatRange(-half.y, half.y),
+                         centre.z + RandFloatRange(-half.z, half.z)};
+        _HITINFO hit;
+        place.found = g_pEnvironment != nullptr ? g_pEnvironment->ProbeVertical(place.at, 10000.0f, hit, 1) : 0;
+        // The probe's answer carries the ground's point in world space.
+        if (place.found != 0) place.at = hit.hitPoint;
+        place.ground = place.found != 0 ? hit.instance : nullptr;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         _HLODEF* def = g_pHLOManager->TakeRecord();
         _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat->modelName, "model name");
@@ -481,14 +509,8 @@ int32_t CCritterManager::CreateGroup(int32_t species, uint32_t count, float rang
         def->EnvObject = model;
         def->InstanceKind = -1;
         def->ID = -1;
-        const FVEC3 at{centre.x + RandFloatRange(-half.x, half.x), centre.y + RandFloatRange(-half.y, half.y),
-                       centre.z + RandFloatRange(-half.z, half.z)};
-        // The ground is probed before the critter exists: the probe would otherwise meet the
-        // critter's own model.
-        _HITINFO hit;
-        const int found = g_pEnvironment != nullptr ? g_pEnvironment->ProbeVertical(at, 10000.0f, hit, 1) : 0;
-        // The probe's answer carries the ground's point in world space.
-        def->Position = found != 0 ? hit.hitPoint : at;
+        const int found = places[i].found;
+        def->Position = places[i].at;
         CHLO* made = g_pHLOManager->CreateHLO(*def);
         g_pHLOManager->GiveRecord(def);
         CHLOCritter* critter = CHLOCritter::AsCritter(made);
@@ -498,10 +520,10 @@ int32_t CCritterManager::CreateGroup(int32_t species, uint32_t count, float rang
         group.Critters[i] = critter;
         critter->Group = &group;
         if (found != 0) {
-            critter->Destination = hit.hitPoint;
-            if (hit.instance != nullptr) {
-                critter->SetParentInstance(hit.instance);
-                critter->SetLightSource(hit.instance);
+            critter->Destination = places[i].at;
+            if (places[i].ground != nullptr) {
+                critter->SetParentInstance(places[i].ground);
+                critter->SetLightSource(places[i].ground);
             }
             if (critter->Instance != nullptr) critter->Instance->Enable();
             critter->CopyLights();

@@ -369,8 +369,9 @@ def units():
 
 
 # ---- The yard's guard dog (identifier 25, side 1): it guards the middle of the yard, turning
-# through four headings (north, east, south, west) for 4 s each (guard-pattern switch 1, cycle mode
-# 2 + 1 = 3; the headings and dwell times are the path values of a kind-2 path). It is simulated
+# through four headings for 4 s each (guard-pattern switch 1, cycle mode 2 + 1 = 3; the headings
+# and dwell times are the path values of a kind-2 path). The cycle starts at its second heading,
+# north, the way it is placed facing: it first turns (east) 4 s into the level. It is simulated
 # out of view too (flag 8), so that headless runs keep it on watch. ----
 GUARD_DOG_AT = (0.0, -300.0)
 CHICKEN_RUN = (600.0, 100.0, 400.0)
@@ -381,7 +382,7 @@ def guard_dog():
     comment("The yard's guard dog (identifier 25)")
     x, z = GUARD_DOG_AT
     line("hlo Dog Yard GuardDog 25 at %s player 1 priority 1 flag8 1 stat GuardDog stattype %d startwaypoint -1 "
-         "statvalues 2 3 3 1 -1 2 0 0 option 256 path 2 pathvalues 0 90 180 270 4 4 4 4 active 1"
+         "statvalues 2 3 3 1 -1 2 0 0 option 256 path 2 pathvalues 270 0 90 180 4 4 4 4 active 1"
          % (vec(x, yard_height(x, z), z), STAT_ANIMAL))
 
 

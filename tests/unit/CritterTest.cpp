@@ -28,6 +28,7 @@ protected:
         ObjectWorldTest::SetUp();
         if (HasFatalFailure()) return;
         WriteBox("Critter", 10.0f, FVEC3{0, 10, 0});
+        WriteBox("Chicken", 5.0f, FVEC3{0, 5, 0});
         clock_ = std::make_unique<CClock>(&time_);
         savedClock_ = g_pGameClock;
         g_pGameClock = clock_.get();

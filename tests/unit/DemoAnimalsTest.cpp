@@ -71,10 +71,11 @@ TEST_F(DemoAnimalsTest, TheYardsDogWatchesThroughItsFourHeadings) {
             (faced.empty() || faced.back() != dog->BaseRotation.y))
             faced.push_back(dog->BaseRotation.y);
     }
-    ASSERT_GE(headings.size(), 5u);
-    const std::vector<float> cycle{90.0f, 180.0f, 270.0f, 0.0f};
-    const size_t start = headings[0] == 0.0f ? 1 : 0;
-    for (size_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(headings[start + k], cycle[k]) << k;
+    // The cycle starts at north, the way the dog was placed, and moves on every 4 s.
+    const std::vector<float> cycle{0.0f, 90.0f, 180.0f, 270.0f, 0.0f};
+    ASSERT_GE(headings.size(), cycle.size());
+    const std::vector<float> seen(headings.end() - static_cast<std::ptrdiff_t>(cycle.size()), headings.end());
+    EXPECT_EQ(seen, cycle);
     EXPECT_GE(faced.size(), 3u) << "it turned to face its headings";
 }
 
