@@ -15,7 +15,9 @@
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "media/camera/CameraManager.h"
+#include "objects/Boid.h"
 #include "objects/HLO.h"
+#include "objects/HLOCritter.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "platform/gfx/GfxDevice.h"
@@ -155,6 +157,45 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
         for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
             if (walking[y * width + x] != empty[y * width + x]) ++differ;
     EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
+}
+
+// The yard's guard dog on watch, the chickens in their run behind it and the flock lifted over the
+// yard, drawn by the game's frame from the yard's south; the picture is kept. With the animals
+// switched off the same view differs.
+TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CHLO* dog = g_pHLOManager->FindByScriptName(CalcHashNoCase("GuardDog"));
+    ASSERT_NE(dog, nullptr);
+    ASSERT_NE(g_pCritterManager, nullptr);
+    const CCritterGroup* chickens = g_pCritterManager->GetGroup(0);
+    ASSERT_NE(chickens, nullptr);
+    ASSERT_GT(chickens->Count, 0u);
+    CBoidBox* flock = findBoidBox(1);
+    ASSERT_NE(flock, nullptr);
+    flock->State = 1;
+    demolevelfiles::RunSteppedFrames(20, 40);
+    Look(FVEC3{-250.0f, 260.0f, -700.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{300.0f, 30.0f, 150.0f}, 0);
+    demolevelfiles::RunSteppedFrames(2, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> yard = Picture("GameYardAnimals.png", width, height);
+    ASSERT_FALSE(yard.empty());
+    // Without the dog, the chickens and the birds.
+    g_pHLOManager->Deactivate(dog);
+    for (uint32_t i = 0; i < chickens->Count; ++i)
+        if (chickens->Critters[i] != nullptr) g_pHLOManager->Deactivate(chickens->Critters[i]);
+    flock->State = 0;
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> empty = Picture(nullptr, w, h);
+    ASSERT_EQ(empty.size(), yard.size());
+    int differ = 0;
+    for (size_t i = 0; i < yard.size(); ++i)
+        if (yard[i] != empty[i]) ++differ;
+    EXPECT_GT(differ, 200) << "the animals are in the view";
 }
 
 }  // namespace gamelevelscene
