@@ -1,5 +1,5 @@
 // One frame of the demo level's vehicles with their physics: the demo level started headless
-// (as owhlo starts it), its seven vehicles woken, the car and the truck driving the proving
+// (as owhlo starts it), its ten vehicles woken, the car and the truck driving the proving
 // ground's loop and the others standing. The first case is the vehicles' own frame (their
 // Process) and the dynamics step together; the second is the dynamics step alone on the same
 // scene in the same run. The goal: the first at most 1.5 times the second.
@@ -33,7 +33,7 @@ struct VehicleScene {
         const std::string levels = plat::ProgramDirectory() + "/levels";
         if (!level.StartGame(data, levels) || !level.StartLevel("Demo", 1) || g_pHLOManager == nullptr) return;
         for (const char* name : {"YardCar", "YardTruck", "YardBike", "YardTank", "YardTrolley", "YardTaxiPlane",
-                                 "YardPlane"}) {
+                                 "YardHalfTrack", "YardHeli", "YardTrain", "YardPlane"}) {
             auto* v = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase(name)));
             if (v == nullptr) continue;
             v->Activate(1);

@@ -50,6 +50,7 @@ public:
     const FVEC3& GetAngles() const { return m_angles; }
     float GetSpeed() const { return m_speed; }
     float GetClimbSpeed() const { return m_climb; }
+    float GetTurnRate() const { return m_turnRate; }
     float GetBank() const { return m_bank; }
     float GetPitch() const { return m_pitch; }
     float GetRotorAngle() const { return m_rotorAngle; }

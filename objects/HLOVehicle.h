@@ -186,6 +186,13 @@ public:
     void FollowWaypoints();
     void FollowRoute(const FVEC3& pos);
     void DriveStep(const FVEC3& pos);
+    // A helicopter whose last destination was on the ground (its landing run) sets down on it
+    // once the run has ended: false for any other vehicle, which then gets no drive demand.
+    bool SettleHeli();
+    // The bike's brake light at its model's "CONNECTOR_BRAKELIGHT" (none without the connector),
+    // and the rider's skid (the player's control calls it each frame with the skid input).
+    void LightBrakeLight();
+    void UpdateBikeSkid(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;
     int IsIdleFarAway() const;
@@ -294,6 +301,8 @@ public:
     float AimRange = 10000.0f;
     int32_t TrolleyMoving = 0;
     int32_t BikeSkid[3] = {1, 0, 0};
+    // Brake lights lit so far (each frame's light is a dynamic light of that frame).
+    uint32_t BrakeLightsLit = 0;
     float HeadingChange = 0.0f;
     float LastHeading = 0.0f;
     // Each weapon's round count (the weapon kind takes it over when it is built).
@@ -355,6 +364,7 @@ private:
     void SteerBike(float a, float side);
     void SteerPlane(const FVEC3& position, const FVEC3& destination, float a, float side);
     void SteerHeli(const FVEC3& position, FVEC3 destination, float a, float side);
+    void Bearing(const FVEC3& position, const FVEC3& destination, float* a, float* side) const;
     void SaveVehicle(ByteWriter& out) const;
     void RestoreVehicle(ByteReader& in);
     void RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2], const plat::PhysQuat& q,

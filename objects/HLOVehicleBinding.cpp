@@ -1,6 +1,7 @@
 // The vehicle's physics binding: the record of its propulsion kind from the ".dyn" cache, the part
 // models (wheels, moving parts, tracks, running gear, the fork) made under the vehicle's instance
 // and put into the record's instance slots, then the kind's physics object set up on them.
+#include <algorithm>
 #include <cstdio>
 
 #include "Core/DebugMessage.h"
@@ -18,6 +19,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 
 namespace hlovehiclebinding {
@@ -350,6 +352,9 @@ void CHLOVehicle::InitHeliDynamics(CDynDataRecord& data)
     auto* object = new CHeliDynObject;
     object->SetUp(position, rotation, Instance, data, &TurretNodes, n, n + 1);
     Dynamics = object;
+    // The model's height offset: its lowest point below the origin (negative), so a destination
+    // on the ground, lowered by it, puts the model's underside there.
+    if (Instance->object != nullptr) HeliHeightOffset = std::min(Instance->object->GetBounds().minimum.y, 0.0f);
 }
 
 void CHLOVehicle::InitPlaneDynamics(CDynDataRecord& data)

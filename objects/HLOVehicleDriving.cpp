@@ -31,6 +31,11 @@ constexpr float kTankTurnAngle = 1.39626f;     // 80 degrees
 constexpr float kTankSlowAngle = 0.174533f;    // 10 degrees
 constexpr float kTankSlowRate = 0.818511f;
 constexpr float kLandingClearance = 20.0f;
+// A helicopter setting down on its pad: within 10 across and 5 up or down it is down; it moves
+// forward only while facing the pad within 20 degrees.
+constexpr float kSettledRange = 10.0f;
+constexpr float kSettledHeight = 5.0f;
+constexpr float kSettleFacing = 0.349066f;
 
 float Clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
 
@@ -218,6 +223,24 @@ void CHLOVehicle::FollowAhead(float offset, float step, float brakeFactor, bool 
 
 // ---- AI steering ----
 
+// The angle between the instance's heading and the way to the destination (both flat and
+// normalised) and the destination's side: the signed distance from the plane through P, P + 100h
+// and P + 100h + up.
+void CHLOVehicle::Bearing(const FVEC3& position, const FVEC3& destination, float* a, float* side) const
+{
+    FVEC3 heading;
+    Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 0.0f, 1.0f}, heading);
+    heading.y = 0.0f;
+    FVEC3 to = Vec3Sub(destination, position);
+    to.y = 0.0f;
+    if (Vec3LengthSq(heading) > 0.0f) heading = Vec3Normalize(heading);
+    if (Vec3LengthSq(to) > 0.0f) to = Vec3Normalize(to);
+    const float dot = Vec3Dot(heading, to);
+    *a = dot >= -1.0f && dot <= 1.0f ? std::acos(dot) : 0.0f;
+    const FVEC3 normal = Vec3Cross(Vec3Scale(heading, 100.0f), FVEC3{0.0f, 100.0f, 0.0f});
+    *side = Vec3Dot(normal, Vec3Sub(destination, position));
+}
+
 void CHLOVehicle::SteerTowards(const FVEC3& position, const FVEC3& destination)
 {
     using namespace hlovehicledriving;
@@ -232,19 +255,8 @@ void CHLOVehicle::SteerTowards(const FVEC3& position, const FVEC3& destination)
     case PROP_BIKE: static_cast<CBikeDynObject*>(Dynamics)->SetRidden(0); break;
     default: break;
     }
-    // Heading and the way to the target, flat and normalised.
-    FVEC3 heading;
-    Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 0.0f, 1.0f}, heading);
-    heading.y = 0.0f;
-    FVEC3 to = Vec3Sub(destination, position);
-    to.y = 0.0f;
-    if (Vec3LengthSq(heading) > 0.0f) heading = Vec3Normalize(heading);
-    if (Vec3LengthSq(to) > 0.0f) to = Vec3Normalize(to);
-    const float dot = Vec3Dot(heading, to);
-    const float a = dot >= -1.0f && dot <= 1.0f ? std::acos(dot) : 0.0f;
-    // The side of the destination: the plane through P, P + 100h and P + 100h + up.
-    const FVEC3 normal = Vec3Cross(Vec3Scale(heading, 100.0f), FVEC3{0.0f, 100.0f, 0.0f});
-    const float side = Vec3Dot(normal, Vec3Sub(destination, position));
+    float a = 0.0f, side = 0.0f;
+    Bearing(position, destination, &a, &side);
     switch (Propulsion) {
     case PROP_WHEELS:
     case PROP_TRUCK:
@@ -393,6 +405,8 @@ void CHLOVehicle::SteerHeli(const FVEC3& position, FVEC3 destination, float a, f
 {
     using namespace hlovehicledriving;
     auto* heli = static_cast<CHeliDynObject*>(Dynamics);
+    // A helicopter set down on a pad takes off again with its next order.
+    if (heli->GetMode() != CHeliDynObject::kModeFlying) heli->SetMode(CHeliDynObject::kModeFlying);
     if (PrimaryTarget != nullptr && HoverAtTarget == 1) {
         SetThrottle(0.0f, 1);
         heli->SetSpeed(0.0f, 1);
@@ -449,4 +463,48 @@ void CHLOVehicle::SteerHeli(const FVEC3& position, FVEC3 destination, float a, f
     ThrottleImmediate = 0;
     heli->SetClimb(d.climb * Throttle, 0);
     LastFlightDemand[0] = d.turn, LastFlightDemand[1] = f * Throttle, LastFlightDemand[2] = d.climb * Throttle;
+}
+
+bool CHLOVehicle::SettleHeli()
+{
+    using namespace hlovehicledriving;
+    if (Propulsion != PROP_CHINOOK && Propulsion != PROP_APACHE) return false;
+    if (Dynamics == nullptr || DynamicsActive == 0 || Instance == nullptr) return false;
+    if (!(std::fabs(HeliGroundClearance) < kLandingClearance)) return false;
+    auto* heli = static_cast<CHeliDynObject*>(Dynamics);
+    LastFlightDemand[0] = LastFlightDemand[1] = LastFlightDemand[2] = 0.0f;
+    if (heli->GetMode() != CHeliDynObject::kModeFlying) {
+        // Down: the rotor winds down and nothing moves it.
+        heli->SetTurn(0.0f);
+        heli->SetSpeed(0.0f, 1);
+        heli->SetClimb(0.0f, 1);
+        return true;
+    }
+    // The helicopter's own place (the instance shows it with the hover's wobble) against the pad,
+    // the destination lowered by the model's height offset as in the flight to it.
+    const FVEC3 at = heli->GetPosition();
+    FVEC3 pad = Destination;
+    pad.y -= HeliHeightOffset;
+    float a = 0.0f, side = 0.0f;
+    Bearing(at, pad, &a, &side);
+    const FlightDemand d = FlightTowards(at, pad, a, side);
+    const float dy = pad.y - at.y;
+    if (d.horizontal <= kSettledRange && std::fabs(dy) <= kSettledHeight) {
+        heli->SetMode(CHeliDynObject::kModeWindDown);
+        heli->SetTurn(0.0f);
+        heli->SetSpeed(0.0f, 1);
+        heli->SetClimb(0.0f, 1);
+        return true;
+    }
+    // Turns on the spot towards the pad, creeps forward while facing it, and sinks or rises onto
+    // its height.
+    const bool near = d.horizontal <= kSettledRange;
+    const float turn = near ? 0.0f : d.turn;
+    const float speed = near || a > kSettleFacing ? 0.0f : std::clamp(d.horizontal * 0.0005f, 0.04f, 0.1f);
+    const float climb = std::clamp(dy * 0.01f, -0.2f, 0.2f);
+    heli->SetTurn(turn);
+    heli->SetSpeed(speed, 0);
+    heli->SetClimb(climb, 0);
+    LastFlightDemand[0] = turn, LastFlightDemand[1] = speed, LastFlightDemand[2] = climb;
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/HalfTrackDynObject.h"
@@ -16,6 +17,7 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
@@ -24,6 +26,9 @@
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "ai/nav/QuadTree.h"
+#include "render/Lights.h"
+#include "render/Primitives.h"
+#include "render/RenderDevice.h"
 #include "shell/GamePause.h"
 #include "shell/LevelStart.h"
 #include "world/EnvInstance.h"
@@ -38,6 +43,14 @@ const VehicleGearTable kBikeGears{0.35f, 4, {0.0f, 600.0f, 1100.0f, 1550.0f, 0.0
 constexpr float kSkidRange = 400.0f;
 constexpr float kArrivalRange = 200.0f;
 constexpr int kOneShotPriority = 7;
+// The bike's brake light: a red point light (kind 2) of range 20 in the dynamic lights' list 1,
+// lit again each frame the rider brakes.
+constexpr int kBrakeLightList = 1;
+constexpr uint32_t kBrakeLightKind = 2;
+constexpr float kBrakeLightRange = 20.0f;
+// The rider's skid: allowed for 1000 ms at a time, given back after 3000 ms without.
+constexpr uint32_t kSkidAllowedMs = 1000;
+constexpr uint32_t kSkidRestMs = 3000;
 
 bool IsGroundEngineKind(int32_t kind)
 {
@@ -493,7 +506,7 @@ void CHLOVehicle::DriveStep(const FVEC3& pos)
     const bool ordered = VehicleAction == VA_FOLLOW_WAYPOINTS ||
                          (VehicleAction == VA_FOLLOW_ROUTE && GetActiveDriver() != nullptr);
     if (!ordered) {
-        if (DynamicsActive != 0) SetDriveDemand(0.0f, 1.0f);
+        if (DynamicsActive != 0 && !SettleHeli()) SetDriveDemand(0.0f, 1.0f);
         return;
     }
     if (DynamicsActive != 0) {
@@ -563,6 +576,22 @@ int CHLOVehicle::IsIdleFarAway() const
     if (GameMilliseconds() - ActivationTime < 1000) return 0;
     // At rest: the probe still and, for a vehicle its physics moves, the object not moved either.
     if (Probe.speed != 0.0f || HasMoved() != 0) return 0;
+    // Crewed by a friend: a vehicle a local player drives is never idle (the crew's side test
+    // itself comes with the crews).
+    if (GetDriverPlayer() != nullptr) return 0;
+    // A vehicle given an order to follow is not idle, though it has not moved yet.
+    if (VehicleAction == VA_FOLLOW_WAYPOINTS || VehicleAction == VA_FOLLOW_ROUTE) return 0;
+    // A helicopter or plane moves itself: flying, climbing or turning, however slowly, it is not
+    // at rest (skipping its frame would leave it flying on its last demands).
+    if (DynamicsActive != 0 && Dynamics != nullptr) {
+        if (Propulsion == PROP_CHINOOK || Propulsion == PROP_APACHE) {
+            const auto* heli = static_cast<const CHeliDynObject*>(Dynamics);
+            if (heli->GetSpeed() != 0.0f || heli->GetClimbSpeed() != 0.0f || heli->GetTurnRate() != 0.0f) return 0;
+        } else if (Propulsion == PROP_AIRPLANE) {
+            const auto* plane = static_cast<const CPlaneDynObject*>(Dynamics);
+            if (plane->GetSpeed() != 0.0f || plane->GetClimbSpeed() != 0.0f || plane->GetTurnRate() != 0.0f) return 0;
+        }
+    }
     if (Propulsion == PROP_TRAIN && DynamicsActive == 0) return 0;
     if (FreeThrottle != 0.0f) return 0;
     return IsDormant();
@@ -717,12 +746,16 @@ void CHLOVehicle::UpdateEngineSound(const FVEC3& position)
     bool skid = r.skidPitch > 0.0f;
     float skidPitch = r.skidPitch;
     if (Propulsion == PROP_BIKE && Dynamics != nullptr) {
+        // A rider braking lights the brake light.
+        if (Throttle < 0.0f && GetDriverPlayer() != nullptr) LightBrakeLight();
+        // The wheel spin the rider's skid sets (the object's wheelie demand), while ridden.
         const auto* bike = static_cast<const CBikeDynObject*>(Dynamics);
-        constexpr uint32_t kWheelSpin = 0x40, kRidden = 0x10;
-        if ((bike->GetFlags() & kWheelSpin) != 0 && (bike->GetFlags() & kRidden) != 0) {
+        const uint32_t flags = bike->GetFlags();
+        if ((flags & CBikeDynObject::kFlagWheelie) != 0 && (flags & CBodyVehicleDynObject::kFlagRidden) != 0) {
             skid = true;
             if (skidPitch == 0.0f) skidPitch = 1.0f;
             pitch += 0.2f;
+            AppendDebugText("BIKE SKIDDING\n");
         }
     }
     if (skid) {
@@ -831,4 +864,56 @@ void CHLOVehicle::Process()
     GetRotation(&rotation);
     HeadingChange = AngleDifference(LastHeading, rotation.y);
     LastHeading = rotation.y;
+}
+
+void CHLOVehicle::LightBrakeLight()
+{
+    // Only an animated model has connectors; a model without the brake light's has none.
+    if (Instance == nullptr || (Instance->stateFlags & INSTS_ANIMATED) == 0) return;
+    auto* anim = static_cast<CAnimInstance*>(Instance);
+    static const uint32_t kBrakeLightHash = CalcHash("CONNECTOR_BRAKELIGHT");
+    const int connector = anim->FindConnector(kBrakeLightHash);
+    if (connector < 0) return;
+    const _MATRIX* matrix = anim->CalcConnectorMatrix(connector);
+    CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights == nullptr && g_pRenderDevice != nullptr) lights = g_pRenderDevice->GetLights();
+    if (matrix == nullptr || lights == nullptr) return;
+    const int slot = lights->AddDynamicLight(hlovehicleframe::kBrakeLightList, hlovehicleframe::kBrakeLightKind);
+    if (slot == CLights::kNone) return;
+    FVEC3 at;
+    matrix->GetTranslation(at);
+    lights->SetPosition(slot, at);
+    lights->SetRange(slot, hlovehicleframe::kBrakeLightRange);
+    lights->SetDiffuse(slot, CColour(1.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+    lights->SwitchOn(slot);
+    ++BrakeLightsLit;
+}
+
+void CHLOVehicle::UpdateBikeSkid(int on)
+{
+    if (Propulsion != PROP_BIKE || Dynamics == nullptr) return;
+    auto* bike = static_cast<CBikeDynObject*>(Dynamics);
+    const uint32_t now = GameMilliseconds();
+    int32_t& allowed = BikeSkid[0];
+    int32_t& last = BikeSkid[1];
+    const uint32_t since = static_cast<uint32_t>(BikeSkid[2]);
+    uint32_t flags = bike->GetFlags();
+    const bool ridden = (flags & CBodyVehicleDynObject::kFlagRidden) != 0;
+    const bool leaning = (flags & CBikeDynObject::kFlagLowProfile) != 0;
+    bool skidding = allowed != 0 && on != 0 && ridden && !leaning;
+    if (skidding != (last != 0)) {
+        last = skidding ? 1 : 0;
+        BikeSkid[2] = static_cast<int32_t>(now);
+    } else if (allowed != 0 && skidding && now - since >= hlovehicleframe::kSkidAllowedMs) {
+        // Skidding too long: the allowance is withdrawn until the rider has not skidded a while.
+        allowed = 0;
+        last = 0;
+        skidding = false;
+        BikeSkid[2] = static_cast<int32_t>(now);
+    } else if (allowed == 0 && now - since >= hlovehicleframe::kSkidRestMs) {
+        allowed = 1;
+        BikeSkid[2] = static_cast<int32_t>(now);
+    }
+    flags = skidding ? (flags | CBikeDynObject::kFlagWheelie) : (flags & ~CBikeDynObject::kFlagWheelie);
+    bike->SetFlags(flags);
 }

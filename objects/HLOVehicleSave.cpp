@@ -1,6 +1,7 @@
 // The vehicle's part of its save record (268 bytes after the common and unit parts): the seat
 // occupants by identifier, the vehicle's own words, and the physics object's motion, orientation
 // and awake state, which a restore hands back to the object at the instance's restored place.
+#include <algorithm>
 #include <cmath>
 
 #include "Core/ByteStream.h"
@@ -30,6 +31,34 @@ struct KindState {
     int32_t awake = 0;
     int32_t active = 0;
 };
+
+// Searches the angles whose read-back (`apply` sets them and returns what is read back) equals
+// `wanted`, starting from `wanted` itself; leaves the last angles tried set. Each component
+// moves by its wrapped error times a scale that halves when the error changes sign, and by one
+// unit of the last place once the error is below that.
+template <typename Apply>
+void MatchReadBack(const FVEC3& wanted, Apply apply)
+{
+    FVEC3 angles = wanted;
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    float lastError[3] = {0.0f, 0.0f, 0.0f};
+    for (int step = 0; step < 200; ++step) {
+        const FVEC3 got = apply(angles);
+        if (got.x == wanted.x && got.y == wanted.y && got.z == wanted.z) return;
+        float* a[] = {&angles.x, &angles.y, &angles.z};
+        const float g[] = {got.x, got.y, got.z};
+        const float w[] = {wanted.x, wanted.y, wanted.z};
+        for (int k = 0; k < 3; ++k) {
+            if (g[k] == w[k]) continue;
+            const float error = std::remainder(w[k] - g[k], 360.0f);
+            if (!std::isfinite(error)) return;
+            if (lastError[k] != 0.0f && (error > 0.0f) != (lastError[k] > 0.0f)) scale[k] = std::max(scale[k] * 0.5f, 1e-6f);
+            lastError[k] = error;
+            const float moved = *a[k] + error * scale[k];
+            *a[k] = moved != *a[k] ? moved : std::nextafter(*a[k], error > 0.0f ? 1e9f : -1e9f);
+        }
+    }
+}
 
 const HLOSaveField kVehicleFields[] = {
     {"Seat0", 'i'},          {"Seat1", 'i'},          {"Seat2", 'i'},          {"Seat3", 'i'},
@@ -299,22 +328,18 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     // The instance keeps its restored place exactly (the physics placing it again would move
     // the last bits).
     Instance->SetPosition(position, 1);
-    // Angles read back from the matrix they build differ from them in the last bits; the angles
-    // set are nudged a unit of the last place at a time until they read back as saved, so that a
-    // second save repeats the first.
-    FVEC3 angles = savedAngles;
-    for (int step = 0; step < 32; ++step) {
+    // Angles read back from the matrix they build differ from them: the heading is read from a
+    // point one unit ahead less the instance's place, so far from the origin it comes back in
+    // steps of some thousandths of a degree. The angles set are searched, each by the error left
+    // in its read-back (the step halved whenever the error changes sign, down to single units
+    // of the last place), until they read back as saved, so that a second save repeats the first.
+    hlovehiclesave::MatchReadBack(savedAngles, [&](const FVEC3& angles) {
         if (turned) Instance->SetRotationTurned(angles);
         else Instance->SetRotation(angles);
         FVEC3 got;
         GetRotation(&got);
-        if (got.x == savedAngles.x && got.y == savedAngles.y && got.z == savedAngles.z) break;
-        float* a[] = {&angles.x, &angles.y, &angles.z};
-        const float g[] = {got.x, got.y, got.z};
-        const float w[] = {savedAngles.x, savedAngles.y, savedAngles.z};
-        for (int k = 0; k < 3; ++k)
-            if (g[k] != w[k]) *a[k] = std::nextafter(*a[k], g[k] < w[k] ? 1e9f : -1e9f);
-    }
+        return got;
+    });
 }
 
 void CHLOVehicle::RestorePhysics(const FVEC3& linear, const FVEC3& angular, const float speeds[2],

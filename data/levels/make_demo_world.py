@@ -315,17 +315,17 @@ def game_objects():
     vehicles()
 
 
-# ---- The demo vehicles (identifiers 31 to 42), inactive until woken: on the proving ground's
-# field, 20 above it, a row along z 8000 of a car with its driver, the truck with
-# its two gun mounts and its driver, a motorbike with its rider, a tank, the trolley and the taxiing
-# plane, and the plane flying 1500 above them. The half-track and the helicopter are left out: a
-# restored one's instance angles differ from the saved ones in the last bits. Each has the physics
-# flag and no start waypoint; the drivers are guards of side 1 made before their vehicles. ----
+# ---- The demo vehicles (identifiers 31 to 43), inactive until woken: on the proving ground's
+# field, 20 above it, a row along z 8000 of a car with its driver, the truck with its two gun
+# mounts and its driver, a motorbike with its rider, a tank, the trolley, the taxiing plane, the
+# half-track, the patrol helicopter and the locomotive (which runs locked on the flat field), and
+# the plane flying 1500 above them. Each has the physics flag and no start waypoint; the drivers
+# are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
 
 
 def vehicles():
-    comment("The demo vehicles (identifiers 30 to 42) and their drivers")
+    comment("The demo vehicles (identifiers 31 to 43) and their drivers")
 
     def vehicle(model, name, identifier, at, yaw=0, crew=None):
         text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
@@ -342,7 +342,9 @@ def vehicles():
 
     row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
            ("DemoBike", "YardBike", 35, "BikeRider", 36), ("DemoTank", "YardTank", 37, None, 0),
-           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0)]
+           ("DemoTrolley", "YardTrolley", 39, None, 0), ("DemoTaxiPlane", "YardTaxiPlane", 40, None, 0),
+           ("DemoHalfTrack", "YardHalfTrack", 38, None, 0), ("PatrolHeli", "YardHeli", 41, None, 0),
+           ("DemoTrain", "YardTrain", 43, None, 0)]
     for k, (model, name, identifier, crew, crew_id) in enumerate(row):
         x = 3000 + 1200 * k
         if crew:
@@ -374,7 +376,7 @@ def units():
 # north, the way it is placed facing: it first turns (east) 4 s into the level. It is simulated
 # out of view too (flag 8), so that headless runs keep it on watch. ----
 GUARD_DOG_AT = (0.0, -300.0)
-CHICKEN_RUN = (600.0, 100.0, 400.0)
+CHICKEN_RUN = (650.0, 100.0, -550.0)
 STAT_ANIMAL = 23
 
 
@@ -668,15 +670,19 @@ def main():
             text += " branch %d %d" % (branch_alternative, branch_percentage)
         line(text + " modes 0 0")
     comment("The vehicles' waypoints on the proving ground: the truck's loop T0..T3 on the flat field,\n"
-            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground.")
+            "and the helicopter's patrol H0..H2 800 above it, ending on its pad HPad on the ground; on\n"
+            "the yard's apron the truck's run A0..A2 up the ramp, across the deck and down the slope.")
     vehicle_points = [("T0", 3000, 0, 2000, 10), ("T1", 7000, 0, 2000, 11), ("T2", 7000, 0, 5000, 12),
                       ("T3", 3000, 0, 5000, 9), ("H0", 5000, 800, -1000, 14), ("H1", 9000, 800, -1000, 15),
-                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1)]
-    for name, x, y, z, nxt in vehicle_points:
+                      ("H2", 9000, 800, -4000, 16), ("HPad", 5000, 0, -4000, -1),
+                      ("A0", APRON_LANE_X, APRON_TOP, 300, 18), ("A1", APRON_LANE_X, APRON_TOP, 500, 19),
+                      ("A2", APRON_LANE_X, APRON_TOP, 700, -1)]
+    for index, (name, x, y, z, nxt) in enumerate(vehicle_points):
+        # A chain's end faces on the way it came.
         if nxt >= 0:
             nx, nz = vehicle_points[nxt - len(points)][1], vehicle_points[nxt - len(points)][3]
         else:
-            nx, nz = 2 * x - vehicle_points[-2][1], 2 * z - vehicle_points[-2][3]
+            nx, nz = 2 * x - vehicle_points[index - 1][1], 2 * z - vehicle_points[index - 1][3]
         length = math.hypot(nx - x, nz - z) or 1.0
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
             name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))
@@ -695,8 +701,9 @@ def main():
     line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
     line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
     line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
-    # The chickens' run in the yard's east (region 4), where the demo script puts its chickens.
-    line('region ChickenRun 0 at %s min -200 -150 -200 max 200 150 200' % vec(*CHICKEN_RUN))
+    # The chickens' run in the yard's south-east, between the crates and the apron (region 4),
+    # where the demo script puts its chickens.
+    line('region ChickenRun 0 at %s min -150 -150 -150 max 150 150 150' % vec(*CHICKEN_RUN))
     # The lever opens the corridor's door (object 1) when pulled.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()

@@ -1,8 +1,9 @@
 // The demo level as the game runs it, on the OpenGL device: the stage start loads it through the
 // game's frame, the game's camera is put where the test looks, and the game's own frame draws it.
 // From room A through the doorway, room B's pane shows its tint from the level's render effects
-// (the same view owenv's pictures check); in the yard, the patrol guard walks in its walk pose.
-// The pictures are kept.
+// (the same view owenv's pictures check); in the yard, the patrol guard walks in its walk pose, and
+// the demo truck drives its run along the vehicle apron's lane and stands on it. The pictures are
+// kept.
 #include <gtest/gtest.h>
 
 #include "DemoLevelFiles.h"
@@ -20,6 +21,7 @@
 #include "objects/HLOCritter.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
@@ -30,6 +32,7 @@
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "world/Environment.h"
+#include "world/WaypointManager.h"
 
 #include <filesystem>
 #include <vector>
@@ -159,6 +162,49 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
 }
 
+// The world's truck, put on the vehicle apron's lane, drives its waypoint run A0..A2 north along
+// it through the game's frame and stops on the apron; drawn from the apron's south-west corner,
+// above it and looking north-east down at it, it fills the middle of the picture (the same view
+// without it differs there). The picture is kept.
+TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    auto* truck = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardTruck")));
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(g_pWaypointManager, nullptr);
+    truck->Activate(1);
+    ASSERT_TRUE(truck->SetPlacement(FVEC3{470.0f, 75.0f, 50.0f}, FVEC3{}, 0, 0));
+    demolevelfiles::RunSteppedFrames(10, 40);
+    truck->SetWaypoint(17);
+    truck->StartMoveTo(g_pWaypointManager->GetPosition(17));
+    truck->DestinationKind = 1;
+    truck->VehicleAction = VA_FOLLOW_WAYPOINTS;
+    demolevelfiles::RunSteppedFrames(200, 20);
+    EXPECT_EQ(truck->VehicleAction, VA_HOLD_POSITION) << "the run ended";
+    FVEC3 at;
+    truck->GetPosition(&at);
+    EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f) << "on its wheels on the apron";
+    EXPECT_GT(at.z, 450.0f);
+    Look(FVEC3{at.x - 250.0f, at.y + 450.0f, at.z - 650.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 60.0f, at.z}, 0);
+    demolevelfiles::RunSteppedFrames(2, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> standing = Picture("GameApronTruck.png", width, height);
+    ASSERT_FALSE(standing.empty());
+    g_pHLOManager->Deactivate(truck);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> empty = Picture(nullptr, w, h);
+    ASSERT_EQ(empty.size(), standing.size());
+    int differ = 0;
+    for (uint32_t y = height / 3; y < 2 * height / 3; ++y)
+        for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
+            if (standing[y * width + x] != empty[y * width + x]) ++differ;
+    EXPECT_GT(differ, static_cast<int>(width * height / 60)) << "the truck is in the middle of the view";
+}
+
 // The yard's guard dog on watch, the chickens in their run behind it and the flock lifted over the
 // yard, drawn by the game's frame from the yard's south; the picture is kept. With the animals
 // switched off the same view differs.
@@ -176,8 +222,8 @@ TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
     ASSERT_NE(flock, nullptr);
     flock->State = 1;
     demolevelfiles::RunSteppedFrames(20, 40);
-    Look(FVEC3{-250.0f, 260.0f, -700.0f}, FVEC3{}, "Yard");
-    g_pCameraManager->SetTargetPosition(FVEC3{300.0f, 30.0f, 150.0f}, 0);
+    Look(FVEC3{-350.0f, 280.0f, -650.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{450.0f, 20.0f, -450.0f}, 0);
     demolevelfiles::RunSteppedFrames(2, 40);
     demolevelfiles::RunSteppedFrames(1, 0);
     uint32_t width = 0, height = 0;

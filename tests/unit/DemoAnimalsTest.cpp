@@ -109,8 +109,8 @@ TEST_F(DemoAnimalsTest, AStandingSoldierLeavesTheChickensBeAndARunningOneScatter
         EXPECT_EQ(chickens->Critters[i]->Type, HLOT_CRITTER_CHICKEN);
         EXPECT_EQ(chickens->Critters[i]->Alive, 1);
         const FVEC3 at = At(chickens->Critters[i]);
-        EXPECT_LE(std::fabs(at.x - 600.0f), 200.0f);
-        EXPECT_LE(std::fabs(at.z - 400.0f), 200.0f);
+        EXPECT_LE(std::fabs(at.x - 650.0f), 150.0f);
+        EXPECT_LE(std::fabs(at.z + 550.0f), 150.0f);
     }
     // The player's soldier (running mode) stands among them: nothing.
     CHLOGrunt* player = AsGrunt(Find("PlayerSoldier"));

@@ -145,7 +145,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
     EXPECT_EQ(managers.regions.GetCount(), 5);
-    EXPECT_EQ(managers.waypoints.GetCount(), 17);
+    EXPECT_EQ(managers.waypoints.GetCount(), 20);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
 
@@ -289,9 +289,9 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 17\n", "regions 5\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 14\n",
-                             "game objects 29: vehicle x7 soldier x8 feature x7 building x1 weapon x3 door x1 "
+    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 20\n", "regions 5\n", "switches 1\n", "panes 2\n",
+                             "emitters 1\n", "tracers 1\n", "reports 15\n",
+                             "game objects 33: vehicle x10 soldier x8 feature x7 building x1 weapon x4 door x1 "
                              "target x1 guard dog x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;

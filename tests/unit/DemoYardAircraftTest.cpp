@@ -197,8 +197,10 @@ TEST_F(DemoYardAircraftTest, TheHelicopterClimbsTurnsAndHoversOverTheYard) {
     vehicle_.main.GetPosition(placed);
     EXPECT_LT(std::hypot(placed.x - shown.x, placed.y - shown.y, placed.z - shown.z), 0.01f)
         << "the instance takes the shown position";
-    EXPECT_LT(std::hypot(shown.x - hovering.x, shown.y - hovering.y, shown.z - hovering.z), 91.0f)
-        << "within the wobble of the position";
+    // The wobble moves the shown position by at most 50, 90 and 50 along x, y and z.
+    EXPECT_LE(std::fabs(shown.x - hovering.x), 50.01f) << "within the wobble of the position";
+    EXPECT_LE(std::fabs(shown.y - hovering.y), 90.01f) << "within the wobble of the position";
+    EXPECT_LE(std::fabs(shown.z - hovering.z), 50.01f) << "within the wobble of the position";
 }
 
 }  // namespace demoyardaircrafttest

@@ -50,8 +50,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // 29 of the world's own, and the 20 birds and 6 chickens the level's set-up puts in the yard.
-    for (const char* line : {"level Demo: 55 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // 33 of the world's own, and the 20 birds and 6 chickens the level's set-up puts in the yard.
+    for (const char* line : {"level Demo: 59 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  25 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -98,6 +98,9 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
                          "event 10 WaypointReached 64 15\n", "event 10 WaypointReached 64 16\n",
                          "event 11 VehicleDriveEnded 64\n"}},
         {"train-run", {"frame 10 sticks Train: "}},
+        // North along the apron's lane, A0..A2 (waypoints 17 to 19).
+        {"apron-run", {"event 10 WaypointReached 63 17\n", "event 10 WaypointReached 63 18\n",
+                       "event 10 WaypointReached 63 19\n", "event 11 VehicleDriveEnded 63\n"}},
     };
     for (const Case& c : cases) {
         const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
@@ -123,10 +126,24 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             EXPECT_GT(at.z, 400.0f);
             EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
             EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
+        } else if (std::string(c.scenario) == "apron-run") {
+            // On its wheels on the apron (top 45; the truck's origin rides 10.9 below the surface
+            // it stands on, as on the proving ground), stopped on the lane short of the north edge.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 300, "Truck", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 400, "Truck", &later)) << first;
+            EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f);
+            EXPECT_NEAR(at.x, 470.0f, 30.0f);
+            EXPECT_GT(at.z, 450.0f);
+            EXPECT_LT(at.z, 950.0f - 250.0f);
+            EXPECT_LT(Vec3Length(Vec3Sub(later, at)), 0.5f) << "stopped";
         } else if (std::string(c.scenario) == "heli-patrol") {
-            // Down near its pad (5000, 0, -4000).
-            ASSERT_TRUE(PlaceAt(first, 2600, "Heli", &at)) << first;
-            EXPECT_LT(std::hypot(at.x - 5000.0f, at.z + 4000.0f), 400.0f);
+            // Set down on its pad (5000, 0, -4000), its rotor wound down: it stays there.
+            FVEC3 later;
+            ASSERT_TRUE(PlaceAt(first, 2900, "Heli", &at)) << first;
+            ASSERT_TRUE(PlaceAt(first, 3000, "Heli", &later)) << first;
+            EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{5000.0f, 0.0f, -4000.0f})), 20.0f);
+            EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
         }
     }
 }
@@ -384,8 +401,8 @@ TEST_F(OwhloTest, CrittersPrintTheirGroupsFleeingVanishingAndComingBack) {
     const std::string out = RunScenario(scenario, "", status);
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {"frame 0 critters 0: chicken alarmed 0 flee -1 active 6 running 0 states 0 0 0 0 0 0\n",
-                             "frame 1 critters ChickenRun: group 1\n", "frame 100 fleeto 0 2: done\n",
-                             "frame 200 critters 0: chicken alarmed 1 flee 2 active 6 running 6",
+                             "frame 1 critters ChickenRun: group 1\n", "frame 100 fleeto 0 1: done\n",
+                             "frame 200 critters 0: chicken alarmed 1 flee 1 active 6 running 6",
                              "frame 200 critters 1: rabbit alarmed 1 flee -1 active 3 running 3"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Alarmed, chickens vanish at the flee point; calmed, they come back.
