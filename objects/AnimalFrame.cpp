@@ -164,7 +164,6 @@ void CHLOAnimal::MovementStep()
     FVEC3 position, rotation;
     GetPosition(&position);
     GetRotation(&rotation);
-    const FVEC3 startRotation = rotation;
     const AnimalStateInfo* info = &AnimalStateTable[AnimalState];
     ApplyAutomaticRules();
     info = &AnimalStateTable[AnimalState];
@@ -256,12 +255,7 @@ void CHLOAnimal::MovementStep()
     rotation.x = wrap(GroundPitch);
     rotation.y = wrap(rotation.y);
     rotation.z = wrap(GroundRoll);
-    // An unchanged rotation is not written back: a matrix read and written again drifts in the
-    // last bits (a restored dog would save other bytes than it was saved with).
-    if (std::fabs(AngleDifference(rotation.x, startRotation.x)) > 1e-3f ||
-        std::fabs(AngleDifference(rotation.y, startRotation.y)) > 1e-3f ||
-        std::fabs(AngleDifference(rotation.z, startRotation.z)) > 1e-3f)
-        SetRotation(&rotation);
+    SetRotation(&rotation);
 
     if (AnimalState == 15 && SeizedUnit != nullptr) {
         FVEC3 at, turn;
@@ -481,6 +475,8 @@ void CHLOAnimal::UpdateGroundPitch()
     if (length > 0.0f) {
         slope = Vec3Scale(slope, 1.0f / length);
         GroundPitch = std::acos(std::fmax(-1.0f, std::fmin(1.0f, slope.y))) * kRadiansToDegrees - 90.0f;
+        // Level ground keeps the dog level (the arc cosine leaves a few millionths of a degree).
+        if (std::fabs(GroundPitch) < 0.01f) GroundPitch = 0.0f;
     }
     GroundRoll = 0.0f;
     (void)found;

@@ -370,13 +370,14 @@ def units():
     guard_dog()
 
 
-# ---- The yard's guard dog (identifier 25, side 1): it guards the middle of the yard, turning
+# ---- The yard's guard dog (identifier 25, side 1): it guards the yard from the level terrace
+# east of the ledge, turning
 # through four headings for 4 s each (guard-pattern switch 1, cycle mode 2 + 1 = 3; the headings
 # and dwell times are the path values of a kind-2 path). The cycle starts at its second heading,
 # north, the way it is placed facing: it first turns (east) 4 s into the level. It is simulated
 # out of view too (flag 8), so that headless runs keep it on watch. ----
-GUARD_DOG_AT = (0.0, -300.0)
-CHICKEN_RUN = (650.0, 100.0, -550.0)
+GUARD_DOG_AT = (-520.0, -430.0)
+CHICKEN_RUN = (-550.0, 100.0, 250.0)
 STAT_ANIMAL = 23
 
 
@@ -701,9 +702,9 @@ def main():
     line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
     line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
     line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
-    # The chickens' run in the yard's south-east, between the crates and the apron (region 4),
-    # where the demo script puts its chickens.
-    line('region ChickenRun 0 at %s min -150 -150 -150 max 150 150 150' % vec(*CHICKEN_RUN))
+    # The chickens' run in the yard's west, between the target board and the patrol's Y3-Y0 leg
+    # (region 4), where the demo script puts its chickens.
+    line('region ChickenRun 0 at %s min -100 -150 -100 max 100 150 100' % vec(*CHICKEN_RUN))
     # The lever opens the corridor's door (object 1) when pulled.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()

@@ -222,8 +222,8 @@ TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
     ASSERT_NE(flock, nullptr);
     flock->State = 1;
     demolevelfiles::RunSteppedFrames(20, 40);
-    Look(FVEC3{-350.0f, 280.0f, -650.0f}, FVEC3{}, "Yard");
-    g_pCameraManager->SetTargetPosition(FVEC3{450.0f, 20.0f, -450.0f}, 0);
+    Look(FVEC3{-50.0f, 260.0f, -450.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{-560.0f, 10.0f, -80.0f}, 0);
     demolevelfiles::RunSteppedFrames(2, 40);
     demolevelfiles::RunSteppedFrames(1, 0);
     uint32_t width = 0, height = 0;

@@ -40,11 +40,13 @@ protected:
         hlo->GetPosition(&p);
         return p;
     }
-    // Puts a unit among the chickens (beside the first one), on the ground there.
+    // Puts a unit among the chickens (east of the first one), on the ground there, facing west.
     static void PlaceAmongChickens(CHLOUnit* unit) {
         const FVEC3 chicken = At(Chickens()->Critters[0]);
         const FVEC3 to{chicken.x + 40.0f, chicken.y, chicken.z};
         unit->SetPosition(&to, 1);
+        const FVEC3 west{0.0f, 270.0f, 0.0f};
+        unit->SetRotation(&west);
     }
     std::vector<uint8_t> Save() {
         EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
@@ -109,8 +111,8 @@ TEST_F(DemoAnimalsTest, AStandingSoldierLeavesTheChickensBeAndARunningOneScatter
         EXPECT_EQ(chickens->Critters[i]->Type, HLOT_CRITTER_CHICKEN);
         EXPECT_EQ(chickens->Critters[i]->Alive, 1);
         const FVEC3 at = At(chickens->Critters[i]);
-        EXPECT_LE(std::fabs(at.x - 650.0f), 150.0f);
-        EXPECT_LE(std::fabs(at.z + 550.0f), 150.0f);
+        EXPECT_LE(std::fabs(at.x + 550.0f), 100.0f);
+        EXPECT_LE(std::fabs(at.z - 250.0f), 100.0f);
     }
     // The player's soldier (running mode) stands among them: nothing.
     CHLOGrunt* player = AsGrunt(Find("PlayerSoldier"));
@@ -118,8 +120,6 @@ TEST_F(DemoAnimalsTest, AStandingSoldierLeavesTheChickensBeAndARunningOneScatter
     g_localPlayers[0].controlledUnit = player;
     g_interfaceMode = IM_PLAY;
     PlaceAmongChickens(player);
-    const FVEC3 east{0.0f, 90.0f, 0.0f};
-    player->SetRotation(&east);
     Frames(30);
     EXPECT_EQ(player->MoveMode, MOVE_RUN);
     EXPECT_EQ(chickens->Alarmed, 0) << "a soldier standing still";

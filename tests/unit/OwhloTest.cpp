@@ -401,8 +401,8 @@ TEST_F(OwhloTest, CrittersPrintTheirGroupsFleeingVanishingAndComingBack) {
     const std::string out = RunScenario(scenario, "", status);
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {"frame 0 critters 0: chicken alarmed 0 flee -1 active 6 running 0 states 0 0 0 0 0 0\n",
-                             "frame 1 critters ChickenRun: group 1\n", "frame 100 fleeto 0 1: done\n",
-                             "frame 200 critters 0: chicken alarmed 1 flee 1 active 6 running 6",
+                             "frame 1 critters ChickenRun: group 1\n", "frame 100 fleeto 0 3: done\n",
+                             "frame 200 critters 0: chicken alarmed 1 flee 3 active 6 running 6",
                              "frame 200 critters 1: rabbit alarmed 1 flee -1 active 3 running 3"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Alarmed, chickens vanish at the flee point; calmed, they come back.

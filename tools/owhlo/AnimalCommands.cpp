@@ -77,10 +77,10 @@ bool RunAnimalCommand(int frame, const std::vector<std::string>& w, std::string*
         FVEC3 head;
         dog->GetJointPosition(kUnitHeadJoint, &head);
         _PROJECTILEINFO shot;
-        shot.start = FVEC3{head.x - 400.0f, head.y + 60.0f, head.z};
-        shot.target = FVEC3{head.x + 400.0f, head.y + 60.0f, head.z};
+        shot.start = FVEC3{head.x + 400.0f, head.y + 60.0f, head.z};
+        shot.target = FVEC3{head.x - 400.0f, head.y + 60.0f, head.z};
         shot.speed = 3000.0f;
-        shot.heading = 90.0f;
+        shot.heading = 270.0f;
         shot.kind = CProjectile::KIND_DIRECT;
         shot.flags = CProjectile::FLAG_COLLIDES;
         shot.shooter = shooter;

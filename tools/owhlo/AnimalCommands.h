@@ -1,7 +1,7 @@
 // owhlo run's commands for guard dogs and critter groups, and the lines that print the groups:
 //   guard NAME on|off           the dog keeps (or leaves) its guard pattern of headings
 //   calloff NAME [pause]        calls the dog off its victim (with the pause, its AI waits 30 s)
-//   shootpast NAME SHOOTER      a shot by SHOOTER flies past the dog's head, 60 above it
+//   shootpast NAME SHOOTER      a shot by SHOOTER flies westwards past the dog's head, 60 above
 //   critters SPECIES COUNT REGION [RANGE]
 //                               a critter group in the region (species 0 rabbit .. 5 rat)
 //   alarm GROUP 0|1             the group's alarm
