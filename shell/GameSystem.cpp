@@ -567,6 +567,8 @@ void levelShutDown() {
         ClearAnimSlots();
     }
     boidManagerShutDown();
+    // The purged critters leave the groups with nothing to point at until the next level.
+    InitialiseCritterGroups();
     // After the purge: no object points into the tables any more.
     ServiceTrace("FreeStatTables %d", FreeStatTables());
     CRagDollDynObject::FreeLookupMemory();
