@@ -85,6 +85,9 @@ protected:
     }
     void SetUp() override {
         GameWindowTest::SetUp();
+        // The frames are stepped by hand: a slow frame (a loaded machine) adds nothing to the
+        // game's clocks.
+        plat::SetFixedStepTime(true);
         if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
@@ -92,6 +95,7 @@ protected:
     }
     void TearDown() override {
         levelShutDown();
+        plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
