@@ -9,7 +9,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Matrix.h"
 #include "Core/MemTrack.h"
-#include "ai/AIStandIn.h"
+#include "ai/DetectionMonitor.h"
 #include "dynamics/DynamicDataManager.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"

@@ -7,7 +7,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/StrUtil.h"
-#include "ai/AIStandIn.h"
+#include "ai/DetectionMonitor.h"
 #include "dynamics/PropPool.h"
 #include "media/sound/Sound.h"
 #include "objects/HLODef.h"

@@ -12,6 +12,7 @@
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "ai/AIBrain.h"
+#include "ai/Giblets.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "media/sound/Sound.h"
@@ -344,11 +345,7 @@ void CHLOAnimal::CallOff(int withPause)
     }
 }
 
-void CHLOAnimal::Gib()
-{
-    TraceStandInCall("ai", "CHLOAnimal::Gib dog %d", ID);
-    ReportPendingOperation("CHLOAnimal::Gib (giblets)", "AI director");
-}
+void CHLOAnimal::Gib() { GibletsBurstDog(this); }
 
 // ---- Slots ----
 

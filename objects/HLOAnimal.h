@@ -98,7 +98,7 @@ public:
     void ApplyAutomaticRules();
     // Gives the dog's life back and lets go of its victim; with the pause the dog's AI waits.
     void CallOff(int withPause);
-    // Breaks the dog into giblets (the AI subsystem's effect).
+    // Breaks the dog into giblets.
     void Gib();
 
     // ---- Per frame (the movement step and what it calls) ----

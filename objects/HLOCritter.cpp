@@ -10,6 +10,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
+#include "ai/Giblets.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "media/anim/AnimInstance.h"
@@ -168,11 +169,7 @@ void CHLOCritterGoat::Strike(const FVEC3*, float, CHLO*) { RequestAction(7); }
 void CHLOCritterSheep::Strike(const FVEC3*, float, CHLO*) { RequestAction(7); }
 void CHLOCritterHorse::Strike(const FVEC3*, float, CHLO*) { RequestAction(7); }
 
-void CHLOCritter::Burst()
-{
-    TraceStandInCall("ai", "CHLOCritter::Burst critter %d", ID);
-    ReportPendingOperation("CHLOCritter::Burst (giblets)", "AI director");
-}
+void CHLOCritter::Burst() { GibletsBurstCritter(this, Species); }
 
 int CHLOCritter::IsThreatenedBy(const CHLO* other, float range) const
 {

@@ -63,7 +63,7 @@ public:
     void UpdateState();
     // The base process of every species.
     void ProcessCritter();
-    // Breaks the critter into giblets (the AI subsystem's effect).
+    // Breaks the critter into giblets (feathers for a chicken).
     void Burst();
 
     int32_t Species = 0;

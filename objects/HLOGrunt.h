@@ -251,6 +251,8 @@ public:
     static void AddExperience(CHLO* soldier, int32_t points);
     static void CountEnemyKill(CHLO* soldier);
     static int32_t GetUniformClass(const CHLO* soldier);
+    // The AI scheduler's skip test: the soldier may leave out its detailed update this turn.
+    int CanSkipAITurn() { return CanSkipUpdate(); }
     static int GetTalkingFlags(const CHLO* soldier);
     static void SetTalkingFlags(CHLO* soldier, int flags);
     static int StartConversation(CHLO* soldier, const CActorConv* lines);

@@ -37,7 +37,7 @@ void CHLOTestUnit::RegisterAsSoldierKind()
 int CHLOTestUnit::RequestAction(int32_t rule)
 {
     rules.push_back(rule);
-    return 0;
+    return actionAnswer;
 }
 
 float CHLOTestUnit::GetLifeFraction() const

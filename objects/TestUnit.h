@@ -28,6 +28,8 @@ public:
     static void RegisterAsSoldierKind();
 
     std::vector<int32_t> rules;
+    // What RequestAction answers (0: refused).
+    int actionAnswer = 0;
     int bloodSprays = 0;
     // Walking speed in units a second (running doubles it).
     float walkSpeed = 150.0f;

@@ -7,10 +7,9 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "ai/AIBrain.h"
-#include "ai/AIStandIn.h"
 #include "objects/DoorTables.h"
 #include "ai/DetectionMonitor.h"
-#include "ai/RouteStandIn.h"
+#include "ai/CollectiveManager.h"
 #include "media/sound/Sound.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
@@ -184,7 +183,7 @@ void CHLOUnit::Activate(int on)
     if (on != 0) {
         Probe.StampTime();
     } else {
-        CCollectiveManager::RemoveMember(this);
+        if (g_pCollectiveManager != nullptr) g_pCollectiveManager->RemoveMember(this);
     }
 }
 
@@ -267,7 +266,7 @@ void CHLOUnit::TakeDamage(float amount, CHLO* attacker, int loud)
         Life = 0.0f;
         LastAttacker = attacker;
         LastDamageTime = GameMilliseconds();
-        CCollectiveManager::RemoveMember(this);
+        if (g_pCollectiveManager != nullptr) g_pCollectiveManager->RemoveMember(this);
         if (loud == 1) {
             FVEC3 at;
             GetPosition(&at);
@@ -320,7 +319,7 @@ void CHLOUnit::Reset()
         ActionTime = GameMilliseconds();
     }
     ClearThreats();
-    if (Brain != nullptr) Brain->SetCurrentBehaviour(-1);
+    if (Brain != nullptr) Brain->ClearCurrentBehaviour();
     CopyLights();
     Activate(1);
     if (StartParent != nullptr) {

@@ -49,10 +49,10 @@ float WrapHalf(float degrees)
 int AISwitchOn(const CHLOUnit& unit)
 {
     if (g_pDetectionMonitor == nullptr) return 1;
-    return unit.IsPlayerSide() ? g_pDetectionMonitor->playerSideAI : g_pDetectionMonitor->otherSideAI;
+    return unit.IsPlayerSide() ? g_pDetectionMonitor->playerSideAIOn : g_pDetectionMonitor->otherSideAIOn;
 }
 
-bool MonitorOn() { return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->on != 0; }
+bool MonitorOn() { return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->alarmOn != 0; }
 
 // The ring index of the record that holds a noise now posted (the newest live record from this
 // source at this start time).
@@ -87,8 +87,7 @@ void CHLOUnit::SetAlertness(int32_t level, int force)
         if (Type == HLOT_SOLDIER) {
             TellLevel(unitawareness::kEventFellAsleep, {ID});
             bool seated = false;
-            if (g_pSeatTable != nullptr)
-                for (CHLO* occupant : g_pSeatTable->occupants) seated = seated || occupant == this;
+            seated = seatIsOccupiedBy(g_pSeatTable, this) != 0;
             RequestAction(seated ? unitawareness::kRuleSleepSeated : unitawareness::kRuleSleep);
             CHLOGrunt::PlayFaceAnim(nullptr, this);
         }

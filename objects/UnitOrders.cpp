@@ -7,7 +7,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/FastTrig.h"
 #include "Core/RandomTables.h"
-#include "ai/RouteStandIn.h"
+#include "ai/CollectiveManager.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/SeatTable.h"
@@ -81,10 +81,7 @@ float YawTowards(const FVEC3& from, const FVEC3& to)
 
 bool IsSeated(const CHLO* unit)
 {
-    if (g_pSeatTable == nullptr) return false;
-    for (int i = 0; i < SeatTable::kSeats; ++i)
-        if (g_pSeatTable->occupants[i] == unit && g_pSeatTable->values[i] != 0) return true;
-    return false;
+    return seatIsOccupiedBy(g_pSeatTable, unit) != 0;
 }
 
 const CHLO* LocalPlayerUnit()
@@ -600,7 +597,9 @@ void CHLOUnit::GetGroupSteering(FVEC3* push, float* speedChange) const
     *push = FVEC3{};
     *speedChange = 0.0f;
     CCollectiveGroup* group = nullptr;
-    if (CCollectiveManager::FindMember(this, &group) >= kCollectiveMembers || group == nullptr) return;
+    if (g_pCollectiveManager == nullptr || g_pCollectiveManager->FindMember(this, &group) >= kCollectiveMembers ||
+        group == nullptr)
+        return;
     FVEC3 here;
     GetPosition(&here);
     FVEC3 separation{};

@@ -179,7 +179,11 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
         MoveInfo.SetCurrentIndex(routePoint);
         MoveInfo.SetStatusWord(status);
     }
-    if (nearest >= 0 && nearest < 0xFFFF) MoveInfo.SetNearestMarker(static_cast<uint16_t>(nearest), Destination);
+    // The level start placed the unit on a marker; the saved unit's own says which, or none.
+    if (nearest >= 0 && nearest < 0xFFFF)
+        MoveInfo.SetNearestMarker(static_cast<uint16_t>(nearest), Destination);
+    else
+        MoveInfo.ClearNearestMarker();
     if (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING) {
         Action = HOLD_POSITION;
         MoveInfo.Reset();

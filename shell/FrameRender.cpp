@@ -1,6 +1,5 @@
 #include "shell/FrameRender.h"
 
-#include "ai/AIStandIn.h"
 #include "ai/nav/RoutingData.h"
 #include "Core/Clock.h"
 #include "Core/InputState.h"

@@ -4,10 +4,11 @@
 #include "media/sound/Sound.h"
 #include "render/ScreenEffects.h"
 #include "world/Environment.h"
-#include "ai/AIStandIn.h"
+#include "ai/DetectionMonitor.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
+#include "shell/GameLinks.h"
 
 uint32_t g_outcomeTimer = kOutcomeTimerNone;
 int32_t g_frameStep = 0;
@@ -67,9 +68,10 @@ float musicIntensityFor() {
     float intensity = 1.0f;
     const int32_t player = PlayerUnitId();
     if (g_pLevelTable && player >= 0) {
-        // The level's own say: a non-zero third word means the player is hunted. The uniform
-        // test of the fourth word comes with the objects subsystem.
-        if (AskLevelSighting(player, -1, 0, false) != 0) intensity = 2.5f;
+        // The level's own say: a non-zero third word means the player is hunted; the fourth word
+        // tells it that his uniform is below the monitor's disguise threshold.
+        const int32_t undisguised = DetectionUndisguised(GameLinks().GetHLO(player));
+        if (AskLevelSighting(player, -1, undisguised, false) != 0) intensity = 2.5f;
         if (CountPlayerChasers() > 0) intensity = 2.5f;
     }
     if (DetectionAlarmUp()) intensity = DetectionAlarmHasTarget() ? 4.5f : 3.5f;

@@ -18,7 +18,10 @@
 #include "Core/ServiceTrace.h"
 #include "Core/RegistryKey.h"
 #include "Core/TextScan.h"
-#include "ai/AIStandIn.h"
+#include "ai/CollectiveManager.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/Giblets.h"
+#include "ai/ImpactEffects.h"
 #include "ai/SeatTable.h"
 #include "ai/ClimbBoxCache.h"
 #include "ai/nav/RoutingData.h"
@@ -252,12 +255,6 @@ void readStoredVolumes() {
     }
 }
 
-// A blast's sound: silent until the sound manager plays blast sounds at a point.
-void playBlastSound(const FVEC3& position, void* /*soundBank*/) {
-    TraceStandInCall("sound", "blast sound at %.1f %.1f %.1f", static_cast<double>(position.x),
-                     static_cast<double>(position.y), static_cast<double>(position.z));
-}
-
 }  // namespace
 
 void giveEffectImageNames() {
@@ -340,7 +337,7 @@ int initGameSystem() {
     CreateCritterManager();
     MEM_OWNER("Vigil", "initGameSystem");
     g_pSeatTable = new SeatTable;
-    ResetSeats(g_pSeatTable);
+    seatTableClear(g_pSeatTable);
 
     MEM_OWNER("Vigil", "initGameSystem");
     g_pSoundManager = new CSoundManager(nullptr);
@@ -379,6 +376,8 @@ int initGameSystem() {
     g_pProjectileManager = new CProjectileManager(CProjectileManager::kDefaultCapacity,
                                                   CProjectileManager::kDefaultGravity, g_pGameClock);
     InstallProjectileHookEntries();
+    InstallGibletHookEntries();
+    InstallImpactTimerEntries();
     g_pProjectileManager->SetHookCodes(ProjectileHookConverters());
     MEM_OWNER("Vigil", "initGameSystem");
     g_pBlastManager = new CBlastManager(CBlastManager::kDefaultCapacity);
@@ -550,6 +549,10 @@ void levelShutDown() {
     g_localPlayerCount = 0;
     ServiceTrace("CHLOManager::Purge");
     if (g_pHLOManager) g_pHLOManager->PurgeHLOs();
+    // No group, cursor or split view keeps a unit the purge deleted.
+    ResetCollectiveManager();
+    DeleteDetectionMonitor();
+    g_viewportLayout.twoPlayerActive = g_viewportLayout.twoPlayerRequested = g_viewportLayout.changePending = 0;
     // No local player keeps a unit the purge deleted (the HUD reads it between levels).
     for (CLocalPlayer& player : g_localPlayers) player.controlledUnit = nullptr;
     ResetHLOFactoryReports();

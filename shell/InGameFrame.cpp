@@ -6,7 +6,10 @@
 #include "Core/FrameRateTimer.h"
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
-#include "ai/AIStandIn.h"
+#include "ai/CollectiveManager.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/NearestSoldierView.h"
+#include "ai/SeatTable.h"
 #include "ai/nav/RoutingData.h"
 #include "dynamics/DynamicsManager.h"
 #include "media/cutscene/EMovieManager.h"
@@ -131,7 +134,7 @@ void stepWorld() {
     UpdateShrubbery();
 
     ViewportLayout& layout = g_viewportLayout;
-    if (layout.twoPlayerActive) StepTwoPlayerLayout();
+    if (layout.twoPlayerActive) updateNearestSoldierView(layout);
     bool changed = false;
     if (layout.twoPlayerRequested != layout.twoPlayerActive) {
         layout.twoPlayerActive = layout.twoPlayerRequested;

@@ -12,8 +12,12 @@
 #include "Core/Input.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
-#include "ai/AIStandIn.h"
+#include "ai/CollectiveManager.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/Giblets.h"
+#include "ai/ImpactEffects.h"
 #include "ai/SeatTable.h"
+#include "world/BlastManager.h"
 #include "ai/ClimbBoxCache.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
@@ -238,7 +242,10 @@ int levelInitialise(const char* moduleName) {
         g_pSoundManager->SetSoundCache(cache.c_str());
         g_pLevelMusicBank = g_pSoundManager->LoadSoundBank(music.c_str(), 0);
     }
-    if (!keepWorld) LoadHitEffects();
+    if (!keepWorld)
+        loadImpactSoundBanks(&g_impactSoundBanks);
+    else if (g_pBlastManager)
+        g_pBlastManager->SetSoundCallback(&playBlastSound);
 
     CloseCatalog();
     OpenCatalog(1, catalogue, 1, 0);
@@ -260,7 +267,7 @@ int levelInitialise(const char* moduleName) {
     if (!loadLevelByKind(name)) return 0;
 
     StartLevelScript();
-    LoadGibletModels();
+    LoadGiblets();
     if (g_pEnvironment) {
         g_pEnvironment->SetKeepProgress(1);
         g_pEnvironment->SetParticleManager(g_pParticleManager);
@@ -270,7 +277,7 @@ int levelInitialise(const char* moduleName) {
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);
     if (g_pSpawnTable) g_pSpawnTable->count = 0;
-    ResetSeats(g_pSeatTable);
+    seatTableClear(g_pSeatTable);
 
     if (!g_pEnvironment || !g_pEnvironment->LoadOcTrees()) {
         const LevelFileName path = g_pEnvironment ? g_pEnvironment->MakeLevelFileName("OCT") : LevelFileName{};

@@ -174,33 +174,29 @@ void restoreHLOs(ByteReader& in, const HLOSaveCounts& counts) {
 // ---- Detection monitor -----------------------------------------------------------------------
 
 bool saveMonitor(const CDetectionMonitor* monitor, ByteWriter& out) {
-    const CDetectionMonitor empty;
-    const CDetectionMonitor& m = monitor ? *monitor : empty;
-    for (int32_t word : m.leadWords) out.I32(word);
-    out.I32(IdOf(m.current));
-    out.I32(-1);
-    for (const CHLO* unit : m.units) out.I32(IdOf(unit));
-    for (int32_t word : m.middleWords) out.I32(word);
-    for (int32_t word : m.tailWords) out.I32(word);
-    return out.Ok();
+    const size_t start = out.Position();
+    if (monitor) {
+        monitor->Save(out);
+    } else {
+        // No level: the words of a fresh monitor with no cursors.
+        const CDetectionMonitor empty;
+        for (int kind = 0; kind < CDetectionMonitor::KIND_COUNT; ++kind) out.I32(0);
+        for (int kind = 0; kind < CDetectionMonitor::KIND_COUNT; ++kind) out.I32(-1);
+        for (uint32_t count : empty.perFrame) out.U32(count);
+        for (uint32_t word : empty.passWords) out.U32(word);
+        out.Zeros(7 * 4);
+    }
+    return out.Ok() && out.Position() - start == kMonitorRecordSize;
 }
 
 void restoreMonitor(CDetectionMonitor* monitor, ByteReader& in) {
     const size_t start = in.Position();
-    if (!monitor) {
+    if (!monitor || !in.CanRead(1, kMonitorRecordSize)) {
         in.Skip(kMonitorRecordSize);
         return;
     }
-    for (int32_t& word : monitor->leadWords) word = in.I32();
-    monitor->current = GameLinks().GetHLO(in.I32());
-    in.I32();
-    for (CHLO*& unit : monitor->units) unit = GameLinks().GetHLO(in.I32());
-    for (int32_t& word : monitor->middleWords) word = in.I32();
-    for (int32_t& word : monitor->tailWords) word = in.I32();
+    monitor->Load(in);
     in.Seek(start + kMonitorRecordSize);
-    if (!monitor->current || !GameLinks().IsHLOActive(monitor->current)) {
-        monitor->current = GameLinks().FirstActiveSoldier(monitor->player);
-    }
 }
 
 // ---- Breakable instances ---------------------------------------------------------------------
@@ -248,23 +244,14 @@ void restoreBreakables(ByteReader& in, uint32_t count) {
 // ---- Seat table ------------------------------------------------------------------------------
 
 bool saveSeats(const SeatTable* table, ByteWriter& out) {
-    SeatTable empty;
-    ResetSeats(&empty);
-    const SeatTable& t = table ? *table : empty;
-    for (int32_t key : t.keys) out.I32(key);
-    for (int32_t value : t.values) out.I32(value);
-    for (const CHLO* occupant : t.occupants) out.I32(IdOf(occupant));
+    seatSave(table, out);
     return out.Ok();
 }
 
 void restoreSeats(SeatTable* table, ByteReader& in) {
-    const size_t start = in.Position();
-    if (!table) {
+    if (!in.CanRead(1, kSeatRecordSize)) {
         in.Skip(kSeatRecordSize);
         return;
     }
-    for (int32_t& key : table->keys) key = in.I32();
-    for (int32_t& value : table->values) value = in.I32();
-    for (CHLO*& occupant : table->occupants) occupant = GameLinks().GetHLO(in.I32());
-    in.Seek(start + kSeatRecordSize);
+    seatLoad(table, in);
 }

@@ -1,7 +1,6 @@
 #include "shell/ViewportUpdate.h"
 
 #include "Core/ServiceTrace.h"
-#include "ai/AIStandIn.h"
 #include "ai/nav/Router.h"
 #include "media/camera/CameraManager.h"
 #include "objects/ObjectsStandIn.h"

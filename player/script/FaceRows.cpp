@@ -12,7 +12,7 @@
 #include "Core/FastTrig.h"
 #include "Core/Hash.h"
 #include "Core/Locale.h"
-#include "ai/ParticleSchedulerStandIn.h"
+#include "ai/ImpactEffects.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimManager.h"
 #include "media/anim/SimpleAnim.h"

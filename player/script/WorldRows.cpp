@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Core/RandomTables.h"
-#include "ai/ParticleSchedulerStandIn.h"
+#include "ai/ImpactEffects.h"
 #include "dynamics/SimpleDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/Boid.h"

@@ -1,8 +1,7 @@
 #include "shell/screens/AlarmLampsCtrl.h"
 
 #include "Core/Clock.h"
-#include "ai/AIStandIn.h"
-#include "ai/DetectionAlarmStandIn.h"
+#include "ai/DetectionMonitor.h"
 #include "objects/HLOUnitQueries.h"
 #include "shell/screens/HUDStatus.h"
 

@@ -4,8 +4,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
-#include "ai/AIStandIn.h"
-#include "ai/DetectionAlarmStandIn.h"
+#include "ai/DetectionMonitor.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -21,11 +20,11 @@ uint32_t g_hitTimes[4] = {};
 
 // Whether a yellow hit rumbles: a running level is asked by event 37 and, when that gives no
 // result, by event 38 whether it counts the unit as hunted; with no level the raised alarm decides.
-// The block's fourth word (the worn uniform's rank below the detection monitor's threshold) stays
-// 0 until the objects subsystem tells uniform ranks.
+// The block's fourth word is 1 when the worn uniform's class is below the detection monitor's
+// disguise threshold.
 bool YellowHitRumbles(const CHLO* unit) {
     if (!g_pLevelTable) return DetectionAlarmUp();
-    return AskLevelSighting(GameLinks().GetHLOId(unit), -1, 0, true) != 0;
+    return AskLevelSighting(GameLinks().GetHLOId(unit), -1, DetectionUndisguised(unit), true) != 0;
 }
 
 }  // namespace compass_ctrl

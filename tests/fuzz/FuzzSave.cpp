@@ -13,7 +13,11 @@
 // feature destroyed and one tumbling, the fallen hut and the door, then the same with a record
 // whose object is gone and a record naming an object of another type. The older four were made
 // before the yard had its guards: the level start counts the records of the running level, so in
-// the demo they are read out of step and skipped by their sizes.
+// the demo they are read out of step and skipped by their sizes. "ai-brains-monitor" is the front
+// of a save of the running demo level through the detection monitor (its soldiers' brains and the
+// monitor in an alarm); "ai-hostile-seats" runs through the seat table with a brain count of 33,
+// a brain record of type 40, monitor sides 7 and -1 with cursors naming objects of other kinds,
+// and seats on no waypoint with unknown occupants.
 #include "FuzzSupport.h"
 
 #include "Core/Clock.h"
@@ -122,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         timers.allocateStorage(&timerHeap);
         CDetectionMonitor monitor;
         SeatTable seats;
-        ResetSeats(&seats);
+        seatTableClear(&seats);
         g_pGame = &game;
         g_pMission = &mission;
         g_pTimerManager = &timers;

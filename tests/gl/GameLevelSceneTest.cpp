@@ -15,6 +15,7 @@
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "ai/NearestSoldierView.h"
 #include "media/camera/CameraManager.h"
 #include "objects/Boid.h"
 #include "objects/HLO.h"
@@ -34,6 +35,7 @@
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -188,7 +190,9 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
     EXPECT_EQ(truck->VehicleAction, VA_HOLD_POSITION) << "the run ended";
     FVEC3 at;
     truck->GetPosition(&at);
-    EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f) << "on its wheels on the apron";
+    // Within 2: the truck's height at this frame moves by a unit or two with how the yard's
+    // soldiers walk meanwhile (they start on their nearest route markers).
+    EXPECT_NEAR(at.y, 45.0f - 10.92f, 2.0f) << "on its wheels on the apron";
     EXPECT_GT(at.z, 450.0f);
     Look(FVEC3{at.x - 250.0f, at.y + 450.0f, at.z - 650.0f}, FVEC3{}, "Yard");
     g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 60.0f, at.z}, 0);
@@ -207,6 +211,36 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
         for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
             if (standing[y * width + x] != empty[y * width + x]) ++differ;
     EXPECT_GT(differ, static_cast<int>(width * height / 60)) << "the truck is in the middle of the view";
+}
+
+// The nearest-soldier split view in the running demo level: asked for, the screen splits into a
+// top half (the player's camera) and a bottom half whose camera follows the nearest guard of side
+// 1; the picture is kept, and its halves show different views.
+TEST_F(GameLevelScene, TheSplitViewShowsTheNearestGuardInTheBottomHalf) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    g_viewportLayout.twoPlayerRequested = 1;
+    demolevelfiles::RunSteppedFrames(4, 40);
+    const int split = g_viewportLayout.changePending;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels = Picture(split ? "DemoSplitView.png" : nullptr, width, height);
+    g_viewportLayout.twoPlayerRequested = 0;
+    g_nearestSoldierView = NearestSoldierView{};
+    demolevelfiles::RunSteppedFrames(1, 40);
+    ASSERT_EQ(split, 1) << "a guard of side 1 stands within 4000 of the player";
+    ASSERT_GT(width, 0u);
+    // The two halves are two views: most rows of the top differ from the bottom's.
+    int differing = 0;
+    for (uint32_t y = 0; y < height / 2; y += 4) {
+        for (uint32_t x = 0; x < width; x += 8) {
+            const uint32_t top = pixels.at(static_cast<size_t>(y) * width + x);
+            const uint32_t bottom = pixels.at(static_cast<size_t>(y + height / 2) * width + x);
+            if (std::abs(Sum(top) - Sum(bottom)) > 30) ++differing;
+        }
+    }
+    EXPECT_GT(differing, 50);
+    EXPECT_EQ(g_viewportLayout.changePending, 0) << "the request off: whole again";
 }
 
 // The yard's guard dog on watch, the chickens in their run behind it and the flock lifted over the

@@ -54,8 +54,7 @@
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/gui/GUIFont.h"
-#include "ai/AIStandIn.h"
-#include "ai/DetectionAlarmStandIn.h"
+#include "../unit/AlarmMonitorSupport.h"
 #include "player/PlayerHUDStandIn.h"
 #include "objects/HLOUnitQueries.h"
 #include "player/LocalPlayer.h"
@@ -843,6 +842,7 @@ public:
 struct GuardBehind {
     ShotUnit player, guard;
     ShotLinks links;
+    alarmmonitor::ScopedAlarm alarm{1, 1, 0.5f};
     GuardBehind()
     {
         player.health = HLOUnitHealth{100, 50.0f, 0.0f};
@@ -851,16 +851,12 @@ struct GuardBehind {
         g_hloUnitQueries = ShotQueries();
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
-        g_aiStandIn.alarmUp = 1;
-        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
     }
     ~GuardBehind()
     {
         g_localPlayers[0].controlledUnit = nullptr;
         g_hloUnitQueries = HLOUnitQueries{};
         SetGameLinks(nullptr);
-        g_aiStandIn = AIStandInAnswers{};
-        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
         g_localPlayers[0].rumbleState = 0;
         g_localPlayers[0].rumbleRunning = 0;
     }

@@ -336,15 +336,15 @@ TEST_F(OptionToggleTest, DetectionToggleIsOffOutsideALevelAndClearsTargetsWhenTu
     EXPECT_EQ(Caption(*toggle), kOff);
 
     CDetectionMonitor monitor;
-    monitor.on = 0;
+    monitor.otherSideAIOn = 0;
     g_pDetectionMonitor = &monitor;
     toggle->OnEvent(GUI_EVENT_REFRESH, nullptr);
     EXPECT_EQ(Caption(*toggle), kOn);
     Step(*toggle, GUI_ACTION_DECREMENT);
-    EXPECT_EQ(monitor.on, 1);
+    EXPECT_EQ(monitor.otherSideAIOn, 1);
     EXPECT_EQ(links.clears, 0);
     Step(*toggle, GUI_ACTION_INCREMENT);
-    EXPECT_EQ(monitor.on, 0);
+    EXPECT_EQ(monitor.otherSideAIOn, 0);
     EXPECT_EQ(links.clears, 1);
 }
 

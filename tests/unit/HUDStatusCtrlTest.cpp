@@ -25,8 +25,9 @@
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteSet.h"
-#include "ai/AIStandIn.h"
-#include "ai/DetectionAlarmStandIn.h"
+#include "AlarmMonitorSupport.h"
+#include "objects/HLOGrunt.h"
+#include "objects/PlayLevelSettings.h"
 #include "shell/screens/AlarmLampsCtrl.h"
 #include "shell/screens/CompassCtrl.h"
 #include "shell/screens/GameControlFactory.h"
@@ -180,8 +181,6 @@ protected:
         g_playerHUDStandIn[0] = PlayerHUDStandInAnswers{};
         g_cheatFlagC = 0;
         CHUDBarCtrl::SetHoldReference(0.0f);
-        g_aiStandIn = AIStandInAnswers{};
-        g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{};
         g_hudTick = HUDTickState{};
         ClearPublishedGameControls();
         g_localPlayers[0].rumbleState = 0;
@@ -607,8 +606,7 @@ TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
         lamps.AddSubCtrl(lamp[i]);
     }
     lamps.SetUpLamps();
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     // Nobody tracks the player: nothing.
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetBlinkPhase(), 0);
@@ -623,18 +621,24 @@ TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetBlinkPhase(), 1);
     clocks.Step(1);
-    g_detectionAlarmStandIn.level = 2;
+    alarm.Set(1, 2, 0.5f);
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetBlinkPhase(), 0);
     clocks.Step(600);
+    // The alarm's time runs down with the clock: half of it is left again.
+    alarm.Set(1, 2, 0.5f);
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xBBFFFF00u);
 
     // A time-out of none shows the slow blink, not a division by zero.
-    g_detectionAlarmStandIn.total = 0.0f;
+    CPlayLevelSettings noTimeOut;
+    noTimeOut.TableA[noTimeOut.Level] = 0.0f;
+    CPlayLevelSettings* const settings = g_pPlayLevelSettings;
+    g_pPlayLevelSettings = &noTimeOut;
     clocks.Step(1000);
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetNextToggleTime(), clocks.game.GetMilliseconds() + 999u);
+    g_pPlayLevelSettings = settings;
 }
 
 // A stage start's refresh of the HUD finds the alarm lamps' children (so a raised alarm colours
@@ -653,8 +657,7 @@ TEST_F(HUDStatusCtrlTest, TheHudsStageStartSetsUpTheLampsAndForgetsTheTickSound)
 
     TestUnit guard;
     player.tracker = &guard;
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamp->GetStateColour(GUI_STATE_NORMAL) & 0x00FFFFFFu, 0xFF0000u) << "the lamp is lit red";
 }
@@ -776,8 +779,7 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     TestUnit enemy;
     enemy.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind a unit facing +z
     player.attacker = &enemy;
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn.level = 1;
+    alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
     EXPECT_EQ(player.attacker, nullptr);
@@ -841,8 +843,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         AskedLevel::Asked().clear();
         AskedLevel::Answering() = c.answering;
         g_pLevelTable = c.level ? &AskedLevel::Table() : nullptr;
-        g_aiStandIn.alarmUp = c.alarmUp;
-        g_detectionAlarmStandIn.level = 2;
+        alarmmonitor::ScopedAlarm alarm(c.alarmUp, 2, 0.5f);
         g_localPlayers[0].rumbleState = 0;
         g_localPlayers[0].rumbleRunning = 0;
         CCompassCtrl compass;
@@ -861,6 +862,26 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         EXPECT_EQ(codes, c.asked);
         EXPECT_EQ(g_localPlayers[0].rumbleState, c.rumbleState);
     }
+    // The fourth word tells the level whether the player's uniform is below the monitor's
+    // disguise threshold.
+    for (const int32_t threshold : {0, 5}) {
+        AskedLevel::Asked().clear();
+        g_pLevelTable = &AskedLevel::Table();
+        alarmmonitor::ScopedAlarm alarm(1, 2, 0.5f);
+        alarm.monitor.disguiseThreshold = threshold;
+        g_hloGruntStandIn.uniformClass = 2;
+        CCompassCtrl compass;
+        compass.ResetCompass();
+        clocks.Step(5000);
+        TestUnit enemy;
+        enemy.position = FVEC3{10.0f, 0.0f, 0.0f};
+        player.attacker = &enemy;
+        compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
+        ASSERT_FALSE(AskedLevel::Asked().empty());
+        EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
+    }
+    g_hloGruntStandIn = HLOGruntStandIn{};
+    CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }
 
@@ -968,8 +989,7 @@ TEST_F(HUDStatusCtrlTest, TheHudReadiesItsLampsAndClearsItsCompassAtALevelStart)
     enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
     player.attacker = &enemy;
     player.tracker = &enemy;
-    g_aiStandIn.alarmUp = 1;
-    g_detectionAlarmStandIn = DetectionAlarmStandInAnswers{1, 5.0f, 10.0f};
+    alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     ASSERT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
     lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
@@ -979,6 +999,7 @@ TEST_F(HUDStatusCtrlTest, TheHudReadiesItsLampsAndClearsItsCompassAtALevelStart)
     hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
     EXPECT_EQ(CCompassCtrl::GetHitTime(2), 0u);
     clocks.Step(1000);
+    alarm.Set(1, 1, 0.5f);
     lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamp[0]->GetStateColour(GUI_STATE_NORMAL), 0xBBFF0000u);
 }

@@ -6,7 +6,6 @@
 #include "QueryTestSupport.h"
 
 #include "Core/ServiceTrace.h"
-#include "ai/AIStandIn.h"
 #include "objects/HLO.h"
 #include "objects/ObjectsStandIn.h"
 #include "shell/CastRayAlong.h"

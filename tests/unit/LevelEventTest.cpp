@@ -13,7 +13,6 @@
 
 #include "Core/EventLog.h"
 #include "OsTestSupport.h"
-#include "ai/AIStandIn.h"
 #include "objects/HLOManager.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelEvents.h"
@@ -62,7 +61,6 @@ protected:
     ~LevelEventTest() override {
         g_pLevelTable = nullptr;
         g_objectsStandIn = ObjectsStandInAnswers{};
-        g_aiStandIn = AIStandInAnswers{};
     }
     static std::vector<int> Codes() {
         std::vector<int> codes;

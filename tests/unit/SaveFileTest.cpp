@@ -107,7 +107,7 @@ TEST_F(SaveFileTest, ChainWrittenAndReadBackGivesTheSameBytes) {
     for (auto& instance : world.instances) instance->health = 0.9f;
     FakeLevel::State().assign(24, 0);
     monitor = CDetectionMonitor{};
-    ResetSeats(&seats);
+    seatTableClear(&seats);
     timers->Clear();
     world.envSounds[3] = 0;
     world.soundVolume = 0.1f;

@@ -151,9 +151,9 @@ TEST_F(SaveStateTest, SeatTableWithAnOccupantThatIsGone) {
     world_.AddHLO(5, 1);
     world_.AddHLO(6, 1);
     SeatTable seats;
-    ResetSeats(&seats);
+    seatTableClear(&seats);
     seats.keys[0] = 3;
-    seats.values[0] = 1;
+    seats.pending[0] = 1;
     seats.occupants[0] = world_.GetHLO(5);
     seats.keys[31] = 8;
     seats.occupants[31] = world_.GetHLO(6);
@@ -177,40 +177,82 @@ TEST_F(SaveStateTest, SeatTableWithAnOccupantThatIsGone) {
     EXPECT_EQ(loaded.occupants[1], nullptr);
 }
 
-TEST_F(SaveStateTest, MonitorRecordAndItsCursorFixUp) {
+TEST_F(SaveStateTest, MonitorRecordByFieldAndItsCursorChecks) {
     savetest::FakeHLO& watched = world_.AddHLO(21, 1);
     watched.common.player = 2;
     savetest::FakeHLO& other = world_.AddHLO(22, 1);
     other.common.player = 2;
+    world_.AddHLO(23, 3);   // a building
+    world_.AddHLO(24, 0);   // a vehicle
     CDetectionMonitor monitor;
-    monitor.player = 2;
-    monitor.current = world_.GetHLO(21);
-    monitor.units[3] = world_.GetHLO(22);
-    for (int i = 0; i < CDetectionMonitor::kMiddleWords; ++i) monitor.middleWords[i] = 100 + i;
+    monitor.side[CDetectionMonitor::SOLDIERS] = 2;
+    monitor.cursor[CDetectionMonitor::SOLDIERS] = world_.GetHLO(21);
+    monitor.cursor[CDetectionMonitor::VEHICLES] = world_.GetHLO(24);
+    monitor.cursor[CDetectionMonitor::BUILDINGS] = world_.GetHLO(23);
+    monitor.perFrame[CDetectionMonitor::DOGS] = 3;
+    monitor.alarmLevel = 2;
+    monitor.alarmOn = 1;
+    monitor.lastHostileSightingTime = 7000;
+    monitor.disguiseThreshold = 4;
+    monitor.timeTargeted = 1234;
+    monitor.alarmStartTime = 6500;
     ByteWriter out;
     ASSERT_TRUE(saveMonitor(&monitor, out));
     const std::vector<uint8_t> bytes = out.Buffer();
     ASSERT_EQ(bytes.size(), 116u);
-    EXPECT_EQ(U32At(bytes, 24), 21u);
-    EXPECT_EQ(U32At(bytes, 28), 0xFFFFFFFFu);
-    EXPECT_EQ(U32At(bytes, 32), 0xFFFFFFFFu);
-    EXPECT_EQ(U32At(bytes, 44), 22u);
-    EXPECT_EQ(U32At(bytes, 48), 100u);
-    EXPECT_EQ(U32At(bytes, 96), 112u);
+    struct Word {
+        int index;
+        uint32_t value;
+    };
+    for (const Word w : {Word{0, 2}, Word{6, 21}, Word{7, 0xFFFFFFFFu}, Word{8, 0xFFFFFFFFu}, Word{11, 23}, Word{12, 1},
+                         Word{13, 3}, Word{21, 500}, Word{22, 2}, Word{23, 1}, Word{24, 7000}, Word{25, 4},
+                         Word{27, 1234}, Word{28, 6500}}) {
+        EXPECT_EQ(U32At(bytes, static_cast<size_t>(w.index) * 4), w.value) << CDetectionMonitor::SaveWordName(w.index);
+    }
 
     watched.active = false;
     CDetectionMonitor loaded;
-    loaded.player = 2;
     ByteReader in(bytes.data(), bytes.size());
     restoreMonitor(&loaded, in);
     EXPECT_EQ(in.Position(), 116u);
-    EXPECT_EQ(loaded.current, world_.GetHLO(22));
-    EXPECT_EQ(loaded.units[3], world_.GetHLO(22));
-    EXPECT_EQ(loaded.middleWords[12], 112);
+    EXPECT_EQ(loaded.cursor[CDetectionMonitor::SOLDIERS], world_.GetHLO(22)) << "the first active soldier of side 2";
+    EXPECT_EQ(loaded.cursor[CDetectionMonitor::BUILDINGS], world_.GetHLO(23));
+    EXPECT_EQ(loaded.cursor[CDetectionMonitor::VEHICLES], nullptr) << "the vehicle cursor is never saved";
+    EXPECT_EQ(loaded.perFrame[CDetectionMonitor::DOGS], 3u);
+    EXPECT_EQ(loaded.alarmOn, 1);
+    EXPECT_EQ(loaded.alarmLevel, 2);
+    EXPECT_EQ(loaded.timeTargeted, 1234u);
+    EXPECT_EQ(loaded.alarmStartTime, 6500u);
 
     ByteReader skipped(bytes.data(), bytes.size());
     restoreMonitor(nullptr, skipped);
     EXPECT_EQ(skipped.Position(), 116u);
+}
+
+// Hostile monitor records: ids of the wrong kind or of inactive objects become no cursor, sides
+// are kept to 0..3, and a record cut short is skipped whole.
+TEST_F(SaveStateTest, HostileMonitorRecordsAreBounded) {
+    world_.AddHLO(30, 1);                    // a soldier, named as the dog cursor
+    world_.AddHLO(31, 2).active = false;     // an inactive feature
+    std::vector<uint8_t> bytes(116, 0);
+    auto put = [&](int word, int32_t value) { std::memcpy(&bytes[static_cast<size_t>(word) * 4], &value, 4); };
+    put(0, 7);
+    put(1, -1);
+    put(6, 999);   // no such object
+    put(7, 30);
+    put(8, 30);
+    put(9, 31);
+    CDetectionMonitor loaded;
+    ByteReader in(bytes.data(), bytes.size());
+    restoreMonitor(&loaded, in);
+    EXPECT_EQ(in.Position(), 116u);
+    EXPECT_EQ(loaded.side[0], 3);
+    EXPECT_EQ(loaded.side[1], 0);
+    for (CHLO* cursor : loaded.cursor) EXPECT_EQ(cursor, nullptr);
+
+    ByteReader shortened(bytes.data(), 60);
+    restoreMonitor(&loaded, shortened);
+    EXPECT_TRUE(shortened.Failed());
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ protected:
         SetTimerCallbackEntry(2, &RecordTimer);
         g_pTimerManager = timers.get();
         g_pDetectionMonitor = &monitor;
-        ResetSeats(&seats);
+        seatTableClear(&seats);
         g_pSeatTable = &seats;
         g_localPlayerCount = 0;
         for (CLocalPlayer& player : g_localPlayers) player = CLocalPlayer{};
@@ -367,12 +367,11 @@ protected:
         request.flags = TF_NOTSAVED;
         timers->AddTimer(request);
 
-        for (int i = 0; i < CDetectionMonitor::kLeadWords; ++i) monitor.leadWords[i] = 10 + i;
-        monitor.current = world.GetHLO(7);
-        monitor.units[2] = world.GetHLO(9);
-        monitor.tailWords[3] = -5;
+        monitor.side[CDetectionMonitor::SOLDIERS] = 1;
+        monitor.cursor[CDetectionMonitor::SOLDIERS] = world.GetHLO(7);
+        monitor.alarmStartTime = 4321;
         seats.keys[4] = 12;
-        seats.values[4] = 1;
+        seats.pending[4] = 1;
         seats.occupants[4] = world.GetHLO(8);
 
         g_localPlayerCount = 1;

@@ -18,7 +18,8 @@
 #include "Core/RandomTables.h"
 #include "ParticleTestSupport.h"
 #include "ScriptWorld.h"
-#include "ai/ParticleSchedulerStandIn.h"
+#include "ai/ImpactEffects.h"
+#include "shell/TimerPool.h"
 #include "dynamics/DynDataRecord.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
@@ -112,7 +113,6 @@ protected:
         RemoveHLOSeams();
         objects_.PurgeHLOs();
         boidManagerShutDown();
-        g_delayedParticleCalls.clear();
         g_hloGruntStandIn.faceCalls.clear();
         g_pBlastManager = nullptr;
         blasts_.Forget();
@@ -342,10 +342,19 @@ TEST_F(ScriptObjectRowsTest, BlastsTakeTheirKindsFlagsAndSpareTheUnitOnlyForKind
         if ((rows[row].flags & SF_TRAINING) != 0) training = row;
     ASSERT_GE(training, 0);
     g_stageSequencer.SetStage(training);
+    CTimerManager timers(4);
+    ASSERT_EQ(timers.allocateStorage(&heap_), 1);
+    timers.SetClocks(g_pGameClock, g_pRealClock);
+    CTimerManager* const savedTimers = g_pTimerManager;
+    g_pTimerManager = &timers;
     EXPECT_EQ(game_->BlastAtWaypointByUnit(1, kGuard, 120.0f, 50.0f, 7), 0);
+    g_pTimerManager = savedTimers;
     EXPECT_EQ(blasts_.GetSerial(), serial);
-    ASSERT_EQ(g_delayedParticleCalls.size(), 1u);
-    EXPECT_EQ(g_delayedParticleCalls[0].spread, 120.0f);
+    ASSERT_EQ(timers.Slot(0)->state, TIMER_ACTIVE) << "a trail of particles on the timer pool";
+    float spread = 0.0f;
+    std::memcpy(&spread, &timers.Slot(0)->extra[0], 4);
+    EXPECT_EQ(spread, 120.0f);
+    EXPECT_EQ(timers.Slot(0)->callback, &emitExplosionTrailParticle);
     EXPECT_GE(game_->BlastAtWaypointByUnit(1, kGuard, 120.0f, 50.0f, 1), 0) << "other kinds blast as ever";
     EXPECT_EQ(blasts_.GetBlast(static_cast<uint32_t>(game_->BlastAtWaypoint(1, 1.0f, 1.0f, 7)))->flags & ~BLASTF_LIVE,
               0x82908u)

@@ -19,7 +19,7 @@
 #include "Core/ServiceTrace.h"
 #include "OsTestSupport.h"
 #include "GameWindowTestSupport.h"
-#include "ai/AIStandIn.h"
+#include "AlarmMonitorSupport.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "dynamics/BikeDynObject.h"
@@ -110,7 +110,6 @@ protected:
         g_stageSequencer.ClearStage();
         g_stageSequencer.EndParts();
         g_stageSequencer.SetRequest(SR_NONE);
-        g_aiStandIn = AIStandInAnswers{};
         g_objectsStandIn = ObjectsStandInAnswers{};
         g_playerStandIn = PlayerStandInAnswers{};
         setStartUpFailurePoint("");
@@ -837,22 +836,23 @@ TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
     StartChosenLevel("LevelTest.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     struct Case {
-        int32_t chasers, alarm, target;
+        int32_t alarm;
         float intensity;
     };
     g_objectsStandIn.playerUnitId = 5;
-    for (const Case c : {Case{0, 0, 0, 1.0f}, Case{1, 0, 0, 2.5f}, Case{0, 1, 0, 3.5f}, Case{1, 1, 1, 4.5f}}) {
-        g_aiStandIn.chasers = c.chasers;
-        g_aiStandIn.alarmUp = c.alarm;
-        g_aiStandIn.alarmHasTarget = c.target;
+    // The level's monitor in an alarm that no unit hunts the player in (no unit has him as its
+    // target, and no behaviour chases yet).
+    alarmmonitor::ScopedAlarm alarm(0, 1, 0.5f);
+    for (const Case c : {Case{0, 1.0f}, Case{1, 3.5f}}) {
+        alarm.Set(c.alarm, 1, 0.5f);
         updateMusicIntensity();
         EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), c.intensity);
     }
     EXPECT_EQ(ReadModuleBlock().lastEvent, 37) << "the level was asked about the player";
     g_scriptMusicMute = 1;
-    g_aiStandIn.alarmUp = 0;
+    alarm.Set(0, 1, 0.5f);
     updateMusicIntensity();
-    EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 4.5f) << "a muted script leaves it";
+    EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 3.5f) << "a muted script leaves it";
     g_scriptMusicMute = 0;
 }
 

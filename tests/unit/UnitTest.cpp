@@ -14,7 +14,7 @@
 #include "Core/TimeSource.h"
 #include "HLOTestSupport.h"
 #include "ai/DetectionMonitor.h"
-#include "ai/RouteStandIn.h"
+#include "ai/CollectiveManager.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
@@ -77,7 +77,6 @@ protected:
     void TearDown() override {
         if (manager_ != nullptr) manager_->PurgeHLOs();
         for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
-        g_routeStandIn = RouteStandIn{};
         g_pLevelTable = nullptr;
         g_pNoiseEventManager = nullptr;
         g_pWaypointManager = nullptr;
@@ -411,10 +410,13 @@ TEST_F(UnitTest, GroupSteeringOfAGroupOfThree) {
     CHLOTestUnit* a = Unit("A", FVEC3{0, 0, 0});
     CHLOTestUnit* b = Unit("B", FVEC3{100, 0, 0});
     CHLOTestUnit* c = Unit("C", FVEC3{0, 0, 200});
-    CCollectiveGroup group;
+    CCollectiveManager collective;
+    CCollectiveManager* const saved = g_pCollectiveManager;
+    g_pCollectiveManager = &collective;
+    CCollectiveGroup& group = collective.GetGroup(0);
+    group.target = a;
     group.members[0] = a, group.members[1] = b, group.members[2] = c;
     group.memberCount = 3;
-    g_routeStandIn.groups.push_back(&group);
     b->Probe.speed = 30.0f;
     c->Probe.speed = 60.0f;
     a->Probe.speed = 10.0f;
@@ -428,6 +430,7 @@ TEST_F(UnitTest, GroupSteeringOfAGroupOfThree) {
     CHLOTestUnit* lone = Unit("Lone", FVEC3{0, 0, 900});
     lone->GetGroupSteering(&push, &change);
     EXPECT_EQ(change, 0.0f);
+    g_pCollectiveManager = saved;
 }
 
 TEST_F(UnitTest, AlertnessAndSleep) {
@@ -529,7 +532,7 @@ TEST_F(UnitTest, FriendOrFoeAndLooking) {
     a->VerticalFieldOfView = 30.0f;
     EXPECT_EQ(a->GetFieldOfView(), 50.0f);
     CDetectionMonitor monitor;
-    monitor.on = 1;
+    monitor.alarmOn = 1;
     g_pDetectionMonitor = &monitor;
     EXPECT_EQ(a->GetFieldOfView(), 75.0f);
     EXPECT_EQ(a->GetVerticalFieldOfView(), 45.0f);

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIBrain.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/SeatTable.h"
 #include "Core/ByteStream.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
@@ -25,6 +28,8 @@
 #include "dynamics/PropPool.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
+#include "objects/Unit.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -34,7 +39,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects]\n"
+    "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects] [--ai]\n"
     "\n"
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
@@ -42,7 +47,8 @@ const char kUsage[] =
     "props, players, movies, cameras; a level block of 0 means the save was made without a level\n"
     "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
-    "this build has, their sections field by field.\n"
+    "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
+    "name, the seat table, and each soldier's and dog's brain block record by record.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
@@ -92,6 +98,80 @@ void PrintObjects(const std::vector<uint8_t>& image, size_t offset, const SaveHe
                 }
             }
             std::printf("\n");
+        }
+    }
+}
+
+// One brain block: the count, the current type, then each record (type name, active, priority,
+// payload words) as far as the area holds them.
+void PrintBrain(const uint8_t* data) {
+    ByteReader r(data, CAIBrain::kSaveSize);
+    const uint32_t count = r.U32();
+    const int32_t current = r.I32();
+    std::printf("    brain: %u behaviours, current %s\n", count, BehaviourName(current));
+    for (uint32_t i = 0; i < count && i < CAIBrain::kSlots; ++i) {
+        if (r.Remaining() < 12) {
+            std::printf("      (record %u passes the area)\n", i);
+            return;
+        }
+        const int32_t active = r.I32();
+        const int32_t type = r.I32();
+        const int32_t priority = r.I32();
+        const int32_t payload = BehaviourSaveSize(type);
+        if (type < 0 || type >= kBehaviourTypes || r.Remaining() < static_cast<size_t>(payload)) {
+            std::printf("      (record %u: type %d does not fit)\n", i, type);
+            return;
+        }
+        std::printf("      %-32s active %d priority %d payload", BehaviourName(type), active, priority);
+        for (int32_t w = 0; w < payload / 4; ++w) std::printf(" %d", r.I32());
+        std::printf("\n");
+    }
+}
+
+void PrintMonitor(const std::vector<uint8_t>& image, size_t offset) {
+    std::printf("detection monitor:\n");
+    if (offset + kMonitorRecordSize > image.size()) {
+        std::printf("  (past the end of the file)\n");
+        return;
+    }
+    ByteReader r(image.data() + offset, kMonitorRecordSize);
+    for (int w = 0; w < CDetectionMonitor::kSaveWords; ++w)
+        std::printf("  %-24s %d\n", CDetectionMonitor::SaveWordName(w), r.I32());
+}
+
+void PrintSeats(const std::vector<uint8_t>& image, size_t offset) {
+    std::printf("seats:\n");
+    if (offset + kSeatRecordSize > image.size()) {
+        std::printf("  (past the end of the file)\n");
+        return;
+    }
+    ByteReader r(image.data() + offset, kSeatRecordSize);
+    int32_t keys[SeatTable::kSeats], pending[SeatTable::kSeats], ids[SeatTable::kSeats];
+    for (int32_t& k : keys) k = r.I32();
+    for (int32_t& p : pending) p = r.I32();
+    for (int32_t& id : ids) id = r.I32();
+    for (int i = 0; i < SeatTable::kSeats; ++i)
+        if (keys[i] != -1) std::printf("  seat %2d waypoint %d pending %d occupant %d\n", i, keys[i], pending[i], ids[i]);
+}
+
+// The brains of the soldiers (after the unit and soldier parts) and the dogs (at the end of
+// their records).
+void PrintBrains(const std::vector<uint8_t>& image, size_t offset, const SaveHeader& header) {
+    std::printf("brains:\n");
+    for (int32_t type : kSavedHLOTypes) {
+        const uint32_t size = HLORecordSize(type);
+        const bool soldier = type == HLOT_SOLDIER, dog = type == HLOT_ANIMAL;
+        const size_t at = soldier ? kHLOCommonSize + kUnitSaveSize + kGruntSaveSize : size - CAIBrain::kSaveSize;
+        for (uint32_t k = 0; k < header.hloCounts.perType[type]; ++k, offset += size) {
+            if (!soldier && !dog) continue;
+            if (offset + size > image.size() || at + CAIBrain::kSaveSize > size) {
+                std::printf("  (the records end past the file)\n");
+                return;
+            }
+            ByteReader r(image.data() + offset, size);
+            const HLOCommonState c = ReadHLOCommon(r);
+            std::printf("  %s %d\n", HLOTypeName(type), c.id);
+            PrintBrain(image.data() + offset + at);
         }
     }
 }
@@ -261,9 +341,14 @@ int main(int argc, char** argv) {
     };
     bool world = false;
     bool objects = false;
+    bool ai = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--world") == 0) {
             world = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--ai") == 0) {
+            ai = true;
             continue;
         }
         if (std::strcmp(argv[i], "--objects") == 0) {
@@ -341,6 +426,15 @@ int main(int argc, char** argv) {
         offset = kSaveChainOffset;
         for (const Block& block : chain) {
             if (std::strcmp(block.name, "objects") == 0) PrintObjects(image, offset, header);
+            offset += block.size;
+        }
+    }
+    if (ai) {
+        offset = kSaveChainOffset;
+        for (const Block& block : chain) {
+            if (std::strcmp(block.name, "objects") == 0) PrintBrains(image, offset, header);
+            if (std::strcmp(block.name, "monitor") == 0) PrintMonitor(image, offset);
+            if (std::strcmp(block.name, "seats") == 0) PrintSeats(image, offset);
             offset += block.size;
         }
     }

@@ -1,0 +1,243 @@
+// The AI director in the running demo level, headless, through the game's own frame: the AI is on
+// from the level start, the monitor hands the demo's soldiers their turns in rotation and no
+// placeholder behaviour ever starts, an alarm times out through the level's answer to event 61,
+// the music follows the alarm, and the nearest-soldier split view splits and joins the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "Core/Clock.h"
+#include "Core/EventLog.h"
+#include "Core/Input.h"
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "OsTestSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/Giblets.h"
+#include "ai/ImpactEffects.h"
+#include "ai/NearestSoldierView.h"
+#include "media/sound/Sound.h"
+#include "objects/HLOManager.h"
+#include "objects/Unit.h"
+#include "platform/os/Os.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "shell/GamePause.h"
+#include "shell/Game.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+
+namespace aidemoleveltest {
+
+class AIDemoLevelTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override
+    {
+        g_viewportLayout.twoPlayerRequested = 0;
+        g_nearestSoldierView = NearestSoldierView{};
+        DemoLevelWindowTest::TearDown();
+        EventLogReset();
+    }
+    static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    void StartDemo()
+    {
+        log_ = (std::filesystem::path(root_) / "events.log").string();
+        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        EventLogReset();
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        testing::internal::CaptureStderr();
+        gameFrame();
+        testing::internal::GetCapturedStderr();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The soldiers of a side, alive, in list order.
+    static std::vector<CHLOUnit*> Soldiers(int side)
+    {
+        std::vector<CHLOUnit*> found;
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next)
+            if (hlo->IsUnit() && static_cast<CHLOUnit*>(hlo)->Life > 0.0f) found.push_back(static_cast<CHLOUnit*>(hlo));
+        return found;
+    }
+
+    std::string log_;
+    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+};
+
+TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pDetectionMonitor, nullptr);
+    EXPECT_EQ(g_pDetectionMonitor->otherSideAIOn, 1);
+    EXPECT_EQ(g_pDetectionMonitor->playerSideAIOn, 1);
+    int soldiers = 0, placed = 0;
+    for (int side = 0; side < kHLOPlayers; ++side) {
+        soldiers += static_cast<int>(Soldiers(side).size());
+        for (const CHLOUnit* s : Soldiers(side)) placed += s->MoveInfo.HasNearestMarker();
+    }
+    EXPECT_GT(placed, 0) << "the level start put the units on their nearest markers";
+    ASSERT_GE(soldiers, 2) << "the demo level has soldiers";
+    RunFrames(2 * soldiers);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find(" ai ai on: player side 1, other side 1"), std::string::npos) << lines.substr(0, 3000);
+    // Every soldier got its turn, one a frame.
+    std::map<int, int> turns;
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find(" ai turn soldier ");
+        if (at != std::string::npos) ++turns[std::stoi(line.substr(at + 17))];
+    }
+    for (int side = 0; side < kHLOPlayers; ++side)
+        for (const CHLOUnit* s : Soldiers(side)) EXPECT_GE(turns[s->ID], 1) << "soldier " << s->ID;
+    EXPECT_EQ(lines.find("behaviour started"), std::string::npos) << "no placeholder behaviour starts";
+    // The level start found the giblets and the impact banks of the demo data.
+    for (const CEnvObject* model : g_gibletModels) EXPECT_NE(model, nullptr);
+    EXPECT_NE(g_impactSoundBanks.explosion, nullptr);
+    EXPECT_NE(g_impactSoundBanks.impact, nullptr);
+    EXPECT_NE(g_impactSoundBanks.fist, nullptr);
+}
+
+TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CDetectionMonitor& monitor = *g_pDetectionMonitor;
+    monitor.RaiseAlarm(1);
+    uint32_t timeout = 0;
+    monitor.GetAlarmTimes(&timeout, nullptr);
+    // Sighted long enough ago that the time-out is 200 ms away.
+    monitor.lastHostileSightingTime = GameMilliseconds() + 200 - timeout;
+    RunFrames(1);
+    ASSERT_EQ(monitor.alarmOn, 1);
+    if (g_pSoundManager != nullptr) {
+        updateMusicIntensity();
+        EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 3.5f) << "an alarm with nobody hunting the player";
+    }
+    RunFrames(20);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("event 61 "), std::string::npos) << "the level was asked";
+    EXPECT_EQ(monitor.alarmOn, 0) << "the demo level lets the alarm end";
+    EXPECT_NE(lines.find(" ai alarm off"), std::string::npos);
+}
+
+TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CHLO* const player = g_localPlayers[0].controlledUnit;
+    ASSERT_NE(player, nullptr);
+    const std::vector<CHLOUnit*> watched = Soldiers(1);
+    ASSERT_FALSE(watched.empty()) << "the demo level has guards of side 1";
+    // With every guard of side 1 dead the screen stays whole.
+    for (CHLOUnit* s : watched) s->Life = 0.0f;
+    g_viewportLayout.twoPlayerRequested = 1;
+    RunFrames(2);
+    EXPECT_EQ(g_viewportLayout.twoPlayerActive, 1);
+    EXPECT_EQ(g_viewportLayout.changePending, 0) << "nobody alive: full screen";
+    EXPECT_EQ(g_viewportLayout.records[0].height, 1.0f);
+    // The nearest guard comes back: split on that frame, the second camera on him.
+    FVEC3 here;
+    player->GetPosition(&here);
+    CHLOUnit* nearest = nullptr;
+    float best = kNearestSoldierRange;
+    for (CHLOUnit* s : watched) {
+        FVEC3 at;
+        s->GetPosition(&at);
+        const float d = Vec3Length(Vec3Sub(at, here));
+        if (d <= best) best = d, nearest = s;
+    }
+    ASSERT_NE(nearest, nullptr) << "a guard stands within 4000 of the player";
+    nearest->Life = 100.0f;
+    RunFrames(1);
+    EXPECT_EQ(g_viewportLayout.changePending, 1);
+    EXPECT_EQ(g_viewportLayout.records[0].height, 0.5f);
+    EXPECT_EQ(g_viewportLayout.records[1].present, 1);
+    EXPECT_EQ(g_viewportLayout.records[1].y, 0.5f);
+    CPlayerCamera* const second = GetViewportCamera(1);
+    if (second != nullptr) {
+        EXPECT_EQ(second->target, nearest) << "choice 0 follows the guard";
+        g_nearestSoldierView.requestedChoice = 1;
+        RunFrames(1);
+        EXPECT_EQ(second->target, player) << "a new choice re-targets: the player's unit";
+        EXPECT_EQ(second->watchedObject, nearest) << "looking at the guard";
+    }
+    // Dead again: the screen joins on that frame.
+    nearest->Life = 0.0f;
+    RunFrames(1);
+    EXPECT_EQ(g_viewportLayout.changePending, 0);
+    EXPECT_EQ(g_viewportLayout.records[0].height, 1.0f);
+    // The request switched off while split restores the full screen in the same frame.
+    nearest->Life = 100.0f;
+    RunFrames(1);
+    ASSERT_EQ(g_viewportLayout.changePending, 1);
+    g_viewportLayout.twoPlayerRequested = 0;
+    RunFrames(1);
+    EXPECT_EQ(g_viewportLayout.twoPlayerActive, 0);
+    EXPECT_EQ(g_viewportLayout.changePending, 0);
+    EXPECT_EQ(g_viewportLayout.records[0].height, 1.0f);
+}
+
+// The tools on the demo level: owsave dump --ai of a save of the running level shows the
+// monitor's words by name and each soldier's brain record by record; owai brain prints a row.
+TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
+{
+    const std::string owsave = plat::ProgramDirectory() + "/owsave";
+    const std::string owai = plat::ProgramDirectory() + "/owai";
+    if (!std::filesystem::exists(owsave) || !std::filesystem::exists(owai)) GTEST_SKIP() << "the tools are not built";
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_pDetectionMonitor->RaiseAlarm(1);
+    RunFrames(5);
+    ASSERT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+    const std::string path = root_ + "/ai.sav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(g_pGame->saveBuffer), static_cast<std::streamsize>(g_pGame->saveBufferSize));
+    int status = -1;
+    const std::string dump = ostest::RunCommand(owsave + " dump " + path + " --ai 2>&1", status);
+    EXPECT_EQ(status, 0) << dump;
+    for (const char* text : {"detection monitor:", "  alarmOn                  1", "  alarmLevel               1",
+                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_NONE",
+                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload 0 0 0", "seats:"})
+        EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump.substr(0, 4000);
+    const std::string row = ostest::RunCommand(owai + " brain Ferret 2>&1", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(row.find("   4    7 BEHAVIOUR_HEARING                      29      32"), std::string::npos) << row;
+    EXPECT_NE(row.find("block 584 bytes of 608"), std::string::npos) << row;
+    const std::string group = ostest::RunCommand(owai + " collective --members 16 --seed 3 2>&1", status);
+    EXPECT_EQ(status, 0) << group;
+    std::istringstream lines(group);
+    std::string line;
+    std::vector<std::string> points;
+    while (std::getline(lines, line)) {
+        int rank = -1, member = -1;
+        float x = 0, z = 0, px = 0, pz = 0;
+        if (std::sscanf(line.c_str(), "%d %d %f %f %f %f", &rank, &member, &x, &z, &px, &pz) != 6) continue;
+        EXPECT_NEAR(std::hypot(px, pz), (0.5f + 0.15f * 8.0f) * 180.0f, 0.2f) << line;
+        points.push_back(line.substr(line.size() - 17));
+    }
+    EXPECT_EQ(points.size(), 16u) << group;
+}
+
+}  // namespace aidemoleveltest
