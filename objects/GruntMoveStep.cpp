@@ -53,8 +53,6 @@ constexpr uint32_t kClassOtherSide = 4;
 constexpr float kForgetMarkerFall = 25.0f;
 constexpr float kRagDollFall = 500.0f;
 constexpr float kRagDollPush = 675.0f;
-constexpr float kBlockedTime = 2.0f;
-constexpr float kBlockedTimeBusy = 1.0f;
 constexpr int32_t kRuleSettle = 269;
 constexpr int32_t kRuleStopTurning = 27;
 constexpr int32_t kRuleWalkMode = 50;
@@ -145,6 +143,12 @@ void CHLOGrunt::MoveStep()
         return;
     }
 
+    // The player's strafe controls (not while the first player looks through its head view).
+    if (local) {
+        const CPlayerCamera* camera = g_localPlayers[0].camera;
+        if (camera == nullptr || camera->mode != PLAYER_CAMERA_HEAD) UpdateStrafe();
+    }
+
     // 7. Steering.
     FVEC3 steering{};
     if (ai) {
@@ -210,8 +214,10 @@ void CHLOGrunt::MoveStep()
     if (speed > 0.0f) Probe.speed = speed + speedChange > 0.0f ? speed + speedChange : 0.0f;
 
     // 10. The sweep; a rag doll drives the body itself, and the probe only keeps up with it.
+    int moveResult = 0;
+    float achieved = 1.0f;
     if (HeldProp == nullptr) {
-        Probe.Move(Instance, &Trampoline, this, kProbeMask, nullptr);
+        moveResult = Probe.Move(Instance, &Trampoline, this, kProbeMask, &achieved);
     } else {
         GetPosition(&Probe.position);
     }
@@ -247,22 +253,8 @@ void CHLOGrunt::MoveStep()
     if ((GruntFlags2 & GRUNTF2_KEEPPOSITION) == 0 && HeldProp == nullptr) {
         Instance->SetPosition(after, 1);
     }
-    const float wanted = speed * CMovementProbe::StepTime();
-    const bool blocked = ai && !IsOnLadder() && wanted > 0.5f && moved < wanted * 0.25f && Probe.IsOnGround() != 0;
-    BlockedTime = blocked ? BlockedTime + GameFrameTime() : 0.0f;
-    const CHLOGrunt* playersStrangler = nullptr;
-    for (const CLocalPlayer& player : g_localPlayers)
-        if (const CHLOGrunt* p = AsGrunt(player.controlledUnit); p != nullptr && p->Strangler != nullptr) playersStrangler = p->Strangler;
-    const float limit = GetCurrentBehaviourType() != 0 ? kBlockedTimeBusy : kBlockedTime;
-    if (this != playersStrangler && BlockedTime > limit) {
-        if (ai) {
-            RequestAction(kRuleSettle);
-            if (!changed) RequestAction(kRuleStopTurning);
-        }
-        SetAction(1, STUCK_WHILST_ROUTING);
-        MoveInfo.ClearRoute();
-        BlockedTime = 0.0f;
-    }
+    // Stuck units: poor progress while obstructed is measured here; the unit update acts on it.
+    if (ai && !IsOnLadder()) UpdateStuckTime(moveResult, achieved);
 
     // 16. The rotation, tilted by the ground fit on foot.
     rotation.x = BodyTilt[0];
@@ -368,7 +360,6 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
     *steering = FVEC3{};
     SteeringAngle = 0.0f;
     MoveInputAmount = 0.0f;
-    const uint32_t now = GameMilliseconds();
     auto turnTo = [&](float yaw) {
         const FVEC3 target{0.0f, WrapAngle(yaw), 0.0f};
         return TurnTowardsYaw(rotation, target, 0);
@@ -407,14 +398,14 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
     case HOLD_POSITION:
     case ROUTE_SCANNING:
     case WAITING_FOR_ROUTER: RequestAction(kRuleStopTurning); break;
-    case STUCK_WHILST_ROUTING:
-        if (now < ActionTime + 2000) {
-            RequestAction(kRuleStopTurning);
-        } else {
-            SetAction(1, HOLD_POSITION);
-            MoveInfo.ClearRoute();
-            const FVEC3 destination = Destination;
-            MoveTo(&destination, 0xFFFF, 0);
+    case STUCK_WHILST_ROUTING: RequestAction(kRuleStopTurning); break;
+    case ROUTING_RANDOM_DIR:
+        if (RandomWalkStep != 0 && !IsOnLadder()) {
+            float yaw = rotation->y;
+            const float difference = TurnTowardsDestination(position, &yaw);
+            rotation->y = yaw;
+            SteeringAngle = difference * 0.25f;
+            MoveInputAmount = 1.0f;
         }
         break;
     case TURN_ON_SPOT_TO_FACE_POSITION:

@@ -127,6 +127,21 @@ public:
     void UpdateMoveSpeed(float acceleration) override;                    // 48
     CHLOUnit* GetLeader() const override { return Leader; }               // 44
     void RefreshLeaderHeading(int force) override;                        // 45
+    // Slot 39 is the formation point's setter (SetFormationPoint): the point is copied and the
+    // has-formation-point flag (unit flag 0x1) set.
+    void SetFacePoint(const FVEC3* point) override;                       // 39
+    void ArrangeFollowers() override;                                     // 43
+    // Followers and formation points (ai/nav/Formation.cpp).
+    void SetFormationPoint(const FVEC3* point) { SetFacePoint(point); }
+    // 0 for a slot of 3 or more or a null out; else the slot's point and 1.
+    int GetFormationSlotPoint(int slot, FVEC3* out) const;
+    void ReleaseFollowers();
+    // The strafe state (StrafeSide: 0 left, 1 right, 2 none) from the local player's strafe
+    // controls, each frame of a player's soldier; StopStrafe when a player takes the soldier over.
+    void UpdateStrafe();
+    void StopStrafe();
+    // Whether the soldier may skip its detailed update this frame.
+    virtual int CanSkipUpdate();
 
     // ---- Life cycle ----
     void ResetState(const _HLODEF* def);
@@ -281,6 +296,7 @@ public:
     int32_t UpperBodyState = 0;
     uint32_t MovementStateTime = 0;
     CHLOGrunt* Leader = nullptr;
+    FVEC3 FormationPoint;
     float HearingFactor = 1.0f;
     float SightRange = 0.0f;
     float SpareFactor = 0.0f;
@@ -422,7 +438,6 @@ public:
     float BodyTilt[2] = {};
     int32_t PendingLadder = -1;
     int32_t PendingLadderEnd = 0;
-    float BlockedTime = 0.0f;
     int32_t AttackStyle = 0;
     uint32_t FidgetTime = 0;
     uint32_t UndrawnSince = 0;
@@ -442,7 +457,6 @@ protected:
     virtual void BreakStrangleHold();
     virtual void HoldSavagedSoldier();
     virtual void ExitVehicle();
-    virtual int CanSkipUpdate();
     virtual void LookControllers();
     virtual void MoveStep();
     virtual void UpdateBodySettling();

@@ -105,11 +105,12 @@ void CHLOTestUnit::TurnToFace()
 
 void CHLOTestUnit::Walk()
 {
-    if (MoveInfo.GetStatus() == MOVE_HAS_ROUTE && Action != QUEUING) StartFollowingRoute();
+    if (MoveInfo.GetStatus() == MOVE_HAS_ROUTE && Action != QUEUING && Action != ROUTING_RANDOM_DIR) StartFollowingRoute();
     FVEC3 here, rotation;
     GetPosition(&here);
     GetRotation(&rotation);
-    const bool moving = (Action == FOLLOW_WAYPOINTS || Action == FOLLOW_ROUTE) && WaitUntil == 0 && CanMove();
+    const bool walkingOff = Action == ROUTING_RANDOM_DIR && RandomWalkStep != 0;
+    const bool moving = (Action == FOLLOW_WAYPOINTS || Action == FOLLOW_ROUTE || walkingOff) && WaitUntil == 0 && CanMove();
     float difference = 0.0f;
     if (moving) {
         difference = TurnTowardsDestination(&here, &rotation.y);
@@ -131,5 +132,8 @@ void CHLOTestUnit::Walk()
             GetPosition(&here);
         }
     }
+    // As the real kinds do after their sweep: the stuck measure and the nearest marker kept fresh
+    // (this unit is never obstructed).
+    UpdateStuckTime(0, 1.0f);
     UpdateWaypointFollowing(&here, difference, &rotation);
 }

@@ -173,6 +173,7 @@ void CHLOUnit::Process()
     const uint32_t now = GameMilliseconds();
     if (WaitUntil != 0 && now > WaitUntil) WaitUntil = 0;
     if (Step.active) StepTowards(&Step.target, Step.yaw, Step.distance, hlounit::kStepSpeed, hlounit::kStepTurnRate);
+    UpdateMovementOrders();
     ++ProcessCount;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/nav/MoveInfo.h"
+#include "ai/nav/MovementObserver.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLO.h"
 #include "world/MovementProbe.h"
@@ -202,11 +203,61 @@ public:
     void GetGroupSteering(FVEC3* push, float* speedChange) const;
     int HasArrivedOrPassed(float range) const;
 
-    // ---- The AI's unit operations (the AI subsystem's; stand-ins until it lands) ----
-    // Orders the unit to a position through the router: 0 when refused.
-    int MoveTo(const FVEC3* position, uint32_t flags, int forced);
+    // ---- Movement orders (ai/nav/UnitMovement.cpp) ----
+    // Sends the unit to the target: walks straight when the line is clear, else routes over the
+    // markers from the start marker to goalMarker (0xFFFF: the marker of the target's leaf).
+    // force 1 moves a unit that does not accept orders. 1 when the unit now walks, scans, waits for
+    // the router or already heads there; 0 when refused or the router gave a partial route (which
+    // the unit still walks).
+    int MoveTo(const FVEC3* target, uint16_t goalMarker, int force);
+    // One frame of the marker scan of ROUTE_SCANNING.
+    void UpdateRouteScan();
+    // Cuts the route where it leaves the unit's search regions: 0 when the unit must drop it.
+    int ConfineRouteToRegions();
+    static int MoveToUnit(CHLOUnit* target, CHLOUnit* mover);
+    static int MoveToDog(CHLOUnit* target, CHLOUnit* mover);
+    static int MoveToHLO(CHLO* target, CHLOUnit* mover);
+    static void ReplanIfNearestIs(CHLOUnit* unit, int skip);
+    // The movement states' step of the unit update: the router wait, the scan, stuck recovery.
+    void UpdateMovementOrders();
+    // The route following of destination type 2 at the unit's position: advances at a clear line
+    // to the next point; 1 when the steering point moved.
+    int FollowRouteStep(const FVEC3& position);
+    // At the steering point: advances (twice when only a short last leg is left); 1 when the route
+    // is done (level event 12 sent).
+    int AdvanceAtSteeringPoint();
+    // The landing step: the unit routes again to its route destination.
+    void RouteAfterLanding();
+    // MoveTo (route destination, 0xFFFF, 0): the unit's own order again, a patrol's routing to its
+    // waypoint kept.
+    int ReissueRoute();
+    void ClearObstacleState();
+    // Sets the AI state as this subsystem does: the state timer cleared (unless stuck), a
+    // non-player soldier's settling actions, the time noted.
+    void EnterAIState(int32_t state);
+    // The shared steps of a new route: obstacle state cleared, steering point, FOLLOW_ROUTE.
+    void BeginRoute();
+    // ---- Stuck units (ai/nav/UnitStuck.cpp) ----
+    void UpdateStuckTime(int moveResult, float achieved);
+    void UpdateIdleScan();
+    int OnStuck();
+    void Unstick(int snapToMarker);
     void TurnAround();
-    void Leap(float distance);
+    float GetRandomWalkTime() const;
+    // One frame of ROUTING_RANDOM_DIR: 1 when the unit should make its normal walking step.
+    int UpdateRandomDirection();
+    // ---- Detours (ai/nav/UnitDetour.cpp) ----
+    CHLO* FindBlockingDoor();
+    void DetourAroundDoor();
+    void FindBlockingVehicle();
+    void DetourAroundVehicle();
+    // ---- Leaps, intercepts and clamping (ai/nav/UnitLeap.cpp) ----
+    void Leap(float horizontalSpeed, float verticalSpeed);
+    static int GetInterceptPoint(const CHLOUnit* unit, const FVEC3& targetPosition, const FVEC3& targetVelocity, FVEC3* out);
+    static void ClampMoveTarget(const CHLOUnit* unit, FVEC3* target, FVEC3* from, int useHeightMap, int useQuadTree);
+    float DistanceToPoint(const FVEC3& point) const;
+
+    // ---- The AI's unit operations still to come from the AI issues (ai/UnitAIStandIn.cpp) ----
     void RequestMovementMode(int32_t mode);
     void SetMovementMode(int32_t mode);
     // 1 clear, 0 blocked.
@@ -214,8 +265,6 @@ public:
     void ClearThreats();
     void SetPrimaryTarget(CHLO* target) { PrimaryTarget = target; }
     float GetAimSpreadFactor() const;
-    // The route bookkeeping of a frame: 1 when the unit must wait.
-    int UpdateRouteBookkeeping();
 
     // ---- Alertness, noise, looking and judgement ----
     void SetAlertness(int32_t level, int force);
@@ -363,6 +412,33 @@ public:
     int32_t RemoteControl = 0;
     // A death still to be carried out (state query 4); nothing sets it yet.
     int32_t PendingDeath = 0;
+    // ---- Movement orders, stuck recovery and detours ----
+    uint32_t LastRouteRequest = 0;
+    int32_t LastRouterStatus = 0;
+    int32_t MoveEnded = 0;
+    CHLO* ObstacleVehicle = nullptr;
+    CHLO* BlockingDoor = nullptr;
+    // 2 none; 0 or 1 the way around being taken.
+    int32_t AvoidanceSide = 2;
+    int32_t CurrentFace = 0;
+    int32_t TargetFace = 0;
+    int32_t DetourStarted = 0;
+    FVEC3 DetourDirection;
+    FVEC3 SavedDestination;
+    int32_t DestinationInVehicle = 0;
+    float StuckTime = 0.0f;
+    uint32_t LastMovedTime = 0;
+    uint32_t LastStillTime = 0;
+    int32_t PreviousAction = HOLD_POSITION;
+    uint32_t RandomDirEndTime = 0;
+    int32_t ProbeIndex = 32;
+    float ProbeDistances[32] = {};
+    // Set by the unit update in ROUTING_RANDOM_DIR: the kind's step walks toward its destination.
+    int32_t RandomWalkStep = 0;
+    // 1: the landing step does not route again.
+    int32_t LandingFlag = 0;
+    // What the event log last wrote of the unit.
+    MovementLogSnapshot LogSnapshot;
 
 protected:
     // A unit without a model or stat record (tests and tools).

@@ -30,7 +30,6 @@ constexpr int32_t kRuleStandSoldier = 27;
 constexpr int32_t kRuleStandOther = 4;
 constexpr int32_t kEventWaypointReached = 10;
 constexpr int32_t kEventPatrolEnded = 11;
-constexpr int32_t kEventRouteEnded = 12;
 constexpr float kStrayDistance = 125.0f;
 constexpr float kRunArrival = 100.0f;
 constexpr float kWalkArrival = 50.0f;
@@ -121,7 +120,7 @@ void CHLOUnit::SetAction(int force, int32_t action)
         DestinationKind = 2;
     }
     SettleAction(action, true);
-    if (action == STUCK_WHILST_ROUTING) TurnAround();
+    if (action == ROUTING_RANDOM_DIR) TurnAround();
 }
 
 void CHLOUnit::SetDestination(const FVEC3* position)
@@ -327,27 +326,25 @@ void CHLOUnit::ArriveAtRouteEnd()
 {
     StampWeaponUse();
     RequestStandingRule();
-    DestinationKind = 0;
-    RouteDone = 1;
-    MoveInfo.ClearStatus();
-    TellLevel(unitorders::kEventRouteEnded, {ID});
 }
 
 void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVEC3* rotation)
 {
     if (position == nullptr || rotation == nullptr) return;
-    if (UpdateRouteBookkeeping()) return;
     if (Action != FOLLOW_WAYPOINTS && MoveInfo.GetStatus() != MOVE_HAS_ROUTE) return;
     DestinationMoved = 0;
+    // Doors swung into the way and parked vehicles across it are walked round (one at a time).
+    if (ObstacleVehicle == nullptr && FindBlockingDoor() != nullptr) {
+        DetourAroundDoor();
+    } else if (BlockingDoor == nullptr) {
+        FindBlockingVehicle();
+        DetourAroundVehicle();
+    }
+    // Walking to a detour point is no arrival on the route: the detour hands the goal back.
+    if ((BlockingDoor != nullptr || ObstacleVehicle != nullptr) && AvoidanceSide != 2) return;
     const uint32_t now = GameMilliseconds();
 
-    if (DestinationKind == 2) {
-        const FVEC3* next = MoveInfo.GetNextPoint();
-        if (next != nullptr && NavIsClearLine(*position, *next)) {
-            if (!MoveInfo.Advance() && MoveInfo.GetWaypoint() != nullptr) StartMoveTo(MoveInfo.GetWaypoint());
-            DestinationMoved = 1;
-        }
-    }
+    if (FollowRouteStep(*position)) DestinationMoved = 1;
 
     const FVEC3 toDestination = unitorders::Ground(Vec3Sub(Destination, *position));
     const float arrival = MoveMode == 3 ? unitorders::kRunArrival : unitorders::kWalkArrival;
@@ -377,12 +374,7 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
             GetPosition(position);
             GetRotation(rotation);
         } else if (DestinationKind == 2) {
-            const FVEC3 passed = MoveInfo.GetWaypoint() != nullptr ? *MoveInfo.GetWaypoint() : *position;
-            bool ended = MoveInfo.Advance() != 0;
-            if (!ended && MoveInfo.IsOnLastPoint() && MoveInfo.GetWaypoint() != nullptr &&
-                Vec3Length(Vec3Sub(*MoveInfo.GetWaypoint(), passed)) < 100.0f)
-                ended = MoveInfo.Advance() != 0;
-            if (!ended) {
+            if (!AdvanceAtSteeringPoint()) {
                 HandleActionAfterArrival();
                 UpdateProgress(yawDifference);
                 return;
@@ -410,7 +402,10 @@ void CHLOUnit::UpdateWaypointFollowing(FVEC3* position, float yawDifference, FVE
                     GetRotation(rotation);
                 }
             }
+            const bool patrolGoesOn = WaypointRoutePending == 1 && Action == FOLLOW_WAYPOINTS;
             WaypointRoutePending = 0;
+            // The next waypoint behind a wall is routed to as well.
+            if (patrolGoesOn) RouteToWaypoint();
             return;
         }
         HandleActionAfterArrival();
@@ -425,6 +420,9 @@ void CHLOUnit::HandleActionAfterArrival()
         if (unitorders::WaypointPosition(Waypoint) != nullptr) {
             StartMoveTo(unitorders::WaypointPosition(Waypoint));
             DestinationKind = 1;
+            // A next waypoint behind a wall is reached by a route over the markers; the patrol
+            // goes on from it when the route ends there.
+            RouteToWaypoint();
         } else {
             RouteSearch.Reset();
             FacePending = 0;
@@ -480,8 +478,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
             WaypointRoutePending = 1;
         }
     } else if (Action == FOLLOW_ROUTE) {
-        const FVEC3 destination = MoveInfo.GetDestination();
-        if (!MoveTo(&destination, 0xFFFF, 0)) {
+        if (!ReissueRoute()) {
             RouteSearch.Reset();
             if (Action != STUCK_WHILST_ROUTING && Action != HOLD_POSITION) {
                 FacePending = 0;

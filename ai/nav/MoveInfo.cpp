@@ -168,6 +168,17 @@ int CMoveInfo::Advance(int recordVisited)
     return 1;
 }
 
+void CMoveInfo::CutRoute(uint32_t length)
+{
+    if (length >= m_length) return;
+    m_length = length;
+    if (m_position >= m_length) {
+        m_position = 0;
+        m_length = 0;
+        m_steering = m_destination;
+    }
+}
+
 void CMoveInfo::SetCurrentIndex(int index)
 {
     if (index < 0 || static_cast<uint32_t>(index) >= m_length) return;
@@ -269,7 +280,9 @@ void CMoveInfo::RequestScan(const FVEC3& target, uint16_t startMarker, uint16_t 
 int CMoveInfo::ScanForNearestMarker(CEnvInstance* instance, const FVEC3& position, uint32_t budget, int which)
 {
     CRouteScan& scan = Scan(which);
-    if (which == 1) instance = scan.surface;
+    // The destination scan starts from the ground under the destination; with none there (a
+    // target in the air or off the world's surfaces) it starts from the caller's instance.
+    if (which == 1 && scan.surface != nullptr) instance = scan.surface;
     if (instance == nullptr) return 0;
     if (scan.complete) {
         const float dx = scan.scanPoint.x - position.x, dz = scan.scanPoint.z - position.z;

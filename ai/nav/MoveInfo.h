@@ -114,6 +114,12 @@ public:
     const CRouteScan& GetScan(int which) const { return which == 1 ? m_destinationScan : m_sourceScan; }
     uint16_t GetSourceMarker() const { return m_sourceMarker; }
     uint16_t GetGoalMarker() const { return m_goalMarker; }
+    void SetSourceMarker(uint16_t marker) { m_sourceMarker = marker; }
+    void SetGoalMarker(uint16_t marker) { m_goalMarker = marker; }
+    // The point the route ends at (the movement order's target, or where confinement cut it).
+    void SetRouteDestination(const FVEC3& point) { m_destination = point; }
+    // Cuts the route before the entry; a route cut to nothing steers to its destination.
+    void CutRoute(uint32_t length);
 
     // The movement code's names for the same state.
     uint32_t GetStatus() const { return RouteStatus(); }

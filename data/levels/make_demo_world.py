@@ -652,13 +652,16 @@ def main():
     line()
 
     comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 70 in\n"
-            "100 on to Y3, otherwise through room C's door (Y4, Y5) and back to Y3; inside the loop an\n"
+            "100 on to Y3, otherwise into room C (Y5, a route through its door) and back to Y3; Y4 by the\n"
+            "door is the demo's blast point; inside the loop an\n"
             "open chain (Y6 Y7 Y8) north along x -100 whose end has no next waypoint ----")
     line("waypoints 64")
     points = [("Y0", -300, -600, 1), ("Y1", 200, -600, 2), ("Y2", 200, 600, 3), ("Y3", -300, 600, 0),
               ("Y4", 0, 900, 5), ("Y5", 0, 1300, 3),
               ("Y6", -100, -300, 7), ("Y7", -100, 0, 8), ("Y8", -100, 300, -1)]
-    branch_alternative, branch_percentage = 4, 70
+    # The branch goes straight for Y5 inside room C: room C's south wall stands on that line, so
+    # the leg is routed over the markers through door C.
+    branch_alternative, branch_percentage = 5, 70
     for index, (name, x, z, nxt) in enumerate(points):
         # The chain's end faces on the way it came.
         px, pz = (x, z) if nxt >= 0 else (points[index - 1][1], points[index - 1][2])

@@ -7,11 +7,17 @@
 // order again; a hurt unit fleeing to one of the level's route markers, and a unit queuing behind
 // another ahead on the same route.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "ai/nav/RouteMarker.h"
 #include "DemoObjectsSupport.h"
 #include "objects/HLOFactory.h"
@@ -275,8 +281,8 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     EXPECT_EQ(EventsOf(10)[0].words, (std::vector<int32_t>{20, 1}));
 
     // Following a route (move state 3) or queuing on it (18) when saved: the fresh level start
-    // restores the unit holding position (2) with a new order to the route's end, not to the
-    // marker it was steering to; the frame then follows that order.
+    // restores the unit with a new order to the route's end, not to the marker it was steering
+    // to; the order puts it on that route at once (3) and the frame follows it.
     for (const int32_t saved : {static_cast<int32_t>(FOLLOW_ROUTE), static_cast<int32_t>(QUEUING)}) {
         Stand(prowler, 0, -800);
         const FVEC3 order{200, 100, 200};
@@ -284,11 +290,11 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
         prowler->SetCanMove(1);
         Frames(2);
         ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
-        ASSERT_GT(prowler->MoveInfo.GetLength(), 1u) << "a route over the level's markers";
+        ASSERT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
         if (saved == QUEUING) prowler->SetAction(0, QUEUING);
         Save();
         ASSERT_TRUE(Reload()) << GetLevelStartFailure();
-        EXPECT_EQ(prowler->Action, HOLD_POSITION) << "saved in action " << saved;
+        EXPECT_EQ(prowler->Action, FOLLOW_ROUTE) << "saved in action " << saved;
         EXPECT_EQ(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "a new order";
         EXPECT_NEAR(prowler->MoveInfo.GetDestination().x, 200.0f, 1.0f);
         EXPECT_NEAR(prowler->MoveInfo.GetDestination().z, 200.0f, 1.0f);
@@ -343,6 +349,10 @@ TEST_F(DemoUnitsTest, AUnitQueuesBehindOneAheadOnTheSameRouteInTheFrame) {
     Stand(prowler, At(guard).x + ahead.x * 150.0f / length, At(guard).z + ahead.z * 150.0f / length);
     prowler->SetCanMove(1);
     ASSERT_EQ(prowler->MoveTo(&Waypoint(5), 0xFFFF, 1), 1);
+    // The order made the guard's start marker (its leaf's) its nearest marker, which the queue's
+    // link test would read in place of the route's; forgotten, as after a fall, so the test
+    // reads the route's own link.
+    guard->MoveInfo.ClearNearestMarker();
     // The first spell in the queue: the guard stands while the prowler walks off, and walks on
     // once the prowler is out of reach (350).
     Frames(1);
@@ -359,6 +369,36 @@ TEST_F(DemoUnitsTest, AUnitQueuesBehindOneAheadOnTheSameRouteInTheFrame) {
     EXPECT_GT(Vec3Length(Vec3Sub(At(guard), At(prowler))), 340.0f);
     // The prowler was never held up: nobody queues behind a unit behind it.
     EXPECT_EQ(prowler->Action, FOLLOW_ROUTE);
+}
+
+// The event log of a run through the game's frame: a guard in the yard sent to Y5 inside room C
+// (the room's wall on the straight line) routes through door C and arrives; a second one walks the
+// open chain Y6, Y7, Y8. The log has their AI lines (the router's search, the route, the action)
+// and the level's events 10 and 12.
+TEST_F(DemoUnitsTest, TheEventLogShowsARoutedWalkIntoRoomCAndAPatrolsWaypoints) {
+    const std::string path = testing::TempDir() + "/demo-units-events-" + std::to_string(::getpid()) + ".log";
+    ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", path.c_str());
+    EventLogReset();
+    Stand(guard, 200, 600);
+    guard->SetCanMove(1);
+    ASSERT_EQ(guard->MoveTo(&Waypoint(5), 0xFFFF, 0), 1);
+    EXPECT_EQ(guard->Action, FOLLOW_ROUTE);
+    EXPECT_GT(guard->MoveInfo.GetLength(), 1u) << "routed over the markers";
+    Stand(prowler, -100, -300);
+    prowler->SetCanMove(1);
+    prowler->SetWaypoint(6);
+    prowler->SetAction(1, FOLLOW_WAYPOINTS);
+    Frames(600);
+    EventLogReset();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    for (const char* line : {" ai YardGuard search ROUTE_FOUND at 200 ", " ai YardGuard route HAS_ROUTE length ",
+                             " ai YardGuard action Action : FOLLOW_ROUTE", " event 12 20 -> none",
+                             " event 10 21 6 -> none", " event 10 21 7 -> none"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log.substr(0, 3000);
+    std::remove(path.c_str());
 }
 
 }  // namespace demounitstest

@@ -539,4 +539,60 @@ TEST_F(DoorTest, ASaveSectionWithNonsenseFloatsRestoresASaneDoor) {
     EXPECT_EQ(door->DoorFlags & CHLODoor::kMoving, 0u);
 }
 
+// ---- Units walking past doors ----
+
+// A door swung open across a unit's way is walked round; a shut door, a door at rest and a door
+// still swinging never count; runners look three radii ahead, walkers two.
+TEST_F(DoorTest, OnlyADoorStandingOpenAcrossTheWayIsWalkedRound) {
+    WriteBox("Door", 100.0f, FVEC3{0, 100, 0});
+    struct Case {
+        const char* what;
+        int setting;  // 0 shut, 1 open, 2 swinging
+        float from;   // the unit's x; it walks to x 250
+        int32_t mode;
+        bool blocks;
+    } cases[] = {
+        {"shut", 0, -250.0f, 2, false},
+        {"open", 1, -250.0f, 2, true},
+        {"still swinging", 2, -250.0f, 2, false},
+        {"open, a walker too far", 1, -420.0f, 2, false},
+        {"open, a runner at the same place", 1, -420.0f, 3, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const float x0 = 2000.0f * static_cast<float>(n++);
+        CHLODoor* door = Door("Swing", "DoorShut", FVEC3{x0, 0, 0});
+        ASSERT_NE(door, nullptr);
+        if (c.setting != 0) {
+            door->Operate(0, nullptr, 0, CHLODoor::kNoSound, 0);
+            Run(door, c.setting == 1 ? 1600 : 400);
+        }
+        if (c.setting == 1) {
+            // A frame later the door stands still.
+            clock_->AdvanceMs(20);
+            manager_->Update();
+        }
+        CHLOTestUnit* u = Unit("Walker", FVEC3{x0 + c.from, 0, 0}, 1);
+        ASSERT_NE(u, nullptr);
+        const FVEC3 to{x0 + 250.0f, 0, 0};
+        u->StartMoveTo(&to);
+        u->MoveMode = c.mode;
+        EXPECT_EQ(u->FindBlockingDoor() == door, c.blocks) << c.what;
+        if (c.blocks) {
+            u->DetourAroundDoor();
+            EXPECT_EQ(u->AvoidanceSide, 0) << c.what;
+            EXPECT_NE(u->Destination.x, to.x) << c.what << ": a detour point beside the door";
+            EXPECT_EQ(u->SavedDestination.x, to.x) << c.what;
+            // Once the detour point falls behind, the door is forgotten and the goal comes back.
+            const FVEC3 past = Vec3Add(u->Destination, Vec3Scale(Vec3Sub(u->Destination, At(u)), 0.5f));
+            u->Instance->SetPosition(past, 1);
+            u->DetourAroundDoor();
+            EXPECT_EQ(u->BlockingDoor, nullptr) << c.what;
+            EXPECT_EQ(u->Destination.x, to.x) << c.what;
+        }
+        u->Activate(0);
+        door->Activate(0);
+    }
+}
+
 }  // namespace doortest

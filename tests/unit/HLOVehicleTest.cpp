@@ -30,6 +30,8 @@
 #include "player/LocalPlayer.h"
 #include "shell/GamePause.h"
 #include "world/WaypointManager.h"
+#include "ai/nav/Detour.h"
+#include "objects/HLOGrunt.h"
 #include "ai/nav/QuadTree.h"
 #include "tools/owenv/NavText.h"
 
@@ -586,7 +588,9 @@ TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     } treeOff;
     const FVEC3 beyond = Vec3Add(at, Vec3Scale(facing, 1500.0f));
     const FVEC3 target{beyond.x, 0.0f, beyond.z};
-    ASSERT_NE(truck->MoveTo(&target, 0, 1), 0);
+    // No markers in this world: the order's route is laid by hand straight through the wall.
+    truck->MoveInfo.SetDirectRoute(target);
+    truck->StartMoveTo(&target);
     truck->VehicleAction = VA_FOLLOW_ROUTE;
     truck->DestinationKind = 2;
     truck->Throttle = 1.0f;
@@ -609,6 +613,132 @@ TEST_F(VehicleTest, ABlockedWayAheadSlowsTheTruckBrakesItAndBacksItUp) {
     truck->FollowRoute(at);
     EXPECT_EQ(truck->Action, BACKING_UP);
     EXPECT_EQ(truck->Throttle, -truck->MaxThrottle);
+}
+
+// Walking round a parked vehicle: the faces' order round its box, a line through the box walked
+// round by its corners, a line beside it left alone, a wall on one side taking the other, both
+// sides walled stopping the unit, and a unit standing at the box's very centre pushed out.
+TEST_F(VehicleTest, UnitsWalkRoundAParkedTruckByItsCornersAndTheOpenSide) {
+    // Way 0: -z, -x, +z, +x; way 1: -z, +x, +z, -x (faces 0 -z, 1 +z, 2 -x, 3 +x).
+    for (int face : {0, 2, 1, 3}) EXPECT_EQ(DetourNextFace(0, face), (face == 0 ? 2 : face == 2 ? 1 : face == 1 ? 3 : 0));
+    for (int face : {0, 3, 1, 2}) EXPECT_EQ(DetourNextFace(1, face), (face == 0 ? 3 : face == 3 ? 1 : face == 1 ? 2 : 0));
+
+    WriteBox("DemoTruck", 60.0f, FVEC3{0, 60, 0});
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(truck, nullptr);
+    ASSERT_EQ(truck->GetSpeed(), 0.0f);
+    FVEC3 at;
+    truck->GetPosition(&at);
+    // A tree over -1000..1000 whose north half (z > 0) is walled or not.
+    auto tree = [](bool northBlocked, bool southBlocked) {
+        navtext::TreeFile file;
+        file.nodes.push_back({0, 0, 20, 0.0f, 0.0f, 1000.0f});  // the children from byte 20
+        for (int k = 0; k < 4; ++k) {
+            const bool north = (k & 2) != 0;
+            const bool blocked = north ? northBlocked : southBlocked;
+            file.nodes.push_back({blocked ? 0u : 3u, static_cast<uint32_t>(k), 0, (k & 1) != 0 ? 500.0f : -500.0f,
+                                  north ? 500.0f : -500.0f, 500.0f});
+        }
+        const std::vector<uint8_t> bytes = navtext::WriteQtd(file);
+        return ParseQuadTree(bytes.data(), bytes.size(), nullptr);
+    };
+    struct TreeOff {
+        ~TreeOff() { g_pQuadTree = nullptr; }
+    } treeOff;
+    struct Case {
+        const char* what;
+        FVEC3 from, to;
+        bool north, south;
+        bool blocks;
+        int32_t side;  // -1: not started
+        bool held;
+    } cases[] = {
+        // Just south of the middle the south way (1: -x, -z, +x) is the shorter.
+        {"through the box, open both ways", {at.x - 90, 0, at.z - 5}, {at.x + 300, 0, at.z - 5}, false, false, true, 1, false},
+        {"a wall to the south", {at.x - 90, 0, at.z - 5}, {at.x + 300, 0, at.z - 5}, false, true, true, 0, false},
+        {"a wall to the north", {at.x - 90, 0, at.z + 5}, {at.x + 300, 0, at.z + 5}, true, false, true, 1, false},
+        {"walled both ways", {at.x - 90, 0, at.z}, {at.x + 300, 0, at.z}, true, true, true, -1, true},
+        {"beside the box", {at.x - 90, 0, at.z + 200}, {at.x + 300, 0, at.z + 200}, false, false, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CQuadTree> t = tree(c.north, c.south);
+        g_pQuadTree = t.get();
+        CHLOTestUnit* u = Driver(1);
+        ASSERT_NE(u, nullptr);
+        u->SetPosition(&c.from, 1);
+        u->MoveInfo.SetDirectRoute(c.to);
+        u->StartMoveTo(&c.to);
+        u->Action = FOLLOW_ROUTE;
+        u->MoveMode = 2;
+        u->FindBlockingVehicle();
+        EXPECT_EQ(u->ObstacleVehicle == truck, c.blocks) << c.what;
+        u->DetourAroundVehicle();
+        if (c.side >= 0) {
+            EXPECT_EQ(u->AvoidanceSide, c.side) << c.what;
+            EXPECT_EQ(u->ObstacleVehicle, truck) << c.what;
+            // The first corner lies outside the box, on the chosen side.
+            EXPECT_GT(std::fabs(u->Destination.x - at.x) + std::fabs(u->Destination.z - at.z), 60.0f) << c.what;
+        }
+        if (c.held) {
+            EXPECT_EQ(u->Action, HOLD_POSITION) << c.what;
+            EXPECT_EQ(u->MoveEnded, 1) << c.what;
+            EXPECT_EQ(u->MoveInfo.GetStatus(), MOVE_HAS_NO_ROUTE) << c.what;
+            EXPECT_EQ(u->ObstacleVehicle, nullptr) << c.what;
+        }
+        if (!c.blocks) {
+            EXPECT_EQ(u->AvoidanceSide, 2) << c.what;
+        }
+        u->Activate(0);
+    }
+    // A unit at the box's exact centre is pushed out along the box's +x axis and walks round.
+    std::unique_ptr<CQuadTree> open = tree(false, false);
+    g_pQuadTree = open.get();
+    CHLOTestUnit* inside = Driver(1);
+    const FVEC3 centre{at.x, 0, at.z};
+    inside->SetPosition(&centre, 1);
+    const FVEC3 goal{at.x, 0, at.z + 400.0f};
+    inside->MoveInfo.SetDirectRoute(goal);
+    inside->StartMoveTo(&goal);
+    inside->ObstacleVehicle = truck;
+    inside->DetourAroundVehicle();
+    // Pushed out to x +100 (two steps of 50), the line north no longer crosses the box: the unit
+    // steers on to its goal and the vehicle is forgotten.
+    EXPECT_EQ(inside->ObstacleVehicle, nullptr);
+    EXPECT_EQ(inside->AvoidanceSide, 2);
+    EXPECT_NEAR(inside->Destination.z, goal.z, 0.01f);
+}
+
+// A soldier in the driver's seat hands its movement orders to the vehicle; a passenger walks its
+// own orders (its route state changes, the vehicle's does not).
+class SeatedSoldier : public CHLOGrunt {
+public:
+    SeatedSoldier() : CHLOGrunt(1, 80, 100.0f) {}
+};
+
+TEST_F(VehicleTest, ADriversOrderGoesToItsVehicleAPassengersDoesNot) {
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(truck, nullptr);
+    truck->MoveInfo.AllocMemory();
+    SeatedSoldier driver, passenger;
+    driver.MoveInfo.AllocMemory();
+    passenger.MoveInfo.AllocMemory();
+    driver.SetCanMove(1);
+    passenger.SetCanMove(1);
+    ASSERT_TRUE(truck->SeatCrewMember(&driver, 0));
+    ASSERT_TRUE(truck->SeatCrewMember(&passenger, 1));
+    driver.Vehicle = truck;
+    passenger.Vehicle = truck;
+    const FVEC3 target{400, 0, 0};
+    EXPECT_EQ(driver.MoveTo(&target, 0xFFFF, 0), truck->MoveTo(&target, 0xFFFF, 0));
+    EXPECT_EQ(truck->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_NEAR(truck->MoveInfo.GetDestination().x, 400.0f, 0.01f) << "the vehicle took the order";
+    EXPECT_EQ(driver.MoveInfo.GetStatus(), MOVE_HAS_NO_ROUTE) << "the driver's own route untouched";
+    const FVEC3 other{-300, 0, 0};
+    EXPECT_EQ(passenger.MoveTo(&other, 0xFFFF, 0), 1);
+    EXPECT_NEAR(passenger.MoveInfo.GetDestination().x, -300.0f, 0.01f);
+    EXPECT_NEAR(truck->MoveInfo.GetDestination().x, 400.0f, 0.01f) << "the passenger's order stays its own";
+    truck->ClearSeat(0);
+    truck->ClearSeat(1);
 }
 
 }  // namespace hlovehicletest

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -196,7 +197,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
          {"frame 1 lead SleepingGuard by PatrolGuard: linked\n", "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
           "frame 100 PatrolGuard active at -87.32 -0.04 -600.00", "frame 200 PatrolGuard active at 172.68 -1.86 -600.00",
           "frame 263 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n", "action STUCK_WHILST_ROUTING",
-          "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
+          "event 12 UnitArrived 22\n", "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
         {"ladder",
          {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
           "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
@@ -248,7 +249,7 @@ TEST_F(OwhloTest, YardSaveWritesItsSaveWhereTheRunStarted) {
 
 TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* report;
     };
     const std::string longLine = "# " + std::string(300, 'x');
@@ -256,11 +257,16 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
         {"level Demo\nrun 20\nat 5 explode YardCrate1\n", ":3: unknown command \"explode\""},
         {"level Demo\nrun 20\nat 10 hit YardCrate1 5\nat 5 hit YardCrate1 5\n",
          ":4: frame 5 comes before the frame of the line above"},
-        {nullptr, ":3: the line is longer than 255 characters"},
+        {"", ":3: the line is longer than 255 characters"},
+        {"level Demo\nrun 20\nwander off\n", ":3: unknown word \"wander\""},
+        {"level Demo\nexpect 30..10 event 12\n", ":2: the window 30..10 is negative"},
+        {"level Demo\nexpect -5..10 event 12\n", ":2: the window -5..10 is negative"},
+        {"level Demo\nanswer 37 w1=x\n", ":2: \"answer\" takes wN=V words"},
+        {"level Demo\nat 1 order Someone moveto 1 2 3 " + std::string(70, 'y') + "\n", ":2: a word is longer than 63 characters"},
     };
     const std::string path = testing::TempDir() + "/owhlo-bad-" + std::to_string(getpid()) + ".scn";
     for (const Case& c : cases) {
-        std::ofstream(path) << (c.text != nullptr ? std::string(c.text) : "level Demo\nrun 20\n" + longLine + "\n");
+        std::ofstream(path) << (c.text.empty() ? "level Demo\nrun 20\n" + longLine + "\n" : c.text);
         int status = -1;
         const std::string out = RunScenario(path, "", status);
         EXPECT_EQ(status, 1) << out;
@@ -293,14 +299,14 @@ TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChain
     const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
     int status = -1;
     // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts (the yard's
-    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes through room C (Y4, Y5) on
-    // its first round.
+    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes into room C (Y5) on its first
+    // round, by a route through the door (room C's wall stands on the straight line).
     const std::string first = RunScenario(scenario, " --seed 2", status);
     ASSERT_EQ(status, 0) << first;
     EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
     const std::string second = RunScenario(scenario, " --seed 3", status);
     ASSERT_EQ(status, 0) << second;
-    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 4, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
+    EXPECT_EQ(WaypointsReached(second, 40), (std::vector<int>{0, 1, 2, 5, 3, 0, 1, 2, 3, 0, 1})) << second;
     EXPECT_EQ(RunScenario(scenario, " --seed 3", status), second) << "the same seed, the same patrol";
     // The open chain: 10 at Y6, Y7 and Y8, then 11 once, and the unit holds at Y8.
     EXPECT_EQ(WaypointsReached(first, 41), (std::vector<int>{6, 7, 8}));
@@ -462,6 +468,52 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
     FVEC3 startled;
     ASSERT_TRUE(centre(200, &startled)) << out;
     EXPECT_LT(startled.x, -800.0f);
+}
+
+// Every scenario of the AI's folder meets its expected lines against the run's log.
+TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLines) {
+    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    int scenarios = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scenarios;
+        int status = -1;
+        const std::string out = RunScenario(entry.path().string(), "", status);
+        EXPECT_EQ(status, 0) << entry.path().filename() << "\n" << out;
+        EXPECT_NE(out.find("expectations met: "), std::string::npos) << entry.path().filename();
+    }
+    EXPECT_GT(scenarios, 0);
+}
+
+// The log: byte-identical for one seed; an expected line that never comes fails the run with its
+// line number; the frame count of the command line wins.
+TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
+    const std::string scenario = SourceDir() + "/data/ai/scenarios/wall-detour.scn";
+    const std::string dir = testing::TempDir();
+    const std::string a = dir + "/owhlo-log-a-" + std::to_string(getpid()) + ".log";
+    const std::string b = dir + "/owhlo-log-b-" + std::to_string(getpid()) + ".log";
+    int status = -1;
+    RunScenario(scenario, " --log " + a, status);
+    ASSERT_EQ(status, 0);
+    RunScenario(scenario, " --log " + b, status);
+    ASSERT_EQ(status, 0);
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(a);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, bytes(b));
+    EXPECT_NE(first.find("1 ai Walker search ROUTE_FOUND at -500 0 850\n"), std::string::npos) << first.substr(0, 2000);
+    // Cut to 100 frames, the walk has not ended: its event 12 is not seen.
+    const std::string out = RunScenario(scenario, " --frames 100", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("wall-detour.scn:13: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
+              std::string::npos)
+        << out;
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
 }
 
 }  // namespace owhlotest

@@ -583,13 +583,13 @@ TEST_F(UnitTest, TheUnitPartRoundTrips) {
     fresh->SaveUnit(again);
     EXPECT_EQ(first, second);
 
-    // Move state 3 comes back as 2 with a new order.
+    // Move state 3 comes back with a new order, which puts it on its route again.
     u->Action = FOLLOW_ROUTE;
     ByteWriter routed(first.data(), first.size());
     u->SaveUnit(routed);
     ByteReader back(first.data(), first.size());
     fresh->RestoreUnit(back);
-    EXPECT_EQ(fresh->Action, HOLD_POSITION);
+    EXPECT_EQ(fresh->Action, FOLLOW_ROUTE);
     EXPECT_EQ(fresh->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
     // Unknown identifiers come back as none.
     for (size_t i = 14 * 4; i < 23 * 4; i += 4) first[i] = 0x7F;

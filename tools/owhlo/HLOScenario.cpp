@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Core/Hash.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/nav/MovementObserver.h"
 #include "dynamics/PropPool.h"
 #include "objects/Boid.h"
 #include "objects/Building.h"
@@ -38,6 +40,20 @@ namespace owhlo {
 namespace scenario {
 
 constexpr size_t kMostLineLength = 255;
+constexpr size_t kMostWordLength = 63;
+
+struct Answer {
+    int code = 0;
+    std::vector<std::pair<int, int32_t>> words;
+    std::string target;
+};
+
+struct Expect {
+    int from = 0;
+    int to = 0;
+    int line = 0;
+    std::string text;
+};
 
 struct Command {
     int frame = 0;
@@ -54,7 +70,13 @@ struct Scenario {
     bool soldiers = false;
     std::set<int> muted;
     std::vector<Command> commands;
+    bool seedGiven = false;
+    uint32_t seed = 1;
+    std::vector<Answer> answers;
+    std::vector<Expect> expects;
 };
+
+
 
 int g_frame = 0;
 std::set<int> g_muted;
@@ -69,6 +91,73 @@ void PrintEvent(int code, const int* block, int words) {
 bool Refuse(const std::string& path, int line, const std::string& why) {
     std::fprintf(stderr, "owhlo: %s:%d: %s\n", path.c_str(), line, why.c_str());
     return false;
+}
+
+// The run's ordered log.
+std::vector<std::string> g_log;
+std::vector<Answer> g_answers;
+
+void LogLine(const char* kind, const std::string& fields) {
+    g_log.push_back(std::to_string(g_frame) + " " + kind + " " + fields);
+}
+
+std::string Words(const int* block, int from, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i != 0 ? " " : "") + std::to_string(block[from + i]);
+    return out;
+}
+
+// After the module: the scenario's answers are written, then the event is logged.
+void AnswerAndLog(int code, int* block) {
+    const LevelEventInfo& info = GetLevelEventInfo(code);
+    const bool muted = g_muted.count(code) != 0;
+    for (const Answer& a : g_answers) {
+        if (a.code != code) continue;
+        for (const auto& [word, value] : a.words)
+            if (word >= 0 && word < info.wordCount) block[word] = value;
+        if (!a.target.empty() && info.firstAnswer >= 0) {
+            const CHLO* target = FindObject(a.target);
+            block[info.firstAnswer] = target != nullptr ? target->ID : -1;
+        }
+    }
+    // A muted event (the shell's questions of every frame) stays out of the log as out of the print.
+    if (muted) return;
+    const int asked = info.firstAnswer >= 0 ? info.firstAnswer : info.wordCount;
+    const std::string words = Words(block, 0, asked);
+    const std::string answers = info.firstAnswer >= 0 ? Words(block, info.firstAnswer, info.answerCount) : "none";
+    LogLine("event", std::to_string(code) + " " + words + (words.empty() ? "" : " ") + "-> " + answers);
+}
+
+void ObserveAI(const CHLOUnit* unit, const char* kind, const char* text) {
+    std::string name = "-";
+    FVEC3 at{};
+    if (unit != nullptr) {
+        name = !unit->ScriptName.empty() ? unit->ScriptName : "#" + std::to_string(unit->ID);
+        unit->GetPosition(&at);
+    }
+    char place[64];
+    std::snprintf(place, sizeof place, " at %ld %ld %ld", std::lround(at.x), std::lround(at.y), std::lround(at.z));
+    LogLine("ai", name + " " + kind + " " + text + place);
+}
+
+// Checks the expected lines in order against the log: each within its window, after the one
+// before. Reports the first not seen.
+bool CheckExpects(const std::string& path, const std::vector<Expect>& expects) {
+    size_t cursor = 0;
+    for (const Expect& e : expects) {
+        bool seen = false;
+        for (; cursor < g_log.size() && !seen; ++cursor) {
+            const std::string& line = g_log[cursor];
+            const int frame = std::atoi(line.c_str());
+            if (frame < e.from || frame > e.to) continue;
+            const size_t space = line.find(' ');
+            seen = space != std::string::npos && line.find(e.text, space + 1) != std::string::npos;
+        }
+        if (!seen) return Refuse(path, e.line, "expected in frames " + std::to_string(e.from) + ".." + std::to_string(e.to) +
+                                                   " and not seen (in order): " + e.text);
+    }
+    std::printf("expectations met: %zu\n", expects.size());
+    return true;
 }
 
 bool IsNumber(const std::string& word) {
@@ -86,7 +175,7 @@ struct CommandForm {
 const CommandForm kForms[] = {
     {"create", 7, 12}, {"activate", 1, 1}, {"deactivate", 1, 1}, {"hit", 2, 8},  {"push", 5, 5},
     {"destroy", 1, 4}, {"track", 8, 8},    {"slide", 3, 3},      {"rotate", 5, 5}, {"move", 2, 2},
-    {"save", 0, 1},    {"restore", 0, 0},  {"print", 1, 1},
+    {"save", 0, 1},    {"restore", 0, 0},  {"print", 1, 1},  {"load", 0, 1},   {"ai", 1, 1},
     // Doors.
     {"open", 1, 4},    {"close", 1, 4},    {"doormove", 2, 2},   {"lock", 1, 1},   {"unlock", 1, 3},
     {"block", 2, 2},   {"pull", 3, 3},     {"pushpoint", 3, 3},
@@ -110,9 +199,42 @@ bool Parse(const std::string& path, Scenario& out) {
         if (hash != std::string::npos) text.resize(hash);
         std::istringstream words(text);
         std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        for (std::string word; words >> word;) {
+            if (word.size() > kMostWordLength) return Refuse(path, number, "a word is longer than 63 characters");
+            w.push_back(word);
+        }
         if (w.empty()) continue;
-        if (w[0] == "level" && w.size() == 2) {
+        if (w[0] == "seed" && w.size() == 2 && IsNumber(w[1])) {
+            out.seed = static_cast<uint32_t>(std::strtoul(w[1].c_str(), nullptr, 0));
+            out.seedGiven = true;
+        } else if (w[0] == "answer" && w.size() >= 2 && IsNumber(w[1])) {
+            Answer a;
+            a.code = std::atoi(w[1].c_str());
+            for (size_t i = 2; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (w[i] == "target" && i + 1 < w.size()) {
+                    a.target = w[++i];
+                } else if (w[i].size() > 1 && w[i][0] == 'w' && eq != std::string::npos &&
+                           IsNumber(w[i].substr(1, eq - 1)) && IsNumber(w[i].substr(eq + 1))) {
+                    a.words.emplace_back(std::atoi(w[i].substr(1, eq - 1).c_str()),
+                                         static_cast<int32_t>(std::strtol(w[i].substr(eq + 1).c_str(), nullptr, 0)));
+                } else {
+                    return Refuse(path, number, "\"answer\" takes wN=V words and \"target NAME\", not \"" + w[i] + "\"");
+                }
+            }
+            out.answers.push_back(a);
+        } else if (w[0] == "expect" && w.size() >= 3) {
+            const size_t dots = w[1].find("..");
+            Expect e;
+            e.line = number;
+            if (dots == std::string::npos || !IsNumber(w[1].substr(0, dots)) || !IsNumber(w[1].substr(dots + 2)))
+                return Refuse(path, number, "\"expect\" takes a window FROM..TO");
+            e.from = std::atoi(w[1].substr(0, dots).c_str());
+            e.to = std::atoi(w[1].substr(dots + 2).c_str());
+            if (e.from < 0 || e.to < e.from) return Refuse(path, number, "the window " + w[1] + " is negative");
+            for (size_t i = 2; i < w.size(); ++i) e.text += (i > 2 ? " " : "") + w[i];
+            out.expects.push_back(e);
+        } else if (w[0] == "level" && w.size() == 2) {
             out.level = w[1];
         } else if ((w[0] == "run" || w[0] == "print") && w.size() == 2 && IsNumber(w[1])) {
             (w[0] == "run" ? out.run : out.print) = std::atoi(w[1].c_str());
@@ -145,7 +267,7 @@ bool Parse(const std::string& path, Scenario& out) {
             lastFrame = frame;
             // A save's file is named from the folder the run started in (the run enters the data
             // folder).
-            if (w[2] == "save" && w.size() == 4) w[3] = std::filesystem::absolute(w[3]).string();
+            if ((w[2] == "save" || w[2] == "load") && w.size() == 4) w[3] = std::filesystem::absolute(w[3]).string();
             out.commands.push_back(Command{frame, number, std::vector<std::string>(w.begin() + 2, w.end())});
         } else {
             return Refuse(path, number, "unknown word \"" + w[0] + "\"");
@@ -185,6 +307,21 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         // The level start's own reports (with its load time) are not the run's.
         level.TakeReports();
         g_blastsSeen.clear();
+        return true;
+    }
+    if (verb == "load") {
+        const bool loaded = w.size() == 2 ? level.LoadSaveFile(w[1]) : level.RestoreFromSave();
+        std::printf("frame %d load %s\n", g_frame, loaded ? "done" : "failed");
+        if (!loaded) return Refuse(path, c.line, "the level did not start again from the save: " + level.GetFailure());
+        level.TakeReports();
+        g_blastsSeen.clear();
+        return true;
+    }
+    if (verb == "ai") {
+        if (w[1] != "on" && w[1] != "off") return Refuse(path, c.line, "\"ai\" takes on or off");
+        if (g_pDetectionMonitor == nullptr) return Refuse(path, c.line, "no detection monitor runs");
+        g_pDetectionMonitor->playerSideAIOn = g_pDetectionMonitor->otherSideAIOn = w[1] == "on" ? 1 : 0;
+        std::printf("frame %d ai %s\n", g_frame, w[1].c_str());
         return true;
     }
     if (verb == "create") {
@@ -345,16 +482,22 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
 }  // namespace scenario
 
 int RunScenario(const std::string& path, const std::string& dataFolder, const std::string& levelsFolder,
-                uint32_t seed) {
+                uint32_t seed, const RunOptions& options) {
     using namespace scenario;
     Scenario s;
     if (!Parse(path, s)) return 1;
+    if (s.seedGiven && !options.seedGiven) seed = s.seed;
+    if (options.frames >= 0) s.run = options.frames;
+    g_log.clear();
+    g_answers = s.answers;
     CHeadlessLevel level;
     if (!s.soldiers) UseUnitKind();
     ForgetSoldierChanges();
     if (!level.StartGame(dataFolder, levelsFolder)) return 1;
     g_muted = s.muted;
     RecordLevelEvents(&PrintEvent);
+    AnswerLevelEvents(&AnswerAndLog);
+    SetMovementObserver(&ObserveAI);
     g_frame = 0;
     g_blastsSeen.clear();
     if (!level.StartLevel(s.level, seed)) {
@@ -401,6 +544,17 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
         for (const std::string& report : level.TakeReports()) std::printf("frame %d report: %s\n", g_frame, report.c_str());
     }
     RecordLevelEvents(nullptr);
+    AnswerLevelEvents(nullptr);
+    SetMovementObserver(nullptr);
+    if (!options.logPath.empty()) {
+        std::ofstream log(options.logPath, std::ios::binary);
+        for (const std::string& line : g_log) log << line << '\n';
+        if (!log) {
+            std::fprintf(stderr, "owhlo: cannot write the log %s\n", options.logPath.c_str());
+            status = 1;
+        }
+    }
+    if (status == 0 && !CheckExpects(path, s.expects)) status = 1;
     return status;
 }
 

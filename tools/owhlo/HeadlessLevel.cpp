@@ -36,9 +36,13 @@ LevelFuncs s_recording{};
 LevelFuncs* s_module = nullptr;
 void (*s_print)(int, const int*, int) = nullptr;
 
+void (*s_answer)(int, int*) = nullptr;
+
 int RecordEvent(int code, int* block) {
     if (s_print != nullptr) s_print(code, block, GetLevelEventInfo(code).wordCount);
-    return s_module != nullptr && s_module->LevelOnEvent != nullptr ? s_module->LevelOnEvent(code, block) : 0;
+    const int handled = s_module != nullptr && s_module->LevelOnEvent != nullptr ? s_module->LevelOnEvent(code, block) : 0;
+    if (s_answer != nullptr) s_answer(code, block);
+    return handled;
 }
 
 void PutRecorderInFront() {
@@ -52,6 +56,7 @@ void PutRecorderInFront() {
 }  // namespace headless
 
 void RecordLevelEvents(void (*print)(int code, const int* block, int words)) { headless::s_print = print; }
+void AnswerLevelEvents(void (*answer)(int code, int* block)) { headless::s_answer = answer; }
 
 CHeadlessLevel::~CHeadlessLevel() {
     if (m_started) {

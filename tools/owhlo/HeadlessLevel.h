@@ -60,5 +60,8 @@ private:
 // The level's events as they reach the module, printed by the run: a table in front of the
 // module's records every event and hands it on.
 void RecordLevelEvents(void (*print)(int code, const int* block, int words));
+// Called after the module handled each event, with the block it answered in (a scenario's own
+// answers are written there).
+void AnswerLevelEvents(void (*answer)(int code, int* block));
 
 }  // namespace owhlo

@@ -7,6 +7,7 @@
 
 #include "Core/Hash.h"
 #include "objects/HLODef.h"
+#include "world/RegionManager.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/StatNames.h"
@@ -30,7 +31,7 @@ struct Form {
     size_t most;
 };
 const Form kForms[] = {
-    {"unit", 5, 13},   {"order", 3, 4},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
+    {"unit", 5, 13},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 4},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},
@@ -127,10 +128,32 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         const int32_t index = FindWaypoint(w[3]);
         if (index < 0) return Fail(why, "no waypoint \"" + w[3] + "\"");
         StartPatrol(unit, index);
+    } else if (verb == "regions") {
+        // The unit's search regions by name, in place of any it had.
+        unit->SearchRegionCount = 0;
+        for (size_t i = 2; i < w.size(); ++i) {
+            const _REGION* region = g_pRegionManager != nullptr ? g_pRegionManager->FindRegion(CalcHash(w[i].c_str())) : nullptr;
+            if (region == nullptr) return Fail(why, "no region \"" + w[i] + "\"");
+            unit->AddSearchRegion(static_cast<int32_t>(region->nameHash));
+        }
+        std::printf("frame %d regions %s: %d\n", frame, w[1].c_str(), unit->SearchRegionCount);
+    } else if (verb == "leap") {
+        unit->Leap(static_cast<float>(std::atof(w[2].c_str())), static_cast<float>(std::atof(w[3].c_str())));
+    } else if (verb == "canmove") {
+        unit->SetCanMove(std::atoi(w[2].c_str()));
+    } else if (verb == "aistate") {
+        const int32_t state = std::atoi(w[2].c_str());
+        if (state < 0 || state >= kUnitActionCount) return Fail(why, "AI state " + w[2] + " is not 0 to 23");
+        unit->SetAction(1, state);
+    } else if (verb == "order" && w[2] == "moveto") {
+        // The movement order as behaviours give it: not forced, its answer printed.
+        if (w.size() != 6) return Fail(why, "\"order NAME moveto\" takes a point");
+        const FVEC3 to = Point(w, 3);
+        std::printf("frame %d order %s moveto: %d\n", frame, w[1].c_str(), unit->MoveTo(&to, 0xFFFF, 0));
     } else if (verb == "order") {
         if (w.size() != 5) return Fail(why, "\"order\" takes a point or \"waypoint\" and a waypoint");
         const FVEC3 to = Point(w, 2);
-        std::printf("frame %d order %s: %s\n", frame, w[1].c_str(), unit->MoveTo(&to, 0, 1) ? "taken" : "refused");
+        std::printf("frame %d order %s: %s\n", frame, w[1].c_str(), unit->MoveTo(&to, 0xFFFF, 1) ? "taken" : "refused");
     } else if (verb == "follow") {
         unit->FollowUnit(other, 0);
     } else if (verb == "face") {

@@ -156,7 +156,7 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
     } else if (verb == "route") {
         if (!Finite(w, 2, 3)) return Fail(why, "the point is not finite");
         const FVEC3 to{Num(w, 2), Num(w, 3), Num(w, 4)};
-        if (v->MoveTo(&to, 0, 1) == 0) return Fail(why, "the route to the point was refused");
+        if (v->MoveTo(&to, 0xFFFF, 1) == 0) return Fail(why, "the route to the point was refused");
         v->Destination = to;
         v->DestinationKind = 2;
         v->VehicleAction = VA_FOLLOW_ROUTE;

@@ -22,7 +22,7 @@ namespace {
 
 const char kUsage[] =
     "usage: owhlo list DATA LEVEL [--levels DIR]\n"
-    "       owhlo run SCENARIO [--data DIR] [--levels DIR] [--seed N]\n"
+    "       owhlo run SCENARIO [--data DIR] [--levels DIR] [--seed N] [--log FILE] [--frames N]\n"
     "\n"
     "list  starts LEVEL (its module LEVEL.dll) headless in the data folder DATA and prints each\n"
     "      player's active and inactive lists by type in the manager's order: identifier, type,\n"
@@ -30,11 +30,13 @@ const char kUsage[] =
     "      reports the start made.\n"
     "run   runs a scenario (data/objects/scenarios): its level started the same way, then frames\n"
     "      of 20 ms with its timed commands; prints the objects' states, blasts, pieces and the\n"
-    "      level events. Two runs with one seed print the same.\n"
+    "      level events. Two runs with one seed print the same. --log FILE writes the run's ordered\n"
+    "      log (\"<frame> event ...\" and \"<frame> ai <unit> ...\" lines) that a scenario's expect\n"
+    "      lines are checked against; --frames N runs N frames in place of the scenario's count.\n"
     "\n"
     "DATA defaults to the data folder beside the program, the levels folder to the levels folder\n"
-    "beside it, the seed to 1. Exit status: 0 done, 1 the level or the scenario was refused, 2 bad\n"
-    "usage.\n";
+    "beside it, the seed to 1 (or the scenario's seed line). Exit status: 0 done, 1 the level or the\n"
+    "scenario was refused or an expected line was not seen, 2 bad usage.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     std::string data = plat::ProgramDirectory() + "/data";
     std::string levels = plat::ProgramDirectory() + "/levels";
     uint32_t seed = 1;
+    owhlo::RunOptions options;
     const int first = command == "list" ? 4 : 3;
     if (argc < first) return Usage();
     for (int i = first; i < argc; ++i) {
@@ -90,6 +93,14 @@ int main(int argc, char** argv) {
             levels = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && command == "run") {
             seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+            options.seedGiven = true;
+        } else if (std::strcmp(argv[i], "--log") == 0 && command == "run") {
+            options.logPath = std::filesystem::absolute(argv[++i]).string();
+        } else if (std::strcmp(argv[i], "--frames") == 0 && command == "run") {
+            char* end = nullptr;
+            const long frames = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || frames < 0) return Usage();
+            options.frames = static_cast<int>(frames);
         } else {
             return Usage();
         }
@@ -98,7 +109,7 @@ int main(int argc, char** argv) {
     if (command == "run") {
         // The run enters the data folder: the paths are made whole first.
         return owhlo::RunScenario(std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(data).string(),
-                                  std::filesystem::absolute(levels).string(), seed);
+                                  std::filesystem::absolute(levels).string(), seed, options);
     }
     return Usage();
 }

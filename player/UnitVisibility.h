@@ -1,0 +1,15 @@
+// Whether the player could see a place or a unit: from the active camera of viewport 0 (within a
+// cone of twice the camera's field of view, then a clear ray) or from local player 0's unit.
+// Without a camera or a player unit nothing counts as seen.
+#pragma once
+
+#include "Core/Vector.h"
+
+class CHLOUnit;
+
+// 1 when local player 0's unit has a clear line from its joint 20 to the point.
+int canUnitSeePoint(const FVEC3& point);
+// 1 when the point lies in the active camera's doubled view cone with a clear ray to it.
+int isPointVisibleFromCamera(const FVEC3& point);
+// The camera test on the unit's joint 20 (its position when it has no joints).
+int isUnitVisibleFromCamera(const CHLOUnit* unit);
