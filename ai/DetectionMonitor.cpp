@@ -13,6 +13,7 @@
 #include "Core/EventLog.h"
 #include "Core/MemTrack.h"
 #include "objects/Boid.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
@@ -339,8 +340,13 @@ void CDetectionMonitor::UpdateVehicles()
 void CDetectionMonitor::UpdateDogs()
 {
     RunUnitSlice(DOGS, [](CHLOUnit* unit) {
+        // A guard dog's slice is its own: its state (a dead dog may respawn), the brain and
+        // perception unless it is out of play, then its senses.
+        if (CHLOAnimal* dog = CHLOAnimal::AsAnimal(unit)) {
+            dog->SliceUpdate();
+            return true;
+        }
         if (!unit->IsAlive()) return false;
-        ReportPendingOperation("dog slice work and skip test", "objects");
         if (unit->IsAIActive()) {
             if (!unit->IsLocallyControlled() && unit->Brain != nullptr) unit->Brain->Think();
             ReportPendingOperation("CHLOUnit::UpdatePerception", "perception");

@@ -15,6 +15,7 @@
 #include "media/sound/Sound.h"
 #include "objects/GruntMoveStep.h"
 #include "objects/HLOGrunt.h"
+#include "player/ControlAxes.h"
 #include "objects/TraceMarks.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"

@@ -20,6 +20,7 @@
 #include "objects/HLOManager.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
+#include "dynamics/RagDollDynObject.h"
 #include "objects/StanceAnims.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"

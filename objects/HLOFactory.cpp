@@ -16,9 +16,13 @@
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
+#include "objects/HLOAnimal.h"
+#include "objects/HLOCritter.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
@@ -147,6 +151,9 @@ void RegisterGameHLOKinds()
     RegisterHLOKind(HLOT_SOLDIER, CHLOGrunt::KindEntry());
     RegisterHLOKind(HLOT_INVENTORY, CHLOInventory::KindEntry());
     RegisterHLOKind(HLOT_WEAPON, CHLOWeapon::KindEntry());
+    RegisterHLOKind(HLOT_ANIMAL, AnimalKindEntry());
+    for (int32_t species = 0; species < kCritterSpecies; ++species)
+        RegisterHLOKind(HLOT_CRITTER_RABBIT + species, CHLOCritter::KindEntry(species));
     if (hlofactory::s_extraKinds != nullptr) hlofactory::s_extraKinds();
 }
 

@@ -79,6 +79,10 @@ void CHLOGameLinks::GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) co
     state.stateFlags = instance->stateFlags & ~INSTS_SPHEREVALID;
     hlo->GetPosition(&state.position);
     hlo->GetRotation(&state.rotation);
+    // A matrix read back can give a hair under 360 for 0 (a tilted unit facing north), and the
+    // restored matrix then reads 0: saved as 0, so that a restored object saves the same bytes.
+    for (float* angle : {&state.rotation.x, &state.rotation.y, &state.rotation.z})
+        if (*angle >= 359.999f) *angle = 0.0f;
     state.scale = instance->scale;
     if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
         state.animationFrame = static_cast<uint32_t>(instance->animFrame);
@@ -119,6 +123,9 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
     const uint32_t between = instance->stateFlags & INSTS_BETWEENZONES;
     instance->stateFlags = (((state.stateFlags & ~hlogamelinks::kKeptStateBits) | kept) & ~INSTS_BETWEENZONES) | between;
     instance->SetPosition(state.position, 1);
+    // The scale comes before the angles: a matrix of an unevenly scaled model (a guard dog's)
+    // read back after its scale changed gives other angles in the last bits.
+    instance->SetScale(state.scale);
     // An animated model the world placed turned for an object that is not (a feature's clock, say)
     // saved the angles its matrix reads; set plainly they would bring it back facing about.
     if ((state.stateFlags & INSTS_TURNED) != 0 && (hlo->Flags & HLOF_TURNED) == 0) {
@@ -128,7 +135,6 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
     } else {
         hlo->SetRotation(&state.rotation);
     }
-    instance->SetScale(state.scale);
     if (instance->object != nullptr && instance->object->objectType == OTYPE_VERTEXANIM)
         instance->SetAnimFrame(static_cast<float>(state.animationFrame));
     instance->stateFlags &= ~INSTS_SPHEREVALID;

@@ -48,10 +48,6 @@ CEnvInstance* PlayerInstance() {
     return unit != nullptr ? unit->Instance : nullptr;
 }
 
-void CreateCritterManager() { TraceStandInCall("objects", "CCritterManager::Create"); }
-void DeleteCritterManager() { TraceStandInCall("objects", "CCritterManager::Delete"); }
-void InitialiseCritterGroups() { TraceStandInCall("objects", "CCritterManager::InitGroups"); }
-void UpdateCritterGroups() { TraceStandInCall("objects", "CCritterManager::Update"); }
 bool UnitRecordFromHLODef(const _HLODEF*, UnitCreationRecord*) { return false; }
 void RunDeferredSetUps() { TraceStandInCall("objects", "CHLOGrunt::DeferredSetUp"); }
 void BindHLOModelReferences() { TraceStandInCall("objects", "CHLOManager::BindModelReferences"); }

@@ -1,5 +1,5 @@
 // Stand-in for the objects subsystem's operations that the shell's flows call (the player's
-// object, critters), until those parts exist. Each call is written to the service trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
+// object), until those parts exist. Each call is written to the service trace; answers are the neutral ones ("nothing there") unless a test sets g_objectsStandIn.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +48,6 @@ int32_t PlayerOutOfPlay();
 bool PlayerPosition(FVEC3* position);
 // The player object's instance; null when there is none.
 CEnvInstance* PlayerInstance();
-
-void CreateCritterManager();
-void DeleteCritterManager();
-void InitialiseCritterGroups();
-void UpdateCritterGroups();
 
 // The level's environment load. A unit the ".env" reader places is named by its creation record
 // for the model callback (false: no unit the objects subsystem knows).

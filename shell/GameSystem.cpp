@@ -37,6 +37,7 @@
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/TraceMarks.h"
+#include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
@@ -571,6 +572,8 @@ void levelShutDown() {
         ClearAnimSlots();
     }
     boidManagerShutDown();
+    // The purged critters leave the groups with nothing to point at until the next level.
+    InitialiseCritterGroups();
     // After the purge: no object points into the tables any more.
     ServiceTrace("FreeStatTables %d", FreeStatTables());
     CRagDollDynObject::FreeLookupMemory();

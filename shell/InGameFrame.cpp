@@ -21,6 +21,7 @@
 #include "objects/ImpactRuns.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
+#include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/TraceMarks.h"
 #include "platform/window/Window.h"

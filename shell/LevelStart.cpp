@@ -33,6 +33,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
+#include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "objects/Uniforms.h"

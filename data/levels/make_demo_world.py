@@ -376,6 +376,26 @@ def units():
         line("hlo Crate Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
              % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
     soldiers()
+    guard_dog()
+
+
+# ---- The yard's guard dog (identifier 44, side 1): it guards the yard from the level terrace
+# east of the ledge, turning
+# through four headings for 4 s each (guard-pattern switch 1, cycle mode 2 + 1 = 3; the headings
+# and dwell times are the path values of a kind-2 path). The cycle starts at its second heading,
+# north, the way it is placed facing: it first turns (east) 4 s into the level. It is simulated
+# out of view too (flag 8), so that headless runs keep it on watch. ----
+GUARD_DOG_AT = (-520.0, -430.0)
+CHICKEN_RUN = (-550.0, 100.0, 250.0)
+STAT_ANIMAL = 23
+
+
+def guard_dog():
+    comment("The yard's guard dog (identifier 44)")
+    x, z = GUARD_DOG_AT
+    line("hlo Dog Yard GuardDog 44 at %s player 1 priority 1 flag8 1 stat GuardDog stattype %d startwaypoint -1 "
+         "statvalues 2 3 3 1 -1 2 0 0 option 256 path 2 pathvalues 270 0 90 180 4 4 4 4 active 1"
+         % (vec(x, yard_height(x, z), z), STAT_ANIMAL))
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the
@@ -694,6 +714,9 @@ def main():
     line('region YardBox 0 at 0 150 0 min -1000 -250 -1000 max 1000 250 1000')
     line('region CorridorSphere 1 sphere %s 150' % vec(0, 100, -1800))
     line('region DoorCSphere 1 sphere %s 120' % vec(0, 100, 1000))
+    # The chickens' run in the yard's west, between the target board and the patrol's Y3-Y0 leg
+    # (region 4), where the demo script puts its chickens.
+    line('region ChickenRun 0 at %s min -100 -150 -100 max 100 150 100' % vec(*CHICKEN_RUN))
     # The lever opens the corridor's door (object 1) when pulled.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()

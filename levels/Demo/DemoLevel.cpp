@@ -46,6 +46,11 @@ constexpr int32_t kBlastWaypoint = 4;
 constexpr int32_t kBlastKindSmoke = 2;
 constexpr int32_t kYardRegion = 1;
 constexpr int32_t kYardBirds = 20;
+// Six chickens in the yard's chicken run; they bolt from anyone running within 200.
+constexpr int32_t kChickenRun = 4;
+constexpr int32_t kChicken = 1;
+constexpr int32_t kChickens = 6;
+constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
@@ -102,6 +107,7 @@ void demoLevelInit() {
     g_game->MissionSetMapView(0, 0, 0.0f);
     g_game->FaceTalkSetTable(g_faceTalk);
     g_game->BoidsPutInRegion(kYardRegion, kYardBirds, 0);
+    g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own

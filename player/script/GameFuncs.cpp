@@ -2,6 +2,7 @@
 // and the rows that are built are bound to their bodies below. Building a row adds it here (and
 // takes it off the table test's list of expected stand-ins); the compiler checks each body against
 // the row's prototype in the contract header.
+#include "objects/HLOCritter.h"
 #include "player/script/LevelModule.h"
 
 #include "player/script/ScriptLevelState.h"
@@ -231,6 +232,10 @@ GameFuncs MakeGameFuncs() {
     t.HLODisableModel = &script::HLODisableModel;
     t.BoidsPutInRegion = &script::BoidsPutInRegion;
     t.BoidsStartle = &script::BoidsStartle;
+    t.CritterCreateGroup = &critterscript::CritterCreateGroup;
+    t.CritterGroupSetA = [](int32_t group, int32_t value) { critterscript::CritterGroupSetA(group, value); };
+    t.CritterGroupSetB = [](int32_t group, int32_t value) { critterscript::CritterGroupSetB(group, value); };
+    t.CritterGroupSetRange = [](int32_t group, float range) { critterscript::CritterGroupSetRange(group, range); };
     t.BlastAtWaypoint = &script::BlastAtWaypoint;
     t.BlastAtPosition = &script::BlastAtPosition;
     t.BlastAtWaypointByUnit = &script::BlastAtWaypointByUnit;

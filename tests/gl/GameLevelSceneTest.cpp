@@ -17,7 +17,9 @@
 #include "Core/Input.h"
 #include "ai/NearestSoldierView.h"
 #include "media/camera/CameraManager.h"
+#include "objects/Boid.h"
 #include "objects/HLO.h"
+#include "objects/HLOCritter.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -85,6 +87,9 @@ protected:
     }
     void SetUp() override {
         GameWindowTest::SetUp();
+        // The frames are stepped by hand: a slow frame (a loaded machine) adds nothing to the
+        // game's clocks.
+        plat::SetFixedStepTime(true);
         if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
@@ -92,6 +97,7 @@ protected:
     }
     void TearDown() override {
         levelShutDown();
+        plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
@@ -266,6 +272,45 @@ TEST_F(GameLevelScene, TheSplitViewShowsTheNearestGuardInTheBottomHalf) {
     }
     EXPECT_GT(differing, 50);
     EXPECT_EQ(g_viewportLayout.changePending, 0) << "the request off: whole again";
+}
+
+// The yard's guard dog on watch, the chickens in their run behind it and the flock lifted over the
+// yard, drawn by the game's frame from the yard's south; the picture is kept. With the animals
+// switched off the same view differs.
+TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CHLO* dog = g_pHLOManager->FindByScriptName(CalcHashNoCase("GuardDog"));
+    ASSERT_NE(dog, nullptr);
+    ASSERT_NE(g_pCritterManager, nullptr);
+    const CCritterGroup* chickens = g_pCritterManager->GetGroup(0);
+    ASSERT_NE(chickens, nullptr);
+    ASSERT_GT(chickens->Count, 0u);
+    CBoidBox* flock = findBoidBox(1);
+    ASSERT_NE(flock, nullptr);
+    flock->State = 1;
+    demolevelfiles::RunSteppedFrames(20, 40);
+    Look(FVEC3{-50.0f, 260.0f, -450.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{-560.0f, 10.0f, -80.0f}, 0);
+    demolevelfiles::RunSteppedFrames(2, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> yard = Picture("GameYardAnimals.png", width, height);
+    ASSERT_FALSE(yard.empty());
+    // Without the dog, the chickens and the birds.
+    g_pHLOManager->Deactivate(dog);
+    for (uint32_t i = 0; i < chickens->Count; ++i)
+        if (chickens->Critters[i] != nullptr) g_pHLOManager->Deactivate(chickens->Critters[i]);
+    flock->State = 0;
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> empty = Picture(nullptr, w, h);
+    ASSERT_EQ(empty.size(), yard.size());
+    int differ = 0;
+    for (size_t i = 0; i < yard.size(); ++i)
+        if (yard[i] != empty[i]) ++differ;
+    EXPECT_GT(differ, 200) << "the animals are in the view";
 }
 
 }  // namespace gamelevelscene

@@ -202,6 +202,8 @@ TEST_F(GameScreensTest, TheLanguageListWrapsAndAcceptSetsBothLanguages) {
     language->OnEvent(GUI_EVENT_RIGHT, nullptr);
     language->OnEvent(GUI_EVENT_RIGHT, nullptr);
 
+    // A multi-part stage an earlier test left current would take the accept as its next part.
+    g_stageSequencer.SkipStage();
     ASSERT_TRUE(g_stageSequencer.FindStageByName("FMV02", false));
     const int32_t before = g_stageSequencer.GetCurrentIndex();
     EXPECT_EQ(language->OnEvent(GUI_EVENT_ACTION, nullptr), 1);

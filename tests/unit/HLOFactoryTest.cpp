@@ -12,6 +12,7 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimInstanceLink.h"
 #include "objects/Feature.h"
+#include "objects/HLOCritter.h"
 #include "world/AnimatedInstanceLink.h"
 
 namespace hlofactorytest {
@@ -76,8 +77,17 @@ protected:
 };
 
 TEST_F(HLOFactoryTest, KindsNotBuiltAreMadePlainWithOneReportPerType) {
-    ServiceTraceStart();
     filetest::ReportCatcher reports;
+    // Every kind of the game is built: a goat is a critter, and nothing is reported.
+    CHLO* built = Make("Door", "GoatZero", "Goat", STAT_FEATURE, FVEC3{50, 0, 0});
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(CHLOCritter::AsCritter(built), nullptr);
+    EXPECT_NE(dynamic_cast<CHLOCritterGoat*>(built), nullptr);
+    EXPECT_EQ(reports.Count("not built yet"), 0u);
+
+    // A kind taken out of the table is made plain, with one report per type and load.
+    RegisterHLOKind(HLOT_CRITTER_GOAT, HLOKindEntry{});
+    ServiceTraceStart();
     CHLO* goat = Make("Door", "GoatOne", "Goat", STAT_FEATURE, FVEC3{100, 0, 0});
     CHLO* second = Make("Door", "GoatTwo", "Goat", STAT_FEATURE, FVEC3{200, 0, 0});
     CHLO* crate = Make("Crate", "CrateOne", "Crate", STAT_FEATURE, FVEC3{300, 0, 0});
@@ -96,6 +106,7 @@ TEST_F(HLOFactoryTest, KindsNotBuiltAreMadePlainWithOneReportPerType) {
     ResetHLOFactoryReports();
     Make("Door", "GoatThree", "Goat", STAT_FEATURE, FVEC3{300, 0, 0});
     EXPECT_EQ(reports.Count("objects: kind 12 (goat) not built yet"), 2u);
+    RegisterGameHLOKinds();
 }
 
 TEST_F(HLOFactoryTest, RecordsTheFactoryCannotServeAreRefusedOrCut) {

@@ -51,9 +51,11 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // The world's own (the yard's six things to pick up among them), the 20 birds the level's
-    // set-up puts in the yard and the soldiers' carried items the level start makes.
-    for (const char* line : {"level Demo: 103 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // The world's own (the yard's six things to pick up among them), the 20 birds and 6 chickens the
+    // level's set-up puts in the yard and the soldiers' carried items the level start makes.
+    for (const char* line : {"level Demo: 110 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+                             "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
+                             "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
@@ -395,6 +397,46 @@ TEST_F(OwhloTest, UnitCommandsItCannotFollowAreReported) {
 }  // namespace owhlotest
 
 namespace owhlotest {
+
+TEST_F(OwhloTest, GuardDogPrintsItsWatchTheShotItsHoldAndItsDeath) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/guard-dog.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {"dog state 2 speed 0 guard 90 holds -1", "frame 120 shootpast GuardDog: fired\n",
+                             "alertness ALERT", "life 6.0", "holds 24\n", "frame 250 calloff GuardDog:",
+                             "frame 300 event 1 UnitKilled 44 24\n", "dog state 14 "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_LT(out.find("alertness PASSIVE"), out.find("alertness ALERT")) << "raised by the shot";
+    const size_t calledOff = out.find("frame 250 calloff GuardDog:");
+    ASSERT_NE(calledOff, std::string::npos);
+    EXPECT_NE(out.find("life 60.0", calledOff), std::string::npos) << "its life given back";
+    EXPECT_NE(out.find("holds -1", calledOff), std::string::npos) << "the soldier let go";
+}
+
+TEST_F(OwhloTest, CrittersPrintTheirGroupsFleeingVanishingAndComingBack) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/critters.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, "", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {"frame 0 critters 0: chicken alarmed 0 flee -1 active 6 running 0 states 0 0 0 0 0 0\n",
+                             "frame 1 critters ChickenRun: group 1\n", "frame 100 fleeto 0 3: done\n",
+                             "frame 200 critters 0: chicken alarmed 1 flee 3 active 6 running 6",
+                             "frame 200 critters 1: rabbit alarmed 1 flee -1 active 3 running 3"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Alarmed, chickens vanish at the flee point; calmed, they come back.
+    int fewest = 6, last = 0;
+    for (int frame = 200; frame <= 2000; frame += 100) {
+        const size_t p = out.find("frame " + std::to_string(frame) + " critters 0: chicken");
+        ASSERT_NE(p, std::string::npos) << frame;
+        int active = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + out.find("active ", p) + 7, "%d", &active), 1);
+        fewest = std::min(fewest, active);
+        last = active;
+    }
+    EXPECT_LT(fewest, 6) << "some vanished at the flee point";
+    EXPECT_GT(last, fewest) << "and came back";
+}
 
 TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
     const std::string scenario = SourceDir() + "/data/objects/scenarios/doors.scn";

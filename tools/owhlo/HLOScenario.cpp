@@ -25,6 +25,7 @@
 #include "objects/Target.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
+#include "tools/owhlo/AnimalCommands.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
 #include "tools/owhlo/ItemCommands.h"
@@ -259,6 +260,7 @@ bool Parse(const std::string& path, Scenario& out) {
             if (form == nullptr && VehicleCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && SoldierCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && ItemCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && AnimalCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -385,6 +387,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     if (ItemCommandForm(verb, &least, &most)) {
         std::string why;
         return RunItemCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
+    if (AnimalCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunAnimalCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;
@@ -533,6 +539,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
                 std::printf("frame %d flock of region %d %s: %d birds centre %.0f %.0f %.0f\n", g_frame, box->RegionId,
                             box->State == 1 ? "flying" : "resting", birds, sum.x, sum.y, sum.z);
             }
+            PrintCritterGroups(g_frame);
             for (const std::string& name : s.watched) {
                 const CHLO* hlo = FindObject(name);
                 std::printf("frame %d %s\n", g_frame, hlo != nullptr ? StateLine(hlo).c_str() : (name + " gone").c_str());

@@ -30,7 +30,7 @@ const Form kForms[] = {{"give", 2, 2},     {"pickup", 1, 1},   {"select", 2, 2},
                        {"firemode", 2, 2}, {"reload", 1, 1},   {"throw", 1, 1},    {"plant", 3, 3},
                        {"detonate", 1, 1}, {"dropitem", 2, 2}, {"wear", 2, 2},     {"hurt", 2, 9},
                        {"knockout", 1, 1}, {"strangle", 2, 2}, {"squeeze", 1, 1},  {"unhold", 1, 1},
-                       {"break", 1, 1},    {"aim", 2, 4},      {"impactrun", 4, 4}};
+                       {"break", 1, 1},    {"scope", 2, 4},      {"impactrun", 4, 4}};
 
 ShotLog g_lastShots;
 ImpactRunLog g_lastRuns;
@@ -186,13 +186,13 @@ bool RunItemCommand(int frame, const std::vector<std::string>& w, std::string* w
         soldier->ReleaseStrangleHold(soldier->StrangleVictim, 1);
         result = std::string(g_damageLog.lastReleaseRule == 130 ? "let go lifeless" : "breaks away") + " (rule " +
                  std::to_string(g_damageLog.lastReleaseRule) + (soldier->StrangleVictim != nullptr ? ", refused)" : ")");
-    } else if (verb == "aim") {
-        // The local player's scope: shots go to the aim point until "aim NAME off".
+    } else if (verb == "scope") {
+        // The local player's scope: shots go to the aim point until "scope NAME off".
         if (w[2] == "off") {
             g_weaponPlayerView.zoomState = 0;
             g_weaponPlayerView.aimPoint = FVEC3{kNoAimPoint, 0.0f, 0.0f};
         } else {
-            if (w.size() < 5) return Fail(why, "aim NAME X Y Z, or aim NAME off");
+            if (w.size() < 5) return Fail(why, "scope NAME X Y Z, or scope NAME off");
             g_weaponPlayerView.zoomState = 1;
             g_weaponPlayerView.aimPoint = FVEC3{Num(w, 2), Num(w, 3), Num(w, 4)};
         }

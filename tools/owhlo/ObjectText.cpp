@@ -1,4 +1,5 @@
 #include "tools/owhlo/ObjectText.h"
+#include "tools/owhlo/AnimalCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
 
 #include <cstdlib>
@@ -101,6 +102,7 @@ std::string StateLine(const CHLO* hlo) {
                        unit->Life, UnitAlertnessName(unit->Alertness), objecttext::Vector(look).c_str(),
                        CHLO::IdOf(unit->NearestEnemy), unit->GetHeardNoise() != nullptr ? unit->HeardNoise + 1 : 0);
         if (hlo->Type == HLOT_VEHICLE) line += VehicleStateText(hlo);
+        if (hlo->Type == HLOT_ANIMAL) line += AnimalStateText(hlo);
     }
     return line;
 }

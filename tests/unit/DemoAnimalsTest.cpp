@@ -1,0 +1,177 @@
+// The yard's guard dog and chickens in the running demo level (started through the game's own
+// frame): the dog keeps watch over the middle of the yard turning through its four headings, loses
+// its footing past the ledge's edge, and a dog on watch and one holding a soldier restore into a
+// fresh level start and save the same bytes; the chickens made by the level script stand in their
+// run, a soldier standing among them leaves them be and one running at them scatters them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "DemoObjectsSupport.h"
+#include "objects/HLOAnimal.h"
+#include "objects/HLOCritter.h"
+#include "objects/HLOGrunt.h"
+#include "player/ControlAxes.h"
+#include "player/LocalPlayer.h"
+#include "shell/Game.h"
+#include "shell/InterfaceMode.h"
+#include "shell/SaveState.h"
+#include "world/EnvInstance.h"
+
+namespace demoanimalstest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoAnimalsTest : public DemoObjectsTest {
+protected:
+    void TearDown() override {
+        for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
+        for (CLocalPlayer& p : g_localPlayers) p = CLocalPlayer{};
+        DemoObjectsTest::TearDown();
+    }
+    static CHLOAnimal* Dog() { return CHLOAnimal::AsAnimal(Find("GuardDog")); }
+    static CCritterGroup* Chickens() {
+        CCritterGroup* group = g_pCritterManager != nullptr ? g_pCritterManager->GetGroup(0) : nullptr;
+        return group != nullptr && group->Count > 0 ? group : nullptr;
+    }
+    static FVEC3 At(const CHLO* hlo) {
+        FVEC3 p;
+        hlo->GetPosition(&p);
+        return p;
+    }
+    // Puts a unit among the chickens (east of the first one), on the ground there, facing west.
+    static void PlaceAmongChickens(CHLOUnit* unit) {
+        const FVEC3 chicken = At(Chickens()->Critters[0]);
+        const FVEC3 to{chicken.x + 40.0f, chicken.y, chicken.z};
+        unit->SetPosition(&to, 1);
+        const FVEC3 west{0.0f, 270.0f, 0.0f};
+        unit->SetRotation(&west);
+    }
+    std::vector<uint8_t> Save() {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+};
+
+TEST_F(DemoAnimalsTest, TheYardsDogWatchesThroughItsFourHeadings) {
+    CHLOAnimal* dog = Dog();
+    ASSERT_NE(dog, nullptr) << "the yard's dog is a guard dog";
+    EXPECT_EQ(dog->AnimalState, 2) << "it stands idle";
+    EXPECT_EQ(dog->MoveMode, 2) << "a dog of the other side walks";
+    EXPECT_EQ(dog->GuardPatternMode, 3);
+    ASSERT_NE(dog->UnitStateFlags & UNITF_GUARDPATTERN, 0u);
+    // Over 17 s it takes each heading in turn, 4 s each, and turns its body to face it.
+    std::vector<float> headings;
+    std::vector<float> faced;
+    for (int frame = 0; frame < 850; ++frame) {
+        Frames(1);
+        if (headings.empty() || headings.back() != dog->BaseRotation.y) headings.push_back(dog->BaseRotation.y);
+        FVEC3 rotation;
+        dog->GetRotation(&rotation);
+        if (std::fabs(::AngleDifference(rotation.y, dog->BaseRotation.y)) <= 1.0f &&
+            (faced.empty() || faced.back() != dog->BaseRotation.y))
+            faced.push_back(dog->BaseRotation.y);
+    }
+    // The cycle starts at north, the way the dog was placed, and moves on every 4 s.
+    const std::vector<float> cycle{0.0f, 90.0f, 180.0f, 270.0f, 0.0f};
+    ASSERT_GE(headings.size(), cycle.size());
+    const std::vector<float> seen(headings.end() - static_cast<std::ptrdiff_t>(cycle.size()), headings.end());
+    EXPECT_EQ(seen, cycle);
+    EXPECT_GE(faced.size(), 3u) << "it turned to face its headings";
+}
+
+TEST_F(DemoAnimalsTest, TheDogLosesItsFootingPastTheLedgesEdge) {
+    CHLOAnimal* dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    // The ledge's top is at 305, its north edge at z 75; the dog faces north.
+    struct Case {
+        float z;
+        int onGround;
+    };
+    for (const Case c : {Case{0, 1}, Case{60, 1}, Case{100, 0}}) {
+        const FVEC3 at{-800.0f, 305.0f, c.z};
+        dog->SetPosition(&at, 1);
+        const FVEC3 north{0, 0, 0};
+        dog->SetRotation(&north);
+        dog->Probe.zone = dog->ParentInstance;
+        dog->Probe.onGround = 1;
+        dog->UpdateGroundPitch();
+        EXPECT_EQ(dog->Probe.onGround, c.onGround) << c.z;
+    }
+}
+
+TEST_F(DemoAnimalsTest, AStandingSoldierLeavesTheChickensBeAndARunningOneScattersThem) {
+    CCritterGroup* chickens = Chickens();
+    ASSERT_NE(chickens, nullptr) << "the level script made the chickens";
+    ASSERT_EQ(chickens->Count, 6u);
+    EXPECT_FLOAT_EQ(chickens->AlarmRange, 200.0f);
+    for (uint32_t i = 0; i < chickens->Count; ++i) {
+        ASSERT_NE(chickens->Critters[i], nullptr);
+        EXPECT_EQ(chickens->Critters[i]->Type, HLOT_CRITTER_CHICKEN);
+        EXPECT_EQ(chickens->Critters[i]->Alive, 1);
+        const FVEC3 at = At(chickens->Critters[i]);
+        EXPECT_LE(std::fabs(at.x + 550.0f), 100.0f);
+        EXPECT_LE(std::fabs(at.z - 250.0f), 100.0f);
+    }
+    // The player's soldier (running mode) stands among them: nothing.
+    CHLOGrunt* player = AsGrunt(Find("PlayerSoldier"));
+    ASSERT_NE(player, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_localPlayers[0].active = 0;  // the test holds the stick: the player's own update stays out
+    g_interfaceMode = IM_PLAY;
+    PlaceAmongChickens(player);
+    Frames(30);
+    EXPECT_EQ(player->MoveMode, MOVE_RUN);
+    EXPECT_EQ(chickens->Alarmed, 0) << "a soldier standing still";
+    // The stick pushed forward: the soldier runs, and the chickens bolt.
+    g_localPlayers[0].forward = -(1.0f);
+    int frames = 0;
+    while (chickens->Alarmed == 0 && frames < 100) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_GT(player->CurrentSpeed, 0.0f);
+    EXPECT_EQ(chickens->Alarmed, 1) << "the running soldier alarms them";
+    Frames(50);
+    int running = 0;
+    for (uint32_t i = 0; i < chickens->Count; ++i) running += chickens->Critters[i]->Running;
+    EXPECT_GT(running, 0) << "they bolt";
+}
+
+TEST_F(DemoAnimalsTest, ADogOnWatchAndOneHoldingASoldierRestoreIntoAFreshLevelStart) {
+    struct Case {
+        const char* what;
+        bool holding;
+    };
+    for (const Case c : {Case{"on watch", false}, Case{"holding a soldier", true}}) {
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        CHLOAnimal* dog = Dog();
+        ASSERT_NE(dog, nullptr);
+        auto* victim = static_cast<CHLOUnit*>(Find("SleepingGuard"));
+        ASSERT_NE(victim, nullptr);
+        if (c.holding) dog->Seize(victim);
+        Frames(60);
+        const float life = dog->Life;
+        const std::vector<uint8_t> first = Save();
+        levelShutDown();
+        ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1) << c.what;
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        dog = Dog();
+        ASSERT_NE(dog, nullptr);
+        EXPECT_FLOAT_EQ(dog->Life, life) << c.what;
+        const std::vector<uint8_t> second = Save();
+        ASSERT_EQ(first.size(), second.size()) << c.what;
+        size_t differ = kSaveChainOffset;
+        while (differ < first.size() && first[differ] == second[differ]) ++differ;
+        EXPECT_EQ(differ, first.size()) << c.what << ": the saves first differ at byte " << differ;
+        Frames(1);
+        EXPECT_EQ(dog->SeizedUnit != nullptr, c.holding) << c.what << ": it takes hold again";
+        if (c.holding) {
+            EXPECT_EQ(dog->SeizedUnit, Find("SleepingGuard"));
+        }
+    }
+}
+
+}  // namespace demoanimalstest
