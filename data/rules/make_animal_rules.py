@@ -5,6 +5,8 @@ request from the AI), with the transitions the demo dog uses. Events and states 
 program; the names are for readers."""
 import os
 
+from rule_file import write_rule_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 STATES = ["Null", "StandOnce", "Idle", "Walk", "WalkStop", "Run", "RunStop", "WalkB", "WalkStopB", "RunB",
@@ -43,25 +45,10 @@ EVENT_COUNT = 20
 
 
 def main():
-    out = ["Guard dog states: which state an event leads to from each state.",
-           "Written by make_animal_rules.py: edit the script, not this file.", "VERSION 1",
-           "STATE_NAMES %d" % len(STATES)]
-    out += ["  " + " ".join(STATES[i:i + 8]) for i in range(0, len(STATES), 8)]
-    out += ["END_STATE_NAMES", "RULE_NAMES %d" % EVENT_COUNT]
-    names = [EVENTS[e][0] for e in range(EVENT_COUNT)]
-    out += ["  " + " ".join(names[i:i + 8]) for i in range(0, EVENT_COUNT, 8)]
-    out += ["END_RULE_NAMES", "RULES"]
-    for event in range(EVENT_COUNT):
-        name, moves = EVENTS[event]
-        pairs = []
-        for sources, target in moves:
-            pairs += ["%s %s" % (STATES[s], STATES[target]) for s in sources if s != target]
-        out.append("RULE %s" % name)
-        out += ["  " + p for p in pairs]
-        out.append("END_RULE")
-    out.append("END_RULES")
-    with open(os.path.join(HERE, "AnimalStateRules.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_rule_file(os.path.join(HERE, "AnimalStateRules.txt"),
+                    ["Guard dog states: which state an event leads to from each state.",
+                     "Written by make_animal_rules.py: edit the script, not this file."],
+                    STATES, [EVENTS[e][0] for e in range(EVENT_COUNT)], [EVENTS[e] for e in range(EVENT_COUNT)])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@ the idle variations, 7 strike). The states between 8 and 30 are unused names tha
 state at its number."""
 import os
 
+from rule_file import write_rule_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 STATES = ["Standing", "StandingOnce", "Walking", "Running", "Idle1", "Idle2", "Idle3", "Dying"]
@@ -24,22 +26,11 @@ ACTIONS = {
 
 
 def main():
-    out = ["Critter states: which state an action leads to from each state.",
-           "Written by make_critter_rules.py: edit the script, not this file.", "VERSION 1",
-           "STATE_NAMES %d" % len(STATES)]
-    out += ["  " + " ".join(STATES[i:i + 8]) for i in range(0, len(STATES), 8)]
-    out += ["END_STATE_NAMES", "RULE_NAMES %d" % len(ACTIONS)]
-    out += ["  " + " ".join(ACTIONS[a][0] for a in range(len(ACTIONS)))]
-    out += ["END_RULE_NAMES", "RULES"]
-    for action in range(len(ACTIONS)):
-        name, moves = ACTIONS[action]
-        out.append("RULE %s" % name)
-        for sources, target in moves:
-            out += ["  %s %s" % (STATES[s], STATES[target]) for s in sources if s != target]
-        out.append("END_RULE")
-    out.append("END_RULES")
-    with open(os.path.join(HERE, "CritterStateRules.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_rule_file(os.path.join(HERE, "CritterStateRules.txt"),
+                    ["Critter states: which state an action leads to from each state.",
+                     "Written by make_critter_rules.py: edit the script, not this file."],
+                    STATES, [ACTIONS[a][0] for a in range(len(ACTIONS))], [ACTIONS[a] for a in range(len(ACTIONS))],
+                    names_per_line=max(1, len(ACTIONS)))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@ after the animation of each row; a name used again carries its state number) and
 the soldier code asks for by number, with the transitions the demo soldiers use. Rules no demo
 soldier takes stay without entries (every request of them is refused)."""
 import os
+
+from rule_file import write_rule_file
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -116,25 +118,11 @@ def state_names():
 
 def main():
     names = state_names()
-    out = ["Movement states of the soldiers: which state a requested rule leads to from each state.",
-           "Written by make_movement_rules.py: edit the script, not this file.", "VERSION 1",
-           "STATE_NAMES %d" % len(names)]
-    out += ["  " + " ".join(names[i:i + 4]) for i in range(0, len(names), 4)]
-    out += ["END_STATE_NAMES", "RULE_NAMES %d" % RULE_COUNT]
-    rule_names = [RULES[r][0] if r in RULES else "Rule%d" % r for r in range(RULE_COUNT)]
-    out += ["  " + " ".join(rule_names[i:i + 8]) for i in range(0, RULE_COUNT, 8)]
-    out += ["END_RULE_NAMES", "RULES"]
-    for rule in sorted(RULES):
-        name, moves = RULES[rule]
-        pairs = []
-        for sources, target in moves:
-            pairs += ["%s %s" % (names[s], names[target]) for s in sources]
-        out.append("RULE %s" % name)
-        out += ["  " + p for p in pairs]
-        out.append("END_RULE")
-    out.append("END_RULES")
-    with open(os.path.join(HERE, "MovementStateRules.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_rule_file(os.path.join(HERE, "MovementStateRules.txt"),
+                    ["Movement states of the soldiers: which state a requested rule leads to from each state.",
+                     "Written by make_movement_rules.py: edit the script, not this file."],
+                    names, [RULES[r][0] if r in RULES else "Rule%d" % r for r in range(RULE_COUNT)],
+                    [RULES[r] for r in sorted(RULES)], states_per_line=4, drop_self=False)
 
 
 if __name__ == "__main__":

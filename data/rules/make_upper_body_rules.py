@@ -4,6 +4,8 @@
 the demo soldiers use. States and rules are numbers to the program; the names are for readers."""
 import os
 
+from rule_file import write_rule_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RULE_COUNT = 38
 
@@ -52,25 +54,11 @@ RULES = {
 
 
 def main():
-    out = ["Upper-body states of the soldiers: which state of the arms a rule leads to from each state.",
-           "Written by make_upper_body_rules.py: edit the script, not this file.", "VERSION 1",
-           "STATE_NAMES %d" % len(STATES)]
-    out += ["  " + " ".join(STATES[i:i + 8]) for i in range(0, len(STATES), 8)]
-    out += ["END_STATE_NAMES", "RULE_NAMES %d" % RULE_COUNT]
-    names = [RULES[r][0] if r in RULES else "Rule%d" % r for r in range(RULE_COUNT)]
-    out += ["  " + " ".join(names[i:i + 8]) for i in range(0, RULE_COUNT, 8)]
-    out += ["END_RULE_NAMES", "RULES"]
-    for rule in sorted(RULES):
-        name, moves = RULES[rule]
-        pairs = []
-        for sources, target in moves:
-            pairs += ["%s %s" % (STATES[s], STATES[target]) for s in sources if s != target]
-        out.append("RULE %s" % name)
-        out += ["  " + p for p in pairs]
-        out.append("END_RULE")
-    out.append("END_RULES")
-    with open(os.path.join(HERE, "UpperBodyStateRules.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_rule_file(os.path.join(HERE, "UpperBodyStateRules.txt"),
+                    ["Upper-body states of the soldiers: which state of the arms a rule leads to from each state.",
+                     "Written by make_upper_body_rules.py: edit the script, not this file."],
+                    STATES, [RULES[r][0] if r in RULES else "Rule%d" % r for r in range(RULE_COUNT)],
+                    [RULES[r] for r in sorted(RULES)])
 
 
 if __name__ == "__main__":

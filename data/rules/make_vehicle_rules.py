@@ -5,6 +5,8 @@ applies when its condition holds); the same rows answer the action requests (4: 
 5: move off)."""
 import os
 
+from rule_file import write_rule_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 STATES = ["AIRPLANE_START", "AIRPLANE_ACCELERATING", "AIRPLANE_SLOWING", "HELICOPTER_START",
@@ -33,21 +35,11 @@ RULES = {
 
 
 def main():
-    out = ["Vehicle movement states: which state each frame's conditions (rules 0 to 16) and the",
-           "action requests lead to. Written by make_vehicle_rules.py: edit the script, not this file.",
-           "VERSION 1", "STATE_NAMES %d" % len(STATES)]
-    out += ["  " + " ".join(STATES[i:i + 4]) for i in range(0, len(STATES), 4)]
-    out += ["END_STATE_NAMES", "RULE_NAMES %d" % len(RULE_NAMES)]
-    out += ["  " + " ".join(RULE_NAMES[i:i + 8]) for i in range(0, len(RULE_NAMES), 8)]
-    out += ["END_RULE_NAMES", "RULES"]
-    for rule in sorted(RULES):
-        out.append("RULE %s" % RULE_NAMES[rule])
-        for sources, target in RULES[rule]:
-            out += ["  %s %s" % (STATES[s], STATES[target]) for s in sources]
-        out.append("END_RULE")
-    out.append("END_RULES")
-    with open(os.path.join(HERE, "VehicleStateRules.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_rule_file(os.path.join(HERE, "VehicleStateRules.txt"),
+                    ["Vehicle movement states: which state each frame's conditions (rules 0 to 16) and the",
+                     "action requests lead to. Written by make_vehicle_rules.py: edit the script, not this file."],
+                    STATES, RULE_NAMES, [(RULE_NAMES[r], RULES[r]) for r in sorted(RULES)], states_per_line=4,
+                    drop_self=False)
 
 
 if __name__ == "__main__":
