@@ -3,6 +3,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 
 ContextReachQueries g_contextReach;
 
@@ -15,7 +16,7 @@ CEnvInstance* GruntFindClimbBox(CHLOGrunt* soldier) {
 CHLO* GruntFindItemToPickUp(CHLOGrunt* soldier) {
     if (soldier == nullptr) return nullptr;
     if (g_contextReach.itemToPickUp) return g_contextReach.itemToPickUp(soldier);
-    return nullptr;
+    return soldier->FindNearestPickup();
 }
 
 CHLOGrunt* GruntFindPickpocketVictim(CHLOGrunt* soldier) {
@@ -53,6 +54,5 @@ int32_t GruntStealItem(CHLOGrunt* soldier, CHLOGrunt* victim) {
 
 int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item) {
     if (g_contextReach.pickUp) return g_contextReach.pickUp(soldier, item);
-    ReportPendingOperation("CHLOGrunt::PickUpItem", "items-and-weapons");
-    return 0;
+    return soldier != nullptr ? soldier->PickUpItem(AsInventory(item)) : 0;
 }

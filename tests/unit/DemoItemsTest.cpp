@@ -113,10 +113,12 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame
     const FVEC3 by{-245.0f, -22.0f, -790.0f};
     player->SetPosition(&by, 1);
     Frames(2);
-    // The nearer rifle first, then the pack, whose rounds go into the rifle.
+    // The nearer rifle first, then the pack, whose rounds go into the rifle. (The player's
+    // context action also looks for the item in reach every frame, which asks the level too.)
+    const size_t asked = EventsOf(45).size();
     ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
     ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
-    EXPECT_EQ(EventsOf(45).size(), 2u) << "the level was asked before each";
+    EXPECT_EQ(EventsOf(45).size(), asked + 2u) << "the level was asked before each";
     EXPECT_GE(player->SlotOf(rifle), 0);
     EXPECT_EQ(player->SlotOf(rounds), -1);
     EXPECT_EQ(rifle->quantity, 5u + 10u * 5u);

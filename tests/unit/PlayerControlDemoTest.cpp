@@ -21,6 +21,7 @@
 #include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -371,6 +372,32 @@ TEST_F(PlayerControlDemoTest, ACrawlingSoldierAtTheLeftPeekRollsAside) {
     EXPECT_EQ(soldier_->MovementState, 341) << "rule 328 rolls him aside";
     HoldControlKey(CONTROL_PEEK_LEFT, kKeyIns, false);
     Frames(2);
+}
+
+}  // namespace playercontroldemotest
+
+namespace playercontroldemotest {
+
+// The yard's rifle lies east of the player's start: standing over it, the soldier is offered the
+// pick-up, and ACTION puts it into his slots (event 26) with the kneeling or standing rule first.
+TEST_F(PlayerControlDemoTest, TheYardsRifleIsOfferedAndPickedUpUnderAction) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    CHLOInventory* const rifle = AsInventory(g_pHLOManager->GetHLO(25));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_LT(soldier_->SlotOf(rifle), 0);
+    FVEC3 at;
+    rifle->GetPosition(&at);
+    at.x -= 40.0f;
+    soldier_->SetPosition(&at, 1);
+    Frames(3);
+    ASSERT_EQ(p.contextActionKind, ACTION_PICK_UP) << "the rifle within reach is offered";
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(2);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(2);
+    EXPECT_GE(soldier_->SlotOf(rifle), 0) << "the rifle is carried";
+    EXPECT_NE(Log().find("player picked up 25"), std::string::npos);
 }
 
 }  // namespace playercontroldemotest
