@@ -87,6 +87,23 @@ bool SegmentHitsBox(const AABBOX& box, const FVEC3& a, const FVEC3& b)
     return box.IntersectSegment(a, b, point, face) != 0;
 }
 
+// An obstacle nearer than the best so far, within reach radii of the walker, whose box (in its
+// own frame as it now stands) the walk from p to d crosses; best becomes its squared distance.
+bool CrossesNearer(const CHLO* hlo, const FVEC3& p, const FVEC3& d, float reach, float* best)
+{
+    AABBOX box;
+    float radius = 0.0f;
+    if (!Bounds(hlo, &box, &radius)) return false;
+    FVEC3 at;
+    hlo->GetPosition(&at);
+    const float d2 = Vec3LengthSq(Vec3Sub(p, at));
+    if (d2 >= *best || d2 >= (reach * radius) * (reach * radius)) return false;
+    const YawFrame frame = FrameOf(hlo, 0.0f, false);
+    if (!SegmentHitsBox(box, frame.ToLocal(p), frame.ToLocal(d))) return false;
+    *best = d2;
+    return true;
+}
+
 }  // namespace unitdetour
 
 // The next side face round the box about its y axis: way 0 runs -z, -x, +z, +x; way 1 runs -z,
@@ -135,18 +152,8 @@ CHLO* CHLOUnit::FindBlockingDoor()
             if (rotation.x == door->ClosedRotation.x && rotation.y == door->ClosedRotation.y &&
                 rotation.z == door->ClosedRotation.z)
                 continue;
-            AABBOX box;
-            float radius = 0.0f;
-            if (!Bounds(hlo, &box, &radius)) continue;
-            FVEC3 at;
-            hlo->GetPosition(&at);
-            const float d2 = Vec3LengthSq(Vec3Sub(p, at));
-            if (d2 >= best || d2 >= (reach * radius) * (reach * radius)) continue;
-            // The door's box in the frame of the door as it now stands, the door itself untouched.
-            const YawFrame frame = FrameOf(hlo, 0.0f, false);
-            if (!SegmentHitsBox(box, frame.ToLocal(p), frame.ToLocal(d))) continue;
-            best = d2;
-            found = hlo;
+            // The door's box as the door now stands, the door itself untouched.
+            if (CrossesNearer(hlo, p, d, reach, &best)) found = hlo;
         }
     }
     BlockingDoor = found;
@@ -215,17 +222,7 @@ void CHLOUnit::FindBlockingVehicle()
         for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_VEHICLE); hlo != nullptr; hlo = hlo->Next) {
             const auto* vehicle = static_cast<const CHLOVehicle*>(hlo);
             if (hlo == this || vehicle->GetSpeed() != 0.0f || vehicle->GetPropulsion() == PROP_DRIVABLEPLANE) continue;
-            AABBOX box;
-            float radius = 0.0f;
-            if (!Bounds(hlo, &box, &radius)) continue;
-            FVEC3 at;
-            hlo->GetPosition(&at);
-            const float d2 = Vec3LengthSq(Vec3Sub(p, at));
-            if (d2 >= best || d2 >= (reach * radius) * (reach * radius)) continue;
-            const YawFrame frame = FrameOf(hlo, 0.0f, false);
-            if (!SegmentHitsBox(box, frame.ToLocal(p), frame.ToLocal(d))) continue;
-            best = d2;
-            found = hlo;
+            if (CrossesNearer(hlo, p, d, reach, &best)) found = hlo;
         }
     }
     ObstacleVehicle = found;
