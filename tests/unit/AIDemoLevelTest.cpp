@@ -1,6 +1,6 @@
 // The AI director in the running demo level, headless, through the game's own frame: the AI is on
-// from the level start, the monitor hands the demo's soldiers their turns in rotation and no
-// placeholder behaviour ever starts, an alarm times out through the level's answer to event 61,
+// from the level start, the monitor hands the demo's soldiers their turns in rotation, their
+// brains take up idling and no behaviour still to be built ever starts, an alarm times out through the level's answer to event 61,
 // the music follows the alarm, and the nearest-soldier split view splits and joins the screen.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
+#include "ai/Behaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
@@ -111,7 +112,14 @@ TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
     }
     for (int side = 0; side < kHLOPlayers; ++side)
         for (const CHLOUnit* s : Soldiers(side)) EXPECT_GE(turns[s->ID], 1) << "soldier " << s->ID;
-    EXPECT_EQ(lines.find("behaviour started"), std::string::npos) << "no placeholder behaviour starts";
+    // Each soldier's brain takes up its idling; a behaviour still to be built never starts.
+    for (const CHLOUnit* s : Soldiers(1))
+        EXPECT_NE(lines.find("behaviour started " + std::to_string(s->ID) + " BEHAVIOUR_IDLE"), std::string::npos)
+            << "soldier " << s->ID;
+    for (int32_t type = 0; type < kBehaviourTypes; ++type) {
+        if (!BehaviourIsPlaceholder(type)) continue;
+        EXPECT_EQ(lines.find(std::string(" ") + BehaviourName(type) + "\n"), std::string::npos) << BehaviourName(type);
+    }
     // The level start found the giblets and the impact banks of the demo data.
     for (const CEnvObject* model : g_gibletModels) EXPECT_NE(model, nullptr);
     EXPECT_NE(g_impactSoundBanks.explosion, nullptr);
@@ -218,8 +226,9 @@ TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
     const std::string dump = ostest::RunCommand(owsave + " dump " + path + " --ai 2>&1", status);
     EXPECT_EQ(status, 0) << dump;
     for (const char* text : {"detection monitor:", "  alarmOn                  1", "  alarmLevel               1",
-                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_NONE",
-                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload 0 0 0", "seats:"})
+                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_IDLE",
+                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload",
+                             "BEHAVIOUR_DISTRACTED             active 1 priority 65 payload 2", "seats:"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump.substr(0, 4000);
     const std::string row = ostest::RunCommand(owai + " brain Ferret 2>&1", status);
     EXPECT_EQ(status, 0);
