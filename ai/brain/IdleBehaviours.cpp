@@ -25,10 +25,15 @@ constexpr uint32_t kDuckLockOut = 5000;
 
 uint32_t NextIdleSoundTime() { return brain::Now() + 1000u * static_cast<uint32_t>(RandIntRange(40, 60)); }
 
-bool Patrols(int32_t action)
+// Whether the unit is on its patrol or on its way somewhere. A unit whose route has ended keeps
+// FOLLOW_ROUTE as its action; it is going nowhere, and its patrol is taken up again (else a guard
+// back at its post after a return would stand there for good).
+bool Patrols(const CHLOUnit& unit)
 {
-    return action == FOLLOW_WAYPOINTS || action == FOLLOW_ROUTE || action == ROUTE_SCANNING ||
-           action == STUCK_WHILST_ROUTING || action == ROUTING_RANDOM_DIR;
+    const int32_t action = unit.Action;
+    if (action == FOLLOW_ROUTE) return unit.MoveInfo.GetStatus() == MOVE_HAS_ROUTE;
+    return action == FOLLOW_WAYPOINTS || action == ROUTE_SCANNING || action == STUCK_WHILST_ROUTING ||
+           action == ROUTING_RANDOM_DIR;
 }
 
 void SetLookAround(CHLOUnit& unit, int32_t on)
@@ -107,7 +112,7 @@ int CBehaviourIdle::Update()
         stepOn = true;
     }
     if (!stepOn) {
-        if (m_patrol == 1 && brain::HasWaypoint(unit) && !Patrols(unit.Action)) {
+        if (m_patrol == 1 && brain::HasWaypoint(unit) && !Patrols(unit)) {
             if (m_advanceWaypoint == 1) {
                 m_advanceWaypoint = 0;
                 unit.AdvanceWaypoint();

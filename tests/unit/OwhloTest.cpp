@@ -522,7 +522,7 @@ TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
     // Cut to 100 frames, the walk has not ended: its event 12 is not seen.
     const std::string out = RunScenario(scenario, " --frames 100", status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("wall-detour.scn:13: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
+    EXPECT_NE(out.find("wall-detour.scn:15: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
               std::string::npos)
         << out;
     std::filesystem::remove(a);
