@@ -12,9 +12,11 @@
 //   seize NAME VICTIM | release NAME
 //   raise NAME | lower NAME | alertness NAME LEVEL [force]
 //   noise NAME RADIUS MS [forced]              a noise the unit makes (kind 1)
-//   noise NAME X Y Z radius R flags F value V  a noise the unit makes at a point (kind 1, 3 s)
+//   noise NAME X Y Z radius R flags F value V  a noise of the unit's at a point (kind 1, 3 s),
+//                                              posted to the noise ring as it is
 //   sees NAME OTHER                            the unit sees the other: a seen-target record
 //                                              and its primary target (the perception step's)
+//   hears NAME                                 the unit listens once (the perception step's)
 //   repeller NAME SIZE                         a repeller where the unit stands
 //   crowd NAME COUNT SPACING                   COUNT units of its kind in a ring round it
 //                                              (named NAME.1 ...), heading for its destination
