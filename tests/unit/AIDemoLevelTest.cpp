@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Hash.h"
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "Core/Input.h"
@@ -24,6 +25,7 @@
 #include "ai/ImpactEffects.h"
 #include "ai/NearestSoldierView.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "platform/os/Os.h"
@@ -125,6 +127,34 @@ TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
     EXPECT_NE(g_impactSoundBanks.explosion, nullptr);
     EXPECT_NE(g_impactSoundBanks.impact, nullptr);
     EXPECT_NE(g_impactSoundBanks.fist, nullptr);
+}
+
+// The yard's patrol guard walks its patrol in a plain run of the game: its idling takes it from
+// Y0 to Y1 (event 10 tells the level) and on towards Y2, walking; the sleeping guard stays on its
+// seat.
+TEST_F(AIDemoLevelTest, TheYardsPatrolGuardWalksItsPatrolThroughTheFrame)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CHLO* guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard"));
+    CHLO* sleeper = g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(sleeper, nullptr);
+    FVEC3 start, seat;
+    guard->GetPosition(&start);
+    sleeper->GetPosition(&seat);
+    RunFrames(400);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("behaviour started 22 BEHAVIOUR_IDLE"), std::string::npos);
+    EXPECT_NE(lines.find(" event 10 22 1 "), std::string::npos) << "Y1 reached\n" << lines.substr(0, 4000);
+    const auto* unit = static_cast<const CHLOUnit*>(guard);
+    EXPECT_EQ(unit->Waypoint, 2) << "bound for Y2";
+    EXPECT_EQ(unit->MoveMode, MOVE_WALK) << "idling, at its idle pace";
+    FVEC3 now, still;
+    guard->GetPosition(&now);
+    sleeper->GetPosition(&still);
+    EXPECT_GT(Vec3Length(Vec3Sub(now, start)), 400.0f);
+    EXPECT_LT(Vec3Length(Vec3Sub(still, seat)), 1.0f);
 }
 
 TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
