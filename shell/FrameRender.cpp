@@ -110,8 +110,8 @@ void renderViewportWorld(int32_t viewport) {
     ServiceTrace("RenderViewportWorld %d", viewport);
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
-        // Local player 0's weapon sight, in the first viewport only, over the scene.
-        if (viewport == 0 && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
+        // Local player 0's weapon sight, in the first viewport only and only while playing, over the scene.
+        if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
     }
     if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
