@@ -78,6 +78,19 @@ void PushFog(int push) {
 
 int32_t CameraId(const CLocalPlayer& player) { return player.camera != nullptr ? player.camera->camera : -1; }
 
+// The eyes' camera is a free camera that looks at its target point: the point is put far along
+// the look from the head, and the angles set at once for this frame's aim ray.
+constexpr float kLookReach = 1000.0f;
+void LookAlong(const CLocalPlayer& player, const FVEC3& angles) {
+    if (g_pCameraManager == nullptr || player.camera == nullptr) return;
+    FVEC3 head;
+    player.camera->GetSmoothedHeadPosition(head);
+    FVEC3 direction;
+    AnglesToDirection(angles, direction);
+    g_pCameraManager->SetTargetPosition(Vec3Add(head, Vec3Scale(direction, kLookReach)), player.camera->camera);
+    g_pCameraManager->SetCameraAngles(angles, player.camera->camera);
+}
+
 float CameraFov(const CLocalPlayer& player) {
     return g_pCameraManager != nullptr ? g_pCameraManager->GetCameraFov(CameraId(player)) : kNormalFov;
 }
@@ -218,32 +231,25 @@ void CLocalPlayer::UpdateHeadViewAim() {
         if (target != nullptr && g_pCameraManager != nullptr) {
             FVEC3 at;
             target->GetPosition(&at);
-            FVEC3 angles;
-            AnglesBetweenPoints(at, g_pCameraManager->GetCameraPosition(camera->camera), angles);
-            g_pCameraManager->SetCameraAngles(angles, camera->camera);
+            g_pCameraManager->SetTargetPosition(at, camera->camera);
         }
         return;
     }
     if (gunner) {
         vehicle->SetWeaponAim(gun, FVEC3{viewAngles.y, 0.0f, viewAngles.x}, nullptr, kGunAimRange);
-        if (g_pCameraManager != nullptr) {
-            FVEC3 facing;
-            vehicle->GetRotation(&facing);
-            g_pCameraManager->SetCameraAngles(FVEC3{viewAngles.x, facing.y + viewAngles.y, 0.0f}, camera->camera);
-        }
+        FVEC3 facing;
+        vehicle->GetRotation(&facing);
+        LookAlong(*this, FVEC3{viewAngles.x, facing.y + viewAngles.y, 0.0f});
         return;
     }
     if (person == nullptr) return;
     const FVEC3 look = Vec3Add(Vec3Add(viewAngles, person->BaseRotation), swayOffset);
     person->SetDesiredHeadRotation(&look);
     if (person->IsInState(19)) person->DesiredTorsoRotation = look;
-    if (g_pCameraManager != nullptr) {
-        // The eyes look along the body's facing turned by the view and the sway.
-        FVEC3 facing;
-        unit->GetRotation(&facing);
-        const FVEC3 eyes{viewAngles.x + swayOffset.x, facing.y + viewAngles.y + swayOffset.y, 0.0f};
-        g_pCameraManager->SetCameraAngles(eyes, camera->camera);
-    }
+    // The eyes look along the body's facing turned by the view and the sway.
+    FVEC3 facing;
+    unit->GetRotation(&facing);
+    LookAlong(*this, FVEC3{viewAngles.x + swayOffset.x, facing.y + viewAngles.y + swayOffset.y, 0.0f});
 }
 
 void CLocalPlayer::UpdateSway(float motion) {
@@ -422,3 +428,4 @@ void CLocalPlayer::UpdateView() {
     }
     UpdateAimRay();
 }
+
