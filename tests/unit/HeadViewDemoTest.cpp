@@ -9,6 +9,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Hash.h"
+#include "Core/ServiceTrace.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "media/camera/CameraManager.h"
@@ -104,6 +105,17 @@ TEST_F(HeadViewDemoTest, TheBinocularsZoomOnTheirKeyAndTheRiflesScopeClicks) {
         EXPECT_FLOAT_EQ(Fov(), fov);
     }
     EXPECT_FLOAT_EQ(sky->GetFogFar(), far + 3000.0f) << "binoculars see far at their narrowest";
+    // The frame draws the binocular mask over the first viewport while playing, and no sight
+    // while the notebook is open.
+    ServiceTraceStart();
+    Frames(1);
+    EXPECT_GE(ServiceTraceFind("Sight mask 26"), 0);
+    g_interfaceMode = IM_NOTEBOOK;
+    ServiceTraceStart();
+    Frames(1);
+    EXPECT_LT(ServiceTraceFind("Sight mask 26"), 0) << "only in play";
+    ServiceTraceStop();
+    g_interfaceMode = IM_PLAY;
     Press(kZoomNext, kNKey);
     EXPECT_FLOAT_EQ(Fov(), 50.0f) << "past the narrowest the zoom wraps to the widest";
     EXPECT_FLOAT_EQ(sky->GetFogFar(), far);

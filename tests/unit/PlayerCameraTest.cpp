@@ -22,6 +22,7 @@
 #include "objects/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
 #include "player/PlayerCamera.h"
 #include "player/WeaponSight.h"
 #include "render/RenderCamera.h"
@@ -1033,7 +1034,7 @@ TEST_F(WeaponSightTest, EachWeaponClassDrawsItsOwnReticleAndTheStatesComeBack) {
     }
 }
 
-TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedView) {
+TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeInTheFixedViewOrDuringAMovie) {
     const FVEC3 aim{500.0f, 100.0f, 0.0f};
     CPlayerCamera& camera = *g_localPlayers[0].camera;
     struct Case {
@@ -1045,6 +1046,7 @@ TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedVi
         {"peek back", [](CPlayerCamera& c) { c.peekState = PEEK_BACK; }, [](CPlayerCamera& c) { c.peekState = PEEK_NONE; }},
         {"keyhole", [](CPlayerCamera&) { g_keyholeView = 1; }, [](CPlayerCamera&) { g_keyholeView = 0; }},
         {"fixed", [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FREE; }, [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FOLLOW; }},
+        {"movie", [](CPlayerCamera&) { g_guiHidden = 1; }, [](CPlayerCamera&) { g_guiHidden = 0; }},
     };
     for (const Case& c : cases) {
         c.set(camera);
