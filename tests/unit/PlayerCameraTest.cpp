@@ -23,6 +23,7 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
+#include "shell/StageSequencer.h"
 #include "player/PlayerCamera.h"
 #include "player/WeaponSight.h"
 #include "render/RenderCamera.h"
@@ -1058,6 +1059,30 @@ TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeInTheFixedView
     ServiceTraceStart();
     Frame(&aim);
     EXPECT_FALSE(SightLines().empty()) << "drawn otherwise";
+}
+
+// On the training stage (stage flag 0x80) a weapon of another class shows the wandering reticle,
+// which stays within 10 pixels of the centre; the sniper rifle keeps its own.
+TEST_F(WeaponSightTest, TheTrainingStageShowsTheWanderingReticle) {
+    const StageRecord* rows = kStageTableDefaults;
+    int32_t training = -1;
+    for (int32_t row = 0; rows[row].group != -1; ++row)
+        if ((rows[row].flags & SF_TRAINING) != 0) training = row;
+    ASSERT_GE(training, 0);
+    g_stageSequencer.SetStage(training);
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    rifle_.weaponClass = 0;
+    for (int i = 0; i < 200; ++i) {
+        Frame(&aim);
+        ASSERT_LE(Vec3Length(g_weaponSight.wanderOffset), 10.0f + 1e-3f);
+    }
+    EXPECT_GE(ServiceTraceFind("Sight wandering reticle"), 0);
+    EXPECT_LT(ServiceTraceFind("Sight cross"), 0);
+    rifle_.weaponClass = 2;
+    ServiceTraceStart();
+    Frame(&aim);
+    EXPECT_LT(ServiceTraceFind("Sight wandering reticle"), 0) << "the sniper rifle's cross";
+    g_stageSequencer.ClearStage();
 }
 
 TEST_F(WeaponSightTest, TheRearGunIsScopedInTheHeadViewAtIdleStateZero) {
