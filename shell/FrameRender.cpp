@@ -37,6 +37,7 @@
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
 #include "world/EnvInstance.h"
+#include "render/Lights.h"
 #include "world/Environment.h"
 #include "world/WorldRenderPass.h"
 
@@ -180,6 +181,13 @@ void renderFrame(int32_t renderOn) {
     drawSoftwarePointer();
     g_pRenderDevice->EndScene();
     g_pRenderDevice->Present();
+    // The frame's dynamic lights (a lamp, a brake light, a blast's flash) have been drawn; their
+    // owners add them again next frame, so the slots are given back now.
+    CLights* const lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights != nullptr) lights->CleanDynamicLists();
+    if (g_pRenderDevice->GetLights() != nullptr && g_pRenderDevice->GetLights() != lights) {
+        g_pRenderDevice->GetLights()->CleanDynamicLists();
+    }
 }
 
 void drawKeyholeOverlay(const plat::Viewport& viewport, float sway) {
