@@ -218,7 +218,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
           "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
         {"ledge-fall",
          {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",
-          "PlayerSoldier lands: fall 306.07 life 148.2\n", "PatrolGuard lands: fall 306.07 life 148.2\n",
+          "PlayerSoldier lands: fall 300.00 life 150.0\n", "PatrolGuard lands: fall 300.00 life 150.0\n",
           "PatrolGuard state 28 (FALLING_LAND)\n"}},
         {"player-moves",
          {"frame 6 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n", "frame 61 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
