@@ -1,10 +1,12 @@
 // Dead soldiers in the running demo level (stepped through the game's own frame): a body no
-// viewport draws is taken out of the level 5000 ms after the death, a body the level keeps stays,
-// and a body in view stays however long it lies there.
+// viewport draws is taken out of the level 5000 ms after the death, a body the level keeps stays
+// (its rag doll handing its pose back 12000 ms after the death), and a body in view stays however
+// long it lies there.
 #include <gtest/gtest.h>
 
 #include "DemoObjectsSupport.h"
 #include "objects/HLOGrunt.h"
+#include "Core/Clock.h"
 #include "world/EnvInstance.h"
 
 namespace demobodiestest {
@@ -50,6 +52,32 @@ TEST_F(DemoBodiesTest, ABodyOutOfViewGoesFiveSecondsAfterTheDeathUnlessTheLevelK
     EXPECT_FALSE(Active(patrol)) << "taken out of the level";
     Frames(200);
     EXPECT_TRUE(Active(sleeper)) << "the level keeps this body";
+}
+
+// A kept body shot dead out of view lies as its rag doll until 12000 ms after the death (8000 ms
+// would do on screen), then takes the settled rag doll's pose.
+TEST_F(DemoBodiesTest, ARagDollOutOfViewHandsItsPoseBackTwelveSecondsAfterTheDeath) {
+    CHLOGrunt* const sleeper = AsGrunt(Find("SleepingGuard"));
+    ASSERT_NE(sleeper, nullptr);
+    Frames(2);
+    sleeper->KeepBody = 1;
+    Away(sleeper, 0.0f);
+    Frames(2);
+    const FVEC3 east{1.0f, 0.0f, 0.0f};
+    sleeper->Hit(&east, sleeper->Life + 1000.0f, nullptr);
+    ASSERT_LE(sleeper->Life, 0.0f);
+    if (sleeper->HeldProp == nullptr) GTEST_SKIP() << "the demo figure has no rag-dolls";
+    const uint32_t death = sleeper->DeathTime;
+    uint32_t handedBack = 0;
+    for (int i = 0; i < 900 && handedBack == 0; ++i) {
+        Frames(1);
+        if (sleeper->HeldProp == nullptr) handedBack = GameMilliseconds();
+    }
+    ASSERT_NE(handedBack, 0u) << "settled within 18 s";
+    EXPECT_GT(handedBack - death, 12000u) << "not at the on-screen 8000 ms";
+    EXPECT_LT(handedBack - death, 12000u + 200u) << "as soon as 12000 ms have passed (the doll had settled)";
+    EXPECT_NE(sleeper->GruntFlags2 & GRUNTF2_POSETAKEN, 0u);
+    EXPECT_TRUE(Active(sleeper)) << "kept";
 }
 
 TEST_F(DemoBodiesTest, ABodyInViewStays) {
