@@ -445,6 +445,27 @@ TEST_F(PlayerCameraTest, TheLookAtPointNeverSinksBelowFiftyAboveTheGround) {
     camera.SetTarget(nullptr);
 }
 
+// A rider's look-at point low over the ground: a car's is lifted to 50 above it, a motorbike's
+// is left where it is.
+TEST_F(PlayerCameraTest, AMotorbikesLookAtPointMayStayBelowFiftyAboveTheGround) {
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return 0; };
+    for (int32_t propulsion : {PROP_WHEELS, PROP_BIKE}) {
+        auto vehicle = MakeVehicle(*env_, soldierBox_, yard_, propulsion);
+        vehicle->CameraTarget = FVEC3{0.0f, 10.0f, -200.0f};
+        soldier_->Vehicle = vehicle.get();
+        CPlayerCamera& camera = Following();
+        FVEC3 eye, look;
+        Chase(eye, look);
+        if (propulsion == PROP_BIKE) {
+            EXPECT_LT(camera.lastLookAt.y, 45.0f) << "the bike's point stays low";
+        } else {
+            EXPECT_NEAR(camera.lastLookAt.y, 50.0f, 0.01f) << "the car's point is lifted";
+        }
+        camera.SetTarget(nullptr);
+        soldier_->Vehicle = nullptr;
+    }
+}
+
 TEST_F(PlayerCameraTest, TheElevationRingLagsAHeightChangeUnlessTheViewWasReset) {
     g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return 0; };  // the offsets are handed over each frame
     CPlayerCamera& camera = Following();
