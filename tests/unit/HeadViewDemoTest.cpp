@@ -179,6 +179,16 @@ TEST_F(HeadViewDemoTest, TheMouseTurnsTheViewByTheZoomAndTheSoldierWithIt) {
     soldier->GetRotation(&turned);
     EXPECT_GT(std::fabs(AngleDifference(turned.y, facing.y)), 2.0f) << "the soldier turned with the view";
 
+    // A sensitivity of 0 from the settings store turns nothing into a NaN.
+    player.mouseVerticalSensitivity = 0.0f;
+    player.mouseHorizontalSensitivity = 0.0f;
+    Frames(3);
+    EXPECT_TRUE(std::isfinite(player.viewAngles.x));
+    EXPECT_TRUE(std::isfinite(player.viewAngles.y));
+    EXPECT_TRUE(std::isfinite(g_pCameraManager->GetCameraAngles(player.camera->camera).x));
+    player.mouseVerticalSensitivity = sensitivity;
+    player.mouseHorizontalSensitivity = sensitivity;
+
     // During a cut-scene the mouse does nothing.
     const uint32_t flags = g_pEnvironment->GetFlags();
     g_pEnvironment->SetFlags(flags | 0x1);
