@@ -1,11 +1,12 @@
 // The head view in the running demo level (started and stepped through the game's own frame): the
-// player's own binoculars zoom on their key and push the fog out at their narrowest view, a sniper
-// rifle taken in hand zooms with its scope's click, the mouse turns the view by the zoom and turns
+// player's own binoculars zoom on their key and push the fog out at their narrowest view, his
+// sniper rifle taken in hand zooms with its scope's click, his radio reports what he looks at, the mouse turns the view by the zoom and turns
 // the soldier, a gunner's view swings the seat's gun, and a passenger's view is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Core/Angles.h"
 #include "Core/Hash.h"
@@ -64,25 +65,13 @@ protected:
         }
         return false;
     }
-    static CHLOInventory* Carried(CHLOGrunt* soldier, int32_t statType) {
+    // The item of that record the soldier carries, or null.
+    static CHLOInventory* Carried(CHLOGrunt* soldier, const char* stat) {
         for (int i = 0; i < kStatItemSlots; ++i) {
             CHLOInventory* const item = soldier->Items[i];
-            if (item != nullptr && item->StatType() == statType) return item;
+            if (item != nullptr && std::strcmp(item->StatName(), stat) == 0) return item;
         }
         return nullptr;
-    }
-    // An item made as a level's object is, then put into the soldier's slots.
-    static CHLOInventory* Give(CHLOGrunt* soldier, const char* stat) {
-        HLODefLease def;
-        std::snprintf(def->ObjectName, sizeof def->ObjectName, "Weapon");
-        std::snprintf(def->StatName, sizeof def->StatName, "%s", stat);
-        def->StatType = STAT_WEAPON;
-        soldier->GetPosition(&def->Position);
-        def->Flags = HLOF_ACTIVE;
-        CHLO* made = g_pHLOManager->CreateHLO(*def);
-        if (made != nullptr && made->ID == -1) made->ID = g_pHLOManager->GetNextFreeID();
-        CHLOInventory* const item = AsInventory(made);
-        return item != nullptr ? soldier->AddItem(item, soldier, 1) : nullptr;
     }
 };
 
@@ -94,7 +83,7 @@ TEST_F(HeadViewDemoTest, TheBinocularsZoomOnTheirKeyAndTheRiflesScopeClicks) {
     ASSERT_NE(sky, nullptr);
     const float far = sky->GetDefaultFogFar();
     // The demo's player carries binoculars that see 50 down to 10 degrees.
-    CHLOInventory* const binoculars = Carried(soldier, STAT_BINOCULARS);
+    CHLOInventory* const binoculars = Carried(soldier, "Binoculars");
     ASSERT_NE(binoculars, nullptr);
     soldier->SelectItem(binoculars, 0);
     Press(kHeadToggle, kVKey);
@@ -121,9 +110,9 @@ TEST_F(HeadViewDemoTest, TheBinocularsZoomOnTheirKeyAndTheRiflesScopeClicks) {
     EXPECT_FLOAT_EQ(sky->GetFogFar(), far);
     EXPECT_FALSE(SoundAt(soldier)) << "binoculars are no weapon: no zoom sound";
 
-    // A sniper rifle taken in hand inside the head view: its widest view at once, and its scope
+    // His sniper rifle taken in hand inside the head view: its widest view at once, and its scope
     // clicks (event 189 of its bank at the soldier) on each zoom.
-    CHLOInventory* const rifle = Give(soldier, "SniperRifle");
+    CHLOInventory* const rifle = Carried(soldier, "SniperRifle");
     ASSERT_NE(rifle, nullptr);
     ASSERT_NE(rifle->SoundBank, nullptr) << "the rifle's record names the demo's weapon bank";
     soldier->SelectItem(rifle, 0);
@@ -135,6 +124,19 @@ TEST_F(HeadViewDemoTest, TheBinocularsZoomOnTheirKeyAndTheRiflesScopeClicks) {
     Press(kHeadToggle, kVKey);
     EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
     EXPECT_FLOAT_EQ(Fov(), 60.0f);
+
+    // His radio in the head view, in use, reports once what the eyes look at (event 16). Nothing
+    // in the player's controls pulls an item's trigger yet, so the test pulls it.
+    CHLOInventory* const radio = Carried(soldier, "Radio");
+    ASSERT_NE(radio, nullptr);
+    soldier->SelectItem(radio, 0);
+    Press(kHeadToggle, kVKey);
+    ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD);
+    const size_t before = EventsOf(16).size();
+    radio->PullTrigger();
+    Frames(3);
+    ASSERT_EQ(EventsOf(16).size(), before + 1) << "once, however long it is in use";
+    Press(kHeadToggle, kVKey);
 }
 
 TEST_F(HeadViewDemoTest, TheMouseTurnsTheViewByTheZoomAndTheSoldierWithIt) {
