@@ -7,6 +7,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/WeaponStats.h"
 #include "render/SurfaceManager.h"
@@ -157,6 +158,9 @@ void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
         if (soldier->GetStatClass() != 0 && !((p->flags & kShotScoped) != 0 && (p->flags & kShotOtherSide) == 0)) return;
         const bool wasAlive = soldier->Life > 0.0f;
         soldier->TakeShot(direction, damage, p->shooter, w != nullptr ? w->weaponClass : -1, hit->worldPoint, wasAlive);
+    } else if (object->Type == HLOT_VEHICLE) {
+        // The part the ray met decides the zone: engine, upper hull or the hull by bearing.
+        static_cast<CHLOVehicle*>(object)->TakeShot(hit->object, direction, damage, p->shooter);
     } else if (object->Type == HLOT_TARGET) {
         if (p->shooter != nullptr) object->Hit(&direction, damage, p->shooter);
     } else {
