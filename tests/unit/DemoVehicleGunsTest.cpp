@@ -69,4 +69,27 @@ TEST_F(DemoVehicleGunsTest, TheTanksGunnerTurnsTheTurretOnToTheLorryAndItsRounds
     EXPECT_EQ(tank->GunShotsFired, shots);
 }
 
+TEST_F(DemoVehicleGunsTest, TheTanksMachineGunHurtsAGuardStandingBesideIt) {
+    CHLOVehicle* tank = Vehicle("YardTank");
+    CHLOGrunt* gunner = Soldier("PatrolGuard");
+    CHLOGrunt* target = Soldier("PlayerSoldier");
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(gunner, nullptr);
+    ASSERT_NE(target, nullptr);
+    tank->Activate(1);
+    ASSERT_EQ(gunner->EnterVehicle(1, tank, kCrewRoleGunner), 1);
+    FVEC3 at;
+    tank->GetPosition(&at);
+    const FVEC3 beside{at.x + 700.0f, 0.0f, at.z + 300.0f};
+    target->SetPosition(&beside, 1);
+    Frames(2);
+    const float life = target->Life;
+    const ShotLog before = g_shotLog;
+    tank->SetPrimaryTarget(target);
+    for (int i = 0; i < 400 && target->Life == life; ++i) Frames(1);
+    EXPECT_LT(target->Life, life) << "struck by the tank's rounds";
+    EXPECT_EQ(g_shotLog.lastObjectId, target->ID);
+    EXPECT_GT(g_shotLog.objectHits, before.objectHits);
+}
+
 }  // namespace demovehiclegunstest
