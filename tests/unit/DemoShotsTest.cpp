@@ -1,6 +1,6 @@
 // Shots in the running game (the demo level started and stepped through the game's own frame):
 // a rifle round fired by the player's soldier strikes a guard standing in its way (the figure's
-// hit boxes), and the guard takes the shot.
+// hit boxes), the guard takes the shot and the impact on the body is heard.
 #include <gtest/gtest.h>
 
 #include "Core/Hash.h"
@@ -62,6 +62,7 @@ TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
     EXPECT_GT(g_shotLog.lastImpact.z, ahead.z - 25.0f) << "on the guard's body, not its far side";
     EXPECT_LT(g_shotLog.lastImpact.z, ahead.z);
     EXPECT_LT(guard->Life, life);
+    EXPECT_EQ(g_shotLog.impactSounds, before.impactSounds + 1) << "the round's impact on a body is heard";
 }
 
 }  // namespace demoshotstest
