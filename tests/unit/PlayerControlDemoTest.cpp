@@ -437,6 +437,7 @@ TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLea
     EXPECT_EQ(seat, 0);
     const std::string log = Log();
     EXPECT_NE(log.find("player boarding " + std::to_string(car->ID) + " seat 0"), std::string::npos);
+    EXPECT_NE(log.find("event 81 " + std::to_string(car->ID)), std::string::npos) << "the level hears the boarding";
     // At rest in the car, ACTION offers and performs the leaving.
     Frames(3);
     ASSERT_EQ(p.contextActionKind, ACTION_LEAVE_VEHICLE);
