@@ -12,6 +12,7 @@
 
 class CEnvInstance;
 class CHLO;
+class CHLOVehicle;
 class CPlayerCamera;
 
 // Bits of a control state word.
@@ -322,6 +323,10 @@ public:
     int32_t pendingDoor = -1;
     uint32_t pendingDoorDeadline = 0;
     CEnvInstance* climbBoxInReach = nullptr;
+    // The vehicle to board this frame's offer found, with the seat and role it offers.
+    CHLOVehicle* vehicleInReach = nullptr;
+    int32_t vehicleSeat = 0;
+    int32_t vehicleRole = 0;
     int32_t climbState = 0;
     CEnvInstance* climbBox = nullptr;
     FVEC3 climbStart;

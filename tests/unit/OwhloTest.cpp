@@ -110,6 +110,8 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
         {"tank-fight", {"turrets 120.0/5.0 damage 2/3/0"}},
         {"gunner-tracks", {"event 28 VehicleBoarded 62 63\n", "event 28 VehicleBoarded 64 63\n", "crew -1 62 -1 64",
                            "turrets -60.0/5.0"}},
+        // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
+        {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
         // Sent walking it stops again, told nothing; hurt, it dies by its states (dying, then dead).
         {"goat", {"frame 10 action Goat 5: taken\n", "damage 0/0/0 state 8 life 20", "event 8 VehicleDestroyed 80\n",
                   "state 5 life 0 destroyed"}},
