@@ -14,6 +14,7 @@
 #include "Core/Input.h"
 #include "Core/TimeSource.h"
 #include "GameStateTestSupport.h"
+#include "OsTestSupport.h"
 #include "platform/input/InputScripted.h"
 #include "objects/HLOGrunt.h"
 #include "objects/PlayerViewStandIn.h"
