@@ -8,15 +8,8 @@ namespace unitaistandin {
 constexpr float kEyeHeight = 160.0f;
 }
 
-void CHLOUnit::RequestMovementMode(int32_t mode)
-{
-    TraceStandInCall("ai", "CHLOUnit::RequestMovementMode unit %d %d", ID, mode);
-    SetMovementMode(mode);
-}
-
-void CHLOUnit::SetMovementMode(int32_t mode) { MoveMode = mode; }
-
-int CHLOUnit::CanSee(CHLO* target, int32_t joint)
+// The stand-in tests the line from eye to joint whatever the further words ask.
+int CHLOUnit::CanSee(CHLO* target, int32_t joint, int, int32_t, int, int, int)
 {
     if (target == nullptr) return 0;
     FVEC3 eye, at;
@@ -31,6 +24,8 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint)
     }
     return IsLineBlocked(eye, at, target) ? 0 : 1;
 }
+
+int32_t CHLOUnit::GetTargetJoint() const { return 20; }
 
 void CHLOUnit::ClearThreats()
 {

@@ -17,6 +17,7 @@
 #include "platform/os/Os.h"
 #include "platform/gfx/NullGfxDevice.h"
 #include "render/Lights.h"
+#include "render/RenderDevice.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableEntry.h"
 #include "render/SpriteRender.h"
