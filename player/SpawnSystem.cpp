@@ -356,7 +356,11 @@ void SpawnPointTable::SpawnAt(int index) {
     if (at == nullptr || home == nullptr) return;
 
     unit->ClearThreats();
+    // Behind the others of its list, where a restore of the save puts it back, so that a save, a
+    // restore and a save give the same records in the same order.
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(true);
     unit->Activate(1);
+    if (g_pHLOManager != nullptr) g_pHLOManager->SetLinkAtEnd(false);
     const FVEC3 rotation = WaypointRotation(chosen.waypoint);
     unit->PlaceAt(at, &rotation);
     unit->BasePosition = *home;

@@ -128,18 +128,22 @@ int32_t InitSpawnSystem(int32_t zoneCount, int32_t distanceMode) {
     check.zones = nullptr;
     check.zoneCount = 0;
     check.liveCount = 0;
+    bool made = true;
     if (zoneCount < 0 || zoneCount > SpawnZoneCheck::kMostZones) {
         DebugMessage("InitSpawnSystem: %d zones refused", zoneCount);
+        made = false;
     } else if (zoneCount > 0) {
         check.zones = new (std::nothrow) SpawnZone[static_cast<size_t>(zoneCount)];
-        if (check.zones != nullptr) check.zoneCount = zoneCount;
+        made = check.zones != nullptr;
+        if (made) check.zoneCount = zoneCount;
     }
     check.lastCheck = 0;
     check.cap = 9;
     check.distanceMode = distanceMode;
     check.groupMode = 1;
     check.on = 1;
-    return 1;
+    // A table that could not be made is not reported as made.
+    return made ? 1 : 0;
 }
 
 void SpawnSetCap(int32_t cap) { g_spawnZones.cap = cap; }

@@ -22,7 +22,7 @@ struct SpawnZoneCheck {
     static constexpr uint32_t kIntervalMs = 500;
     static constexpr float kFarDistance = 8000.0f;
     static constexpr int32_t kPlaces = 16;
-    static constexpr int32_t kMostZones = 4096;
+    static constexpr int32_t kMostZones = 65536;
     // The most groups and entries per group a level information may hand over.
     static constexpr int32_t kMostGroups = 1024;
     static constexpr int32_t kMostEntries = 4096;

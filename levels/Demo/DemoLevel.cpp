@@ -14,9 +14,9 @@
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
 // smoke (event 15). The yard is kept guarded: six pooled guards and a pooled dog wait out of play
 // for three spawn points on the patrol, and when the player's first zone wakes (event 18, from the
-// spawn zones the level lays over its rooms with their groups of units) the points ask for guards,
-// who appear out of the player's sight; later (the eighth tick) the level stands the reinforcements
-// down again and they retire where nobody sees them. A flock of birds and the chickens live in the
+// spawn zones the level lays over its rooms with their groups of units), the alarm of the fourth
+// tick calls the points' guards, who appear out of the player's sight; later (the eighth tick) the
+// level stands the reinforcements down again and they retire where nobody sees them. A flock of birds and the chickens live in the
 // yard. Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -110,6 +110,7 @@ int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
+int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -176,7 +177,7 @@ void demoSetUpZones() {
     g_game->SpawnSetZone(2, 0.0f, 0.0f, -2000.0f, 0, 2, 1);
 }
 
-// The yard's zone woke: the points ask for their guards and the dog.
+// The alarm after the yard's zone woke: the points ask for their guards and the dog.
 void demoCallReinforcements() {
     g_game->SpawnPointSetup(kRoomCPoint, 2, kNearestThePlayer, kGuardKind);
     g_game->SpawnPointSetup(kPatrolPoint, 1, kNearestThePlayer, kGuardKind);
@@ -226,6 +227,8 @@ void demoTick() {
     } else if (g_ticks == 4) {
         g_game->MusicSetIntensity(2.5f);
         g_game->MusicHoldIntensity(1);
+        // The alarm calls the reinforcements once the player has been seen in the yard.
+        if (g_yardWoke) demoCallReinforcements();
     } else if (g_ticks == 5) {
         const int32_t queue = g_game->SpeechQueueCreate();
         g_game->SpeechQueueAddUnitLine(queue, kPatrolGuard, kGuardQuestion, g_musicBank, kGuardLineRange,
@@ -262,7 +265,7 @@ int demoLevelOnEvent(int code, int* block) {
     }
     if (code == EvSpeechQueueEnded::code) return 1;
     if (code == EvSpawnZoneEntered::code) {
-        if (block && block[EvSpawnZoneEntered::zone] == kYardZone) demoCallReinforcements();
+        if (block && block[EvSpawnZoneEntered::zone] == kYardZone) g_yardWoke = 1;
         return 1;
     }
     if (code == EvUnitSpawned::code || code == EvUnitRetired::code) return 1;

@@ -114,8 +114,8 @@ TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)
 {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    demolevelfiles::RunSteppedFrames(140, 50);
-    ASSERT_GT(g_pSpawnTable->CountActivePooled(), 0) << "guards are out by now";
+    demolevelfiles::RunSteppedFrames(260, 50);
+    ASSERT_GT(g_pSpawnTable->CountActivePooled(), 0) << "guards are out after the alarm";
     ByteWriter first;
     ASSERT_TRUE(SpawnSystemSave(g_pSpawnTable, first));
     ASSERT_EQ(first.Position(), static_cast<size_t>(SpawnPointTable::kSaveSize));
