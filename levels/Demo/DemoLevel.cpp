@@ -16,7 +16,7 @@
 // for three spawn points on the patrol, and when the player's first zone wakes (event 18, from the
 // spawn zones the level lays over its rooms with their groups of units), the alarm of the fourth
 // tick calls the points' guards, who appear out of the player's sight; later (the eighth tick) the
-// level stands the reinforcements down again and they retire where nobody sees them. A flock of birds and the chickens live in the
+// level stands the patrol's guard down again and he retires where nobody sees him. A flock of birds and the chickens live in the
 // yard. Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -74,9 +74,9 @@ constexpr int32_t kNearestThePlayer = 3;
 constexpr int32_t kOrderAttack = 1;
 constexpr int32_t kOrderFollowWaypoints = 2;
 constexpr int32_t kStandDownTick = 8;
-// The swarm descriptor of the yard's second flock: its sphere is the region's.
+// A flock of small birds over the chicken run (a swarm; its sphere is the region's).
 SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
-constexpr int32_t kYardFlockRegion = kYardRegion;
+constexpr int32_t kYardFlockRegion = kChickenRun;
 // The spawn zones over the rooms: the zone names' hashes of each group's areas, highest first and
 // ended by a smaller value (0); the groups of units woken in them; a zone each for the yard, room C
 // and the rooms and corridor to the south.
@@ -249,8 +249,8 @@ void demoTick() {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
     } else if (g_ticks == kStandDownTick) {
-        // The reinforcements stand down: room C's guards leave where nobody sees them.
-        g_game->SpawnPointSetWordA(kRoomCPoint, 0);
+        // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
+        g_game->SpawnPointSetWordA(kPatrolPoint, 0);
     }
 }
 

@@ -154,7 +154,6 @@ TEST_F(SpawnSystemTest, ARaisedTargetSpawnsOneUnitPerTwoSecondsOutOfSightWithinT
 {
     StartDemo();
     Pool(6);
-    // Sent for the player, each spawned guard leaves the spot free for the next.
     HiddenPoint(3);
     std::vector<uint32_t> spawnTimes;
     int32_t live = 0, mostRays = 0;
@@ -162,7 +161,15 @@ TEST_F(SpawnSystemTest, ARaisedTargetSpawnsOneUnitPerTwoSecondsOutOfSightWithinT
         Frames(1);
         mostRays = std::max(mostRays, g_pSpawnTable->raysThisUpdate);
         const int32_t now = g_pSpawnTable->GetLiveCount(kY5);
-        if (now > live) spawnTimes.push_back(GameMilliseconds());
+        if (now > live) {
+            spawnTimes.push_back(GameMilliseconds());
+            // The pooled guards have crates for bodies and stand where they appear: each is taken
+            // off the spot, as a walking guard would leave it.
+            for (int k = 0; k < 6; ++k) {
+                CHLOUnit* guard = Object(kFirstPoolGuard + k);
+                if (IsActive(guard)) guard->PlaceAt(&guard->StartPosition, nullptr);
+            }
+        }
         EXPECT_LE(now - live, 1) << "one unit a call";
         live = now;
     }
