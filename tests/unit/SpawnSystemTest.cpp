@@ -207,6 +207,22 @@ TEST_F(SpawnSystemTest, NothingSpawnsWhereItIsSeenOrSomeoneStandsNearOrTheCapIsR
     Frames(60);
     EXPECT_EQ(g_pSpawnTable->GetLiveCount(kY5), 0) << "a soldier stands near";
     sleeper->PlaceAt(&home, nullptr);
+    // The same for the yard's dog.
+    for (int32_t id : {44}) {
+        CHLOUnit* other = Object(id);
+        ASSERT_NE(other, nullptr) << id;
+        const bool wasActive = IsActive(other);
+        FVEC3 was;
+        other->GetPosition(&was);
+        if (!wasActive) other->Activate(1);
+        for (int update = 0; update < 60; ++update) {
+            other->PlaceAt(&near, nullptr);
+            Frames(1);
+        }
+        EXPECT_EQ(g_pSpawnTable->GetLiveCount(kY5), 0) << "object " << id << " stands near";
+        other->PlaceAt(&was, nullptr);
+        if (!wasActive) other->Activate(0);
+    }
 
     // With the cap at the number of soldiers and dogs in play nothing spawns; one more and it does.
     const int32_t inPlay = spawnrows::CountActiveUnits();
