@@ -56,3 +56,10 @@ int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item) {
     if (g_contextReach.pickUp) return g_contextReach.pickUp(soldier, item);
     return soldier != nullptr ? soldier->PickUpItem(AsInventory(item)) : 0;
 }
+
+CHLOVehicle* GruntFindVehicleToBoard(CHLOGrunt* soldier, int32_t* seat, int32_t* role) {
+    if (soldier == nullptr || seat == nullptr || role == nullptr) return nullptr;
+    if (g_contextReach.vehicleToBoard) return g_contextReach.vehicleToBoard(soldier, seat, role);
+    ReportPendingOperation("CHLOGrunt::FindVehicleToBoard", "soldier-context-finders");
+    return nullptr;
+}

@@ -1,5 +1,4 @@
 #include "objects/HLOGrunt.h"
-#include "objects/HLOVehicle.h"
 
 #include <cmath>
 
@@ -14,6 +13,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOUnitQueries.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
@@ -360,7 +360,14 @@ const WeaponStat* CHLOGrunt::GetHeldWeaponStat() const
     return HeldWeapon;
 }
 
-CHLO* CHLOGrunt::GetCurrentItem() const { return CurrentItem; }
+// Aboard, a gunner holds its seat's gun and the rest of the crew nothing.
+CHLO* CHLOGrunt::GetCurrentItem() const
+{
+    if (Vehicle == nullptr) return CurrentItem;
+    int32_t seat = 0;
+    if (Vehicle->GetCrewRole(this, &seat) != kCrewRoleGunner) return nullptr;
+    return Vehicle->GetWeapon(Vehicle->SeatToWeaponIndex(seat));
+}
 
 void CHLOGrunt::SelectResetItem()
 {

@@ -139,7 +139,7 @@ public:
     float ApplyExperienceModifier(int /*kind*/, float value) const override { return value; }  // 30
     int RequestAction(int32_t rule) override;                                  // 34
     int CanMove() const override { return CHLOUnit::CanMove(); }               // 37
-    void UpdateTargeting() override {}                                         // 49
+    void UpdateTargeting() override { UpdateTargeting(GetWeapon(FireWeaponIndex)); }  // 49
     void GetVelocity(FVEC3* out) const override;                               // 66
     float GetMoveSpeed() const override { return GetMaxSpeed(); }              // 67
 
@@ -226,6 +226,37 @@ public:
     // The airplane guns' timer and one burst of them.
     void UpdateAirplaneGuns();
     void FireAirplaneGuns();
+
+    // ---- Firing the guns (HLOVehicleGuns.cpp) ----
+    // The angles (pitch, yaw, roll) of weapon i's mount connector when the model has it and it
+    // carries the weapon; out is left alone otherwise (answer 0).
+    int GetWeaponAngles(int32_t i, FVEC3* out) const;
+    // The world position of point `point` (its connector number) of the object hung on weapon w's
+    // connector; the connector's matrix, or null (out untouched) when any step is missing.
+    const _MATRIX* GetMountPoint(const CHLO* weapon, int32_t point, FVEC3* out) const;
+    // Where a shot of weapon i leaves and the way it goes (elevation up, yaw): the mount when the
+    // model has one, else from outside the vehicle's bounds along its heading turned by the turret.
+    void GetShotStart(int32_t i, FVEC3* out) const;
+    void GetShotDirection(int32_t i, float* elevation, float* yaw) const;
+    // Fires weapon w once when its class fires from a vehicle and its trigger is pulled.
+    int FireWeapon(CHLO* weapon, CHLO* target);
+    // The targeting bookkeeping for weapon i, then a shot under FireWeapon's conditions.
+    int AimAndFire(int32_t i);
+    // Ends the current fire: a last pull at a living target, then no target and no weapon.
+    void StopFiring();
+    // Pulls the weapon's trigger while the primary target is fully seen and the weapon is ready.
+    void UpdateTargeting(CHLO* weapon);
+    // Turns weapon i's wanted angles towards the primary target.
+    void AimAtTarget(int32_t i);
+    // The first weapon of an aircraft with more than one round a magazine; 255 for none.
+    int32_t GetFlyingGunIndex() const;
+    // The flying kinds' gun sequence of the frame.
+    void FlyingFire();
+    // The crewed guns of the frame: a gun whose gunner is not a local player's follows the
+    // vehicle's primary target and fires once it points at it.
+    void UpdateCrewedGuns();
+    static int WeaponFiresFromVehicle(const CHLO* weapon);
+    uint32_t GunShotsFired = 0;
     CSoundBank* GunBank = nullptr;
     uint32_t AirplaneBursts = 0;
     uint32_t TurretLoopStarts = 0;
@@ -238,6 +269,12 @@ public:
     float ArmourReduce(int32_t zone, float amount) const;
     // A hit on a zone (-1 none, 0..3 hull, 4..7 engine, 8..11 upper hull).
     void HitZone(int32_t zone, uint16_t amount, CHLO* attacker);
+    // The zone a shot travelling along `direction` strikes on the model's part `part` (the node the
+    // ray hit): the bearing's hull zone, moved to the engine's zones for a node named "ENGINE"
+    // and to the upper hull's for one named "TURRET" (or for any node under one of them).
+    int32_t ShotZone(const CEnvObject* part, const FVEC3& direction) const;
+    // A weapon's shot striking the vehicle: the zone by the part hit, then HitZone.
+    void TakeShot(const CEnvObject* part, const FVEC3& direction, float damage, CHLO* attacker);
     void ApplyDamage(float amount, CHLO* attacker, int leaveWreck, float blastScale, int forced);
     void Jolt(float force);
     float GetMassValue() const;

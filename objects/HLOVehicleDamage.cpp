@@ -7,6 +7,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/BodyVehicleDynObject.h"
@@ -20,6 +21,7 @@
 #include "shell/LevelStart.h"
 #include "world/BlastManager.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 
 namespace hlovehicledamage {
@@ -94,6 +96,28 @@ void CHLOVehicle::Hit(const FVEC3* direction, float amount, CHLO* attacker)
     const float d = ArmourReduce(zone, amount);
     if (d > 0.0f) ApplyDamage(d, attacker, 1, 1.0f, 0);
     if (attacker != nullptr) TellLevel(kEventVehicleHit, {ID, attacker->ID});
+}
+
+int32_t CHLOVehicle::ShotZone(const CEnvObject* part, const FVEC3& direction) const
+{
+    static const uint32_t kEngineHash = CalcHash("ENGINE");
+    static const uint32_t kTurretHash = CalcHash("TURRET");
+    const int32_t hull = ZoneForBearing(std::atan2(direction.x, direction.z) * kRadiansToDegrees);
+    // The parent chain is short (a model's depth); the bound keeps a looped chain from hanging.
+    int depth = 0;
+    for (const CEnvObject* node = part; node != nullptr && depth < 64; node = node->parentNode, ++depth) {
+        if (node->nameHash == kEngineHash) return 4 + hull;
+        if (node->nameHash == kTurretHash) return 8 + hull;
+    }
+    return hull;
+}
+
+void CHLOVehicle::TakeShot(const CEnvObject* part, const FVEC3& direction, float damage, CHLO* attacker)
+{
+    if (!std::isfinite(damage)) return;
+    const int32_t zone = ShotZone(part, direction);
+    LastHitZone = zone;
+    HitZone(zone, static_cast<uint16_t>(std::clamp(damage, 0.0f, 65535.0f)), attacker);
 }
 
 void CHLOVehicle::HitZone(int32_t zone, uint16_t amount, CHLO* attacker)

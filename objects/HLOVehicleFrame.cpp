@@ -819,7 +819,10 @@ void CHLOVehicle::Process()
                 return;
             }
         }
-        if (WeaponCount > 0) UpdateTurrets();
+        if (WeaponCount > 0) {
+            UpdateCrewedGuns();
+            UpdateTurrets();
+        }
         const bool playerDriven = player != nullptr;
         if (!IsUnmanned() && !playerDriven) FollowWaypoints();
         if (!IsUnmanned() && HasCrew() != 0) ResumeAfterTargeting();
@@ -863,6 +866,7 @@ void CHLOVehicle::Process()
     }
 
     if (Propulsion == PROP_AIRPLANE && Life > 0.0f) UpdateAirplaneGuns();
+    if (IsFlying() && Life > 0.0f && WeaponCount > 0) FlyingFire();
     UpdateEffects();
     if (IsBurning() != 0) UpdateBurning();
     if (DynamicsActive == 0) PartsFollowBody(position, rotation);

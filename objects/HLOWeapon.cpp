@@ -12,6 +12,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/ShotHit.h"
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
@@ -46,6 +47,25 @@ bool HeldByLocalPlayer(const CHLO* holder)
 {
     const CHLOUnit* unit = AsUnit(holder);
     return unit != nullptr && (unit->IsInState(1) != 0 || LocalPlayerOf(unit) >= 0);
+}
+
+// The vehicle whose gun mount a shot leaves from: the holder itself when it is a vehicle (the
+// weapon's index among its guns, -1 when it is none of them), or the vehicle of a soldier in a
+// gunner's seat (its seat's gun); null for anyone else.
+const CHLOVehicle* MountOf(const CHLO* holder, const CHLOWeapon* weapon, int32_t* index)
+{
+    if (holder == nullptr) return nullptr;
+    if (holder->Type == HLOT_VEHICLE) {
+        const auto* vehicle = static_cast<const CHLOVehicle*>(holder);
+        *index = vehicle->GetWeaponIndex(weapon);
+        return vehicle;
+    }
+    const CHLOGrunt* soldier = AsGrunt(holder);
+    if (soldier == nullptr || soldier->Vehicle == nullptr) return nullptr;
+    int32_t seat = 0;
+    if (soldier->Vehicle->GetCrewRole(soldier, &seat) != kCrewRoleGunner) return nullptr;
+    *index = soldier->Vehicle->SeatToWeaponIndex(seat);
+    return soldier->Vehicle;
 }
 
 uint32_t Cap(uint64_t value) { return value > kItemQuantityCap ? kItemQuantityCap : static_cast<uint32_t>(value); }
@@ -318,6 +338,8 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
     holder->GetRotation(&rotation);
     float pitch = -rotation.x;
     float yaw = rotation.y;
+    int32_t mountIndex = -1;
+    if (const CHLOVehicle* vehicle = MountOf(holder, weapon, &mountIndex)) vehicle->GetShotDirection(mountIndex, &pitch, &yaw);
     if (soldier != nullptr && target != nullptr && target->IsUnit()) {
         const auto* aimed = static_cast<const CHLOUnit*>(target);
         FVEC3 joint;
@@ -490,9 +512,14 @@ void CHLOWeapon::AddRounds(CHLOWeapon* weapon, uint32_t n)
     }
 }
 
-void CHLOWeapon::GetFirePosition(const CHLOWeapon* /*weapon*/, const CHLO* holder, FVEC3* out)
+void CHLOWeapon::GetFirePosition(const CHLOWeapon* weapon, const CHLO* holder, FVEC3* out)
 {
     if (holder == nullptr || out == nullptr) return;
+    int32_t mountIndex = -1;
+    if (const CHLOVehicle* vehicle = hloweapon::MountOf(holder, weapon, &mountIndex)) {
+        vehicle->GetShotStart(mountIndex, out);
+        return;
+    }
     const CHLOGrunt* soldier = AsGrunt(holder);
     if (soldier != nullptr) {
         // Without the muzzle's node: the hand moved 25 units along the facing.

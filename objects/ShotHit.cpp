@@ -4,9 +4,12 @@
 
 #include "Core/Clock.h"
 #include "Core/Hash.h"
+#include "Core/RandomTables.h"
+#include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/WeaponStats.h"
 #include "render/SurfaceManager.h"
@@ -20,6 +23,7 @@
 #include "world/HitInfo.h"
 #include "world/NoiseEventManager.h"
 #include "world/Particle.h"
+#include "world/ParticleManager.h"
 #include "world/ProjectileManager.h"
 
 ShotLog g_shotLog;
@@ -41,6 +45,19 @@ constexpr uint32_t kOtherBlastFlags = 0x25B0A;
 constexpr float kRestSpeed = 150.0f;
 constexpr float kWarningRange = 800.0f;
 constexpr int32_t kEventTargetHit = 27;
+
+constexpr uint32_t kShotPenetrating = 0x800;
+constexpr uint32_t kShotThroughSoldiers = 0x8000;
+constexpr uint32_t kSurfaceDebris = 0x100;
+constexpr uint32_t kSurfaceDust = 0x40;
+constexpr uint32_t kSurfaceWater = 0x80000000u;  // the top bit of the flag byte
+constexpr uint32_t kSurfaceTrail = 0x200;
+constexpr float kRicochetSpeed = 1500.0f;
+constexpr float kEffectsRange = 5000.0f;
+constexpr int32_t kImpactSoundUnit = 504;
+constexpr uint32_t kDebrisParticleKind = 22;
+constexpr uint32_t kDustParticleKind = 9;
+constexpr int kSplashes = 4;
 
 // The places the savable callback table keeps for the weapons' hooks.
 constexpr int kShotHitEntry = 3;
@@ -88,6 +105,89 @@ bool SurfacePassesShots(const _HITINFO* hit)
     CSurfaceManager* surfaces = GetSurfaceManager();
     const _SURFACEPROP* surface = surfaces != nullptr ? surfaces->GetSurface(hit->triangle.Surface()) : nullptr;
     return surface != nullptr && ((surface->flags >> 24) & 0x4) != 0;
+}
+
+const _SURFACEPROP* SurfaceOf(const _HITINFO* hit)
+{
+    if (hit == nullptr || !hit->triangle) return nullptr;
+    CSurfaceManager* surfaces = GetSurfaceManager();
+    return surfaces != nullptr ? surfaces->GetSurface(hit->triangle.Surface()) : nullptr;
+}
+
+// Camera 0's distance from a point; a huge one without a camera.
+float CameraDistance(const FVEC3& point)
+{
+    if (g_pCameraManager == nullptr) return 0.0f;
+    const int32_t camera = g_pCameraManager->GetActiveCamera(0);
+    if (camera < 0) return 0.0f;
+    return Vec3Length(Vec3Sub(g_pCameraManager->GetCameraPosition(camera), point));
+}
+
+bool IsUnitHit(const CHLO* object)
+{
+    if (object == nullptr) return false;
+    if (object->Type == HLOT_SOLDIER || object->Type == HLOT_BIRD) return true;
+    return object->Type == HLOT_VEHICLE && static_cast<const CHLOVehicle*>(object)->GetPropulsion() == PROP_GOAT;
+}
+
+// The shot's direction turned back off the surface it met.
+void BounceAngles(const CProjectile* p, _HITINFO* hit, float* heading, float* elevation)
+{
+    *heading = p->heading;
+    *elevation = p->elevation;
+    ComputeBounceDirection(*hit, p->previousPosition, *heading, *elevation);
+}
+
+// Debris and dust where a bullet strikes a surface that shows them.
+void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP* surface, const FVEC3& point)
+{
+    if (w == nullptr || w->impactTexture == nullptr || surface == nullptr || g_pParticleManager == nullptr) return;
+    if (object != nullptr && (object->Flags & HLOF_ACTIVE) == 0) return;
+    if ((surface->flags & kSurfaceDebris) != 0) {
+        const int count = RandIntRange(3, 6);
+        for (int i = 0; i < count; ++i) {
+            CParticle* chip = g_pParticleManager->AddParticle(point, kDebrisParticleKind);
+            if (chip == nullptr) break;
+            chip->direction = FVEC3{RandFloatRange(-1.0f, 1.0f), RandFloatRange(0.2f, 1.0f), RandFloatRange(-1.0f, 1.0f)};
+            chip->orientationRate = FVEC3{RandFloatRange(-400.0f, 400.0f), RandFloatRange(-400.0f, 400.0f), 0.0f};
+        }
+        ++g_shotLog.dust;
+    }
+    if ((surface->flags & kSurfaceDust) != 0) {
+        if (CParticle* dust = g_pParticleManager->AddParticle(point, kDustParticleKind)) {
+            dust->direction = FVEC3{RandFloatRange(-10.0f, 10.0f), RandFloatRange(5.0f, 20.0f), RandFloatRange(-10.0f, 10.0f)};
+            dust->size = 3.0f;
+            dust->colour = surface->debris.colours[0];
+        }
+        ++g_shotLog.dust;
+    }
+}
+
+// Four splash drops thrown up from water along the bounce direction.
+void Splash(CProjectile* p, _HITINFO* hit, const _SURFACEPROP* surface, const FVEC3& point)
+{
+    if (g_pProjectileManager == nullptr) return;
+    float heading = 0.0f;
+    float elevation = 0.0f;
+    BounceAngles(p, hit, &heading, &elevation);
+    for (int i = 0; i < kSplashes; ++i) {
+        _PROJECTILEINFO info;
+        info.Clear();
+        info.owner = p->zoneInstance;
+        info.start = point;
+        info.kind = CProjectile::KIND_BALLISTIC;
+        info.flags = CProjectile::FLAG_TRAIL | CProjectile::FLAG_TIMED;
+        info.heading = heading + RandFloatRange(-20.0f, 20.0f);
+        info.elevation = elevation + RandFloatRange(-30.0f, 30.0f);
+        info.speed = RandFloatRange(200.0f, 800.0f);
+        info.trailRed = info.trailGreen = info.trailBlue = 1.0f;
+        info.trailAlpha = 0.2f;
+        CProjectile* drop = g_pProjectileManager->Fire(info);
+        if (drop == nullptr) continue;
+        drop->SetLifetime(static_cast<uint32_t>(RandIntRange(200, 600)));
+        (void)surface;
+        ++g_shotLog.splashes;
+    }
 }
 
 // Gives every soldier of the four players within range the point as its grenade warning.
@@ -157,6 +257,9 @@ void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
         if (soldier->GetStatClass() != 0 && !((p->flags & kShotScoped) != 0 && (p->flags & kShotOtherSide) == 0)) return;
         const bool wasAlive = soldier->Life > 0.0f;
         soldier->TakeShot(direction, damage, p->shooter, w != nullptr ? w->weaponClass : -1, hit->worldPoint, wasAlive);
+    } else if (object->Type == HLOT_VEHICLE) {
+        // The part the ray met decides the zone: engine, upper hull or the hull by bearing.
+        static_cast<CHLOVehicle*>(object)->TakeShot(hit->object, direction, damage, p->shooter);
     } else if (object->Type == HLOT_TARGET) {
         if (p->shooter != nullptr) object->Hit(&direction, damage, p->shooter);
     } else {
@@ -168,6 +271,73 @@ void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
 }
 
 }  // namespace shothit
+
+int ImpactEffects(CProjectile* p, _HITINFO* hit)
+{
+    using namespace shothit;
+    if (p == nullptr || hit == nullptr) return 0;
+    if ((hit->flags & kHitGlass) != 0) {
+        ShatterGlass(p, hit);
+        return 0;
+    }
+    if ((hit->flags & kHitSolid) == 0) return 0;
+    const WeaponStat* w = WeaponOf(p);
+    CHLO* object = hit->owner;
+    const FVEC3 point = hit->instance != nullptr ? hit->GetWorldPoint() : hit->worldPoint;
+    if (hit->instance != nullptr) {
+        if (CHLOGrunt* shooter = AsGrunt(p->shooter); shooter != nullptr && shooter->IsPlayerSide()) {
+            NoiseEventRequest noise;
+            noise.x = point.x;
+            noise.y = point.y;
+            noise.z = point.z;
+            noise.duration = 750;
+            noise.radius = w != nullptr ? 750.0f : 500.0f;
+            noise.source = shooter;
+            shooter->MakeQuietNoise(noise);
+        }
+    }
+    if (CameraDistance(point) > kEffectsRange) {
+        ++g_shotLog.farImpacts;
+        return 0;
+    }
+    const bool unitHit = IsUnitHit(object);
+    const _SURFACEPROP* surface = SurfaceOf(hit);
+    if (!unitHit && g_pEnvironment != nullptr && g_pEnvironment->IsPointInAnyViewport(point) != 0)
+        SurfaceEffects(w, object, surface, point);
+    int sentOn = 0;
+    // A glancing bullet goes off the surface on every other tick.
+    if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && p->speed > kRicochetSpeed && !unitHit &&
+        g_pGameClock != nullptr && (g_pGameClock->GetAccumulatedTicks() & 1) != 0) {
+        float heading = 0.0f;
+        float elevation = 0.0f;
+        BounceAngles(p, hit, &heading, &elevation);
+        p->Bounce(point, 0.6f, heading, elevation);
+        ++g_shotLog.ricochets;
+        sentOn = 1;
+    }
+    if (sentOn == 0 && (p->flags & kShotPenetrating) != 0) {
+        const float power = (w != nullptr ? static_cast<float>(w->damage) / 255.0f : 1.0f) *
+                            (w != nullptr && w->projectileSpeed > 0.0f ? p->speed / w->projectileSpeed : 0.5f);
+        const bool throughSoldier = object != nullptr && object->Type == HLOT_SOLDIER && (p->flags & kShotThroughSoldiers) != 0;
+        // The surface's hardness is its record's float.
+        if (throughSoldier || (surface != nullptr && power >= surface->floatValue)) {
+            p->Bounce(point, 0.6f, p->heading, p->elevation);
+            ++g_shotLog.penetrations;
+            sentOn = 1;
+        }
+    }
+    if (surface != nullptr && (surface->flags & kSurfaceWater) != 0 && !unitHit && g_pEnvironment != nullptr &&
+        g_pEnvironment->IsPointInAnyViewport(point) != 0)
+        Splash(p, hit, surface, point);
+    if (unitHit) {
+        Play(NamedBank("Impact.sbk"), kImpactSoundUnit, point, 200.0f, 7);
+        ++g_shotLog.impactSounds;
+    } else if (surface != nullptr && surface->soundBankHandle != nullptr && surface->values[0] > 0) {
+        Play(static_cast<CSoundBank*>(surface->soundBankHandle), surface->values[0], point, 400.0f, 7);
+        ++g_shotLog.impactSounds;
+    }
+    return sentOn;
+}
 
 void ShotLog::Launched(const CHLOWeapon* /*weapon*/, int count, int32_t kind, uint32_t flags, float spread)
 {
@@ -211,6 +381,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         p->SetState(CProjectile::STATE_ACTIVE);
         return 0;
     }
+    int sentOn = 0;
     const bool heavy = w != nullptr && (w->explosionRadius != 0.0f || weaponClass == WEAPON_SMOKE_GRENADE ||
                                         weaponClass == WEAPON_FLASH_GRENADE || weaponClass == WEAPON_THROWN_PROJECTILE);
     if (heavy) {
@@ -223,10 +394,11 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
     } else {
         if ((hit->flags & kHitGlass) != 0) {
             // A bullet breaks the pane and stops there.
-            ShatterGlass(p, hit);
+            ImpactEffects(p, hit);
             return 0;
         }
-        if (SurfacePassesShots(hit)) {
+        sentOn = ImpactEffects(p, hit);
+        if (sentOn == 0 && SurfacePassesShots(hit)) {
             p->SetState(CProjectile::STATE_ACTIVE);
             FVEC3 normal = hit->contactNormal;
             p->position = Vec3Sub(p->position, normal);
@@ -238,7 +410,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         ++g_shotLog.impacts;
         const FVEC3 point = hit->GetWorldPoint();
         g_shotLog.lastImpact = point;
-        if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0) {
+        if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && sentOn == 0) {
             if (p->speed < kRestSpeed) {
                 if (w == nullptr || w->explosionRadius == 0.0f) return 0;
                 // An explosive comes to rest and waits for its time to end.

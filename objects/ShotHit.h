@@ -17,6 +17,10 @@ int32_t ShotHit(CProjectile* projectile, _HITINFO* hit);
 void ParticleFollow(CProjectile* projectile);
 int32_t CaseHit(CProjectile* projectile, _HITINFO* hit);
 int32_t ThrownItemHit(CProjectile* projectile, _HITINFO* hit);
+// A bullet's marks on what it hit: glass, a quiet noise, dust and debris, the ricochet, going on
+// through a soft surface or a soldier, water splashes and the impact sound. 1 when the bullet was
+// sent on (a ricochet or a penetration).
+int ImpactEffects(CProjectile* projectile, _HITINFO* hit);
 // The push a killing shot gives a soldier's rag doll, by weapon class.
 float ShotPushForClass(int32_t weaponClass);
 // Enters the hooks into the game's savable callback table (places 3, 4, 6 and 9).
@@ -40,6 +44,12 @@ struct ShotLog {
     int32_t oilDrums = 0;
     int32_t passThroughs = 0;
     int32_t glass = 0;
+    int32_t ricochets = 0;      // bullets glancing off
+    int32_t penetrations = 0;   // bullets going on through what they hit
+    int32_t splashes = 0;       // splash projectiles thrown up from water
+    int32_t dust = 0;           // dust and debris bursts at surfaces
+    int32_t impactSounds = 0;
+    int32_t farImpacts = 0;     // impacts too far from the camera for any effect
     void Launched(const CHLOWeapon* weapon, int count, int32_t kind, uint32_t flags, float spread);
     void Reset() { *this = ShotLog{}; }
 };

@@ -12,6 +12,7 @@
 
 class CEnvInstance;
 class CHLO;
+class CHLOVehicle;
 class CPlayerCamera;
 
 // Bits of a control state word.
@@ -322,6 +323,10 @@ public:
     int32_t pendingDoor = -1;
     uint32_t pendingDoorDeadline = 0;
     CEnvInstance* climbBoxInReach = nullptr;
+    // The vehicle to board this frame's offer found, with the seat and role it offers.
+    CHLOVehicle* vehicleInReach = nullptr;
+    int32_t vehicleSeat = 0;
+    int32_t vehicleRole = 0;
     int32_t climbState = 0;
     CEnvInstance* climbBox = nullptr;
     FVEC3 climbStart;
@@ -340,6 +345,10 @@ public:
     void UpdateZoom(int next, int zoomIn, int zoomOut);
     // The scoped weapon's sway for the frame's aim motion (0..1).
     void UpdateSway(float motion);
+    // The aim inside the head view: the head axes or the mouse turn the view (scaled by the zoom),
+    // the soldier turns by the yaw, a gunner's seat gun follows, a scoped weapon sways, and the
+    // eyes look along the result.
+    void UpdateHeadViewAim();
     void EnterHeadView();
     void RestoreNormalView(int retarget);
     void LeaveHeadView();
@@ -360,6 +369,7 @@ public:
     FVEC3 headEntryPosition;
     uint32_t headEntryTime = 0;
     FVEC3 viewAngles;  // pitch, yaw, roll of the head view, degrees
+    float yawRate = 0.0f;  // degrees of head-view yaw this frame
     uint32_t steadinessTime = 0;
     uint32_t swayTime = 0;
     float swayPhase = 0.0f;

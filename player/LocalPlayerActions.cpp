@@ -265,9 +265,12 @@ int32_t CLocalPlayer::ChooseContextAction() {
     const bool strangling = soldier->StrangleVictim != nullptr;
     if (soldier->Probe.IsOnGround() == 0 && soldier->IsInState(20)) return ACTION_IN_AIR;
     if (soldier->IsOnLadder()) return ACTION_LADDER;
+    vehicleInReach = nullptr;
     if (soldier->Vehicle != nullptr) {
-        // Leaving a vehicle waits for the vehicle crews; it is offered only when it could be done.
+        // Leaving is offered only at rest; a fixed gun or searchlight is left by its own rule.
         if (!soldier->HasMoved() && soldier->Vehicle->Speed == 0.0f && (soldier->GruntFlags & 0x800000) == 0) {
+            const int32_t kind = soldier->Vehicle->GetPropulsion();
+            if (kind == PROP_NONE || kind == PROP_SEARCHLIGHT) return ACTION_LEAVE_SPECIAL;
             LevelEventBlock query(47);
             query[0] = soldier->ID;
             query[1] = soldier->Vehicle->ID;
@@ -278,6 +281,23 @@ int32_t CLocalPlayer::ChooseContextAction() {
         return ACTION_NONE;
     }
     if (!strangling && GruntFindItemToPickUp(soldier) != nullptr) return ACTION_PICK_UP;
+    if (!strangling) {
+        int32_t seat = 0;
+        int32_t role = 0;
+        CHLOVehicle* const vehicle = GruntFindVehicleToBoard(soldier, &seat, &role);
+        if (vehicle != nullptr) {
+            vehicleInReach = vehicle;
+            vehicleSeat = seat;
+            vehicleRole = role;
+            const int32_t kind = vehicle->GetPropulsion();
+            if ((vehicle->UnitStateFlags & UNITF_VEHICLEBOARDABLE) == 0) return ACTION_LOCKED;
+            if ((soldier->GruntFlags & 0x800000) != 0) return ACTION_NONE;
+            if (soldier->HoldsKeyForVehicle(vehicle) != 0) return ACTION_UNLOCK;
+            if (vehicle->IsKeyFlagSet() != 0) return ACTION_LOCKED;
+            if (kind == PROP_NONE || kind == PROP_SEARCHLIGHT || kind == PROP_AAGUN) return ACTION_BOARD_SPECIAL;
+            if (vehicle->GetCrewSize() > 0 && vehicle != soldier->BoardingVehicle) return ACTION_BOARD;
+        }
+    }
     CHLODoor* const door = GruntDoorAtHand(soldier);
     if (door == nullptr) {
         if (strangling) return ACTION_RELEASE_STRANGLE;
@@ -363,6 +383,11 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
     CHLODoor* const door = GruntDoorAtHand(soldier);
     switch (kind) {
     case ACTION_UNLOCK: {
+        if (!lockPicking && door == nullptr && vehicleInReach != nullptr) {
+            // A locked vehicle whose key the soldier carries.
+            if (soldier->HoldsKeyForVehicle(vehicleInReach) != 0) vehicleInReach->ClearKeyFlag();
+            return;
+        }
         CHLODoor* const target = lockPicking ? CHLODoor::AsDoor(actionTarget) : door;
         if (target == nullptr) return;
         int needsPicking = 0;
@@ -462,12 +487,22 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         return;
     case ACTION_LEAVE_VEHICLE:
     case ACTION_LEAVE_SPECIAL:
-        ReportPendingOperation("CHLOGrunt::ExitVehicle", "vehicle-crews");
+        // By the kind's leaving rule and door where it has them, else straight out.
+        if (soldier->Vehicle != nullptr && soldier->LeaveVehicle() != 0) {
+            EventLogLine("player", "leaving vehicle");
+        }
         return;
     case ACTION_BOARD:
-    case ACTION_BOARD_SPECIAL:
-        ReportPendingOperation("CHLOGrunt::EnterVehicle", "vehicle-crews");
+    case ACTION_BOARD_SPECIAL: {
+        CHLOVehicle* const vehicle = vehicleInReach;
+        if (vehicle == nullptr || soldier->Vehicle != nullptr) return;
+        if (kind == ACTION_BOARD) TellLevel(81, {vehicle->ID});
+        // Through the door's animation where the kind has one; seated at once otherwise.
+        if (soldier->BoardVehicle(vehicleSeat, vehicle, vehicleRole) != 0) {
+            EventLogLine("player", "boarding %d seat %d", vehicle->ID, vehicleSeat);
+        }
         return;
+    }
     case ACTION_RELEASE_STRANGLE:
         ReportPendingOperation("CHLOGrunt::ReleaseStrangleHold", "items-and-weapons");
         return;

@@ -114,6 +114,9 @@ int CEnvInstance::TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuer
     if (object == nullptr || (flags & INSTF_HIDDEN) != 0) return 0;
     if ((flags & INSTF_DISABLED) != 0 && (flags & INSTF_RAYWHENDISABLED) == 0) return 0;
     if ((flags & INSTF_RUNTIME) != 0 && (queryFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
+    // A game object's instance switched out of collision (a soldier casting from inside its own
+    // body, a carried item) is passed over: its hit boxes would stop the cast where it starts.
+    if ((flags & (INSTF_RUNTIME | INSTF_NOCOLLIDE)) == (INSTF_RUNTIME | INSTF_NOCOLLIDE)) return 0;
     if ((flags & INSTF_RUNTIME) != 0 && (queryFlags & QUERYF_SKIPMARKED) != 0 &&
         (stateFlags & INSTS_SKIPRAY40000) != 0) {
         return 0;

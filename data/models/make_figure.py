@@ -10,7 +10,8 @@ The figure is the game's soldier: 44 nodes in one list. The bones and their rest
 from the animation description (../anims/Figure.txt), so the animations and the object share one
 skeleton; a few more bones (finger, head and toe ends), five connectors (both hands, hat, back and
 the breathing ribcage), two skins (body and head) and eight rigid pieces (helmet, belt, pack,
-pouches, radio and the two eyelids the blink turns) follow. The three objects have the same nodes; only the skins' triangle counts
+pouches, radio and the two eyelids the blink turns) follow. Seven bones (head, chest, hips, thighs
+and calves) carry hit boxes that shots strike and nothing draws. The three objects have the same nodes; only the skins' triangle counts
 differ (rings of 8, 6 and 4 sides, the last without the in-between rings).
 
 Axes and units are the animations': hundredths of a metre, y up, the figure faces +z, its left
@@ -59,6 +60,19 @@ RIGID = [
     ("BIP01 R EYELID", "BIP01 HEAD", (3.3, 6, 9.6), (1.7, 0.9, 0.6), "Metal"),
 ]
 SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Wood")]
+# Hit boxes: a ray strikes no skin, so a few bones carry a box that shots hit: bone name -> (the
+# box's centre in the bone's own space, its half sizes). They are never drawn and take no part in
+# sweeps (collision kind 0), so soldiers look and move as before; a limb bone's third axis runs
+# down the limb.
+HITBOXES = {
+    "BIP01 HEAD": ((0, 10, 1), (10, 12, 11)),
+    "BIP01 SPINE2": ((0, 2, 0), (17, 24, 11)),
+    "BIP01 PELVIS": ((0, -3, 0), (16, 11, 11)),
+    "BIP01 L THIGH": ((0, 0, 21), (7, 7, 21)),
+    "BIP01 R THIGH": ((0, 0, 21), (7, 7, 21)),
+    "BIP01 L CALF": ((0, 0, 21), (6, 6, 21)),
+    "BIP01 R CALF": ((0, 0, 21), (6, 6, 21)),
+}
 
 
 def read_skeleton(path):
@@ -314,12 +328,13 @@ def head_skin(figure, sides, detail):
     return skin
 
 
-def box_text(lines, h):
-    # The eight corners and twelve triangles of a box centred on the node, wound outwards as the
-    # skins are.
+def box_text(lines, h, centre=(0, 0, 0)):
+    # The eight corners and twelve triangles of a box centred on the node (or on a point of its
+    # space), wound outwards as the skins are.
     corners = [(x, y, z) for z in (-h[2], h[2]) for y in (-h[1], h[1]) for x in (-h[0], h[0])]
     for x, y, z in corners:
-        lines.append("vertex %s %s %s %s %s" % (num(x), num(y), num(z), "1" if x > 0 else "0", "1" if y > 0 else "0"))
+        lines.append("vertex %s %s %s %s %s" % (num(x + centre[0]), num(y + centre[1]), num(z + centre[2]),
+                                                "1" if x > 0 else "0", "1" if y > 0 else "0"))
     quads = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 4, 6, 2), (1, 3, 7, 5), (0, 1, 5, 4), (2, 6, 7, 3)]
     for quad in quads:
         for a, b, c in ((quad[0], quad[1], quad[2]), (quad[0], quad[2], quad[3])):
@@ -356,6 +371,10 @@ def write_object(figure, record, sides, detail, path):
         if geometry == GEOM_SKIN:
             lines.append("texture %s" % textures[name])
             skins[name].text(lines)
+        elif name in HITBOXES:
+            lines.append("undrawn")
+            lines.append("collision 0")
+            box_text(lines, HITBOXES[name][1], HITBOXES[name][0])
         elif geometry == GEOM_MESH:
             lines.append("texture %s" % rigid[name][4])
             lines.append("collision 4")

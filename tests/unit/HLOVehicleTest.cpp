@@ -25,7 +25,12 @@
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/RuleSet.h"
 #include "world/EmitterManager.h"
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "Core/Hash.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
+#include "world/EnvObject.h"
 #include "shell/LevelStart.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
@@ -1202,6 +1207,110 @@ TEST_F(VehicleTest, ADriversOrderGoesToItsVehicleAPassengersDoesNot) {
     EXPECT_NEAR(truck->MoveInfo.GetDestination().x, 400.0f, 0.01f) << "the passenger's order stays its own";
     truck->ClearSeat(0);
     truck->ClearSeat(1);
+}
+
+}  // namespace hlovehicletest
+
+namespace hlovehicletest {
+
+TEST_F(VehicleTest, AShotStrikesTheEngineOrTheTurretByThePartItMeetsAndTheHullByItsBearing) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    FVEC3 rotation;
+    tank->GetRotation(&rotation);
+    const float heading = rotation.y * kDegreesToRadians;
+    const FVEC3 fromBehind{std::sin(heading), 0.0f, std::cos(heading)};  // travelling the tank's way
+    const FVEC3 fromAhead = Vec3Scale(fromBehind, -1.0f);
+    CEnvObject hull, engine, turret, gun;
+    hull.nameHash = CalcHash("HULL");
+    engine.nameHash = CalcHash("ENGINE");
+    turret.nameHash = CalcHash("TURRET");
+    gun.nameHash = CalcHash("GUN");
+    gun.parentNode = &turret;
+    struct Case {
+        const CEnvObject* part;
+        const FVEC3* direction;
+        int32_t zone;
+    };
+    for (const Case& c : {Case{nullptr, &fromBehind, 1}, Case{&hull, &fromAhead, 0}, Case{&engine, &fromBehind, 5},
+                          Case{&engine, &fromAhead, 4}, Case{&turret, &fromAhead, 8}, Case{&gun, &fromBehind, 9}})
+        EXPECT_EQ(tank->ShotZone(c.part, *c.direction), c.zone) << c.zone;
+    // A shot at the engine from behind wears the engine down through the rear armour.
+    const BaseVehicleStat* base = tank->GetBaseStat();
+    const float life = tank->Life;
+    tank->TakeShot(&engine, fromBehind, base->rearArmour + 50.0f, nullptr);
+    EXPECT_EQ(tank->LastHitZone, 5);
+    EXPECT_GT(tank->DamageLevels[0], 0);
+    EXPECT_EQ(tank->Life, life) << "an engine not yet destroyed passes nothing on";
+    tank->TakeShot(&hull, fromAhead, std::nanf(""), nullptr);
+    EXPECT_EQ(tank->LastHitZone, 5) << "a damage that is not a number is no hit";
+}
+
+TEST_F(VehicleTest, TheGunsTriggerIsPulledOnlyWhileTheTargetIsInViewAndTheGunIsReady) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    auto* gun = AsWeapon(tank->GetWeapon(0));
+    ASSERT_NE(gun, nullptr);
+    CHLOTestUnit* target = Driver();
+    struct Case {
+        bool target;
+        int32_t fireMode;
+        uint32_t usedFlag;
+        bool intervalOver;
+        uint32_t pressed;  // the trigger afterwards
+        const char* what;
+    };
+    for (const Case& c : {Case{true, 4, 1, true, 1, "automatic, ready"}, Case{true, 4, 0, false, 0, "between two shots"},
+                          Case{true, 1, 1, true, 0, "a single shot already fired"},
+                          Case{true, 256, 0, true, 1, "a single shot not yet fired"},
+                          Case{false, 4, 0, true, 0, "no target"}}) {
+        tank->SetPrimaryTarget(c.target ? target : nullptr);
+        gun->fireMode = c.fireMode;
+        gun->usedFlag = c.usedFlag;
+        gun->triggerPressed = 0;
+        gun->lastUseTime = GameMilliseconds() - (c.intervalOver ? 100000u : 0u);
+        const int32_t attacked = target->AttackedByCount;
+        tank->UpdateTargeting(gun);
+        EXPECT_EQ(gun->triggerPressed, c.pressed) << c.what;
+        if (c.pressed == 0) {
+            EXPECT_EQ(gun->usedFlag, 0u) << c.what;
+        }
+        EXPECT_EQ(target->AttackedByCount, attacked + (c.target ? 1 : 0)) << c.what;
+    }
+}
+
+TEST_F(VehicleTest, StoppingAtADeadTargetKeepsTheTriggerWhileALiveOneGetsALastRound) {
+    CHLOVehicle* tank = Vehicle("DemoTank");
+    ASSERT_NE(tank, nullptr);
+    auto* gun = AsWeapon(tank->GetWeapon(0));
+    ASSERT_NE(gun, nullptr);
+    CHLOTestUnit* target = Driver();
+    target->Life = 0.0f;
+    tank->FireTarget = target;
+    tank->FireWeaponIndex = 0;
+    gun->triggerPressed = 1;
+    tank->StopFiring();
+    EXPECT_EQ(gun->triggerPressed, 1u) << "left as it was";
+    EXPECT_EQ(tank->FireTarget, nullptr);
+    EXPECT_EQ(tank->FireWeaponIndex, -1);
+    EXPECT_EQ(tank->GunShotsFired, 0u);
+    // At a living target: one last round, then the trigger is let go.
+    target->Life = 50.0f;
+    tank->FireTarget = target;
+    tank->FireWeaponIndex = 0;
+    gun->triggerPressed = 0;
+    tank->StopFiring();
+    EXPECT_EQ(tank->GunShotsFired, 1u);
+    EXPECT_EQ(gun->triggerPressed, 0u);
+    EXPECT_EQ(gun->usedFlag, 0u);
+    // With no target at all nothing is fired into the air.
+    tank->FireWeaponIndex = 0;
+    tank->StopFiring();
+    EXPECT_EQ(tank->GunShotsFired, 1u);
+    // Only the gun classes a vehicle fires, and only with the trigger pulled.
+    gun->triggerPressed = 0;
+    EXPECT_EQ(tank->FireWeapon(gun, nullptr), 0);
+    EXPECT_EQ(tank->GetFlyingGunIndex(), 255) << "a ground vehicle has no flying gun";
 }
 
 }  // namespace hlovehicletest

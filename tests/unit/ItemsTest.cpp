@@ -18,6 +18,8 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
+#include "world/HitInfo.h"
+#include "world/Projectile.h"
 #include "objects/Stats.h"
 #include "objects/Uniforms.h"
 #include "objects/WeaponStats.h"
@@ -665,6 +667,59 @@ TEST_F(ItemsTest, APullTooSoonAfterAShotWaitsForTheIntervalInsteadOfClicking) {
     }
     EXPECT_EQ(g_itemEffects.shotsFired, 2);
     EXPECT_EQ(g_itemEffects.emptyClicks, 0) << "a loaded weapon never clicks";
+}
+
+}  // namespace itemstest
+
+namespace itemstest {
+
+// A bullet that glances off on odd ticks only, goes on through a soldier only when it may, and
+// makes the unit's impact sound on a soldier.
+TEST_F(ItemsTest, ABulletGlancesOffOnOddTicksAndGoesOnThroughASoldierOnlyWhenItMay) {
+    WeaponStat* stat = Weapon(WEAPON_ASSAULT_RIFLE, 30);
+    stat->projectileSpeed = 3000.0f;
+    auto* rifle = Make<CHLOWeapon>(stat);
+    CHLOGrunt* victim = Soldier(1);
+    struct Case {
+        uint32_t flags;
+        float speed;
+        int64_t tick;
+        bool soldier;
+        int ricochet;
+        int penetration;
+        const char* what;
+    };
+    for (const Case& c : {Case{CProjectile::FLAG_MAY_BOUNCE, 2000.0f, 7, false, 1, 0, "fast, odd tick: glances off"},
+                          Case{CProjectile::FLAG_MAY_BOUNCE, 2000.0f, 8, false, 0, 0, "even tick: stops"},
+                          Case{CProjectile::FLAG_MAY_BOUNCE, 1400.0f, 7, false, 0, 0, "too slow to glance"},
+                          Case{CProjectile::FLAG_MAY_BOUNCE, 2000.0f, 7, true, 0, 0, "a soldier is no ricochet"},
+                          Case{0x800u | 0x8000u, 3000.0f, 7, true, 0, 1, "through a soldier it may pass"},
+                          Case{0x800u, 3000.0f, 7, true, 0, 0, "a soldier without the flag holds it"}}) {
+        g_pGameClock->SetAccumulatedTicks(c.tick);
+        CProjectile p;
+        p.userObject = rifle;
+        p.flags = c.flags;
+        p.speed = c.speed;
+        p.heading = 30.0f;
+        p.previousPosition = FVEC3{0.0f, 100.0f, -50.0f};
+        p.position = FVEC3{0.0f, 100.0f, 0.0f};
+        _HITINFO hit;
+        hit.flags = HITF_POINT;
+        hit.worldPoint = FVEC3{0.0f, 100.0f, 0.0f};
+        hit.owner = c.soldier ? victim : nullptr;
+        const ShotLog before = g_shotLog;
+        const int sentOn = ImpactEffects(&p, &hit);
+        EXPECT_EQ(g_shotLog.ricochets - before.ricochets, c.ricochet) << c.what;
+        EXPECT_EQ(g_shotLog.penetrations - before.penetrations, c.penetration) << c.what;
+        EXPECT_EQ(sentOn, c.ricochet + c.penetration) << c.what;
+        if (c.ricochet + c.penetration != 0) {
+            EXPECT_NEAR(p.speed, c.speed * 0.6f, 0.01f) << c.what;
+        }
+        if (c.penetration != 0) {
+            EXPECT_EQ(p.heading, 30.0f) << "through keeps its way";
+        }
+        EXPECT_EQ(g_shotLog.impactSounds - before.impactSounds, c.soldier ? 1 : 0) << c.what;
+    }
 }
 
 }  // namespace itemstest

@@ -54,7 +54,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
     // level start makes.
-    for (const char* line : {"level Demo: 147 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 149 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -111,6 +111,8 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
         {"tank-fight", {"turrets 120.0/5.0 damage 2/3/0"}},
         {"gunner-tracks", {"event 28 VehicleBoarded 62 63\n", "event 28 VehicleBoarded 64 63\n", "crew -1 62 -1 64",
                            "turrets -60.0/5.0"}},
+        // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
+        {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
         // Sent walking it stops again, told nothing; hurt, it dies by its states (dying, then dead).
         {"goat", {"frame 10 action Goat 5: taken\n", "damage 0/0/0 state 8 life 20", "event 8 VehicleDestroyed 80\n",
                   "state 5 life 0 destroyed"}},
@@ -219,7 +221,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
           "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
         {"ledge-fall",
          {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",
-          "PlayerSoldier lands: fall 306.07 life 148.2\n", "PatrolGuard lands: fall 306.07 life 148.2\n",
+          "PlayerSoldier lands: fall 300.00 life 150.0\n", "PatrolGuard lands: fall 300.00 life 150.0\n",
           "PatrolGuard state 28 (FALLING_LAND)\n"}},
         {"player-moves",
          {"frame 6 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n", "frame 61 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",

@@ -11,6 +11,7 @@
 
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
+#include "Core/Hash.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
@@ -23,6 +24,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "Core/InputState.h"
@@ -398,6 +400,53 @@ TEST_F(PlayerControlDemoTest, TheYardsRifleIsOfferedAndPickedUpUnderAction) {
     Frames(2);
     EXPECT_GE(soldier_->SlotOf(rifle), 0) << "the rifle is carried";
     EXPECT_NE(Log().find("player picked up 25"), std::string::npos);
+}
+
+// The car the soldier stands beside, with the seat its CanEmbark offers: the answer the soldier's
+// vehicle finder gives once it is written.
+CHLOVehicle* YardCarInReach(CHLOGrunt* soldier, int32_t* seat, int32_t* role) {
+    auto* car = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardCar")));
+    return car != nullptr && car->CanEmbark(soldier, role, seat) != 0 ? car : nullptr;
+}
+
+TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLeavesIt) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    auto* car = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardCar")));
+    ASSERT_NE(car, nullptr);
+    car->Activate(1);
+    // The car's own driver is a plain object until the soldiers drive: its seat is free.
+    if (car->GetCrew(0) != nullptr) car->ClearSeat(0);
+    FVEC3 at;
+    car->GetPosition(&at);
+    at.x -= 200.0f;
+    at.y = 0.0f;
+    soldier_->SetPosition(&at, 1);
+    g_contextReach.vehicleToBoard = &YardCarInReach;
+    Frames(3);
+    ASSERT_EQ(p.contextActionKind, ACTION_BOARD) << "the car in reach is offered";
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(2);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    EXPECT_EQ(soldier_->BoardingVehicle, car) << "climbing in through the door";
+    EXPECT_EQ(p.contextActionKind, ACTION_NONE) << "nothing offered while boarding";
+    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
+    ASSERT_EQ(soldier_->Vehicle, car) << "seated when the animation ends";
+    int32_t seat = -1;
+    EXPECT_EQ(car->GetCrewRole(soldier_, &seat), kCrewRoleDriver);
+    EXPECT_EQ(seat, 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("player boarding " + std::to_string(car->ID) + " seat 0"), std::string::npos);
+    EXPECT_NE(log.find("event 81 " + std::to_string(car->ID)), std::string::npos) << "the level hears the boarding";
+    // At rest in the car, ACTION offers and performs the leaving.
+    Frames(3);
+    ASSERT_EQ(p.contextActionKind, ACTION_LEAVE_VEHICLE);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(2);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    for (int i = 0; i < 300 && soldier_->Vehicle != nullptr; ++i) Frames(1);
+    EXPECT_EQ(soldier_->Vehicle, nullptr) << "out of the car";
+    EXPECT_EQ(car->GetCrew(0), nullptr);
 }
 
 }  // namespace playercontroldemotest

@@ -69,6 +69,9 @@ struct ModelNode {
     // later ones repeat it. A second-tree entry is marked with its flag.
     int32_t treeEntries = 1;
     bool secondTreeFlag = false;
+    // A mesh node that is only struck (a hit box): its faces build the collision tree and the
+    // bounds, and nothing is drawn.
+    bool undrawn = false;
     std::vector<TransformKeySpec> keys;
     bool transform = false;
 };
@@ -286,7 +289,7 @@ inline void WriteModelNode(ByteWriter& w, const ModelNode& n, const BoundsSpec& 
         WriteSkin(w, skin);
     } else {
         std::vector<VertexBufferSpec> buffers;
-        if (!n.vertices.empty()) {
+        if (!n.vertices.empty() && !n.undrawn) {
             VertexBufferSpec buffer;
             buffer.vertices = n.vertices;
             buffer.listIndices = list;

@@ -53,6 +53,7 @@ const char kUsage[] =
     "  type N | flags N | geometry N | parent NAME | index N | collision N | shadow NAME\n"
     "  namerecord TEXT VALUE | texture NAME | material R G B A\n"
     "  vertex X Y Z [U V] | face A B C [SURFACE] | trees N | secondtree\n"
+    "  undrawn                              a mesh node only struck, never drawn (a hit box)\n"
     "  connector X Y Z | table E0 E1 E2 E3 E4\n"
     "  key PX PY PZ SX SY SZ QX QY QZ QW   (a transform key)\n"
     "  frame                                starts a vertex-animation frame\n"
@@ -224,6 +225,8 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
             ok = static_cast<bool>(words >> node->treeEntries);
         } else if (key == "secondtree") {
             node->secondTreeFlag = true;
+        } else if (key == "undrawn") {
+            node->undrawn = true;
         } else if (key == "connector") {
             FVEC3 p;
             ok = static_cast<bool>(words >> p.x >> p.y >> p.z);

@@ -33,6 +33,7 @@ const Form kForms[] = {
     {"route", 4, 4},    {"convoy", 3, 3},  {"place", 5, 7},      {"throttle", 2, 2}, {"engine", 2, 2},
     {"silence", 2, 2},  {"board", 2, 3},    {"changeseat", 3, 3}, {"leave", 2, 2},   {"aim", 4, 4},
     {"zonehit", 3, 3},  {"burn", 1, 1},     {"ram", 2, 2},        {"action", 2, 2},  {"guns", 2, 2},
+    {"target", 2, 2},
 };
 
 CHLOVehicle* AsVehicle(CHLO* hlo) { return dynamic_cast<CHLOVehicle*>(hlo); }
@@ -227,6 +228,11 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
         std::printf("frame %d action %s %s: %s\n", frame, w[1].c_str(), w[2].c_str(), got != 0 ? "taken" : "refused");
     } else if (verb == "guns") {
         v->GunsFiring = w[2] == "on" ? 1 : 0;
+    } else if (verb == "target") {
+        // The crewed guns turn on to the target and fire once they bear; "none" stops them.
+        CHLO* target = w[2] == "none" ? nullptr : FindObject(w[2]);
+        if (target == nullptr && w[2] != "none") return Fail(why, "no object \"" + w[2] + "\"");
+        v->SetPrimaryTarget(target);
     }
     std::printf("frame %d %s %s: %s\n", frame, verb.c_str(), w[1].c_str(), StateLine(v).c_str());
     return true;
@@ -249,7 +255,8 @@ std::string VehicleStateText(const CHLO* hlo) {
                   v->GetSteering(), crew.c_str(), v->IsPlayerDriven() ? "player" : ActionName(v->VehicleAction),
                   v->DynamicsActive != 0 ? " physics" : "", v->SkippedFrames != 0 ? " dormant" : "", guns.c_str(),
                   v->DamageLevels[0], v->DamageLevels[1], v->DamageLevels[3], v->MovementState, v->Life,
-                  v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "");
+                  v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "") +
+           (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string());
 }
 
 }  // namespace owhlo
