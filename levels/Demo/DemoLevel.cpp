@@ -18,7 +18,7 @@
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
-// where nobody sees him. A flock of birds and the chickens live in the yard. Its other events are
+// where nobody sees him; the alarm also puts up a flock of birds over the chickens. Its other events are
 // answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -160,7 +160,6 @@ void demoLevelInit() {
     g_game->FaceTalkSetTable(g_faceTalk);
     g_game->BoidsPutInRegion(kYardRegion, kYardBirds, 0);
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
-    g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);
 }
 
 // The pool and the spawn points; a restored game brings them back from the save.
@@ -238,6 +237,8 @@ void demoTick() {
         // the player has been seen in the yard.
         g_game->AllUnitsSetAlertness(kAlertAlertness);
         if (g_yardWoke) demoCallReinforcements();
+        // The alarm puts up a flock of small birds over the chicken run.
+        g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);
     } else if (g_ticks == 5) {
         const int32_t queue = g_game->SpeechQueueCreate();
         g_game->SpeechQueueAddUnitLine(queue, kPatrolGuard, kGuardQuestion, g_musicBank, kGuardLineRange,
