@@ -59,7 +59,7 @@ constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
-// The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
+// The reinforcements: six pooled guards (kind 1) and the yard's dog pooled beside them (kind 2), and their spawn points
 // on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
 // inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its unit at the unseen point
 // of its kind nearest the player.
@@ -67,7 +67,7 @@ constexpr int32_t kGuardKind = 1;
 constexpr int32_t kDogKind = 2;
 constexpr int32_t kFirstPoolGuard = 45;
 constexpr int32_t kPoolGuards = 6;
-constexpr int32_t kPoolDog = 51;
+constexpr int32_t kPoolDog = 44;  // the yard's own dog
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kRoomCPoint = 5;
 constexpr int32_t kPatrolPoint = 3;

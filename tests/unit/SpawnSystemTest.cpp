@@ -43,7 +43,7 @@ namespace spawnsystemtest {
 
 constexpr int32_t kY0 = 0, kY1 = 1, kY2 = 2, kY3 = 3, kY4 = 4, kY5 = 5;
 constexpr int32_t kFirstPoolGuard = 45;
-constexpr int32_t kPoolDog = 51;
+constexpr int32_t kPoolDog = 44;  // the yard's dog
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kSleepingGuard = 23;
 constexpr uint32_t kYardArea = 0x7E05D4A4u;
