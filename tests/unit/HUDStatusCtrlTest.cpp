@@ -172,8 +172,7 @@ protected:
         gui.Sprites().Add(pair);
         g_pGUI = &gui;
         g_hloUnitQueries = ScriptedQueries();
-        // The test's units are no soldiers: they answer the uniform class of one wearing none.
-        g_hloGruntStandIn.uniformClass = 1;
+        // The test's units are no soldiers: they answer the uniform class of one wearing none (1).
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = AsUnit(&player);
         ResetPlayerHUDState();
@@ -182,7 +181,6 @@ protected:
     ~HUDStatusCtrlTest() override {
         g_pGUI = nullptr;
         g_hloUnitQueries = HLOUnitQueries{};
-        g_hloGruntStandIn = HLOGruntStandIn{};
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
         ResetPlayerHUDState();
@@ -912,7 +910,6 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         g_pLevelTable = &AskedLevel::Table();
         alarmmonitor::ScopedAlarm alarm(1, 2, 0.5f);
         alarm.monitor.disguiseThreshold = threshold;
-        g_hloGruntStandIn.uniformClass = 2;
         CCompassCtrl compass;
         compass.ResetCompass();
         clocks.Step(5000);
@@ -923,7 +920,6 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         ASSERT_FALSE(AskedLevel::Asked().empty());
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
     }
-    g_hloGruntStandIn.uniformClass = 1;
     CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }
