@@ -429,7 +429,7 @@ CHLOVehicle* CHLOGrunt::FindVehicleToBoard(int32_t* seat, int32_t* role)
             if (DistanceSquared(position, at) > kVehicleRange * kVehicleRange || !FacingCone(this, at, 180.0f)) continue;
             int32_t r = 0, s = 0;
             if (!vehicle->CanEmbark(this, &r, &s)) continue;
-            if (IsInState(1)) {
+            if (IsLocallyControlled()) {
                 const int32_t action = vehicle->GetPropulsion() == kBikePropulsion ? kActionBoardBike : kActionBoard;
                 if (!MovementRuleAllows(action)) continue;
             }

@@ -128,7 +128,7 @@ int CHLOGrunt::HasLockpickSkillFor(const CHLO* item) const
 
 void CHLOGrunt::AddStamina(float amount)
 {
-    if (!IsInState(1)) return;
+    if (!IsLocallyControlled()) return;
     Stamina += amount;
     if (Stamina > MaxStamina * 0.5f) GruntFlags &= ~GRUNTF_OUTOFBREATH;
     if (Stamina > MaxStamina) Stamina = MaxStamina;
@@ -136,7 +136,7 @@ void CHLOGrunt::AddStamina(float amount)
 
 void CHLOGrunt::UseStamina(float amount)
 {
-    if (!IsInState(1)) return;
+    if (!IsLocallyControlled()) return;
     Stamina -= amount;
     if (Stamina < 0.0f) {
         Stamina = 0.0f;

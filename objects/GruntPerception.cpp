@@ -237,7 +237,7 @@ void CHLOGrunt::UpdateSliceState()
         PendingDamageSource = nullptr;
     }
     // 2. The door in reach and the anti-tank word of a player's soldier; an AI soldier's aim.
-    if (IsInState(1)) {
+    if (IsLocallyControlled()) {
         NearestDoor = FindDoorInReach();
         AntiTankArmed = CHLOInventory::WeaponClassOf(CurrentItem) == WEAPON_ANTI_TANK ? 1 : 0;
     } else {
@@ -259,7 +259,7 @@ void CHLOGrunt::UpdateSliceState()
     else
         GruntFlags2 &= ~GRUNTF2_AIMED;
     // 8. A killed AI soldier that respawns is back at its start at once.
-    if (!IsInState(1) && Life <= 0.0f && RespawnOnDeath != 0) Reset();
+    if (!IsLocallyControlled() && Life <= 0.0f && RespawnOnDeath != 0) Reset();
 }
 
 void CHLOGrunt::UpdateSliceSenses()
@@ -346,7 +346,7 @@ void CHLOGrunt::SaluteCheck()
     const uint32_t now = GameMilliseconds();
     const int32_t own = UniformClass();
     if (own == 2 || own > 5) return;
-    if (IsInState(1)) {
+    if (IsLocallyControlled()) {
         if (now < LastSaluteTime + 30000 || MoveMode != MOVE_WALK || Sneaking != 0) return;
     } else {
         if (now < LastSaluteTime + 5000 || GetCurrentBehaviourType() != kBehaviourIdle || Sneaking != 0) return;

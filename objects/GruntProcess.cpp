@@ -143,6 +143,8 @@ void CHLOGrunt::Process()
     if ((UnitStateFlags & UNITF_ANIMSTARTED) == 0) StartMovementStateAnim(MovementState, 0);
     if (anim != nullptr) anim->Animate();
     MoveStep();
+    // The chest breathes with the stamina the movement step used.
+    UpdateBreathing();
     UpdateBodySettling();
     WeaponUseStep();
     // 16. Senses.
