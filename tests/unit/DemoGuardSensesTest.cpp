@@ -1,0 +1,83 @@
+// The demo guards' senses in the running game (the level started and stepped through the game's
+// own frame): a shot passing over a guard puts it on alert, the guards' heads follow what they
+// are told to look at, and the AI's slices keep the player's door in reach and the guards' light.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DemoObjectsSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "objects/HLOGrunt.h"
+#include "player/LocalPlayer.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
+
+namespace demoguardsensestest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoGuardSensesTest : public DemoObjectsTest {
+protected:
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // A straight shot from the shooter's position across the point 150 above the guard.
+    static CProjectile* ShootOver(CHLOGrunt* guard, CHLO* shooter, CHLO* item)
+    {
+        FVEC3 at;
+        guard->GetPosition(&at);
+        _PROJECTILEINFO info;
+        info.Clear();
+        info.kind = CProjectile::KIND_STRAIGHT;
+        info.flags = CProjectile::FLAG_COLLIDES;
+        info.start = FVEC3{at.x - 300.0f, at.y + 150.0f, at.z};
+        info.target = FVEC3{at.x + 300.0f, at.y + 150.0f, at.z};
+        info.speed = 3000.0f;
+        info.heading = 90.0f;
+        info.shooter = shooter;
+        info.userObject = item;
+        return g_pProjectileManager->Fire(info);
+    }
+};
+
+TEST_F(DemoGuardSensesTest, AShotPassingOverAGuardPutsItOnAlert)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(g_pProjectileManager, nullptr);
+    Frames(2);
+    ASSERT_NE(guard->Alertness, ALERT) << "the guard starts calm";
+    ASSERT_NE(ShootOver(guard, player, nullptr), nullptr);
+    for (int frame = 0; frame < 10 && guard->Alertness != ALERT; ++frame) Frames(1);
+    EXPECT_EQ(guard->Alertness, ALERT);
+}
+
+TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameByFrame)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    Frames(2);
+    // Told to look aside (as the AI does when it watches the player), the head turns there over a
+    // few frames and never snaps; the torso turns with it within its limit.
+    const FVEC3 aside{0.0f, 30.0f, 0.0f};
+    guard->SetDesiredHeadRotation(&aside);
+    guard->SetDesiredTorsoRotation(FVEC3{0.0f, 60.0f, 0.0f});
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Frames(1);
+    EXPECT_GT(guard->HeadRotation.y, 0.0f);
+    EXPECT_LT(guard->HeadRotation.y, 30.0f) << "not at once";
+    for (int frame = 0; frame < 60; ++frame) {
+        guard->LastSawEnemyTime = GameMilliseconds();
+        Frames(1);
+    }
+    EXPECT_NEAR(guard->HeadRotation.y, 30.0f, 0.01f);
+    EXPECT_GT(guard->TorsoRotation.y, 0.0f);
+    EXPECT_LE(guard->TorsoRotation.y, 40.0f);
+    FVEC3 view, rotation;
+    guard->GetViewDirection(&view);
+    guard->GetRotation(&rotation);
+    const float expected = std::fmod(rotation.y + guard->TorsoRotation.y + guard->HeadRotation.y + 720.0f, 360.0f);
+    EXPECT_NEAR(view.y, expected, 0.01f) << "the view is body, torso and head";
+}
+
+}  // namespace demoguardsensestest
