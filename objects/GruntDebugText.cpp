@@ -10,8 +10,11 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
+#include "Core/Input.h"
+#include "objects/HLOManager.h"
+#include "platform/os/Os.h"
+#include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
-#include "render/TextRender.h"
 
 namespace gruntdebugtext {
 
@@ -153,16 +156,66 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     return out.Count();
 }
 
-void CHLOGrunt::DrawDebugText(CTextRender* text, int32_t x, int32_t y)
+void CHLOGrunt::DrawDebugText(DebugLinePrinter print, int32_t x, int32_t y)
 {
     using namespace gruntdebugtext;
-    if (text == nullptr) return;
+    if (print == nullptr) return;
     FVEC3 position;
     GetPosition(&position);
     float sx = 0.0f, sy = 0.0f;
     if (!CScreenEffects::ProjectToScreen(position, &sx, &sy)) return;
     char lines[kMostLines][kLineBytes];
     const int count = FormatDebugText(lines, kMostLines);
-    for (int i = 0; i < count; ++i)
-        text->Print(lines[i], static_cast<int>(sx) + x, static_cast<int>(sy) + y + i * kLineSpacing);
+    char16_t wide[kLineBytes];
+    for (int i = 0; i < count; ++i) {
+        int n = 0;
+        for (; n < kLineBytes - 1 && lines[i][n] != '\0'; ++n) wide[n] = static_cast<unsigned char>(lines[i][n]);
+        wide[n] = u'\0';
+        print(wide, static_cast<int>(sx) + x, static_cast<int>(sy) + y + i * kLineSpacing);
+    }
+    ++g_soldierDebugText.linesDrawn;
+}
+
+// ---- The developer display in the game ----
+
+SoldierDebugText g_soldierDebugText;
+
+void UpdateSoldierDebugKey()
+{
+    const bool allowed = plat::EnvInteger("OSTWICK_DEBUG", 0) == 1;
+    if (allowed && InputIsKeyPressed(kSoldierDebugKey)) g_soldierDebugText.shown = !g_soldierDebugText.shown;
+}
+
+CHLOGrunt* SoldierNearestScreenCentre()
+{
+    if (g_pHLOManager == nullptr || g_pRenderDevice == nullptr) return nullptr;
+    const plat::Viewport& screen = g_pRenderDevice->GetFullScreenViewport();
+    const float cx = static_cast<float>(screen.x) + static_cast<float>(screen.width) * 0.5f;
+    const float cy = static_cast<float>(screen.y) + static_cast<float>(screen.height) * 0.5f;
+    CHLOGrunt* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int side = 0; side < 4; ++side) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
+            CHLOGrunt* soldier = AsGrunt(hlo);
+            if (soldier == nullptr) continue;
+            FVEC3 position;
+            soldier->GetPosition(&position);
+            float x = 0.0f, y = 0.0f;
+            if (!CScreenEffects::ProjectToScreen(position, &x, &y)) continue;
+            const float d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (best == nullptr || d < bestDistance) {
+                best = soldier;
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
+}
+
+void DrawSoldierDebugText(DebugLinePrinter print)
+{
+    if (!g_soldierDebugText.shown) return;
+    CHLOGrunt* soldier = SoldierNearestScreenCentre();
+    g_soldierDebugText.soldier = soldier != nullptr ? soldier->ID : -1;
+    if (soldier != nullptr && print != nullptr) soldier->DrawDebugText(print, 0, 0);
 }

@@ -30,7 +30,6 @@ class CTmKeyAnim;
 class CActorConv;
 class CTmController;
 class CTmTrackPlayer;
-class CTextRender;
 struct NameEntry;
 struct WeaponStat;
 struct UniformStat;
@@ -38,6 +37,8 @@ struct _HLODEF;
 
 constexpr int32_t kGruntItemSlots = 25;
 constexpr int32_t kGruntJoints = 22;
+// Prints one line of the developer display at a screen position (the frame's in-game font).
+using DebugLinePrinter = void (*)(const char16_t* line, int32_t x, int32_t y);
 // Bytes of the soldier part of the save record.
 constexpr int kGruntSaveSize = 300;
 
@@ -370,7 +371,7 @@ public:
 
     // ---- The developer display (GruntDebugText.cpp) ----
     // The soldier's state as lines of text below its projected position, 13 pixels apart.
-    void DrawDebugText(CTextRender* text, int32_t x, int32_t y);
+    void DrawDebugText(DebugLinePrinter print, int32_t x, int32_t y);
     // The same lines without drawing (tools and tests); the count of lines written.
     int FormatDebugText(char lines[][128], int most) const;
 
@@ -746,3 +747,17 @@ constexpr int32_t kDeathCauseRunOver = 4;
 // The soldier of an object, or null when it is none.
 CHLOGrunt* AsGrunt(CHLO* hlo);
 const CHLOGrunt* AsGrunt(const CHLO* hlo);
+
+// The developer display of the running game: while OSTWICK_DEBUG=1, the developer key (F11)
+// toggles the debug text of the soldier nearest the screen's centre.
+constexpr int kSoldierDebugKey = 0x57;
+struct SoldierDebugText {
+    bool shown = false;
+    int32_t soldier = -1;    // the soldier shown last (-1: none)
+    int32_t linesDrawn = 0;  // how many times a soldier's text was drawn
+};
+extern SoldierDebugText g_soldierDebugText;
+// The in-game frame's key test, and its drawing over the world (in the in-game font).
+void UpdateSoldierDebugKey();
+CHLOGrunt* SoldierNearestScreenCentre();
+void DrawSoldierDebugText(DebugLinePrinter print);

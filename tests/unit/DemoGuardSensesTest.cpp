@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "DemoObjectsSupport.h"
+#include "FileTestSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
@@ -78,6 +80,33 @@ TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameB
     guard->GetRotation(&rotation);
     const float expected = std::fmod(rotation.y + guard->TorsoRotation.y + guard->HeadRotation.y + 720.0f, 360.0f);
     EXPECT_NEAR(view.y, expected, 0.01f) << "the view is body, torso and head";
+}
+
+TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestTheCentreOnlyInDebugRuns)
+{
+    const auto press = [] {
+        const plat::LPARAM lParam = static_cast<plat::LPARAM>(kSoldierDebugKey) << 16 | 1;
+        InputHandleMessage(plat::WM_KEYDOWN, 0, lParam);
+        Frames(1);
+        InputHandleMessage(plat::WM_KEYUP, 0, lParam);
+        Frames(1);
+    };
+    g_soldierDebugText = SoldierDebugText{};
+    {
+        ostest::ScopedEnv off("OSTWICK_DEBUG", "0");
+        press();
+        EXPECT_FALSE(g_soldierDebugText.shown) << "not without OSTWICK_DEBUG=1";
+    }
+    ostest::ScopedEnv on("OSTWICK_DEBUG", "1");
+    press();
+    ASSERT_TRUE(g_soldierDebugText.shown);
+    Frames(2);
+    EXPECT_GT(g_soldierDebugText.linesDrawn, 0) << "drawn in the frame";
+    EXPECT_EQ(g_soldierDebugText.soldier, CHLO::IdOf(SoldierNearestScreenCentre()));
+    EXPECT_NE(g_soldierDebugText.soldier, -1);
+    press();
+    EXPECT_FALSE(g_soldierDebugText.shown) << "the key toggles it off";
+    g_soldierDebugText = SoldierDebugText{};
 }
 
 }  // namespace demoguardsensestest
