@@ -59,15 +59,19 @@ void PrintDebugLine(const char16_t* line, int32_t x, int32_t y)
         g_pTextDisplayFont->PrintW(line, x, y);
         return;
     }
-    CGUIFont* font = g_pGUI != nullptr ? g_pGUI->Fonts().Get(0) : nullptr;
-    CGUITextRenderer* text = font != nullptr ? font->GetTextRender() : nullptr;
+    CGUITextRenderer* text = nullptr;
+    for (int slot = 0; g_pGUI != nullptr && text == nullptr && slot < CGUIFontManager::kMaxFonts; ++slot) {
+        const CGUIFont* font = g_pGUI->Fonts().Get(slot);
+        text = font != nullptr ? font->GetTextRender() : nullptr;
+    }
     if (text == nullptr) return;
     GUIRect rect;
     rect.left = x;
     rect.top = y;
     rect.right = x + 1024;
     rect.bottom = y + 64;
-    text->PrintFormatted(line, &rect, 0, 0, 0, nullptr, 0, nullptr, -1);
+    text->SetColour(0xFFFFFFFFu);
+    text->PrintFormatted(line, &rect, 0x11, 0, 0, nullptr, 0, nullptr, -1);
 }
 
 }  // namespace framerender
@@ -191,8 +195,9 @@ void renderFrame(int32_t renderOn) {
         ServiceTrace("DrawTexts");
         if (g_pWorldText) g_pWorldText->Draw();
         if (g_pScreenText) g_pScreenText->Draw();
-        if (g_gameState == GS_INGAME) DrawSoldierDebugText(&framerender::PrintDebugLine);
         if (g_gameState == GS_INGAME) RenderGUIFrame();
+        // The developer display lies over the GUI, in its fonts' screen space.
+        if (g_gameState == GS_INGAME) DrawSoldierDebugText(&framerender::PrintDebugLine);
         g_pRenderDevice->SetAlphaBlend(1);
         // The terminal and the message ring print in the in-game font at 70 percent; its scale is
         // set back after them, so the texts drawn before them next frame keep their own.
