@@ -480,6 +480,8 @@ TEST_F(GameScreensTest, MissionCompleteContinuesToTheNextStageOrFromATimedRunToT
     CGUIButtonCtrl* next = AddButton(complete, CMissionCompleteScreen::kContinueId);
     CMission mission;
     g_pMission = &mission;
+    // No attract run or stage parts an earlier test left open hold the sequencer.
+    g_stageSequencer.EndAttract();
     for (const bool timed : {false, true}) {
         ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
         g_stageSequencer.SetCampaignComplete(timed ? 1 : 0);
