@@ -109,4 +109,34 @@ TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestT
     g_soldierDebugText = SoldierDebugText{};
 }
 
+// Two guards at their post that may converse (the demo data gives them no conversation range
+// yet: the test gives it) start talking in the AI's slices: event 36 asks the level, then both
+// talk to each other and drop what they watched.
+TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
+{
+    CHLOGrunt* first = AsGrunt(g_pHLOManager->GetHLO(22));
+    CHLOGrunt* second = AsGrunt(g_pHLOManager->GetHLO(23));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->Player, second->Player);
+    for (CHLOGrunt* guard : {first, second}) {
+        guard->ConversationRange = 100000.0f;
+        guard->SetConversationFlag(1);
+        guard->NextConversationTime = 0;
+        guard->SetAlertness(PASSIVE, 1);
+        guard->SetAction(1, HOLD_POSITION);
+    }
+    for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);
+    const std::vector<demoobjects::LevelEvent> asked = EventsOf(36);
+    ASSERT_FALSE(asked.empty()) << "the level is asked";
+    const int32_t starter = asked[0].words[0];
+    const int32_t partner = asked[0].words[1];
+    EXPECT_TRUE((starter == 22 && partner == 23) || (starter == 23 && partner == 22)) << starter << " " << partner;
+    EXPECT_EQ(first->Action, TALKING_TO_SOMEONE);
+    EXPECT_EQ(second->Action, TALKING_TO_SOMEONE);
+    EXPECT_EQ(first->ConversationPartner, second);
+    EXPECT_EQ(second->ConversationPartner, first);
+    EXPECT_EQ(first->PrimaryTarget, nullptr);
+}
+
 }  // namespace demoguardsensestest
