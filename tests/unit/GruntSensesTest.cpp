@@ -13,6 +13,7 @@
 #include "media/anim/TmKeyAnimManager.h"
 #include "media/anim/TmTrackPlayer.h"
 #include "media/movie/ActorConv.h"
+#include "media/movie/SpeechQueue.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -451,15 +452,60 @@ TEST_F(GruntSensesTest, AnArrestIsRefusedWhileStranglingOrArmedAndVetoedByTheLev
     g_veto = 0;
     g_arrestRule = 130;
     g_events.clear();
+    SpeechQueueInit();
     s.SubmitToArrest(arrester.get());
     EXPECT_EQ(s.PendingAction, 130) << "the level's rule word is kept";
     ASSERT_GE(g_events.size(), 2u);
     EXPECT_EQ(g_events[1].code, 60);
+    EXPECT_EQ(g_events[1].words[0], 60);
+    // Line 276 for the arrester, then for the arrested soldier, at range 600.
+    const SpeechQueue& queue = GetSpeechQueue(0);
+    ASSERT_EQ(queue.lineCount, 2);
+    EXPECT_EQ(queue.lines[0].speaker, arrester.get());
+    EXPECT_EQ(queue.lines[1].speaker, &s);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(queue.lines[i].eventId, 276);
+        EXPECT_EQ(queue.lines[i].range, 600.0f);
+    }
+    SpeechQueueInit();
     g_arrestSwitch = 0;
     g_events.clear();
     EXPECT_EQ(s.SubmitToArrest(arrester.get()), 0) << "the switch is off";
     EXPECT_TRUE(g_events.empty());
     g_arrestSwitch = saved;
+}
+
+// ---- The update skip ----
+
+TEST_F(GruntSensesTest, TheUpdateSkipByStateSideAndFlags)
+{
+    CHLOGrunt& s = *soldier_;
+    Run(3000);
+    struct Case {
+        const char* what;
+        uint8_t player;
+        int32_t state;
+        uint32_t hloFlags, gruntFlags;
+        int32_t onGround;
+        int skip;
+    } cases[] = {
+        {"other side, dead at rest", 1, kStateDead, 0, 0, 0, 1},
+        {"other side, kept updating", 1, 3, 0x8, 0, 1, 0},
+        {"other side, never drawn: full update", 1, 3, 0, 0, 1, 0},
+        {"other side, dead on the ground", 1, kStateDead, 0, 0, 1, 1},
+        {"other side, speaking", 1, 3, 0, GRUNTF_SPEECHSEQUENCE, 1, 0},
+        {"own side, dead on the ground", 0, kStateDead, 0, 0, 1, 0},
+        {"falling", 1, 3, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        s.Player = c.player;
+        s.MovementState = c.state;
+        s.Flags = (s.Flags & ~0x8u) | c.hloFlags;
+        s.GruntFlags = c.gruntFlags;
+        s.Probe.onGround = c.onGround;
+        s.ActivationTime = 0;
+        EXPECT_EQ(s.CanSkipUpdate(), c.skip) << c.what;
+    }
 }
 
 // ---- Developer text ----
