@@ -10,6 +10,7 @@
 #include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "objects/HLOGrunt.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
@@ -126,6 +127,24 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
         guard->SetAlertness(PASSIVE, 1);
         guard->SetAction(1, HOLD_POSITION);
     }
+    // The level vetoes first: asked, the guards go on as they were.
+    static LevelFuncs* recording = nullptr;
+    recording = g_pLevelTable;
+    LevelFuncs vetoing = *g_pLevelTable;
+    vetoing.LevelOnEvent = [](int code, int* block) {
+        const int answer = recording->LevelOnEvent(code, block);
+        if (code == 36) block[2] = 0;
+        return answer;
+    };
+    g_pLevelTable = &vetoing;
+    for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);
+    ASSERT_FALSE(EventsOf(36).empty());
+    EXPECT_EQ(EventsOf(36)[0].words[2], 1) << "allowed unless the level says no";
+    EXPECT_EQ(first->Action, HOLD_POSITION);
+    EXPECT_EQ(second->Action, HOLD_POSITION);
+    EXPECT_EQ(first->ConversationPartner, nullptr);
+    g_pLevelTable = recording;
+    Events().clear();
     for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);
     const std::vector<demoobjects::LevelEvent> asked = EventsOf(36);
     ASSERT_FALSE(asked.empty()) << "the level is asked";
