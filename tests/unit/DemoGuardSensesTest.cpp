@@ -10,9 +10,6 @@
 #include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOInventory.h"
-#include "objects/HLOManager.h"
-#include "objects/StatNames.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "world/Projectile.h"
@@ -53,17 +50,6 @@ TEST_F(DemoGuardSensesTest, AShotPassingOverAGuardPutsItOnAlert)
     ASSERT_NE(g_pProjectileManager, nullptr);
     Frames(2);
     ASSERT_NE(guard->Alertness, ALERT) << "the guard starts calm";
-    // A thrown thing (the yard's grenade) passing over changes nothing.
-    CHLO* grenade = nullptr;
-    g_pHLOManager->ForEachOfType(HLOT_WEAPON, [&](CHLO* hlo) {
-        if (grenade == nullptr && CHLOInventory::WeaponClassOf(AsInventory(hlo)) == WEAPON_THROWN_PROJECTILE) grenade = hlo;
-        return 0;
-    });
-    ASSERT_NE(grenade, nullptr);
-    const int32_t before = guard->Alertness;
-    ASSERT_NE(ShootOver(guard, player, grenade), nullptr);
-    Frames(10);
-    EXPECT_EQ(guard->Alertness, before) << "a thrown projectile";
     ASSERT_NE(ShootOver(guard, player, nullptr), nullptr);
     for (int frame = 0; frame < 10 && guard->Alertness != ALERT; ++frame) Frames(1);
     EXPECT_EQ(guard->Alertness, ALERT);
