@@ -68,6 +68,8 @@ protected:
         g_pGUI = &gui_;
         g_GUIScreenFactoryHook = CreateScreenCallback;
         SetGameLinks(&links_);
+        // No attract run or stage parts an earlier test left open hold the sequencer.
+        g_stageSequencer.EndAttract();
         g_stageSequencer.SetCampaignComplete(0);
         g_stageSequencer.SetTimedMode(0);
         g_stageSequencer.SetRequest(SR_NONE);
@@ -480,8 +482,6 @@ TEST_F(GameScreensTest, MissionCompleteContinuesToTheNextStageOrFromATimedRunToT
     CGUIButtonCtrl* next = AddButton(complete, CMissionCompleteScreen::kContinueId);
     CMission mission;
     g_pMission = &mission;
-    // No attract run or stage parts an earlier test left open hold the sequencer.
-    g_stageSequencer.EndAttract();
     for (const bool timed : {false, true}) {
         ASSERT_TRUE(g_stageSequencer.FindStageByName("Level01.dll", false));
         g_stageSequencer.SetCampaignComplete(timed ? 1 : 0);
