@@ -540,6 +540,7 @@ void CHLOGrunt::CountEnemyKill(CHLO* soldier)
 
 int32_t CHLOGrunt::GetUniformClass(const CHLO* soldier)
 {
+    if (g_hloGruntStandIn.uniformClass != 0) return g_hloGruntStandIn.uniformClass;
     const CHLOGrunt* grunt = AsGrunt(soldier);
     return grunt != nullptr ? grunt->UniformClass() : 1;
 }

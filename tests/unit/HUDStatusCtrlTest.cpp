@@ -172,7 +172,8 @@ protected:
         gui.Sprites().Add(pair);
         g_pGUI = &gui;
         g_hloUnitQueries = ScriptedQueries();
-        // The test's units are no soldiers: they answer the uniform class of one wearing none (1).
+        // The test's units are no soldiers: they answer the uniform class of one wearing none.
+        g_hloGruntStandIn.uniformClass = 1;
         SetGameLinks(&links);
         g_localPlayers[0].controlledUnit = AsUnit(&player);
         ResetPlayerHUDState();
@@ -181,6 +182,7 @@ protected:
     ~HUDStatusCtrlTest() override {
         g_pGUI = nullptr;
         g_hloUnitQueries = HLOUnitQueries{};
+        g_hloGruntStandIn = HLOGruntStandIn{};
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
         ResetPlayerHUDState();
