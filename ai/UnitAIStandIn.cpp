@@ -2,6 +2,7 @@
 
 #include "Core/DebugMessage.h"
 #include "Core/ServiceTrace.h"
+#include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 
 namespace unitaistandin {
@@ -45,3 +46,31 @@ float CHLOUnit::GetAimSpreadFactor() const
     return 1.0f;
 }
 
+
+// ---- The perception-side steps (recorded, nothing else) ----
+
+void CHLOUnit::UpdateRecognition() { TraceStandInCall("ai", "CHLOUnit::UpdateRecognition unit %d", ID); }
+
+void CHLOUnit::TurnToDesiredYaw() { TraceStandInCall("ai", "CHLOUnit::TurnToDesiredYaw unit %d", ID); }
+
+void CHLOUnit::UpdateRegion() { TraceStandInCall("ai", "CHLOUnit::UpdateRegion unit %d", ID); }
+
+int CHLOUnit::MayEngage(CHLO* target)
+{
+    TraceStandInCall("ai", "CHLOUnit::MayEngage unit %d target %d", ID, CHLO::IdOf(target));
+    return 0;
+}
+
+void CHLOGrunt::UpdateAim() { TraceStandInCall("ai", "CHLOGrunt::UpdateAim soldier %d", ID); }
+
+void CHLOGrunt::UpdateReload() { TraceStandInCall("ai", "CHLOGrunt::UpdateReload soldier %d", ID); }
+
+void CHLOGrunt::UpdateBurstPause() { TraceStandInCall("ai", "CHLOGrunt::UpdateBurstPause soldier %d", ID); }
+
+int CHLOGrunt::CanUseWeaponOn(CHLO* target)
+{
+    TraceStandInCall("ai", "CHLOGrunt::CanUseWeaponOn soldier %d target %d", ID, CHLO::IdOf(target));
+    return 0;
+}
+
+void CHLOGrunt::UpdateLineOfFireView() { TraceStandInCall("ai", "CHLOGrunt::UpdateLineOfFireView soldier %d", ID); }

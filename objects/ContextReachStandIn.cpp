@@ -10,7 +10,7 @@ ContextReachQueries g_contextReach;
 CEnvInstance* GruntFindClimbBox(CHLOGrunt* soldier) {
     if (soldier == nullptr) return nullptr;
     if (g_contextReach.climbBox) return g_contextReach.climbBox(soldier);
-    return nullptr;
+    return soldier->FindClimbBoxInView();
 }
 
 CHLO* GruntFindItemToPickUp(CHLOGrunt* soldier) {

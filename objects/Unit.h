@@ -284,6 +284,13 @@ public:
     void ClearThreats();
     void SetPrimaryTarget(CHLO* target) { PrimaryTarget = target; }
     float GetAimSpreadFactor() const;
+    // The perception-side steps the soldier's perception step and slices call (stand-ins).
+    void UpdateRecognition();
+    void TurnToDesiredYaw();
+    void UpdateRegion();
+    int MayEngage(CHLO* target);
+    // The alertness upkeep from what the unit sees (while its side's AI runs).
+    void UpdateAlertnessFromSight();
 
     // ---- Alertness, noise, looking and judgement ----
     void SetAlertness(int32_t level, int force);

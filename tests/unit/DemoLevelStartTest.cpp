@@ -78,6 +78,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,7 +356,6 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     ResetStandInRowReports();
     StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    g_hloGruntStandIn.faceCalls.clear();
     CLights* lights = g_pRenderDevice != nullptr ? g_pRenderDevice->GetLights() : nullptr;
     ASSERT_NE(lights, nullptr);
     constexpr int kLamp = 4;
@@ -364,19 +364,27 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     ASSERT_NE(g_pBlastManager, nullptr);
     const int32_t blasts = g_pBlastManager->GetSerial();
 
+    // The guards' faces play on the figure's face players while they speak: seen frame by frame.
+    std::set<std::pair<int32_t, uint32_t>> faces;
+    auto runWatchingFaces = [&faces](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            RunSoundingFrames(1, 50);
+            for (int32_t id : {22, 23}) {
+                const CHLOGrunt* guard = AsGrunt(g_pHLOManager->GetHLO(id));
+                if (guard != nullptr && guard->FaceAnim != nullptr) faces.insert({id, guard->FaceAnim->nameHash});
+            }
+        }
+    };
     // The fifth tick (10 s): the queue starts and the lamp goes dark.
-    RunSoundingFrames(205, 50);
+    runWatchingFaces(205);
     EXPECT_EQ(lights->GetLight(kLamp)->deviceAmbient.red, 0.0f);
     EXPECT_LT(lights->GetLight(kLamp)->deviceDiffuse.red, 0.1f);
     EXPECT_EQ(lights->GetLight(kLamp)->flags & LIGHT_GLOW, 0u);
     // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off,
     // and the shot startles the birds the set-up put in the yard.
-    RunSoundingFrames(40, 50);
-    ASSERT_GE(g_hloGruntStandIn.faceCalls.size(), 2u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim->nameHash, CalcHashNoCase("Talk"));
-    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[0].soldier), 22);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim->nameHash, CalcHashNoCase("Nod"));
-    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[1].soldier), 23);
+    runWatchingFaces(40);
+    EXPECT_TRUE(faces.count({22, CalcHashNoCase("Talk")})) << "the first guard talks";
+    EXPECT_TRUE(faces.count({23, CalcHashNoCase("Nod")})) << "the second nods";
     EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
     const CBoidBox* birds = findBoidBox(1);
     ASSERT_NE(birds, nullptr);

@@ -19,6 +19,7 @@
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLODef.h"
 #include "objects/HLOVehicle.h"
 #include "objects/TestUnit.h"
 #include "player/LocalPlayer.h"

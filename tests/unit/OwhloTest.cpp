@@ -590,4 +590,15 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
     }
 }
 
+TEST_F(OwhloTest, DebugTextPrintsASoldiersDeveloperDisplayAfterTheRun) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/board-and-drive.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, " --frames 5 --debug-text 22", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {"debug text 22: Unique ID : 22\n", "debug text 22: Alertness : ", "debug text 22: TorsoRot: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    const std::string none = RunScenario(scenario, " --frames 1 --debug-text 61", status);
+    EXPECT_NE(none.find("debug text: 61 is no soldier"), std::string::npos) << "the car";
+}
+
 }  // namespace owhlotest
