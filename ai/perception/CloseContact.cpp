@@ -161,7 +161,7 @@ CHLOGrunt* CHLOGrunt::UpdateCloseContact(int32_t* outKind)
                     contact = false;
                 } else if (C->MoveMode != MOVE_KNEEL && C->MovementRuleAllows(kActionStrangled) &&
                            MovementRuleAllows(kActionStrangle)) {
-                    found = IsInState(1) ? 3 : 1;
+                    found = IsLocallyControlled() ? 3 : 1;
                 } else {
                     found = 9;
                 }

@@ -89,7 +89,7 @@ int CHLOUnit::MayEngage(const CHLO* target) const
 {
     if (target == nullptr || IsAIActive() == 0) return 0;
     if (perception::AlarmOn() != 0) return 1;
-    return IsInState(1) != 0 ? 1 : 0;
+    return IsLocallyControlled() != 0 ? 1 : 0;
 }
 
 int CHLOGrunt::GetWeaponRange(float* range) const

@@ -1,0 +1,166 @@
+// What the demo level's guards notice and how a fight there plays out, through the game's own
+// frame: a guard in front of the player takes him into its records and as its primary target
+// (the level hears event 62), a shot handed to the patrol guard hurts it and raises the alarm,
+// and the player creeping up behind the sentry strangles it under FIRE.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Core/EventLog.h"
+#include "Core/Input.h"
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "OsTestSupport.h"
+#include "PlayerInputTestSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/HLOManager.h"
+#include "player/LocalPlayer.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+#include "shell/screens/HUDBarCtrl.h"
+
+namespace perceptiondemotest {
+
+constexpr int kKeyFire = 0x39;
+
+class PerceptionDemoTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override
+    {
+        DemoLevelWindowTest::TearDown();
+        EventLogReset();
+    }
+    void StartDemo()
+    {
+        log_ = (std::filesystem::path(root_) / "events.log").string();
+        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        EventLogReset();
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        demolevelfiles::RunSteppedFrames(1, 20);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        player_ = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(player_, nullptr);
+        g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [this](CHLO* h) {
+            if (h->ScriptName == "PatrolGuard") guard_ = AsGrunt(h);
+            return 0;
+        });
+        ASSERT_NE(guard_, nullptr);
+    }
+    static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    std::string Log()
+    {
+        EventLogReset();
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Place(CHLOGrunt* s, float x, float z, float yaw)
+    {
+        FVEC3 at{x, 2.0f, z};
+        const FVEC3 rotation{0.0f, yaw, 0.0f};
+        s->SetPosition(&at, 1);
+        s->SetRotation(&rotation);
+    }
+    // The guard stands where it is put: its patrol is stopped.
+    void HoldGuard() { guard_->SetAction(1, HOLD_POSITION); }
+
+    std::string log_;
+    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+    CHLOGrunt* player_ = nullptr;
+    CHLOGrunt* guard_ = nullptr;
+};
+
+TEST_F(PerceptionDemoTest, AGuardSeesThePlayerInFrontOfItAndMakesHimItsTarget)
+{
+    StartDemo();
+    HoldGuard();
+    Place(guard_, -300.0f, -400.0f, 0.0f);
+    Place(player_, -300.0f, -100.0f, 180.0f);
+    int frames = 0;
+    for (; frames < 200 && guard_->FindSeenRecord(player_) == nullptr; ++frames) Frames(1);
+    ASSERT_NE(guard_->FindSeenRecord(player_), nullptr) << "seen within " << frames << " frames";
+    Frames(2);
+    EXPECT_EQ(guard_->PrimaryTarget, player_);
+    EXPECT_GT(guard_->LastSawEnemyTime, 0u);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("event 62 " + std::to_string(guard_->ID)), std::string::npos) << lines.substr(0, 4000);
+    EXPECT_NE(lines.find("ai primary " + std::to_string(guard_->ID) + " " + std::to_string(player_->ID)),
+              std::string::npos);
+    // Nothing of the fight reached a position or an angle as a bad number.
+    for (const CHLOGrunt* s : {guard_, player_}) {
+        FVEC3 at, rotation;
+        s->GetPosition(&at);
+        s->GetRotation(&rotation);
+        for (const float v : {at.x, at.y, at.z, rotation.x, rotation.y, rotation.z, s->DesiredTorsoRotation.y})
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(PerceptionDemoTest, ThePlayerStranglesTheSentryFromBehindUnderFire)
+{
+    StartDemo();
+    HoldGuard();
+    // The guard looks away along +z; the player stands 60 units behind it, unarmed.
+    Place(guard_, -300.0f, -400.0f, 0.0f);
+    Place(player_, -300.0f, -460.0f, 0.0f);
+    player_->SelectItem(nullptr, 0);
+    const float full = guard_->Life;
+    ASSERT_GT(full, 0.0f);
+    int frames = 0;
+    for (; frames < 30 && !(player_->ContactKind == 3 && player_->ContactUnit == guard_); ++frames) Frames(1);
+    ASSERT_EQ(player_->ContactKind, 3) << "a strangle from behind after " << frames << " frames";
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    Frames(1);
+    EXPECT_EQ(player_->StrangleVictim, guard_);
+    EXPECT_EQ(guard_->Strangler, player_);
+    EXPECT_NEAR(guard_->Life, 0.75f * full, 0.01f);
+    EXPECT_FLOAT_EQ(CHUDBarCtrl::GetHoldReference(), static_cast<float>(static_cast<int16_t>(full)));
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("event 76 " + std::to_string(guard_->ID) + " " + std::to_string(player_->ID) + " 1"),
+              std::string::npos)
+        << lines.substr(0, 4000);
+}
+
+// The projectile's hand-off to the soldier it hit (what the shot-impact code does once shots
+// reach soldiers): the hit reaction hurts the guard by the zone and raises the alarm, and the
+// game's frame carries the alarm on.
+TEST_F(PerceptionDemoTest, AShotHurtsTheGuardAndRaisesTheAlarm)
+{
+    StartDemo();
+    HoldGuard();
+    Place(guard_, -300.0f, -400.0f, 0.0f);
+    Place(player_, -300.0f, -700.0f, 0.0f);
+    Frames(2);
+    ASSERT_EQ(g_pDetectionMonitor->alarmOn, 0);
+    const float full = guard_->Life;
+    FVEC3 chest;
+    ASSERT_TRUE(guard_->GetJointPosition(17, &chest));
+    guard_->TakeShot(FVEC3{0.0f, 0.0f, 1.0f}, 10.0f, player_, 3, chest, true);
+    Frames(5);
+    EXPECT_LT(guard_->Life, full) << "the shot hurt";
+    EXPECT_EQ(g_pDetectionMonitor->alarmOn, 1) << "the shot guard raised the alarm";
+    EXPECT_GE(guard_->Alertness, ALERT);
+    EXPECT_EQ(guard_->LastShooter, player_);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("ai hit " + std::to_string(guard_->ID) + " raises the alarm"), std::string::npos)
+        << lines.substr(0, 4000);
+    EXPECT_NE(lines.find("ai alarm on"), std::string::npos);
+}
+
+}  // namespace perceptiondemotest
