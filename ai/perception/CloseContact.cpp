@@ -175,14 +175,11 @@ CHLOGrunt* CHLOGrunt::UpdateCloseContact(int32_t* outKind)
     }
     if (contact) {
         kind = found;
-        if (ContactUnit == nullptr || ContactUnit == C || dSq <= ContactDistSq || ContactKind == 0) {
-            ContactUnit = C;
-            ContactKind = found;
-            ContactDistSq = dSq;
-            ContactFacing = F;
-            ContactJoint = 0;
+        const CHLOGrunt* before = ContactUnit;
+        const int32_t beforeKind = ContactKind;
+        SetCloseContact(C, found, dSq, F, 0);
+        if (ContactUnit != before || ContactKind != beforeKind)
             AILogLine("contact %d %d kind %d", static_cast<int>(ID), static_cast<int>(C->ID), static_cast<int>(found));
-        }
         return ContactUnit;
     }
     // 12.
@@ -199,17 +196,19 @@ CHLOGrunt* CHLOGrunt::UpdateCloseContact(int32_t* outKind)
 void CHLOGrunt::StrikeCloseContact()
 {
     using namespace closecontact;
+    // A soldier with nothing in hand strikes with the bare fist, always ready.
     CHLOInventory* held = HeldItem(this);
-    if (held == nullptr || held->IsReady(this) == 0) return;
+    if (held != nullptr && held->IsReady(this) == 0) return;
     int32_t k = 0;
     UpdateCloseContact(&k);
     const uint32_t now = GameMilliseconds();
     if (k == 1 || k == 7 || k == 8) {
         LastShotTime = now;
-        const int32_t w = CHLOInventory::WeaponClassOf(held) == kClassFist ? kClassFist : kClassKnife;
-        const InventoryStat* stat = held->GetInventoryStat();
+        const bool fist = held == nullptr || CHLOInventory::WeaponClassOf(held) == kClassFist;
+        const int32_t w = fist ? kClassFist : kClassKnife;
+        const InventoryStat* stat = held != nullptr ? held->GetInventoryStat() : g_fistStat;
         CHLOUnit::OnHit(stat != nullptr ? stat->damage : 0, ContactUnit, ContactFacing.y, ContactJoint, w, this, nullptr, 1);
-        held->lastUseTime = now;
+        if (held != nullptr) held->lastUseTime = now;
     } else if (k == 3) {
         LastShotTime = now;
         StartStrangle(ContactUnit);

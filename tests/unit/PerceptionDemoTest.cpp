@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
@@ -161,6 +162,70 @@ TEST_F(PerceptionDemoTest, AShotHurtsTheGuardAndRaisesTheAlarm)
     EXPECT_NE(lines.find("ai hit " + std::to_string(guard_->ID) + " raises the alarm"), std::string::npos)
         << lines.substr(0, 4000);
     EXPECT_NE(lines.find("ai alarm on"), std::string::npos);
+}
+
+// The kinds of contact by where the two stand and what the attacker holds, one candidate examined
+// per call until the victim's turn comes.
+TEST_F(PerceptionDemoTest, ContactKindsAsOneTable)
+{
+    StartDemo();
+    HoldGuard();
+    CHLOInventory* const pistol = player_->CurrentItem;
+    CHLOInventory* const rifle = guard_->CurrentItem;
+    ASSERT_GE(CHLOInventory::WeaponClassOf(rifle), 0) << "the guard starts armed";
+    ASSERT_EQ(CHLOInventory::WeaponClassOf(pistol), 3) << "the player starts with a pistol";
+    struct Case {
+        const char* what;
+        bool playerAttacks;   // else the guard attacks the player
+        float attackerZ, attackerYaw;
+        bool armed, kneeling;
+        int32_t kind;
+    };
+    // The victim stands at z -400 looking along +z.
+    for (const Case c : {Case{"behind, local player", true, -460.0f, 0.0f, false, false, 3},
+                         Case{"behind, AI", false, -460.0f, 0.0f, false, false, 1},
+                         Case{"behind a kneeling victim", true, -460.0f, 0.0f, false, true, 9},
+                         Case{"facing, pistol", true, -340.0f, 180.0f, true, false, 7},
+                         Case{"facing, rifle", false, -340.0f, 180.0f, true, false, 8},
+                         Case{"facing, unarmed", true, -340.0f, 180.0f, false, false, 1},
+                         Case{"out of reach", true, -700.0f, 0.0f, false, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        CHLOGrunt* attacker = c.playerAttacks ? player_ : guard_;
+        CHLOGrunt* victim = c.playerAttacks ? guard_ : player_;
+        Place(victim, -300.0f, -400.0f, 0.0f);
+        Place(attacker, -300.0f, c.attackerZ, c.attackerYaw);
+        attacker->SelectItem(c.armed ? (c.playerAttacks ? pistol : rifle) : nullptr, 0);
+        victim->MoveMode = c.kneeling ? MOVE_KNEEL : MOVE_WALK;
+        Frames(2);
+        attacker->ContactUnit = nullptr;
+        attacker->ContactKind = 0;
+        int32_t kind = -1;
+        for (int i = 0; i < 16; ++i) {
+            if (attacker->UpdateCloseContact(&kind) == victim) break;
+        }
+        EXPECT_EQ(kind, c.kind);
+        victim->MoveMode = MOVE_WALK;
+    }
+}
+
+TEST_F(PerceptionDemoTest, AStrikeOfKindThreeOnAGuardThatCannotBeHurtOnlyStampsTheShotTime)
+{
+    StartDemo();
+    HoldGuard();
+    Place(guard_, -300.0f, -400.0f, 0.0f);
+    Place(player_, -300.0f, -460.0f, 0.0f);
+    player_->SelectItem(nullptr, 0);
+    guard_->Destructible = 0;
+    const float life = guard_->Life;
+    Frames(40);   // the fist gets ready
+    ASSERT_EQ(player_->ContactKind, 3);
+    player_->LastShotTime = 0;
+    // One candidate a search: the strike lands when the guard's turn comes.
+    for (int i = 0; i < 16 && player_->LastShotTime == 0; ++i) player_->StrikeCloseContact();
+    EXPECT_EQ(player_->LastShotTime, GameMilliseconds());
+    EXPECT_EQ(player_->StrangleVictim, nullptr);
+    EXPECT_FLOAT_EQ(guard_->Life, life);
+    EXPECT_EQ(Log().find("event 76 "), std::string::npos);
 }
 
 }  // namespace perceptiondemotest
