@@ -228,4 +228,56 @@ TEST_F(PerceptionDemoTest, AStrikeOfKindThreeOnAGuardThatCannotBeHurtOnlyStampsT
     EXPECT_EQ(Log().find("event 76 "), std::string::npos);
 }
 
+// Whose pocket the player's soldier can pick, as one table of refusals; a search that finds
+// nobody while the picking runs cancels it; an empty pocket gives nothing.
+TEST_F(PerceptionDemoTest, PocketPickingRefusalsAndTheTheft)
+{
+    StartDemo();
+    HoldGuard();
+    CHLOInventory* const pistol = player_->CurrentItem;
+    CHLOInventory* const loot = guard_->CurrentItem;
+    ASSERT_NE(loot, nullptr);
+    struct Case {
+        const char* what;
+        bool skill, fist;
+        float thiefZ, guardYaw;
+        bool found;
+    };
+    // The guard stands at z -400; the thief behind it faces +z.
+    for (const Case c : {Case{"behind, skilled, fist", true, true, -460.0f, 0.0f, true},
+                         Case{"no skill", false, true, -460.0f, 0.0f, false},
+                         Case{"not the fist", true, false, -460.0f, 0.0f, false},
+                         Case{"the guard faces the thief", true, true, -460.0f, 180.0f, false},
+                         Case{"100 units or more away", true, true, -530.0f, 0.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        Place(guard_, -300.0f, -400.0f, c.guardYaw);
+        Place(player_, -300.0f, c.thiefZ, 0.0f);
+        player_->Skills = c.skill ? 0x2u : 0u;
+        player_->SelectItem(c.fist ? nullptr : pistol, 0);
+        guard_->PocketItem = loot;
+        Frames(40);   // the fist gets ready
+        EXPECT_EQ(player_->FindPickpocketVictim() == guard_, c.found);
+    }
+    // The picking under way, the victim gone out of reach: the next search cancels it.
+    CLocalPlayer& p = g_localPlayers[0];
+    Place(player_, -300.0f, -900.0f, 0.0f);
+    player_->Skills = 0x2u;
+    player_->SelectItem(nullptr, 0);
+    Frames(2);
+    player_->MovementState = 154;
+    p.timedAction.running = 1;
+    p.timedAction.count = 3;
+    EXPECT_EQ(player_->FindPickpocketVictim(), nullptr);
+    EXPECT_EQ(p.timedAction.count, 0) << "cancelled";
+    // The theft: the item changes hands; an empty pocket changes nothing.
+    guard_->PocketItem = loot;
+    player_->StealItem(guard_);
+    EXPECT_GE(player_->SlotOf(loot), 0);
+    EXPECT_LT(guard_->SlotOf(loot), 0);
+    CHLOInventory* const before = player_->CurrentItem;
+    guard_->PocketItem = nullptr;
+    player_->StealItem(guard_);
+    EXPECT_EQ(player_->CurrentItem, before);
+}
+
 }  // namespace perceptiondemotest
