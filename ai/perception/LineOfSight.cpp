@@ -67,6 +67,23 @@ CEnvInstance* ZoneOf(const CHLO* hlo)
     return unit->Probe.zone;
 }
 
+// Notes the step that answered 0 in the trace, if one is kept; the answer is 0.
+int Fail(int step)
+{
+    if (perception::g_sightTrace != nullptr) {
+        perception::g_sightTrace->failedStep = step;
+        perception::g_sightTrace->answer = 0;
+    }
+    return 0;
+}
+
+void Copy(float* out, const FVEC3& v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
 bool ValidJoint(int32_t joint) { return joint >= 0 && joint < kGruntJoints; }
 
 // The unit's own sight range from its kind's record (0 for kinds without one).
@@ -82,6 +99,8 @@ float OwnSightRange(const CHLOUnit* unit)
 }
 
 }  // namespace lineofsight
+
+perception::SightTrace* perception::g_sightTrace = nullptr;
 
 float CHLOUnit::GetBaseSightRange()
 {
@@ -123,27 +142,32 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
                      int useCache)
 {
     using namespace lineofsight;
-    if (target == nullptr) return 0;
+    perception::SightTrace* trace = perception::g_sightTrace;
+    if (target == nullptr) return Fail(2);
     // 1. The mission is over.
-    if (MissionOver()) return 0;
+    if (MissionOver()) return Fail(1);
     // 2. Beyond the processing distance.
     FVEC3 here, there;
     GetPosition(&here);
     target->GetPosition(&there);
     const float D = perception::ProcessingDistance();
-    if (Vec3LengthSq(Vec3Sub(there, here)) > D * D) return 0;
+    if (trace != nullptr) {
+        trace->distance = Vec3Length(Vec3Sub(there, here));
+        trace->processingDistance = D;
+    }
+    if (Vec3LengthSq(Vec3Sub(there, here)) > D * D) return Fail(2);
     // 3. A soldier inside a vehicle that hides its crew.
     const CHLOGrunt* targetSoldier = AsGrunt(target);
     if (targetSoldier != nullptr && targetSoldier->Vehicle != nullptr && targetSoldier->Vehicle->Instance != nullptr &&
         (targetSoldier->Vehicle->Instance->flags & kVehicleHidesCrew) != 0)
-        return 0;
+        return Fail(3);
     // 4. Eye and view angles.
     FVEC3 eye = here, angles{};
     CHLOGrunt* self = AsGrunt(this);
     if (Type == HLOT_VEHICLE) {
         const CHLOVehicle* vehicle = static_cast<const CHLOVehicle*>(this);
         const int32_t p = vehicle->GetPropulsion();
-        if (p != PROP_CHINOOK && p != PROP_APACHE && p != PROP_AIRPLANE) return 0;
+        if (p != PROP_CHINOOK && p != PROP_APACHE && p != PROP_AIRPLANE) return Fail(4);
         if (!vehicle->GetCrewSeatPosition(0, 0, &eye)) eye = here;
         GetRotation(&angles);
     } else {
@@ -193,19 +217,46 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
     } else {
         point.y += 100.0f;
     }
+    if (trace != nullptr) {
+        Copy(trace->eye, eye);
+        Copy(trace->point, point);
+        Copy(trace->angles, angles);
+    }
     // 6. Zones with no way between them.
     CEnvInstance* ownZone = ZoneOf(this);
     CEnvInstance* targetZone = ZoneOf(target);
-    if (g_pEnvironment != nullptr && ownZone != nullptr && targetZone != nullptr && ownZone != targetZone &&
-        g_pEnvironment->GetZoneAfterMove(ownZone, eye, point) == ownZone)
-        return 0;
+    if (g_pEnvironment != nullptr && ownZone != nullptr && targetZone != nullptr && ownZone != targetZone) {
+        const bool reached = g_pEnvironment->GetZoneAfterMove(ownZone, eye, point) != ownZone;
+        if (trace != nullptr) {
+            trace->sameZone = 0;
+            trace->zoneReached = reached ? 1 : 0;
+        }
+        if (!reached) return Fail(6);
+    }
     // 7. Range.
     const float range = GetSightRange(target);
-    if (Vec3LengthSq(Vec3Sub(point, eye)) > range * range) return 0;
+    if (trace != nullptr) {
+        trace->sightRange = range;
+        trace->visibility = target->IsUnit() ? static_cast<const CHLOUnit*>(target)->Visibility : 1.0f;
+        trace->pointDistance = Vec3Length(Vec3Sub(point, eye));
+    }
+    if (Vec3LengthSq(Vec3Sub(point, eye)) > range * range) return Fail(7);
     // 8. The view cone.
-    if (noCone == 0 && !isInViewCone(&eye, &point, &angles, GetFieldOfView(), GetVerticalFieldOfView())) return 0;
+    if (noCone == 0) {
+        const int inCone = isInViewCone(&eye, &point, &angles, GetFieldOfView(), GetVerticalFieldOfView());
+        if (trace != nullptr) {
+            trace->coneTested = 1;
+            trace->inCone = inCone;
+            trace->fieldOfView = GetFieldOfView();
+            trace->verticalFieldOfView = GetVerticalFieldOfView();
+        }
+        if (!inCone) return Fail(8);
+    }
     // 9. Without the ray.
-    if (rayTest == 0) return 1;
+    if (rayTest == 0) {
+        if (trace != nullptr) trace->answer = 1;
+        return 1;
+    }
     // 10. The ray.
     if (targetSoldier != nullptr) {
         FVEC3 at;
@@ -220,7 +271,13 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         if (sameTarget && eyeStill &&
             Vec3LengthSq(Vec3Sub(point, self->SightCacheJointPositions[joint])) <= kCachePointReach * kCachePointReach) {
             ++perception::g_perceptionStats.sightCacheHits;
-            return (*self->SightCacheBits >> joint) & 1u;
+            const int cachedAnswer = static_cast<int>((*self->SightCacheBits >> joint) & 1u);
+            if (trace != nullptr) {
+                trace->fromCache = 1;
+                trace->answer = cachedAnswer;
+                trace->failedStep = cachedAnswer != 0 ? 0 : 10;
+            }
+            return cachedAnswer;
         }
         ++perception::g_perceptionStats.sightCacheMisses;
         if (!sameTarget || !eyeStill) {
@@ -228,7 +285,7 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
             *self->SightCacheBits = 0;
         }
     }
-    if (g_pEnvironment == nullptr) return 0;
+    if (g_pEnvironment == nullptr) return Fail(10);
     int visible = 0;
     {
         HiddenFromRays own(Instance);
@@ -237,9 +294,15 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         _HITINFO* hit = nullptr;
         ++perception::g_perceptionStats.rays;
         visible = g_pEnvironment->CastRay(start, eye, point, kRayFlags, nullptr, &hit, nullptr);
-        if (visible == 0 && hit != nullptr &&
-            (hit->owner == target || (hit->instance != nullptr && hit->instance->owner == target)))
-            visible = 1;
+        const CHLO* owner = hit != nullptr ? (hit->owner != nullptr ? hit->owner
+                                                                   : (hit->instance != nullptr ? hit->instance->owner : nullptr))
+                                         : nullptr;
+        if (trace != nullptr) {
+            trace->rayCast = 1;
+            trace->rayClear = visible;
+            trace->hitOwnerId = visible == 0 ? CHLO::IdOf(owner) : -1;
+        }
+        if (visible == 0 && owner == target) visible = 1;
     }
     if (cached) {
         self->SightCacheTarget = target;
@@ -250,6 +313,10 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         else
             *self->SightCacheBits &= ~(1u << joint);
         self->SightCacheValid = 1;
+    }
+    if (trace != nullptr) {
+        trace->answer = visible;
+        trace->failedStep = visible != 0 ? 0 : 10;
     }
     return visible;
 }

@@ -33,4 +33,21 @@ struct PerceptionStats {
 };
 extern PerceptionStats g_perceptionStats;
 
+// The values of one line-of-sight test, in the order of its steps, for tools that explain an
+// answer (filled while g_sightTrace points at one).
+struct SightTrace {
+    // The step that answered 0 (0 when the target was seen): 1 mission over, 2 distance, 3 hidden
+    // in a vehicle, 4 no eye, 6 zones, 7 range, 8 view cone, 10 the ray.
+    int failedStep = 0;
+    float distance = 0.0f, processingDistance = 0.0f;
+    float eye[3] = {}, point[3] = {}, angles[3] = {};
+    int sameZone = 1, zoneReached = 1;
+    float sightRange = 0.0f, visibility = 1.0f, pointDistance = 0.0f;
+    float fieldOfView = 0.0f, verticalFieldOfView = 0.0f;
+    int coneTested = 0, inCone = 0;
+    int rayCast = 0, rayClear = 0, hitOwnerId = -1, fromCache = 0;
+    int answer = 0;
+};
+extern SightTrace* g_sightTrace;
+
 }  // namespace perception

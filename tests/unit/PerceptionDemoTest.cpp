@@ -22,6 +22,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "player/LocalPlayer.h"
+#include "platform/os/Os.h"
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
 #include "shell/screens/HUDBarCtrl.h"
@@ -278,6 +279,28 @@ TEST_F(PerceptionDemoTest, PocketPickingRefusalsAndTheTheft)
     guard_->PocketItem = nullptr;
     player_->StealItem(guard_);
     EXPECT_EQ(player_->CurrentItem, before);
+}
+
+// owai sight starts the demo level headless and prints each test of the patrol guard's sight of
+// the player in order: the player stands behind the guard's cone, so only the ray without the
+// cone sees him.
+TEST(PerceptionToolTest, OwaiSightPrintsEveryTestOfTheGuardsSightOfThePlayer)
+{
+    const std::string owai = plat::ProgramDirectory() + "/owai";
+    const std::string data = plat::ProgramDirectory() + "/data";
+    if (!std::filesystem::exists(owai) || !std::filesystem::exists(data)) GTEST_SKIP() << "the tool is not built";
+    int status = -1;
+    const std::string coned = ostest::RunCommand(owai + " sight " + data + " Demo PatrolGuard PlayerSoldier 2>&1", status);
+    EXPECT_EQ(status, 0) << coned;
+    for (const char* line : {"1 mission running: pass", "2 distance 234.3 within D 20000.0: pass",
+                             "3 not hidden in a vehicle: pass", "6 zones same, reached 1: pass",
+                             "7 point distance 242.4 sight range 2250.0 visibility 1.00: pass", "8 view cone 120.0 x 60.0: FAIL",
+                             "answer 0"})
+        EXPECT_NE(coned.find(line), std::string::npos) << line << "\n" << coned;
+    const std::string open = ostest::RunCommand(owai + " sight " + data + " Demo PatrolGuard PlayerSoldier --no-cone 2>&1", status);
+    EXPECT_EQ(status, 0) << open;
+    for (const char* line : {"8 view cone not tested", "10 ray clear, hit -1: pass", "answer 1"})
+        EXPECT_NE(open.find(line), std::string::npos) << line << "\n" << open;
 }
 
 }  // namespace perceptiondemotest

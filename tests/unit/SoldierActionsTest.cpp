@@ -210,4 +210,40 @@ TEST_F(SoldierActionsTest, TheContactRecordKeepsTheNearer)
     EXPECT_EQ(soldier_->ContactUnit, a.get()) << "a farther one replaces a record of kind 0";
 }
 
+TEST_F(SoldierActionsTest, TheSettlingInaccuracyFallsToNothingOverTheSettleTime)
+{
+    BaseHumanStat base;
+    base.aimError = 10.0f;
+    base.aimErrorTime = 1000;
+    HumanStat human;
+    human.type = STAT_HUMAN;
+    human.baseStat = &base;
+    soldier_->Stat = &human;
+    soldier_->SightRange = 1000.0f;
+    soldier_->Alertness = ALERT;
+    soldier_->UpperBodyState = 1;
+    soldier_->Engaged = 1;
+    std::unique_ptr<CHLOGrunt> far(CHLOGrunt::MakeBare(0, 61, 100.0f));
+    std::unique_ptr<CHLOGrunt> near(CHLOGrunt::MakeBare(0, 62, 100.0f));
+    far->LastPosition = FVEC3{0.0f, 0.0f, 1000.0f};
+    near->LastPosition = FVEC3{0.0f, 0.0f, 50.0f};
+    struct Case {
+        CHLOGrunt* target;
+        uint32_t after;
+        float error;
+    };
+    for (const Case c : {Case{far.get(), 0, 10.0f}, Case{far.get(), 500, 5.0f}, Case{far.get(), 1000, 0.0f},
+                         Case{near.get(), 0, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.after << " " << (c.target == near.get() ? "near" : "far"));
+        soldier_->SetPrimaryTarget(nullptr);
+        soldier_->SetPrimaryTarget(c.target);
+        clock_->AdvanceMs(c.after == 1000 ? 500 : c.after);
+        if (c.after == 1000) clock_->AdvanceMs(500);
+        soldier_->UpdateAim();
+        // Straight ahead the yaw is the error alone.
+        EXPECT_NEAR(soldier_->DesiredTorsoRotation.y, c.error, 0.05f);
+    }
+    soldier_->Stat = nullptr;
+}
+
 }  // namespace soldieractionstest
