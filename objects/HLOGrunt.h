@@ -342,6 +342,8 @@ public:
     // ---- Perception, aiming, item actions and close contact (ai/perception) ----
     int AddSeenTarget(CHLO* target, int32_t force) override;                  // 60
     float GetJointFactor(int32_t joint) const override { return GetHitZoneFactor(joint); }  // 29
+    // The AI fire step: an attack on a fully seen target is counted, then the burst pause.
+    void UpdateTargeting() override;                                          // 49
     // The soldier's steps of a new primary target: joint sight bits cleared, aim joint reset.
     void OnTargetAcquired();
     void UpdateAim();

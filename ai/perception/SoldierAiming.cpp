@@ -228,6 +228,17 @@ void CHLOGrunt::UpdateBurstPause()
     CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, target);
 }
 
+void CHLOGrunt::UpdateTargeting()
+{
+    // Counted as a vehicle's gun counts its attacks: the target learns it is under fire.
+    if (PrimaryTarget != nullptr && PrimaryTarget->IsUnit() && IsTargetRecognised(PrimaryTarget)) {
+        auto* target = static_cast<CHLOUnit*>(PrimaryTarget);
+        ++target->AttackedByCount;
+        target->LastHitTime = GameMilliseconds();
+    }
+    UpdateBurstPause();
+}
+
 void CHLOGrunt::UpdateLineOfFireView()
 {
     const CHLOWeapon* weapon = AsWeapon(CurrentItem);
