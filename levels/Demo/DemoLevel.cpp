@@ -12,7 +12,9 @@
 // their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
-// smoke (event 15). Its other events are answered from a small table; it keeps an empty save block.
+// smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
+// guard's minimum alertness is raised to ALERT. Its other events are answered from a small table; it keeps an
+// empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -55,6 +57,10 @@ constexpr int32_t kChimneySmoke = 0;
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
 constexpr uint32_t kClockStartMinutes = 21 * 60;
+// The sides: the player's and the guards'.
+constexpr int32_t kPlayerSide = 0;
+constexpr int32_t kGuardSide = 1;
+constexpr int32_t kAlertAlertness = 3;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
 
@@ -120,6 +126,7 @@ void demoFirstFrame() {
     g_game->EnvFadeFogA(1500, 10000.0f);
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
+    g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
 }
 
 void demoLevelUpdate() {
@@ -151,6 +158,8 @@ void demoTick() {
     } else if (g_ticks == 4) {
         g_game->MusicSetIntensity(2.5f);
         g_game->MusicHoldIntensity(1);
+        // The alarm: every guard at least ALERT from now on.
+        g_game->AllUnitsSetAlertness(kAlertAlertness);
     } else if (g_ticks == 5) {
         const int32_t queue = g_game->SpeechQueueCreate();
         g_game->SpeechQueueAddUnitLine(queue, kPatrolGuard, kGuardQuestion, g_musicBank, kGuardLineRange,

@@ -218,9 +218,172 @@ void HLOGetModel(int32_t hlo, OwEnvInstance** outInstance);  // 211
 int32_t EffectFireAt(int32_t hlo, float yaw, float pitch, float* position, OwSoundBank* bank,
                      int32_t soundEvent);               // 212
 
-// ---- Detection monitor (UnitTargetRows.cpp) ----
-void DetectionMonitorSetFlag();                         // 453
-void DetectionMonitorClearFlag();                       // 454
+// ---- Doors (DoorRows.cpp) ----
+void DoorMove(int32_t door, float amount);  // 119
+OwHLO* DoorSetFlags(int32_t door, int32_t clearMask, int32_t setMask);  // 120
+int32_t DoorClose(int32_t door, int32_t parameter);  // 121
+int32_t DoorOpen(int32_t door);  // 122
+int32_t DoorLock(int32_t door);  // 123
+int32_t DoorUnlock(int32_t door);  // 124
+int32_t DoorIsOpen(int32_t door);  // 125
+int32_t DoorGetMode(int32_t door);  // 126
+OwHLO* DoorSetMode(int32_t door, int32_t value);  // 127
+
+// ---- Objects, activation, sides and models (ObjectRows.cpp) ----
+int32_t HLOIsUnit(int32_t hlo);  // 281
+int32_t HLOIsActive(int32_t hlo);  // 282
+void HLOActivate(int32_t hlo);  // 283
+void HLODeactivate(int32_t hlo);  // 284
+int32_t HLOSetPlayer(int32_t hlo, int32_t player);  // 286
+int32_t HLOGetPlayer(int32_t hlo);  // 287
+float* HLOGetPosition(float* out, int32_t hlo);  // 290
+float* HLOGetRotation(float* out, int32_t hlo);  // 291
+int32_t HLOIsHit(int32_t hlo);  // 296
+int32_t HLOIsGrunt(int32_t hlo);  // 317
+OwHLO* HLOSetFlag8(int32_t hlo);  // 326
+OwHLO* HLOClearFlag8(int32_t hlo);  // 327
+int32_t HLOGetType(int32_t hlo);  // 329
+int32_t HLOGetManagerValue();  // 330
+int32_t HLOModelSetTransform(int32_t hlo, float x, float y, float z);  // 334
+int32_t HLOModelApply(int32_t hlo, const float* rotation);  // 335
+void HLOGetPositionAndModel(int32_t hlo, float* outPosition, OwEnvInstance** outInstance);  // 336
+void HLOReplaceModel(int32_t hlo, const float* position, OwEnvInstance* parent);  // 337
+int32_t HLOGetKey(int32_t hlo);  // 345
+OwHLO* HLOSetDamageable(int32_t hlo, int32_t on);  // 371
+int32_t HLOSetFrozen(int32_t hlo, int32_t on);  // 397
+OwEnvInstance* HLOGetGroundInstance(int32_t hlo);  // 436
+OwHLO* HLOSetFlag8Value(int32_t hlo, int32_t on);  // 472
+void HLOModelReset(int32_t hlo, const float* position);  // 528
+int32_t GetPlayerSide();  // 547
+void SidesMakeFriendly(int32_t sideA, int32_t sideB);  // 550
+void SideMakeFriendlyOneWay(int32_t sideA, int32_t sideB);  // 551
+void SidesMakeHostile(int32_t sideA, int32_t sideB);  // 552
+int32_t SidesAreHostile(int32_t sideA, int32_t sideB);  // 563
+OwHLO* HLOGetById(int32_t hlo);  // 564
+void HLOModelShow(OwHLO* object);  // 576
+void ItemSetVisible(int32_t item, int32_t on);  // 679
+int32_t HLOModelHasFlag2(int32_t hlo);  // 694
+void HLOModelSetFlag2(int32_t hlo, int32_t on);  // 695
+// Marks every spawn-information entry of the identifier active or not (rows 283-285).
+void MarkSpawnUnitActive(int32_t hlo, int32_t active);
+
+// ---- Unit life, damage, capture and experience (UnitLifeRows.cpp) ----
+void UnitSetCanDieOn(int32_t unit);  // 288
+void UnitSetCanDieOff(int32_t unit);  // 289
+int32_t UnitKill(int32_t hlo);  // 293
+int32_t UnitIsDead(int32_t hlo);  // 294
+int32_t UnitIsOutOfAction(int32_t unit);  // 295
+float UnitGetHealth(int32_t unit);  // 319
+float UnitGetHealthLevel(int32_t unit);  // 320
+void UnitDamage(int32_t unit, float amount);  // 321
+OwHLO* UnitSetStatValue(int32_t unit, float range);  // 322
+OwHLO* UnitResetStatValue(int32_t unit);  // 323
+OwHLO* UnitEnableDamage(int32_t unit);  // 338
+OwHLO* UnitDisableDamage(int32_t unit);  // 339
+void UnitApplyValue(int32_t unit, float amount);  // 346
+void BuildingDestroy(int32_t hlo);  // 389
+int32_t GruntIsEngaged(int32_t unit);  // 411
+OwHLO* UnitAddExperience(int32_t unit, int32_t points);  // 421
+OwHLO* UnitSetExperienceLevel(int32_t unit, int32_t level);  // 422
+OwHLO* UnitRaiseExperienceLevel(int32_t unit, int32_t level);  // 423
+int32_t UnitGetExperienceLevel(int32_t unit);  // 424
+int32_t UnitKillWithAction(int32_t unit, int32_t action);  // 465
+int32_t GruntIsCaptured(int32_t unit);  // 487
+int32_t GruntIsHeld(int32_t unit);  // 488
+void GruntReleaseCarried(int32_t unit, int32_t object);  // 494
+void VehicleDestroy(int32_t vehicle);  // 499
+OwHLO* UnitSetScriptMode(int32_t unit, int32_t on);  // 680
+int32_t UnitHasFlag26(int32_t unit);  // 681
+
+// ---- Unit orders, waypoints and placement (UnitOrderRows.cpp) ----
+void UnitRespawn(int32_t unit, int32_t zone);  // 285
+int32_t UnitHasNoWaypoint(int32_t unit);  // 292
+int32_t UnitGetWaypoint(int32_t unit);  // 297
+void UnitSetWaypoint(int32_t unit, int32_t waypoint);  // 298
+void UnitSetWaypointEx(int32_t unit, int32_t waypoint, int32_t replan);  // 299
+void UnitRestartIdle(int32_t unit);  // 300
+void UnitSetAIState(int32_t unit, int32_t action);  // 301
+int32_t UnitGetAIState(int32_t unit);  // 302
+int32_t UnitMoveTo(int32_t unit, float x, float y, float z);  // 307
+void UnitTeleportToWaypoint(int32_t unit, int32_t waypoint);  // 331
+void UnitSetRotationFromWaypoint(int32_t unit, int32_t waypoint);  // 332
+int32_t UnitSetRotationIfUnit(int32_t unit, int32_t waypoint);  // 333
+void UnitLookAt(int32_t unit, int32_t target);  // 342
+void UnitTurnToFace(int32_t unit, const float* position);  // 343
+void UnitSetHomePosition(int32_t unit, float x, float y, float z);  // 355
+void UnitSetHomeWaypoint(int32_t unit, int32_t waypoint);  // 356
+float* UnitGetVector(float* out, int32_t unit);  // 359
+void GruntStopAction(int32_t unit);  // 360
+int32_t UnitResumeWaypoints(int32_t unit);  // 372
+void UnitRequestActionQuiet(int32_t unit, int32_t request);  // 390
+void UnitPlaceFacingPoint(int32_t unit, const float* point, const float* rotation, float distance);  // 393
+void UnitSetCanMove(int32_t unit, int32_t on);  // 417
+void GruntResetPair(int32_t unit);  // 419
+void UnitTurnToFaceWaypoint(int32_t unit, int32_t waypoint);  // 420
+int32_t UnitGetMovementState(int32_t unit);  // 425
+void UnitPlaceAtWaypoint(int32_t unit, int32_t waypoint);  // 427
+int32_t UnitPlaceAtWaypointAndForget(int32_t hlo, int32_t waypoint);  // 437
+void GruntPlaceAt(int32_t unit, const float* position, const float* rotation);  // 438
+int32_t UnitRequestActionOrIdle(int32_t unit, int32_t on, int32_t request);  // 439
+void UnitFaceUnit(int32_t unit, int32_t target, int32_t point);  // 466
+void UnitSetHeadRotation(int32_t unit, float x, float y, float z);  // 467
+void GruntLeap(int32_t unit, float distance, float height);  // 469
+int32_t UnitRequestAction(int32_t unit, int32_t request);  // 475
+int32_t GruntApplyUpperBodyRule(int32_t unit, int32_t event);  // 477
+void GruntSetMovementState(int32_t unit, int32_t state);  // 478
+void UnitPlaceAtWaypointB(int32_t unit, int32_t waypoint);  // 479
+void UnitLeapWithShout(int32_t unit, float speed);  // 486
+void UnitStoreWaypointData(int32_t unit);  // 490
+void GruntStepToWaypoint(int32_t unit, int32_t waypoint);  // 491
+void GruntStepToPosition(int32_t unit, const float* position, const float* direction, float distance);  // 492
+int32_t GruntRagDollPush(int32_t unit);  // 498
+int32_t UnitPlayCustomAnim(int32_t unit, OwAnim* anim);  // 579
+void UnitPlayCustomAnimOnce(int32_t unit, OwAnim* anim);  // 593
+int32_t UnitPickWaypointInRange(int32_t unit, float radius, const int32_t* waypoints);  // 627
+int32_t UnitIsInStateGroupA(int32_t unit);  // 675
+int32_t UnitIsInStateGroupB(int32_t unit);  // 676
+
+// ---- Unit targets, alertness and the detection monitor (UnitTargetRows.cpp) ----
+void DetectionMonitorSetFlag();  // 453
+void DetectionMonitorClearFlag();  // 454
+OwHLO* UnitSetLinkedUnit(int32_t unit, int32_t enemy);  // 303
+OwHLO* UnitGetLinkedUnit(int32_t unit);  // 304
+uint32_t UnitGetValue(int32_t unit);  // 305
+void UnitSetFollowLeader(int32_t unit, int32_t leader);  // 306
+int32_t UnitTarget(int32_t unit, int32_t target);  // 308
+int32_t UnitMakeNoise(int32_t unit, int32_t soundEvent, float radius, int32_t kind, float x, float y, float z);  // 316
+OwHLO* UnitSetFlag(int32_t unit, int32_t on);  // 325
+void UnitAttack(int32_t unit, int32_t target);  // 344
+void DetectionMonitorEnable(int32_t on);  // 347
+void SetAlarmLevel(int32_t level, int32_t force);  // 348
+int32_t DetectionMonitorIsEnabled();  // 349
+int32_t GetAlarmLevel();  // 350
+void GruntsCancelAlarm();  // 351
+void UnitClearThreats(int32_t unit);  // 377
+void UnitSetScriptValueA(int32_t unit, int32_t value);  // 378
+void UnitSetScriptValueB(int32_t unit, int32_t value);  // 379
+int32_t UnitGetScriptValueB(int32_t unit);  // 380
+void UnitSetWordIfUnit(int32_t unit, int32_t value);  // 381
+int32_t UnitHasSeenTarget(int32_t unit, int32_t other);  // 388
+void UnitSetEscortTarget(int32_t unit, int32_t target);  // 391
+void UnitClearEscortTarget(int32_t unit);  // 392
+void UnitSetMinAlertness(int32_t unit, int32_t level);  // 399
+void UnitSetAlertness(int32_t unit, int32_t level);  // 400
+int32_t UnitGetAlertness(int32_t unit);  // 401
+void UnitRaiseAlertness(int32_t unit);  // 402
+void UnitLowerAlertness(int32_t unit);  // 403
+void UnitAttackFor(int32_t unit, int32_t target, int32_t joint);  // 462
+void UnitAttackWaypoint(int32_t unit, int32_t waypoint);  // 463
+void UnitAttackPoint(int32_t unit, const float* position);  // 464
+void UnitSetTarget(int32_t unit, int32_t target);  // 473
+void UnitClearTarget(int32_t unit);  // 474
+void AllUnitsSetAlertness(int32_t level);  // 538
+void PlayerUnitsSetAlertness(int32_t player, int32_t level);  // 549
+void DetectionMonitorSetAttackTime(uint32_t time);  // 562
+void UnitClearAttackOrder(int32_t unit);  // 592
+void UnitEngage(int32_t unit, int32_t target);  // 605
+void UnitDisengage(int32_t unit);  // 606
+void DogCallOff(int32_t handler);  // 693
 
 // ---- Screen effects of the local player's family (PlayerRows.cpp) ----
 int32_t ScreenNoiseOn();                                // 571

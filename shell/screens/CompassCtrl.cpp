@@ -95,7 +95,10 @@ bool CCompassCtrl::DrawHits(const CHLO* unit, float centreX, float centreY, floa
         const uint32_t hit = compass_ctrl::g_hitTimes[q];
         if (!(uint64_t{hit} + kHitShowMs > now)) continue;
         lit = true;
-        const float fade = 1.0f - static_cast<float>(now - hit) / static_cast<float>(kHitShowMs);
+        // A hit stamped after `now` (the clock restarted with a level) shows at full strength
+        // rather than wrapping to a negative fade.
+        const uint32_t elapsed = now > hit ? now - hit : 0u;
+        const float fade = 1.0f - static_cast<float>(elapsed) / static_cast<float>(kHitShowMs);
         const float start = static_cast<float>(q) * 90.0f - 45.0f + 360.0f - needle;
         const auto alpha = static_cast<uint32_t>(fade * 255.0f);
         DrawPie2D(centreX, centreY, 0.0f, start, start + 90.0f, radius, 10, (alpha << 24) | (red ? 0xFF0000u : 0xFFFF00u));

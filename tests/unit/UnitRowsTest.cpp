@@ -1,0 +1,594 @@
+// The object, unit and door rows on the demo level's own objects, in the running game (the level
+// started and stepped through the game's frame): doors locked, moved and read; objects looked up,
+// flagged and sided; units killed, spared and given experience; orders, waypoints and placement
+// through the one action change; targets, alertness and the detection monitor; every unguarded row
+// with an identifier of no object or of another kind; and what the demo's script does with them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "DemoObjectsSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "player/LocalPlayer.h"
+#include "player/script/GameFuncRows.h"
+#include "player/script/LevelModule.h"
+#include "player/script/StandInRows.h"
+#include "shell/LevelStart.h"
+#include "world/EnvInstance.h"
+#include "world/NoiseEventManager.h"
+#include "world/SwitchManager.h"
+#include "world/WaypointManager.h"
+
+namespace unitrowstest {
+
+constexpr int32_t kDoor = 1;
+constexpr int32_t kCrate = 10;
+constexpr int32_t kTarget = 17;
+constexpr int32_t kRifle = 25;
+constexpr int32_t kAmmo = 26;
+constexpr int32_t kSentry = 22;
+constexpr int32_t kSleeper = 23;
+constexpr int32_t kPlayer = 24;
+constexpr int32_t kCar = 31;
+constexpr int32_t kDog = 44;
+constexpr int32_t kNobody = 999;
+
+class UnitRowsTest : public demoobjects::DemoObjectsTest {
+protected:
+    static GameFuncs& Game() { return *GetGameFuncs(); }
+    static CHLOGrunt* Soldier(int32_t id) { return AsGrunt(g_pHLOManager->GetHLO(id)); }
+    static CHLOUnit* Unit(int32_t id) { return dynamic_cast<CHLOUnit*>(g_pHLOManager->GetHLO(id)); }
+    static CHLODoor* Door() { return CHLODoor::Find(kDoor); }
+};
+
+// ---- Doors ----
+
+TEST_F(UnitRowsTest, DoorsAreLockedReadAndMovedThroughTheirRows) {
+    EXPECT_EQ(Game().DoorIsOpen(kNobody), 0);
+    EXPECT_EQ(Game().DoorGetMode(kNobody), 0);
+    EXPECT_EQ(Game().DoorIsOpen(kCrate), 0);
+    EXPECT_EQ(Game().DoorSetMode(kNobody, 3), nullptr);
+    CHLODoor* door = Door();
+    ASSERT_NE(door, nullptr);
+    door->DoorFlags |= CHLODoor::kClosed;
+    EXPECT_EQ(Game().DoorIsOpen(kDoor), 0);
+
+    door->DoorFlags &= ~CHLODoor::kLocked;
+    Events().clear();
+    Game().DoorLock(kDoor);
+    EXPECT_NE(door->DoorFlags & CHLODoor::kLocked, 0u);
+    const auto locked = EventsOf(EvDoorChanged::code);
+    ASSERT_EQ(locked.size(), 1u);
+    EXPECT_EQ(locked[0].words, (std::vector<int32_t>{kDoor, 4, -1}));
+    Game().DoorUnlock(kDoor);
+    EXPECT_EQ(door->DoorFlags & CHLODoor::kLocked, 0u);
+    EXPECT_EQ(EventsOf(EvDoorChanged::code).back().words, (std::vector<int32_t>{kDoor, 5, -1}));
+
+    EXPECT_EQ(Game().DoorSetMode(kDoor, 7), reinterpret_cast<OwHLO*>(door));
+    EXPECT_EQ(Game().DoorGetMode(kDoor), 7);
+    EXPECT_EQ(Game().DoorSetFlags(kDoor, CHLODoor::kAutoClose, CHLODoor::kQuiet), reinterpret_cast<OwHLO*>(door));
+    EXPECT_EQ(door->DoorFlags & CHLODoor::kAutoClose, 0u);
+    EXPECT_NE(door->DoorFlags & CHLODoor::kQuiet, 0u);
+
+    // Opened, it stands open; a door still swinging (jammed) is not shut by a move of 0.
+    Game().DoorMove(kDoor, 1.0f);
+    Frames(150);
+    EXPECT_EQ(Game().DoorIsOpen(kDoor), 1);
+    door->DoorFlags |= CHLODoor::kMoving;
+    Game().DoorMove(kDoor, 0.0f);
+    EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
+}
+
+// ---- Objects ----
+
+TEST_F(UnitRowsTest, AnUnknownIdentifierAnswersNoObject) {
+    float position[3] = {5.0f, 5.0f, 5.0f};
+    float rotation[3] = {5.0f, 5.0f, 5.0f};
+    EXPECT_EQ(Game().HLOGetPlayer(kNobody), 255);
+    EXPECT_EQ(Game().HLOIsActive(kNobody), 0);
+    EXPECT_EQ(Game().HLOGetPosition(position, kNobody), position);
+    EXPECT_EQ(Game().HLOGetRotation(rotation, kNobody), rotation);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(position[i], 0.0f);
+        EXPECT_EQ(rotation[i], 0.0f);
+    }
+    EXPECT_EQ(Game().HLOGetPosition(nullptr, kSentry), nullptr);
+    EXPECT_EQ(Game().HLOGetById(kNobody), nullptr);
+    EXPECT_EQ(Game().HLOGetPlayer(kSentry), 1);
+    EXPECT_EQ(Game().HLOIsGrunt(kSentry), 1);
+    EXPECT_EQ(Game().HLOIsUnit(kCrate), 0);
+    EXPECT_EQ(Game().HLOIsUnit(kDog), 1);
+}
+
+TEST_F(UnitRowsTest, ActivationFlagsAndModelsOfObjects) {
+    CHLO* crate = g_pHLOManager->GetHLO(kCrate);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(Game().HLOIsActive(kCrate), 1);
+    const uint32_t activated = crate->ActivationTime;
+    Frames(5);
+    Game().HLOActivate(kCrate);  // already active: its activation is not run again
+    EXPECT_EQ(crate->ActivationTime, activated);
+    Game().HLODeactivate(kCrate);
+    EXPECT_EQ(Game().HLOIsActive(kCrate), 0);
+    Game().HLOActivate(kCrate);
+    EXPECT_EQ(Game().HLOIsActive(kCrate), 1);
+    EXPECT_NE(crate->ActivationTime, activated);
+
+    Game().HLOSetFlag8(kCrate);
+    EXPECT_NE(crate->Flags & 0x8u, 0u);
+    Game().HLOSetFlag8Value(kCrate, 2);  // only exactly 1 sets it
+    EXPECT_EQ(crate->Flags & 0x8u, 0u);
+    Game().HLOSetFlag8Value(kCrate, 1);
+    EXPECT_NE(crate->Flags & 0x8u, 0u);
+    Game().HLOClearFlag8(kCrate);
+    EXPECT_EQ(crate->Flags & 0x8u, 0u);
+
+    ASSERT_NE(crate->Instance, nullptr);
+    Game().HLOModelSetFlag2(kCrate, 2);
+    EXPECT_EQ(Game().HLOModelHasFlag2(kCrate), 0);
+    Game().HLOModelSetFlag2(kCrate, 1);
+    EXPECT_EQ(Game().HLOModelHasFlag2(kCrate), 1);
+
+    // A visible model is left as it is; a hidden one is shown.
+    const uint32_t flags = crate->Instance->flags;
+    ASSERT_EQ(flags & INSTF_HIDDEN, 0u);
+    Game().HLOModelShow(Game().HLOGetById(kCrate));
+    EXPECT_EQ(crate->Instance->flags, flags);
+    crate->Instance->SetVisible(0, 0);
+    Game().HLOModelShow(Game().HLOGetById(kCrate));
+    EXPECT_EQ(crate->Instance->flags & INSTF_HIDDEN, 0u);
+
+    // Items only: the item model's hidden bit.
+    CHLO* ammo = g_pHLOManager->GetHLO(kAmmo);
+    ASSERT_NE(ammo->Instance, nullptr);
+    Game().ItemSetVisible(kAmmo, 0);
+    EXPECT_NE(ammo->Instance->flags & 0x10000u, 0u);
+    Game().ItemSetVisible(kAmmo, 1);
+    EXPECT_EQ(ammo->Instance->flags & 0x10000u, 0u);
+    Game().ItemSetVisible(kCrate, 0);
+    EXPECT_EQ(crate->Instance->flags & 0x10000u, 0u);
+
+    Game().HLOSetDamageable(kCrate, 0);
+    EXPECT_EQ(crate->Flags2 & HLOF2_DAMAGEABLE, 0);
+    Game().HLOSetDamageable(kCrate, 1);
+    EXPECT_NE(crate->Flags2 & HLOF2_DAMAGEABLE, 0);
+}
+
+TEST_F(UnitRowsTest, SidesAreReadAndWrittenByTheirLowBytes) {
+    for (auto& row : g_sideRelation)
+        for (int32_t& entry : row) entry = 0;
+    g_sideRelation[3][1] = 1;
+    EXPECT_EQ(Game().SidesAreHostile(0x103, 1), 1);
+    EXPECT_EQ(Game().SidesAreHostile(1, 3), 0);
+    Game().SidesMakeHostile(0, 2);
+    EXPECT_EQ(g_sideRelation[0][2], 1);
+    EXPECT_EQ(g_sideRelation[2][0], 1);
+    Game().SideMakeFriendlyOneWay(2, 0);
+    EXPECT_EQ(g_sideRelation[2][0], 0);
+    EXPECT_EQ(g_sideRelation[0][2], 1);
+    Game().SidesMakeFriendly(0, 2);
+    EXPECT_EQ(g_sideRelation[0][2], 0);
+    // Sides 8 and 300 (low byte 44) lie outside the table: ignored, and read as 0.
+    Game().SidesMakeHostile(8, 0);
+    Game().SidesMakeHostile(300, 0);
+    EXPECT_EQ(Game().SidesAreHostile(8, 0), 0);
+    EXPECT_EQ(Game().SidesAreHostile(0, 300), 0);
+    g_sideRelation[3][1] = 0;
+    for (const auto& row : g_sideRelation)
+        for (const int32_t entry : row) EXPECT_EQ(entry, 0);
+}
+
+// Every unguarded row, given an identifier of no object or of another kind, does nothing and
+// answers its failure value.
+TEST_F(UnitRowsTest, UnguardedRowsWithNoObjectOrAnotherKindAnswerTheirFailureValue) {
+    struct Case {
+        const char* name;
+        std::function<int64_t(int32_t)> call;
+        int64_t failure;
+        int32_t otherKind;  // an object of a kind the row does not work on (0: every kind works)
+    };
+    static float point[3] = {1.0f, 2.0f, 3.0f};
+    const std::vector<Case> cases = {
+        {"HLOGetType", [](int32_t id) { return Game().HLOGetType(id); }, -1, 0},
+        {"HLOGetKey", [](int32_t id) { return Game().HLOGetKey(id); }, -1, 0},
+        {"HLOModelSetTransform", [](int32_t id) { return Game().HLOModelSetTransform(id, 1, 2, 3); }, 0, 0},
+        {"UnitEnableDamage", [](int32_t id) { return (int64_t)(Game().UnitEnableDamage(id) != nullptr); }, 0, kCrate},
+        {"UnitDisableDamage", [](int32_t id) { return (int64_t)(Game().UnitDisableDamage(id) != nullptr); }, 0, kCrate},
+        {"UnitKillWithAction", [](int32_t id) { return Game().UnitKillWithAction(id, 1); }, 0, kCrate},
+        {"GruntIsCaptured", [](int32_t id) { return Game().GruntIsCaptured(id); }, 0, kDog},
+        {"GruntIsHeld", [](int32_t id) { return Game().GruntIsHeld(id); }, 0, kDog},
+        {"GruntIsEngaged", [](int32_t id) { return Game().GruntIsEngaged(id); }, 0, kDog},
+        {"UnitSetRotationIfUnit", [](int32_t id) { return Game().UnitSetRotationIfUnit(id, 0); }, 0, kCrate},
+        {"UnitGetMovementState", [](int32_t id) { return Game().UnitGetMovementState(id); }, -1, kDog},
+        {"UnitRequestActionOrIdle", [](int32_t id) { return Game().UnitRequestActionOrIdle(id, 1, 1); }, 0, kCrate},
+        {"GruntRagDollPush", [](int32_t id) { return Game().GruntRagDollPush(id); }, 0, kDog},
+        {"UnitPlayCustomAnim", [](int32_t id) { return Game().UnitPlayCustomAnim(id, nullptr); }, 0, kDog},
+        {"UnitGetScriptValueB", [](int32_t id) { return Game().UnitGetScriptValueB(id); }, 0, kCrate},
+        {"UnitSetFlag", [](int32_t id) { return (int64_t)(Game().UnitSetFlag(id, 1) != nullptr); }, 0, kCrate},
+        {"HLOGetGroundInstance", [](int32_t id) { return (int64_t)(Game().HLOGetGroundInstance(id) != nullptr); }, 0, 0},
+        {"UnitPlaceAtWaypointAndForget", [](int32_t id) { return Game().UnitPlaceAtWaypointAndForget(id, -5); }, 0, 0},
+        {"HLOModelApply", [](int32_t id) { return Game().HLOModelApply(id, nullptr); }, 0, 0},
+    };
+    const std::vector<std::function<void(int32_t)>> quiet = {
+        [](int32_t id) { Game().UnitAttack(id, kPlayer); },
+        [](int32_t id) { Game().UnitAttackFor(id, kPlayer, 3); },
+        [](int32_t id) { Game().UnitEngage(id, kPlayer); },
+        [](int32_t id) { Game().UnitClearThreats(id); },
+        [](int32_t id) { Game().DogCallOff(id); },
+        [](int32_t id) { Game().UnitLookAt(id, kPlayer); },
+        [](int32_t id) { Game().UnitFaceUnit(id, kPlayer, 0); },
+        [](int32_t id) { Game().UnitTurnToFace(id, point); },
+        [](int32_t id) { Game().GruntStopAction(id); },
+        [](int32_t id) { Game().GruntLeap(id, 100.0f, 50.0f); },
+        [](int32_t id) { Game().UnitSetRotationFromWaypoint(id, 0); },
+        [](int32_t id) { Game().UnitTeleportToWaypoint(id, 0); },
+        [](int32_t id) { Game().GruntReleaseCarried(id, kRifle); },
+        [](int32_t id) { Game().UnitSetHomeWaypoint(id, 0); },
+        [](int32_t id) { Game().GruntPlaceAt(id, point, point); },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(kNobody), c.failure) << c.name;
+        EXPECT_EQ(c.call(-1), c.failure) << c.name;
+        if (c.otherKind != 0) {
+            EXPECT_EQ(c.call(c.otherKind), c.failure) << c.name << " of another kind";
+        }
+    }
+    const uint32_t crateFlags = g_pHLOManager->GetHLO(kCrate)->Flags;
+    for (const auto& call : quiet) {
+        call(kNobody);
+        call(kDoor);  // a door is no unit; a unit's own rows leave it alone
+    }
+    // Both ends of a pair must exist: a unit is not touched for a target of no object.
+    CHLOUnit* sentry = Unit(kSentry);
+    const int32_t action = sentry->Action;
+    Game().UnitAttack(kSentry, kNobody);
+    Game().UnitSetTarget(kSentry, kNobody);
+    Game().UnitLookAt(kSentry, kNobody);
+    EXPECT_EQ(sentry->PrimaryTarget, nullptr);
+    EXPECT_EQ(sentry->Action, action);
+    EXPECT_EQ(g_pHLOManager->GetHLO(kCrate)->Flags, crateFlags);
+    EXPECT_TRUE(Door() != nullptr && Door()->Type == HLOT_DOOR);
+}
+
+// ---- Life ----
+
+TEST_F(UnitRowsTest, WhoIsDeadByKind) {
+    CHLOVehicle* car = dynamic_cast<CHLOVehicle*>(g_pHLOManager->GetHLO(kCar));
+    ASSERT_NE(car, nullptr);
+    CHLOGrunt* sleeper = Soldier(kSleeper);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int32_t id;
+        int32_t dead;
+    };
+    const std::vector<Case> cases = {
+        {"no object", [] {}, kNobody, 1},
+        {"door", [] {}, kDoor, 0},
+        {"feature", [] {}, kCrate, 0},
+        {"item", [] {}, kAmmo, 0},
+        {"vehicle at 0.5", [car] { car->Life = 0.5f; }, kCar, 0},
+        {"vehicle at 0.0", [car] { car->Life = 0.0f; }, kCar, 1},
+        {"living soldier", [] {}, kSleeper, 0},
+        {"dead soldier", [sleeper] { sleeper->Life = 0.0f; }, kSleeper, 1},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_EQ(Game().UnitIsDead(c.id), c.dead) << c.what;
+        EXPECT_EQ(Game().UnitIsOutOfAction(c.id), c.dead) << c.what;
+    }
+    EXPECT_EQ(Game().UnitGetHealth(kDoor), 0.0f);
+    EXPECT_EQ(Game().UnitGetHealth(kNobody), 0.0f);
+    EXPECT_EQ(Game().UnitGetHealthLevel(kCrate), 0.0f);
+}
+
+TEST_F(UnitRowsTest, AKilledUnitDiesUnlessItTakesNoDamage) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    ASSERT_GT(sentry->Life, 0.0f);
+    Game().UnitDisableDamage(kSentry);
+    EXPECT_EQ(sentry->Destructible, 0);
+    Game().UnitKill(kSentry);
+    EXPECT_GT(sentry->Life, 0.0f);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 0);
+    const float life = sentry->Life;
+    Game().UnitDamage(kSentry, 10.0f);
+    EXPECT_EQ(sentry->Life, life);
+
+    Game().UnitEnableDamage(kSentry);
+    Game().UnitDamage(kSentry, 10.0f);
+    EXPECT_EQ(sentry->Life, life - 10.0f);
+    Game().UnitApplyValue(kSentry, 5.0f);
+    EXPECT_EQ(sentry->Life, life - 5.0f);
+    Game().UnitKill(kSentry);
+    EXPECT_EQ(sentry->Life, 0.0f);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 1);
+}
+
+TEST_F(UnitRowsTest, ExperienceStaysWithinZeroToNine) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    Game().UnitSetExperienceLevel(kSentry, 12);
+    EXPECT_EQ(Game().UnitGetExperienceLevel(kSentry), 9);
+    Game().UnitSetExperienceLevel(kSentry, -3);
+    EXPECT_EQ(Game().UnitGetExperienceLevel(kSentry), 0);
+    Game().UnitSetExperienceLevel(kSentry, 5);
+    Game().UnitRaiseExperienceLevel(kSentry, 3);
+    EXPECT_EQ(Game().UnitGetExperienceLevel(kSentry), 5);
+    Game().UnitRaiseExperienceLevel(kSentry, 7);
+    EXPECT_EQ(Game().UnitGetExperienceLevel(kSentry), 7);
+    Game().UnitSetExperienceLevel(kSentry, 9);
+    sentry->PendingExperience = 0;
+    Game().UnitAddExperience(kSentry, 20);  // positive points at 9 are ignored
+    EXPECT_EQ(sentry->PendingExperience, 0);
+    Game().UnitAddExperience(kSentry, -4);  // negative ones applied
+    EXPECT_EQ(sentry->PendingExperience, -4);
+    EXPECT_EQ(Game().UnitGetExperienceLevel(kNobody), 0);
+    EXPECT_EQ(Game().UnitSetExperienceLevel(kDog, 3), nullptr);
+}
+
+// ---- Orders ----
+
+TEST_F(UnitRowsTest, SettingTheActionGoesThroughTheOneActionChange) {
+    EXPECT_EQ(Game().UnitGetAIState(kNobody), 13);
+    CHLOUnit* sleeper = Unit(kSleeper);
+    sleeper->Action = HOLD_POSITION;
+    sleeper->ActionTime = 1;
+    sleeper->RouteSearch.state = 0;
+    Game().UnitSetAIState(kSleeper, HOLD_POSITION);  // the current one: only the ladder record resets
+    EXPECT_EQ(sleeper->ActionTime, 1u);
+    EXPECT_EQ(sleeper->RouteSearch.state, 2);
+    Frames(2);
+    Game().UnitSetAIState(kSleeper, DO_NOTHING);
+    EXPECT_EQ(sleeper->Action, DO_NOTHING);
+    EXPECT_EQ(sleeper->ActionTime, GameMilliseconds());
+    sleeper->Action = FOLLOW_ROUTE;
+    sleeper->ActionTime = 1;
+    Game().UnitSetAIState(kSleeper, FOLLOW_ROUTE);  // following a route is always applied again
+    EXPECT_EQ(sleeper->ActionTime, GameMilliseconds());
+    // Actions outside 0..23 are refused.
+    Game().UnitSetAIState(kSleeper, 24);
+    Game().UnitSetAIState(kSleeper, -1);
+    EXPECT_EQ(sleeper->Action, FOLLOW_ROUTE);
+
+    // A unit stuck while routing keeps that through every row that sets the action.
+    sleeper->Action = STUCK_WHILST_ROUTING;
+    Game().UnitSetWaypointEx(kSleeper, 0, 0);
+    Game().UnitSetWaypoint(kSleeper, -1);
+    Game().UnitSetAIState(kSleeper, HOLD_POSITION);
+    Game().UnitSetRotationFromWaypoint(kSleeper, 1);
+    Game().GruntStopAction(kSleeper);
+    EXPECT_EQ(sleeper->Action, STUCK_WHILST_ROUTING);
+
+    // Holding position already, a stop order leaves the action's start time alone.
+    sleeper->Action = HOLD_POSITION;
+    sleeper->ActionTime = 1;
+    Game().UnitSetWaypoint(kSleeper, -1);
+    EXPECT_EQ(sleeper->ActionTime, 1u);
+    EXPECT_EQ(Game().UnitHasNoWaypoint(kSleeper), 1);
+    Game().UnitSetWaypoint(kSleeper, 2);
+    EXPECT_EQ(Game().UnitGetWaypoint(kSleeper), 2);
+    EXPECT_EQ(sleeper->Action, FOLLOW_WAYPOINTS);
+
+    // Movement states outside 0..344 are refused.
+    CHLOGrunt* soldier = Soldier(kSleeper);
+    const int32_t state = soldier->MovementState;
+    Game().GruntSetMovementState(kSleeper, 345);
+    Game().GruntSetMovementState(kSleeper, -1);
+    EXPECT_EQ(soldier->MovementState, state);
+}
+
+TEST_F(UnitRowsTest, RespawnPicksAndPlacement) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    sentry->Life = 0.0f;
+    Game().UnitRespawn(kSentry, -2);  // below -1: nothing at all
+    EXPECT_EQ(sentry->Life, 0.0f);
+    Game().UnitRespawn(kSentry, 10000);  // beyond the zones: revived where it started
+    EXPECT_GT(sentry->Life, 0.0f);
+
+    // Y8 (index 8) has no next waypoint and is never picked; a list is read for ten candidates at most.
+    const int32_t onlyEnd[] = {8, -1};
+    const int32_t none[] = {-1};
+    FVEC3 here;
+    sentry->GetPosition(&here);
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 100000.0f, onlyEnd), -1);
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 100000.0f, none), -1);
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 100000.0f, nullptr), -1);
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kNobody, 100000.0f, onlyEnd), -1);
+    const int32_t tenThenOne[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, -1};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 100000.0f, tenThenOne), 0);
+    const int32_t mixed[] = {8, 1, 8, -1};
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 100000.0f, mixed), 1);
+    EXPECT_EQ(Game().UnitPickWaypointInRange(kSentry, 1.0f, mixed), -1);  // out of range
+
+    // Placed 100 in front of the point, facing it along yaw 90.
+    CHLOGrunt* sleeper = Soldier(kSleeper);
+    FVEC3 before;
+    sleeper->GetPosition(&before);
+    const float point[3] = {-500.0f, 0.0f, -400.0f};
+    const float rotation[3] = {0.0f, 90.0f, 0.0f};
+    Game().UnitPlaceFacingPoint(kSleeper, point, rotation, 100.0f);
+    FVEC3 at, turned;
+    sleeper->GetPosition(&at);
+    sleeper->GetRotation(&turned);
+    EXPECT_NEAR(at.x, -600.0f, 0.01f);
+    EXPECT_NEAR(at.z, -400.0f, 0.01f);
+    EXPECT_NEAR(at.y, before.y, 0.01f);
+    EXPECT_NEAR(turned.y, 90.0f, 0.01f);
+    Game().UnitPlaceFacingPoint(kSleeper, nullptr, rotation, 100.0f);  // a null vector: nothing
+    Game().UnitPlaceFacingPoint(kSleeper, point, nullptr, 100.0f);
+
+    // A leap of no height is refused.
+    const int32_t stateBefore = sleeper->MovementState;
+    Game().GruntLeap(kSleeper, 100.0f, 0.0f);
+    Game().GruntLeap(kSleeper, 100.0f, -5.0f);
+    EXPECT_EQ(sleeper->MovementState, stateBefore);
+}
+
+// ---- Targets and alertness ----
+
+TEST_F(UnitRowsTest, AlertnessStepsUpAndDownWithinItsMinimum) {
+    EXPECT_EQ(Game().UnitGetAlertness(kNobody), 1);
+    CHLOUnit* sentry = Unit(kSentry);
+    Game().UnitSetMinAlertness(kSentry, 2);
+    Game().UnitSetAlertness(kSentry, 4);
+    EXPECT_EQ(Game().UnitGetAlertness(kSentry), 4);
+    sentry->AlertnessRiseTime = 1;
+    Game().UnitRaiseAlertness(kSentry);  // at ALARMED: nothing
+    EXPECT_EQ(sentry->Alertness, 4);
+    EXPECT_EQ(sentry->AlertnessRiseTime, 1u);
+    Game().UnitSetMinAlertness(kSentry, 3);  // below the alertness: the alertness stays
+    EXPECT_EQ(sentry->Alertness, 4);
+    Game().UnitLowerAlertness(kSentry);
+    EXPECT_EQ(sentry->Alertness, 3);
+    Frames(2);
+    Game().UnitLowerAlertness(kSentry);  // at the minimum: only the step-down time
+    EXPECT_EQ(sentry->Alertness, 3);
+    EXPECT_EQ(sentry->AlertnessFallTime, GameMilliseconds());
+
+    // All units never lower a minimum; one player's units do.
+    Game().AllUnitsSetAlertness(2);
+    EXPECT_EQ(sentry->MinAlertness, 3);
+    Game().PlayerUnitsSetAlertness(1, 2);
+    EXPECT_EQ(sentry->MinAlertness, 2);
+    Game().AllUnitsSetAlertness(4);
+    EXPECT_EQ(sentry->MinAlertness, 4);
+    EXPECT_EQ(sentry->Alertness, 4);
+    Game().PlayerUnitsSetAlertness(8, 1);  // no such player
+    EXPECT_EQ(sentry->MinAlertness, 4);
+}
+
+TEST_F(UnitRowsTest, TheAlarmAndTheMonitor) {
+    ASSERT_NE(g_pDetectionMonitor, nullptr);
+    CDetectionMonitor& monitor = *g_pDetectionMonitor;
+    monitor.alarmLevel = 2;
+    Game().SetAlarmLevel(1, 0);  // lower, not forced
+    EXPECT_EQ(Game().GetAlarmLevel(), 2);
+    Game().SetAlarmLevel(1, 2);  // forced only with exactly 1
+    EXPECT_EQ(Game().GetAlarmLevel(), 2);
+    Game().SetAlarmLevel(1, 1);
+    EXPECT_EQ(Game().GetAlarmLevel(), 1);
+    Game().SetAlarmLevel(3, 0);
+    EXPECT_EQ(Game().GetAlarmLevel(), 3);
+
+    monitor.alarmOn = 0;
+    Game().DetectionMonitorEnable(1);
+    EXPECT_EQ(Game().DetectionMonitorIsEnabled(), 1);
+    const uint32_t stamped = monitor.alarmStartTime;
+    Frames(3);
+    Game().DetectionMonitorEnable(1);  // already on: no new stamp
+    EXPECT_EQ(monitor.alarmStartTime, stamped);
+    Game().DetectionMonitorEnable(0);
+    EXPECT_EQ(Game().DetectionMonitorIsEnabled(), 0);
+
+    Game().DetectionMonitorSetAttackTime(1234);
+    EXPECT_EQ(monitor.lastHostileSightingTime, 1234u);
+    EXPECT_EQ(monitor.sightingWord, 1);
+
+    // Attacking the player's unit stamps the monitor's attack time.
+    ASSERT_EQ(g_localPlayers[0].controlledUnit, g_pHLOManager->GetHLO(kPlayer));
+    Frames(2);
+    monitor.sightingWord = 0;
+    Game().UnitAttack(kSentry, kPlayer);
+    EXPECT_EQ(monitor.lastHostileSightingTime, GameMilliseconds());
+    EXPECT_EQ(monitor.sightingWord, 1);
+    EXPECT_EQ(Unit(kSentry)->PrimaryTarget, g_pHLOManager->GetHLO(kPlayer));
+
+    // Standing down: every soldier and dog holds position and no noise is left.
+    NoiseEventRequest noise;
+    noise.source = Unit(kSentry);
+    noise.radius = 500.0f;
+    noise.duration = 4000;
+    noise.forced = 1;
+    ASSERT_NE(g_pNoiseEventManager, nullptr);
+    g_pNoiseEventManager->AddEvent(noise);
+    Unit(kSentry)->Action = FOLLOW_WAYPOINTS;
+    Game().GruntsCancelAlarm();
+    EXPECT_EQ(Unit(kSentry)->Action, HOLD_POSITION);
+    for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i)
+        EXPECT_EQ(g_pNoiseEventManager->GetEvent(i)->state, NOISE_FREE) << "noise " << i;
+}
+
+TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
+    CHLOUnit* sentry = Unit(kSentry);
+    sentry->Action = TURN_ON_SPOT_TO_FACE_TARGET;
+    sentry->ActionTime = 1;
+    Game().UnitSetTarget(kSentry, kSleeper);  // turning already: only the new target is stored
+    EXPECT_EQ(sentry->FollowTarget, Unit(kSleeper));
+    EXPECT_EQ(sentry->ActionTime, 1u);
+    Game().UnitClearTarget(kSentry);
+    EXPECT_EQ(sentry->FollowTarget, nullptr);
+    sentry->Action = HOLD_POSITION;
+    Game().UnitSetEscortTarget(kSentry, kPlayer);
+    EXPECT_EQ(sentry->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    EXPECT_EQ(sentry->FollowTarget, Unit(kPlayer));
+
+    // A leader with three followers keeps a fourth in no place.
+    CHLOGrunt* leader = Soldier(kSleeper);
+    for (CHLOGrunt*& slot : leader->Followers) slot = Soldier(kPlayer);
+    Game().UnitSetFollowLeader(kSentry, kSleeper);
+    EXPECT_EQ(Soldier(kSentry)->Leader, leader);
+    for (const CHLOGrunt* slot : leader->Followers) EXPECT_NE(slot, Soldier(kSentry));
+    leader->Followers[1] = nullptr;
+    Game().UnitSetFollowLeader(kSentry, kSleeper);
+    EXPECT_EQ(leader->Followers[1], Soldier(kSentry));
+    Game().UnitSetFollowLeader(kSentry, kNobody);  // no leader: it leaves the old one's places
+    EXPECT_EQ(Soldier(kSentry)->Leader, nullptr);
+    EXPECT_EQ(leader->Followers[1], nullptr);
+    for (CHLOGrunt*& slot : leader->Followers) slot = nullptr;
+
+    // Seen targets: a sighting needs recognition 1.0.
+    sentry->ClearThreats();
+    EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 0);
+    sentry->SeenTargets[1].target = g_pHLOManager->GetHLO(kPlayer);
+    sentry->SeenTargets[1].recognition = 0.5f;
+    EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 0);
+    sentry->SeenTargets[1].recognition = 1.0f;
+    EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 1);
+}
+
+// ---- The demo level's script ----
+
+// The demo's script makes the two sides enemies and raises the guards' minimum alertness at its
+// alarm; the sentry sent round the patrol and the sleeping guard turned through the game's table
+// walk and turn in the running game, the level hearing the waypoints reached (event 10) and the
+// lever's door (event 23); no row of these families is a stand-in.
+TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
+    Frames(1);
+    EXPECT_EQ(g_sideRelation[0][1], 1);
+    EXPECT_EQ(g_sideRelation[1][0], 1);
+    CHLOUnit* sentry = Unit(kSentry);
+    Frames(500);  // 10 s of the demo: past the alarm tick (8 s)
+    EXPECT_GE(sentry->MinAlertness, 3);
+    Game().UnitSetWaypoint(kSentry, 1);
+    Game().UnitSetRotationFromWaypoint(kSleeper, 0);
+    const FVEC3* facing = g_pWaypointManager->GetDirection(0);
+    EXPECT_FLOAT_EQ(Unit(kSleeper)->BaseRotation.y, facing->y);
+    Events().clear();
+    Frames(1500);  // 30 s more: the sentry walks the patrol the script gave it
+    std::vector<int32_t> reached;
+    for (const auto& e : EventsOf(EvWaypointReached::code))
+        if (e.words[0] == kSentry) reached.push_back(e.words[1]);
+    ASSERT_GE(reached.size(), 2u);
+    EXPECT_EQ(reached[0], 1);
+    EXPECT_EQ(reached[1], 2);
+    FVEC3 turned;
+    Unit(kSleeper)->GetRotation(&turned);
+    EXPECT_NEAR(std::remainder(turned.y - facing->y, 360.0f), 0.0f, 1.0f);
+    // The lever on room A's wall opens the corridor door: the level hears it (event 23).
+    ASSERT_NE(g_pSwitchManager, nullptr);
+    const FVEC3 atLever{250, 100, -2740};
+    EXPECT_EQ(g_pSwitchManager->OperateSwitchAt(atLever, nullptr), 1);
+    Frames(50);
+    bool doorHeard = false;
+    for (const auto& e : EventsOf(EvDoorChanged::code)) doorHeard = doorHeard || e.words[0] == kDoor;
+    EXPECT_TRUE(doorHeard);
+    for (const int32_t row : StandInRowsCalled()) EXPECT_NE(GameRow(row).owner, 74) << GameRow(row).name;
+}
+
+}  // namespace unitrowstest
