@@ -12,6 +12,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/SeatTable.h"
 #include "ai/perception/PerceptionSupport.h"
+#include "dynamics/RagDollDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -215,10 +216,12 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
             const int side = static_cast<int>(std::floor((a + 360.0f) / 90.0f)) & 3;
             rule = side <= 1 ? kRuleBlowFront : kRuleBlowBack;
             if (down && soldier->HeldProp == nullptr && soldier->Strangler == nullptr) {
-                soldier->StartRagDoll();
+                CRagDollDynObject* doll = soldier->StartRagDoll();
                 const float y = shotYaw * kDegreesToRadians;
-                AILogLine("hit %d push %.1f 0 %.1f", static_cast<int>(victim->ID), kRagDollPush * std::sin(y),
-                          -kRagDollPush * std::cos(y));
+                const FVEC3 push{kRagDollPush * std::sin(y), 0.0f, -kRagDollPush * std::cos(y)};
+                FVEC3 spine;
+                if (doll != nullptr && soldier->GetJointPosition(16, &spine)) doll->AddForceAtPoint(spine, push);
+                AILogLine("hit %d push %.1f 0 %.1f", static_cast<int>(victim->ID), push.x, push.z);
             }
         } else {
             rule = kFlinch[FlinchGroupRow(group)][q];

@@ -264,7 +264,7 @@ int CHLOGrunt::CanUseWeaponOn(const CHLO* target) const
     if (target == nullptr || !CHLOInventory::IsThrownWeapon(CurrentItem)) return 0;
     const CHLOGrunt* soldier = AsGrunt(target);
     if (soldier == nullptr) return 1;
-    const WeaponStat* stat = GetHeldWeaponStat();
+    const WeaponStat* stat = CurrentItem != nullptr ? CurrentItem->GetWeaponStat() : nullptr;
     const float radius = stat != nullptr ? stat->explosionRadius : 0.0f;
     return soldier->NearestEnemyDistance >= radius + kBlastMargin ? 1 : 0;
 }

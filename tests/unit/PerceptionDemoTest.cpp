@@ -18,6 +18,8 @@
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/perception/PerceptionSupport.h"
+#include "world/Environment.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -279,6 +281,47 @@ TEST_F(PerceptionDemoTest, PocketPickingRefusalsAndTheTheft)
     guard_->PocketItem = nullptr;
     player_->StealItem(guard_);
     EXPECT_EQ(player_->CurrentItem, before);
+}
+
+// The point looked at on a soldier by its state, and the soldier's sight cache: a second ray
+// test of an unmoved pair is answered without a ray.
+TEST_F(PerceptionDemoTest, TargetPointsAndTheSightCache)
+{
+    StartDemo();
+    HoldGuard();
+    Place(guard_, -300.0f, -400.0f, 0.0f);
+    Place(player_, -300.0f, -100.0f, 180.0f);
+    Frames(2);
+    FVEC3 at;
+    player_->GetPosition(&at);
+    struct Case {
+        const char* what;
+        int32_t mode;
+        float life;
+        float raised;
+    };
+    const float life = player_->Life;
+    for (const Case c : {Case{"walking", MOVE_WALK, life, 100.0f}, Case{"kneeling", MOVE_KNEEL, life, 100.0f},
+                         Case{"crawling", MOVE_CRAWL, life, 0.0f}, Case{"dead", MOVE_WALK, 0.0f, 50.0f}}) {
+        SCOPED_TRACE(c.what);
+        player_->MoveMode = c.mode;
+        player_->Life = c.life;
+        perception::SightTrace trace;
+        perception::g_sightTrace = &trace;
+        guard_->CanSee(player_, 21, 0, 1, 1);
+        perception::g_sightTrace = nullptr;
+        EXPECT_NEAR(trace.point[1], at.y + c.raised, 0.01f);
+    }
+    player_->Life = life;
+    player_->MoveMode = MOVE_WALK;
+    const uint32_t before = g_pEnvironment->GetRayCastCount();
+    const int first = guard_->CanSee(player_, 18, 1, 1, 0, 0, 1);
+    const uint32_t afterFirst = g_pEnvironment->GetRayCastCount();
+    EXPECT_GT(afterFirst, before) << "the first test casts";
+    EXPECT_EQ(guard_->CanSee(player_, 18, 1, 1, 0, 0, 1), first);
+    EXPECT_EQ(g_pEnvironment->GetRayCastCount(), afterFirst) << "the second is answered from the cache";
+    EXPECT_EQ(guard_->CanSee(player_, 99, 1, 1, 0, 0, 1), guard_->CanSee(player_, 99, 1, 1, 0, 0, 0))
+        << "a joint outside the table is never cached";
 }
 
 // owai sight starts the demo level headless and prints each test of the patrol guard's sight of

@@ -246,4 +246,27 @@ TEST_F(SoldierActionsTest, TheSettlingInaccuracyFallsToNothingOverTheSettleTime)
     soldier_->Stat = nullptr;
 }
 
+TEST_F(SoldierActionsTest, AThrownWeaponIsUsedOnASoldierOnlyClearOfOthersByItsBlast)
+{
+    CHLOWeapon* grenade = Give(7);
+    const_cast<WeaponStat*>(grenade->GetWeaponStat())->explosionRadius = 500.0f;
+    std::unique_ptr<CHLOGrunt> target(CHLOGrunt::MakeBare(0, 61, 100.0f));
+    soldier_->Player = 1;
+    for (const float nearest : {749.0f, 750.0f}) {
+        target->NearestEnemyDistance = nearest;
+        EXPECT_EQ(soldier_->CanUseWeaponOn(target.get()), nearest >= 750.0f ? 1 : 0) << nearest;
+    }
+    EXPECT_EQ(soldier_->CanUseWeaponOn(nullptr), 0);
+}
+
+TEST_F(SoldierActionsTest, WithNoHostileSoldierTheContactRecordStaysEmpty)
+{
+    int32_t kind = -1;
+    EXPECT_EQ(soldier_->UpdateCloseContact(&kind), nullptr);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(soldier_->ContactUnit, nullptr);
+    EXPECT_EQ(soldier_->ContactKind, 0);
+    EXPECT_EQ(soldier_->ContactSide, 0) << "four sides looked at, back where it began";
+}
+
 }  // namespace soldieractionstest
