@@ -269,4 +269,26 @@ TEST_F(SoldierActionsTest, WithNoHostileSoldierTheContactRecordStaysEmpty)
     EXPECT_EQ(soldier_->ContactSide, 0) << "four sides looked at, back where it began";
 }
 
+TEST_F(SoldierActionsTest, AGuardHoldsFireForASecondAfterRecognisingThePlayer)
+{
+    CHLOWeapon* rifle = Give(0);
+    rifle->quantity = 10;
+    rifle->fireMode = 1;
+    std::unique_ptr<CHLOGrunt> player(CHLOGrunt::MakeBare(0, 61, 100.0f));
+    player->LastPosition = FVEC3{0.0f, 0.0f, 500.0f};
+    g_localPlayers[0].controlledUnit = player.get();
+    soldier_->AddSeenTarget(player.get(), 1);
+    soldier_->SeenTargets[0].recognition = 1.0f;
+    soldier_->SeenTargets[0].timeRecognised = GameMilliseconds();
+    soldier_->PrimaryTarget = player.get();
+    rifle->PullTrigger();
+    clock_->AdvanceMs(500);
+    soldier_->UpdateBurstPause();
+    EXPECT_EQ(rifle->shotsFired, 0u) << "500 ms after recognising";
+    clock_->AdvanceMs(501);
+    soldier_->UpdateBurstPause();
+    EXPECT_EQ(rifle->shotsFired, 1u) << "past the second";
+    soldier_->PrimaryTarget = nullptr;
+}
+
 }  // namespace soldieractionstest
