@@ -15,7 +15,9 @@
 #include "HLOTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/perception/PerceptionSupport.h"
+#include "ai/AIBrain.h"
 #include "objects/HLOGrunt.h"
+#include "objects/StatNames.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
@@ -496,6 +498,46 @@ TEST_F(PerceptionTest, ABusyGuardRaisesNoNewAlarmAndTheGlobalSwitchHoldsEveryOne
         EXPECT_EQ(monitor_.alarmOn, 0) << c;
         manager_->PurgeHLOs();
     }
+}
+
+TEST_F(PerceptionTest, ThePlayersSoldierIsFlaggedForShootingCiviliansButNotTheCivilianNazi)
+{
+    struct Case {
+        const char* row;
+        uint16_t amount;
+        int shot, killed;
+    };
+    for (const Case c : {Case{"Civilian Bystander", 10, 1, 0}, Case{"Civilian Bystander", 500, 0, 1},
+                         Case{"civilian nazi", 500, 0, 0}, Case{"Guard", 500, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.amount);
+        CHLOTestUnit* victim = Unit("V", FVEC3{2000, 0, 0}, 1);
+        ASSERT_NE(victim->Brain, nullptr);
+        victim->Brain->SetType(getUnitAITypeFromName(c.row));
+        victim->Life = victim->MaxLife = 100.0f;
+        std::unique_ptr<CHLOGrunt> shooter(CHLOGrunt::MakeBare(0, 900, 100.0f));
+        CHLOUnit::OnHit(c.amount, victim, 180.0f, 17, 0, shooter.get(), nullptr, 0);
+        EXPECT_EQ(shooter->ShotCivilian, c.shot);
+        EXPECT_EQ(shooter->KilledCivilian, c.killed);
+        manager_->PurgeHLOs();
+    }
+}
+
+TEST_F(PerceptionTest, AnAntiTankHolderTakesTheVehicleAndDropsASoldierTarget)
+{
+    CHLOTestUnit* guard = Unit("G", FVEC3{2000, 0, 0});
+    CHLOTestUnit* soldier = Unit("S", FVEC3{2000, 0, 400}, 0);
+    CHLOTestUnit* vehicle = Unit("V", FVEC3{2600, 0, 400}, 0);
+    vehicle->Type = HLOT_VEHICLE;   // only the type is read
+    guard->AddSeenTarget(soldier, 0);
+    guard->AddSeenTarget(vehicle, 0);
+    guard->SetPrimaryTarget(soldier);
+    EXPECT_EQ(guard->ChoosePrimaryTarget(), soldier) << "kept without the anti-tank weapon";
+    guard->AntiTankArmed = 1;
+    EXPECT_EQ(guard->ChoosePrimaryTarget(), vehicle);
+    guard->AntiTankArmed = 0;
+    guard->SetPrimaryTarget(vehicle);
+    EXPECT_EQ(guard->ChooseTargetByBearing(), soldier) << "a soldier before a vehicle without the weapon";
+    vehicle->Type = HLOT_SOLDIER;
 }
 
 }  // namespace perceptiontest
