@@ -165,6 +165,22 @@ TEST_F(PerceptionDemoTest, AShotHurtsTheGuardAndRaisesTheAlarm)
     EXPECT_NE(lines.find("ai hit " + std::to_string(guard_->ID) + " raises the alarm"), std::string::npos)
         << lines.substr(0, 4000);
     EXPECT_NE(lines.find("ai alarm on"), std::string::npos);
+    // A second of the alarm later no position, angle or aim of any unit is a bad number.
+    Frames(50);
+    for (const int type : {HLOT_SOLDIER, HLOT_ANIMAL, HLOT_VEHICLE}) {
+        g_pHLOManager->ForEachOfType(type, [](CHLO* h) {
+            if (!h->IsUnit()) return 0;
+            const auto* u = static_cast<const CHLOUnit*>(h);
+            FVEC3 at, rotation;
+            u->GetPosition(&at);
+            u->GetRotation(&rotation);
+            for (const float v : {at.x, at.y, at.z, rotation.x, rotation.y, rotation.z, u->DesiredTorsoRotation.x,
+                                  u->DesiredTorsoRotation.y, u->DesiredHeadRotation.y})
+                EXPECT_TRUE(std::isfinite(v)) << h->ID;
+            for (const SeenTargetRecord& r : u->SeenTargets) EXPECT_TRUE(std::isfinite(r.recognition)) << h->ID;
+            return 0;
+        });
+    }
 }
 
 // The kinds of contact by where the two stand and what the attacker holds, one candidate examined
