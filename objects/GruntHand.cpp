@@ -15,6 +15,7 @@
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
 #include "world/NoiseEventManager.h"
 #include "world/ProjectileManager.h"
@@ -65,6 +66,11 @@ void CHLOGrunt::SelectItem(CHLOInventory* item, int /*flag*/)
         if (oldConnector >= 0 && oldConnector != connector) anim->AttachToConnector(oldConnector, nullptr);
     }
     Recoil = FVEC3{};
+    // The player looking through the head view sees the new item's widest zoom.
+    if (item != old) {
+        for (CLocalPlayer& player : g_localPlayers)
+            if (player.controlledUnit == this) player.OnItemChanged();
+    }
 }
 
 int CHLOGrunt::WearUniform(CHLOInventory* item)

@@ -157,8 +157,11 @@ void CHLOGrunt::Process()
     if (Instance != nullptr) Instance->RebuildMatrix();
     // 21. A controlled soldier's route position is the navigation's (its marker scan).
     if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "navigation");
+    // 22. A held lamp's light.
+    ShowLamp();
     // 23. Burning.
     ProcessBurning();
+    SpawnBurnFlames();
     // 24. The random start frame.
     ProcessRandomStart();
     UpdateRecoil();

@@ -635,6 +635,9 @@ private:
     void ProcessKnockDown();
     void ProcessPostureChange();
     void ProcessBurning();
+    // The held lamp's light and a burning body's flames (GruntEffects.cpp).
+    void ShowLamp();
+    void SpawnBurnFlames();
     void ProcessRandomStart();
     void UpdateDisguisedWalk();
     int IsUnderLocalControl() const { return IsLocallyControlled(); }

@@ -1,8 +1,11 @@
 #include "objects/PlayerViewStandIn.h"
 
 #include "Core/Angles.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
+#include "objects/Stats.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -72,6 +75,9 @@ int GruntHasGroundContact(const CHLOGrunt* soldier) {
 int32_t VehicleCrewRole(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) {
     if (vehicle == nullptr || soldier == nullptr) return 3;
     if (g_playerViewQueries.crewRole) return g_playerViewQueries.crewRole(vehicle, soldier);
+    // A vehicle with its record knows its seats' roles; a bare one (tests) counts seat 0 as the
+    // driver's and every other as a passenger's.
+    if (vehicle->GetVehicleStat() != nullptr) return vehicle->GetCrewRole(soldier, nullptr);
     for (int32_t seat = 0; seat < vehicle->GetCrewSize(); ++seat) {
         if (vehicle->GetCrew(seat) == soldier) return seat == 0 ? 0 : 2;
     }
@@ -97,7 +103,20 @@ float VehicleRiderSpeed(const CHLOVehicle* vehicle) {
 float VehicleGunYaw(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) {
     if (vehicle == nullptr) return 0.0f;
     if (g_playerViewQueries.gunYaw) return g_playerViewQueries.gunYaw(vehicle, soldier);
-    return vehicle->TurretAngles[0].y;
+    // The turret of the soldier's seat keeps its yaw in x.
+    FVEC3 angles;
+    if (soldier == nullptr || !vehicle->GetTurretAngles(VehicleSeatWeapon(vehicle, soldier), &angles)) return 0.0f;
+    return angles.x;
+}
+
+int32_t VehicleSeatWeapon(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) {
+    if (vehicle == nullptr || soldier == nullptr) return -1;
+    int32_t seat = 0;
+    if (vehicle->GetCrewRole(soldier, &seat) == kCrewRoleNotAboard) {
+        seat = vehicle->GetCrewIndex(soldier);
+        if (seat < 0) return -1;
+    }
+    return vehicle->SeatToWeaponIndex(seat);
 }
 
 int VehicleWeaponSightPoint(const CHLOVehicle* vehicle, const CHLOGrunt* soldier, FVEC3* out) {
@@ -113,17 +132,20 @@ int VehicleIsMotorbike(const CHLOVehicle* vehicle) {
 
 int DoorIsClosed(const CHLO* door) {
     if (door != nullptr && g_playerViewQueries.doorClosed) return g_playerViewQueries.doorClosed(door);
-    return 0;
+    const CHLODoor* const shut = CHLODoor::AsDoor(const_cast<CHLO*>(door));
+    return shut != nullptr && (shut->DoorFlags & CHLODoor::kClosed) != 0 ? 1 : 0;
 }
 
 int DoorIsMoving(const CHLO* door) {
     if (door != nullptr && g_playerViewQueries.doorMoving) return g_playerViewQueries.doorMoving(door);
-    return 0;
+    const CHLODoor* const moving = CHLODoor::AsDoor(const_cast<CHLO*>(door));
+    return moving != nullptr && (moving->DoorFlags & CHLODoor::kMoving) != 0 ? 1 : 0;
 }
 
 FVEC3 DoorClosedRotation(const CHLO* door) {
     if (door == nullptr) return FVEC3{};
     if (g_playerViewQueries.doorClosedRotation) return g_playerViewQueries.doorClosedRotation(door);
+    if (const CHLODoor* const shut = CHLODoor::AsDoor(const_cast<CHLO*>(door))) return shut->ClosedRotation;
     FVEC3 rotation;
     door->GetRotation(&rotation);
     return rotation;
@@ -139,7 +161,8 @@ FVEC3 DoorKeyholePoint(const CHLO* door) {
 
 int DoorIsBehind(const CHLO* door, const CHLO* soldier) {
     if (door != nullptr && g_playerViewQueries.doorIsBehind) return g_playerViewQueries.doorIsBehind(door, soldier);
-    return 0;
+    const CHLODoor* const shut = CHLODoor::AsDoor(const_cast<CHLO*>(door));
+    return shut != nullptr ? shut->IsBehind(soldier, 1) : 0;
 }
 
 void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state) {
@@ -148,15 +171,23 @@ void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state) {
 
 int32_t GruntCurrentItemType(const CHLOGrunt* soldier) {
     if (soldier != nullptr && g_playerViewQueries.currentItemType) return g_playerViewQueries.currentItemType(soldier);
-    return -1;
+    return soldier != nullptr && soldier->CurrentItem != nullptr ? soldier->CurrentItem->StatType() : -1;
 }
 
 int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest) {
     if (soldier != nullptr && g_playerViewQueries.binocularZoom) return g_playerViewQueries.binocularZoom(soldier, narrowest, widest);
-    return 0;
+    // The binoculars' record keeps the widest view in its pack size and the narrowest in its
+    // damage byte.
+    const CHLOInventory* const item = soldier != nullptr ? soldier->CurrentItem : nullptr;
+    const InventoryStat* const stat = item != nullptr && item->StatType() == STAT_BINOCULARS ? item->GetInventoryStat() : nullptr;
+    if (stat == nullptr || narrowest == nullptr || widest == nullptr) return 0;
+    *narrowest = static_cast<float>(stat->damage);
+    *widest = static_cast<float>(stat->roundsPerPack);
+    return 1;
 }
 
 int GruntCurrentItemInUse(const CHLOGrunt* soldier) {
     if (soldier != nullptr && g_playerViewQueries.currentItemInUse) return g_playerViewQueries.currentItemInUse(soldier);
-    return 0;
+    // An item is in use while its trigger is held (the player's FIRE pulls it).
+    return soldier != nullptr && soldier->CurrentItem != nullptr && soldier->CurrentItem->triggerPressed != 0 ? 1 : 0;
 }

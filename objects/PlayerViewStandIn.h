@@ -1,11 +1,11 @@
 // Stand-in for the soldier's, vehicle's and door's view queries that the player camera reads,
-// until the objects issues write them: CHLOGrunt::IsIdle, the head and torso pitch,
-// CHLOGrunt::GetLadderCameraOffset, CHLOGrunt::CanPeek and the movement probe's ground contact;
-// CHLOVehicle::GetCrewRole, GetCameraSlewTarget, the motorbike lean and rider speed,
-// GetGunForRole's yaw and GetWeaponSightPoint; CHLODoor's closed and moving flags, closed
-// rotation, keyhole point and IsBehind. Each answer reads the record's existing fields where they
-// hold it (the pitches, the seats, the turret angles, the speed), else answers neutrally; a test
-// installs its own answers through g_playerViewQueries.
+// until the objects issues write them under their own names: CHLOGrunt::IsIdle, the head and
+// torso pitch, CHLOGrunt::GetLadderCameraOffset, CHLOGrunt::CanPeek and the movement probe's
+// ground contact; CHLOVehicle::GetCameraSlewTarget, the motorbike lean, rider speed and weapon
+// sight point; the door's keyhole point. Each answer reads the record's existing fields where they
+// hold it (the pitches, the crew seats and turrets, the door's flags, closed rotation and side, the
+// soldier's current item and its record), else answers neutrally; a test installs its own answers
+// through g_playerViewQueries.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,10 @@ FVEC3 GruntLadderCameraOffset(const CHLOGrunt* soldier);
 int GruntCanPeek(CHLOGrunt* soldier, int32_t state);
 int GruntHasGroundContact(const CHLOGrunt* soldier);
 
-// Vehicle: the soldier's crew role (0 driver in seat 0, 2 passenger elsewhere, 3 not aboard);
+// Vehicle: the soldier's crew role (the seat's role; a vehicle without its record: 0 driver in
+// seat 0, 2 passenger elsewhere; 3 not aboard);
 // the steering slew target (radians, 0); the motorbike lean (degrees, 0); the rider speed (the
-// vehicle's speed); the yaw in degrees of the soldier's gun (its turret's yaw); the sight point
+// vehicle's speed); the yaw in degrees of the soldier's gun (his seat's turret yaw); the sight point
 // of the soldier's weapon (the vehicle's position).
 int32_t VehicleCrewRole(const CHLOVehicle* vehicle, const CHLOGrunt* soldier);
 float VehicleCameraSlewTarget(const CHLOVehicle* vehicle);
@@ -62,9 +63,12 @@ float VehicleRiderSpeed(const CHLOVehicle* vehicle);
 float VehicleGunYaw(const CHLOVehicle* vehicle, const CHLOGrunt* soldier);
 int VehicleWeaponSightPoint(const CHLOVehicle* vehicle, const CHLOGrunt* soldier, FVEC3* out);
 int VehicleIsMotorbike(const CHLOVehicle* vehicle);
+// The weapon index of the soldier's seat (-1 when he is not aboard).
+int32_t VehicleSeatWeapon(const CHLOVehicle* vehicle, const CHLOGrunt* soldier);
 
-// Door: closed (0 while no door table says so), moving (0), its closed rotation (its rotation),
-// its keyhole point (its position), whether the soldier stands behind it (0).
+// Door: closed and moving (its flags), its closed rotation, its keyhole point (its position),
+// whether the soldier stands on the side it faces (CHLODoor::IsBehind with the closed rotation);
+// an object that is no door: open, still, its own rotation, not behind.
 int DoorIsClosed(const CHLO* door);
 int DoorIsMoving(const CHLO* door);
 FVEC3 DoorClosedRotation(const CHLO* door);
@@ -76,8 +80,9 @@ int DoorIsBehind(const CHLO* door, const CHLO* soldier);
 void GruntSetUpperBodyState(CHLOGrunt* soldier, int32_t state);
 
 // The statistics type of the soldier's current item (10 radio, 16 binoculars, 17 night-vision
-// goggles, 18 laser designator), -1 without one; and the binoculars' zoom range (0 without).
+// goggles, 18 laser designator), -1 without one; and the binoculars' zoom range from their record
+// (0 for any other item).
 int32_t GruntCurrentItemType(const CHLOGrunt* soldier);
 int GruntBinocularZoom(const CHLOGrunt* soldier, float* narrowest, float* widest);
-// Whether the soldier's current item is in use (0 until the items say).
+// Whether the soldier's current item is in use (its trigger pulled).
 int GruntCurrentItemInUse(const CHLOGrunt* soldier);

@@ -340,6 +340,10 @@ public:
     void UpdateZoom(int next, int zoomIn, int zoomOut);
     // The scoped weapon's sway for the frame's aim motion (0..1).
     void UpdateSway(float motion);
+    // The aim inside the head view: the head axes or the mouse turn the view (scaled by the zoom),
+    // the soldier turns by the yaw, a gunner's seat gun follows, a scoped weapon sways, and the
+    // eyes look along the result.
+    void UpdateHeadViewAim();
     void EnterHeadView();
     void RestoreNormalView(int retarget);
     void LeaveHeadView();
@@ -360,6 +364,7 @@ public:
     FVEC3 headEntryPosition;
     uint32_t headEntryTime = 0;
     FVEC3 viewAngles;  // pitch, yaw, roll of the head view, degrees
+    float yawRate = 0.0f;  // degrees of head-view yaw this frame
     uint32_t steadinessTime = 0;
     uint32_t swayTime = 0;
     float swayPhase = 0.0f;

@@ -9,7 +9,10 @@
 #include "Core/Clock.h"
 #include "Core/InputState.h"
 #include "media/camera/CameraManager.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/HLOVehicle.h"
 #include "objects/PlayerViewStandIn.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
@@ -17,6 +20,7 @@
 #include "player/PlayerCamera.h"
 #include "player/PlayerCameraDebug.h"
 #include "player/WeaponSight.h"
+#include "shell/StageSequencer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -45,6 +49,21 @@ constexpr int32_t kControlHeadToggle = 17;
 constexpr int32_t kControlZoomIn = 20;
 constexpr int32_t kControlZoomOut = 21;
 constexpr int32_t kControlZoomNext = 22;
+constexpr int32_t kControlHeadYaw = 18;
+constexpr int32_t kControlHeadPitch = 19;
+// The head-view aim: degrees per second at the full view, on a training stage for a gun.
+constexpr float kAimSpeed = 100.0f;
+constexpr float kTrainingGunSpeed = 75.0f;
+constexpr float kMouseAimScale = 5.0f;
+// The view pitch stays short of straight up and down, where the view's yaw turns over.
+constexpr float kPitchLimit = 89.0f;
+constexpr float kGunAimRange = 5000.0f;
+constexpr uint32_t kEnvCutSceneBit = 0x1;
+constexpr int32_t kClassAntiTank = 5;
+// The zoom sound: an event of the held weapon's bank, heard round the soldier.
+constexpr int kZoomSound = 189;
+constexpr float kZoomSoundRange = 1000.0f;
+constexpr int kZoomSoundPriority = 7;
 // Movement states that take the eyes away from the head view.
 constexpr int32_t kHeadViewOffStates[] = {107, 163, 190, 201, 205, 343};
 
@@ -59,12 +78,42 @@ void PushFog(int push) {
 
 int32_t CameraId(const CLocalPlayer& player) { return player.camera != nullptr ? player.camera->camera : -1; }
 
+// The eyes' camera is a free camera that looks at its target point: the point is put far along
+// the look from the head, and the angles set at once for this frame's aim ray.
+constexpr float kLookReach = 1000.0f;
+void LookAlong(const CLocalPlayer& player, const FVEC3& angles) {
+    if (g_pCameraManager == nullptr || player.camera == nullptr) return;
+    FVEC3 head;
+    player.camera->GetSmoothedHeadPosition(head);
+    FVEC3 direction;
+    AnglesToDirection(angles, direction);
+    g_pCameraManager->SetTargetPosition(Vec3Add(head, Vec3Scale(direction, kLookReach)), player.camera->camera);
+    g_pCameraManager->SetCameraAngles(angles, player.camera->camera);
+}
+
 float CameraFov(const CLocalPlayer& player) {
     return g_pCameraManager != nullptr ? g_pCameraManager->GetCameraFov(CameraId(player)) : kNormalFov;
 }
 
 void SetCameraFov(const CLocalPlayer& player, float fov) {
     if (g_pCameraManager != nullptr) g_pCameraManager->SetCameraFov(fov, CameraId(player));
+}
+
+bool CutScene() { return g_pEnvironment != nullptr && (g_pEnvironment->GetFlags() & kEnvCutSceneBit) != 0; }
+
+// The shaping of an aim input: its size, squared when asked, and at most 1 for the mouse.
+float Shaped(float value, bool squared, bool mouse) {
+    float size = std::fabs(value);
+    if (squared) size *= size;
+    return mouse ? std::min(size, 1.0f) : size;
+}
+
+void PlayZoomSound(const CHLOGrunt* soldier) {
+    CHLOInventory* const item = soldier != nullptr ? soldier->CurrentItem : nullptr;
+    if (AsWeapon(item) == nullptr || item->SoundBank == nullptr || g_pSoundManager == nullptr) return;
+    FVEC3 at;
+    soldier->GetPosition(&at);
+    g_pSoundManager->PlaySound3D(item->SoundBank, kZoomSound, &at, kZoomSoundRange, soldier->SoundKey, kZoomSoundPriority);
 }
 
 }  // namespace headview
@@ -117,6 +166,90 @@ void CLocalPlayer::UpdateZoom(int next, int zoomIn, int zoomOut) {
         zoomTime = GameMilliseconds();
         SetCameraFov(*this, fov);
     }
+    if (next || zoomIn || zoomOut) PlayZoomSound(soldier);
+}
+
+void CLocalPlayer::UpdateHeadViewAim() {
+    using namespace headview;
+    CHLO* const unit = controlledUnit;
+    if (unit == nullptr || camera == nullptr) return;
+    CHLOUnit* const person = unit->IsUnit() ? static_cast<CHLOUnit*>(unit) : nullptr;
+    CHLOGrunt* const soldier = AsGrunt(unit);
+    const float zoom = CameraFov(*this) * (1.0f / 60.0f) * 0.5f;
+    const bool mouse = (controllerFlags & CONTROLLER_PAD) == 0;
+    const bool cutScene = CutScene();
+    float yaw = GetControlAxis(kControlHeadYaw, CONTROL_NONE);
+    float pitch = GetControlAxis(kControlHeadPitch, CONTROL_NONE);
+    if (mouse) {
+        // A sensitivity of 0 or less in the settings reads as 1 rather than dividing by it.
+        yaw = kMouseAimScale * static_cast<float>(g_Input.rawMouse.x) / std::max(mouseHorizontalSensitivity, 1.0f);
+        pitch = kMouseAimScale * static_cast<float>(g_Input.rawMouse.y) / std::max(mouseVerticalSensitivity, 1.0f);
+        if (mouseVerticalInvert == 1) pitch = -pitch;
+    }
+    if (cutScene) yaw = pitch = 0.0f;
+    // The soldier turns by the yaw.
+    turn = yaw;
+    if (!mouse && mouseInvert) pitch = -pitch;
+
+    // A gunner aims from his seat's gun; on foot the view carries over from the last frame.
+    CHLOVehicle* const vehicle = soldier != nullptr ? soldier->Vehicle : nullptr;
+    const int32_t gun = VehicleSeatWeapon(vehicle, soldier);
+    const bool gunner = vehicle != nullptr && gun >= 0;
+    float speed = kAimSpeed;
+    if (gunner) {
+        FVEC3 aim;
+        if (vehicle->GetTurretAngles(gun, &aim)) viewAngles = FVEC3{aim.z, aim.x, 0.0f};
+        if (g_stageSequencer.HasFlag(SF_TRAINING)) speed = kTrainingGunSpeed;
+    }
+    CameraDebugText("IVEC: %f, %f\n", yaw, pitch);
+    const float frame = GameFrameTime();
+    float yawSize = 0.0f;
+    float pitchSize = 0.0f;
+    yawRate = 0.0f;
+    if (yaw != 0.0f) {
+        const bool squared = mouse ? mouseAcceleration == 1 : !(gunner && speed == kTrainingGunSpeed);
+        yawSize = Shaped(yaw, squared, mouse);
+        yawRate = frame * (yaw > 0.0f ? 1.0f : -1.0f) * speed * zoom;
+        if (gunner) viewAngles.y += yawRate * yawSize;
+    }
+    if (pitch != 0.0f) {
+        pitchSize = Shaped(pitch, mouse ? mouseAcceleration == 1 : true, mouse);
+        viewAngles.x += frame * (pitch > 0.0f ? pitchSize : -pitchSize) * speed * zoom;
+        viewAngles.x = std::clamp(viewAngles.x, -kPitchLimit, kPitchLimit);
+    }
+    const float motion = std::max(yawSize, pitchSize);
+
+    // A scoped rifle or launcher held to the eye sways with the breathing and fatigue.
+    const WeaponStat* const weapon = soldier != nullptr ? soldier->GetHeldWeaponStat() : nullptr;
+    if (soldier != nullptr && (soldier->IsInState(17) || soldier->UpperBodyState == 10 || soldier->UpperBodyState == 11) &&
+        weapon != nullptr && (weapon->weaponClass == kLongRangeClass || weapon->weaponClass == kClassAntiTank)) {
+        UpdateSway(motion);
+    }
+    if (cutScene) {
+        // A scene with a primary target keeps the eyes on it.
+        CHLO* const target = person != nullptr ? person->PrimaryTarget : nullptr;
+        if (target != nullptr && g_pCameraManager != nullptr) {
+            FVEC3 at;
+            target->GetPosition(&at);
+            g_pCameraManager->SetTargetPosition(at, camera->camera);
+        }
+        return;
+    }
+    if (gunner) {
+        vehicle->SetWeaponAim(gun, FVEC3{viewAngles.y, 0.0f, viewAngles.x}, nullptr, kGunAimRange);
+        FVEC3 facing;
+        vehicle->GetRotation(&facing);
+        LookAlong(*this, FVEC3{viewAngles.x, facing.y + viewAngles.y, 0.0f});
+        return;
+    }
+    if (person == nullptr) return;
+    const FVEC3 look = Vec3Add(Vec3Add(viewAngles, person->BaseRotation), swayOffset);
+    person->SetDesiredHeadRotation(&look);
+    if (person->IsInState(19)) person->DesiredTorsoRotation = look;
+    // The eyes look along the body's facing turned by the view and the sway.
+    FVEC3 facing;
+    unit->GetRotation(&facing);
+    LookAlong(*this, FVEC3{viewAngles.x + swayOffset.x, facing.y + viewAngles.y + swayOffset.y, 0.0f});
 }
 
 void CLocalPlayer::UpdateSway(float motion) {
@@ -282,6 +415,7 @@ void CLocalPlayer::UpdateView() {
         EnterHeadView();
     } else if (mode == PLAYER_CAMERA_HEAD) {
         if (wanted) {
+            UpdateHeadViewAim();
             if (GruntCurrentItemInUse(soldier)) UseHeadViewItem();
         } else {
             RestoreNormalView(1);
@@ -294,3 +428,4 @@ void CLocalPlayer::UpdateView() {
     }
     UpdateAimRay();
 }
+

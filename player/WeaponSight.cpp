@@ -19,6 +19,7 @@
 #include "render/SpriteRender.h"
 #include "shell/FrameRender.h"
 #include "shell/GameSystem.h"
+#include "shell/InterfaceMode.h"
 #include "shell/StageSequencer.h"
 
 WeaponSightState g_weaponSight;
@@ -300,7 +301,8 @@ void drawWeaponSight(CLocalPlayer& player, const CRenderCamera& camera) {
     const int32_t itemType = GruntCurrentItemType(soldier);
     if (weapon == nullptr && itemType < 0) return;
     int scoped = player.idleState == 1 ? 1 : 0;
-    if (g_keyholeView) return;
+    // Nothing over the keyhole overlay, nor while a movie runs (the GUI is hidden then).
+    if (g_keyholeView || g_guiHidden == 1) return;
     if (weapon != nullptr) {
         const bool eyes = g_localPlayers[0].camera != nullptr && g_localPlayers[0].camera->mode == PLAYER_CAMERA_HEAD;
         if (eyes && weapon->weaponClass == kClassMachineGun && player.idleState == 0 && weapon->name != nullptr &&

@@ -37,6 +37,7 @@
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
 #include "world/EnvInstance.h"
+#include "render/Lights.h"
 #include "world/Environment.h"
 #include "world/WorldRenderPass.h"
 
@@ -110,8 +111,8 @@ void renderViewportWorld(int32_t viewport) {
     ServiceTrace("RenderViewportWorld %d", viewport);
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
-        // Local player 0's weapon sight, in the first viewport only, over the scene.
-        if (viewport == 0 && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
+        // Local player 0's weapon sight, in the first viewport only and only while playing, over the scene.
+        if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
     }
     if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
@@ -180,6 +181,13 @@ void renderFrame(int32_t renderOn) {
     drawSoftwarePointer();
     g_pRenderDevice->EndScene();
     g_pRenderDevice->Present();
+    // The frame's dynamic lights (a lamp, a brake light, a blast's flash) have been drawn; their
+    // owners add them again next frame, so the slots are given back now.
+    CLights* const lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights != nullptr) lights->CleanDynamicLists();
+    if (g_pRenderDevice->GetLights() != nullptr && g_pRenderDevice->GetLights() != lights) {
+        g_pRenderDevice->GetLights()->CleanDynamicLists();
+    }
 }
 
 void drawKeyholeOverlay(const plat::Viewport& viewport, float sway) {

@@ -311,7 +311,9 @@ int CMovementProbe::Move(CEnvInstance* own, LandingCallback callback, void* argu
                 if (verticalSpeed != 0.0f) {
                     flags &= ~PROBEF_VELOCITYSET;
                     result = PROBE_LANDED;
-                    fallHeight = fallStartHeight - newPosition.y;
+                    // Measured to the ground the feet come to rest on: the sweep that finds it may
+                    // have gone up to a step's drop into it.
+                    fallHeight = fallStartHeight - groundHeight;
                     if (callback != nullptr) callback(argument, fallHeight);
                 }
                 Land(now);

@@ -7,7 +7,9 @@
         3, 4     IMAGE_3RD_ASSAULT, IMAGE_3RD_AT: 24 x 24 crosshairs
         5        IMAGE_SPARK: 16 x 16 spark
         6..25    32 x 32 smoke puff, 20 frames from a dense young puff to a thin wide one
-        26..32   16 x 16 sparks, seven streaks
+        26       60 x 60 the binocular mask's top-left quarter: black round two lenses side by side
+                 that overlap at the screen's centre (the sprite's bottom-right corner)
+        27..32   16 x 16 sparks, six streaks
         33       32 x 32 dust cloud
         34..49   32 x 32 explosion, 16 frames: white-hot core, orange fireball, dark smoke
         50       16 x 32 feather
@@ -400,6 +402,15 @@ def scope_quarter(x, y):
     return (0, 0, 0, int(round(255 * clamp01((d - 112) / 12.0))))
 
 
+def binocular_quarter(x, y):
+    # The quarter is stretched over a quarter of a 4:3 screen, so the lenses are drawn as
+    # ellipses 4/3 as tall (in sprite units) as they are wide to look round. Centres a quarter
+    # and three quarters across the screen, on its middle line.
+    u, v = (x + 0.5) / 60.0, (y + 0.5) / 60.0
+    d = min(math.hypot((u - c) / 0.58, (v - 1.0) / 0.77) for c in (0.5, 1.5))
+    return (0, 0, 0, int(round(255 * clamp01((d - 0.96) / 0.04))))
+
+
 def sight_mark(kind):
     def inside(px, py):
         u, v = px - 12, py - 12
@@ -457,10 +468,12 @@ def effects():
     put(89, 1, 208, 0, 48, 48, snowflake, "SNOWFLAKE")
     small = [(0, chip(3, (0.55, 0.45, 0.3)), "IMAGE_DIRT0"), (1, chip(7, (0.6, 0.6, 0.58)), "IMAGE_DIRT1"),
              (5, spark(-0.6), "IMAGE_SPARK")]
-    small += [(26 + k, spark(-math.pi / 2 + k * 0.45), None) for k in range(7)]
+    # The first streak's cell stays empty: number 26 is the binocular mask.
+    small += [(26 + k if k else None, spark(-math.pi / 2 + k * 0.45), None) for k in range(7)]
     small += [(72 + k, leaf(k), None) for k in range(4)]
     for n, (index, shade, name) in enumerate(small):
-        put(index, 1, 16 * n, 64, 16, 16, shade, name)
+        if index is not None:
+            put(index, 1, 16 * n, 64, 16, 16, shade, name)
     put(50, 1, 0, 80, 16, 32, feather)
     put(107, 1, 16, 80, 8, 8, mote(True))
     put(108, 1, 24, 80, 8, 8, mote(False))
@@ -476,6 +489,10 @@ def effects():
     put(98, 1, 156, 112, 24, 24, sight_mark("cross"), "SIGHT_CENTRE_ALT")
     put(93, 1, 180, 112, 32, 32, wander_mark, "SIGHT_WANDER")
     put(106, 1, 208, 144, 48, 48, launcher_mark, "SIGHT_LAUNCHER")
+    put(26, 1, 132, 192, 60, 60, binocular_quarter, "BINOCULAR_MASK", (0, 0))
+    # Its gutter, as the scope mask's.
+    paint(pages[1], 192, 192, 2, 60, lambda x, y: binocular_quarter(59, y))
+    paint(pages[1], 132, 252, 62, 2, lambda x, y: binocular_quarter(min(x, 59), 59))
 
     lines = ["# The effect sprites (Effects.img), drawn by make_effect_sheets.py.", "version 2", "page Effects0",
              "page Effects1"]

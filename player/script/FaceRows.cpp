@@ -176,6 +176,11 @@ void script::GruntSetFaceAnim(int32_t unit, OwKeyAnim* keyAnim) {
     if (CHLO* soldier = facerows::Soldier(unit)) CHLOGrunt::PlayFaceAnim(ToGame(keyAnim), soldier);
 }
 
+// The soldier's blend value is the fade timer his frame runs down; a script sets it at once.
+void script::GruntSetBlend(int32_t unit, float value) {
+    if (CHLOGrunt* soldier = AsGrunt(facerows::Soldier(unit))) soldier->BlendTimer = value;
+}
+
 // The hands are node controllers 0 (hours) and 1 (minutes) of the clock's model, turned about the
 // face's axis: 30 degrees an hour and 6 a minute, backwards. The values are read as unsigned.
 void script::ClockSetHands(int32_t feature, uint32_t hours, uint32_t minutes) {

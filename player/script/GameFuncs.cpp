@@ -429,6 +429,7 @@ GameFuncs MakeGameFuncs() {
     t.HLOGetModel = &script::HLOGetModel;
     t.EffectFireAt = &script::EffectFireAt;
     // Faces, animations, clocks, hats and the world's odd rows.
+    t.GruntSetBlend = &script::GruntSetBlend;
     t.SetGlobalValueA = &script::SetGlobalValueA;
     t.AnimUnload = &script::AnimUnload;
     t.ScriptAnglesToDirection = &script::ScriptAnglesToDirection;

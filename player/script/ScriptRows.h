@@ -444,6 +444,7 @@ void MissionSetState(int32_t state);                    // 166
 void RegisterScriptTimerCallbacks();
 
 // ---- Faces, animations, clocks, hats and the world's odd rows (FaceRows.cpp) ----
+void GruntSetBlend(int32_t unit, float value);          // 495
 void SetGlobalValueA(int32_t value);                    // 496
 OwAnim* AnimLoad(const char* fileName);                 // 577
 void AnimUnload(OwAnim* anim);                          // 578

@@ -17,6 +17,7 @@
 #include "objects/WeaponStats.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
+#include "objects/PlayerViewStandIn.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/WeaponSight.h"
@@ -92,7 +93,8 @@ protected:
         device.SetClearColour(0xFF406080);
         device.Clear(1);
         device.SetAlphaBlend(1);  // as the world pass leaves it for the overlays
-        drawReticle(g_localPlayers[0], scoped, &weapon);
+        if (scoped < 0) drawWeaponSight(g_localPlayers[0], camera);
+        else drawReticle(g_localPlayers[0], scoped, &weapon);
         device.EndScene();
         ASSERT_TRUE(device.GetGfxDevice()->ReadBackBuffer(pixels, width, height));
         const std::string folder = SceneImageFolder();
@@ -181,6 +183,26 @@ TEST_F(WeaponSightScene, TheLauncherScopeMarksAHostileTarget) {
     EXPECT_LT(Green(between), 0x60);
     EXPECT_EQ(At(2, 2), 0x000000u) << "masked";
     g_localPlayers[0].aimTarget = nullptr;
+}
+
+// Binoculars held to the eyes (no weapon in hand, the head view's idle state): the whole screen
+// masked black but for two lenses side by side that meet at the centre, from the four mirrored
+// quarters of the demo's sprite 26.
+TEST_F(WeaponSightScene, TheBinocularMaskShowsTwoLensesMeetingAtTheCentre) {
+    soldier->HeldWeapon = nullptr;
+    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return 16; };
+    g_localPlayers[0].idleState = 1;
+    Draw(-1, "SightBinoculars.png");
+    g_playerViewQueries = PlayerViewQueries{};
+    const uint32_t cx = width / 2;
+    const uint32_t cy = height / 2;
+    for (uint32_t y = cy - 3; y <= cy + 3; ++y) EXPECT_EQ(At(cx, y), kClear) << "open where the lenses meet, " << y;
+    EXPECT_EQ(At(width / 4, cy), kClear) << "the left lens";
+    EXPECT_EQ(At(3 * width / 4, cy), kClear) << "the right lens";
+    for (uint32_t x = cx - 3; x <= cx + 3; ++x) EXPECT_EQ(At(x, 2), 0x000000u) << "black above the join, no seam at " << x;
+    EXPECT_EQ(At(2, 2), 0x000000u) << "the corners are masked";
+    EXPECT_EQ(At(width - 3, height - 3), 0x000000u);
+    EXPECT_EQ(At(cx, height - 3), 0x000000u) << "and below the join";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // and leaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "Core/Clock.h"
@@ -87,13 +89,11 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     g_localPlayers[0].forward = -(1.0f);
     const float lifeBefore = guard->Life;
     for (int i = 0; i < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++i) Frames(1);
-    // The probe measures the fall to where it caught it: the terrace 300 below, and at most one
-    // frame's drop (some 15 units at 20 ms a frame) further.
-    for (const CHLOGrunt* s : {guard, player}) {
-        EXPECT_GE(s->LastLanding, 300.0f) << s->ID;
-        EXPECT_LT(s->LastLanding, 316.0f) << s->ID;
-    }
-    EXPECT_NEAR(lifeBefore - guard->Life, (guard->LastLanding - 300.0f) * 0.3f, 1e-3f) << "hurt only above 300";
+    // The probe measures the fall to the ground it lands on, the terrace 300 below (not to where
+    // its sweep caught the fall, up to a frame's drop into the ground).
+    for (const CHLOGrunt* s : {guard, player}) EXPECT_NEAR(s->LastLanding, 300.0f, 1.0f) << s->ID;
+    EXPECT_NEAR(lifeBefore - guard->Life, std::max(guard->LastLanding - 300.0f, 0.0f) * 0.3f, 1e-3f)
+        << "hurt only above 300";
     EXPECT_LT(At(guard).y, 50.0f);
     EXPECT_GT(At(guard).x, -750.0f);
     EXPECT_EQ(player->Probe.queryFlags, 24u | 0x80u) << "the controlled soldier's probe class";

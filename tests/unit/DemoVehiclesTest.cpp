@@ -22,7 +22,9 @@
 #include "objects/HLOVehicle.h"
 #include "objects/TestUnit.h"
 #include "player/LocalPlayer.h"
+#include "platform/gfx/GfxDevice.h"
 #include "render/Lights.h"
+#include "render/RenderDevice.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "shell/Game.h"
@@ -263,20 +265,23 @@ TEST_F(DemoVehiclesTest, ABrakingRiderLightsTheBrakeLightAtItsConnectorAndTheSki
     Frames(5);
     EXPECT_LT(bike->Throttle, 0.0f);
     EXPECT_GE(bike->BrakeLightsLit, 4u) << "lit again each frame of braking";
-    // The light: red, range 20, at the connector (turned with the bike), among the frame's
-    // dynamic lights.
+    // The light: red, range 20, at the connector (turned with the bike), as the frame sent it to
+    // the device (the frame gives its dynamic lights back once drawn).
     CLights* lights = g_pEnvironment->GetLights();
     ASSERT_NE(lights, nullptr);
     FVEC3 connector;
     bike->Instance->worldMatrix.TransformPoint(FVEC3{0.0f, 60.0f, -100.0f}, connector);
     bool found = false;
-    for (const LightRecord* l = lights->GetDynamicList(1); l != nullptr; l = l->next) {
-        const FVEC3 at{l->light.position.x, l->light.position.y, l->light.position.z};
-        if (l->light.diffuse.r > 0.99f && l->light.diffuse.g == 0.0f && l->light.range == 20.0f &&
-            Vec3Length(Vec3Sub(at, connector)) < 50.0f)
+    for (int slot = 0; slot < lights->GetCapacity(); ++slot) {
+        plat::Light l;
+        if (g_pRenderDevice->GetGfxDevice()->GetLight(static_cast<uint32_t>(slot + lights->GetBaseIndex()), l) != plat::GFX_OK)
+            continue;
+        const FVEC3 at{l.position.x, l.position.y, l.position.z};
+        if (l.diffuse.r > 0.99f && l.diffuse.g == 0.0f && l.range == 20.0f && Vec3Length(Vec3Sub(at, connector)) < 50.0f)
             found = true;
     }
     EXPECT_TRUE(found);
+    EXPECT_EQ(lights->GetDynamicList(1), nullptr) << "given back once the frame was drawn";
 
     // The world's bike has no connector: its rider braking lights nothing.
     bike->Crew[0] = nullptr;

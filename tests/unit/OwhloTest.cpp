@@ -53,7 +53,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     ASSERT_EQ(status, 0) << out;
     // The world's own (the yard's six things to pick up among them), the 20 birds and 6 chickens the
     // level's set-up puts in the yard and the soldiers' carried items the level start makes.
-    for (const char* line : {"level Demo: 110 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 112 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -218,7 +218,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
           "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
         {"ledge-fall",
          {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",
-          "PlayerSoldier lands: fall 306.07 life 148.2\n", "PatrolGuard lands: fall 306.07 life 148.2\n",
+          "PlayerSoldier lands: fall 300.00 life 150.0\n", "PatrolGuard lands: fall 300.00 life 150.0\n",
           "PatrolGuard state 28 (FALLING_LAND)\n"}},
         {"player-moves",
          {"frame 6 PlayerSoldier state 9 (STANDING_WALK_WITH_PISTOL)\n", "frame 61 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",

@@ -210,7 +210,7 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
 }
 
 // The keyhole view in the running frame: the overlay is drawn while the view runs and not after
-// the door opens. The door answers come from the view queries (the doors' own come with them).
+// the door opens. The camera reads the door's own flags.
 TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
     StartDemo();
@@ -223,9 +223,6 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
         return 0;
     });
     ASSERT_NE(door, nullptr) << "the demo level has a door";
-    static int closed = 1;
-    closed = 1;
-    g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
     // The soldier stands at the shut door (its nearby door) and holds the up peek's key.
     CHLOGrunt* const soldier = AsGrunt(g_localPlayers[0].controlledUnit);
     ASSERT_NE(soldier, nullptr);
@@ -241,7 +238,6 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
     EXPECT_EQ(g_keyholeView, 1);
     EXPECT_GE(ServiceTraceFind("DrawKeyhole"), 0) << "the overlay is drawn";
     EXPECT_GE(ServiceTraceFind("HidePlayerInstance 0"), 0) << "the body is hidden from the keyhole's eye";
-    closed = 0;
     shut->DoorFlags &= ~CHLODoor::kClosed;  // the door opens
     demolevelfiles::RunSteppedFrames(1, 20);
     ServiceTraceStart();

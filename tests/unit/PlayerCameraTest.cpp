@@ -22,6 +22,8 @@
 #include "objects/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
+#include "shell/StageSequencer.h"
 #include "player/PlayerCamera.h"
 #include "player/WeaponSight.h"
 #include "render/RenderCamera.h"
@@ -441,6 +443,27 @@ TEST_F(PlayerCameraTest, TheLookAtPointNeverSinksBelowFiftyAboveTheGround) {
     EXPECT_EQ(camera.lastQueries.rays, 0) << "the remembered ground spares the ray";
     EXPECT_NEAR(camera.lastLookAt.y, 50.0f, 0.01f);
     camera.SetTarget(nullptr);
+}
+
+// A rider's look-at point low over the ground: a car's is lifted to 50 above it, a motorbike's
+// is left where it is.
+TEST_F(PlayerCameraTest, AMotorbikesLookAtPointMayStayBelowFiftyAboveTheGround) {
+    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return 0; };
+    for (int32_t propulsion : {PROP_WHEELS, PROP_BIKE}) {
+        auto vehicle = MakeVehicle(*env_, soldierBox_, yard_, propulsion);
+        vehicle->CameraTarget = FVEC3{0.0f, 10.0f, -200.0f};
+        soldier_->Vehicle = vehicle.get();
+        CPlayerCamera& camera = Following();
+        FVEC3 eye, look;
+        Chase(eye, look);
+        if (propulsion == PROP_BIKE) {
+            EXPECT_LT(camera.lastLookAt.y, 45.0f) << "the bike's point stays low";
+        } else {
+            EXPECT_NEAR(camera.lastLookAt.y, 50.0f, 0.01f) << "the car's point is lifted";
+        }
+        camera.SetTarget(nullptr);
+        soldier_->Vehicle = nullptr;
+    }
 }
 
 TEST_F(PlayerCameraTest, TheElevationRingLagsAHeightChangeUnlessTheViewWasReset) {
@@ -1033,7 +1056,7 @@ TEST_F(WeaponSightTest, EachWeaponClassDrawsItsOwnReticleAndTheStatesComeBack) {
     }
 }
 
-TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedView) {
+TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeInTheFixedViewOrDuringAMovie) {
     const FVEC3 aim{500.0f, 100.0f, 0.0f};
     CPlayerCamera& camera = *g_localPlayers[0].camera;
     struct Case {
@@ -1045,6 +1068,7 @@ TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedVi
         {"peek back", [](CPlayerCamera& c) { c.peekState = PEEK_BACK; }, [](CPlayerCamera& c) { c.peekState = PEEK_NONE; }},
         {"keyhole", [](CPlayerCamera&) { g_keyholeView = 1; }, [](CPlayerCamera&) { g_keyholeView = 0; }},
         {"fixed", [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FREE; }, [](CPlayerCamera& c) { c.mode = PLAYER_CAMERA_FOLLOW; }},
+        {"movie", [](CPlayerCamera&) { g_guiHidden = 1; }, [](CPlayerCamera&) { g_guiHidden = 0; }},
     };
     for (const Case& c : cases) {
         c.set(camera);
@@ -1056,6 +1080,30 @@ TEST_F(WeaponSightTest, NothingIsDrawnWhilePeekingBackInTheKeyholeOrInTheFixedVi
     ServiceTraceStart();
     Frame(&aim);
     EXPECT_FALSE(SightLines().empty()) << "drawn otherwise";
+}
+
+// On the training stage (stage flag 0x80) a weapon of another class shows the wandering reticle,
+// which stays within 10 pixels of the centre; the sniper rifle keeps its own.
+TEST_F(WeaponSightTest, TheTrainingStageShowsTheWanderingReticle) {
+    const StageRecord* rows = kStageTableDefaults;
+    int32_t training = -1;
+    for (int32_t row = 0; rows[row].group != -1; ++row)
+        if ((rows[row].flags & SF_TRAINING) != 0) training = row;
+    ASSERT_GE(training, 0);
+    g_stageSequencer.SetStage(training);
+    const FVEC3 aim{500.0f, 100.0f, 0.0f};
+    rifle_.weaponClass = 0;
+    for (int i = 0; i < 200; ++i) {
+        Frame(&aim);
+        ASSERT_LE(Vec3Length(g_weaponSight.wanderOffset), 10.0f + 1e-3f);
+    }
+    EXPECT_GE(ServiceTraceFind("Sight wandering reticle"), 0);
+    EXPECT_LT(ServiceTraceFind("Sight cross"), 0);
+    rifle_.weaponClass = 2;
+    ServiceTraceStart();
+    Frame(&aim);
+    EXPECT_LT(ServiceTraceFind("Sight wandering reticle"), 0) << "the sniper rifle's cross";
+    g_stageSequencer.ClearStage();
 }
 
 TEST_F(WeaponSightTest, TheRearGunIsScopedInTheHeadViewAtIdleStateZero) {

@@ -69,10 +69,17 @@ constexpr int32_t kTruck = 4;
 constexpr int32_t kDeadGuard = 5;
 constexpr int32_t kProp = 6;
 constexpr int32_t kClock = 7;
+constexpr int32_t kRealGuard = 8;
 
-// Units of each kind as test units: soldiers, a guard dog and a vehicle differ here by their type.
+// Units of each kind as test units: soldiers, a guard dog and a vehicle differ here by their type;
+// one soldier is of the soldiers' own class, without a model.
 CHLO* MakeObject(_HLODEF* def) {
     if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
+    if (def->Type == HLOT_SOLDIER && def->ID == kRealGuard) {
+        CHLOGrunt* soldier = CHLOGrunt::MakeBare(0, def->ID, 100.0f);
+        soldier->Flags |= HLOF_ACTIVE;
+        return soldier;
+    }
     if (def->Type != HLOT_SOLDIER && def->Type != HLOT_ANIMAL && def->Type != HLOT_VEHICLE)
         return new scriptworld::Object(def->Type, def->ID);
     auto* unit = new CHLOTestUnit(0, def->ID, def->ID == kDeadGuard ? 0.0f : 100.0f);
@@ -804,6 +811,16 @@ TEST_F(ScriptObjectRowsTest, TheAnimationTableBindsItsEntriesThroughTheSlotRow) 
     game_->AnimLoadTable(nullptr);
 }
 
+// A soldier's blend value (the fade his frame runs down) is set at once (other ids: the table below).
+TEST_F(ScriptObjectRowsTest, ASoldiersBlendValueIsSetAtOnce) {
+    CHLOGrunt* const guard = AsGrunt(Add(kRealGuard, HLOT_SOLDIER));
+    ASSERT_NE(guard, nullptr);
+    game_->GruntSetBlend(kRealGuard, 1.0f);
+    EXPECT_FLOAT_EQ(guard->BlendTimer, 1.0f);
+    game_->GruntSetBlend(kRealGuard, 0.0f);
+    EXPECT_FLOAT_EQ(guard->BlendTimer, 0.0f);
+}
+
 // Every row that looks an object up, handed an id that names nothing and one of another kind (an
 // item without a model): nothing is read or written and the row answers its failure value.
 TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
@@ -835,6 +852,7 @@ TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
         [&](int32_t id) { return game_->EffectFireAt(id, 0.0f, 0.0f, nullptr, Bank(), 1); },
         [&](int32_t id) { return game_->GruntSetFaceAnimByIndex(id, 1), 0; },
         [&](int32_t id) { return game_->GruntSetFaceAnim(id, ToScript(Face(1))), 0; },
+        [&](int32_t id) { return game_->GruntSetBlend(id, 1.0f), 0; },
         [&](int32_t id) { return game_->ClockSetHands(id, 3, 30), 0; },
         [&](int32_t id) { return game_->ClockGetHands(id, &hours, &minutes), hours + minutes; },
         [&](int32_t id) { return game_->FeatureSetPartRotation(id, rotation, "CLOCK_HOURHAND"), 0; },

@@ -179,6 +179,8 @@ protected:
         g_pGUI = nullptr;
         g_gameScreens = GameScreens{};
         g_stageSequencer.ClearStage();
+        // SetLevelNumber may have passed a stage of several parts: its parts end with the test.
+        g_stageSequencer.EndParts();
         g_pEnvironment = nullptr;
         env_.reset();
         managers_.reset();

@@ -98,7 +98,7 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
 
     // The level start resolves the models of the objects the level holds; the tables' other
     // records (made anew by the level's load) wait for objects of theirs.
-    ASSERT_EQ(g_weaponStats.count, 18);
+    ASSERT_EQ(g_weaponStats.count, 19);
     EXPECT_NE(FindFeatureStat("Crate")->model, nullptr);
     EXPECT_NE(FindFeatureStat("OilDrum")->model, nullptr);
     EXPECT_NE(FindFeatureStat("Fence")->model, nullptr);

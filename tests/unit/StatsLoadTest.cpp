@@ -810,7 +810,7 @@ TEST_F(StatsLoadTest, OwstatsBuildsDumpsAndChecksTheDemoTables)
     // The check the build runs: the counts, and neither a report nor a warning.
     const std::string check = ostest::RunCommand(owstats + " check " + data + " 2>&1", status);
     EXPECT_EQ(status, 0) << check;
-    EXPECT_NE(check.find("Weaps.txt 18\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("Weaps.txt 19\n"), std::string::npos) << check;
     EXPECT_NE(check.find("Switches.txt 1\n"), std::string::npos) << check;
     EXPECT_EQ(check.find("warning"), std::string::npos) << check;
     EXPECT_EQ(check.find("report"), std::string::npos) << check;
