@@ -4,10 +4,6 @@
 #include "Core/ServiceTrace.h"
 #include "objects/Unit.h"
 
-namespace unitaistandin {
-constexpr float kEyeHeight = 160.0f;
-}
-
 void CHLOUnit::RequestMovementMode(int32_t mode)
 {
     TraceStandInCall("ai", "CHLOUnit::RequestMovementMode unit %d %d", ID, mode);
@@ -15,38 +11,3 @@ void CHLOUnit::RequestMovementMode(int32_t mode)
 }
 
 void CHLOUnit::SetMovementMode(int32_t mode) { MoveMode = mode; }
-
-int CHLOUnit::CanSee(CHLO* target, int32_t joint)
-{
-    if (target == nullptr) return 0;
-    FVEC3 eye, at;
-    if (!GetJointPosition(kUnitHeadJoint, &eye)) {
-        GetPosition(&eye);
-        eye.y += unitaistandin::kEyeHeight;
-    }
-    const bool jointKnown = target->IsUnit() && static_cast<CHLOUnit*>(target)->GetJointPosition(joint, &at);
-    if (!jointKnown) {
-        target->GetPosition(&at);
-        at.y += unitaistandin::kEyeHeight;
-    }
-    return IsLineBlocked(eye, at, target) ? 0 : 1;
-}
-
-void CHLOUnit::ClearThreats()
-{
-    AttackedByCountLast = AttackedByCount;
-    AttackedByCount = 0;
-    ViewedByCountLast = ViewedByCount;
-    ViewedByCount = 0;
-    for (SeenTarget& seen : SeenTargets) seen = SeenTarget{};
-    PrimaryTarget = nullptr;
-}
-
-float CHLOUnit::GetAimSpreadFactor() const
-{
-    if (HasMoved()) return 2.0f;
-    if (MoveMode == 0) return 0.5f;
-    if (MoveMode == 1) return 0.75f;
-    return 1.0f;
-}
-

@@ -1,4 +1,4 @@
-// Stand-in for the AI subsystem's unit operations still to come (the movement modes, CanSee,
-// ClearThreats and GetAimSpreadFactor), defined in ai/UnitAIStandIn.cpp until the AI issues
-// replace them. Every call is written to the service trace ("ai").
+// Stand-in for the AI subsystem's unit operations still to come (the movement modes), defined
+// in ai/UnitAIStandIn.cpp until the movement modes are built. Every call is written to
+// the service trace ("ai").
 #pragma once
