@@ -20,7 +20,9 @@
 #include "player/LevelEvents.h"
 #include "shell/LevelStart.h"
 #include "shell/screens/HUDBarCtrl.h"
+#include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/HitInfo.h"
 
 namespace closecontact {
 
@@ -57,10 +59,18 @@ bool WithinReach(const CHLOGrunt* s, const CHLOGrunt* c)
     return 0.01f * Vec3LengthSq(Vec3Sub(a, b)) < limit;
 }
 
-bool LineClear(const CHLOGrunt* s, const FVEC3& from, const FVEC3& to)
+// Nothing stands between the soldier and the contact: the soldier's own body is out of the cast,
+// and a cast that ends on the contact's own body is clear.
+bool LineClear(const CHLOGrunt* s, const CHLOGrunt* contact, const FVEC3& from, const FVEC3& to)
 {
     if (g_pEnvironment == nullptr) return true;
-    return g_pEnvironment->CastRay(s->Probe.zone, from, to, kRayFlags, nullptr, nullptr, nullptr) == 1;
+    perception::HiddenFromRays own(s->Instance);
+    _HITINFO* hit = nullptr;
+    if (g_pEnvironment->CastRay(s->Probe.zone, from, to, kRayFlags, nullptr, &hit, nullptr) == 1) return true;
+    const CHLO* owner =
+        hit != nullptr ? (hit->owner != nullptr ? hit->owner : (hit->instance != nullptr ? hit->instance->owner : nullptr))
+                       : nullptr;
+    return owner == contact;
 }
 
 // The soldier's eye rotation: its rotation with the eye offset's pitch.
@@ -157,7 +167,7 @@ CHLOGrunt* CHLOGrunt::UpdateCloseContact(int32_t* outKind)
             const bool behind = isInFieldOfView(&Ps, V, &Pc, 90.0f) && !isInFieldOfView(&Pc, cRotation.y, &Ps, 270.0f) &&
                                 perception::IsIncapacitated(C) == 0 && HeldStunStrength(this) == 0 && !Armed(this);
             if (behind) {
-                if (!LineClear(this, Ps, Pc)) {
+                if (!LineClear(this, C, Ps, Pc)) {
                     contact = false;
                 } else if (C->MoveMode != MOVE_KNEEL && C->MovementRuleAllows(kActionStrangled) &&
                            MovementRuleAllows(kActionStrangle)) {
@@ -165,7 +175,7 @@ CHLOGrunt* CHLOGrunt::UpdateCloseContact(int32_t* outKind)
                 } else {
                     found = 9;
                 }
-            } else if (isInFieldOfView(&Pc, B, &Ps, 60.0f) && LineClear(this, Ps, Pc)) {
+            } else if (isInFieldOfView(&Pc, B, &Ps, 60.0f) && LineClear(this, C, Ps, Pc)) {
                 const int32_t c = CHLOInventory::WeaponClassOf(HeldItem(this));
                 found = Armed(this) ? (c == kClassPistol || c == kClassGrenade ? 7 : 8) : 1;
             } else {

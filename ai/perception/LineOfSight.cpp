@@ -32,25 +32,6 @@ constexpr int32_t kClassPistol = 3;
 constexpr int32_t kClassSubMachineGun = 1;
 constexpr uint32_t kVehicleHidesCrew = 0x4;
 
-// Hides an instance from ray casts and puts its visibility back as it was.
-class HiddenFromRays {
-public:
-    explicit HiddenFromRays(CEnvInstance* instance) : m_instance(instance)
-    {
-        if (m_instance != nullptr) m_was = m_instance->SetVisible(0, 0);
-    }
-    ~HiddenFromRays()
-    {
-        if (m_instance != nullptr) m_instance->SetVisible(m_was, 0);
-    }
-    HiddenFromRays(const HiddenFromRays&) = delete;
-    HiddenFromRays& operator=(const HiddenFromRays&) = delete;
-
-private:
-    CEnvInstance* m_instance;
-    int m_was = 1;
-};
-
 bool MissionOver()
 {
     if (g_pMission == nullptr) return false;
@@ -101,6 +82,16 @@ float OwnSightRange(const CHLOUnit* unit)
 }  // namespace lineofsight
 
 perception::SightTrace* perception::g_sightTrace = nullptr;
+
+perception::HiddenFromRays::HiddenFromRays(CEnvInstance* instance) : m_instance(instance)
+{
+    if (m_instance != nullptr) m_was = m_instance->SetVisible(0, 0);
+}
+
+perception::HiddenFromRays::~HiddenFromRays()
+{
+    if (m_instance != nullptr) m_instance->SetVisible(m_was, 0);
+}
 
 float CHLOUnit::GetBaseSightRange()
 {
@@ -288,8 +279,8 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
     if (g_pEnvironment == nullptr) return Fail(10);
     int visible = 0;
     {
-        HiddenFromRays own(Instance);
-        HiddenFromRays vehicle(self != nullptr && self->Vehicle != nullptr ? self->Vehicle->Instance : nullptr);
+        perception::HiddenFromRays own(Instance);
+        perception::HiddenFromRays vehicle(self != nullptr && self->Vehicle != nullptr ? self->Vehicle->Instance : nullptr);
         CEnvInstance* start = ownZone != nullptr ? g_pEnvironment->GetZoneAfterMove(ownZone, here, eye) : nullptr;
         _HITINFO* hit = nullptr;
         ++perception::g_perceptionStats.rays;

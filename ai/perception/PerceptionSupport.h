@@ -7,6 +7,7 @@
 class CHLO;
 class CHLOUnit;
 class CHLOGrunt;
+class CEnvInstance;
 
 // The game-wide switch that holds every unit's reaction to distractions and shots (the level
 // scripts set it); a unit's own flag 0x80 does the same for that unit.
@@ -49,5 +50,19 @@ struct SightTrace {
     int answer = 0;
 };
 extern SightTrace* g_sightTrace;
+
+// Hides an instance from ray casts for the life of the guard and puts its visibility back as it
+// was: a unit casting from inside its own body (or its vehicle) must not strike itself.
+class HiddenFromRays {
+public:
+    explicit HiddenFromRays(CEnvInstance* instance);
+    ~HiddenFromRays();
+    HiddenFromRays(const HiddenFromRays&) = delete;
+    HiddenFromRays& operator=(const HiddenFromRays&) = delete;
+
+private:
+    CEnvInstance* m_instance;
+    int m_was = 1;
+};
 
 }  // namespace perception
