@@ -63,14 +63,7 @@ bool WithinReach(const CHLOGrunt* s, const CHLOGrunt* c)
 // and a cast that ends on the contact's own body is clear.
 bool LineClear(const CHLOGrunt* s, const CHLOGrunt* contact, const FVEC3& from, const FVEC3& to)
 {
-    if (g_pEnvironment == nullptr) return true;
-    perception::HiddenFromRays own(s->Instance);
-    _HITINFO* hit = nullptr;
-    if (g_pEnvironment->CastRay(s->Probe.zone, from, to, kRayFlags, nullptr, &hit, nullptr) == 1) return true;
-    const CHLO* owner =
-        hit != nullptr ? (hit->owner != nullptr ? hit->owner : (hit->instance != nullptr ? hit->instance->owner : nullptr))
-                       : nullptr;
-    return owner == contact;
+    return perception::RayReaches(s, contact, s->Probe.zone, from, to, kRayFlags);
 }
 
 // The soldier's eye rotation: its rotation with the eye offset's pitch.

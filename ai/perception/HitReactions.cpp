@@ -129,8 +129,10 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
             stun = 1;
         }
     }
-    // 2.
-    if (shooter->Player == victim->Player) return;
+    // 2. A vehicle's gun shoots for the side of the gunner manning it.
+    const CHLOUnit* gunner =
+        shooter->Type == HLOT_VEHICLE ? static_cast<const CHLOVehicle*>(shooter)->GetFiringGunner() : nullptr;
+    if ((gunner != nullptr ? gunner->Player : shooter->Player) == victim->Player) return;
     // 3.
     victim->LastHitTime = now;
     FVEC3 at;

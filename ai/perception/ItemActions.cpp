@@ -91,8 +91,7 @@ CHLOGrunt* CHLOGrunt::FindPickpocketVictim()
                 if (!V->GetJointPosition(20, &Q)) V->GetPosition(&Q);
                 if (!isWithinRange(&P, &Q, kPocketReach)) continue;
                 if (!isInFieldOfView(&P, Y, &Q, GetFieldOfView())) continue;
-                if (g_pEnvironment != nullptr && g_pEnvironment->CastRay(Probe.zone, P, Q, 0, nullptr, nullptr, nullptr) == 0)
-                    continue;
+                if (!perception::RayReaches(this, V, Probe.zone, P, Q, 0)) continue;
                 if (!MovementRuleAllows(kActionPickpocket) && !Picking(this)) continue;
                 FVEC3 view;
                 V->GetViewAngles(&view);

@@ -93,6 +93,19 @@ perception::HiddenFromRays::~HiddenFromRays()
     if (m_instance != nullptr) m_instance->SetVisible(m_was, 0);
 }
 
+bool perception::RayReaches(const CHLOUnit* caster, const CHLO* target, CEnvInstance* zone, const FVEC3& from,
+                            const FVEC3& to, uint32_t flags)
+{
+    if (g_pEnvironment == nullptr) return true;
+    HiddenFromRays own(caster != nullptr ? caster->Instance : nullptr);
+    _HITINFO* hit = nullptr;
+    if (g_pEnvironment->CastRay(zone, from, to, flags, nullptr, &hit, nullptr) == 1) return true;
+    const CHLO* owner =
+        hit != nullptr ? (hit->owner != nullptr ? hit->owner : (hit->instance != nullptr ? hit->instance->owner : nullptr))
+                       : nullptr;
+    return target != nullptr && owner == target;
+}
+
 float CHLOUnit::GetBaseSightRange()
 {
     const float D = perception::ProcessingDistance();
@@ -288,12 +301,13 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         const CHLO* owner = hit != nullptr ? (hit->owner != nullptr ? hit->owner
                                                                    : (hit->instance != nullptr ? hit->instance->owner : nullptr))
                                          : nullptr;
+        // A cast stopped by the target's own body (its hit boxes) has reached it.
+        if (visible == 0 && owner == target) visible = 1;
         if (trace != nullptr) {
             trace->rayCast = 1;
             trace->rayClear = visible;
             trace->hitOwnerId = visible == 0 ? CHLO::IdOf(owner) : -1;
         }
-        if (visible == 0 && owner == target) visible = 1;
     }
     if (cached) {
         self->SightCacheTarget = target;

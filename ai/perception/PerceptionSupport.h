@@ -8,6 +8,7 @@ class CHLO;
 class CHLOUnit;
 class CHLOGrunt;
 class CEnvInstance;
+struct FVEC3;
 
 // The game-wide switch that holds every unit's reaction to distractions and shots (the level
 // scripts set it); a unit's own flag 0x80 does the same for that unit.
@@ -64,5 +65,10 @@ private:
     CEnvInstance* m_instance;
     int m_was = 1;
 };
+
+// Whether a ray from one soldier to another reaches it: the caster's own body is out of the cast,
+// and a cast stopped by the target's own body (its hit boxes) has reached it.
+bool RayReaches(const CHLOUnit* caster, const CHLO* target, CEnvInstance* zone, const FVEC3& from, const FVEC3& to,
+                uint32_t flags);
 
 }  // namespace perception

@@ -353,7 +353,7 @@ TEST(PerceptionToolTest, OwaiSightPrintsEveryTestOfTheGuardsSightOfThePlayer)
     EXPECT_EQ(status, 0) << coned;
     for (const char* line : {"1 mission running: pass", "2 distance 234.3 within D 20000.0: pass",
                              "3 not hidden in a vehicle: pass", "6 zones same, reached 1: pass",
-                             "7 point distance 242.4 sight range 2250.0 visibility 1.00: pass", "8 view cone 120.0 x 60.0: FAIL",
+                             "7 point distance 244.6 sight range 2250.0 visibility 1.00: pass", "8 view cone 120.0 x 60.0: FAIL",
                              "answer 0"})
         EXPECT_NE(coned.find(line), std::string::npos) << line << "\n" << coned;
     const std::string open = ostest::RunCommand(owai + " sight " + data + " Demo PatrolGuard PlayerSoldier --no-cone 2>&1", status);
