@@ -1,7 +1,10 @@
 #include "ai/AIBrain.h"
 
+#include <cstdio>
+
 #include "ai/CollectiveManager.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/nav/MovementObserver.h"
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
@@ -16,6 +19,16 @@ constexpr int kHeadBytes = 8;
 constexpr int kRecordHeadBytes = 12;
 
 int32_t UnitId(const CHLOUnit* unit) { return CHLO::IdOf(unit); }
+
+// The brain's choices for a tool's movement hook (the event log has them from AILogLine).
+void Observe(const CHLOUnit* unit, const char* what, int32_t type)
+{
+    MovementObserverHook hook = GetMovementObserver();
+    if (hook == nullptr || unit == nullptr) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s", what, BehaviourName(type));
+    hook(unit, "behaviour", text);
+}
 
 }  // namespace aibrain
 
@@ -144,6 +157,7 @@ int CAIBrain::Think()
         const int32_t id = aibrain::UnitId(m_unit);
         if (m_current >= 0) {
             AILogLine("behaviour stopped %d %s", static_cast<int>(id), BehaviourName(GetCurrentBehaviourType()));
+            aibrain::Observe(m_unit, "stopped", GetCurrentBehaviourType());
             m_slots[m_current].behaviour->Stop();
         }
         m_current = chosen;
@@ -151,12 +165,14 @@ int CAIBrain::Think()
                   static_cast<int>(best));
         m_slots[chosen].behaviour->Start();
         AILogLine("behaviour started %d %s", static_cast<int>(id), BehaviourName(GetCurrentBehaviourType()));
+        aibrain::Observe(m_unit, "started", GetCurrentBehaviourType());
         if (g_pCollectiveManager != nullptr && m_unit != nullptr) g_pCollectiveManager->UpdateMembership(m_unit);
     }
     if (m_current < 0) return 1;
     CBehaviour* current = m_slots[m_current].behaviour;
     if (current->Update() == 0) {
         AILogLine("behaviour stopped %d %s", static_cast<int>(aibrain::UnitId(m_unit)), BehaviourName(current->GetType()));
+        aibrain::Observe(m_unit, "stopped", current->GetType());
         current->Stop();
         m_current = -1;
     }

@@ -4,6 +4,10 @@
 
 #include "Core/ByteStream.h"
 #include "Core/ServiceTrace.h"
+#include "ai/brain/FollowBehaviours.h"
+#include "ai/brain/HearingBehaviours.h"
+#include "ai/brain/IdleBehaviours.h"
+#include "ai/brain/SpotBehaviours.h"
 
 namespace behaviour {
 
@@ -89,7 +93,44 @@ int32_t BehaviourDefaultPriority(int32_t type) { return behaviour::InRange(type)
 
 int32_t BehaviourSaveSize(int32_t type) { return behaviour::InRange(type) ? behaviour::kTypes[type].saveSize : 0; }
 
-bool BehaviourIsPlaceholder(int32_t type) { return behaviour::InRange(type); }
+namespace behaviour {
+// The types whose classes are built; the rest keep their placeholder.
+bool IsBuilt(int32_t type)
+{
+    switch (type) {
+    case BEHAVIOUR_IDLE:
+    case BEHAVIOUR_WAIT_HERE:
+    case BEHAVIOUR_DUCK_AND_COVER:
+    case BEHAVIOUR_DISTRACTED:
+    case BEHAVIOUR_FOLLOW_TARGET:
+    case BEHAVIOUR_HEARING:
+    case BEHAVIOUR_SPOT_TARGET:
+    case BEHAVIOUR_SPOT_PLAYER:
+    case BEHAVIOUR_SPOT_PLAYER_PASSIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
+{
+    switch (type) {
+    case BEHAVIOUR_IDLE: return new (std::nothrow) CBehaviourIdle(owner);
+    case BEHAVIOUR_WAIT_HERE: return new (std::nothrow) CBehaviourWaitHere(owner);
+    case BEHAVIOUR_DUCK_AND_COVER: return new (std::nothrow) CBehaviourDuckAndCover(owner);
+    case BEHAVIOUR_DISTRACTED: return new (std::nothrow) CBehaviourDistracted(owner);
+    case BEHAVIOUR_FOLLOW_TARGET: return new (std::nothrow) CBehaviourFollowTarget(owner);
+    case BEHAVIOUR_HEARING: return new (std::nothrow) CBehaviourHearing(owner);
+    case BEHAVIOUR_SPOT_TARGET: return new (std::nothrow) CBehaviourSpotTarget(owner);
+    case BEHAVIOUR_SPOT_PLAYER: return new (std::nothrow) CBehaviourSpotPlayer(owner, false);
+    case BEHAVIOUR_SPOT_PLAYER_PASSIVE: return new (std::nothrow) CBehaviourSpotPlayer(owner, true);
+    default: return nullptr;
+    }
+}
+}  // namespace behaviour
+
+bool BehaviourIsPlaceholder(int32_t type) { return behaviour::InRange(type) && !behaviour::IsBuilt(type); }
 
 namespace behaviour {
 BehaviourFactory s_factory = nullptr;
@@ -97,9 +138,22 @@ BehaviourFactory s_factory = nullptr;
 
 void SetBehaviourFactory(BehaviourFactory factory) { behaviour::s_factory = factory; }
 
+CBehaviour* CreateInertBehaviour(int32_t type, CHLOUnit* owner)
+{
+    if (!behaviour::InRange(type)) return nullptr;
+    return new (std::nothrow) behaviour::CBehaviourPlaceholder(type, owner);
+}
+
 CBehaviour* CreateBehaviour(int32_t type, CHLOUnit* owner)
 {
     if (!behaviour::InRange(type)) return nullptr;
     if (behaviour::s_factory != nullptr) return behaviour::s_factory(type, owner);
+    return CreateGameBehaviour(type, owner);
+}
+
+CBehaviour* CreateGameBehaviour(int32_t type, CHLOUnit* owner)
+{
+    if (!behaviour::InRange(type)) return nullptr;
+    if (owner != nullptr && behaviour::IsBuilt(type)) return behaviour::CreateBuilt(type, owner);
     return new (std::nothrow) behaviour::CBehaviourPlaceholder(type, owner);
 }

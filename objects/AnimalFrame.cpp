@@ -547,7 +547,7 @@ void CHLOAnimal::UpdateSliceState()
         PendingImpact = 0.0f;
         ImpactingUnit = nullptr;
     }
-    TraceStandInCall("ai", "AI-side update unit %d", ID);
+    UpdateAIMovementMode();
     FindNearestEnemy();
     if (Life <= 0.0f && RespawnOnDeath != 0) Reset();
 }

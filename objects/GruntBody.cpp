@@ -19,6 +19,7 @@
 #include "objects/TraceMarks.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/SpawnZones.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
@@ -303,7 +304,7 @@ void CHLOGrunt::RemoveDeadOutOfView()
         if (FramesSinceDrawn() < 3) return;
         if (HeldProp != nullptr) TakeOverRagDollPose(1, 0);
         Activate(0);
-        TraceStandInCall("player", "spawn entries of soldier %d inactive", ID);
+        spawnzones::SpawnSetUnitActive(ID, 0);
         return;
     }
     if (InjuryLevel == 4 && HeldProp != nullptr && FramesSinceDrawn() > 2) TakeOverRagDollPose(1, 0);

@@ -133,7 +133,9 @@ void CHLOGrunt::Process()
     // 14. A pending action is asked for again, except while surrendering or helpless.
     const bool helpless = (MovementState >= 136 && MovementState <= 139) || MovementState == 300;
     if (PendingAction != -1 && !helpless) RequestAction(PendingAction);
-    // 15. Looks, the animation, the movement step, the body and the weapon.
+    // 15. The AI's choice of movement mode, looks, the animation, the movement step, the body
+    // and the weapon.
+    UpdateAIMovementMode();
     LookControllers();
     // The state's animation starts once after each change; the model's layers then advance with
     // the frame (the environment animates only the instances no object owns).

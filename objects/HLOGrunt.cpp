@@ -227,6 +227,8 @@ void CHLOGrunt::ResetState(const _HLODEF* def)
         MoveMode = def != nullptr && def->KindParam(10).i > 0 ? def->KindParam(10).i - 1 : MOVE_WALK;
     }
     if (MoveMode < MOVE_CRAWL || MoveMode > MOVE_SIT) MoveMode = MOVE_WALK;
+    // The mode the unit keeps while it idles.
+    BaseMoveMode = MoveMode;
     SetAlertness(alertness, 0);
     UpperBodyState = 0;
     SetUpperBodyState(0);

@@ -530,7 +530,6 @@ public:
     uint32_t BodyDisturbedTime = 0;
     uint32_t ControlledTime = 0;
     uint32_t SearchUntil = 0;
-    int32_t PreviousMoveMode = 0;
     float LookRange[2] = {200.0f, 200.0f};
     uint32_t LookTimers[2] = {3000, 60000};
     int32_t AimRequest = 0;

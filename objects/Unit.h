@@ -64,6 +64,10 @@ constexpr uint32_t UNITF_CANMOVE = 0x100;
 constexpr uint32_t UNITF_NOTTARGETABLE = 0x200;
 constexpr uint32_t UNITF_FLEEALLOWED = 0x400;
 constexpr uint32_t UNITF_HEADTRACKING = 0x20000;
+// HLO flags of a unit: 0x10 from its creation record (the distracted mode rules the choice while
+// that behaviour could start); 0x20 tells the unit to refresh its animation set for a new mode.
+constexpr uint32_t HLOF_UNIT10 = 0x10;
+constexpr uint32_t HLOF_MODECHANGED = 0x20;
 // Set by a vehicle's burning step: the unit is on fire (state query 11).
 constexpr uint32_t UNITF_ONFIRE = 0x20;
 
@@ -265,10 +269,20 @@ public:
     static void ClampMoveTarget(const CHLOUnit* unit, FVEC3* target, FVEC3* from, int useHeightMap, int useQuadTree);
     float DistanceToPoint(const FVEC3& point) const;
 
-    // ---- The AI's unit operations still to come from the AI issues (ai/UnitAIStandIn.cpp) ----
-    void RequestMovementMode(int32_t mode);
-    void SetMovementMode(int32_t mode);
-
+    // ---- Movement modes (ai/MovementModes.cpp) ----
+    // 1 when the unit now has the mode, 0 when there is no room for it. Neither the previous mode
+    // nor the refresh flag is touched (the player's controls and level scripts).
+    int RequestMovementMode(int32_t mode, int checkRoom = 1);
+    // As above for the AI, behaviours, seats and spawning: head-room only for a player-side unit
+    // rising from crawl or kneel; records the previous mode and sets the refresh flag.
+    int SetMovementMode(int32_t mode, int checkRoom = 1);
+    // The stance toggle of a player-controlled unit.
+    void ToggleKneel();
+    // The per-frame mode choice of a unit under AI control, behind its switches.
+    void UpdateAIMovementMode();
+    void ChooseMovementMode();
+    // 1 when a sweep of the unit's body 150 up hits nothing (its own collision off meanwhile).
+    int HasHeadRoom();
     // ---- Seen targets and the primary target (ai/perception/SeenTargets.cpp) ----
     void SetPrimaryTarget(CHLO* target);
     // The counts start afresh and the records and the primary target are emptied (nothing else).
@@ -508,6 +522,23 @@ public:
     uint32_t LastHitTime = 0;
     CHLOUnit* LastPuncher = nullptr;
     CHLOUnit* LastShooter = nullptr;
+    // ---- Movement modes and the words the behaviours read ----
+    // The mode before the last change by SetMovementMode or ToggleKneel.
+    int32_t PreviousMoveMode = 0;
+    // The AI's mode choice runs only while this is set.
+    int32_t AIMovementSwitch = 1;
+    // 1: the unit reacts to no noise (level scripts put it to sleep).
+    int32_t SleepingWord = 0;
+    // 1: the spotting behaviours keep out (scripts, the in-game frame).
+    int32_t BusyWord = 0;
+    // Non-zero: the distracted behaviour keeps the unit (scripts, the soldier's group code).
+    int32_t DistractedWord = 0;
+    // A soldier's engaged word, mirrored by a companion from the unit it follows.
+    int32_t EngagedWord = 0;
+    // Above 0 while a soldier aims by order.
+    int32_t AimModeWord = 0;
+    // The game time before which the search behaviour may not start.
+    uint32_t SearchHoldOffTime = 0;
 
 protected:
     // A unit without a model or stat record (tests and tools).

@@ -8,5 +8,3 @@ void ClearKeyMap() { TraceStandInCall("player", "KeyMap::Clear"); }
 void RunKeyMap() { TraceStandInCall("player", "KeyMap::Run"); }
 
 int32_t IsRouteDisplayOn() { return g_playerStandIn.routeDisplay; }
-
-void UpdateSpawnZones() { TraceStandInCall("player", "SpawnZones::Update"); }

@@ -1,5 +1,5 @@
 // Stand-in for the player subsystem's operations that the shell's flows call (the key map, the
-// route display and the spawn zones), until the issues that own them write them. Each call is
+// and the route display), until the issues that own them write them. Each call is
 // written to the service trace; answers are the neutral ones unless a test sets g_playerStandIn.
 #pragma once
 
@@ -13,4 +13,3 @@ extern PlayerStandInAnswers g_playerStandIn;
 void ClearKeyMap();
 void RunKeyMap();
 int32_t IsRouteDisplayOn();
-void UpdateSpawnZones();

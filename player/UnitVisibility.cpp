@@ -7,6 +7,7 @@
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
 #include "world/Environment.h"
+#include "world/WaypointManager.h"
 
 namespace unitvisibility {
 constexpr int32_t kViewJoint = 20;
@@ -14,16 +15,24 @@ constexpr uint32_t kSightRayFlags = 0x6803;
 constexpr uint32_t kCameraRayFlags = 0x802;
 }  // namespace unitvisibility
 
+int32_t g_visibilityRays = 0;
+
 int canUnitSeePoint(const FVEC3& point)
 {
     const CHLO* hlo = g_localPlayers[0].controlledUnit;
-    if (hlo == nullptr || !hlo->IsUnit() || g_pEnvironment == nullptr) return 0;
-    const auto* unit = static_cast<const CHLOUnit*>(hlo);
+    if (hlo == nullptr || !hlo->IsUnit()) return 0;
+    return canUnitSeePoint(static_cast<const CHLOUnit*>(hlo), point);
+}
+
+int canUnitSeePoint(const CHLOUnit* unit, const FVEC3& point)
+{
+    if (unit == nullptr || g_pEnvironment == nullptr) return 0;
     FVEC3 eye;
     if (!unit->GetJointPosition(unitvisibility::kViewJoint, &eye)) {
         unit->GetPosition(&eye);
         eye.y += 160.0f;
     }
+    ++g_visibilityRays;
     return g_pEnvironment->CastRay(unit->ParentInstance, eye, point, unitvisibility::kSightRayFlags, nullptr, nullptr,
                                    nullptr) == 1
                ? 1
@@ -47,6 +56,7 @@ int isPointVisibleFromCamera(const FVEC3& point)
         if (cosine < std::cos(fov * kDegreesToRadians)) return 0;
     }
     if (g_pEnvironment == nullptr) return 1;
+    ++g_visibilityRays;
     return g_pEnvironment->CastRay(g_pCameraManager->GetCameraZone(camera), eye, point, unitvisibility::kCameraRayFlags,
                                    nullptr, nullptr, nullptr) == 1
                ? 1
@@ -59,4 +69,30 @@ int isUnitVisibleFromCamera(const CHLOUnit* unit)
     FVEC3 at;
     if (!unit->GetJointPosition(unitvisibility::kViewJoint, &at)) unit->GetPosition(&at);
     return isPointVisibleFromCamera(at);
+}
+
+namespace unitvisibility {
+constexpr float kWaypointViewHeight = 150.0f;
+
+bool WaypointViewPoint(int32_t waypoint, FVEC3* out)
+{
+    if (g_pWaypointManager == nullptr || waypoint < 0 || waypoint >= g_pWaypointManager->GetCount()) return false;
+    const FVEC3* at = g_pWaypointManager->GetPosition(waypoint);
+    *out = FVEC3{at->x, at->y + kWaypointViewHeight, at->z};
+    return true;
+}
+}  // namespace unitvisibility
+
+int isWaypointVisibleFromCamera(int32_t waypoint)
+{
+    FVEC3 point;
+    if (!unitvisibility::WaypointViewPoint(waypoint, &point)) return 0;
+    return isPointVisibleFromCamera(point);
+}
+
+int canUnitSeeWaypoint(int32_t waypoint, const CHLOUnit* unit)
+{
+    FVEC3 point;
+    if (unit == nullptr || !unitvisibility::WaypointViewPoint(waypoint, &point)) return 0;
+    return canUnitSeePoint(unit, point);
 }

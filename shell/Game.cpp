@@ -507,7 +507,8 @@ int restoreLevelState(CGame* game) {
         in.Seek(in.Position() + static_cast<size_t>(end - src));
     }
     bool ok = true;
-    if (g_pLevelTable) SpawnSystemRestore(g_pSpawnTable, in);
+    // A spawn block cut short leaves the blocks behind it unreadable: the load fails.
+    if (g_pLevelTable) ok = SpawnSystemRestore(g_pSpawnTable, in);
     if (ok) restoreHLOs(in, h.hloCounts);
     if (ok) restoreMonitor(g_pDetectionMonitor, in);
     if (g_pMission) {

@@ -54,6 +54,7 @@
 #include "dynamics/RagDollDynObject.h"
 #include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
+#include "player/SpawnZones.h"
 #include "player/script/LevelModule.h"
 #include "player/script/Loader.h"
 #include "render/DecalManager.h"
@@ -335,6 +336,7 @@ int initGameSystem() {
     ResetEffectTable(g_pEffectTable);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pSpawnTable = new SpawnPointTable;
+    SpawnSystemReset(g_pSpawnTable);
     CreateSwarmManager();
     CreateCritterManager();
     MEM_OWNER("Vigil", "initGameSystem");
@@ -517,7 +519,8 @@ void levelShutDown() {
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);
 
-    if (g_pSpawnTable) g_pSpawnTable->count = 0;
+    SpawnSystemReset(g_pSpawnTable);
+    spawnzones::ShutdownSpawnSystem();
     if (g_pWaypointManager) g_pWaypointManager->SetCount(0);
     if (g_pEmitterManager) g_pEmitterManager->ClearAll();
     if (g_pAATracerManager) g_pAATracerManager->Purge();

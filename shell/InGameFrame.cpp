@@ -32,6 +32,8 @@
 #include "player/PlayerManager.h"
 #include "player/PlayerStandIn.h"
 #include "player/SaveLoadPrompt.h"
+#include "player/SpawnSystem.h"
+#include "player/SpawnZones.h"
 #include "render/Primitives.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -132,6 +134,7 @@ void stepWorld() {
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
     UpdateEffectPools();
     UpdateCollectives();
+    SpawnSystemUpdate(g_pSpawnTable);
     UpdateSwarms();
     UpdateCritterGroups();
     if (g_pConversationManager) g_pConversationManager->Update();
@@ -270,7 +273,7 @@ void inGameFrame() {
     if (g_pScreenEffects) g_pScreenEffects->Update();
 
     if (g_pLevelTable) {
-        UpdateSpawnZones();
+        spawnzones::SpawnUpdateZones();
         // A player taken out of play: the camera follows the end and the mission says so once.
         if (PlayerUnitId() >= 0 && PlayerOutOfPlay() == 1) {
             // The camera follows the end twice; its vehicle swing starts again from straight.

@@ -278,7 +278,7 @@ int levelInitialise(const char* moduleName) {
     InstallHLOTypeCallbacks();
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);
-    if (g_pSpawnTable) g_pSpawnTable->count = 0;
+    SpawnSystemReset(g_pSpawnTable);
     seatTableClear(g_pSeatTable);
 
     if (!g_pEnvironment || !g_pEnvironment->LoadOcTrees()) {

@@ -1,7 +1,7 @@
 // A unit's periodic look at the world: the seen-target records re-checked, free records filled
 // from corpses, vehicles and enemies in sight, the primary target chosen, the head reset, the
 // detection monitor told of hostile sightings and the alarm call while an alarm is on.
-#include "ai/CompanionStandIn.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "Core/Clock.h"

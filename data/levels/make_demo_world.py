@@ -377,6 +377,7 @@ def units():
              % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
     soldiers()
     guard_dog()
+    reinforcements()
 
 
 # ---- The yard's guard dog (identifier 44, side 1): it guards the yard from the level terrace
@@ -396,6 +397,21 @@ def guard_dog():
     line("hlo Dog Yard GuardDog 44 at %s player 1 priority 1 flag8 1 stat GuardDog stattype %d startwaypoint -1 "
          "statvalues 2 3 3 1 -1 2 0 0 option 256 path 2 pathvalues 270 0 90 180 4 4 4 4 active 1"
          % (vec(x, yard_height(x, z), z), STAT_ANIMAL))
+
+
+# ---- The reinforcements (identifiers 45 to 50): six guards of side 1 (a crate for a body, as the
+# drivers have: more figures in the demo figure darken room B's pane in the game's frame, see
+# docs/DESIGN.md); the level pools the yard's own dog beside them. The guards wait out of play in a
+# row on the proving ground until the level's spawn points bring them into the yard out of the
+# player's sight (and take them back there when they retire).
+POOL_AT_Z = 3400.0
+
+
+def reinforcements():
+    comment("The reinforcements: six pooled guards (identifiers 45 to 50)")
+    for k in range(6):
+        line("hlo Crate Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
+             "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the

@@ -13,8 +13,13 @@
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
-// guard's minimum alertness is raised to ALERT. Its other events are answered from a small table; it keeps an
-// empty save block.
+// guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
+// pooled dog wait out of play for three spawn points on the patrol, and when the player's first
+// zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
+// units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
+// sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
+// where nobody sees him; the alarm also puts up a flock of birds over the chickens. Its other events are
+// answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -54,6 +59,46 @@ constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
+// The reinforcements: six pooled guards (kind 1) and the yard's dog pooled beside them (kind 2), and their spawn points
+// on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
+// inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its unit at the unseen point
+// of its kind nearest the player.
+constexpr int32_t kGuardKind = 1;
+constexpr int32_t kDogKind = 2;
+constexpr int32_t kFirstPoolGuard = 45;
+constexpr int32_t kPoolGuards = 6;
+constexpr int32_t kPoolDog = 44;  // the yard's own dog
+constexpr int32_t kPlayerSoldier = 24;
+constexpr int32_t kRoomCPoint = 5;
+constexpr int32_t kPatrolPoint = 3;
+constexpr int32_t kDogPoint = 1;
+constexpr int32_t kNearestThePlayer = 3;
+constexpr int32_t kOrderAttack = 1;
+constexpr int32_t kOrderFollowWaypoints = 2;
+constexpr int32_t kStandDownTick = 8;
+// A flock of small birds over the chicken run (a swarm; its sphere is the region's).
+SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
+constexpr int32_t kYardFlockRegion = kChickenRun;
+// The spawn zones over the rooms: the zone names' hashes of each group's areas, highest first and
+// ended by a smaller value (0); the groups of units woken in them; a zone each for the yard, room C
+// and the rooms and corridor to the south.
+constexpr uint32_t kYardArea = 0x7E05D4A4u;
+constexpr uint32_t kRoomCArea = 0xF3F7FBCEu;
+constexpr uint32_t kRoomAArea = 0xF3F7FBA3u;
+constexpr uint32_t kRoomBArea = 0xF3F7FB15u;
+constexpr uint32_t kCorridorArea = 0x2E03DC83u;
+const uint32_t kYardAreas[] = {kYardArea, 0};
+const uint32_t kRoomCAreas[] = {kRoomCArea, 0};
+const uint32_t kSouthAreas[] = {kRoomAArea, kRoomBArea, kCorridorArea, 0};
+const uint32_t* const kAreaLists[] = {kYardAreas, kRoomCAreas, kSouthAreas};
+LevelUnitEntry g_yardUnits[] = {{kPatrolGuard, 1}, {kSleepingGuard, 1}, {44, 1}};
+LevelUnitEntry g_roomCUnits[] = {{kFirstPoolGuard, 0}, {kFirstPoolGuard + 1, 0}};
+LevelGroupRow g_groups[] = {{g_yardUnits, 3}, {g_roomCUnits, 2}, {nullptr, 0}};
+const LevelInformation kLevelInformation = {kAreaLists, 3, g_groups, 3};
+constexpr int32_t kYardZone = 0;
+constexpr int32_t kZones = 3;
+constexpr int32_t kZoneDistanceMode = 1;
+
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
 constexpr uint32_t kClockStartMinutes = 21 * 60;
@@ -71,6 +116,7 @@ int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
+int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -116,6 +162,33 @@ void demoLevelInit() {
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
 }
 
+// The pool and the spawn points; a restored game brings them back from the save.
+void demoSetUpReinforcements() {
+    for (int32_t k = 0; k < kPoolGuards; ++k) g_game->SpawnPointAddUnit(kFirstPoolGuard + k, kGuardKind);
+    g_game->SpawnPointAddUnit(kPoolDog, kDogKind);
+    g_game->SpawnPointAdd(kPatrolPoint, kGuardKind);
+    g_game->SpawnPointSetPair(kPatrolPoint, kOrderFollowWaypoints, kRoomCPoint);
+    g_game->SpawnPointAdd(kRoomCPoint, kGuardKind);
+    g_game->SpawnPointAdd(kDogPoint, kDogKind);
+    g_game->SpawnPointSetPair(kDogPoint, kOrderAttack, kPlayerSoldier);
+}
+
+// The zones are not saved: every start lays them out again.
+void demoSetUpZones() {
+    g_game->SpawnSetLevelInformation(&kLevelInformation);
+    g_game->InitSpawnSystem(kZones, kZoneDistanceMode);
+    g_game->SpawnSetZone(0, 0.0f, 0.0f, 0.0f, 0, 0, 1);
+    g_game->SpawnSetZone(1, 0.0f, 0.0f, 1300.0f, 0, 1, 1);
+    g_game->SpawnSetZone(2, 0.0f, 0.0f, -2000.0f, 0, 2, 1);
+}
+
+// The alarm after the yard's zone woke: the points ask for their guards and the dog.
+void demoCallReinforcements() {
+    g_game->SpawnPointSetup(kRoomCPoint, 2, kNearestThePlayer, kGuardKind);
+    g_game->SpawnPointSetup(kPatrolPoint, 1, kNearestThePlayer, kGuardKind);
+    g_game->SpawnPointSetup(kDogPoint, 1, kNearestThePlayer, kDogKind);
+}
+
 // The level start resets the weather, the sky and the music after the set-up: the level's own
 // begin on its first frame. A restored game brings its level timer back from the save.
 void demoFirstFrame() {
@@ -127,6 +200,8 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    if (!g_restored) demoSetUpReinforcements();
+    demoSetUpZones();
 }
 
 void demoLevelUpdate() {
@@ -158,8 +233,12 @@ void demoTick() {
     } else if (g_ticks == 4) {
         g_game->MusicSetIntensity(2.5f);
         g_game->MusicHoldIntensity(1);
-        // The alarm: every guard at least ALERT from now on.
+        // The alarm: every guard at least ALERT from now on, and the reinforcements are called once
+        // the player has been seen in the yard.
         g_game->AllUnitsSetAlertness(kAlertAlertness);
+        if (g_yardWoke) demoCallReinforcements();
+        // The alarm puts up a flock of small birds over the chicken run.
+        g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);
     } else if (g_ticks == 5) {
         const int32_t queue = g_game->SpeechQueueCreate();
         g_game->SpeechQueueAddUnitLine(queue, kPatrolGuard, kGuardQuestion, g_musicBank, kGuardLineRange,
@@ -179,6 +258,9 @@ void demoTick() {
     } else if (g_ticks == 7) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
+    } else if (g_ticks == kStandDownTick) {
+        // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
+        g_game->SpawnPointSetWordA(kPatrolPoint, 0);
     }
 }
 
@@ -192,6 +274,11 @@ int demoLevelOnEvent(int code, int* block) {
         return 1;
     }
     if (code == EvSpeechQueueEnded::code) return 1;
+    if (code == EvSpawnZoneEntered::code) {
+        if (block && block[EvSpawnZoneEntered::zone] == kYardZone) g_yardWoke = 1;
+        return 1;
+    }
+    if (code == EvUnitSpawned::code || code == EvUnitRetired::code) return 1;
     for (const DemoAnswer& answer : kDemoAnswers) {
         if (answer.code != code) continue;
         if (block) block[answer.word] = answer.value;

@@ -8,6 +8,7 @@
 #include "player/script/ScriptLevelState.h"
 #include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptRows.h"
+#include "player/script/SpawnRows.h"
 #include "player/script/StandInRows.h"
 #include "shell/LevelEnvironment.h"
 
@@ -456,6 +457,8 @@ GameFuncs MakeGameFuncs() {
     t.HudSetValue = &script::HudSetValue;
     t.TextureManagerSet = &script::TextureManagerSet;
     t.EnvSetFogLayer = &script::EnvSetFogLayer;
+    // Spawn points, spawn zones, unit counts, swarms and the spawn family's effects.
+    FillSpawnRows(t);
     return t;
 }
 

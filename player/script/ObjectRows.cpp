@@ -9,6 +9,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
+#include "player/SpawnZones.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptRows.h"
 #include "player/script/UnitRowHelpers.h"
@@ -29,11 +30,7 @@ constexpr uint32_t kItemModelHidden = 0x10000;
 constexpr int32_t kTargetHit = 0x4;
 
 // The spawn information of an identifier follows what the script did with the object.
-void MarkSpawnActive(int32_t id, int active) {
-    (void)id;
-    (void)active;
-    ReportPendingOperation("SpawnSetUnitActive", "spawn-system");
-}
+void MarkSpawnActive(int32_t id, int active) { spawnzones::SpawnSetUnitActive(id, active); }
 
 CHLO* SetFlag(int32_t id, uint32_t bit, bool on) {
     CHLO* object = Object(id);

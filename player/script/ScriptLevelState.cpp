@@ -1,11 +1,14 @@
 #include "player/script/ScriptLevelState.h"
 
+#include "player/SpawnZones.h"
 #include "shell/Game.h"
 #include "shell/Mission.h"
 
 ScriptLevelState g_scriptLevelState;
 
 void ScriptFuncsInit() {
+    // The copy of the last level information is freed; its area lists were that level's.
+    spawnzones::ReleaseLevelInformation();
     g_scriptLevelState.levelInformation = nullptr;
     g_scriptLevelState.faceTalkTable = nullptr;
     g_scriptLevelState.movieVersion = -1;
@@ -38,5 +41,6 @@ void DeleteLevelScriptObjects() { g_scriptLevelState = ScriptLevelState{}; }
 
 void ForgetLevelModuleAddresses() {
     g_scriptLevelState.faceTalkTable = nullptr;
+    spawnzones::ReleaseLevelInformation();
     g_scriptLevelState.levelInformation = nullptr;
 }

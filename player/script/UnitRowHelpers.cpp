@@ -2,6 +2,7 @@
 
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
+#include "ai/brain/IdleBehaviours.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -58,8 +59,8 @@ bool ChangeAction(CHLOUnit& unit, int32_t action, int32_t protectedAction, Chang
 }
 
 void RestartIdle(CHLOUnit& unit) {
-    if (unit.Brain == nullptr || unit.Brain->GetBehaviour(0) == nullptr) return;
-    ReportPendingOperation("CBehaviourIdle::Restart", "behaviours");
+    if (unit.Brain == nullptr) return;
+    if (auto* idle = dynamic_cast<CBehaviourIdle*>(unit.Brain->GetBehaviour(BEHAVIOUR_IDLE))) idle->Restart();
 }
 
 int32_t SideIndex(int32_t side) {

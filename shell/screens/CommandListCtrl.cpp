@@ -1,7 +1,7 @@
 #include "shell/screens/CommandListCtrl.h"
 
 #include "Core/Clock.h"
-#include "ai/CompanionStandIn.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOVehicleQueries.h"
 #include "shell/gui/GUIPictureCtrl.h"

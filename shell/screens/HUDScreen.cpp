@@ -21,7 +21,7 @@
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/GameControlFactory.h"
 #include "shell/screens/HUDTimerCtrl.h"
-#include "ai/CompanionStandIn.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOUnitQueries.h"
 #include "objects/HLOVehicleQueries.h"

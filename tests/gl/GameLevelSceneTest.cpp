@@ -15,6 +15,7 @@
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "ai/Behaviour.h"
 #include "ai/NearestSoldierView.h"
 #include "media/camera/CameraManager.h"
 #include "objects/Boid.h"
@@ -134,6 +135,11 @@ TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
 TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
     ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    // The guard is sent by hand: its brain's behaviours never want it.
+    struct InertBrains {
+        InertBrains() { SetBehaviourFactory(&CreateInertBehaviour); }
+        ~InertBrains() { SetBehaviourFactory(nullptr); }
+    } inert;
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
     ASSERT_NE(guard, nullptr);

@@ -1,6 +1,6 @@
 // The AI director in the running demo level, headless, through the game's own frame: the AI is on
-// from the level start, the monitor hands the demo's soldiers their turns in rotation and no
-// placeholder behaviour ever starts, an alarm times out through the level's answer to event 61,
+// from the level start, the monitor hands the demo's soldiers their turns in rotation, their
+// brains take up idling and no behaviour still to be built ever starts, an alarm times out through the level's answer to event 61,
 // the music follows the alarm, and the nearest-soldier split view splits and joins the screen.
 #include <gtest/gtest.h>
 
@@ -12,17 +12,20 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Hash.h"
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
+#include "ai/Behaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
 #include "ai/NearestSoldierView.h"
 #include "media/sound/Sound.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "platform/os/Os.h"
@@ -111,12 +114,47 @@ TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
     }
     for (int side = 0; side < kHLOPlayers; ++side)
         for (const CHLOUnit* s : Soldiers(side)) EXPECT_GE(turns[s->ID], 1) << "soldier " << s->ID;
-    EXPECT_EQ(lines.find("behaviour started"), std::string::npos) << "no placeholder behaviour starts";
+    // Each soldier's brain takes up its idling; a behaviour still to be built never starts.
+    for (const CHLOUnit* s : Soldiers(1))
+        EXPECT_NE(lines.find("behaviour started " + std::to_string(s->ID) + " BEHAVIOUR_IDLE"), std::string::npos)
+            << "soldier " << s->ID;
+    for (int32_t type = 0; type < kBehaviourTypes; ++type) {
+        if (!BehaviourIsPlaceholder(type)) continue;
+        EXPECT_EQ(lines.find(std::string(" ") + BehaviourName(type) + "\n"), std::string::npos) << BehaviourName(type);
+    }
     // The level start found the giblets and the impact banks of the demo data.
     for (const CEnvObject* model : g_gibletModels) EXPECT_NE(model, nullptr);
     EXPECT_NE(g_impactSoundBanks.explosion, nullptr);
     EXPECT_NE(g_impactSoundBanks.impact, nullptr);
     EXPECT_NE(g_impactSoundBanks.fist, nullptr);
+}
+
+// The yard's patrol guard walks its patrol in a plain run of the game: its idling takes it from
+// Y0 to Y1 (event 10 tells the level) and on towards Y2, walking; the sleeping guard stays on its
+// seat.
+TEST_F(AIDemoLevelTest, TheYardsPatrolGuardWalksItsPatrolThroughTheFrame)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CHLO* guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard"));
+    CHLO* sleeper = g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(sleeper, nullptr);
+    FVEC3 start, seat;
+    guard->GetPosition(&start);
+    sleeper->GetPosition(&seat);
+    RunFrames(400);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("behaviour started 22 BEHAVIOUR_IDLE"), std::string::npos);
+    EXPECT_NE(lines.find(" event 10 22 1 "), std::string::npos) << "Y1 reached\n" << lines.substr(0, 4000);
+    const auto* unit = static_cast<const CHLOUnit*>(guard);
+    EXPECT_EQ(unit->Waypoint, 2) << "bound for Y2";
+    EXPECT_EQ(unit->MoveMode, MOVE_WALK) << "idling, at its idle pace";
+    FVEC3 now, still;
+    guard->GetPosition(&now);
+    sleeper->GetPosition(&still);
+    EXPECT_GT(Vec3Length(Vec3Sub(now, start)), 400.0f);
+    EXPECT_LT(Vec3Length(Vec3Sub(still, seat)), 1.0f);
 }
 
 TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
@@ -221,8 +259,9 @@ TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
     const std::string dump = ostest::RunCommand(owsave + " dump " + path + " --ai 2>&1", status);
     EXPECT_EQ(status, 0) << dump;
     for (const char* text : {"detection monitor:", "  alarmOn                  1", "  alarmLevel               1",
-                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_NONE",
-                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload 0 0 0", "seats:"})
+                             "  vehicleCursor            -1", "brains:", "current BEHAVIOUR_IDLE",
+                             "BEHAVIOUR_IDLE                   active 1 priority 0 payload",
+                             "BEHAVIOUR_DISTRACTED             active 1 priority 65 payload 2", "seats:"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump.substr(0, 4000);
     const std::string row = ostest::RunCommand(owai + " brain Ferret 2>&1", status);
     EXPECT_EQ(status, 0);

@@ -22,7 +22,7 @@
 #include "OsTestSupport.h"
 #include "ai/AIBrain.h"
 #include "ai/CollectiveManager.h"
-#include "ai/CompanionStandIn.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/NearestSoldierView.h"
 #include "ai/SeatTable.h"

@@ -25,6 +25,13 @@ using demoobjects::DemoObjectsTest;
 
 class DemoAnimalsTest : public DemoObjectsTest {
 protected:
+    // The dogs think; the soldiers, driven by hand, do not.
+    BehaviourFactory BrainFactory() const override {
+        return [](int32_t type, CHLOUnit* owner) {
+            return owner != nullptr && owner->Type == HLOT_ANIMAL ? CreateGameBehaviour(type, owner)
+                                                                   : CreateInertBehaviour(type, owner);
+        };
+    }
     void TearDown() override {
         for (CLocalPlayer& p : g_localPlayers) p.controlledUnit = nullptr;
         for (CLocalPlayer& p : g_localPlayers) p = CLocalPlayer{};

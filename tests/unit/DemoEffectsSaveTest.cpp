@@ -15,6 +15,7 @@
 #include "OsTestSupport.h"
 
 #include "Core/Clock.h"
+#include "ai/Behaviour.h"
 #include "Core/Input.h"
 #include "Core/MemTrack.h"
 #include "platform/os/Os.h"
@@ -46,6 +47,8 @@ protected:
         g_stageSequencer.SetRequest(SR_NONE);
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS",
                                                       std::optional<std::string>(demolevelfiles::LevelFolder()));
+        // The soldiers stay where the test puts them: their behaviours never want them.
+        SetBehaviourFactory(&CreateInertBehaviour);
         StartGame();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName("Demo.dll");
@@ -65,6 +68,7 @@ protected:
     void TearDown() override
     {
         levelShutDown();
+        SetBehaviourFactory(nullptr);
         GameWindowTest::TearDown();
         levels_.reset();
         g_gameState = GS_IDLE;

@@ -10,6 +10,7 @@
 
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "ai/Behaviour.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
@@ -37,11 +38,13 @@ protected:
         DemoLevelWindowTest::SetUp();
         if (IsSkipped()) return;
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        SetBehaviourFactory(BrainFactory());
         StartGame();
         ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     }
     void TearDown() override {
         DemoLevelWindowTest::TearDown();
+        SetBehaviourFactory(nullptr);
         Events().clear();
     }
 
@@ -65,7 +68,11 @@ protected:
         g_pLevelTable = &Recording();
         return true;
     }
+    // The objects' tests drive their units by hand: their brains' behaviours never want the unit
+    // (as before the behaviours were built). A fixture whose units think answers its own factory.
+    virtual BehaviourFactory BrainFactory() const { return &CreateInertBehaviour; }
     static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+
     static CHLO* Find(const char* name) { return g_pHLOManager->FindByScriptName(CalcHashNoCase(name)); }
     template <class Kind>
     static Kind* FindAs(const char* name) {

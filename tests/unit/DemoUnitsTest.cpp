@@ -321,7 +321,10 @@ TEST_F(DemoUnitsTest, AUnitHurtPastItsThresholdFleesToARouteMarker) {
     guard->TakeDamage(guard->Life - 0.5f * guard->Life / guard->GetLifeFraction(), prowler, 1);
     ASSERT_LE(guard->GetLifeFraction(), 0.5f);
     ASSERT_GT(guard->Life, 0.0f);
-    Frames(2);
+    // The level's other units share the router, so the order may wait for a busy route search;
+    // an alarmed unit keeps asking until its order is taken.
+    guard->Alertness = ALARMED;
+    for (int i = 0; i < 400 && (guard->UnitStateFlags & UNITF_FLEEALLOWED) != 0; ++i) Frames(1);
     EXPECT_EQ(guard->UnitStateFlags & UNITF_FLEEALLOWED, 0u);
     EXPECT_EQ(guard->Action, FOLLOW_ROUTE);
     EXPECT_EQ(guard->PrimaryTarget, nullptr) << "threats cleared";

@@ -17,6 +17,7 @@
 #include "platform/os/Os.h"
 #include "platform/gfx/NullGfxDevice.h"
 #include "render/Lights.h"
+#include "render/RenderDevice.h"
 #include "render/OrderTable.h"
 #include "render/OrderTableEntry.h"
 #include "render/SpriteRender.h"
@@ -291,7 +292,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 20\n", "regions 5\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 12\n",
-                             "game objects 39: vehicle x10 soldier x8 feature x7 building x1 inventory item x3 "
+                             "game objects 45: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
                              "weapon x7 door x1 target x1 guard dog x1\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;

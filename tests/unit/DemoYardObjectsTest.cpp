@@ -29,6 +29,7 @@
 #include "objects/Target.h"
 #include "objects/TraceMarks.h"
 #include "platform/os/Os.h"
+#include "player/SpawnSystem.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
 #include "player/script/LevelModule.h"
@@ -324,7 +325,7 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     int code = -1;
     const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --objects 2>&1", code);
     EXPECT_EQ(code, 0) << dump;
-    for (const char* text : {"record at 17476: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
+    for (const char* text : {"record at 27648: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
                              "CHLOBuilding: Life 0", "door 1", "CHLODoor: DoorFlags 0x",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
@@ -500,7 +501,8 @@ TEST_F(DemoYardObjectsTest, ARecordWhoseObjectIsGoneIsSkippedByItsSize) {
     ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
     // The object block: records one after another, each as long as its type's record.
     bool renamed = false;
-    for (size_t at = kSaveChainOffset; at + 8 <= g_pGame->saveBufferSize;) {
+    // Behind the spawn block (the level's block is empty).
+    for (size_t at = kSaveChainOffset + SpawnPointTable::kSaveSize; at + 8 <= g_pGame->saveBufferSize;) {
         int32_t id, type;
         std::memcpy(&id, g_pGame->saveBuffer + at, 4);
         std::memcpy(&type, g_pGame->saveBuffer + at + 4, 4);

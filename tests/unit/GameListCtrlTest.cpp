@@ -10,7 +10,7 @@
 #include "Core/ServiceTrace.h"
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
-#include "ai/CompanionStandIn.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOUnitQueries.h"
@@ -127,7 +127,7 @@ protected:
         };
         v.getUnitVehicle = [](const CHLO* u) { return AsUnit(Unit(u)->vehicle); };
         v.changeSeat = [](CHLO* vehicle, int32_t seat, CHLO*, int32_t) { Unit(vehicle)->changedTo = seat; };
-        CompanionStandIn& c = g_companionStandIn;
+        CompanionHooks& c = g_companionHooks;
         c.getCompanion = [] { return AsUnit(g_companion); };
         c.setFollowTarget = [](CHLO* u, CHLO* target) {
             Unit(u)->followTarget = Unit(target);
@@ -136,6 +136,7 @@ protected:
         c.getMovementMode = [](const CHLO* u) { return Unit(u)->movementMode; };
         c.setMovementMode = [](CHLO* u, int32_t mode) { Unit(u)->movementMode = mode; };
         c.exitVehicle = [](CHLO* u) { ++Unit(u)->exits; };
+        c.getSpeechBank = [](const CHLO*) -> CSoundBank* { return nullptr; };
         g_localPlayers[0].controlledUnit = AsUnit(&player);
         clock.AdvanceMs(5000);
         g_pGameClock = &clock;
@@ -144,7 +145,7 @@ protected:
     void TearDown() override {
         g_hloUnitQueries = HLOUnitQueries{};
         g_hloVehicleQueries = HLOVehicleQueries{};
-        g_companionStandIn = CompanionStandIn{};
+        g_companionHooks = CompanionHooks{};
         g_companion = nullptr;
         g_localPlayers[0] = CLocalPlayer{};
         g_pGameClock = nullptr;

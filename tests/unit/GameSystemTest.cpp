@@ -233,7 +233,7 @@ TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSame
         g_pWorldText->Add(u"Free!", FVEC3{}, 2000, WTM_RISING_GROWING);
         g_pScreenText->Add(u"text", 0.5f, 0.5f, STA_AT, 100.0f, 0xFFFFFFFF, 0);
         g_pMessageRing->AddMessage(u"message", 0xFFFFFFFF);
-        g_pSpawnTable->count = 3;
+        g_pSpawnTable->AddPoint(0, 1);
         g_pMission->levelRestarted = keepWorld;
         ASSERT_NE(g_pWaypointManager, nullptr);
         const char* waypoints = "NEWENVWAYPT 0 0 A 1 2 3 0 0 0 0 -1 ENDWAYPTS";
@@ -247,7 +247,7 @@ TEST_F(GameSystemTest, LevelShutDownEmptiesThePoolsAndKeepsStringsOnlyForTheSame
         EXPECT_FALSE(g_pWorldText->Item(0).IsActive());
         EXPECT_EQ(g_pScreenText->Count(), 0);
         EXPECT_EQ(g_pMessageRing->MessageCount(), 0);
-        EXPECT_EQ(g_pSpawnTable->count, 0);
+        EXPECT_EQ(g_pSpawnTable->FindPoint(0), nullptr);
         EXPECT_EQ(g_localPlayerCount, 0);
         EXPECT_EQ(g_pGlobalHeap->Used(), 0u);
         EXPECT_EQ(GetCurrentCatalogSlot(), 0);

@@ -13,6 +13,7 @@
 #include "Core/Hash.h"
 #include "Core/Input.h"
 #include "Core/TimeSource.h"
+#include "OsTestSupport.h"
 #include "GameStateTestSupport.h"
 #include "OsTestSupport.h"
 #include "platform/input/InputScripted.h"

@@ -51,9 +51,10 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     int status = -1;
     const std::string out = Run("list " + Data() + " Demo --levels " + Levels(), status);
     ASSERT_EQ(status, 0) << out;
-    // The world's own (the yard's six things to pick up among them), the 20 birds and 6 chickens the
-    // level's set-up puts in the yard and the soldiers' carried items the level start makes.
-    for (const char* line : {"level Demo: 112 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
+    // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
+    // level start makes.
+    for (const char* line : {"level Demo: 148 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -485,6 +486,29 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
     EXPECT_LT(startled.x, -800.0f);
 }
 
+// The behaviours' scenarios: a guard hears, investigates and is seen through; a save taken on the
+// investigation walk goes on after a load. Each run's log is the same byte for byte.
+TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
+    const std::string dir = testing::TempDir();
+    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save"}) {
+        const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
+        const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
+        const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
+        int status = -1;
+        const std::string out = RunScenario(scenario, " --log " + a, status);
+        ASSERT_EQ(status, 0) << name << "\n" << out;
+        RunScenario(scenario, " --log " + b, status);
+        ASSERT_EQ(status, 0) << name;
+        std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+        const std::string one((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+        const std::string two((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(one.empty()) << name;
+        EXPECT_EQ(one, two) << name;
+        std::filesystem::remove(a);
+        std::filesystem::remove(b);
+    }
+}
+
 // Every scenario of the AI's folder meets its expected lines against the run's log.
 TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLines) {
     const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
@@ -524,7 +548,7 @@ TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
     // Cut to 100 frames, the walk has not ended: its event 12 is not seen.
     const std::string out = RunScenario(scenario, " --frames 100", status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("wall-detour.scn:13: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
+    EXPECT_NE(out.find("wall-detour.scn:15: expected in frames 2..900 and not seen (in order): event 12 40 -> none"),
               std::string::npos)
         << out;
     std::filesystem::remove(a);

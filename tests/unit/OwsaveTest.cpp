@@ -33,7 +33,7 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
 
     int status = -1;
     const std::string output = RunAndRead(owsave + " dump " + path +
-                                              " --block trails=96 --block particles=40 --block projectiles=52"
+                                              " --block spawn=0 --block trails=96 --block particles=40 --block projectiles=52"
                                               " --block props=0 --block movies=64 --block cameras=36",
                                           status);
     EXPECT_EQ(status, 0);
@@ -62,7 +62,8 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
 TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
     const std::string owsave = Owsave();
     if (owsave.empty()) GTEST_SKIP() << "owsave is not built";
-    // A chain with no objects: header and mission, the monitor, then the trail block (32 x 828),
+    // A chain with no level block, no spawn block and no objects: header and mission, the monitor,
+    // then the trail block (32 x 828),
     // the particle block (250 x 140), the projectile block (50 x 156), the prop pool (15 x 8) and
     // the emitter block, each written from its offset table.
     ByteWriter out;
@@ -139,7 +140,7 @@ TEST(OwsaveWorldTest, WorldDecodesTheEffectRecordsInUse) {
         std::fclose(file);
     }
     int status = -1;
-    const std::string output = RunAndRead(owsave + " dump " + path + " --world", status);
+    const std::string output = RunAndRead(owsave + " dump " + path + " --block spawn=0 --world", status);
     std::filesystem::remove(path);
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("   0 state 2 flags 0x32 points 10/32 fade 2 head 0 first (4 5 6) colour (1 0.5 0.25 1) width 25"),

@@ -17,6 +17,7 @@
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "ai/Behaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "world/Environment.h"
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         DemoLevelWindowTest::TearDown();
+        SetBehaviourFactory(nullptr);
         EventLogReset();
     }
     void StartDemo()
@@ -46,6 +48,8 @@ protected:
         logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
         EventLogReset();
+        // The soldiers stand and kneel where the tests put them: their behaviours never want them.
+        SetBehaviourFactory(&CreateInertBehaviour);
         StartGame();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName("Demo.dll");
@@ -80,7 +84,11 @@ protected:
         s->SetRotation(&rotation);
     }
     // The guard stands where it is put: its patrol is stopped.
-    void HoldGuard() { guard_->SetAction(1, HOLD_POSITION); }
+    void HoldGuard()
+    {
+        guard_->SetAction(1, HOLD_POSITION);
+        guard_->AIMovementSwitch = 0;
+    }
 
     std::string log_;
     std::unique_ptr<ostest::ScopedEnv> logged_, levels_;

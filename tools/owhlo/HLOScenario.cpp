@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Hash.h"
+#include "ai/Behaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/nav/MovementObserver.h"
 #include "dynamics/PropPool.h"
@@ -70,6 +71,8 @@ struct Scenario {
     std::vector<std::string> watched;
     // The game's own soldier kind (else the tool's unit of the base kind stands for soldiers).
     bool soldiers = false;
+    // "brains inert": the units' behaviours never want them (scenarios of movement alone).
+    bool inertBrains = false;
     std::set<int> muted;
     std::vector<Command> commands;
     bool seedGiven = false;
@@ -247,6 +250,8 @@ bool Parse(const std::string& path, Scenario& out) {
             }
         } else if (w[0] == "soldiers" && w.size() == 1) {
             out.soldiers = true;
+        } else if (w[0] == "brains" && w.size() == 2 && (w[1] == "inert" || w[1] == "game")) {
+            out.inertBrains = w[1] == "inert";
         } else if (w[0] == "watch" && w.size() >= 2) {
             out.watched.insert(out.watched.end(), w.begin() + 1, w.end());
         } else if (w[0] == "at" && w.size() >= 3 && IsNumber(w[1])) {
@@ -504,6 +509,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
     g_answers = s.answers;
     CHeadlessLevel level;
     if (!s.soldiers) UseUnitKind();
+    SetBehaviourFactory(s.inertBrains ? &CreateInertBehaviour : nullptr);
     ForgetSoldierChanges();
     ForgetShotChanges();
     if (!level.StartGame(dataFolder, levelsFolder)) return 1;
@@ -560,6 +566,7 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
     RecordLevelEvents(nullptr);
     AnswerLevelEvents(nullptr);
     SetMovementObserver(nullptr);
+    SetBehaviourFactory(nullptr);
     if (!options.logPath.empty()) {
         std::ofstream log(options.logPath, std::ios::binary);
         for (const std::string& line : g_log) log << line << '\n';

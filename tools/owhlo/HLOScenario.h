@@ -13,6 +13,8 @@
 //   print EVERY                    the watched objects' state lines every EVERY frames (0: none)
 //   watch NAME...                  objects by script name whose state lines are printed
 //   mute EVENT...                  level events not printed (the shell's questions each frame)
+//   brains inert|game              inert: the units' behaviours never want them (scenarios of
+//                                  movement alone); game (the default): the game's behaviours
 //   at FRAME COMMAND ...           a command run before frame FRAME (frames in order):
 //     create MODEL NAME STAT STATTYPE X Y Z [id N] [flags N] [inactive]
 //     activate NAME | deactivate NAME

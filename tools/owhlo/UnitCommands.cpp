@@ -1,5 +1,6 @@
 #include "tools/owhlo/UnitCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,14 @@ struct Form {
     size_t least;
     size_t most;
 };
+// How long a noise made at a point lasts.
+constexpr uint32_t kPointNoiseMs = 3000;
+
 const Form kForms[] = {
-    {"unit", 5, 13},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
+    {"unit", 5, 15},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
-    {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 4},   {"repeller", 2, 2}, {"crowd", 3, 3},
-    {"player", 1, 1},
+    {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
+    {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -58,7 +62,7 @@ int32_t FindWaypoint(const std::string& word) {
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 
 CHLOUnit* Place(const std::string& name, const std::string& stat, const FVEC3& at, uint8_t side, int32_t id,
-                int32_t startWaypoint) {
+                int32_t startWaypoint, int32_t aiType = -1) {
     if (g_pHLOManager == nullptr) return nullptr;
     HLODefLease def;
     _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Crate", "model name");
@@ -70,6 +74,7 @@ CHLOUnit* Place(const std::string& name, const std::string& stat, const FVEC3& a
     def->Player = side;
     def->ID = id;
     def->StartWaypoint = startWaypoint;
+    def->KindParam(HLOKP_AITYPE).i = aiType;
     def->Flags = HLOF_ACTIVE;
     CHLOUnit* unit = AsUnit(g_pHLOManager->CreateHLO(*def));
     if (unit == nullptr) return nullptr;
@@ -112,7 +117,12 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         if (sideNumber < 0 || sideNumber >= kSideCount) return Fail(why, "side " + side + " is not 0 to 7");
         const int32_t start = waypoint.empty() ? -1 : FindWaypoint(waypoint);
         if (!waypoint.empty() && start < 0) return Fail(why, "no waypoint \"" + waypoint + "\"");
-        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start);
+        // A row of the AI types by name ("Chase_Guard" for "Chase Guard") in place of the stat's.
+        std::string rowName = After(w, 6, "ai");
+        std::replace(rowName.begin(), rowName.end(), '_', ' ');
+        const int32_t row = rowName.empty() ? -1 : getUnitAITypeFromName(rowName.c_str());
+        if (!rowName.empty() && row < 0) return Fail(why, "no AI type \"" + rowName + "\"");
+        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start, row);
         if (unit == nullptr) return Fail(why, "the unit \"" + w[1] + "\" was not made");
         if (!alertness.empty()) unit->SetAlertness(std::atoi(alertness.c_str()), 1);
         if (start >= 0) StartPatrol(unit, start);
@@ -174,6 +184,35 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         verb == "raise" ? unit->RaiseAlertness() : unit->LowerAlertness();
     } else if (verb == "alertness") {
         unit->SetAlertness(std::atoi(w[2].c_str()), w.size() > 3 && w[3] == "force" ? 1 : 0);
+    } else if (verb == "noise" && w.size() == 11) {
+        // A noise the unit makes at a point, with its flags and value words (kind 1, 3 s).
+        if (w[5] != "radius" || w[7] != "flags" || w[9] != "value")
+            return Fail(why, "\"noise NAME X Y Z\" goes on with radius R flags F value V");
+        NoiseEventRequest request;
+        request.x = Num(w, 2);
+        request.y = Num(w, 3);
+        request.z = Num(w, 4);
+        request.radius = Num(w, 6);
+        request.duration = kPointNoiseMs;
+        request.source = unit;
+        request.kind = 1;
+        request.forced = static_cast<int32_t>(std::strtol(w[8].c_str(), nullptr, 0));
+        request.valueA = static_cast<uint32_t>(std::strtoul(w[10].c_str(), nullptr, 0));
+        // Posted as the unit's, past the unit's own test of who is near enough to hear it.
+        if (g_pNoiseEventManager == nullptr || g_pNoiseEventManager->AddEvent(request) == 0)
+            return Fail(why, "the level's noise ring took no noise");
+        std::printf("frame %d noise %s: flags %d value %u\n", frame, w[1].c_str(), static_cast<int>(request.forced),
+                    static_cast<unsigned>(request.valueA));
+    } else if (verb == "sees") {
+        // What the perception step does when the unit sees the other: a seen-target record and the
+        // primary target.
+        CHLOUnit* seen = AsUnit(FindObject(w[2]));
+        if (seen == nullptr) return Fail(why, "no unit \"" + w[2] + "\"");
+        unit->AddSeenTarget(seen, 0);
+        unit->SetPrimaryTarget(seen);
+    } else if (verb == "hears") {
+        // The unit listens once, as the perception step of a unit that hears does each frame.
+        if (g_pNoiseEventManager != nullptr) g_pNoiseEventManager->NotifyListener(unit);
     } else if (verb == "noise") {
         NoiseEventRequest request;
         FVEC3 at;

@@ -32,6 +32,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 #include "player/PlayerManager.h"
+#include "player/SpawnSystem.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -41,7 +42,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects] [--ai]\n"
+    "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects] [--ai] [--spawn]\n"
     "\n"
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
     "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
@@ -51,6 +52,8 @@ const char kUsage[] =
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
     "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
     "name, the seat table, and each soldier's and dog's brain block record by record.\n"
+    "--spawn decodes the spawn block: the spawn points in use with their fields, the unit cap and\n"
+    "scan word, and the occupied unit slots with their objects' identifiers.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
@@ -344,6 +347,34 @@ size_t PlayersChunk(const std::vector<uint8_t>& image, size_t offset, bool print
     return 8 + CPlayerManager::kRecordSize * static_cast<size_t>(count);
 }
 
+// The spawn block: 32 points of 12 words, 32 slots of 4 words, then the cap, the rays and the next
+// point; a block cut short prints what it holds and says so.
+void PrintSpawn(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("spawn:\n");
+    if (size < static_cast<size_t>(SpawnPointTable::kSaveSize) || offset > image.size() ||
+        image.size() - offset < static_cast<size_t>(SpawnPointTable::kSaveSize)) {
+        std::printf("  (block cut short: %zu bytes)\n", offset <= image.size() ? image.size() - offset : size_t{0});
+        return;
+    }
+    ByteReader in(image.data() + offset, static_cast<size_t>(SpawnPointTable::kSaveSize));
+    for (int k = 0; k < SpawnPointTable::kPoints; ++k) {
+        int32_t w[11];
+        for (int32_t& word : w) word = in.I32();
+        const float best = in.F32();
+        if (w[0] == -1) continue;
+        std::printf("  point %d waypoint %d live %d target %d kind %d last %u order %d %d place %d retire %d "
+                    "scan %d best %d %.1f\n", k, w[0], w[1], w[2], w[3], static_cast<unsigned>(w[4]), w[5], w[6],
+                    w[7], w[8], w[9], w[10], static_cast<double>(best));
+    }
+    for (int k = 0; k < SpawnPointTable::kSlots; ++k) {
+        const int32_t id = in.I32(), point = in.I32(), kind = in.I32(), recalled = in.I32();
+        if (id == -1) continue;
+        std::printf("  slot %d object %d point %d kind %d recalled %d\n", k, id, point, kind, recalled);
+    }
+    const int32_t cap = in.I32(), rays = in.I32(), next = in.I32();
+    std::printf("  unit cap %d rays %d next point %d\n", cap, rays, next);
+}
+
 void PrintMission(const SavedMissionBlock& m) {
     std::printf("mission block:\n");
     std::printf("  stage hash          0x%08X (%s)\n", m.stageHash, StageName(m.stageHash));
@@ -362,7 +393,7 @@ int main(int argc, char** argv) {
     const char* path = argv[2];
 
     std::vector<Block> chain = {
-        {"level", true, 0},         {"spawn", true, 0},          {"objects", false, 0},
+        {"level", true, 0},         {"spawn", true, SpawnPointTable::kSaveSize},          {"objects", false, 0},
         {"monitor", false, kMonitorRecordSize},                  {"breakables", false, 0},
         {"trails", true, CTrailManager::kDefaultCapacity * CTrailManager::kRecordSize},
         {"particles", true, CParticleManager::kDefaultCapacity * CParticleManager::kRecordSize},
@@ -375,6 +406,7 @@ int main(int argc, char** argv) {
     bool world = false;
     bool objects = false;
     bool ai = false;
+    bool spawn = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--world") == 0) {
             world = true;
@@ -386,6 +418,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--objects") == 0) {
             objects = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--spawn") == 0) {
+            spawn = true;
             continue;
         }
         if (std::strcmp(argv[i], "--block") != 0 || i + 1 >= argc) return Usage();
@@ -478,6 +514,13 @@ int main(int argc, char** argv) {
             if (std::strcmp(block.name, "objects") == 0) PrintBrains(image, offset, header);
             if (std::strcmp(block.name, "monitor") == 0) PrintMonitor(image, offset);
             if (std::strcmp(block.name, "seats") == 0) PrintSeats(image, offset);
+            offset += block.size;
+        }
+    }
+    if (spawn) {
+        offset = kSaveChainOffset;
+        for (const Block& block : chain) {
+            if (std::strcmp(block.name, "spawn") == 0) PrintSpawn(image, offset, block.size);
             offset += block.size;
         }
     }

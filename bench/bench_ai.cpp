@@ -1,0 +1,172 @@
+// The AI part of a frame of 50 units on the demo level, started headless as owhlo starts it: 40
+// guards of the "Guard", "Chase Guard" and "Soldier" rows on the yard's patrol and at posts about
+// it, 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
+// after 300 warm-up frames with the AI on. The first case times each unit's brain turn and its
+// movement-mode choice (the monitor's own rotation is switched off so that no unit thinks twice;
+// the frame's movement runs untimed). The second case replays, alone, the world and route queries
+// of the same frames: for each unit its clear-line test to its destination, its nearest-marker
+// search and one router search from its nearest marker to its destination's. The goal: the first
+// at most 3 times the second. Milliseconds per frame are the benchmark's times.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Clock.h"
+#include "Core/DebugMessage.h"
+#include "ai/AIBrain.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/nav/QuadTree.h"
+#include "ai/nav/RouteMarker.h"
+#include "ai/nav/Router.h"
+#include "objects/HLODef.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "objects/StatNames.h"
+#include "objects/Stats.h"
+#include "platform/os/Os.h"
+#include "tools/owhlo/HeadlessLevel.h"
+#include "world/WaypointManager.h"
+
+namespace {
+
+void QuietReports(const char*, void*) {}
+
+constexpr int kGuards = 40;
+constexpr int kDogs = 6;
+constexpr int kCivilians = 4;
+constexpr int kWarmUpFrames = 300;
+
+struct AIScene {
+    owhlo::CHeadlessLevel level;
+    std::vector<CHLOGrunt*> units;
+    bool ready = false;
+
+    CHLOGrunt* Make(int i, const char* row, const FVEC3& at, int32_t waypoint) {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Figure", "model name");
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, "Guard", "stat name");
+        def->StatType = STAT_HUMAN;
+        def->Player = 1;
+        def->ID = 300 + i;
+        def->Priority = 1;
+        def->Flags = HLOF_ACTIVE;
+        def->Position = at;
+        def->StartWaypoint = waypoint;
+        def->KindParam(HLOKP_AITYPE).i = getUnitAITypeFromName(row);
+        CHLOGrunt* s = AsGrunt(g_pHLOManager->CreateHLO(*def));
+        if (s == nullptr) return nullptr;
+        s->Activate(1);
+        s->SetCanMove(1);
+        s->CreateCarriedItems();
+        return s;
+    }
+
+    AIScene() {
+        SetDebugMessageSink(&QuietReports, nullptr);
+        const std::string data = plat::ProgramDirectory() + "/data";
+        const std::string levels = plat::ProgramDirectory() + "/levels";
+        if (!level.StartGame(data, levels) || !level.StartLevel("Demo", 1) || g_pHLOManager == nullptr) return;
+        const char* guardRows[] = {"Guard", "Chase Guard", "Soldier"};
+        for (int i = 0; i < kGuards + kDogs + kCivilians; ++i) {
+            const char* row = i < kGuards ? guardRows[i % 3] : i < kGuards + kDogs ? "Dog" : "Civilian Bystander";
+            // Patrollers start along the loop's west leg; the rest keep posts in a grid in the yard.
+            const bool patrols = i < kGuards && i % 2 == 0;
+            const FVEC3 at = patrols ? FVEC3{-320.0f - 60.0f * static_cast<float>(i / 4), 0.0f,
+                                             -735.0f + 90.0f * static_cast<float>(i % 4)}
+                                     : FVEC3{-700.0f + 140.0f * static_cast<float>(i % 10), 0.0f,
+                                             -300.0f + 150.0f * static_cast<float>(i / 10)};
+            CHLOGrunt* s = Make(i, row, at, patrols ? 0 : -1);
+            if (s == nullptr) return;
+            units.push_back(s);
+        }
+        for (int i = 0; i < kWarmUpFrames; ++i) level.Frame();
+        ready = g_pDetectionMonitor != nullptr && units.size() == kGuards + kDogs + kCivilians;
+    }
+};
+
+AIScene& Scene() {
+    static AIScene scene;
+    return scene;
+}
+
+AIScene* ReadyScene(benchmark::State& state) {
+    AIScene& scene = Scene();
+    if (scene.ready) return &scene;
+    state.SkipWithError("the demo level or its figure is not built");
+    return nullptr;
+}
+
+// The monitor's rotation off while the bench turns every unit itself; back on after.
+struct MonitorTurnsOff {
+    int32_t player, other;
+    MonitorTurnsOff() : player(g_pDetectionMonitor->playerSideAIOn), other(g_pDetectionMonitor->otherSideAIOn) {}
+    ~MonitorTurnsOff() {
+        g_pDetectionMonitor->playerSideAIOn = player;
+        g_pDetectionMonitor->otherSideAIOn = other;
+    }
+    static void Set(int32_t on) { g_pDetectionMonitor->playerSideAIOn = g_pDetectionMonitor->otherSideAIOn = on; }
+};
+
+void BM_AIPartOfTheFrame(benchmark::State& state) {
+    AIScene* scene = ReadyScene(state);
+    if (scene == nullptr) return;
+    MonitorTurnsOff keep;
+    int moving = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MonitorTurnsOff::Set(0);
+        scene->level.Frame();
+        MonitorTurnsOff::Set(1);
+        state.ResumeTiming();
+        for (CHLOGrunt* s : scene->units) {
+            s->Brain->Think();
+            s->ChooseMovementMode();
+        }
+    }
+    for (const CHLOGrunt* s : scene->units) moving += s->Action == FOLLOW_ROUTE || s->Action == FOLLOW_WAYPOINTS ? 1 : 0;
+    state.counters["units"] = static_cast<double>(scene->units.size());
+    state.counters["moving"] = static_cast<double>(moving);
+}
+// A fixed count: the untimed frames around each timed turn cost far more than the turn.
+BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
+
+void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
+    AIScene* scene = ReadyScene(state);
+    if (scene == nullptr || g_pQuadTree == nullptr || g_pMarkerManager == nullptr || g_pRouter == nullptr) {
+        if (scene != nullptr) state.SkipWithError("the demo level has no routing");
+        return;
+    }
+    struct Query {
+        FVEC3 from, to;
+        uint16_t start, goal;
+    };
+    std::vector<Query> queries;
+    for (const CHLOGrunt* s : scene->units) {
+        Query q;
+        s->GetPosition(&q.from);
+        q.to = s->Destination;
+        q.start = g_pMarkerManager->FindNearestIndex(q.from);
+        q.goal = g_pMarkerManager->FindNearestIndex(q.to);
+        queries.push_back(q);
+    }
+    int searches = 0;
+    for (auto _ : state) {
+        for (const Query& q : queries) {
+            benchmark::DoNotOptimize(g_pQuadTree->IsClearLine(q.from, q.to));
+            benchmark::DoNotOptimize(g_pMarkerManager->FindNearestIndex(q.from));
+            if (q.start != kNoMarker && q.goal != kNoMarker && q.start != q.goal) {
+                benchmark::DoNotOptimize(g_pRouter->Search(q.start, q.goal, 0, g_pMarkerManager));
+                ++searches;
+            }
+        }
+    }
+    state.counters["queries"] = static_cast<double>(queries.size());
+    state.counters["searches/frame"] =
+        state.iterations() > 0 ? static_cast<double>(searches) / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,138 @@
+// The demo level's reinforcements through the game's own frame, headless: the yard's spawn zone
+// wakes, the pooled guards appear out of the player's sight and the camera's, and when the level
+// stands them down they retire unseen; the event log tells it with events 18, 66 and 67. A save
+// made with guards out keeps them in their slots through a restore.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Core/ByteStream.h"
+#include "Core/EventLog.h"
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "OsTestSupport.h"
+#include "objects/HLOManager.h"
+#include "objects/Unit.h"
+#include "player/SpawnSystem.h"
+#include "player/SpawnZones.h"
+#include "player/UnitVisibility.h"
+#include "player/script/StandInRows.h"
+#include "shell/Game.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/Shell.h"
+#include "shell/StageSequencer.h"
+
+namespace spawndemoleveltest {
+
+constexpr int32_t kFirstPoolGuard = 45;
+constexpr int32_t kLastPoolGuard = 50;
+
+class SpawnDemoLevelTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override
+    {
+        DemoLevelWindowTest::TearDown();
+        EventLogReset();
+    }
+    void StartDemo()
+    {
+        log_ = (std::filesystem::path(root_) / "events.log").string();
+        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        EventLogReset();
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        testing::internal::CaptureStderr();
+        gameFrame();
+        testing::internal::GetCapturedStderr();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static CHLOUnit* Pooled(int32_t id) { return static_cast<CHLOUnit*>(g_pHLOManager->GetHLO(id)); }
+    static bool IsActive(const CHLO* hlo) { return (hlo->Flags & HLOF_ACTIVE) != 0; }
+
+    std::string log_;
+    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+};
+
+TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemDown)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pSpawnTable, nullptr);
+    for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+        ASSERT_NE(Pooled(id), nullptr) << id;
+        EXPECT_FALSE(IsActive(Pooled(id))) << "the pool waits out of play: " << id;
+    }
+    // Frame by frame: a guard that appears is seen neither by the camera nor by the player.
+    std::set<int32_t> appeared;
+    int32_t mostOut = 0;
+    for (int frame = 0; frame < 480; ++frame) {
+        demolevelfiles::RunSteppedFrames(1, 50);
+        int32_t out = 0;
+        for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+            CHLOUnit* unit = Pooled(id);
+            if (!IsActive(unit)) continue;
+            ++out;
+            if (appeared.insert(id).second) {
+                EXPECT_EQ(isUnitVisibleFromCamera(unit), 0) << "unit " << id << " appeared in view";
+                FVEC3 at;
+                unit->GetPosition(&at);
+                at.y += 150.0f;
+                EXPECT_EQ(canUnitSeePoint(at), 0) << "unit " << id << " appeared where the player sees it";
+            }
+        }
+        mostOut = std::max(mostOut, out);
+    }
+    const std::string lines = Log();
+    EXPECT_NE(lines.find(" event 18 "), std::string::npos) << "the yard's zone woke";
+    EXPECT_NE(lines.find(" event 66 "), std::string::npos) << lines.substr(0, 4000);
+    EXPECT_NE(lines.find(" event 67 "), std::string::npos) << "the stood-down guards retired";
+    EXPECT_GE(mostOut, 1);
+    EXPECT_LT(lines.find(" event 66 "), lines.find(" event 67 "));
+    // No row of the spawn family is a stand-in any more.
+    for (const char* row : {"SpawnPointAdd", "SpawnUpdateZones", "SwarmCreateInRegion", "InitSpawnSystem"})
+        EXPECT_EQ(lines.find(std::string("standin ") + row), std::string::npos) << row;
+}
+
+TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    demolevelfiles::RunSteppedFrames(260, 50);
+    ASSERT_GT(g_pSpawnTable->CountActivePooled(), 0) << "guards are out after the alarm";
+    ByteWriter first;
+    ASSERT_TRUE(SpawnSystemSave(g_pSpawnTable, first));
+    ASSERT_EQ(first.Position(), static_cast<size_t>(SpawnPointTable::kSaveSize));
+    const SpawnPointTable before = *g_pSpawnTable;
+
+    // The table is wiped, then read back from the block.
+    g_pSpawnTable->Reset();
+    ByteReader in(first.Buffer().data(), first.Buffer().size());
+    ASSERT_TRUE(SpawnSystemRestore(g_pSpawnTable, in));
+    EXPECT_EQ(in.Position(), static_cast<size_t>(SpawnPointTable::kSaveSize));
+    for (int k = 0; k < SpawnPointTable::kSlots; ++k) {
+        EXPECT_EQ(g_pSpawnTable->slots[k].unit, before.slots[k].unit) << k;
+        EXPECT_EQ(g_pSpawnTable->slots[k].point, before.slots[k].point) << k;
+    }
+    ByteWriter second;
+    ASSERT_TRUE(SpawnSystemSave(g_pSpawnTable, second));
+    EXPECT_EQ(first.Buffer(), second.Buffer());
+}
+
+}  // namespace spawndemoleveltest
