@@ -22,7 +22,7 @@ CHLO* GruntFindItemToPickUp(CHLOGrunt* soldier) {
 CHLOGrunt* GruntFindPickpocketVictim(CHLOGrunt* soldier) {
     if (soldier == nullptr) return nullptr;
     if (g_contextReach.pickpocketVictim) return g_contextReach.pickpocketVictim(soldier);
-    return nullptr;
+    return soldier->FindPickpocketVictim();
 }
 
 CHLODoor* GruntDoorAtHand(CHLOGrunt* soldier) {
@@ -48,8 +48,10 @@ int GruntCanLockDoor(CHLOGrunt* soldier, CHLODoor* door) {
 
 int32_t GruntStealItem(CHLOGrunt* soldier, CHLOGrunt* victim) {
     if (g_contextReach.stealItem) return g_contextReach.stealItem(soldier, victim);
-    ReportPendingOperation("CHLOGrunt::StealItem", "items-and-weapons");
-    return -1;
+    if (soldier == nullptr || victim == nullptr || victim->PocketItem == nullptr) return -1;
+    const int32_t item = victim->PocketItem->ID;
+    soldier->StealItem(victim);
+    return item;
 }
 
 int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item) {

@@ -372,11 +372,16 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off,
     // and the shot startles the birds the set-up put in the yard.
     RunSoundingFrames(40, 50);
-    ASSERT_GE(g_hloGruntStandIn.faceCalls.size(), 2u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim->nameHash, CalcHashNoCase("Talk"));
-    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[0].soldier), 22);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim->nameHash, CalcHashNoCase("Nod"));
-    EXPECT_EQ(CHLO::IdOf(g_hloGruntStandIn.faceCalls[1].soldier), 23);
+    // The guards' own behaviours may move their faces too (a guard that spots the player says so):
+    // the queue's two faces come in its order among them.
+    const auto& faces = g_hloGruntStandIn.faceCalls;
+    const auto isFace = [](const auto& call, const char* name, int32_t id) {
+        return call.anim != nullptr && call.anim->nameHash == CalcHashNoCase(name) && CHLO::IdOf(call.soldier) == id;
+    };
+    const auto talk = std::find_if(faces.begin(), faces.end(), [&](const auto& c) { return isFace(c, "Talk", 22); });
+    ASSERT_NE(talk, faces.end()) << "the first guard talks";
+    EXPECT_NE(std::find_if(talk, faces.end(), [&](const auto& c) { return isFace(c, "Nod", 23); }), faces.end())
+        << "then the second nods";
     EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
     const CBoidBox* birds = findBoidBox(1);
     ASSERT_NE(birds, nullptr);

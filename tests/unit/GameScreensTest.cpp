@@ -68,6 +68,8 @@ protected:
         g_pGUI = &gui_;
         g_GUIScreenFactoryHook = CreateScreenCallback;
         SetGameLinks(&links_);
+        g_stageSequencer.EndParts();
+        g_stageSequencer.ClearStage();
         g_stageSequencer.SetCampaignComplete(0);
         g_stageSequencer.SetTimedMode(0);
         g_stageSequencer.SetRequest(SR_NONE);
