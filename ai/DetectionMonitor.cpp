@@ -314,7 +314,7 @@ void CDetectionMonitor::UpdateSoldiers()
         ReportPendingOperation("CHLOUnit::IsIncapacitated", "objects");
         if (unit->AIEnabled && detectionmonitor::SideAIOn(*this, *unit)) {
             if (!unit->IsLocallyControlled() && unit->Brain != nullptr) unit->Brain->Think();
-            ReportPendingOperation("CHLOUnit::UpdatePerception", "perception");
+            unit->UpdatePerception();
             if (soldier != nullptr && !soldier->IsAISuspended()) soldier->UpdateSliceSenses();
         }
         return true;
@@ -329,7 +329,7 @@ void CDetectionMonitor::UpdateVehicles()
         if (const auto* vehicle = dynamic_cast<const CHLOVehicle*>(unit)) {
             const int32_t propulsion = vehicle->GetPropulsion();
             if (propulsion == PROP_CHINOOK || propulsion == PROP_APACHE || propulsion == PROP_AIRPLANE)
-                ReportPendingOperation("CHLOUnit::UpdatePerception", "perception");
+                unit->UpdatePerception();
         }
         if (g_pBlastManager != nullptr) g_pBlastManager->DamageUnit(unit, nullptr);
         if (unit->Action == FOLLOW_ROUTE) ReportPendingOperation("vehicle drive mode on a route", "objects");
@@ -349,7 +349,7 @@ void CDetectionMonitor::UpdateDogs()
         if (!unit->IsAlive()) return false;
         if (unit->IsAIActive()) {
             if (!unit->IsLocallyControlled() && unit->Brain != nullptr) unit->Brain->Think();
-            ReportPendingOperation("CHLOUnit::UpdatePerception", "perception");
+            unit->UpdatePerception();
         }
         return true;
     });

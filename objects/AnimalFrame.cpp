@@ -123,7 +123,7 @@ void CHLOAnimal::Process()
 
 void CHLOAnimal::ProcessTail()
 {
-    TraceStandInCall("ai", "threat upkeep unit %d", ID);
+    UpdateRecognition();
     UpdateLook();
     ForgetStaleNoise();
     if (HasMoved()) TraceStandInCall("ai", "region update unit %d", ID);
@@ -567,7 +567,7 @@ void CHLOAnimal::SliceUpdate()
     UpdateSliceState();
     if (IsOutOfPlay() == 0 && IsAISuspended() == 0) {
         if (Brain != nullptr) Brain->Think();
-        TraceStandInCall("ai", "perception update unit %d", ID);
+        UpdatePerception();
     }
     UpdateSliceSenses();
 }

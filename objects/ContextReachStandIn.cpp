@@ -22,7 +22,7 @@ CHLO* GruntFindItemToPickUp(CHLOGrunt* soldier) {
 CHLOGrunt* GruntFindPickpocketVictim(CHLOGrunt* soldier) {
     if (soldier == nullptr) return nullptr;
     if (g_contextReach.pickpocketVictim) return g_contextReach.pickpocketVictim(soldier);
-    return nullptr;
+    return soldier->FindPickpocketVictim();
 }
 
 CHLODoor* GruntDoorAtHand(CHLOGrunt* soldier) {
@@ -48,18 +48,13 @@ int GruntCanLockDoor(CHLOGrunt* soldier, CHLODoor* door) {
 
 int32_t GruntStealItem(CHLOGrunt* soldier, CHLOGrunt* victim) {
     if (g_contextReach.stealItem) return g_contextReach.stealItem(soldier, victim);
-    ReportPendingOperation("CHLOGrunt::StealItem", "items-and-weapons");
-    return -1;
+    if (soldier == nullptr || victim == nullptr || victim->PocketItem == nullptr) return -1;
+    const int32_t item = victim->PocketItem->ID;
+    soldier->StealItem(victim);
+    return item;
 }
 
 int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item) {
     if (g_contextReach.pickUp) return g_contextReach.pickUp(soldier, item);
     return soldier != nullptr ? soldier->PickUpItem(AsInventory(item)) : 0;
-}
-
-CHLOVehicle* GruntFindVehicleToBoard(CHLOGrunt* soldier, int32_t* seat, int32_t* role) {
-    if (soldier == nullptr || seat == nullptr || role == nullptr) return nullptr;
-    if (g_contextReach.vehicleToBoard) return g_contextReach.vehicleToBoard(soldier, seat, role);
-    ReportPendingOperation("CHLOGrunt::FindVehicleToBoard", "soldier-context-finders");
-    return nullptr;
 }

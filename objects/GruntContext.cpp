@@ -7,6 +7,7 @@
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
 #include "ai/ClimbBoxCache.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLODoor.h"
@@ -144,11 +145,11 @@ void CHLOGrunt::ScanTargetJoints()
     } else {
         *VisibleJoints &= ~JointBit(SearchJoint);
     }
-    if (seen == 0 && (GruntFlags2 & GRUNTF2_SIGHTLOST) == 0) {
-        GruntFlags2 |= GRUNTF2_SIGHTLOST;
+    if (seen == 0 && (GruntFlags2 & GRUNTF2_LOSTSIGHT) == 0) {
+        GruntFlags2 |= GRUNTF2_LOSTSIGHT;
         LostSightTime = now;
-    } else if (seen != 0 && (GruntFlags2 & GRUNTF2_SIGHTLOST) != 0) {
-        GruntFlags2 &= ~GRUNTF2_SIGHTLOST;
+    } else if (seen != 0 && (GruntFlags2 & GRUNTF2_LOSTSIGHT) != 0) {
+        GruntFlags2 &= ~GRUNTF2_LOSTSIGHT;
         RegainedSightTime = now;
     }
     if (now > NextJointScanTime) {
@@ -496,6 +497,8 @@ CHLODoor* CHLOGrunt::FindDoorInReach()
             const float reach = sphere.w;
             if (DistanceSquared(position, approach) > reach * reach) continue;
             if (g_pEnvironment != nullptr) {
+                // The ray starts inside the soldier's own body, which must not stop it.
+                perception::HiddenFromRays own(Instance);
                 _HITINFO hit;
                 const int blocked = g_pEnvironment->CastRayThroughZones(nullptr, eye, approach, hit, kDoorRayMask, nullptr);
                 if (blocked != 0 && hit.instance != nullptr && hit.instance->owner != door) continue;

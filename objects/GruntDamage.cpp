@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/RandomTables.h"
@@ -10,6 +11,7 @@
 #include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -127,8 +129,17 @@ void CHLOGrunt::TakeShot(const FVEC3& direction, float damage, CHLO* shooter, in
                          bool wasAlive)
 {
     using namespace gruntdamage;
-    // The AI's shot reaction applies the damage through slot 21.
-    TakeDamage(damage, shooter, 1);
+    // The AI's shot reaction applies the damage through slot 21 (a shot without a shooting unit
+    // is taken as it is).
+    if (shooter != nullptr && shooter->IsUnit()) {
+        const float yaw = WrapAngle(std::atan2(direction.x, direction.z) * kRadiansToDegrees);
+        const int32_t joint = FindNearestJoint(this, point);
+        const float clamped = std::isfinite(damage) ? std::fmin(std::fmax(damage, 0.0f), 65535.0f) : 0.0f;
+        CHLOUnit::OnHit(static_cast<uint16_t>(clamped), this, yaw, joint < 0 ? 17 : joint, weaponClass,
+                        static_cast<CHLOUnit*>(shooter), nullptr, 0);
+    } else {
+        TakeDamage(damage, shooter, 1);
+    }
     if (Life > 0.0f) return;
     const float force = ShotPushForClass(weaponClass);
     if (wasAlive && HeldProp == nullptr && !IsBeingStrangled()) StartRagDoll();

@@ -120,8 +120,8 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Can see %d targets", seen);
     for (const SeenTarget& record : SeenTargets) {
         if (record.target == nullptr) continue;
-        out.Add("Target %d - Concern %.2f", CHLO::IdOf(record.target), record.concern);
-        out.Add("Time became a threat %u", record.threatTime);
+        out.Add("Target %d - Concern %.2f", CHLO::IdOf(record.target), record.recognition);
+        out.Add("Time became a threat %u", record.timeRecognised);
     }
     out.Add("Primary Target: %d", CHLO::IdOf(PrimaryTarget));
     out.Add("Being attacked by %d enemies (was %d a frame ago)", static_cast<int>(AttackedByCount),

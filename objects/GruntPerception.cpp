@@ -130,7 +130,7 @@ void CHLOGrunt::PerceptionStep()
     // 5. Reloading.
     if (Life > 0.0f) UpdateReload();
     // 6. Planting a charge.
-    if (MovementState == kStateUseTable) ReportPendingOperation("CHLOGrunt::UpdatePlantExplosive", "perception");
+    if (MovementState == kStateUseTable) UpdatePlantExplosive();
     // 7. The upper body's throw and fire.
     switch (UpperBodyState) {
     case 7: {
@@ -182,6 +182,7 @@ void CHLOGrunt::PerceptionStep()
 
 void CHLOUnit::UpdateAlertnessFromSight()
 {
+    if (Life <= 0.0f) return;
     const uint32_t now = GameMilliseconds();
     bool seen = false;
     for (const SeenTarget& record : SeenTargets) seen = seen || record.target != nullptr;
@@ -427,12 +428,7 @@ void CHLOGrunt::StartConversation(CHLOGrunt* partner)
     ConversationPartner = partner;
     ConversationStart = GameMilliseconds();
     UnitStateFlags &= ~0x400u;
-    AttackedByCountLast = AttackedByCount;
-    ViewedByCountLast = ViewedByCount;
-    AttackedByCount = 0;
-    ViewedByCount = 0;
-    for (SeenTarget& record : SeenTargets) record = SeenTarget{};
-    PrimaryTarget = nullptr;
+    ClearThreats();
 }
 
 // ---- A gunner flanked at a fixed gun ----
@@ -461,7 +457,7 @@ int CHLOGrunt::AbandonGunWhenFlanked()
                 if (!seesMe || !isWithinRange(&position, &at, kFlankRange)) continue;
                 ExitVehicle();
                 ClearThreats();
-                AddSeenTarget(unit, 1, 0, 0.0f);
+                AddSeenTarget(unit, 1);
                 SetPrimaryTarget(unit);
                 Flags &= ~0x10u;
                 return 1;

@@ -83,6 +83,7 @@ public:
     float GetLifeFraction() const override;                         // 47
     void UpdateMoveSpeed(float acceleration) override;              // 48
     void UpdateTargeting() override;                                // 49
+    float GetJointFactor(int32_t joint) const override { return GetHitZoneFactor(joint); }  // 29
     void GetVelocity(FVEC3* out) const override;                    // 66
     float GetMoveSpeed() const override;                            // 67
     void Seize(CHLOUnit* victim) override;                          // 68

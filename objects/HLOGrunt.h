@@ -61,9 +61,11 @@ constexpr uint32_t GRUNTF_CARRYING = 0x4000000;
 constexpr uint32_t GRUNTF_KNOCKEDDOWN = 0x40000000;
 // GruntFlags2 bits.
 constexpr uint32_t GRUNTF2_AIMED = 0x1;
-constexpr uint32_t GRUNTF2_AIMLINE = 0x2;
+// The line of fire passes through a viewport's view.
+constexpr uint32_t GRUNTF2_LINEOFFIRE = 0x2;
+// Sight of the primary target lost.
+constexpr uint32_t GRUNTF2_LOSTSIGHT = 0x100;
 constexpr uint32_t GRUNTF2_NOAIM = 0x8;
-constexpr uint32_t GRUNTF2_SIGHTLOST = 0x100;
 constexpr uint32_t GRUNTF2_CONSPICUOUS = 0x10000;
 constexpr uint32_t GRUNTF2_FACETRACKS = 0x80000;
 constexpr uint32_t GRUNTF2_FACEPLAYING = 0x100000;
@@ -335,12 +337,6 @@ public:
     int AbandonGunWhenFlanked();
     int SubmitToArrest(CHLOGrunt* arrester);
     void KnockOffHatInWind();
-    // The AI's steps the perception step and slices call (ai/UnitAIStandIn.cpp until they exist).
-    void UpdateAim();
-    void UpdateReload();
-    void UpdateBurstPause();
-    int CanUseWeaponOn(CHLO* target);
-    void UpdateLineOfFireView();
 
     // ---- Target joints, watched enemies, conspicuousness, finders (GruntContext.cpp) ----
     void ResetJointScan(int keepDefault);
@@ -451,6 +447,60 @@ public:
     void ReleaseStrangleHold(CHLOGrunt* victim, int both);
     void RobStrangledVictim();
     void BreakStrangleHoldNow();
+
+    // ---- Perception, aiming, item actions and close contact (ai/perception) ----
+    int AddSeenTarget(CHLO* target, int32_t force) override;                  // 60
+    float GetJointFactor(int32_t joint) const override { return GetHitZoneFactor(joint); }  // 29
+    // The AI fire step: an attack on a fully seen target is counted, then the burst pause.
+    void UpdateTargeting() override;                                          // 49
+    // The soldier's steps of a new primary target: joint sight bits cleared, aim joint reset.
+    void OnTargetAcquired();
+    void UpdateAim();
+    int GetWeaponRange(float* range) const;
+    void UpdateSteadiness();
+    void UpdateBurstPause();
+    void UpdateLineOfFireView();
+    int CanUseWeaponOn(const CHLO* target) const;
+    int HasLoadedWeapon() const;
+    void ResetAimPosture();
+    CHLOGrunt* FindPickpocketVictim();
+    void StealItem(CHLOGrunt* victim);
+    void UpdatePlantExplosive();
+    int CanReload() const;
+    int StartReload();
+    // The frame's reload: a spent magazine is reloaded when the soldier can.
+    void UpdateReload();
+    void DisarmHeldCharge();
+    int MustLeaveHeadView() const;
+    // Examines one hostile soldier: writes its contact kind, updates the contact record, and
+    // answers the record's unit after a contact, the candidate after none, null without one.
+    CHLOGrunt* UpdateCloseContact(int32_t* outKind);
+    void StrikeCloseContact();
+    void StartStrangle(CHLOGrunt* victim);
+    void SetCloseContact(CHLOGrunt* unit, int32_t kind, float distSq, const FVEC3& facing, int32_t joint);
+    // The close-contact record and its rotating search position.
+    CHLOGrunt* ContactUnit = nullptr;
+    int32_t ContactKind = 0;
+    float ContactDistSq = 0.0f;
+    FVEC3 ContactFacing;
+    int32_t ContactJoint = 0;
+    uint8_t ContactSide = 0;
+    CHLOGrunt* ContactCursor = nullptr;
+    // The item a thief can take from this soldier (null none) and the planting start.
+    CHLOInventory* PocketItem = nullptr;
+    uint32_t PlantStartTime = 0;
+    // The aim point, the settling values, the burst pause and the last shot.
+    FVEC3 AimPoint;
+    int32_t Engaged = 0;
+    float SteadinessTime = 0.0f;
+    uint32_t BurstPauseUntil = 0;
+    uint32_t LastShotTime = 0;
+    uint32_t NextAimJointTime = 0;
+    // The civilian flags of the player's soldiers.
+    int32_t ShotCivilian = 0;
+    int32_t KilledCivilian = 0;
+    // The life the strangled soldier had when the hold began.
+    float StrangleStartLife = 0.0f;
 
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;

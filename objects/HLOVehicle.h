@@ -255,6 +255,11 @@ public:
     // The crewed guns of the frame: a gun whose gunner is not a local player's follows the
     // vehicle's primary target and fires once it points at it.
     void UpdateCrewedGuns();
+    // A gun of the vehicle manned by a computer gunner has a live target to turn on to and fire at.
+    int IsEngagingTarget() const;
+    // The crew member whose gun fires: the gunner of the gun firing now, else the first gunner
+    // (nullptr for a vehicle without one).
+    CHLOUnit* GetFiringGunner() const;
     static int WeaponFiresFromVehicle(const CHLO* weapon);
     uint32_t GunShotsFired = 0;
     CSoundBank* GunBank = nullptr;

@@ -579,6 +579,8 @@ int CHLOVehicle::IsIdleFarAway() const
     // Crewed by a friend: a vehicle a local player drives is never idle (the crew's side test
     // itself comes with the crews).
     if (GetDriverPlayer() != nullptr) return 0;
+    // A computer gunner turning on to a target or firing at it keeps the vehicle awake.
+    if (IsEngagingTarget() != 0) return 0;
     // A vehicle given an order to follow is not idle, though it has not moved yet.
     if (VehicleAction == VA_FOLLOW_WAYPOINTS || VehicleAction == VA_FOLLOW_ROUTE) return 0;
     // A helicopter or plane moves itself: flying, climbing or turning, however slowly, it is not

@@ -250,6 +250,28 @@ void CHLOVehicle::FlyingFire()
     if (FireWeaponIndex != -1) StopFiring();
 }
 
+int CHLOVehicle::IsEngagingTarget() const
+{
+    if (WeaponCount == 0 || IsFlying() || PrimaryTarget == nullptr || IsDeadTarget(PrimaryTarget)) return 0;
+    for (int32_t i = 0; i < std::min(WeaponCount, kVehicleMaxMounts); ++i) {
+        const CHLOUnit* gunner = GetGunner(i);
+        if (gunner != nullptr && gunner->Life > 0.0f && gunner->IsLocallyControlled() == 0 && GetWeapon(i) != nullptr)
+            return 1;
+    }
+    return 0;
+}
+
+CHLOUnit* CHLOVehicle::GetFiringGunner() const
+{
+    const int32_t mounts = std::min(WeaponCount, kVehicleMaxMounts);
+    if (FireWeaponIndex >= 0 && FireWeaponIndex < mounts && GetGunner(FireWeaponIndex) != nullptr)
+        return GetGunner(FireWeaponIndex);
+    for (int32_t i = 0; i < mounts; ++i) {
+        if (CHLOUnit* gunner = GetGunner(i); gunner != nullptr) return gunner;
+    }
+    return nullptr;
+}
+
 void CHLOVehicle::UpdateCrewedGuns()
 {
     if (WeaponCount == 0 || IsFlying()) return;

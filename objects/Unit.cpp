@@ -224,24 +224,6 @@ void CHLOUnit::ClampTurnStep(float* value, float scale) const
     if (*value > limit) *value = limit;
 }
 
-void CHLOUnit::AddSeenTarget(CHLO* target, int32_t word0, int32_t word1, float concern)
-{
-    if (target == nullptr) return;
-    SeenTarget* slot = nullptr;
-    for (SeenTarget& seen : SeenTargets) {
-        if (seen.target == target) slot = &seen;
-    }
-    for (SeenTarget& seen : SeenTargets) {
-        if (slot == nullptr && seen.target == nullptr) slot = &seen;
-    }
-    if (slot == nullptr) slot = &SeenTargets[kUnitSeenTargets - 1];
-    if (slot->target != target) slot->threatTime = GameMilliseconds();
-    slot->target = target;
-    slot->words[0] = word0;
-    slot->words[1] = word1;
-    slot->concern = concern;
-}
-
 // ---- Life ----
 
 float CHLOUnit::GetStatMaxLife() const { return hlounit::StatLife(Stat); }

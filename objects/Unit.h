@@ -57,6 +57,8 @@ const char* UnitAlertnessName(int32_t level);
 
 // UnitStateFlags bits.
 constexpr uint32_t UNITF_FACEPOINT = 0x1;
+// The unit turns to DesiredYaw while set.
+constexpr uint32_t UNITF_TURNTOYAW = 0x8;
 constexpr uint32_t UNITF_IGNOREDISTRACTIONS = 0x80;
 constexpr uint32_t UNITF_CANMOVE = 0x100;
 constexpr uint32_t UNITF_NOTTARGETABLE = 0x200;
@@ -81,13 +83,18 @@ constexpr int kUnitDeathSound = 3417;
 constexpr int kUnitWakeSound = 501;
 constexpr int kUnitSnoreSound = 1248;
 
-struct SeenTarget {
+// One thing a unit has seen: free while the target is null. Recognition grows from 0 towards 1
+// each frame; 1 and above is recognised (1.01 a recognised unit that is dead).
+struct SeenTargetRecord {
     CHLO* target = nullptr;
-    int32_t words[2] = {};
-    uint32_t threatTime = 0;
-    float concern = 0.0f;
-    int32_t extra = 0;
+    uint32_t timeAdded = 0;
+    uint32_t timeConfirmed = 0;
+    uint32_t timeRecognised = 0;
+    float recognition = 0.0f;
+    // Re-checks in a row that found a recognised target out of sight; kept when refilled.
+    uint32_t missCount = 0;
 };
+using SeenTarget = SeenTargetRecord;
 
 // The state of a placed step (StepTowards).
 struct UnitStepState {
@@ -157,8 +164,9 @@ public:
     virtual void UnitOperation57() {}                                                 // 57
     virtual void UnitOperation58() {}                                                 // 58
     virtual void UnitOperation59() {}                                                 // 59
-    // Records the target in one of the three seen-target records.
-    virtual void AddSeenTarget(CHLO* target, int32_t word0, int32_t word1, float concern);  // 60
+    // Records the target in one of the three seen-target records (force: record 0 when all are
+    // taken): 1 added or already held, 0 refused or no free record.
+    virtual int AddSeenTarget(CHLO* target, int32_t force);                           // 60
     virtual int32_t GetSearchJoint() const { return 20; }                             // 61
     virtual void IdleLook();                                                          // 62
     virtual int GetDefenceValue() const { return 0; }                                 // 63
@@ -275,22 +283,54 @@ public:
     void ChooseMovementMode();
     // 1 when a sweep of the unit's body 150 up hits nothing (its own collision off meanwhile).
     int HasHeadRoom();
-    // ---- The AI's unit operations still to come from the AI issues (ai/UnitAIStandIn.cpp) ----
-    // 1 clear, 0 blocked. rayTest 0 asks for range, zones and the view cone only.
+    // ---- Seen targets and the primary target (ai/perception/SeenTargets.cpp) ----
+    void SetPrimaryTarget(CHLO* target);
+    // The counts start afresh and the records and the primary target are emptied (nothing else).
+    void ClearThreats();
+    void UpdateRecognition();
+    CHLO* ChoosePrimaryTarget();
+    CHLO* ChooseTargetByBearing() const;
+    CHLO* ChooseTargetForPlayer() const;
+    float GetTargetRecognition(const CHLO* target) const;
+    int IsTargetRecognised(const CHLO* target) const;
+    const SeenTargetRecord* FindSeenRecord(const CHLO* target) const;
+    CHLO* GetFirstSeenVehicle() const;
+    int NextTargetRight();
+    int NextTargetLeft();
+    int CycleTarget();
+    void OnStrangleReleased(CHLO* attacker);
+    float GetBearingTo(const CHLO* target) const;
+    // ---- Line of sight (ai/perception/LineOfSight.cpp) ----
+    // 1 when the unit sees the target now. rayTest 0 checks range, zones and the view cone only;
+    // the spare word is not read; weaponEye looks from the held weapon; useCache uses and
+    // refreshes a soldier viewer's sight cache for a soldier target.
     int CanSee(CHLO* target, int32_t joint, int rayTest = 1, int32_t spare = 1, int noCone = 0, int weaponEye = 0,
                int useCache = 0);
-    // The joint a unit looks at on its targets.
+    float GetBaseSightRange();
+    float GetSightRange(const CHLO* target);
+    // The joint a unit looks at on its targets (a soldier's aim joint; 20 for other units).
     int32_t GetTargetJoint() const;
-    void ClearThreats();
-    void SetPrimaryTarget(CHLO* target) { PrimaryTarget = target; }
-    float GetAimSpreadFactor() const;
-    // The perception-side steps the soldier's perception step and slices call (stand-ins).
-    void UpdateRecognition();
+    // ---- The perception step (ai/perception/Perception.cpp) ----
+    void UpdatePerception();
+    int RecheckSeenTarget(CHLO* target);
+    void ScanForCorpses(int limit, int* count);
+    void ScanForVehicles(int limit, int* count);
+    void ScanForEnemies(int limit, int* count);
+    // ---- Aiming (ai/perception/SoldierAiming.cpp) ----
     void TurnToDesiredYaw();
+    float GetAimSpreadFactor() const;
+    // The region under the unit and its last position inside a flagged region.
     void UpdateRegion();
-    int MayEngage(CHLO* target);
     // The alertness upkeep from what the unit sees (while its side's AI runs).
     void UpdateAlertnessFromSight();
+    int MayEngage(const CHLO* target) const;
+    // ---- Hit reactions (ai/perception/HitReactions.cpp) ----
+    // A shot, thrown object or blow reaching the victim; nothing without a shooter.
+    static void OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t joint, int32_t weaponClass,
+                      CHLOUnit* shooter, CHLO* projectile, int melee);
+    void SprayBloodAt(int32_t joint, float shotYaw);
+    // The hit-zone damage factor of soldiers and dogs (a joint outside 0..21 counts 1.0).
+    static float GetHitZoneFactor(int32_t joint);
 
     // ---- Alertness, noise, looking and judgement ----
     void SetAlertness(int32_t level, int force);
@@ -465,6 +505,27 @@ public:
     int32_t LandingFlag = 0;
     // What the event log last wrote of the unit.
     MovementLogSnapshot LogSnapshot;
+    // ---- Perception's fields (ai/perception) ----
+    uint32_t PrimaryChangedTime = 0;
+    uint32_t PrimarySetTime = 0;
+    uint32_t HeadHoldUntil = 0;
+    CHLO* LastPrimaryTarget = nullptr;
+    int32_t LockedOnTarget = 0;
+    int32_t PerceptionOff = 0;
+    uint32_t EnemyPickIndex = 0;
+    int32_t CycleDirection = 0;
+    CHLOUnit* SpottedBy = nullptr;
+    uint32_t SpottedTime = 0;
+    // The heading the unit turns to while unit flag 0x8 is set.
+    float DesiredYaw = 0.0f;
+    uint32_t PerceptionCount = 0;
+    // Sees as far as the processing distance whatever its range.
+    int32_t SeesToHorizon = 0;
+    // The stun's end, the time of the last hit, the unit that last punched it and the one that shot at it.
+    uint32_t StunUntil = 0;
+    uint32_t LastHitTime = 0;
+    CHLOUnit* LastPuncher = nullptr;
+    CHLOUnit* LastShooter = nullptr;
     // ---- Movement modes and the words the behaviours read ----
     // The mode before the last change by SetMovementMode or ToggleKneel.
     int32_t PreviousMoveMode = 0;

@@ -284,7 +284,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
     if (!strangling) {
         int32_t seat = 0;
         int32_t role = 0;
-        CHLOVehicle* const vehicle = GruntFindVehicleToBoard(soldier, &seat, &role);
+        CHLOVehicle* const vehicle = soldier->FindVehicleToBoard(&seat, &role);
         if (vehicle != nullptr) {
             vehicleInReach = vehicle;
             vehicleSeat = seat;
@@ -511,13 +511,13 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         ReportPendingOperation("CHLOGrunt ladder action", "soldier-movement");
         return;
     case ACTION_RELOAD:
-        ReportPendingOperation("CHLOGrunt::StartReload", "items-and-weapons");
+        soldier->StartReload();
         return;
     case ACTION_DISARM:
-        ReportPendingOperation("CHLOGrunt::DisarmHeldCharge", "items-and-weapons");
+        soldier->DisarmHeldCharge();
         return;
     case ACTION_PLANT:
-        ReportPendingOperation("CHLOGrunt::UpdatePlantExplosive", "items-and-weapons");
+        soldier->UpdatePlantExplosive();
         return;
     case ACTION_SWITCH:
         ReportPendingOperation("CHLOGrunt::UseSwitch", "switches");

@@ -235,14 +235,16 @@ void CLocalPlayer::UpdateSpeed() {
 
 void CLocalPlayer::UpdateTargeting() {
     // Kept as the controls have always been wired: TARGET_LEFT takes the next target to the right.
+    CHLOUnit* const unit = controlledUnit != nullptr && controlledUnit->IsUnit() ? static_cast<CHLOUnit*>(controlledUnit) : nullptr;
+    if (unit == nullptr) return;
     if (Pressed(CONTROL_TARGET_LEFT)) {
-        ReportPendingOperation("CHLOUnit::NextTargetRight", "seen-targets");
+        unit->NextTargetRight();
         EventLogLine("player", "target next right");
     } else if (Pressed(CONTROL_TARGET_RIGHT)) {
-        ReportPendingOperation("CHLOUnit::NextTargetLeft", "seen-targets");
+        unit->NextTargetLeft();
         EventLogLine("player", "target next left");
     } else if (Pressed(CONTROL_TARGET_NEXT)) {
-        ReportPendingOperation("CHLOUnit::CycleTarget", "seen-targets");
+        unit->CycleTarget();
         EventLogLine("player", "target cycle");
     }
 }
@@ -254,9 +256,17 @@ float DogFightBlow(float unarmedDamage, int32_t difficulty) {
 
 void CLocalPlayer::UpdateFight() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
-    if (soldier == nullptr || !Pressed(CONTROL_FIRE)) return;
+    if (soldier == nullptr) return;
+    // The soldier's close contact is looked for every frame; FIRE behind an unaware guard strangles.
+    soldier->UpdateCloseContact(nullptr);
+    if (!Pressed(CONTROL_FIRE)) return;
     if (soldier->StrangleVictim != nullptr) {
         ReportPendingOperation("CHLOGrunt::SqueezeStrangleHold", "items-and-weapons");
+        return;
+    }
+    if (soldier->ContactKind == 3 && soldier->ContactUnit != nullptr) {
+        soldier->StartStrangle(soldier->ContactUnit);
+        EventLogLine("player", "strangle %d", static_cast<int>(soldier->ContactUnit->ID));
         return;
     }
     CHLO* const attacker = soldier->LastAttacker;

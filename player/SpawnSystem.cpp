@@ -375,7 +375,7 @@ void SpawnPointTable::SpawnAt(int index) {
             CHLOUnit::MoveToHLO(object, unit);
             unit->BaseMoveMode = kRunMode;
             if (DetectionAlarmUp() != 0 && g_sideRelation[unit->Player & 7][object->Player & 7] == 1) {
-                unit->AddSeenTarget(object, 0, 0, 1.0f);
+                unit->AddSeenTarget(object, 0);
                 unit->SetPrimaryTarget(object);
                 if (unit->Brain != nullptr) unit->Brain->Think();
                 unit->ClearThreats();

@@ -136,9 +136,12 @@ void DrawWanderingReticle(const plat::Viewport& v, float cx, float cy) {
     ServiceTrace("Sight wandering reticle");
     WeaponSightState& s = g_weaponSight;
     const uint32_t now = GameMilliseconds();
-    const uint32_t elapsed = now - s.wanderLast;
+    // A clock started again (a new level) counts as no time passed; the step is kept to what
+    // the counter can hold.
+    const uint32_t elapsed = now >= s.wanderLast ? now - s.wanderLast : 0;
     s.wanderLast = now;
-    s.wanderClock += static_cast<uint32_t>(std::trunc(static_cast<float>(elapsed) * s.wanderSpeed * 6.0f));
+    const float step = std::trunc(static_cast<float>(elapsed) * s.wanderSpeed * 6.0f);
+    s.wanderClock += static_cast<uint32_t>(step > 0.0f ? (step < 4294967040.0f ? step : 4294967040.0f) : 0.0f);
     if (static_cast<int32_t>(now - s.wanderClock) > 0) {
         s.wanderSpeed = 1.0f + RandFloatRange(0.0f, 1.0f);
         s.wanderClock = now;

@@ -396,7 +396,7 @@ private:
     CEnvInstance* m_rootInstance = nullptr;
     uint32_t m_flags = 0;
     int32_t m_temperature = 10;
-    float m_processingDistance = 1.0e15f;  // no level value: no object is far enough to skip
+    float m_processingDistance = 20000.0f;  // no level sets its own yet
     CGlazier* m_glassManager = nullptr;
     CShrubbery* m_gardens = nullptr;
     int32_t m_listSelector = 0;

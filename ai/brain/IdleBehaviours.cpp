@@ -134,7 +134,7 @@ int CBehaviourIdle::Update()
         CHLOUnit* enemy = unit.NearestEnemy;
         if (enemy != nullptr && unit.NearestEnemyDistance < kWakeRange && enemy->IsPlayerSide()) {
             unit.SetAlertness(ALERT, 3);
-            unit.AddSeenTarget(enemy, 0, 0, 0.0f);
+            unit.AddSeenTarget(enemy, 0);
             unit.SetPrimaryTarget(enemy);
         }
     } else if (now > m_nextIdleSound) {

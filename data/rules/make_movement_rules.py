@@ -77,6 +77,9 @@ RULES = {
     142: ("PickPocketLoop", [([154, 155], 155)]),
     143: ("PickPocketDone", [([154, 155], 3)]),
     144: ("PickPocketCancel", [([154, 155], 3)]),
+    # The strangle from behind: the attacker takes hold (128), the victim is held (129).
+    128: ("Strangle", [(STANDING + TURNS + [9, 10, 13, 14], 140)]),
+    129: ("Strangled", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 141)]),
     123: ("ClimbBox", [(STANDING + [9, 10, 13, 14], 135)]),
     202: ("PickUpStanding", [(STANDING + [9, 10, 13, 14], 200)]),
     201: ("PickUpKneeling", [(CROUCHED, 200)]),

@@ -41,7 +41,7 @@ void NoteAttackOn(const CHLO* target) {
 
 // The unit takes the target as a seen target and as its primary target.
 void TakeTarget(CHLOUnit& unit, CHLO* target, int32_t word) {
-    unit.AddSeenTarget(target, word, 0, 0.0f);
+    unit.AddSeenTarget(target, word);
     unit.SetPrimaryTarget(target);
 }
 
@@ -227,16 +227,17 @@ void script::UnitClearThreats(int32_t unit) {
     if (CHLOUnit* found = unitrows::Unit(unit)) found->ClearThreats();
 }
 
-// The ignore-targets, perception-off and lighting words come with the perception step.
+// The ignore-targets and lighting words come with the perception step; the perception-off word
+// is the unit's own.
 void script::UnitSetScriptValueA(int32_t unit, int32_t /*value*/) {
     if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit ignore-targets word", "perception");
 }
-void script::UnitSetScriptValueB(int32_t unit, int32_t /*value*/) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit perception-off word", "perception");
+void script::UnitSetScriptValueB(int32_t unit, int32_t value) {
+    if (CHLOUnit* found = unitrows::Unit(unit)) found->PerceptionOff = value;
 }
 int32_t script::UnitGetScriptValueB(int32_t unit) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit perception-off word", "perception");
-    return 0;
+    const CHLOUnit* found = unitrows::Unit(unit);
+    return found != nullptr ? found->PerceptionOff : 0;
 }
 void script::UnitSetWordIfUnit(int32_t unit, int32_t /*value*/) {
     if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit lighting word", "perception");
@@ -247,7 +248,7 @@ int32_t script::UnitHasSeenTarget(int32_t unit, int32_t other) {
     const CHLO* target = unitrows::Object(other);
     if (found == nullptr || target == nullptr) return 0;
     for (const SeenTarget& seen : found->SeenTargets)
-        if (seen.target == target && seen.concern >= kSighting) return 1;
+        if (seen.target == target && seen.recognition >= kSighting) return 1;
     return 0;
 }
 

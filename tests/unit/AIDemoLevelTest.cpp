@@ -162,6 +162,9 @@ TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     CDetectionMonitor& monitor = *g_pDetectionMonitor;
+    // Out of every guard's sight, so that no sighting keeps the alarm alive.
+    ASSERT_TRUE(g_localPlayers[0].controlledUnit != nullptr && g_localPlayers[0].controlledUnit->IsUnit());
+    static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
     monitor.RaiseAlarm(1);
     uint32_t timeout = 0;
     monitor.GetAlarmTimes(&timeout, nullptr);

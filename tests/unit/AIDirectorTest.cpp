@@ -323,6 +323,8 @@ TEST_F(AIDirectorTest, AMinuteOfBeingHuntedEscalatesOnlyAQuietAlarm)
     CHLOTestUnit* hunter = Unit("H", FVEC3{500, 0, 0});
     g_localPlayers[0].controlledUnit = player;
     hunter->PrimaryTarget = player;
+    // Locked on: its perception keeps the target without looking again.
+    hunter->LockedOnTarget = 1;
     CDetectionMonitor monitor;
     g_pDetectionMonitor = &monitor;
     monitor.lastHostileSightingTime = 0xF0000000u;   // no time-out in the way

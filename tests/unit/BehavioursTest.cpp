@@ -515,7 +515,12 @@ TEST_F(BehavioursTest, HearingStartsForTheRightNoises)
     EXPECT_EQ(Count(37), 1);
     EXPECT_EQ(Count(38), 1);
     g_sightingAnswer = 1;
-    // The player stands in the open: in sight, so hearing leaves it.
+    // The player stands in the open within the guard's sight range (500 awake): in sight, so
+    // hearing leaves it (a bare unit has no field of view of its own: it is given one).
+    const FVEC3 inSight{-100, 0, 100};
+    player->SetPosition(&inSight, 1);
+    guard->FieldOfView = 120.0f;
+    guard->VerticalFieldOfView = 60.0f;
     EXPECT_EQ(hearing->CanStart(), 0);
     monitor_.alarmOn = 1;
     g_events.clear();

@@ -9,9 +9,11 @@
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
+#include "media/movie/SpeechQueue.h"
 #include "objects/HLOGrunt.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/LevelStart.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 
@@ -60,8 +62,12 @@ TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameB
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(guard, nullptr);
     Frames(2);
-    // Told to look aside (as the AI does when it watches the player), the head turns there over a
-    // few frames and never snaps; the torso turns with it within its limit.
+    // Told to look aside and hold the look (as the AI does when it watches the player), the head
+    // turns there over a few frames and never snaps; the torso turns with it within its limit.
+    // The guard's own AI is off and the look held, so nothing else tells its head where to look
+    // (a guard holding its post keeps its idle face and looks ahead).
+    guard->AIEnabled = 0;
+    guard->HeadHoldUntil = GameMilliseconds() + 60000;
     const FVEC3 aside{0.0f, 30.0f, 0.0f};
     guard->SetDesiredHeadRotation(&aside);
     guard->SetDesiredTorsoRotation(FVEC3{0.0f, 60.0f, 0.0f});
@@ -156,6 +162,55 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     EXPECT_EQ(first->ConversationPartner, second);
     EXPECT_EQ(second->ConversationPartner, first);
     EXPECT_EQ(first->PrimaryTarget, nullptr);
+}
+
+// A guard arrests the player's soldier standing unarmed before it: the level is asked (event 59)
+// and told (event 60), and both speak line 276 at range 600. Turned away, the guard does not see
+// the player and nothing happens.
+TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    Frames(160);  // past the monitor's first three seconds
+    const int32_t saved = g_arrestSwitch;
+    g_arrestSwitch = 1;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 front{at.x, at.y, at.z + 200.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    guard->SetRotation(&north);
+    player->SetPosition(&front, 1);
+    Frames(1);
+    guard->PrimaryTarget = player;
+    // Nothing in hand (a weapon in hand refuses the arrest).
+    player->CurrentItem = nullptr;
+    SpeechQueueInit();
+    Events().clear();
+    // The answer says whether the arrested rule applied at once; the arrest itself took place.
+    player->SubmitToArrest(guard);
+    EXPECT_EQ(player->PendingAction, 124) << "the arrested rule is asked for until it applies";
+    ASSERT_FALSE(EventsOf(59).empty());
+    ASSERT_FALSE(EventsOf(60).empty());
+    EXPECT_EQ(EventsOf(60)[0].words[0], player->ID);
+    const SpeechQueue& queue = GetSpeechQueue(0);
+    ASSERT_EQ(queue.lineCount, 2);
+    EXPECT_EQ(queue.lines[0].speaker, guard);
+    EXPECT_EQ(queue.lines[1].speaker, player);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(queue.lines[i].eventId, 276);
+        EXPECT_EQ(queue.lines[i].range, 600.0f);
+    }
+    SpeechQueueInit();
+    // The guard turned away: the player is out of its sight.
+    const FVEC3 south{0.0f, 180.0f, 0.0f};
+    guard->SetRotation(&south);
+    guard->PrimaryTarget = player;
+    Events().clear();
+    EXPECT_EQ(player->SubmitToArrest(guard), 0);
+    EXPECT_TRUE(EventsOf(60).empty());
+    g_arrestSwitch = saved;
 }
 
 }  // namespace demoguardsensestest

@@ -365,13 +365,17 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     const int32_t blasts = g_pBlastManager->GetSerial();
 
     // The guards' faces play on the figure's face players while they speak: seen frame by frame.
-    std::set<std::pair<int32_t, uint32_t>> faces;
-    auto runWatchingFaces = [&faces](int count) {
+    // Every face a guard starts, in order (the guards' own behaviours may move their faces too).
+    std::vector<std::pair<int32_t, uint32_t>> faces;
+    const CTmKeyAnim* playing[2] = {nullptr, nullptr};
+    auto runWatchingFaces = [&faces, &playing](int count) {
         for (int frame = 0; frame < count; ++frame) {
             RunSoundingFrames(1, 50);
-            for (int32_t id : {22, 23}) {
-                const CHLOGrunt* guard = AsGrunt(g_pHLOManager->GetHLO(id));
-                if (guard != nullptr && guard->FaceAnim != nullptr) faces.insert({id, guard->FaceAnim->nameHash});
+            for (int32_t i = 0; i < 2; ++i) {
+                const CHLOGrunt* guard = AsGrunt(g_pHLOManager->GetHLO(22 + i));
+                const CTmKeyAnim* face = guard != nullptr ? guard->FaceAnim : nullptr;
+                if (face != nullptr && face != playing[i]) faces.push_back({22 + i, face->nameHash});
+                playing[i] = face;
             }
         }
     };
@@ -383,8 +387,10 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off,
     // and the shot startles the birds the set-up put in the yard.
     runWatchingFaces(40);
-    EXPECT_TRUE(faces.count({22, CalcHashNoCase("Talk")})) << "the first guard talks";
-    EXPECT_TRUE(faces.count({23, CalcHashNoCase("Nod")})) << "the second nods";
+    const auto talk = std::find(faces.begin(), faces.end(), std::make_pair(22, CalcHashNoCase("Talk")));
+    ASSERT_NE(talk, faces.end()) << "the first guard talks";
+    EXPECT_NE(std::find(talk, faces.end(), std::make_pair(23, CalcHashNoCase("Nod"))), faces.end())
+        << "then the second nods";
     EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
     const CBoidBox* birds = findBoidBox(1);
     ASSERT_NE(birds, nullptr);

@@ -259,7 +259,7 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     guard->SetAction(0, FOLLOW_WAYPOINTS);
     Frames(120);
     ASSERT_EQ(guard->Waypoint, 1) << "between Y0 and Y1";
-    guard->AddSeenTarget(prowler, 1, 2, 0.5f);
+    guard->AddSeenTarget(prowler, 0);
     guard->RememberAttacker(prowler, 600000, 3);
     const FVEC3 was = At(guard);
     const std::vector<uint8_t> first = Save();

@@ -11,9 +11,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
-#include "Core/Clock.h"
 #include "objects/HLOVehicle.h"
-#include "world/EnvInstance.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "player/LocalPlayer.h"
@@ -88,13 +86,7 @@ TEST_F(DemoVehicleGunsTest, TheTanksMachineGunHurtsAGuardStandingBesideIt) {
     const float life = target->Life;
     const ShotLog before = g_shotLog;
     tank->SetPrimaryTarget(target);
-    // A headless run draws nothing, and an unseen vehicle of the other side at rest goes dormant
-    // a second after its activation; the guard beside it would have it in view.
-    for (int i = 0; i < 400 && target->Life == life; ++i) {
-        tank->Instance->renderStamp = 1;
-        tank->Instance->renderTime = GameMilliseconds();
-        Frames(1);
-    }
+    for (int i = 0; i < 400 && target->Life == life; ++i) Frames(1);
     EXPECT_LT(target->Life, life) << "struck by the tank's rounds";
     EXPECT_EQ(g_shotLog.lastObjectId, target->ID);
     EXPECT_GT(g_shotLog.objectHits, before.objectHits);

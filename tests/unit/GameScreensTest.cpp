@@ -70,6 +70,8 @@ protected:
         SetGameLinks(&links_);
         // No attract run or stage parts an earlier test left open hold the sequencer.
         g_stageSequencer.EndAttract();
+        g_stageSequencer.EndParts();
+        g_stageSequencer.ClearStage();
         g_stageSequencer.SetCampaignComplete(0);
         g_stageSequencer.SetTimedMode(0);
         g_stageSequencer.SetRequest(SR_NONE);

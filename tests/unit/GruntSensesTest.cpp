@@ -388,9 +388,10 @@ TEST_F(GruntSensesTest, TheJointScanWrapsAndTheDefaultJointSurvivesAReset)
     std::unique_ptr<CHLOGrunt> target(CHLOGrunt::MakeBare(0, 61, 100.0f));
     s.PrimaryTarget = target.get();
     s.SearchJoint = 21;
+    *s.VisibleJoints = 1u << 1;
     s.ScanTargetJoints();
     EXPECT_EQ(s.SearchJoint, 1) << "21 wraps to 1";
-    EXPECT_NE(*s.VisibleJoints & (1u << 1), 0u) << "a clear line (no world) sees it";
+    EXPECT_EQ(*s.VisibleJoints & (1u << 1), 0u) << "joint 1 tested again: no world, no ray, not seen";
     *s.VisibleJoints = 0xFFFFFFFFu;
     s.ResetJointScan(1);
     EXPECT_EQ(*s.VisibleJoints, 1u << 17);
@@ -450,23 +451,14 @@ TEST_F(GruntSensesTest, AnArrestIsRefusedWhileStranglingOrArmedAndVetoedByTheLev
     EXPECT_EQ(g_events[0].code, 59);
     EXPECT_EQ(g_events[0].words, (std::vector<int32_t>{60, 124, 1}));
     g_veto = 0;
-    g_arrestRule = 130;
     g_events.clear();
-    SpeechQueueInit();
-    s.SubmitToArrest(arrester.get());
+    // Accepted by the level but out of the arrester's sight (here: no world to see through): the
+    // level's rule word is kept, nothing else happens. The accepted arrest is shown in the demo
+    // level (DemoGuardSensesTest).
+    g_arrestRule = 130;
+    EXPECT_EQ(s.SubmitToArrest(arrester.get()), 0);
     EXPECT_EQ(s.PendingAction, 130) << "the level's rule word is kept";
-    ASSERT_GE(g_events.size(), 2u);
-    EXPECT_EQ(g_events[1].code, 60);
-    EXPECT_EQ(g_events[1].words[0], 60);
-    // Line 276 for the arrester, then for the arrested soldier, at range 600.
-    const SpeechQueue& queue = GetSpeechQueue(0);
-    ASSERT_EQ(queue.lineCount, 2);
-    EXPECT_EQ(queue.lines[0].speaker, arrester.get());
-    EXPECT_EQ(queue.lines[1].speaker, &s);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(queue.lines[i].eventId, 276);
-        EXPECT_EQ(queue.lines[i].range, 600.0f);
-    }
+    ASSERT_EQ(g_events.size(), 1u) << "no event 60";
     SpeechQueueInit();
     g_arrestSwitch = 0;
     g_events.clear();

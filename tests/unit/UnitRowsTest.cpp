@@ -542,13 +542,13 @@ TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
     EXPECT_EQ(leader->Followers[1], nullptr);
     for (CHLOGrunt*& slot : leader->Followers) slot = nullptr;
 
-    // Seen targets: a sighting needs concern 1.0.
+    // Seen targets: a sighting needs recognition 1.0.
     sentry->ClearThreats();
     EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 0);
     sentry->SeenTargets[1].target = g_pHLOManager->GetHLO(kPlayer);
-    sentry->SeenTargets[1].concern = 0.5f;
+    sentry->SeenTargets[1].recognition = 0.5f;
     EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 0);
-    sentry->SeenTargets[1].concern = 1.0f;
+    sentry->SeenTargets[1].recognition = 1.0f;
     EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 1);
 }
 

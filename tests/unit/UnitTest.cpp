@@ -570,7 +570,7 @@ TEST_F(UnitTest, TheUnitPartRoundTrips) {
     u->SetWaypoint(w);
     u->SetAction(0, FOLLOW_WAYPOINTS);
     Frames(10);
-    u->AddSeenTarget(other, 1, 2, 0.5f);
+    u->AddSeenTarget(other, 0);
     u->RememberAttacker(other, 0, 3);
     std::vector<uint8_t> first(kUnitSaveSize), second(kUnitSaveSize);
     ByteWriter out(first.data(), first.size());

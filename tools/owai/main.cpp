@@ -1,7 +1,8 @@
 // owai: the AI's query tool. "brain" prints the behaviour set a unit AI type's row gives a brain
 // (slot, type, name, priority, payload bytes) with the size of its save block; "collective"
 // places members at seeded points around a target, plans their group and prints each rank's
-// point, optionally drawn as a picture.
+// point, optionally drawn as a picture; "sight" starts a level headless and prints each test of
+// one unit's line of sight to another, with its values, and the answer.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "ai/AIBrain.h"
+#include "ai/perception/PerceptionSupport.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "platform/os/Os.h"
+#include "tools/owhlo/HeadlessLevel.h"
 #include "ai/CollectiveManager.h"
 #include "Core/RandomTables.h"
 #include "objects/StatNames.h"
@@ -24,6 +32,7 @@ namespace {
 const char kUsage[] =
     "usage: owai brain ROW|NAME\n"
     "       owai collective --members N [--yaw Y] [--seed S] [--png OUT]\n"
+    "       owai sight DATA LEVEL VIEWER TARGET [--joint J] [--no-cone] [--weapon-eye] [--frames N]\n"
     "\n"
     "brain prints the behaviours a brain is filled with from a row of the unit AI types (its\n"
     "index 0..12 or its name, without regard to case): slot, type, name, priority and the bytes\n"
@@ -32,7 +41,13 @@ const char kUsage[] =
     "facing yaw Y (degrees, default 0), plans their group and prints each rank's point; --png\n"
     "draws the target, the members and their points.\n"
     "\n"
-    "Exit status: 0 done, 1 an unknown row, 2 bad usage.\n";
+    "sight starts LEVEL from the data folder DATA headless (levels from the folder beside the\n"
+    "program), runs N frames (default 1), names the two units by script name and prints each\n"
+    "line-of-sight test in order with its values (distance and processing distance, eye and point,\n"
+    "zones, sight range and visibility, view cone, the ray's hit) and the answer. J is the joint\n"
+    "looked at (default 21).\n"
+    "\n"
+    "Exit status: 0 done, 1 an unknown row, unit or level, 2 bad usage.\n";
 
 int Usage()
 {
@@ -163,6 +178,83 @@ int Collective(int argc, char** argv)
     return 0;
 }
 
+CHLO* FindUnitNamed(const char* name)
+{
+    CHLO* found = nullptr;
+    for (const int type : {HLOT_SOLDIER, HLOT_VEHICLE, HLOT_ANIMAL}) {
+        g_pHLOManager->ForEachOfType(type, [&](CHLO* h) {
+            if (found == nullptr && h->IsUnit() && h->ScriptName == name) found = h;
+            return 0;
+        });
+    }
+    return found;
+}
+
+int Sight(int argc, char** argv)
+{
+    if (argc < 6) return Usage();
+    int32_t joint = kUnitHeadJoint;
+    int noCone = 0, weaponEye = 0, frames = 1;
+    for (int i = 6; i < argc; ++i) {
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--joint") == 0 && value)
+            joint = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--frames") == 0 && value)
+            frames = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--no-cone") == 0)
+            noCone = 1;
+        else if (std::strcmp(argv[i], "--weapon-eye") == 0)
+            weaponEye = 1;
+        else
+            return Usage();
+    }
+    owhlo::CHeadlessLevel headless;
+    const std::string levels = plat::ProgramDirectory() + "/levels";
+    if (!headless.StartGame(std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(levels).string()))
+        return 1;
+    if (!headless.StartLevel(argv[3], 1)) {
+        std::fprintf(stderr, "owai: the level %s did not start: %s\n", argv[3], headless.GetFailure().c_str());
+        return 1;
+    }
+    for (int i = 0; i < frames; ++i) headless.Frame();
+    CHLO* viewer = FindUnitNamed(argv[4]);
+    CHLO* target = FindUnitNamed(argv[5]);
+    if (viewer == nullptr || target == nullptr) {
+        std::fprintf(stderr, "owai: no unit \"%s\"\n", viewer == nullptr ? argv[4] : argv[5]);
+        return 1;
+    }
+    perception::SightTrace trace;
+    perception::g_sightTrace = &trace;
+    const int answer = static_cast<CHLOUnit*>(viewer)->CanSee(target, joint, 1, 1, noCone, weaponEye, 0);
+    perception::g_sightTrace = nullptr;
+    const auto pass = [&](int step) { return trace.failedStep == 0 || trace.failedStep > step ? "pass" : "FAIL"; };
+    std::printf("viewer %s (%d) target %s (%d) joint %d\n", argv[4], static_cast<int>(viewer->ID), argv[5],
+                static_cast<int>(target->ID), static_cast<int>(joint));
+    std::printf("1 mission running: %s\n", pass(1));
+    std::printf("2 distance %.1f within D %.1f: %s\n", static_cast<double>(trace.distance),
+                static_cast<double>(trace.processingDistance), pass(2));
+    std::printf("3 not hidden in a vehicle: %s\n", pass(3));
+    std::printf("4 eye %.1f %.1f %.1f angles %.1f %.1f %.1f: %s\n", static_cast<double>(trace.eye[0]),
+                static_cast<double>(trace.eye[1]), static_cast<double>(trace.eye[2]), static_cast<double>(trace.angles[0]),
+                static_cast<double>(trace.angles[1]), static_cast<double>(trace.angles[2]), pass(4));
+    std::printf("5 point %.1f %.1f %.1f\n", static_cast<double>(trace.point[0]), static_cast<double>(trace.point[1]),
+                static_cast<double>(trace.point[2]));
+    std::printf("6 zones %s, reached %d: %s\n", trace.sameZone ? "same" : "different", trace.zoneReached, pass(6));
+    std::printf("7 point distance %.1f sight range %.1f visibility %.2f: %s\n", static_cast<double>(trace.pointDistance),
+                static_cast<double>(trace.sightRange), static_cast<double>(trace.visibility), pass(7));
+    if (noCone)
+        std::printf("8 view cone not tested\n");
+    else
+        std::printf("8 view cone %.1f x %.1f: %s\n", static_cast<double>(trace.fieldOfView),
+                    static_cast<double>(trace.verticalFieldOfView), pass(8));
+    if (trace.fromCache)
+        std::printf("10 ray from the sight cache\n");
+    else if (trace.rayCast)
+        std::printf("10 ray %s, hit %d: %s\n", trace.rayClear ? "clear" : "blocked", trace.hitOwnerId, pass(10));
+    std::printf("answer %d\n", answer);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -170,5 +262,9 @@ int main(int argc, char** argv)
     if (argc < 2) return Usage();
     if (std::strcmp(argv[1], "brain") == 0) return argc == 3 ? Brain(argv[2]) : Usage();
     if (std::strcmp(argv[1], "collective") == 0) return Collective(argc, argv);
+    if (std::strcmp(argv[1], "sight") == 0) {
+        plat::SetFixedStepTime(true);
+        return Sight(argc, argv);
+    }
     return Usage();
 }

@@ -31,6 +31,7 @@
 #include "tools/owhlo/HeadlessLevel.h"
 #include "tools/owhlo/ObjectText.h"
 #include "tools/owhlo/ItemCommands.h"
+#include "tools/owhlo/PerceptionCommands.h"
 #include "tools/owhlo/SoldierCommands.h"
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
@@ -267,6 +268,7 @@ bool Parse(const std::string& path, Scenario& out) {
             if (form == nullptr && SoldierCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && ItemCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && AnimalCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && PerceptionCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -397,6 +399,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     if (AnimalCommandForm(verb, &least, &most)) {
         std::string why;
         return RunAnimalCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
+    if (PerceptionCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunPerceptionCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;

@@ -38,7 +38,7 @@ const Form kForms[] = {
     {"unit", 5, 15},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
-    {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1},
+    {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -208,8 +208,12 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         // primary target.
         CHLOUnit* seen = AsUnit(FindObject(w[2]));
         if (seen == nullptr) return Fail(why, "no unit \"" + w[2] + "\"");
-        unit->AddSeenTarget(seen, 0, 0, 1.0f);
+        unit->AddSeenTarget(seen, 0);
         unit->SetPrimaryTarget(seen);
+    } else if (verb == "blind") {
+        // The unit's own perception step is switched off (the level scripts' perception-off word),
+        // so only the scenario's sees gives it a target.
+        unit->PerceptionOff = 1;
     } else if (verb == "hears") {
         // The unit listens once, as the perception step of a unit that hears does each frame.
         if (g_pNoiseEventManager != nullptr) g_pNoiseEventManager->NotifyListener(unit);

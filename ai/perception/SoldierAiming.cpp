@@ -1,0 +1,286 @@
+// How a soldier points its weapon at its primary target and paces it: the aim point with lead,
+// drop and a settling inaccuracy, the torso angles, the turn to a wanted heading, the spread by
+// stance, steadiness, the pause after a burst and the tests the behaviours and weapons ask.
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "Core/Clock.h"
+#include "ai/perception/PerceptionSupport.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
+#include "objects/StatNames.h"
+#include "objects/Stats.h"
+#include "objects/Unit.h"
+#include "objects/WeaponStats.h"
+#include "player/LocalPlayer.h"
+#include "world/Environment.h"
+
+namespace soldieraiming {
+
+constexpr float kNoWeaponRange = 7500.0f;
+constexpr float kGravityDrop = 0.5f * 9.81f * 100.0f;
+constexpr uint32_t kWobblePeriod = 4000;
+constexpr float kWobble = 15.0f;
+constexpr float kTurnRate = 540.0f;
+constexpr float kTurnEndZone = 2.0f;
+constexpr float kTorsoLimit = 40.0f;
+constexpr float kSteadinessMost = 1500.0f;
+constexpr uint32_t kHoldFireAfterRecognising = 1000;
+constexpr float kBlastMargin = 250.0f;
+constexpr int32_t kSpineJoint = 17;
+enum : int32_t {
+    CLASS_ASSAULT = 0,
+    CLASS_SMG = 1,
+    CLASS_PISTOL = 3,
+    CLASS_C4 = 6,
+    CLASS_GRENADE = 7,
+    CLASS_KNIFE = 9,
+    CLASS_SMOKE = 11,
+    CLASS_FLASH = 13,
+    CLASS_FIST = 14,
+    CLASS_THROWN = 15,
+};
+
+bool AimingState(int32_t state) { return (state >= 1 && state <= 6) || state == 36 || state == 37; }
+
+bool Firearm(int32_t c) { return (c >= 0 && c <= 5) || c == 8 || c == 10 || c == 12; }
+
+// Local player 0 aims precisely while in the head view.
+bool PrecisionAiming() { return g_localPlayers[0].idleState == 1; }
+
+float WrapHalf(float degrees)
+{
+    if (!std::isfinite(degrees)) return 0.0f;
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180.0f) degrees -= 360.0f;
+    if (degrees < -180.0f) degrees += 360.0f;
+    return degrees;
+}
+
+}  // namespace soldieraiming
+
+float CHLOUnit::GetAimSpreadFactor() const
+{
+    if (HasMoved()) return 2.0f;
+    const bool precise = IsLocallyControlled() && soldieraiming::PrecisionAiming();
+    if (MoveMode == 0) return precise ? 0.25f : 0.5f;
+    if (MoveMode == 1) return precise ? 0.5f : 0.75f;
+    return precise ? 0.75f : 1.0f;
+}
+
+void CHLOUnit::TurnToDesiredYaw()
+{
+    using namespace soldieraiming;
+    if (Instance == nullptr) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    if (std::fabs(AngleDifference(rotation.y, DesiredYaw)) <= kTurnEndZone) {
+        UnitStateFlags &= ~UNITF_TURNTOYAW;
+        return;
+    }
+    rotation.y = ApproachAngle(rotation.y, DesiredYaw, kTurnRate * GameFrameTime(), kTurnEndZone, 1);
+    SetRotation(&rotation);
+    if (std::fabs(AngleDifference(rotation.y, DesiredYaw)) <= kTurnEndZone) UnitStateFlags &= ~UNITF_TURNTOYAW;
+}
+
+int CHLOUnit::MayEngage(const CHLO* target) const
+{
+    if (target == nullptr || IsAIActive() == 0) return 0;
+    if (perception::AlarmOn() != 0) return 1;
+    return IsLocallyControlled() != 0 ? 1 : 0;
+}
+
+int CHLOGrunt::GetWeaponRange(float* range) const
+{
+    const WeaponStat* stat = GetHeldWeaponStat();
+    if (stat == nullptr) {
+        if (range != nullptr) *range = soldieraiming::kNoWeaponRange;
+        return 0;
+    }
+    if (range != nullptr) *range = stat->projectileSpeed;
+    return 1;
+}
+
+void CHLOGrunt::UpdateSteadiness()
+{
+    const float most = ApplyExperienceModifier(12, soldieraiming::kSteadinessMost);
+    SteadinessTime += GameFrameTime() * 1000.0f;
+    if (SteadinessTime > most) SteadinessTime = most;
+}
+
+void CHLOGrunt::ResetAimPosture()
+{
+    DesiredTorsoRotation = FVEC3{};
+    DesiredHeadRotation = FVEC3{};
+}
+
+void CHLOGrunt::UpdateAim()
+{
+    using namespace soldieraiming;
+    const uint32_t now = GameMilliseconds();
+    const bool local = IsLocallyControlled() != 0;
+    const bool gunner = perception::IsGunner(this) != 0;
+    // 1. and 2.
+    const bool firePosition = AimRequest > 0 || (GruntFlags2 & GRUNTF2_ATTACKPOINT) != 0;
+    if (!gunner && !AimingState(UpperBodyState)) return;
+    // 3. Whether there is anything to aim at.
+    const bool mayAim = (PrimaryTarget != nullptr && IsAIActive() != 0 && (perception::AlarmOn() != 0 || local)) ||
+                        (Engaged != 0 && PrimaryTarget != nullptr) || firePosition;
+    float yaw = 0.0f, pitch = 0.0f;
+    if (mayAim) {
+        // 4. and 5.
+        FVEC3 origin;
+        GetPosition(&origin);
+        FVEC3 aim = AttackPoint;
+        if (PrimaryTarget != nullptr) {
+            PrimaryTarget->GetPosition(&aim);
+            if (PrimaryTarget->Type == HLOT_VEHICLE) aim.y += 100.0f;
+        } else if (firePosition && Action == TURN_ON_SPOT_TO_FACE_POSITION) {
+            aim = FacePosition;
+        }
+        const CHLOGrunt* targetSoldier = AsGrunt(PrimaryTarget);
+        const float distance = Vec3Length(Vec3Sub(aim, origin));
+        // 6. Lead and drop.
+        if (targetSoldier != nullptr) {
+            float range = 0.0f;
+            GetWeaponRange(&range);
+            const float t = range > 0.0f ? distance / range : 0.0f;
+            FVEC3 joint;
+            if (targetSoldier->GetJointPosition(TargetJoint, &joint)) aim = joint;
+            FVEC3 velocity{};
+            targetSoldier->GetVelocity(&velocity);
+            if (std::isfinite(velocity.x) && std::isfinite(velocity.y) && std::isfinite(velocity.z))
+                aim = Vec3Add(aim, Vec3Scale(velocity, t));
+            aim.y += kGravityDrop * t * t;
+            // 7. The wobble of fire-at-position mode.
+            if (firePosition) {
+                const float c = kTwoPi * static_cast<float>(now % kWobblePeriod) / static_cast<float>(kWobblePeriod);
+                aim = Vec3Add(aim, FVEC3{kWobble * std::sin(c), kWobble * std::sin(std::fabs(c)), kWobble * std::cos(c)});
+            }
+        }
+        // 8. The settling inaccuracy.
+        float e = 0.0f;
+        const HumanStat* human = Stat != nullptr && Stat->type == STAT_HUMAN ? static_cast<const HumanStat*>(Stat) : nullptr;
+        const BaseHumanStat* base = human != nullptr ? human->baseStat : nullptr;
+        const uint32_t settle = base != nullptr && base->aimErrorTime > 0 ? static_cast<uint32_t>(base->aimErrorTime) : 0;
+        const uint32_t elapsed = now - PrimaryChangedTime;
+        if (!local && settle > 0 && elapsed < settle) {
+            const float sight = GetSightRange(PrimaryTarget);
+            // A sight range of 0 counts as the full distance factor.
+            float k = sight > 0.0f ? std::fmin(distance / sight, 1.0f) : 1.0f;
+            if (k < 0.1f) k = 0.0f;
+            e = (1.0f - static_cast<float>(elapsed) / static_cast<float>(settle)) * base->aimError * k;
+            e = ApplyExperienceModifier(16, e);
+        }
+        // 9. The aim point.
+        AimPoint = aim;
+        // 10. The angles from the spine (the weapon's pivot), else from the origin.
+        FVEC3 from = origin;
+        FVEC3 spine;
+        if (Vehicle == nullptr && GetJointPosition(kSpineJoint, &spine)) from = spine;
+        FVEC3 angles, rotation;
+        AnglesBetweenPoints(aim, from, angles);
+        GetRotation(&rotation);
+        yaw = angles.y - rotation.y;
+        pitch = angles.x + EyeOffset;
+        // 11. The aiming bit of a sub-machine gunner on the move.
+        const float magnitude = std::fabs(std::fmod(yaw + 720.0f, 360.0f));
+        if (MoveMode > 1 && magnitude > 10.0f && magnitude < 350.0f && CHLOInventory::WeaponClassOf(CurrentItem) == CLASS_SMG)
+            GruntFlags2 |= GRUNTF2_AIMHELD;
+        // 12.
+        yaw = WrapHalf(yaw) + e;
+        pitch = WrapHalf(pitch) + e;
+    }
+    // 13. The recoil, once a shot's millisecond is over.
+    if (RecoilTime != now) {
+        yaw += Recoil.y;
+        pitch += Recoil.x;
+    }
+    if (!std::isfinite(yaw) || !std::isfinite(pitch)) yaw = pitch = 0.0f;
+    // 14. The torso carries the aim (vehicle guns are aimed by the gunner's own gun code).
+    if (gunner) return;
+    DesiredTorsoRotation.x = pitch;
+    DesiredTorsoRotation.y = yaw < -kTorsoLimit ? -kTorsoLimit : (yaw > kTorsoLimit ? kTorsoLimit : yaw);
+}
+
+void CHLOGrunt::UpdateBurstPause()
+{
+    using namespace soldieraiming;
+    CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    const WeaponStat* stat = weapon != nullptr ? weapon->GetWeaponStat() : nullptr;
+    if (stat == nullptr || !Firearm(stat->weaponClass)) return;
+    const uint32_t now = GameMilliseconds();
+    // The burst counter counts down from the burst size: a finished burst starts the pause.
+    if (stat->numRoundsPerBurst != 0 && weapon->burstRemaining == 0 && weapon->triggerPressed != 0 && now >= BurstPauseUntil) {
+        if (UnlimitedItemsOn() && weapon->quantity == 0) CHLOWeapon::Reload(weapon);
+        if (weapon->quantity != 0)
+            BurstPauseUntil = now + static_cast<uint32_t>(ApplyExperienceModifier(10, stat->column12));
+    }
+    CHLO* target = IsLocallyControlled() && PrecisionAiming() ? nullptr : PrimaryTarget;
+    if (!IsLocallyControlled() && target != nullptr && target->IsUnit() &&
+        static_cast<const CHLOUnit*>(target)->IsLocallyControlled()) {
+        const SeenTargetRecord* r = FindSeenRecord(target);
+        if (r != nullptr && (r->timeRecognised == 0 || now - r->timeRecognised < kHoldFireAfterRecognising)) return;
+    }
+    if (now < BurstPauseUntil) return;
+    CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, target);
+}
+
+void CHLOGrunt::UpdateTargeting()
+{
+    // Counted as a vehicle's gun counts its attacks: the target learns it is under fire.
+    if (PrimaryTarget != nullptr && PrimaryTarget->IsUnit() && IsTargetRecognised(PrimaryTarget)) {
+        auto* target = static_cast<CHLOUnit*>(PrimaryTarget);
+        ++target->AttackedByCount;
+        target->LastHitTime = GameMilliseconds();
+    }
+    UpdateBurstPause();
+}
+
+void CHLOGrunt::UpdateLineOfFireView()
+{
+    const CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    if ((Vehicle == nullptr && (GruntFlags2 & GRUNTF2_AIMED) == 0) || weapon == nullptr || g_pEnvironment == nullptr) {
+        GruntFlags2 &= ~GRUNTF2_LINEOFFIRE;
+        return;
+    }
+    FVEC3 from, angles, direction;
+    CHLOWeapon::GetFirePosition(weapon, this, &from);
+    GetViewAngles(&angles);
+    AnglesToDirection(angles, direction);
+    if (g_pEnvironment->IsRayInAnyViewport(from, direction))
+        GruntFlags2 |= GRUNTF2_LINEOFFIRE;
+    else
+        GruntFlags2 &= ~GRUNTF2_LINEOFFIRE;
+}
+
+int CHLOGrunt::CanUseWeaponOn(const CHLO* target) const
+{
+    using namespace soldieraiming;
+    const int32_t c = CHLOInventory::WeaponClassOf(CurrentItem);
+    if (IsPlayerSide() && (c == CLASS_GRENADE || c == CLASS_SMOKE || c == CLASS_FLASH || c == CLASS_THROWN)) return 1;
+    if (target == nullptr || !CHLOInventory::IsThrownWeapon(CurrentItem)) return 0;
+    const CHLOGrunt* soldier = AsGrunt(target);
+    if (soldier == nullptr) return 1;
+    const WeaponStat* stat = CurrentItem != nullptr ? CurrentItem->GetWeaponStat() : nullptr;
+    const float radius = stat != nullptr ? stat->explosionRadius : 0.0f;
+    return soldier->NearestEnemyDistance >= radius + kBlastMargin ? 1 : 0;
+}
+
+int CHLOGrunt::HasLoadedWeapon() const
+{
+    using namespace soldieraiming;
+    if (Items == nullptr) return 0;
+    for (int32_t i = 0; i < kGruntItemSlots; ++i) {
+        const CHLOWeapon* weapon = AsWeapon(Items[i]);
+        const WeaponStat* stat = weapon != nullptr ? weapon->GetWeaponStat() : nullptr;
+        if (stat == nullptr) continue;
+        const int32_t c = stat->weaponClass;
+        const bool counts = (c >= 0 && c <= 5) || c == 7 || c == 8 || c == 10 || c == 12 ||
+                            (c == CLASS_THROWN && CHLOInventory::IsThrownProjectile(weapon));
+        if (counts && (weapon->quantity > 0 || weapon->looseRounds > 0)) return 1;
+    }
+    return 0;
+}
