@@ -176,8 +176,7 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
     Frames(160);  // past the monitor's first three seconds
-    const int32_t saved = g_arrestSwitch;
-    g_arrestSwitch = 1;
+    EXPECT_EQ(g_arrestSwitch, 1) << "arrests are allowed from the level's start";
     FVEC3 at;
     guard->GetPosition(&at);
     const FVEC3 front{at.x, at.y, at.z + 200.0f};
@@ -212,7 +211,6 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     Events().clear();
     EXPECT_EQ(player->SubmitToArrest(guard), 0);
     EXPECT_TRUE(EventsOf(60).empty());
-    g_arrestSwitch = saved;
 }
 
 // The guards think with the game's own behaviours.
