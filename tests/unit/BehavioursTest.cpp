@@ -16,6 +16,7 @@
 #include "HLOTestSupport.h"
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/SeatTable.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
@@ -307,6 +308,36 @@ TEST_F(BehavioursTest, ModeChangesAndTheModesOfWaitHereAndDistracted)
     u->Brain->DelBehaviour(BEHAVIOUR_WAIT_HERE);
     u->Brain->Think();
     EXPECT_EQ(u->GetCurrentBehaviourType(), kBehaviourNone) << "word 2 ends the distraction at its first step";
+}
+
+// A seated unit gets up from its seat only when the alarm is on and it has a target; the choice
+// ends there whatever else holds.
+TEST_F(BehavioursTest, ASeatedUnitStandsUpOnAlarmWithATarget)
+{
+    SeatTable seats;
+    seatTableClear(&seats);
+    ASSERT_EQ(seatAdd(&seats, 0), 1);
+    SeatTable* saved = g_pSeatTable;
+    g_pSeatTable = &seats;
+    CHLOTestUnit* u = Unit("sitter", FVEC3{-300, 0, -300});
+    CHLOTestUnit* p = Player(FVEC3{-300, 0, 100});
+    ASSERT_NE(u, nullptr);
+    u->actionAnswer = 1;
+    seats.occupants[0] = u;
+    u->MoveMode = MOVE_SIT;
+    struct Step {
+        int32_t alarm;
+        bool target;
+        bool seated;
+    } steps[] = {{0, true, true}, {1, false, true}, {1, true, false}};
+    for (const Step& step : steps) {
+        monitor_.alarmOn = step.alarm;
+        u->PrimaryTarget = step.target ? p : nullptr;
+        u->ChooseMovementMode();
+        EXPECT_EQ(seats.occupants[0] == u, step.seated) << "alarm " << step.alarm << " target " << step.target;
+        EXPECT_EQ(u->MoveMode, step.seated ? MOVE_SIT : MOVE_WALK);
+    }
+    g_pSeatTable = saved;
 }
 
 // ---- Idle, wait here, duck and cover ----------------------------------------------------------

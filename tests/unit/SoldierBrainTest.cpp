@@ -1,5 +1,6 @@
-// The soldier's two avoidance behaviours on hand-made ground: a quad tree of 400-unit cells over
-// -1600..1600 whose walkable cells each case chooses. A soldier runs from a grenade to a flight
+// A soldier's brain on hand-made ground (a quad tree of 400-unit cells over -1600..1600 whose
+// walkable cells each case chooses): the carried entry that keeps it from running, and its two
+// avoidance behaviours. A soldier runs from a grenade to a flight
 // point, straight away when every flight point is blocked, and not at all when the search leaves
 // the tree (the five seconds still run); a soldier steps aside from a moving vehicle heading at it
 // (a reversing one judged by its heading turned round), straight away when both sides are blocked,
@@ -22,11 +23,12 @@
 #include "ai/brain/AvoidBehaviours.h"
 #include "ai/nav/QuadTree.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/ShotHit.h"
 #include "objects/Unit.h"
 
-namespace avoidbehaviourstest {
+namespace soldierbraintest {
 
 // Walkable cells of the grid by their centres.
 using CellTest = std::function<bool(float x, float z)>;
@@ -61,7 +63,7 @@ bool Everywhere(float, float) { return true; }
 // The four cells around the origin (-400..400).
 bool Centre(float x, float z) { return std::fabs(x) < 400.0f && std::fabs(z) < 400.0f; }
 
-class AvoidBehavioursTest : public hlotest::ObjectWorldTest {
+class SoldierBrainTest : public hlotest::ObjectWorldTest {
 protected:
     void SetUp() override
     {
@@ -135,6 +137,29 @@ protected:
     std::unique_ptr<CQuadTree> tree_;
 };
 
+// ---- Movement modes ---------------------------------------------------------------------------
+
+// A soldier carrying an entry flagged 0x2000 walks where the alarm would have it run.
+TEST_F(SoldierBrainTest, ACarriedNoRunEntryKeepsTheSoldierWalking)
+{
+    Ground(&Everywhere);
+    monitor_.alarmOn = 1;
+    CHLOGrunt* s = Soldier(FVEC3{-800, 0, -800}, BEHAVIOUR_IDLE);
+    ASSERT_NE(s, nullptr);
+    s->Brain->DelBehaviour(BEHAVIOUR_IDLE);
+    ASSERT_NE(s->Items, nullptr);
+    s->Action = FOLLOW_ROUTE;
+    s->ChooseMovementMode();
+    EXPECT_EQ(s->MoveMode, MOVE_RUN) << "the alarm's pace";
+    auto* entry = dynamic_cast<CHLOInventory*>(Make("Weapon", "Load", "Rifle", STAT_WEAPON, FVEC3{-800, 0, -700}));
+    ASSERT_NE(entry, nullptr);
+    entry->Flags |= 0x2000u;
+    s->Items[3] = entry;
+    s->ChooseMovementMode();
+    EXPECT_EQ(s->MoveMode, MOVE_WALK);
+    s->Items[3] = nullptr;
+}
+
 // ---- Avoid grenade ----------------------------------------------------------------------------
 
 // Where the soldier runs: the first flight point 800 beyond the grenade on its own side when the
@@ -142,7 +167,7 @@ protected:
 // when every flight point is blocked; nowhere when a flight point lies off the tree, or when the
 // grenade lies where the soldier stands and no flight point is reachable (no NaN). Each run takes
 // five seconds whatever happened, ends after that, and the alert bit is cleared.
-TEST_F(AvoidBehavioursTest, TheGrenadeRunGoesToAFlightPointOrStraightAwayOrNowhere)
+TEST_F(SoldierBrainTest, TheGrenadeRunGoesToAFlightPointOrStraightAwayOrNowhere)
 {
     struct Case {
         const char* what;
@@ -196,7 +221,7 @@ TEST_F(AvoidBehavioursTest, TheGrenadeRunGoesToAFlightPointOrStraightAwayOrNowhe
 
 // A soldier stuck whilst routing keeps its state through the straight run; a second grenade
 // re-arms the behaviour; the end time is what is saved.
-TEST_F(AvoidBehavioursTest, TheStraightRunLeavesAStuckSoldierStuckAndTheEndTimeIsSaved)
+TEST_F(SoldierBrainTest, TheStraightRunLeavesAStuckSoldierStuckAndTheEndTimeIsSaved)
 {
     Ground(&Centre);
     CHLOGrunt* s = Soldier(FVEC3{0, 0, 200}, BEHAVIOUR_AVOID_GRENADE);
@@ -231,7 +256,7 @@ TEST_F(AvoidBehavioursTest, TheStraightRunLeavesAStuckSoldierStuckAndTheEndTimeI
 // Which vehicles are avoided: a truck of side 1 driving at the soldier within the time limit is;
 // one parked, one of a kind never avoided, one of another side, one driving away, or too far for
 // its speed is not; a reversing truck is judged by its heading turned round.
-TEST_F(AvoidBehavioursTest, OnlyAMovingSideOneVehicleHeadingAtTheSoldierIsAvoided)
+TEST_F(SoldierBrainTest, OnlyAMovingSideOneVehicleHeadingAtTheSoldierIsAvoided)
 {
     struct Case {
         const char* what;
@@ -279,7 +304,7 @@ TEST_F(AvoidBehavioursTest, OnlyAMovingSideOneVehicleHeadingAtTheSoldierIsAvoide
 
 // Without an alarm the soldier must see the vehicle (one behind it is not avoided until the alarm
 // is on, within 800); a soldier riding a vehicle or scanning for a route never dodges.
-TEST_F(AvoidBehavioursTest, WithoutAnAlarmTheSoldierMustSeeTheVehicleAndARiderNeverDodges)
+TEST_F(SoldierBrainTest, WithoutAnAlarmTheSoldierMustSeeTheVehicleAndARiderNeverDodges)
 {
     Ground(&Everywhere);
     CHLOGrunt* facing = Soldier(FVEC3{0, 0, 0}, BEHAVIOUR_AVOID_VEHICLE, 180.0f);
@@ -304,7 +329,7 @@ TEST_F(AvoidBehavioursTest, WithoutAnAlarmTheSoldierMustSeeTheVehicleAndARiderNe
 // Where the soldier steps: to the side (the truck holds its line: B for s = 0), straight away when
 // both sides are blocked, nowhere when all three are; the dodge ends when the move is over, the
 // soldier turned to face the vehicle. The saved state is the vehicle's identifier.
-TEST_F(AvoidBehavioursTest, TheDodgeStepsAsideOrStraightAwayOrNowhere)
+TEST_F(SoldierBrainTest, TheDodgeStepsAsideOrStraightAwayOrNowhere)
 {
     struct Case {
         const char* what;
@@ -359,7 +384,7 @@ TEST_F(AvoidBehavioursTest, TheDodgeStepsAsideOrStraightAwayOrNowhere)
 
 // The grenade code warns the soldiers within 800 of a grenade come to rest: the alert is what
 // starts the run.
-TEST_F(AvoidBehavioursTest, AGrenadeComeToRestAlertsTheSoldiersNearIt)
+TEST_F(SoldierBrainTest, AGrenadeComeToRestAlertsTheSoldiersNearIt)
 {
     Ground(&Everywhere);
     CHLOGrunt* near = Soldier(FVEC3{0, 0, 700}, BEHAVIOUR_AVOID_GRENADE);
@@ -375,4 +400,4 @@ TEST_F(AvoidBehavioursTest, AGrenadeComeToRestAlertsTheSoldiersNearIt)
     EXPECT_NE(far->GetCurrentBehaviourType(), BEHAVIOUR_AVOID_GRENADE);
 }
 
-}  // namespace avoidbehaviourstest
+}  // namespace soldierbraintest
