@@ -21,6 +21,7 @@
 #include "ai/Behaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/AvoidBehaviours.h"
+#include "ai/brain/FollowBehaviours.h"
 #include "ai/nav/QuadTree.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -398,6 +399,42 @@ TEST_F(SoldierBrainTest, AGrenadeComeToRestAlertsTheSoldiersNearIt)
     far->Brain->Think();
     EXPECT_EQ(near->GetCurrentBehaviourType(), BEHAVIOUR_AVOID_GRENADE);
     EXPECT_NE(far->GetCurrentBehaviourType(), BEHAVIOUR_AVOID_GRENADE);
+}
+
+// ---- Following into vehicles ------------------------------------------------------------------
+
+// A follower whose target rides a moving vehicle holds where it is (no walk to a seat, no order
+// after the target); once the vehicle stands still it moves again (the box truck here has no seat
+// places, so it walks after its target).
+TEST_F(SoldierBrainTest, AFollowerNeverBoardsAMovingVehicle)
+{
+    Ground(&Everywhere);
+    CHLOGrunt* companion = Soldier(FVEC3{0, 0, -400}, BEHAVIOUR_FOLLOW_TARGET);
+    CHLOGrunt* leader = Soldier(FVEC3{0, 0, 200}, BEHAVIOUR_IDLE);
+    ASSERT_NE(companion, nullptr);
+    ASSERT_NE(leader, nullptr);
+    CHLOVehicle* truck = Vehicle(FVEC3{0, 0, 200}, 0, 300);
+    ASSERT_NE(truck, nullptr);
+    leader->Vehicle = truck;
+    auto* follow = dynamic_cast<CBehaviourFollowTarget*>(companion->Brain->GetBehaviour(BEHAVIOUR_FOLLOW_TARGET));
+    ASSERT_NE(follow, nullptr);
+    follow->SetTarget(leader);
+    int32_t role = -1, seat = -1;
+    ASSERT_EQ(truck->CanEmbark(companion, &role, &seat), 1) << "a seat for the follower";
+    for (int turn = 0; turn < 3; ++turn) {
+        Wait(600);
+        companion->Brain->Think();
+        ASSERT_EQ(companion->GetCurrentBehaviourType(), BEHAVIOUR_FOLLOW_TARGET);
+        EXPECT_EQ(companion->Action, HOLD_POSITION) << "the vehicle moves";
+        EXPECT_EQ(companion->MoveInfo.GetStatus(), MOVE_HAS_NO_ROUTE);
+        EXPECT_EQ(companion->Vehicle, nullptr);
+    }
+    truck->CurrentSpeed = 0.0f;
+    Wait(600);
+    companion->Brain->Think();
+    EXPECT_EQ(companion->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "on the move once the vehicle stands";
+    EXPECT_EQ(companion->Action, FOLLOW_ROUTE);
+    leader->Vehicle = nullptr;
 }
 
 }  // namespace soldierbraintest
