@@ -57,6 +57,18 @@ FVEC3 UnitOrSame(const FVEC3& v)
     return length > 0.0f ? Vec3Scale(v, 1.0f / length) : v;
 }
 
+// The vehicle's speed with forward positive. A wheeled vehicle's or truck's physics keeps its drive
+// demand as the negated throttle, so its speed reading is negative while it drives forward; read
+// as it stands, a truck driving at a unit would be judged by its heading turned round and never
+// dodged, and one backing away would be.
+float TravelSpeed(const CHLOVehicle& vehicle)
+{
+    const float speed = vehicle.GetSpeed();
+    const bool negatedDrive = vehicle.DynamicsActive != 0 && vehicle.Dynamics != nullptr &&
+                              (vehicle.GetPropulsion() == PROP_WHEELS || vehicle.GetPropulsion() == PROP_TRUCK);
+    return negatedDrive ? -speed : speed;
+}
+
 // The unit takes up running as its Start ends.
 void Run(CHLOUnit& unit)
 {
@@ -154,7 +166,7 @@ bool CBehaviourAvoidVehicle::Threatens(CHLOVehicle& vehicle, const FVEC3& here, 
     using namespace avoidbehaviours;
     const float halfAngle = AvoidVehicleHalfAngle(vehicle.GetPropulsion());
     if (halfAngle <= 0.0f) return false;
-    const float speed = vehicle.GetSpeed();
+    const float speed = TravelSpeed(vehicle);
     if (speed == 0.0f || std::isnan(speed)) return false;
     const FVEC3 at = brain::PositionOf(vehicle);
     if (NavIsClearLine(here, at) == 0) return false;
