@@ -44,12 +44,6 @@ constexpr HalfAngleRow kHalfAngles[] = {
     {"Train", 15.0f},  {"Truck", 40.0f},  {"DrivablePlane", 40.0f},
 };
 
-FVEC3 Ground(FVEC3 v)
-{
-    v.y = 0.0f;
-    return v;
-}
-
 // The unit vector of v; the zero vector stays as it is.
 FVEC3 UnitOrSame(const FVEC3& v)
 {
@@ -234,8 +228,7 @@ void CBehaviourAvoidVehicle::Start()
     const bool aOk = usable[0], bOk = usable[1], cOk = usable[2];
 
     const FVEC3* chosen = nullptr;
-    const bool noRoom = Vec3LengthSq(Ground(Vec3Sub(*a, here))) < kNoRoomSq &&
-                        Vec3LengthSq(Ground(Vec3Sub(*b, here))) < kNoRoomSq;
+    const bool noRoom = Vec3LengthSq(Vec3Sub(*a, here)) < kNoRoomSq && Vec3LengthSq(Vec3Sub(*b, here)) < kNoRoomSq;
     if (noRoom) {
         chosen = cOk ? c : nullptr;
     } else {
