@@ -317,8 +317,8 @@ TEST_F(BehavioursTest, ModeChangesAndTheModesOfWaitHereAndDistracted)
     EXPECT_EQ(u->GetCurrentBehaviourType(), kBehaviourNone) << "word 2 ends the distraction at its first step";
 }
 
-// A seated unit gets up from its seat only when the alarm is on and it has a target; the choice
-// ends there whatever else holds.
+// A unit seated at a seat (the seat's own sit-down) gets up from it only when the alarm is on and it
+// has a target; the choice ends there whatever else holds.
 TEST_F(BehavioursTest, ASeatedUnitStandsUpOnAlarmWithATarget)
 {
     SeatTable seats;
@@ -326,12 +326,12 @@ TEST_F(BehavioursTest, ASeatedUnitStandsUpOnAlarmWithATarget)
     ASSERT_EQ(seatAdd(&seats, 0), 1);
     SeatTable* saved = g_pSeatTable;
     g_pSeatTable = &seats;
-    CHLOTestUnit* u = Unit("sitter", FVEC3{-300, 0, -300});
+    CHLOTestUnit* u = Unit("sitter", FVEC3{-300, 0, -200});
     CHLOTestUnit* p = Player(FVEC3{-300, 0, 100});
     ASSERT_NE(u, nullptr);
     u->actionAnswer = 1;
-    seats.occupants[0] = u;
-    u->MoveMode = MOVE_SIT;
+    ASSERT_EQ(seatSitDown(&seats, 0, u, 1), 1);
+    ASSERT_EQ(u->MoveMode, MOVE_SIT) << "seated in the mode the choice knows as sitting";
     struct Step {
         int32_t alarm;
         bool target;

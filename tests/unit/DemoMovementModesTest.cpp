@@ -1,10 +1,13 @@
-// Movement modes under a low ceiling in the running demo level (stepped through the game's own
-// frame): under the pipe of the yard's crawl passage a crawling soldier may not be asked to walk,
-// while one walking may be asked to run without any test; the AI's SetMovementMode lets a soldier
-// of another side rise under the pipe and keeps one of the player's side down.
+// Movement modes in the running demo level (stepped through the game's own frame): under the pipe
+// of the yard's crawl passage a crawling soldier may not be asked to walk, while one walking may be
+// asked to run without any test; the AI's SetMovementMode lets a soldier of another side rise under
+// the pipe and keeps one of the player's side down. A seated guard is asked to stand on alarm once
+// it has a target.
 #include <gtest/gtest.h>
 
 #include "DemoObjectsSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/SeatTable.h"
 #include "objects/HLOGrunt.h"
 
 namespace demomovementmodestest {
@@ -62,12 +65,41 @@ TEST_F(DemoMovementModesTest, UnderTheCrawlPipeOnlyTheRisingChangesTestTheRoom) 
         ASSERT_NEAR(at.x, c.at.x, 5.0f);
         ASSERT_NEAR(at.z, c.at.z, 5.0f);
         s->MoveMode = c.from;
-        if (c.at.z == underPipe.z) EXPECT_EQ(s->HasHeadRoom(), 0) << "no room to rise here";
+        if (c.at.z == underPipe.z) {
+            EXPECT_EQ(s->HasHeadRoom(), 0) << "no room to rise here";
+        }
         const int answer = c.set ? s->SetMovementMode(c.to, 1) : s->RequestMovementMode(c.to, 1);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(s->MoveMode, answer == 1 ? c.to : c.from);
         s->MoveMode = MOVE_CRAWL;
     }
+}
+
+// The sleeping guard sits from the level start; entered in the seat table as the occupant of a
+// seat (as the seat rows leave a unit they seat), it is not asked to stand while the alarm is on
+// without a target; once it has one, the mode choice of its own frame asks the seat to stand it
+// up. (The demo figure's movement rules have no stand-up from the sleeper's state, so the request
+// stays pending here; the stand-up itself is shown on a test unit.)
+TEST_F(DemoMovementModesTest, ASeatedGuardIsAskedToStandOnAlarmOnceItHasATarget) {
+    CHLOGrunt* const sleeper = AsGrunt(Find("SleepingGuard"));
+    CHLOGrunt* const player = AsGrunt(Find("PlayerSoldier"));
+    ASSERT_NE(sleeper, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(g_pDetectionMonitor, nullptr);
+    ASSERT_NE(g_pSeatTable, nullptr);
+    Frames(2);
+    ASSERT_EQ(sleeper->MoveMode, MOVE_SIT);
+    ASSERT_EQ(seatAdd(g_pSeatTable, 0), 1);
+    const int seat = seatFindByKey(g_pSeatTable, 0);
+    ASSERT_GE(seat, 0);
+    g_pSeatTable->occupants[seat] = sleeper;
+    sleeper->PerceptionOff = 1;  // its target is the one given here
+    g_pDetectionMonitor->alarmOn = 1;
+    Frames(10);
+    EXPECT_EQ(g_pSeatTable->pending[seat], 0) << "no target yet";
+    sleeper->SetPrimaryTarget(player);
+    Frames(10);
+    EXPECT_EQ(g_pSeatTable->pending[seat], 1) << "asked to stand up";
 }
 
 }  // namespace demomovementmodestest
