@@ -45,6 +45,9 @@ constexpr int kGruntSaveSize = 300;
 // GruntFlags bits.
 constexpr uint32_t GRUNTF_JOINTSCAN = 0x1;
 constexpr uint32_t GRUNTF_STRANGLED = 0x2;
+// A grenade came to rest within range (GrenadeWarning holds where); the avoid-grenade behaviour
+// clears it as it starts.
+constexpr uint32_t GRUNTF_GRENADEALERT = 0x4;
 constexpr uint32_t GRUNTF_DRAGGING = 0x10;
 constexpr uint32_t GRUNTF_OUTOFBREATH = 0x100;
 constexpr uint32_t GRUNTF_REGROUND = 0x200;
