@@ -345,7 +345,8 @@ int32_t PlayerGiveItem(int32_t item) {
         g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, kGivenItemSound, 0);
     g_itemEffects.lastInterfaceSound = kGivenItemSound;
     const InventoryStat* stat = given->GetInventoryStat();
-    const char16_t* name = g_pLocale != nullptr && stat != nullptr ? g_pLocale->GetString(stat->nameHash) : nullptr;
+    const bool named = g_pLocale != nullptr && stat != nullptr && g_pLocale->HasString(stat->nameHash);
+    const char16_t* name = named ? g_pLocale->GetString(stat->nameHash) : nullptr;
     const char16_t* intro = g_pLocale != nullptr ? g_pLocale->GetString(kGivenItemText) : nullptr;
     std::u16string line = intro != nullptr ? intro : u"";
     line += name != nullptr ? name : kUnnamedItemText;
