@@ -18,6 +18,7 @@
 #include "objects/HLOWeapon.h"
 #include "objects/StatNames.h"
 #include "player/LevelTable.h"
+#include "player/script/GameFuncRows.h"
 #include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
 #include "player/script/StandInRows.h"
@@ -384,6 +385,69 @@ TEST_F(ItemVehicleRowsTest, OnlyAnEnabledLadderNearItsEndIsMounted) {
     EXPECT_EQ(Game().UnitQueryA(kPlayer), Game().UnitQueryB(kPlayer));
     EXPECT_EQ(Game().UnitQueryA(kSentry), 0);
     EXPECT_EQ(Game().UnitActionIfReady(kSentry), 0);
+}
+
+// ---- A level script through the frame ----
+
+// A small level script run by the game's frame after the demo's own update: it arms the player,
+// seats the sentry, boards the player into the tank, stands the sentry up when the alarm goes
+// (the demo's fourth tick), then takes the player out again.
+struct ScriptedScene {
+    static void (*&DemoUpdate())() {
+        static void (*update)() = nullptr;
+        return update;
+    }
+    static int& Frame() {
+        static int frame = 0;
+        return frame;
+    }
+    static void Update() {
+        DemoUpdate()();
+        GameFuncs& game = *GetGameFuncs();
+        const int frame = ++Frame();
+        if (frame == 1) {
+            game.GruntGiveItem(kPlayer, kRifle);
+            game.ItemAddClips(kRifle, 2);
+            game.SeatAdd(kSeatWaypoint);
+            game.SeatSitDown(kSeatWaypoint, kSentry, 1);
+        } else if (frame == 10) {
+            game.HLOActivate(kTank);
+            game.GruntBoardVehicle(kPlayer, kTank);
+        } else if (frame == 300) {
+            game.GruntExitVehicle(kPlayer);
+        }
+        if (frame > 10 && game.UnitGetAlertness(kSentry) >= 3 && game.UnitIsSeated(kSentry) == 1)
+            game.SeatStandUp(kSentry, 0);
+    }
+    static constexpr int32_t kSeatWaypoint = 2;
+    static constexpr int32_t kTank = 37;
+};
+
+TEST_F(ItemVehicleRowsTest, ALevelScriptArmsSeatsAndBoardsThroughTheFrame) {
+    ScriptedScene::Frame() = 0;
+    ScriptedScene::DemoUpdate() = g_pLevelTable->LevelUpdate;
+    g_pLevelTable->LevelUpdate = &ScriptedScene::Update;
+    Events().clear();
+    ResetStandInRowReports();
+    Frames(20);
+    EXPECT_EQ(Game().GruntHasItem(kPlayer, kRifle), 1);
+    EXPECT_EQ(Game().UnitIsSeated(kSentry), 1);
+    EXPECT_EQ(Soldier(kSentry)->MovementState, 172) << "sitting";
+    EXPECT_EQ(Game().GruntGetVehicle(kPlayer), ScriptedScene::kTank);
+    bool boarded = false;
+    for (const auto& e : EventsOf(EvVehicleBoarded::code))
+        boarded = boarded || e.words == std::vector<int32_t>{kPlayer, ScriptedScene::kTank};
+    EXPECT_TRUE(boarded);
+    // The alarm comes with the fourth tick (eight seconds); the sentry gets up.
+    Frames(500);
+    EXPECT_EQ(Game().UnitIsSeated(kSentry), 0);
+    EXPECT_EQ(Game().GruntIsInVehicle(kPlayer), 0);
+    EXPECT_EQ(EventsOf(EvVehicleLeft::code).empty(), false);
+    for (const int32_t row : StandInRowsCalled()) {
+        EXPECT_STRNE(GameRow(row).family, "item") << GameRow(row).name;
+        EXPECT_STRNE(GameRow(row).family, "vehicle") << GameRow(row).name;
+    }
+    g_pLevelTable->LevelUpdate = ScriptedScene::DemoUpdate();
 }
 
 }  // namespace itemvehiclerowstest
