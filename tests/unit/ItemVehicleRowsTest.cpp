@@ -450,4 +450,21 @@ TEST_F(ItemVehicleRowsTest, ALevelScriptArmsSeatsAndBoardsThroughTheFrame) {
     g_pLevelTable->LevelUpdate = ScriptedScene::DemoUpdate();
 }
 
+TEST_F(ItemVehicleRowsTest, TheDemoScriptSendsTheLorryRoundItsLoop) {
+    // The demo's tenth tick (twenty seconds in) wakes the lorry at T0 and drives it on to T1.
+    Events().clear();
+    Frames(990);
+    EXPECT_EQ(Game().HLOIsActive(kTruck), 0);
+    std::vector<int32_t> reached;
+    for (int frame = 0; frame < 1500 && reached.empty(); frame += 50) {
+        Frames(50);
+        for (const auto& e : EventsOf(EvWaypointReached::code))
+            if (e.words.size() >= 2 && e.words[0] == kTruck) reached.push_back(e.words[1]);
+    }
+    ASSERT_FALSE(reached.empty()) << "the lorry never reached T1";
+    EXPECT_EQ(reached[0], 10);
+    EXPECT_FLOAT_EQ(Vehicle(kTruck)->MaxThrottle, 0.6f);
+    EXPECT_EQ(Vehicle(kTruck)->GetVehicleAction(), VA_FOLLOW_WAYPOINTS);
+}
+
 }  // namespace itemvehiclerowstest
