@@ -254,6 +254,36 @@ TEST_F(ItemVehicleRowsTest, WornUniformsAndWeaponRecords) {
     const_cast<WeaponStat*>(record)->fireOnMove = fireOnMove;
 }
 
+TEST_F(ItemVehicleRowsTest, TheHeldWeaponFiresAtAUnitAndItsStateIsCleared) {
+    CHLOGrunt* player = Soldier(kPlayer);
+    CHLOInventory* rifle = Item(kRifle);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(Game().GruntGiveItem(kPlayer, kRifle), 1);
+    ASSERT_EQ(Game().GruntSelectItemByKey(kPlayer, kRifle), 1);
+    rifle->quantity = 10;
+    FVEC3 at;
+    FVEC3 target;
+    player->GetPosition(&at);
+    Soldier(kSentry)->GetPosition(&target);
+    EXPECT_NE(Game().UnitFireAtUnit(kPlayer, kSentry), 0);
+    EXPECT_EQ(rifle->quantity, 9u);
+    FVEC3 turn;
+    player->GetRotation(&turn);
+    float yaw = std::atan2(target.x - at.x, target.z - at.z) * 57.29578f;
+    if (yaw < 0.0f) yaw += 360.0f;
+    EXPECT_NEAR(turn.y, yaw, 0.5f);
+    EXPECT_EQ(rifle->usedFlag, 1);
+    rifle->triggerPressed = 1;
+    Game().GruntResetItemState(kPlayer);
+    EXPECT_EQ(rifle->triggerPressed, 0);
+    EXPECT_EQ(rifle->usedFlag, 0);
+    EXPECT_NE(Game().UnitFireWeapon(kPlayer), 0);
+    EXPECT_EQ(rifle->quantity, 8u);
+    EXPECT_EQ(Game().UnitFireAtPosition(kPlayer, nullptr), 0);
+    EXPECT_EQ(Game().UnitFireWeapon(kHut), 0);
+    EXPECT_EQ(Game().UnitFireAtUnit(kPlayer, kNobody), 0);
+}
+
 // ---- Vehicles ----
 
 TEST_F(ItemVehicleRowsTest, BoardingDriversAndVaultingOut) {
