@@ -24,6 +24,7 @@
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/script/UnitRowHelpers.h"
@@ -325,10 +326,12 @@ int32_t MissionGiveRememberedItem(int32_t unit, int32_t item) {
     return 1;
 }
 
-// The first active soldier of the player's side.
+// The first active soldier of local player 0's side (side 0 before the player has a unit).
 CHLOGrunt* FirstPlayerSoldier() {
     if (g_pHLOManager == nullptr) return nullptr;
-    for (CHLO* o = g_pHLOManager->GetActiveList(0, HLOT_SOLDIER); o != nullptr; o = o->Next)
+    const CHLO* own = g_localPlayers[0].controlledUnit;
+    const int side = own != nullptr && own->Player < kHLOPlayers ? own->Player : 0;
+    for (CHLO* o = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); o != nullptr; o = o->Next)
         if (CHLOGrunt* soldier = AsGrunt(o)) return soldier;
     return nullptr;
 }

@@ -116,7 +116,10 @@ int32_t GruntBoardVehicle(int32_t unit, int32_t vehicle) {
     soldier->BoardingVehicle = v;
     soldier->BoardingSeat = seat;
     soldier->BoardingRole = role;
-    return soldier->EnterVehicle(seat, v, role);
+    const int entered = soldier->EnterVehicle(seat, v, role);
+    // A refused seat leaves no boarding behind.
+    if (entered == 0) soldier->BoardingVehicle = nullptr;
+    return entered;
 }
 
 void GruntMountNearestLadder(int32_t unit) {
@@ -136,7 +139,9 @@ int32_t UnitActionIfReady(int32_t unit) {
     if (granted == 0) return 0;
     script::UnitSay(unit, kLadderShout, script::SoundGetInterfaceBank(), kLadderShoutRange, nullptr);
     soldier->LadderIndex = -1;
-    if (CHLOInventory::WeaponClassOf(soldier->CurrentItem) != WEAPON_FIST) soldier->SelectItem(soldier->CurrentItem, 0);
+    // The item in hand before the climb, while the soldier still carries it.
+    CHLOInventory* held = soldier->SlotOf(soldier->ItemBeforeLadder) >= 0 ? soldier->ItemBeforeLadder : soldier->CurrentItem;
+    if (held != nullptr && CHLOInventory::WeaponClassOf(held) != WEAPON_FIST) soldier->SelectItem(held, 0);
     const int32_t player = LocalPlayerOf(soldier);
     if (player >= 0 && player < kMaxLocalPlayers) ++g_localPlayers[player].itemChangeCount;
     return granted;
@@ -327,7 +332,7 @@ float VehicleGetSpeed(int32_t vehicle) {
 // a head view is left for the normal view.
 void GruntVehicleUpdate(int32_t unit) {
     CHLOGrunt* soldier = Grunt(unit);
-    if (soldier == nullptr || soldier->Vehicle == nullptr) return;
+    if (soldier == nullptr || soldier->Vehicle == nullptr || soldier->Life <= 0.0f) return;
     CHLOVehicle* v = soldier->Vehicle;
     const int32_t kind = v->Propulsion;
     if (kind != PROP_NONE && kind != PROP_AAGUN) return;

@@ -411,8 +411,8 @@ TEST_F(ItemVehicleRowsTest, OnlyAnEnabledLadderNearItsEndIsMounted) {
     player->SetRotation(&turn);
     Game().GruntMountNearestLadder(kPlayer);
     EXPECT_EQ(player->LadderIndex, index);
-    Frames(2);
-    EXPECT_EQ(Game().UnitQueryA(kPlayer), Game().UnitQueryB(kPlayer));
+    EXPECT_EQ(Game().UnitQueryA(kPlayer), 1) << "on the ladder";
+    EXPECT_EQ(Game().UnitQueryB(kPlayer), 1);
     EXPECT_EQ(Game().UnitQueryA(kSentry), 0);
     EXPECT_EQ(Game().UnitActionIfReady(kSentry), 0);
 }
