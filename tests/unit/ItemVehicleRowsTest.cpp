@@ -361,6 +361,57 @@ TEST_F(ItemVehicleRowsTest, KindElevenValuesSoundWordAndThrottle) {
     EXPECT_EQ(bike->UnitStateFlags & UNITF_VEHICLEBOARDABLE, 0u);
 }
 
+TEST_F(ItemVehicleRowsTest, VehicleOptionsPlacementAndGettingOut) {
+    CHLOVehicle* truck = Vehicle(kTruck);
+    ASSERT_NE(truck, nullptr);
+    truck->Activate(1);
+    EXPECT_EQ(Game().VehicleSetOptionA(kTruck, 1), reinterpret_cast<OwHLO*>(truck));
+    Game().VehicleSetOptionB(kTruck, 250.0f);
+    Game().VehicleSetOptionC(kTruck, 0);
+    EXPECT_EQ(truck->GunsFiring, 1);
+    EXPECT_EQ(truck->GunInterval, 250.0f);
+    EXPECT_EQ(truck->GunSound, 0);
+    EXPECT_EQ(Game().VehicleSetOptionA(kSentry, 1), nullptr);
+    CHLO* sentryObject = g_pHLOManager->GetHLO(kSentry);
+    EXPECT_EQ(Game().UnitSetPartner(kTruck, kSentry, 0x102), reinterpret_cast<OwHLO*>(sentryObject));
+    EXPECT_EQ(truck->FireTarget, sentryObject);
+    EXPECT_EQ(truck->FireWeaponIndex, 2);
+    Game().UnitSetPartner(kTruck, kNobody, 0);
+    EXPECT_EQ(truck->FireTarget, nullptr);
+
+    const float place[3] = {3000.0f, 20.0f, 3000.0f};
+    const float turn[3] = {0.0f, 90.0f, 0.0f};
+    Game().VehiclePlaceAt(kTruck, place, nullptr, 0);
+    Frames(2);
+    FVEC3 at;
+    truck->GetPosition(&at);
+    EXPECT_GT(std::fabs(at.z - place[2]), 1000.0f) << "no rotation: not placed";
+    Game().VehiclePlaceAt(kTruck, place, turn, 0);
+    Frames(2);
+    truck->GetPosition(&at);
+    EXPECT_NEAR(at.x, place[0], 1.0f);
+    EXPECT_NEAR(at.z, place[2], 1.0f);
+
+    // A passenger at the lorry's back gets out at once; a soldier on foot is left alone.
+    ASSERT_EQ(Game().GruntBoardVehicleSeat(kSentry, kTruck, 3), 1);
+    Frames(2);
+    Events().clear();
+    Game().GruntExitVehicle(kSentry);
+    EXPECT_EQ(Game().GruntGetVehicle(kSentry), -1);
+    Frames(5);
+    EXPECT_FALSE(EventsOf(EvVehicleLeft::code).empty());
+    Game().GruntExitVehicle(kPlayer);
+    Game().GruntVehicleAction(kPlayer, 1);
+    EXPECT_EQ(Soldier(kPlayer)->Life > 0.0f, true);
+
+    // Removed with the drop flag, an item lies in the world again.
+    ASSERT_EQ(Game().GruntGiveItem(kPlayer, kRifle), 1);
+    EXPECT_EQ(Game().HLOIsActive(kRifle), 0);
+    EXPECT_EQ(Game().GruntRemoveItemByIdFlag(kPlayer, kRifle), 1);
+    EXPECT_EQ(Game().HLOIsActive(kRifle), 1);
+    EXPECT_EQ(Game().GruntRemoveItemByIdFlag(kPlayer, kRifle), 0);
+}
+
 // ---- Seats and ladders ----
 
 TEST_F(ItemVehicleRowsTest, SeatsAreFoundByTheirKeys) {
