@@ -126,10 +126,11 @@ namespace {
 
 using namespace itemrows;
 
+// The special objects 129 to 131 mark the soldier's skills as used, and may raise one.
 void UnitSetCarriedObject(int32_t unit, int32_t flags, int32_t advance) {
-    if (flags < kFirstSkillObject || flags > kLastSkillObject || Grunt(unit) == nullptr) return;
-    (void)advance;
-    ReportPendingOperation("CHLOGrunt::AddSkillFlags", "soldiers");
+    CHLOGrunt* soldier = Grunt(unit);
+    if (flags < kFirstSkillObject || flags > kLastSkillObject || soldier == nullptr) return;
+    soldier->AddSkillFlags(static_cast<uint32_t>(flags), advance);
 }
 
 int32_t GruntUseItemByKey(int32_t unit, int32_t item) {

@@ -284,6 +284,26 @@ TEST_F(ItemVehicleRowsTest, TheHeldWeaponFiresAtAUnitAndItsStateIsCleared) {
     EXPECT_EQ(Game().UnitFireAtUnit(kPlayer, kNobody), 0);
 }
 
+TEST_F(ItemVehicleRowsTest, SkillObjectsMarkTheSkillsUsedAndRaiseTheFirstBelowFour) {
+    CHLOGrunt* player = Soldier(kPlayer);
+    ASSERT_NE(player, nullptr);
+    player->Skills = 0x2 | 0x4;
+    player->SkillLevels[1] = 4;
+    player->SkillLevels[2] = 1;
+    player->SkillsUsed = 0;
+    Game().UnitSetCarriedObject(kPlayer, 128, 1);
+    Game().UnitSetCarriedObject(kPlayer, 132, 1);
+    EXPECT_EQ(player->SkillsUsed, 0u) << "only the objects 129 to 131";
+    Game().UnitSetCarriedObject(kPlayer, 130, 0);
+    EXPECT_EQ(player->SkillsUsed, 130u);
+    EXPECT_EQ(player->SkillLevels[2], 1);
+    Game().UnitSetCarriedObject(kPlayer, 129, 1);
+    EXPECT_EQ(player->SkillsUsed, 131u);
+    EXPECT_EQ(player->SkillLevels[1], 4) << "at 4 already";
+    EXPECT_EQ(player->SkillLevels[2], 2);
+    Game().UnitSetCarriedObject(kHut, 129, 1);
+}
+
 // ---- Vehicles ----
 
 TEST_F(ItemVehicleRowsTest, BoardingDriversAndVaultingOut) {
