@@ -18,7 +18,8 @@
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
-// where nobody sees him; the alarm also puts up a flock of birds over the chickens. Its other events are
+// where nobody sees him; the alarm also puts up a flock of birds over the chickens. At the tenth
+// tick the lorry wakes on the proving ground and drives round its loop. Its other events are
 // answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -76,6 +77,15 @@ constexpr int32_t kNearestThePlayer = 3;
 constexpr int32_t kOrderAttack = 1;
 constexpr int32_t kOrderFollowWaypoints = 2;
 constexpr int32_t kStandDownTick = 8;
+// The lorry is woken on the proving ground at T0 and sent round its loop T0..T3 at a moderate
+// throttle.
+constexpr int32_t kTruckTick = 10;
+constexpr int32_t kTruck = 33;
+constexpr int32_t kTruckStart = 9;
+constexpr int32_t kTruckNext = 10;
+constexpr float kTruckThrottle = 0.6f;
+constexpr float kTruckThrottlePercent = 60.0f;
+constexpr int32_t kDriveAlongWaypoints = 1;
 // A flock of small birds over the chicken run (a swarm; its sphere is the region's).
 SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
 constexpr int32_t kYardFlockRegion = kChickenRun;
@@ -261,6 +271,13 @@ void demoTick() {
     } else if (g_ticks == kStandDownTick) {
         // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
         g_game->SpawnPointSetWordA(kPatrolPoint, 0);
+    } else if (g_ticks == kTruckTick) {
+        g_game->HLOActivate(kTruck);
+        g_game->VehiclePlaceAtWaypoint(kTruck, kTruckStart, 0);
+        g_game->VehicleSetValue(kTruck, kTruckThrottle);
+        g_game->VehicleSetThrottle(kTruck, kTruckThrottlePercent);
+        g_game->UnitSetWaypoint(kTruck, kTruckNext);
+        g_game->VehicleSetDriving(kTruck, kDriveAlongWaypoints);
     }
 }
 

@@ -3,6 +3,7 @@
 // takes it off the table test's list of expected stand-ins); the compiler checks each body against
 // the row's prototype in the contract header.
 #include "objects/HLOCritter.h"
+#include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
 
 #include "player/script/ScriptLevelState.h"
@@ -459,6 +460,9 @@ GameFuncs MakeGameFuncs() {
     t.EnvSetFogLayer = &script::EnvSetFogLayer;
     // Spawn points, spawn zones, unit counts, swarms and the spawn family's effects.
     FillSpawnRows(t);
+    // Soldiers' items and weapons; vehicles, crews, seats and ladders.
+    FillItemRows(t);
+    FillVehicleRows(t);
     return t;
 }
 
