@@ -10,6 +10,7 @@
 #include "player/script/ScriptRows.h"
 #include "player/script/SpawnRows.h"
 #include "player/script/StandInRows.h"
+#include "player/script/UnitQueryRows.h"
 #include "shell/LevelEnvironment.h"
 
 namespace gamefuncs {
@@ -459,6 +460,10 @@ GameFuncs MakeGameFuncs() {
     t.EnvSetFogLayer = &script::EnvSetFogLayer;
     // Spawn points, spawn zones, unit counts, swarms and the spawn family's effects.
     FillSpawnRows(t);
+    // Routes, waypoints, input and the clock; unit behaviours and flags; distance, region and sight.
+    FillRouteRows(t);
+    FillUnitBehaviourRows(t);
+    FillQueryRows(t);
     return t;
 }
 
