@@ -8,6 +8,7 @@
 
 #include "Core/DebugMessage.h"
 #include "ai/AIBrain.h"
+#include "ai/brain/CheckIdStandIn.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "objects/HLOFactory.h"
@@ -34,8 +35,7 @@ constexpr uint32_t kGruntFlagE = 1u << 24;
 // vehicles.
 constexpr uint32_t kGruntFlagF = 1u << 5;
 constexpr uint32_t kGruntFlagG = 1u << 15;
-// The behaviour types whose classes the brain still keeps as placeholders.
-constexpr int32_t kBehaviourCheckId = 24;
+// The investigate behaviour, whose class the brain still keeps as a placeholder.
 constexpr int32_t kBehaviourInvestigate = 27;
 // The two helpless movement states that count as captured.
 constexpr int32_t kHelplessStateA = 145;
@@ -150,34 +150,53 @@ void UnitSetAssaultPoint(int32_t id, int32_t index, const float* position) {
     PendingBehaviourField(id, BEHAVIOUR_ASSAULT, "CBehaviourAssault assault points");
 }
 
-void UnitCheckIdInRegion(int32_t id, int32_t region, const IdCheckLines* /*lines*/) {
-    if (RegionAt(region) == nullptr) return;
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::AddRegion");
+// The ID check's lists: six regions, each with its speech record (the default lines without
+// one, the unit's own bank for none), and three requested item kinds (inventory items' statistics
+// names); a region or kind is listed once, and one past the list's end is refused with a report.
+void UnitCheckIdInRegion(int32_t id, int32_t region, const IdCheckLines* lines) {
+    const CRegion* found = RegionAt(region);
+    auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID);
+    if (found == nullptr || check == nullptr) return;
+    if (lines == nullptr) {
+        check->AddRegion(found, nullptr);
+        return;
+    }
+    CheckIdSpeech speech;
+    speech.bank = ToGame(lines->bank);
+    for (int i = 0; i < 4; ++i) speech.lines[i] = lines->lines[i];
+    check->AddRegion(found, &speech);
 }
 
 void UnitRemoveCheckIdRegion(int32_t id, int32_t region) {
-    if (RegionAt(region) == nullptr) return;
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::RemoveRegion");
+    const CRegion* found = RegionAt(region);
+    auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID);
+    if (found != nullptr && check != nullptr) check->RemoveRegion(found);
+}
+
+// The requested kind of an inventory item (not a weapon): its statistics name.
+const CHLO* PapersItem(int32_t item) {
+    const CHLO* found = unitrows::Object(item);
+    return found != nullptr && found->Type == HLOT_INVENTORY ? found : nullptr;
 }
 
 void UnitSetCheckIdItem(int32_t id, int32_t item) {
-    const CHLO* found = unitrows::Object(item);
-    if (found == nullptr || found->Type != HLOT_INVENTORY) return;
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::AddItemKind");
+    const CHLO* papers = PapersItem(item);
+    auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID);
+    if (papers != nullptr && check != nullptr) check->AddItemKind(papers->StatNameHash);
 }
 
 void UnitClearCheckIdItem(int32_t id, int32_t item) {
-    const CHLO* found = unitrows::Object(item);
-    if (found == nullptr || found->Type != HLOT_INVENTORY) return;
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::RemoveItemKind");
+    const CHLO* papers = PapersItem(item);
+    auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID);
+    if (papers != nullptr && check != nullptr) check->RemoveItemKind(papers->StatNameHash);
 }
 
-void UnitSetCheckIdMode(int32_t id, int32_t /*mode*/) {
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::SetMode");
+void UnitSetCheckIdMode(int32_t id, int32_t mode) {
+    if (auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID)) check->SetMode(mode);
 }
 
-void UnitSetCheckIdValue(int32_t id, int32_t /*value*/) {
-    PendingBehaviourField(id, kBehaviourCheckId, "CBehaviourCheckId::SetValue");
+void UnitSetCheckIdValue(int32_t id, int32_t value) {
+    if (auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID)) check->SetValue(value);
 }
 
 void UnitSetInvestigateValue(int32_t id, int32_t /*value*/) {

@@ -15,6 +15,7 @@
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/AIBrain.h"
+#include "ai/brain/CheckIdStandIn.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/nav/RouteMarker.h"
@@ -35,6 +36,9 @@ constexpr int32_t kSleeper = 23;
 constexpr int32_t kPlayer = 24;
 constexpr int32_t kDog = 44;
 constexpr int32_t kCrate = 10;
+constexpr int32_t kRifle = 25;
+constexpr int32_t kRifleAmmo = 26;
+constexpr int32_t kDetonator = 29;
 constexpr int32_t kNobody = 999;
 // Waypoints Y0, Y2 (which branches to Y3 or Y5), Y4, Y7; the regions LeverBox, YardBox,
 // CorridorSphere and ChickenRun.
@@ -56,7 +60,8 @@ CBehaviour* SteeredBehaviours(int32_t type, CHLOUnit* owner) {
     case BEHAVIOUR_IDLE:
     case BEHAVIOUR_WAIT_HERE:
     case BEHAVIOUR_DISTRACTED:
-    case BEHAVIOUR_FOLLOW_TARGET: return CreateGameBehaviour(type, owner);
+    case BEHAVIOUR_FOLLOW_TARGET:
+    case BEHAVIOUR_CHECKID: return CreateGameBehaviour(type, owner);
     default: return CreateInertBehaviour(type, owner);
     }
 }
@@ -357,6 +362,67 @@ TEST_F(RouteBehaviourQueryRowsTest, BehavioursAreSteeredThroughTheBrain) {
     Game().UnitSetAssaultPoint(kSentry, 5, point);
     Game().UnitSetAssaultPoint(kSentry, 0, nullptr);
     Game().UnitSetAssaultPoint(kNobody, 0, point);
+}
+
+// The officer's check: the guarded regions with their lines, the item kinds that count as papers,
+// the mode and the examine flag, each list bounded.
+TEST_F(RouteBehaviourQueryRowsTest, TheIdCheckListsAreKeptInTheBrain) {
+    CHLOUnit* officer = Unit(kSentry);
+    if (officer->Brain->GetBehaviour(BEHAVIOUR_CHECKID) == nullptr) {
+        ASSERT_GE(officer->Brain->AddBehaviour(BEHAVIOUR_CHECKID, -1), 0);
+    }
+    auto* check = dynamic_cast<CBehaviourCheckId*>(officer->Brain->GetBehaviour(BEHAVIOUR_CHECKID));
+    ASSERT_NE(check, nullptr);
+    // Two more regions than the demo has, so that seven are at hand.
+    while (g_pRegionManager->GetCount() < 7) {
+        _REGION extra = *g_pRegionManager->GetRegion(kChickenRun);
+        extra.nameHash += static_cast<uint32_t>(g_pRegionManager->GetCount());
+        g_pRegionManager->Add(extra);
+    }
+
+    // Without a speech record: the default lines in the unit's own bank; a region is listed once.
+    Game().UnitCheckIdInRegion(kSentry, kYardBox, nullptr);
+    Game().UnitCheckIdInRegion(kSentry, kYardBox, nullptr);
+    ASSERT_EQ(check->GetRegionCount(), 1);
+    const CheckIdSpeech* speech = check->GetSpeech(0);
+    EXPECT_EQ(speech->bank, officer->SoundBank);
+    EXPECT_EQ(std::vector<uint16_t>(speech->lines, speech->lines + 4), (std::vector<uint16_t>{91, 3769, 3875, 2972}));
+    // A record of the level's own, bank 0 taken as the unit's.
+    const IdCheckLines lines{nullptr, {11, 12, 13, 14}};
+    Game().UnitCheckIdInRegion(kSentry, kLeverBox, &lines);
+    EXPECT_EQ(check->GetSpeech(1)->lines[3], 14);
+    EXPECT_EQ(check->GetSpeech(1)->bank, officer->SoundBank);
+    // Six regions at most: the seventh is refused; unknown regions and units change nothing.
+    for (int32_t region = 2; region < 7; ++region) Game().UnitCheckIdInRegion(kSentry, region, nullptr);
+    EXPECT_EQ(check->GetRegionCount(), 6);
+    EXPECT_EQ(check->GetRegion(5), g_pRegionManager->GetRegion(5));
+    Game().UnitCheckIdInRegion(kSentry, 99, nullptr);
+    Game().UnitCheckIdInRegion(kNobody, kYardBox, nullptr);
+    EXPECT_EQ(check->GetRegionCount(), 6);
+    // Removing closes the gap and keeps each region's lines with it.
+    Game().UnitRemoveCheckIdRegion(kSentry, kYardBox);
+    EXPECT_EQ(check->GetRegionCount(), 5);
+    EXPECT_EQ(check->GetRegion(0), g_pRegionManager->GetRegion(kLeverBox));
+    EXPECT_EQ(check->GetSpeech(0)->lines[0], 11);
+
+    // Papers: inventory items only, each kind once; removing closes the gap.
+    Game().UnitSetCheckIdItem(kSentry, kRifleAmmo);
+    Game().UnitSetCheckIdItem(kSentry, kRifleAmmo);
+    Game().UnitSetCheckIdItem(kSentry, kRifle);  // a weapon is no papers
+    EXPECT_EQ(check->GetItemKindCount(), 1);
+    EXPECT_EQ(check->IsRequestedItem(g_pHLOManager->GetHLO(kRifleAmmo)), 1);
+    Game().UnitSetCheckIdItem(kSentry, kDetonator);
+    Game().UnitClearCheckIdItem(kSentry, kRifleAmmo);
+    EXPECT_EQ(check->GetItemKindCount(), 1);
+    EXPECT_EQ(check->IsRequestedItem(g_pHLOManager->GetHLO(kRifleAmmo)), 0);
+    EXPECT_EQ(check->IsRequestedItem(g_pHLOManager->GetHLO(kDetonator)), 1);
+
+    Frames(2);
+    Game().UnitSetCheckIdMode(kSentry, 1);
+    EXPECT_EQ(check->GetMode(), 1);
+    EXPECT_EQ(check->GetModeTime(), GameMilliseconds());
+    Game().UnitSetCheckIdValue(kSentry, 0);
+    EXPECT_EQ(check->GetValue(), 0);
 }
 
 TEST_F(RouteBehaviourQueryRowsTest, MovementModesAndTheHeadroomUnderThePipe) {
