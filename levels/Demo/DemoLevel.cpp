@@ -9,12 +9,13 @@
 // time, play a short sound sequence, show a hint that names the player's own strafe keys, start
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Then the yard comes alive: the two guards talk in a speech queue with
-// their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
+// their talking faces while the yard's lamp is held dark and a hint asks for ACTION, closed when the
+// player presses it (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
 // guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
-// pooled dog wait out of play for three spawn points on the patrol, and when the player's first
+// pooled dog (who searches the yard) wait out of play for three spawn points on the patrol, and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
@@ -37,6 +38,10 @@ constexpr uint32_t kTickInterval = 2000;
 constexpr uint32_t kTickDuration = 600000;
 constexpr int32_t kMusicEvent = 24;
 constexpr int32_t kStrafeCode = 2;
+// The hint that asks for ACTION (the key named by its code), closed once local player 0 presses it.
+constexpr uint32_t kActionHint = 0x0DE70007u;
+constexpr int32_t kActionCode = 5;
+constexpr int32_t kControlAction = 1;
 constexpr int32_t kChimeEvent = 1748;
 constexpr int32_t kConfirmEvent = 3621;
 // The yard guards, their lines (events of the level's bank, with their texts) and their faces.
@@ -117,6 +122,7 @@ int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
+int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -200,14 +206,22 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    // The yard's dog searches the yard and keeps to it.
+    g_game->DogSearchRegion(kPoolDog, kYardRegion);
     if (!g_restored) demoSetUpReinforcements();
     demoSetUpZones();
 }
 
 void demoLevelUpdate() {
-    if (g_firstFrameDone) return;
-    g_firstFrameDone = 1;
-    demoFirstFrame();
+    if (!g_firstFrameDone) {
+        g_firstFrameDone = 1;
+        demoFirstFrame();
+        return;
+    }
+    if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
+        g_actionHint = 2;
+        g_game->HudCloseMessage();
+    }
 }
 
 // The level timer's ticks, two seconds apart.
@@ -246,6 +260,8 @@ void demoTick() {
         g_game->SpeechQueueAddUnitLine(queue, kSleepingGuard, kGuardAnswer, g_musicBank, kGuardLineRange,
                                        kGuardAnswerText, 1);
         g_game->SpeechQueuePlay(queue);
+        g_game->HudShowMessageFormatted(kActionHint, 1, g_game->LocaleGetCodeString(kActionCode));
+        g_actionHint = 1;
         // The lamp held at the level's own dim colour, its glow taken away.
         g_game->LightSetDiffuse(kYardLamp, 0.05f, 0.05f, 0.1f, 0.0f);
         g_game->LightSetColour(kYardLamp, 0.0f, 0.0f, 0.0f, 0);

@@ -569,6 +569,21 @@ TEST_F(RouteBehaviourQueryRowsTest, DistancesOfActiveAndInactiveUnits) {
     FVEC3 rotation;
     sleeper->GetRotation(&rotation);
     EXPECT_NEAR(std::fmod(rotation.y + 360.0f, 360.0f), 270.0f, 1.0f);
+
+    // Two characters may start a conversation only while neither speaks (the sight test without
+    // its view cone: the patrol guard's idling turns him meanwhile).
+    Frames(2);
+    const int32_t silent = Game().UnitInViewCone(kSentry, kSleeper, 0, 1000.0f, 1, 1);
+    EXPECT_EQ(Game().UnitInViewCone(kSentry, kSleeper, 0, 100.0f, 1, 1), 0) << "out of range";
+    // A line from the interface bank (the chime the demo's sound sequence plays).
+    Game().UnitSay(kSleeper, 1748, Game().SoundGetInterfaceBank(), 600.0f, nullptr);
+    ASSERT_EQ(Game().UnitIsSpeaking(kSleeper), 1);
+    EXPECT_EQ(Game().UnitInViewCone(kSentry, kSleeper, 0, 1000.0f, 1, 1), 0);
+    EXPECT_EQ(Game().UnitInViewCone(kSleeper, kSentry, 0, 1000.0f, 1, 0), 0);
+    Game().UnitStopSpeech(kSleeper);
+    EXPECT_EQ(Game().UnitIsSpeaking(kSleeper), 0);
+    EXPECT_EQ(Game().UnitInViewCone(kSentry, kSleeper, 0, 1000.0f, 1, 1), silent);
+    EXPECT_EQ(silent, 1) << "200 apart in the open yard";
 }
 
 TEST_F(RouteBehaviourQueryRowsTest, RegionsAreTestedWithTheSoldiersBodies) {
@@ -661,6 +676,12 @@ void Update() {
 }  // namespace script
 
 TEST_F(RouteBehaviourQueryRowsTest, ALevelScriptAsksItsQuestionsThroughTheFrame) {
+    // The demo's own script, on its first frame, sends its dog to search the yard's region.
+    Frames(1);
+    const CHLOUnit* dog = Unit(kDog);
+    ASSERT_EQ(dog->SearchRegionCount, 1);
+    EXPECT_EQ(static_cast<uint32_t>(dog->SearchRegions[0]), g_pRegionManager->GetRegion(kYardBox)->nameHash);
+
     const float away[3] = {0.0f, 0.0f, -2500.0f};  // room A, out of the yard
     Game().PlayerTeleport(away);
     Frames(2);
