@@ -180,8 +180,13 @@ TEST_F(RouteBehaviourQueryRowsTest, UnitsWhoseRouteCrossesACutPlanAgain) {
     Game().RouteDisconnect(to, from, 0);
     Game().RouteRepathAfterCuts();
     EXPECT_EQ(Route(sentry), before);
-    // A two-way cut of the same link sends it off to plan again, round the cut.
-    Game().RouteDisconnect(to, from, 1);
+    // A two-way cut of the same link sends it off to plan again, round the cut: here on the
+    // eleventh cut without the re-planning row, which works the full list off first.
+    EXPECT_EQ(Game().RouteDisconnect(to, from, 1), 1);
+    for (int32_t i = 2; i <= 10; ++i) ASSERT_EQ(Game().RouteDisconnect(0, 1, 0), i);
+    EXPECT_EQ(Route(sentry), before) << "nothing re-plans before the list is worked off";
+    EXPECT_EQ(Game().RouteDisconnect(0, 1, 0), 1);
+    EXPECT_EQ(RouteCutCount(), 1);
     Game().RouteRepathAfterCuts();
     for (int i = 0; i < 60 && sentry->MoveInfo.RouteStatus() != MOVE_HAS_ROUTE; ++i) Frames(1);
     EXPECT_NE(Route(sentry), before);
@@ -289,11 +294,14 @@ TEST_F(RouteBehaviourQueryRowsTest, KeysControlsAndTheClock) {
     const int32_t spare = Game().TerminalSwapValue(5);
     EXPECT_EQ(Game().TerminalSwapValue(spare), 5);
 
-    // 1 while the game clock stands still.
+    // 1 while the game clock stands still: the level's own pause of half a second, through the
+    // frame.
+    Frames(1);
     EXPECT_EQ(Game().TimeIsRunning(), 0);
-    g_pGameClock->SetRunning(0);
+    Game().GamePauseFor(500);
+    Frames(2);
     EXPECT_EQ(Game().TimeIsRunning(), 1);
-    g_pGameClock->SetRunning(1);
+    Frames(40);
     EXPECT_EQ(Game().TimeIsRunning(), 0);
 }
 
