@@ -18,6 +18,7 @@
 #include "ai/brain/CheckIdStandIn.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
@@ -640,6 +641,44 @@ TEST_F(RouteBehaviourQueryRowsTest, RegionsAreTestedWithTheSoldiersBodies) {
     EXPECT_EQ(Game().PlayerInRegion(kYardBox), 1);
     EXPECT_EQ(Game().PlayerInRegion(kCorridorSphere), 0);
     EXPECT_EQ(Game().PlayerNearUnit(kSentry, 1.0f), 0);
+}
+
+// The quad tree's answers: the crawl passage's low walls are kept out of the walkable ground, so a
+// line across the west wall stops in it; region A's contents move by the offset of the centres.
+TEST_F(RouteBehaviourQueryRowsTest, TheWorldsGroundAndARegionsContents) {
+    ASSERT_NE(g_pQuadTree, nullptr);
+    const float open[3] = {-700.0f, 0.0f, 600.0f};
+    const float wall[3] = {-700.0f, 0.0f, 840.0f};
+    const float beyond[3] = {-700.0f, 0.0f, 960.0f};
+    EXPECT_EQ(Game().WorldPointInside(open), 1);
+    EXPECT_EQ(Game().WorldPointInside(wall), 0);
+    EXPECT_EQ(Game().WorldPointInside(nullptr), 0);
+    float hit[3] = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(Game().WorldRayHit(open, beyond, hit), 1);
+    EXPECT_NEAR(hit[0], -700.0f, 1.0f);
+    EXPECT_GT(hit[2], 700.0f);
+    EXPECT_LT(hit[2], 880.0f);
+    const float nearby[3] = {-700.0f, 0.0f, 500.0f};
+    EXPECT_EQ(Game().WorldRayHit(nearby, open, hit), 0) << "nothing blocks the open ground";
+    EXPECT_EQ(Game().WorldRayHit(open, beyond, nullptr), 0);
+
+    // The sleeping guard stands in the chicken run; the run's contents move to the corridor's
+    // sphere, he with them; the patrol guard outside stays.
+    CHLOUnit* sleeper = Unit(kSleeper);
+    CHLOUnit* sentry = Unit(kSentry);
+    const _REGION* run = g_pRegionManager->GetRegion(kChickenRun);
+    const _REGION* corridor = g_pRegionManager->GetRegion(kCorridorSphere);
+    Place(sleeper, FVEC3{run->box.centre.x + 20.0f, 10.0f, run->box.centre.z});
+    Place(sentry, FVEC3{0.0f, 10.0f, 0.0f});
+    Frames(1);
+    const FVEC3 before = Position(sleeper), sentryBefore = Position(sentry);
+    Game().RegionMoveContents(kChickenRun, kCorridorSphere);
+    Game().RegionMoveContents(kChickenRun, 99);  // no such region: nothing
+    const FVEC3 after = Position(sleeper);
+    EXPECT_NEAR(after.x - before.x, corridor->sphere.centre.x - run->sphere.centre.x, 1.0f);
+    EXPECT_NEAR(after.z - before.z, corridor->sphere.centre.z - run->sphere.centre.z, 1.0f);
+    EXPECT_EQ(Position(sentry).x, sentryBefore.x);
+    EXPECT_EQ(Game().UnitInRegion(kSleeper, kCorridorSphere), 1);
 }
 
 TEST_F(RouteBehaviourQueryRowsTest, TeleportsFlashWithOrWithoutASoldier) {
