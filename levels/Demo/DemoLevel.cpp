@@ -12,7 +12,8 @@
 // their talking faces while the yard's lamp is held dark and a hint asks for ACTION, closed when the
 // player presses it (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
-// sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
+// sixth), and the lamp is given back (the seventh) while the patrol guard is held by a distraction
+// until the ninth. Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
 // guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
 // pooled dog (who searches the yard) wait out of play for three spawn points on the patrol, and when the player's first
@@ -81,6 +82,10 @@ constexpr int32_t kNearestThePlayer = 3;
 constexpr int32_t kOrderAttack = 1;
 constexpr int32_t kOrderFollowWaypoints = 2;
 constexpr int32_t kStandDownTick = 8;
+// The patrol guard is held by a distraction from the seventh tick to the ninth, then sent back.
+constexpr int32_t kDistractTick = 7;
+constexpr int32_t kDistractEndTick = 9;
+constexpr int32_t kDistractedPriority = 140;
 // A flock of small birds over the chicken run (a swarm; its sphere is the region's).
 SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
 constexpr int32_t kYardFlockRegion = kChickenRun;
@@ -271,12 +276,16 @@ void demoTick() {
         float shot[3] = {0.0f, 100.0f, 600.0f};
         g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
         g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 0.0f);  // the guards hear no noise
-    } else if (g_ticks == 7) {
+    } else if (g_ticks == kDistractTick) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
+        g_game->UnitSetDistractedMode2(kPatrolGuard);
+        g_game->UnitStartDistracted(kPatrolGuard, kDistractedPriority);
     } else if (g_ticks == kStandDownTick) {
         // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
         g_game->SpawnPointSetWordA(kPatrolPoint, 0);
+    } else if (g_ticks == kDistractEndTick) {
+        g_game->UnitEndDistracted(kPatrolGuard);
     }
 }
 

@@ -703,6 +703,26 @@ TEST_F(RouteBehaviourQueryRowsTest, TeleportsFlashWithOrWithoutASoldier) {
     g_localPlayers[0].controlledUnit = player;
 }
 
+// The demo's own script holds its patrol guard by a distraction from its seventh tick (14 s) to its
+// ninth (18 s), and his brain takes the distracted behaviour up and lets it go, in the game's frame.
+TEST_F(RouteBehaviourQueryRowsTest, TheDemoHoldsItsPatrolGuardByADistractionAndSendsHimBack) {
+    CHLOUnit* guard = Unit(kSentry);
+    ASSERT_NE(guard->Brain->GetBehaviour(BEHAVIOUR_DISTRACTED), nullptr);
+    int held = 0, distracted = 0;
+    for (int frame = 0; frame < 420; ++frame) {
+        demolevelfiles::RunSteppedFrames(1, 50);
+        if (guard->DistractedWord != 1) continue;
+        ++held;
+        if (guard->GetCurrentBehaviourType() == BEHAVIOUR_DISTRACTED) ++distracted;
+    }
+    EXPECT_GT(held, 60) << "four seconds held";
+    EXPECT_LT(held, 100);
+    EXPECT_GT(distracted, 0);
+    EXPECT_EQ(guard->Brain->GetBehaviourPriority(BEHAVIOUR_DISTRACTED), 140);
+    EXPECT_EQ(guard->DistractedWord, 0) << "sent back";
+    EXPECT_NE(guard->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED);
+}
+
 // A level script of the test's own asks its questions every frame while the game runs: the hint
 // "press ACTION" is answered through the control row, which reads what the scripted key did to
 // local player 0's controls in the frame; the player's unit is then moved into the yard's region.
