@@ -21,6 +21,7 @@
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
 #include "player/LocalPlayer.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
@@ -572,6 +573,19 @@ TEST_F(RouteBehaviourQueryRowsTest, DistancesOfActiveAndInactiveUnits) {
     EXPECT_EQ(Game().GruntHasAmmo(kCrate), 0);
     EXPECT_EQ(Game().UnitTimeInState(kNobody), 0u);
     EXPECT_EQ(Game().UnitCanSee(kNobody, kSentry, 1, 1), 0);
+    EXPECT_EQ(Game().GruntMakeItemNoise(kNobody), 0);
+
+    // Ammunition: a firearm counts while it has rounds in its magazine or in reserve.
+    CHLOGrunt* player = Soldier(kPlayer);
+    auto* rifle = AsWeapon(g_pHLOManager->GetHLO(kRifle));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 0), nullptr);
+    for (int32_t slot = 0; slot < kGruntItemSlots; ++slot) {
+        if (CHLOWeapon* weapon = AsWeapon(player->Items[slot])) weapon->quantity = weapon->looseRounds = 0;
+    }
+    EXPECT_EQ(Game().GruntHasAmmo(kPlayer), 0) << "every weapon empty";
+    rifle->looseRounds = 3;
+    EXPECT_EQ(Game().GruntHasAmmo(kPlayer), 1);
 
     // Facing each other: each base yaw points at the other, and apply turns them now.
     Game().UnitsFaceEachOther(kSentry, kSleeper, 1);
