@@ -28,6 +28,7 @@
 #include "player/script/StandInRows.h"
 #include "player/script/UnitQueryRows.h"
 #include "render/ScreenEffects.h"
+#include "world/NoiseEventManager.h"
 #include "world/Region.h"
 #include "world/WaypointManager.h"
 
@@ -693,6 +694,37 @@ TEST_F(RouteBehaviourQueryRowsTest, TheWorldsGroundAndARegionsContents) {
     EXPECT_NEAR(after.z - before.z, corridor->sphere.centre.z - run->sphere.centre.z, 1.0f);
     EXPECT_EQ(Position(sentry).x, sentryBefore.x);
     EXPECT_EQ(Game().UnitInRegion(kSleeper, kCorridorSphere), 1);
+}
+
+// Facing, sight and the screen: the patrol guard on Y0 turned east faces Y1 and sees the sleeping
+// guard 300 ahead, not once turned away; the view cone of viewport 0's active camera.
+TEST_F(RouteBehaviourQueryRowsTest, FacingSightAndTheScreen) {
+    CHLOUnit* sentry = Unit(kSentry);
+    CHLOUnit* sleeper = Unit(kSleeper);
+    const FVEC3 y0 = *g_pWaypointManager->GetPosition(kY0);
+    Place(sentry, y0, 90.0f);
+    Place(sleeper, FVEC3{y0.x + 300.0f, 10.0f, y0.z});
+    Frames(1);
+    Place(sentry, y0, 90.0f);
+    EXPECT_EQ(Game().UnitFacesWaypoint(kSentry, 1, 30.0f), 1);
+    EXPECT_EQ(Game().UnitCanSee(kSentry, kSleeper, 1, 1), 1);
+    Place(sentry, y0, 270.0f);
+    EXPECT_EQ(Game().UnitFacesWaypoint(kSentry, 1, 30.0f), 0);
+    EXPECT_EQ(Game().UnitCanSee(kSentry, kSleeper, 1, 1), 0) << "behind him";
+    EXPECT_EQ(Game().UnitCanSee(kSentry, kNobody, 1, 1), 0);
+
+    const int32_t wide = Game().UnitOnScreen(kSentry, 90.0f);
+    EXPECT_EQ(wide, 1);
+    EXPECT_EQ(Game().UnitOnScreen(kSentry, 0.0f), 0) << "no cone at all";
+    EXPECT_EQ(Game().UnitOnScreen(kNobody, 90.0f), 0);
+
+    // The standing player's rules take no item step (no upper-body rule and movement request 76
+    // refused): the row answers 0 and makes no noise.
+    CHLOGrunt* player = Soldier(kPlayer);
+    player->AddItem(AsWeapon(g_pHLOManager->GetHLO(kRifle)), player, 0);
+    const uint32_t noises = g_pNoiseEventManager->GetNext();
+    EXPECT_EQ(Game().GruntMakeItemNoise(kPlayer), 0);
+    EXPECT_EQ(g_pNoiseEventManager->GetNext(), noises);
 }
 
 TEST_F(RouteBehaviourQueryRowsTest, TeleportsFlashWithOrWithoutASoldier) {
