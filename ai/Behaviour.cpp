@@ -5,6 +5,7 @@
 #include "Core/ByteStream.h"
 #include "Core/ServiceTrace.h"
 #include "ai/brain/AvoidBehaviours.h"
+#include "ai/brain/CheckIdStandIn.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
@@ -110,6 +111,7 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_SPOT_TARGET:
     case BEHAVIOUR_SPOT_PLAYER:
     case BEHAVIOUR_SPOT_PLAYER_PASSIVE:
+    case BEHAVIOUR_CHECKID:  // a stand-in keeping the scripts' settings; it never starts
         return true;
     default:
         return false;
@@ -130,6 +132,7 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_SPOT_TARGET: return new (std::nothrow) CBehaviourSpotTarget(owner);
     case BEHAVIOUR_SPOT_PLAYER: return new (std::nothrow) CBehaviourSpotPlayer(owner, false);
     case BEHAVIOUR_SPOT_PLAYER_PASSIVE: return new (std::nothrow) CBehaviourSpotPlayer(owner, true);
+    case BEHAVIOUR_CHECKID: return new (std::nothrow) CBehaviourCheckId(owner);
     default: return nullptr;
     }
 }

@@ -9,12 +9,14 @@
 // time, play a short sound sequence, show a hint that names the player's own strafe keys, start
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Then the yard comes alive: the two guards talk in a speech queue with
-// their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
+// their talking faces while the yard's lamp is held dark and a hint asks for ACTION, closed when the
+// player presses it (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
-// sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
+// sixth), and the lamp is given back (the seventh) while the patrol guard is held by a distraction
+// until the ninth. Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
 // guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
-// pooled dog wait out of play for three spawn points on the patrol, and when the player's first
+// pooled dog (who searches the yard) wait out of play for three spawn points on the patrol, and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
@@ -38,6 +40,10 @@ constexpr uint32_t kTickInterval = 2000;
 constexpr uint32_t kTickDuration = 600000;
 constexpr int32_t kMusicEvent = 24;
 constexpr int32_t kStrafeCode = 2;
+// The hint that asks for ACTION (the key named by its code), closed once local player 0 presses it.
+constexpr uint32_t kActionHint = 0x0DE70007u;
+constexpr int32_t kActionCode = 5;
+constexpr int32_t kControlAction = 1;
 constexpr int32_t kChimeEvent = 1748;
 constexpr int32_t kConfirmEvent = 3621;
 // The yard guards, their lines (events of the level's bank, with their texts) and their faces.
@@ -86,6 +92,10 @@ constexpr int32_t kTruckNext = 10;
 constexpr float kTruckThrottle = 0.6f;
 constexpr float kTruckThrottlePercent = 60.0f;
 constexpr int32_t kDriveAlongWaypoints = 1;
+// The patrol guard is held by a distraction from the seventh tick to the ninth, then sent back.
+constexpr int32_t kDistractTick = 7;
+constexpr int32_t kDistractEndTick = 9;
+constexpr int32_t kDistractedPriority = 140;
 // A flock of small birds over the chicken run (a swarm; its sphere is the region's).
 SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
 constexpr int32_t kYardFlockRegion = kChickenRun;
@@ -127,6 +137,7 @@ int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
+int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -210,14 +221,22 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    // The yard's dog searches the yard and keeps to it.
+    g_game->DogSearchRegion(kPoolDog, kYardRegion);
     if (!g_restored) demoSetUpReinforcements();
     demoSetUpZones();
 }
 
 void demoLevelUpdate() {
-    if (g_firstFrameDone) return;
-    g_firstFrameDone = 1;
-    demoFirstFrame();
+    if (!g_firstFrameDone) {
+        g_firstFrameDone = 1;
+        demoFirstFrame();
+        return;
+    }
+    if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
+        g_actionHint = 2;
+        g_game->HudCloseMessage();
+    }
 }
 
 // The level timer's ticks, two seconds apart.
@@ -256,6 +275,8 @@ void demoTick() {
         g_game->SpeechQueueAddUnitLine(queue, kSleepingGuard, kGuardAnswer, g_musicBank, kGuardLineRange,
                                        kGuardAnswerText, 1);
         g_game->SpeechQueuePlay(queue);
+        g_game->HudShowMessageFormatted(kActionHint, 1, g_game->LocaleGetCodeString(kActionCode));
+        g_actionHint = 1;
         // The lamp held at the level's own dim colour, its glow taken away.
         g_game->LightSetDiffuse(kYardLamp, 0.05f, 0.05f, 0.1f, 0.0f);
         g_game->LightSetColour(kYardLamp, 0.0f, 0.0f, 0.0f, 0);
@@ -265,9 +286,11 @@ void demoTick() {
         float shot[3] = {0.0f, 100.0f, 600.0f};
         g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
         g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 0.0f);  // the guards hear no noise
-    } else if (g_ticks == 7) {
+    } else if (g_ticks == kDistractTick) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
+        g_game->UnitSetDistractedMode2(kPatrolGuard);
+        g_game->UnitStartDistracted(kPatrolGuard, kDistractedPriority);
     } else if (g_ticks == kStandDownTick) {
         // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
         g_game->SpawnPointSetWordA(kPatrolPoint, 0);
@@ -278,6 +301,8 @@ void demoTick() {
         g_game->VehicleSetThrottle(kTruck, kTruckThrottlePercent);
         g_game->UnitSetWaypoint(kTruck, kTruckNext);
         g_game->VehicleSetDriving(kTruck, kDriveAlongWaypoints);
+    } else if (g_ticks == kDistractEndTick) {
+        g_game->UnitEndDistracted(kPatrolGuard);
     }
 }
 

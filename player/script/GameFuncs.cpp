@@ -11,6 +11,7 @@
 #include "player/script/ScriptRows.h"
 #include "player/script/SpawnRows.h"
 #include "player/script/StandInRows.h"
+#include "player/script/UnitQueryRows.h"
 #include "shell/LevelEnvironment.h"
 
 namespace gamefuncs {
@@ -463,6 +464,10 @@ GameFuncs MakeGameFuncs() {
     // Soldiers' items and weapons; vehicles, crews, seats and ladders.
     FillItemRows(t);
     FillVehicleRows(t);
+    // Routes, waypoints, input and the clock; unit behaviours and flags; distance, region and sight.
+    FillRouteRows(t);
+    FillUnitBehaviourRows(t);
+    FillQueryRows(t);
     return t;
 }
 
