@@ -18,6 +18,7 @@
 #include "dynamics/HeliDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
+#include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/TestUnit.h"
