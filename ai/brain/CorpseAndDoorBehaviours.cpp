@@ -6,6 +6,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/AlarmedHearingBehaviours.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/nav/MovementObserver.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
@@ -77,7 +78,10 @@ int CBehaviourSpotCorpse::Update()
         unit.AddSeenTarget(killer, 0);
         unit.SetPrimaryTarget(killer);
         unit.ReactToUnit(killer, 0xFFFF);
-        if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(1);
+        if (g_pDetectionMonitor != nullptr) {
+            g_pDetectionMonitor->RaiseAlarm(1);
+            brain::Log(unit, "alarm", "on level %d", static_cast<int>(g_pDetectionMonitor->alarmLevel));
+        }
         brain::Log(unit, "corpse", "%d killed by %d", static_cast<int>(corpse->ID), static_cast<int>(killer->ID));
         CHLOUnit::MoveToHLO(killer, &unit);
     }
@@ -129,6 +133,7 @@ int CBehaviourBlockedByDoor::LookForRoute()
         if (start == kNoMarker) start = info.GetScanResult(0, 1);
         const uint16_t goal = info.GetScanResult(1, 1);
         m_routeAnswer = g_pRouter != nullptr ? g_pRouter->Search(start, goal, 1) : ROUTE_NONE;
+        brain::Log(unit, "door", "way round %s", RouterStatusName(m_routeAnswer));
         if (m_routeAnswer == ROUTE_FOUND) unit.MoveTo(&m_frontPoint, goal, 0);
         return 1;
     }

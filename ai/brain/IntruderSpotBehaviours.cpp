@@ -161,7 +161,10 @@ void CBehaviourSpotUnderHut::Start()
     using namespace intruderspot;
     CHLOUnit& unit = *GetOwner();
     const uint32_t now = brain::Now();
-    if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(0);
+    if (g_pDetectionMonitor != nullptr) {
+        g_pDetectionMonitor->RaiseAlarm(0);
+        brain::Log(unit, "alarm", "on level %d", static_cast<int>(g_pDetectionMonitor->alarmLevel));
+    }
     if (m_target != nullptr) {
         unit.AddSeenTarget(m_target, 0);
         unit.SetPrimaryTarget(m_target);
@@ -201,7 +204,10 @@ int CBehaviourSpotUnderHut::Update()
         FaceTarget(unit);
     }
     if (now - m_arrivalTime > kEscalateAfter) {
-        if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(1);
+        if (g_pDetectionMonitor != nullptr && g_pDetectionMonitor->alarmLevel < 1) {
+            g_pDetectionMonitor->RaiseAlarm(1);
+            brain::Log(unit, "alarm", "on level %d", static_cast<int>(g_pDetectionMonitor->alarmLevel));
+        }
         if (CHLOGrunt* hidden = AsGrunt(m_target); hidden != nullptr && hidden->Conspicuousness < kEscalatedOffence) {
             hidden->Conspicuousness = kEscalatedOffence;
             hidden->GruntFlags2 |= kOffenceAnnouncement;
