@@ -437,9 +437,12 @@ TEST_F(AlertBehavioursTest, UnderTheHutTheGuardCallsOutEveryThreeSecondsAndEscal
     EXPECT_EQ(guard->BusyWord, 0);
     EXPECT_EQ(guard->MoveMode, MOVE_WALK);
 
-    // Region 9999 is no region: the guard starts and does not move.
+    // Region -5 counts as not hiding; region 9999 is no region: the guard starts and does not move.
     CHLOTestUnit* other = Unit("other", FVEC3{-300, 0, -100}, 1, {BEHAVIOUR_SPOT_UNDER_HUT});
     other->PrimaryTarget = player;
+    g_hidingAnswer = -5;
+    other->Brain->Think();
+    EXPECT_EQ(other->GetCurrentBehaviourType(), kBehaviourNone);
     g_hidingAnswer = 9999;
     other->Brain->Think();
     EXPECT_EQ(other->GetCurrentBehaviourType(), BEHAVIOUR_SPOT_UNDER_HUT);
@@ -455,7 +458,8 @@ TEST_F(AlertBehavioursTest, UnderTheHutTheGuardCallsOutEveryThreeSecondsAndEscal
 }
 
 // The ferret notices a door an enemy opened (not a comrade's, not a disguised player's), walks to
-// the doorway, finds nobody there and goes straight to closing it; anyone closing the door ends it.
+// the doorway, finds nobody there and goes straight to closing it; a player found there is
+// challenged for 5 s first; anyone closing the door ends it.
 TEST_F(AlertBehavioursTest, TheFerretClosesADoorAnEnemyLeftOpen)
 {
     CHLODoor* door = Door("Hall", FVEC3{-300, 0, 0});
@@ -509,7 +513,8 @@ TEST_F(AlertBehavioursTest, TheFerretClosesADoorAnEnemyLeftOpen)
     ferret->Brain->Think();
     EXPECT_EQ(ferret->GetCurrentBehaviourType(), kBehaviourNone);
 
-    // Opened again; a script shuts it while the ferret walks over: it ends.
+    // Opened again; this time the player is at the doorway: the ferret challenges him (2418) and
+    // faces him for 5 s before it turns to the door. A script shuts it meanwhile: it ends.
     Settle(door);
     ASSERT_EQ(door->Operate(0, player, 1, CHLODoor::kDefaultSound, 0), 1);
     Settle(door);
@@ -518,7 +523,17 @@ TEST_F(AlertBehavioursTest, TheFerretClosesADoorAnEnemyLeftOpen)
     ferret->Brain->Think();
     ASSERT_EQ(ferret->GetCurrentBehaviourType(), BEHAVIOUR_SPOT_OPEN_DOOR);
     Arrive(ferret);
+    ferret->PrimaryTarget = player;
     ferret->Brain->Think();
+    EXPECT_EQ(Lines("say 2418"), 1);
+    EXPECT_EQ(ferret->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    Wait(4900);
+    ferret->Brain->Think();
+    EXPECT_EQ(spot->GetPhase(), 0) << "still facing the player";
+    Wait(200);
+    ferret->Brain->Think();
+    EXPECT_EQ(spot->GetPhase(), 1);
+    EXPECT_EQ(Lines("say 2418"), 1) << "once";
     door->Operate(1, nullptr, 0, CHLODoor::kDefaultSound, 0);
     ferret->Brain->Think();
     EXPECT_EQ(ferret->GetCurrentBehaviourType(), kBehaviourNone);
