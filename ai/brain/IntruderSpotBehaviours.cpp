@@ -291,8 +291,12 @@ void CBehaviourSpotOpenDoor::Start()
     m_door->Operator = nullptr;
     FVEC3 p;
     m_door->GetApproachPoint(&p, 0, 0);
-    const FVEC3 d = DoorDirection(*m_door, 0.0f);
-    p = Vec3Add(p, Vec3Scale(d, m_door->IsBehind(&unit, 1) != 0 ? -kInFrontOfDoor : kInFrontOfDoor));
+    // The point 150 in front of the doorway on the unit's own side (of the two along the door's
+    // direction, the nearer: the doors' side test names the side the door faces).
+    const FVEC3 d = Vec3Scale(DoorDirection(*m_door, 0.0f), kInFrontOfDoor);
+    const FVEC3 here = brain::PositionOf(unit);
+    const FVEC3 ahead = Vec3Add(p, d), behind = Vec3Sub(p, d);
+    p = brain::DistanceSq(here, ahead) <= brain::DistanceSq(here, behind) ? ahead : behind;
     unit.MoveTo(&p, 0xFFFF, 0);
     brain::Say(unit, kSayDoorSeen);
 }

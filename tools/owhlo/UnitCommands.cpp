@@ -64,10 +64,10 @@ int32_t FindWaypoint(const std::string& word) {
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 
 CHLOUnit* Place(const std::string& name, const std::string& stat, const FVEC3& at, uint8_t side, int32_t id,
-                int32_t startWaypoint, int32_t aiType = -1) {
+                int32_t startWaypoint, int32_t aiType = -1, const std::string& model = "Crate") {
     if (g_pHLOManager == nullptr) return nullptr;
     HLODefLease def;
-    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Crate", "model name");
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, model.c_str(), "model name");
     _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, name.c_str(), "script name");
     def->ScriptNameHash = CalcHashNoCase(name.c_str());
     _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat.c_str(), "stat name");
@@ -124,7 +124,10 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         std::replace(rowName.begin(), rowName.end(), '_', ' ');
         const int32_t row = rowName.empty() ? -1 : getUnitAITypeFromName(rowName.c_str());
         if (!rowName.empty() && row < 0) return Fail(why, "no AI type \"" + rowName + "\"");
-        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start, row);
+        // "model NAME": the soldiers of a "soldiers" run walk by their model's animations.
+        const std::string model = After(w, 6, "model");
+        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start, row,
+                               model.empty() ? "Crate" : model);
         if (unit == nullptr) return Fail(why, "the unit \"" + w[1] + "\" was not made");
         if (!alertness.empty()) unit->SetAlertness(std::atoi(alertness.c_str()), 1);
         if (start >= 0) StartPatrol(unit, start);
