@@ -32,6 +32,7 @@
 #include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOGruntPending.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
@@ -375,6 +376,31 @@ TEST_F(AlertBehavioursTest, GunfireSendsTheAggressiveListenerAndAimsTheWatchtowe
     tower->Brain->Think();
     EXPECT_NE(tower->GetCurrentBehaviourType(), BEHAVIOUR_HEARING_WATCHTOWER) << "leaves at once";
     EXPECT_EQ(tower->AimModeWord, 7);
+}
+
+// A watchtower soldier's fire point goes where the comrade who fired is aiming, or, with no target
+// there, to the comrade's own fire point while it is engaged.
+TEST_F(AlertBehavioursTest, TheWatchtowerSoldierAimsWhereTheComradeFires)
+{
+    std::unique_ptr<CHLOGrunt> tower(CHLOGrunt::MakeBare(1, 90, 100.0f));
+    std::unique_ptr<CHLOGrunt> shooter(CHLOGrunt::MakeBare(1, 91, 100.0f));
+    CHLOTestUnit* player = Player(FVEC3{-100, 0, 300});
+    const FVEC3 shot{-300, 0, -300};
+    Hear(tower.get(), shooter.get(), shot, brain::kNoiseLoud);
+    shooter->PrimaryTarget = player;
+    CBehaviourHearingWatchtower watch(tower.get());
+    ASSERT_EQ(watch.CanStart(), 1);
+    watch.Start();
+    EXPECT_EQ(tower->AttackPoint.z, 300.0f) << "at the player";
+    EXPECT_EQ(tower->AimModeWord, 1);
+    shooter->PrimaryTarget = nullptr;
+    shooter->EngagedWord = 1;
+    shooter->AttackPoint = FVEC3{10, 0, 20};
+    watch.Start();
+    EXPECT_EQ(tower->AttackPoint.z, 20.0f) << "at the comrade's fire point";
+    shooter->EngagedWord = 0;
+    watch.Start();
+    EXPECT_EQ(tower->AttackPoint.z, shot.z) << "at the noise";
 }
 
 // ---- Spotting ---------------------------------------------------------------------------------
