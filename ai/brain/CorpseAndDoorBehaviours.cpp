@@ -8,6 +8,7 @@
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/nav/MovementObserver.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"

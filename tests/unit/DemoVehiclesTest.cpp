@@ -20,6 +20,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLODef.h"
 #include "objects/HLOVehicle.h"
 #include "objects/TestUnit.h"
 #include "player/LocalPlayer.h"
