@@ -79,7 +79,7 @@ int32_t g_levelReady = 0;
 int32_t g_loadingStep = 0;
 int32_t g_sideRelation[kSideCount][kSideCount] = {};
 int32_t g_playerSideVulnerable = 1;
-int32_t g_arrestSwitch = 0;
+int32_t g_arrestSwitch = 1;
 
 namespace {
 
@@ -111,7 +111,7 @@ void resetSideRelations() {
         for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
     }
     g_playerSideVulnerable = 1;
-    g_arrestSwitch = 0;
+    g_arrestSwitch = 1;  // arrests are allowed until a script or the options say no
 }
 
 }  // namespace
