@@ -17,6 +17,7 @@
 #include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
+#include "shell/Game.h"
 
 namespace demovehiclecrewtest {
 
