@@ -13,7 +13,8 @@
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
-// guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
+// guard's minimum alertness is raised to ALERT and the guard woken from his sleep turns to watch
+// room C's door. The yard is kept guarded: six pooled guards and a
 // pooled dog wait out of play for three spawn points on the patrol, and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
@@ -59,7 +60,7 @@ constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
-// The reinforcements: six pooled guards (kind 1) and the yard's dog pooled beside them (kind 2), and their spawn points
+// The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
 // on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
 // inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its unit at the unseen point
 // of its kind nearest the player.
@@ -67,7 +68,7 @@ constexpr int32_t kGuardKind = 1;
 constexpr int32_t kDogKind = 2;
 constexpr int32_t kFirstPoolGuard = 45;
 constexpr int32_t kPoolGuards = 6;
-constexpr int32_t kPoolDog = 44;  // the yard's own dog
+constexpr int32_t kPoolDog = 51;
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kRoomCPoint = 5;
 constexpr int32_t kPatrolPoint = 3;
@@ -106,6 +107,8 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
+// At the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
+constexpr int32_t kRoomCDoorWatch = 4;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
 
@@ -236,6 +239,7 @@ void demoTick() {
         // The alarm: every guard at least ALERT from now on, and the reinforcements are called once
         // the player has been seen in the yard.
         g_game->AllUnitsSetAlertness(kAlertAlertness);
+        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
         if (g_yardWoke) demoCallReinforcements();
         // The alarm puts up a flock of small birds over the chicken run.
         g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);

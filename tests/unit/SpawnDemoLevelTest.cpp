@@ -30,7 +30,7 @@
 namespace spawndemoleveltest {
 
 constexpr int32_t kFirstPoolGuard = 45;
-constexpr int32_t kLastPoolGuard = 50;
+constexpr int32_t kPoolDog = 51;  // after the six pooled guards
 
 class SpawnDemoLevelTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -75,7 +75,7 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pSpawnTable, nullptr);
-    for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+    for (int32_t id = kFirstPoolGuard; id <= kPoolDog; ++id) {
         ASSERT_NE(Pooled(id), nullptr) << id;
         EXPECT_FALSE(IsActive(Pooled(id))) << "the pool waits out of play: " << id;
     }
@@ -85,7 +85,7 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     for (int frame = 0; frame < 480; ++frame) {
         demolevelfiles::RunSteppedFrames(1, 50);
         int32_t out = 0;
-        for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+        for (int32_t id = kFirstPoolGuard; id <= kPoolDog; ++id) {
             CHLOUnit* unit = Pooled(id);
             if (!IsActive(unit)) continue;
             ++out;

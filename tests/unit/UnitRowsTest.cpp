@@ -565,21 +565,23 @@ TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
     CHLOUnit* sentry = Unit(kSentry);
     Frames(500);  // 10 s of the demo: past the alarm tick (8 s)
     EXPECT_GE(sentry->MinAlertness, 3);
-    Game().UnitSetWaypoint(kSentry, 1);
-    Game().UnitSetRotationFromWaypoint(kSleeper, 0);
-    const FVEC3* facing = g_pWaypointManager->GetDirection(0);
+    // Woken at the alarm, the sleeping guard was turned by the script to the facing of Y4, by
+    // room C's door.
+    const FVEC3* facing = g_pWaypointManager->GetDirection(4);
     EXPECT_FLOAT_EQ(Unit(kSleeper)->BaseRotation.y, facing->y);
+    FVEC3 turned;
+    Unit(kSleeper)->GetRotation(&turned);
+    EXPECT_NEAR(std::remainder(turned.y - facing->y, 360.0f), 0.0f, 1.0f);
+    // The sentry sent along the patrol with the waypoint row walks it.
+    Game().UnitSetWaypoint(kSentry, 1);
     Events().clear();
-    Frames(1500);  // 30 s more: the sentry walks the patrol the script gave it
+    Frames(1500);  // 30 s more
     std::vector<int32_t> reached;
     for (const auto& e : EventsOf(EvWaypointReached::code))
         if (e.words[0] == kSentry) reached.push_back(e.words[1]);
     ASSERT_GE(reached.size(), 2u);
     EXPECT_EQ(reached[0], 1);
     EXPECT_EQ(reached[1], 2);
-    FVEC3 turned;
-    Unit(kSleeper)->GetRotation(&turned);
-    EXPECT_NEAR(std::remainder(turned.y - facing->y, 360.0f), 0.0f, 1.0f);
     // The lever on room A's wall opens the corridor door: the level hears it (event 23).
     ASSERT_NE(g_pSwitchManager, nullptr);
     const FVEC3 atLever{250, 100, -2740};
