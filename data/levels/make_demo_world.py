@@ -422,8 +422,8 @@ def reinforcements():
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
 
-# ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the
-# patrol loop from Y0, a second guard of side 1 sitting asleep west of the loop (minimum alertness
+# ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
+# his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1 sitting asleep west of the loop (minimum alertness
 # SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
 # minimum alertness and the movement mode plus one.
@@ -435,7 +435,7 @@ PLAYER_SOLDIER_AT = (-450.0, -780.0)
 def soldiers():
     comment("The demo's soldiers (identifiers 22 to 24)")
     for name, identifier, at, side, stat, start, values, turn in (
-            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", 0, (2, 3), 90),
+            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90),
             ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 180),
             ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
         x, z = at

@@ -12,9 +12,9 @@
 // their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
-// smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
-// guard's minimum alertness is raised to ALERT and the guard woken from his sleep turns to watch
-// room C's door. The yard is kept guarded: six pooled guards and a
+// smoke (event 15). The player's side 0 and the guards' side 1 are enemies; the script sends the
+// sentry round the patrol from his post, and at the alarm every guard's minimum alertness is
+// raised to ALERT and the guard woken from his sleep turns to watch room C's door. The yard is kept guarded: six pooled guards and a
 // pooled dog wait out of play for three spawn points on the patrol, and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
@@ -107,7 +107,9 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
-// At the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
+// The sentry stands at his post (Y0) until the script sends him round the patrol from there; at
+// the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
+constexpr int32_t kSentryPost = 0;
 constexpr int32_t kRoomCDoorWatch = 4;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
@@ -203,6 +205,8 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    // A restored game keeps the sentry's walk from the save.
+    if (!g_restored) g_game->UnitSetWaypoint(kPatrolGuard, kSentryPost);
     if (!g_restored) demoSetUpReinforcements();
     demoSetUpZones();
 }

@@ -559,11 +559,23 @@ TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
 // walk and turn in the running game, the level hearing the waypoints reached (event 10) and the
 // lever's door (event 23); no row of these families is a stand-in.
 TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
+    // The world leaves the sentry standing at his post, Y0; the script's first frame sends him
+    // round the patrol from there.
+    CHLOUnit* sentry = Unit(kSentry);
+    EXPECT_EQ(sentry->StartWaypoint, -1);
+    EXPECT_EQ(sentry->Action, HOLD_POSITION);
     Frames(1);
     EXPECT_EQ(g_sideRelation[0][1], 1);
     EXPECT_EQ(g_sideRelation[1][0], 1);
-    CHLOUnit* sentry = Unit(kSentry);
-    Frames(500);  // 10 s of the demo: past the alarm tick (8 s)
+    EXPECT_EQ(sentry->Action, FOLLOW_WAYPOINTS);
+    Frames(1000);  // 20 s of the demo: past the alarm tick (8 s)
+    std::vector<int32_t> reached;
+    for (const auto& e : EventsOf(EvWaypointReached::code))
+        if (e.words[0] == kSentry) reached.push_back(e.words[1]);
+    ASSERT_GE(reached.size(), 3u);
+    EXPECT_EQ(reached[0], 0);
+    EXPECT_EQ(reached[1], 1);
+    EXPECT_EQ(reached[2], 2);
     EXPECT_GE(sentry->MinAlertness, 3);
     // Woken at the alarm, the sleeping guard was turned by the script to the facing of Y4, by
     // room C's door.
@@ -572,16 +584,6 @@ TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
     FVEC3 turned;
     Unit(kSleeper)->GetRotation(&turned);
     EXPECT_NEAR(std::remainder(turned.y - facing->y, 360.0f), 0.0f, 1.0f);
-    // The sentry sent along the patrol with the waypoint row walks it.
-    Game().UnitSetWaypoint(kSentry, 1);
-    Events().clear();
-    Frames(1500);  // 30 s more
-    std::vector<int32_t> reached;
-    for (const auto& e : EventsOf(EvWaypointReached::code))
-        if (e.words[0] == kSentry) reached.push_back(e.words[1]);
-    ASSERT_GE(reached.size(), 2u);
-    EXPECT_EQ(reached[0], 1);
-    EXPECT_EQ(reached[1], 2);
     // The lever on room A's wall opens the corridor door: the level hears it (event 23).
     ASSERT_NE(g_pSwitchManager, nullptr);
     const FVEC3 atLever{250, 100, -2740};
