@@ -411,6 +411,7 @@ def guard_dog():
 # row on the proving ground until the level's spawn points bring them into the yard out of the
 # player's sight (and take them back there when they retire).
 POOL_AT_Z = 3400.0
+DOG_KENNEL = (200.0, 1450.0)
 
 
 def reinforcements():
@@ -721,6 +722,11 @@ def main():
             nx, nz = 2 * x - vehicle_points[index - 1][1], 2 * z - vehicle_points[index - 1][3]
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
             name, vec(x, y, z), vec(0, heading(nx - x, nz - z), 0), nxt))
+    comment("The pooled dog's kennel D0 in room C's east end, out of the yard's sight, facing its door\n"
+            "(the level's dog spawn point places its dog here).")
+    kennel_x, kennel_z = DOG_KENNEL
+    line("waypoint \"D0\" at %s direction %s wait 0 next -1 modes 0 0" % (
+        vec(kennel_x, 0, kennel_z), vec(0, heading(0 - kennel_x, 1000 - kennel_z), 0)))
     comment("Navigation: cells split down to 60 wide (the unit size 15, doubled), so that a cell fits\n"
             "in every 120-wide doorway.")
     line("navigation 15 alternative 0")

@@ -75,6 +75,8 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pSpawnTable, nullptr);
+    // The level's set-up added its spawn points; the level start emptied the table before it.
+    for (int32_t waypoint : {1, 3, 5, 20}) EXPECT_NE(g_pSpawnTable->FindPoint(waypoint), nullptr) << waypoint;
     for (int32_t id = kFirstPoolGuard; id <= kPoolDog; ++id) {
         ASSERT_NE(Pooled(id), nullptr) << id;
         EXPECT_FALSE(IsActive(Pooled(id))) << "the pool waits out of play: " << id;
@@ -104,6 +106,8 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     EXPECT_NE(lines.find(" event 66 "), std::string::npos) << lines.substr(0, 4000);
     EXPECT_NE(lines.find(" event 67 "), std::string::npos) << "the stood-down guards retired";
     EXPECT_GE(mostOut, 1);
+    EXPECT_EQ(appeared.count(kPoolDog), 1u) << "the dog's point sent its pooled dog";
+    EXPECT_NE(lines.find(" event 66 " + std::to_string(kPoolDog) + " "), std::string::npos) << "the dog's spawn told the level";
     EXPECT_LT(lines.find(" event 66 "), lines.find(" event 67 "));
     // No row of the spawn family is a stand-in any more.
     for (const char* row : {"SpawnPointAdd", "SpawnUpdateZones", "SwarmCreateInRegion", "InitSpawnSystem"})
