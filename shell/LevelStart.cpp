@@ -266,6 +266,8 @@ int levelInitialise(const char* moduleName) {
     InitialiseCritterGroups();
     // The flat bump page is made now so that the level's materials can name it.
     if (g_pWorldTextureManager) g_pWorldTextureManager->AddTexture("FlatBump", 0);
+    // Emptied before the level's set-up, which may add its spawn points.
+    SpawnSystemReset(g_pSpawnTable);
     if (!loadLevelByKind(name)) return 0;
 
     StartLevelScript();
@@ -278,7 +280,6 @@ int levelInitialise(const char* moduleName) {
     InstallHLOTypeCallbacks();
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);
-    SpawnSystemReset(g_pSpawnTable);
     seatTableClear(g_pSeatTable);
 
     if (!g_pEnvironment || !g_pEnvironment->LoadOcTrees()) {

@@ -14,9 +14,12 @@
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
 // sixth), and the lamp is given back (the seventh) while the patrol guard is held by a distraction
 // until the ninth. Throwing the lever restarts the chimney's
-// smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
-// guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
-// pooled dog (who searches the yard) wait out of play for three spawn points on the patrol, and when the player's first
+// smoke (event 15). The player's side 0 and the guards' side 1 are enemies; the script sends the
+// sentry round the patrol from his post, and at the alarm every guard's minimum alertness is
+// raised to ALERT and the guard woken from his sleep turns to watch room C's door. The yard is
+// kept guarded (the yard's own dog searches it): six pooled guards and a
+// pooled dog wait out of play for the spawn points the set-up lays on the patrol (and the dog's
+// kennel in room C), and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
@@ -66,19 +69,21 @@ constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
-// The reinforcements: six pooled guards (kind 1) and the yard's dog pooled beside them (kind 2), and their spawn points
+// The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
 // on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
-// inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its unit at the unseen point
-// of its kind nearest the player.
+// inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its
+// unit at the unseen point of its kind nearest the player: the guards' at Y5, the dog's at its
+// kennel D0 in room C (a dog point that asks for none).
 constexpr int32_t kGuardKind = 1;
 constexpr int32_t kDogKind = 2;
 constexpr int32_t kFirstPoolGuard = 45;
 constexpr int32_t kPoolGuards = 6;
-constexpr int32_t kPoolDog = 44;  // the yard's own dog
+constexpr int32_t kPoolDog = 51;
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kRoomCPoint = 5;
 constexpr int32_t kPatrolPoint = 3;
 constexpr int32_t kDogPoint = 1;
+constexpr int32_t kDogKennel = 20;  // D0
 constexpr int32_t kNearestThePlayer = 3;
 constexpr int32_t kOrderAttack = 1;
 constexpr int32_t kOrderFollowWaypoints = 2;
@@ -126,6 +131,10 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
+// The sentry stands at his post (Y0) until the script sends him round the patrol from there; at
+// the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
+constexpr int32_t kSentryPost = 0;
+constexpr int32_t kRoomCDoorWatch = 4;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
 
@@ -159,6 +168,8 @@ constexpr DemoAnswer kDemoAnswers[] = {
     {EvTakeoverQuery::code, EvTakeoverQuery::answer, 1},      // the player takes over the next soldier
 };
 
+void demoSetUpSpawnPoints();
+
 void demoLevelInit() {
     // The soldiers the world places start their states' animations: the slots are bound first.
     // A restart of the same level keeps the slots it bound.
@@ -168,6 +179,7 @@ void demoLevelInit() {
     g_game->LoadEnvironment("Demo.env");
     g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
     g_restored = g_game->GameGetRestoreFlag();
+    if (!g_restored) demoSetUpSpawnPoints();
     // The objectives and the map are made on every start: a save holds only the objectives' states,
     // which the restore lays over the ones made here.
     const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
@@ -183,15 +195,21 @@ void demoLevelInit() {
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
 }
 
-// The pool and the spawn points; a restored game brings them back from the save.
-void demoSetUpReinforcements() {
-    for (int32_t k = 0; k < kPoolGuards; ++k) g_game->SpawnPointAddUnit(kFirstPoolGuard + k, kGuardKind);
-    g_game->SpawnPointAddUnit(kPoolDog, kDogKind);
+// The spawn points (the set-up adds them: they name waypoints) and the pool (the first frame adds
+// it: units are found by the identifiers the level start gives out after the set-up); a restored
+// game brings both back from the save.
+void demoSetUpSpawnPoints() {
     g_game->SpawnPointAdd(kPatrolPoint, kGuardKind);
     g_game->SpawnPointSetPair(kPatrolPoint, kOrderFollowWaypoints, kRoomCPoint);
     g_game->SpawnPointAdd(kRoomCPoint, kGuardKind);
     g_game->SpawnPointAdd(kDogPoint, kDogKind);
+    g_game->SpawnPointAdd(kDogKennel, kDogKind);
     g_game->SpawnPointSetPair(kDogPoint, kOrderAttack, kPlayerSoldier);
+}
+
+void demoSetUpPool() {
+    for (int32_t k = 0; k < kPoolGuards; ++k) g_game->SpawnPointAddUnit(kFirstPoolGuard + k, kGuardKind);
+    g_game->SpawnPointAddUnit(kPoolDog, kDogKind);
 }
 
 // The zones are not saved: every start lays them out again.
@@ -221,9 +239,11 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
-    // The yard's dog searches the yard and keeps to it.
-    g_game->DogSearchRegion(kPoolDog, kYardRegion);
-    if (!g_restored) demoSetUpReinforcements();
+    // The yard's own dog searches the yard and keeps to it.
+    g_game->DogSearchRegion(kYardDog, kYardRegion);
+    // A restored game keeps the sentry's walk from the save.
+    if (!g_restored) g_game->UnitSetWaypoint(kPatrolGuard, kSentryPost);
+    if (!g_restored) demoSetUpPool();
     demoSetUpZones();
 }
 
@@ -265,6 +285,7 @@ void demoTick() {
         // The alarm: every guard at least ALERT from now on, and the reinforcements are called once
         // the player has been seen in the yard.
         g_game->AllUnitsSetAlertness(kAlertAlertness);
+        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
         if (g_yardWoke) demoCallReinforcements();
         // The alarm puts up a flock of small birds over the chicken run.
         g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);

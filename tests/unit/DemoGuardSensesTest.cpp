@@ -128,6 +128,7 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first->Player, second->Player);
+    RunTheLevelsFirstFrame();
     for (CHLOGrunt* guard : {first, second}) {
         guard->ConversationRange = 100000.0f;
         guard->SetConversationFlag(1);

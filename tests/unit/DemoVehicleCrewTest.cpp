@@ -83,6 +83,7 @@ TEST_F(DemoVehicleCrewTest, ASoldierBoardsTheCarThroughItsDoorAndIsSeatedWhenThe
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(car, nullptr);
     ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
     car->Activate(1);
     Frames(2);
     ASSERT_GT(car->DoorCount(), 0) << "the car has its doors";
