@@ -10,10 +10,11 @@
 #include "player/LevelEvents.h"
 #include "player/MovieScripts.h"
 #include "player/script/ScriptHandles.h"
+#include "shell/LevelStart.h"
 #include "shell/TextItemsStandIn.h"
 #include "shell/TimerPool.h"
 
-void script::PlayerSideDamageOn() { g_scriptGameWords.movieSystemFlag = 1; }
+void script::PlayerSideDamageOn() { g_playerSideVulnerable = 1; }
 
 int32_t script::MovieRemoveTimer(OwMovie* movie) {
     if (!movie || !g_pTimerManager) return 0;

@@ -1,18 +1,17 @@
-// Screen-effect rows of the local player's family that are built: the noise switch (bound to the
-// letterbox, which the movies' letterbox events call it for), flashes and fades.
+// Screen-effect rows of the local player's family: the screen-noise overlay, flashes and fades.
 #include "player/script/ScriptRows.h"
 
 #include "render/ScreenEffects.h"
 
 int32_t script::ScreenNoiseOn() {
     if (!g_pScreenEffects) return 0;
-    g_pScreenEffects->SetLetterbox(1);
+    g_pScreenEffects->SetNoise(1);
     return 1;
 }
 
 int32_t script::ScreenNoiseOff() {
     if (!g_pScreenEffects) return 0;
-    g_pScreenEffects->SetLetterbox(0);
+    g_pScreenEffects->SetNoise(0);
     return 1;
 }
 
