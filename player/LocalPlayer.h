@@ -399,6 +399,8 @@ private:
 };
 
 constexpr int kMaxLocalPlayers = 4;
+// The HLO manager's player list of the local players' own side (the level start's soldiers).
+constexpr int kLocalPlayerList = 0;
 extern CLocalPlayer g_localPlayers[kMaxLocalPlayers];
 extern int32_t g_localPlayerCount;
 

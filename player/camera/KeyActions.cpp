@@ -54,7 +54,7 @@ CPlayerCamera* Camera0() { return GetViewportCamera(0); }
 // Soldier n of the player's side's active list; null when there is none or it is the player's own.
 CHLOGrunt* SideSoldier(int n) {
     if (g_pHLOManager == nullptr) return nullptr;
-    CHLO* object = g_pHLOManager->GetActiveList(g_localSide, HLOT_SOLDIER);
+    CHLO* object = g_pHLOManager->GetActiveList(kLocalPlayerList, HLOT_SOLDIER);
     for (int i = 0; object != nullptr && i < n; ++i) object = object->Next;
     if (object == nullptr || object == Current().controlledUnit) return nullptr;
     return AsGrunt(object);

@@ -390,8 +390,17 @@ GameFuncs MakeGameFuncs() {
     t.ScriptReturnZero580 = &script::ScriptReturnZero;
     t.ScriptNop581 = &script::ScriptNopAny;
     t.MovieRemoveTimer = &script::MovieRemoveTimer;
+    t.MovieSkipCheck = &script::MovieSkipCheck;
+    t.MovieActorShowCallback = &script::MovieActorShowCallback;
+    t.MovieStartCallback = &script::MovieStartCallback;
+    t.MovieAbortCleanup = &script::MovieAbortCleanup;
+    t.MovieActorEndCallback = &script::MovieActorEndCallback;
     t.MovieEnd = &script::MovieEnd;
     t.MovieEndCallback = &script::MovieEndCallback;
+    t.MovieCheckVersion = &script::MovieCheckVersion;
+    t.MovieGetVersion = &script::MovieGetVersion;
+    t.LevelIntroMoviePlaying = &script::LevelIntroMoviePlaying;
+    t.SoundStopAllAndReset = &script::SoundStopAllAndReset;
     t.ScriptNop594 = &script::ScriptNopAny;
     t.ScriptNop595 = &script::ScriptNopAny;
     t.AnimTableSetValue = &script::AnimTableSetValue;

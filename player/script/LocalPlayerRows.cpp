@@ -174,7 +174,7 @@ void script::PlayerSetOptionWord(int32_t value) { lp::Player0().actionDone = val
 
 int32_t script::PlayerRequestMovementMode(int32_t mode) {
     if (g_pHLOManager == nullptr) return 0;
-    for (CHLO* object = g_pHLOManager->GetActiveList(g_localSide, HLOT_SOLDIER); object != nullptr; object = object->Next) {
+    for (CHLO* object = g_pHLOManager->GetActiveList(kLocalPlayerList, HLOT_SOLDIER); object != nullptr; object = object->Next) {
         if (CHLOGrunt* soldier = AsGrunt(object)) return soldier->RequestMovementMode(mode, 1);
     }
     return 0;

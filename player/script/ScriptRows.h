@@ -427,8 +427,17 @@ const float* CameraGetSecondVector(OwCamera* camera);   // 688
 // ---- Movies (MovieRows.cpp) ----
 void PlayerSideDamageOn();                              // 560, 561
 int32_t MovieRemoveTimer(OwMovie* movie);               // 582
+int32_t MovieSkipCheck();                               // 583
+int32_t MovieActorShowCallback(OwHLO* actor);           // 584
+int32_t MovieStartCallback();                           // 585
+int32_t MovieAbortCleanup();                            // 586
+int32_t MovieActorEndCallback(OwMovieActor* actor);     // 587
 int32_t MovieEnd(OwMovie* movie, OwMovieScene* scene);  // 588
 void MovieEndCallback(OwMovie* movie, OwMovieScene* scene);  // 589
+void MovieCheckVersion(int32_t version);                // 590
+int32_t MovieGetVersion();                              // 591
+int32_t LevelIntroMoviePlaying();                       // 615
+int32_t SoundStopAllAndReset();                         // 645
 OwMovie* MovieAdd(const char* fileName, const char* buffer);  // 617
 OwMovie* MovieFind(const char* name);                   // 618
 int32_t TriggerEMovie(const char* name, int32_t value); // 619

@@ -179,7 +179,7 @@ const ExpectedStandIns kExpectedStandIns[] = {
          "412-416 418 428-434 440-452 455-461 468 470-471 480-485 489 493 497 501-527 529-531 533-535 540-546 548 568 "
          "607-614 646-648 657-661 697"},
     {74, "426 476"},
-    {75, "583-587 590-591 615-616 645"},
+    {75, "616"},
 };
 
 // The rows the level scripts or the movie events read differently, or whose open arguments were
