@@ -45,6 +45,7 @@
 #include "player/KeyFile.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerManager.h"
+#include "player/MovieScripts.h"
 #include "player/camera/KeyMap.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
@@ -516,6 +517,8 @@ void levelShutDown() {
     g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();
+    // The level's intro flag, movie version and movie mode go with it.
+    ResetMovieState();
 
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);

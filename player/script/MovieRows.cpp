@@ -48,12 +48,12 @@ int32_t script::MovieActorShowCallback(OwHLO* actor) {
 
 int32_t script::MovieStartCallback() {
     ::MovieStartCallback(0);
-    return 1;
+    return 0;
 }
 
 int32_t script::MovieAbortCleanup() {
     ::MovieAbortCleanup();
-    return 1;
+    return 0;
 }
 
 int32_t script::MovieActorEndCallback(OwMovieActor* actor) {

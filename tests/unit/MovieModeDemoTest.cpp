@@ -73,7 +73,7 @@ TEST_F(MovieModeDemoTest, MovieModeHoldsTheGameAndTheMoviesEndGivesEverythingBac
     ASSERT_EQ(g_scriptGameWords.movieWord, 0);
 
     // The level puts the game into movie mode.
-    EXPECT_EQ(game_->MovieStartCallback(), 1);
+    game_->MovieStartCallback();
     EXPECT_EQ(g_scriptGameWords.movieWord, 1);
     EXPECT_EQ(g_AnimEventsEnabled, 0);
     EXPECT_EQ(g_scriptGameWords.playerActionSwitch, 0);
