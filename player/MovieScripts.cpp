@@ -73,6 +73,8 @@ bool IsActive(const CHLO* hlo) { return (hlo->Flags & HLOF_ACTIVE) != 0; }
 void ResetMovieState() {
     g_movieState = MovieGameState{};
     moviescripts::g_introMovie = 0;
+    // A movie that never reached its end (a level left during it) leaves no switch behind.
+    g_AnimEventsEnabled = 1;
 }
 
 void MovieSetupCallback(CEMovie* movie, CEMovieScene*) {

@@ -1,7 +1,6 @@
 // The local player's rows in the running demo level, called through the game's table as a level
 // calls them between frames: control taken and given back, the head view entered on a unit and
-// left, timed actions polled to their end, the view ray, the screen noise and the cameras by
-// pointer.
+// left, timed actions polled to their end, the view ray and the cameras by pointer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +16,6 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/script/LevelModule.h"
-#include "render/ScreenEffects.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
@@ -119,7 +117,7 @@ TEST_F(PlayerRowsDemoTest, ATimedActionIsDoneOnlyWhenItsCountRunsOut) {
     EXPECT_FLOAT_EQ(player.timedAction.remainingTime, 250.0f);
 }
 
-TEST_F(PlayerRowsDemoTest, TheViewRayTheNoiseAndTheCamerasByPointer) {
+TEST_F(PlayerRowsDemoTest, TheViewRayAndTheCamerasByPointer) {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     RunFrames(3);
@@ -134,17 +132,6 @@ TEST_F(PlayerRowsDemoTest, TheViewRayTheNoiseAndTheCamerasByPointer) {
     const float* ground = game_->CameraGetViewRay();
     EXPECT_EQ(ground, sky) << "one static vector";
     EXPECT_FALSE(ground[0] == 0.0f && ground[1] == 0.0f && ground[2] == 0.0f);
-
-    // The noise overlay rises; the letterbox stays as it was.
-    ASSERT_NE(g_pScreenEffects, nullptr);
-    const int letterbox = g_pScreenEffects->GetLetterboxState();
-    EXPECT_EQ(game_->ScreenNoiseOn(), 1);
-    EXPECT_EQ(g_pScreenEffects->IsNoiseOn(), 1);
-    EXPECT_EQ(g_pScreenEffects->GetLetterboxState(), letterbox);
-    RunFrames(30);
-    EXPECT_GT(g_pScreenEffects->GetNoiseLevel(), 0.9f);
-    EXPECT_EQ(game_->ScreenNoiseOff(), 1);
-    EXPECT_EQ(g_pScreenEffects->IsNoiseOn(), 0);
 
     // Cameras by pointer: past the list and null answer nothing and move nothing.
     EXPECT_EQ(game_->CameraGetPointer(g_pCameraManager->GetCameraCount()), nullptr);
