@@ -3,6 +3,7 @@
 // takes it off the table test's list of expected stand-ins); the compiler checks each body against
 // the row's prototype in the contract header.
 #include "objects/HLOCritter.h"
+#include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
 
 #include "player/script/ScriptLevelState.h"
@@ -10,6 +11,7 @@
 #include "player/script/ScriptRows.h"
 #include "player/script/SpawnRows.h"
 #include "player/script/StandInRows.h"
+#include "player/script/UnitQueryRows.h"
 #include "shell/LevelEnvironment.h"
 
 namespace gamefuncs {
@@ -497,6 +499,13 @@ GameFuncs MakeGameFuncs() {
     t.EnvSetFogLayer = &script::EnvSetFogLayer;
     // Spawn points, spawn zones, unit counts, swarms and the spawn family's effects.
     FillSpawnRows(t);
+    // Soldiers' items and weapons; vehicles, crews, seats and ladders.
+    FillItemRows(t);
+    FillVehicleRows(t);
+    // Routes, waypoints, input and the clock; unit behaviours and flags; distance, region and sight.
+    FillRouteRows(t);
+    FillUnitBehaviourRows(t);
+    FillQueryRows(t);
     return t;
 }
 

@@ -309,7 +309,6 @@ TEST(TimerRecordTest, StandAloneRecordAndCodes) {
     EXPECT_EQ(timerCodeFromCallback(nullptr), kTimerNoCode);
     EXPECT_EQ(timerCodeFromCallback(&Unlisted), kTimerNoCode);
     EXPECT_EQ(timerCallbackFromCode(99), nullptr);
-    // Past the table (the last entry, 114, is the level timers' once the script rows start).
     EXPECT_EQ(timerCallbackFromCode(kTimerCodeBase + kTimerCallbackCount), nullptr);
 }
 
