@@ -79,6 +79,7 @@ constexpr int32_t kDogKind = 2;
 constexpr int32_t kFirstPoolGuard = 45;
 constexpr int32_t kPoolGuards = 6;
 constexpr int32_t kPoolDog = 51;
+constexpr int32_t kYardDog = 44;  // the yard's own dog
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kRoomCPoint = 5;
 constexpr int32_t kPatrolPoint = 3;
