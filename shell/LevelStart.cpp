@@ -39,7 +39,6 @@
 #include "objects/Uniforms.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerStandIn.h"
 #include "player/SpawnSystem.h"
 #include "player/script/LevelModule.h"
 #include "player/script/Loader.h"

@@ -176,7 +176,7 @@ const ExpectedStandIns kExpectedStandIns[] = {
     // Rows waiting for the units and dogs (115, 154, 155, 167) and the AI director (114, 116, 164, 165).
     {67, "114-116 154-155 164-165 167"},
     {74, "426 476"},
-    {75, "539 553-559 565-567 569-570 583-587 590-591 597-602 615-616 625 645 667 672 677-678 684-688"},
+    {75, "616"},
 };
 
 // The rows the level scripts or the movie events read differently, or whose open arguments were
