@@ -63,8 +63,6 @@ void AbandonRequest();
 
 // ---- The air battle (LevelABattle.cpp) -----------------------------------------------------------
 
-// The bomber indices of the block's arrays.
-enum BomberIndex : int32_t { BOMBER_A, BOMBER_B, BOMBER_C, BOMBER_D, BOMBER_E };
 extern const int32_t kFighterIds[kFighterCount];
 
 // LevelInit's part: the propellers' rotations and the gunners' first shot times.

@@ -10,6 +10,9 @@ constexpr int32_t kDeadlineCount = 45;
 constexpr int32_t kBomberCount = 5;
 constexpr int32_t kFighterCount = 18;
 
+// The bombers' indices in the block's arrays.
+enum BomberIndex : int32_t { BOMBER_A, BOMBER_B, BOMBER_C, BOMBER_D, BOMBER_E };
+
 struct FighterWord {
     uint32_t id;
     uint32_t alive;

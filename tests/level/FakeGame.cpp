@@ -1,5 +1,6 @@
 #include "tests/level/FakeGame.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -494,6 +495,25 @@ OwSoundBank* SoundGetInterfaceBank() {
     return Answered<&GameFuncs::SoundGetInterfaceBank>(Fake().LoadBank("Interface.sbk"));
 }
 
+// ---- LevelA ------------------------------------------------------------------------------------------
+
+int32_t UnitRequestAction(int32_t unit, int32_t request) {
+    return Answered<&GameFuncs::UnitRequestAction>(Has(World().acceptedRequests, {unit, request}) ? 1 : 0, unit, request);
+}
+float UnitGetHealth(int32_t unit) {
+    const auto found = World().health.find(unit);
+    return Answered<&GameFuncs::UnitGetHealth>(found != World().health.end() ? found->second : 0.0f, unit);
+}
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t GruntIsInVehicle(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsInVehicle>(Has(World().inVehicle, unit) ? 1 : 0, unit);
+}
+float ScriptFastSin(float angle) {
+    return Answered<&GameFuncs::ScriptFastSin>(World().realSine ? std::sin(angle) : 0.0f, angle);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
@@ -534,6 +554,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // LevelA
+    FAKE_ROW(UnitRequestAction) FAKE_ROW(UnitGetHealth) FAKE_ROW(GruntIsHolding) FAKE_ROW(GruntIsInVehicle)
+    FAKE_ROW(ScriptFastSin)
 #undef FAKE_ROW
 }
 

@@ -112,6 +112,13 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // ---- LevelA ----
+    std::set<std::pair<int32_t, int32_t>> acceptedRequests;  // UnitRequestAction answers 1 for (unit, request)
+    std::map<int32_t, float> health;                          // UnitGetHealth
+    std::set<std::pair<int32_t, int32_t>> holding;            // GruntIsHolding: (unit, item) in hand
+    std::set<int32_t> inVehicle;                              // GruntIsInVehicle
+    bool realSine = false;                                    // ScriptFastSin answers sinf
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
