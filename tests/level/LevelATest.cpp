@@ -453,18 +453,25 @@ TEST(LevelATest, GunnersFireEvery200msDuringBurstsAndNeverWhileTheirBomberGoesDo
         s.sg_bomberDown[BOMBER_B] = 1;
         s.sg_bomberRoll[BOMBER_B] = 0.0f;
     });
-    std::vector<uint32_t> shots;
+    // Each flying bomber's two turrets: the first random answers put turret 0's bursts at yaw -30
+    // and turret 1's at 150 (-30 - 180 + 360).
+    const std::vector<std::string> gunners = {"EffectFireAt(object 1, -30, -10*",  "EffectFireAt(object 1, 150, -10*",
+                                              "EffectFireAt(object 4, -30, -10*",  "EffectFireAt(object 4, 150, -10*",
+                                              "EffectFireAt(object 91, -30, -10*", "EffectFireAt(object 91, 150, -10*"};
+    std::vector<std::vector<uint32_t>> shots(gunners.size());
     const uint32_t start = level.World().gameTime;
     for (int i = 0; i < 80; ++i) {
         level.ClearLog();
         level.Frame();
-        // Bomber A's front turret: the first random answers put its burst at yaw -30.
-        if (level.Count("EffectFireAt(object 1, -30, -10*") > 0) shots.push_back(level.World().gameTime - start);
+        for (size_t g = 0; g < gunners.size(); ++g) {
+            EXPECT_LE(level.Count(gunners[g]), 1);
+            if (level.Count(gunners[g]) > 0) shots[g].push_back(level.World().gameTime - start);
+        }
         EXPECT_TRUE(level.Never("EffectFireAt(object 2,*")) << level.Dump();
     }
     // Bursts of 500 ms and pauses of 1000 ms (the random rows answer their low bounds).
     const std::vector<uint32_t> expected = {50, 250, 450, 1550, 1750, 1950, 3050, 3250, 3450};
-    EXPECT_EQ(shots, expected);
+    for (size_t g = 0; g < gunners.size(); ++g) EXPECT_EQ(shots[g], expected) << gunners[g];
 }
 
 TEST(LevelATest, DamageToAFriendlyBomberFailsOnlyWhenThePlayerCausedIt) {
@@ -733,6 +740,24 @@ TEST(LevelATest, SaveAndLoadAlongTheWalkthroughGiveTheSameRestOfTheRun) {
         }
         EXPECT_EQ(resumed.Count("MissionEnd(2, 0)"), 1);
     }
+}
+
+// A save of a restored game restores to the same block again, with the six objectives and their
+// states.
+TEST(LevelATest, SaveLoadSaveLoadKeepsTheBlockAndTheObjectives) {
+    const std::vector<WalkStep> steps = Walkthrough();
+    LevelA level;
+    ASSERT_TRUE(level.Start());
+    for (size_t i = 0; i < 7; ++i) steps[i].run(level);
+    ASSERT_TRUE(level.Restore(level.Save()));
+    const HarnessSave second = level.Save();
+    ASSERT_TRUE(level.Restore(second));
+    const HarnessSave third = level.Save();
+    EXPECT_EQ(third.block, second.block);
+    ASSERT_EQ(level.World().objectives.size(), 6u);
+    const bool completed[6] = {true, true, false, false, false, false};  // A and B: both fires are out
+    for (size_t key = 0; key < 6; ++key) EXPECT_EQ(level.World().objectives[key].completed, completed[key]) << key;
+    EXPECT_EQ(level.Count("MissionAddObjective(*"), 6 * 3);
 }
 
 // ---- Damaged blocks and stray events -------------------------------------------------------------------
