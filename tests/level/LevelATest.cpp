@@ -326,6 +326,12 @@ TEST(LevelATest, FighterSequenceUpdateTable) {
          {"HLOActivate(object 30)", "CameraSetActive(camera 2)"}, {}},
         {"3 through: bomber D", [](LevelState& s) { s.sg_fighterHits = 2; }, through,
          {"UnitDisableDamage(unit 91)*", "BlastAtWaypointByUnit(waypoint 176*"}, {"SpeechQueueCreate(*"}},
+        {"4 through with D still up: D goes down only at exactly 3",
+         [&](LevelState& s) {
+             heldAll(s);
+             s.sg_fighterHits = 3;
+         },
+         through, {}, {"UnitDisableDamage(*", "BlastAtWaypointByUnit(waypoint 176*"}},
         {"11 through: bomber B", [&](LevelState& s) {
              heldAll(s);
              s.sg_effectFlags |= EF_BOMBER_D_HALF;
