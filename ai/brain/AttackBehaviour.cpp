@@ -174,7 +174,7 @@ void FiringGate(CHLOGrunt& soldier, bool thrownTest)
     const uint32_t magazine = w->RoundsPerMagazine();
     const bool spent = magazine != kUnlimitedMagazine && w->shotsFired >= magazine;
     const bool lostSight = (soldier.GruntFlags2 & GRUNTF2_LOSTSIGHT) != 0 && now - soldier.LostSightTime < kLostSightMs;
-    if (w->IsReady(&soldier) == 0 || spent || (thrownTest && CHLOInventory::IsThrownWeapon(w) != 0 && w->triggerPressed != 0) ||
+    if (w->IsFireIntervalOver(&soldier) == 0 || spent || (thrownTest && CHLOInventory::IsThrownWeapon(w) != 0 && w->triggerPressed != 0) ||
         now <= soldier.BurstPauseUntil || lostSight) {
         ReleaseTrigger(w);
         return;

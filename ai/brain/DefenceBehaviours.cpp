@@ -85,10 +85,12 @@ bool PeepsThroughKeyhole(const CHLO& soldier)
     return false;
 }
 
-// The offence a suspicious act of the soldier gives, 0 for none.
-int32_t SuspiciousAct(const CHLOGrunt& soldier)
+}  // namespace defencebehaviours
+
+int32_t brain::SuspiciousActOffence(const CHLOGrunt& soldier)
 {
     ReportPendingOperation("item statistics' suspicion value", "items");
+    using namespace defencebehaviours;
     switch (soldier.MovementState) {
     case kPressSwitch:
     case kLockPickStart:
@@ -98,8 +100,10 @@ int32_t SuspiciousAct(const CHLOGrunt& soldier)
     case kPickpocketMid: return 7;
     default: break;
     }
-    return PeepsThroughKeyhole(soldier) ? 8 : 0;
+    return defencebehaviours::PeepsThroughKeyhole(soldier) ? 8 : 0;
 }
+
+namespace defencebehaviours {
 
 CHLO* ShoutTarget(const CHLOUnit& unit)
 {
@@ -152,7 +156,7 @@ int CBehaviourPassiveDefence::CanStart()
             }
         }
         if (!reason) {
-            const int32_t act = SuspiciousAct(*s);
+            const int32_t act = brain::SuspiciousActOffence(*s);
             if (act == 0) continue;
             brain::RaiseOffence(unit, s, act);
         }

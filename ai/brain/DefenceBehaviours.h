@@ -9,6 +9,7 @@
 #include "ai/Behaviour.h"
 
 class CHLO;
+class CHLOGrunt;
 struct _REGION;
 
 class CBehaviourPassiveDefence : public CBehaviour {
@@ -62,6 +63,9 @@ bool IsInKillZone(const CHLO& soldier, _REGION** region);
 namespace brain {
 // Raises a soldier's offence level to at least the value (marked for its announcement).
 void RaiseOffence(const CHLOUnit& observer, CHLO* soldier, int32_t level);
+// The offence a suspicious act of the soldier gives (switches, lock picks, clothes, pickpocketing,
+// the keyhole), 0 for none.
+int32_t SuspiciousActOffence(const CHLOGrunt& soldier);
 // The sight check of a seen object from the unit.
 bool SightCheck(CHLOUnit& unit, CHLO* seen);
 }  // namespace brain
