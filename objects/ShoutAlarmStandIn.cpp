@@ -18,7 +18,8 @@ constexpr float kSoundRange = 800.0f;
 constexpr int32_t kSoundPriority = 7;
 constexpr uint32_t kNoiseDuration = 4000;
 constexpr float kNoiseRadius = 10000.0f;
-constexpr int32_t kNoiseKind = 2;
+// Above the kind of a unit's reaction call, so that an alarm replaces a reaction a hearer holds.
+constexpr int32_t kNoiseKind = 3;
 constexpr int32_t kAlarmFlags = 2;
 
 // The last call of each unit by identifier; a time after now belongs to an earlier run.

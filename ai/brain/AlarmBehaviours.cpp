@@ -46,8 +46,8 @@ void CBehaviourAlarmRespond::Start()
         }
     }
     if (m_moving == 0) {
-        unit.MoveTo(&shout, 0xFFFF, 0);
-        brain::Log(unit, "alarm", "respond to %.0f %.0f", shout.x, shout.z);
+        const int ordered = unit.MoveTo(&shout, 0xFFFF, 0);
+        brain::Log(unit, "alarm", "respond to %.0f %.0f%s", shout.x, shout.z, ordered != 0 ? "" : " refused");
     }
     brain::TurnOnSpot(unit, TURN_ON_SPOT_TO_FACE_NOISE);
 }

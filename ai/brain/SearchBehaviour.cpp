@@ -184,8 +184,8 @@ void CBehaviourSearch::RandomWalk(uint16_t start)
         at = choices[pick - 1];
     }
     const FVEC3 goal = g_pMarkerManager->GetMarkerPosition(at);
-    brain::Log(unit, "search", "walk to marker %u", static_cast<unsigned>(at));
-    unit.MoveTo(&goal, 0xFFFF, 0);
+    const int ordered = unit.MoveTo(&goal, 0xFFFF, 0);
+    brain::Log(unit, "search", "walk to marker %u%s", static_cast<unsigned>(at), ordered != 0 ? "" : " refused");
 }
 
 void CBehaviourSearch::SearchNearAttacker(const CHLOUnit& attacker)
