@@ -810,3 +810,24 @@ TEST_F(FightBehavioursTest, SavedStatesHaveTheirSizesAndRefuseWrongKinds)
 }
 
 }  // namespace fightbehaviourstest
+
+namespace fightbehaviourstest {
+
+// A searcher runs for the first 15 s of its search and walks after.
+TEST_F(FightBehavioursTest, ASearcherDropsToWalkAfterFifteenSeconds)
+{
+    CHLOTestUnit* guard = Unit("guard", FVEC3{-300, 0, -300});
+    ASSERT_GE(guard->Brain->AddBehaviour(BEHAVIOUR_SEARCH, -1), 0);
+    OpenSearchWindow(*guard, GameMilliseconds() + 60000);
+    guard->Brain->Think();
+    ASSERT_EQ(guard->GetCurrentBehaviourType(), BEHAVIOUR_SEARCH);
+    guard->MoveMode = 3;
+    Wait(14999);
+    guard->ChooseMovementMode();
+    EXPECT_EQ(guard->MoveMode, 3);
+    clock_->AdvanceMs(1);
+    guard->ChooseMovementMode();
+    EXPECT_EQ(guard->MoveMode, 2);
+}
+
+}  // namespace fightbehaviourstest

@@ -490,7 +490,7 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
 // investigation walk goes on after a load. Each run's log is the same byte for byte.
 TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     const std::string dir = testing::TempDir();
-    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "guard-alarm-attack-search"}) {
+    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "guard-alarm-attack-search", "assault"}) {
         const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
