@@ -1,5 +1,7 @@
 // Stand-in for the identity-check behaviour's end as the level scripts ask it (until the
-// behaviour issue that builds the check): each call is written to the service trace.
+// behaviour issue that builds the check), and for the unit's region update
+// (`CHLOUnit::UpdateRegion`, declared in objects/Unit.h) that the soldier's perception step calls
+// until the AI's region tracking is built: each call is written to the service trace.
 #pragma once
 
 class CHLO;

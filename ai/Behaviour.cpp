@@ -7,6 +7,7 @@
 #include "ai/brain/AlarmBehaviours.h"
 #include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/AttackBehaviour.h"
+#include "ai/brain/AvoidBehaviours.h"
 #include "ai/brain/DefenceBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
@@ -106,6 +107,8 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_IDLE:
     case BEHAVIOUR_WAIT_HERE:
     case BEHAVIOUR_DUCK_AND_COVER:
+    case BEHAVIOUR_AVOID_GRENADE:
+    case BEHAVIOUR_AVOID_VEHICLE:
     case BEHAVIOUR_DISTRACTED:
     case BEHAVIOUR_FOLLOW_TARGET:
     case BEHAVIOUR_HEARING:
@@ -132,6 +135,8 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_IDLE: return new (std::nothrow) CBehaviourIdle(owner);
     case BEHAVIOUR_WAIT_HERE: return new (std::nothrow) CBehaviourWaitHere(owner);
     case BEHAVIOUR_DUCK_AND_COVER: return new (std::nothrow) CBehaviourDuckAndCover(owner);
+    case BEHAVIOUR_AVOID_GRENADE: return new (std::nothrow) CBehaviourAvoidGrenade(owner);
+    case BEHAVIOUR_AVOID_VEHICLE: return new (std::nothrow) CBehaviourAvoidVehicle(owner);
     case BEHAVIOUR_DISTRACTED: return new (std::nothrow) CBehaviourDistracted(owner);
     case BEHAVIOUR_FOLLOW_TARGET: return new (std::nothrow) CBehaviourFollowTarget(owner);
     case BEHAVIOUR_HEARING: return new (std::nothrow) CBehaviourHearing(owner);

@@ -1,4 +1,5 @@
 #include "ai/DetectionMonitor.h"
+#include "objects/ShoutAlarmStandIn.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -308,14 +309,14 @@ void CDetectionMonitor::UpdateSoldiers()
 {
     RunUnitSlice(SOLDIERS, [this](CHLOUnit* unit) {
         if (!unit->IsAlive()) return false;
-        ReportPendingOperation("soldier slice work before thinking", "objects");
         CHLOGrunt* soldier = AsGrunt(unit);
+        if (soldier != nullptr) soldier->UpdateSliceState();
         if (soldier != nullptr && soldier->CanSkipAITurn()) return false;
         ReportPendingOperation("CHLOUnit::IsIncapacitated", "objects");
         if (unit->AIEnabled && detectionmonitor::SideAIOn(*this, *unit)) {
             if (!unit->IsLocallyControlled() && unit->Brain != nullptr) unit->Brain->Think();
             unit->UpdatePerception();
-            ReportPendingOperation("soldier slice work after thinking", "objects");
+            if (soldier != nullptr && !soldier->IsAISuspended()) soldier->UpdateSliceSenses();
         }
         return true;
     });
@@ -466,6 +467,8 @@ void CreateDetectionMonitorForLevel()
     DeleteDetectionMonitor();
     MEM_OWNER("levelInitialise", "CDetectionMonitor");
     g_pDetectionMonitor = new CDetectionMonitor;
+    // The units' alarm calls of an earlier level are forgotten with their units.
+    ResetShoutAlarms();
 }
 
 void DeleteDetectionMonitor()

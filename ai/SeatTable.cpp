@@ -20,7 +20,8 @@ namespace seattable {
 constexpr int32_t kSitAction = 156;
 constexpr int32_t kSitAtOnceAction = 316;
 constexpr int32_t kStandAction = 157;
-constexpr int32_t kSitMode = 5;
+// The soldier's sit mode (the mode choice and the soldier's speed know it by this number).
+constexpr int32_t kSitMode = MOVE_SIT;
 constexpr int32_t kWalkMode = 2;
 constexpr float kSeatOffset = 50.0f;
 constexpr float kStepSpeed = 350.0f;

@@ -10,7 +10,7 @@ ContextReachQueries g_contextReach;
 CEnvInstance* GruntFindClimbBox(CHLOGrunt* soldier) {
     if (soldier == nullptr) return nullptr;
     if (g_contextReach.climbBox) return g_contextReach.climbBox(soldier);
-    return nullptr;
+    return soldier->FindClimbBoxInView();
 }
 
 CHLO* GruntFindItemToPickUp(CHLOGrunt* soldier) {
@@ -57,11 +57,4 @@ int32_t GruntStealItem(CHLOGrunt* soldier, CHLOGrunt* victim) {
 int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item) {
     if (g_contextReach.pickUp) return g_contextReach.pickUp(soldier, item);
     return soldier != nullptr ? soldier->PickUpItem(AsInventory(item)) : 0;
-}
-
-CHLOVehicle* GruntFindVehicleToBoard(CHLOGrunt* soldier, int32_t* seat, int32_t* role) {
-    if (soldier == nullptr || seat == nullptr || role == nullptr) return nullptr;
-    if (g_contextReach.vehicleToBoard) return g_contextReach.vehicleToBoard(soldier, seat, role);
-    ReportPendingOperation("CHLOGrunt::FindVehicleToBoard", "soldier-context-finders");
-    return nullptr;
 }

@@ -1,6 +1,6 @@
 // Stand-in for the soldier's reach tests that the player's context actions ask, until the objects
 // and AI issues write them: CHLOGrunt::FindClimbBox, FindSwitchToUse, CanMountLadder,
-// FindVehicleToBoard, FindCheckingGuard, FindTakeInventoryPartner, FindGiveInventoryPartner,
+// FindCheckingGuard, FindTakeInventoryPartner, FindGiveInventoryPartner,
 // CanReload, CanUnlockDoor and CanLockDoor. The item in reach and its pick-up, the pocket to pick
 // and its theft are the soldier's own (`FindNearestPickup`, `PickUpItem`, `FindPickpocketVictim`,
 // `StealItem`) unless a test installs its answers. Each answer reads
@@ -15,7 +15,6 @@ class CEnvInstance;
 class CHLO;
 class CHLODoor;
 class CHLOGrunt;
-class CHLOVehicle;
 
 struct ContextReachQueries {
     CEnvInstance* (*climbBox)(CHLOGrunt* soldier) = nullptr;
@@ -27,8 +26,6 @@ struct ContextReachQueries {
     int32_t (*stealItem)(CHLOGrunt* soldier, CHLOGrunt* victim) = nullptr;
     // Puts the item into the soldier's inventory; 1 when it was taken.
     int (*pickUp)(CHLOGrunt* soldier, CHLO* item) = nullptr;
-    // The vehicle in reach to board, with the seat and role its CanEmbark offers.
-    CHLOVehicle* (*vehicleToBoard)(CHLOGrunt* soldier, int32_t* seat, int32_t* role) = nullptr;
 };
 extern ContextReachQueries g_contextReach;
 
@@ -43,6 +40,3 @@ int GruntCanUnlockDoor(CHLOGrunt* soldier, CHLODoor* door, int* needsPicking);
 int GruntCanLockDoor(CHLOGrunt* soldier, CHLODoor* door);
 int32_t GruntStealItem(CHLOGrunt* soldier, CHLOGrunt* victim);
 int GruntPickUpItem(CHLOGrunt* soldier, CHLO* item);
-// The vehicle to board in reach (CHLOGrunt::FindVehicleToBoard), its seat and role; null (reported
-// pending) until the soldier's finder is written, unless a test or tool installs its answer.
-CHLOVehicle* GruntFindVehicleToBoard(CHLOGrunt* soldier, int32_t* seat, int32_t* role);

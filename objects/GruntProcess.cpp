@@ -25,6 +25,9 @@ constexpr uint32_t kSearchTime = 15000;
 constexpr int32_t kFaceDownGetUp = 152;
 constexpr int32_t kFaceUpGetUp = 153;
 constexpr int32_t kStrangleHoldState = 142;
+// The brain's attack and assault behaviours, during which a shot passing over changes nothing.
+constexpr int32_t kBehaviourAttack = 31;
+constexpr int32_t kBehaviourAssault = 32;
 constexpr int32_t kBikePropulsion = 11;
 // The unit's rule of walking on toward its order.
 constexpr int32_t kRuleWalkOn = 28;
@@ -142,10 +145,13 @@ void CHLOGrunt::Process()
     if ((UnitStateFlags & UNITF_ANIMSTARTED) == 0) StartMovementStateAnim(MovementState, 0);
     if (anim != nullptr) anim->Animate();
     MoveStep();
+    // The chest breathes with the stamina the movement step used.
+    UpdateBreathing();
     UpdateBodySettling();
     WeaponUseStep();
     // 16. Senses.
-    CheckProjectileAlert();
+    const int32_t behaviour = GetCurrentBehaviourType();
+    if (behaviour != kBehaviourAttack && behaviour != kBehaviourAssault) CheckProjectileAlert();
     PerceptionStep();
     LineOfSightUpdate();
     // 17. Re-grounding while its window is open.
@@ -222,8 +228,8 @@ void CHLOGrunt::ProcessRandomStart()
 
 // ---- The steps later issues build ----
 
-void CHLOGrunt::SpeechEndCheck() { ReportPendingOperation("CHLOGrunt speech end", "soldier-senses"); }
-void CHLOGrunt::FaceUpdate() { ReportPendingOperation("CHLOGrunt face update", "soldier-senses"); }
+void CHLOGrunt::SpeechEndCheck() { UpdateLipSync(); }
+void CHLOGrunt::FaceUpdate() { UpdateFaceForState(); }
 int CHLOGrunt::RagDollAtRest() { return HeldProp == nullptr ? 0 : 0; }
 void CHLOGrunt::ReleaseRagDoll()
 {
@@ -236,8 +242,7 @@ void CHLOGrunt::ReleaseRagDoll()
 }
 void CHLOGrunt::BreakStrangleHold() { BreakStrangleHoldNow(); }
 void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
-int CHLOGrunt::CanSkipUpdate() { return 0; }
-void CHLOGrunt::LookControllers() { ReportPendingOperation("CHLOGrunt look controllers", "soldier-senses"); }
+void CHLOGrunt::LookControllers() { UpdateLookControllers(); }
 void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep()
 {
@@ -247,10 +252,11 @@ void CHLOGrunt::WeaponUseStep()
     CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
     UpdateMeleeHit();
 }
-void CHLOGrunt::CheckProjectileAlert() { ReportPendingOperation("CHLOGrunt::CheckProjectileAlert", "soldier-senses"); }
-void CHLOGrunt::PerceptionStep() { ReportPendingOperation("CHLOGrunt::PerceptionStep", "soldier-senses"); }
-void CHLOGrunt::LineOfSightUpdate() { ReportPendingOperation("CHLOGrunt line of sight", "soldier-senses"); }
-void CHLOGrunt::SpeechSchedule() { ReportPendingOperation("CHLOGrunt speech schedule", "soldier-senses"); }
+void CHLOGrunt::LineOfSightUpdate()
+{
+    if ((GruntFlags & GRUNTF_JOINTSCAN) != 0) ScanTargetJoints();
+}
+void CHLOGrunt::SpeechSchedule() { UpdateSpeechSequence(); }
 CHLO* CHLOGrunt::FindObjectAbove()
 {
     using namespace gruntprocess;

@@ -9,6 +9,7 @@
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
+#include "media/anim/TmController.h"
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOInventory.h"
@@ -162,6 +163,9 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
     // flags use for disabled and hidden: they are not set, or no soldier would be drawn.
     Stamina = MaxStamina = base != nullptr ? base->stamina : 0.0f;
     BreathBase = RandFloatRange(90.0f, 110.0f);
+    if (CAnimInstance* anim = GetAnimInstance()) anim->FindBreathingBone();
+    SetupLookControllers();
+    PlayFaceAnim(nullptr);
     PendingAction = -1;
     LoopSound = 0;
 }
@@ -172,6 +176,7 @@ CHLOGrunt::~CHLOGrunt()
     delete[] Items;
     delete VisibleJoints;
     delete SightCacheBits;
+    delete FaceController;
 }
 
 CAnimInstance* CHLOGrunt::GetAnimInstance() const
@@ -526,12 +531,6 @@ void CHLOGrunt::SetConversationFlag(int on)
 
 // ---- Operations other parts call on any object that may be a soldier ----
 
-void CHLOGrunt::PlayFaceAnim(CTmKeyAnim* anim, CHLO* soldier)
-{
-    g_hloGruntStandIn.faceCalls.push_back({anim, soldier});
-    ReportPendingOperation("CHLOGrunt::PlayFaceAnim", "soldier-senses");
-}
-
 int CHLOGrunt::IsSurrendering(const CHLO* soldier)
 {
     const int32_t state = HLOUnitGetMovementState(soldier);
@@ -540,13 +539,11 @@ int CHLOGrunt::IsSurrendering(const CHLO* soldier)
 
 void CHLOGrunt::AddExperience(CHLO* soldier, int32_t points)
 {
-    g_hloGruntStandIn.experienceCalls.push_back({soldier, points});
-    ReportPendingOperation("CHLOGrunt::AddExperience", "soldier-experience");
+    if (CHLOGrunt* grunt = AsGrunt(soldier)) grunt->AddExperience(points);
 }
 
 void CHLOGrunt::CountEnemyKill(CHLO* soldier)
 {
-    g_hloGruntStandIn.enemyKills.push_back(soldier);
     if (CHLOGrunt* grunt = AsGrunt(soldier)) ++grunt->EnemyKillCount;
 }
 
@@ -555,23 +552,6 @@ int32_t CHLOGrunt::GetUniformClass(const CHLO* soldier)
     if (g_hloGruntStandIn.uniformClass != 0) return g_hloGruntStandIn.uniformClass;
     const CHLOGrunt* grunt = AsGrunt(soldier);
     return grunt != nullptr ? grunt->UniformClass() : 1;
-}
-
-int CHLOGrunt::GetTalkingFlags(const CHLO* /*soldier*/)
-{
-    ReportPendingOperation("CHLOGrunt talking flags", "soldier-senses");
-    return 0;
-}
-
-void CHLOGrunt::SetTalkingFlags(CHLO* /*soldier*/, int /*flags*/)
-{
-    ReportPendingOperation("CHLOGrunt talking flags", "soldier-senses");
-}
-
-int CHLOGrunt::StartConversation(CHLO* /*soldier*/, const CActorConv* /*lines*/)
-{
-    ReportPendingOperation("CHLOGrunt::StartConversation", "soldier-senses");
-    return 0;
 }
 
 void CHLOGrunt::SetTask(CHLO* soldier, int32_t task, CHLO* object)

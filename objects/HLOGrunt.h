@@ -18,6 +18,8 @@
 class CAnim;
 class CEnvInstance;
 struct _SURFACEPROP;
+struct _SWITCH;
+struct NoiseEvent;
 struct AnimEvent;
 class CAnimInstance;
 class CHLOVehicle;
@@ -26,6 +28,8 @@ class CHLODoor;
 class CRagDollDynObject;
 class CTmKeyAnim;
 class CActorConv;
+class CTmController;
+class CTmTrackPlayer;
 struct NameEntry;
 struct WeaponStat;
 struct UniformStat;
@@ -33,18 +37,27 @@ struct _HLODEF;
 
 constexpr int32_t kGruntItemSlots = 25;
 constexpr int32_t kGruntJoints = 22;
+// Prints one line of the developer display at a screen position (the frame's in-game font).
+using DebugLinePrinter = void (*)(const char16_t* line, int32_t x, int32_t y);
 // Bytes of the soldier part of the save record.
 constexpr int kGruntSaveSize = 300;
 
 // GruntFlags bits.
 constexpr uint32_t GRUNTF_JOINTSCAN = 0x1;
 constexpr uint32_t GRUNTF_STRANGLED = 0x2;
+// A grenade came to rest within range (GrenadeWarning holds where); the avoid-grenade behaviour
+// clears it as it starts.
+constexpr uint32_t GRUNTF_GRENADEALERT = 0x4;
 constexpr uint32_t GRUNTF_DRAGGING = 0x10;
 constexpr uint32_t GRUNTF_OUTOFBREATH = 0x100;
 constexpr uint32_t GRUNTF_REGROUND = 0x200;
 constexpr uint32_t GRUNTF_STANDINGSTILL = 0x400;
 constexpr uint32_t GRUNTF_STATEQUERY20 = 0x1000;
 constexpr uint32_t GRUNTF_SPECIALGROUND = 0x4000;
+constexpr uint32_t GRUNTF_SPEECHSEQUENCE = 0x10000;
+constexpr uint32_t GRUNTF_SPEECHENTRY = 0x20000;
+constexpr uint32_t GRUNTF_LIPSMOVING = 0x40000;
+constexpr uint32_t GRUNTF_SEENBYWATCHED = 0x80000;
 constexpr uint32_t GRUNTF_LADDERWAIT = 0x2000000;
 constexpr uint32_t GRUNTF_BACKOFFEATURE = 0x8000000;
 constexpr uint32_t GRUNTF_CARRYING = 0x4000000;
@@ -56,6 +69,10 @@ constexpr uint32_t GRUNTF2_LINEOFFIRE = 0x2;
 // Sight of the primary target lost.
 constexpr uint32_t GRUNTF2_LOSTSIGHT = 0x100;
 constexpr uint32_t GRUNTF2_NOAIM = 0x8;
+constexpr uint32_t GRUNTF2_CONSPICUOUS = 0x10000;
+constexpr uint32_t GRUNTF2_FACETRACKS = 0x80000;
+constexpr uint32_t GRUNTF2_FACEPLAYING = 0x100000;
+constexpr uint32_t GRUNTF2_FACEACTIVE = 0x2000000;
 constexpr uint32_t GRUNTF2_RAGDOLL = 0x10;
 constexpr uint32_t GRUNTF2_DISGUISEDWALK = 0x40;
 constexpr uint32_t GRUNTF2_AISUSPENDED = 0x80;
@@ -78,6 +95,11 @@ constexpr uint32_t UNITF_CONVERSE = 0x1000;
 constexpr uint32_t UNITF_STRAFING = 0x2000;
 constexpr uint32_t UNITF_STRAFELEFT = 0x4000;
 constexpr uint32_t UNITF_ANIMSTARTED = 0x40000;
+
+// Skill bits (a level 0..4 for each in SkillLevels, in bit order).
+enum GruntSkill : uint32_t { SKILL_LOCKPICK = 1, SKILL_PICKPOCKET = 2, SKILL_REPAIR = 4, SKILL_GERMANSPEAKING = 8 };
+constexpr int32_t kMaxExperienceLevel = 9;
+constexpr int32_t kMaxSkillLevel = 4;
 
 // Movement modes.
 enum GruntMoveMode : int32_t { MOVE_CRAWL = 0, MOVE_KNEEL = 1, MOVE_WALK = 2, MOVE_RUN = 3, MOVE_SIT = 4 };
@@ -149,6 +171,8 @@ public:
     void StopStrafe();
     // Whether the soldier may skip its detailed update this frame.
     virtual int CanSkipUpdate();
+    // The ladder found by FindLadderAction (-1 none).
+    int32_t FoundLadder = -1;
 
     // ---- Life cycle ----
     void ResetState(const _HLODEF* def);
@@ -265,7 +289,8 @@ public:
     const WeaponStat* GetHeldWeaponStat() const;
     CAnimInstance* GetAnimInstance() const;
 
-    // ---- The pending operations of the soldier's later issues (see HLOGruntPending.h) ----
+    // ---- Operations other parts call on any object that may be a soldier ----
+    // The face of a soldier (nothing for any other object).
     static void PlayFaceAnim(CTmKeyAnim* anim, CHLO* soldier);
     // 1 while the soldier's movement state is one of the helpless states (surrendered, savaged,
     // prone and helpless); 0 for no soldier.
@@ -277,8 +302,95 @@ public:
     int CanSkipAITurn() { return CanSkipUpdate(); }
     static int GetTalkingFlags(const CHLO* soldier);
     static void SetTalkingFlags(CHLO* soldier, int flags);
+    // A conversation's line list handed to a soldier: 0 when one already plays.
     static int StartConversation(CHLO* soldier, const CActorConv* lines);
     static void SetTask(CHLO* soldier, int32_t task, CHLO* object);
+
+    // ---- Look, face and speech (GruntLook.cpp, GruntSpeech.cpp) ----
+    void SetupLookControllers();
+    // The four face players of a model with face tracks (made by SetupLookControllers).
+    void AddFaceTracks();
+    void UpdateLookControllers();
+    // Null fades the face out.
+    void PlayFaceAnim(CTmKeyAnim* anim);
+    void StartDefaultFaceAnim();
+    void UpdateFaceForState();
+    void UpdateLipSync();
+    void UpdateLookRotations();
+    void SetDesiredTorsoRotation(const FVEC3& rotation);
+    void SetTorsoRotation(const FVEC3& rotation);
+    int IsTorsoNearLimit(float* fraction) const;
+    void GetViewDirection(FVEC3* out) const override;                     // 27
+    void IdleLook() override;                                             // 62
+    void IdleLookAround();
+    int StartSpeechSequence(const CActorConv* lines);
+    void UpdateSpeechSequence();
+
+    // ---- Perception and the AI's slice (GruntPerception.cpp) ----
+    void UpdateSliceState();
+    void UpdateSliceSenses();
+    void SaluteCheck();
+    // The officer when it is within salute range, in view and nothing stands between; else null.
+    CHLOGrunt* OfficerInView(CHLOGrunt* officer);
+    void StartNearbyConversation();
+    // The comrades' conversation with the partner (nothing with null).
+    void StartConversation(CHLOGrunt* partner);
+    // Whether the soldier may start a conversation now (its flag, side, action and time).
+    int IsActionTimerDue() const;
+    int AbandonGunWhenFlanked();
+    int SubmitToArrest(CHLOGrunt* arrester);
+    void KnockOffHatInWind();
+
+    // ---- Target joints, watched enemies, conspicuousness, finders (GruntContext.cpp) ----
+    void ResetJointScan(int keepDefault);
+    void ScanTargetJoints();
+    int ChooseTargetJoint();
+    int ChooseVisibleJointBelow(int32_t n);
+    int32_t GetPreferredJointByAngle() const;
+    int GetLastSeenJointPosition(FVEC3* out) const override;              // 52
+    float GetTargetSeenFraction() const override;                         // 53
+    int AnyJointVisible() const;
+    void WatchEnemies();
+    static int WatchEnemy(CHLOGrunt* enemy, CHLOGrunt* watcher);
+    void RaiseConspicuousness(int32_t level);
+    int UpdateConspicuousness();
+    int CheckConspicuousness(CHLOUnit* observer);
+    void ReactToUnit(CHLO* other, int32_t sound) override;                // 72
+    int AcceptsNoise(const NoiseEvent* noise) override;                   // 13
+    CHLO* FindNearbyFeature();
+    CEnvInstance* FindClimbBoxInView();
+    CHLOVehicle* FindVehicleToBoard(int32_t* seat, int32_t* role);
+    int32_t FindLadderAction(int force);
+    _SWITCH* FindSwitchToUse();
+    CHLODoor* FindDoorInReach();
+    int IsDoorBetween(CHLOUnit* unit);
+    CHLOGrunt* FindNearestSoldierInView(float range);
+    CHLOGrunt* FindNearestHostileBusy();
+    void UpdateLightVisibility();
+
+    // ---- The developer display (GruntDebugText.cpp) ----
+    // The soldier's state as lines of text below its projected position, 13 pixels apart.
+    void DrawDebugText(DebugLinePrinter print, int32_t x, int32_t y);
+    // The same lines without drawing (tools and tests); the count of lines written.
+    int FormatDebugText(char lines[][128], int most) const;
+
+    // ---- Experience, skills, stamina, breathing and healing (GruntExperience.cpp) ----
+    float ApplyExperienceModifier(int kind, float value) const override;  // 30
+    // Pending points; a soldier at the top level gains no positive points.
+    void AddExperience(int32_t points);
+    // The level rule over the pending points (nothing in the game runs it).
+    void ApplyExperiencePoints();
+    void SetExperienceLevel(int32_t level);
+    int RaiseSkillLevel(uint32_t skill);
+    int32_t GetSkillLevel(uint32_t skill) const;
+    void AddSkillFlags(uint32_t bits, int raise);
+    int HasLockpickSkillFor(const CHLO* item) const;
+    void AddStamina(float amount);
+    void UseStamina(float amount);
+    void UpdateBreathing();
+    void BreathPuff(float phase);
+    int CanTakeMoreHealing() const;
+    void UpdateHealing();
 
     // ---- Carried items (GruntItems.cpp) ----
     CHLOInventory* FindItemById(int32_t id) const;
@@ -476,7 +588,7 @@ public:
     CHLOGrunt* SaluteTarget = nullptr;
     int32_t RouteClimbDirection = 0;
     CHLOInventory* ItemBeforeLadder = nullptr;
-    const void* SpeechSequence = nullptr;
+    const CActorConv* SpeechSequence = nullptr;
     uint32_t SpeechStart = 0;
     int32_t SpeechEntry = 0;
     float TrackedEnemyDistance = 0.0f;
@@ -494,6 +606,11 @@ public:
     uint8_t BoardingDoor = 0;
     CRagDollDynObject* HeldProp = nullptr;
     int32_t HeldPropId = -1;
+    // Counts the tools and tests read: salutes given, hats the wind took.
+    int32_t Salutes = 0;
+    // The sound id of the last reaction to another unit.
+    int32_t LastReactionSound = 0;
+    int32_t HatsBlown = 0;
     uint32_t KnockDownTime = 0;
     CHLO* HitSource = nullptr;
     CHLO* HitAttacker = nullptr;
@@ -575,6 +692,20 @@ public:
     };
     std::vector<PendingCarriedItem> PendingItems;
     int32_t CarriedItemsDue = 0;
+    // The look: the head and eye rotations beside the unit's torso and desired rotations, the
+    // face controller with its control players and face players, the face animation playing.
+    FVEC3 HeadRotation;
+    FVEC3 EyeRotation;
+    CTmController* FaceController = nullptr;
+    CTmTrackPlayer* HeadControl = nullptr;
+    CTmTrackPlayer* TorsoControl = nullptr;
+    CTmTrackPlayer* EyesControl = nullptr;
+    CTmTrackPlayer* FaceTracks[4] = {};
+    int32_t FaceTrackCount = 0;
+    CTmKeyAnim* FaceAnim = nullptr;
+    // Counts tools and tests read: speech lines started, breath puffs made.
+    int32_t SpeechLinesPlayed = 0;
+    int32_t BreathPuffs = 0;
     // The uniform the soldier was made with (null for none).
     const UniformStat* UniformRecord = nullptr;
 
@@ -640,6 +771,8 @@ private:
     void ProcessRandomStart();
     void UpdateDisguisedWalk();
     int IsUnderLocalControl() const { return IsLocallyControlled(); }
+    void BuildLookOverrides();
+    float TorsoTurnStep(float length) const;
     int PlayerFreeLook() const;
 };
 
@@ -669,3 +802,17 @@ constexpr int32_t kDeathCauseRunOver = 4;
 // The soldier of an object, or null when it is none.
 CHLOGrunt* AsGrunt(CHLO* hlo);
 const CHLOGrunt* AsGrunt(const CHLO* hlo);
+
+// The developer display of the running game: while OSTWICK_DEBUG=1, the developer key (F11)
+// toggles the debug text of the soldier nearest the screen's centre.
+constexpr int kSoldierDebugKey = 0x57;
+struct SoldierDebugText {
+    bool shown = false;
+    int32_t soldier = -1;    // the soldier shown last (-1: none)
+    int32_t linesDrawn = 0;  // how many times a soldier's text was drawn
+};
+extern SoldierDebugText g_soldierDebugText;
+// The in-game frame's key test, and its drawing over the world (in the in-game font).
+void UpdateSoldierDebugKey();
+CHLOGrunt* SoldierNearestScreenCentre();
+void DrawSoldierDebugText(DebugLinePrinter print);

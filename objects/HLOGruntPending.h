@@ -1,27 +1,15 @@
-// Stand-in for the soldier operations that later issues build (speech and face, experience, kill
-// counts, uniforms, tasks): the calls are recorded here for tests and reported once per load.
+// Stand-in for the soldier's tasks (SetTask), which a later soldier issue builds: the calls are
+// recorded here for tests and reported once per load; and, until the HUD's unit queries reach
+// real units, a test's answer to GetUniformClass for units that are no soldiers.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 class CHLO;
-class CTmKeyAnim;
 
 struct HLOGruntStandIn {
-    struct FaceCall {
-        CTmKeyAnim* anim;
-        CHLO* soldier;
-    };
-    std::vector<FaceCall> faceCalls;
-    struct ExperienceCall {
-        CHLO* soldier;
-        int32_t points;
-    };
-    std::vector<ExperienceCall> experienceCalls;
-    std::vector<CHLO*> enemyKills;
-    // A test's answer to GetUniformClass for every unit (0: the soldiers answer for themselves),
-    // for code a test drives with units that are no soldiers.
+    // A test's answer to GetUniformClass for every unit (0: the soldiers answer for themselves).
     int32_t uniformClass = 0;
     struct TaskCall {
         CHLO* soldier;

@@ -255,9 +255,8 @@ void CHLOInventory::UseItem(CHLOUnit* patient, CHLOUnit* holder, CHLOInventory* 
                 g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, kInterfaceSoundHeal, 0);
             g_itemEffects.lastInterfaceSound = kInterfaceSoundHeal;
         } else {
-            // The stamina of food is the soldier-senses issue's.
             g_itemEffects.staminaAdded += amount * 101.0f;
-            ReportPendingOperation("CHLOGrunt::AddStamina", "soldier-senses");
+            if (soldier != nullptr) soldier->AddStamina(amount * 101.0f);
         }
         return;
     }

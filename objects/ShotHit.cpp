@@ -202,6 +202,7 @@ void WarnSoldiers(const FVEC3& point)
             if (CHLOGrunt* soldier = AsGrunt(hlo)) {
                 soldier->GrenadeWarning = point;
                 soldier->GrenadeWarningTime = GameMilliseconds();
+                soldier->GruntFlags |= GRUNTF_GRENADEALERT;
                 ++g_shotLog.warned;
             }
         }
@@ -489,3 +490,5 @@ void InstallShotHooks()
     SetProjectileHookEntry(kCaseHitEntry, &CaseHit, nullptr);
     SetProjectileHookEntry(kThrownItemHitEntry, &ThrownItemHit, nullptr);
 }
+
+void WarnSoldiersOfGrenade(const FVEC3& point) { shothit::WarnSoldiers(point); }

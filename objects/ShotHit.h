@@ -23,6 +23,9 @@ int32_t ThrownItemHit(CProjectile* projectile, _HITINFO* hit);
 int ImpactEffects(CProjectile* projectile, _HITINFO* hit);
 // The push a killing shot gives a soldier's rag doll, by weapon class.
 float ShotPushForClass(int32_t weaponClass);
+// What a grenade coming to rest at the point does to the soldiers of the four players within 800
+// of it: each gets the point as its grenade warning and its grenade alert.
+void WarnSoldiersOfGrenade(const FVEC3& point);
 // Enters the hooks into the game's savable callback table (places 3, 4, 6 and 9).
 void InstallShotHooks();
 

@@ -319,6 +319,10 @@ public:
     // ---- Aiming (ai/perception/SoldierAiming.cpp) ----
     void TurnToDesiredYaw();
     float GetAimSpreadFactor() const;
+    // The region under the unit and its last position inside a flagged region.
+    void UpdateRegion();
+    // The alertness upkeep from what the unit sees (while its side's AI runs).
+    void UpdateAlertnessFromSight();
     int MayEngage(const CHLO* target) const;
     // ---- Hit reactions (ai/perception/HitReactions.cpp) ----
     // A shot, thrown object or blow reaching the victim; nothing without a shooter.

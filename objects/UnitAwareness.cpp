@@ -107,6 +107,8 @@ void CHLOUnit::SetAlertness(int32_t level, int force)
     } else if (before == SLEEPING) {
         if (Type == HLOT_SOLDIER) {
             if (g_pSeatTable == nullptr || !seatStandUp(g_pSeatTable, this, 0)) RequestAction(unitawareness::kRuleWake);
+            // Waking ends the sleeping face.
+            if (CHLOGrunt* soldier = AsGrunt(this)) soldier->StartDefaultFaceAnim();
         }
         if (g_pSoundManager != nullptr) {
             if (SnoreEmitter != 0) g_pSoundManager->ReleaseEmitter(&SnoreEmitter);

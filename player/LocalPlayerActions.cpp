@@ -284,7 +284,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
     if (!strangling) {
         int32_t seat = 0;
         int32_t role = 0;
-        CHLOVehicle* const vehicle = GruntFindVehicleToBoard(soldier, &seat, &role);
+        CHLOVehicle* const vehicle = soldier->FindVehicleToBoard(&seat, &role);
         if (vehicle != nullptr) {
             vehicleInReach = vehicle;
             vehicleSeat = seat;

@@ -8,6 +8,7 @@
 #include "media/movie/OverlaySpriteList.h"
 #include "player/LocalPlayer.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/LocalPlayer.h"
@@ -36,6 +37,10 @@
 #include "world/EmitterManager.h"
 #include "world/ParticleManager.h"
 #include "world/WorldStandIn.h"
+#include "shell/gui/GUI.h"
+#include "shell/gui/GUIFont.h"
+#include "shell/gui/GUIFontManager.h"
+#include "shell/gui/GUITextRenderer.h"
 #include "world/EnvInstance.h"
 #include "render/Lights.h"
 #include "world/Environment.h"
@@ -44,6 +49,33 @@
 int32_t g_renderOn = 1;
 int32_t g_currentViewport = 0;
 int32_t g_keyholeView = 0;
+
+namespace framerender {
+
+// A line of the soldiers' developer display: in the in-game text font when one is set, else in
+// the GUI's first font.
+void PrintDebugLine(const char16_t* line, int32_t x, int32_t y)
+{
+    if (g_pTextDisplayFont != nullptr) {
+        g_pTextDisplayFont->PrintW(line, x, y);
+        return;
+    }
+    CGUITextRenderer* text = nullptr;
+    for (int slot = 0; g_pGUI != nullptr && text == nullptr && slot < CGUIFontManager::kMaxFonts; ++slot) {
+        const CGUIFont* font = g_pGUI->Fonts().Get(slot);
+        text = font != nullptr ? font->GetTextRender() : nullptr;
+    }
+    if (text == nullptr) return;
+    GUIRect rect;
+    rect.left = x;
+    rect.top = y;
+    rect.right = x + 1024;
+    rect.bottom = y + 64;
+    text->SetColour(0xFFFFFFFFu);
+    text->PrintFormatted(line, &rect, 0x11, 0, 0, nullptr, 0, nullptr, -1);
+}
+
+}  // namespace framerender
 
 namespace {
 
@@ -165,6 +197,8 @@ void renderFrame(int32_t renderOn) {
         if (g_pWorldText) g_pWorldText->Draw();
         if (g_pScreenText) g_pScreenText->Draw();
         if (g_gameState == GS_INGAME) RenderGUIFrame();
+        // The developer display lies over the GUI, in its fonts' screen space.
+        if (g_gameState == GS_INGAME) DrawSoldierDebugText(&framerender::PrintDebugLine);
         g_pRenderDevice->SetAlphaBlend(1);
         // The terminal and the message ring print in the in-game font at 70 percent; its scale is
         // set back after them, so the texts drawn before them next frame keep their own.

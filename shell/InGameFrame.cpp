@@ -18,6 +18,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
 #include "objects/ImpactRuns.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
@@ -305,6 +306,7 @@ void inGameFrame() {
         g_gameState = GS_STAGESTART;
     }
 
+    UpdateSoldierDebugKey();
     // The free look turns by the movement of the frame's mouse read.
     const MouseMovement mouse{static_cast<float>(g_Input.rawMouse.x), static_cast<float>(g_Input.rawMouse.y)};
     const int viewports = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;

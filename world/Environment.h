@@ -105,6 +105,12 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
     int HasNoRouting() const { return (m_flags & kNoRoutingFlag) != 0 ? 1 : 0; }
+    // The level's temperature value (4 or less is cold enough for breath to show) and the
+    // distance from the camera beyond which objects may leave out their detailed updates.
+    int32_t GetTemperature() const { return m_temperature; }
+    void SetTemperature(int32_t value) { m_temperature = value; }
+    float GetProcessingDistance() const { return m_processingDistance; }
+    void SetProcessingDistance(float value) { m_processingDistance = value; }
 
     // ---- Objects ----
     CEnvObject* AddEnvObject(CEnvObject* object);
@@ -389,6 +395,8 @@ private:
     CEnvInstance* m_excludedInstance = nullptr;
     CEnvInstance* m_rootInstance = nullptr;
     uint32_t m_flags = 0;
+    int32_t m_temperature = 10;
+    float m_processingDistance = 20000.0f;  // no level sets its own yet
     CGlazier* m_glassManager = nullptr;
     CShrubbery* m_gardens = nullptr;
     int32_t m_listSelector = 0;

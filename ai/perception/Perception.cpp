@@ -14,6 +14,7 @@
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
+#include "world/Environment.h"
 
 int32_t IgnoreDistractionsSwitch = 0;
 
@@ -22,6 +23,11 @@ namespace perception {
 PerceptionStats g_perceptionStats;
 
 int32_t AlarmOn() { return g_pDetectionMonitor != nullptr ? g_pDetectionMonitor->alarmOn : 0; }
+
+float ProcessingDistance()
+{
+    return g_pEnvironment != nullptr ? g_pEnvironment->GetProcessingDistance() : kProcessingDistance;
+}
 
 int IsIncapacitated(const CHLOUnit* unit)
 {

@@ -16,9 +16,10 @@ extern int32_t IgnoreDistractionsSwitch;
 
 namespace perception {
 
-// The distance beyond which no unit sees anything and objects may skip their detailed update.
+// The distance beyond which no unit sees anything and objects may skip their detailed update: the
+// environment's value (this default without an environment).
 constexpr float kProcessingDistance = 20000.0f;
-inline float ProcessingDistance() { return kProcessingDistance; }
+float ProcessingDistance();
 // The detection monitor's alarm flag (0 without a monitor).
 int32_t AlarmOn();
 // A unit out of action: dead or stunned.

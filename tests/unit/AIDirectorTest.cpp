@@ -821,7 +821,7 @@ TEST_F(AIDirectorTest, SeatsAreAddedSatOnAndStoodUpFrom)
     ASSERT_EQ(seatAdd(&seats, chair), 1);
     ASSERT_EQ(seatSitDown(&seats, 0, sitter, 1), 1);
     EXPECT_EQ(sitter->BasePosition.z, 50.0f) << "the home moves to the seat";
-    EXPECT_EQ(sitter->MoveMode, 5);
+    EXPECT_EQ(sitter->MoveMode, MOVE_SIT);
     EXPECT_EQ(seatIsOccupiedBy(&seats, sitter), 1);
     EXPECT_EQ(seatFindNearestFree(&seats, sitter), -1) << "the chair is 950 away";
 

@@ -16,6 +16,8 @@
 #include "HLOTestSupport.h"
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/SeatTable.h"
+#include "ai/nav/MovementObserver.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
@@ -25,11 +27,14 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "media/movie/SpeechQueue.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOGruntPending.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/LevelStart.h"
 #include "tools/owenv/NavText.h"
 #include "world/NoiseEventManager.h"
 #include "world/WaypointManager.h"
@@ -91,6 +96,9 @@ protected:
         g_sightingAnswer = 0;
         g_distractionAnswer = 0;
         g_localSide = 0;
+        // Every side hostile to every other, as a level starts.
+        for (int a = 0; a < kSideCount; ++a)
+            for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
         g_pDetectionMonitor = &monitor_;
         {
             MEM_OWNER("BehavioursTest", "SetUp");
@@ -309,6 +317,36 @@ TEST_F(BehavioursTest, ModeChangesAndTheModesOfWaitHereAndDistracted)
     EXPECT_EQ(u->GetCurrentBehaviourType(), kBehaviourNone) << "word 2 ends the distraction at its first step";
 }
 
+// A unit seated at a seat (the seat's own sit-down) gets up from it only when the alarm is on and it
+// has a target; the choice ends there whatever else holds.
+TEST_F(BehavioursTest, ASeatedUnitStandsUpOnAlarmWithATarget)
+{
+    SeatTable seats;
+    seatTableClear(&seats);
+    ASSERT_EQ(seatAdd(&seats, 0), 1);
+    SeatTable* saved = g_pSeatTable;
+    g_pSeatTable = &seats;
+    CHLOTestUnit* u = Unit("sitter", FVEC3{-300, 0, -200});
+    CHLOTestUnit* p = Player(FVEC3{-300, 0, 100});
+    ASSERT_NE(u, nullptr);
+    u->actionAnswer = 1;
+    ASSERT_EQ(seatSitDown(&seats, 0, u, 1), 1);
+    ASSERT_EQ(u->MoveMode, MOVE_SIT) << "seated in the mode the choice knows as sitting";
+    struct Step {
+        int32_t alarm;
+        bool target;
+        bool seated;
+    } steps[] = {{0, true, true}, {1, false, true}, {1, true, false}};
+    for (const Step& step : steps) {
+        monitor_.alarmOn = step.alarm;
+        u->PrimaryTarget = step.target ? p : nullptr;
+        u->ChooseMovementMode();
+        EXPECT_EQ(seats.occupants[0] == u, step.seated) << "alarm " << step.alarm << " target " << step.target;
+        EXPECT_EQ(u->MoveMode, step.seated ? MOVE_SIT : MOVE_WALK);
+    }
+    g_pSeatTable = saved;
+}
+
 // ---- Idle, wait here, duck and cover ----------------------------------------------------------
 
 // Sixty units from its post a unit walks back (Start takes more than 50); a move that ends sixty
@@ -400,6 +438,44 @@ TEST_F(BehavioursTest, ASleeperWakesForAPlayerSideEnemyWithinFifty)
     }
 }
 
+// The idle sound (3173): an idling soldier with a hostile enemy near mutters once every 40 to 60
+// s, never while the alarm is on.
+TEST_F(BehavioursTest, TheIdleSoundComesEveryFortyToSixtySecondsAndNeverInAnAlarm)
+{
+    static std::vector<uint32_t> said;
+    said.clear();
+    SetMovementObserver([](const CHLOUnit*, const char* kind, const char* text) {
+        if (std::string(kind) == "sound" && std::string(text) == "3173") said.push_back(GameMilliseconds());
+    });
+    CSoundManager sound;
+    g_pSoundManager = &sound;
+    CHLOTestUnit* guard = Unit("guard", FVEC3{-300, 0, -300});
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    ASSERT_GE(guard->Brain->AddBehaviour(BEHAVIOUR_IDLE, -1), 0);
+    Get<CBehaviourIdle>(guard, BEHAVIOUR_IDLE)->SetPatrol(0);
+    guard->Brain->Think();
+    ASSERT_EQ(guard->GetCurrentBehaviourType(), BEHAVIOUR_IDLE);
+    const uint32_t started = GameMilliseconds();
+    // Three minutes of turns, the alarm on through the third.
+    for (int turn = 0; turn < 360; ++turn) {
+        monitor_.alarmOn = turn >= 240 ? 1 : 0;
+        guard->NearestEnemy = player;
+        guard->NearestEnemyDistance = 400.0f;
+        Wait(500);
+        guard->Brain->Think();
+    }
+    SetMovementObserver(nullptr);
+    g_pSoundManager = nullptr;
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_GE(said[0] - started, 40000u);
+    EXPECT_LE(said[0] - started, 61000u);
+    for (size_t i = 1; i < said.size(); ++i) {
+        EXPECT_GE(said[i] - said[i - 1], 40000u);
+        EXPECT_LE(said[i] - said[i - 1], 61000u);
+    }
+    for (uint32_t t : said) EXPECT_LT(t - started, 120000u + 500u) << "nothing while the alarm is on";
+}
+
 // Duck and cover: only for a held noise with the duck bit, one step (action 77), never twice in 5 s.
 TEST_F(BehavioursTest, DuckAndCoverTakesOneStepAndRestsFiveSeconds)
 {
@@ -483,6 +559,79 @@ TEST_F(BehavioursTest, TheCompanionsOrdersReachItsBehaviours)
     EXPECT_EQ(follow->IsFollowing(), 0);
     EXPECT_EQ(UnitSpeechBank(companion), companion->SoundBank);
     g_pCompanionUnit = nullptr;
+}
+
+// A distraction ends through the level (event 83 answered non-zero) only for a noise of value 1
+// made by a hostile unit a local player controls; a disguised player, a friend, a unit no player
+// controls or another value never asks the level.
+TEST_F(BehavioursTest, EventEightyThreeOnlyForAHostilePlayersNoiseOfValueOne)
+{
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    CHLOTestUnit* hostile = Unit("hostile", FVEC3{-100, 0, 100}, 0);
+    CHLOTestUnit* friendly = Unit("friend", FVEC3{-100, 0, -100}, 1);
+    struct Case {
+        const char* what;
+        CHLOTestUnit* source;
+        uint32_t value;
+        int32_t uniformClass;  // 3 or more: the player is disguised
+        int32_t answer;
+        bool asked, running;
+    } cases[] = {
+        {"the player, value 1, the level keeps it", player, 1, 0, 0, true, true},
+        {"the player, value 1, the level ends it", player, 1, 0, 5, true, false},
+        {"the player, value 0", player, 0, 0, 5, false, true},
+        {"the player disguised", player, 1, 3, 5, false, true},
+        {"a hostile no player controls", hostile, 1, 0, 5, false, true},
+        {"a friend", friendly, 1, 0, 5, false, true},
+    };
+    float z = -300.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHLOTestUnit* guard = Unit(c.what, FVEC3{-300, 0, -300});
+        ASSERT_GE(guard->Brain->AddBehaviour(BEHAVIOUR_DISTRACTED, -1), 0);
+        guard->DistractedWord = 1;
+        guard->Brain->Think();
+        ASSERT_EQ(guard->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED);
+        Hear(guard, c.source, FVEC3{-300, 0, z += 10.0f}, 0, c.value);
+        g_hloGruntStandIn.uniformClass = c.uniformClass;
+        g_distractionAnswer = c.answer;
+        g_events.clear();
+        guard->Brain->Think();
+        g_hloGruntStandIn.uniformClass = 0;
+        EXPECT_EQ(Count(83), c.asked ? 1 : 0);
+        EXPECT_EQ(guard->GetCurrentBehaviourType() == BEHAVIOUR_DISTRACTED, c.running);
+    }
+}
+
+// Beyond 150 the follower is sent after its target again at most every 500 ms while its move goes
+// on, and at once when the move has ended.
+TEST_F(BehavioursTest, TheFollowerIsReorderedEveryHalfSecondUnlessItsMoveEnded)
+{
+    CHLOTestUnit* companion = Unit("companion", FVEC3{-300, 0, -300}, 0);
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    ASSERT_GE(companion->Brain->AddBehaviour(BEHAVIOUR_FOLLOW_TARGET, -1), 0);
+    Get<CBehaviourFollowTarget>(companion, BEHAVIOUR_FOLLOW_TARGET)->SetTarget(player);
+    companion->Brain->Think();
+    ASSERT_EQ(companion->GetCurrentBehaviourType(), BEHAVIOUR_FOLLOW_TARGET);
+    ASSERT_EQ(companion->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "sent after the player";
+    EXPECT_NEAR(companion->MoveInfo.GetDestination().z, 100.0f, 0.5f);
+    auto playerTo = [&](float x, float z) {
+        const FVEC3 p{x, 0, z};
+        player->PlaceAt(&p, nullptr);
+    };
+    playerTo(-300, 150);
+    Wait(300);
+    companion->Brain->Think();
+    EXPECT_NEAR(companion->MoveInfo.GetDestination().z, 100.0f, 0.5f) << "not again within 500 ms";
+    Wait(250);
+    companion->Brain->Think();
+    EXPECT_NEAR(companion->MoveInfo.GetDestination().z, 150.0f, 0.5f) << "again after 500 ms";
+    playerTo(-300, 50);
+    Wait(100);
+    companion->RouteDone = 1;
+    companion->MoveInfo.ClearStatus();
+    companion->Brain->Think();
+    EXPECT_NEAR(companion->MoveInfo.GetDestination().z, 50.0f, 0.5f) << "at once when the move ended";
 }
 
 // ---- Hearing ----------------------------------------------------------------------------------

@@ -78,6 +78,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,7 +356,6 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     ResetStandInRowReports();
     StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    g_hloGruntStandIn.faceCalls.clear();
     CLights* lights = g_pRenderDevice != nullptr ? g_pRenderDevice->GetLights() : nullptr;
     ASSERT_NE(lights, nullptr);
     constexpr int kLamp = 4;
@@ -364,23 +364,32 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     ASSERT_NE(g_pBlastManager, nullptr);
     const int32_t blasts = g_pBlastManager->GetSerial();
 
+    // The guards' faces play on the figure's face players while they speak: seen frame by frame.
+    // Every face a guard starts, in order (the guards' own behaviours may move their faces too).
+    std::vector<std::pair<int32_t, uint32_t>> faces;
+    const CTmKeyAnim* playing[2] = {nullptr, nullptr};
+    auto runWatchingFaces = [&faces, &playing](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            RunSoundingFrames(1, 50);
+            for (int32_t i = 0; i < 2; ++i) {
+                const CHLOGrunt* guard = AsGrunt(g_pHLOManager->GetHLO(22 + i));
+                const CTmKeyAnim* face = guard != nullptr ? guard->FaceAnim : nullptr;
+                if (face != nullptr && face != playing[i]) faces.push_back({22 + i, face->nameHash});
+                playing[i] = face;
+            }
+        }
+    };
     // The fifth tick (10 s): the queue starts and the lamp goes dark.
-    RunSoundingFrames(205, 50);
+    runWatchingFaces(205);
     EXPECT_EQ(lights->GetLight(kLamp)->deviceAmbient.red, 0.0f);
     EXPECT_LT(lights->GetLight(kLamp)->deviceDiffuse.red, 0.1f);
     EXPECT_EQ(lights->GetLight(kLamp)->flags & LIGHT_GLOW, 0u);
     // The sixth (12 s): both guards have spoken with their faces; the blast and the shot go off,
     // and the shot startles the birds the set-up put in the yard.
-    RunSoundingFrames(40, 50);
-    // The guards' own behaviours may move their faces too (a guard that spots the player says so):
-    // the queue's two faces come in its order among them.
-    const auto& faces = g_hloGruntStandIn.faceCalls;
-    const auto isFace = [](const auto& call, const char* name, int32_t id) {
-        return call.anim != nullptr && call.anim->nameHash == CalcHashNoCase(name) && CHLO::IdOf(call.soldier) == id;
-    };
-    const auto talk = std::find_if(faces.begin(), faces.end(), [&](const auto& c) { return isFace(c, "Talk", 22); });
+    runWatchingFaces(40);
+    const auto talk = std::find(faces.begin(), faces.end(), std::make_pair(22, CalcHashNoCase("Talk")));
     ASSERT_NE(talk, faces.end()) << "the first guard talks";
-    EXPECT_NE(std::find_if(talk, faces.end(), [&](const auto& c) { return isFace(c, "Nod", 23); }), faces.end())
+    EXPECT_NE(std::find(talk, faces.end(), std::make_pair(23, CalcHashNoCase("Nod"))), faces.end())
         << "then the second nods";
     EXPECT_GT(g_pBlastManager->GetSerial(), blasts) << "the blast at the waypoint";
     const CBoidBox* birds = findBoidBox(1);

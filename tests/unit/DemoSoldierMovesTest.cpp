@@ -83,6 +83,8 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
     guard->SetWaypoint(6);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
+    // The guard keeps to its walk: it would otherwise see the player beside it and turn to it.
+    guard->PerceptionOff = 1;
     // The player beside it, driven east by its stick.
     Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
     Control(player);

@@ -68,6 +68,8 @@ protected:
         g_pGUI = &gui_;
         g_GUIScreenFactoryHook = CreateScreenCallback;
         SetGameLinks(&links_);
+        // No attract run or stage parts an earlier test left open hold the sequencer.
+        g_stageSequencer.EndAttract();
         g_stageSequencer.EndParts();
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCampaignComplete(0);

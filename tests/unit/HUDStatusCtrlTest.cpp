@@ -912,7 +912,6 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         g_pLevelTable = &AskedLevel::Table();
         alarmmonitor::ScopedAlarm alarm(1, 2, 0.5f);
         alarm.monitor.disguiseThreshold = threshold;
-        g_hloGruntStandIn.uniformClass = 2;
         CCompassCtrl compass;
         compass.ResetCompass();
         clocks.Step(5000);
@@ -923,7 +922,6 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         ASSERT_FALSE(AskedLevel::Asked().empty());
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
     }
-    g_hloGruntStandIn.uniformClass = 1;
     CCompassCtrl().ResetCompass();   // the hit times are program-wide
     g_pLevelTable = nullptr;
 }

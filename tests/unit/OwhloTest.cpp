@@ -191,10 +191,11 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
     ASSERT_EQ(status, 0) << player;
     // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame. Forward, the soldier in
     // running mode walks on and the automatic run rule takes it into the run in the same frame; it
-    // runs over the yard's ground and stands again when the stick is let go.
+    // runs over the yard's ground (aiming at the patrol guard it has nearest, which slows it) and
+    // stands again when the stick is let go.
     for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
                              "frame 31 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
-                             "frame 75 PlayerSoldier active at -237.94 -0.10 -597.26 turn 0.00 297.00 0.00",
+                             "frame 75 PlayerSoldier active at -247.55 -4.98 -611.51 turn 0.00 297.00 0.00",
                              "frame 91 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
                              "frame 110 PlayerSoldier state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n"})
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
@@ -490,7 +491,8 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
 // investigation walk goes on after a load. Each run's log is the same byte for byte.
 TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     const std::string dir = testing::TempDir();
-    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "guard-alarm-attack-search", "assault"}) {
+    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
+                             "guard-alarm-attack-search", "assault"}) {
         const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
@@ -588,6 +590,17 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         ASSERT_EQ(status, 0) << c.scenario << "\n" << out;
         for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.scenario << ": " << line << "\n" << out;
     }
+}
+
+TEST_F(OwhloTest, DebugTextPrintsASoldiersDeveloperDisplayAfterTheRun) {
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/board-and-drive.scn";
+    int status = -1;
+    const std::string out = RunScenario(scenario, " --frames 5 --debug-text 22", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {"debug text 22: Unique ID : 22\n", "debug text 22: Alertness : ", "debug text 22: TorsoRot: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    const std::string none = RunScenario(scenario, " --frames 1 --debug-text 61", status);
+    EXPECT_NE(none.find("debug text: 61 is no soldier"), std::string::npos) << "the car";
 }
 
 }  // namespace owhlotest

@@ -229,7 +229,13 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
     CHLODoor* const shut = CHLODoor::AsDoor(door);
     ASSERT_NE(shut, nullptr);
     shut->DoorFlags = (shut->DoorFlags | CHLODoor::kClosed) & ~CHLODoor::kMoving;
-    soldier->NearestDoor = shut;
+    // The soldier stands at the door's approach point: its slice finds the door in reach.
+    FVEC3 approach;
+    shut->GetApproachPoint(&approach, 1, 1);
+    soldier->SetPosition(&approach, 1);
+    for (int frame = 0; frame < 40 && soldier->NearestDoor == nullptr; ++frame) demolevelfiles::RunSteppedFrames(1, 20);
+    ASSERT_NE(soldier->NearestDoor, nullptr) << "a door in reach";
+    soldier->NearestDoor->DoorFlags = (soldier->NearestDoor->DoorFlags | CHLODoor::kClosed) & ~CHLODoor::kMoving;
     ServiceTraceStart();
     HoldControlKey(CONTROL_PEEK_UP, kHomeKey, true);
     demolevelfiles::RunSteppedFrames(3, 20);

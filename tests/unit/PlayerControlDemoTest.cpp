@@ -402,13 +402,6 @@ TEST_F(PlayerControlDemoTest, TheYardsRifleIsOfferedAndPickedUpUnderAction) {
     EXPECT_NE(Log().find("player picked up 25"), std::string::npos);
 }
 
-// The car the soldier stands beside, with the seat its CanEmbark offers: the answer the soldier's
-// vehicle finder gives once it is written.
-CHLOVehicle* YardCarInReach(CHLOGrunt* soldier, int32_t* seat, int32_t* role) {
-    auto* car = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardCar")));
-    return car != nullptr && car->CanEmbark(soldier, role, seat) != 0 ? car : nullptr;
-}
-
 TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLeavesIt) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
@@ -422,7 +415,13 @@ TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLea
     at.x -= 200.0f;
     at.y = 0.0f;
     soldier_->SetPosition(&at, 1);
-    g_contextReach.vehicleToBoard = &YardCarInReach;
+    // The soldier's vehicle finder looks ahead of it: with its back to the car nothing is offered.
+    const FVEC3 west{0.0f, 270.0f, 0.0f};
+    soldier_->SetRotation(&west);
+    Frames(3);
+    EXPECT_NE(p.contextActionKind, ACTION_BOARD) << "the car behind the soldier";
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    soldier_->SetRotation(&east);
     Frames(3);
     ASSERT_EQ(p.contextActionKind, ACTION_BOARD) << "the car in reach is offered";
     HoldControlKey(CONTROL_ACTION, kKeyE, true);

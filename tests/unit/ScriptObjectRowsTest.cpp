@@ -71,8 +71,8 @@ constexpr int32_t kProp = 6;
 constexpr int32_t kClock = 7;
 constexpr int32_t kRealGuard = 8;
 
-// Units of each kind as test units: soldiers, a guard dog and a vehicle differ here by their type;
-// one soldier is of the soldiers' own class, without a model.
+// Soldiers are bare soldiers with face players (their faces are seen on them); a guard dog and a
+// vehicle are test units that differ by their type.
 CHLO* MakeObject(_HLODEF* def) {
     if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
     if (def->Type == HLOT_SOLDIER && def->ID == kRealGuard) {
@@ -82,7 +82,15 @@ CHLO* MakeObject(_HLODEF* def) {
     }
     if (def->Type != HLOT_SOLDIER && def->Type != HLOT_ANIMAL && def->Type != HLOT_VEHICLE)
         return new scriptworld::Object(def->Type, def->ID);
-    auto* unit = new CHLOTestUnit(0, def->ID, def->ID == kDeadGuard ? 0.0f : 100.0f);
+    const float life = def->ID == kDeadGuard ? 0.0f : 100.0f;
+    if (def->Type == HLOT_SOLDIER) {
+        CHLOGrunt* soldier = CHLOGrunt::MakeBare(0, def->ID, life);
+        soldier->AddFaceTracks();
+        soldier->Flags |= HLOF_ACTIVE;
+        soldier->SoundKey = g_pSoundManager->NewSoundKey();
+        return soldier;
+    }
+    auto* unit = new CHLOTestUnit(0, def->ID, life);
     unit->Type = def->Type;
     unit->Flags |= HLOF_ACTIVE;
     unit->SoundKey = g_pSoundManager->NewSoundKey();
@@ -99,7 +107,6 @@ protected:
         objects_.SetFactory(&MakeObject);
         InstallHLOSeams();
         SpeechQueueInit();
-        g_hloGruntStandIn.faceCalls.clear();
         for (const char* name : {"FaceIdleDefault", "FaceTalkDefault", "GuardTalk"}) {
             auto* face = new CTmKeyAnim;
             face->nameHash = CalcHashNoCase(name);
@@ -120,7 +127,6 @@ protected:
         RemoveHLOSeams();
         objects_.PurgeHLOs();
         boidManagerShutDown();
-        g_hloGruntStandIn.faceCalls.clear();
         g_pBlastManager = nullptr;
         blasts_.Forget();
         device_.device->SetLights(nullptr);
@@ -143,7 +149,11 @@ protected:
     OwSoundBank* Bank() { return ToScript(&bank_); }
     CTmKeyAnim* Face(int n) const { return keyAnims_.GetAnim(n); }
     bool Speaking(int32_t id) const { return sound_->IsSoundPlaying(objects_.GetHLO(id)->SoundKey) != 0; }
-    size_t FaceCalls() const { return g_hloGruntStandIn.faceCalls.size(); }
+    // The face key animation a soldier plays (null: none).
+    CTmKeyAnim* FaceOf(int32_t id) const {
+        const CHLOGrunt* soldier = AsGrunt(objects_.GetHLO(id));
+        return soldier != nullptr ? soldier->FaceAnim : nullptr;
+    }
     uint32_t RegionTimers() const {
         uint32_t count = 0;
         for (uint32_t i = 0; i < pool_.Capacity(); ++i) {
@@ -167,11 +177,10 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     // Without a face-talk table a line gets the default talking face, the second key animation.
     game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, nullptr);
     EXPECT_TRUE(Speaking(kGuard));
-    ASSERT_EQ(FaceCalls(), 1u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim, Face(1));
-    // A unit that is still speaking says nothing new and its face does not start again.
+    EXPECT_EQ(FaceOf(kGuard), Face(1));
+    // A unit that is still speaking says nothing new and its face does not change.
     game_->UnitSay(kGuard, 2, Bank(), 600.0f, ToScript(Face(2)));
-    EXPECT_EQ(FaceCalls(), 1u);
+    EXPECT_EQ(FaceOf(kGuard), Face(1));
     // A dog and a vehicle speak without a face; a dead soldier and an unknown id say nothing.
     game_->UnitSpeakFlat(kDog, scriptworld::kBellEvent, Bank(), nullptr);
     game_->UnitSayFlat(kTruck, scriptworld::kBellEvent, Bank(), nullptr);
@@ -180,14 +189,13 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     EXPECT_TRUE(Speaking(kDog));
     EXPECT_TRUE(Speaking(kTruck));
     EXPECT_FALSE(Speaking(kDeadGuard));
-    EXPECT_EQ(FaceCalls(), 1u);
+    EXPECT_EQ(FaceOf(kDeadGuard), nullptr);
     game_->UnitStopSpeech(kGuard);
     EXPECT_FALSE(Speaking(kGuard));
     // The face plays even when the sound is refused (no such event in the bank).
     game_->UnitSay(kSecondGuard, 77, Bank(), 600.0f, ToScript(Face(2)));
     EXPECT_FALSE(Speaking(kSecondGuard));
-    ASSERT_EQ(FaceCalls(), 2u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim, Face(2));
+    EXPECT_EQ(FaceOf(kSecondGuard), Face(2));
 
     // With a table, an id whose low 16 bits match an entry takes its face whatever its high bits.
     FaceTalkEntry table[] = {{0x4464, "GuardTalk", nullptr}, {7, "NoSuchFace", nullptr}, {-1, nullptr, nullptr}};
@@ -227,10 +235,10 @@ TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {
     };
     const Case cases[] = {
         {"unit speech",
-         [&] { game_->UnitStopSpeech(kGuard), g_hloGruntStandIn.faceCalls.clear(); },
+         [&] { game_->UnitStopSpeech(kGuard), CHLOGrunt::PlayFaceAnim(nullptr, objects_.GetHLO(kGuard)); },
          [&] { movie.UnitSay(kGuard, scriptworld::kBellEvent, &bank_, 600.0f, nullptr); },
          [&] { game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, nullptr); },
-         [&] { return std::to_string(Speaking(kGuard)) + " faces " + std::to_string(FaceCalls()); }},
+         [&] { return std::to_string(Speaking(kGuard)) + " face " + std::to_string(FaceOf(kGuard) != nullptr); }},
         {"blast at a waypoint",
          [&] { blasts_.Clear(); },
          [&] { movie.BlastAtWaypoint(1, 300.0f, 50.0f, 3); },
@@ -298,7 +306,8 @@ TEST_F(ScriptObjectRowsTest, SpeechQueuesPlayInTurnAndTellTheLevelHowTheyEnded) 
     game_->SpeechQueuePlay(0);
     EXPECT_TRUE(Speaking(kGuard));
     for (int i = 0; i < 40 && g_events.empty(); ++i) SpeechFrame(100);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls.size(), 2u) << "each guard's face talked";
+    EXPECT_EQ(FaceOf(kGuard), Face(1)) << "each guard's face talked";
+    EXPECT_EQ(FaceOf(kSecondGuard), Face(1));
     ASSERT_EQ(g_events.size(), 1u);
     EXPECT_EQ(g_events[0], (Event{EvSpeechQueueEnded::code, 0, 0}));
 
@@ -732,16 +741,16 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     // Face key animations by index: a negative index blends the face out, one past the list is
     // ignored; non-soldiers have no face.
     game_->GruntSetFaceAnimByIndex(kGuard, 2);
+    EXPECT_EQ(FaceOf(kGuard), Face(2));
     game_->GruntSetFaceAnimByIndex(kGuard, -1);
+    EXPECT_EQ(FaceOf(kGuard), nullptr);
     game_->GruntSetFaceAnimByIndex(kGuard, 3);
+    EXPECT_EQ(FaceOf(kGuard), nullptr) << "one past the list is ignored";
     game_->GruntSetFaceAnim(kGuard, ToScript(Face(0)));
+    EXPECT_EQ(FaceOf(kGuard), Face(0));
     AddObject(kDog, HLOT_ANIMAL);
     game_->GruntSetFaceAnim(kDog, ToScript(Face(0)));
     game_->GruntSetFaceAnimByIndex(kDog, 1);
-    ASSERT_EQ(FaceCalls(), 3u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim, Face(2));
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim, nullptr);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[2].anim, Face(0));
 }
 
 TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
@@ -868,7 +877,6 @@ TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
         EXPECT_EQ(game_->BlastAtWaypointByUnit(0, id, 100.0f, 1.0f, 5), 0);
         EXPECT_EQ(game_->BlastAtWaypointOnModel(0, id, 100.0f, 1.0f, 0x42), 0);
     }
-    EXPECT_EQ(FaceCalls(), 0u);
     EXPECT_EQ(blasts_.GetSerial(), 0);
     EXPECT_EQ(g_events.size(), 0u);
     EXPECT_EQ(at[1], 2.0f);

@@ -5,6 +5,7 @@
 #include "SoundWriters.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "media/anim/TmKeyAnim.h"
@@ -53,10 +54,19 @@ constexpr uint16_t kMissingEvent = 3;
 // (type 1) are the even ones.
 char g_speakerSlots[8];
 CHLO* Speaker(int n) { return reinterpret_cast<CHLO*>(&g_speakerSlots[n]); }
+bool IsSlot(const CHLO* hlo) {
+    const char* at = reinterpret_cast<const char*>(hlo);
+    return at >= g_speakerSlots && at < g_speakerSlots + sizeof(g_speakerSlots);
+}
+// Real soldiers (whose faces are seen on them) answer with their own key and type.
 uint32_t SpeakerKey(const CHLO* hlo) {
+    if (!IsSlot(hlo)) return hlo->SoundKey;
     return 100u + static_cast<uint32_t>(reinterpret_cast<const char*>(hlo) - g_speakerSlots);
 }
-int SpeakerType(const CHLO* hlo) { return (SpeakerKey(hlo) % 2 == 0) ? kHLOTypeSoldier : 2; }
+int SpeakerType(const CHLO* hlo) {
+    if (!IsSlot(hlo)) return hlo->Type;
+    return (SpeakerKey(hlo) % 2 == 0) ? kHLOTypeSoldier : 2;
+}
 
 std::vector<std::pair<int, int>> g_speechEvents;
 int RecordSpeechEvent(int code, int* args) {
@@ -88,7 +98,6 @@ protected:
         g_cutSceneObjectQueries.getType = SpeakerType;
         g_speechEvents.clear();
         g_hudMessagesStandIn.shown.clear();
-        g_hloGruntStandIn.faceCalls.clear();
         SpeechQueueInit();
     }
     void TearDown() override {
@@ -209,11 +218,17 @@ TEST_F(SpeechQueueTest, SubtitlesAndTalkingFaces) {
     keyAnims.head->next = keyAnims.tail = new CTmKeyAnim;
     g_pTmKeyAnimManager = &keyAnims;
     CTmKeyAnim* defaultFace = keyAnims.tail;
-    CTmKeyAnim* ownFace = reinterpret_cast<CTmKeyAnim*>(&g_speakerSlots[7]);
+    CTmKeyAnim ownFace;
+    // Two soldiers with face players, under the keys of speakers 2 and 4.
+    std::unique_ptr<CHLOGrunt> first(CHLOGrunt::MakeBare(0, 2, 100.0f)), second(CHLOGrunt::MakeBare(0, 4, 100.0f));
+    first->SoundKey = 102;
+    second->SoundKey = 104;
+    first->AddFaceTracks();
+    second->AddFaceTracks();
     const int q = SpeechQueueAlloc();
-    SpeechQueueAddLine(q, Speaker(2), &bank, kLineEvent, 1000.0f, 0x1234, nullptr, 1);  // a soldier
-    SpeechQueueAddLine(q, Speaker(3), &bank, kLineEvent, 1000.0f, 0, ownFace, 0);       // not one
-    SpeechQueueAddLine(q, Speaker(4), &bank, kLineEvent, 1000.0f, 0, ownFace, 0);       // a soldier
+    SpeechQueueAddLine(q, first.get(), &bank, kLineEvent, 1000.0f, 0x1234, nullptr, 1);  // a soldier
+    SpeechQueueAddLine(q, Speaker(3), &bank, kLineEvent, 1000.0f, 0, &ownFace, 0);      // not one
+    SpeechQueueAddLine(q, second.get(), &bank, kLineEvent, 1000.0f, 0, &ownFace, 0);    // a soldier
     EXPECT_EQ(GetSpeechQueue(q).lines[0].faceAnim, defaultFace);
     SpeechQueueStart(q);
     ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u);
@@ -221,11 +236,8 @@ TEST_F(SpeechQueueTest, SubtitlesAndTalkingFaces) {
     EXPECT_EQ(g_hudMessagesStandIn.shown[0].time, 0.0f);
     Frames(40);
     EXPECT_EQ(g_hudMessagesStandIn.shown.size(), 1u) << "lines without a subtitle show none";
-    ASSERT_EQ(g_hloGruntStandIn.faceCalls.size(), 2u);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].anim, defaultFace);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[0].soldier, Speaker(2));
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].anim, ownFace);
-    EXPECT_EQ(g_hloGruntStandIn.faceCalls[1].soldier, Speaker(4));
+    EXPECT_EQ(first->FaceAnim, defaultFace);
+    EXPECT_EQ(second->FaceAnim, &ownFace);
     EXPECT_EQ(g_speechEvents, (std::vector<std::pair<int, int>>{{q, 0}}));
 }
 

@@ -72,7 +72,6 @@ protected:
             for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
         g_playerSideVulnerable = 1;
         g_localSide = 0;
-        g_hloGruntStandIn = HLOGruntStandIn{};
     }
     void TearDown() override {
         if (manager_ != nullptr) manager_->PurgeHLOs();
@@ -160,7 +159,10 @@ TEST_F(UnitTest, DamageIsOneTable) {
 
 TEST_F(UnitTest, AKillingHitCriesPostsANoiseAndTellsTheLevelOnce) {
     CHLOTestUnit* victim = Unit("Victim", FVEC3{0, 0, 0}, 1);
-    CHLOTestUnit* shooter = Unit("Shooter", FVEC3{500, 0, 0}, 0);
+    // The shooter is a soldier of the player's side: the kill is its experience.
+    std::unique_ptr<CHLOGrunt> held(CHLOGrunt::MakeBare(0, 900, 100.0f));
+    CHLOGrunt* shooter = held.get();
+    shooter->LastPosition = FVEC3{500, 0, 0};
     ASSERT_NE(victim, nullptr);
     const float full = victim->MaxLife;
     ASSERT_GT(full, 0.0f);
@@ -178,17 +180,17 @@ TEST_F(UnitTest, AKillingHitCriesPostsANoiseAndTellsTheLevelOnce) {
     EXPECT_EQ(noise->duration, 2000u);
     EXPECT_EQ(noise->radius, 1500.0f);
     EXPECT_EQ(noise->kind, 3);
-    ASSERT_EQ(g_hloGruntStandIn.experienceCalls.size(), 1u) << "the player-side soldier gets the kill";
-    EXPECT_EQ(g_hloGruntStandIn.experienceCalls[0].soldier, shooter);
+    const int32_t earned = shooter->PendingExperience;
+    EXPECT_NE(earned, 0) << "the player-side soldier gets the kill";
     const size_t events = g_events.size();
     victim->TakeDamage(50.0f, shooter, 1);
     EXPECT_EQ(g_events.size(), events) << "a dead unit is never killed twice";
-    EXPECT_EQ(g_hloGruntStandIn.experienceCalls.size(), 1u);
+    EXPECT_EQ(shooter->PendingExperience, earned);
 
     // An attacker of the other side earns nothing.
     CHLOTestUnit* second = Unit("Second", FVEC3{0, 0, 300}, 0);
     second->TakeDamage(10000.0f, victim, 0);
-    EXPECT_EQ(g_hloGruntStandIn.experienceCalls.size(), 1u);
+    EXPECT_EQ(shooter->PendingExperience, earned);
 
     victim->Life = 10.0f;
     victim->Heal(5.0f);

@@ -22,6 +22,7 @@
 #include "objects/HLODef.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Target.h"
 #include "objects/Unit.h"
@@ -562,6 +563,18 @@ int RunScenario(const std::string& path, const std::string& dataFolder, const st
         PrintShotChanges(g_frame);
         PrintNewBlasts();
         for (const std::string& report : level.TakeReports()) std::printf("frame %d report: %s\n", g_frame, report.c_str());
+    }
+    if (options.debugTextId >= 0) {
+        CHLO* found = g_pHLOManager->GetHLO(options.debugTextId);
+        if (found == nullptr) found = g_pHLOManager->FindHLO(options.debugTextId);
+        const CHLOGrunt* soldier = AsGrunt(found);
+        if (soldier == nullptr) {
+            std::printf("debug text: %d is no soldier\n", options.debugTextId);
+        } else {
+            char lines[80][128];
+            const int count = soldier->FormatDebugText(lines, 80);
+            for (int i = 0; i < count; ++i) std::printf("debug text %d: %s\n", options.debugTextId, lines[i]);
+        }
     }
     RecordLevelEvents(nullptr);
     AnswerLevelEvents(nullptr);

@@ -48,6 +48,8 @@ struct RunOptions {
     int frames = -1;
     // The seed came from the command line.
     bool seedGiven = false;
+    // A soldier whose developer display is printed after the run (-1: none).
+    int32_t debugTextId = -1;
 };
 
 // The run's log: "<frame> event CODE words -> answers" for each level event and "<frame> ai UNIT

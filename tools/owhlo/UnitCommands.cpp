@@ -43,7 +43,7 @@ const Form kForms[] = {
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"addbehaviour", 2, 3},
-    {"assault", 5, 5}, {"trace", 6, 6},
+    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -254,6 +254,9 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
             if (unit->Waypoint >= 0) StartPatrol(member, unit->Waypoint);
             std::printf("frame %d unit %s: %s\n", frame, name.c_str(), ListLine(member).c_str());
         }
+    } else if (verb == "untargetable") {
+        // Out of every unit's sight: no one takes the unit as a target.
+        unit->UnitStateFlags |= UNITF_NOTTARGETABLE;
     } else if (verb == "addbehaviour") {
         // A behaviour of the game's own class added to the unit's brain (priority -1: its type's).
         const int32_t type = std::atoi(w[2].c_str());

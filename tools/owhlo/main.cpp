@@ -23,6 +23,7 @@ namespace {
 const char kUsage[] =
     "usage: owhlo list DATA LEVEL [--levels DIR]\n"
     "       owhlo run SCENARIO [--data DIR] [--levels DIR] [--seed N] [--log FILE] [--frames N]\n"
+    "                 [--debug-text ID]\n"
     "\n"
     "list  starts LEVEL (its module LEVEL.dll) headless in the data folder DATA and prints each\n"
     "      player's active and inactive lists by type in the manager's order: identifier, type,\n"
@@ -32,7 +33,8 @@ const char kUsage[] =
     "      of 20 ms with its timed commands; prints the objects' states, blasts, pieces and the\n"
     "      level events. Two runs with one seed print the same. --log FILE writes the run's ordered\n"
     "      log (\"<frame> event ...\" and \"<frame> ai <unit> ...\" lines) that a scenario's expect\n"
-    "      lines are checked against; --frames N runs N frames in place of the scenario's count.\n"
+    "      lines are checked against; --frames N runs N frames in place of the scenario's count;\n"
+    "      --debug-text ID prints soldier ID's developer display after the run.\n"
     "\n"
     "DATA defaults to the data folder beside the program, the levels folder to the levels folder\n"
     "beside it, the seed to 1 (or the scenario's seed line). Exit status: 0 done, 1 the level or the\n"
@@ -96,6 +98,11 @@ int main(int argc, char** argv) {
             options.seedGiven = true;
         } else if (std::strcmp(argv[i], "--log") == 0 && command == "run") {
             options.logPath = std::filesystem::absolute(argv[++i]).string();
+        } else if (std::strcmp(argv[i], "--debug-text") == 0 && command == "run") {
+            char* end = nullptr;
+            const long id = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || id < 0) return Usage();
+            options.debugTextId = static_cast<int32_t>(id);
         } else if (std::strcmp(argv[i], "--frames") == 0 && command == "run") {
             char* end = nullptr;
             const long frames = std::strtol(argv[++i], &end, 10);

@@ -1,0 +1,216 @@
+// The demo guards' senses in the running game (the level started and stepped through the game's
+// own frame): a shot passing over a guard puts it on alert, the guards' heads follow what they
+// are told to look at, and the AI's slices keep the player's door in reach and the guards' light.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DemoObjectsSupport.h"
+#include "FileTestSupport.h"
+#include "PlayerInputTestSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "media/movie/SpeechQueue.h"
+#include "objects/HLOGrunt.h"
+#include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
+#include "shell/LevelStart.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
+
+namespace demoguardsensestest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoGuardSensesTest : public DemoObjectsTest {
+protected:
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // A straight shot from the shooter's position across the point 150 above the guard.
+    static CProjectile* ShootOver(CHLOGrunt* guard, CHLO* shooter, CHLO* item)
+    {
+        FVEC3 at;
+        guard->GetPosition(&at);
+        _PROJECTILEINFO info;
+        info.Clear();
+        info.kind = CProjectile::KIND_STRAIGHT;
+        info.flags = CProjectile::FLAG_COLLIDES;
+        info.start = FVEC3{at.x - 300.0f, at.y + 150.0f, at.z};
+        info.target = FVEC3{at.x + 300.0f, at.y + 150.0f, at.z};
+        info.speed = 3000.0f;
+        info.heading = 90.0f;
+        info.shooter = shooter;
+        info.userObject = item;
+        return g_pProjectileManager->Fire(info);
+    }
+};
+
+TEST_F(DemoGuardSensesTest, AShotPassingOverAGuardPutsItOnAlert)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(g_pProjectileManager, nullptr);
+    Frames(2);
+    ASSERT_NE(guard->Alertness, ALERT) << "the guard starts calm";
+    ASSERT_NE(ShootOver(guard, player, nullptr), nullptr);
+    for (int frame = 0; frame < 10 && guard->Alertness != ALERT; ++frame) Frames(1);
+    EXPECT_EQ(guard->Alertness, ALERT);
+}
+
+TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameByFrame)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    Frames(2);
+    // Told to look aside and hold the look (as the AI does when it watches the player), the head
+    // turns there over a few frames and never snaps; the torso turns with it within its limit.
+    // The guard's own AI is off and the look held, so nothing else tells its head where to look
+    // (a guard holding its post keeps its idle face and looks ahead).
+    guard->AIEnabled = 0;
+    guard->HeadHoldUntil = GameMilliseconds() + 60000;
+    const FVEC3 aside{0.0f, 30.0f, 0.0f};
+    guard->SetDesiredHeadRotation(&aside);
+    guard->SetDesiredTorsoRotation(FVEC3{0.0f, 60.0f, 0.0f});
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Frames(1);
+    EXPECT_GT(guard->HeadRotation.y, 0.0f);
+    EXPECT_LT(guard->HeadRotation.y, 30.0f) << "not at once";
+    for (int frame = 0; frame < 60; ++frame) {
+        guard->LastSawEnemyTime = GameMilliseconds();
+        Frames(1);
+    }
+    EXPECT_NEAR(guard->HeadRotation.y, 30.0f, 0.01f);
+    EXPECT_GT(guard->TorsoRotation.y, 0.0f);
+    EXPECT_LE(guard->TorsoRotation.y, 40.0f);
+    FVEC3 view, rotation;
+    guard->GetViewDirection(&view);
+    guard->GetRotation(&rotation);
+    const float expected = std::fmod(rotation.y + guard->TorsoRotation.y + guard->HeadRotation.y + 720.0f, 360.0f);
+    EXPECT_NEAR(view.y, expected, 0.01f) << "the view is body, torso and head";
+}
+
+TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestTheCentreOnlyInDebugRuns)
+{
+    const auto press = [] {
+        const plat::LPARAM lParam = static_cast<plat::LPARAM>(kSoldierDebugKey) << 16 | 1;
+        InputHandleMessage(plat::WM_KEYDOWN, 0, lParam);
+        Frames(1);
+        InputHandleMessage(plat::WM_KEYUP, 0, lParam);
+        Frames(1);
+    };
+    g_soldierDebugText = SoldierDebugText{};
+    {
+        ostest::ScopedEnv off("OSTWICK_DEBUG", "0");
+        press();
+        EXPECT_FALSE(g_soldierDebugText.shown) << "not without OSTWICK_DEBUG=1";
+    }
+    ostest::ScopedEnv on("OSTWICK_DEBUG", "1");
+    press();
+    ASSERT_TRUE(g_soldierDebugText.shown);
+    Frames(2);
+    EXPECT_GT(g_soldierDebugText.linesDrawn, 0) << "drawn in the frame";
+    EXPECT_EQ(g_soldierDebugText.soldier, CHLO::IdOf(SoldierNearestScreenCentre()));
+    EXPECT_NE(g_soldierDebugText.soldier, -1);
+    press();
+    EXPECT_FALSE(g_soldierDebugText.shown) << "the key toggles it off";
+    g_soldierDebugText = SoldierDebugText{};
+}
+
+// Two guards at their post that may converse (the demo data gives them no conversation range
+// yet: the test gives it) start talking in the AI's slices: event 36 asks the level, then both
+// talk to each other and drop what they watched.
+TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
+{
+    CHLOGrunt* first = AsGrunt(g_pHLOManager->GetHLO(22));
+    CHLOGrunt* second = AsGrunt(g_pHLOManager->GetHLO(23));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->Player, second->Player);
+    for (CHLOGrunt* guard : {first, second}) {
+        guard->ConversationRange = 100000.0f;
+        guard->SetConversationFlag(1);
+        guard->NextConversationTime = 0;
+        guard->SetAlertness(PASSIVE, 1);
+        guard->SetAction(1, HOLD_POSITION);
+    }
+    // The level vetoes first: asked, the guards go on as they were.
+    static LevelFuncs* recording = nullptr;
+    recording = g_pLevelTable;
+    LevelFuncs vetoing = *g_pLevelTable;
+    vetoing.LevelOnEvent = [](int code, int* block) {
+        const int answer = recording->LevelOnEvent(code, block);
+        if (code == 36) block[2] = 0;
+        return answer;
+    };
+    g_pLevelTable = &vetoing;
+    for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);
+    ASSERT_FALSE(EventsOf(36).empty());
+    EXPECT_EQ(EventsOf(36)[0].words[2], 1) << "allowed unless the level says no";
+    EXPECT_EQ(first->Action, HOLD_POSITION);
+    EXPECT_EQ(second->Action, HOLD_POSITION);
+    EXPECT_EQ(first->ConversationPartner, nullptr);
+    g_pLevelTable = recording;
+    Events().clear();
+    for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);
+    const std::vector<demoobjects::LevelEvent> asked = EventsOf(36);
+    ASSERT_FALSE(asked.empty()) << "the level is asked";
+    const int32_t starter = asked[0].words[0];
+    const int32_t partner = asked[0].words[1];
+    EXPECT_TRUE((starter == 22 && partner == 23) || (starter == 23 && partner == 22)) << starter << " " << partner;
+    EXPECT_EQ(first->Action, TALKING_TO_SOMEONE);
+    EXPECT_EQ(second->Action, TALKING_TO_SOMEONE);
+    EXPECT_EQ(first->ConversationPartner, second);
+    EXPECT_EQ(second->ConversationPartner, first);
+    EXPECT_EQ(first->PrimaryTarget, nullptr);
+}
+
+// A guard arrests the player's soldier standing unarmed before it: the level is asked (event 59)
+// and told (event 60), and both speak line 276 at range 600. Turned away, the guard does not see
+// the player and nothing happens.
+TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    Frames(160);  // past the monitor's first three seconds
+    const int32_t saved = g_arrestSwitch;
+    g_arrestSwitch = 1;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 front{at.x, at.y, at.z + 200.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    guard->SetRotation(&north);
+    player->SetPosition(&front, 1);
+    Frames(1);
+    guard->PrimaryTarget = player;
+    // Nothing in hand (a weapon in hand refuses the arrest).
+    player->CurrentItem = nullptr;
+    SpeechQueueInit();
+    Events().clear();
+    // The answer says whether the arrested rule applied at once; the arrest itself took place.
+    player->SubmitToArrest(guard);
+    EXPECT_EQ(player->PendingAction, 124) << "the arrested rule is asked for until it applies";
+    ASSERT_FALSE(EventsOf(59).empty());
+    ASSERT_FALSE(EventsOf(60).empty());
+    EXPECT_EQ(EventsOf(60)[0].words[0], player->ID);
+    const SpeechQueue& queue = GetSpeechQueue(0);
+    ASSERT_EQ(queue.lineCount, 2);
+    EXPECT_EQ(queue.lines[0].speaker, guard);
+    EXPECT_EQ(queue.lines[1].speaker, player);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(queue.lines[i].eventId, 276);
+        EXPECT_EQ(queue.lines[i].range, 600.0f);
+    }
+    SpeechQueueInit();
+    // The guard turned away: the player is out of its sight.
+    const FVEC3 south{0.0f, 180.0f, 0.0f};
+    guard->SetRotation(&south);
+    guard->PrimaryTarget = player;
+    Events().clear();
+    EXPECT_EQ(player->SubmitToArrest(guard), 0);
+    EXPECT_TRUE(EventsOf(60).empty());
+    g_arrestSwitch = saved;
+}
+
+}  // namespace demoguardsensestest
