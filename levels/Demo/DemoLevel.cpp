@@ -106,6 +106,9 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
+constexpr int32_t kSleepingAlertness = 1;
+// The seated guard's post faces north along the yard's inner chain (Y6), his back to the player.
+constexpr int32_t kNorthWaypoint = 6;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
 
@@ -200,6 +203,12 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    // The seated guard dozes at his post until the alarm: the world gives him only the minimum,
+    // which the soldier's reset never lowers him to. A restored game keeps his own alertness.
+    if (!g_restored) {
+        g_game->UnitSetAlertness(kSleepingGuard, kSleepingAlertness);
+        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kNorthWaypoint);
+    }
     if (!g_restored) demoSetUpReinforcements();
     demoSetUpZones();
 }
