@@ -5,13 +5,17 @@
 #include "Core/ByteStream.h"
 #include "Core/ServiceTrace.h"
 #include "ai/brain/AlarmBehaviours.h"
+#include "ai/brain/AlarmedHearingBehaviours.h"
 #include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/AvoidBehaviours.h"
+#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "ai/brain/DefenceBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/brain/IntruderSpotBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/brain/SpotBehaviours.h"
 
@@ -123,6 +127,14 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_SEARCH:
     case BEHAVIOUR_ATTACK:
     case BEHAVIOUR_ASSAULT:
+    case BEHAVIOUR_CHECKID:  // a stand-in keeping the scripts' settings; it never starts
+    case BEHAVIOUR_HEARING_FERRET:
+    case BEHAVIOUR_HEARING_AGGRESSIVE:
+    case BEHAVIOUR_HEARING_WATCHTOWER:
+    case BEHAVIOUR_SPOT_UNDER_HUT:
+    case BEHAVIOUR_SPOT_OPEN_DOOR:
+    case BEHAVIOUR_SPOT_CORPSE:
+    case BEHAVIOUR_BLOCKED_BY_DOOR:
         return true;
     default:
         return false;
@@ -151,6 +163,14 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_SEARCH: return new (std::nothrow) CBehaviourSearch(owner);
     case BEHAVIOUR_ATTACK: return new (std::nothrow) CBehaviourAttack(owner);
     case BEHAVIOUR_ASSAULT: return new (std::nothrow) CBehaviourAssault(owner);
+    case BEHAVIOUR_CHECKID: return new (std::nothrow) CBehaviourCheckId(owner);
+    case BEHAVIOUR_HEARING_FERRET: return new (std::nothrow) CBehaviourHearingFerret(owner);
+    case BEHAVIOUR_HEARING_AGGRESSIVE: return new (std::nothrow) CBehaviourHearingAggressive(owner);
+    case BEHAVIOUR_HEARING_WATCHTOWER: return new (std::nothrow) CBehaviourHearingWatchtower(owner);
+    case BEHAVIOUR_SPOT_UNDER_HUT: return new (std::nothrow) CBehaviourSpotUnderHut(owner);
+    case BEHAVIOUR_SPOT_OPEN_DOOR: return new (std::nothrow) CBehaviourSpotOpenDoor(owner);
+    case BEHAVIOUR_SPOT_CORPSE: return new (std::nothrow) CBehaviourSpotCorpse(owner);
+    case BEHAVIOUR_BLOCKED_BY_DOOR: return new (std::nothrow) CBehaviourBlockedByDoor(owner);
     default: return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "Core/RandomTables.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
+#include "player/camera/KeyMap.h"
 #include "shell/ProjectileHookCodes.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -60,7 +61,7 @@ CParticle* LaunchPiece(const CHLO* object, CEnvObject* model)
     info.kind = kPieceProjectileKind;
     info.flags = kPieceProjectileFlags;
     info.hitHook = &GibletHit;
-    ReportPendingOperation("projectile position-copy hook (code 107)", "player");
+    info.updateHook = &KeyMapPositionCopy;
     CProjectile* projectile = g_pProjectileManager->Fire(info);
     if (projectile == nullptr) return nullptr;
     projectile->SetLifetime(kPieceLife);

@@ -170,6 +170,28 @@ float CHLODoor::HalfWidth() const
     return bounds != nullptr ? bounds->halfExtents.x : 0.0f;
 }
 
+void CHLODoor::PushUnitAside(CHLOUnit* unit)
+{
+    if (unit == nullptr) return;
+    FVEC3 at;
+    unit->GetPosition(&at);
+    const float reach = 2.0f * HalfWidth() + unit->Probe.spheres[0].radius;
+    const FVEC3 v{at.x - Position.x, 0.0f, at.z - Position.z};
+    const float c = v.x * v.x + v.z * v.z - reach * reach;
+    if (c >= 0.0f) return;
+    FVEC3 facing;
+    AnglesToDirection(ClosedRotation, facing);
+    facing.y = 0.0f;
+    const float length = std::sqrt(facing.x * facing.x + facing.z * facing.z);
+    if (length <= 0.0f) return;
+    facing = Vec3Scale(facing, (IsBehind(unit, 1) != 0 ? 1.0f : -1.0f) / length);
+    // The step t along the facing that puts the unit on the swing's rim: |v + t f| = reach.
+    const float b = v.x * facing.x + v.z * facing.z;
+    const float t = -b + std::sqrt(b * b - c);
+    const FVEC3 out = Vec3Add(at, Vec3Scale(facing, t));
+    unit->SetPosition(&out, 1);
+}
+
 void CHLODoor::SendState(int32_t state, const CHLO* unit) const { TellLevel(EvDoorChanged::code, {ID, state, IdOf(unit)}); }
 
 void CHLODoor::SetPortalsClosed(int closed)

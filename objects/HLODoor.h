@@ -87,6 +87,9 @@ public:
     int SweepBlocked(int direction);
     // Half the width of the door's model (its bounds' x half extent).
     float HalfWidth() const;
+    // Steps a unit standing within the door's swing out of it, straight away from the doorway on
+    // the side it stands (a door forced open past it).
+    void PushUnitAside(CHLOUnit* unit);
 
     // The type-7 install callback: links each door of the list to its doorway's portals and makes
     // the copy on the other side.

@@ -220,7 +220,8 @@ CHLOVehicle::~CHLOVehicle()
 {
     ReleaseAllEmitters();
     ReleaseSmoke();
-    // The crew may be gone already (a purge deletes in any order): the seats are not read.
+    // The crew and the convoy partners may be gone already (a purge deletes in any order, and a
+    // level may link a vehicle to one that never links back): neither is read.
     delete[] Crew;
     Crew = nullptr;
     delete[] Weapons;
@@ -230,8 +231,8 @@ CHLOVehicle::~CHLOVehicle()
         delete Dynamics;
         Dynamics = nullptr;
     }
-    if (ConvoyAhead != nullptr && ConvoyAhead->ConvoyBehind == this) ConvoyAhead->ConvoyBehind = nullptr;
-    if (ConvoyBehind != nullptr && ConvoyBehind->ConvoyAhead == this) ConvoyBehind->ConvoyAhead = nullptr;
+    ConvoyAhead = nullptr;
+    ConvoyBehind = nullptr;
 }
 
 // ---- Kind and small queries ----

@@ -10,7 +10,6 @@ struct ScriptGameWords {
     int32_t movieWord = 0;          // 1 while a triggered movie runs
     int32_t cameraOverride = 0;     // cleared by CameraSetActive
     int32_t detectionMonitor = 0;   // the detection monitor's flag (the AI flag of the movie events)
-    int32_t movieSystemFlag = 0;    // SetMovieSystemFlag and SetMovieSystemFlagB
     int32_t movieFinishState = 0;   // the animation table's movie-finish movement state
     float effectParams[4] = {0.5f, 0.5f, 0.5f, 0.1f};  // the dust colour
     int32_t playerActionSwitch = 1; // 0 while a movie runs: the soldier's item handling waits

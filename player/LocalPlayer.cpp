@@ -151,6 +151,7 @@ void CLocalPlayer::Reset() {
     actionDone = lockPicking = pocketPicking = 0;
     timedAction = TimedAction{};
     actionSoundBank = actionSoundEvent = 0;
+    actionScriptBank = nullptr;
     actionSoundKey = 0;
     actionSoundStarted = actionSoundRestart = 0;
     actionCompleteShown = 1;

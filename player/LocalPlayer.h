@@ -14,6 +14,7 @@ class CEnvInstance;
 class CHLO;
 class CHLOVehicle;
 class CPlayerCamera;
+class CSoundBank;
 
 // Bits of a control state word.
 enum ControlState : int32_t {
@@ -313,6 +314,8 @@ public:
         int32_t expectedState = 0;
     } timedAction;
     int32_t actionSoundBank = 0;
+    // The bank a level's timed action plays from (its sound bank argument); null for the game's own.
+    CSoundBank* actionScriptBank = nullptr;
     int32_t actionSoundEvent = 0;
     uint32_t actionSoundKey = 0;
     int32_t actionSoundStarted = 0;
@@ -366,6 +369,8 @@ public:
 
     int32_t headViewRequest = 0;
     int32_t idleState = 0;  // 0 normal, 1 head view, 2 idle after a takeover or a script
+    // A level's view word (row 601); nothing in the game reads it.
+    int32_t scriptViewWord = 0;
     FVEC3 headEntryPosition;
     uint32_t headEntryTime = 0;
     FVEC3 viewAngles;  // pitch, yaw, roll of the head view, degrees
@@ -394,6 +399,8 @@ private:
 };
 
 constexpr int kMaxLocalPlayers = 4;
+// The HLO manager's player list of the local players' own side (the level start's soldiers).
+constexpr int kLocalPlayerList = 0;
 extern CLocalPlayer g_localPlayers[kMaxLocalPlayers];
 extern int32_t g_localPlayerCount;
 

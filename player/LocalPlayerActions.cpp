@@ -116,6 +116,7 @@ void CLocalPlayer::StartTimedAction(int32_t count, int32_t rule, int32_t expecte
 
 void CLocalPlayer::SetActionSound(int32_t bank, int32_t event) {
     actionSoundBank = bank;
+    actionScriptBank = nullptr;
     actionSoundEvent = event;
     actionSoundKey = 0;
     actionSoundStarted = 0;
@@ -168,7 +169,7 @@ void CLocalPlayer::MonitorTimedAction() {
         CancelAction();
         return;
     }
-    CSoundBank* const bank = playeractions::BankOf(actionSoundBank);
+    CSoundBank* const bank = actionScriptBank != nullptr ? actionScriptBank : playeractions::BankOf(actionSoundBank);
     const auto startEmitter = [&] {
         if (g_pSoundManager != nullptr && bank != nullptr && actionSoundKey == 0) {
             actionSoundKey = g_pSoundManager->StartEmitter(bank, actionSoundEvent, nullptr, playeractions::kEmitterRange);

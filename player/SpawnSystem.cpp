@@ -33,14 +33,10 @@ const FVEC3* WaypointPosition(int32_t waypoint) {
     return g_pWaypointManager->GetPosition(waypoint);
 }
 
-float YawOf(const FVEC3& direction) {
-    if (direction.x == 0.0f && direction.z == 0.0f) return 0.0f;
-    return std::atan2(direction.x, direction.z) * 57.29578f;
-}
-
+// A waypoint's direction is its three rotation angles.
 FVEC3 WaypointRotation(int32_t waypoint) {
-    const FVEC3* direction = g_pWaypointManager != nullptr ? g_pWaypointManager->GetDirection(waypoint) : nullptr;
-    return FVEC3{0.0f, direction != nullptr ? YawOf(*direction) : 0.0f, 0.0f};
+    const FVEC3* angles = g_pWaypointManager != nullptr ? g_pWaypointManager->GetDirection(waypoint) : nullptr;
+    return angles != nullptr ? *angles : FVEC3{0.0f, 0.0f, 0.0f};
 }
 
 float DistanceSq(const FVEC3& a, const FVEC3& b) {

@@ -13,7 +13,7 @@
 #include "player/PlayerCamera.h"
 #include "player/LocalPlayer.h"
 #include "player/WeaponSight.h"
-#include "player/PlayerStandIn.h"
+#include "player/camera/KeyMap.h"
 #include "render/Primitives.h"
 #include "media/camera/CameraManager.h"
 #include "render/RenderCamera.h"
@@ -146,7 +146,7 @@ void renderViewportWorld(int32_t viewport) {
         // Local player 0's weapon sight, in the first viewport only and only while playing, over the scene.
         if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
     }
-    if (IsRouteDisplayOn()) DrawRouteMarkers(viewport);
+    if (KeyMapRouteMarkersOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
         const CPlayerCamera* const playerCamera = GetViewportCamera(0);
         drawKeyholeOverlay(g_pRenderDevice->GetViewport(0), playerCamera != nullptr ? playerCamera->keyholeLook[0] : 0.0f);

@@ -45,7 +45,8 @@
 #include "player/KeyFile.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerManager.h"
-#include "player/PlayerStandIn.h"
+#include "player/MovieScripts.h"
+#include "player/camera/KeyMap.h"
 #include "player/script/ScriptLevelState.h"
 #include "player/SaveLoadPrompt.h"
 #include "dynamics/PropPool.h"
@@ -382,6 +383,7 @@ int initGameSystem() {
     InstallProjectileHookEntries();
     InstallShotHooks();
     InstallGibletHookEntries();
+    InstallKeyMapHookEntries();
     InstallImpactTimerEntries();
     g_pProjectileManager->SetHookCodes(ProjectileHookConverters());
     MEM_OWNER("Vigil", "initGameSystem");
@@ -423,7 +425,7 @@ int initGameSystem() {
     g_pLineRings[1] = new CLineRing(g_pScreenText, 1);
     MEM_OWNER("Vigil", "initGameSystem");
     g_pTraceMarks = new TraceMarkTable();
-    ClearKeyMap();
+    KeyMapStartUp();
 
     SetWorkDirectory();
     LoadPathList("PathList.ini");
@@ -515,6 +517,8 @@ void levelShutDown() {
     g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();
+    // The level's intro flag, movie version and movie mode go with it.
+    ResetMovieState();
 
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);
@@ -663,7 +667,7 @@ void gameShutDown() {
     deleteObject(g_pTextDisplayFont, "gameShutDown");
     deleteObject(g_pTextDisplayDevice, "gameShutDown");
     if (g_pRenderDevice) ShutDownGUI();
-    ClearKeyMap();
+    KeyMapShutDown();
 
     forgetEffectImageNames();
     deleteObject(g_pEffectSprites, "gameShutDown");

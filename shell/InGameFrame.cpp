@@ -31,7 +31,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerManager.h"
-#include "player/PlayerStandIn.h"
+#include "player/camera/KeyMap.h"
 #include "player/SaveLoadPrompt.h"
 #include "player/SpawnSystem.h"
 #include "player/SpawnZones.h"
@@ -251,7 +251,7 @@ void inGameFrame() {
         g_pCheat->Update();
     } else {
         if (g_pGameClock->GetFrameCounter() >= 2) CPlayerManager::Update();
-        RunKeyMap();
+        keyProcessMappings(0);
     }
     if (g_pTimerManager) g_pTimerManager->Update();
     UpdateSkyVisibility();

@@ -39,7 +39,6 @@
 #include "objects/Uniforms.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
-#include "player/PlayerStandIn.h"
 #include "player/SpawnSystem.h"
 #include "player/script/LevelModule.h"
 #include "player/script/Loader.h"
@@ -79,7 +78,7 @@ int32_t g_levelReady = 0;
 int32_t g_loadingStep = 0;
 int32_t g_sideRelation[kSideCount][kSideCount] = {};
 int32_t g_playerSideVulnerable = 1;
-int32_t g_arrestSwitch = 0;
+int32_t g_arrestSwitch = 1;
 
 namespace {
 
@@ -111,7 +110,7 @@ void resetSideRelations() {
         for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a == b ? 0 : 1;
     }
     g_playerSideVulnerable = 1;
-    g_arrestSwitch = 0;
+    g_arrestSwitch = 1;  // arrests are allowed until a script or the options say no
 }
 
 }  // namespace
@@ -266,6 +265,8 @@ int levelInitialise(const char* moduleName) {
     InitialiseCritterGroups();
     // The flat bump page is made now so that the level's materials can name it.
     if (g_pWorldTextureManager) g_pWorldTextureManager->AddTexture("FlatBump", 0);
+    // Emptied before the level's set-up, which may add its spawn points.
+    SpawnSystemReset(g_pSpawnTable);
     if (!loadLevelByKind(name)) return 0;
 
     StartLevelScript();
@@ -278,7 +279,6 @@ int levelInitialise(const char* moduleName) {
     InstallHLOTypeCallbacks();
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);
-    SpawnSystemReset(g_pSpawnTable);
     seatTableClear(g_pSeatTable);
 
     if (!g_pEnvironment || !g_pEnvironment->LoadOcTrees()) {

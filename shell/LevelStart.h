@@ -17,7 +17,7 @@ extern int32_t g_sideRelation[kSideCount][kSideCount];
 int setSideRelation(int32_t subject, int32_t observer, int32_t value);
 // Whether units of the local player's side take damage (1 at every level start).
 extern int32_t g_playerSideVulnerable;
-// The script rows' arrest switch (0 at every level start).
+// The game-wide arrest switch (on at every level start; scripts and options turn it off).
 extern int32_t g_arrestSwitch;
 
 // 1 when the level is ready; 0 when it could not be built (the reason in GetLevelStartFailure).

@@ -8,7 +8,14 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
+#include "objects/Unit.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "player/LevelTable.h"
 #include "shell/GameLinks.h"
 #include "shell/InterfaceMode.h"
@@ -96,14 +103,54 @@ void CMission::UpdateMission() {
     if (outcome != MO_RUNNING && g_interfaceMode != IM_OUTCOME) SetInterfaceMode(IM_OUTCOME);
 }
 
-void CMission::SetOutcome(int32_t newOutcome) {
-    if (outcomeTime != 0) return;
-    const uint32_t now = GameMilliseconds();
-    const bool timeUp = g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0;
-    pendingOutcome = newOutcome;
-    outcomeTime = timeUp ? now : now + kOutcomeDelayMs;
-    // 0 means that nothing is pending, so an outcome due at exactly 0 is due a moment later.
-    if (outcomeTime == 0) outcomeTime = 1;
+namespace {
+
+// The guards of the other side (soldiers, then dogs) drop what they do and turn on the player's
+// unit for the closing moments.
+void ConvergeOnPlayer(CHLO* player) {
+    if (g_pHLOManager == nullptr) return;
+    for (const int32_t type : {HLOT_SOLDIER, HLOT_ANIMAL}) {
+        for (CHLO* object = g_pHLOManager->GetActiveList(1, type); object != nullptr; object = object->Next) {
+            if (!object->IsUnit()) continue;
+            CHLOUnit* unit = static_cast<CHLOUnit*>(object);
+            unit->DistractedWord = 1;
+            if (unit->Brain != nullptr && unit->Brain->FindBehaviour(BEHAVIOUR_DISTRACTED) >= 0) {
+                unit->Brain->SetBehaviourPriority(BEHAVIOUR_DISTRACTED, CMission::kConvergePriority);
+            }
+            unit->AddSeenTarget(player, 1);
+            unit->SetPrimaryTarget(player);
+            ReportPendingOperation("CHLOUnit ignore-targets word", "perception");
+            unit->EnterAIState(TURN_ON_SPOT_TO_FACE_TARGET);
+        }
+    }
+}
+
+}  // namespace
+
+void CMission::SetOutcome(int32_t newOutcome, int32_t delayed) {
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    const bool ends = newOutcome == MO_FAILED || newOutcome == MO_COMPLETED;
+    if (newOutcome != MO_RUNNING && camera != nullptr) camera->SetPeek(PEEK_NONE);
+    if (ends && scriptFlag == 1 && g_localPlayers[0].controlledUnit != nullptr) {
+        ConvergeOnPlayer(g_localPlayers[0].controlledUnit);
+    }
+    if (ends && camera != nullptr) {
+        camera->SetPeek(PEEK_NONE);
+        camera->peekEnabled = 0;
+    }
+    if (newOutcome == outcome) return;
+    if (delayed != 0) {
+        if (outcomeTime != 0) return;
+        const uint32_t now = GameMilliseconds();
+        const bool timeUp = g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0;
+        pendingOutcome = newOutcome;
+        outcomeTime = timeUp ? now : now + kOutcomeDelayMs;
+        // 0 means that nothing is pending, so an outcome due at exactly 0 is due a moment later.
+        if (outcomeTime == 0) outcomeTime = 1;
+        return;
+    }
+    outcome = newOutcome;
+    GameLinks().ShowMissionEndScreen();
 }
 
 // ---- Objectives ------------------------------------------------------------------------------

@@ -91,6 +91,8 @@ public:
     static constexpr int kNameSize = 256;
     static constexpr int kMaxDistractions = 2;
     static constexpr uint32_t kOutcomeDelayMs = 6000;
+    // The distracted behaviour's priority for the guards that turn on the player at the end.
+    static constexpr int32_t kConvergePriority = 2147483647;
     static constexpr uint32_t kDefaultTitleId = 0x48B0B805;
     static constexpr size_t kSaveBlockSize = 64;
     static constexpr int kSavedObjectives = 20;
@@ -111,8 +113,11 @@ public:
     void UpdateMission();
 
     // ---- Outcome ----
-    // The script's end call; ignored while an outcome is pending.
-    void SetOutcome(int32_t outcome);
+    // The script's end call. The player's peek ends; with the converge flag (scriptFlag) 1 the
+    // other side's soldiers and dogs turn on the player's unit. Delayed, the first outcome waits
+    // 6 s (none in a timed run whose time is up) for UpdateMission, and later calls change
+    // nothing; else it is shown at once.
+    void SetOutcome(int32_t outcome, int32_t delayed);
     // The outcome, pending or final.
     int32_t GetOutcome() const { return outcomeTime != 0 ? pendingOutcome : outcome; }
     bool IsOutcomePending() const { return outcomeTime != 0; }

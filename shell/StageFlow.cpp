@@ -17,7 +17,7 @@
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerManager.h"
-#include "player/PlayerStandIn.h"
+#include "player/camera/KeyMap.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -407,7 +407,7 @@ void screensFrame() {
 
         const int32_t type = g_stageSequencer.GetCurrentType();
         if (type == STAGE_FRONTEND) checkSequenceCheats();
-        RunKeyMap();
+        keyProcessMappings(0);
         CPlayerManager::Update();
 
         if (g_stageSequencer.IsAttractActive()) {

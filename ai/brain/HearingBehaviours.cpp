@@ -6,6 +6,7 @@
 #include "Core/RandomTables.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/nav/QuadTree.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
@@ -177,4 +178,130 @@ void CBehaviourHearing::Load(ByteReader& in)
     m_investigating = in.I32();
     m_lookAroundEnd = in.U32();
     m_deadline = in.U32();
+}
+
+// ---- The ferret's hearing ----
+
+int CBehaviourHearingFerret::CanStart()
+{
+    CHLOUnit& unit = *GetOwner();
+    const NoiseEvent* noise = brain::HeldNoise(unit);
+    if (noise == nullptr || unit.SleepingWord == 1) return 0;
+    CHLO* source = noise->source;
+    // Only an unflagged noise is put to the level; flagged ones are reacted to without asking.
+    if (brain::NoiseFlags(*noise) == 0 && brain::LevelActive() && source != nullptr && !brain::AlarmOn()) {
+        if (AskLevelSighting(source->ID, unit.ID, brain::DisguiseFlag(source), true) == 0) return 0;
+    }
+    if (source == nullptr) return 0;
+    if (brain::IsFriendly(source, unit) && !brain::IsPlayerControlled(source)) return 0;
+    if (unit.CanSee(source, 20, 1, 0, 0, 0) != 0) return 0;
+    if ((brain::NoiseFlags(*noise) & brain::kNoiseInvestigate) != 0) {
+        m_investigationEnd = brain::Now() + 12000;
+        m_investigating = 1;
+    }
+    return 1;
+}
+
+void CBehaviourHearingFerret::Start()
+{
+    using namespace hearingbehaviours;
+    CHLOUnit& unit = *GetOwner();
+    RaiseOneAlertnessStep(unit);
+    if (const NoiseEvent* noise = brain::HeldNoise(unit)) {
+        m_source = noise->source;
+        m_position = noise->position;
+    }
+    if (m_investigating != 0) {
+        brain::Say(unit, kSayHeard);
+        const FVEC3 d = Vec3Sub(brain::PositionOf(unit), m_position);
+        const float length = std::sqrt(Vec3LengthSq(d));
+        if (length <= kNearNoise) {
+            // Close enough already: it only turns to the noise.
+            m_walkTarget = brain::PositionOf(unit);
+            m_walkWanted = 0;
+            unit.TurnToFacePosition(&m_position, 1);
+            m_phase = 0;
+            return;
+        }
+        m_walkTarget = Vec3Add(m_position, Vec3Scale(d, kShortOfNoise / length));
+    }
+    m_walkWanted = 1;
+    unit.TurnToFacePosition(&m_position, 1);
+    m_phase = 0;
+}
+
+int CBehaviourHearingFerret::Update()
+{
+    using namespace hearingbehaviours;
+    CHLOUnit& unit = *GetOwner();
+    const uint32_t now = brain::Now();
+    if (m_phase == 0) {
+        if (!brain::Faces(unit, m_position)) {
+            if (unit.Action != TURN_ON_SPOT_TO_FACE_POSITION) unit.TurnToFacePosition(&m_position, 1);
+            return 1;
+        }
+        if ((unit.Flags & HLOF_UNIT10) != 0) return 0;
+        if (m_walkWanted == 1) {
+            if (m_investigating != 0) {
+                unit.MoveTo(&m_walkTarget, unit.MoveInfo.GetNearestDynamicIndex(), 0);
+            } else {
+                const bool walkable = g_pQuadTree == nullptr || g_pQuadTree->IsWalkable(m_position) != 0;
+                if (!walkable && m_source == nullptr) {
+                    // Nowhere to walk to and nobody to walk to.
+                } else if (!walkable && brain::DistanceSq(brain::PositionOf(unit), m_position) <= 100.0f * 100.0f) {
+                    CHLOUnit::MoveToHLO(m_source, &unit);
+                } else {
+                    unit.MoveTo(&m_position, 0xFFFF, 0);
+                }
+            }
+        }
+        m_phase = 1;
+        return 1;
+    }
+    if (m_investigating != 0) unit.LookAt(&m_position);
+    if (unit.Action == STUCK_WHILST_ROUTING) brain::CancelMove(unit);
+    if (unit.StartFollowingRoute() == 0 && m_walkWanted != 0) return 1;
+    if (m_investigating != 0) {
+        if (now < m_investigationEnd) return 1;
+        brain::Say(unit, kSayDone);
+        m_investigating = 0;
+    }
+    unit.SearchHoldOffTime = now + 5000;
+    return 0;
+}
+
+void CBehaviourHearingFerret::Stop()
+{
+    m_investigating = 0;
+    m_investigationEnd = 0;
+}
+
+void CBehaviourHearingFerret::Save(ByteWriter& out) const
+{
+    out.F32(m_position.x);
+    out.F32(m_position.y);
+    out.F32(m_position.z);
+    out.I32(m_phase);
+    out.I32(m_walkWanted);
+    brain::SaveObject(out, m_source);
+    out.I32(m_investigating);
+    out.F32(m_walkTarget.x);
+    out.F32(m_walkTarget.y);
+    out.F32(m_walkTarget.z);
+    out.U32(m_investigationEnd);
+}
+
+void CBehaviourHearingFerret::Load(ByteReader& in)
+{
+    m_position.x = in.F32();
+    m_position.y = in.F32();
+    m_position.z = in.F32();
+    m_phase = in.I32();
+    m_walkWanted = in.I32();
+    m_source = brain::LoadObject(in);
+    m_investigating = in.I32();
+    m_walkTarget.x = in.F32();
+    m_walkTarget.y = in.F32();
+    m_walkTarget.z = in.F32();
+    m_investigationEnd = in.U32();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the demo level's world description, levels/Demo.env.txt, which `owenv build` turns into
 Demo.env at build time. The layout is written here once; the crate and pillar rows, the heights
-on the landscape tile and the waypoint directions are computed, so the description stays
+on the landscape tile and the waypoints' facings are computed, so the description stays
 consistent when a piece moves. Run it again after changing this script and commit both.
 
     python3 make_demo_world.py [OUT]      (default: Demo.env.txt beside this script)
@@ -46,6 +46,12 @@ def num(value):
 
 def vec(*values):
     return " ".join(num(v) for v in values)
+
+
+def heading(dx, dz):
+    """The yaw in degrees of a way along the ground (0 faces +z, 90 faces +x): a waypoint's direction
+    is its three angles (pitch, yaw, roll), of which the demo's use only the yaw."""
+    return math.degrees(math.atan2(dx, dz)) if dx or dz else 0.0
 
 
 out = []
@@ -405,6 +411,7 @@ def guard_dog():
 # row on the proving ground until the level's spawn points bring them into the yard out of the
 # player's sight (and take them back there when they retire).
 POOL_AT_Z = 3400.0
+DOG_KENNEL = (200.0, 1450.0)
 
 
 def reinforcements():
@@ -412,11 +419,14 @@ def reinforcements():
     for k in range(6):
         line("hlo Crate Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
              "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
+    line("hlo Dog Yard PoolDog 51 at %s player 1 priority 1 stat GuardDog stattype %d startwaypoint -1 "
+         "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
 
-# ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 walking the
-# patrol loop from Y0, a second guard of side 1 sitting asleep west of the loop facing north, his
-# back to the player's start (minimum alertness SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
+# ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
+# his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1
+# sitting asleep west of the loop facing north, his back to the player's start (minimum alertness
+# SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
 # minimum alertness and the movement mode plus one.
 PATROL_GUARD_AT = (-300.0, -600.0)
@@ -427,7 +437,7 @@ PLAYER_SOLDIER_AT = (-450.0, -780.0)
 def soldiers():
     comment("The demo's soldiers (identifiers 22 to 24)")
     for name, identifier, at, side, stat, start, values, turn in (
-            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", 0, (2, 3), 90),
+            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90),
             ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0),
             ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
         x, z = at
@@ -691,10 +701,9 @@ def main():
         # The chain's end faces on the way it came.
         px, pz = (x, z) if nxt >= 0 else (points[index - 1][1], points[index - 1][2])
         nx, nz = (points[nxt][1], points[nxt][2]) if nxt >= 0 else (2 * x - px, 2 * z - pz)
-        length = math.hypot(nx - x, nz - z) or 1.0
         y = ground(x, z) if abs(z) <= 1000 else 0.0
         text = "waypoint \"%s\" at %s direction %s wait 1000 next %d" % (
-            name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt)
+            name, vec(x, y, z), vec(0, heading(nx - x, nz - z), 0), nxt)
         if name == "Y2":
             text += " branch %d %d" % (branch_alternative, branch_percentage)
         line(text + " modes 0 0")
@@ -712,9 +721,13 @@ def main():
             nx, nz = vehicle_points[nxt - len(points)][1], vehicle_points[nxt - len(points)][3]
         else:
             nx, nz = 2 * x - vehicle_points[index - 1][1], 2 * z - vehicle_points[index - 1][3]
-        length = math.hypot(nx - x, nz - z) or 1.0
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
-            name, vec(x, y, z), vec((nx - x) / length, 0, (nz - z) / length), nxt))
+            name, vec(x, y, z), vec(0, heading(nx - x, nz - z), 0), nxt))
+    comment("The pooled dog's kennel D0 in room C's east end, out of the yard's sight, facing its door\n"
+            "(the level's dog spawn point places its dog here).")
+    kennel_x, kennel_z = DOG_KENNEL
+    line("waypoint \"D0\" at %s direction %s wait 0 next -1 modes 0 0" % (
+        vec(kennel_x, 0, kennel_z), vec(0, heading(0 - kennel_x, 1000 - kennel_z), 0)))
     comment("Navigation: cells split down to 60 wide (the unit size 15, doubled), so that a cell fits\n"
             "in every 120-wide doorway.")
     line("navigation 15 alternative 0")

@@ -63,10 +63,11 @@ SKINS = [("FIGURE BODY", "Cloth"), ("FIGURE HEAD", "Wood")]
 # Hit boxes: a ray strikes no skin, so a few bones carry a box that shots hit: bone name -> (the
 # box's centre in the bone's own space, its half sizes). They are never drawn and take no part in
 # sweeps (collision kind 0), so soldiers look and move as before; a limb bone's third axis runs
-# down the limb.
+# down the limb. The chest's box reaches from the top of the hips' box to the bottom of the head's
+# (the neck), so that the body has no slice between boxes where a round passes through.
 HITBOXES = {
     "BIP01 HEAD": ((0, 10, 1), (10, 12, 11)),
-    "BIP01 SPINE2": ((0, 2, 0), (17, 24, 11)),
+    "BIP01 SPINE2": ((0, 3, 0), (17, 29, 11)),
     "BIP01 PELVIS": ((0, -3, 0), (16, 11, 11)),
     "BIP01 L THIGH": ((0, 0, 21), (7, 7, 21)),
     "BIP01 R THIGH": ((0, 0, 21), (7, 7, 21)),

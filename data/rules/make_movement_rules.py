@@ -64,6 +64,10 @@ RULES = {
     306: ("Sleep", [([171, 172], 174), (STANDING, 133)]),
     307: ("Wake", [([174], 171), ([133], 134)]),
     308: ("StandUp", [([171, 172, 174], 173)]),
+    # The seat table's sit-down (walked there, or placed at once) and stand-up.
+    156: ("SitDown", [(STANDING + TURNS + [9, 10], 172)]),
+    316: ("SitDownAtOnce", [(STANDING + TURNS + [9, 10, 13, 14], 172)]),
+    157: ("GetUp", [([171, 172, 174], 173)]),
     309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
     310: ("PickUp", [(STANDING, 200)]),
     269: ("Settle", [([9], 10), ([13], 14), ([15], 16), ([21], 22)]),

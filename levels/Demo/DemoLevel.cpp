@@ -9,16 +9,22 @@
 // time, play a short sound sequence, show a hint that names the player's own strafe keys, start
 // the HUD's countdown with its panel, and raise and hold the music's intensity at the alarm of
 // the demo (the fourth tick). Then the yard comes alive: the two guards talk in a speech queue with
-// their talking faces while the yard's lamp is held dark (the fifth tick), a blast goes off at a
+// their talking faces while the yard's lamp is held dark and a hint asks for ACTION, closed when the
+// player presses it (the fifth tick), a blast goes off at a
 // waypoint and a shot fired in the yard startles the flock of birds the set-up put there (the
-// sixth), and the lamp is given back (the seventh). Throwing the lever restarts the chimney's
-// smoke (event 15). The player's side 0 and the guards' side 1 are enemies, and at the alarm every
-// guard's minimum alertness is raised to ALERT. The yard is kept guarded: six pooled guards and a
-// pooled dog wait out of play for three spawn points on the patrol, and when the player's first
+// sixth), and the lamp is given back (the seventh) while the patrol guard is held by a distraction
+// until the ninth. Throwing the lever restarts the chimney's
+// smoke (event 15). The player's side 0 and the guards' side 1 are enemies; the script sends the
+// sentry round the patrol from his post, and at the alarm every guard's minimum alertness is
+// raised to ALERT and the guard woken from his sleep turns to watch room C's door. The yard is
+// kept guarded (the yard's own dog searches it): six pooled guards and a
+// pooled dog wait out of play for the spawn points the set-up lays on the patrol (and the dog's
+// kennel in room C), and when the player's first
 // zone wakes (event 18, from the spawn zones the level lays over its rooms with their groups of
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
-// where nobody sees him; the alarm also puts up a flock of birds over the chickens. Its other events are
+// where nobody sees him; the alarm also puts up a flock of birds over the chickens. At the tenth
+// tick the lorry wakes on the proving ground and drives round its loop. Its other events are
 // answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -37,6 +43,10 @@ constexpr uint32_t kTickInterval = 2000;
 constexpr uint32_t kTickDuration = 600000;
 constexpr int32_t kMusicEvent = 24;
 constexpr int32_t kStrafeCode = 2;
+// The hint that asks for ACTION (the key named by its code), closed once local player 0 presses it.
+constexpr uint32_t kActionHint = 0x0DE70007u;
+constexpr int32_t kActionCode = 5;
+constexpr int32_t kControlAction = 1;
 constexpr int32_t kChimeEvent = 1748;
 constexpr int32_t kConfirmEvent = 3621;
 // The yard guards, their lines (events of the level's bank, with their texts) and their faces.
@@ -59,23 +69,39 @@ constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
 constexpr int32_t kChimneySmoke = 0;
-// The reinforcements: six pooled guards (kind 1) and the yard's dog pooled beside them (kind 2), and their spawn points
+// The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
 // on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
-// inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its unit at the unseen point
-// of its kind nearest the player.
+// inside room C keeps two guards there, Y1 sends its dog for the player. Every point places its
+// unit at the unseen point of its kind nearest the player: the guards' at Y5, the dog's at its
+// kennel D0 in room C (a dog point that asks for none).
 constexpr int32_t kGuardKind = 1;
 constexpr int32_t kDogKind = 2;
 constexpr int32_t kFirstPoolGuard = 45;
 constexpr int32_t kPoolGuards = 6;
-constexpr int32_t kPoolDog = 44;  // the yard's own dog
+constexpr int32_t kPoolDog = 51;
+constexpr int32_t kYardDog = 44;  // the yard's own dog
 constexpr int32_t kPlayerSoldier = 24;
 constexpr int32_t kRoomCPoint = 5;
 constexpr int32_t kPatrolPoint = 3;
 constexpr int32_t kDogPoint = 1;
+constexpr int32_t kDogKennel = 20;  // D0
 constexpr int32_t kNearestThePlayer = 3;
 constexpr int32_t kOrderAttack = 1;
 constexpr int32_t kOrderFollowWaypoints = 2;
 constexpr int32_t kStandDownTick = 8;
+// The lorry is woken on the proving ground at T0 and sent round its loop T0..T3 at a moderate
+// throttle.
+constexpr int32_t kTruckTick = 10;
+constexpr int32_t kTruck = 33;
+constexpr int32_t kTruckStart = 9;
+constexpr int32_t kTruckNext = 10;
+constexpr float kTruckThrottle = 0.6f;
+constexpr float kTruckThrottlePercent = 60.0f;
+constexpr int32_t kDriveAlongWaypoints = 1;
+// The patrol guard is held by a distraction from the seventh tick to the ninth, then sent back.
+constexpr int32_t kDistractTick = 7;
+constexpr int32_t kDistractEndTick = 9;
+constexpr int32_t kDistractedPriority = 140;
 // A flock of small birds over the chicken run (a swarm; its sphere is the region's).
 SwarmDescriptor g_yardFlock = {{0.0f, 0.0f, 0.0f}, 0.0f, 12, 150.0f, 40.0f, 0, 0xFFFFFFFFu, 1.0f};
 constexpr int32_t kYardFlockRegion = kChickenRun;
@@ -107,8 +133,10 @@ constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
 constexpr int32_t kSleepingAlertness = 1;
-// The seated guard's post faces north along the yard's inner chain (Y6), his back to the player.
-constexpr int32_t kNorthWaypoint = 6;
+// The sentry stands at his post (Y0) until the script sends him round the patrol from there; at
+// the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
+constexpr int32_t kSentryPost = 0;
+constexpr int32_t kRoomCDoorWatch = 4;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
 
@@ -120,6 +148,7 @@ int32_t g_firstFrameDone = 0;
 int32_t g_secondObjective = -1;
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
+int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -141,6 +170,8 @@ constexpr DemoAnswer kDemoAnswers[] = {
     {EvTakeoverQuery::code, EvTakeoverQuery::answer, 1},      // the player takes over the next soldier
 };
 
+void demoSetUpSpawnPoints();
+
 void demoLevelInit() {
     // The soldiers the world places start their states' animations: the slots are bound first.
     // A restart of the same level keeps the slots it bound.
@@ -150,6 +181,7 @@ void demoLevelInit() {
     g_game->LoadEnvironment("Demo.env");
     g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
     g_restored = g_game->GameGetRestoreFlag();
+    if (!g_restored) demoSetUpSpawnPoints();
     // The objectives and the map are made on every start: a save holds only the objectives' states,
     // which the restore lays over the ones made here.
     const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
@@ -165,15 +197,21 @@ void demoLevelInit() {
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
 }
 
-// The pool and the spawn points; a restored game brings them back from the save.
-void demoSetUpReinforcements() {
-    for (int32_t k = 0; k < kPoolGuards; ++k) g_game->SpawnPointAddUnit(kFirstPoolGuard + k, kGuardKind);
-    g_game->SpawnPointAddUnit(kPoolDog, kDogKind);
+// The spawn points (the set-up adds them: they name waypoints) and the pool (the first frame adds
+// it: units are found by the identifiers the level start gives out after the set-up); a restored
+// game brings both back from the save.
+void demoSetUpSpawnPoints() {
     g_game->SpawnPointAdd(kPatrolPoint, kGuardKind);
     g_game->SpawnPointSetPair(kPatrolPoint, kOrderFollowWaypoints, kRoomCPoint);
     g_game->SpawnPointAdd(kRoomCPoint, kGuardKind);
     g_game->SpawnPointAdd(kDogPoint, kDogKind);
+    g_game->SpawnPointAdd(kDogKennel, kDogKind);
     g_game->SpawnPointSetPair(kDogPoint, kOrderAttack, kPlayerSoldier);
+}
+
+void demoSetUpPool() {
+    for (int32_t k = 0; k < kPoolGuards; ++k) g_game->SpawnPointAddUnit(kFirstPoolGuard + k, kGuardKind);
+    g_game->SpawnPointAddUnit(kPoolDog, kDogKind);
 }
 
 // The zones are not saved: every start lays them out again.
@@ -203,20 +241,31 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
-    // The seated guard dozes at his post until the alarm: the world gives him only the minimum,
-    // which the soldier's reset never lowers him to. A restored game keeps his own alertness.
+    // The seated guard dozes at his post until the alarm, facing room C's door with his back to
+    // the player: the world gives him only the minimum, which the soldier's reset never lowers him
+    // to. A restored game keeps his own alertness.
     if (!g_restored) {
         g_game->UnitSetAlertness(kSleepingGuard, kSleepingAlertness);
-        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kNorthWaypoint);
+        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
     }
-    if (!g_restored) demoSetUpReinforcements();
+    // The yard's own dog searches the yard and keeps to it.
+    g_game->DogSearchRegion(kYardDog, kYardRegion);
+    // A restored game keeps the sentry's walk from the save.
+    if (!g_restored) g_game->UnitSetWaypoint(kPatrolGuard, kSentryPost);
+    if (!g_restored) demoSetUpPool();
     demoSetUpZones();
 }
 
 void demoLevelUpdate() {
-    if (g_firstFrameDone) return;
-    g_firstFrameDone = 1;
-    demoFirstFrame();
+    if (!g_firstFrameDone) {
+        g_firstFrameDone = 1;
+        demoFirstFrame();
+        return;
+    }
+    if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
+        g_actionHint = 2;
+        g_game->HudCloseMessage();
+    }
 }
 
 // The level timer's ticks, two seconds apart.
@@ -245,6 +294,7 @@ void demoTick() {
         // The alarm: every guard at least ALERT from now on, and the reinforcements are called once
         // the player has been seen in the yard.
         g_game->AllUnitsSetAlertness(kAlertAlertness);
+        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
         if (g_yardWoke) demoCallReinforcements();
         // The alarm puts up a flock of small birds over the chicken run.
         g_game->SwarmCreateInRegion(&g_yardFlock, kYardFlockRegion);
@@ -255,6 +305,8 @@ void demoTick() {
         g_game->SpeechQueueAddUnitLine(queue, kSleepingGuard, kGuardAnswer, g_musicBank, kGuardLineRange,
                                        kGuardAnswerText, 1);
         g_game->SpeechQueuePlay(queue);
+        g_game->HudShowMessageFormatted(kActionHint, 1, g_game->LocaleGetCodeString(kActionCode));
+        g_actionHint = 1;
         // The lamp held at the level's own dim colour, its glow taken away.
         g_game->LightSetDiffuse(kYardLamp, 0.05f, 0.05f, 0.1f, 0.0f);
         g_game->LightSetColour(kYardLamp, 0.0f, 0.0f, 0.0f, 0);
@@ -264,12 +316,23 @@ void demoTick() {
         float shot[3] = {0.0f, 100.0f, 600.0f};
         g_game->EffectFireAt(kPatrolGuard, 0.0f, 10.0f, shot, g_musicBank, -1);
         g_game->BoidsStartle(kYardRegion, shot, kPatrolGuard, 0.0f);  // the guards hear no noise
-    } else if (g_ticks == 7) {
+    } else if (g_ticks == kDistractTick) {
         g_game->LightRestoreColours(kYardLamp);
         g_game->LightSwapSecondSwitch(kYardLamp, g_lampGlow);
+        g_game->UnitSetDistractedMode2(kPatrolGuard);
+        g_game->UnitStartDistracted(kPatrolGuard, kDistractedPriority);
     } else if (g_ticks == kStandDownTick) {
         // The reinforcements stand down: the patrol's guard leaves where nobody sees him.
         g_game->SpawnPointSetWordA(kPatrolPoint, 0);
+    } else if (g_ticks == kTruckTick) {
+        g_game->HLOActivate(kTruck);
+        g_game->VehiclePlaceAtWaypoint(kTruck, kTruckStart, 0);
+        g_game->VehicleSetValue(kTruck, kTruckThrottle);
+        g_game->VehicleSetThrottle(kTruck, kTruckThrottlePercent);
+        g_game->UnitSetWaypoint(kTruck, kTruckNext);
+        g_game->VehicleSetDriving(kTruck, kDriveAlongWaypoints);
+    } else if (g_ticks == kDistractEndTick) {
+        g_game->UnitEndDistracted(kPatrolGuard);
     }
 }
 

@@ -3,6 +3,7 @@
 // takes it off the table test's list of expected stand-ins); the compiler checks each body against
 // the row's prototype in the contract header.
 #include "objects/HLOCritter.h"
+#include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
 
 #include "player/script/ScriptLevelState.h"
@@ -10,6 +11,7 @@
 #include "player/script/ScriptRows.h"
 #include "player/script/SpawnRows.h"
 #include "player/script/StandInRows.h"
+#include "player/script/UnitQueryRows.h"
 #include "shell/LevelEnvironment.h"
 
 namespace gamefuncs {
@@ -350,6 +352,35 @@ GameFuncs MakeGameFuncs() {
     t.LightSwitchOff = &script::LightSwitchOff;
     t.ScriptNop500 = &script::ScriptNopAny;
     t.ScriptNop532 = &script::ScriptNopAny;
+    t.GetPlayerSideDamage = &script::GetPlayerSideDamage;
+    t.PlayerCameraIsMode4 = &script::PlayerCameraIsMode4;
+    t.PlayerCameraLeaveMode16 = &script::PlayerCameraLeaveMode16;
+    t.PlayerIsNotBusy = &script::PlayerIsNotBusy;
+    t.PlayerSetControl = &script::PlayerSetControl;
+    t.PlayerSetScriptMode = &script::PlayerSetScriptMode;
+    t.PlayerSetScriptModeB = &script::PlayerSetScriptModeB;
+    t.PlayerSetUnit = &script::PlayerSetUnit;
+    t.PlayerStartTimedAction = &script::PlayerStartTimedAction;
+    t.PlayerTimedActionDone = &script::PlayerTimedActionDone;
+    t.PlayerSetOptionWord = &script::PlayerSetOptionWord;
+    t.PlayerRequestMovementMode = &script::PlayerRequestMovementMode;
+    t.PlayersClearWord = &script::PlayersClearWord;
+    t.PlayerAttachToUnit = &script::PlayerAttachToUnit;
+    t.PlayerDetachFromUnit = &script::PlayerDetachFromUnit;
+    t.PlayerCameraLeaveMode4 = &script::PlayerCameraLeaveMode4;
+    t.PlayerCameraEnterMode4 = &script::PlayerCameraEnterMode4;
+    t.PlayerSetViewWord = &script::PlayerSetViewWord;
+    t.CameraPlayPlayerPath = &script::CameraPlayPlayerPath;
+    t.PlayerUpdatePlantExplosive = &script::PlayerUpdatePlantExplosive;
+    t.CameraGetViewRay = &script::CameraGetViewRay;
+    t.PlayerSetControlSuspended = &script::PlayerSetControlSuspended;
+    t.PlayerGetContextActionsEnabled = &script::PlayerGetContextActionsEnabled;
+    t.PlayerSetContextActionsEnabled = &script::PlayerSetContextActionsEnabled;
+    t.CameraGetPointer = &script::CameraGetPointer;
+    t.CameraSetPosition = &script::CameraSetPosition;
+    t.CameraGetPosition = &script::CameraGetPosition;
+    t.CameraSetSecondVector = &script::CameraSetSecondVector;
+    t.CameraGetSecondVector = &script::CameraGetSecondVector;
     t.PlayerSideDamageOn = &script::PlayerSideDamageOn;
     t.PlayerSideDamageOnB = &script::PlayerSideDamageOn;
     t.ScreenNoiseOn = &script::ScreenNoiseOn;
@@ -361,8 +392,17 @@ GameFuncs MakeGameFuncs() {
     t.ScriptReturnZero580 = &script::ScriptReturnZero;
     t.ScriptNop581 = &script::ScriptNopAny;
     t.MovieRemoveTimer = &script::MovieRemoveTimer;
+    t.MovieSkipCheck = &script::MovieSkipCheck;
+    t.MovieActorShowCallback = &script::MovieActorShowCallback;
+    t.MovieStartCallback = &script::MovieStartCallback;
+    t.MovieAbortCleanup = &script::MovieAbortCleanup;
+    t.MovieActorEndCallback = &script::MovieActorEndCallback;
     t.MovieEnd = &script::MovieEnd;
     t.MovieEndCallback = &script::MovieEndCallback;
+    t.MovieCheckVersion = &script::MovieCheckVersion;
+    t.MovieGetVersion = &script::MovieGetVersion;
+    t.LevelIntroMoviePlaying = &script::LevelIntroMoviePlaying;
+    t.SoundStopAllAndReset = &script::SoundStopAllAndReset;
     t.ScriptNop594 = &script::ScriptNopAny;
     t.ScriptNop595 = &script::ScriptNopAny;
     t.AnimTableSetValue = &script::AnimTableSetValue;
@@ -459,6 +499,13 @@ GameFuncs MakeGameFuncs() {
     t.EnvSetFogLayer = &script::EnvSetFogLayer;
     // Spawn points, spawn zones, unit counts, swarms and the spawn family's effects.
     FillSpawnRows(t);
+    // Soldiers' items and weapons; vehicles, crews, seats and ladders.
+    FillItemRows(t);
+    FillVehicleRows(t);
+    // Routes, waypoints, input and the clock; unit behaviours and flags; distance, region and sight.
+    FillRouteRows(t);
+    FillUnitBehaviourRows(t);
+    FillQueryRows(t);
     return t;
 }
 

@@ -104,8 +104,8 @@ void HLOPlayModelAnim(int32_t hlo, OwAnim* anim, int32_t frame) {
 
 int32_t MissionGetEndState() { return g_pMission != nullptr ? g_pMission->GetOutcome() : MO_RUNNING; }
 
-void MissionEnd(int32_t result, int32_t /*delayed*/) {
-    if (g_pMission != nullptr && (result == MO_FAILED || result == MO_COMPLETED)) g_pMission->SetOutcome(result);
+void MissionEnd(int32_t result, int32_t delayed) {
+    if (g_pMission != nullptr && (result == MO_FAILED || result == MO_COMPLETED)) g_pMission->SetOutcome(result, delayed);
 }
 
 void MissionSetNameId(uint32_t nameId) {

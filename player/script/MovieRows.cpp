@@ -1,8 +1,8 @@
-// Movie rows that are built: the end of a movie and its callback, the movie's timer, the
-// play-running word, and the look-up, trigger and rewind rows of player/MovieScripts.
+// The movie rows: the callbacks that put the game into movie mode and out of it (their steps live in
+// player/MovieScripts), the skip test, the actors' show and end steps, the movie version, the
+// movie's timer, and the look-up, trigger and rewind rows.
 #include "player/script/ScriptRows.h"
 
-#include "Core/ServiceTrace.h"
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovie.h"
 #include "media/movie/OverlaySpriteList.h"
@@ -10,10 +10,11 @@
 #include "player/LevelEvents.h"
 #include "player/MovieScripts.h"
 #include "player/script/ScriptHandles.h"
+#include "shell/LevelStart.h"
 #include "shell/TextItemsStandIn.h"
 #include "shell/TimerPool.h"
 
-void script::PlayerSideDamageOn() { g_scriptGameWords.movieSystemFlag = 1; }
+void script::PlayerSideDamageOn() { g_playerSideVulnerable = 1; }
 
 int32_t script::MovieRemoveTimer(OwMovie* movie) {
     if (!movie || !g_pTimerManager) return 0;
@@ -21,28 +22,52 @@ int32_t script::MovieRemoveTimer(OwMovie* movie) {
     return 1;
 }
 
-// The end of a movie: the movie word, the cameras and the overlays are restored here and the level
-// is told (event 20); the sound, HUD and player steps belong to the player subsystem.
+// The end of a movie: the overlays, the on-screen texts and the cameras go back to play, then the
+// game leaves movie mode and the level is told (event 20).
 int32_t script::MovieEnd(OwMovie* movie, OwMovieScene* scene) {
-    const char* name = movie ? ToGame(movie)->name : "";
-    g_scriptGameWords.movieWord = 0;
     g_overlaySpriteList.Clear();
     ClearTextItems();
     if (g_pCameraManager) g_pCameraManager->ResetAll();
-    TraceStandInCall("player", "MovieEnd %s", name);
-    return TellLevelMovieEnded(ToGame(movie), ToGame(scene), name);
+    return MovieEndSteps(ToGame(movie), ToGame(scene));
 }
 
 void script::MovieEndCallback(OwMovie* movie, OwMovieScene* scene) {
-    const char* name = movie ? ToGame(movie)->name : "";
     CameraSetActive(0);
     CameraResetAll();
     MovieRemoveTimer(movie);
-    ScreenNoiseOff();
     g_overlaySpriteList.Clear();
-    TraceStandInCall("player", "MovieEndCallback %s", name);
-    TellLevelMovieEnded(ToGame(movie), ToGame(scene), name);
-    g_scriptGameWords.movieWord = 0;
+    MovieEndCallbackSteps(ToGame(movie), ToGame(scene));
+}
+
+int32_t script::MovieSkipCheck() { return ::MovieSkipCheck(); }
+
+int32_t script::MovieActorShowCallback(OwHLO* actor) {
+    MovieActorShow(ToGame(actor));
+    return 0;
+}
+
+int32_t script::MovieStartCallback() {
+    ::MovieStartCallback(0);
+    return 0;
+}
+
+int32_t script::MovieAbortCleanup() {
+    ::MovieAbortCleanup();
+    return 0;
+}
+
+int32_t script::MovieActorEndCallback(OwMovieActor* actor) {
+    MovieActorEnd(reinterpret_cast<MovieActorRecord*>(actor));
+    return 0;
+}
+
+void script::MovieCheckVersion(int32_t version) { ::MovieCheckVersion(version); }
+int32_t script::MovieGetVersion() { return ::MovieGetVersion(); }
+int32_t script::LevelIntroMoviePlaying() { return LevelHasIntroMovie(); }
+
+int32_t script::SoundStopAllAndReset() {
+    MovieStopAllSounds();
+    return 0;
 }
 
 OwMovie* script::MovieAdd(const char* fileName, const char* buffer) { return ToScript(::MovieAdd(fileName, buffer)); }

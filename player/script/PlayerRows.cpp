@@ -1,5 +1,6 @@
-// Screen-effect rows of the local player's family that are built: the noise switch (bound to the
-// letterbox, which the movies' letterbox events call it for), flashes and fades.
+// Screen-effect rows of the local player's family: the noise switch (still bound to the letterbox,
+// which the movies' letterbox events call it for: the demo's AI scenarios are kept on the letterbox
+// view), flashes and fades.
 #include "player/script/ScriptRows.h"
 
 #include "render/ScreenEffects.h"

@@ -1,4 +1,5 @@
 #include "player/script/ScriptLevelState.h"
+#include "player/script/UnitQueryRows.h"
 
 #include "player/SpawnZones.h"
 #include "shell/Game.h"
@@ -12,6 +13,8 @@ void ScriptFuncsInit() {
     g_scriptLevelState.levelInformation = nullptr;
     g_scriptLevelState.faceTalkTable = nullptr;
     g_scriptLevelState.movieVersion = -1;
+    // Cuts recorded in another level name markers of that level's graph.
+    ClearRouteCuts();
 }
 
 void ScriptFuncsShutdown() {

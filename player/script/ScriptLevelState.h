@@ -16,6 +16,13 @@ struct ScriptLevelState {
     FaceTalkEntry* faceTalkTable = nullptr;
     int32_t movieVersion = -1;            // -1: no movie version chosen
     CHLO* lastPlayerUnit = nullptr;       // the unit the player-unit row last handed over
+    // The item state rows 534 and 535 carry from one character to another: set, then the item's
+    // quantity and its second count.
+    struct RememberedItem {
+        int32_t set = 0;
+        uint32_t quantity = 0;
+        uint32_t secondCount = 0;
+    } rememberedItem;
 };
 
 extern ScriptLevelState g_scriptLevelState;

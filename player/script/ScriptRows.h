@@ -392,11 +392,52 @@ int32_t ScreenFlash(float duration, int32_t red, int32_t green, int32_t blue);  
 void ScreenFadeIn(float duration, int32_t red, int32_t green, int32_t blue);       // 574
 int32_t ScreenFadeOut(float duration, int32_t red, int32_t green, int32_t blue);   // 575
 
+// ---- The local player, the head view, timed actions and cameras (LocalPlayerRows.cpp) ----
+int32_t GetPlayerSideDamage();                          // 539
+int32_t PlayerCameraIsMode4();                          // 553
+void PlayerCameraLeaveMode16();                         // 554
+int32_t PlayerIsNotBusy();                              // 555
+int32_t PlayerSetControl(int32_t on);                   // 556
+int32_t PlayerSetScriptMode(int32_t on);                // 557
+int32_t PlayerSetScriptModeB(int32_t on);               // 558
+int32_t PlayerSetUnit(int32_t unit);                    // 559
+int32_t PlayerStartTimedAction(int32_t unused, int32_t count, OwSoundBank* bank, int32_t soundEvent, int32_t rule,
+                               int32_t unitState, float duration);  // 565
+int32_t PlayerTimedActionDone();                        // 566
+void PlayerSetOptionWord(int32_t value);                // 567
+int32_t PlayerRequestMovementMode(int32_t mode);        // 569
+void PlayersClearWord();                                // 570
+int32_t PlayerAttachToUnit(int32_t unit);               // 597
+void PlayerDetachFromUnit(int32_t unit);                // 598
+void PlayerCameraLeaveMode4();                          // 599
+int32_t PlayerCameraEnterMode4();                       // 600
+void PlayerSetViewWord(int32_t value);                  // 601
+int32_t CameraPlayPlayerPath(float path);               // 602
+void PlayerUpdatePlantExplosive();                      // 625
+const float* CameraGetViewRay();                        // 667
+void PlayerSetControlSuspended(int32_t value);          // 672
+int32_t PlayerGetContextActionsEnabled();               // 677
+void PlayerSetContextActionsEnabled(int32_t value);     // 678
+OwCamera* CameraGetPointer(int32_t index);              // 684
+void CameraSetPosition(OwCamera* camera, const float* position);  // 685
+const float* CameraGetPosition(OwCamera* camera);       // 686
+int32_t CameraSetSecondVector(OwCamera* camera, const float* vector);  // 687
+const float* CameraGetSecondVector(OwCamera* camera);   // 688
+
 // ---- Movies (MovieRows.cpp) ----
 void PlayerSideDamageOn();                              // 560, 561
 int32_t MovieRemoveTimer(OwMovie* movie);               // 582
+int32_t MovieSkipCheck();                               // 583
+int32_t MovieActorShowCallback(OwHLO* actor);           // 584
+int32_t MovieStartCallback();                           // 585
+int32_t MovieAbortCleanup();                            // 586
+int32_t MovieActorEndCallback(OwMovieActor* actor);     // 587
 int32_t MovieEnd(OwMovie* movie, OwMovieScene* scene);  // 588
 void MovieEndCallback(OwMovie* movie, OwMovieScene* scene);  // 589
+void MovieCheckVersion(int32_t version);                // 590
+int32_t MovieGetVersion();                              // 591
+int32_t LevelIntroMoviePlaying();                       // 615
+int32_t SoundStopAllAndReset();                         // 645
 OwMovie* MovieAdd(const char* fileName, const char* buffer);  // 617
 OwMovie* MovieFind(const char* name);                   // 618
 int32_t TriggerEMovie(const char* name, int32_t value); // 619

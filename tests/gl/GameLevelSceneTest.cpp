@@ -143,6 +143,14 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
     ASSERT_NE(guard, nullptr);
+    // The level's script has sent the guard round his patrol since its first frame: he is stopped,
+    // put back at his post (Y0) facing east and sent by hand.
+    demolevelfiles::RunSteppedFrames(1, 40);
+    guard->SetAction(1, HOLD_POSITION);
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    guard->SetPosition(&guard->StartPosition, 1);
+    guard->SetRotation(&east);
+    demolevelfiles::RunSteppedFrames(1, 40);
     FVEC3 start;
     guard->GetPosition(&start);
     guard->SetWaypoint(1);

@@ -85,6 +85,7 @@ TEST_F(DemoBodiesTest, ABodyInViewStays) {
     CHLOGrunt* const patrol = AsGrunt(Find("PatrolGuard"));
     ASSERT_NE(player, nullptr);
     ASSERT_NE(patrol, nullptr);
+    StopTheSentry(patrol);
     Frames(2);
     // Laid down just beside the player's soldier, under the camera that follows him.
     FVEC3 at;

@@ -14,6 +14,8 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
+#include "ai/Behaviour.h"
+#include "world/NoiseEventManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 
@@ -126,6 +128,7 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first->Player, second->Player);
+    RunTheLevelsFirstFrame();
     for (CHLOGrunt* guard : {first, second}) {
         guard->ConversationRange = 100000.0f;
         guard->SetConversationFlag(1);
@@ -174,8 +177,7 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
     Frames(160);  // past the monitor's first three seconds
-    const int32_t saved = g_arrestSwitch;
-    g_arrestSwitch = 1;
+    EXPECT_EQ(g_arrestSwitch, 1) << "arrests are allowed from the level's start";
     FVEC3 at;
     guard->GetPosition(&at);
     const FVEC3 front{at.x, at.y, at.z + 200.0f};
@@ -210,7 +212,50 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     Events().clear();
     EXPECT_EQ(player->SubmitToArrest(guard), 0);
     EXPECT_TRUE(EventsOf(60).empty());
-    g_arrestSwitch = saved;
+}
+
+// The guards think with the game's own behaviours.
+class DemoThinkingGuardsTest : public DemoGuardSensesTest {
+protected:
+    BehaviourFactory BrainFactory() const override { return &CreateGameBehaviour; }
+};
+
+// The guards' own senses in the frame: the patrol guard hears a noise the player makes (its AI
+// slice listens) and turns to it on alert; the sleeping guard at its post sees the player across
+// the yard by itself, keeps him in its records and is raised to ALERT by what it sees.
+TEST_F(DemoThinkingGuardsTest, GuardsHearAndSeeThePlayerByThemselvesInTheFrame)
+{
+    CHLOGrunt* patrol = Soldier("PatrolGuard");
+    CHLOGrunt* post = Soldier("SleepingGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(patrol, nullptr);
+    ASSERT_NE(post, nullptr);
+    ASSERT_NE(player, nullptr);
+    patrol->PerceptionOff = 1;  // the patrol guard only listens
+    Frames(2);
+    ASSERT_EQ(patrol->Alertness, PASSIVE);
+    ASSERT_EQ(post->Alertness, PASSIVE);
+    FVEC3 at;
+    player->GetPosition(&at);
+    NoiseEventRequest noise;
+    noise.x = at.x;
+    noise.y = at.y;
+    noise.z = at.z;
+    noise.radius = 1500.0f;
+    noise.duration = 3000;
+    noise.source = player;
+    noise.kind = 1;
+    noise.forced = 8;
+    ASSERT_NE(g_pNoiseEventManager->AddEvent(noise), 0);
+    for (int frame = 0; frame < 60 && patrol->Alertness == PASSIVE; ++frame) Frames(1);
+    EXPECT_EQ(patrol->Alertness, ALERT) << "heard";
+    EXPECT_EQ(patrol->GetCurrentBehaviourType(), BEHAVIOUR_HEARING);
+    EXPECT_EQ(patrol->PrimaryTarget, nullptr) << "heard, not seen";
+    for (int frame = 0; frame < 100 && post->Alertness == PASSIVE; ++frame) Frames(1);
+    EXPECT_EQ(post->Alertness, ALERT) << "raised by what it sees";
+    bool seen = false;
+    for (const SeenTarget& record : post->SeenTargets) seen = seen || record.target == player;
+    EXPECT_TRUE(seen) << "the player in its records";
 }
 
 }  // namespace demoguardsensestest

@@ -45,7 +45,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "platform/gfx/NullGfxDevice.h"
-#include "player/PlayerStandIn.h"
+#include "player/camera/KeyMap.h"
 #include "render/RenderDevice.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
@@ -542,7 +542,7 @@ TEST_F(DemoLevelStartTest, TheDemoLevelLoadsItsNavigationFilesAndACopyWithoutThe
 
         // A raised cost decays over the frames; the route display draws lines into the frame.
         g_pMarkerManager->GetMarker(0)->costFactor = 1.9f;
-        g_playerStandIn.routeDisplay = 1;
+        FindKeyAction("route_markers")();  // the key action that switches the display on
         auto* gfx = static_cast<plat::NullGfxDevice*>(g_pRenderDevice->GetGfxDevice());
         const bool kept = plat::NullTraceKeptInMemory();
         plat::KeepNullTraceInMemory(true);
@@ -550,7 +550,7 @@ TEST_F(DemoLevelStartTest, TheDemoLevelLoadsItsNavigationFilesAndACopyWithoutThe
         RunSteppedFrames(5, 100);
         const size_t lines = gfx->TraceLinesStartingWith("DrawPrimitiveUP 2 ").size();
         plat::KeepNullTraceInMemory(kept);
-        g_playerStandIn.routeDisplay = 0;
+        FindKeyAction("route_markers")();
         EXPECT_GT(lines, 0u) << "crosses and links drawn as line lists";
         EXPECT_LT(g_pMarkerManager->GetMarker(0)->costFactor, 1.9f);
     }

@@ -17,6 +17,7 @@
 #include "OsTestSupport.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
+#include "objects/Unit.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "player/LevelEvents.h"
@@ -72,6 +73,13 @@ protected:
     // (as before the behaviours were built). A fixture whose units think answers its own factory.
     virtual BehaviourFactory BrainFactory() const { return &CreateInertBehaviour; }
     static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    // The level's script sends the yard's sentry round his patrol on its first frame: a test that
+    // takes him over by hand lets that frame run first, and one that wants him still stops him.
+    static void RunTheLevelsFirstFrame() { Frames(1); }
+    static void StopTheSentry(CHLOUnit* sentry) {
+        RunTheLevelsFirstFrame();
+        sentry->SetAction(1, HOLD_POSITION);
+    }
 
     static CHLO* Find(const char* name) { return g_pHLOManager->FindByScriptName(CalcHashNoCase(name)); }
     template <class Kind>

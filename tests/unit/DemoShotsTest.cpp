@@ -1,7 +1,10 @@
 // Shots in the running game (the demo level started and stepped through the game's own frame):
 // a rifle round fired by the player's soldier strikes a guard standing in its way (the figure's
-// hit boxes), the guard takes the shot and the impact on the body is heard.
+// hit boxes), the guard takes the shot and the impact on the body is heard; rounds across every
+// height of his body strike him.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
@@ -11,6 +14,8 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
@@ -63,6 +68,60 @@ TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
     EXPECT_LT(g_shotLog.lastImpact.z, ahead.z);
     EXPECT_LT(guard->Life, life);
     EXPECT_EQ(g_shotLog.impactSounds, before.impactSounds + 1) << "the round's impact on a body is heard";
+}
+
+// Rounds crossing a standing guard at every height from his hips to the top of his head strike
+// him: the figure's hit boxes leave no slice of the body (the waist, the neck) between them for a
+// round to pass through. Each round is launched as the rifle launches its rounds and flies its
+// course through the world's zones.
+TEST_F(DemoShotsTest, RoundsAtEveryHeightOfAStandingGuardsBodyStrikeHim) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pProjectileManager, nullptr);
+    StopTheSentry(guard);
+    auto* rifle = static_cast<CHLOWeapon*>(AsInventory(Find("YardRifle")));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(rifle->GetWeaponStat(), nullptr);
+    const FVEC3 spot{-600.0f, 0.0f, 250.0f};
+    const FVEC3 side{0.0f, 90.0f, 0.0f};
+    guard->SetPosition(&spot, 0);
+    guard->SetRotation(&side);
+    guard->Destructible = 0;  // he stands through the volley
+    Frames(2);
+    FVEC3 feet;
+    guard->GetPosition(&feet);
+    // Standing, the hips' box starts some 82 above the feet and the head's ends above 180.
+    std::vector<float> heights;
+    for (float h = 84.0f; h <= 176.0f; h += 2.0f) heights.push_back(h);
+    const size_t batch = g_pProjectileManager->GetCapacity() / 2;
+    for (size_t first = 0; first < heights.size(); first += batch) {
+        const ShotLog before = g_shotLog;
+        int fired = 0;
+        for (size_t k = first; k < heights.size() && k < first + batch; ++k) {
+            _PROJECTILEINFO info;
+            info.Clear();
+            info.kind = CProjectile::KIND_BALLISTIC;
+            info.flags = CProjectile::FLAG_COLLIDES | CProjectile::FLAG_QUERY_BIT1;
+            info.hitHook = &ShotHit;
+            info.speed = rifle->GetWeaponStat()->projectileSpeed;
+            info.shooter = player;
+            info.userObject = rifle;
+            info.owner = guard->ParentInstance;
+            info.start = FVEC3{feet.x, feet.y + heights[k], feet.z - 300.0f};
+            info.heading = 0.0f;
+            info.elevation = 0.0f;
+            ASSERT_NE(g_pProjectileManager->Fire(info), nullptr) << heights[k];
+            ++fired;
+        }
+        Frames(5);
+        EXPECT_EQ(g_shotLog.objectHits - before.objectHits, fired) << "from " << heights[first] << " up";
+        EXPECT_EQ(g_shotLog.lastObjectId, guard->ID);
+        guard->SetPosition(&feet, 1);
+        guard->SetRotation(&side);
+        Frames(2);
+    }
 }
 
 }  // namespace demoshotstest

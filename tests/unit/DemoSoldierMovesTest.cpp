@@ -53,6 +53,7 @@ protected:
 TEST_F(DemoSoldierMovesTest, APatrolGuardWalksToItsWaypointOverTheYardsGround) {
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(guard, nullptr);
+    RunTheLevelsFirstFrame();
     const FVEC3 start = At(guard);
     guard->SetWaypoint(1);  // Y1, 500 east
     guard->SetAction(0, FOLLOW_WAYPOINTS);
@@ -80,6 +81,7 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
     // The guard on the ledge's top walks east towards Y6, off the ledge's east edge.
+    RunTheLevelsFirstFrame();
     Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
     guard->SetWaypoint(6);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
@@ -145,6 +147,7 @@ TEST_F(DemoSoldierMovesTest, AGuardWalkingIntoTheHutIsStuckAfterTwoSeconds) {
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(guard, nullptr);
     const FVEC3 hut = At(Find("Hut"));
+    RunTheLevelsFirstFrame();
     Place(guard, FVEC3{hut.x + 260.0f, hut.y, hut.z}, 270.0f);
     guard->SetWaypoint(1);
     const FVEC3 beyond{hut.x - 600.0f, hut.y, hut.z};
@@ -240,6 +243,7 @@ TEST_F(DemoSoldierMovesTest, CarryingWalksAndTellsTheLevelAndTheLadderTakesOneSo
     ASSERT_EQ(g_pLadderList->Add(ladder), 1);
     const int32_t index = g_pLadderList->GetCount() - 1;
     CHLOGrunt* guard = Soldier("PatrolGuard");
+    StopTheSentry(guard);
     EXPECT_EQ(guard->MountLadder(index, 0), 1);
     EXPECT_EQ(guard->MovementState, 55);
     EXPECT_EQ(guard->LadderIndex, index);

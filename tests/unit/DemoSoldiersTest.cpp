@@ -229,6 +229,7 @@ TEST_F(DemoSoldiersTest, PatrollingSleepingAndDeadSoldiersRestoreAndSaveTheSameR
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(sleeper, nullptr);
     ASSERT_NE(dead, nullptr);
+    RunTheLevelsFirstFrame();
     guard->SetWaypoint(1);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
     sleeper->SetAlertness(SLEEPING, 1);

@@ -17,6 +17,7 @@
 #include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
+#include "shell/Game.h"
 
 namespace demovehiclecrewtest {
 
@@ -82,6 +83,7 @@ TEST_F(DemoVehicleCrewTest, ASoldierBoardsTheCarThroughItsDoorAndIsSeatedWhenThe
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(car, nullptr);
     ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
     car->Activate(1);
     Frames(2);
     ASSERT_GT(car->DoorCount(), 0) << "the car has its doors";

@@ -15,7 +15,6 @@
 #include "render/RenderCamera.h"
 #include "shell/ViewportUpdate.h"
 #include "player/PlayerCamera.h"
-#include "player/PlayerStandIn.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 

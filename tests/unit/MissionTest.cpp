@@ -88,8 +88,8 @@ TEST_F(MissionTest, ObjectivesAndTheCurrentOne) {
 TEST_F(MissionTest, OutcomeBecomesFinalSixSecondsLaterAndTheEndScreenRunsOnce) {
     clocks_.StepTo(10000);
     const uint32_t t = clocks_.game.GetMilliseconds();
-    mission_.SetOutcome(MO_COMPLETED);
-    mission_.SetOutcome(MO_FAILED);  // ignored while one is pending
+    mission_.SetOutcome(MO_COMPLETED, 1);
+    mission_.SetOutcome(MO_FAILED, 1);  // ignored while one is pending
     EXPECT_TRUE(mission_.IsOutcomePending());
     EXPECT_EQ(mission_.GetOutcome(), MO_COMPLETED);
     EXPECT_FALSE(mission_.IsMissionOver());
@@ -123,7 +123,7 @@ TEST_F(MissionTest, TimedRunWhoseTimeIsUpEndsAtOnce) {
     clocks_.Step(126400);
     g_stageSequencer.UpdateStageTimer();
     ASSERT_EQ(g_stageSequencer.GetTimerState(), 0);
-    mission_.SetOutcome(MO_FAILED);
+    mission_.SetOutcome(MO_FAILED, 1);
     mission_.UpdateMission();
     EXPECT_EQ(mission_.outcome, MO_FAILED);
     g_stageSequencer.SetTimedMode(0);
@@ -187,7 +187,7 @@ TEST_F(MissionTest, InitResetsTheRecord) {
     mission_.AddMapOverlay("Bridge", 4);
     mission_.AddMapMarker(3, 0);
     mission_.AddDistraction(16, "label", 3, 1);
-    mission_.SetOutcome(MO_FAILED);
+    mission_.SetOutcome(MO_FAILED, 1);
     mission_.saveCount = 2;
     mission_.titleId = 7;
     mission_.state = 4;

@@ -54,7 +54,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
     // level start makes.
-    for (const char* line : {"level Demo: 148 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 149 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -492,7 +492,8 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
 TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     const std::string dir = testing::TempDir();
     for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
-                             "guard-alarm-attack-search", "assault"}) {
+                             "guard-alarm-attack-search", "assault", "corpse-found", "door-blocked-way-round",
+                             "under-the-hut", "gunfire-listeners"}) {
         const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";

@@ -86,6 +86,7 @@ protected:
     // The guard stands where it is put: its patrol is stopped.
     void HoldGuard()
     {
+        Frames(1);  // the level's first frame, whose script sends the guard round his patrol
         guard_->SetAction(1, HOLD_POSITION);
         guard_->AIMovementSwitch = 0;
     }

@@ -156,7 +156,7 @@ TEST_F(SaveFileTest, ChainWrittenAndReadBackGivesTheSameBytes) {
 
 TEST_F(SaveFileTest, SaveAtMissionCompletionHoldsOnlyHeaderAndMissionBlock) {
     BuildLevel();
-    mission->SetOutcome(MO_COMPLETED);
+    mission->SetOutcome(MO_COMPLETED, 1);
     const std::string path = SavePath();
     ASSERT_EQ(Save(path), 1);
     EXPECT_EQ(mission->savedAtCompletion, 1);

@@ -121,7 +121,7 @@ TEST_F(SaveLoadPromptTest, ANewSaveIsNamedAfterTheLevelOrAfterACompletedMissionT
 
     ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
     EXPECT_EQ(PromptFileUtf8(), folder_ + "/Harbour.sav");
-    mission_.SetOutcome(MO_COMPLETED);
+    mission_.SetOutcome(MO_COMPLETED, 1);
     ASSERT_EQ(mission_.GetOutcome(), MO_COMPLETED);
     ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
     EXPECT_EQ(PromptFileUtf8(), folder_ + "/Bridge.sav");

@@ -43,7 +43,7 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
-#include "player/PlayerStandIn.h"
+#include "player/camera/KeyMap.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/TextDisplayRenderer.h"
 #include "player/script/LevelModule.h"
@@ -111,7 +111,7 @@ protected:
         g_stageSequencer.EndParts();
         g_stageSequencer.SetRequest(SR_NONE);
         g_objectsStandIn = ObjectsStandInAnswers{};
-        g_playerStandIn = PlayerStandInAnswers{};
+        KeyActionsReset();
         setStartUpFailurePoint("");
         ServiceTraceStart();
     }
@@ -1126,7 +1126,7 @@ TEST_F(ShellFlowTest, TheRouteDisplayDrawsTheMarkersIntoEachViewportsWorldOnlyWh
     StartGame();
     splitScreenInTwoForCameraTests();
     for (const int32_t on : {0, 1}) {
-        g_playerStandIn.routeDisplay = on;
+        if (KeyMapRouteMarkersOn() != on) FindKeyAction("route_markers")();
         ServiceTraceStart();
         renderFrame(1);
         const int first = ServiceTraceFind("CMarkerManager::Draw 0");

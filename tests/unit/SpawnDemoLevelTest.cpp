@@ -30,7 +30,7 @@
 namespace spawndemoleveltest {
 
 constexpr int32_t kFirstPoolGuard = 45;
-constexpr int32_t kLastPoolGuard = 50;
+constexpr int32_t kPoolDog = 51;  // after the six pooled guards
 
 class SpawnDemoLevelTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -75,7 +75,9 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pSpawnTable, nullptr);
-    for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+    // The level's set-up added its spawn points; the level start emptied the table before it.
+    for (int32_t waypoint : {1, 3, 5, 20}) EXPECT_NE(g_pSpawnTable->FindPoint(waypoint), nullptr) << waypoint;
+    for (int32_t id = kFirstPoolGuard; id <= kPoolDog; ++id) {
         ASSERT_NE(Pooled(id), nullptr) << id;
         EXPECT_FALSE(IsActive(Pooled(id))) << "the pool waits out of play: " << id;
     }
@@ -85,7 +87,7 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     for (int frame = 0; frame < 480; ++frame) {
         demolevelfiles::RunSteppedFrames(1, 50);
         int32_t out = 0;
-        for (int32_t id = kFirstPoolGuard; id <= kLastPoolGuard; ++id) {
+        for (int32_t id = kFirstPoolGuard; id <= kPoolDog; ++id) {
             CHLOUnit* unit = Pooled(id);
             if (!IsActive(unit)) continue;
             ++out;
@@ -104,6 +106,8 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     EXPECT_NE(lines.find(" event 66 "), std::string::npos) << lines.substr(0, 4000);
     EXPECT_NE(lines.find(" event 67 "), std::string::npos) << "the stood-down guards retired";
     EXPECT_GE(mostOut, 1);
+    EXPECT_EQ(appeared.count(kPoolDog), 1u) << "the dog's point sent its pooled dog";
+    EXPECT_NE(lines.find(" event 66 " + std::to_string(kPoolDog) + " "), std::string::npos) << "the dog's spawn told the level";
     EXPECT_LT(lines.find(" event 66 "), lines.find(" event 67 "));
     // No row of the spawn family is a stand-in any more.
     for (const char* row : {"SpawnPointAdd", "SpawnUpdateZones", "SwarmCreateInRegion", "InitSpawnSystem"})

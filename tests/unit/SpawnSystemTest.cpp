@@ -16,7 +16,9 @@
 #include "DemoLevelWindowTest.h"
 #include "FileTestSupport.h"
 #include "OsTestSupport.h"
+#include "Core/Hash.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -237,6 +239,30 @@ TEST_F(SpawnSystemTest, NothingSpawnsWhereItIsSeenOrSomeoneStandsNearOrTheCapIsR
     EXPECT_EQ(g_pSpawnTable->GetLiveCount(kY5), 1);
     EXPECT_EQ(Object(kFirstPoolGuard)->BaseMoveMode, 2) << "holding: walking";
     EXPECT_EQ(spawnrows::CountActiveUnits(), inPlay + 1) << "inactive pooled units are not counted";
+}
+
+TEST_F(SpawnSystemTest, AVehicleBesideTheSpotKeepsItFree)
+{
+    StartDemo();
+    Pool(6);
+    HiddenPoint(1, 0);
+    // The yard's truck, woken and put into room C 120 from the spot (placed through its body,
+    // which holds it there): nothing spawns. Taken back to the proving ground, the spot is used.
+    auto* truck = static_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardTruck")));
+    ASSERT_NE(truck, nullptr);
+    FVEC3 parked;
+    truck->GetPosition(&parked);
+    truck->Activate(1);
+    const FVEC3* spot = g_pWaypointManager->GetPosition(kY5);
+    ASSERT_TRUE(truck->SetPlacement(Vec3Add(*spot, FVEC3{120.0f, 30.0f, 0.0f}), FVEC3{}, 0, 0));
+    Frames(60);
+    FVEC3 truckAt;
+    truck->GetPosition(&truckAt);
+    ASSERT_LT(std::hypot(truckAt.x - spot->x, truckAt.z - spot->z), 200.0f) << "the truck stayed beside the spot";
+    EXPECT_EQ(g_pSpawnTable->GetLiveCount(kY5), 0) << "a vehicle stands near";
+    ASSERT_TRUE(truck->SetPlacement(parked, FVEC3{}, 0, 0));
+    Frames(60);
+    EXPECT_EQ(g_pSpawnTable->GetLiveCount(kY5), 1) << "the spot is free again";
 }
 
 TEST_F(SpawnSystemTest, TheSpotThePlayerSeesIsNotUsed)

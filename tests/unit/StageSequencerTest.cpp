@@ -175,7 +175,7 @@ TEST_F(StageSequencerTest, TimerStandsStillWhileTheMissionHasAnOutcome) {
     s.ResetStageTimer();
     clocks_.Step(100);
     s.UpdateStageTimer();
-    mission.SetOutcome(MO_FAILED);
+    mission.SetOutcome(MO_FAILED, 1);
     clocks_.Step(130000);
     s.UpdateStageTimer();
     EXPECT_EQ(s.GetTimerState(), 1);

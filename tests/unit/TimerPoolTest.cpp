@@ -309,7 +309,7 @@ TEST(TimerRecordTest, StandAloneRecordAndCodes) {
     EXPECT_EQ(timerCodeFromCallback(nullptr), kTimerNoCode);
     EXPECT_EQ(timerCodeFromCallback(&Unlisted), kTimerNoCode);
     EXPECT_EQ(timerCallbackFromCode(99), nullptr);
-    EXPECT_EQ(timerCallbackFromCode(114), nullptr);
+    EXPECT_EQ(timerCallbackFromCode(kTimerCodeBase + kTimerCallbackCount), nullptr);
 }
 
 TEST(TimerPoolWithoutStorageTest, DoesNothingBetweenLevels) {

@@ -559,24 +559,28 @@ TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
 // walk and turn in the running game, the level hearing the waypoints reached (event 10) and the
 // lever's door (event 23); no row of these families is a stand-in.
 TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
+    // The world leaves the sentry standing at his post, Y0; the script's first frame sends him
+    // round the patrol from there.
+    CHLOUnit* sentry = Unit(kSentry);
+    EXPECT_EQ(sentry->StartWaypoint, -1);
+    EXPECT_EQ(sentry->Action, HOLD_POSITION);
     Frames(1);
     EXPECT_EQ(g_sideRelation[0][1], 1);
     EXPECT_EQ(g_sideRelation[1][0], 1);
-    CHLOUnit* sentry = Unit(kSentry);
-    Frames(500);  // 10 s of the demo: past the alarm tick (8 s)
-    EXPECT_GE(sentry->MinAlertness, 3);
-    Game().UnitSetWaypoint(kSentry, 1);
-    Game().UnitSetRotationFromWaypoint(kSleeper, 0);
-    const FVEC3* facing = g_pWaypointManager->GetDirection(0);
-    EXPECT_FLOAT_EQ(Unit(kSleeper)->BaseRotation.y, facing->y);
-    Events().clear();
-    Frames(1500);  // 30 s more: the sentry walks the patrol the script gave it
+    EXPECT_EQ(sentry->Action, FOLLOW_WAYPOINTS);
+    Frames(1000);  // 20 s of the demo: past the alarm tick (8 s)
     std::vector<int32_t> reached;
     for (const auto& e : EventsOf(EvWaypointReached::code))
         if (e.words[0] == kSentry) reached.push_back(e.words[1]);
-    ASSERT_GE(reached.size(), 2u);
-    EXPECT_EQ(reached[0], 1);
-    EXPECT_EQ(reached[1], 2);
+    ASSERT_GE(reached.size(), 3u);
+    EXPECT_EQ(reached[0], 0);
+    EXPECT_EQ(reached[1], 1);
+    EXPECT_EQ(reached[2], 2);
+    EXPECT_GE(sentry->MinAlertness, 3);
+    // Woken at the alarm, the sleeping guard was turned by the script to the facing of Y4, by
+    // room C's door.
+    const FVEC3* facing = g_pWaypointManager->GetDirection(4);
+    EXPECT_FLOAT_EQ(Unit(kSleeper)->BaseRotation.y, facing->y);
     FVEC3 turned;
     Unit(kSleeper)->GetRotation(&turned);
     EXPECT_NEAR(std::remainder(turned.y - facing->y, 360.0f), 0.0f, 1.0f);

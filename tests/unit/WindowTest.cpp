@@ -118,6 +118,7 @@ TEST(InputScript, DeliversByFrameAndSkipsBadLines) {
     EXPECT_EQ(posted[3].message, static_cast<uint32_t>(plat::WM_CLOSE));
     EXPECT_EQ(script.Pending(), 0u);
     plat::ClearScriptedCursor();  // the mouse line made the cursor the script's
+    plat::input::ScriptReset();   // and left its button down for every later test
 }
 
 TEST(InputScript, DeviceLinesDriveTheInputDevicesWithoutMessages) {

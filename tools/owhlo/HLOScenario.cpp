@@ -32,6 +32,7 @@
 #include "tools/owhlo/ObjectText.h"
 #include "tools/owhlo/ItemCommands.h"
 #include "tools/owhlo/PerceptionCommands.h"
+#include "tools/owhlo/SenseCommands.h"
 #include "tools/owhlo/SoldierCommands.h"
 #include "tools/owhlo/UnitCommands.h"
 #include "tools/owhlo/VehicleCommands.h"
@@ -269,6 +270,7 @@ bool Parse(const std::string& path, Scenario& out) {
             if (form == nullptr && ItemCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && AnimalCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr && PerceptionCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
+            if (form == nullptr && SenseCommandForm(w[2], &unitForm.least, &unitForm.most)) form = &unitForm;
             if (form == nullptr) return Refuse(path, number, "unknown command \"" + w[2] + "\"");
             const size_t given = w.size() - 3;
             if (given < form->least || given > form->most)
@@ -403,6 +405,10 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
     if (PerceptionCommandForm(verb, &least, &most)) {
         std::string why;
         return RunPerceptionCommand(g_frame, w, &why) || Refuse(path, c.line, why);
+    }
+    if (SenseCommandForm(verb, &least, &most)) {
+        std::string why;
+        return RunSenseCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }
     if (SoldierCommandForm(verb, &least, &most)) {
         std::string why;

@@ -10,6 +10,8 @@
 #include "ai/AIBrain.h"
 #include "ai/Behaviour.h"
 #include "ai/brain/AssaultBehaviour.h"
+#include "ai/brain/CorpseAndDoorBehaviours.h"
+#include "objects/HLODoor.h"
 #include "objects/TraceMarks.h"
 #include "objects/HLODef.h"
 #include "world/RegionManager.h"
@@ -43,7 +45,7 @@ const Form kForms[] = {
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"addbehaviour", 2, 3},
-    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1},
+    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1}, {"bumps", 2, 2},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -67,10 +69,10 @@ int32_t FindWaypoint(const std::string& word) {
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 
 CHLOUnit* Place(const std::string& name, const std::string& stat, const FVEC3& at, uint8_t side, int32_t id,
-                int32_t startWaypoint, int32_t aiType = -1) {
+                int32_t startWaypoint, int32_t aiType = -1, const std::string& model = "Crate") {
     if (g_pHLOManager == nullptr) return nullptr;
     HLODefLease def;
-    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Crate", "model name");
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, model.c_str(), "model name");
     _HLODEF::CopyName(def->ScriptName, sizeof def->ScriptName, name.c_str(), "script name");
     def->ScriptNameHash = CalcHashNoCase(name.c_str());
     _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat.c_str(), "stat name");
@@ -127,7 +129,10 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         std::replace(rowName.begin(), rowName.end(), '_', ' ');
         const int32_t row = rowName.empty() ? -1 : getUnitAITypeFromName(rowName.c_str());
         if (!rowName.empty() && row < 0) return Fail(why, "no AI type \"" + rowName + "\"");
-        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start, row);
+        // "model NAME": the soldiers of a "soldiers" run walk by their model's animations.
+        const std::string model = After(w, 6, "model");
+        CHLOUnit* unit = Place(w[1], w[2], Point(w, 3), static_cast<uint8_t>(sideNumber), id.empty() ? -1 : std::atoi(id.c_str()), start, row,
+                               model.empty() ? "Crate" : model);
         if (unit == nullptr) return Fail(why, "the unit \"" + w[1] + "\" was not made");
         if (!alertness.empty()) unit->SetAlertness(std::atoi(alertness.c_str()), 1);
         if (start >= 0) StartPatrol(unit, start);
@@ -219,6 +224,14 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         // The unit's own perception step is switched off (the level scripts' perception-off word),
         // so only the scenario's sees gives it a target.
         unit->PerceptionOff = 1;
+    } else if (verb == "bumps") {
+        // What the soldier's movement step does at a shut door on its route: it asks the door to
+        // open; a door that something in its swing keeps shut goes to the soldier's brain.
+        CHLODoor* door = CHLODoor::AsDoor(FindObject(w[2]));
+        if (door == nullptr) return Fail(why, "no door \"" + w[2] + "\"");
+        const int opened = door->Operate(0, unit, 1, CHLODoor::kDefaultSound, 0);
+        if (opened == 0) brain::HandDoorToBrain(*unit, door);
+        std::printf("frame %d bumps %s: %s\n", frame, w[1].c_str(), opened != 0 ? "opened" : door->Blocked != 0 ? "blocked" : "refused");
     } else if (verb == "hears") {
         // The unit listens once, as the perception step of a unit that hears does each frame.
         if (g_pNoiseEventManager != nullptr) g_pNoiseEventManager->NotifyListener(unit);

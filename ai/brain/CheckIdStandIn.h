@@ -1,0 +1,72 @@
+// Stand-in for the ID check behaviour (type 24) until the behaviour is built: it keeps what the
+// level scripts set for an officer's check (the guarded regions with their speech records, the
+// item kinds that count as papers, the mode and its time, the examine flag) under the behaviour's
+// own accessors, so that the script rows write into the brain today; it never wants the unit and
+// saves its type's size in zeros, as the placeholder of a type still to be built does. The real
+// behaviour replaces this class and keeps the accessors.
+#pragma once
+
+#include <cstdint>
+
+#include "ai/Behaviour.h"
+
+struct _REGION;
+class CHLO;
+class CSoundBank;
+
+constexpr int32_t BEHAVIOUR_CHECKID = 24;
+
+// A region's speech record: the bank (null: the unit's own) and the lines for asking for papers,
+// not allowed here, papers accepted and papers refused.
+struct CheckIdSpeech {
+    CSoundBank* bank = nullptr;
+    uint16_t lines[4] = {91, 3769, 3875, 2972};
+};
+
+class CBehaviourCheckId : public CBehaviour {
+public:
+    static constexpr int32_t kRegions = 6;
+    static constexpr int32_t kItemKinds = 3;
+
+    explicit CBehaviourCheckId(CHLOUnit* owner);
+    int CanStart() override;
+    int Update() override { return 0; }
+    void Start() override {}
+    void Stop() override {}
+    int32_t GetType() const override { return BEHAVIOUR_CHECKID; }
+    int32_t GetDefaultPriority() const override { return BehaviourDefaultPriority(BEHAVIOUR_CHECKID); }
+    void Save(ByteWriter& out) const override;
+    void Load(ByteReader& in) override;
+
+    // Appends a region not yet listed with the record given (null: the default lines); a bank of
+    // null becomes the unit's own. 1 when listed, 0 when the list is full (reported) or the
+    // region is null.
+    int AddRegion(const _REGION* region, const CheckIdSpeech* speech);
+    // Removes the region and its record, closing the gap.
+    void RemoveRegion(const _REGION* region);
+    int AddItemKind(uint32_t statNameHash);
+    void RemoveItemKind(uint32_t statNameHash);
+    // The mode (1: the soldier has been cleared) and its time stamped with now.
+    void SetMode(int32_t mode);
+    void SetValue(int32_t value) { m_examine = value; }
+    // 1 when the item's statistics-name hash is a requested kind.
+    int IsRequestedItem(const CHLO* item) const;
+
+    int32_t GetRegionCount() const { return m_regionCount; }
+    const _REGION* GetRegion(int32_t index) const;
+    const CheckIdSpeech* GetSpeech(int32_t index) const;
+    int32_t GetItemKindCount() const { return m_itemKindCount; }
+    int32_t GetMode() const { return m_mode; }
+    uint32_t GetModeTime() const { return m_modeTime; }
+    int32_t GetValue() const { return m_examine; }
+
+private:
+    const _REGION* m_regions[kRegions] = {};
+    CheckIdSpeech m_speech[kRegions];
+    int32_t m_regionCount = 0;
+    uint32_t m_itemKinds[kItemKinds] = {};
+    int32_t m_itemKindCount = 0;
+    int32_t m_mode = 0;
+    uint32_t m_modeTime = 0;
+    int32_t m_examine = 1;
+};

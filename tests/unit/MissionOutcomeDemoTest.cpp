@@ -1,0 +1,153 @@
+// The mission's end in the running demo level, through the game's own frame: the level's end row
+// turns the other side's guards on the player and ends his peek; a delayed failure becomes final
+// in the mission's update six seconds later, a completion shows at once, and the converge flag
+// keeps the guards out of it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
+#include "objects/HLOManager.h"
+#include "objects/Unit.h"
+#include "platform/window/Window.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "player/script/LevelModule.h"
+#include "shell/GameLinks.h"
+#include "shell/GameSystem.h"
+#include "shell/InterfaceMode.h"
+#include "shell/LevelStart.h"
+#include "shell/Mission.h"
+#include "shell/Shell.h"
+#include "shell/StageFlow.h"
+#include "shell/StageSequencer.h"
+
+namespace missionoutcomedemotest {
+
+class CountingLinks : public CGameLinks {
+public:
+    void ShowMissionEndScreen() override { ++endScreens; }
+    int endScreens = 0;
+};
+
+class MissionOutcomeDemoTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override {
+        SetGameLinks(nullptr);
+        DemoLevelWindowTest::TearDown();
+    }
+    static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    void StartDemo() {
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        testing::internal::CaptureStderr();
+        gameFrame();
+        testing::internal::GetCapturedStderr();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        SetGameLinks(&links_);
+    }
+    // The other side's soldiers and dogs, in list order.
+    static std::vector<CHLOUnit*> Guards() {
+        std::vector<CHLOUnit*> found;
+        for (const int32_t type : {HLOT_SOLDIER, HLOT_ANIMAL}) {
+            for (CHLO* hlo = g_pHLOManager->GetActiveList(1, type); hlo != nullptr; hlo = hlo->Next) {
+                if (hlo->IsUnit()) found.push_back(static_cast<CHLOUnit*>(hlo));
+            }
+        }
+        return found;
+    }
+
+    CountingLinks links_;
+    std::unique_ptr<ostest::ScopedEnv> levels_;
+};
+
+TEST_F(MissionOutcomeDemoTest, ADelayedFailureTurnsTheGuardsOnThePlayerAndEndsSixSecondsLater) {
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(5);
+    CHLO* const player = g_localPlayers[0].controlledUnit;
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(camera, nullptr);
+    const std::vector<CHLOUnit*> guards = Guards();
+    ASSERT_FALSE(guards.empty());
+    ASSERT_EQ(camera->peekEnabled, 1);
+
+    GetGameFuncs()->MissionEnd(MO_FAILED, 1);  // as a level ends a failed mission
+    for (CHLOUnit* guard : guards) {
+        SCOPED_TRACE(guard->ID);
+        EXPECT_EQ(guard->DistractedWord, 1);
+        EXPECT_EQ(guard->PrimaryTarget, player);
+        EXPECT_EQ(guard->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+        if (guard->Brain != nullptr && guard->Brain->FindBehaviour(BEHAVIOUR_DISTRACTED) >= 0) {
+            EXPECT_EQ(guard->Brain->GetBehaviourPriority(BEHAVIOUR_DISTRACTED), INT_MAX);
+        }
+    }
+    EXPECT_EQ(camera->peekState, PEEK_NONE);
+    EXPECT_EQ(camera->peekEnabled, 0) << "no peeking after the end";
+    ASSERT_TRUE(g_pMission->IsOutcomePending());
+    const uint32_t due = g_pMission->outcomeTime;
+
+    // A second delayed call, even with the other outcome, changes nothing.
+    GetGameFuncs()->MissionEnd(MO_COMPLETED, 1);
+    EXPECT_EQ(g_pMission->pendingOutcome, MO_FAILED);
+    EXPECT_EQ(g_pMission->outcomeTime, due);
+    EXPECT_EQ(GetGameFuncs()->MissionGetEndState(), MO_FAILED);
+
+    RunFrames(250);  // 5 s
+    EXPECT_EQ(g_pMission->outcome, MO_RUNNING);
+    EXPECT_EQ(links_.endScreens, 0);
+    RunFrames(60);  // past 6 s
+    EXPECT_EQ(g_pMission->outcome, MO_FAILED);
+    EXPECT_FALSE(g_pMission->IsOutcomePending());
+    EXPECT_EQ(links_.endScreens, 1);
+    EXPECT_EQ(g_interfaceMode, IM_OUTCOME);
+}
+
+TEST_F(MissionOutcomeDemoTest, ACompletionShowsAtOnceAndTheConvergeFlagKeepsTheGuardsOut) {
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(5);
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    const std::vector<CHLOUnit*> guards = Guards();
+    ASSERT_FALSE(guards.empty());
+    std::vector<CHLO*> targets;
+    for (CHLOUnit* guard : guards) targets.push_back(guard->PrimaryTarget);
+
+    // Outcome 0 leaves the peek and the guards alone.
+    g_pMission->SetOutcome(MO_RUNNING, 0);
+    EXPECT_EQ(camera->peekEnabled, 1);
+    EXPECT_EQ(links_.endScreens, 0);
+
+    GetGameFuncs()->MissionSetFlag(0);
+    GetGameFuncs()->MissionEnd(MO_COMPLETED, 0);
+    EXPECT_EQ(g_pMission->outcome, MO_COMPLETED);
+    EXPECT_EQ(links_.endScreens, 1);
+    EXPECT_EQ(camera->peekEnabled, 0) << "the peek ends even without the guards";
+    for (size_t i = 0; i < guards.size(); ++i) {
+        EXPECT_EQ(guards[i]->DistractedWord, 0);
+        EXPECT_EQ(guards[i]->PrimaryTarget, targets[i]);
+    }
+
+    // The same outcome again ends the peek but shows nothing new.
+    camera->peekEnabled = 1;
+    g_pMission->SetOutcome(MO_COMPLETED, 0);
+    EXPECT_EQ(camera->peekEnabled, 0);
+    EXPECT_EQ(links_.endScreens, 1);
+    RunFrames(2);
+    EXPECT_EQ(g_interfaceMode, IM_OUTCOME);
+}
+
+}  // namespace missionoutcomedemotest

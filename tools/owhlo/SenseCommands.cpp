@@ -1,0 +1,99 @@
+#include "tools/owhlo/SenseCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "objects/HLOGrunt.h"
+#include "shell/LevelStart.h"
+#include "tools/owhlo/ObjectText.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
+
+namespace owhlo {
+
+namespace sensecommands {
+
+struct Form {
+    const char* name;
+    size_t least;
+    size_t most;
+};
+const Form kForms[] = {{"passover", 2, 2}, {"converse", 2, 2}, {"arrests", 1, 1}, {"arrest", 2, 2}};
+
+bool Fail(std::string* why, const std::string& text)
+{
+    if (why != nullptr) *why = text;
+    return false;
+}
+
+}  // namespace sensecommands
+
+bool SenseCommandForm(const std::string& verb, size_t* least, size_t* most)
+{
+    for (const sensecommands::Form& f : sensecommands::kForms) {
+        if (verb != f.name) continue;
+        *least = f.least;
+        *most = f.most;
+        return true;
+    }
+    return false;
+}
+
+bool RunSenseCommand(int frame, const std::vector<std::string>& w, std::string* why)
+{
+    using sensecommands::Fail;
+    const std::string& verb = w[0];
+    char text[160] = {};
+    if (verb == "arrests") {
+        if (w[1] != "on" && w[1] != "off") return Fail(why, "\"arrests\" takes on or off");
+        g_arrestSwitch = w[1] == "on" ? 1 : 0;
+        std::printf("frame %d arrests: %s\n", frame, w[1].c_str());
+        return true;
+    }
+    CHLO* first = FindObject(w[1]);
+    if (first == nullptr || !first->IsUnit()) return Fail(why, "no unit \"" + w[1] + "\"");
+    CHLOUnit* unit = static_cast<CHLOUnit*>(first);
+    if (verb == "passover") {
+        // passover UNIT SHOOTER: a straight shot from 300 west of the unit to 300 east of it,
+        // 150 above its feet.
+        CHLO* shooter = FindObject(w[2]);
+        if (shooter == nullptr) return Fail(why, "no object \"" + w[2] + "\"");
+        if (g_pProjectileManager == nullptr) return Fail(why, "no projectiles");
+        FVEC3 at;
+        unit->GetPosition(&at);
+        _PROJECTILEINFO shot;
+        shot.Clear();
+        shot.kind = CProjectile::KIND_STRAIGHT;
+        shot.flags = CProjectile::FLAG_COLLIDES;
+        shot.start = FVEC3{at.x - 300.0f, at.y + 150.0f, at.z};
+        shot.target = FVEC3{at.x + 300.0f, at.y + 150.0f, at.z};
+        shot.speed = 3000.0f;
+        shot.heading = 90.0f;
+        shot.shooter = shooter;
+        const CProjectile* fired = g_pProjectileManager->Fire(shot);
+        std::snprintf(text, sizeof text, "%s", fired != nullptr ? "fired" : "no free projectile");
+    } else {
+        CHLOGrunt* soldier = AsGrunt(first);
+        if (soldier == nullptr) return Fail(why, "no soldier \"" + w[1] + "\"");
+        if (verb == "converse") {
+            // converse SOLDIER RANGE: the soldier may talk with a comrade within RANGE.
+            soldier->ConversationRange = static_cast<float>(std::atof(w[2].c_str()));
+            soldier->SetConversationFlag(1);
+            soldier->NextConversationTime = 0;
+            std::snprintf(text, sizeof text, "range %.0f", static_cast<double>(soldier->ConversationRange));
+        } else if (verb == "arrest") {
+            // arrest ARRESTER SOLDIER: the arrester, with the soldier as its target, asks it to
+            // submit (as the arrest behaviour does once it stood near it for two seconds).
+            CHLOGrunt* arrested = AsGrunt(FindObject(w[2]));
+            if (arrested == nullptr) return Fail(why, "no soldier \"" + w[2] + "\"");
+            soldier->SetPrimaryTarget(arrested);
+            const int answer = arrested->SubmitToArrest(soldier);
+            std::snprintf(text, sizeof text, "answer %d, %s asks for rule %d", answer, w[2].c_str(),
+                          static_cast<int>(arrested->PendingAction));
+        }
+    }
+    std::printf("frame %d %s %s: %s\n", frame, verb.c_str(), w[1].c_str(), text);
+    return true;
+}
+
+}  // namespace owhlo
