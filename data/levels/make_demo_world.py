@@ -425,7 +425,7 @@ def reinforcements():
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
 # his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1
-# sitting asleep west of the loop facing north, his back to the player's start (minimum alertness
+# sitting west of the loop facing north, his back to the player's start (minimum alertness
 # SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
 # minimum alertness and the movement mode plus one.

@@ -132,7 +132,6 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
-constexpr int32_t kSleepingAlertness = 1;
 // The sentry stands at his post (Y0) until the script sends him round the patrol from there; at
 // the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
 constexpr int32_t kSentryPost = 0;
@@ -241,13 +240,9 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
-    // The seated guard dozes at his post until the alarm, facing room C's door with his back to
-    // the player: the world gives him only the minimum, which the soldier's reset never lowers him
-    // to. A restored game keeps his own alertness.
-    if (!g_restored) {
-        g_game->UnitSetAlertness(kSleepingGuard, kSleepingAlertness);
-        g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
-    }
+    // The seated guard's post faces room C's door, his back to the player, who starts unseen. A
+    // restored game keeps the guard as he was saved.
+    if (!g_restored) g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
     // The yard's own dog searches the yard and keeps to it.
     g_game->DogSearchRegion(kYardDog, kYardRegion);
     // A restored game keeps the sentry's walk from the save.

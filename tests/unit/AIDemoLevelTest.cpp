@@ -297,19 +297,17 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
 {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    // The demo starts unseen: the seated guard dozes with his back to the player. Woken and
-    // turned to face the player's start, he sees him.
+    // The demo starts unseen: the seated guard sits with his back to the player. Turned to face
+    // the player's start, he sees him.
     RunFrames(100);
-    EXPECT_EQ(Log().find("ai SleepingGuard offence"), std::string::npos) << "the guard sleeps with his back to the player";
+    EXPECT_EQ(Log().find("ai SleepingGuard offence"), std::string::npos) << "the guard sits with his back to the player";
     CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
     ASSERT_NE(guard, nullptr);
-    EXPECT_EQ(guard->Alertness, SLEEPING);
     FVEC3 post;
     guard->GetPosition(&post);
     const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
     guard->PlaceAt(&post, &towardThePlayer);
     guard->BaseRotation = towardThePlayer;
-    guard->SetAlertness(PASSIVE, 1);
     RunFrames(200);
     const std::string lines = Log();
     size_t at = 0;
