@@ -7,6 +7,8 @@
 #include "Core/DebugMessage.h"
 #include "Core/EventLog.h"
 #include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
+#include "ai/brain/IdleBehaviours.h"
 #include "ai/DetectionMonitor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
@@ -198,6 +200,16 @@ int SpawnPointTable::FindSlot(const CHLOUnit* unit) const {
     return -1;
 }
 
+namespace {
+
+// Whether the unit's idle behaviour takes up a waypoint patrol of its own after a return.
+void SetIdlePatrol(CHLOUnit& unit, int32_t patrol) {
+    if (unit.Brain == nullptr) return;
+    if (auto* idle = dynamic_cast<CBehaviourIdle*>(unit.Brain->GetBehaviour(BEHAVIOUR_IDLE))) idle->SetPatrol(patrol);
+}
+
+}  // namespace
+
 void SpawnPointTable::AddUnit(CHLOUnit* unit, int32_t kind) {
     if (unit == nullptr || FindSlot(unit) >= 0) return;
     for (SpawnSlot& slot : slots) {
@@ -207,7 +219,7 @@ void SpawnPointTable::AddUnit(CHLOUnit* unit, int32_t kind) {
         slot.kind = kind;
         unit->Flags |= kSpawnedFlag;
         // A pooled unit does not go back to a patrol of its own when idle.
-        ReportPendingOperation("CBehaviourIdle::SetPatrol (0) of a pooled unit", "63");
+        SetIdlePatrol(*unit, 0);
         return;
     }
     DebugMessage("SpawnPointTable: no free slot for unit %d", unit->ID);
@@ -380,7 +392,7 @@ void SpawnPointTable::SpawnAt(int index) {
     } else if (point.orderKind == 2) {
         if (WaypointPosition(point.orderValue) != nullptr && unit->Type == HLOT_SOLDIER && unit->Brain != nullptr) {
             unit->SetWaypoint(point.orderValue);
-            ReportPendingOperation("CBehaviourIdle::SetPatrol (1) of a spawned unit", "63");
+            SetIdlePatrol(*unit, 1);
             unit->SetAction(1, FOLLOW_WAYPOINTS);
             unit->BaseMoveMode = kWalkMode;
         }

@@ -171,6 +171,9 @@ TEST_F(RouteBehaviourQueryRowsTest, CutsAreRecordedWorkedOffAndNeverOverflow) {
 TEST_F(RouteBehaviourQueryRowsTest, UnitsWhoseRouteCrossesACutPlanAgain) {
     CHLOUnit* sentry = Unit(kSentry);
     ASSERT_NE(sentry, nullptr);
+    // The level's script sends him round his patrol on its first frame; hold him so that the
+    // route below is the one this test asks for.
+    StopTheSentry(sentry);
     // From the yard's south-west into room C through its door: a route over the markers.
     const FVEC3 roomC{250.0f, 0.0f, 1500.0f};
     ASSERT_TRUE(RouteTo(sentry, roomC)) << "no marker route";
@@ -614,6 +617,8 @@ TEST_F(RouteBehaviourQueryRowsTest, RegionsAreTestedWithTheSoldiersBodies) {
     CHLOGrunt* guard = Soldier(kSentry);
     const _REGION* run = g_pRegionManager->GetRegion(kChickenRun);
     ASSERT_NE(run, nullptr);
+    // Held at his post, so that no patrol turns him away from the yaw he is placed with.
+    StopTheSentry(guard);
     ASSERT_GT(guard->Probe.sphereCount, 0);
     // Just outside the box's east face (its tolerance of 5 included): the position is out, the
     // body reaches in.

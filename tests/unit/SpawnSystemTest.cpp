@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AIBrain.h"
+#include "ai/brain/IdleBehaviours.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "DemoLevelFiles.h"
@@ -306,6 +308,12 @@ TEST_F(SpawnSystemTest, AnInterruptedSearchResumesWhereItStopped)
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0].words[1], kY0) << "the event names the point's own waypoint";
     EXPECT_EQ(Object(spawned[0].words[0])->BaseMoveMode, 2) << "following waypoints: walking";
+    {
+        const auto* unit = static_cast<const CHLOUnit*>(Object(spawned[0].words[0]));
+        const auto* idle = unit->Brain != nullptr ? dynamic_cast<const CBehaviourIdle*>(unit->Brain->GetBehaviour(BEHAVIOUR_IDLE)) : nullptr;
+        ASSERT_NE(idle, nullptr);
+        EXPECT_EQ(idle->GetPatrol(), 1) << "an idle spell takes the waypoint patrol up again";
+    }
 }
 
 TEST_F(SpawnSystemTest, ADeadUnitCountsAtOnceAndIsASpareOnlyOnceItsBodyIsGone)
