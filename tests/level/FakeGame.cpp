@@ -499,6 +499,31 @@ OwSoundBank* SoundGetInterfaceBank() {
 char g_bankSlots[64];
 std::vector<std::string> g_bankNames;
 
+// ---- Level05 ------------------------------------------------------------------------------------
+
+int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
+    return Answered<&GameFuncs::UnitsWithinRange>(Has(World().withinRange, {a, b}) ? 1 : 0, a, b, radius, activeOnly);
+}
+int32_t VehicleGetDriver(int32_t vehicle) {
+    return Answered<&GameFuncs::VehicleGetDriver>(MapValue(World().vehicleDrivers, vehicle, -1), vehicle);
+}
+int32_t GruntIsInVehicle(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsInVehicle>(Has(World().inVehicle, unit) ? 1 : 0, unit);
+}
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t GetAlarmLevel() { return Answered<&GameFuncs::GetAlarmLevel>(World().alarmLevel); }
+int32_t GruntIsCaptured(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsCaptured>(Has(World().captured, unit) ? 1 : 0, unit);
+}
+int32_t CritterCreateGroup(int32_t species, int32_t count, int32_t region, float range) {
+    return Answered<&GameFuncs::CritterCreateGroup>(World().nextCritterGroup++, species, count, region, range);
+}
+int32_t UnitRequestAction(int32_t unit, int32_t request) {
+    return Answered<&GameFuncs::UnitRequestAction>(Has(World().requestGranted, {unit, request}) ? 1 : 0, unit, request);
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -534,6 +559,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // Level05
+    FAKE_ROW(UnitsWithinRange) FAKE_ROW(VehicleGetDriver) FAKE_ROW(GruntIsInVehicle) FAKE_ROW(GruntIsHolding)
+    FAKE_ROW(GetAlarmLevel) FAKE_ROW(GruntIsCaptured) FAKE_ROW(CritterCreateGroup) FAKE_ROW(UnitRequestAction)
 #undef FAKE_ROW
 }
 

@@ -112,6 +112,18 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // Level05: UnitsWithinRange's (unit, unit) pairs answering 1, vehicle drivers, units sitting
+    // in a vehicle, (unit, item) held, the alarm level, captured units, the next critter group, the
+    // action requests the game grants.
+    std::set<std::pair<int32_t, int32_t>> withinRange;
+    std::map<int32_t, int32_t> vehicleDrivers;
+    std::set<int32_t> inVehicle;
+    std::set<std::pair<int32_t, int32_t>> holding;
+    int32_t alarmLevel = 0;
+    std::set<int32_t> captured;
+    int32_t nextCritterGroup = 1;
+    std::set<std::pair<int32_t, int32_t>> requestGranted;  // (unit, request) UnitRequestAction answers 1
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
