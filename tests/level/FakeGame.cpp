@@ -524,6 +524,39 @@ int32_t UnitRequestAction(int32_t unit, int32_t request) {
     return Answered<&GameFuncs::UnitRequestAction>(Has(World().requestGranted, {unit, request}) ? 1 : 0, unit, request);
 }
 
+// ---- Level07 ------------------------------------------------------------------------------------
+
+int32_t UnitDistanceToWaypoint(int32_t unit, int32_t waypoint, float* out) {
+    const auto found = World().waypointDistances.find({unit, waypoint});
+    const bool known = found != World().waypointDistances.end();
+    if (known && out) *out = found->second;
+    return Answered<&GameFuncs::UnitDistanceToWaypoint>(known ? 1 : 0, unit, waypoint, out);
+}
+int32_t PlayerUnitInRegion(int32_t region) {
+    return Answered<&GameFuncs::PlayerUnitInRegion>(Has(World().playerRegions, region) ? 1 : 0, region);
+}
+uint32_t UnitTimeInState(int32_t unit) {
+    const auto found = World().timeInState.find(unit);
+    return Answered<&GameFuncs::UnitTimeInState>(found != World().timeInState.end() ? found->second : 0u, unit);
+}
+int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, int32_t flag) {
+    // The mission keeps its own copy of the label.
+    World().distractions.push_back(label ? label : "");
+    const int32_t handle = static_cast<int32_t>(World().distractions.size()) - 1;
+    return Answered<&GameFuncs::MissionAddDistraction>(handle, id, label, waypoint, flag);
+}
+uint32_t SoundStartEmitter(OwSoundBank* bank, int32_t soundEvent, const float* position, float range) {
+    const uint32_t handle = World().nextEmitter++;
+    World().emitters.insert(handle);
+    return Answered<&GameFuncs::SoundStartEmitter>(handle, bank, soundEvent, position, range);
+}
+void SoundReleaseEmitter(uint32_t* emitter) {
+    Recorded<&GameFuncs::SoundReleaseEmitter>(emitter);
+    if (!emitter) return;
+    World().emitters.erase(*emitter);
+    *emitter = 0;
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -562,6 +595,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     // Level05
     FAKE_ROW(UnitsWithinRange) FAKE_ROW(VehicleGetDriver) FAKE_ROW(GruntIsInVehicle) FAKE_ROW(GruntIsHolding)
     FAKE_ROW(GetAlarmLevel) FAKE_ROW(GruntIsCaptured) FAKE_ROW(CritterCreateGroup) FAKE_ROW(UnitRequestAction)
+    // Level07
+    FAKE_ROW(UnitDistanceToWaypoint) FAKE_ROW(PlayerUnitInRegion) FAKE_ROW(UnitTimeInState)
+    FAKE_ROW(MissionAddDistraction) FAKE_ROW(SoundStartEmitter) FAKE_ROW(SoundReleaseEmitter)
 #undef FAKE_ROW
 }
 

@@ -124,6 +124,15 @@ struct FakeWorld {
     std::set<int32_t> captured;
     int32_t nextCritterGroup = 1;
     std::set<std::pair<int32_t, int32_t>> requestGranted;  // (unit, request) UnitRequestAction answers 1
+
+    // Level07: UnitDistanceToWaypoint's answers by (unit, waypoint) (none: the row fails), the
+    // time units have stood in their state (ms), the mission's distraction labels (handle = index),
+    // the live sound emitters and the next emitter handle.
+    std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
+    std::map<int32_t, uint32_t> timeInState;
+    std::vector<std::string> distractions;
+    std::set<uint32_t> emitters;
+    uint32_t nextEmitter = 1;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
