@@ -557,6 +557,12 @@ void SoundReleaseEmitter(uint32_t* emitter) {
     *emitter = 0;
 }
 
+// ---- Level08 ------------------------------------------------------------------------------------
+
+int32_t UnitHasSeenTarget(int32_t unit, int32_t other) {
+    return Answered<&GameFuncs::UnitHasSeenTarget>(Has(World().hasSeen, {unit, other}) ? 1 : 0, unit, other);
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -598,6 +604,8 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     // Level07
     FAKE_ROW(UnitDistanceToWaypoint) FAKE_ROW(PlayerUnitInRegion) FAKE_ROW(UnitTimeInState)
     FAKE_ROW(MissionAddDistraction) FAKE_ROW(SoundStartEmitter) FAKE_ROW(SoundReleaseEmitter)
+    // Level08
+    FAKE_ROW(UnitHasSeenTarget)
 #undef FAKE_ROW
 }
 

@@ -133,6 +133,9 @@ struct FakeWorld {
     std::vector<std::string> distractions;
     std::set<uint32_t> emitters;
     uint32_t nextEmitter = 1;
+
+    // Level08: (unit, other) pairs for which UnitHasSeenTarget answers 1.
+    std::set<std::pair<int32_t, int32_t>> hasSeen;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
