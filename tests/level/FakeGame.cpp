@@ -519,6 +519,61 @@ float ScriptFastSin(float angle) {
 char g_bankSlots[64];
 std::vector<std::string> g_bankNames;
 
+// ---- Level05 ------------------------------------------------------------------------------------
+
+int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
+    return Answered<&GameFuncs::UnitsWithinRange>(Has(World().withinRange, {a, b}) ? 1 : 0, a, b, radius, activeOnly);
+}
+int32_t VehicleGetDriver(int32_t vehicle) {
+    return Answered<&GameFuncs::VehicleGetDriver>(MapValue(World().vehicleDrivers, vehicle, -1), vehicle);
+}
+int32_t GetAlarmLevel() { return Answered<&GameFuncs::GetAlarmLevel>(World().alarmLevel); }
+int32_t GruntIsCaptured(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsCaptured>(Has(World().captured, unit) ? 1 : 0, unit);
+}
+int32_t CritterCreateGroup(int32_t species, int32_t count, int32_t region, float range) {
+    return Answered<&GameFuncs::CritterCreateGroup>(World().nextCritterGroup++, species, count, region, range);
+}
+
+// ---- Level07 ------------------------------------------------------------------------------------
+
+int32_t UnitDistanceToWaypoint(int32_t unit, int32_t waypoint, float* out) {
+    const auto found = World().waypointDistances.find({unit, waypoint});
+    const bool known = found != World().waypointDistances.end();
+    if (known && out) *out = found->second;
+    return Answered<&GameFuncs::UnitDistanceToWaypoint>(known ? 1 : 0, unit, waypoint, out);
+}
+int32_t PlayerUnitInRegion(int32_t region) {
+    return Answered<&GameFuncs::PlayerUnitInRegion>(Has(World().playerRegions, region) ? 1 : 0, region);
+}
+uint32_t UnitTimeInState(int32_t unit) {
+    const auto found = World().timeInState.find(unit);
+    return Answered<&GameFuncs::UnitTimeInState>(found != World().timeInState.end() ? found->second : 0u, unit);
+}
+int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, int32_t flag) {
+    // The mission keeps its own copy of the label.
+    World().distractions.push_back(label ? label : "");
+    const int32_t handle = static_cast<int32_t>(World().distractions.size()) - 1;
+    return Answered<&GameFuncs::MissionAddDistraction>(handle, id, label, waypoint, flag);
+}
+uint32_t SoundStartEmitter(OwSoundBank* bank, int32_t soundEvent, const float* position, float range) {
+    const uint32_t handle = World().nextEmitter++;
+    World().emitters.insert(handle);
+    return Answered<&GameFuncs::SoundStartEmitter>(handle, bank, soundEvent, position, range);
+}
+void SoundReleaseEmitter(uint32_t* emitter) {
+    Recorded<&GameFuncs::SoundReleaseEmitter>(emitter);
+    if (!emitter) return;
+    World().emitters.erase(*emitter);
+    *emitter = 0;
+}
+
+// ---- Level08 ------------------------------------------------------------------------------------
+
+int32_t UnitHasSeenTarget(int32_t unit, int32_t other) {
+    return Answered<&GameFuncs::UnitHasSeenTarget>(Has(World().hasSeen, {unit, other}) ? 1 : 0, unit, other);
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -557,6 +612,14 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     // LevelA
     FAKE_ROW(UnitRequestAction) FAKE_ROW(UnitGetHealth) FAKE_ROW(GruntIsHolding) FAKE_ROW(GruntIsInVehicle)
     FAKE_ROW(ScriptFastSin)
+    // Level05
+    FAKE_ROW(UnitsWithinRange) FAKE_ROW(VehicleGetDriver)
+    FAKE_ROW(GetAlarmLevel) FAKE_ROW(GruntIsCaptured) FAKE_ROW(CritterCreateGroup)
+    // Level07
+    FAKE_ROW(UnitDistanceToWaypoint) FAKE_ROW(PlayerUnitInRegion) FAKE_ROW(UnitTimeInState)
+    FAKE_ROW(MissionAddDistraction) FAKE_ROW(SoundStartEmitter) FAKE_ROW(SoundReleaseEmitter)
+    // Level08
+    FAKE_ROW(UnitHasSeenTarget)
 #undef FAKE_ROW
 }
 

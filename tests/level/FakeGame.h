@@ -119,6 +119,26 @@ struct FakeWorld {
     std::set<std::pair<int32_t, int32_t>> holding;            // GruntIsHolding: (unit, item) in hand
     std::set<int32_t> inVehicle;                              // GruntIsInVehicle
     bool realSine = false;                                    // ScriptFastSin answers sinf
+    // Level05: UnitsWithinRange's (unit, unit) pairs answering 1, vehicle drivers, the alarm level,
+    // captured units, the next critter group (units in a vehicle, items held and granted requests
+    // are LevelA's fields above).
+    std::set<std::pair<int32_t, int32_t>> withinRange;
+    std::map<int32_t, int32_t> vehicleDrivers;
+    int32_t alarmLevel = 0;
+    std::set<int32_t> captured;
+    int32_t nextCritterGroup = 1;
+
+    // Level07: UnitDistanceToWaypoint's answers by (unit, waypoint) (none: the row fails), the
+    // time units have stood in their state (ms), the mission's distraction labels (handle = index),
+    // the live sound emitters and the next emitter handle.
+    std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
+    std::map<int32_t, uint32_t> timeInState;
+    std::vector<std::string> distractions;
+    std::set<uint32_t> emitters;
+    uint32_t nextEmitter = 1;
+
+    // Level08: (unit, other) pairs for which UnitHasSeenTarget answers 1.
+    std::set<std::pair<int32_t, int32_t>> hasSeen;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
