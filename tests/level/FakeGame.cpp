@@ -499,6 +499,14 @@ OwSoundBank* SoundGetInterfaceBank() {
 char g_bankSlots[64];
 std::vector<std::string> g_bankNames;
 
+// Level12
+int32_t UnitDistanceToWaypoint(int32_t unit, int32_t waypoint, float* out) {
+    const auto found = World().waypointDistances.find({unit, waypoint});
+    const bool known = found != World().waypointDistances.end();
+    if (known && out) *out = found->second;
+    return Answered<&GameFuncs::UnitDistanceToWaypoint>(known ? 1 : 0, unit, waypoint, out);
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -534,6 +542,8 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // Level12
+    FAKE_ROW(UnitDistanceToWaypoint)
 #undef FAKE_ROW
 }
 

@@ -112,6 +112,10 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // Level12: UnitDistanceToWaypoint's answers by (unit, waypoint); a pair not listed is not
+    // measured (answer 0, the distance left as it was).
+    std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
