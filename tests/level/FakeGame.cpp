@@ -506,6 +506,9 @@ int32_t UnitDistanceToWaypoint(int32_t unit, int32_t waypoint, float* out) {
     if (known && out) *out = found->second;
     return Answered<&GameFuncs::UnitDistanceToWaypoint>(known ? 1 : 0, unit, waypoint, out);
 }
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
 
 }  // namespace fakegame
 
@@ -543,7 +546,7 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
     // Level12
-    FAKE_ROW(UnitDistanceToWaypoint)
+    FAKE_ROW(UnitDistanceToWaypoint) FAKE_ROW(GruntIsHolding)
 #undef FAKE_ROW
 }
 

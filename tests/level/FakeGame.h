@@ -116,6 +116,8 @@ struct FakeWorld {
     // Level12: UnitDistanceToWaypoint's answers by (unit, waypoint); a pair not listed is not
     // measured (answer 0, the distance left as it was).
     std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
+    // Level12 and Level13: GruntIsHolding answers 1 for these (unit, item) pairs.
+    std::set<std::pair<int32_t, int32_t>> holding;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.

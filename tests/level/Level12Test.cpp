@@ -111,7 +111,7 @@ std::vector<WalkStep> Walkthrough() {
         {"fence cut", [](Level12& l) {
              l.Regions({9, 34});
              l.World().waypointDistances = {{{kPlayer, 133}, 300.0f}, {{kPlayer, 134}, 120.0f}, {{kPlayer, 135}, 500.0f}};
-             l.Answer("GruntIsHolding", 1);
+             l.World().holding = {{kPlayer, 260}};
              EXPECT_EQ(l.ContextQuery(), 35);
              l.UseContext(35);
              l.RunFor(1000);
@@ -386,7 +386,7 @@ TEST(Level12Test, FenceIsCutAtTheNearestPointTiesGoingToTheLater) {
         Level12 level;
         level.StartWith([](LevelState& s) { s.flags |= level12::LF_SEARCH_OVER | level12::LF_CUTTERS_PICKED; });
         level.Regions({9, 34});
-        level.Answer("GruntIsHolding", 1);
+        level.World().holding = {{kPlayer, 260}};
         level.World().waypointDistances = {{{kPlayer, 133}, c.d133}, {{kPlayer, 134}, c.d134}, {{kPlayer, 135}, c.d135}};
         ASSERT_EQ(level.ContextQuery(), 35);
         level.UseContext(35);
@@ -408,7 +408,7 @@ TEST(Level12Test, FenceIsCutAtTheNearestPointTiesGoingToTheLater) {
     Level12 level;
     level.StartWith([](LevelState& s) { s.flags |= level12::LF_CUTTERS_PICKED; });
     level.Regions({9, 34});
-    level.Answer("GruntIsHolding", 1);
+    level.World().holding = {{kPlayer, 260}};
     level.ContextQuery();
     level.UseContext(35);
     level.Event(EvTimedActionCancelled::code, {kPlayer});
