@@ -548,8 +548,10 @@ void TimerAction(int32_t timer) {
     case 9: SearcherHome(9, kFerret, kUnit442); break;
     case 13: Game->UnitSetWaypoint(kTruck, 186); break;
     case 15:
-        if (!Game->UnitIsSpeaking(kTallowin)) Game->UnitSayDefault(kTallowin, 807, banks.standard.speech, 600.0f);
-        TimerStart(Timers(), 15);
+        if (!Game->UnitIsSpeaking(kTallowin)) {
+            Game->UnitSayDefault(kTallowin, 807, banks.standard.speech, 600.0f);
+            TimerStart(Timers(), 15);
+        }
         break;
     case 16:
         if (Game->UnitIsSeated(kUnit481) == 1 && Game->UnitNearWaypoint(kUnit481, 317, 100.0f) == 1) {
