@@ -621,7 +621,9 @@ TEST(Level12Test, RandomBlocksAndEventsNeverCrash) {
     std::mt19937 random(12);
     int refused = 0;
     for (int round = 0; round < 40; ++round) {
-        Level12 level;
+        // The plain harness: the ids here are random, not the level's.
+        CLevelHarness level("Level12", CLevelHarness::LevelFolder());
+        level.World().movies.insert(kDiscoveryMovie);
         ASSERT_TRUE(level.Start());
         std::vector<char> bytes(kLevelSaveBlockSize);
         for (char& b : bytes) b = static_cast<char>(random());

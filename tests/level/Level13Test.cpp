@@ -669,7 +669,9 @@ TEST(Level13Test, RandomBlocksAndEventsNeverCrash) {
     std::mt19937 random(13);
     int refused = 0;
     for (int round = 0; round < 40; ++round) {
-        Level13 level;
+        // The plain harness: the ids here are random, not the level's.
+        CLevelHarness level("Level13", CLevelHarness::LevelFolder());
+        for (const char* movie : kMovies) level.World().movies.insert(movie);
         ASSERT_TRUE(level.Start());
         std::vector<char> bytes(kLevelSaveBlockSize);
         for (char& b : bytes) b = static_cast<char>(random());
