@@ -527,6 +527,90 @@ TEST(Level12Test, QueryAnswerTable) {
     EXPECT_TRUE(level.State().flags & LF_FENCE_ALARM);
 }
 
+TEST(Level12Test, PatrolAtTheCutTalksThenRaisesTheAlarmAndTalksAgainAfterALoad) {
+    using namespace level12;
+    Level12 level;
+    level.StartWith([](LevelState& s) { s.flags |= LF_FENCE_CUT | LF_CUTTERS_PICKED | LF_BEEN_OUTSIDE; });
+    level.Regions({59});
+    level.World().unitInRegion = {{268, 59}};
+    level.Frame();
+    EXPECT_TRUE(level.InOrder({"UnitStopSpeech(unit 268)", "UnitLookAt(unit 268, unit 404)", "SpeechQueueCreate() -> 0",
+                               "SpeechQueueAddUnitLine(0, unit 268, sound 816, bank Level12Speech.sbk, 600, 0, 0)",
+                               "SpeechQueueAddUnitLine(0, unit 268, sound 817, bank Level12Speech.sbk, 600, 0, 0)",
+                               "SpeechQueueAddUnitLine(0, unit 268, sound 819, bank Level12Speech.sbk, 600, 0, 0)",
+                               "SpeechQueuePlay(0)"}))
+        << level.Dump();
+    EXPECT_EQ(level.State().patrolUnit, 268);
+    EXPECT_TRUE(level.Never("AllUnitsSetAlertness*"));
+    level.Frame(5);
+    EXPECT_EQ(level.Count("SpeechQueuePlay(*"), 1);  // once
+    // Saved while the patrol talks: the load plays his lines again, without turning him again.
+    const HarnessSave save = level.Save();
+    level.ClearLog();
+    ASSERT_TRUE(level.Restore(save));
+    EXPECT_TRUE(level.InOrder({"event 77", "UnitStopSpeech(unit 268)", "SpeechQueueCreate()*", "SpeechQueuePlay(*"}));
+    EXPECT_TRUE(level.Never("UnitLookAt*"));
+    level.ClearLog();
+    level.Game().EndSpeechQueue(0);
+    EXPECT_TRUE(level.InOrder({"event 50 (0, 0)", "HLODeactivate(object 442)", "UnitAttack(unit 265, unit 255)",
+                               "HLOActivate(object 240)", "UnitAttackFor(unit 240, unit 255, 16)",
+                               "UnitSayDefault(unit 240, sound 816, bank Level12Speech.sbk, 3000)",
+                               "DetectionMonitorEnable(1)", "AllUnitsSetAlertness(3)"}))
+        << level.Dump();
+    EXPECT_EQ(level.State().patrolUnit, -1);
+    EXPECT_EQ(level.State().patrolTalking, 0);
+    level.Game().EndSpeechQueue(0);
+    EXPECT_EQ(level.Count("AllUnitsSetAlertness(3)"), 1);
+}
+
+TEST(Level12Test, TruckBringsItsSoldiersOneByOne) {
+    using namespace level12;
+    for (const bool seen : {false, true}) {
+        SCOPED_TRACE(seen ? "the driver saw the player" : "unseen");
+        Level12 level;
+        level.StartWith([](LevelState&) {});
+        level.Regions({40});
+        level.Frame();
+        EXPECT_TRUE(level.InOrder({"HLOActivate(object 462)", "VehicleSetDriving(vehicle 462, 1)*",
+                                   "VehicleSetThrottle(vehicle 462, 35)"}))
+            << level.Dump();
+        level.Regions({});
+        level.RunFor(3000);
+        EXPECT_EQ(level.Count("UnitSetWaypoint(unit 462, waypoint 186)"), 1) << level.Dump();
+        level.Event(EvWaypointReached::code, {462, 196});
+        EXPECT_EQ(level.Count("VehicleSetThrottle(vehicle 462, 25)"), 1);
+        if (seen) {
+            level.Event(EvPlayerFirstSeen::code, {276});
+            EXPECT_TRUE(level.InOrder({"UnitStartDistracted(unit 276, 200)", "VehicleSetValue(vehicle 462, 0)",
+                                       "DetectionMonitorEnable(1)",
+                                       "UnitSayDefault(unit 276, sound 816, bank Level12Speech.sbk, 600)"}));
+        } else {
+            level.Event(EvWaypointReached::code, {462, 202});
+        }
+        EXPECT_TRUE(level.State().flags2 & LF2_TRUCK_STOPPED);
+        level.ClearLog();
+        level.RunFor(10000);
+        EXPECT_TRUE(level.InOrder({"GruntExitVehicle(unit 274)", "GruntExitVehicle(unit 276)", "UnitSetCanMove(unit 276, 1)",
+                                   "GruntExitVehicle(unit 272)", "GruntExitVehicle(unit 471)", "GruntExitVehicle(unit 273)"}))
+            << level.Dump();
+        level.ClearLog();
+        level.Event(EvVehicleLeft::code, {273, 462});
+        level.Event(EvVehicleLeft::code, {276, 462});
+        if (seen) {
+            EXPECT_TRUE(level.InOrder({"UnitSetDistractedMode3(unit 273)", "UnitTarget(unit 273, unit 255)*",
+                                       "UnitAttackFor(unit 276, unit 255, 21)"}))
+                << level.Dump();
+        } else {
+            EXPECT_TRUE(level.InOrder({"UnitSetWaypoint(unit 273, waypoint 210)", "UnitSetAIState(unit 273, 0)"}));
+            EXPECT_TRUE(level.Never("UnitAttackFor*"));
+        }
+        // A second sighting by the driver once the truck stands changes nothing.
+        level.ClearLog();
+        level.Event(EvPlayerFirstSeen::code, {276});
+        EXPECT_TRUE(level.Never("VehicleSetValue*"));
+    }
+}
+
 TEST(Level12Test, CutScenePauseIsChargedToTheTimersWhole) {
     // Timer 2 (7 s) runs; a 10 s cut-scene stops the checks; the first update after it charges
     // the whole pause and the timer runs out then.

@@ -418,6 +418,63 @@ TEST(Level13Test, HutCheckTestsTwoGuardsAFrame) {
     EXPECT_TRUE(level.Never("MissionEnd*"));
 }
 
+TEST(Level13Test, DistractionRunsItsSeventySecondsThenIsOfferedAgain) {
+    using namespace level13;
+    Level13 level;
+    level.StartWith([](LevelState& s) { s.distractionState = DS_INIT; });
+    level.Frame(3);
+    EXPECT_EQ(level.State().distractionState, DS_RUNNING);
+    EXPECT_TRUE(level.InOrder({"UnitSetWaypoint(unit 453, waypoint 109)", "UnitSayDefault(unit 453, sound 851*",
+                               "UnitSay(unit 325, sound 510, bank GermanGuard.sbk, 1200, null)", "HudStartTimer(70000)"}))
+        << level.Dump();
+    // The chase: guard 325 out of range is set on 453 again every fifty frames.
+    level.ClearLog();
+    level.Frame(51);
+    EXPECT_EQ(level.Count("UnitTarget(unit 325, unit 453)*"), 1);
+    level.stepMilliseconds = 500;
+    level.ClearLog();
+    level.RunFor(68000);  // 70.55 s since the start: timer 0's 70 s are out, timer 8's 3 s not yet
+    EXPECT_TRUE(level.InOrder({"UnitSayDefault(unit 325, sound 803*", "UnitSayDefault(unit 325, sound 802*"})) << level.Dump();
+    EXPECT_TRUE(level.Never("HudStartTimer(0)"));
+    level.RunFor(3500);
+    EXPECT_TRUE(level.InOrder({"HudStartTimer(0)", "UnitSetWaypoint(unit 453, waypoint 113)"}));
+    EXPECT_EQ(level.State().distractionState, DS_OVER);
+    level.Event(EvWaypointReached::code, {453, 113});
+    EXPECT_EQ(level.State().distractionState, DS_OFFERED);
+    EXPECT_EQ(level.Count("MissionSetDistractionActive(5, 1)"), 1);
+    // Item 365 withdraws it for good.
+    level.Event(EvItemPickedUp::code, {kFirst, 365});
+    EXPECT_EQ(level.State().distractionState, DS_WITHDRAWN);
+    EXPECT_TRUE(level.InOrder({"HLODeactivate(object 453)", "MissionSetDistractionActive(5, 0)"}));
+}
+
+TEST(Level13Test, ProximityStepVisitsOneUnitEverySecondFrame) {
+    using namespace level13;
+    Level13 level;
+    level.StartWith([](LevelState& s) {
+        s.control |= CF_PROXIMITY;
+        s.zone = ZONE_CAMP_2;
+        for (int32_t& unit : s.proximity) unit = -1;
+        s.proximity[2] = 251;
+        s.proximity[7] = 136;
+    });
+    level.At(kFirst, {10});
+    level.World().dead = {136};
+    std::vector<std::string> visits;
+    for (int frame = 0; frame < 6; ++frame) {
+        level.ClearLog();
+        level.Frame();
+        for (const std::string& line : level.Lines()) {
+            if (CLevelHarness::Matches("UnitIsDead(*", line)) visits.push_back(std::to_string(frame) + " " + line);
+        }
+    }
+    // Frames 1, 3, 5: 251, then the dead 136 (dropped from the list), then 251 again.
+    EXPECT_EQ(visits, (std::vector<std::string>{"1 UnitIsDead(object 251) -> 0", "3 UnitIsDead(object 136) -> 1",
+                                                "5 UnitIsDead(object 251) -> 0"}));
+    EXPECT_EQ(level.State().proximity[7], -1);
+    EXPECT_EQ(level.State().proximity[2], 251);
+}
+
 TEST(Level13Test, CutScenePauseIsChargedWholeAndTimersRunOutInIndexOrder) {
     using namespace level13;
     Level13 level;
