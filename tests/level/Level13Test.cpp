@@ -475,6 +475,32 @@ TEST(Level13Test, ProximityStepVisitsOneUnitEverySecondFrame) {
     EXPECT_EQ(level.State().proximity[2], 251);
 }
 
+TEST(Level13Test, KillZoneFiresFourSecondsAfterEntryWhereverThePlayerIsThen) {
+    using namespace level13;
+    Level13 level;
+    level.StartWith([](LevelState& s) { s.zone = ZONE_OUTSIDE_CAMP; });
+    level.At(kFirst, {53});
+    level.Frame();
+    EXPECT_TRUE(level.InOrder({"UnitAttackFor(unit 243, unit 323, 16)", "UnitAttackFor(unit 246, unit 323, 16)",
+                               "UnitAttackFor(unit 384, unit 323, 16)", "UnitAttackFor(unit 383, unit 323, 16)",
+                               "DetectionMonitorEnable(1)", "SetAlarmLevel(1, 1)"}))
+        << level.Dump();
+    const uint32_t entered = level.World().gameTime;
+    level.At(kFirst, {});
+    level.RunFor(1000);
+    level.At(kFirst, {54});  // kill zone B while the timer runs: not started again
+    level.RunFor(1000);
+    level.At(kFirst, {});
+    for (int i = 0; i < 100 && level.Never("MissionEnd*"); ++i) level.Frame();
+    const uint32_t fired = level.World().gameTime - entered;
+    EXPECT_GE(fired, 3950u);
+    EXPECT_LE(fired, 4000u);
+    EXPECT_EQ(level.Count("UnitAttackFor(unit 243, unit 323, 16)"), 1);
+    EXPECT_TRUE(level.InOrder({"UnitSay(unit 243, sound 0, bank MG42.sbk, 5000, null)", "UnitKill(object 323)*",
+                               "event 1 (323, -1)", "MissionEnd(1, 1)"}))
+        << level.Dump();
+}
+
 TEST(Level13Test, CutScenePauseIsChargedWholeAndTimersRunOutInIndexOrder) {
     using namespace level13;
     Level13 level;
