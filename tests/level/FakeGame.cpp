@@ -205,7 +205,7 @@ void HLOActivate(int32_t hlo) {
     Recorded<&GameFuncs::HLOActivate>(hlo);
 }
 void HLODeactivate(int32_t hlo) {
-    World().active.erase(hlo);
+    if (!Has(World().keepActive, hlo)) World().active.erase(hlo);
     Recorded<&GameFuncs::HLODeactivate>(hlo);
 }
 int32_t HLOIsActive(int32_t hlo) { return Answered<&GameFuncs::HLOIsActive>(Has(World().active, hlo) ? 1 : 0, hlo); }
@@ -494,6 +494,41 @@ OwSoundBank* SoundGetInterfaceBank() {
     return Answered<&GameFuncs::SoundGetInterfaceBank>(Fake().LoadBank("Interface.sbk"));
 }
 
+// ---- Level10 -------------------------------------------------------------------------------------
+
+int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
+    auto found = World().distances.find({a, b});
+    if (found == World().distances.end()) found = World().distances.find({b, a});
+    const bool within = found != World().distances.end() && found->second <= radius;
+    return Answered<&GameFuncs::UnitsWithinRange>(within ? 1 : 0, a, b, radius, activeOnly);
+}
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t GruntWearsItem(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntWearsItem>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+uint32_t UnitTimeInState(int32_t unit) {
+    const auto found = World().timeInState.find(unit);
+    return Answered<&GameFuncs::UnitTimeInState>(found != World().timeInState.end() ? found->second : 0u, unit);
+}
+int32_t PlayerNearUnit(int32_t unit, float radius) {
+    const auto found = World().playerDistances.find(unit);
+    const bool near = found != World().playerDistances.end() && found->second <= radius;
+    return Answered<&GameFuncs::PlayerNearUnit>(near ? 1 : 0, unit, radius);
+}
+void SoundEnvOn(int32_t sound) {
+    World().envSoundsOn.insert(sound);
+    Recorded<&GameFuncs::SoundEnvOn>(sound);
+}
+void SoundEnvOff(int32_t sound) {
+    World().envSoundsOn.erase(sound);
+    Recorded<&GameFuncs::SoundEnvOff>(sound);
+}
+int32_t SoundEnvIsOn(int32_t sound) {
+    return Answered<&GameFuncs::SoundEnvIsOn>(Has(World().envSoundsOn, sound) ? 1 : 0, sound);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
@@ -534,6 +569,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // Level10
+    FAKE_ROW(UnitsWithinRange) FAKE_ROW(GruntIsHolding) FAKE_ROW(GruntWearsItem) FAKE_ROW(UnitTimeInState)
+    FAKE_ROW(PlayerNearUnit) FAKE_ROW(SoundEnvOn) FAKE_ROW(SoundEnvOff) FAKE_ROW(SoundEnvIsOn)
 #undef FAKE_ROW
 }
 

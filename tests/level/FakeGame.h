@@ -112,6 +112,16 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // Level10: what units hold (GruntIsHolding, GruntWearsItem), how long they have been in their
+    // state, the player's distance to units (PlayerNearUnit) and the environment sounds that are on.
+    // UnitsWithinRange answers from distances, either order.
+    std::set<std::pair<int32_t, int32_t>> holding;
+    std::map<int32_t, uint32_t> timeInState;
+    std::map<int32_t, float> playerDistances;
+    std::set<int32_t> envSoundsOn;
+    // Objects HLODeactivate leaves active (a game that does not take the order).
+    std::set<int32_t> keepActive;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
