@@ -131,8 +131,8 @@ int32_t FindFreeSlot(const ProximityZoneRow& zone) {
 
 // The spawned unit's record in the block, or null for another unit.
 int32_t* SpawnRecord(int32_t unit) {
-    const int32_t index = unit - kFirstSpawned;
-    return index >= 0 && index < kSpawnedUnitCount ? &levelState.spawnedFrom[index] : nullptr;
+    if (unit < kFirstSpawned || unit >= kFirstSpawned + kSpawnedUnitCount) return nullptr;
+    return &levelState.spawnedFrom[unit - kFirstSpawned];
 }
 
 }  // namespace

@@ -970,14 +970,16 @@ TEST(Level10Test, OddWordsOnlyFailComparisons) {
 // sanitizer build runs this too), and the level keeps answering.
 TEST(Level10Test, RandomEventsAndBlocksAreSurvived) {
     uint32_t seed = 12345;
-    const auto next = [&seed]() {
+    bool wide = false;  // words of the whole range, else near the level's ids
+    const auto next = [&seed, &wide]() {
         seed = seed * 1103515245u + 12345u;
-        return static_cast<int32_t>(seed >> 8) % 700 - 50;
+        return wide ? static_cast<int32_t>(seed) : static_cast<int32_t>(seed >> 8) % 700 - 50;
     };
     Level10 level;
     ASSERT_TRUE(level.Start());
     level.World().movies.clear();
     for (int round = 0; round < 20; ++round) {
+        wide = round % 2 == 1;
         level.Frame();
         for (int code = 0; code <= 86; ++code) {
             if (code == EvMissionStart::code || code == EvCompleteLevel::code || code == EvLevelRestored::code) {
@@ -991,10 +993,14 @@ TEST(Level10Test, RandomEventsAndBlocksAreSurvived) {
     }
     level.Unload();
     for (int i = 0; i < 30; ++i) {
+        wide = i % 2 == 1;
         std::vector<char> bytes(kLevelSaveBlockSize);
         for (char& b : bytes) b = static_cast<char>(next());
         LevelState state;
         std::memcpy(&state, bytes.data(), sizeof state);
+        // Most blocks get a zone the tables hold, so that the rest of their words are used.
+        if (i % 3 != 0) state.proximityZone = static_cast<int32_t>(static_cast<uint32_t>(next()) % 9u);
+        std::memcpy(bytes.data(), &state, sizeof state);
         const bool valid = state.proximityZone >= 0 && state.proximityZone < kProximityZoneCount;
         Level10 loaded;
         ASSERT_TRUE(loaded.Start());
