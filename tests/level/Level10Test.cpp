@@ -657,6 +657,340 @@ TEST(Level10Test, SpeechEndsAreRecognisedBySpeakerAndLine) {
     EXPECT_EQ(level.State().blockingLine, 0);
 }
 
+// Where the player may be (event 65's answer) and where he hides (event 61's).
+TEST(Level10Test, AllowedAreaAndHidingTable) {
+    struct Case {
+        const char* name;
+        uint32_t lf;
+        std::function<void(Level10&)> world;
+        bool allowed;
+        int32_t hiding;
+    };
+    const Case cases[] = {
+        {"in the camp", 0, [](Level10& l) { l.Enter({64}); }, true, -1},
+        {"outside the camp without the uniform", 0, [](Level10& l) { l.Enter({41}); }, false, -1},
+        {"outside with the uniform in hand", 0,
+         [](Level10& l) {
+             l.World().holding = {{160, 439}};
+             l.Enter({41});
+         },
+         true, -1},
+        {"the uniform in hand in region 10", 0,
+         [](Level10& l) {
+             l.World().holding = {{160, 439}};
+             l.Enter({41, 10});
+         },
+         false, -1},
+        {"region 0 once forbidden", LF_REGION0_FORBIDDEN, [](Level10& l) { l.Enter({64, 0}); }, false, -1},
+        {"region 8 once forbidden", LF_REGION8_FORBIDDEN, [](Level10& l) { l.Enter({64, 8}); }, false, -1},
+        {"lying in a hut of the camp", 0,
+         [](Level10& l) {
+             l.World().movementMode[160] = 0;
+             l.Enter({64, 17, 21});
+         },
+         false, 21},
+        {"lying outside the huts' list", 0,
+         [](Level10& l) {
+             l.World().movementMode[160] = 0;
+             l.Enter({64, 24});
+         },
+         true, -1},
+        {"lying in region 24 outside the camp", 0,
+         [](Level10& l) {
+             l.World().movementMode[160] = 0;
+             l.Enter({24});
+         },
+         false, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level10 level;
+        level.StartWith([&c](LevelState& s) {
+            StopTimers(s);
+            s.campZone = 3;  // no zone changes
+            s.lf |= c.lf;
+        });
+        c.world(level);
+        level.Frame();
+        EXPECT_EQ(level.Event(EvDisguiseQuery::code, {160})[1], c.allowed ? 1 : 0) << level.Dump();
+        EXPECT_EQ(level.Event(EvAlarmTimeoutQuery::code, {160, -1})[1], c.hiding);
+    }
+}
+
+// Staying in region 0 (or 8) until its timer runs out forbids it; leaving stops the timer; unit
+// 205 warns once at region 8.
+TEST(Level10Test, WatchedRegionsBecomeForbiddenAfterTheirTimer) {
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+    });
+    level.Enter({64, 0});
+    level.RunFor(5000);
+    level.Enter({64});
+    level.Frame();
+    EXPECT_EQ(level.State().timerRunning[1], 0);  // left in time
+    level.Enter({64, 0});
+    level.RunFor(10100);
+    EXPECT_TRUE(level.State().lf & LF_REGION0_FORBIDDEN);
+    EXPECT_EQ(level.Event(EvDisguiseQuery::code, {160})[1], 0);
+
+    level.Enter({64, 8});
+    level.RunFor(10100);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 205, sound 802, bank Level10Speech.sbk, 600)"), 1) << level.Dump();
+    EXPECT_TRUE(level.State().lf & LF_REGION8_FORBIDDEN);
+    // With the monitor on, the regions are not watched.
+    Level10 alarm;
+    level.Unload();
+    alarm.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+    });
+    alarm.World().detectionMonitor = 1;
+    alarm.Enter({64, 0});
+    alarm.RunFor(11000);
+    EXPECT_FALSE(alarm.State().lf & LF_REGION0_FORBIDDEN);
+}
+
+TEST(Level10Test, TimerActionsTable) {
+    struct Case {
+        int32_t timer;
+        std::function<void(Level10&)> world;
+        std::vector<std::string> calls;
+        int32_t runningAfter;  // the timer itself, after its action
+    };
+    const auto nothing = [](Level10&) {};
+    const Case cases[] = {
+        {9, nothing, {"UnitSayDefault(unit 160, sound 825, bank Level10Speech.sbk, 600)"}, 0},
+        {16, [](Level10& l) { l.World().seated[147] = 459; },
+         {"UnitClearTarget(unit 459)", "UnitStartDistracted(unit 459, 95)", "SeatStandUp(unit 459, 0)*",
+          "UnitSetWaypoint(unit 459, waypoint 148)"},
+         0},
+        {17, nothing, {"SeatSitDown(seat 147, unit 459, 1)*", "UnitSetAIState(unit 459, 2)"}, 0},
+        {18, [](Level10& l) { l.World().timeInState[514] = 3000; }, {}, 1},
+        {18, [](Level10& l) { l.World().timeInState[514] = 3001; }, {"HLODeactivate(object 514)"}, 0},
+        {27, [](Level10& l) { l.World().timeInState[460] = 5000; }, {}, 1},
+        {27, [](Level10& l) { l.World().timeInState[460] = 5001; }, {"HLODeactivate(object 460)"}, 0},
+        {29, nothing, {"UnitRequestAction(unit 173, 290)*"}, 0},
+        {28, nothing, {"UnitSetWaypoint(unit 173, waypoint 41)", "UnitSetAIState(unit 173, 0)"}, 0},
+        {37, nothing, {"SoundPlay(bank Level10.sbk, sound 849)*"}, 0},
+        {34, nothing, {"SpawnPointSetup(spawn point 284, 1, 1, 3)*"}, 0},
+        {13, nothing, {"UnitSetTarget(unit 150, unit 160)"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer);
+        Level10 level;
+        level.StartWith([&c](LevelState& s) {
+            StopTimers(s);
+            s.campZone = 3;
+            s.timerRunning[c.timer] = 1;
+            s.timerRemaining[c.timer] = 0.0f;  // runs out at 0.0
+        });
+        c.world(level);
+        level.Frame();
+        for (const std::string& call : c.calls) EXPECT_EQ(level.Count(call), 1) << call << "\n" << level.Dump();
+        if (c.calls.empty()) {
+            EXPECT_TRUE(level.Never("HLODeactivate(*")) << level.Dump();
+        }
+        EXPECT_EQ(level.State().timerRunning[c.timer], c.runningAfter);
+    }
+    // Timer 13 does nothing once the ferret's suspicion was answered; timer 28 follows 29.
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+        s.lf2 |= LF2_FERRET_ANSWERED;
+        s.timerRunning[13] = 1;
+        s.timerRemaining[13] = 0.01f;
+    });
+    level.Frame();
+    EXPECT_TRUE(level.Never("UnitSetTarget(unit 150, unit 160)"));
+    EXPECT_EQ(level.State().timerRunning[22], 0);
+}
+
+// Leaving the hut with the pass: the ferret's suspicion, then the player's two comments, whose end
+// starts the countdown when the stamping has not.
+TEST(Level10Test, HutExitCommentsStartTheCountdown) {
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+        s.lf |= LF_PASS_PICKED;
+    });
+    level.World().randomFloats = {6.5f};
+    level.Enter({64, 54});
+    level.Frame();
+    EXPECT_EQ(level.State().timerRunning[22], 1);
+    EXPECT_TRUE(level.State().lf2 & LF2_HUT_EXIT_CHECKED);
+    level.RunFor(6600);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 160, sound 825, bank Level10Speech.sbk, 600)"), 1) << level.Dump();
+    level.Game().EndSpeech(160);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 160, sound 826, bank Level10Speech.sbk, 600)"), 1);
+    EXPECT_TRUE(level.Never("HudStartTimer(360000)"));
+    level.Game().EndSpeech(160);
+    EXPECT_EQ(level.Count("HudStartTimer(360000)"), 1);
+    EXPECT_EQ(level.State().timerRunning[10], 1);
+    EXPECT_TRUE(level.State().lf2 & LF2_COUNTDOWN_STARTED);
+    // Only once.
+    level.Frame(5);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 160, sound 825*"), 1);
+}
+
+// The pass shown at the checkpoints (action 28 with no kind), and the gate officer's cut-scene.
+TEST(Level10Test, ShowingThePassAtTheCheckpoints) {
+    struct Case {
+        const char* name;
+        uint32_t lf;
+        int32_t region;
+        const char* call;
+        bool cutScene;
+    };
+    const Case cases[] = {
+        {"gate, after leaving the camp", LF_LEFT_CAMP, 0, "UnitTakeItemTask(item 538, unit 160, unit 136)", false},
+        {"gate, the officer has the pass", LF_GATE_OFFICER_TOOK_PASS, 0,
+         "UnitTakeItemTask(item 537, unit 160, unit 136)", false},
+        {"gate, first time", 0, 0, "UnitTakeItemTask(item 537, unit 160, unit 136)", true},
+        {"second checker", 0, 12, "UnitTakeItemTask(item 538, unit 160, unit 515)", false},
+        {"exit checkpoint", 0, 50, "UnitTakeItemTask(item 538, unit 160, unit 444)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level10 level;
+        level.StartWith([&c](LevelState& s) {
+            StopTimers(s);
+            s.lf |= c.lf;
+        });
+        level.Enter({c.region});
+        level.Use(28);
+        EXPECT_EQ(level.Count(c.call), 1) << level.Dump();
+        EXPECT_EQ(level.Count("TriggerEMovie(movie \"Level10_Talk_to_Gate_Officer\", 6) -> 1"), c.cutScene ? 1 : 0);
+        if (!c.cutScene) continue;
+        level.MovieEnded("Level10_Talk_to_Gate_Officer");
+        EXPECT_TRUE(level.InOrder({"UnitSetCheckIdMode(unit 136, 1)",
+                                   "UnitSay(unit 136, sound 3875, bank GermanOfficer.sbk, 600, null)",
+                                   "DoorOpen(door 163)*", "DoorSetFlags(door 163, 16, 0)*"}))
+            << level.Dump();
+        EXPECT_TRUE(level.State().lf & LF_GATE_OFFICER_TOOK_PASS);
+        EXPECT_TRUE(level.State().lf2 & LF2_GATE_OPENED);
+    }
+}
+
+// The prisoners follow the player while he stays within 500, wait when he is beyond 1000, and the
+// exit officer asks for the pass only while both follow.
+TEST(Level10Test, EscortFollowsThePlayerAndTheExitOfficerAsksWhileBothFollow) {
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+        s.escortState = 2;
+    });
+    level.World().distances = {{{140, 160}, 400.0f}, {{141, 160}, 900.0f}};
+    level.Frame();
+    EXPECT_EQ(level.Count("UnitMoveTo(unit 140*"), 1);
+    EXPECT_TRUE(level.Never("UnitMoveTo(unit 141*"));
+    EXPECT_TRUE(level.Never("UnitSetCheckIdItem(unit 444*"));
+    level.World().distances[{141, 160}] = 450.0f;
+    level.Frame();
+    EXPECT_EQ(level.Count("UnitSetCheckIdItem(unit 444, item 537)"), 1) << level.Dump();
+    EXPECT_TRUE(level.State().lf3 & LF3_EXIT_ASKS_PASS);
+    // Both lost: they wait for the player, and the officer stops asking.
+    level.World().distances = {{{140, 160}, 1200.0f}, {{141, 160}, 1500.0f}};
+    level.Frame();
+    EXPECT_TRUE(level.InOrder({"UnitSetAIState(unit 140, 2)", "UnitSetTarget(unit 140, unit 160)",
+                               "UnitSetAIState(unit 141, 2)", "UnitClearCheckIdItem(unit 444, item 537)"}))
+        << level.Dump();
+    EXPECT_FALSE(level.State().lf3 & LF3_EXIT_ASKS_PASS);
+    // After the gate check (state 3) a regained prisoner resumes its waypoints instead.
+    level.Poke([](LevelState& s) { s.escortState = 3; });
+    level.World().distances = {{{140, 160}, 100.0f}};
+    level.Frame();
+    EXPECT_EQ(level.Count("UnitSetAIState(unit 140, 0)"), 1);
+    EXPECT_TRUE(level.Never("UnitMoveTo(*"));
+}
+
+// The gramophone busted by the player, fixed by guard 459, who is set on the player when hurt
+// while fixing it.
+TEST(Level10Test, GramophoneBustedAndFixed) {
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+    });
+    level.World().envSoundsOn = {33};
+    level.World().canTakeAction = {160};
+    level.Enter({53});
+    EXPECT_EQ(level.Query(), 19);
+    level.Use(19);
+    level.AnimationDone(160, 221);
+    EXPECT_TRUE(level.InOrder({"SoundEnvOff(environment sound 33)", "SoundEnvOn(environment sound 34)"}));
+    EXPECT_TRUE(level.State().lf & LF_GRAMOPHONE_BROKEN);
+    EXPECT_EQ(level.Query(), 0);
+    level.World().seated[147] = 459;
+    level.RunFor(1100);  // timer 16
+    EXPECT_TRUE(level.InOrder({"SeatStandUp(unit 459, 0)*", "UnitSetWaypoint(unit 459, waypoint 148)"})) << level.Dump();
+    level.Event(EvWaypointReached::code, {459, 148});
+    EXPECT_EQ(level.Count("UnitRequestAction(unit 459, 208)*"), 1);
+    level.AnimationDone(459, 221);
+    EXPECT_TRUE(level.InOrder({"SoundEnvOff(environment sound 34)", "SoundEnvOn(environment sound 33)",
+                               "UnitSetWaypoint(unit 459, waypoint 237)"}));
+    EXPECT_FALSE(level.State().lf & LF_GRAMOPHONE_BROKEN);
+    level.Event(EvWaypointReached::code, {459, 237});
+    level.RunFor(1100);  // timer 17 seats him again
+    EXPECT_EQ(level.World().seated[147], 459);
+
+    // Busted again, hurt while fixing it: he goes for the player.
+    level.Poke([](LevelState& s) {
+        s.lf |= LF_GRAMOPHONE_BROKEN;
+        s.lf2 |= LF2_GUARD_TO_GRAMOPHONE;
+    });
+    level.World().movementState[459] = 221;
+    level.Event(EvUnitHurt::code, {459, 160, 1});
+    EXPECT_TRUE(level.InOrder({"UnitRequestAction(unit 459, 0)*", "UnitEndDistracted(unit 459)",
+                               "UnitSetTarget(unit 459, unit 160)", "DetectionMonitorEnable(1)"}));
+}
+
+// Entering the camp's second zone brings its two units and, while the countdown runs, sends the
+// pre-roll-call prisoners once; back from outside with no countdown, the prisoners return.
+TEST(Level10Test, CampZoneTracking) {
+    Level10 level;
+    level.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 1;
+        s.timerRunning[10] = 1;
+        s.timerRemaining[10] = 300.0f;
+    });
+    level.Enter({6});
+    level.Frame();
+    EXPECT_EQ(level.State().campZone, 2);
+    EXPECT_TRUE(level.InOrder({"HLOActivate(object 188)", "HLOActivate(object 205)", "HLOActivate(object 486)",
+                               "UnitSetWaypoint(unit 486, waypoint 162)", "UnitSetFlagE(unit 488, 1)*"}))
+        << level.Dump();
+    level.Enter({5});
+    level.Frame();
+    EXPECT_EQ(level.State().campZone, 1);
+    EXPECT_EQ(level.Count("HLODeactivate(object 205)"), 1);
+    level.Enter({6});
+    level.Frame();
+    EXPECT_EQ(level.Count("HLOActivate(object 486)"), 1);  // sent once
+    // Region 6 and 5 together: no change.
+    level.Enter({6, 5});
+    level.Frame(2);
+    EXPECT_EQ(level.State().campZone, 2);
+
+    Level10 outside;
+    level.Unload();
+    outside.StartWith([](LevelState& s) {
+        StopTimers(s);
+        s.campZone = 3;
+        s.lf3 &= ~(LF3_CAMP_PRISONERS | LF3_OUTSIDE_GROUP);
+    });
+    outside.Enter({0});
+    outside.Frame();
+    EXPECT_EQ(outside.State().campZone, 1);
+    EXPECT_TRUE(outside.InOrder({"SpawnPointAddUnit(unit 161, 1)*", "SpawnPointSetup(spawn point 281, 1, 1, 3)*"}));
+    EXPECT_TRUE(outside.State().lf3 & LF3_CAMP_PRISONERS);
+}
+
 // ---- The camp population --------------------------------------------------------------------
 
 // The prisoners of the camp standing after a zone's placement.
