@@ -264,6 +264,7 @@ TEST(Level10Test, SaveAndLoadDuringTheEscortGiveTheSameRestOfTheRun) {
         ASSERT_TRUE(resumed.Start());
         for (size_t i = 0; i < point; ++i) steps[i].run(resumed);
         const HarnessSave save = resumed.Save();
+        EXPECT_EQ(save.block.size(), 396u);
         const std::vector<FakeObjective> before = resumed.World().objectives;
         ASSERT_TRUE(resumed.Restore(save));
         EXPECT_EQ(resumed.SaveBytes(), save.block);
