@@ -206,7 +206,7 @@ void HLOActivate(int32_t hlo) {
     Recorded<&GameFuncs::HLOActivate>(hlo);
 }
 void HLODeactivate(int32_t hlo) {
-    World().active.erase(hlo);
+    if (!Has(World().keepActive, hlo)) World().active.erase(hlo);
     Recorded<&GameFuncs::HLODeactivate>(hlo);
 }
 int32_t HLOIsActive(int32_t hlo) { return Answered<&GameFuncs::HLOIsActive>(Has(World().active, hlo) ? 1 : 0, hlo); }
@@ -514,6 +514,28 @@ float ScriptFastSin(float angle) {
     return Answered<&GameFuncs::ScriptFastSin>(World().realSine ? std::sin(angle) : 0.0f, angle);
 }
 
+// ---- Level10 -------------------------------------------------------------------------------------
+
+int32_t GruntWearsItem(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntWearsItem>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t PlayerNearUnit(int32_t unit, float radius) {
+    const auto found = World().playerDistances.find(unit);
+    const bool near = found != World().playerDistances.end() && found->second <= radius;
+    return Answered<&GameFuncs::PlayerNearUnit>(near ? 1 : 0, unit, radius);
+}
+void SoundEnvOn(int32_t sound) {
+    World().envSoundsOn.insert(sound);
+    Recorded<&GameFuncs::SoundEnvOn>(sound);
+}
+void SoundEnvOff(int32_t sound) {
+    World().envSoundsOn.erase(sound);
+    Recorded<&GameFuncs::SoundEnvOff>(sound);
+}
+int32_t SoundEnvIsOn(int32_t sound) {
+    return Answered<&GameFuncs::SoundEnvIsOn>(Has(World().envSoundsOn, sound) ? 1 : 0, sound);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
@@ -522,7 +544,11 @@ std::vector<std::string> g_bankNames;
 // ---- Level05 ------------------------------------------------------------------------------------
 
 int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
-    return Answered<&GameFuncs::UnitsWithinRange>(Has(World().withinRange, {a, b}) ? 1 : 0, a, b, radius, activeOnly);
+    auto found = World().distances.find({a, b});
+    if (found == World().distances.end()) found = World().distances.find({b, a});
+    const bool within = Has(World().withinRange, {a, b}) ||
+                        (found != World().distances.end() && found->second <= radius);
+    return Answered<&GameFuncs::UnitsWithinRange>(within ? 1 : 0, a, b, radius, activeOnly);
 }
 int32_t VehicleGetDriver(int32_t vehicle) {
     return Answered<&GameFuncs::VehicleGetDriver>(MapValue(World().vehicleDrivers, vehicle, -1), vehicle);
@@ -620,6 +646,8 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(MissionAddDistraction) FAKE_ROW(SoundStartEmitter) FAKE_ROW(SoundReleaseEmitter)
     // Level08
     FAKE_ROW(UnitHasSeenTarget)
+    // Level10
+    FAKE_ROW(GruntWearsItem) FAKE_ROW(PlayerNearUnit) FAKE_ROW(SoundEnvOn) FAKE_ROW(SoundEnvOff) FAKE_ROW(SoundEnvIsOn)
 #undef FAKE_ROW
 }
 

@@ -139,6 +139,13 @@ struct FakeWorld {
 
     // Level08: (unit, other) pairs for which UnitHasSeenTarget answers 1.
     std::set<std::pair<int32_t, int32_t>> hasSeen;
+    // Level10 (with LevelA's holding, which GruntWearsItem also answers from, and Level07's
+    // timeInState): the player's distance to units (PlayerNearUnit) and the environment sounds that are on.
+    // UnitsWithinRange also answers 1 where distances (either order) holds a pair within range.
+    std::map<int32_t, float> playerDistances;
+    std::set<int32_t> envSoundsOn;
+    // Objects HLODeactivate leaves active (a game that does not take the order).
+    std::set<int32_t> keepActive;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
