@@ -494,6 +494,46 @@ OwSoundBank* SoundGetInterfaceBank() {
     return Answered<&GameFuncs::SoundGetInterfaceBank>(Fake().LoadBank("Interface.sbk"));
 }
 
+// ---- Level14 --------------------------------------------------------------------------------------
+
+int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
+    auto found = World().distances.find({a, b});
+    if (found == World().distances.end()) found = World().distances.find({b, a});
+    const bool within = found != World().distances.end() && found->second <= radius;
+    return Answered<&GameFuncs::UnitsWithinRange>(within ? 1 : 0, a, b, radius, activeOnly);
+}
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+uint32_t UnitTimeInState(int32_t unit) {
+    const auto found = World().timeInState.find(unit);
+    return Answered<&GameFuncs::UnitTimeInState>(found != World().timeInState.end() ? found->second : 0u, unit);
+}
+int32_t UnitGetCurrentBehaviour(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetCurrentBehaviour>(MapValue(World().currentBehaviour, unit, 0), unit);
+}
+int32_t UnitRayHitsFlaggedInstance(int32_t unit, float distance) {
+    return Answered<&GameFuncs::UnitRayHitsFlaggedInstance>(Has(World().lowStanceHits, unit) ? 1 : 0, unit, distance);
+}
+int32_t GruntIsCaptured(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsCaptured>(Has(World().captured, unit) ? 1 : 0, unit);
+}
+float* HLOGetRotation(float* out, int32_t hlo) {
+    if (out) CopyVector(out, World().rotations, hlo);
+    return Answered<&GameFuncs::HLOGetRotation>(out, out, hlo);
+}
+int32_t UnitIsFacing(int32_t a, int32_t b, float angle) {
+    return Answered<&GameFuncs::UnitIsFacing>(Has(World().facing, {a, b}) ? 1 : 0, a, b, angle);
+}
+void UnitRespawn(int32_t unit, int32_t zone) {
+    World().dead.erase(unit);
+    Recorded<&GameFuncs::UnitRespawn>(unit, zone);
+}
+int32_t HLOModelSetTransform(int32_t hlo, float x, float y, float z) {
+    World().unitPositions[hlo] = {x, y, z};
+    return Answered<&GameFuncs::HLOModelSetTransform>(1, hlo, x, y, z);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
@@ -534,6 +574,10 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // Level14
+    FAKE_ROW(UnitsWithinRange) FAKE_ROW(GruntIsHolding) FAKE_ROW(UnitTimeInState) FAKE_ROW(UnitGetCurrentBehaviour)
+    FAKE_ROW(UnitRayHitsFlaggedInstance) FAKE_ROW(GruntIsCaptured) FAKE_ROW(HLOGetRotation) FAKE_ROW(UnitIsFacing)
+    FAKE_ROW(UnitRespawn) FAKE_ROW(HLOModelSetTransform)
 #undef FAKE_ROW
 }
 

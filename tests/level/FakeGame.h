@@ -112,6 +112,19 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // ---- Level14 ----
+    // What units hold (GruntIsHolding) and how long they have been in their state; UnitsWithinRange
+    // answers from distances, either order. The units' current behaviour, those the passing
+    // landscape hits (UnitLowStanceCheck), the captured ones, rotations and who faces whom.
+    // HLOModelSetTransform moves an object's position; UnitRespawn brings a dead unit back.
+    std::set<std::pair<int32_t, int32_t>> holding;
+    std::map<int32_t, uint32_t> timeInState;
+    std::map<int32_t, int32_t> currentBehaviour;
+    std::set<int32_t> lowStanceHits;
+    std::set<int32_t> captured;
+    std::map<int32_t, std::vector<float>> rotations;
+    std::set<std::pair<int32_t, int32_t>> facing;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
