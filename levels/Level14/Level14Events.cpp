@@ -43,14 +43,17 @@ void UnitKilled(int32_t unit, int32_t killer) {
             StopTimer(17);
             s.progressFlags |= PF_GESTAPO_KILLED;
         }
-        s.gestapoLosses += 1;
+        if (s.gestapoLosses < kStopCount) s.gestapoLosses += 1;
         if (!(s.trainFlags & TF_GESTAPO_ABSENT) && s.gestapoLosses >= 2) {
             s.trainFlags = (s.trainFlags & ~TF_ALERT) | TF_GESTAPO_ABSENT;
         }
     } else if (unit == 170 || unit == 172 || unit == 173) {
         const int32_t kind = unit == 170 ? 1 : (unit == 172 ? 2 : 3);
-        s.spawnsLeft[kind - 1] -= 1;
-        if (s.spawnsLeft[kind - 1] <= 0) DisableSpawnKind(kind);
+        // The point is disabled when the count runs out; later kills change nothing more.
+        int32_t& left = s.spawnsLeft[kind - 1];
+        const int32_t before = left;
+        if (left > -1000) left -= 1;
+        if (before > 0 && left <= 0) DisableSpawnKind(kind);
     }
 }
 
