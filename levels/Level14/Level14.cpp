@@ -133,10 +133,10 @@ void RegisterSpawnPoints() {
         int32_t kind;
     } units[] = {{170, 1}, {172, 2}, {173, 3}, {175, 4}, {50, 5}};
     for (const auto& u : units) Game->SpawnPointAddUnit(u.unit, u.kind);
-    static const int32_t kList2[] = {129, 134, 133};
-    for (const int32_t point : kList2) Game->SpawnPointSetFollowUp(point, 0, 0);
-    static const int32_t kList3[] = {145, 146, 149, 151, 144, 147, 148, 150};
-    for (const int32_t point : kList3) Game->SpawnPointSetFollowUp(point, 1, kPlayer);
+    static const int32_t kGuardPoints[] = {129, 134, 133};
+    for (const int32_t point : kGuardPoints) Game->SpawnPointSetFollowUp(point, 0, 0);
+    static const int32_t kAlarmPoints[] = {145, 146, 149, 151, 144, 147, 148, 150};
+    for (const int32_t point : kAlarmPoints) Game->SpawnPointSetFollowUp(point, 1, kPlayer);
 }
 
 void SetUpTrainAnims() {
@@ -154,12 +154,12 @@ void SetUpChairs() {
 }
 
 void SetUpRentaMob() {
-    static const int32_t kList4[] = {187, 188, 184, 183, 186, 185, 229, 105, 104, 103};
-    for (const int32_t unit : kList4) Game->UnitStartDistracted(unit, 200);
-    static const int32_t kList5[] = {184, 183, 229};
-    for (const int32_t unit : kList5) Game->UnitSetFlagF(unit, 1);
-    static const int32_t kList6[] = {187, 188, 184, 183, 229, 185, 186, 105, 104, 103};
-    for (const int32_t unit : kList6) Game->UnitSetAIState(unit, 13);
+    static const int32_t kDistracted[] = {187, 188, 184, 183, 186, 185, 229, 105, 104, 103};
+    for (const int32_t unit : kDistracted) Game->UnitStartDistracted(unit, 200);
+    static const int32_t kFlaggedF[] = {184, 183, 229};
+    for (const int32_t unit : kFlaggedF) Game->UnitSetFlagF(unit, 1);
+    static const int32_t kSeatedState[] = {187, 188, 184, 183, 229, 185, 186, 105, 104, 103};
+    for (const int32_t unit : kSeatedState) Game->UnitSetAIState(unit, 13);
 }
 
 void SetUpFirstClassCheckpoint() {
@@ -399,8 +399,8 @@ void UpdateCarriage() {
 // ---- The per-frame checks -------------------------------------------------------------------------
 
 void TriggerSS() {
-    static const int32_t kList7[] = {238, 236, 174};
-    for (const int32_t unit : kList7) {
+    static const int32_t kRoofSoldiers[] = {238, 236, 174};
+    for (const int32_t unit : kRoofSoldiers) {
         Game->HLOActivate(unit);
         Game->UnitStartDistracted(unit, 65);
         Game->UnitSetDistractedMode1(unit);
@@ -711,8 +711,8 @@ void CheckEndJump() {
     StopTimer(12);
     StopAmbientLine();
     Game->PlayerRequestMovementMode(2);
-    static const int32_t kList8[] = {140, 141, 175, 50, 239, 172, 173, 166};
-    for (const int32_t unit : kList8) Game->HLODeactivate(unit);
+    static const int32_t kJumpRemoved[] = {140, 141, 175, 50, 239, 172, 173, 166};
+    for (const int32_t unit : kJumpRemoved) Game->HLODeactivate(unit);
     Game->UnitStopFollowInMission(kCompanion);
     Game->UnitSetAIState(kCompanion, 2);
     Game->UnitSetFlagG(kCompanion, 0);

@@ -63,8 +63,8 @@ void ItemTaken(int32_t unit, int32_t item) {
         Game->MissionCompleteObjective(Objective(OBJ_B));
         Game->MissionCompleteObjective(Objective(OBJ_A));
         Game->MissionShowObjective(Objective(OBJ_C), 1);
-        static const int32_t kList10[] = {128, 72, 39, 134};
-        for (const int32_t guard : kList10) {
+        static const int32_t kRearGuards[] = {128, 72, 39, 134};
+        for (const int32_t guard : kRearGuards) {
             Game->HLODeactivate(guard);
             RemoveListed(guard);
         }

@@ -218,8 +218,8 @@ void SetCurrentPassenger(int32_t value) {
 void TriggerTicketCollector() {
     Game->UnitStartDistracted(kCollector, 31);
     Game->HLOSetFlag8(kCollector);
-    static const int32_t kList1[] = {30, 7, 9, 28, 22, 24, 31};
-    for (const int32_t behaviour : kList1) Game->UnitDisableBehaviour(kCollector, behaviour);
+    static const int32_t kCollectorBehaviours[] = {30, 7, 9, 28, 22, 24, 31};
+    for (const int32_t behaviour : kCollectorBehaviours) Game->UnitDisableBehaviour(kCollector, behaviour);
     Game->UnitClearThreats(kCollector);
     Game->UnitSetScriptValueB(kCollector, 1);
     levelState.collectorStop = 8;

@@ -133,8 +133,8 @@ void ApproachSounds() {
     const bool due10 = s.sectionInUse[10] && !(s.trainFlags & TF_SOUND_LANDSCAPE10);
     if (!due4 && !due10) return;
     bool inside = false;
-    static const int32_t kList9[] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 1};
-    for (const int32_t region : kList9) {
+    static const int32_t kSoundRegions[] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 1};
+    for (const int32_t region : kSoundRegions) {
         if (Game->UnitInRegion(kPlayer, region) == 1) {
             inside = true;
             break;

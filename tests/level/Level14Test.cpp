@@ -423,6 +423,37 @@ TEST(Level14Test, EndingsTable) {
     }
 }
 
+TEST(Level14Test, WithTheAlarmUpEachSquadRegionTriggersOnceOnePerUpdate) {
+    Level14 level;
+    level.StartWith([](LevelState& s) { s.progressFlags |= PF_ITEM69_TAKEN | PF_ALARM; });
+    for (const int32_t region : {7, 17, 20}) level.Enter(region);
+    const char* squads[3] = {"HLOActivate(object 140)", "HLOActivate(object 166)", "HLOActivate(object 239)"};
+    for (int frame = 0; frame < 3; ++frame) {
+        level.Frame();
+        for (int squad = 0; squad < 3; ++squad) EXPECT_EQ(level.Count(squads[squad]), squad <= frame ? 1 : 0) << frame;
+    }
+    level.Frame(10);
+    for (const char* squad : squads) EXPECT_EQ(level.Count(squad), 1);
+    EXPECT_EQ(level.Count("SpawnPointSetup(spawn point 129, 1, 0, 1)*"), 1);
+}
+
+TEST(Level14Test, TheCompanionHintComesAfterTenSecondsUnlessHeStandsUpToFollow) {
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows);
+        Level14 level;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
+        ASSERT_EQ(level.World().seated[60], 86);
+        if (follows) level.World().currentBehaviour[86] = 6;
+        level.Frame();
+        EXPECT_EQ(level.Count("SeatStandUp(unit 86, 0)*"), follows ? 1 : 0);
+        level.stepMilliseconds = 500;
+        level.RunFor(11000);
+        EXPECT_EQ(level.Count("HudShowMessageFormatted(text 1221442628, 1)*"), follows ? 0 : 1);
+        EXPECT_NE(level.State().sceneFlags & SF_COMPANION_HINT_DONE, 0u);
+    }
+}
+
 TEST(Level14Test, TheKindOneRespawnerKilledTwiceDisablesItsSpawnPoint) {
     Level14 level;
     ASSERT_TRUE(level.Start());
@@ -602,6 +633,26 @@ TEST(Level14Test, TheWindowStaysFilledAsSectionsPassAndAreReplaced) {
     }
     for (const std::string& line : level.Lines()) removed += line.rfind("EnvInstanceDisable", 0) == 0 ? 1 : 0;
     EXPECT_GT(removed, 40);
+}
+
+// A section leaves only once its far end has passed -W.
+TEST(Level14Test, ASectionIsRemovedOnlyPastTheWindowsBackEnd) {
+    for (const float beyond : {1.0f, -1.0f}) {
+        SCOPED_TRACE(beyond);
+        Level14 level;
+        level.World().frameSeconds = 0.0f;
+        level.StartWith([&](LevelState& s) {
+            // Landscape 3 (4000.0 long) whose far end lies just inside or just past -W.
+            s.sectionSlots[3] = SectionSlot{3, -kHalfWindow - 2000.0f + beyond, 1};
+            s.sectionInUse[3] = 1;
+        });
+        level.Frame();
+        const LevelState s = level.State();
+        const bool kept = beyond > 0.0f;
+        EXPECT_EQ(s.sectionSlots[3].active, kept ? 1 : 0);
+        EXPECT_EQ(s.sectionInUse[3], kept ? 1 : 0);
+        EXPECT_EQ(level.Count("HLODeactivate(object 110)"), kept ? 0 : 1);
+    }
 }
 
 TEST(Level14Test, ChooseNextSectionTakesTheNextFreeSuccessorAndFallsBackToTheLowestFree) {
