@@ -565,6 +565,75 @@ TEST(Level14Test, QueryAnswerTables) {
     EXPECT_EQ(level.SaveBytes(), before);
 }
 
+TEST(Level14Test, AmbientChatPicksTheNearestOtherPassengerAndAnyLineEndClearsIt) {
+    Level14 level;
+    ASSERT_TRUE(level.Start());
+    level.World().distances[{85, 185}] = 300.0f;
+    level.World().distances[{85, 186}] = 200.0f;
+    level.World().distances[{85, 184}] = 450.0f;  // beyond 400
+    level.Frame();
+    level.RunFor(1100);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 186, sound 1797, bank Level14Speech.sbk, 200)"), 1);
+    EXPECT_EQ(level.State().ambientSpeaker, 186);
+    // Another unit's line ends: only the ambient speaker is forgotten.
+    level.ClearLog();
+    level.Event(EvSpeechEnded::code, {139, 0});
+    EXPECT_EQ(level.State().ambientSpeaker, -1);
+    EXPECT_EQ(level.Count("Unit*"), 0);
+    // The last speaker is passed over next time.
+    level.World().randomFloats = {1.0f};
+    level.RunFor(4100);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 185, sound 1797, bank Level14Speech.sbk, 200)"), 1);
+    EXPECT_TRUE(level.Never("UnitSayDefault(unit 186*"));
+    // Frightened passengers stop chatting for good: the timer is not started again.
+    level.Event(EvSpeechEnded::code, {185, 0});
+    level.Event(EvItemPickedUp::code, {85, 69});
+    level.Enter(0);
+    level.Frame();
+    level.Leave(0);
+    level.World().detectionMonitor = 1;
+    level.Frame();
+    ASSERT_NE(level.State().sceneFlags & SF_PASSENGERS_FRIGHTENED, 0u);
+    level.RunFor(5000);
+    EXPECT_EQ(level.State().timerOn[22], 0);
+}
+
+TEST(Level14Test, PassengerCommentsComeOnlyFromFrightenedPassengersNearThePlayer) {
+    struct Case {
+        const char* name;
+        bool weapon;
+        int32_t roll;
+        int32_t region;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"calm passengers say nothing", false, 4, -1, nullptr},
+        {"a weapon in hand, roll 4", true, 4, -1, "UnitSayDefault(unit 186, sound 772, bank Level14Speech.sbk, 600)"},
+        {"a weapon in hand, roll 9", true, 9, -1, "UnitSayDefault(unit 184, sound 771, bank Level14Speech.sbk, 600)"},
+        {"not while the player is in region 35", true, 4, 35, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level14 level;
+        ASSERT_TRUE(level.Start());
+        for (const int32_t unit : {183, 184, 185, 186}) level.World().distances[{85, unit}] = 450.0f;
+        level.World().distances[{85, 186}] = 350.0f;
+        level.World().distances[{85, 184}] = 350.0f;
+        if (c.weapon) level.World().holding.insert({85, 135});
+        if (c.region >= 0) level.World().playerRegions.insert(c.region);
+        level.Frame();
+        // The window is full: no section is drawn while the landscape stands.
+        level.World().frameSeconds = 0.0f;
+        level.World().randomInts = {c.roll};
+        level.RunFor(5200);
+        if (c.line) {
+            EXPECT_EQ(level.Count(c.line), 1);
+        } else {
+            EXPECT_TRUE(level.Never("*sound 77*"));
+        }
+    }
+}
+
 // ---- The landscape ----------------------------------------------------------------------------------
 
 // The invariants of the window after any update: the placed sections lie end to end, none has
