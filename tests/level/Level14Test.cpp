@@ -1108,16 +1108,17 @@ TEST(Level14Test, ALoadReplaysTheTrackedLineFromItsOwnBank) {
         // The carriage is seated again: 184 on stop 8's seat.
         EXPECT_EQ(level.Count("SeatSitDown(seat 85, unit 184, 1)*"), 1);
     }
-    // A save made before the bank was recorded reads 0 and replays from the speech bank.
+    // The word reads 0 in a save made before the bank was recorded: the speech bank.
     Level14 level;
     level.StartWith([](LevelState& s) {
-        s.trackedLine = 768;
+        s.trackedLine = 822;
         s.trackedSpeaker = 139;
         s.trackedLineBank = 0;
     });
     const HarnessSave save = level.Save();
     ASSERT_TRUE(level.Restore(save));
-    EXPECT_EQ(level.Count("UnitSayDefault(unit 139, sound 768, bank Level14Speech.sbk, 600)"), 1);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 139, sound 822, bank Level14Speech.sbk, 600)"), 1);
+    EXPECT_TRUE(level.Never("*bank Level14.sbk, 600)"));
 }
 
 TEST(Level14Test, AStopIndexOfSixteenIsStoredAsFifteen) {
