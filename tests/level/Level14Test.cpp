@@ -461,6 +461,78 @@ TEST(Level14Test, TheCompanionHintComesAfterTenSecondsUnlessHeStandsUpToFollow) 
     }
 }
 
+TEST(Level14Test, TheCompanionWaitsHidesAndIsHeldOnTheRoof) {
+    struct Case {
+        const char* name;
+        std::function<void(LevelState&)> state;
+        std::function<void(Level14&)> world;
+        std::vector<std::string> expected;
+        int32_t held;
+        bool waits;
+    };
+    const auto follows = [](Level14& l) {
+        l.World().currentBehaviour[86] = 6;
+        l.World().distances[{86, 85}] = 300.0f;
+    };
+    const Case cases[] = {
+        {"the player reaches a hiding place: the companion waits", [](LevelState&) {},
+         [&](Level14& l) {
+             follows(l);
+             l.Enter(21);
+         },
+         {"UnitStopFollow(unit 86)"}, 0, true},
+        {"the waiting companion stops following: sent to hide", [](LevelState& s) { s.sceneFlags |= SF_COMPANION_WAITS; },
+         [](Level14& l) { l.Enter(21); },
+         {"UnitStartDistracted(unit 86, 200)", "UnitSetWaypoint(unit 86, waypoint 112)", "UnitSetAIState(unit 86, 0)",
+          "UnitResumeWaypoints(unit 86)*"},
+         1, false},
+        {"already hiding: nothing", [](LevelState& s) { s.sceneFlags |= SF_COMPANION_WAITS; },
+         [](Level14& l) {
+             l.Enter(21);
+             l.World().unitInRegion.insert({86, 13});
+         },
+         {}, 0, true},
+        {"on the roof with him: held back", [](LevelState&) {},
+         [&](Level14& l) {
+             follows(l);
+             l.World().distances[{85, 86}] = 1000.0f;
+             l.Enter(6);
+         },
+         {"UnitStartDistracted(unit 86, 200)"}, 1, false},
+        {"off the roof again: released", [](LevelState& s) { s.companionHeld = 1; }, follows,
+         {"UnitEndDistracted(unit 86)", "UnitSetBehaviourPriority(unit 86, 5, 0)"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level14 level;
+        level.StartWith(c.state);
+        level.World().seated.clear();
+        c.world(level);
+        level.Frame();
+        std::vector<std::string> lines;
+        for (const std::string& line : level.Lines()) {
+            if (line.find("unit 86") != std::string::npos && line.rfind("Unit", 0) == 0 &&
+                line.rfind("UnitGetCurrentBehaviour", 0) != 0 && line.rfind("UnitInRegion", 0) != 0 &&
+                line.rfind("UnitsWithinRange", 0) != 0 && line.rfind("UnitGetAIState", 0) != 0 &&
+                line.rfind("UnitIsSeated", 0) != 0) {
+                lines.push_back(line);
+            }
+        }
+        ASSERT_EQ(lines.size(), c.expected.size()) << ::testing::PrintToString(lines);
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(CLevelHarness::Matches(c.expected[i], lines[i])) << lines[i];
+        EXPECT_EQ(level.State().companionHeld, c.held);
+        EXPECT_EQ((level.State().sceneFlags & SF_COMPANION_WAITS) != 0, c.waits);
+    }
+    // While held, the end of his route sends him to the hiding place again.
+    Level14 level;
+    level.StartWith([](LevelState& s) {
+        s.companionHeld = 1;
+        s.hideWaypoint = 140;
+    });
+    level.Event(EvUnitArrived::code, {86});
+    EXPECT_EQ(level.Count("UnitSetWaypoint(unit 86, waypoint 140)"), 1);
+}
+
 TEST(Level14Test, TheKindOneRespawnerKilledTwiceDisablesItsSpawnPoint) {
     Level14 level;
     ASSERT_TRUE(level.Start());
