@@ -533,6 +533,52 @@ TEST(Level14Test, TheCompanionWaitsHidesAndIsHeldOnTheRoof) {
     EXPECT_EQ(level.Count("UnitSetWaypoint(unit 86, waypoint 140)"), 1);
 }
 
+TEST(Level14Test, RunningAheadIntoRegion25BringsTheGestapoWithOrWithoutTheCollector) {
+    struct Case {
+        const char* name;
+        float collectorZ;
+        bool seen;
+        bool dead;
+        const char* movie;
+    };
+    const Case cases[] = {
+        {"collector ahead, unseen", 500.0f, false, false, "CutSceneGestapoArrive"},
+        {"collector behind", -500.0f, false, false, "CutSceneGestapoOnlyArrive"},
+        {"collector seen", 500.0f, true, false, "CutSceneGestapoOnlyArrive"},
+        {"collector dead", 500.0f, false, true, "CutSceneGestapoOnlyArrive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level14 level;
+        level.StartWith([](LevelState&) {});
+        level.World().unitPositions[139] = {0.0f, 120.0f, c.collectorZ};
+        if (c.seen) level.World().canSee.insert({85, 139});
+        if (c.dead) level.World().dead.insert(139);
+        level.Enter(25);
+        level.Frame(3);
+        EXPECT_EQ(level.Count("TriggerEMovie(movie \"" + std::string(c.movie) + "\", 6) -> 1"), 1);
+        EXPECT_EQ(level.Count("TriggerEMovie*"), 1);
+        EXPECT_EQ(level.State().progressFlags & PF_COLLECTOR_INSPECTING, 0u);
+        EXPECT_EQ(level.State().cutScene, 2);
+    }
+}
+
+TEST(Level14Test, TheOffDutySoldiersAlarmBringsTheInspectorUnlessThePlayerIsInRegion16) {
+    for (const bool inRegion16 : {false, true}) {
+        SCOPED_TRACE(inRegion16);
+        Level14 level;
+        level.StartWith([](LevelState&) {});
+        if (inRegion16) level.Enter(16);
+        level.Event(EvAlarmNoise::code, {164, 0});
+        EXPECT_EQ(level.Count("HLOActivate(object 46)"), inRegion16 ? 0 : 1);
+        EXPECT_EQ(level.Count(Move(46, 31)), inRegion16 ? 0 : 1);
+        EXPECT_EQ((level.State().progressFlags & PF_OFF_DUTY_ORDERED) != 0, !inRegion16);
+        // Once ordered, a second alarm of his changes nothing.
+        level.Event(EvAlarmNoise::code, {164, 0});
+        EXPECT_EQ(level.Count("HLOActivate(object 46)"), inRegion16 ? 0 : 1);
+    }
+}
+
 TEST(Level14Test, TheKindOneRespawnerKilledTwiceDisablesItsSpawnPoint) {
     Level14 level;
     ASSERT_TRUE(level.Start());
