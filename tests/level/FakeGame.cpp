@@ -536,6 +536,30 @@ int32_t SoundEnvIsOn(int32_t sound) {
     return Answered<&GameFuncs::SoundEnvIsOn>(Has(World().envSoundsOn, sound) ? 1 : 0, sound);
 }
 
+// ---- Level14 --------------------------------------------------------------------------------------
+
+int32_t UnitGetCurrentBehaviour(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetCurrentBehaviour>(MapValue(World().currentBehaviour, unit, 0), unit);
+}
+int32_t UnitRayHitsFlaggedInstance(int32_t unit, float distance) {
+    return Answered<&GameFuncs::UnitRayHitsFlaggedInstance>(Has(World().lowStanceHits, unit) ? 1 : 0, unit, distance);
+}
+float* HLOGetRotation(float* out, int32_t hlo) {
+    if (out) CopyVector(out, World().rotations, hlo);
+    return Answered<&GameFuncs::HLOGetRotation>(out, out, hlo);
+}
+int32_t UnitIsFacing(int32_t a, int32_t b, float angle) {
+    return Answered<&GameFuncs::UnitIsFacing>(Has(World().facing, {a, b}) ? 1 : 0, a, b, angle);
+}
+void UnitRespawn(int32_t unit, int32_t zone) {
+    World().dead.erase(unit);
+    Recorded<&GameFuncs::UnitRespawn>(unit, zone);
+}
+int32_t HLOModelSetTransform(int32_t hlo, float x, float y, float z) {
+    World().unitPositions[hlo] = {x, y, z};
+    return Answered<&GameFuncs::HLOModelSetTransform>(1, hlo, x, y, z);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
@@ -648,6 +672,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitHasSeenTarget)
     // Level10
     FAKE_ROW(GruntWearsItem) FAKE_ROW(PlayerNearUnit) FAKE_ROW(SoundEnvOn) FAKE_ROW(SoundEnvOff) FAKE_ROW(SoundEnvIsOn)
+    // Level14
+    FAKE_ROW(UnitGetCurrentBehaviour) FAKE_ROW(UnitRayHitsFlaggedInstance) FAKE_ROW(HLOGetRotation) FAKE_ROW(UnitIsFacing)
+    FAKE_ROW(UnitRespawn) FAKE_ROW(HLOModelSetTransform)
 #undef FAKE_ROW
 }
 

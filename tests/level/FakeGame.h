@@ -146,6 +146,15 @@ struct FakeWorld {
     std::set<int32_t> envSoundsOn;
     // Objects HLODeactivate leaves active (a game that does not take the order).
     std::set<int32_t> keepActive;
+    // ---- Level14 ----
+    // (What units hold, their time in state, the captured ones and UnitsWithinRange answer from the
+    // fields above.) The units' current behaviour, those the passing landscape hits
+    // (UnitLowStanceCheck), rotations and who faces whom.
+    // HLOModelSetTransform moves an object's position; UnitRespawn brings a dead unit back.
+    std::map<int32_t, int32_t> currentBehaviour;
+    std::set<int32_t> lowStanceHits;
+    std::map<int32_t, std::vector<float>> rotations;
+    std::set<std::pair<int32_t, int32_t>> facing;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
