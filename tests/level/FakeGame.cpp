@@ -498,7 +498,7 @@ OwSoundBank* SoundGetInterfaceBank() {
 // ---- LevelA ------------------------------------------------------------------------------------------
 
 int32_t UnitRequestAction(int32_t unit, int32_t request) {
-    return Answered<&GameFuncs::UnitRequestAction>(Has(World().acceptedRequests, {unit, request}) ? 1 : 0, unit, request);
+    return Answered<&GameFuncs::UnitRequestAction>(World().grantEveryRequest || Has(World().acceptedRequests, {unit, request}) ? 1 : 0, unit, request);
 }
 float UnitGetHealth(int32_t unit) {
     const auto found = World().health.find(unit);
@@ -570,7 +570,7 @@ std::vector<std::string> g_bankNames;
 int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
     auto found = World().distances.find({a, b});
     if (found == World().distances.end()) found = World().distances.find({b, a});
-    const bool within = Has(World().withinRange, {a, b}) ||
+    const bool within = World().everyoneWithinRange || Has(World().withinRange, {a, b}) ||
                         (found != World().distances.end() && found->second <= radius);
     return Answered<&GameFuncs::UnitsWithinRange>(within ? 1 : 0, a, b, radius, activeOnly);
 }
@@ -603,7 +603,8 @@ uint32_t UnitTimeInState(int32_t unit) {
 int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, int32_t flag) {
     // The mission keeps its own copy of the label.
     World().distractions.push_back(label ? label : "");
-    const int32_t handle = static_cast<int32_t>(World().distractions.size()) - 1;
+    const int32_t handle = World().distractionAnswer >= 0 ? World().distractionAnswer
+                                                          : static_cast<int32_t>(World().distractions.size()) - 1;
     return Answered<&GameFuncs::MissionAddDistraction>(handle, id, label, waypoint, flag);
 }
 uint32_t SoundStartEmitter(OwSoundBank* bank, int32_t soundEvent, const float* position, float range) {

@@ -115,6 +115,7 @@ struct FakeWorld {
 
     // ---- LevelA ----
     std::set<std::pair<int32_t, int32_t>> acceptedRequests;  // UnitRequestAction answers 1 for (unit, request)
+    bool grantEveryRequest = false;                          // UnitRequestAction answers 1 for any
     std::map<int32_t, float> health;                          // UnitGetHealth
     std::set<std::pair<int32_t, int32_t>> holding;            // GruntIsHolding: (unit, item) in hand
     std::set<int32_t> inVehicle;                              // GruntIsInVehicle
@@ -123,6 +124,7 @@ struct FakeWorld {
     // captured units, the next critter group (units in a vehicle, items held and granted requests
     // are LevelA's fields above).
     std::set<std::pair<int32_t, int32_t>> withinRange;
+    bool everyoneWithinRange = false;  // UnitsWithinRange answers 1 for any pair
     std::map<int32_t, int32_t> vehicleDrivers;
     int32_t alarmLevel = 0;
     std::set<int32_t> captured;
@@ -134,6 +136,7 @@ struct FakeWorld {
     std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
     std::map<int32_t, uint32_t> timeInState;
     std::vector<std::string> distractions;
+    int32_t distractionAnswer = -1;  // when set, MissionAddDistraction answers it, not the index
     std::set<uint32_t> emitters;
     uint32_t nextEmitter = 1;
 

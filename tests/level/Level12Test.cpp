@@ -34,9 +34,9 @@ public:
         World().movies.insert(kDiscoveryMovie);
         // Rows whose answer the walkthrough needs, by row: the player's actions are accepted, the
         // hut-list units are on their feet, Tallowin is within reach.
-        Answer("UnitRequestAction", 1);
+        World().grantEveryRequest = true;
         Answer("UnitIsOutOfAction", 0);
-        Answer("UnitsWithinRange", 1);
+        World().everyoneWithinRange = true;
     }
     void Answer(const char* row, int32_t value) { Game().Recording().SetAnswer(FindGameRow(row), RowValueOf(value)); }
     void Regions(std::initializer_list<int32_t> regions) { World().playerRegions = regions; }

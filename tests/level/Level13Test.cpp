@@ -35,9 +35,9 @@ class Level13 : public CLevelHarness {
 public:
     Level13() : CLevelHarness("Level13", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
-        Answer("UnitRequestAction", 1);
+        World().grantEveryRequest = true;
         Answer("UnitIsOutOfAction", 0);
-        Answer("MissionAddDistraction", 5);
+        World().distractionAnswer = 5;
         At(kFirst, {57, 24});  // in hut 104, where the level starts
     }
     void Answer(const char* row, int32_t value) { Game().Recording().SetAnswer(FindGameRow(row), RowValueOf(value)); }
@@ -640,7 +640,7 @@ TEST(Level13Test, SaveAndLoadAtAMidpointGiveTheSameRestOfTheRun) {
         const LevelState before = resumed.State();
         // The restored start adds its distraction record again; the game hands out another index,
         // and the block's copy replaces it.
-        resumed.Answer("MissionAddDistraction", 9);
+        resumed.World().distractionAnswer = 9;
         resumed.ClearLog();
         ASSERT_TRUE(resumed.Restore(save));
         EXPECT_EQ(resumed.Count("MissionAddDistraction(*"), 1);
@@ -652,7 +652,7 @@ TEST(Level13Test, SaveAndLoadAtAMidpointGiveTheSameRestOfTheRun) {
         EXPECT_EQ(resumed.World().objectives.size(), 10u);
         EXPECT_EQ(resumed.State().distractionRecord, 5);
         EXPECT_EQ(resumed.State().progress, before.progress);
-        resumed.Answer("MissionAddDistraction", 5);
+        resumed.World().distractionAnswer = 5;
         resumed.ClearLog();
         for (size_t i = point; i < steps.size(); ++i) steps[i].run(resumed);
         EXPECT_EQ(WithoutProximitySteps(resumed.Lines()), expected);

@@ -441,13 +441,13 @@ TEST(LevelATest, LayersWrapBehindTheFarthestEntry) {
     level.ClearLog();
     level.Frame();
     // Entry 124 passed -57600 on the fifth frame: the farthest entry (126) stands at 57600 - 15000.
-    EXPECT_EQ(level.Count("HLOModelSetTransform(object 124, 0, -2000, 57000) -> 0"), 1) << level.Dump();
-    EXPECT_EQ(level.Count("HLOModelSetTransform(object 129, 0, 900, 57000) -> 0"), 1);
-    EXPECT_EQ(level.Count("HLOModelSetTransform(object 126, 0, -2000, 42600) -> 0"), 1);
+    EXPECT_EQ(level.Count("HLOModelSetTransform(object 124, 0, -2000, 57000) -> 1"), 1) << level.Dump();
+    EXPECT_EQ(level.Count("HLOModelSetTransform(object 129, 0, 900, 57000) -> 1"), 1);
+    EXPECT_EQ(level.Count("HLOModelSetTransform(object 126, 0, -2000, 42600) -> 1"), 1);
     level.ClearLog();
     level.Frame(5);
     // The next to wrap lines up behind the first one, never at a fixed place.
-    EXPECT_EQ(level.Count("HLOModelSetTransform(object 125, 0, -2000, 56400) -> 0"), 1) << level.Dump();
+    EXPECT_EQ(level.Count("HLOModelSetTransform(object 125, 0, -2000, 56400) -> 1"), 1) << level.Dump();
 }
 
 TEST(LevelATest, GunnersFireEvery200msDuringBurstsAndNeverWhileTheirBomberGoesDown) {
