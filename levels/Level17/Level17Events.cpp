@@ -318,7 +318,8 @@ int LevelOnEvent(int code, int* args) {
     case 20: MovieEnded(args); return 1;
     case 21: ContextUsed(args[0], args[1]); return 1;
     case 34:
-        if (args[0] == kPlayer && args[1] == 101) F(F_ITEM101_PASSED) = 1;
+        // The game sends this code without a block; a block, when there is one, names the item.
+        if (args && args[0] == kPlayer && args[1] == 101) F(F_ITEM101_PASSED) = 1;
         return 1;
     case 35: SpeechEnded(args[0]); return 1;
     case 37: args[2] = Sighting(args[0], args[1], args[3]); return 1;
