@@ -36,8 +36,8 @@ void StartMission() {
 bool Holding(int32_t item) { return Game->GruntIsHolding(kPlayer, item) != 0; }
 bool Sees(int32_t unit, int32_t other) { return Game->UnitInViewCone(unit, other, 1, 200.0f, 0, 1) == 1; }
 
-int32_t ContextQuery(int32_t current) {
-    int32_t answer = current;
+int32_t ContextQuery() {
+    int32_t answer = 0;
     if (Holding(90) || Holding(91)) answer = 30;
     for (const int32_t region : List({8, 5, 6, 7, 22, 21})) {
         if (Game->GruntHiddenInRegion(kPlayer, region, 45.0f) != 0) {
@@ -324,7 +324,7 @@ int LevelOnEvent(int code, int* args) {
     case 35: SpeechEnded(args[0]); return 1;
     case 37: args[2] = Sighting(args[0], args[1], args[3]); return 1;
     case 38: args[2] = 0; return 1;
-    case 42: args[1] = ContextQuery(args[1]); return 1;
+    case 42: args[1] = ContextQuery(); return 1;
     case 44: args[2] = 1; return 1;
     case 45: args[2] = ((args[1] == 90 && F(F_FOOD90)) || (args[1] == 91 && F(F_FOOD91))) ? 0 : 1; return 1;
     case 50: levelState.conversationState = 3; return 1;

@@ -234,6 +234,19 @@ TEST(Level16Test, InitLoadsTheTrainBankAndTheFirstFrameArmsTheTicketCheck) {
     EXPECT_TRUE(level.Never("GruntGiveItem(unit 87*")) << level.Dump();
     EXPECT_TRUE(level.Never("SeatSitDown(*"));
     EXPECT_EQ(level.Count("SeatAdd(*"), 14);
+
+    // Save, load, save, load: the objectives keep their count, keys and states.
+    level.World().objectives[0].completed = true;
+    const std::vector<FakeObjective> before = level.World().objectives;
+    for (int round = 0; round < 2; ++round) {
+        const HarnessSave again = level.Save();
+        ASSERT_TRUE(level.Restore(again));
+        ASSERT_EQ(level.World().objectives.size(), before.size());
+        for (size_t key = 0; key < before.size(); ++key) {
+            EXPECT_EQ(level.World().objectives[key].textId, before[key].textId);
+            EXPECT_EQ(level.World().objectives[key].completed, before[key].completed);
+        }
+    }
 }
 
 // The concourse's zone steps, 0 to 4 and back, each with the region pair that moves it.
