@@ -340,7 +340,10 @@ int LevelOnEvent(int code, int* args) {
     case 60:
         if (args[0] == kPlayer) Fail();
         return 1;
-    case 63: args[1] = AnimationEnded(args[0]); return 1;
+    case 63:
+        // The second word says the script gave the unit a new action; otherwise it stays the game's.
+        if (AnimationEnded(args[0])) args[1] = 1;
+        return 1;
     case 70:
         Game->DoorClose(kDoor, 1);
         Game->DoorLock(kDoor);
