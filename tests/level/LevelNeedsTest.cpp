@@ -1,0 +1,116 @@
+// The needs list's reader (every kind with its fields; bad lines reported with their numbers and
+// the rest still read) and the harness's check that a level's list covers what its tests hand the
+// rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/level/NeedsCheck.h"
+#include "tools/owlevel/LevelNeeds.h"
+
+using levelneeds::Need;
+using levelneeds::NeedKind;
+
+TEST(LevelNeedsTest, ReadsEveryKindWithItsFields) {
+    const std::string text =
+        "# comment\n"
+        "\n"
+        "unit 187 player   # trailing comment\n"
+        "vehicle 12 truck\n"
+        "part 5 CLOCK_HOURHAND\n"
+        "route 12 13\n"
+        "movie Intro start\n"
+        "movie EndLevel\n"
+        "text 0x969DA598\n"
+        "text 17\n"
+        "sound Level01Speech.sbk 808 line 2.5\n"
+        "sound Level01Speech.sbk 809 line\n"
+        "sound Interface.sbk 965\n"
+        "anim Shovel_Snow.prs\n"
+        "clock 18\n";
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(text, "needs.txt");
+    ASSERT_TRUE(needs.errors.empty()) << needs.errors.front();
+    std::vector<std::string> lines;
+    for (const Need& need : needs.entries) lines.push_back(levelneeds::FormatNeed(need));
+    const std::vector<std::string> expected = {
+        "unit 187 player", "vehicle 12 truck", "part 5 CLOCK_HOURHAND", "route 12 13", "movie Intro start",
+        "movie EndLevel", "text 0x969DA598", "text 0x00000011", "sound Level01Speech.sbk 808 line 2.5",
+        "sound Level01Speech.sbk 809 line 1.5", "sound Interface.sbk 965", "anim Shovel_Snow.prs", "clock 18"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(needs.entries[0].line, 3);
+    // Names are found without regard to case; a sound by its bank, or by its id alone.
+    EXPECT_NE(levelneeds::FindNeed(needs, NeedKind::ANIM, 0, "shovel_snow.PRS"), nullptr);
+    EXPECT_NE(levelneeds::FindNeed(needs, NeedKind::SOUND, 965, ""), nullptr);
+    EXPECT_EQ(levelneeds::FindNeed(needs, NeedKind::SOUND, 965, "Level01Speech.sbk"), nullptr);
+    EXPECT_EQ(levelneeds::FindNeed(needs, NeedKind::UNIT, 188), nullptr);
+}
+
+TEST(LevelNeedsTest, BadLinesAreReportedWithTheirNumbersAndTheRestRead) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"widget 3", "unknown kind \"widget\""},
+        {"unit 187", "unit: missing word"},
+        {"unit 187 pilot", "unit: unknown role \"pilot\" (player, soldier, dog or civilian)"},
+        {"region -4", "region: malformed id \"-4\""},
+        {"region 4x", "region: malformed id \"4x\""},
+        {"region 0x10", "region: malformed id \"0x10\""},
+        {"waypoint 99999999999", "waypoint: malformed id \"99999999999\""},
+        {"text 0x1FFFFFFFF", "text: malformed id \"0x1FFFFFFFF\""},
+        {"item 3 4", "item: extra word \"4\""},
+        {"movie Intro later", "movie: unknown word \"later\" (only \"start\")"},
+        {"sound Bank.sbk x", "sound: malformed id \"x\""},
+        {"sound Bank.sbk 3 speech", "sound: unknown word \"speech\" (only \"line\")"},
+        {"sound Bank.sbk 3 line -2", "sound: malformed line length \"-2\""},
+        {"sound Bank.sbk 3 line nan", "sound: malformed line length \"nan\""},
+        {"route 3", "route: missing word"},
+        {"region 49", "listed twice: region 49"},
+    };
+    std::string text = "region 49\n";
+    for (const Case& c : cases) text += std::string(c.line) + "\n";
+    text += "seat 26\n";
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(text, "L.txt");
+    ASSERT_EQ(needs.errors.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(needs.errors[i], "L.txt:" + std::to_string(i + 2) + ": " + cases[i].error) << cases[i].line;
+    }
+    ASSERT_EQ(needs.entries.size(), 2u);
+    EXPECT_EQ(needs.entries[1].kind, NeedKind::SEAT);
+    EXPECT_EQ(needs.entries[1].line, static_cast<int>(std::size(cases)) + 2);
+}
+
+TEST(LevelNeedsTest, TheHarnessCheckNamesWhatAListLacks) {
+    // Level01's own list, less region 49, unit 239, a speech line and an animation file.
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/levels/Level01/needs.txt");
+    ASSERT_TRUE(in.good());
+    std::ostringstream kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "region 49" || line == "unit 239 civilian" || line == "sound Level01Speech.sbk 808 line" ||
+            line == "anim Shovel_Snow.prs") {
+            continue;
+        }
+        kept << line << "\n";
+    }
+    const std::string path = testing::TempDir() + "/Level01_short_needs.txt";
+    std::ofstream(path) << kept.str();
+
+    CLevelHarness harness("Level01", CLevelHarness::LevelFolder());
+    ASSERT_TRUE(harness.Start());
+    harness.World().playerRegions = {49};
+    harness.Frame(3);
+    // A guard release (line 808) is reached only on the way; the walk above never says it.
+    std::vector<std::string> unlisted = UnlistedNeeds(harness, path);
+    std::sort(unlisted.begin(), unlisted.end());
+    const std::vector<std::string> expected = {"row AnimLoadToSlot: file \"Shovel_Snow.prs\"",
+                                               "row PlayerInRegion: region 49",
+                                               "row SeatSitDown: unit 239"};
+    EXPECT_EQ(unlisted, expected);
+    std::remove(path.c_str());
+}
