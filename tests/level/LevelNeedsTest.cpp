@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/level/NeedsCheck.h"
+#include "tools/owlevel/LeastWorld.h"
 #include "tools/owlevel/LevelNeeds.h"
 
 using levelneeds::Need;
@@ -113,4 +114,43 @@ TEST(LevelNeedsTest, TheHarnessCheckNamesWhatAListLacks) {
                                                "row SeatSitDown: unit 239"};
     EXPECT_EQ(unlisted, expected);
     std::remove(path.c_str());
+}
+
+TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 187 player\nunit 5 soldier\nitem 3\nwaypoint 2\nseat 2\nseat 4\nregion 1\nregion 3\nlight 48\ntext 0x10\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "store at 1000 2000\n"
+        "unit 187 at 10 0 20 turn 90\n"
+        "unit 6 at 0 0 0\n"              // not in the list
+        "item 3 at 0 0 0 side 2 x\n"     // a value-less word
+        "waypoint 2 at 1 2 3 next 4\n"
+        "seat 2 at 0 0 0\n"              // seats are waypoints: 2 is placed already
+        "region 3 at 0 100 0 size 20 40 60\n"
+        "region 1 at 0 0 0 size 0 1 1\n" // an empty box
+        "lamp 48 at 0 0 0\n"
+        "text 0x10 Go north.\n",
+        "layout.txt", needs);
+    const std::vector<std::string> errors = {
+        "layout.txt:3: unit 6 is not in the needs list", "layout.txt:4: item 3: \"x\" has no value",
+        "layout.txt:6: seat 2 is placed twice", "layout.txt:8: region 1: bad size",
+        "layout.txt:9: unknown word \"lamp\""};
+    EXPECT_EQ(layout.errors, errors);
+
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    // Left out: unit 5, item 3 (its line was refused), seat 4, region 1, light 48.
+    const std::vector<std::string> parked = {"unit 5 soldier", "item 3", "light 48", "seat 4", "region 1"};
+    EXPECT_EQ(world.parked, parked);
+    for (const char* line : {
+             "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Player stattype 1",
+             "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 2 priority 1 stat Guard stattype 1",
+             "waypoints 5\n",
+             "waypoint \"W2\" at 1 2 3 direction 0 0 0 wait 0 next 4 modes 0 0\n",
+             "waypoint \"W4\" at 1600 0 2000",  // seat 4, parked after unit 5, item 3 and light 48
+             "region R3 0 at 0 100 0 min -10 -20 -30 max 10 20 30\n",
+             "light PLGT 48 Light48"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
+    }
+    EXPECT_NE(world.strings.find("string TEXT_00000010 0x00000010\nEnglish: Go north.\n"), std::string::npos)
+        << world.strings;
 }

@@ -1,0 +1,33 @@
+#!/bin/bash
+# owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
+# world lost region 49 and made object 218 a plain item, it fails naming both.
+# Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
+set -u
+bin=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+data=$bin/data
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$("$bin/owlevel" check "$data" Level01) || fail "the built data fails: $out"
+echo "$out"
+grep -qx "Level01: [0-9]* needs, 0 missing" <<<"$out" || fail "unexpected summary: $out"
+
+"$bin/owlevel" world "$source/levels/Level01/needs.txt" "$source/data/levels/Level01/layout.txt" -o "$work/world" >/dev/null \
+  || fail "owlevel world failed"
+sed -e '/^region R49 /d' \
+    -e '/ object218 218 /{s/^hlo Crate /hlo Item /;s/ stat Crate stattype 4 / stat Food stattype 30 /}' \
+    "$work/world/OW_Level01.env.txt" > "$work/broken.env.txt"
+grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
+mkdir "$work/data"
+for entry in "$data"/*; do
+  [ "$(basename "$entry")" = OW_Level01.env ] || ln -s "$entry" "$work/data/"
+done
+"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 || fail "owenv build failed"
+
+out=$("$bin/owlevel" check "$work/data" Level01) && fail "the broken data passes: $out"
+echo "$out"
+grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "region 49 not named"
+grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
+echo "PASS"
