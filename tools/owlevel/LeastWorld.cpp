@@ -39,6 +39,7 @@ bool PlaceableKind(const std::string& word, NeedKind* kind) {
         {"object", NeedKind::OBJECT}, {"door", NeedKind::DOOR},         {"ladder", NeedKind::LADDER},
         {"seat", NeedKind::SEAT},     {"clock", NeedKind::CLOCK},       {"waypoint", NeedKind::WAYPOINT},
         {"spawn", NeedKind::SPAWN},   {"region", NeedKind::REGION},     {"light", NeedKind::LIGHT},
+        {"camera", NeedKind::CAMERA},
     };
     for (const auto& entry : kKinds) {
         if (word == entry.first) {
@@ -64,7 +65,8 @@ bool IsWaypoint(NeedKind kind) {
 int NumberingOf(NeedKind kind) {
     if (IsObject(kind)) return 0;
     if (IsWaypoint(kind)) return 1;
-    return kind == NeedKind::REGION ? 2 : 3;
+    if (kind == NeedKind::REGION) return 2;
+    return kind == NeedKind::LIGHT ? 3 : 4;
 }
 
 std::string Number(float value) {
@@ -172,6 +174,20 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             layout.texts[id] = words;
             continue;
         }
+        if (w[0] == "movie") {
+            Placed m;
+            m.kind = NeedKind::MOVIE;
+            m.line = lineNumber;
+            if (w.size() != 6 || w[2] != "at" || !floats(3, 3, m.at)) {
+                fail("movie: expected NAME at X Y Z");
+            } else if (!levelneeds::FindNeed(needs, NeedKind::MOVIE, 0, w[1])) {
+                fail("movie " + w[1] + " is not in the needs list");
+            } else {
+                m.name = w[1];
+                layout.placed.push_back(m);
+            }
+            continue;
+        }
         Placed p;
         if (!PlaceableKind(w[0], &p.kind)) {
             fail("unknown word \"" + w[0] + "\"");
@@ -256,7 +272,11 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     int parkedCount = 0;
     auto place = [&](const Need& need) -> Placed {
         for (const Placed& p : layout.placed) {
-            if (NumberingOf(p.kind) == NumberingOf(need.kind) && p.id == need.id) return p;
+            if (need.kind == NeedKind::MOVIE) {
+                if (p.kind == NeedKind::MOVIE && p.name == need.name) return p;
+            } else if (p.kind != NeedKind::MOVIE && NumberingOf(p.kind) == NumberingOf(need.kind) && p.id == need.id) {
+                return p;
+            }
         }
         Placed p;
         p.kind = need.kind;
@@ -343,6 +363,42 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         env << "region R" << id << " 0 at " << Vec(p.at) << " min " << Vec(low) << " max " << Vec(half) << "\n";
     }
     env << "\nsky fog 3000 11000 fog2 2000 9000 start 9.5\n";
+
+    // Cameras by their place too: the level's looking down on their places, the others on the
+    // store area.
+    int64_t lastCamera = -1;
+    for (const Need& need : needs.entries) {
+        if (need.kind == NeedKind::CAMERA) lastCamera = std::max(lastCamera, need.id);
+    }
+    if (lastCamera >= 0) env << "\n# ---- Cameras 0 to " << lastCamera << " ----\n";
+    for (int64_t id = 0; id <= lastCamera; ++id) {
+        const Need* need = levelneeds::FindNeed(needs, NeedKind::CAMERA, id);
+        Placed p;
+        if (need) {
+            p = place(*need);
+        } else {
+            p.at[0] = layout.store[0];
+            p.at[2] = layout.store[1];
+        }
+        env << "camera CAMFREE C" << id << " zone Camp at " << Number(p.at[0]) << " " << Number(p.at[1] + 400.0f)
+            << " " << Number(p.at[2] - 600.0f) << " angles 30 " << Number(p.turn) << " 0\n";
+    }
+
+    env << "\n# ---- Cut-scenes ----\n";
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::MOVIE) continue;
+        const Placed p = place(need);
+        env << "movie " << need.name << ".txt\n";
+        std::ostringstream movie;
+        movie << "# " << need.name << ", written by owlevel world: three seconds over its anchor.\n";
+        movie << "movie " << need.name << "\nflags 15\nsoundbank Interface.sbk\ncamera NO_CAMERA\nposition "
+              << Vec(p.at) << "\n\nscene Main\ntrack Screen\nevent ME_ENABLELETTERBOX 0 0 0\n"
+              << "event ME_ACTIVATESCENE 3 0 0 Finished\n\nscene Finished\ntrack End\n"
+              << "event ME_DISABLELETTERBOX 0 0 0\nevent ME_RESTOREGAMECAMERA 0 0 0\nevent ME_MOVIEFINISH 0 0 0\n\n"
+              << "trigger Go TTYPE_MANUAL 0\nbind Main Go\n";
+        if (need.start) movie << "trigger LevelStart TTYPE_LEVEL_START 0\nbind Main LevelStart\n";
+        world.movies[need.name] = movie.str();
+    }
     world.env = env.str();
 
     std::ostringstream strings;

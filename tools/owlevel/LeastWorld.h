@@ -13,6 +13,8 @@
 //                                        point and a seat are waypoints, numbered with them)
 //   region ID at X Y Z size W H D        a box centred there
 //   light ID at X Y Z [range R]
+//   camera ID at X Y Z [turn Y]          a free camera looking down on the place
+//   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
 // A line whose entry the needs list lacks, an unknown word or a malformed number is reported
 // with its line number.
@@ -39,6 +41,7 @@ struct Placed {
     int wait = 0;
     float size[3] = {100, 200, 100};
     float range = 800.0f;
+    std::string name;  // a movie's
     int line = 0;
 };
 
@@ -63,6 +66,10 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
 struct World {
     std::string env;      // owenv build's description
     std::string strings;  // owloc build's source
+    // owmovie build's description of each cut-scene by name: a 3-second scene from a camera over
+    // its anchor that ends with the movie's finish, on a manual trigger (and on the level's start
+    // for a start movie).
+    std::map<std::string, std::string> movies;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
 };
 

@@ -15,6 +15,9 @@
 
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
+#include "media/cutscene/EMovie.h"
+#include "media/cutscene/EMovieManager.h"
+#include "media/cutscene/LevelMovies.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
@@ -55,7 +58,8 @@ void PrintUsage(std::FILE* to) {
         "       idle and face-talk tables it handed over, its files and its name id.\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
-        "       DIR/OW_NAME.env.txt for owenv build and DIR/OW_NAME.loc.txt for owloc build; the\n"
+        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build and\n"
+        "       DIR/movies/MOVIE.txt for owmovie build, one a cut-scene; the\n"
         "       entries the layout leaves out are parked in its store area and listed.\n"
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
@@ -232,6 +236,13 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
+    std::filesystem::create_directories(dir / "movies", error);
+    for (const auto& [movie, text] : world.movies) {
+        if (!WriteText(dir / "movies" / (movie + ".txt"), text)) {
+            std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+            return 1;
+        }
+    }
     std::printf("%s: %zu needs, %zu placed, %zu parked\n", name.c_str(), needs.entries.size(), layout.placed.size(),
                 world.parked.size());
     for (const std::string& parked : world.parked) std::printf("  parked: %s\n", parked.c_str());
@@ -254,7 +265,10 @@ bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     }
 }
 
-int Check(const char* dataDir, const char* name, const char* needsPath) {
+int Check(const char* dataFolder, const char* name, const char* needsPath) {
+    // The world's loading enters the folder: the paths read after it are absolute.
+    const std::string dataPath = std::filesystem::absolute(dataFolder).string();
+    const char* const dataDir = dataPath.c_str();
     const std::string listPath = needsPath ? needsPath : std::string(dataDir) + "/" + name + ".needs.txt";
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
@@ -315,8 +329,31 @@ int Check(const char* dataDir, const char* name, const char* needsPath) {
             }
             break;
         }
+        case NeedKind::MOVIE: {
+            // Read as the level's movie list reads it; a scene the script cannot start (no manual
+            // trigger) is refused, so that a cut-scene a level waits for always ends.
+            std::string text;
+            const std::string path = std::string(dataDir) + "/Data/EMovies/" + need.name + ".txt";
+            if (!ReadText(path, &text) || text.empty()) {
+                missing.push_back(line + ": no such cut-scene");
+                break;
+            }
+            CEMovieManager movies;
+            CEMovieManager* const previous = g_pEMovieManager;
+            g_pEMovieManager = &movies;
+            LoadLevelMovies(nullptr, nullptr, 0);  // the reader's tables, once the manager is current
+            CEMovie* movie = movies.AddMovieText(text.data(), text.data() + text.size(), need.name.c_str());
+            if (!movie) {
+                missing.push_back(line + ": the cut-scene does not read");
+            } else if (!movie->FindManualTrigger(nullptr)) {
+                missing.push_back(line + ": the cut-scene has no manual trigger");
+            }
+            movies.Purge();
+            g_pEMovieManager = previous;
+            break;
+        }
         default:
-            // Cameras, cut-scenes, texts, sounds, animations and files are not checked yet.
+            // Cameras, texts, sounds, animations and files are not checked yet.
             break;
         }
     }
