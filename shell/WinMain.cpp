@@ -17,6 +17,7 @@
 #include "media/movie/Video.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
+#include "player/LevelTable.h"
 #include "player/script/StandInRows.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
@@ -320,8 +321,12 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, in
                     plat::SetWindowLong(g_hMainWindow, plat::GWL_STYLE, kGameWindowStyle);
                     hideSystemCursor();
                 }
+                // In-game frames are timed for the level benchmark.
+                const bool inGame = g_gameState == GS_INGAME;
+                if (inGame) BeginTimedFrame();
                 gameFrame();
                 InputAgeStates();
+                if (inGame) EndTimedFrame();
             } else {
                 plat::ClipCursor(nullptr);
                 plat::Sleep(100);
