@@ -101,6 +101,18 @@ ObjectStyle StyleOf(const Need& need) {
     }
 }
 
+// The demo figure's motion an animation file of this name is made from: walks walk, sitters sit,
+// a surrender surrenders, the rest stand (the figure's idle, which ends, so "finished" comes).
+const char* MotionFor(const std::string& file) {
+    std::string name;
+    for (char c : file) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name.find("walk") != std::string::npos || name.find("patrol") != std::string::npos) return "Walk";
+    if (name.find("sat_") != std::string::npos || name.find("sit") != std::string::npos) return "SitDown";
+    if (name.find("surrender") != std::string::npos) return "Surrender";
+    if (name.find("talk") != std::string::npos || name.find("barter") != std::string::npos) return "Wave";
+    return "Idle";
+}
+
 int DefaultSide(const Need& need) {
     if (need.kind != NeedKind::UNIT) return 0;
     if (need.name == "player") return 0;
@@ -400,6 +412,17 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         world.movies[need.name] = movie.str();
     }
     world.env = env.str();
+
+    std::ostringstream anims;
+    anims << "# " << name << "'s animation files, written by owlevel world: copies of the demo figure's motions.\n";
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::ANIM) continue;
+        std::string file = need.name;
+        const size_t dot = file.rfind('.');
+        if (dot != std::string::npos) file.resize(dot);
+        anims << "alias " << file << " " << MotionFor(file) << "\n";
+    }
+    world.anims = anims.str();
 
     std::ostringstream strings;
     strings << "# " << name << "'s texts, written by owlevel world.\nheader 1\nlanguage 0 English\n";

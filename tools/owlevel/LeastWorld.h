@@ -70,6 +70,9 @@ struct World {
     // its anchor that ends with the movie's finish, on a manual trigger (and on the level's start
     // for a start movie).
     std::map<std::string, std::string> movies;
+    // owanim build's list after the demo figure: each animation file as a copy of the figure's
+    // motion nearest in kind ("alias FILE MOTION").
+    std::string anims;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
 };
 

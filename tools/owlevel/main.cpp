@@ -59,7 +59,8 @@ void PrintUsage(std::FILE* to) {
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
         "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build and\n"
-        "       DIR/movies/MOVIE.txt for owmovie build, one a cut-scene; the\n"
+        "       DIR/movies/MOVIE.txt for owmovie build, one a cut-scene, and DIR/anims.txt for\n"
+        "       owanim build after the demo figure; the\n"
         "       entries the layout leaves out are parked in its store area and listed.\n"
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
@@ -232,7 +233,7 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir) {
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
-        !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings)) {
+        !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
@@ -352,8 +353,17 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             g_pEMovieManager = previous;
             break;
         }
+        case NeedKind::ANIM:
+        case NeedKind::KAN: {
+            const char* folder = need.kind == NeedKind::ANIM ? "/Data/Characters/Anims/" : "/Data/Characters/KeyAnims/";
+            std::string text;
+            if (!ReadText(std::string(dataDir) + folder + need.name, &text) || text.empty()) {
+                missing.push_back(line + ": no such animation file");
+            }
+            break;
+        }
         default:
-            // Cameras, texts, sounds, animations and files are not checked yet.
+            // Cameras, texts, sounds and files are not checked yet.
             break;
         }
     }
