@@ -461,10 +461,6 @@ void CLocalPlayer::SetControlledUnit(CHLO* unit) {
             controlledUnit = nullptr;
         } else {
             controlledUnit = unit;
-            // The first player's unit's side is the local side: the rows and the AI that ask for
-            // the player's side (a region holding the player's soldiers, the context actions)
-            // read it from here.
-            if (this == &g_localPlayers[0] && unit->Player < kHLOPlayers) g_localSide = static_cast<uint8_t>(unit->Player);
             // Without a viewport camera (no level's views yet) there is nothing to follow the unit.
             if (camera != nullptr) {
                 camera->SetTarget(unit);

@@ -154,3 +154,25 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     EXPECT_NE(world.strings.find("string TEXT_00000010 0x00000010\nEnglish: Go north.\n"), std::string::npos)
         << world.strings;
 }
+
+TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "sound LSpeech.sbk 808 line 2.5\nsound LMusic.sbk 23\nsound LMusic.sbk 7\nsound Interface.sbk 965\n"
+        "file L.sbk\nfile OW_L.env\n",
+        "n");
+    const leastworld::World world =
+        leastworld::MakeWorld("L", needs, leastworld::Layout{}, {"  sample name=Click recipe=click"});
+    for (const char* part : {
+             "cache file=L.sch\n  sample name=Click recipe=click\n",
+             // A speech line lasts its length, so that it ends when the list says.
+             "  sample name=L_Speech_808 recipe=tone freq=188 length=2.5 ",
+             "  sample name=L_Music_23 recipe=tune ",
+             "  sample name=L_Music_7 recipe=click ",
+             "sbk file=LSpeech.sbk\n  event id=808 sample=L_Speech_808\nend\n",
+             "sbk file=LMusic.sbk\n  event id=23 sample=L_Music_23\n  event id=7 sample=L_Music_7\nend\n",
+             "sbk file=L.sbk\nend\n"}) {
+        EXPECT_NE(world.sound.find(part), std::string::npos) << part << "\n" << world.sound;
+    }
+    // The demo's banks are the demo's.
+    EXPECT_EQ(world.sound.find("Interface.sbk"), std::string::npos) << world.sound;
+}

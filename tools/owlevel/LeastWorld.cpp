@@ -268,7 +268,57 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
     return layout;
 }
 
-World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout) {
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// The level's sound description (see World::sound).
+std::string SoundDescription(const std::string& name, const levelneeds::Needs& needs,
+                             const std::vector<std::string>& base) {
+    static const char* const kTunes[] = {"C5,E5,G5,C6", "A4,C5,E5", "E4,C4,A3"};
+    std::ostringstream sound;
+    sound << "# " << name << "'s sounds, written by owlevel world (all synthesised).\n";
+    sound << "cache file=" << name << ".sch\n";
+    for (const std::string& line : base) sound << line << "\n";
+    std::vector<std::string> banks;
+    for (const Need& need : needs.entries) {
+        const bool ownBank = (need.kind == NeedKind::SOUND || need.kind == NeedKind::FILE) && StartsWith(need.name, name) &&
+                             need.name.size() > 4 && need.name.compare(need.name.size() - 4, 4, ".sbk") == 0;
+        if (ownBank && std::find(banks.begin(), banks.end(), need.name) == banks.end()) banks.push_back(need.name);
+        if (need.kind != NeedKind::SOUND || !ownBank) continue;
+        const std::string sample = name + "_" + need.name.substr(name.size(), need.name.size() - name.size() - 4) + "_" +
+                                   std::to_string(need.id);
+        if (need.seconds > 0.0f) {
+            // A speech line: a soft tone of the line's length, its pitch from its id.
+            sound << "  sample name=" << sample << " recipe=tone freq=" << 180 + need.id % 200 << " length="
+                  << Number(need.seconds) << " wave=triangle amp=0.25 release=0.05\n";
+        } else if (need.id >= 23 && need.id <= 25) {
+            sound << "  sample name=" << sample << " recipe=tune notes=" << kTunes[need.id - 23]
+                  << " note=0.25 amp=0.3\n";
+        } else {
+            sound << "  sample name=" << sample << " recipe=click length=0.05 freq=" << 800 + need.id % 2000
+                  << " amp=0.5\n";
+        }
+    }
+    sound << "end\n";
+    for (const std::string& bank : banks) {
+        sound << "\nsbk file=" << bank << "\n";
+        for (const Need& need : needs.entries) {
+            if (need.kind != NeedKind::SOUND || need.name != bank) continue;
+            sound << "  event id=" << need.id << " sample=" << name << "_"
+                  << bank.substr(name.size(), bank.size() - name.size() - 4) << "_" << need.id << "\n";
+        }
+        sound << "end\n";
+    }
+    return sound.str();
+}
+
+}  // namespace
+
+World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
+                const std::vector<std::string>& soundBase) {
     World world;
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
@@ -423,6 +473,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         anims << "alias " << file << " " << MotionFor(file) << "\n";
     }
     world.anims = anims.str();
+    world.sound = SoundDescription(name, needs, soundBase);
 
     std::ostringstream strings;
     strings << "# " << name << "'s texts, written by owlevel world.\nheader 1\nlanguage 0 English\n";

@@ -73,10 +73,18 @@ struct World {
     // owanim build's list after the demo figure: each animation file as a copy of the figure's
     // motion nearest in kind ("alias FILE MOTION").
     std::string anims;
+    // owsound build's description of the level's own sounds: its cache "<Name>.sch" (the base
+    // cache's lines, then a tone for each speech line of its length, a short tune for each music
+    // event, a click for each other sound) and its banks, every bank the list names that starts
+    // with the level's name.
+    std::string sound;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
 };
 
-// NAME titles the world; the needs give what must exist, the layout where.
-World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout);
+// NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
+// the cache the level's sound cache starts from (the demo level's: the game searches only the
+// level's cache for samples while it runs), or empty.
+World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
+                const std::vector<std::string>& soundBase = {});
 
 }  // namespace leastworld

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "Core/Hash.h"
+#include "Core/ByteStream.h"
 #include "Core/MemTrack.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/SoundBank.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
@@ -42,7 +45,7 @@ void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
         "       owlevel probe FILE.so\n"
-        "       owlevel world NEEDS LAYOUT -o DIR\n"
+        "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
         "       owlevel check DATADIR NAME [--needs FILE]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
@@ -58,14 +61,18 @@ void PrintUsage(std::FILE* to) {
         "       idle and face-talk tables it handed over, its files and its name id.\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
-        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build and\n"
-        "       DIR/movies/MOVIE.txt for owmovie build, one a cut-scene, and DIR/anims.txt for\n"
-        "       owanim build after the demo figure; the\n"
+        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
+        "       DIR/movies/MOVIE.txt for owmovie build (one a cut-scene), DIR/anims.txt for\n"
+        "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
+        "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
+        "       banks: speech lines as tones of their length, music events as short tunes); the\n"
         "       entries the layout leaves out are parked in its store area and listed.\n"
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
-        "       and kind; prints \"NAME: N needs, 0 missing\", else each missing entry.\n"
+        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
+        "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
+        "       each missing entry.\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -216,7 +223,28 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-int World(const char* needsPath, const char* layoutPath, const char* outDir) {
+// The lines inside the description's block "cache file=CACHE" (up to its "end"), or false.
+bool ReadCacheBlock(const std::string& path, const std::string& cache, std::vector<std::string>* lines) {
+    std::string text;
+    if (!ReadText(path, &text)) return false;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (!inside) {
+            inside = first == "cache" && second == "file=" + cache;
+        } else if (first == "end") {
+            return true;
+        } else {
+            lines->push_back(line);
+        }
+    }
+    return false;
+}
+
+int World(const char* needsPath, const char* layoutPath, const char* outDir, const char* soundBase) {
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(needsPath);
     std::string layoutText;
     if (!ReadText(layoutPath, &layoutText)) {
@@ -228,12 +256,23 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir) {
     for (const std::string& error : layout.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
     if (!needs.errors.empty() || !layout.errors.empty()) return 1;
     const std::string name = LevelNameOf(needsPath);
-    const leastworld::World world = leastworld::MakeWorld(name, needs, layout);
+    std::vector<std::string> baseCache;
+    if (soundBase) {
+        // FILE:CACHE, the block of the description the level's cache starts from.
+        const std::string base = soundBase;
+        const size_t colon = base.rfind(':');
+        if (colon == std::string::npos || !ReadCacheBlock(base.substr(0, colon), base.substr(colon + 1), &baseCache)) {
+            std::fprintf(stderr, "owlevel: --sound-base %s: no such cache block\n", soundBase);
+            return 1;
+        }
+    }
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache);
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
-        !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims)) {
+        !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
+        !WriteText(dir / "sound.txt", world.sound)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
@@ -362,8 +401,25 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             }
             break;
         }
+        case NeedKind::SOUND: {
+            // The bank as the game reads it, then the event by its id.
+            std::string bytes;
+            if (!ReadText(std::string(dataDir) + "/" + need.name, &bytes) || bytes.empty()) {
+                missing.push_back(line + ": no such bank");
+                break;
+            }
+            ByteReader reader(bytes.data(), bytes.size());
+            CInformationBank information;
+            CSoundBank bank;
+            if (!bank.Load(reader, information)) {
+                missing.push_back(line + ": the bank does not read");
+            } else if (need.id > 0xFFFF || !bank.FindEvent(static_cast<uint16_t>(need.id))) {
+                missing.push_back(line + ": the bank has no such event");
+            }
+            break;
+        }
         default:
-            // Cameras, texts, sounds and files are not checked yet.
+            // Cameras, texts and files are not checked yet.
             break;
         }
     }
@@ -385,8 +441,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return owlevel::Probe(argv[2]);
-    if (argc == 6 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[4], "-o") == 0) {
-        return owlevel::World(argv[2], argv[3], argv[5]);
+    if ((argc == 6 || (argc == 8 && std::strcmp(argv[6], "--sound-base") == 0)) && std::strcmp(argv[1], "world") == 0 &&
+        std::strcmp(argv[4], "-o") == 0) {
+        return owlevel::World(argv[2], argv[3], argv[5], argc == 8 ? argv[7] : nullptr);
     }
     if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
         return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
