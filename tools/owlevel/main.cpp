@@ -314,6 +314,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
     if (!needs.errors.empty()) return 1;
     CLevelWorld world;
+    world.UseLightSlots(200);  // the game's count: levels name their lights by slot
     const std::string envName = std::string("OW_") + name;
     const int loaded = world.Load(dataDir, envName.c_str());
     std::vector<std::string> missing;
