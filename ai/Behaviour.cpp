@@ -4,14 +4,19 @@
 
 #include "Core/ByteStream.h"
 #include "Core/ServiceTrace.h"
+#include "ai/brain/AlarmBehaviours.h"
 #include "ai/brain/AlarmedHearingBehaviours.h"
+#include "ai/brain/AssaultBehaviour.h"
+#include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/AvoidBehaviours.h"
 #include "ai/brain/CheckIdStandIn.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
+#include "ai/brain/DefenceBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/HearingBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/brain/IntruderSpotBehaviours.h"
+#include "ai/brain/SearchBehaviour.h"
 #include "ai/brain/SpotBehaviours.h"
 
 namespace behaviour {
@@ -114,6 +119,14 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_SPOT_TARGET:
     case BEHAVIOUR_SPOT_PLAYER:
     case BEHAVIOUR_SPOT_PLAYER_PASSIVE:
+    case BEHAVIOUR_ALARM_RESPOND:
+    case BEHAVIOUR_ALARM_RAISE:
+    case BEHAVIOUR_PASSIVE_DEFENCE:
+    case BEHAVIOUR_DEFENCE:
+    case BEHAVIOUR_CHECK_KILL_ZONE:
+    case BEHAVIOUR_SEARCH:
+    case BEHAVIOUR_ATTACK:
+    case BEHAVIOUR_ASSAULT:
     case BEHAVIOUR_CHECKID:  // a stand-in keeping the scripts' settings; it never starts
     case BEHAVIOUR_HEARING_FERRET:
     case BEHAVIOUR_HEARING_AGGRESSIVE:
@@ -142,6 +155,14 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_SPOT_TARGET: return new (std::nothrow) CBehaviourSpotTarget(owner);
     case BEHAVIOUR_SPOT_PLAYER: return new (std::nothrow) CBehaviourSpotPlayer(owner, false);
     case BEHAVIOUR_SPOT_PLAYER_PASSIVE: return new (std::nothrow) CBehaviourSpotPlayer(owner, true);
+    case BEHAVIOUR_ALARM_RESPOND: return new (std::nothrow) CBehaviourAlarmRespond(owner);
+    case BEHAVIOUR_ALARM_RAISE: return new (std::nothrow) CBehaviourAlarmRaise(owner);
+    case BEHAVIOUR_PASSIVE_DEFENCE: return new (std::nothrow) CBehaviourPassiveDefence(owner);
+    case BEHAVIOUR_DEFENCE: return new (std::nothrow) CBehaviourDefence(owner);
+    case BEHAVIOUR_CHECK_KILL_ZONE: return new (std::nothrow) CBehaviourCheckKillZone(owner);
+    case BEHAVIOUR_SEARCH: return new (std::nothrow) CBehaviourSearch(owner);
+    case BEHAVIOUR_ATTACK: return new (std::nothrow) CBehaviourAttack(owner);
+    case BEHAVIOUR_ASSAULT: return new (std::nothrow) CBehaviourAssault(owner);
     case BEHAVIOUR_CHECKID: return new (std::nothrow) CBehaviourCheckId(owner);
     case BEHAVIOUR_HEARING_FERRET: return new (std::nothrow) CBehaviourHearingFerret(owner);
     case BEHAVIOUR_HEARING_AGGRESSIVE: return new (std::nothrow) CBehaviourHearingAggressive(owner);

@@ -1,4 +1,5 @@
 #include "ai/DetectionMonitor.h"
+#include "objects/ShoutAlarmStandIn.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -466,6 +467,8 @@ void CreateDetectionMonitorForLevel()
     DeleteDetectionMonitor();
     MEM_OWNER("levelInitialise", "CDetectionMonitor");
     g_pDetectionMonitor = new CDetectionMonitor;
+    // The units' alarm calls of an earlier level are forgotten with their units.
+    ResetShoutAlarms();
 }
 
 void DeleteDetectionMonitor()

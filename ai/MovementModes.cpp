@@ -7,8 +7,11 @@
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/SeatTable.h"
+#include "Core/Clock.h"
+#include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/brain/SearchBehaviour.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -26,6 +29,7 @@ constexpr uint16_t kMarkerKeepMode = 0x0040;
 // A carried entry that keeps its bearer from running.
 constexpr uint32_t kItemNoRun = 0x2000;
 constexpr float kAimedWalkRange = 350.0f;
+constexpr uint32_t kSearchRunMs = 15000;
 constexpr int32_t kMode6 = 6;
 
 bool Rising(int32_t from, int32_t to) { return (from == MOVE_CRAWL || from == MOVE_KNEEL) && (to == MOVE_WALK || to == MOVE_RUN); }
@@ -158,6 +162,14 @@ void CHLOUnit::ChooseMovementMode()
         MoveMode = MOVE_RUN;
         Flags |= HLOF_MODECHANGED;
     };
+    // Dropping to walk for the search: a player-side unit low down needs head-room to rise.
+    auto dropToWalk = [this]() {
+        if (MoveMode == MOVE_WALK) return;
+        if (IsPlayerSide() && (MoveMode == MOVE_CRAWL || MoveMode == MOVE_KNEEL) && !HasHeadRoom()) return;
+        PreviousMoveMode = MoveMode;
+        MoveMode = MOVE_WALK;
+        Flags |= HLOF_MODECHANGED;
+    };
     switch (current) {
     case BEHAVIOUR_IDLE:
         SetMovementMode(BaseMoveMode, 1);
@@ -188,12 +200,21 @@ void CHLOUnit::ChooseMovementMode()
     case BEHAVIOUR_SPOT_UNDER_HUT:
         SetMovementMode(HasMoved() ? MOVE_RUN : MOVE_CRAWL, 1);
         break;
-    case BEHAVIOUR_SEARCH:
-        // Slowing after 15 s of searching reads the search behaviour's start time, which that
-        // behaviour keeps; until it is built this row proposes nothing.
+    case BEHAVIOUR_SEARCH: {
+        // After 15 s of searching the searcher walks.
+        const auto* search = dynamic_cast<const CBehaviourSearch*>(Brain->GetBehaviour(BEHAVIOUR_SEARCH));
+        if (search != nullptr && GameMilliseconds() - search->GetStartTime() >= kSearchRunMs) dropToWalk();
         break;
+    }
     case BEHAVIOUR_ASSAULT:
-        // Without an assault behaviour of its own to name a stance point, as an attack.
+        if (const auto* assault = dynamic_cast<const CBehaviourAssault*>(Brain->GetBehaviour(BEHAVIOUR_ASSAULT))) {
+            int32_t stance = MOVE_RUN;
+            if (assault->GetStanceMode(&stance)) {
+                SetMovementMode(stance, 1);
+                break;
+            }
+        }
+        [[fallthrough]];
     case BEHAVIOUR_ARREST:
     case BEHAVIOUR_ATTACK:
     case BEHAVIOUR_ANIMAL_ATTACK:

@@ -15,6 +15,8 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "ai/AIBrain.h"
+#include "ai/CollectiveManager.h"
+#include "ai/brain/SearchBehaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
@@ -166,6 +168,60 @@ void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
         state.iterations() > 0 ? static_cast<double>(searches) / static_cast<double>(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_WorldAndRouteQueriesAlone)->Unit(benchmark::kMillisecond);
+
+// The alarm case: the alarm at level 1 and every unit against one of the player side's units, in
+// groups by target: half of them with the target in sight (attacking), half remembering it with
+// their search window open (searching). The records are renewed in the untimed part of each frame.
+void Alarm(AIScene& scene) {
+    std::vector<CHLOUnit*> targets;
+    for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next)
+        if (hlo->IsUnit() && static_cast<CHLOUnit*>(hlo)->Life > 0.0f) targets.push_back(static_cast<CHLOUnit*>(hlo));
+    if (targets.empty()) return;
+    g_pDetectionMonitor->RaiseAlarm(1);
+    const uint32_t now = GameMilliseconds();
+    for (size_t i = 0; i < scene.units.size(); ++i) {
+        CHLOGrunt* s = scene.units[i];
+        CHLOUnit* target = targets[i % targets.size()];
+        if (i % 2 == 0) {
+            s->AddSeenTarget(target, 1);
+            s->PrimaryTarget = target;
+        } else {
+            s->PrimaryTarget = nullptr;
+            s->RememberAttacker(target, 20000, 1);
+            OpenSearchWindow(*s, now + 60000);
+        }
+        if (g_pCollectiveManager != nullptr) g_pCollectiveManager->UpdateMembership(s);
+    }
+}
+
+void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
+    AIScene* scene = ReadyScene(state);
+    if (scene == nullptr) return;
+    MonitorTurnsOff keep;
+    int attacking = 0, searching = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MonitorTurnsOff::Set(0);
+        scene->level.Frame();
+        Alarm(*scene);
+        MonitorTurnsOff::Set(1);
+        state.ResumeTiming();
+        for (CHLOGrunt* s : scene->units) {
+            s->Brain->Think();
+            s->ChooseMovementMode();
+        }
+    }
+    for (const CHLOGrunt* s : scene->units) {
+        attacking += s->GetCurrentBehaviourType() == BEHAVIOUR_ATTACK ? 1 : 0;
+        searching += s->GetCurrentBehaviourType() == BEHAVIOUR_SEARCH ? 1 : 0;
+    }
+    state.counters["units"] = static_cast<double>(scene->units.size());
+    state.counters["attacking"] = static_cast<double>(attacking);
+    state.counters["searching"] = static_cast<double>(searching);
+}
+BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->Iterations(3000);
+// The same queries replayed from where the alarmed units stand and go.
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -424,7 +424,8 @@ def reinforcements():
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
-# his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1 sitting asleep west of the loop (minimum alertness
+# his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1
+# sitting west of the loop facing north, his back to the player's start (minimum alertness
 # SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
 # minimum alertness and the movement mode plus one.
@@ -437,7 +438,7 @@ def soldiers():
     comment("The demo's soldiers (identifiers 22 to 24)")
     for name, identifier, at, side, stat, start, values, turn in (
             ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90),
-            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 180),
+            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0),
             ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
         x, z = at
         line("hlo Figure Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint %d "

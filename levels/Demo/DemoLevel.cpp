@@ -240,6 +240,9 @@ void demoFirstFrame() {
     if (!g_restored) g_game->LevelTimerStart(kTickTimer, 0.0f, kTickInterval, kTickDuration);
     g_game->UnitSetHat(kPatrolGuard, kSentryHat);
     g_game->SidesMakeHostile(kPlayerSide, kGuardSide);
+    // The seated guard's post faces room C's door, his back to the player, who starts unseen. A
+    // restored game keeps the guard as he was saved.
+    if (!g_restored) g_game->UnitSetRotationFromWaypoint(kSleepingGuard, kRoomCDoorWatch);
     // The yard's own dog searches the yard and keeps to it.
     g_game->DogSearchRegion(kYardDog, kYardRegion);
     // A restored game keeps the sentry's walk from the save.

@@ -20,6 +20,7 @@
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
 #include "ai/Behaviour.h"
+#include "ai/CollectiveManager.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
@@ -143,6 +144,8 @@ TEST_F(AIDemoLevelTest, TheYardsPatrolGuardWalksItsPatrolThroughTheFrame)
     FVEC3 start, seat;
     guard->GetPosition(&start);
     sleeper->GetPosition(&seat);
+    // Out of every guard's sight: the armed player in the seated guard's view raises the alarm.
+    static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
     RunFrames(400);
     const std::string lines = Log();
     EXPECT_NE(lines.find("behaviour started 22 BEHAVIOUR_IDLE"), std::string::npos);
@@ -280,6 +283,47 @@ TEST_F(AIDemoLevelTest, TheToolsShowTheBrainsTheMonitorAndARow)
         points.push_back(line.substr(line.size() - 17));
     }
     EXPECT_EQ(points.size(), 16u) << group;
+}
+
+}  // namespace aidemoleveltest
+
+namespace aidemoleveltest {
+
+// The alarm cycle in a plain run of the game: the armed player stands in the seated guard's view;
+// its defence asks the level (event 38), shouts and raises the alarm to level 1 and it attacks;
+// the other guards hear the shout, join the player's group and run to their places on its arc
+// and attack in turn.
+TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    // The demo starts unseen: the seated guard sits with his back to the player. Turned to face
+    // the player's start, he sees him.
+    RunFrames(100);
+    EXPECT_EQ(Log().find("ai SleepingGuard offence"), std::string::npos) << "the guard sits with his back to the player";
+    CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+    ASSERT_NE(guard, nullptr);
+    FVEC3 post;
+    guard->GetPosition(&post);
+    const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
+    guard->PlaceAt(&post, &towardThePlayer);
+    guard->BaseRotation = towardThePlayer;
+    RunFrames(200);
+    const std::string lines = Log();
+    size_t at = 0;
+    for (const char* step : {"ai SleepingGuard offence 24 11", "ai behaviour chosen 23 BEHAVIOUR_DEFENCE", "ai SleepingGuard shout alarm",
+                             "ai alarm level 1", "ai behaviour chosen 23 BEHAVIOUR_ATTACK", "ai behaviour chosen 22 BEHAVIOUR_ALARM_RESPOND",
+                             "ai PatrolGuard alarm join 24"}) {
+        const size_t found = lines.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << lines.substr(0, 3000);
+        at = found;
+    }
+    ASSERT_NE(g_pCollectiveManager, nullptr);
+    CHLO* patrol = g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard"));
+    const CCollectiveGroup* group = g_pCollectiveManager->GetGroupOf(static_cast<const CHLOUnit*>(patrol));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->target, g_localPlayers[0].controlledUnit);
+    EXPECT_GE(group->memberCount, 2u);
 }
 
 }  // namespace aidemoleveltest

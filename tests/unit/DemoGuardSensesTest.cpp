@@ -235,6 +235,12 @@ TEST_F(DemoThinkingGuardsTest, GuardsHearAndSeeThePlayerByThemselvesInTheFrame)
     Frames(2);
     ASSERT_EQ(patrol->Alertness, PASSIVE);
     ASSERT_EQ(post->Alertness, PASSIVE);
+    // The seated guard sits with his back to the player's start; he is turned to face it.
+    FVEC3 seat;
+    post->GetPosition(&seat);
+    const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
+    post->PlaceAt(&seat, &towardThePlayer);
+    post->BaseRotation = towardThePlayer;
     FVEC3 at;
     player->GetPosition(&at);
     NoiseEventRequest noise;

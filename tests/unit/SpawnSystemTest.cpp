@@ -120,6 +120,9 @@ protected:
         plat::Msg msg;
         plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        // Out of every guard's sight: the armed player in the seated guard's view raises the alarm.
+        if (auto* player = g_localPlayers[0].controlledUnit; player != nullptr && player->IsUnit())
+            static_cast<CHLOUnit*>(player)->UnitStateFlags |= UNITF_NOTTARGETABLE;
         Frames(2);
         g_pSpawnTable->Reset();
         spawnzones::ShutdownSpawnSystem();

@@ -7,8 +7,12 @@
 #include <cstring>
 
 #include "Core/Hash.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
+#include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "objects/HLODoor.h"
+#include "objects/TraceMarks.h"
 #include "objects/HLODef.h"
 #include "world/RegionManager.h"
 #include "objects/HLOFactory.h"
@@ -40,7 +44,8 @@ const Form kForms[] = {
     {"unit", 5, 15},   {"order", 3, 5},   {"regions", 2, 8},  {"aistate", 2, 2}, {"canmove", 2, 2}, {"leap", 3, 3},   {"follow", 2, 2},    {"face", 4, 4},     {"step", 6, 6},
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
-    {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"bumps", 2, 2},
+    {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"addbehaviour", 2, 3},
+    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1}, {"bumps", 2, 2},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -262,6 +267,41 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
             if (unit->Waypoint >= 0) StartPatrol(member, unit->Waypoint);
             std::printf("frame %d unit %s: %s\n", frame, name.c_str(), ListLine(member).c_str());
         }
+    } else if (verb == "untargetable") {
+        // Out of every unit's sight: no one takes the unit as a target.
+        unit->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    } else if (verb == "addbehaviour") {
+        // A behaviour of the game's own class added to the unit's brain (priority -1: its type's).
+        const int32_t type = std::atoi(w[2].c_str());
+        const int32_t priority = w.size() > 3 ? std::atoi(w[3].c_str()) : -1;
+        if (unit->Brain == nullptr || type < 0 || type >= kBehaviourTypes) return Fail(why, "no behaviour type " + w[2]);
+        unit->Brain->DelBehaviour(type);
+        if (unit->Brain->AddBehaviour(type, priority) < 0) return Fail(why, "the brain took no behaviour " + w[2]);
+    } else if (verb == "assault") {
+        // The script's assault point INDEX of the unit's assault behaviour.
+        auto* assault = unit->Brain != nullptr ? dynamic_cast<CBehaviourAssault*>(unit->Brain->GetBehaviour(BEHAVIOUR_ASSAULT)) : nullptr;
+        if (assault == nullptr) return Fail(why, "the unit has no assault behaviour");
+        if (assault->SetPoint(std::atoi(w[2].c_str()), Point(w, 3)) == 0) return Fail(why, "assault points are 0 and 1");
+    } else if (verb == "trace") {
+        // A trace mark the unit leaves at a point: "trace MAKER X Y Z kind K" (kinds 1 to 3).
+        if (w[5] != "kind") return Fail(why, "\"trace MAKER X Y Z\" goes on with kind K");
+        const int32_t kind = std::atoi(w[6].c_str());
+        if (kind < TRACE_FOOTPRINT || kind > TRACE_SURFACE) return Fail(why, "trace kinds are 1 to 3");
+        const FVEC3 at = Point(w, 2);
+        // Laid at the point, chained to the maker's previous mark of the kind when near enough.
+        TraceMark* previous = nullptr;
+        FindTraceSlot(g_pTraceMarks, unit, kind, nullptr, &previous);
+        TraceMark* mark = AddTraceMark(g_pTraceMarks, unit, 0, kind, kind == TRACE_FOOTPRINT ? 30000 : 60000);
+        if (mark != nullptr) {
+            mark->Position = at;
+            if (previous != nullptr && previous != mark) {
+                const bool near = Vec3Length(Vec3Sub(at, previous->Position)) <= TraceChainDistance(kind);
+                previous->NextMark = near ? mark : nullptr;
+                previous->NextGeneration = mark->Generation;
+            }
+        }
+        if (mark == nullptr) return Fail(why, "the level has no trace table");
+        std::printf("frame %d trace %s: mark %d\n", frame, w[1].c_str(), static_cast<int>(mark - g_pTraceMarks->marks));
     } else if (verb == "player") {
         g_localPlayers[0].controlledUnit = unit;
         g_localPlayers[0].active = 0;  // the scenario drives the unit, not the devices
