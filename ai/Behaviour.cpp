@@ -9,7 +9,7 @@
 #include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/AvoidBehaviours.h"
-#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "ai/brain/DefenceBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
@@ -18,6 +18,7 @@
 #include "ai/brain/IntruderSpotBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/brain/SpotBehaviours.h"
+#include "ai/brain/WatchBehaviours.h"
 
 namespace behaviour {
 
@@ -127,7 +128,10 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_SEARCH:
     case BEHAVIOUR_ATTACK:
     case BEHAVIOUR_ASSAULT:
-    case BEHAVIOUR_CHECKID:  // a stand-in keeping the scripts' settings; it never starts
+    case BEHAVIOUR_CHECKID:
+    case BEHAVIOUR_CHECKID_SUSPICIOUS:
+    case BEHAVIOUR_INVESTIGATE:
+    case BEHAVIOUR_SUSPICION:
     case BEHAVIOUR_HEARING_FERRET:
     case BEHAVIOUR_HEARING_AGGRESSIVE:
     case BEHAVIOUR_HEARING_WATCHTOWER:
@@ -164,6 +168,9 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_ATTACK: return new (std::nothrow) CBehaviourAttack(owner);
     case BEHAVIOUR_ASSAULT: return new (std::nothrow) CBehaviourAssault(owner);
     case BEHAVIOUR_CHECKID: return new (std::nothrow) CBehaviourCheckId(owner);
+    case BEHAVIOUR_CHECKID_SUSPICIOUS: return new (std::nothrow) CBehaviourCheckIdSuspicious(owner);
+    case BEHAVIOUR_INVESTIGATE: return new (std::nothrow) CBehaviourInvestigate(owner);
+    case BEHAVIOUR_SUSPICION: return new (std::nothrow) CBehaviourSuspicion(owner);
     case BEHAVIOUR_HEARING_FERRET: return new (std::nothrow) CBehaviourHearingFerret(owner);
     case BEHAVIOUR_HEARING_AGGRESSIVE: return new (std::nothrow) CBehaviourHearingAggressive(owner);
     case BEHAVIOUR_HEARING_WATCHTOWER: return new (std::nothrow) CBehaviourHearingWatchtower(owner);
