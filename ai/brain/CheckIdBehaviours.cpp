@@ -3,9 +3,11 @@
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/brain/IdleBehaviours.h"
 #include "objects/HLOGrunt.h"
 #include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
@@ -372,4 +374,14 @@ void CBehaviourCheckIdSuspicious::Load(ByteReader& in)
     m_nextCheck = in.U32();
     m_startTime = in.U32();
     m_askedTime = in.U32();
+}
+
+void AIBrainEndCheckId(CHLO* unit)
+{
+    if (unit == nullptr || !unit->IsUnit()) return;
+    CAIBrain* brain = static_cast<CHLOUnit*>(unit)->Brain;
+    if (brain == nullptr) return;
+    if (auto* check = dynamic_cast<CBehaviourCheckId*>(brain->GetBehaviour(BEHAVIOUR_CHECKID))) check->EndCheck();
+    if (auto* idle = dynamic_cast<CBehaviourIdle*>(brain->GetBehaviour(BEHAVIOUR_IDLE))) idle->Restart();
+    AILogLine("end check %d", static_cast<int>(unit->ID));
 }

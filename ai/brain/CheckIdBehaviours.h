@@ -10,6 +10,10 @@
 
 struct _REGION;
 class CHLO;
+
+// A unit's brain ends its identity check (the script's hand-over of an item): the check forgets
+// its soldier and the idle behaviour restarts the unit's patrol.
+void AIBrainEndCheckId(CHLO* unit);
 class CSoundBank;
 
 constexpr int32_t BEHAVIOUR_CHECKID = 24;
@@ -59,6 +63,8 @@ public:
     uint32_t GetModeTime() const { return m_modeTime; }
     int32_t GetValue() const { return m_examine; }
     int32_t GetCheckResult() const { return m_result; }
+    // The check lets go of its soldier: the next update ends it.
+    void EndCheck() { m_target = nullptr; }
     CHLO* GetTarget() const { return m_target; }
     int32_t GetAlarmPhase() const { return m_alarmPhase; }
     int32_t GetPapersSeen() const { return m_papersSeen; }
