@@ -52,6 +52,7 @@ int CBehaviourHearingAggressive::CanStart()
     CHLOUnit& unit = *GetOwner();
     const NoiseEvent* noise = brain::HeldNoise(unit);
     if (noise == nullptr || unit.SleepingWord == 1) return 0;
+    if (unit.HeardNoise == m_reactedNoise && unit.HeardNoiseStart == m_reactedNoiseStart) return 0;
     return (brain::NoiseFlags(*noise) & brain::kNoiseLoud) != 0 ? 1 : 0;
 }
 
@@ -61,6 +62,8 @@ void CBehaviourHearingAggressive::Start()
     unit.SetAlertness(ALARMED, 0);
     const NoiseEvent* noise = brain::HeldNoise(unit);
     if (noise == nullptr) return;
+    m_reactedNoise = unit.HeardNoise;
+    m_reactedNoiseStart = unit.HeardNoiseStart;
     m_source = noise->source;
     m_position = noise->position;
     // Only soldiers sit on the seat table's seats.

@@ -29,6 +29,11 @@ public:
 private:
     CHLO* m_source = nullptr;
     FVEC3 m_position{};
+    // The noise last reacted to (its ring slot and start time): one loud noise sends the unit
+    // once; while it stays audible the unit's next behaviour is left to carry on. Not saved: a
+    // loaded unit may react once more to a noise still held.
+    int32_t m_reactedNoise = -1;
+    uint32_t m_reactedNoiseStart = 0;
 };
 
 class CBehaviourHearingWatchtower : public CBehaviour {

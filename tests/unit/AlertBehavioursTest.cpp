@@ -378,6 +378,32 @@ TEST_F(AlertBehavioursTest, GunfireSendsTheAggressiveListenerAndAimsTheWatchtowe
     EXPECT_EQ(tower->AimModeWord, 7);
 }
 
+// One loud noise, one reaction: while the listener still holds the noise it has turned to, its
+// later thinks leave it alone (its next behaviour carries on, no turn every think); a new noise
+// sends it again.
+TEST_F(AlertBehavioursTest, TheAggressiveListenerReactsOnceToEachLoudNoise)
+{
+    CHLOTestUnit* listener = Unit("listener", FVEC3{-300, 0, 300}, 1, {BEHAVIOUR_HEARING_AGGRESSIVE});
+    CHLOTestUnit* player = Player(FVEC3{-100, 0, 300});
+    Hear(listener, player, FVEC3{-100, 0, 300}, brain::kNoiseLoud);
+    listener->Brain->Think();
+    EXPECT_EQ(listener->Action, TURN_ON_SPOT_TO_FACE_POSITION);
+    EXPECT_EQ(listener->GetCurrentBehaviourType(), kBehaviourNone) << "one step";
+
+    listener->SetAction(0, HOLD_POSITION);
+    for (int think = 0; think < 5; ++think) {
+        Wait(140);
+        listener->Brain->Think();
+        ASSERT_NE(listener->GetHeardNoise(), nullptr) << "the noise is still held";
+        EXPECT_EQ(listener->GetCurrentBehaviourType(), kBehaviourNone) << "think " << think;
+        EXPECT_EQ(listener->Action, HOLD_POSITION) << "think " << think;
+    }
+
+    Hear(listener, player, FVEC3{-200, 0, 300}, brain::kNoiseLoud);
+    listener->Brain->Think();
+    EXPECT_EQ(listener->Action, TURN_ON_SPOT_TO_FACE_POSITION) << "a new noise";
+}
+
 // A watchtower soldier's fire point goes where the comrade who fired is aiming, or, with no target
 // there, to the comrade's own fire point while it is engaged.
 TEST_F(AlertBehavioursTest, TheWatchtowerSoldierAimsWhereTheComradeFires)
