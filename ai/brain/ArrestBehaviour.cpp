@@ -44,7 +44,9 @@ float ViewOf(const CHLOUnit& unit) { return unit.GetTargetSeenFraction(); }
 int CBehaviourArrest::CanStart()
 {
     CHLOUnit& unit = *GetOwner();
-    if (brain::AlarmLevel() == 1) unit.RememberAttacker(nullptr, 0, 0);
+    // Under the fought alarm the arrest's own memory of the target (kind 2) is let go; the alarm
+    // call's and the fight's records (kinds 1 and 4) keep the unit in its group.
+    if (brain::AlarmLevel() == 1 && unit.RememberValue == arrest::kSeenKind) unit.RememberAttacker(nullptr, 0, 0);
     CHLO* t = unit.PrimaryTarget;
     return t != nullptr && arrest::Hostile(*t, unit) && brain::AlarmOn() ? 1 : 0;
 }
