@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
@@ -700,6 +702,148 @@ TEST_F(SearchInventoryTest, AForbiddenItemOrAMoverEndsTheSearch)
     Wait(1100);
     EXPECT_EQ(search.Update(), 0);
     EXPECT_EQ(monitor_.alarmOn, 0);
+}
+
+}  // namespace watchchecktest
+
+namespace watchchecktest {
+
+// ---- Arrest -----------------------------------------------------------------------------------
+
+class ArrestTest : public WatchCheckTest {
+protected:
+    // Guards of side 1 on the player's soldier, in one collective group.
+    CCollectiveGroup* Group(const std::vector<CHLOTestUnit*>& guards, CHLO* target)
+    {
+        for (CHLOTestUnit* g : guards) {
+            g->PrimaryTarget = target;
+            g->Flags |= HLOF_ACTIVE;
+            collective_.UpdateMembership(g);
+        }
+        CCollectiveGroup* group = collective_.GetGroupOf(guards[0]);
+        if (group != nullptr) collective_.UpdateMemberFlags(*group);
+        return group;
+    }
+    int SlotOf(const CHLOTestUnit* g) const
+    {
+        CCollectiveGroup* group = nullptr;
+        return collective_.FindMember(g, &group);
+    }
+};
+
+// Holding back needs more than two members and more than one of them near: in a group of two
+// nobody holds back; in a group of three the near guards that are not the nearest do while more
+// than one near guard would still close in; a stunned guard always holds back.
+TEST_F(ArrestTest, OnlyAGroupOfThreeOrMoreHoldsGuardsBack)
+{
+    CHLOTestUnit* player = Unit("player", FVEC3{0, 0, 0}, 0);
+    monitor_.alarmOn = 1;
+    CHLOTestUnit* a = Unit("a", FVEC3{0, 0, -500});
+    CHLOTestUnit* b = Unit("b", FVEC3{0, 0, -600});
+    CCollectiveGroup* group = Group({a, b}, player);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->memberCount, 2u);
+    ASSERT_EQ(group->nearCount, 2u);
+    CBehaviourArrest arrestB(b);
+    ASSERT_EQ(arrestB.CanStart(), 1);
+    arrestB.Start();
+    EXPECT_EQ(arrestB.Update(), 1);
+    EXPECT_EQ(group->memberFlags[SlotOf(b)] & COLLF_HOLD_BACK, 0) << "a group of two";
+
+    CHLOTestUnit* c = Unit("c", FVEC3{0, 0, -700});
+    Group({a, b, c}, player);
+    ASSERT_EQ(group->memberCount, 3u);
+    CBehaviourArrest arrestC(c);
+    arrestC.Start();
+    arrestB.Update();
+    EXPECT_NE(group->memberFlags[SlotOf(b)] & COLLF_HOLD_BACK, 0) << "b is near but not the nearest";
+    arrestC.Update();
+    EXPECT_NE(group->memberFlags[SlotOf(c)] & COLLF_HOLD_BACK, 0) << "a and c were near and free: c holds back too";
+
+    CBehaviourArrest arrestA(a);
+    arrestA.Start();
+    a->StunUntil = GameMilliseconds() + 5000;
+    arrestA.Update();
+    EXPECT_NE(group->memberFlags[SlotOf(a)] & COLLF_HOLD_BACK, 0) << "a stunned guard holds back, nearest or not";
+
+    // A guard in no group ends the arrest at once.
+    CHLOTestUnit* lone = Unit("lone", FVEC3{300, 0, 0});
+    lone->PrimaryTarget = player;
+    CBehaviourArrest alone(lone);
+    alone.Start();
+    EXPECT_EQ(alone.Update(), 0);
+}
+
+// The surrender clock runs within 300 units only, starts again after a step out, and stays off
+// while the guard is stunned.
+TEST_F(ArrestTest, TheSurrenderClockResetsOnSteppingOutAndWhileStunned)
+{
+    CHLOTestUnit* player = Unit("player", FVEC3{0, 0, 0}, 0);
+    monitor_.alarmOn = 1;
+    CHLOTestUnit* g = Unit("g", FVEC3{0, 0, -250});
+    Group({g}, player);
+    CBehaviourArrest arrest(g);
+    arrest.Start();
+    EXPECT_EQ(arrest.Update(), 1);
+    const uint32_t since = arrest.GetCloseSince();
+    EXPECT_EQ(since, GameMilliseconds());
+    Wait(1000);
+    arrest.Update();
+    EXPECT_EQ(arrest.GetCloseSince(), since) << "the clock keeps running";
+    const FVEC3 out{0, 0, -350};
+    g->SetPosition(&out, 1);
+    g->LastPosition = out;
+    arrest.Update();
+    EXPECT_EQ(arrest.GetCloseSince(), 0u) << "stepped out";
+    const FVEC3 in{0, 0, -250};
+    g->SetPosition(&in, 1);
+    g->LastPosition = in;
+    g->StunUntil = GameMilliseconds() + 5000;
+    arrest.Update();
+    EXPECT_EQ(arrest.GetCloseSince(), 0u) << "stunned";
+    // The save keeps the clock in word 2, word 1 written as 0.
+    g->StunUntil = 0;
+    arrest.Update();
+    ByteWriter save;
+    arrest.Save(save);
+    ASSERT_EQ(save.Buffer().size(), 16u);
+    int32_t words[4];
+    std::memcpy(words, save.Buffer().data(), sizeof words);
+    EXPECT_EQ(words[0], player->ID);
+    EXPECT_EQ(words[1], 0);
+    EXPECT_EQ(static_cast<uint32_t>(words[2]), arrest.GetCloseSince());
+}
+
+// The facing cone: ahead at 30 degrees on one side and 40 on the other; a target ahead within 180
+// units makes the guard back off to 230 units, one outside the cone does not.
+TEST_F(ArrestTest, AGuardBacksOffOnlyFromATargetInsideItsCone)
+{
+    struct Case {
+        float bearing;
+        bool backs;
+    } cases[] = {{25.0f, true}, {35.0f, false}, {325.0f, true}, {315.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bearing);
+        const float r = c.bearing * kDegreesToRadians;
+        CHLOTestUnit* player = Unit("player", FVEC3{100.0f * std::sin(r), 0, 100.0f * std::cos(r)}, 0);
+        monitor_.alarmOn = 1;
+        CHLOTestUnit* g = Unit("g", FVEC3{0, 0, 0});
+        CHLOTestUnit* other = Unit("other", FVEC3{0, 0, -800});
+        CCollectiveGroup* group = Group({g, other}, player);
+        ASSERT_NE(group, nullptr);
+        ASSERT_GT(group->closeCount, 0u);
+        CBehaviourArrest arrest(g);
+        arrest.Start();
+        arrest.Update();
+        const bool moved = g->Destination.z < -100.0f;
+        EXPECT_EQ(moved, c.backs);
+        if (c.backs) {
+            EXPECT_NEAR(g->Destination.x, -230.0f * std::sin(r), 1.0f);
+            EXPECT_NEAR(g->Destination.z, -230.0f * std::cos(r), 1.0f);
+        }
+        collective_.Reset();
+        manager_->PurgeHLOs();
+    }
 }
 
 }  // namespace watchchecktest
