@@ -75,6 +75,8 @@ int CBehaviourAnimalAttack::CanStart()
 {
     const CHLOUnit& dog = *GetOwner();
     CHLO* t = dog.PrimaryTarget;
+    // A dead target is not attacked again: the update would end at once, every think.
+    if (t != nullptr && t->IsUnit() && static_cast<const CHLOUnit*>(t)->Life <= 0.0f) return 0;
     return t != nullptr && animalattack::Recognises(dog, t) && brain::AlarmOn() ? 1 : 0;
 }
 
@@ -154,7 +156,9 @@ int CBehaviourAnimalAttack::Update()
     CHLO* t = unit.PrimaryTarget;
     if (t == nullptr) return UpdateLost();
     if (t->IsUnit() && static_cast<CHLOUnit*>(t)->Life <= 0.0f) {
-        if (dog != nullptr && dog->AnimalState == kHolding) {
+        // The dog lets go of a dead victim it holds: in its holding state, or while the seizure
+        // still names him (the demo's bite ends its holding state at once).
+        if (dog != nullptr && (dog->AnimalState == kHolding || dog->SeizedUnit == t)) {
             brain::Log(unit, "dog", "call off %d", static_cast<int>(t->ID));
             dog->CallOff(0);
         }
