@@ -31,6 +31,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/ShoutAlarmStandIn.h"
@@ -41,6 +42,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "shell/LevelStart.h"
 #include "tools/owenv/NavText.h"
 #include "world/NoiseEventManager.h"
@@ -175,6 +177,24 @@ protected:
         CHLOTestUnit* player = Unit("Player", at, 0);
         g_localPlayers[0].controlledUnit = player;
         return player;
+    }
+    // A vehicle of the player's side with no stat record and no model; crew seats as given.
+    static std::unique_ptr<CHLOVehicle> Truck(std::initializer_list<CHLOUnit*> crew = {})
+    {
+        CEnvironment* const savedEnvironment = g_pEnvironment;
+        g_pEnvironment = nullptr;
+        auto def = std::make_unique<_HLODEF>();
+        auto truck = std::make_unique<CHLOVehicle>(*def, nullptr);
+        g_pEnvironment = savedEnvironment;
+        truck->Player = 0;
+        truck->Life = 100.0f;
+        if (crew.size() > 0) {
+            truck->Crew = new CHLOUnit*[crew.size()];
+            truck->CrewSize = static_cast<int32_t>(crew.size());
+            int32_t seat = 0;
+            for (CHLOUnit* member : crew) truck->Crew[seat++] = member;
+        }
+        return truck;
     }
     // The alarm call (or any noise) the source made, handed to the listener.
     void Hear(CHLOUnit* listener, CHLO* source, const FVEC3& at, int32_t flags)
@@ -400,6 +420,38 @@ TEST_F(FightBehavioursTest, AttackClosesInFromExactlyItsReachAndAFrozenUnitNever
         collective_.RemoveMember(guard);
         guard->PrimaryTarget = nullptr;
     }
+}
+
+// Fists against a vehicle that carries the player: the soldier only turns to it, in a group or not;
+// a gun in hand goes on to the group's rules (none here: the attack ends).
+TEST_F(FightBehavioursTest, FistsAgainstAVehicleOnlyTurn)
+{
+    monitor_.alarmOn = 1;
+    monitor_.alarmLevel = 1;
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    std::unique_ptr<CHLOVehicle> truck = Truck({player});
+    std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(1, 60, 100.0f));
+    WeaponStat stat;
+    stat.type = STAT_WEAPON;
+    stat.weaponClass = WEAPON_FIST;
+    std::unique_ptr<CHLOWeapon> fists(CHLOWeapon::MakeBareWeapon(&stat, 90));
+    soldier->CurrentItem = fists.get();
+    soldier->PrimaryTarget = truck.get();
+    CBehaviourAttack attack(soldier.get());
+    ASSERT_EQ(attack.CanStart(), 1) << "a vehicle with the player aboard";
+    attack.Start();
+    EXPECT_EQ(attack.Update(), 1);
+    EXPECT_EQ(soldier->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    EXPECT_NE(soldier->MoveInfo.GetStatus(), MOVE_HAS_ROUTE) << "never walks to it";
+    EXPECT_EQ(soldier->MeleeTarget, nullptr) << "never strikes it";
+
+    WeaponStat pistolStat = stat;
+    pistolStat.weaponClass = WEAPON_PISTOL;
+    std::unique_ptr<CHLOWeapon> pistol(CHLOWeapon::MakeBareWeapon(&pistolStat, 91));
+    soldier->CurrentItem = pistol.get();
+    EXPECT_EQ(attack.Update(), 0) << "armed and in no group";
+    soldier->CurrentItem = nullptr;
+    soldier->PrimaryTarget = nullptr;
 }
 
 // The trigger gate on a soldier holding a weapon: one shot per pull in single-shot modes, no pull
@@ -639,6 +691,29 @@ TEST_F(FightBehavioursTest, DefencesNeedRecognitionAndTheLevelMayJudgeAnyAct)
     EXPECT_EQ(passive.CanStart(), 0);
 }
 
+// A vehicle seen with nobody aboard: the level may judge it, but with no driver to hold to account
+// the defence does not start.
+TEST_F(FightBehavioursTest, ACrewlessVehicleStartsNoDefenceWhateverTheLevelAnswers)
+{
+    CHLOTestUnit* guard = Unit("guard", FVEC3{-300, 0, -300});
+    std::unique_ptr<CHLOVehicle> truck = Truck();
+    ASSERT_EQ(truck->GetDriver(), nullptr);
+    guard->SeenTargets[0].target = truck.get();
+    guard->SeenTargets[0].recognition = 1.0f;
+    CBehaviourDefence defence(guard);
+    perception::SightTrace trace;
+    perception::g_sightTrace = &trace;
+    for (const int32_t answer : {1, 4, 12}) {
+        g_sightingAnswer = answer;
+        trace.failedStep = -1;
+        EXPECT_EQ(defence.CanStart(), 0) << answer;
+        EXPECT_EQ(trace.failedStep, -1) << "refused before any sight check";
+    }
+    perception::g_sightTrace = nullptr;
+    EXPECT_EQ(Count(38), 3) << "the level was asked each time";
+    guard->SeenTargets[0].target = nullptr;
+}
+
 TEST_F(FightBehavioursTest, PassiveDefencesActsTable)
 {
     std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(0, 70, 100.0f));
@@ -650,6 +725,19 @@ TEST_F(FightBehavioursTest, PassiveDefencesActsTable)
         soldier->MovementState = c.state;
         EXPECT_EQ(brain::SuspiciousActOffence(*soldier), c.offence) << c.state;
     }
+    // A player looking through a keyhole with this soldier: 8; another player's keyhole view: 0.
+    CPlayerCamera camera(0);
+    camera.mode = PLAYER_CAMERA_KEYHOLE;
+    CPlayerCamera* const savedCamera = g_localPlayers[0].camera;
+    g_localPlayers[0].camera = &camera;
+    g_localPlayers[0].controlledUnit = soldier.get();
+    EXPECT_EQ(brain::SuspiciousActOffence(*soldier), 8);
+    camera.mode = PLAYER_CAMERA_FOLLOW;
+    EXPECT_EQ(brain::SuspiciousActOffence(*soldier), 0) << "not at a keyhole";
+    camera.mode = PLAYER_CAMERA_KEYHOLE;
+    g_localPlayers[0].controlledUnit = nullptr;
+    EXPECT_EQ(brain::SuspiciousActOffence(*soldier), 0) << "someone else's keyhole";
+    g_localPlayers[0].camera = savedCamera;
 }
 
 // ---- Search -----------------------------------------------------------------------------------
