@@ -31,6 +31,9 @@ protected:
         ASSERT_NE(bike_, nullptr);
         ASSERT_NE(rider_, nullptr);
         Frames(2);
+        // The demo parks the bike beyond the yard's routes: it is brought into the yard.
+        ASSERT_TRUE(bike_->SetPlacement(FVEC3{-300.0f, 2.0f, -200.0f}, FVEC3{}, 0, 1));
+        Frames(1);
     }
     CHLOVehicle* bike_ = nullptr;
     CHLOGrunt* rider_ = nullptr;
@@ -76,7 +79,7 @@ TEST_F(BikeBehavioursTest, ADriverlessTargetVehicleEndsTheBikeAttackAtOnce)
     attack.SetLastOrderTime(GameMilliseconds() - 251);
     EXPECT_EQ(attack.Update(), 1);
     const FVEC3 goal = bike_->Destination;
-    EXPECT_GT(brain::DistanceSq(goal, at), 500.0f * 500.0f) << "ridden past, not stopped at him";
+    EXPECT_GT(brain::DistanceSq(goal, at), 500.0f * 500.0f) << "ridden past (or back), not stopped at him";
     attack.Stop();
     EXPECT_EQ(bike_->BikeAttackActive, 0);
     EXPECT_EQ(rider_->LockedOnTarget, 0);
