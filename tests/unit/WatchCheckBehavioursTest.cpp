@@ -847,3 +847,25 @@ TEST_F(ArrestTest, AGuardBacksOffOnlyFromATargetInsideItsCone)
 }
 
 }  // namespace watchchecktest
+
+namespace watchchecktest {
+
+// A new level's monitor forgets the soldiers' papers, search cursors and offence levels: the
+// identifiers of the next level name other soldiers.
+TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersPapersAndOffences)
+{
+    CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
+    ShowPapers(s, Papers("PAPERS"));
+    SetItemSearchCursor(s, 4);
+    RaiseOffenceLevel(s, 3);
+    g_pDetectionMonitor = nullptr;
+    CreateDetectionMonitorForLevel();
+    DeleteDetectionMonitor();
+    g_pDetectionMonitor = &monitor_;
+    EXPECT_EQ(GetPapersShown(s), 0);
+    EXPECT_EQ(GetShownItem(s), nullptr);
+    EXPECT_EQ(GetItemSearchCursor(s), 0);
+    EXPECT_EQ(GetOffenceLevel(s), 0);
+}
+
+}  // namespace watchchecktest
