@@ -1,5 +1,6 @@
 #include "tests/level/FakeGame.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -205,7 +206,7 @@ void HLOActivate(int32_t hlo) {
     Recorded<&GameFuncs::HLOActivate>(hlo);
 }
 void HLODeactivate(int32_t hlo) {
-    World().active.erase(hlo);
+    if (!Has(World().keepActive, hlo)) World().active.erase(hlo);
     Recorded<&GameFuncs::HLODeactivate>(hlo);
 }
 int32_t HLOIsActive(int32_t hlo) { return Answered<&GameFuncs::HLOIsActive>(Has(World().active, hlo) ? 1 : 0, hlo); }
@@ -494,10 +495,135 @@ OwSoundBank* SoundGetInterfaceBank() {
     return Answered<&GameFuncs::SoundGetInterfaceBank>(Fake().LoadBank("Interface.sbk"));
 }
 
+// ---- LevelA ------------------------------------------------------------------------------------------
+
+int32_t UnitRequestAction(int32_t unit, int32_t request) {
+    return Answered<&GameFuncs::UnitRequestAction>(World().grantEveryRequest || Has(World().acceptedRequests, {unit, request}) ? 1 : 0, unit, request);
+}
+float UnitGetHealth(int32_t unit) {
+    const auto found = World().health.find(unit);
+    return Answered<&GameFuncs::UnitGetHealth>(found != World().health.end() ? found->second : 0.0f, unit);
+}
+int32_t GruntIsHolding(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntIsHolding>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t GruntIsInVehicle(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsInVehicle>(Has(World().inVehicle, unit) ? 1 : 0, unit);
+}
+float ScriptFastSin(float angle) {
+    return Answered<&GameFuncs::ScriptFastSin>(World().realSine ? std::sin(angle) : 0.0f, angle);
+}
+
+// ---- Level10 -------------------------------------------------------------------------------------
+
+int32_t GruntWearsItem(int32_t unit, int32_t item) {
+    return Answered<&GameFuncs::GruntWearsItem>(Has(World().holding, {unit, item}) ? 1 : 0, unit, item);
+}
+int32_t PlayerNearUnit(int32_t unit, float radius) {
+    const auto found = World().playerDistances.find(unit);
+    const bool near = found != World().playerDistances.end() && found->second <= radius;
+    return Answered<&GameFuncs::PlayerNearUnit>(near ? 1 : 0, unit, radius);
+}
+void SoundEnvOn(int32_t sound) {
+    World().envSoundsOn.insert(sound);
+    Recorded<&GameFuncs::SoundEnvOn>(sound);
+}
+void SoundEnvOff(int32_t sound) {
+    World().envSoundsOn.erase(sound);
+    Recorded<&GameFuncs::SoundEnvOff>(sound);
+}
+int32_t SoundEnvIsOn(int32_t sound) {
+    return Answered<&GameFuncs::SoundEnvIsOn>(Has(World().envSoundsOn, sound) ? 1 : 0, sound);
+}
+
+// ---- Level14 --------------------------------------------------------------------------------------
+
+int32_t UnitGetCurrentBehaviour(int32_t unit) {
+    return Answered<&GameFuncs::UnitGetCurrentBehaviour>(MapValue(World().currentBehaviour, unit, 0), unit);
+}
+int32_t UnitRayHitsFlaggedInstance(int32_t unit, float distance) {
+    return Answered<&GameFuncs::UnitRayHitsFlaggedInstance>(Has(World().lowStanceHits, unit) ? 1 : 0, unit, distance);
+}
+float* HLOGetRotation(float* out, int32_t hlo) {
+    if (out) CopyVector(out, World().rotations, hlo);
+    return Answered<&GameFuncs::HLOGetRotation>(out, out, hlo);
+}
+int32_t UnitIsFacing(int32_t a, int32_t b, float angle) {
+    return Answered<&GameFuncs::UnitIsFacing>(Has(World().facing, {a, b}) ? 1 : 0, a, b, angle);
+}
+void UnitRespawn(int32_t unit, int32_t zone) {
+    World().dead.erase(unit);
+    Recorded<&GameFuncs::UnitRespawn>(unit, zone);
+}
+int32_t HLOModelSetTransform(int32_t hlo, float x, float y, float z) {
+    World().unitPositions[hlo] = {x, y, z};
+    return Answered<&GameFuncs::HLOModelSetTransform>(1, hlo, x, y, z);
+}
+
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
 char g_bankSlots[64];
 std::vector<std::string> g_bankNames;
+
+// ---- Level05 ------------------------------------------------------------------------------------
+
+int32_t UnitsWithinRange(int32_t a, int32_t b, float radius, int32_t activeOnly) {
+    auto found = World().distances.find({a, b});
+    if (found == World().distances.end()) found = World().distances.find({b, a});
+    const bool within = World().everyoneWithinRange || Has(World().withinRange, {a, b}) ||
+                        (found != World().distances.end() && found->second <= radius);
+    return Answered<&GameFuncs::UnitsWithinRange>(within ? 1 : 0, a, b, radius, activeOnly);
+}
+int32_t VehicleGetDriver(int32_t vehicle) {
+    return Answered<&GameFuncs::VehicleGetDriver>(MapValue(World().vehicleDrivers, vehicle, -1), vehicle);
+}
+int32_t GetAlarmLevel() { return Answered<&GameFuncs::GetAlarmLevel>(World().alarmLevel); }
+int32_t GruntIsCaptured(int32_t unit) {
+    return Answered<&GameFuncs::GruntIsCaptured>(Has(World().captured, unit) ? 1 : 0, unit);
+}
+int32_t CritterCreateGroup(int32_t species, int32_t count, int32_t region, float range) {
+    return Answered<&GameFuncs::CritterCreateGroup>(World().nextCritterGroup++, species, count, region, range);
+}
+
+// ---- Level07 ------------------------------------------------------------------------------------
+
+int32_t UnitDistanceToWaypoint(int32_t unit, int32_t waypoint, float* out) {
+    const auto found = World().waypointDistances.find({unit, waypoint});
+    const bool known = found != World().waypointDistances.end();
+    if (known && out) *out = found->second;
+    return Answered<&GameFuncs::UnitDistanceToWaypoint>(known ? 1 : 0, unit, waypoint, out);
+}
+int32_t PlayerUnitInRegion(int32_t region) {
+    return Answered<&GameFuncs::PlayerUnitInRegion>(Has(World().playerRegions, region) ? 1 : 0, region);
+}
+uint32_t UnitTimeInState(int32_t unit) {
+    const auto found = World().timeInState.find(unit);
+    return Answered<&GameFuncs::UnitTimeInState>(found != World().timeInState.end() ? found->second : 0u, unit);
+}
+int32_t MissionAddDistraction(int32_t id, const char* label, int32_t waypoint, int32_t flag) {
+    // The mission keeps its own copy of the label.
+    World().distractions.push_back(label ? label : "");
+    const int32_t handle = World().distractionAnswer >= 0 ? World().distractionAnswer
+                                                          : static_cast<int32_t>(World().distractions.size()) - 1;
+    return Answered<&GameFuncs::MissionAddDistraction>(handle, id, label, waypoint, flag);
+}
+uint32_t SoundStartEmitter(OwSoundBank* bank, int32_t soundEvent, const float* position, float range) {
+    const uint32_t handle = World().nextEmitter++;
+    World().emitters.insert(handle);
+    return Answered<&GameFuncs::SoundStartEmitter>(handle, bank, soundEvent, position, range);
+}
+void SoundReleaseEmitter(uint32_t* emitter) {
+    Recorded<&GameFuncs::SoundReleaseEmitter>(emitter);
+    if (!emitter) return;
+    World().emitters.erase(*emitter);
+    *emitter = 0;
+}
+
+// ---- Level08 ------------------------------------------------------------------------------------
+
+int32_t UnitHasSeenTarget(int32_t unit, int32_t other) {
+    return Answered<&GameFuncs::UnitHasSeenTarget>(Has(World().hasSeen, {unit, other}) ? 1 : 0, unit, other);
+}
 
 }  // namespace fakegame
 
@@ -534,6 +660,22 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     FAKE_ROW(UnitGetAIState) FAKE_ROW(UnitSetAlertness) FAKE_ROW(UnitGetAlertness) FAKE_ROW(UnitHasFlag26)
     FAKE_ROW(GruntIsHeld) FAKE_ROW(UnitStateHasAnimInSet)
     FAKE_ROW(SoundLoadBank) FAKE_ROW(SoundLoadMusicBank) FAKE_ROW(SoundGetInterfaceBank)
+    // LevelA
+    FAKE_ROW(UnitRequestAction) FAKE_ROW(UnitGetHealth) FAKE_ROW(GruntIsHolding) FAKE_ROW(GruntIsInVehicle)
+    FAKE_ROW(ScriptFastSin)
+    // Level05
+    FAKE_ROW(UnitsWithinRange) FAKE_ROW(VehicleGetDriver)
+    FAKE_ROW(GetAlarmLevel) FAKE_ROW(GruntIsCaptured) FAKE_ROW(CritterCreateGroup)
+    // Level07
+    FAKE_ROW(UnitDistanceToWaypoint) FAKE_ROW(PlayerUnitInRegion) FAKE_ROW(UnitTimeInState)
+    FAKE_ROW(MissionAddDistraction) FAKE_ROW(SoundStartEmitter) FAKE_ROW(SoundReleaseEmitter)
+    // Level08
+    FAKE_ROW(UnitHasSeenTarget)
+    // Level10
+    FAKE_ROW(GruntWearsItem) FAKE_ROW(PlayerNearUnit) FAKE_ROW(SoundEnvOn) FAKE_ROW(SoundEnvOff) FAKE_ROW(SoundEnvIsOn)
+    // Level14
+    FAKE_ROW(UnitGetCurrentBehaviour) FAKE_ROW(UnitRayHitsFlaggedInstance) FAKE_ROW(HLOGetRotation) FAKE_ROW(UnitIsFacing)
+    FAKE_ROW(UnitRespawn) FAKE_ROW(HLOModelSetTransform)
 #undef FAKE_ROW
 }
 

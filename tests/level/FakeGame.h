@@ -112,6 +112,52 @@ struct FakeWorld {
     int32_t activeUnitsOverride = -1;    // CountActiveUnits; -1: the size of the active set
 
     std::vector<FakeLevelTimer> levelTimers;
+
+    // ---- LevelA ----
+    std::set<std::pair<int32_t, int32_t>> acceptedRequests;  // UnitRequestAction answers 1 for (unit, request)
+    bool grantEveryRequest = false;                          // UnitRequestAction answers 1 for any
+    std::map<int32_t, float> health;                          // UnitGetHealth
+    std::set<std::pair<int32_t, int32_t>> holding;            // GruntIsHolding: (unit, item) in hand
+    std::set<int32_t> inVehicle;                              // GruntIsInVehicle
+    bool realSine = false;                                    // ScriptFastSin answers sinf
+    // Level05: UnitsWithinRange's (unit, unit) pairs answering 1, vehicle drivers, the alarm level,
+    // captured units, the next critter group (units in a vehicle, items held and granted requests
+    // are LevelA's fields above).
+    std::set<std::pair<int32_t, int32_t>> withinRange;
+    bool everyoneWithinRange = false;  // UnitsWithinRange answers 1 for any pair
+    std::map<int32_t, int32_t> vehicleDrivers;
+    int32_t alarmLevel = 0;
+    std::set<int32_t> captured;
+    int32_t nextCritterGroup = 1;
+
+    // Level07: UnitDistanceToWaypoint's answers by (unit, waypoint) (none: the row fails), the
+    // time units have stood in their state (ms), the mission's distraction labels (handle = index),
+    // the live sound emitters and the next emitter handle.
+    std::map<std::pair<int32_t, int32_t>, float> waypointDistances;
+    std::map<int32_t, uint32_t> timeInState;
+    std::vector<std::string> distractions;
+    int32_t distractionAnswer = -1;  // when set, MissionAddDistraction answers it, not the index
+    std::set<uint32_t> emitters;
+    uint32_t nextEmitter = 1;
+
+    // Level08: (unit, other) pairs for which UnitHasSeenTarget answers 1.
+    std::set<std::pair<int32_t, int32_t>> hasSeen;
+    // Level10 (with LevelA's holding, which GruntWearsItem also answers from, and Level07's
+    // timeInState): the player's distance to units (PlayerNearUnit) and the environment sounds that are on.
+    // UnitsWithinRange also answers 1 where distances (either order) holds a pair within range.
+    std::map<int32_t, float> playerDistances;
+    std::set<int32_t> envSoundsOn;
+    // Objects HLODeactivate leaves active (a game that does not take the order).
+    std::set<int32_t> keepActive;
+    // ---- Level14 ----
+    // (What units hold, their time in state, the captured ones and UnitsWithinRange answer from the
+    // fields above.) The units' current behaviour, those the passing landscape hits
+    // (UnitLowStanceCheck), rotations and who faces whom.
+    // HLOModelSetTransform moves an object's position; UnitRespawn brings a dead unit back.
+    std::map<int32_t, int32_t> currentBehaviour;
+    std::set<int32_t> lowStanceHits;
+    std::map<int32_t, std::vector<float>> rotations;
+    std::set<std::pair<int32_t, int32_t>> facing;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
