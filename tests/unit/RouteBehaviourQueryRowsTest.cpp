@@ -15,7 +15,7 @@
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/AIBrain.h"
-#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/nav/QuadTree.h"
