@@ -21,9 +21,11 @@ const float timerLengths[kTimerCount] = {60.0f, 60.0f, 45.0f, 50.0f, 5.0f, 3.0f,
 
 const int32_t kCivilians[] = {156, 188, 153, 152, 151, 150, 149, 148, 147, 146, 145, 143, 142};
 
-// The passing trains: id, emitters, start and end waypoints, speed value, timer, running phase.
+// The passing trains: id, its second carriage, emitters, start and end waypoints, speed value,
+// timer, running phase.
 struct Train {
     int32_t id;
+    int32_t carriage;
     int32_t emitters[2];
     int32_t startWaypoint;
     float value;
@@ -32,9 +34,9 @@ struct Train {
     int32_t phase;
 };
 const Train kTrains[3] = {
-    {95, {0, 8}, 32, 1.0f, 33, 1, 1},
-    {97, {3, 7}, 34, 0.4f, 35, 2, 1},
-    {98, {5, 9}, 36, 1.0f, 37, 3, 3},
+    {95, 99, {0, 8}, 32, 1.0f, 33, 1, 1},
+    {97, 100, {3, 7}, 34, 0.4f, 35, 2, 1},
+    {98, 101, {5, 9}, 36, 1.0f, 37, 3, 3},
 };
 enum TrainIndex : int32_t { TRAIN_A, TRAIN_B, TRAIN_C };
 
@@ -883,7 +885,7 @@ void FirstFrameInit() {
     Activate({89, 66, 88, 55}, true);
     for (const auto& train : kTrains) {
         Game->HLODeactivate(train.id);
-        Game->HLODeactivate(train.id + 4);  // its second carriage: 99, 100, 101
+        Game->HLODeactivate(train.carriage);
         Game->UnitSetFlagH(train.id, 0);
     }
     Activate({80, 81, kSeated68, kSeated69, kSoldier120, 54, kSteamSoldier, kArrested, kSoldier77, kSoldier78, kClerk,

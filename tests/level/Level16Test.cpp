@@ -17,6 +17,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level16 {
 #include "levels/Level16/Level16State.h"
@@ -35,6 +36,8 @@ const char* const kComplete = "Level16_Complete";
 
 class Level16 : public CLevelHarness {
 public:
+    // Every id the level hands a row in these tests is in its needs list.
+    ~Level16() { ExpectNeedsListed(*this); }
     Level16() : CLevelHarness("Level16", LevelFolder()) {
         World().movies.insert(kIdentified);
         World().movies.insert(kComplete);

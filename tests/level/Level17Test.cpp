@@ -15,6 +15,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level17 {
 #include "levels/Level17/Level17State.h"
@@ -30,6 +31,8 @@ const char* const kMovies[] = {"Level17_Cafe_Scene", "Level17_Goon_Breaking_down
 
 class Level17 : public CLevelHarness {
 public:
+    // Every id the level hands a row in these tests is in its needs list.
+    ~Level17() { ExpectNeedsListed(*this); }
     Level17() : CLevelHarness("Level17", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
     }

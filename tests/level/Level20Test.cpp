@@ -15,6 +15,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level20 {
 #include "levels/Level20/Level20State.h"
@@ -32,6 +33,8 @@ const char* const kMovies[] = {"Plane_Refuel", "Level20_Start_Plane", "END_LEVEL
 
 class Level20 : public CLevelHarness {
 public:
+    // Every id the level hands a row in these tests is in its needs list.
+    ~Level20() { ExpectNeedsListed(*this); }
     Level20() : CLevelHarness("Level20", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
         // The fence's three links exist in the world until the level cuts them.
