@@ -220,6 +220,35 @@ TEST(Level20Test, BothFuelVehiclesLostFailOnTheNextUpdateEvenDuringACutScene) {
     }
 }
 
+// The player or the companion killed, surrendered or arrested: the failure is latched and ends the
+// mission on the next update, once; after a surrender event 59 answers 0 for every unit.
+TEST(Level20Test, FailuresEndTheMissionOnTheNextUpdateOnce) {
+    const struct {
+        const char* name;
+        int code;
+        int32_t unit;
+        bool surrender;
+    } cases[] = {
+        {"player killed", EvUnitKilled::code, kPlayer, false},
+        {"companion killed", EvUnitKilled::code, kCompanion, false},
+        {"player arrested", EvUnitSurrendered::code, kPlayer, true},
+        {"companion arrested", EvUnitSurrendered::code, kCompanion, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level20 level;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
+        EXPECT_EQ(level.Event(EvSurrenderQuery::code, {200, 0, 0})[EvSurrenderQuery::answer], 1);
+        level.Event(c.code, {c.unit, -1});
+        EXPECT_TRUE(level.Never("MissionEnd*"));
+        level.Frame(4);
+        EXPECT_TRUE(level.InOrder({"SoundPlayMusic(bank Level20Music.sbk, sound 25, 1)*", "MissionEnd(1, 1)"})) << level.Dump();
+        EXPECT_EQ(level.Count("MissionEnd*"), 1);
+        EXPECT_EQ(level.Event(EvSurrenderQuery::code, {200, 0, 0})[EvSurrenderQuery::answer], c.surrender ? 0 : 1);
+    }
+}
+
 TEST(Level20Test, ContextQueryOffersUseForNoticeRefuelAndStart) {
     const struct {
         const char* name;
