@@ -388,13 +388,7 @@ TEST(Level20Test, SaveAndLoadAlongTheWalkthroughGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(2), size_t(4)}) {
         SCOPED_TRACE(steps[point].name);
-        Level20 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = WithoutProximity(straight.Lines());
-        straight.Unload();
+        const std::vector<std::string> expected = WithoutProximity(StraightRunFrom<Level20>(steps, point));
 
         Level20 resumed;
         ASSERT_TRUE(resumed.Start());
