@@ -526,6 +526,19 @@ TEST(Level16Test, DoubleSirenReleaseDoesNothing) {
     EXPECT_EQ(level.State().flagsB & level16::FB_ALARM_ON, 0u);
 }
 
+// The alarm switched on twice: the first siren is released before the second starts, so no siren
+// is left running that nothing can stop.
+TEST(Level16Test, SecondAlarmReplacesTheSiren) {
+    Level16 level;
+    level.StartWith([](LevelState& s) { EnterPhase(s, 2); });
+    level.AnimationDone(4);
+    level.AnimationDone(4);
+    EXPECT_EQ(level.Count("SoundStartEmitter(bank Level16.sbk, sound 2845, null, 400)*"), 2);
+    EXPECT_EQ(level.World().emitters.size(), 1u);
+    level.RunFor(61000);  // timer 0 switches it off
+    EXPECT_TRUE(level.World().emitters.empty());
+}
+
 // A line under way at saving comes back after loading from the bank it was said from; a save with
 // the word 0 (older saves) keeps the speech bank. The looping emitters come back from the flags.
 TEST(Level16Test, RestoreReplaysTheLineFromItsBankAndRestartsEmitters) {

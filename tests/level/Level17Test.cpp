@@ -296,6 +296,14 @@ TEST(Level17Test, FlagsRaisedThroughTheTimerTableActNextFrame) {
     EXPECT_EQ(level.Flag(level17::F_DOG_AT90), 1);
 }
 
+// Code 34 comes without a block from the game: handled, nothing read.
+TEST(Level17Test, Event34WithoutABlockIsHandled) {
+    Level17 level;
+    ASSERT_TRUE(level.Start());
+    EXPECT_EQ(level.EventNull(34), 1);
+    EXPECT_EQ(level.Flag(level17::F_ITEM101_PASSED), 0);
+}
+
 TEST(Level17Test, EndingsRunOnce) {
     for (const int32_t unit : {kPlayer, 57}) {
         Level17 level;
