@@ -247,6 +247,58 @@ TEST(Level03Test, GuardRoutineTimersInOrder) {
     EXPECT_EQ(level.Count("SeatSitDown(*"), 2);
 }
 
+using Step = std::function<void(Level03&)>;
+
+// The walkthrough: the object taken at waypoint 66 while the guard sits, carried to the exit.
+std::vector<Step> Walkthrough() {
+    return {
+        [](Level03& l) { l.Frame(3); },
+        [](Level03& l) { l.RunFor(17100); },
+        [](Level03& l) {
+            l.World().nearWaypoint.insert({193, 66});
+            l.World().canTakeAction.insert(193);
+            EXPECT_EQ(l.Answer(EvContextActionQuery::code, {193, 0}, EvContextActionQuery::answer), 19);
+            l.Event(EvContextActionUsed::code, {193, 19});
+            l.World().movementState[193] = 243;
+            l.Event(EvAnimationFinished::code, {193, 0});
+            l.World().movementState.erase(193);
+            l.Frame(2);
+        },
+        [](Level03& l) {
+            l.Enter(0);
+            l.Frame(2);
+            l.MovieEnded("Level03_MissionComplete");
+            l.Frame(2);
+        },
+    };
+}
+
+TEST(Level03Test, WalkthroughAndSaveLoadAtItsMidpoint) {
+    const std::vector<Step> steps = Walkthrough();
+    uint32_t straightE = 0;
+    uint32_t straightF = 0;
+    {
+        Level03 straight;
+        ASSERT_TRUE(straight.Start());
+        for (const Step& step : steps) step(straight);
+        EXPECT_TRUE(straight.InOrder({"UnitRequestAction(unit 193, 229)*", "HLOActivate(object 218)",
+                                      "HLODeactivate(object 215)", "TriggerEMovie(movie \"Level03_MissionComplete\", 6)*",
+                                      "MissionEnd(2, 0)"}))
+            << straight.Dump();
+        EXPECT_EQ(straight.Count("MissionEnd*"), 1);
+        straightE = straight.State().flagsE;
+        straightF = straight.State().flagsF;
+    }
+    Level03 resumed;
+    ASSERT_TRUE(resumed.Start());
+    for (size_t i = 0; i < 3; ++i) steps[i](resumed);
+    ASSERT_TRUE(resumed.Restore(resumed.Save()));
+    for (size_t i = 3; i < steps.size(); ++i) steps[i](resumed);
+    EXPECT_EQ(resumed.Count("MissionEnd(2, 0)"), 1);
+    EXPECT_EQ(resumed.State().flagsE, straightE);
+    EXPECT_EQ(resumed.State().flagsF, straightF);
+}
+
 // A post outside -1..6 or a taken flag other than 0 or 1 refuses the block.
 TEST(Level03Test, LoadRefusesBadPosts) {
     const std::vector<std::function<void(LevelState&)>> edits = {
