@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level02 {
 #include "levels/Level02/Level02State.h"
@@ -32,6 +33,10 @@ public:
     Level02() : CLevelHarness("Level02", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
     }
+    ~Level02() {
+        if (checkNeeds) ExpectNeedsListed(*this);
+    }
+    bool checkNeeds = true;  // off for runs that hand the level random ids
     void Enter(int32_t region) { World().playerRegions = {region}; }
     void Leave() { World().playerRegions.clear(); }
     int ContextQuery() { return Event(EvContextActionQuery::code, {116})[EvContextActionQuery::answer]; }
@@ -422,6 +427,7 @@ TEST(Level02Test, RandomBlocksAndEventsStayInBounds) {
     std::mt19937 random(2);
     for (int round = 0; round < 20; ++round) {
         Level02 fuzz;
+        fuzz.checkNeeds = false;
         ASSERT_TRUE(fuzz.Start());
         fuzz.Frame();
         HarnessSave save = fuzz.Save();

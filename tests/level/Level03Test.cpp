@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level03 {
 #include "levels/Level03/Level03State.h"
@@ -28,6 +29,10 @@ const int32_t kPosts[7] = {135, 136, 137, 138, 161, 162, 163};
 class Level03 : public CLevelHarness {
 public:
     Level03() : CLevelHarness("Level03", LevelFolder()) { World().movies.insert("Level03_MissionComplete"); }
+    ~Level03() {
+        if (checkNeeds) ExpectNeedsListed(*this);
+    }
+    bool checkNeeds = true;  // off for runs that hand the level random ids
     void Enter(int32_t region) { World().playerRegions = {region}; }
     LevelState State() { return Block<LevelState>(); }
     void StartWith(const std::function<void(LevelState&)>& edit) {
@@ -324,6 +329,7 @@ TEST(Level03Test, RandomBlocksAndEventsStayInBounds) {
     std::mt19937 random(3);
     for (int round = 0; round < 20; ++round) {
         Level03 fuzz;
+        fuzz.checkNeeds = false;
         ASSERT_TRUE(fuzz.Start());
         fuzz.Frame();
         HarnessSave save = fuzz.Save();
