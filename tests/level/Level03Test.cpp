@@ -298,6 +298,10 @@ TEST(Level03Test, WalkthroughAndSaveLoadAtItsMidpoint) {
     ASSERT_TRUE(resumed.Start());
     for (size_t i = 0; i < 3; ++i) steps[i](resumed);
     ASSERT_TRUE(resumed.Restore(resumed.Save()));
+    const HarnessSave second = resumed.Save();
+    ASSERT_TRUE(resumed.Restore(second));
+    EXPECT_EQ(resumed.Save().block, second.block);
+    EXPECT_EQ(resumed.World().objectives.size(), 1u);
     for (size_t i = 3; i < steps.size(); ++i) steps[i](resumed);
     EXPECT_EQ(resumed.Count("MissionEnd(2, 0)"), 1);
     EXPECT_EQ(resumed.State().flagsE, straightE);
