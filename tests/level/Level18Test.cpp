@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,22 @@ TEST(Level18Test, FailureOnDeathOrArrestEndsOnce) {
         EXPECT_TRUE(level.InOrder({"SoundPlayMusic(bank Level18Music.sbk, sound 25, 1)*", "MissionEnd(1, 1)"}));
         EXPECT_EQ(level.Count("MissionEnd*"), 1);
     }
+}
+
+// An ending cut-scene missing from the level's data would leave the level waiting for ever: what
+// follows its end runs at once and the mission succeeds once.
+TEST(Level18Test, ARefusedEndingCutSceneStillEndsTheMission) {
+    Level18 level;
+    level.World().movies.erase("EndLevel");
+    ASSERT_TRUE(level.Start());
+    const std::vector<WalkStep> steps = Walkthrough();
+    for (size_t i = 0; i + 1 < steps.size(); ++i) steps[i].run(level);
+    level.Enter(40);
+    EXPECT_EQ(level.ContextQuery(), 7);
+    level.Use(7);
+    level.Frame(5);
+    EXPECT_TRUE(level.InOrder({"TriggerEMovie(movie \"EndLevel\", 6) -> 0", "MissionEnd(2, 0)"})) << level.Dump();
+    EXPECT_EQ(level.Count("MissionEnd*"), 1);
 }
 
 // Through the second talk with the agent: the distraction is on offer.
@@ -419,6 +436,45 @@ TEST(Level18Test, SaveAndLoadMidwayGiveTheSameRestOfTheRun) {
         const std::vector<std::string> got = resumed.Lines();
         EXPECT_EQ(got, expected);
         EXPECT_EQ(resumed.World().endState, 2);
+    }
+}
+
+// Random blocks are refused only for a conversation outside its table; random events with random
+// words, then frames, never crash, and the block is saved at its size afterwards.
+TEST(Level18Test, RandomBlocksAndEventsNeverCrash) {
+    std::mt19937 random(18);
+    for (int round = 0; round < 30; ++round) {
+        Level18 level;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
+        std::vector<char> bytes(kLevelSaveBlockSize);
+        for (char& b : bytes) b = static_cast<char>(random());
+        if (round % 2 == 0) {
+            const int32_t conversation = static_cast<int32_t>(random() % 6);
+            std::memcpy(bytes.data() + offsetof(LevelState, conversation), &conversation, sizeof conversation);
+        }
+        int32_t conversation = 0;
+        std::memcpy(&conversation, bytes.data() + offsetof(LevelState, conversation), sizeof conversation);
+        const char* end = level.LoadBlock(bytes.data());
+        const bool valid = conversation >= 0 && conversation <= 5;
+        ASSERT_EQ(end, valid ? bytes.data() + sizeof(LevelState) : nullptr) << conversation;
+        if (!valid) continue;
+        level.EventNull(EvLevelRestored::code);
+        for (int code = 0; code < kLevelEventCount; ++code) {
+            if (code == EvMissionStart::code || code == EvCompleteLevel::code || code == EvLevelRestored::code ||
+                code == EvPapersShown::code) {
+                level.EventNull(code);
+            } else if (code == EvMovieEnded::code) {
+                level.MovieEnded("EndLevel");
+            } else {
+                level.Event(code, {static_cast<int>(random() % 300), static_cast<int>(random() % 300),
+                                   static_cast<int>(random() % 3), static_cast<int>(random() % 3)});
+            }
+            if (code % 10 == 0) level.Frame();
+        }
+        level.RunFor(3000);
+        EXPECT_EQ(level.SaveBytes().size(), sizeof(LevelState));
+        EXPECT_LE(level.Count("MissionEnd*"), 1);
     }
 }
 
