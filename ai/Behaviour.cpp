@@ -3,13 +3,15 @@
 #include <new>
 
 #include "Core/ByteStream.h"
-#include "Core/ServiceTrace.h"
 #include "ai/brain/AlarmBehaviours.h"
+#include "ai/brain/AnimalAttackBehaviour.h"
+#include "ai/brain/ArrestBehaviour.h"
 #include "ai/brain/AlarmedHearingBehaviours.h"
 #include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/AvoidBehaviours.h"
-#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/BikeBehaviours.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "ai/brain/DefenceBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
@@ -17,7 +19,9 @@
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/brain/IntruderSpotBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
+#include "ai/brain/SearchInventoryBehaviour.h"
 #include "ai/brain/SpotBehaviours.h"
+#include "ai/brain/WatchBehaviours.h"
 
 namespace behaviour {
 
@@ -69,17 +73,13 @@ constexpr TypeRow kTypes[kBehaviourTypes + 1] = {
 
 bool InRange(int32_t type) { return type >= 0 && type < kBehaviourTypes; }
 
-// A behaviour whose class is built later: it keeps its type's priority and the size of its saved
-// state (written as zeros, skipped on load) so that save blocks have their final layout, and it
-// never wants the unit.
-class CBehaviourPlaceholder : public CBehaviour {
+// A behaviour that never wants the unit (tests and tools that drive units by hand): it keeps its
+// type's priority and the size of its saved state (written as zeros, skipped on load) so that save
+// blocks keep their layout.
+class CBehaviourInert : public CBehaviour {
 public:
-    CBehaviourPlaceholder(int32_t type, CHLOUnit* owner) : CBehaviour(owner), m_type(type) {}
-    int CanStart() override
-    {
-        TraceStandInCall("ai", "behaviour %s", kTypes[m_type].name);
-        return 0;
-    }
+    CBehaviourInert(int32_t type, CHLOUnit* owner) : CBehaviour(owner), m_type(type) {}
+    int CanStart() override { return 0; }
     int Update() override { return 0; }
     void Start() override {}
     void Stop() override {}
@@ -127,7 +127,15 @@ bool IsBuilt(int32_t type)
     case BEHAVIOUR_SEARCH:
     case BEHAVIOUR_ATTACK:
     case BEHAVIOUR_ASSAULT:
-    case BEHAVIOUR_CHECKID:  // a stand-in keeping the scripts' settings; it never starts
+    case BEHAVIOUR_CHECKID:
+    case BEHAVIOUR_CHECKID_SUSPICIOUS:
+    case BEHAVIOUR_INVESTIGATE:
+    case BEHAVIOUR_SUSPICION:
+    case BEHAVIOUR_SEARCH_INVENTORY:
+    case BEHAVIOUR_ARREST:
+    case BEHAVIOUR_ANIMAL_ATTACK:
+    case BEHAVIOUR_REMOUNT_VEHICLE:
+    case BEHAVIOUR_BIKE_ATTACK:
     case BEHAVIOUR_HEARING_FERRET:
     case BEHAVIOUR_HEARING_AGGRESSIVE:
     case BEHAVIOUR_HEARING_WATCHTOWER:
@@ -164,6 +172,14 @@ CBehaviour* CreateBuilt(int32_t type, CHLOUnit* owner)
     case BEHAVIOUR_ATTACK: return new (std::nothrow) CBehaviourAttack(owner);
     case BEHAVIOUR_ASSAULT: return new (std::nothrow) CBehaviourAssault(owner);
     case BEHAVIOUR_CHECKID: return new (std::nothrow) CBehaviourCheckId(owner);
+    case BEHAVIOUR_CHECKID_SUSPICIOUS: return new (std::nothrow) CBehaviourCheckIdSuspicious(owner);
+    case BEHAVIOUR_INVESTIGATE: return new (std::nothrow) CBehaviourInvestigate(owner);
+    case BEHAVIOUR_SUSPICION: return new (std::nothrow) CBehaviourSuspicion(owner);
+    case BEHAVIOUR_SEARCH_INVENTORY: return new (std::nothrow) CBehaviourSearchInventory(owner);
+    case BEHAVIOUR_ARREST: return new (std::nothrow) CBehaviourArrest(owner);
+    case BEHAVIOUR_ANIMAL_ATTACK: return new (std::nothrow) CBehaviourAnimalAttack(owner);
+    case BEHAVIOUR_REMOUNT_VEHICLE: return new (std::nothrow) CBehaviourRemountVehicle(owner);
+    case BEHAVIOUR_BIKE_ATTACK: return new (std::nothrow) CBehaviourBikeAttack(owner);
     case BEHAVIOUR_HEARING_FERRET: return new (std::nothrow) CBehaviourHearingFerret(owner);
     case BEHAVIOUR_HEARING_AGGRESSIVE: return new (std::nothrow) CBehaviourHearingAggressive(owner);
     case BEHAVIOUR_HEARING_WATCHTOWER: return new (std::nothrow) CBehaviourHearingWatchtower(owner);
@@ -187,7 +203,7 @@ void SetBehaviourFactory(BehaviourFactory factory) { behaviour::s_factory = fact
 CBehaviour* CreateInertBehaviour(int32_t type, CHLOUnit* owner)
 {
     if (!behaviour::InRange(type)) return nullptr;
-    return new (std::nothrow) behaviour::CBehaviourPlaceholder(type, owner);
+    return new (std::nothrow) behaviour::CBehaviourInert(type, owner);
 }
 
 CBehaviour* CreateBehaviour(int32_t type, CHLOUnit* owner)
@@ -201,5 +217,5 @@ CBehaviour* CreateGameBehaviour(int32_t type, CHLOUnit* owner)
 {
     if (!behaviour::InRange(type)) return nullptr;
     if (owner != nullptr && behaviour::IsBuilt(type)) return behaviour::CreateBuilt(type, owner);
-    return new (std::nothrow) behaviour::CBehaviourPlaceholder(type, owner);
+    return new (std::nothrow) behaviour::CBehaviourInert(type, owner);
 }

@@ -1,5 +1,6 @@
 #include "ai/DetectionMonitor.h"
 #include "objects/ShoutAlarmStandIn.h"
+#include "objects/SoldierSensesStandIn.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -467,8 +468,10 @@ void CreateDetectionMonitorForLevel()
     DeleteDetectionMonitor();
     MEM_OWNER("levelInitialise", "CDetectionMonitor");
     g_pDetectionMonitor = new CDetectionMonitor;
-    // The units' alarm calls of an earlier level are forgotten with their units.
+    // The units' alarm calls of an earlier level are forgotten with their units, and so are the
+    // soldiers' papers, search cursors and offence levels.
     ResetShoutAlarms();
+    ResetSoldierSenses();
 }
 
 void DeleteDetectionMonitor()

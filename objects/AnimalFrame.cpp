@@ -6,7 +6,6 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
-#include "Core/ServiceTrace.h"
 #include "ai/AIBrain.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
@@ -126,7 +125,7 @@ void CHLOAnimal::ProcessTail()
     UpdateRecognition();
     UpdateLook();
     ForgetStaleNoise();
-    if (HasMoved()) TraceStandInCall("ai", "region update unit %d", ID);
+    if (HasMoved()) UpdateRegion();
     if (AIEnabled == 0 || Life <= 0.0f) return;
     const uint32_t now = GameMilliseconds();
     if (GetFirstSeenTarget() != nullptr) {
@@ -172,7 +171,8 @@ void CHLOAnimal::MovementStep()
     if (Probe.onGround == 0 && Probe.heightAboveGround > animalframe::kForgetMarkerHeight) MoveInfo.ClearNearestMarker();
     if (Probe.IsOnGround() && (Probe.flags & PROBEF_STARTEDOFFGROUND) != 0) {
         if (LandingMarker != 0 && IsInState(1) == 0) {
-            TraceStandInCall("ai", "landing step unit %d %d", ID, LandingTarget);
+            // A dog that leapt at its target keeps its course; any other routes again.
+            if (LandingTarget != 1) RouteAfterLanding();
             LandingTarget = 0;
         }
         LandingMarker = 0;
@@ -190,7 +190,6 @@ void CHLOAnimal::MovementStep()
         AnglesToDirection(FVEC3{rotation.x, rotation.y + info->MoveYaw, rotation.z}, direction);
         speed = CurrentSpeed;
     }
-    if (Action == FOLLOW_WAYPOINTS || Action == FOLLOW_ROUTE) TraceStandInCall("ai", "route steering unit %d", ID);
 
     // The probe: one sphere for the walk.
     Probe.sphereCount = 1;
@@ -315,8 +314,8 @@ void CHLOAnimal::FollowAction(float* yaw)
     }
     case HOLD_POSITION: ApplyRule(4); break;
     case ROUTE_SCANNING:
+        // The marker scan itself runs in the unit's movement orders.
         ApplyRule(4);
-        TraceStandInCall("ai", "marker scan unit %d", ID);
         BlockedTime = 0.0f;
         break;
     case WAITING_FOR_ROUTER: {
@@ -327,8 +326,8 @@ void CHLOAnimal::FollowAction(float* yaw)
     }
     case STUCK_WHILST_ROUTING:
         if (GameMilliseconds() - ActionTime < animalframe::kStuckTime) {
+            // The unit's movement orders back it off meanwhile.
             ApplyRule(4);
-            TraceStandInCall("ai", "back-off step unit %d", ID);
         } else {
             RouteSearch.Reset();
             FacePending = 0;
@@ -342,7 +341,7 @@ void CHLOAnimal::FollowAction(float* yaw)
             WaypointRoutePending = pending;
         }
         break;
-    case ROUTING_RANDOM_DIR: TraceStandInCall("ai", "random-direction step unit %d", ID); break;
+    case ROUTING_RANDOM_DIR: break;  // the unit's movement orders pick the direction
     case TURN_ON_SPOT_TO_FACE_TARGET: {
         ApplyRule(4);
         FVEC3 target;
@@ -568,6 +567,7 @@ void CHLOAnimal::SliceUpdate()
     if (IsOutOfPlay() == 0 && IsAISuspended() == 0) {
         if (Brain != nullptr) Brain->Think();
         UpdatePerception();
+        UpdateTargeting();
     }
     UpdateSliceSenses();
 }

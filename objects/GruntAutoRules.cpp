@@ -7,6 +7,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/ServiceTrace.h"
+#include "ai/brain/BikeBehaviours.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
@@ -217,6 +218,7 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     case 150: ReportPendingOperation("CHLOGrunt bike kick", "vehicle-crews"); break;
     case 152:
     case 153:
+        NoteThrownFromBike(this);
         if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
             g_localPlayers[player].camera->SetMode(PLAYER_CAMERA_FOLLOW);
         break;

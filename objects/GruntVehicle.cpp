@@ -2,6 +2,7 @@
 // seat state of its role, and leaving (at once, through a leaving animation, or jumping down from
 // a lorry's back).
 #include "Core/DebugMessage.h"
+#include "ai/brain/BikeBehaviours.h"
 #include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
@@ -57,6 +58,7 @@ int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
         vehicle->UpdateForceTarget();
         return 0;
     }
+    NoteVehicleBoarded(this, vehicle);
     if (vehicle->Propulsion == PROP_BIKE) {
         GruntFlags = (GruntFlags | 0x200000) & ~0x100000u;
         if (vehicle->Dynamics != nullptr) static_cast<CBikeDynObject*>(vehicle->Dynamics)->SetRidden(1);

@@ -52,6 +52,8 @@ constexpr float kUnarmedRange = 200.0f;
 constexpr int kCallOffSound = 3417;
 constexpr float kSoundRange = 800.0f;
 constexpr int kSoundPriority = 7;
+constexpr int kAttackSound = 3;
+constexpr uint32_t kAttackSoundGapMs = 500;
 constexpr uint32_t kCallOffPause = 30000;
 constexpr int32_t kEventDogKilled = 1;
 constexpr int32_t kLayerHold = -99998;
@@ -351,7 +353,7 @@ void CHLOAnimal::Gib() { GibletsBurstDog(this); }
 void CHLOAnimal::Activate(int on)
 {
     CHLOUnit::Activate(on);
-    if (on != 0) TraceStandInCall("ai", "region update unit %d", ID);
+    if (on != 0) UpdateRegion();
 }
 
 void CHLOAnimal::Hit(const FVEC3* /*point*/, float amount, CHLO* attacker) { TakeDamage(amount, attacker, 1); }
@@ -466,7 +468,34 @@ void CHLOAnimal::UpdateMoveSpeed(float acceleration)
     if (CurrentSpeed > cap) CurrentSpeed = cap;
 }
 
-void CHLOAnimal::UpdateTargeting() { TraceStandInCall("ai", "CHLOAnimal::UpdateTargeting dog %d", ID); }
+// The dog's targeting step: while its primary target stands within the unarmed range and inside
+// the attack's facing cone (50 degrees either way, only the 310..360 side while its aimed-move
+// flag is set) the bite flag is up, and the attack sound plays at most every 500 ms. The facing
+// value is kept as a whole number of degrees.
+void CHLOAnimal::UpdateTargeting()
+{
+    using namespace hloanimal;
+    CHLO* target = PrimaryTarget;
+    BiteFlag = 0;
+    if (target == nullptr) return;
+    FVEC3 here, there, angles, rotation;
+    GetPosition(&here);
+    target->GetPosition(&there);
+    const FVEC3 offset = Vec3Sub(there, here);
+    if (Vec3LengthSq(offset) > UnarmedRange * UnarmedRange) return;
+    DirectionToAngles(offset, angles);
+    GetRotation(&rotation);
+    float r = std::fmod(angles.y - rotation.y, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    TargetingValue = static_cast<int32_t>(r);
+    const bool faces = r >= 310.0f || (r <= 50.0f && MoveInfo.IsReversed() == 0);
+    if (!faces) return;
+    BiteFlag = 1;
+    const uint32_t now = GameMilliseconds();
+    if (now <= NextAttackSoundTime) return;
+    NextAttackSoundTime = now + kAttackSoundGapMs;
+    if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(SoundBank, kAttackSound, &here, kSoundRange, SoundKey, kSoundPriority);
+}
 
 void CHLOAnimal::GetVelocity(FVEC3* out) const
 {

@@ -1,5 +1,6 @@
 #include "player/LevelTable.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -36,11 +37,63 @@ void LogEvent(int code, const int* block) {
     EventLogLine("event", "%d %s%s-> %s", code, words.c_str(), words.empty() ? "" : " ", answers.c_str());
 }
 
+LevelCallTimes g_times;
+int g_depth = 0;           // level calls under way
+int64_t g_frameStart = -1; // the timed frame's start, -1 outside one
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Times an outermost call into the level; a call from inside one adds nothing of its own.
+class LevelCallTimer {
+public:
+    explicit LevelCallTimer(int64_t* total) : m_total(g_depth == 0 && g_frameStart >= 0 ? total : nullptr) {
+        ++g_depth;
+        if (m_total) m_start = Now();
+    }
+    ~LevelCallTimer() {
+        --g_depth;
+        if (m_total) *m_total += Now() - m_start;
+    }
+    LevelCallTimer(const LevelCallTimer&) = delete;
+    LevelCallTimer& operator=(const LevelCallTimer&) = delete;
+
+private:
+    int64_t* m_total;
+    int64_t m_start = 0;
+};
+
 }  // namespace leveltable
+
+const LevelCallTimes& GetLevelCallTimes() { return leveltable::g_times; }
+void ResetLevelCallTimes() { leveltable::g_times = LevelCallTimes{}; }
+
+void BeginTimedFrame() { leveltable::g_frameStart = leveltable::Now(); }
+
+void EndTimedFrame() {
+    if (leveltable::g_frameStart < 0) return;
+    leveltable::g_times.frameNs += leveltable::Now() - leveltable::g_frameStart;
+    ++leveltable::g_times.frames;
+    leveltable::g_frameStart = -1;
+}
+
+void CallLevelUpdate() {
+    if (!g_pLevelTable || !g_pLevelTable->LevelUpdate) return;
+    if (leveltable::g_frameStart >= 0) ++leveltable::g_times.updates;
+    const leveltable::LevelCallTimer timer(&leveltable::g_times.updateNs);
+    g_pLevelTable->LevelUpdate();
+}
 
 int SendLevelEvent(int code, int* args) {
     if (!g_pLevelTable || !g_pLevelTable->LevelOnEvent) return 0;
-    const int handled = g_pLevelTable->LevelOnEvent(code, args);
+    if (leveltable::g_depth == 0 && leveltable::g_frameStart >= 0) ++leveltable::g_times.events;
+    int handled = 0;
+    {
+        const leveltable::LevelCallTimer timer(&leveltable::g_times.eventNs);
+        handled = g_pLevelTable->LevelOnEvent(code, args);
+    }
     leveltable::LogEvent(code, args);
     return handled;
 }

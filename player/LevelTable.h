@@ -10,3 +10,23 @@ extern LevelFuncs* g_pLevelTable;
 // runs) and writes it to the event log. LevelOnEvent's answer, or 0. The game's senders fill their
 // blocks through player/LevelEvents.h.
 int SendLevelEvent(int code, int* args);
+
+// Wall time spent inside the level's code (with the rows it calls), for the level benchmark: the
+// outermost calls of LevelUpdate and LevelOnEvent only, so that an event a row sends from inside
+// LevelUpdate is counted once, in LevelUpdate; and the game's whole in-game frames. Only calls
+// made inside a timed frame count (the level's start, a frame of its own, does not).
+struct LevelCallTimes {
+    int64_t updateNs = 0;
+    int64_t eventNs = 0;
+    int64_t frameNs = 0;
+    int32_t updates = 0;
+    int32_t events = 0;
+    int32_t frames = 0;
+};
+const LevelCallTimes& GetLevelCallTimes();
+void ResetLevelCallTimes();
+// LevelUpdate as the in-game frame calls it (nothing when no level runs), timed.
+void CallLevelUpdate();
+// Around one in-game frame.
+void BeginTimedFrame();
+void EndTimedFrame();

@@ -291,7 +291,7 @@ void inGameFrame() {
         if (g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0) {
             TellLevel(kTimedRunEvent, {PlayerUnitId()});
         }
-        if (g_pLevelTable && g_pLevelTable->LevelUpdate) g_pLevelTable->LevelUpdate();
+        CallLevelUpdate();
     }
     if (g_pMission) g_pMission->UpdateMission();
     if (g_guiHidden != 1) {

@@ -7,6 +7,7 @@
 #include "Core/CommandSwitch.h"
 #include "Core/DebugMessage.h"
 #include "Core/Input.h"
+#include "Core/Locale.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimManager.h"
@@ -16,11 +17,13 @@
 #include "media/movie/Video.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
+#include "player/LevelTable.h"
 #include "player/script/StandInRows.h"
 #include "render/RenderDevice.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
 #include "shell/InGameFrame.h"
+#include "shell/Mission.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 
@@ -203,6 +206,27 @@ static void keepAnimSummary() {
     g_animSummary = line + count;
 }
 
+// The running mission's objectives and the one the player is on, taken before the level goes.
+static std::string g_missionSummary;
+
+static void keepMissionSummary() {
+    if (!g_pMission || g_pMission->objectiveCount == 0) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "objectives: %d", g_pMission->objectiveCount);
+    g_missionSummary = line;
+    const MissionObjective* current = g_pMission->currentObjective;
+    if (!current) return;
+    std::snprintf(line, sizeof line, ", current 0x%08X", current->textId);
+    g_missionSummary += line;
+    if (!g_pLocale || !g_pLocale->HasString(current->textId)) return;
+    // The text as it shows, its characters outside ASCII as '?'.
+    std::string text;
+    for (const char16_t* c = g_pLocale->GetString(current->textId); c && *c && text.size() < 120; ++c) {
+        text += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    g_missionSummary += " \"" + text + "\"";
+}
+
 void reportHeadlessRun() {
     if (!g_soundSummary.empty()) std::fprintf(stderr, "%s\n", g_soundSummary.c_str());
     if (!g_animSummary.empty()) std::fprintf(stderr, "%s\n", g_animSummary.c_str());
@@ -212,6 +236,7 @@ void reportHeadlessRun() {
         stages += name;
     }
     std::fprintf(stderr, "stages started: %s\n", stages.empty() ? "none" : stages.c_str());
+    if (!g_missionSummary.empty()) std::fprintf(stderr, "%s\n", g_missionSummary.c_str());
     for (const StageVideoShown& video : StageVideosShown()) {
         std::fprintf(stderr, "video %s: %d x %d, %u frames, track %d, %d frames shown\n", video.name.c_str(),
                      video.clip.width, video.clip.height, video.clip.frameCount, video.clip.track, video.framesShown);
@@ -238,6 +263,7 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
     case plat::WM_DESTROY:
         if (plat::IsHeadless()) keepSoundSummary();
         if (plat::IsHeadless()) keepAnimSummary();
+        if (plat::IsHeadless()) keepMissionSummary();
         if (g_startupAbandoned != 1) levelShutDown();
         if (g_pVideo) g_pVideo->Close();
         gameShutDown();
@@ -295,8 +321,12 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, in
                     plat::SetWindowLong(g_hMainWindow, plat::GWL_STYLE, kGameWindowStyle);
                     hideSystemCursor();
                 }
+                // In-game frames are timed for the level benchmark.
+                const bool inGame = g_gameState == GS_INGAME;
+                if (inGame) BeginTimedFrame();
                 gameFrame();
                 InputAgeStates();
+                if (inGame) EndTimedFrame();
             } else {
                 plat::ClipCursor(nullptr);
                 plat::Sleep(100);

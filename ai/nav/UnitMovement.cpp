@@ -4,6 +4,7 @@
 // route following of destination type 2 that the kinds' updates call.
 #include <cmath>
 
+#include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/Vector.h"
 #include "ai/nav/MoveInfo.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/GfxFormatInfo.h"
+#include "platform/gfx/Snapshot.h"
 
 namespace plat {
 
@@ -211,6 +212,7 @@ GfxResult GfxDeviceCommon::Present(const Rect* source, const Rect* destination, 
     if (source || destination || overrideWindow) return GFXERR_INVALIDCALL;
     const GfxResult level = DoCooperativeLevel();
     if (level != GFX_OK) return GFXERR_DEVICELOST;
+    WriteDueSnapshots(*this);
     return DoPresent();
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "ai/AIStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimInstanceLink.h"
 #include "objects/HLO.h"

@@ -255,11 +255,14 @@ int32_t PlayerUnitInRegion(int32_t region) {
     return IsPointInRegion(found, PositionOf(*player));
 }
 
-// Any active soldier of the player's side, tested with its body.
+// Any active soldier of the player's side, tested with its body. The game sets no local side
+// (only owhlo's scenarios do): then the side is the player's unit's.
 int32_t PlayerInRegion(int32_t region) {
     const CRegion* found = RegionAt(region);
-    if (found == nullptr || g_pHLOManager == nullptr || g_localSide >= kHLOPlayers) return 0;
-    for (CHLO* object = g_pHLOManager->GetActiveList(g_localSide, HLOT_SOLDIER); object != nullptr;
+    const CHLO* player = PlayerUnit();
+    const int side = g_localSide < kHLOPlayers ? g_localSide : player != nullptr ? player->Player : kHLOPlayers;
+    if (found == nullptr || g_pHLOManager == nullptr || side < 0 || side >= kHLOPlayers) return 0;
+    for (CHLO* object = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); object != nullptr;
          object = object->Next) {
         if (ObjectInRegion(*object, *found, kSphereEpsilon)) return 1;
     }

@@ -8,7 +8,7 @@
 
 #include "Core/DebugMessage.h"
 #include "ai/AIBrain.h"
-#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "objects/HLOFactory.h"

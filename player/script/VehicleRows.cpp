@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "Core/Clock.h"
+#include "ai/AIBrain.h"
 #include "ai/SeatTable.h"
+#include "ai/brain/BikeBehaviours.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOFactory.h"
@@ -271,8 +273,10 @@ void VehiclePlaceAt(int32_t vehicle, const float* position, const float* rotatio
     FVEC3 turn;
     if (v == nullptr || !unitrows::ReadVector(position, &at) || !unitrows::ReadVector(rotation, &turn)) return;
     v->SetPlacement(at, turn, mode, 1);
-    (void)kBikeAttackLead;
-    if (ActiveSeatZero(*v) != nullptr) ReportPendingOperation("the bike-attack behaviour's timer", "behaviours");
+    CHLOUnit* driver = ActiveSeatZero(*v);
+    if (driver != nullptr && driver->Brain != nullptr)
+        if (auto* attack = dynamic_cast<CBehaviourBikeAttack*>(driver->Brain->GetBehaviour(BEHAVIOUR_BIKE_ATTACK)))
+            attack->SetLastOrderTime(GameMilliseconds() - kBikeAttackLead);
 }
 
 OwHLO* VehicleSetDriving(int32_t vehicle, int32_t drive) {

@@ -9,6 +9,7 @@
 
 #include "player/LevelTable.h"
 #include "player/LevelEvents.h"
+#include "player/script/LevelTables.h"
 #include "player/script/RowCalls.h"
 
 namespace fakegame {
@@ -801,7 +802,69 @@ std::vector<FakeLogEntry> CFakeGame::Log() const {
     return log;
 }
 
+const std::set<FakeNamedId>& CFakeGame::NamedIds() {
+    const auto& calls = m_recording.Calls();
+    for (size_t i = m_namedUpTo; i < calls.size(); ++i) {
+        const RecordedRowCall& call = calls[i];
+        const GameRowInfo& info = GameRow(call.row);
+        RowArgKind kinds[kRowArgsMost] = {};
+        const int32_t count = GameRowArgumentKinds(call.row, kinds, kRowArgsMost);
+        std::string bank;
+        for (size_t a = 0; a < call.arguments.size() && static_cast<int32_t>(a) < count; ++a) {
+            if (kinds[a] == RAK_BANK && call.arguments[a].kind == RowValue::RV_POINTER) {
+                bank = BankName(reinterpret_cast<const void*>(call.arguments[a].address));
+            }
+        }
+        for (size_t a = 0; a < call.arguments.size() && static_cast<int32_t>(a) < count; ++a) {
+            const RowValue& value = call.arguments[a];
+            FakeNamedId named;
+            named.kind = kinds[a];
+            named.row = info.name;
+            if (named.kind == RAK_NONE || named.kind == RAK_BANK || named.kind == RAK_SLOT) continue;
+            if (value.kind == RowValue::RV_TEXT || value.kind == RowValue::RV_TEXT16) {
+                if (value.text.empty()) continue;
+                named.name = value.text;
+            } else if (value.kind == RowValue::RV_INT || value.kind == RowValue::RV_UINT) {
+                // A text's hash is 32 bits whatever its type; a negative id means "none" to every
+                // row that takes one.
+                if (named.kind == RAK_TEXT_HASH) {
+                    named.id = value.integer & 0xFFFFFFFFll;
+                } else if (value.integer < 0) {
+                    continue;
+                } else {
+                    named.id = value.integer;
+                }
+                if (named.kind == RAK_SOUND) named.name = bank;
+            } else {
+                continue;
+            }
+            m_named.insert(named);
+        }
+        // The tables a level hands over, read within their bounds while the module is loaded.
+        const std::string name = info.name;
+        if (name == "AnimLoadTable" && !call.arguments.empty() && call.arguments[0].address) {
+            const auto* table = reinterpret_cast<const AnimTableEntry*>(call.arguments[0].address);
+            const int32_t length = AnimTableLength(table);
+            for (int32_t e = 0; e < length; ++e) {
+                if (AnimTableEntrySlot(table[e])) m_named.insert({RAK_FILE, 0, table[e].fileName, name});
+            }
+        } else if (name == "FaceTalkSetTable" && !call.arguments.empty() && call.arguments[0].address) {
+            const auto* table = reinterpret_cast<const FaceTalkEntry*>(call.arguments[0].address);
+            const int32_t length = FaceTalkTableLength(table);
+            for (int32_t e = 0; e < length; ++e) {
+                if (!FaceTalkEntryUsable(table[e])) continue;
+                m_named.insert({RAK_FILE, 0, table[e].fileName, name});
+                m_named.insert({RAK_SOUND, table[e].speechId, "", name});
+            }
+        }
+    }
+    m_namedUpTo = calls.size();
+    return m_named;
+}
+
 void CFakeGame::ClearLog() {
+    NamedIds();
+    m_namedUpTo = 0;
     m_recording.ClearCalls();
     m_events.clear();
 }

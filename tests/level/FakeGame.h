@@ -167,6 +167,19 @@ struct FakeLogEntry {
     std::string text;  // "HLOActivate(object 243)", "event 21 (187, 17) -> 1"
 };
 
+// An id or name a row was handed, by the argument's kind: a file's name, a sound's id with the
+// bank it was said from ("" when the row named none the fake knows), a text's hash. The files and
+// speech ids of the idle and face-talk tables a level handed over count as anim, kan and sound.
+struct FakeNamedId {
+    RowArgKind kind = RAK_NONE;
+    int64_t id = 0;
+    std::string name;  // a file's or movie's name; a sound's bank
+    std::string row;   // the first row that was handed it, for messages
+    bool operator<(const FakeNamedId& other) const {
+        return kind != other.kind ? kind < other.kind : id != other.id ? id < other.id : name < other.name;
+    }
+};
+
 class CFakeGame {
 public:
     CFakeGame();
@@ -203,6 +216,10 @@ public:
 
     static CFakeGame* Current();
 
+    // Every id and name a row has been handed since the game was made (the calls since the last
+    // look are read now, so look while the module that made them is still loaded).
+    const std::set<FakeNamedId>& NamedIds();
+
     // Used by the rows.
     GameFuncs& Recorders() { return m_recorders; }
     void NoteEvent(const std::string& text);
@@ -214,6 +231,8 @@ private:
     std::vector<std::string> m_bankNames;
     std::vector<std::pair<size_t, std::string>> m_events;  // (row calls before it, text)
     CFakeGame* m_previous = nullptr;
+    std::set<FakeNamedId> m_named;
+    size_t m_namedUpTo = 0;  // calls of the log already read into m_named
 };
 
 // "243", "unit 187", "bank Level01Speech.sbk", "file \"OW_Level01.env\"", "3.5".

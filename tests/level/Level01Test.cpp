@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 // The module's own block, read from its header (which includes only what is already included
 // here, so nothing of it lands in the namespace but the block and its bits).
@@ -32,6 +33,7 @@ public:
         for (const char* movie : kMovies) World().movies.insert(movie);
         World().movementMode[187] = 2;
     }
+    ~Level01() { ExpectNeedsListed(*this); }
     void Enter(int32_t region) { World().playerRegions = {region}; }
     void Leave() { World().playerRegions.clear(); }
     int ContextQuery() { return Event(EvContextActionQuery::code, {187})[EvContextActionQuery::answer]; }

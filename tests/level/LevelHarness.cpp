@@ -57,6 +57,8 @@ bool CLevelHarness::Load() {
 
 void CLevelHarness::Unload() {
     if (!m_table) return;
+    // The tables the module handed over are read before they go.
+    m_game.NamedIds();
     unloadLevelModule();
     m_table = nullptr;
 }

@@ -34,6 +34,7 @@ public:
     static std::string LevelFolder();
     static std::string TestModuleFolder();
 
+    const std::string& Name() const { return m_name; }
     CFakeGame& Game() { return m_game; }
     FakeWorld& World() { return m_game.world; }
     const LevelFuncs* Table() const { return m_table; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh NAME [GAME [DATA]]: replays tests/replay/NAME.input headless twice with a fixed step of
-# 33 ms, the demo level as the first stage, and compares the two event logs with each other and
+# 33 ms, the stage its "# stage NAME.dll" line names (else the demo level) as the first stage,
+# and compares the two event logs with each other and
 # with the kept NAME.events, printing the first differing lines. GAME defaults to the build's
 # program, DATA to the data folder beside it. Exit 0 when all three logs are byte for byte equal.
 set -euo pipefail
@@ -16,11 +17,13 @@ trap 'rm -rf "$work"' EXIT
 # The recording's last frame and a second more.
 last=$(awk '!/^#/ && NF { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$input")
 frames=$((last + 30))
+stage=$(awk '/^# stage / { print $3; exit }' "$input")
+stage=${stage:-Demo.dll}
 
 replay() {
   mkdir -p "$work/home$1"
   (cd "$data" && env OSTWICK_HOME="$work/home$1" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
-      OSTWICK_START_STAGE=Demo.dll OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
+      OSTWICK_START_STAGE="$stage" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
       OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
     echo "run.sh: replay $1 failed:"; tail -20 "$work/run$1.out"; exit 1; }
 }

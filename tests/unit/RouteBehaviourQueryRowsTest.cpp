@@ -15,7 +15,7 @@
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/AIBrain.h"
-#include "ai/brain/CheckIdStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/nav/QuadTree.h"
@@ -661,6 +661,11 @@ TEST_F(RouteBehaviourQueryRowsTest, RegionsAreTestedWithTheSoldiersBodies) {
     EXPECT_EQ(Game().PlayerInRegion(kYardBox), 1);
     EXPECT_EQ(Game().PlayerInRegion(kCorridorSphere), 0);
     EXPECT_EQ(Game().PlayerNearUnit(kSentry, 1.0f), 0);
+    // The game itself sets no local side: the player's unit's side stands in for it.
+    g_localSide = 255;
+    EXPECT_EQ(Game().PlayerInRegion(kYardBox), 1);
+    EXPECT_EQ(Game().PlayerInRegion(kCorridorSphere), 0);
+    g_localSide = 0;
 }
 
 // The quad tree's answers: the crawl passage's low walls are kept out of the walkable ground, so a

@@ -18,7 +18,7 @@
 #include "Core/ServiceTrace.h"
 #include "GameStateTestSupport.h"
 #include "ScriptWorld.h"
-#include "ai/AIStandIn.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "media/anim/AnimData.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimPRS.h"
@@ -365,7 +365,6 @@ TEST_F(ScriptRowFamiliesTest, ObjectRowsActOnTheObjectsModelsAndUnits) {
         game_->UnitTakeItemTask(c.item, c.taker, c.checked);
         ServiceTraceStop();
         ASSERT_EQ(g_hloGruntStandIn.taskCalls.size(), c.acts ? 1u : 0u);
-        EXPECT_EQ(ServiceTraceFind("CAIBrain::EndCheckId 8") >= 0, c.acts);
         if (!c.acts) continue;
         EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].soldier, guards[0]);
         EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].task, 2);

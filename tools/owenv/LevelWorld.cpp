@@ -157,7 +157,7 @@ int CLevelWorld::Prepare(const char* folder, const char* name) {
     }
     m_textures = std::make_unique<CTextureManager>();
     m_materials = std::make_unique<CMaterialManager>();
-    m_lights = std::make_unique<CLights>(32);
+    m_lights = std::make_unique<CLights>(m_lightSlots);
     m_lights->SetGlowSprites(levelworld::kGlowSprites);
     m_camera = std::make_unique<CRenderCamera>();
     m_orderTable = std::make_unique<COrderTable>(COrderTable::kWorldBuckets, m_device.get(), m_camera.get(),

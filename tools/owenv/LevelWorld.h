@@ -48,6 +48,9 @@ public:
     // Before Load or Prepare: the world draws with this graphics object (owned from then on)
     // instead of the null device.
     void UseGraphics(plat::GfxObject* object) { m_graphics = object; }
+    // Before Load or Prepare: the light slots of the world (32 by default; the game's has 200,
+    // and levels name their lights by slot).
+    void UseLightSlots(int count) { m_lightSlots = count; }
 
     bool HasEnvironment() const { return m_environment != nullptr; }
     CEnvironment& GetEnvironment() const { return *m_environment; }
@@ -63,6 +66,7 @@ private:
     void FreeObjectSide();
 
     plat::GfxObject* m_graphics = nullptr;
+    int m_lightSlots = 32;
     std::unique_ptr<CHLOManager> m_objects;  // the manager made for this world, when it made one
     bool m_statsLoaded = false;
     std::unique_ptr<CRenderDevice> m_device;

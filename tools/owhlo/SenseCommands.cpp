@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Core/Hash.h"
+#include "ai/AIBrain.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "objects/HLOGrunt.h"
+#include "objects/SoldierSensesStandIn.h"
 #include "shell/LevelStart.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
+#include "world/RegionManager.h"
 
 namespace owhlo {
 
@@ -18,7 +23,8 @@ struct Form {
     size_t least;
     size_t most;
 };
-const Form kForms[] = {{"passover", 2, 2}, {"converse", 2, 2}, {"arrests", 1, 1}, {"arrest", 2, 2}};
+const Form kForms[] = {{"passover", 2, 2}, {"converse", 2, 2}, {"arrests", 1, 1}, {"arrest", 2, 2},
+                       {"checkid", 3, 5}, {"papers", 2, 2},   {"movemode", 2, 2}};
 
 bool Fail(std::string* why, const std::string& text)
 {
@@ -53,7 +59,31 @@ bool RunSenseCommand(int frame, const std::vector<std::string>& w, std::string* 
     CHLO* first = FindObject(w[1]);
     if (first == nullptr || !first->IsUnit()) return Fail(why, "no unit \"" + w[1] + "\"");
     CHLOUnit* unit = static_cast<CHLOUnit*>(first);
-    if (verb == "passover") {
+    if (verb == "movemode") {
+        // movemode UNIT MODE: the unit's movement mode (0 crawl, 1 kneel, 2 walk, 3 run) as the AI
+        // sets it, for units of any kind.
+        unit->SetMovementMode(std::atoi(w[2].c_str()), 0);
+        std::snprintf(text, sizeof text, "mode %d", static_cast<int>(unit->MoveMode));
+    } else if (verb == "checkid") {
+        // checkid UNIT region NAME [item KIND]: the unit's identity check guards the region (its
+        // default lines) and counts items of the statistics name KIND as papers.
+        auto* check = unit->Brain != nullptr ? dynamic_cast<CBehaviourCheckId*>(unit->Brain->GetBehaviour(BEHAVIOUR_CHECKID)) : nullptr;
+        if (check == nullptr) return Fail(why, "\"" + w[1] + "\" has no identity check");
+        if (w[2] != "region" || (w.size() > 4 && (w.size() != 6 || w[4] != "item")))
+            return Fail(why, "\"checkid\" takes UNIT region NAME [item KIND]");
+        const _REGION* region = g_pRegionManager != nullptr ? g_pRegionManager->FindRegionByName(w[3].c_str()) : nullptr;
+        if (region == nullptr) return Fail(why, "no region \"" + w[3] + "\"");
+        check->AddRegion(region, nullptr);
+        if (w.size() == 6) check->AddItemKind(CalcHash(w[5].c_str()));
+        std::snprintf(text, sizeof text, "%d regions, %d item kinds", static_cast<int>(check->GetRegionCount()),
+                      static_cast<int>(check->GetItemKindCount()));
+    } else if (verb == "papers") {
+        // papers UNIT ITEM: the soldier shows the item (its papers-shown word becomes 2).
+        CHLO* item = FindObject(w[2]);
+        if (item == nullptr) return Fail(why, "no object \"" + w[2] + "\"");
+        ShowPapers(unit, item);
+        std::snprintf(text, sizeof text, "shows %s", w[2].c_str());
+    } else if (verb == "passover") {
         // passover UNIT SHOOTER: a straight shot from 300 west of the unit to 300 east of it,
         // 150 above its feet.
         CHLO* shooter = FindObject(w[2]);

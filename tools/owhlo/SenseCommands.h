@@ -1,7 +1,9 @@
 // owhlo run's commands of a soldier's senses and dealings with others: a straight projectile
 // passing 150 over a unit (passover), comrades allowed to talk at their post (converse: a
 // conversation range and the flag, which the creation record carries no word for yet), the
-// game-wide arrest switch (arrests) and an arrest asked of a soldier (arrest). Each prints
+// game-wide arrest switch (arrests), an arrest asked of a soldier (arrest), the regions and papers
+// of an officer's identity check (checkid), papers shown by a soldier (papers) and a unit's
+// movement mode as the AI sets it (movemode). Each prints
 // "frame F VERB NAME: ..." with what it did; the level's events it causes go into the run's log.
 #pragma once
 

@@ -7,11 +7,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Core/Hash.h"
+#include "Core/ByteStream.h"
 #include "Core/MemTrack.h"
+#include "media/cutscene/EMovie.h"
+#include "media/cutscene/EMovieManager.h"
+#include "media/cutscene/LevelMovies.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/SoundBank.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
+#include "render/Lights.h"
+#include "tools/owenv/LevelWorld.h"
+#include "tools/owlevel/LeastWorld.h"
+#include "tools/owlevel/LevelNeeds.h"
+#include "world/Environment.h"
+#include "world/LadderList.h"
+#include "world/RegionManager.h"
+#include "world/WaypointManager.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
@@ -26,6 +45,8 @@ void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
         "       owlevel probe FILE.so\n"
+        "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
+        "       owlevel check DATADIR NAME [--needs FILE]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
@@ -38,9 +59,24 @@ void PrintUsage(std::FILE* to) {
         "       typed arguments and answer (in order), the six entries of the level table it\n"
         "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
         "       idle and face-talk tables it handed over, its files and its name id.\n"
+        "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
+        "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
+        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
+        "       DIR/movies/MOVIE.txt for owmovie build (one a cut-scene), DIR/anims.txt for\n"
+        "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
+        "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
+        "       banks: speech lines as tones of their length, music events as short tunes); the\n"
+        "       entries the layout leaves out are parked in its store area and listed.\n"
+        "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
+        "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
+        "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
+        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
+        "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
+        "       each missing entry.\n"
         "\n"
-        "Exit status: 0 when done (probe: the module loaded and returned a level table), 1 when\n"
-        "the module did not load, 2 on bad usage.\n",
+        "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
+        "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
+        "entry is missing, 2 on bad usage.\n",
         to);
 }
 
@@ -167,6 +203,236 @@ int Probe(const char* file) {
     return 0;
 }
 
+std::string LevelNameOf(const std::string& needsPath) {
+    // levels/<Name>/needs.txt names its level by its folder.
+    return std::filesystem::absolute(needsPath).parent_path().filename().string();
+}
+
+bool ReadText(const std::string& path, std::string* out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    *out = text.str();
+    return true;
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// The lines inside the description's block "cache file=CACHE" (up to its "end"), or false.
+bool ReadCacheBlock(const std::string& path, const std::string& cache, std::vector<std::string>* lines) {
+    std::string text;
+    if (!ReadText(path, &text)) return false;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (!inside) {
+            inside = first == "cache" && second == "file=" + cache;
+        } else if (first == "end") {
+            return true;
+        } else {
+            lines->push_back(line);
+        }
+    }
+    return false;
+}
+
+int World(const char* needsPath, const char* layoutPath, const char* outDir, const char* soundBase) {
+    const levelneeds::Needs needs = levelneeds::ReadNeedsFile(needsPath);
+    std::string layoutText;
+    if (!ReadText(layoutPath, &layoutText)) {
+        std::fprintf(stderr, "owlevel: cannot read %s\n", layoutPath);
+        return 1;
+    }
+    const leastworld::Layout layout = leastworld::ReadLayout(layoutText, layoutPath, needs);
+    for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
+    for (const std::string& error : layout.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
+    if (!needs.errors.empty() || !layout.errors.empty()) return 1;
+    const std::string name = LevelNameOf(needsPath);
+    std::vector<std::string> baseCache;
+    if (soundBase) {
+        // FILE:CACHE, the block of the description the level's cache starts from.
+        const std::string base = soundBase;
+        const size_t colon = base.rfind(':');
+        if (colon == std::string::npos || !ReadCacheBlock(base.substr(0, colon), base.substr(colon + 1), &baseCache)) {
+            std::fprintf(stderr, "owlevel: --sound-base %s: no such cache block\n", soundBase);
+            return 1;
+        }
+    }
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache);
+    std::error_code error;
+    std::filesystem::create_directories(outDir, error);
+    const std::filesystem::path dir(outDir);
+    if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
+        !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
+        !WriteText(dir / "sound.txt", world.sound)) {
+        std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+        return 1;
+    }
+    std::filesystem::create_directories(dir / "movies", error);
+    for (const auto& [movie, text] : world.movies) {
+        if (!WriteText(dir / "movies" / (movie + ".txt"), text)) {
+            std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+            return 1;
+        }
+    }
+    std::printf("%s: %zu needs, %zu placed, %zu parked\n", name.c_str(), needs.entries.size(), layout.placed.size(),
+                world.parked.size());
+    for (const std::string& parked : world.parked) std::printf("  parked: %s\n", parked.c_str());
+    return 0;
+}
+
+// Whether the object's type is one the entry's kind may be.
+bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
+    using levelneeds::NeedKind;
+    switch (need.kind) {
+    case NeedKind::UNIT:
+        return need.name == "dog" ? object.Type == HLOT_ANIMAL : object.Type == HLOT_SOLDIER;
+    case NeedKind::ITEM: return object.Type == HLOT_INVENTORY || object.Type == HLOT_WEAPON;
+    case NeedKind::VEHICLE: return object.Type == HLOT_VEHICLE;
+    case NeedKind::DOOR: return object.Type == HLOT_DOOR;
+    case NeedKind::OBJECT:
+    case NeedKind::LADDER:
+    case NeedKind::CLOCK: return object.Type == HLOT_FEATURE || object.Type == HLOT_BUILDING;
+    default: return false;
+    }
+}
+
+int Check(const char* dataFolder, const char* name, const char* needsPath) {
+    // The world's loading enters the folder: the paths read after it are absolute.
+    const std::string dataPath = std::filesystem::absolute(dataFolder).string();
+    const char* const dataDir = dataPath.c_str();
+    const std::string listPath = needsPath ? needsPath : std::string(dataDir) + "/" + name + ".needs.txt";
+    const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
+    for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
+    if (!needs.errors.empty()) return 1;
+    CLevelWorld world;
+    world.UseLightSlots(200);  // the game's count: levels name their lights by slot
+    const std::string envName = std::string("OW_") + name;
+    const int loaded = world.Load(dataDir, envName.c_str());
+    std::vector<std::string> missing;
+    if (!loaded) missing.push_back("the world " + envName + ".env does not load");
+    using levelneeds::NeedKind;
+    for (const levelneeds::Need& need : needs.entries) {
+        if (!loaded) break;
+        const std::string line = levelneeds::FormatNeed(need);
+        switch (need.kind) {
+        case NeedKind::UNIT:
+        case NeedKind::ITEM:
+        case NeedKind::VEHICLE:
+        case NeedKind::OBJECT:
+        case NeedKind::DOOR:
+        case NeedKind::LADDER:
+        case NeedKind::CLOCK: {
+            const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
+            if (!object) {
+                missing.push_back(line + ": no such object");
+            } else if (!ObjectKindFits(need, *object)) {
+                missing.push_back(line + ": the world's object " + std::to_string(need.id) + " is of type " +
+                                  HLOTypeName(object->Type));
+            }
+            break;
+        }
+        case NeedKind::WAYPOINT:
+        case NeedKind::SPAWN:
+        case NeedKind::SEAT:
+            if (!g_pWaypointManager || need.id >= g_pWaypointManager->GetCount()) missing.push_back(line + ": no such waypoint");
+            break;
+        case NeedKind::REGION: {
+            const _REGION* region = g_pRegionManager ? g_pRegionManager->GetRegion(static_cast<int32_t>(need.id)) : nullptr;
+            if (!region) {
+                missing.push_back(line + ": no such region");
+                break;
+            }
+            // Regions are found by their place in the world; the worlds owlevel writes name them
+            // after it ("R49"), so a region that lost its place shows by its name.
+            const std::string own = "R" + std::to_string(need.id);
+            if (region->nameHash == CalcHash(own.c_str())) break;
+            for (int32_t other = 0; other <= g_pRegionManager->GetCount(); ++other) {
+                const std::string name = "R" + std::to_string(other);
+                if (region->nameHash == CalcHash(name.c_str())) {
+                    missing.push_back(line + ": the world's region " + std::to_string(need.id) + " is " + name);
+                }
+            }
+            break;
+        }
+        case NeedKind::LIGHT: {
+            CLights* lights = world.GetEnvironment().GetLights();
+            if (!lights || need.id >= lights->GetCapacity() || !lights->GetLight(static_cast<int>(need.id))) {
+                missing.push_back(line + ": no such light");
+            }
+            break;
+        }
+        case NeedKind::MOVIE: {
+            // Read as the level's movie list reads it; a scene the script cannot start (no manual
+            // trigger) is refused, so that a cut-scene a level waits for always ends.
+            std::string text;
+            const std::string path = std::string(dataDir) + "/Data/EMovies/" + need.name + ".txt";
+            if (!ReadText(path, &text) || text.empty()) {
+                missing.push_back(line + ": no such cut-scene");
+                break;
+            }
+            CEMovieManager movies;
+            CEMovieManager* const previous = g_pEMovieManager;
+            g_pEMovieManager = &movies;
+            LoadLevelMovies(nullptr, nullptr, 0);  // the reader's tables, once the manager is current
+            CEMovie* movie = movies.AddMovieText(text.data(), text.data() + text.size(), need.name.c_str());
+            if (!movie) {
+                missing.push_back(line + ": the cut-scene does not read");
+            } else if (!movie->FindManualTrigger(nullptr)) {
+                missing.push_back(line + ": the cut-scene has no manual trigger");
+            }
+            movies.Purge();
+            g_pEMovieManager = previous;
+            break;
+        }
+        case NeedKind::ANIM:
+        case NeedKind::KAN: {
+            const char* folder = need.kind == NeedKind::ANIM ? "/Data/Characters/Anims/" : "/Data/Characters/KeyAnims/";
+            std::string text;
+            if (!ReadText(std::string(dataDir) + folder + need.name, &text) || text.empty()) {
+                missing.push_back(line + ": no such animation file");
+            }
+            break;
+        }
+        case NeedKind::SOUND: {
+            // The bank as the game reads it, then the event by its id.
+            std::string bytes;
+            if (!ReadText(std::string(dataDir) + "/" + need.name, &bytes) || bytes.empty()) {
+                missing.push_back(line + ": no such bank");
+                break;
+            }
+            ByteReader reader(bytes.data(), bytes.size());
+            CInformationBank information;
+            CSoundBank bank;
+            if (!bank.Load(reader, information)) {
+                missing.push_back(line + ": the bank does not read");
+            } else if (need.id > 0xFFFF || !bank.FindEvent(static_cast<uint16_t>(need.id))) {
+                missing.push_back(line + ": the bank has no such event");
+            }
+            break;
+        }
+        default:
+            // Cameras, texts and files are not checked yet.
+            break;
+        }
+    }
+    if (missing.empty()) {
+        std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
+        return 0;
+    }
+    std::printf("%s: %zu needs, %zu missing\n", name, needs.entries.size(), missing.size());
+    for (const std::string& line : missing) std::printf("  missing: %s\n", line.c_str());
+    return 1;
+}
+
 }  // namespace owlevel
 
 int main(int argc, char** argv) {
@@ -176,6 +442,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return owlevel::Probe(argv[2]);
+    if ((argc == 6 || (argc == 8 && std::strcmp(argv[6], "--sound-base") == 0)) && std::strcmp(argv[1], "world") == 0 &&
+        std::strcmp(argv[4], "-o") == 0) {
+        return owlevel::World(argv[2], argv[3], argv[5], argc == 8 ? argv[7] : nullptr);
+    }
+    if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
+        return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
+    }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
         bool standIns = false;
         const char* family = nullptr;

@@ -1,9 +1,7 @@
-// Stand-in for the ID check behaviour (type 24) until the behaviour is built: it keeps what the
-// level scripts set for an officer's check (the guarded regions with their speech records, the
-// item kinds that count as papers, the mode and its time, the examine flag) under the behaviour's
-// own accessors, so that the script rows write into the brain today; it never wants the unit and
-// saves its type's size in zeros, as the placeholder of a type still to be built does. The real
-// behaviour replaces this class and keeps the accessors.
+// The officers' identity checks: the check of listed regions challenges a soldier who enters one
+// within 500 units and lets his uniform or his papers decide; the suspicious check walks up to a
+// soldier whose conduct gives cause and demands his papers. Both ask through the soldier's
+// papers-shown word and read it back once papers are shown.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +10,14 @@
 
 struct _REGION;
 class CHLO;
+
+// A unit's brain ends its identity check (the script's hand-over of an item): the check forgets
+// its soldier and the idle behaviour restarts the unit's patrol.
+void AIBrainEndCheckId(CHLO* unit);
 class CSoundBank;
 
 constexpr int32_t BEHAVIOUR_CHECKID = 24;
+constexpr int32_t BEHAVIOUR_CHECKID_SUSPICIOUS = 25;
 
 // A region's speech record: the bank (null: the unit's own) and the lines for asking for papers,
 // not allowed here, papers accepted and papers refused.
@@ -30,8 +33,8 @@ public:
 
     explicit CBehaviourCheckId(CHLOUnit* owner);
     int CanStart() override;
-    int Update() override { return 0; }
-    void Start() override {}
+    int Update() override;
+    void Start() override;
     void Stop() override {}
     int32_t GetType() const override { return BEHAVIOUR_CHECKID; }
     int32_t GetDefaultPriority() const override { return BehaviourDefaultPriority(BEHAVIOUR_CHECKID); }
@@ -59,8 +62,24 @@ public:
     int32_t GetMode() const { return m_mode; }
     uint32_t GetModeTime() const { return m_modeTime; }
     int32_t GetValue() const { return m_examine; }
+    int32_t GetCheckResult() const { return m_result; }
+    // The check lets go of its soldier: the next update ends it.
+    void EndCheck() { m_target = nullptr; }
+    CHLO* GetTarget() const { return m_target; }
+    int32_t GetAlarmPhase() const { return m_alarmPhase; }
+    int32_t GetPapersSeen() const { return m_papersSeen; }
 
 private:
+    // The list position of the found region; -1 when it is not listed.
+    int32_t FoundIndex() const;
+    // The line of the found region's record (nothing for a region outside the list).
+    void SayLine(int32_t line);
+
+    CHLO* m_target = nullptr;
+    int32_t m_result = 0;
+    const _REGION* m_found = nullptr;
+    int32_t m_alarmPhase = 0;
+    int32_t m_papersSeen = 0;
     const _REGION* m_regions[kRegions] = {};
     CheckIdSpeech m_speech[kRegions];
     int32_t m_regionCount = 0;
@@ -69,4 +88,27 @@ private:
     int32_t m_mode = 0;
     uint32_t m_modeTime = 0;
     int32_t m_examine = 1;
+};
+
+class CBehaviourCheckIdSuspicious : public CBehaviour {
+public:
+    explicit CBehaviourCheckIdSuspicious(CHLOUnit* owner) : CBehaviour(owner) {}
+    int CanStart() override;
+    int Update() override;
+    void Start() override;
+    void Stop() override;
+    int32_t GetType() const override { return BEHAVIOUR_CHECKID_SUSPICIOUS; }
+    int32_t GetDefaultPriority() const override { return BehaviourDefaultPriority(BEHAVIOUR_CHECKID_SUSPICIOUS); }
+    void Save(ByteWriter& out) const override;
+    void Load(ByteReader& in) override;
+
+    CHLO* GetTarget() const { return m_target; }
+    uint32_t GetAskedTime() const { return m_askedTime; }
+    uint32_t GetNextCheckTime() const { return m_nextCheck; }
+
+private:
+    CHLO* m_target = nullptr;
+    uint32_t m_nextCheck = 0;
+    uint32_t m_startTime = 0;
+    uint32_t m_askedTime = 0;
 };

@@ -1,0 +1,77 @@
+#include "platform/gfx/Snapshot.h"
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/GfxDevice.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+
+namespace plat {
+
+namespace {
+
+struct Snapshot {
+    long frame = 0;
+    std::string file;
+    bool written = false;
+};
+
+// The list as the variable gives it; an entry that is not "<frame>:<file>" is reported and left out.
+std::vector<Snapshot> ReadSnapshots() {
+    std::vector<Snapshot> snapshots;
+    const std::string text = EnvText("OSTWICK_SNAPSHOT");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = entry.find(':');
+        char* after = nullptr;
+        const long frame = colon == std::string::npos ? -1 : std::strtol(entry.c_str(), &after, 10);
+        if (colon == std::string::npos || after != entry.c_str() + colon || frame < 0 || colon + 1 >= entry.size()) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: \"%s\" is not <frame>:<file.png>\n", entry.c_str());
+            continue;
+        }
+        snapshots.push_back(Snapshot{frame, entry.substr(colon + 1), false});
+    }
+    return snapshots;
+}
+
+}  // namespace
+
+void WriteDueSnapshots(GfxDevice& device) {
+    static std::vector<Snapshot> snapshots = ReadSnapshots();
+    static bool noPixelsSaid = false;
+    const long frame = FramesRun();
+    for (Snapshot& snapshot : snapshots) {
+        if (snapshot.written || snapshot.frame != frame) continue;
+        snapshot.written = true;
+        std::vector<uint32_t> argb;
+        uint32_t width = 0, height = 0;
+        if (!device.ReadBackBuffer(argb, width, height) || argb.size() < static_cast<size_t>(width) * height) {
+            if (!noPixelsSaid) std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: this graphics device keeps no pixels\n");
+            noPixelsSaid = true;
+            continue;
+        }
+        std::vector<unsigned char> rgba(argb.size() * 4);
+        for (size_t i = 0; i < argb.size(); ++i) {
+            rgba[i * 4 + 0] = static_cast<unsigned char>(argb[i] >> 16);
+            rgba[i * 4 + 1] = static_cast<unsigned char>(argb[i] >> 8);
+            rgba[i * 4 + 2] = static_cast<unsigned char>(argb[i]);
+            rgba[i * 4 + 3] = 255;  // the picture as shown: opaque
+        }
+        const int ok = stbi_write_png(snapshot.file.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
+                                      rgba.data(), static_cast<int>(width) * 4);
+        std::fprintf(stderr, ok ? "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n"
+                                : "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n",
+                     frame, snapshot.file.c_str());
+    }
+}
+
+}  // namespace plat

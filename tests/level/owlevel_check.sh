@@ -1,0 +1,42 @@
+#!/bin/bash
+# owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
+# world lost region 49 and made object 218 a plain item, and whose ending cut-scene has lost its
+# manual trigger (the script could never play it), it fails naming all three.
+# Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
+set -u
+bin=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+data=$bin/data
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$("$bin/owlevel" check "$data" Level01) || fail "the built data fails: $out"
+echo "$out"
+grep -qx "Level01: [0-9]* needs, 0 missing" <<<"$out" || fail "unexpected summary: $out"
+
+"$bin/owlevel" world "$source/levels/Level01/needs.txt" "$source/data/levels/Level01/layout.txt" -o "$work/world" >/dev/null \
+  || fail "owlevel world failed"
+sed -e '/^region R49 /d' \
+    -e '/ object218 218 /{s/^hlo Crate /hlo Item /;s/ stat Crate stattype 4 / stat Food stattype 30 /}' \
+    "$work/world/OW_Level01.env.txt" > "$work/broken.env.txt"
+grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
+mkdir -p "$work/data/Data/EMovies"
+for entry in "$data"/*; do
+  case "$(basename "$entry")" in OW_Level01.env|Data) ;; *) ln -s "$entry" "$work/data/" ;; esac
+done
+for entry in "$data"/Data/*; do
+  [ "$(basename "$entry")" = EMovies ] || ln -s "$entry" "$work/data/Data/"
+done
+for entry in "$data"/Data/EMovies/*; do
+  [ "$(basename "$entry")" = EndLevel.txt ] || ln -s "$entry" "$work/data/Data/EMovies/"
+done
+sed 's/TTYPE_MANUAL/TTYPE_LEVEL_START/' "$data/Data/EMovies/EndLevel.txt" > "$work/data/Data/EMovies/EndLevel.txt"
+"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 || fail "owenv build failed"
+
+out=$("$bin/owlevel" check "$work/data" Level01) && fail "the broken data passes: $out"
+echo "$out"
+grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "region 49 not named"
+grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
+grep -q "missing: movie EndLevel: the cut-scene has no manual trigger" <<<"$out" || fail "EndLevel not named"
+echo "PASS"

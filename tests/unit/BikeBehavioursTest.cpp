@@ -1,0 +1,130 @@
+// The bikers' behaviours on the demo level's motorbike and its rider, driven by hand (every
+// brain's behaviours inert): the bike attack's target and its end, the run past a standing target,
+// and the remount's walk back to a bike that still stands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Core/Angles.h"
+#include "Core/ByteStream.h"
+#include "DemoObjectsSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/brain/BehaviourCommon.h"
+#include "ai/brain/BikeBehaviours.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
+#include "player/LocalPlayer.h"
+
+namespace bikebehaviourstest {
+
+using demoobjects::DemoObjectsTest;
+
+class BikeBehavioursTest : public DemoObjectsTest {
+protected:
+    void SetUp() override
+    {
+        DemoObjectsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        bike_ = dynamic_cast<CHLOVehicle*>(Find("YardBike"));
+        rider_ = AsGrunt(Find("BikeRider"));
+        ASSERT_NE(bike_, nullptr);
+        ASSERT_NE(rider_, nullptr);
+        Frames(2);
+        // The demo parks the bike beyond the yard's routes: it is brought into the yard.
+        ASSERT_TRUE(bike_->SetPlacement(FVEC3{-300.0f, 2.0f, -200.0f}, FVEC3{}, 0, 1));
+        Frames(1);
+    }
+    CHLOVehicle* bike_ = nullptr;
+    CHLOGrunt* rider_ = nullptr;
+};
+
+// The attack wants a rider who drives, a target and the fought alarm; a target vehicle without an
+// active driver leaves it no target, and its first update ends it.
+TEST_F(BikeBehavioursTest, ADriverlessTargetVehicleEndsTheBikeAttackAtOnce)
+{
+    ASSERT_EQ(rider_->Vehicle, bike_) << "the rider starts on his bike";
+    ASSERT_EQ(bike_->GetDriver(), rider_);
+    auto* tank = dynamic_cast<CHLOVehicle*>(Find("YardTank"));
+    ASSERT_NE(tank, nullptr);
+    ASSERT_EQ(tank->GetActiveDriver(), nullptr);
+    CBehaviourBikeAttack attack(rider_);
+    rider_->PrimaryTarget = tank;
+    g_pDetectionMonitor->alarmOn = 1;
+    g_pDetectionMonitor->alarmLevel = 0;
+    EXPECT_EQ(attack.CanStart(), 0) << "not under the fought alarm";
+    g_pDetectionMonitor->alarmLevel = 1;
+    ASSERT_EQ(attack.CanStart(), 1);
+    attack.Start();
+    EXPECT_EQ(attack.GetTarget(), nullptr);
+    EXPECT_EQ(attack.Update(), 0);
+
+    // A soldier standing 300 ahead of the bike: the attack takes him, marks the bike and, once
+    // 250 ms have passed, rides 1000 past him.
+    CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(player, nullptr);
+    FVEC3 at, rotation, ahead;
+    bike_->GetPosition(&at);
+    bike_->GetRotation(&rotation);
+    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+    const FVEC3 there{at.x + ahead.x * 300.0f, at.y, at.z + ahead.z * 300.0f};
+    player->SetPosition(&there, 1);
+    player->LastPosition = there;
+    rider_->PrimaryTarget = player;
+    attack.Start();
+    EXPECT_EQ(attack.GetTarget(), player);
+    EXPECT_EQ(bike_->BikeAttackActive, 1);
+    EXPECT_EQ(rider_->LockedOnTarget, 1);
+    EXPECT_EQ(attack.Update(), 1) << "the first 250 ms";
+    attack.SetLastOrderTime(GameMilliseconds() - 251);
+    EXPECT_EQ(attack.Update(), 1);
+    const FVEC3 goal = bike_->Destination;
+    EXPECT_GT(brain::DistanceSq(goal, at), 500.0f * 500.0f) << "ridden past (or back), not stopped at him";
+    attack.Stop();
+    EXPECT_EQ(bike_->BikeAttackActive, 0);
+    EXPECT_EQ(rider_->LockedOnTarget, 0);
+}
+
+// A thrown rider wants to remount: not when his bike was destroyed meanwhile, and from afar he
+// walks back until within 500 units.
+TEST_F(BikeBehavioursTest, ARemountWalksBackOnlyToABikeThatStands)
+{
+    CBehaviourRemountVehicle remount(rider_);
+    remount.SetVehicle(bike_);
+    remount.SetRemountWanted(1);
+    EXPECT_EQ(remount.CanStart(), 0) << "still on the bike";
+    CHLOGrunt* walker = AsGrunt(Find("PatrolGuard"));
+    ASSERT_NE(walker, nullptr);
+    CBehaviourRemountVehicle back(walker);
+    back.SetVehicle(bike_);
+    EXPECT_EQ(back.CanStart(), 0) << "no throw yet";
+    NoteThrownFromBike(walker);  // nothing: the patrol guard's brain has no remount behaviour
+    back.SetRemountWanted(1);
+    ASSERT_EQ(back.CanStart(), 1);
+    back.Start();
+    FVEC3 bikeAt;
+    bike_->GetPosition(&bikeAt);
+    EXPECT_LT(brain::DistanceSq(walker->Destination, bikeAt), 1.0f) << "walks to the bike";
+    EXPECT_EQ(back.Update(), 1) << "the walk goes on";
+
+    const float life = bike_->Life;
+    bike_->Life = 0.0f;
+    EXPECT_EQ(back.CanStart(), 0);
+    EXPECT_EQ(back.Update(), 0) << "a destroyed bike is not walked to";
+    bike_->Life = life;
+
+    // The save keeps the three words; a saved vehicle that is no vehicle loads as none.
+    ByteWriter out;
+    back.Save(out);
+    ASSERT_EQ(out.Buffer().size(), 12u);
+    std::vector<uint8_t> bytes = out.Buffer();
+    const int32_t soldierId = walker->ID;
+    std::memcpy(bytes.data(), &soldierId, 4);
+    CBehaviourRemountVehicle loaded(walker);
+    ByteReader in(bytes.data(), bytes.size());
+    loaded.Load(in);
+    EXPECT_EQ(loaded.GetVehicle(), nullptr);
+    EXPECT_EQ(loaded.IsRemountWanted(), 1);
+}
+
+}  // namespace bikebehaviourstest

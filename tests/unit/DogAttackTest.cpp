@@ -1,0 +1,145 @@
+// The guard dog's attack and targeting step on the demo level's dog, driven by hand (every brain's
+// behaviours inert): which soldiers it seizes, what the seizure does to them and the level, the
+// hold broken instead of a seizure, the call-off when the victim dies, and the bite flag with its
+// attack sound.
+#include <gtest/gtest.h>
+
+#include "Core/Angles.h"
+#include "DemoObjectsSupport.h"
+#include "ai/DetectionMonitor.h"
+#include "ai/brain/AnimalAttackBehaviour.h"
+#include "objects/HLOAnimal.h"
+#include "objects/HLOGrunt.h"
+#include "player/LocalPlayer.h"
+
+namespace dogattacktest {
+
+using demoobjects::DemoObjectsTest;
+
+class DogAttackTest : public DemoObjectsTest {
+protected:
+    void SetUp() override
+    {
+        DemoObjectsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        dog_ = CHLOAnimal::AsAnimal(Find("GuardDog"));
+        player_ = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(dog_, nullptr);
+        ASSERT_NE(player_, nullptr);
+        g_pDetectionMonitor->alarmOn = 1;
+        Frames(10);  // the soldiers settle into their standing states; the clock moves on
+    }
+    // The player's soldier straight ahead of the dog at the distance, raised by the height.
+    void PlayerAhead(float distance, float height)
+    {
+        FVEC3 here, rotation;
+        dog_->GetPosition(&here);
+        dog_->GetRotation(&rotation);
+        FVEC3 ahead;
+        AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+        const FVEC3 at{here.x + ahead.x * distance, here.y + height, here.z + ahead.z * distance};
+        player_->SetPosition(&at, 1);
+        player_->LastPosition = at;
+        dog_->PrimaryTarget = player_;
+        dog_->AddSeenTarget(player_, 1);
+        for (SeenTarget& r : dog_->SeenTargets)
+            if (r.target == player_) r.recognition = 1.0f;
+    }
+    CHLOAnimal* dog_ = nullptr;
+    CHLOGrunt* player_ = nullptr;
+};
+
+// A soldier faced within 300 units on about the dog's level is seized: he stands where the dog
+// stood, loses a quarter of his life, rises from a crawl to a walk and the level hears event 84;
+// one more than 140 units above, or already savaged, is not.
+TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
+{
+    CBehaviourAnimalAttack attack(dog_);
+    struct Case {
+        const char* what;
+        float height;
+        int32_t state;
+        bool seized;
+    } cases[] = {
+        {"150 above", 150.0f, -1, false},
+        {"already savaged", 0.0f, 160, false},
+        {"on the dog's level", 0.0f, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerAhead(150.0f, c.height);
+        if (c.state >= 0) player_->MovementState = c.state;
+        player_->MoveMode = MOVE_CRAWL;
+        const float life = player_->Life;
+        ASSERT_EQ(attack.CanStart(), 1);
+        attack.Start();
+        Events().clear();
+        EXPECT_EQ(attack.Update(), 1);
+        EXPECT_EQ(dog_->SeizedUnit == player_, c.seized);
+        if (!c.seized) {
+            EXPECT_FLOAT_EQ(player_->Life, life);
+            EXPECT_TRUE(EventsOf(84).empty());
+            player_->MovementState = 0;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(player_->Life, life * 0.75f);
+        EXPECT_EQ(player_->MoveMode, MOVE_WALK);
+        EXPECT_EQ(dog_->LandingTarget, 1) << "the leap keeps its course";
+        ASSERT_EQ(EventsOf(84).size(), 1u);
+        EXPECT_EQ(EventsOf(84)[0].words[0], player_->ID);
+        EXPECT_EQ(EventsOf(84)[0].words[1], dog_->ID);
+    }
+    // The victim dies in the dog's hold: the dog is called off and the attack ends.
+    dog_->AnimalState = 15;
+    player_->Life = 0.0f;
+    EXPECT_EQ(attack.Update(), 0);
+    EXPECT_EQ(dog_->SeizedUnit, nullptr);
+}
+
+// A soldier strangling someone loses his hold instead of being seized.
+TEST_F(DogAttackTest, AStranglerIsReleasedInsteadOfSeized)
+{
+    auto* victim = FindAs<CHLOGrunt>("SleepingGuard");
+    ASSERT_NE(victim, nullptr);
+    PlayerAhead(150.0f, 0.0f);
+    player_->SetStrangleVictim(victim);
+    ASSERT_NE(player_->IsStrangling(), 0);
+    const float life = player_->Life;
+    g_damageLog.lastReleaseRule = -1;
+    CBehaviourAnimalAttack attack(dog_);
+    attack.Start();
+    attack.Update();
+    EXPECT_NE(g_damageLog.lastReleaseRule, -1) << "the hold's release was asked of the strangled soldier";
+    EXPECT_EQ(dog_->SeizedUnit, nullptr);
+    EXPECT_FLOAT_EQ(player_->Life, life);
+    player_->SetStrangleVictim(nullptr);
+}
+
+// The targeting step: the bite flag while the target is within 200 units in the cone; the attack
+// sound at most every 500 ms; a frozen dog turns on the spot instead of running.
+TEST_F(DogAttackTest, TheBiteFlagAndTheAttackSoundFollowTheTargetInReach)
+{
+    PlayerAhead(150.0f, 0.0f);
+    dog_->UpdateTargeting();
+    EXPECT_EQ(dog_->BiteFlag, 1);
+    const uint32_t next = dog_->NextAttackSoundTime;
+    EXPECT_EQ(next, GameMilliseconds() + 500);
+    dog_->UpdateTargeting();
+    EXPECT_EQ(dog_->NextAttackSoundTime, next) << "no second sound within 500 ms";
+    PlayerAhead(250.0f, 0.0f);
+    dog_->UpdateTargeting();
+    EXPECT_EQ(dog_->BiteFlag, 0) << "beyond the unarmed reach";
+    PlayerAhead(-150.0f, 0.0f);
+    dog_->UpdateTargeting();
+    EXPECT_EQ(dog_->BiteFlag, 0) << "behind the dog";
+
+    PlayerAhead(600.0f, 0.0f);
+    dog_->Flags |= 0x10;  // frozen
+    CBehaviourAnimalAttack attack(dog_);
+    attack.Start();
+    attack.Update();
+    EXPECT_EQ(dog_->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    dog_->Flags &= ~0x10u;
+}
+
+}  // namespace dogattacktest

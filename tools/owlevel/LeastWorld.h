@@ -1,0 +1,90 @@
+// The least world of a level: from its needs list and a small layout, the descriptions the data
+// tools build into the level's data (owenv's world description and owloc's string source), with
+// every needs entry the layout leaves out parked in a closed store area.
+//
+// The layout (data/levels/<Name>/layout.txt), one item a line, '#' starts a comment:
+//   ground MODEL [at X Y Z]              the zone root, a landscape tile of the demo kit
+//   building NAME MODEL at X Y Z [turn Y]   a demo-kit model on the ground
+//   store at X Z                         where the entries with no line are parked
+//   ENTRY ID at X Y Z [turn Y] [stat ROW] [side N] [active 0|1] [waypoint N]
+//                                        an object: unit, item, vehicle, object, door, ladder,
+//                                        clock (defaults by kind and a unit's role)
+//   waypoint ID at X Y Z [turn Y] [next N] [wait MS]   (spawn ID and seat ID likewise: a spawn
+//                                        point and a seat are waypoints, numbered with them)
+//   region ID at X Y Z size W H D        a box centred there
+//   light ID at X Y Z [range R]
+//   camera ID at X Y Z [turn Y]          a free camera looking down on the place
+//   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
+//   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
+// A line whose entry the needs list lacks, an unknown word or a malformed number is reported
+// with its line number.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/owlevel/LevelNeeds.h"
+
+namespace leastworld {
+
+struct Placed {
+    levelneeds::NeedKind kind = levelneeds::NeedKind::OBJECT;
+    int64_t id = 0;
+    float at[3] = {0, 0, 0};
+    float turn = 0.0f;
+    std::string stat;  // "" for the kind's default
+    int side = -1;     // -1 for the role's default
+    int active = -1;   // -1 for the kind's default
+    int waypoint = -1;
+    int next = -1;
+    int wait = 0;
+    float size[3] = {100, 200, 100};
+    float range = 800.0f;
+    std::string name;  // a movie's
+    int line = 0;
+};
+
+struct Building {
+    std::string name, model;
+    float at[3] = {0, 0, 0};
+    float turn = 0.0f;
+};
+
+struct Layout {
+    std::string ground = "Field";
+    float groundAt[3] = {0, -100, 0};
+    std::vector<Building> buildings;
+    float store[2] = {5000, 5000};
+    std::vector<Placed> placed;
+    std::map<int64_t, std::string> texts;
+    std::vector<std::string> errors;
+};
+
+Layout ReadLayout(const std::string& text, const std::string& fileName, const levelneeds::Needs& needs);
+
+struct World {
+    std::string env;      // owenv build's description
+    std::string strings;  // owloc build's source
+    // owmovie build's description of each cut-scene by name: a 3-second scene from a camera over
+    // its anchor that ends with the movie's finish, on a manual trigger (and on the level's start
+    // for a start movie).
+    std::map<std::string, std::string> movies;
+    // owanim build's list after the demo figure: each animation file as a copy of the figure's
+    // motion nearest in kind ("alias FILE MOTION").
+    std::string anims;
+    // owsound build's description of the level's own sounds: its cache "<Name>.sch" (the base
+    // cache's lines, then a tone for each speech line of its length, a short tune for each music
+    // event, a click for each other sound) and its banks, every bank the list names that starts
+    // with the level's name.
+    std::string sound;
+    std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
+};
+
+// NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
+// the cache the level's sound cache starts from (the demo level's: the game searches only the
+// level's cache for samples while it runs), or empty.
+World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
+                const std::vector<std::string>& soundBase = {});
+
+}  // namespace leastworld
