@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level18 {
 #include "levels/Level18/Level18State.h"
@@ -33,6 +34,11 @@ public:
         // The mission's distraction records are numbered afresh at every level start, a load's too.
         World().distractionAnswer = 0;
     }
+    ~Level18() {
+        if (checkNeeds) ExpectNeedsListed(*this);
+    }
+    // Off only where the input is random ids on purpose.
+    bool checkNeeds = true;
     void Enter(int32_t region) { World().playerRegions = {region}; }
     void Leave() { World().playerRegions.clear(); }
     int ContextQuery() { return Event(EvContextActionQuery::code, {kPlayer})[EvContextActionQuery::answer]; }
@@ -445,6 +451,7 @@ TEST(Level18Test, RandomBlocksAndEventsNeverCrash) {
     std::mt19937 random(18);
     for (int round = 0; round < 30; ++round) {
         Level18 level;
+        level.checkNeeds = false;
         ASSERT_TRUE(level.Start());
         level.Frame();
         std::vector<char> bytes(kLevelSaveBlockSize);
