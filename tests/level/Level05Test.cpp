@@ -133,13 +133,7 @@ TEST(Level05Test, SaveAndLoadAnywhereGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(2), size_t(4), size_t(6)}) {
         SCOPED_TRACE(steps[point].name);
-        Level05 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = straight.Lines();
-        straight.Unload();
+        const std::vector<std::string> expected = StraightRunFrom<Level05>(steps, point);
 
         Level05 resumed;
         ASSERT_TRUE(resumed.Start());

@@ -167,13 +167,7 @@ TEST(Level07Test, SaveAndLoadAnywhereGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(3), size_t(5), size_t(8)}) {
         SCOPED_TRACE(steps[point].name);
-        Level07 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = straight.Lines();
-        straight.Unload();
+        const std::vector<std::string> expected = StraightRunFrom<Level07>(steps, point);
 
         Level07 resumed;
         ASSERT_TRUE(resumed.Start());

@@ -140,13 +140,7 @@ TEST(Level08Test, SaveAndLoadAnywhereGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough(true);
     for (const size_t point : {size_t(2), size_t(4), size_t(6)}) {
         SCOPED_TRACE(steps[point].name);
-        Level08 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = straight.Lines();
-        straight.Unload();
+        const std::vector<std::string> expected = StraightRunFrom<Level08>(steps, point);
 
         Level08 resumed;
         ASSERT_TRUE(resumed.Start());

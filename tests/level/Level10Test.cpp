@@ -252,13 +252,7 @@ TEST(Level10Test, SaveAndLoadDuringTheEscortGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(1), size_t(8), size_t(10)}) {
         SCOPED_TRACE(steps[point].name);
-        Level10 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = straight.Lines();
-        straight.Unload();
+        const std::vector<std::string> expected = StraightRunFrom<Level10>(steps, point);
 
         Level10 resumed;
         ASSERT_TRUE(resumed.Start());

@@ -641,13 +641,7 @@ TEST(Level12Test, SaveAndLoadAtAMidpointGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(4), size_t(7)}) {
         SCOPED_TRACE(steps[point].name);
-        Level12 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = straight.Lines();
-        straight.Unload();
+        const std::vector<std::string> expected = StraightRunFrom<Level12>(steps, point);
 
         Level12 resumed;
         ASSERT_TRUE(resumed.Start());

@@ -625,13 +625,7 @@ TEST(Level13Test, SaveAndLoadAtAMidpointGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(5), size_t(10)}) {
         SCOPED_TRACE(steps[point].name);
-        Level13 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = WithoutProximitySteps(straight.Lines());
-        straight.Unload();
+        const std::vector<std::string> expected = WithoutProximitySteps(StraightRunFrom<Level13>(steps, point));
 
         Level13 resumed;
         ASSERT_TRUE(resumed.Start());

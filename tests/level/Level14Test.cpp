@@ -272,13 +272,7 @@ TEST(Level14Test, SaveAndLoadAtMidpointsGiveTheSameRestOfTheRun) {
     const std::vector<WalkStep> steps = Walkthrough();
     for (const size_t point : {size_t(2), size_t(4), size_t(6), size_t(8)}) {
         SCOPED_TRACE(steps[point].name);
-        Level14 straight;
-        ASSERT_TRUE(straight.Start());
-        for (size_t i = 0; i < point; ++i) steps[i].run(straight);
-        straight.ClearLog();
-        for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
-        const std::vector<std::string> expected = Milestones(straight.Lines());
-        straight.Unload();
+        const std::vector<std::string> expected = Milestones(StraightRunFrom<Level14>(steps, point));
 
         Level14 resumed;
         ASSERT_TRUE(resumed.Start());

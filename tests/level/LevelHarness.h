@@ -96,3 +96,17 @@ private:
     CFakeGame m_game;
     const LevelFuncs* m_table = nullptr;
 };
+
+// The calls a walk makes from step `point` to its end when it runs from the start in one go: what a
+// run resumed from a save at that step must make again. Each step has `run(Harness&)`.
+template <typename Harness, typename Step>
+std::vector<std::string> StraightRunFrom(const std::vector<Step>& steps, size_t point) {
+    Harness straight;
+    if (!straight.Start()) return {"(the level did not start)"};
+    for (size_t i = 0; i < point; ++i) steps[i].run(straight);
+    straight.ClearLog();
+    for (size_t i = point; i < steps.size(); ++i) steps[i].run(straight);
+    std::vector<std::string> lines = straight.Lines();
+    straight.Unload();
+    return lines;
+}
