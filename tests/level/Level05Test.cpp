@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level05 {
 #include "levels/Level05/Level05State.h"
@@ -25,6 +26,9 @@ const char* const kMovies[] = {"Level05_Briefing", "Train_Crash", "Level05_Goons
 
 class Level05 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level05() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level05() : CLevelHarness("Level05", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
     }

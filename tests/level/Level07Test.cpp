@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level07 {
 #include "levels/Level07/Level07State.h"
@@ -24,6 +25,9 @@ using level07::LevelState;
 
 class Level07 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level07() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level07() : CLevelHarness("Level07", LevelFolder()) {
         World().movies = {"Level07_TunnelCollapse", "Level07_End_New"};
         // The singer sits in his hut; the cover lies on the entrance.

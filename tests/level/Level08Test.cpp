@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level08 {
 #include "levels/Level08/Level08State.h"
@@ -23,6 +24,9 @@ using level08::LevelState;
 
 class Level08 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level08() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level08() : CLevelHarness("Level08", LevelFolder()) { World().movies = {"ENDLEVEL_TRUCK"}; }
     void Enter(int32_t region) { World().playerRegions = {region}; }
     void Leave() { World().playerRegions.clear(); }

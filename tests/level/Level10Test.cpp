@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level10 {
 #include "levels/Level10/Level10State.h"
@@ -39,6 +40,9 @@ const char* const kSuccess = "MissionEnd(2, 0)";
 
 class Level10 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level10() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level10() : CLevelHarness("Level10", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
         World().movementMode[160] = 2;
@@ -1305,6 +1309,7 @@ TEST(Level10Test, RandomEventsAndBlocksAreSurvived) {
         return wide ? static_cast<int32_t>(seed) : static_cast<int32_t>(seed >> 8) % 700 - 50;
     };
     Level10 level;
+    level.checkNeeds = false;
     ASSERT_TRUE(level.Start());
     level.World().movies.clear();
     for (int round = 0; round < 20; ++round) {
@@ -1332,6 +1337,7 @@ TEST(Level10Test, RandomEventsAndBlocksAreSurvived) {
         std::memcpy(bytes.data(), &state, sizeof state);
         const bool valid = state.proximityZone >= 0 && state.proximityZone < kProximityZoneCount;
         Level10 loaded;
+        loaded.checkNeeds = false;
         ASSERT_TRUE(loaded.Start());
         const char* end = loaded.LoadBlock(bytes.data());
         EXPECT_EQ(end != nullptr, valid);

@@ -14,6 +14,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level12 {
 #include "levels/Level12/Level12State.h"
@@ -30,6 +31,9 @@ const char* const kDiscoveryMovie = "Level12_ManufactureDiscovered";
 
 class Level12 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level12() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level12() : CLevelHarness("Level12", LevelFolder()) {
         World().movies.insert(kDiscoveryMovie);
         // Rows whose answer the walkthrough needs, by row: the player's actions are accepted, the
@@ -503,7 +507,7 @@ TEST(Level12Test, QueryAnswerTable) {
         {"42 Tallowin offering the cutters' talk",
          [](LevelState& s) { s.flags |= LF_SEARCH_OVER | LF_CUTTERS_AVAILABLE; },
          [](Level12& l) { l.World().inViewCone = {{kTallowin, kPlayer}}; }, 42, {kPlayer}, 1, 17},
-        {"42 nobody while a line runs", [](LevelState& s) { s.speakerUnit = 481; },
+        {"42 nobody while a line runs", [](LevelState& s) { s.speakerUnit = 481; s.speakerLine = 808; },
          [](Level12& l) { l.World().inViewCone = {{kPlayer, 442}}; }, 42, {kPlayer}, 1, 0},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace level13 {
 #include "levels/Level13/Level13State.h"
@@ -33,6 +34,9 @@ const char* const kMovies[] = {"Level13_Talk_to_Kessary_Key", "Level13_Player_Sw
 
 class Level13 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level13() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level13() : CLevelHarness("Level13", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
         World().grantEveryRequest = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 // The module's own block, read from its header; the tests live beside it, so that the unity
 // build's other level tests do not see their names.
@@ -36,6 +37,9 @@ const int32_t kStopPassengers[kStopCount] = {188, 104, 105, 183, 183, 185, 186, 
 
 class Level14 : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~Level14() { if (checkNeeds) ExpectNeedsListed(*this); }
     Level14() : CLevelHarness("Level14", LevelFolder()) {
         for (const char* movie : kMovies) World().movies.insert(movie);
         // Everyone riding the train stands on its floor; waypoints lie at (number, 0, 0) so that
@@ -1298,6 +1302,7 @@ TEST(Level14Test, RandomBlocksAndEventsAreSurvived) {
     const int32_t ids[] = {-1, 0, 1, 16, 46, 48, 72, 85, 86, 103, 135, 139, 164, 170, 183, 186, 228, 239, 2147483647};
     for (int round = 0; round < 40; ++round) {
         Level14 level;
+        level.checkNeeds = false;
         ASSERT_TRUE(level.Start());
         level.Frame();
         std::vector<char> bytes(kLevelSaveBlockSize);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
+#include "tests/level/NeedsCheck.h"
 
 namespace levela {
 #include "levels/LevelA/LevelAState.h"
@@ -27,6 +28,9 @@ using levela::LevelState;
 
 class LevelA : public CLevelHarness {
 public:
+    // Hostile-input tests hand rows random ids and turn the needs check off.
+    bool checkNeeds = true;
+    ~LevelA() { if (checkNeeds) ExpectNeedsListed(*this); }
     LevelA() : CLevelHarness("LevelA", TestModuleFolder()) {
         // The formation flies above the ground, so nothing crashes unless a test says so.
         for (const int32_t id : {1, 2, 4, 91, 30}) World().unitPositions[id] = {0.0f, 1000.0f, 0.0f};
@@ -772,6 +776,7 @@ TEST(LevelATest, DamagedBlocksAndRandomEventsStayInBounds) {
     using namespace levela;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     LevelA level;
+    level.checkNeeds = false;
     level.StartWith([nan](LevelState& s) {
         for (int i = 0; i < kDeadlineCount; ++i) s.sg_deadline[i] = (i % 2) ? nan : -1000.0f;
         s.sg_conversation = 77;
@@ -792,6 +797,7 @@ TEST(LevelATest, DamagedBlocksAndRandomEventsStayInBounds) {
     std::mt19937 random(77);
     for (int round = 0; round < 20; ++round) {
         LevelA fuzz;
+        fuzz.checkNeeds = false;
         ASSERT_TRUE(fuzz.Start());
         fuzz.Frame();
         HarnessSave save = fuzz.Save();
