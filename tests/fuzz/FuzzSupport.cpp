@@ -10,6 +10,10 @@
 #include "render/TextureDevice.h"
 #include "StatsDescription.h"
 #include "objects/Stats.h"
+#include "player/LevelTable.h"
+#include "player/script/LevelModule.h"
+#include "player/script/RecordingGameFuncs.h"
+#include "player/script/RowValues.h"
 #include "shell/GameDataTables.h"
 
 #include <cstdlib>
@@ -161,6 +165,58 @@ int StatTable(const char* file, const uint8_t* data, size_t size)
     LoadStatModels();
     statsShutDown();
     return loaded & 0;
+}
+
+namespace {
+
+std::string LevelModulePath(const char* module) {
+    const char* named = std::getenv("OSTWICK_FUZZ_GAME");
+    const std::string folder = named != nullptr ? named : plat::ProgramDirectory();
+    const std::string path = folder + "/levels/" + module + ".so";
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+}  // namespace
+
+int LevelBlock(const char* module, const int32_t (&words16)[16], const char* movieName, const uint8_t* data, size_t size)
+{
+    const std::string path = LevelModulePath(module);
+    if (path.empty()) return 0;
+    static CRecordingGameFuncs* recording = new CRecordingGameFuncs;
+    recording->ClearCalls();
+    recording->ClearAnswers();
+    // GameGetRestoreFlag: a restore.
+    recording->SetAnswer(38, RowValueOf(static_cast<int32_t>(1)));
+    if (!loadLevelModuleWith(path.c_str(), &recording->Table()) || !g_pLevelTable) {
+        unloadLevelModule();
+        return 0;
+    }
+    const LevelFuncs* level = g_pLevelTable;
+    level->LevelOnEvent(0, nullptr);
+    std::vector<char> block(kLevelSaveBlockSize, 0);
+    for (size_t i = 0; i < size && i < block.size(); ++i) block[i] = static_cast<char>(data[i]);
+    const char* end = level->LevelLoad(block.data());
+    if (end != nullptr) {
+        level->LevelOnEvent(77, nullptr);
+        recording->SetAnswer(38, RowValueOf(static_cast<int32_t>(0)));
+        for (size_t at = block.size(); at + 8 <= size; at += 8) {
+            const int code = data[at] % 87;
+            int words[8] = {};
+            for (int w = 0; w < 6; ++w) words[w] = words16[data[at + 1 + w] % 16];
+            if (code == 0 || code == 19 || code == 77 || code == 86) {
+                level->LevelOnEvent(code, nullptr);
+            } else if (code == 20) {
+                LevelMovieEndBlock movie{nullptr, nullptr, (data[at + 7] & 1) ? movieName : nullptr};
+                level->LevelOnEvent(code, reinterpret_cast<int*>(&movie));
+            } else {
+                level->LevelOnEvent(code, words);
+            }
+            level->LevelUpdate();
+            recording->ClearCalls();
+        }
+    }
+    unloadLevelModule();
+    return 0;
 }
 
 }  // namespace fuzz

@@ -38,6 +38,15 @@ plat::GfxDevice* NullDevice();
 // each is reported) and the tables are freed.
 int StatTable(const char* file, const uint8_t* data, size_t size);
 
+// Loads the level module levels/<module>.so (beside the program, or in the folder OSTWICK_FUZZ_GAME
+// names) afresh against a recording script-function table that answers every row with its failure
+// value, as a restore starts it: restore flag 1, event 0, LevelLoad on the first bytes of the input
+// (one save block, zero-padded), and when the block is accepted, event 77 and then, for every 8
+// bytes that follow, one event (code, then six words picked from `words`, the level's ids and edge
+// values) and one LevelUpdate; event 20 ends `movie` or no cut-scene. Without the module it does
+// nothing.
+int LevelBlock(const char* module, const int32_t (&words)[16], const char* movie, const uint8_t* data, size_t size);
+
 // Takes the input apart from the front: small numbers that steer a target, then the rest.
 class Input {
 public:
