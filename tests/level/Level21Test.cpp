@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/script/GameFuncRows.h"
 #include "tests/level/LevelHarness.h"
 #include "tests/level/NeedsCheck.h"
 
@@ -35,7 +36,10 @@ public:
                                   "Level21_End_Level_Normal", "Level21_End_Level_Blue_Normal"}) {
             World().movies.insert(movie);
         }
+        // The fake has no answer of its own for this row: every unit is in action.
+        Answer("UnitIsOutOfAction", 0);
     }
+    void Answer(const char* row, int32_t value) { Game().Recording().SetAnswer(FindGameRow(row), RowValueOf(value)); }
     ~Level21() {
         if (checkNeeds) ExpectNeedsListed(*this);
     }
@@ -273,6 +277,92 @@ TEST(Level21Test, HalfTrackAKillsThePlayerOnlyWithin1000) {
         EXPECT_EQ(level.Count("UnitKill(object 0)*"), kills ? 1 : 0) << level.Dump();
         EXPECT_EQ(level.Count("MissionEnd(1, 1)"), kills ? 1 : 0);
     }
+}
+
+// ---- Failures --------------------------------------------------------------------------------------
+
+TEST(Level21Test, EachFailureEndsTheMissionOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Level21&)> run;
+        bool music;
+    };
+    const std::vector<Case> cases = {
+        {"player killed", [](Level21& l) { l.Event(EvUnitKilled::code, {kPlayer, -1}); }, true},
+        {"player surrendered", [](Level21& l) { l.Event(EvUnitSurrendered::code, {kPlayer}); }, true},
+        {"player's vehicle destroyed", [](Level21& l) {
+             l.Board(26);
+             l.Event(EvVehicleDestroyed::code, {26});
+         }, true},
+        {"the rider gets away", [](Level21& l) {
+             l.Event(EvWaypointReached::code, {kBike, 14});
+             l.RunFor(1000);
+             l.Event(EvWaypointReached::code, {kBike, 14});  // the timer runs already
+             l.RunFor(2500);
+         }, true},
+        {"outside regions 24 and 29 after the blocking truck stops", [](Level21& l) {
+             l.Event(EvWaypointReached::code, {66, 163});
+             l.RunFor(2500);
+         }, true},
+        {"the road block with the last vehicle left behind", [](Level21& l) {
+             l.Board(26);
+             l.Event(EvVehicleLeft::code, {kPlayer, 26});
+             l.Event(EvWaypointReached::code, {66, 163});
+             l.Enter({24});
+             l.Frame();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level21 level;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
+        c.run(level);
+        level.Event(EvUnitKilled::code, {kPlayer, -1});
+        level.Frame(3);
+        EXPECT_EQ(level.Count("MissionEnd*"), 1) << level.Dump();
+        EXPECT_EQ(level.Count("MissionEnd(1, 1)"), 1);
+        EXPECT_EQ(level.Count("SoundPlayMusic(bank Level21Music.sbk, sound 25, 1)*"), c.music ? 1 : 0);
+    }
+}
+
+// Other units' surrender, a destroyed vehicle the player is not in, and the rider's vehicle-left
+// after the trap hit end nothing.
+TEST(Level21Test, OtherUnitsAndVehiclesEndNothing) {
+    Level21 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.Event(EvUnitSurrendered::code, {23});
+    level.Board(26);
+    level.Event(EvVehicleDestroyed::code, {27});
+    level.Frame(3);
+    EXPECT_EQ(level.Count("MissionEnd*"), 0);
+}
+
+// On foot in region 17 wearing the uniform, guard 10's line 857 comes again every 10 to 12
+// seconds; in a vehicle line 800 is spoken once and closes the check.
+TEST(Level21Test, GuardRepeatsTheOnFootLineAndSpeaksTheVehicleLineOnce) {
+    Level21 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.World().holding.insert({kPlayer, 71});
+    level.World().randomFloats = {10.0f, 10.0f, 10.0f};
+    level.Enter({17});
+    level.ClearLog();
+    for (int line = 0; line < 3; ++line) {
+        level.RunFor(line == 0 ? 100 : 10100);
+        level.Game().EndSpeech(10);
+    }
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 10, sound 857*"), 3) << level.Dump();
+    EXPECT_EQ(level.Count("UnitClearTarget(unit 10)"), 3);
+    level.Board(26);
+    level.Frame(5);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 10, sound 800*"), 1);
+    EXPECT_TRUE(level.State().progressA & level21::PA_GUARD_CHECK_OVER);
+    level.Event(EvVehicleLeft::code, {kPlayer, 26});
+    level.Game().EndSpeech(10);
+    level.RunFor(12000);
+    EXPECT_EQ(level.Count("UnitSayDefault(unit 10, sound 857*"), 3);
 }
 
 // ---- Saving and loading ----------------------------------------------------------------------------
