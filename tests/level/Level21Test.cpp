@@ -119,6 +119,38 @@ TEST(Level21Test, CatchUpMovesOnlyAFarUnseenPursuerToAFreeSpot) {
     }
 }
 
+// The courtyard (no uniform) tracks 27 and 26 once each; a full list takes no more, and the
+// half-track's removals of ids not listed change nothing.
+TEST(Level21Test, PursuerListTakesEachIdOnceAndIgnoresAFullList) {
+    {
+        Level21 level;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
+        level.Enter({4});
+        level.Frame();
+        const LevelState s = level.State();
+        EXPECT_EQ(s.pursuers[0], 27);
+        EXPECT_EQ(s.pursuers[1], 26);
+        EXPECT_EQ(s.pursuers[2], -1);
+        level.Enter({8});
+        level.Frame();
+        for (const int32_t slot : level.State().pursuers) EXPECT_EQ(slot, -1);
+    }
+    {
+        Level21 level;
+        level.checkNeeds = false;  // ids that name nothing, on purpose
+        level.StartWith([](LevelState& s) {
+            for (int32_t i = 0; i < 16; ++i) s.pursuers[i] = 300 + i;
+        });
+        level.Enter({4});
+        level.Frame();
+        level.Enter({8});
+        level.Frame();
+        const LevelState s = level.State();
+        for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(s.pursuers[i], 300 + i);
+    }
+}
+
 // ---- The trap ------------------------------------------------------------------------------------
 
 TEST(Level21Test, TrapActionLaysTheTrapAndSendsTheRider) {
