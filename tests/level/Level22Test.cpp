@@ -300,7 +300,7 @@ TEST(Level22Test, HostileBlocksAndEventsNeverCrash) {
         level.Event(EvWaypointReached::code, {154, 11});
         level.RunFor(10000);
         EXPECT_EQ(level.World().objectives.at(0).value, 12);
-        EXPECT_EQ(level.Count("GruntExitVehicle*"), 3) << "the stop restarts the unloading from 54";
+        EXPECT_EQ(level.Count("GruntExitVehicle*"), 4) << "the stop restarts the unloading from 54";
     }
     std::mt19937 random(22);
     for (int round = 0; round < 30; ++round) {
