@@ -2,6 +2,7 @@
 // regions while waves of riders, a half-track and an ambush pursue it; set pieces (trucks, blasts,
 // a destroyed building, two aircraft) are staged on the way, jumps run in slow motion, and
 // pursuers that fell behind are moved in again behind the player out of sight.
+#include "levels/frame/CatchUpPursuers.h"
 #include "levels/frame/LevelFrame.h"
 #include "levels/frame/LevelTimers.h"
 #include "levels/Level22/Level22State.h"
@@ -111,61 +112,11 @@ void PositionOf(int32_t hlo, float* out) {
     Game->HLOGetPosition(out, hlo);
 }
 
-float SquaredDistance(const float* a, const float* b) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // ---- Pursuers that fell behind come in again behind the player ------------------------------------
 
-void CatchUpPursuers() {
-    LevelState& s = levelState;
-    const int32_t vehicle = Game->GruntGetVehicle(kPlayer);
-    if (vehicle == -1 || Game->GruntIsDriving(kPlayer, vehicle) != 1) return;
-    float p[3];
-    PositionOf(vehicle, p);
-    float r[3] = {0.0f, 0.0f, 0.0f};
-    Game->HLOGetRotation(r, vehicle);
-    r[0] = 0.0f;
-    r[2] = 0.0f;
-    for (const int32_t c : s.pursuers) {
-        if (c == -1 || Game->HLOIsActive(c) != 1 || Game->VehicleHasActiveDriver(c) != 1) continue;
-        float cp[3];
-        PositionOf(c, cp);
-        if (SquaredDistance(cp, p) <= 2250000.0f) continue;
-        if (Game->UnitIsFacing(vehicle, c, 135.0f) == 1) continue;
-        if (Game->UnitOnScreen(c, 135.0f) == 1) continue;
-
-        const float angles[3] = {0.0f, r[1] + 180.0f + Game->RandomFloat(-45.0f, 45.0f), 0.0f};
-        float d[3] = {0.0f, 0.0f, 0.0f};
-        Game->ScriptAnglesToDirection(angles, d);
-        const float length = Game->RandomFloat(500.0f, 1000.0f);
-        const float n[3] = {p[0] + d[0] * length, p[1] + d[1] * length, p[2] + d[2] * length};
-        if (Game->WorldPointInside(n) != 1) continue;
-
-        float ahead[3] = {0.0f, 0.0f, 0.0f};
-        Game->ScriptAnglesToDirection(r, ahead);
-        const float to[3] = {n[0] + ahead[0] * 10000.0f, n[1], n[2] + ahead[2] * 10000.0f};
-        float hit[3] = {n[0], n[1], n[2]};
-        if (Game->WorldRayHit(n, to, hit) == 1) {
-            const float hx = hit[0] - n[0], hz = hit[2] - n[2];
-            if (hx * hx + hz * hz < 1000000.0f) continue;
-        }
-
-        bool crowded = false;
-        for (const int32_t other : s.pursuers) {
-            if (other == -1 || other == c) continue;
-            float op[3];
-            PositionOf(other, op);
-            if (SquaredDistance(op, n) < 90000.0f) {
-                crowded = true;
-                break;
-            }
-        }
-        if (crowded) continue;
-        Game->VehiclePlaceAt(c, n, r, 1);
-    }
-}
+// The chase's distances: farther than 1500, 500 to 1000 behind, 1000 clear ahead, 300 apart; the
+// facing test asks the player's vehicle.
+const CatchUpRules kCatchUp = {kPlayer, true, 1500.0f, 500.0f, 1000.0f, 1000.0f, 300.0f};
 
 // ---- Timers ---------------------------------------------------------------------------------------
 
@@ -604,7 +555,7 @@ void LevelUpdate() {
     Triggers();
     TimersRun(Timers(), &TimerAction);
     SpawnArming();
-    CatchUpPursuers();
+    CatchUpPursuers(levelState.pursuers, kPursuerSlots, kCatchUp);
 }
 
 // No saved word selects a table row: route progress and the unload state only compare equal to
