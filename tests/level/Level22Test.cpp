@@ -329,4 +329,39 @@ TEST(Level22Test, HostileBlocksAndEventsNeverCrash) {
     }
 }
 
+// On foot (the vehicle row answers -1) spawn point 112 is armed once and stays armed; knocked off
+// the bike, the player gives up in region 39 once timer 4 has run its 20 s, and only once.
+TEST(Level22Test, OnFootSpawnArmingAndTheSurrenderPrompt) {
+    Level22 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame(5);
+    EXPECT_EQ(level.Count("SpawnPointSetup(spawn point 112, 3, 3, 0)*"), 1) << level.Dump();
+    EXPECT_EQ(level.State().spawnArmed, 1);
+    level.Event(EvKnockedOutOfVehicle::code, {kPlayer});
+    level.Pass({39});
+    EXPECT_EQ(level.Count("UnitRequestActionOrIdle*"), 0);
+    level.RunFor(20500);
+    level.Event(EvKnockedOutOfVehicle::code, {kPlayer});  // the timer has run: not again
+    level.Pass({39}, 3);
+    EXPECT_EQ(level.Count("UnitRequestActionOrIdle(unit 44, 1, 124)*"), 1) << level.Dump();
+    EXPECT_EQ(level.State().gaveUp, 1);
+}
+
+// After a load, event 77 destroys the building again when it had fallen and puts the route back
+// as the objective's value.
+TEST(Level22Test, LoadRestoresTheBuildingAndTheObjectiveValue) {
+    Level22 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.Pass({29});
+    level.Pass({13});
+    const HarnessSave save = level.Save();
+    level.ClearLog();
+    ASSERT_TRUE(level.Restore(save));
+    EXPECT_TRUE(level.InOrder({"MissionSetObjectiveValue(0, 140)", "event 77*", "UnitKill(object 146)*",
+                               "MissionSetObjectiveValue(0, 141)"}))
+        << level.Dump();
+    EXPECT_EQ(level.World().objectives.at(0).value, 141);
+}
+
 }  // namespace level22_test
