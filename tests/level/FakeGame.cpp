@@ -563,7 +563,7 @@ int32_t HLOModelSetTransform(int32_t hlo, float x, float y, float z) {
 
 // Stable addresses for the banks, the same in every fake game of the run, so that logs of two runs
 // compare equal.
-char g_bankSlots[64];
+char g_bankSlots[256];  // one slot per bank name loaded in the whole test run
 std::vector<std::string> g_bankNames;
 
 // ---- Level05 ------------------------------------------------------------------------------------
