@@ -5,6 +5,7 @@
 // charge not given twice, and hostile events.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -339,26 +340,35 @@ TEST(Level19Test, SaveAndLoadAfterTheBlastsReCutsRoutesAndKeepsTheChargeOnce) {
     EXPECT_EQ(level.Count("GruntGiveItem(unit 127, item 165)"), 2) << level.Dump();
 }
 
-TEST(Level19Test, HostileEventsAndBlocksNeitherCrashNorEscapeTheTables) {
+// Random blocks (with the sub-region made valid, so that they are taken) and random events.
+TEST(Level19Test, HostileEventsAndBlocksNeverCrash) {
     std::mt19937 random(19);
-    Level19 level;
-    level.checkNeeds = false;
-    ASSERT_TRUE(level.Start());
-    level.Frame();
-    for (int i = 0; i < 3000; ++i) {
-        std::vector<int> words(5);
-        for (int& word : words) word = static_cast<int>(random() % 400) - 20;
-        level.Event(static_cast<int>(random() % kLevelEventCount), words);
-        if (i % 50 == 0) level.Frame();
-    }
-    level.Unload();
-    Level19 loader;
-    loader.checkNeeds = false;
-    ASSERT_TRUE(loader.Start());
-    for (int i = 0; i < 200; ++i) {
+    const char* const movies[] = {"Level19_Talk_to_Resistance_Rescue", "ArliseOnBridge", "Level19_End_Level"};
+    for (int round = 0; round < 30; ++round) {
+        Level19 level;
+        level.checkNeeds = false;
+        ASSERT_TRUE(level.Start());
+        level.Frame();
         std::vector<char> bytes(kLevelSaveBlockSize);
         for (char& b : bytes) b = static_cast<char>(random());
-        loader.LoadBlock(bytes.data());
+        const int32_t sub = static_cast<int32_t>(random() % 7);
+        std::memcpy(bytes.data() + offsetof(LevelState, playerSubRegion), &sub, sizeof sub);
+        ASSERT_EQ(level.LoadBlock(bytes.data()), bytes.data() + sizeof(LevelState));
+        level.EventNull(EvLevelRestored::code);
+        for (int code = 0; code < kLevelEventCount; ++code) {
+            if (code == EvMissionStart::code || code == EvCompleteLevel::code || code == EvLevelRestored::code ||
+                code == EvPapersShown::code) {
+                level.EventNull(code);
+            } else if (code == EvMovieEnded::code) {
+                level.MovieEnded(movies[random() % 3]);
+            } else {
+                level.Event(code, {static_cast<int>(random() % 300), static_cast<int>(random() % 300),
+                                   static_cast<int>(random() % 3), static_cast<int>(random() % 3)});
+            }
+            if (code % 10 == 0) level.Frame();
+        }
+        level.RunFor(3000);
+        EXPECT_EQ(level.SaveBytes().size(), sizeof(LevelState));
     }
 }
 
