@@ -340,6 +340,84 @@ TEST(Level19Test, SaveAndLoadAfterTheBlastsReCutsRoutesAndKeepsTheChargeOnce) {
     EXPECT_EQ(level.Count("GruntGiveItem(unit 127, item 165)"), 2) << level.Dump();
 }
 
+TEST(Level19Test, SaveLoadTwiceKeepsTheBlockAndTheObjectives) {
+    Level19 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.OpenAreas();
+    level.Enter(29);
+    level.Frame();
+    level.Kill(156);
+    level.Leave();
+    // The chicken group is each start's own and the timer clock the game's time: the rest stands.
+    const auto comparable = [&level] {
+        LevelState s = level.State();
+        s.chickenGroup = 0;
+        s.timerClock = 0;
+        std::vector<char> bytes(sizeof s);
+        std::memcpy(bytes.data(), &s, sizeof s);
+        return bytes;
+    };
+    const std::vector<char> first = comparable();
+    const std::vector<FakeObjective> objectives = level.World().objectives;
+    for (int round = 0; round < 2; ++round) {
+        HarnessSave save = level.Save();
+        ASSERT_TRUE(level.Restore(save));
+        EXPECT_TRUE(comparable() == first) << round;
+        ASSERT_EQ(level.World().objectives.size(), objectives.size());
+        for (size_t k = 0; k < objectives.size(); ++k) {
+            EXPECT_EQ(level.World().objectives[k].shown, objectives[k].shown) << k;
+            EXPECT_EQ(level.World().objectives[k].completed, objectives[k].completed) << k;
+        }
+    }
+    EXPECT_EQ(level.World().inventory[kPlayer].count(165), 1u);
+}
+
+// The guard's line ended normally: he strikes prisoner 130 and the first objective gives way to
+// the second once; a line cut short only clears the blocking line.
+TEST(Level19Test, GuardsLineEndedStrikesAndSwapsTheObjectivesOnce) {
+    Level19 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.World().unitInRegion.insert({kPlayer, 2});
+    level.Frame();
+    EXPECT_EQ(level.State().lastLine, 849);
+    EXPECT_TRUE(level.State().timerOn[5]);
+    level.Event(EvSpeechEnded::code, {129, 1});
+    EXPECT_EQ(level.State().lastLine, 0);
+    EXPECT_TRUE(level.Never("UnitAttack*"));
+    for (int i = 0; i < 2; ++i) {
+        level.Event(EvUnitHurt::code, {1, 1, 0});  // nothing for another unit
+        level.World().randomFloats = {0.1f};
+        level.RunFor(21000);  // the line comes again with timer 5
+        level.Event(EvSpeechEnded::code, {129, 0});
+    }
+    EXPECT_EQ(level.Count("UnitAttack(unit 129, unit 130)"), 2) << level.Dump();
+    EXPECT_EQ(level.Count("MissionHideObjective(0)"), 1);
+    EXPECT_EQ(level.State().guardStruck, 1);
+}
+
+// Once the player reached sub-region 6 the squad follow is over: points 15 and 16 re-keyed once.
+TEST(Level19Test, SquadFollowEndsForGoodAtSubRegionSix) {
+    Level19 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.Event(EvBuildingDestroyed::code, {236, kPlayer});
+    level.Enter(33);
+    level.Frame();
+    EXPECT_EQ(level.State().playerSubRegion, 2);
+    EXPECT_EQ(level.Count("UnitSetAssaultPoint*"), 4);
+    level.Enter(37);
+    level.Frame();
+    level.Enter(32);
+    level.Frame(3);
+    const LevelState s = level.State();
+    EXPECT_EQ(s.spawnKeys[15], 250);
+    EXPECT_EQ(s.spawnKeys[16], 251);
+    EXPECT_EQ(level.Count("UnitSetAssaultPoint*"), 4);
+    EXPECT_EQ(level.Count("SpawnPointAdd(spawn point 250, 15)"), 1) << level.Dump();
+}
+
 // Random blocks (with the sub-region made valid, so that they are taken) and random events.
 TEST(Level19Test, HostileEventsAndBlocksNeverCrash) {
     std::mt19937 random(19);
