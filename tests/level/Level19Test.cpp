@@ -418,6 +418,46 @@ TEST(Level19Test, SquadFollowEndsForGoodAtSubRegionSix) {
     EXPECT_EQ(level.Count("SpawnPointAdd(spawn point 250, 15)"), 1) << level.Dump();
 }
 
+// The answer slots of the sighting, pick-up and surrender queries.
+TEST(Level19Test, QueryAnswers) {
+    Level19 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    EXPECT_EQ(level.Event(EvSighting::code, {kPlayer, 200, 0, 1})[EvSighting::answer], 10);
+    EXPECT_EQ(level.Event(EvSighting::code, {kPlayer, 200, 0, 0})[EvSighting::answer], 0);
+    EXPECT_EQ(level.Event(EvSighting::code, {130, 200, 0, 0})[EvSighting::answer], 0);  // guard alive
+    EXPECT_EQ(level.Event(EvSightingSecond::code, {kPlayer, 200, 0, 0})[EvSightingSecond::answer], 0);
+    EXPECT_EQ(level.Event(EvSurrenderQuery::code, {kPlayer, 124, 1})[EvSurrenderQuery::answer], 1);
+    EXPECT_EQ(level.Event(EvSurrenderQuery::code, {200, 124, 1})[EvSurrenderQuery::answer], 0);
+    level.Kill(129);
+    EXPECT_EQ(level.Event(EvSighting::code, {131, 200, 0, 0})[EvSighting::answer], 1);
+    EXPECT_EQ(level.Event(EvSighting::code, {135, 200, 0, 0})[EvSighting::answer], 0);
+    struct Pick {
+        int32_t item;
+        int answer;
+    };
+    for (const Pick& p : {Pick{165, 1}, Pick{221, 1}, Pick{209, 0}, Pick{210, 0}, Pick{227, 1}}) {
+        EXPECT_EQ(level.Event(EvPickUpQuery::code, {kPlayer, p.item, 0})[EvPickUpQuery::answer], p.answer) << p.item;
+    }
+    level.Event(EvExplosivePlanted::code, {kPlayer, 165, 0, 0, 0});
+    EXPECT_EQ(level.Event(EvPickUpQuery::code, {kPlayer, 165, 1})[EvPickUpQuery::answer], 0);
+    level.World().alarmLevel = 1;
+    EXPECT_EQ(level.Event(EvSurrenderQuery::code, {kPlayer, 124, 1})[EvSurrenderQuery::answer], 0);
+}
+
+// The player's arrest ends the mission once; prisoner 131's death does not look at the end state,
+// as the level was written (the game ignores a second ending).
+TEST(Level19Test, ArrestEndsOnceAndPrisoner131sDeathDoesNotLookAtTheEndState) {
+    Level19 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    level.Event(EvUnitSurrendered::code, {kPlayer});
+    level.Event(EvUnitSurrendered::code, {kPlayer});
+    EXPECT_EQ(level.Count("MissionEnd(1, 1)"), 1);
+    level.Kill(131);
+    EXPECT_EQ(level.Count("MissionEnd(1, 1)"), 2);
+}
+
 // Random blocks (with the sub-region made valid, so that they are taken) and random events.
 TEST(Level19Test, HostileEventsAndBlocksNeverCrash) {
     std::mt19937 random(19);
