@@ -626,6 +626,49 @@ int32_t UnitHasSeenTarget(int32_t unit, int32_t other) {
     return Answered<&GameFuncs::UnitHasSeenTarget>(Has(World().hasSeen, {unit, other}) ? 1 : 0, unit, other);
 }
 
+// ---- Level21 ------------------------------------------------------------------------------------
+
+int32_t GruntGetVehicle(int32_t unit) {
+    return Answered<&GameFuncs::GruntGetVehicle>(MapValue(World().unitVehicle, unit, -1), unit);
+}
+int32_t GruntIsDriving(int32_t unit, int32_t vehicle) {
+    const bool drives = Has(World().driving, unit) && MapValue(World().unitVehicle, unit, -1) == vehicle;
+    return Answered<&GameFuncs::GruntIsDriving>(drives ? 1 : 0, unit, vehicle);
+}
+int32_t VehicleHasActiveDriver(int32_t vehicle) {
+    return Answered<&GameFuncs::VehicleHasActiveDriver>(Has(World().activeDrivers, vehicle) ? 1 : 0, vehicle);
+}
+int32_t UnitOnScreen(int32_t unit, float angle) {
+    return Answered<&GameFuncs::UnitOnScreen>(Has(World().onScreen, unit) ? 1 : 0, unit, angle);
+}
+int32_t WorldPointInside(const float* p) {
+    const float half = World().worldHalfSize;
+    const bool inside = p != nullptr && std::fabs(p[0]) <= half && std::fabs(p[2]) <= half;
+    return Answered<&GameFuncs::WorldPointInside>(inside ? 1 : 0, p);
+}
+int32_t WorldRayHit(const float* from, const float* to, float* out) {
+    const bool hit = World().rayHit.size() == 3 && out != nullptr;
+    if (hit) {
+        for (int i = 0; i < 3; ++i) out[i] = World().rayHit[i];
+    }
+    return Answered<&GameFuncs::WorldRayHit>(hit ? 1 : 0, from, to, out);
+}
+// Yaw in degrees about the vertical: 0 faces +z, 90 faces +x.
+void ScriptAnglesToDirection(const float* angles, float* out) {
+    if (angles && out) {
+        const float yaw = angles[1] * 3.14159265f / 180.0f;
+        out[0] = std::sin(yaw);
+        out[1] = 0.0f;
+        out[2] = std::cos(yaw);
+    }
+    Recorded<&GameFuncs::ScriptAnglesToDirection>(angles, out);
+}
+// The first push makes the body a rag doll (0); later pushes throw it (1).
+int32_t GruntRagDollPush(int32_t unit) {
+    const bool thrown = !World().ragDolls.insert(unit).second;
+    return Answered<&GameFuncs::GruntRagDollPush>(thrown ? 1 : 0, unit);
+}
+
 }  // namespace fakegame
 
 using namespace fakegame;
@@ -677,6 +720,9 @@ CFakeGame::CFakeGame() : m_previous(g_current) {
     // Level14
     FAKE_ROW(UnitGetCurrentBehaviour) FAKE_ROW(UnitRayHitsFlaggedInstance) FAKE_ROW(HLOGetRotation) FAKE_ROW(UnitIsFacing)
     FAKE_ROW(UnitRespawn) FAKE_ROW(HLOModelSetTransform)
+    // Level21
+    FAKE_ROW(GruntGetVehicle) FAKE_ROW(GruntIsDriving) FAKE_ROW(VehicleHasActiveDriver) FAKE_ROW(UnitOnScreen)
+    FAKE_ROW(WorldPointInside) FAKE_ROW(WorldRayHit) FAKE_ROW(ScriptAnglesToDirection) FAKE_ROW(GruntRagDollPush)
 #undef FAKE_ROW
 }
 

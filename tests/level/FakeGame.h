@@ -158,6 +158,18 @@ struct FakeWorld {
     std::set<int32_t> lowStanceHits;
     std::map<int32_t, std::vector<float>> rotations;
     std::set<std::pair<int32_t, int32_t>> facing;
+    // ---- Level21 ----
+    // The vehicle each unit sits in (GruntGetVehicle; GruntIsDriving answers 1 for the unit's own
+    // vehicle when the unit is listed as driving), vehicles with an active driver, units on screen,
+    // the world's walkable square (|x| and |z| at most worldHalfSize), the one point every world ray
+    // hits (none when rayHit is empty: x, y, z), and the bodies GruntRagDollPush has made rag dolls.
+    std::map<int32_t, int32_t> unitVehicle;
+    std::set<int32_t> driving;
+    std::set<int32_t> activeDrivers;
+    std::set<int32_t> onScreen;
+    float worldHalfSize = 1.0e9f;
+    std::vector<float> rayHit;
+    std::set<int32_t> ragDolls;
 };
 
 // One entry of the call log: a row call, or an event the harness or a row sent.
