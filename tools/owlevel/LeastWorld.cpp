@@ -335,7 +335,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
     env << "title \"" << name << "\"\ntotal 40\nflags 0\n\n";
-    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << " type 5 shrubs 0\n";
+    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << "\n";
     for (const Building& b : layout.buildings) {
         env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn 0 " << Number(b.turn)
             << " 0 parent Camp\n";
