@@ -176,3 +176,21 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
     // The demo's banks are the demo's.
     EXPECT_EQ(world.sound.find("Interface.sbk"), std::string::npos) << world.sound;
 }
+
+// The ground model is a box, which the game refuses as a landscape: a landscape zone root would
+// drop the whole static world. Vehicles are the demo kit's, riding on their rigid bodies, and a
+// cut-scene fades the screen up that the game blacked out when it started.
+TEST(LevelNeedsTest, TheGroundIsAPlainZoneVehiclesAreTheKitsAndCutScenesFadeUp) {
+    const levelneeds::Needs needs =
+        levelneeds::ReadNeeds("vehicle 41 halftrack\nvehicle 9 boat\nmovie Intro start\n", "n");
+    const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    for (const char* line : {"instance Camp Field at 0 -100 0\n",
+                             "hlo DemoHalfTrack Camp vehicle41 41 at 5000 0 5000 turn 0 0 0 flags 2097152 stat "
+                             "DemoHalfTrack stattype 2 active 1\n",
+                             "hlo DemoTruck Camp vehicle9 9 "}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
+    }
+    ASSERT_EQ(world.movies.count("Intro"), 1u);
+    const std::string& movie = world.movies.at("Intro");
+    EXPECT_NE(movie.find("scene Main\ntrack Screen\nevent ME_FADESCREENUP 0 0.5 0 0.5 0\n"), std::string::npos) << movie;
+}
