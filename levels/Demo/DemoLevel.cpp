@@ -68,11 +68,11 @@ constexpr int32_t kChickenRun = 4;
 constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
-// Room C's door is a checkpoint (clearance 2 to pass) and the chicken run a place where papers
-// are asked for (clearance 1, papers checked): the identity checks of officers posted there read
-// them.
+// Room C's door is a checkpoint (restriction 1: an officer's uniform passes, a guard's does not)
+// and the chicken run a place where papers are asked for (restriction 1, papers checked): the
+// identity checks of officers posted there read them.
 constexpr int32_t kDoorCCheckpoint = 3;
-constexpr int32_t kCheckpointClearance = 2;
+constexpr int32_t kCheckpointClearance = 1;
 constexpr int32_t kPapersClearance = 1;
 constexpr int32_t kChimneySmoke = 0;
 // The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
