@@ -5,6 +5,7 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SearchBehaviour.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "objects/HLO.h"
 #include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
