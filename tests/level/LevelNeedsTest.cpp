@@ -193,16 +193,16 @@ TEST(LevelNeedsTest, VehiclesAreTheDemoKitsOfTheirKind) {
     }
 }
 
-// The ground model is a box, which the game refuses as a landscape: a landscape zone root would
-// drop the whole static world. A vehicle rides on its rigid body, and a cut-scene fades the screen
-// up that the game blacked out when it started.
-TEST(LevelNeedsTest, TheGroundIsAPlainZoneVehiclesRideAndCutScenesFadeUp) {
-    const levelneeds::Needs needs = levelneeds::ReadNeeds("vehicle 41 halftrack\nmovie Intro start\n", "n");
-    const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
-    for (const char* line : {"instance Camp Field at 0 -100 0\n",
-                             "hlo DemoHalfTrack Camp vehicle41 41 at 5000 0 5000 turn 0 0 0 flags 2097152 stat "}) {
-        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
-    }
+// The demo kit's ground is a box, which the game refuses as a landscape: a landscape zone root
+// drops the whole static world, so a plain ground is an ordinary model. A cut-scene fades the
+// screen up that the game blacked out when it started.
+TEST(LevelNeedsTest, APlainGroundIsAnOrdinaryModelAndCutScenesFadeUp) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("movie Intro start\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout("ground Field at 0 -100 0 plain\n", "layout.txt", needs);
+    EXPECT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    EXPECT_NE(world.env.find("instance Camp Field at 0 -100 0\n"), std::string::npos) << world.env;
+    EXPECT_NE(leastworld::MakeWorld("L", needs, leastworld::Layout{}).env.find(" type 5 shrubs 0\n"), std::string::npos);
     ASSERT_EQ(world.movies.count("Intro"), 1u);
     const std::string& movie = world.movies.at("Intro");
     EXPECT_NE(movie.find("scene Main\ntrack Screen\nevent ME_FADESCREENUP 0 0.5 0 0.5 0\n"), std::string::npos) << movie;

@@ -164,11 +164,15 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             return true;
         };
         if (w[0] == "ground") {
-            if (w.size() != 2 && !(w.size() == 6 && w[2] == "at" && floats(3, 3, layout.groundAt))) {
-                fail("ground: expected MODEL [at X Y Z]");
+            // A trailing "plain" makes the ground an ordinary model rather than a landscape.
+            const bool plain = w.size() > 2 && w.back() == "plain";
+            const size_t words = plain ? w.size() - 1 : w.size();
+            if (words != 2 && !(words == 6 && w[2] == "at" && floats(3, 3, layout.groundAt))) {
+                fail("ground: expected MODEL [at X Y Z] [plain]");
                 continue;
             }
             layout.ground = w[1];
+            layout.groundPlain = plain;
             continue;
         }
         if (w[0] == "building") {
@@ -381,7 +385,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
     env << "title \"" << name << "\"\ntotal 40\nflags 0\n\n";
-    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << "\n";
+    // The demo kit's box ground is refused as a landscape, and the refused zone root takes every
+    // building with it; a plain ground is an ordinary model.
+    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt)
+        << (layout.groundPlain ? "\n" : " type 5 shrubs 0\n");
     for (const Building& b : layout.buildings) {
         env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn 0 " << Number(b.turn)
             << " 0 parent Camp\n";
@@ -418,8 +425,6 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
         env << "hlo " << style.model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";
-        // A vehicle rides on its rigid body.
-        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }

@@ -3,7 +3,8 @@
 // every needs entry the layout leaves out parked in a closed store area.
 //
 // The layout (data/levels/<Name>/layout.txt), one item a line, '#' starts a comment:
-//   ground MODEL [at X Y Z]              the zone root, a landscape tile of the demo kit
+//   ground MODEL [at X Y Z] [plain]      the zone root, a landscape tile of the demo kit (plain: an
+//                                        ordinary model, as the kit's box ground must be to show)
 //   building NAME MODEL at X Y Z [turn Y]   a demo-kit model on the ground
 //   store at X Z                         where the entries with no line are parked
 //   ENTRY ID at X Y Z [turn Y] [stat ROW] [side N] [active 0|1] [waypoint N]
@@ -53,6 +54,7 @@ struct Building {
 
 struct Layout {
     std::string ground = "Field";
+    bool groundPlain = false;  // an ordinary model, not a landscape
     float groundAt[3] = {0, -100, 0};
     std::vector<Building> buildings;
     float store[2] = {5000, 5000};
