@@ -109,6 +109,8 @@ const char* MotionFor(const std::string& file) {
     if (name.find("walk") != std::string::npos || name.find("patrol") != std::string::npos) return "Walk";
     if (name.find("sat_") != std::string::npos || name.find("sit") != std::string::npos) return "SitDown";
     if (name.find("surrender") != std::string::npos) return "Surrender";
+    if (name.find("sleep") != std::string::npos) return "Sleep";
+    if (name.find("fall_from") != std::string::npos) return "Death";
     if (name.find("talk") != std::string::npos || name.find("barter") != std::string::npos) return "Wave";
     return "Idle";
 }
@@ -318,7 +320,8 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
 }  // namespace
 
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase) {
+                const std::vector<std::string>& soundBase,
+                const std::vector<std::string>& setFiles) {
     World world;
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
@@ -465,14 +468,39 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
 
     std::ostringstream anims;
     anims << "# " << name << "'s animation files, written by owlevel world: copies of the demo figure's motions.\n";
-    for (const Need& need : needs.entries) {
-        if (need.kind != NeedKind::ANIM) continue;
-        std::string file = need.name;
+    // The list's files, then the files of the animation sets the module binds (each file once:
+    // the catalogue finds names in any case).
+    std::set<std::string> written;
+    auto alias = [&](std::string file) {
         const size_t dot = file.rfind('.');
         if (dot != std::string::npos) file.resize(dot);
+        std::string key;
+        for (char c : file) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (!written.insert(key).second) return;
         anims << "alias " << file << " " << MotionFor(file) << "\n";
+    };
+    for (const Need& need : needs.entries) {
+        if (need.kind == NeedKind::ANIM) alias(need.name);
     }
+    if (!setFiles.empty()) anims << "# The files of the animation sets the level binds.\n";
+    for (const std::string& file : setFiles) alias(file);
     world.anims = anims.str();
+
+    for (const Need& need : needs.entries) {
+        std::string lower;
+        for (char c : need.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (need.kind != NeedKind::FILE || !StartsWith(lower, "maps_") || lower.size() < 9 ||
+            lower.compare(lower.size() - 4, 4, ".img") != 0) {
+            continue;
+        }
+        world.mapSheet = need.name;
+        world.mapPage = need.name.substr(0, need.name.size() - 4) + "_plan";
+        world.mapList = "# " + name + "'s map sheet, drawn by owlevel world: one plan of the whole page.\nversion 2\npage " +
+                        world.mapPage + "\nsprite 0 0 0 " + std::to_string(kMapPageSize) + " " +
+                        std::to_string(kMapPageSize) + " 0 0 PLAN\n";
+        world.mapPixels = DrawMapPlan(layout, needs);
+        break;
+    }
     world.sound = SoundDescription(name, needs, soundBase);
 
     std::ostringstream strings;
@@ -487,6 +515,78 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     }
     world.strings = strings.str();
     return world;
+}
+
+std::vector<uint8_t> DrawMapPlan(const Layout& layout, const levelneeds::Needs& needs) {
+    const int size = kMapPageSize;
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    // The extent: every building and placed entry with a margin, square so that the plan keeps
+    // its proportions.
+    float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+    auto grow = [&](float x, float z, float reach) {
+        low[0] = std::min(low[0], x - reach);
+        low[1] = std::min(low[1], z - reach);
+        high[0] = std::max(high[0], x + reach);
+        high[1] = std::max(high[1], z + reach);
+    };
+    for (const Building& b : layout.buildings) grow(b.at[0], b.at[2], 200.0f);
+    for (const Placed& p : layout.placed) {
+        if (p.kind == NeedKind::MOVIE) continue;
+        grow(p.at[0], p.at[2], p.kind == NeedKind::REGION ? std::max(p.size[0], p.size[2]) / 2 : 50.0f);
+    }
+    if (low[0] > high[0]) grow(0.0f, 0.0f, 1000.0f);
+    const float span = std::max(high[0] - low[0], high[1] - low[1]) * 1.1f;
+    const float centre[2] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2};
+    const float scale = static_cast<float>(size) / span;
+    auto column = [&](float x) { return static_cast<int>(std::floor((x - centre[0]) * scale + size / 2.0f)); };
+    auto row = [&](float z) { return static_cast<int>(std::floor((centre[1] - z) * scale + size / 2.0f)); };
+    auto put = [&](int x, int y, uint32_t rgb) {
+        if (x < 0 || y < 0 || x >= size || y >= size) return;
+        uint8_t* pixel = &pixels[(static_cast<size_t>(y) * size + x) * 4];
+        pixel[0] = static_cast<uint8_t>(rgb >> 16);
+        pixel[1] = static_cast<uint8_t>(rgb >> 8);
+        pixel[2] = static_cast<uint8_t>(rgb);
+        pixel[3] = 255;
+    };
+    auto box = [&](float x, float z, float w, float d, uint32_t rgb, bool filled) {
+        const int x0 = column(x - w / 2), x1 = column(x + w / 2), y0 = row(z + d / 2), y1 = row(z - d / 2);
+        for (int y = y0; y <= y1; ++y) {
+            for (int c = x0; c <= x1; ++c) {
+                if (filled || y == y0 || y == y1 || c == x0 || c == x1) put(c, y, rgb);
+            }
+        }
+    };
+    auto disc = [&](float x, float z, int radius, uint32_t rgb) {
+        const int cx = column(x), cy = row(z);
+        for (int y = -radius; y <= radius; ++y) {
+            for (int c = -radius; c <= radius; ++c) {
+                if (c * c + y * y <= radius * radius) put(cx + c, cy + y, rgb);
+            }
+        }
+    };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) put(x, y, 0x5A8A46);  // the ground
+    }
+    for (const Building& b : layout.buildings) box(b.at[0], b.at[2], 300.0f, 200.0f, 0x7A4A32, true);
+    for (const Placed& p : layout.placed) {
+        if (p.kind == NeedKind::REGION) box(p.at[0], p.at[2], p.size[0], p.size[2], 0x3C64C8, false);
+    }
+    for (const Placed& p : layout.placed) {
+        switch (p.kind) {
+        case NeedKind::DOOR: box(p.at[0], p.at[2], 80.0f, 80.0f, 0xC8A050, true); break;
+        case NeedKind::LADDER: box(p.at[0], p.at[2], 40.0f, 120.0f, 0xE0E0E0, true); break;
+        case NeedKind::OBJECT:
+        case NeedKind::VEHICLE:
+        case NeedKind::CLOCK: disc(p.at[0], p.at[2], 2, 0x404040); break;
+        default: break;
+        }
+    }
+    for (const Placed& p : layout.placed) {
+        if (p.kind != NeedKind::UNIT) continue;
+        const Need* need = levelneeds::FindNeed(needs, NeedKind::UNIT, p.id);
+        if (need && need->name == "player") disc(p.at[0], p.at[2], 4, 0xF0D020);
+    }
+    return pixels;
 }
 
 }  // namespace leastworld

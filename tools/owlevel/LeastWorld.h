@@ -20,6 +20,7 @@
 // with its line number.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,12 +80,28 @@ struct World {
     // with the level's name.
     std::string sound;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
+    // The map sheet the level loads (its list's "file MAPS_<n>.img"), or "" when it names none:
+    // owimg build's list (one sprite, the whole page) and its page, a top-down plan of the
+    // layout drawn mapPageSize pixels square (RGBA, top row first; north up, east right).
+    std::string mapSheet;     // "MAPS_1.img"
+    std::string mapPage;      // the page's name, its file is mapPage + ".png"
+    std::string mapList;
+    std::vector<uint8_t> mapPixels;
 };
+
+constexpr int kMapPageSize = 256;
+
+// The plan of the layout: the ground, the buildings, the regions as outlines, the doors, ladders
+// and objects as dots, and the player's start as a yellow disc; the layout's extent (store area
+// left out) fills the page with a margin.
+std::vector<uint8_t> DrawMapPlan(const Layout& layout, const levelneeds::Needs& needs);
 
 // NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
 // the cache the level's sound cache starts from (the demo level's: the game searches only the
 // level's cache for samples while it runs), or empty.
+// setFiles: the files of the animation sets the level's module binds that the demo's data lacks;
+// each becomes an animation file of the list too.
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase = {});
+                const std::vector<std::string>& soundBase = {}, const std::vector<std::string>& setFiles = {});
 
 }  // namespace leastworld

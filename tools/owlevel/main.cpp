@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,12 +27,14 @@
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owimg/PngFile.h"
 #include "tools/owlevel/LeastWorld.h"
 #include "tools/owlevel/LevelNeeds.h"
 #include "world/Environment.h"
 #include "world/LadderList.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
+#include "player/AnimSets.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
@@ -44,8 +48,9 @@ namespace owlevel {
 void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
-        "       owlevel probe FILE.so\n"
+        "       owlevel probe FILE.so | owlevel probe FOLDER NAME\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
+        "                     [--module FILE.so [--made ANIMLIST]...]\n"
         "       owlevel check DATADIR NAME [--needs FILE]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
@@ -58,15 +63,20 @@ void PrintUsage(std::FILE* to) {
         "       record their calls, and prints every row it called during LevelSetup with its\n"
         "       typed arguments and answer (in order), the six entries of the level table it\n"
         "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
-        "       idle and face-talk tables it handed over, its files and its name id.\n"
+        "       idle table it handed over (which of the three: standard, look-about, barter), the\n"
+        "       face-talk table, its files and its name id. FOLDER NAME probes FOLDER/NAME.so.\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
         "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
         "       DIR/movies/MOVIE.txt for owmovie build (one a cut-scene), DIR/anims.txt for\n"
         "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
         "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
-        "       banks: speech lines as tones of their length, music events as short tunes); the\n"
-        "       entries the layout leaves out are parked in its store area and listed.\n"
+        "       banks: speech lines as tones of their length, music events as short tunes),\n"
+        "       DIR/MAPS_N.txt and its page for owimg build when the list names a \"file MAPS_N.img\"\n"
+        "       (a top-down plan of the layout: ground, buildings, regions, the player's start); the\n"
+        "       entries the layout leaves out are parked in its store area and listed. --module: the\n"
+        "       files of the animation sets the module binds are made too, except those the owanim\n"
+        "       lists --made name (the demo's data holds them).\n"
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
@@ -124,6 +134,22 @@ const char* TextArgument(const RecordedRowCall& call, size_t index) {
                : "";
 }
 
+// Which of the three idle tables the levels share it is, by the files of its rows 11 to 15 (the
+// only rows in which they differ): the standard one, the look-about one (row 11 looks about) or
+// the barter one (all five barter).
+std::string IdleVariant(const AnimTableEntry* table, int32_t length) {
+    if (length < 15) return "variant unknown (fewer than 15 rows)";
+    std::string files;
+    for (int32_t row = 10; row < 15; ++row) files += std::string(row > 10 ? " " : "") + "\"" + table[row].fileName + "\"";
+    const char* variant = "unknown";
+    if (std::strcmp(table[10].fileName, "Lean_and_Look_Standing.prs") == 0) variant = "standard";
+    if (std::strcmp(table[10].fileName, "LookAbout_Standing.prs") == 0) variant = "look-about";
+    bool barter = true;
+    for (int32_t row = 10; row < 15; ++row) barter = barter && std::strcmp(table[row].fileName, "barter00.prs") == 0;
+    if (barter) return "variant barter: \"barter00.prs\" for rows 11-15";
+    return std::string("variant ") + variant + ": rows 11-15 " + files;
+}
+
 // The set-up in the kinds of the row list: what a level registers for the game to load, read from
 // the calls and from the tables the module handed over (still loaded, read within their bounds).
 void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
@@ -135,8 +161,8 @@ void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
             std::printf("  music bank \"%s\"\n", TextArgument(call, 0));
         } else if (name == "SoundLoadBank") {
             std::printf("  bank \"%s\"\n", TextArgument(call, 0));
-        } else if (call.row >= 7 && call.row <= 35) {
-            std::printf("  animation set %s\n", info.name);
+        } else if (const AnimSet* set = AnimSetOfRow(call.row)) {
+            std::printf("  animation set %s, %d slots\n", info.name, set->count);
         } else if (name == "AnimLoadToSlot") {
             std::printf("  slot \"%s\" file \"%s\"\n", TextArgument(call, 0), TextArgument(call, 1));
         } else if (name == "LoadEnvironment") {
@@ -150,7 +176,7 @@ void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
         } else if (name == "AnimLoadTable" && !call.arguments.empty()) {
             const auto* table = reinterpret_cast<const AnimTableEntry*>(call.arguments[0].address);
             const int32_t length = AnimTableLength(table);
-            std::printf("  idle table, %d entries\n", length);
+            std::printf("  idle table, %d entries, %s\n", length, IdleVariant(table, length).c_str());
             for (int32_t i = 0; i < length; ++i) {
                 const char* slot = AnimTableEntrySlot(table[i]);
                 if (slot) std::printf("    slot \"%s\" file \"%s\"\n", slot, table[i].fileName);
@@ -244,7 +270,49 @@ bool ReadCacheBlock(const std::string& path, const std::string& cache, std::vect
     return false;
 }
 
-int World(const char* needsPath, const char* layoutPath, const char* outDir, const char* soundBase) {
+// The files of the animation sets the module binds while it sets up (read from its calls with a
+// recording table), or false with the reason.
+bool ModuleSetFiles(const char* file, std::vector<std::string>* files, std::string* why) {
+    const std::filesystem::path path = std::filesystem::absolute(file);
+    setenv("OSTWICK_LEVELS", path.parent_path().c_str(), 1);
+    const std::string name = path.stem().string() + ".dll";
+    CRecordingGameFuncs recording;
+    const int loaded = loadLevelModuleWith(name.c_str(), &recording.Table());
+    if (!loaded) *why = GetLevelModuleFailure();
+    for (const RecordedRowCall& call : recording.Calls()) {
+        const AnimSet* set = AnimSetOfRow(call.row);
+        for (int32_t i = 0; set && i < set->count; ++i) files->push_back(set->bindings[i].fileName);
+    }
+    unloadLevelModule();
+    return loaded != 0;
+}
+
+// The animation files an owanim list makes ("anim NAME" and "alias FILE ANIM"), lower case with
+// ".prs", into `made`; false when the list cannot be read.
+bool ReadMadeAnims(const std::string& path, std::set<std::string>* made) {
+    std::string text;
+    if (!ReadText(path, &text)) return false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if ((first != "anim" && first != "alias") || second.empty()) continue;
+        std::string key;
+        for (char c : second + ".prs") key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        made->insert(key);
+    }
+    return true;
+}
+
+struct WorldOptions {
+    const char* soundBase = nullptr;
+    const char* module = nullptr;
+    std::vector<std::string> made;  // owanim lists whose files the level's data already holds
+};
+
+int World(const char* needsPath, const char* layoutPath, const char* outDir, const WorldOptions& options) {
+    const char* const soundBase = options.soundBase;
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(needsPath);
     std::string layoutText;
     if (!ReadText(layoutPath, &layoutText)) {
@@ -266,7 +334,28 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
             return 1;
         }
     }
-    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache);
+    std::vector<std::string> setFiles;
+    if (options.module) {
+        std::vector<std::string> bound;
+        std::string why;
+        if (!ModuleSetFiles(options.module, &bound, &why)) {
+            std::fprintf(stderr, "owlevel: --module %s: %s\n", options.module, why.c_str());
+            return 1;
+        }
+        std::set<std::string> made;
+        for (const std::string& list : options.made) {
+            if (!ReadMadeAnims(list, &made)) {
+                std::fprintf(stderr, "owlevel: --made %s: cannot read it\n", list.c_str());
+                return 1;
+            }
+        }
+        for (const std::string& file : bound) {
+            std::string key;
+            for (char c : file) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!made.count(key)) setFiles.push_back(file);
+        }
+    }
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache, setFiles);
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
@@ -275,6 +364,16 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
         !WriteText(dir / "sound.txt", world.sound)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
+    }
+    if (!world.mapSheet.empty()) {
+        // owimg build reads the list and its page beside it.
+        const std::string stem = world.mapSheet.substr(0, world.mapSheet.size() - 4);
+        if (!WriteText(dir / (stem + ".txt"), world.mapList) ||
+            !WritePngFile((dir / (world.mapPage + ".png")).string(), world.mapPixels, leastworld::kMapPageSize,
+                          leastworld::kMapPageSize)) {
+            std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+            return 1;
+        }
     }
     std::filesystem::create_directories(dir / "movies", error);
     for (const auto& [movie, text] : world.movies) {
@@ -441,10 +540,32 @@ int main(int argc, char** argv) {
         owlevel::PrintUsage(stdout);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return owlevel::Probe(argv[2]);
-    if ((argc == 6 || (argc == 8 && std::strcmp(argv[6], "--sound-base") == 0)) && std::strcmp(argv[1], "world") == 0 &&
-        std::strcmp(argv[4], "-o") == 0) {
-        return owlevel::World(argv[2], argv[3], argv[5], argc == 8 ? argv[7] : nullptr);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "probe") == 0) {
+        // probe FILE.so, or probe FOLDER NAME: the module NAME.so of a levels folder.
+        if (argc == 3) return owlevel::Probe(argv[2]);
+        const std::string module = (std::filesystem::path(argv[2]) / (std::string(argv[3]) + ".so")).string();
+        return owlevel::Probe(module.c_str());
+    }
+
+    if (argc >= 6 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[4], "-o") == 0) {
+        owlevel::WorldOptions options;
+        for (int i = 6; i < argc; i += 2) {
+            if (i + 1 >= argc) {
+                owlevel::PrintUsage(stderr);
+                return 2;
+            }
+            if (std::strcmp(argv[i], "--sound-base") == 0) {
+                options.soundBase = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--module") == 0) {
+                options.module = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--made") == 0) {
+                options.made.push_back(argv[i + 1]);
+            } else {
+                owlevel::PrintUsage(stderr);
+                return 2;
+            }
+        }
+        return owlevel::World(argv[2], argv[3], argv[5], options);
     }
     if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
         return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
