@@ -176,3 +176,52 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
     // The demo's banks are the demo's.
     EXPECT_EQ(world.sound.find("Interface.sbk"), std::string::npos) << world.sound;
 }
+
+TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Hut Hut at 0 0 0\nunit 1 at -1000 0 -1000\nunit 2 at 1000 0 1000\n"
+        "region 3 at 1000 0 -1000 size 400 100 400\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    // The module binds Sat_Down (listed already, in another case) and Upright_Push.
+    const leastworld::World world =
+        leastworld::MakeWorld("L", needs, layout, {}, {"sat_down.prs", "Upright_Push.prs", "Sit_Sleeping.prs"});
+    EXPECT_EQ(world.anims.find("alias sat_down "), std::string::npos) << world.anims;
+    for (const char* line : {"alias Sat_Down SitDown\n", "alias Upright_Push Idle\n", "alias Sit_Sleeping Sleep\n"}) {
+        EXPECT_NE(world.anims.find(line), std::string::npos) << line << world.anims;
+    }
+
+    // The list names its sheet in any case; the sheet is one sprite, the whole page.
+    EXPECT_EQ(world.mapSheet, "maps_7.img");
+    EXPECT_EQ(world.mapPage, "maps_7_plan");
+    EXPECT_NE(world.mapList.find("version 2\npage maps_7_plan\nsprite 0 0 0 256 256 0 0 PLAN\n"), std::string::npos)
+        << world.mapList;
+    const int size = leastworld::kMapPageSize;
+    ASSERT_EQ(world.mapPixels.size(), static_cast<size_t>(size * size * 4));
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &world.mapPixels[(static_cast<size_t>(y) * size + x) * 4];
+        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    };
+    // North is up, east right: the player's start (south-west) lower left, the building in the
+    // middle, the region's outline lower right; every pixel opaque.
+    int playerX = -1, playerY = -1, regionX = -1, regionY = -1;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            EXPECT_EQ(world.mapPixels[(static_cast<size_t>(y) * size + x) * 4 + 3], 255);
+            if (pixel(x, y) == 0xF0D020 && playerX < 0) playerX = x, playerY = y;
+            if (pixel(x, y) == 0x3C64C8 && regionX < 0) regionX = x, regionY = y;
+        }
+    }
+    EXPECT_LT(playerX, size / 4);
+    EXPECT_GT(playerY, size * 3 / 4);
+    EXPECT_GT(regionX, size / 2);
+    EXPECT_GT(regionY, size / 2);
+    EXPECT_EQ(pixel(size / 2, size / 2), 0x7A4A32u);
+    EXPECT_EQ(pixel(size / 4, size / 4), 0x5A8A46u);  // ground where nothing stands
+
+    // A list that names no sheet gets none.
+    EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
+                    .mapSheet.empty());
+}

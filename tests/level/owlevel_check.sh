@@ -1,7 +1,9 @@
 #!/bin/bash
 # owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
-# world lost region 49 and made object 218 a plain item, and whose ending cut-scene has lost its
-# manual trigger (the script could never play it), it fails naming all three.
+# world lost region 49 and camera 30 and made object 218 a plain item, whose ending cut-scene has
+# lost its manual trigger (the script could never play it), whose texts lost 0x969DA598, whose
+# level bank is not a bank, and with a list that also names a part, a clock, a route and a key
+# animation the data lacks, it fails naming every one.
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -17,13 +19,14 @@ grep -qx "Level01: [0-9]* needs, 0 missing" <<<"$out" || fail "unexpected summar
 
 "$bin/owlevel" world "$source/levels/Level01/needs.txt" "$source/data/levels/Level01/layout.txt" -o "$work/world" >/dev/null \
   || fail "owlevel world failed"
-sed -e '/^region R49 /d' \
+sed -e '/^region R49 /d' -e '/^camera CAMFREE C30 /d' \
     -e '/ object218 218 /{s/^hlo Crate /hlo Item /;s/ stat Crate stattype 4 / stat Food stattype 30 /}' \
     "$work/world/OW_Level01.env.txt" > "$work/broken.env.txt"
 grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
 mkdir -p "$work/data/Data/EMovies"
 for entry in "$data"/*; do
-  case "$(basename "$entry")" in OW_Level01.env|Data) ;; *) ln -s "$entry" "$work/data/" ;; esac
+  case "$(basename "$entry")" in OW_Level01.env|OW_Level01.loc|Level01.sbk|Level01.needs.txt|Data) ;;
+    *) ln -s "$entry" "$work/data/" ;; esac
 done
 for entry in "$data"/Data/*; do
   [ "$(basename "$entry")" = EMovies ] || ln -s "$entry" "$work/data/Data/"
@@ -33,10 +36,21 @@ for entry in "$data"/Data/EMovies/*; do
 done
 sed 's/TTYPE_MANUAL/TTYPE_LEVEL_START/' "$data/Data/EMovies/EndLevel.txt" > "$work/data/Data/EMovies/EndLevel.txt"
 "$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 || fail "owenv build failed"
+sed -e '/^string TEXT_969DA598 /,/^English:/d' "$work/world/OW_Level01.loc.txt" > "$work/broken.loc.txt"
+"$bin/owloc" build "$work/broken.loc.txt" -o "$work/data/OW_Level01.loc" >/dev/null || fail "owloc build failed"
+echo "not a bank" > "$work/data/Level01.sbk"
+{ cat "$data/Level01.needs.txt"; printf 'part 221 PROP\nclock 221\nroute 0 40\nkan Missing.kan\n'; } \
+  > "$work/data/Level01.needs.txt"
 
 out=$("$bin/owlevel" check "$work/data" Level01) && fail "the broken data passes: $out"
 echo "$out"
 grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "region 49 not named"
 grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
 grep -q "missing: movie EndLevel: the cut-scene has no manual trigger" <<<"$out" || fail "EndLevel not named"
+for expected in "camera 30: no such camera" "text 0x969DA598: the level's texts lack it" \
+    "file Level01.sbk: the file does not read as a bank" "part 221 PROP: object 221's model has no node PROP" \
+    "clock 221: the world's object 221 is of type door" "route 0 40: no such marker" \
+    "kan Missing.kan: no such animation file"; do
+  grep -q "missing: $expected" <<<"$out" || fail "not named: $expected"
+done
 echo "PASS"

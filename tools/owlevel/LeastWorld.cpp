@@ -106,10 +106,10 @@ ObjectStyle StyleOf(const Need& need) {
 const char* MotionFor(const std::string& file) {
     std::string name;
     for (char c : file) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name.find("sleep") != std::string::npos) return "Sleep";
     if (name.find("walk") != std::string::npos || name.find("patrol") != std::string::npos) return "Walk";
     if (name.find("sat_") != std::string::npos || name.find("sit") != std::string::npos) return "SitDown";
     if (name.find("surrender") != std::string::npos) return "Surrender";
-    if (name.find("sleep") != std::string::npos) return "Sleep";
     if (name.find("fall_from") != std::string::npos) return "Death";
     if (name.find("talk") != std::string::npos || name.find("barter") != std::string::npos) return "Wave";
     return "Idle";

@@ -10,14 +10,19 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/Hash.h"
+#include "Core/Locale.h"
 #include "Core/ByteStream.h"
 #include "Core/MemTrack.h"
+#include "ai/nav/RouteMarker.h"
+#include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
@@ -30,6 +35,8 @@
 #include "tools/owimg/PngFile.h"
 #include "tools/owlevel/LeastWorld.h"
 #include "tools/owlevel/LevelNeeds.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/LadderList.h"
 #include "world/RegionManager.h"
@@ -80,8 +87,10 @@ void PrintUsage(std::FILE* to) {
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
-        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
-        "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
+        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
+        "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
+        "       bank must read), parts as nodes of the object's model, clocks as features with both\n"
+        "       hands, routes as linked markers of OW_NAME.rmd); prints \"NAME: N needs, 0 missing\", else\n"
         "       each missing entry.\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
@@ -388,6 +397,78 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     return 0;
 }
 
+// Whether the object's model has a node of that name (as the part and clock rows look it up).
+bool ModelHasNode(const CHLO& object, const char* name) {
+    const CEnvObject* model = object.Instance ? object.Instance->object : nullptr;
+    const uint32_t hashes[2] = {GetNameHash(name), CalcHash(name)};
+    for (const CEnvObject* node = model; node; node = node->nextNode) {
+        if (node->nodeHash == hashes[0] || node->nodeHash == hashes[1]) return true;
+    }
+    return false;
+}
+
+// What the level start reads besides the world: the files of its data folder (found in any case,
+// as the catalogue finds them), its texts (OW_NAME.loc) and its route markers (OW_NAME.rmd).
+class LevelFiles {
+public:
+    LevelFiles(const std::string& folder, const std::string& name) : m_folder(folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            m_names[Lower(entry.path().filename().string())] = entry.path().string();
+        }
+        const std::string loc = folder + "/OW_" + name + ".loc";
+        m_textsRead = m_locale.SetLocaleFile(loc.c_str(), 0) != 0;
+        std::string bytes;
+        if (ReadText(folder + "/OW_" + name + ".rmd", &bytes)) {
+            m_markers = ParseRouteMarkers(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &m_routeReason);
+        } else {
+            m_routeReason = "OW_" + name + ".rmd cannot be read";
+        }
+    }
+
+    bool Text(uint32_t hash) const { return m_textsRead && m_locale.HasString(hash); }
+
+    // "" when the file is there and reads as what its extension says (a bank as a bank).
+    std::string FileFault(const std::string& file) const {
+        const auto found = m_names.find(Lower(file));
+        std::string bytes;
+        if (found == m_names.end() || !ReadText(found->second, &bytes)) return "no such file in the level's data";
+        if (bytes.empty()) return "the file is empty";
+        if (Lower(file).ends_with(".sbk")) {
+            ByteReader reader(bytes.data(), bytes.size());
+            CInformationBank information;
+            CSoundBank bank;
+            if (!bank.Load(reader, information)) return "the file does not read as a bank";
+        }
+        return "";
+    }
+
+    // "" when both markers exist and are linked.
+    std::string RouteFault(int64_t a, int64_t b) const {
+        if (!m_markers) return "no route markers: " + m_routeReason;
+        const int64_t count = m_markers->GetCount();
+        if (a >= count || b >= count) return "no such marker (the level has " + std::to_string(count) + ")";
+        if (!m_markers->IsLinked(static_cast<uint16_t>(a), static_cast<uint16_t>(b)) &&
+            !m_markers->IsLinked(static_cast<uint16_t>(b), static_cast<uint16_t>(a))) {
+            return "the markers are not linked";
+        }
+        return "";
+    }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    std::string m_folder;
+    std::map<std::string, std::string> m_names;
+    CLocale m_locale;
+    bool m_textsRead = false;
+    std::unique_ptr<CMarkerManager> m_markers;
+    std::string m_routeReason;
+};
+
 // Whether the object's type is one the entry's kind may be.
 bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     using levelneeds::NeedKind;
@@ -412,10 +493,16 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
     if (!needs.errors.empty()) return 1;
+    // The world's camera section goes to the camera manager current while it loads, as at the
+    // level start.
+    CCameraManager cameras(nullptr);
+    CCameraManager* const previousCameras = g_pCameraManager;
+    g_pCameraManager = &cameras;
     CLevelWorld world;
     world.UseLightSlots(200);  // the game's count: levels name their lights by slot
     const std::string envName = std::string("OW_") + name;
     const int loaded = world.Load(dataDir, envName.c_str());
+    const LevelFiles files(dataDir, name);
     std::vector<std::string> missing;
     if (!loaded) missing.push_back("the world " + envName + ".env does not load");
     using levelneeds::NeedKind;
@@ -518,11 +605,50 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             }
             break;
         }
-        default:
-            // Cameras, texts and files are not checked yet.
+        case NeedKind::CAMERA: {
+            // Levels name their cameras by their place in the section; the game adds the
+            // section's records first.
+            const int32_t made = cameras.GetCameraCount() - CCameraManager::kViewportCameras;
+            const CameraRecord* camera = need.id < made ? cameras.GetCamera(static_cast<int32_t>(need.id)) : nullptr;
+            if (!camera || camera->flags == 0) missing.push_back(line + ": no such camera");
             break;
         }
+        case NeedKind::TEXT:
+            if (!files.Text(static_cast<uint32_t>(need.id))) missing.push_back(line + ": the level's texts lack it");
+            break;
+        case NeedKind::FILE:
+            if (std::string why = files.FileFault(need.name); !why.empty()) missing.push_back(line + ": " + why);
+            break;
+        case NeedKind::PART: {
+            const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
+            if (!object) {
+                missing.push_back(line + ": no such object");
+            } else if (!ModelHasNode(*object, need.name.c_str())) {
+                missing.push_back(line + ": object " + std::to_string(need.id) + "'s model has no node " + need.name);
+            }
+            break;
+        }
+        case NeedKind::ROUTE:
+            if (std::string why = files.RouteFault(need.id, need.second); !why.empty()) missing.push_back(line + ": " + why);
+            break;
+        default:
+            break;
+        }
+        if (need.kind == NeedKind::CLOCK) {
+            // A clock is a feature whose model has both hands.
+            const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
+            for (const char* hand : {"CLOCK_HOURHAND", "CLOCK_MINHAND"}) {
+                if (object && object->Type == HLOT_FEATURE && !ModelHasNode(*object, hand)) {
+                    missing.push_back(line + ": object " + std::to_string(need.id) + "'s model has no node " + hand);
+                }
+            }
+            if (object && object->Type != HLOT_FEATURE && ObjectKindFits(need, *object)) {
+                missing.push_back(line + ": the world's object " + std::to_string(need.id) + " is of type " +
+                                  HLOTypeName(object->Type) + ", not a feature");
+            }
+        }
     }
+    g_pCameraManager = previousCameras;
     if (missing.empty()) {
         std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
         return 0;
