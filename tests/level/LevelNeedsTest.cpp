@@ -221,6 +221,9 @@ TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     EXPECT_EQ(pixel(size / 2, size / 2), 0x7A4A32u);
     EXPECT_EQ(pixel(size / 4, size / 4), 0x5A8A46u);  // ground where nothing stands
 
+    // The pool sizes hold the level's objects: never below the demo level's.
+    EXPECT_NE(world.pools.find("\nEnvInstances 400\nAnimInstances 18\n"), std::string::npos) << world.pools;
+
     // A list that names no sheet gets none.
     EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
                     .mapSheet.empty());

@@ -486,6 +486,22 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     for (const std::string& file : setFiles) alias(file);
     world.anims = anims.str();
 
+    int objects = static_cast<int>(layout.buildings.size()) + 1, units = 0;
+    for (const Need& need : needs.entries) {
+        if (IsObject(need.kind) || need.kind == NeedKind::SEAT) ++objects;
+        if (need.kind == NeedKind::UNIT || need.kind == NeedKind::CLOCK || need.kind == NeedKind::DOOR) ++units;
+    }
+    // The demo's sizes hold its yard of some forty objects; each object takes a few instances
+    // (its model's nodes, what it carries) and matrices.
+    const int instances = std::max(400, objects * 8 + 200);
+    const int matrices = std::max(256, objects * 4 + 128);
+    std::ostringstream pools;
+    pools << "# " << name << "'s pool sizes, written by owlevel world for " << objects << " objects (" << units
+          << " animated).\n40\nEnvInstances " << instances << "\nAnimInstances " << std::max(10, units + 16)
+          << "\nEnvObjects 64\nVertexBuffer 64\nVBufferObject 64\nMatrices " << matrices << "\nInstanceMatrices "
+          << matrices << "\n";
+    world.pools = pools.str();
+
     for (const Need& need : needs.entries) {
         std::string lower;
         for (char c : need.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);

@@ -79,6 +79,9 @@ struct World {
     // event, a click for each other sound) and its banks, every bank the list names that starts
     // with the level's name.
     std::string sound;
+    // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
+    // level's objects (every object an instance, a unit also an animated one) with room to spare.
+    std::string pools;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
     // The map sheet the level loads (its list's "file MAPS_<n>.img"), or "" when it names none:
     // owimg build's list (one sprite, the whole page) and its page, a top-down plan of the

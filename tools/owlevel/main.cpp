@@ -79,6 +79,7 @@ void PrintUsage(std::FILE* to) {
         "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
         "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
         "       banks: speech lines as tones of their length, music events as short tunes),\n"
+        "       DIR/NAME.fas.txt for owenv fas build (pool sizes that hold the level's objects),\n"
         "       DIR/MAPS_N.txt and its page for owimg build when the list names a \"file MAPS_N.img\"\n"
         "       (a top-down plan of the layout: ground, buildings, regions, the player's start); the\n"
         "       entries the layout leaves out are parked in its store area and listed. --module: the\n"
@@ -370,7 +371,7 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     const std::filesystem::path dir(outDir);
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
-        !WriteText(dir / "sound.txt", world.sound)) {
+        !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
