@@ -224,6 +224,23 @@ TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     // The pool sizes hold the level's objects: never below the demo level's.
     EXPECT_NE(world.pools.find("\nEnvInstances 400\nAnimInstances 18\n"), std::string::npos) << world.pools;
 
+    // The objects the list names parts of wear a model with those parts as nodes; a clock keeps
+    // the clock's.
+    const levelneeds::Needs parts = levelneeds::ReadNeeds(
+        "object 61\nobject 62\nobject 63\nclock 5\npart 61 PROP\npart 62 PROP\npart 62 WING_L\n"
+        "part 5 CLOCK_HOURHAND\n", "n");
+    const leastworld::World withParts = leastworld::MakeWorld("L", parts, leastworld::Layout{});
+    EXPECT_EQ(withParts.partsModel, "LParts");
+    for (const char* line : {"hlo LParts Camp object61 61 ", "hlo LParts Camp object62 62 ", "hlo Crate Camp object63 63 ",
+                             "hlo Clock Camp clock5 5 "}) {
+        EXPECT_NE(withParts.env.find(line), std::string::npos) << line << withParts.env;
+    }
+    for (const char* node : {"node LParts \"LParts\"\n", "node \"PROP\"\ntype 4\ngeometry 3\nindex 1\nparent \"LParts\"",
+                             "node \"WING_L\"\ntype 4\ngeometry 3\nindex 2\n"}) {
+        EXPECT_NE(withParts.partsModelText.find(node), std::string::npos) << node << withParts.partsModelText;
+    }
+    EXPECT_EQ(withParts.partsModelText.find("CLOCK_HOURHAND"), std::string::npos);
+
     // A list that names no sheet gets none.
     EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
                     .mapSheet.empty());

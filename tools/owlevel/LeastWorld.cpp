@@ -115,6 +115,25 @@ const char* MotionFor(const std::string& file) {
     return "Idle";
 }
 
+// owevo's description of a box 60 across whose parts are child nodes by name, each a small panel
+// in front of it; one rest key for each node.
+std::string PartsModel(const std::string& model, const std::vector<std::string>& parts) {
+    std::ostringstream text;
+    text << "# " << model << ", written by owlevel world: a box with the level's named parts.\n";
+    text << "node " << model << " \"" << model << "\"\ntype 4\ngeometry 3\nindex 0\ntexture Wood\n";
+    for (size_t i = 0; i <= parts.size(); ++i) text << "key 0 0 " << i << " 1 1 1 0 0 0 1\n";
+    text << "vertex -30 0 -30 0 1\nvertex 30 0 -30 1 1\nvertex 30 60 -30 1 0\nvertex -30 60 -30 0 0\n"
+            "vertex -30 0 30 0 1\nvertex 30 0 30 1 1\nvertex 30 60 30 1 0\nvertex -30 60 30 0 0\n"
+            "face 4 5 6 1\nface 4 6 7 1\nface 0 2 1 1\nface 0 3 2 1\nface 0 1 5 1\nface 0 5 4 1\n"
+            "face 3 7 6 1\nface 3 6 2 1\nface 0 4 7 1\nface 0 7 3 1\nface 1 2 6 1\nface 1 6 5 1\n";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text << "node \"" << parts[i] << "\"\ntype 4\ngeometry 3\nindex " << i + 1 << "\nparent \"" << model
+             << "\"\ntexture Metal\nvertex -10 30 31 0 1\nvertex 10 30 31 1 1\nvertex 10 50 31 1 0\n"
+             << "vertex -10 50 31 0 0\nface 0 1 2 2\nface 0 2 3 2\nface 0 2 1 2\nface 0 3 2 2\n";
+    }
+    return text.str();
+}
+
 int DefaultSide(const Need& need) {
     if (need.kind != NeedKind::UNIT) return 0;
     if (need.name == "player") return 0;
@@ -355,11 +374,26 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         return p;
     };
 
+    // The objects the list names parts of wear the level's parts model (a clock's hands are its
+    // own model's).
+    std::vector<std::string> partNames;
+    std::set<int64_t> partObjects;
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::PART || levelneeds::FindNeed(needs, NeedKind::CLOCK, need.id)) continue;
+        partObjects.insert(need.id);
+        if (std::find(partNames.begin(), partNames.end(), need.name) == partNames.end()) partNames.push_back(need.name);
+    }
+    if (!partNames.empty()) {
+        world.partsModel = name + "Parts";
+        world.partsModelText = PartsModel(world.partsModel, partNames);
+    }
+
     env << "\n# ---- Game objects ----\n";
     for (const Need& need : needs.entries) {
         if (!IsObject(need.kind)) continue;
         const Placed p = place(need);
-        const ObjectStyle style = StyleOf(need);
+        ObjectStyle style = StyleOf(need);
+        if (need.kind == NeedKind::OBJECT && partObjects.count(need.id)) style.model = world.partsModel.c_str();
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
         env << "hlo " << style.model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";

@@ -79,6 +79,11 @@ struct World {
     // event, a click for each other sound) and its banks, every bank the list names that starts
     // with the level's name.
     std::string sound;
+    // owevo build's description of the model of the objects the list names parts of ("part 61
+    // PROP"): a crate-sized box with every part name the list uses as a child node, so that the
+    // part rows find their nodes; "" when the list names no part. Its name is partsModel.
+    std::string partsModel;
+    std::string partsModelText;
     // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
     // level's objects (every object an instance, a unit also an animated one) with room to spare.
     std::string pools;

@@ -79,6 +79,8 @@ void PrintUsage(std::FILE* to) {
         "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
         "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
         "       banks: speech lines as tones of their length, music events as short tunes),\n"
+        "       DIR/NAMEParts.txt for owevo build when the list names parts (the model of the objects\n"
+        "       it names parts of: a box with each part as a named node),\n"
         "       DIR/NAME.fas.txt for owenv fas build (pool sizes that hold the level's objects),\n"
         "       DIR/MAPS_N.txt and its page for owimg build when the list names a \"file MAPS_N.img\"\n"
         "       (a top-down plan of the layout: ground, buildings, regions, the player's start); the\n"
@@ -372,6 +374,10 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
         !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools)) {
+        std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+        return 1;
+    }
+    if (!world.partsModel.empty() && !WriteText(dir / (world.partsModel + ".txt"), world.partsModelText)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
