@@ -245,3 +245,19 @@ TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
                     .mapSheet.empty());
 }
+
+TEST(LevelNeedsTest, RouteLinksGoToTheNavigationOverlayAtTheirMarkersPlaces) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("route 44 34\nroute 34 33\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "store at 900 800\nmarker 34 at 10 0 20\nmarker 44 at -5 1 7\nmarker 12 at 0 0 0\nmarker 34 at 0 0 0\n"
+        "marker 33 at 1 2\n",
+        "layout.txt", needs);
+    const std::vector<std::string> errors = {"layout.txt:4: marker 12 is in no route of the needs list",
+                                             "layout.txt:5: marker 34 is placed twice",
+                                             "layout.txt:6: marker: expected ID at X Y Z"};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    // Marker 33 has no place: it stands in the store area.
+    EXPECT_NE(world.routes.find("\nlink 44 34 -5 1 7 10 0 20\nlink 34 33 10 0 20 900 0 800\n"), std::string::npos)
+        << world.routes;
+}

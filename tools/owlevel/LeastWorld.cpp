@@ -1,6 +1,7 @@
 #include "tools/owlevel/LeastWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,25 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             std::string words;
             for (size_t i = 2; i < w.size(); ++i) words += (i > 2 ? " " : "") + w[i];
             layout.texts[id] = words;
+            continue;
+        }
+        if (w[0] == "marker") {
+            // A route marker's place (markers are numbered apart from the other entries).
+            int64_t id = 0;
+            float at[3] = {0, 0, 0};
+            if (w.size() != 6 || !ReadInt(w[1], 0, 0xFFFD, &id) || w[2] != "at" || !floats(3, 3, at)) {
+                fail("marker: expected ID at X Y Z");
+                continue;
+            }
+            bool routed = false;
+            for (const Need& need : needs.entries) {
+                routed = routed || (need.kind == NeedKind::ROUTE && (need.id == id || need.second == id));
+            }
+            if (!routed) {
+                fail("marker " + w[1] + " is in no route of the needs list");
+            } else if (!layout.markers.emplace(id, std::array<float, 3>{at[0], at[1], at[2]}).second) {
+                fail("marker " + w[1] + " is placed twice");
+            }
             continue;
         }
         if (w[0] == "movie") {
@@ -519,6 +539,26 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     if (!setFiles.empty()) anims << "# The files of the animation sets the level binds.\n";
     for (const std::string& file : setFiles) alias(file);
     world.anims = anims.str();
+
+    // The route links the level cuts or joins, over the navigation the world's geometry gives:
+    // each marker at its layout place, else in the store area.
+    std::ostringstream routes;
+    routes << "; " << name << "'s route links, written by owlevel world (owenv nav make --overlay).\n";
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::ROUTE) continue;
+        routes << "link " << need.id << " " << need.second;
+        for (const int64_t marker : {need.id, need.second}) {
+            const auto placed = layout.markers.find(marker);
+            if (placed != layout.markers.end()) {
+                routes << " " << Number(placed->second[0]) << " " << Number(placed->second[1]) << " "
+                       << Number(placed->second[2]);
+            } else {
+                routes << " " << Number(layout.store[0]) << " 0 " << Number(layout.store[1]);
+            }
+        }
+        routes << "\n";
+    }
+    world.routes = routes.str();
 
     int objects = static_cast<int>(layout.buildings.size()) + 1, units = 0;
     for (const Need& need : needs.entries) {

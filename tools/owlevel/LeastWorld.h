@@ -16,10 +16,13 @@
 //   camera ID at X Y Z [turn Y]          a free camera looking down on the place
 //   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
+//   marker ID at X Y Z                   where a route marker the list's routes name stands
+//                                        (others stand in the store area)
 // A line whose entry the needs list lacks, an unknown word or a malformed number is reported
 // with its line number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -59,6 +62,7 @@ struct Layout {
     float store[2] = {5000, 5000};
     std::vector<Placed> placed;
     std::map<int64_t, std::string> texts;
+    std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
     std::vector<std::string> errors;
 };
 
@@ -84,6 +88,9 @@ struct World {
     // part rows find their nodes; "" when the list names no part. Its name is partsModel.
     std::string partsModel;
     std::string partsModelText;
+    // owenv nav make's overlay: a "link A B" line with both markers' places for each route the
+    // list names, so that the built route markers hold the links the level cuts and joins.
+    std::string routes;
     // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
     // level's objects (every object an instance, a unit also an animated one) with room to spare.
     std::string pools;

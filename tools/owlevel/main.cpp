@@ -82,6 +82,7 @@ void PrintUsage(std::FILE* to) {
         "       DIR/NAMEParts.txt for owevo build when the list names parts (the model of the objects\n"
         "       it names parts of: a box with each part as a named node),\n"
         "       DIR/NAME.fas.txt for owenv fas build (pool sizes that hold the level's objects),\n"
+        "       DIR/NAME.nav.txt for owenv nav make --overlay (the route links the list names),\n"
         "       DIR/MAPS_N.txt and its page for owimg build when the list names a \"file MAPS_N.img\"\n"
         "       (a top-down plan of the layout: ground, buildings, regions, the player's start); the\n"
         "       entries the layout leaves out are parked in its store area and listed. --module: the\n"
@@ -373,7 +374,8 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     const std::filesystem::path dir(outDir);
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
-        !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools)) {
+        !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools) ||
+        !WriteText(dir / (name + ".nav.txt"), world.routes)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
