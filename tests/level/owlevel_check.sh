@@ -2,7 +2,7 @@
 # owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
 # world lost region 49 and camera 30 and made object 218 a plain item, whose ending cut-scene has
 # lost its manual trigger (the script could never play it), whose texts lost 0x969DA598, whose
-# level bank is not a bank, whose route markers were made with a link overlay, and with a list
+# level bank is not a bank, whose map sheet lost its page, whose route markers were made with a link overlay, and with a list
 # that also names a part, a clock, routes and a key animation the data lacks, it fails naming
 # every one (and not the route the overlay linked).
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
@@ -26,7 +26,7 @@ sed -e '/^region R49 /d' -e '/^camera CAMFREE C30 /d' \
 grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
 mkdir -p "$work/data/Data/EMovies"
 for entry in "$data"/*; do
-  case "$(basename "$entry")" in OW_Level01.env|OW_Level01.loc|OW_Level01.qtd|OW_Level01.rmd|Level01.sbk|Level01.needs.txt|Data) ;;
+  case "$(basename "$entry")" in OW_Level01.env|OW_Level01.loc|OW_Level01.qtd|OW_Level01.rmd|Level01.sbk|Level01.needs.txt|MAPS_1_plan.png|Data) ;;
     *) ln -s "$entry" "$work/data/" ;; esac
 done
 for entry in "$data"/Data/*; do
@@ -53,7 +53,8 @@ grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "re
 grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
 grep -q "missing: movie EndLevel: the cut-scene has no manual trigger" <<<"$out" || fail "EndLevel not named"
 for expected in "camera 30: no such camera" "text 0x969DA598: the level's texts lack it" \
-    "file Level01.sbk: the file does not read as a bank" "part 221 PROP: object 221's model has no node PROP" \
+    "file Level01.sbk: the file does not read as a bank" "file MAPS_1.img: the sheet's page 0 does not load" \
+    "part 221 PROP: object 221's model has no node PROP" \
     "clock 221: the world's object 221 is of type door" "route 0 40: the markers are not linked" \
     "route 0 70: no such marker" \
     "kan Missing.kan: no such animation file"; do

@@ -31,6 +31,9 @@
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
+#include "render/SpriteRender.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "tools/owenv/LevelWorld.h"
 #include "tools/owimg/PngFile.h"
 #include "tools/owlevel/LeastWorld.h"
@@ -437,8 +440,9 @@ public:
 
     bool Text(uint32_t hash) const { return m_textsRead && m_locale.HasString(hash); }
 
-    // "" when the file is there and reads as what its extension says (a bank as a bank).
-    std::string FileFault(const std::string& file) const {
+    // "" when the file is there and reads as what its extension says (a bank as a bank, a sprite
+    // sheet as a sheet with sprites whose pages load on the world's device).
+    std::string FileFault(const std::string& file, CLevelWorld& world) const {
         const auto found = m_names.find(Lower(file));
         std::string bytes;
         if (found == m_names.end() || !ReadText(found->second, &bytes)) return "no such file in the level's data";
@@ -448,6 +452,19 @@ public:
             CInformationBank information;
             CSoundBank bank;
             if (!bank.Load(reader, information)) return "the file does not read as a bank";
+        }
+        if (Lower(file).ends_with(".img")) {
+            CSpriteRender sheet(&world.GetDevice(), &world.GetCamera(), world.GetTextures());
+            if (!sheet.ReadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                                      (m_folder + "/").c_str(), 2) ||
+                sheet.GetSpriteCount() == 0) {
+                return "the file does not read as a sprite sheet";
+            }
+            if (world.GetTextures()) world.GetTextures()->LoadTextures(nullptr);
+            for (int page = 0; page < sheet.GetPageCount(); ++page) {
+                const CTexturePage* texture = sheet.GetPage(page);
+                if (!texture || !texture->texture) return "the sheet's page " + std::to_string(page) + " does not load";
+            }
         }
         return "";
     }
@@ -626,7 +643,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             if (!files.Text(static_cast<uint32_t>(need.id))) missing.push_back(line + ": the level's texts lack it");
             break;
         case NeedKind::FILE:
-            if (std::string why = files.FileFault(need.name); !why.empty()) missing.push_back(line + ": " + why);
+            if (std::string why = files.FileFault(need.name, world); !why.empty()) missing.push_back(line + ": " + why);
             break;
         case NeedKind::PART: {
             const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
