@@ -29,6 +29,7 @@
 #include "objects/Target.h"
 #include "objects/TraceMarks.h"
 #include "platform/os/Os.h"
+#include "render/SpriteRender.h"
 #include "player/SpawnSystem.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
@@ -615,6 +616,21 @@ TEST_F(DemoYardObjectsTest, TheSeamsAnswerFromTheLevelsObjects) {
     const int32_t number = blast->number;
     Frames(20);
     EXPECT_EQ(links.GetLastBlast(crate), number);
+}
+
+// A level's map sheet is read into the running game's mission on its device (here a sheet the
+// level's folder holds), and a sheet that does not read leaves no map rather than an empty one.
+TEST_F(DemoYardObjectsTest, TheMapSheetALevelNamesIsReadIntoTheMission) {
+    ASSERT_NE(g_pMission, nullptr);
+    GetGameFuncs()->MissionLoadMapImages("KeyHole.img");
+    ASSERT_NE(g_pMission->mapImage, nullptr);
+    EXPECT_GT(g_pMission->mapImage->GetSpriteCount(), 0);
+    EXPECT_EQ(g_pMission->mapImage->GetPageCount(), 1);
+    Frames(1);
+    testing::internal::CaptureStderr();
+    GetGameFuncs()->MissionLoadMapImages("NoSuchMap.img");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_pMission->mapImage, nullptr);
 }
 
 // The ladder list of the running level asks the level's own objects through the world's seam: a
