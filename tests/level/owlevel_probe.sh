@@ -20,6 +20,9 @@ for level in Level02:2 Level03:3; do
   grep -qxF "  map images \"MAPS_${level#*:}.img\"" <<<"$out" || fail "${level%:*}: no map sheet MAPS_${level#*:}.img"
   grep -qF '  idle table, 15 entries, variant standard: ' <<<"$out" || fail "${level%:*}: not the standard idle table"
 done
+# A data folder finds the modules in the levels folder beside it.
+out=$("$owlevel" probe "$3/../data" Level03) || fail "Level03 not found beside the data folder: $out"
+grep -qxF '  map images "MAPS_3.img"' <<<"$out" || fail "Level03 from the data folder: no map sheet"
 out=$("$owlevel" probe "$3" NoSuchLevel) && fail "a missing module probes: $out"
 grep -q "^not loaded: " <<<"$out" || fail "no reason for the missing module: $out"
 echo "PASS"

@@ -74,7 +74,8 @@ void PrintUsage(std::FILE* to) {
         "       typed arguments and answer (in order), the six entries of the level table it\n"
         "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
         "       idle table it handed over (which of the three: standard, look-about, barter), the\n"
-        "       face-talk table, its files and its name id. FOLDER NAME probes FOLDER/NAME.so.\n"
+        "       face-talk table, its files and its name id. FOLDER NAME probes FOLDER/NAME.so (or,\n"
+        "       for a data folder, NAME.so in the levels folder beside it).\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
         "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
@@ -695,8 +696,14 @@ int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "probe") == 0) {
         // probe FILE.so, or probe FOLDER NAME: the module NAME.so of a levels folder.
         if (argc == 3) return owlevel::Probe(argv[2]);
-        const std::string module = (std::filesystem::path(argv[2]) / (std::string(argv[3]) + ".so")).string();
-        return owlevel::Probe(module.c_str());
+        // A data folder finds its modules beside it, in the levels folder (bin/data, bin/levels).
+        const std::filesystem::path folder(argv[2]);
+        const std::string file = std::string(argv[3]) + ".so";
+        std::filesystem::path module = folder / file;
+        if (!std::filesystem::exists(module) && std::filesystem::exists(folder / ".." / "levels" / file)) {
+            module = folder / ".." / "levels" / file;
+        }
+        return owlevel::Probe(module.string().c_str());
     }
 
     if (argc >= 6 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[4], "-o") == 0) {
