@@ -241,6 +241,18 @@ TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     }
     EXPECT_EQ(withParts.partsModelText.find("CLOCK_HOURHAND"), std::string::npos);
 
+    // Cameras are owcam's description, every place up to the highest named (the others parked),
+    // and stay out of the environment's.
+    const levelneeds::Needs camerasNeeded = levelneeds::ReadNeeds("camera 1\n", "n");
+    const leastworld::World withCameras = leastworld::MakeWorld(
+        "L", camerasNeeded,
+        leastworld::ReadLayout("store at 50 60\ncamera 1 at 100 0 200 turn 90\n", "l", camerasNeeded));
+    EXPECT_NE(withCameras.cameras.find("camera CAMFREE C0\nzone Camp\nposition 50 400 -540\nangles 30 0 0\n"
+                                       "camera CAMFREE C1\nzone Camp\nposition 100 400 -400\nangles 30 90 0\n"),
+              std::string::npos)
+        << withCameras.cameras;
+    EXPECT_EQ(withCameras.env.find("CAMFREE"), std::string::npos) << withCameras.env;
+
     // A list that names no sheet gets none.
     EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
                     .mapSheet.empty());

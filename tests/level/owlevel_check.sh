@@ -20,7 +20,7 @@ grep -qx "Level01: [0-9]* needs, 0 missing" <<<"$out" || fail "unexpected summar
 
 "$bin/owlevel" world "$source/levels/Level01/needs.txt" "$source/data/levels/Level01/layout.txt" -o "$work/world" >/dev/null \
   || fail "owlevel world failed"
-sed -e '/^region R49 /d' -e '/^camera CAMFREE C30 /d' \
+sed -e '/^region R49 /d' \
     -e '/ object218 218 /{s/^hlo Crate /hlo Item /;s/ stat Crate stattype 4 / stat Food stattype 30 /}' \
     "$work/world/OW_Level01.env.txt" > "$work/broken.env.txt"
 grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
@@ -36,7 +36,12 @@ for entry in "$data"/Data/EMovies/*; do
   [ "$(basename "$entry")" = EndLevel.txt ] || ln -s "$entry" "$work/data/Data/EMovies/"
 done
 sed 's/TTYPE_MANUAL/TTYPE_LEVEL_START/' "$data/Data/EMovies/EndLevel.txt" > "$work/data/Data/EMovies/EndLevel.txt"
-"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 || fail "owenv build failed"
+# Camera 30 is the last camera: its block (four lines) is cut from owcam's description.
+sed -e '/^camera CAMFREE C30$/,+3d' "$work/world/cameras.txt" > "$work/cameras.txt"
+grep -q "C29" "$work/cameras.txt" && ! grep -q "C30" "$work/cameras.txt" || fail "camera 30 not cut"
+"$bin/owcam" build "$work/cameras.txt" --version 99 -o "$work/cameras.section.txt" || fail "owcam build failed"
+"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 --cameras "$work/cameras.section.txt" \
+  || fail "owenv build failed"
 sed -e '/^string TEXT_969DA598 /,/^English:/d' "$work/world/OW_Level01.loc.txt" > "$work/broken.loc.txt"
 "$bin/owloc" build "$work/broken.loc.txt" -o "$work/data/OW_Level01.loc" >/dev/null || fail "owloc build failed"
 echo "not a bank" > "$work/data/Level01.sbk"

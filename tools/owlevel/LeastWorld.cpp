@@ -489,7 +489,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     for (const Need& need : needs.entries) {
         if (need.kind == NeedKind::CAMERA) lastCamera = std::max(lastCamera, need.id);
     }
-    if (lastCamera >= 0) env << "\n# ---- Cameras 0 to " << lastCamera << " ----\n";
+    // The cameras are owcam build's description (its section goes into the environment with
+    // owenv build --cameras).
+    std::ostringstream cameras;
+    cameras << "# " << name << "'s cameras, written by owlevel world: free cameras looking down on their places.\n";
     for (int64_t id = 0; id <= lastCamera; ++id) {
         const Need* need = levelneeds::FindNeed(needs, NeedKind::CAMERA, id);
         Placed p;
@@ -499,9 +502,11 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
             p.at[0] = layout.store[0];
             p.at[2] = layout.store[1];
         }
-        env << "camera CAMFREE C" << id << " zone Camp at " << Number(p.at[0]) << " " << Number(p.at[1] + 400.0f)
-            << " " << Number(p.at[2] - 600.0f) << " angles 30 " << Number(p.turn) << " 0\n";
+        cameras << "camera CAMFREE C" << id << "\nzone Camp\nposition " << Number(p.at[0]) << " "
+                << Number(p.at[1] + 400.0f) << " " << Number(p.at[2] - 600.0f) << "\nangles 30 " << Number(p.turn)
+                << " 0\n";
     }
+    world.cameras = cameras.str();
 
     env << "\n# ---- Cut-scenes ----\n";
     for (const Need& need : needs.entries) {

@@ -13,7 +13,7 @@
 //                                        point and a seat are waypoints, numbered with them)
 //   region ID at X Y Z size W H D        a box centred there
 //   light ID at X Y Z [range R]
-//   camera ID at X Y Z [turn Y]          a free camera looking down on the place
+//   camera ID at X Y Z [turn Y]          a free camera looking down on the place (owcam's)
 //   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
 //   marker ID at X Y Z                   where a route marker the list's routes name stands
@@ -69,7 +69,9 @@ struct Layout {
 Layout ReadLayout(const std::string& text, const std::string& fileName, const levelneeds::Needs& needs);
 
 struct World {
-    std::string env;      // owenv build's description
+    std::string env;      // owenv build's description (its cameras apart: `cameras`)
+    std::string cameras;  // owcam build's description of the camera section: every camera up to
+                          // the highest the list names, each a free camera over its place
     std::string strings;  // owloc build's source
     // owmovie build's description of each cut-scene by name: a 3-second scene from a camera over
     // its anchor that ends with the movie's finish, on a manual trigger (and on the level's start

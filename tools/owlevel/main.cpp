@@ -78,7 +78,8 @@ void PrintUsage(std::FILE* to) {
         "       for a data folder, NAME.so in the levels folder beside it).\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
-        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
+        "       DIR/OW_NAME.env.txt for owenv build with the camera section owcam build makes of\n"
+        "       DIR/cameras.txt (owenv build --cameras), DIR/OW_NAME.loc.txt for owloc build,\n"
         "       DIR/movies/MOVIE.txt for owmovie build (one a cut-scene), DIR/anims.txt for\n"
         "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
         "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
@@ -379,7 +380,7 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
         !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools) ||
-        !WriteText(dir / (name + ".nav.txt"), world.routes)) {
+        !WriteText(dir / (name + ".nav.txt"), world.routes) || !WriteText(dir / "cameras.txt", world.cameras)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
