@@ -83,7 +83,8 @@ struct World {
     // owsound build's description of the level's own sounds: its cache "<Name>.sch" (the base
     // cache's lines, then a tone for each speech line of its length, a short tune for each music
     // event, a click for each other sound) and its banks, every bank the list names that starts
-    // with the level's name.
+    // with the level's name, then every other bank it names (one shared by levels: a tool's, a
+    // weapon's), with the events of the base's bank of that name kept.
     std::string sound;
     // owevo build's description of the model of the objects the list names parts of ("part 61
     // PROP"): a crate-sized box with every part name the list uses as a child node, so that the
@@ -115,10 +116,12 @@ std::vector<uint8_t> DrawMapPlan(const Layout& layout, const levelneeds::Needs& 
 
 // NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
 // the cache the level's sound cache starts from (the demo level's: the game searches only the
-// level's cache for samples while it runs), or empty.
-// setFiles: the files of the animation sets the level's module binds that the demo's data lacks;
-// each becomes an animation file of the list too.
+// level's cache for samples while it runs), or empty. soundBaseBanks: the event lines of the
+// base description's banks by lower-case file name. setFiles: the files of the animation sets the
+// level's module binds that the demo's data lacks; each becomes an animation file of the list too.
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase = {}, const std::vector<std::string>& setFiles = {});
+                const std::vector<std::string>& soundBase = {},
+                const std::map<std::string, std::vector<std::string>>& soundBaseBanks = {},
+                const std::vector<std::string>& setFiles = {});
 
 }  // namespace leastworld

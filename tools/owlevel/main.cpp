@@ -61,7 +61,7 @@ void PrintUsage(std::FILE* to) {
         "       owlevel probe FILE.so | owlevel probe FOLDER NAME\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
         "                     [--module FILE.so [--made ANIMLIST]...]\n"
-        "       owlevel check DATADIR NAME [--needs FILE]\n"
+        "       owlevel check DATADIR NAME [--needs FILE] [--files DIR]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
@@ -98,9 +98,11 @@ void PrintUsage(std::FILE* to) {
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
         "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
-        "       bank must read), parts as nodes of the object's model, clocks as features with both\n"
-        "       hands, routes as linked markers of OW_NAME.rmd); prints \"NAME: N needs, 0 missing\", else\n"
-        "       each missing entry.\n"
+        "       bank must read, a sprite sheet with its pages), parts as nodes of the object's model,\n"
+        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd); prints\n"
+        "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
+        "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
+        "       names other levels share).\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -323,6 +325,30 @@ bool ReadMadeAnims(const std::string& path, std::set<std::string>* made) {
     return true;
 }
 
+// The event lines of every bank block ("sbk file=NAME" ... "end") of a sound description, by the
+// bank's lower-case file name.
+void ReadBankBlocks(const std::string& path, std::map<std::string, std::vector<std::string>>* banks) {
+    std::string text;
+    if (!ReadText(path, &text)) return;
+    std::istringstream in(text);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (!current) {
+            if (first != "sbk" || second.compare(0, 5, "file=") != 0) continue;
+            std::string bank = second.substr(5);
+            for (char& c : bank) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            current = &(*banks)[bank];
+        } else if (first == "end") {
+            current = nullptr;
+        } else if (first == "event") {
+            current->push_back(line);
+        }
+    }
+}
+
 struct WorldOptions {
     const char* soundBase = nullptr;
     const char* module = nullptr;
@@ -352,6 +378,11 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
             return 1;
         }
     }
+    std::map<std::string, std::vector<std::string>> baseBanks;
+    if (soundBase) {
+        const std::string base = soundBase;
+        ReadBankBlocks(base.substr(0, base.rfind(':')), &baseBanks);
+    }
     std::vector<std::string> setFiles;
     if (options.module) {
         std::vector<std::string> bound;
@@ -373,7 +404,7 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
             if (!made.count(key)) setFiles.push_back(file);
         }
     }
-    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache, setFiles);
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache, baseBanks, setFiles);
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
@@ -421,14 +452,20 @@ bool ModelHasNode(const CHLO& object, const char* name) {
     return false;
 }
 
-// What the level start reads besides the world: the files of its data folder (found in any case,
-// as the catalogue finds them), its texts (OW_NAME.loc) and its route markers (OW_NAME.rmd).
+// What the level start reads besides the world: the files of its data folder and of the level's
+// own folder (found in any case, as the catalogue finds them), its texts (OW_NAME.loc) and its route markers (OW_NAME.rmd).
 class LevelFiles {
 public:
-    LevelFiles(const std::string& folder, const std::string& name) : m_folder(folder) {
+    // own: the level's own files (owlevel check --files), found before the data folder's.
+    LevelFiles(const std::string& folder, const std::string& name, const char* own) : m_folder(folder) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             m_names[Lower(entry.path().filename().string())] = entry.path().string();
+        }
+        if (own) {
+            for (const auto& entry : std::filesystem::directory_iterator(own, error)) {
+                m_names[Lower(entry.path().filename().string())] = entry.path().string();
+            }
         }
         const std::string loc = folder + "/OW_" + name + ".loc";
         m_textsRead = m_locale.SetLocaleFile(loc.c_str(), 0) != 0;
@@ -513,10 +550,21 @@ bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     }
 }
 
-int Check(const char* dataFolder, const char* name, const char* needsPath) {
+// The level's own copy of a file when --files has one, else DATADIR's.
+std::string LevelFile(const char* dataDir, const char* filesDir, const std::string& relative) {
+    if (filesDir) {
+        const std::string own = std::string(filesDir) + "/" + relative;
+        if (std::filesystem::exists(own)) return own;
+    }
+    return std::string(dataDir) + "/" + relative;
+}
+
+int Check(const char* dataFolder, const char* name, const char* needsPath, const char* filesDir) {
     // The world's loading enters the folder: the paths read after it are absolute.
     const std::string dataPath = std::filesystem::absolute(dataFolder).string();
     const char* const dataDir = dataPath.c_str();
+    const std::string filesPath = filesDir ? std::filesystem::absolute(filesDir).string() : std::string();
+    if (filesDir) filesDir = filesPath.c_str();
     const std::string listPath = needsPath ? needsPath : std::string(dataDir) + "/" + name + ".needs.txt";
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
@@ -530,7 +578,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
     world.UseLightSlots(200);  // the game's count: levels name their lights by slot
     const std::string envName = std::string("OW_") + name;
     const int loaded = world.Load(dataDir, envName.c_str());
-    const LevelFiles files(dataDir, name);
+    const LevelFiles files(dataDir, name, filesDir);
     std::vector<std::string> missing;
     if (!loaded) missing.push_back("the world " + envName + ".env does not load");
     using levelneeds::NeedKind;
@@ -588,7 +636,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             // Read as the level's movie list reads it; a scene the script cannot start (no manual
             // trigger) is refused, so that a cut-scene a level waits for always ends.
             std::string text;
-            const std::string path = std::string(dataDir) + "/Data/EMovies/" + need.name + ".txt";
+            const std::string path = LevelFile(dataDir, filesDir, "Data/EMovies/" + need.name + ".txt");
             if (!ReadText(path, &text) || text.empty()) {
                 missing.push_back(line + ": no such cut-scene");
                 break;
@@ -619,7 +667,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
         case NeedKind::SOUND: {
             // The bank as the game reads it, then the event by its id.
             std::string bytes;
-            if (!ReadText(std::string(dataDir) + "/" + need.name, &bytes) || bytes.empty()) {
+            if (!ReadText(LevelFile(dataDir, filesDir, need.name), &bytes) || bytes.empty()) {
                 missing.push_back(line + ": no such bank");
                 break;
             }
@@ -727,8 +775,20 @@ int main(int argc, char** argv) {
         }
         return owlevel::World(argv[2], argv[3], argv[5], options);
     }
-    if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
-        return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
+    if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "check") == 0) {
+        const char* needsFile = nullptr;
+        const char* filesDir = nullptr;
+        bool usage = true;
+        for (int i = 4; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--needs") == 0) {
+                needsFile = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--files") == 0) {
+                filesDir = argv[i + 1];
+            } else {
+                usage = false;
+            }
+        }
+        if (usage) return owlevel::Check(argv[2], argv[3], needsFile, filesDir);
     }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
         bool standIns = false;
