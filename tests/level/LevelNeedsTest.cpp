@@ -290,12 +290,14 @@ TEST(LevelNeedsTest, RouteLinksGoToTheNavigationOverlayAtTheirMarkersPlaces) {
         << world.routes;
 }
 
-// The game blacks the screen out when a cut-scene of flags 0x1 starts (a level-start briefing
-// among them): each one the tool writes fades it up first.
-TEST(LevelNeedsTest, CutScenesFadeTheScreenUp) {
-    const levelneeds::Needs needs = levelneeds::ReadNeeds("movie Intro start\n", "n");
+// The level start blacks the screen out for a cut-scene it plays (a level-start briefing): that
+// one fades the screen up first; the others leave the screen as it is.
+TEST(LevelNeedsTest, ALevelStartCutSceneFadesTheScreenUp) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("movie Intro start\nmovie Later\n", "n");
     const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
     ASSERT_EQ(world.movies.count("Intro"), 1u);
-    const std::string& movie = world.movies.at("Intro");
-    EXPECT_NE(movie.find("scene Main\ntrack Screen\nevent ME_FADESCREENUP 0 0.5 0 0.5 0\n"), std::string::npos) << movie;
+    ASSERT_EQ(world.movies.count("Later"), 1u);
+    const char* fade = "scene Main\ntrack Screen\nevent ME_FADESCREENUP 0 0.5 0 0.5 0\n";
+    EXPECT_NE(world.movies.at("Intro").find(fade), std::string::npos) << world.movies.at("Intro");
+    EXPECT_EQ(world.movies.at("Later").find("ME_FADESCREENUP"), std::string::npos) << world.movies.at("Later");
 }
