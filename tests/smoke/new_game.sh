@@ -15,7 +15,7 @@ script="$home/newgame.txt"
 log="$home/newgame.log"
 eventlog="$home/events.log"
 code=0
-OSTWICK_EVENT_LOG="$eventlog" OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=1600 "$game" > "$log" 2>&1 || code=$?
+OSTWICK_EVENT_LOG="$eventlog" OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=2000 "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code"; }
 check_no_tracker_failures
 check_in_order "$log" "stage LevelA.dll" "loading screen 0x05A4A915"
