@@ -450,7 +450,6 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
-        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         env << " stat " << stat << " stattype " << style.statType;
         if (need.kind == NeedKind::UNIT) env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
