@@ -42,6 +42,7 @@ namespace playercontroldemotest {
 
 constexpr int kKeyC = 0x2E;       // STANCE
 constexpr int kKeyW = 0x11;       // FORWARD
+constexpr int kKeyS = 0x1F;       // BACKWARD
 constexpr int kKeyShift = 0x2A;   // WALK
 constexpr int kKeyQ = 0x10;       // STEALTH_BUTTON
 constexpr int kKeyE = 0x12;       // ACTION
@@ -364,7 +365,7 @@ TEST_F(PlayerControlDemoTest, AClimbMovesOntoTheBoxOverOneSecondThenPlacesTheSol
     EXPECT_EQ(soldier_->GruntFlags & 0x4000u, 0u);
 }
 
-TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableAndForwardWalksItToTheEndOfItsTrack) {
+TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableThatWalksAlongItsTrackToTheEndAndBack) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
     static CHLOFeature* feature = nullptr;
@@ -416,6 +417,18 @@ TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableAndForwardWalksItToTheEn
     EXPECT_FLOAT_EQ(at.z, start.z);
     EXPECT_NEAR(me.x - at.x, place.x - start.x, 1.0f) << "the soldier did not walk into the feature";
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+    // Backward pulls it back towards the start; the soldier goes first and keeps his distance.
+    HoldControlKey(CONTROL_BACKWARD, kKeyS, true);
+    Frames(20);
+    HoldControlKey(CONTROL_BACKWARD, kKeyS, false);
+    Frames(2);
+    FVEC3 pulled;
+    feature->GetPosition(&pulled);
+    soldier_->GetPosition(&me);
+    EXPECT_GT(pulled.x, at.x + 5.0f) << "pulled";
+    EXPECT_FLOAT_EQ(pulled.z, start.z);
+    EXPECT_NEAR(me.x - pulled.x, place.x - start.x, 1.0f);
+    at = pulled;
 
     // ACTION lets go: event 71 once, and the soldier walks off alone.
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
