@@ -108,6 +108,8 @@ RULES = {
     163: ("BoardLorry", [(STANDING + TURNS, 163)]),
     211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
     205: ("BoardPlane", [(STANDING + TURNS, 205)]),
+    # Astride a motorbike: the rider sits in its idle state.
+    92: ("BoardBike", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 103)]),
 }
 
 
