@@ -110,6 +110,8 @@ RULES = {
     205: ("BoardPlane", [(STANDING + TURNS, 205)]),
     # Astride a motorbike: the rider sits in its idle state.
     92: ("BoardBike", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 103)]),
+    # Off the motorbike from the rider's states (turning, jumping, idle, backing up).
+    93: ("LeaveBike", [([101, 102, 103, 105], 3)]),
 }
 
 

@@ -449,7 +449,7 @@ TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLea
 }
 
 // A motorbike is mounted at once, astride in the rider's idle state, where the movement rules
-// allow it from the upright states.
+// allow it from the upright states, and left again from the rider's states.
 TEST_F(PlayerControlDemoTest, ActionMountsTheMotorbikeAstride) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
@@ -475,6 +475,12 @@ TEST_F(PlayerControlDemoTest, ActionMountsTheMotorbikeAstride) {
     int32_t seat = -1;
     EXPECT_EQ(bike->GetCrewRole(soldier_, &seat), kCrewRoleDriver);
     EXPECT_NE(Log().find("player boarding " + std::to_string(bike->ID) + " seat 0"), std::string::npos);
+    // The rider's states let him off again (the leaving rule of a motorbike's rider).
+    Frames(3);
+    ASSERT_EQ(soldier_->LeaveVehicle(), 1);
+    EXPECT_EQ(soldier_->Vehicle, nullptr) << "off the motorbike";
+    Frames(2);
+    EXPECT_EQ(bike->GetCrew(0), nullptr);
 }
 
 }  // namespace playercontroldemotest
