@@ -231,6 +231,10 @@ class Screen:
             if control.action:
                 action, target = control.action
                 out.append("      event Action %s %s %s" % (action, ref(target) if target else "0", ref(control.key)))
+            # In a row Up and Down are free: a list of rows moves its own selection with them.
+            if control.kind == "LIST" and self.row:
+                out.append("      event Down Increment 0 %s" % ref(control.key))
+                out.append("      event Up Decrement 0 %s" % ref(control.key))
             if control.kind in ("SLIDER", "TOGGLE"):
                 out.append("      event Right Increment 0 %s" % ref(control.key))
                 out.append("      event Left Decrement 0 %s" % ref(control.key))

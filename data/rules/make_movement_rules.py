@@ -108,6 +108,10 @@ RULES = {
     163: ("BoardLorry", [(STANDING + TURNS, 163)]),
     211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
     205: ("BoardPlane", [(STANDING + TURNS, 205)]),
+    # Astride a motorbike: the rider sits in its idle state.
+    92: ("BoardBike", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 103)]),
+    # Off the motorbike from the rider's states (turning, jumping, idle, backing up).
+    93: ("LeaveBike", [([101, 102, 103, 105], 3)]),
     # A small object picked up and put down standing (the levels' telephone and carried objects);
     # the soldier stands again when the animation ends.
     229: ("PickUpObject", [(STANDING + TURNS, 243)]),

@@ -20,6 +20,7 @@
 #include "shell/gui/GUIBaseCtrl.h"
 #include "shell/gui/GUIGroupCtrl.h"
 #include "shell/gui/GUIPictureCtrl.h"
+#include "shell/gui/GUIListCtrl.h"
 #include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISliderCtrl.h"
 #include "shell/gui/GUITextCtrl.h"
@@ -242,6 +243,28 @@ TEST_F(DemoLayoutsTest, TheGameListsHaveTheRowControlsTheyFillIn) {
     EXPECT_TRUE(text(mapPage->FindCtrl(CMapCtrl::kLabelId)));
     EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kPlayerMarkerId), nullptr);
     EXPECT_NE(mapPage->FindCtrl(CMapCtrl::kObjectiveMarkerId), nullptr);
+}
+
+// Down and Up move through the rows of the inventory's lists (Left and Right go between the
+// lists), so any item the screen offers can be chosen, not only the first row's.
+TEST_F(DemoLayoutsTest, TheInventoryListsMoveTheirRowsWithDownAndUp) {
+    CGUIScreen* screen = gui_.Screens().FindScreen(0xFEC51087u);
+    ASSERT_NE(screen, nullptr);
+    for (const uint32_t id : {0xDA7ABE30u, 0x7ABE304Bu}) {
+        auto* list = dynamic_cast<CGUIListCtrl*>(screen->FindCtrl(id));
+        ASSERT_NE(list, nullptr) << std::hex << id;
+        list->SetItemCount(3);
+        list->Select(0);
+        screen->SelectCtrl(list);
+        const struct {
+            int32_t input, row;
+        } steps[] = {{GUI_INPUT_DOWN, 1}, {GUI_INPUT_DOWN, 2}, {GUI_INPUT_DOWN, 2}, {GUI_INPUT_UP, 1}};
+        for (const auto& step : steps) {
+            screen->FireEvent(step.input);
+            EXPECT_EQ(list->GetSelection(), step.row) << std::hex << id << std::dec << " input " << step.input;
+        }
+        EXPECT_EQ(screen->GetSelected(), list);
+    }
 }
 
 // The demo HUD carries every control the in-game screen and its controls look up, each made as

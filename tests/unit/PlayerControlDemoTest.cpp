@@ -539,4 +539,39 @@ TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLea
     EXPECT_EQ(car->GetCrew(0), nullptr);
 }
 
+// A motorbike is mounted at once, astride in the rider's idle state, where the movement rules
+// allow it from the upright states, and left again from the rider's states.
+TEST_F(PlayerControlDemoTest, ActionMountsTheMotorbikeAstride) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    auto* bike = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardBike")));
+    ASSERT_NE(bike, nullptr);
+    ASSERT_EQ(bike->GetPropulsion(), PROP_BIKE);
+    bike->Activate(1);
+    if (bike->GetCrew(0) != nullptr) bike->ClearSeat(0);
+    FVEC3 at;
+    bike->GetPosition(&at);
+    at.x -= 150.0f;
+    at.y = 0.0f;
+    soldier_->SetPosition(&at, 1);
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    soldier_->SetRotation(&east);
+    Frames(3);
+    ASSERT_EQ(p.contextActionKind, ACTION_BOARD) << "the motorbike in reach is offered";
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(2);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    ASSERT_EQ(soldier_->Vehicle, bike) << "astride at once";
+    EXPECT_EQ(soldier_->MovementState, 103) << "the rider's idle state";
+    int32_t seat = -1;
+    EXPECT_EQ(bike->GetCrewRole(soldier_, &seat), kCrewRoleDriver);
+    EXPECT_NE(Log().find("player boarding " + std::to_string(bike->ID) + " seat 0"), std::string::npos);
+    // The rider's states let him off again (the leaving rule of a motorbike's rider).
+    Frames(3);
+    ASSERT_EQ(soldier_->LeaveVehicle(), 1);
+    EXPECT_EQ(soldier_->Vehicle, nullptr) << "off the motorbike";
+    Frames(2);
+    EXPECT_EQ(bike->GetCrew(0), nullptr);
+}
+
 }  // namespace playercontroldemotest
