@@ -123,8 +123,10 @@ RULES = {
     # lighter used standing.
     214: ("GetOutOfSeat", [(STANDING + TURNS, 228)]),
     217: ("ExtinguisherStart", [(STANDING + TURNS, 231)]),
-    218: ("ExtinguisherSpray", [([231], 231)]),
-    219: ("ExtinguisherEnd", [([231], 233)]),
+    # The spray loops in its own state: the timed action counts its time while the soldier is out
+    # of the starting state 231.
+    218: ("ExtinguisherSpray", [([231, 232], 232)]),
+    219: ("ExtinguisherEnd", [([231, 232], 233)]),
     116: ("UseLighter", [(STANDING + TURNS, 127)]),
 }
 

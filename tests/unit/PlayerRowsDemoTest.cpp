@@ -10,6 +10,7 @@
 #include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "platform/window/Window.h"
@@ -115,6 +116,38 @@ TEST_F(PlayerRowsDemoTest, ATimedActionIsDoneOnlyWhenItsCountRunsOut) {
     game_->PlayerStartTimedAction(0, 1, nullptr, 0, 0, -1, 250.0f);
     EXPECT_EQ(player.timedAction.holdMode, 1);
     EXPECT_FLOAT_EQ(player.timedAction.remainingTime, 250.0f);
+}
+
+// The extinguisher as LevelA runs it: the starting state's animation plays, the action's rule then
+// loops the spray in a state of its own, and the held action's time runs out while it plays.
+TEST_F(PlayerRowsDemoTest, AHeldTimedActionWithAnAnimationRunsItsTimeOut) {
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(3);
+    CLocalPlayer& player = g_localPlayers[0];
+    CHLOGrunt* soldier = AsGrunt(player.controlledUnit);
+    ASSERT_NE(soldier, nullptr);
+    constexpr int32_t kUnit = 0;
+    constexpr int kKeyE = 0x12;
+    ASSERT_NE(game_->UnitRequestAction(CHLO::IdOf(soldier), 217), 0);
+    RunFrames(1);
+    ASSERT_EQ(soldier->MovementState, 231);
+    game_->PlayerStartTimedAction(kUnit, 10, nullptr, 0, 218, 231, 500.0f);
+    // ACTION held and the action polled between frames, as the level polls it: 20 ms a frame.
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    int frames = 0;
+    bool sprayed = false;
+    while (frames < 500 && game_->PlayerTimedActionDone() == 0) {
+        RunFrames(1);
+        ++frames;
+        sprayed = sprayed || soldier->MovementState == 232;
+        ASSERT_EQ(player.timedAction.running, 1) << "cancelled at frame " << frames;
+    }
+    EXPECT_TRUE(sprayed);
+    EXPECT_GE(frames, 25) << "not before its 500 ms";
+    EXPECT_LT(frames, 500) << "the time ran out while the spray played";
+    EXPECT_EQ(player.timedAction.running, 0);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
 }
 
 TEST_F(PlayerRowsDemoTest, TheViewRayAndTheCamerasByPointer) {
