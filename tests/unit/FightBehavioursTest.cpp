@@ -4,6 +4,7 @@
 // gate, the assault's bounds, the defences' triggers and the search's scans and trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
+#include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "HLOTestSupport.h"
 #include "ai/AIBrain.h"
@@ -30,6 +32,7 @@
 #include "ai/perception/PerceptionSupport.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
+#include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
@@ -558,6 +561,71 @@ TEST_F(FightBehavioursTest, WeaponHoldKindsAndADownTargetIsNeverStruck)
     EXPECT_FALSE(brain::Strike(*soldier, victim.get()));
     EXPECT_EQ(soldier->MeleeTarget, nullptr);
     soldier->CurrentItem = nullptr;
+}
+
+// A soldier in a group with its target at arm's length strikes again only 1500 to 3000 ms after its
+// last blow, with fists (the punch on the upper body) and with a pistol (the one-hand blow), and the
+// gaps are drawn, not fixed.
+TEST_F(FightBehavioursTest, StrikesComeOneAndAHalfToThreeSecondsApart)
+{
+    std::string names = "VERSION 1\nSTATE_NAMES 3 S0 S1 S2\nEND_STATE_NAMES\nRULE_NAMES 180";
+    for (int i = 0; i < 180; ++i) names += " R" + std::to_string(i);
+    names += "\nEND_RULE_NAMES\nRULES\nRULE R22 S0 S1 END_RULE\nRULE R176 S2 S1 END_RULE\nEND_RULES\n";
+    CRuleSet rules;
+    ASSERT_EQ(rules.Parse(names.c_str()), 1);
+    CRuleSet* const savedUpper = UpperBodyStateRules;
+    CRuleSet* const savedMovement = MovementStateRules;
+    UpperBodyStateRules = &rules;
+    MovementStateRules = &rules;
+    monitor_.alarmOn = 1;
+    monitor_.alarmLevel = 1;
+    WeaponStat stat;
+    stat.type = STAT_WEAPON;
+    stat.weaponClass = WEAPON_PISTOL;
+    std::unique_ptr<CHLOWeapon> pistol(CHLOWeapon::MakeBareWeapon(&stat, 91));
+    SeedRandomTables(7);
+    for (const bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "pistol" : "fists");
+        std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(1, 60, 100.0f));
+        std::unique_ptr<CHLOGrunt> victim(CHLOGrunt::MakeBare(0, 61, 100.0f));
+        const FVEC3 here{-300, 0, -300}, there{-300, 0, -250};
+        soldier->LastPosition = here;
+        victim->LastPosition = there;
+        soldier->MovementState = victim->MovementState = 2;  // both standing
+        if (armed) soldier->CurrentItem = pistol.get(), soldier->HeldWeapon = &stat;
+        soldier->Flags |= 0x10 | HLOF_ACTIVE;  // frozen: it keeps its place, so only the cadence gates the blows
+        soldier->PrimaryTarget = victim.get();
+        collective_.UpdateMembership(soldier.get());
+        collective_.Update();
+        CBehaviourAttack attack(soldier.get());
+        attack.Start();
+        std::vector<uint32_t> blows;
+        for (int step = 0; step < 2000; ++step) {
+            clock_->AdvanceMs(10);
+            ASSERT_EQ(attack.Update(), 1);
+            int32_t& state = armed ? soldier->MovementState : soldier->UpperBodyState;
+            if (state == 1) {
+                blows.push_back(GameMilliseconds());
+                state = armed ? 2 : 0;
+            }
+        }
+        ASSERT_GE(blows.size(), 7u);
+        uint32_t shortest = 0xFFFFFFFFu, longest = 0;
+        for (size_t i = 1; i < blows.size(); ++i) {
+            const uint32_t gap = blows[i] - blows[i - 1];
+            EXPECT_GE(gap, 1500u);
+            EXPECT_LE(gap, 3010u);
+            shortest = std::min(shortest, gap);
+            longest = std::max(longest, gap);
+        }
+        EXPECT_LT(shortest, longest) << "the gaps are drawn";
+        collective_.RemoveMember(soldier.get());
+        soldier->CurrentItem = nullptr;
+        soldier->HeldWeapon = nullptr;
+        soldier->PrimaryTarget = nullptr;
+    }
+    UpperBodyStateRules = savedUpper;
+    MovementStateRules = savedMovement;
 }
 
 // ---- Assault ----------------------------------------------------------------------------------
