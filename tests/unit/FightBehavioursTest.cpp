@@ -592,7 +592,10 @@ TEST_F(FightBehavioursTest, StrikesComeOneAndAHalfToThreeSecondsApart)
         soldier->LastPosition = here;
         victim->LastPosition = there;
         soldier->MovementState = victim->MovementState = 2;  // both standing
-        if (armed) soldier->CurrentItem = pistol.get(), soldier->HeldWeapon = &stat;
+        if (armed) {
+            soldier->CurrentItem = pistol.get();
+            soldier->HeldWeapon = &stat;
+        }
         soldier->Flags |= 0x10 | HLOF_ACTIVE;  // frozen: it keeps its place, so only the cadence gates the blows
         soldier->PrimaryTarget = victim.get();
         collective_.UpdateMembership(soldier.get());
@@ -901,6 +904,51 @@ TEST_F(FightBehavioursTest, SearchHoldsNearTheAttackerFollowsTrailsAndTimesOut)
     int result = 1;
     for (int i = 0; i < 5 && result == 1; ++i) result = step();
     EXPECT_EQ(result, 0);
+}
+
+// A trail keeps the search going until 240 s x factor A from its start, not a moment longer; the
+// walk along it goes on to its last step, then the search is over with event 53.
+TEST_F(FightBehavioursTest, ATrailKeepsTheSearchForTwoHundredFortySecondsTimesA)
+{
+    CPlayLevelSettings settings;
+    settings.TableA[settings.Level] = 0.5f;
+    CPlayLevelSettings* const saved = g_pPlayLevelSettings;
+    g_pPlayLevelSettings = &settings;
+    CHLOTestUnit* guard = Unit("guard", FVEC3{-300, 0, -300});
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    TraceMark& a = Mark(5, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -200});
+    TraceMark& b = Mark(6, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -100});
+    a.ExpiryTime = b.ExpiryTime = GameMilliseconds() + 600000;
+    a.NextMark = &b;
+    a.NextGeneration = b.Generation;
+    b.NextMark = &a;
+    b.NextGeneration = a.Generation;
+    CBehaviourSearch search(guard);
+    OpenSearchWindow(*guard, GameMilliseconds() + 5000);
+    search.Start();
+    const uint32_t start = GameMilliseconds();
+    auto step = [&]() {
+        brain::CancelMove(*guard);
+        guard->Action = HOLD_POSITION;
+        return search.Update();
+    };
+    while (search.GetTrail() < 0) ASSERT_EQ(step(), 1);
+    const uint32_t end = start + 120000;  // 240000 x 0.5
+    int steps = 0;
+    while (GameMilliseconds() + 1000 <= end) {
+        clock_->AdvanceMs(1000);
+        ASSERT_EQ(step(), 1) << "at " << GameMilliseconds() - start;
+        ASSERT_GE(search.GetTrail(), 5) << "still on the trail";
+        ++steps;
+    }
+    clock_->AdvanceMs(end - GameMilliseconds());
+    EXPECT_EQ(step(), 1) << "exactly 240 s x A is not over";
+    EXPECT_GT(steps, 100);
+    g_events.clear();
+    clock_->AdvanceMs(1);
+    EXPECT_EQ(step(), 0) << "past 240 s x A";
+    EXPECT_EQ(Count(53), 1);
+    g_pPlayLevelSettings = saved;
 }
 
 TEST_F(FightBehavioursTest, WanderingWalksFromADeadEndAndNoMarkersEndTheSearch)
