@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/ByteStream.h"
+#include "Core/Hash.h"
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
@@ -49,6 +50,7 @@
 #include "shell/LevelStart.h"
 #include "tools/owenv/NavText.h"
 #include "world/NoiseEventManager.h"
+#include "world/RegionManager.h"
 #include "world/WaypointManager.h"
 
 namespace fightbehaviourstest {
@@ -783,6 +785,65 @@ TEST_F(FightBehavioursTest, ACrewlessVehicleStartsNoDefenceWhateverTheLevelAnswe
     perception::g_sightTrace = nullptr;
     EXPECT_EQ(Count(38), 3) << "the level was asked each time";
     guard->SeenTargets[0].target = nullptr;
+}
+
+// A soldier without a uniform (clearance 1) in a region of restriction 2 is in a kill zone; one of
+// restriction 1 guards the region but lets him be; the guard's step shouts, raises the alarm and
+// the region is saved by its name and found again.
+TEST_F(FightBehavioursTest, AKillZoneCatchesASoldierWithoutAUniformInARestrictionTwoRegion)
+{
+    CRegionManager regions;
+    auto box = [&](const char* name, const FVEC3& centre, int32_t restriction) {
+        _REGION r;
+        r.kind = REGION_BOX;
+        r.nameHash = CalcHash(name);
+        r.box.centre = centre;
+        r.box.halfExtents = FVEC3{100.0f, 200.0f, 100.0f};
+        r.scriptWords[0] = static_cast<uint32_t>(restriction);
+        regions.Add(r);
+    };
+    box("Open", FVEC3{300, 0, 300}, 0);
+    box("Gate", FVEC3{-300, 0, 300}, 1);
+    box("Armoury", FVEC3{300, 0, -300}, 2);
+    regions.ArrayFromList(0);
+    CRegionManager* const saved = g_pRegionManager;
+    g_pRegionManager = &regions;
+    CHLOTestUnit* guard = Unit("guard", FVEC3{0, 0, 0});
+    std::unique_ptr<CHLOGrunt> player(CHLOGrunt::MakeBare(0, 61, 100.0f));
+    ASSERT_EQ(CHLOGrunt::GetUniformClass(player.get()), 1);
+    guard->PrimaryTarget = player.get();
+    CBehaviourCheckKillZone zone(guard);
+    struct Case {
+        FVEC3 at;
+        int starts;
+        const char* region;
+    };
+    for (const Case c : {Case{{300, 0, -300}, 1, "Armoury"}, Case{{-300, 0, 300}, 0, "Gate"}, Case{{300, 0, 300}, 0, nullptr},
+                         Case{{0, 0, 0}, 0, nullptr}}) {
+        SCOPED_TRACE(c.region != nullptr ? c.region : "none");
+        player->LastPosition = c.at;
+        EXPECT_EQ(zone.CanStart(), c.starts);
+        EXPECT_EQ(zone.GetKillRegion(), c.region != nullptr ? regions.FindRegion(CalcHash(c.region)) : nullptr);
+    }
+    player->LastPosition = FVEC3{300, 0, -300};
+    monitor_.alarmOn = 1;
+    monitor_.alarmLevel = 1;
+    EXPECT_EQ(zone.CanStart(), 0) << "the alarm is up at level 1";
+    monitor_.alarmOn = 0;
+    monitor_.alarmLevel = 0;
+    ASSERT_EQ(zone.CanStart(), 1);
+    g_events.clear();
+    EXPECT_EQ(zone.Update(), 0);
+    EXPECT_EQ(Count(52), 1) << "the shout";
+    EXPECT_EQ(monitor_.alarmOn, 1);
+    ByteWriter out;
+    zone.Save(out);
+    CBehaviourCheckKillZone loaded(guard);
+    ByteReader in(out.Buffer().data(), out.Buffer().size());
+    loaded.Load(in);
+    EXPECT_EQ(loaded.GetKillRegion(), regions.FindRegion(CalcHash("Armoury")));
+    guard->PrimaryTarget = nullptr;
+    g_pRegionManager = saved;
 }
 
 TEST_F(FightBehavioursTest, PassiveDefencesActsTable)
