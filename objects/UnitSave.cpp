@@ -5,6 +5,7 @@
 
 #include "Core/ByteStream.h"
 #include "Core/ServiceTrace.h"
+#include "ai/CollectiveManager.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -200,6 +201,8 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
             DestinationKind = 1;
         }
     }
+    // The groups are not saved: a restored hunter joins its target's group again.
+    if (g_pCollectiveManager != nullptr) g_pCollectiveManager->UpdateMembership(this);
 }
 
 void WriteSaveVector(ByteWriter& out, const FVEC3& v)

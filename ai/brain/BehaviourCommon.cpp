@@ -7,6 +7,7 @@
 #include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/nav/MovementObserver.h"
 #include "objects/HLOGrunt.h"
@@ -110,6 +111,8 @@ bool Faces(const CHLOUnit& unit, const FVEC3& point)
 
 void Log(const CHLOUnit& unit, const char* kind, const char* format, ...)
 {
+    // Nobody listens in a plain run of the game: the line is not even formatted.
+    if (GetMovementObserver() == nullptr && !EventLogOn()) return;
     char text[160];
     va_list args;
     va_start(args, format);

@@ -5,6 +5,7 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SearchBehaviour.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -238,11 +239,22 @@ int CBehaviourDefence::Update()
     return 0;
 }
 
-bool IsInKillZone(const CHLO& /*soldier*/, _REGION** region)
+bool IsInKillZone(const CHLO& soldier, _REGION** region)
 {
     if (region != nullptr) *region = nullptr;
-    // Regions carry no restriction level and uniforms no clearance yet: no region is guarded.
-    ReportPendingOperation("region restriction levels and uniform clearance", "world regions");
+    if (g_pRegionManager == nullptr) return false;
+    FVEC3 p;
+    soldier.GetPosition(&p);
+    // The restriction is the level script's word on the region; the clearance the worn uniform's
+    // class (1 without one), as the identity checks read them.
+    const int32_t clearance = CHLOGrunt::GetUniformClass(&soldier);
+    for (int32_t i = 0; i < g_pRegionManager->GetCount(); ++i) {
+        _REGION* r = g_pRegionManager->GetRegion(i);
+        const int32_t restriction = RegionRestriction(r);
+        if (restriction <= 0 || IsPointInRegion(r, p) == 0) continue;
+        if (region != nullptr) *region = r;
+        if (restriction > clearance) return true;
+    }
     return false;
 }
 

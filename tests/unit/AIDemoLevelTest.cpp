@@ -326,4 +326,36 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
     EXPECT_GE(group->memberCount, 2u);
 }
 
+// The alarm cycle's end in a plain run of the game: the guards fight the armed player; he slips
+// out of every sight, the seated guard loses him, searches around where he was, and its search
+// ends with event 53. The player takes no harm here, so that the fight cannot end the level.
+TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    g_playerSideVulnerable = 0;
+    CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+    ASSERT_NE(guard, nullptr);
+    FVEC3 post;
+    guard->GetPosition(&post);
+    const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
+    guard->PlaceAt(&post, &towardThePlayer);
+    guard->BaseRotation = towardThePlayer;
+    RunFrames(200);
+    ASSERT_NE(Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK"), std::string::npos) << Log().substr(0, 3000);
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    player->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    const size_t hidden = Log().size();
+    for (int i = 0; i < 40 && Log().find(" event 53 23", hidden) == std::string::npos; ++i) RunFrames(100);
+    const std::string lines = Log().substr(hidden);
+    size_t at = 0;
+    for (const char* step : {"ai SleepingGuard attack lost 24", "ai behaviour chosen 23 BEHAVIOUR_SEARCH", "ai SleepingGuard search near 24",
+                             "ai SleepingGuard search over", " event 53 23"}) {
+        const size_t found = lines.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << lines.substr(0, 6000);
+        at = found;
+    }
+    g_playerSideVulnerable = 1;
+}
+
 }  // namespace aidemoleveltest

@@ -4,6 +4,7 @@
 // gate, the assault's bounds, the defences' triggers and the search's scans and trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "Core/ByteStream.h"
+#include "Core/Hash.h"
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
+#include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "HLOTestSupport.h"
 #include "ai/AIBrain.h"
@@ -30,6 +33,7 @@
 #include "ai/perception/PerceptionSupport.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
+#include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
@@ -46,6 +50,7 @@
 #include "shell/LevelStart.h"
 #include "tools/owenv/NavText.h"
 #include "world/NoiseEventManager.h"
+#include "world/RegionManager.h"
 #include "world/WaypointManager.h"
 
 namespace fightbehaviourstest {
@@ -560,6 +565,74 @@ TEST_F(FightBehavioursTest, WeaponHoldKindsAndADownTargetIsNeverStruck)
     soldier->CurrentItem = nullptr;
 }
 
+// A soldier in a group with its target at arm's length strikes again only 1500 to 3000 ms after its
+// last blow, with fists (the punch on the upper body) and with a pistol (the one-hand blow), and the
+// gaps are drawn, not fixed.
+TEST_F(FightBehavioursTest, StrikesComeOneAndAHalfToThreeSecondsApart)
+{
+    std::string names = "VERSION 1\nSTATE_NAMES 3 S0 S1 S2\nEND_STATE_NAMES\nRULE_NAMES 180";
+    for (int i = 0; i < 180; ++i) names += " R" + std::to_string(i);
+    names += "\nEND_RULE_NAMES\nRULES\nRULE R22 S0 S1 END_RULE\nRULE R176 S2 S1 END_RULE\nEND_RULES\n";
+    CRuleSet rules;
+    ASSERT_EQ(rules.Parse(names.c_str()), 1);
+    CRuleSet* const savedUpper = UpperBodyStateRules;
+    CRuleSet* const savedMovement = MovementStateRules;
+    UpperBodyStateRules = &rules;
+    MovementStateRules = &rules;
+    monitor_.alarmOn = 1;
+    monitor_.alarmLevel = 1;
+    WeaponStat stat;
+    stat.type = STAT_WEAPON;
+    stat.weaponClass = WEAPON_PISTOL;
+    std::unique_ptr<CHLOWeapon> pistol(CHLOWeapon::MakeBareWeapon(&stat, 91));
+    SeedRandomTables(7);
+    for (const bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "pistol" : "fists");
+        std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(1, 60, 100.0f));
+        std::unique_ptr<CHLOGrunt> victim(CHLOGrunt::MakeBare(0, 61, 100.0f));
+        const FVEC3 here{-300, 0, -300}, there{-300, 0, -250};
+        soldier->LastPosition = here;
+        victim->LastPosition = there;
+        soldier->MovementState = victim->MovementState = 2;  // both standing
+        if (armed) {
+            soldier->CurrentItem = pistol.get();
+            soldier->HeldWeapon = &stat;
+        }
+        soldier->Flags |= 0x10 | HLOF_ACTIVE;  // frozen: it keeps its place, so only the cadence gates the blows
+        soldier->PrimaryTarget = victim.get();
+        collective_.UpdateMembership(soldier.get());
+        collective_.Update();
+        CBehaviourAttack attack(soldier.get());
+        attack.Start();
+        std::vector<uint32_t> blows;
+        for (int step = 0; step < 2000; ++step) {
+            clock_->AdvanceMs(10);
+            ASSERT_EQ(attack.Update(), 1);
+            int32_t& state = armed ? soldier->MovementState : soldier->UpperBodyState;
+            if (state == 1) {
+                blows.push_back(GameMilliseconds());
+                state = armed ? 2 : 0;
+            }
+        }
+        ASSERT_GE(blows.size(), 7u);
+        uint32_t shortest = 0xFFFFFFFFu, longest = 0;
+        for (size_t i = 1; i < blows.size(); ++i) {
+            const uint32_t gap = blows[i] - blows[i - 1];
+            EXPECT_GE(gap, 1500u);
+            EXPECT_LE(gap, 3010u);
+            shortest = std::min(shortest, gap);
+            longest = std::max(longest, gap);
+        }
+        EXPECT_LT(shortest, longest) << "the gaps are drawn";
+        collective_.RemoveMember(soldier.get());
+        soldier->CurrentItem = nullptr;
+        soldier->HeldWeapon = nullptr;
+        soldier->PrimaryTarget = nullptr;
+    }
+    UpperBodyStateRules = savedUpper;
+    MovementStateRules = savedMovement;
+}
+
 // ---- Assault ----------------------------------------------------------------------------------
 
 TEST_F(FightBehavioursTest, AssaultPicksPointZeroAndBoundsOverFreeWaypoints)
@@ -714,6 +787,65 @@ TEST_F(FightBehavioursTest, ACrewlessVehicleStartsNoDefenceWhateverTheLevelAnswe
     guard->SeenTargets[0].target = nullptr;
 }
 
+// A soldier without a uniform (clearance 1) in a region of restriction 2 is in a kill zone; one of
+// restriction 1 guards the region but lets him be; the guard's step shouts, raises the alarm and
+// the region is saved by its name and found again.
+TEST_F(FightBehavioursTest, AKillZoneCatchesASoldierWithoutAUniformInARestrictionTwoRegion)
+{
+    CRegionManager regions;
+    auto box = [&](const char* name, const FVEC3& centre, int32_t restriction) {
+        _REGION r;
+        r.kind = REGION_BOX;
+        r.nameHash = CalcHash(name);
+        r.box.centre = centre;
+        r.box.halfExtents = FVEC3{100.0f, 200.0f, 100.0f};
+        r.scriptWords[0] = static_cast<uint32_t>(restriction);
+        regions.Add(r);
+    };
+    box("Open", FVEC3{300, 0, 300}, 0);
+    box("Gate", FVEC3{-300, 0, 300}, 1);
+    box("Armoury", FVEC3{300, 0, -300}, 2);
+    regions.ArrayFromList(0);
+    CRegionManager* const saved = g_pRegionManager;
+    g_pRegionManager = &regions;
+    CHLOTestUnit* guard = Unit("guard", FVEC3{0, 0, 0});
+    std::unique_ptr<CHLOGrunt> player(CHLOGrunt::MakeBare(0, 61, 100.0f));
+    ASSERT_EQ(CHLOGrunt::GetUniformClass(player.get()), 1);
+    guard->PrimaryTarget = player.get();
+    CBehaviourCheckKillZone zone(guard);
+    struct Case {
+        FVEC3 at;
+        int starts;
+        const char* region;
+    };
+    for (const Case c : {Case{{300, 0, -300}, 1, "Armoury"}, Case{{-300, 0, 300}, 0, "Gate"}, Case{{300, 0, 300}, 0, nullptr},
+                         Case{{0, 0, 0}, 0, nullptr}}) {
+        SCOPED_TRACE(c.region != nullptr ? c.region : "none");
+        player->LastPosition = c.at;
+        EXPECT_EQ(zone.CanStart(), c.starts);
+        EXPECT_EQ(zone.GetKillRegion(), c.region != nullptr ? regions.FindRegion(CalcHash(c.region)) : nullptr);
+    }
+    player->LastPosition = FVEC3{300, 0, -300};
+    monitor_.alarmOn = 1;
+    monitor_.alarmLevel = 1;
+    EXPECT_EQ(zone.CanStart(), 0) << "the alarm is up at level 1";
+    monitor_.alarmOn = 0;
+    monitor_.alarmLevel = 0;
+    ASSERT_EQ(zone.CanStart(), 1);
+    g_events.clear();
+    EXPECT_EQ(zone.Update(), 0);
+    EXPECT_EQ(Count(52), 1) << "the shout";
+    EXPECT_EQ(monitor_.alarmOn, 1);
+    ByteWriter out;
+    zone.Save(out);
+    CBehaviourCheckKillZone loaded(guard);
+    ByteReader in(out.Buffer().data(), out.Buffer().size());
+    loaded.Load(in);
+    EXPECT_EQ(loaded.GetKillRegion(), regions.FindRegion(CalcHash("Armoury")));
+    guard->PrimaryTarget = nullptr;
+    g_pRegionManager = saved;
+}
+
 TEST_F(FightBehavioursTest, PassiveDefencesActsTable)
 {
     std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(0, 70, 100.0f));
@@ -833,6 +965,51 @@ TEST_F(FightBehavioursTest, SearchHoldsNearTheAttackerFollowsTrailsAndTimesOut)
     int result = 1;
     for (int i = 0; i < 5 && result == 1; ++i) result = step();
     EXPECT_EQ(result, 0);
+}
+
+// A trail keeps the search going until 240 s x factor A from its start, not a moment longer; the
+// walk along it goes on to its last step, then the search is over with event 53.
+TEST_F(FightBehavioursTest, ATrailKeepsTheSearchForTwoHundredFortySecondsTimesA)
+{
+    CPlayLevelSettings settings;
+    settings.TableA[settings.Level] = 0.5f;
+    CPlayLevelSettings* const saved = g_pPlayLevelSettings;
+    g_pPlayLevelSettings = &settings;
+    CHLOTestUnit* guard = Unit("guard", FVEC3{-300, 0, -300});
+    CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
+    TraceMark& a = Mark(5, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -200});
+    TraceMark& b = Mark(6, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -100});
+    a.ExpiryTime = b.ExpiryTime = GameMilliseconds() + 600000;
+    a.NextMark = &b;
+    a.NextGeneration = b.Generation;
+    b.NextMark = &a;
+    b.NextGeneration = a.Generation;
+    CBehaviourSearch search(guard);
+    OpenSearchWindow(*guard, GameMilliseconds() + 5000);
+    search.Start();
+    const uint32_t start = GameMilliseconds();
+    auto step = [&]() {
+        brain::CancelMove(*guard);
+        guard->Action = HOLD_POSITION;
+        return search.Update();
+    };
+    while (search.GetTrail() < 0) ASSERT_EQ(step(), 1);
+    const uint32_t end = start + 120000;  // 240000 x 0.5
+    int steps = 0;
+    while (GameMilliseconds() + 1000 <= end) {
+        clock_->AdvanceMs(1000);
+        ASSERT_EQ(step(), 1) << "at " << GameMilliseconds() - start;
+        ASSERT_GE(search.GetTrail(), 5) << "still on the trail";
+        ++steps;
+    }
+    clock_->AdvanceMs(end - GameMilliseconds());
+    EXPECT_EQ(step(), 1) << "exactly 240 s x A is not over";
+    EXPECT_GT(steps, 100);
+    g_events.clear();
+    clock_->AdvanceMs(1);
+    EXPECT_EQ(step(), 0) << "past 240 s x A";
+    EXPECT_EQ(Count(53), 1);
+    g_pPlayLevelSettings = saved;
 }
 
 TEST_F(FightBehavioursTest, WanderingWalksFromADeadEndAndNoMarkersEndTheSearch)

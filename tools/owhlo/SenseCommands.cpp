@@ -8,6 +8,7 @@
 #include "ai/brain/CheckIdBehaviours.h"
 #include "objects/HLOGrunt.h"
 #include "objects/SoldierSensesStandIn.h"
+#include "player/script/ScriptRows.h"
 #include "shell/LevelStart.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/Projectile.h"
@@ -24,7 +25,7 @@ struct Form {
     size_t most;
 };
 const Form kForms[] = {{"passover", 2, 2}, {"converse", 2, 2}, {"arrests", 1, 1}, {"arrest", 2, 2},
-                       {"checkid", 3, 5}, {"papers", 2, 2},   {"movemode", 2, 2}};
+                       {"checkid", 3, 5}, {"papers", 2, 2},   {"movemode", 2, 2}, {"restrict", 2, 2}};
 
 bool Fail(std::string* why, const std::string& text)
 {
@@ -54,6 +55,15 @@ bool RunSenseCommand(int frame, const std::vector<std::string>& w, std::string* 
         if (w[1] != "on" && w[1] != "off") return Fail(why, "\"arrests\" takes on or off");
         g_arrestSwitch = w[1] == "on" ? 1 : 0;
         std::printf("frame %d arrests: %s\n", frame, w[1].c_str());
+        return true;
+    }
+    if (verb == "restrict") {
+        // restrict REGION LEVEL: the region's restriction level, as the level script's row 160 sets
+        // it (its check flag cleared).
+        const int32_t index = g_pRegionManager != nullptr ? g_pRegionManager->IndexOf(CalcHash(w[1].c_str())) : -1;
+        if (index < 0) return Fail(why, "no region \"" + w[1] + "\"");
+        script::RegionSetKindOff(index, std::atoi(w[2].c_str()));
+        std::printf("frame %d restrict %s: level %d\n", frame, w[1].c_str(), std::atoi(w[2].c_str()));
         return true;
     }
     CHLO* first = FindObject(w[1]);

@@ -3,7 +3,7 @@
 // conversation range and the flag, which the creation record carries no word for yet), the
 // game-wide arrest switch (arrests), an arrest asked of a soldier (arrest), the regions and papers
 // of an officer's identity check (checkid), papers shown by a soldier (papers) and a unit's
-// movement mode as the AI sets it (movemode). Each prints
+// movement mode as the AI sets it (movemode), a region's restriction level (restrict). Each prints
 // "frame F VERB NAME: ..." with what it did; the level's events it causes go into the run's log.
 #pragma once
 
