@@ -92,6 +92,18 @@ ObjectStyle StyleOf(const Need& need) {
         if (need.name == "dog") return {"Dog", "GuardDog", 23, "2 3 3 1 -1 2 0 0"};
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
+    case NeedKind::VEHICLE: {
+        // The demo kit's vehicle of the kind the list names; its statistics row has the same name.
+        static const std::pair<const char*, const char*> kVehicles[] = {
+            {"halftrack", "DemoHalfTrack"}, {"tank", "DemoTank"},   {"turret", "DemoTank"}, {"train", "DemoTrain"},
+            {"truck", "DemoTruck"},         {"car", "DemoCar"},     {"motorbike", "DemoBike"}, {"bike", "DemoBike"},
+            {"plane", "DemoPlane"},         {"trolley", "DemoTrolley"},
+        };
+        for (const auto& vehicle : kVehicles) {
+            if (need.name == vehicle.first) return {vehicle.second, vehicle.second, 2, ""};
+        }
+        return {"DemoTruck", "DemoTruck", 2, ""};
+    }
     case NeedKind::ITEM: return {"Item", "Food", 30, ""};
     case NeedKind::DOOR: return {"Door", "DoorB", 15, ""};
     case NeedKind::LADDER: return {"Ladder", "Crate", 4, ""};
@@ -360,6 +372,8 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
         env << "hlo " << style.model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";
+        // A vehicle rides on its rigid body.
+        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
