@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -173,8 +174,11 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
         "sound LSpeech.sbk 808 line 2.5\nsound LMusic.sbk 23\nsound LMusic.sbk 7\nsound Interface.sbk 965\n"
         "file L.sbk\nfile OW_L.env\n",
         "n");
+    // The demo's Interface.sbk holds event 1 and its own 965: the level's copy keeps 1, makes 965.
+    const std::map<std::string, std::vector<std::string>> baseBanks = {
+        {"interface.sbk", {"  event id=1 sample=Beep", "  event id=965 sample=Scrape"}}};
     const leastworld::World world =
-        leastworld::MakeWorld("L", needs, leastworld::Layout{}, {"  sample name=Click recipe=click"});
+        leastworld::MakeWorld("L", needs, leastworld::Layout{}, {"  sample name=Click recipe=click"}, baseBanks);
     for (const char* part : {
              "cache file=L.sch\n  sample name=Click recipe=click\n",
              // A speech line lasts its length, so that it ends when the list says.
@@ -183,9 +187,21 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
              "  sample name=L_Music_7 recipe=click ",
              "sbk file=LSpeech.sbk\n  event id=808 sample=L_Speech_808\nend\n",
              "sbk file=LMusic.sbk\n  event id=23 sample=L_Music_23\n  event id=7 sample=L_Music_7\nend\n",
-             "sbk file=L.sbk\nend\n"}) {
+             "sbk file=L.sbk\nend\n",
+             // A bank levels share: in the level's catalogue with the events its list names.
+             "  sample name=L_Interface_965 recipe=click ",
+             "sbk file=Interface.sbk\n  event id=965 sample=L_Interface_965\n  event id=1 sample=Beep\nend\n"}) {
         EXPECT_NE(world.sound.find(part), std::string::npos) << part << "\n" << world.sound;
     }
-    // The demo's banks are the demo's.
-    EXPECT_EQ(world.sound.find("Interface.sbk"), std::string::npos) << world.sound;
+}
+
+TEST(LevelNeedsTest, VehiclesAreTheDemoKitsOfTheirKind) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("vehicle 0 motorbike\nvehicle 59 halftrack\nvehicle 9 hovercraft\n", "n");
+    const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    for (const char* line : {"hlo DemoBike Camp vehicle0 0 ", "stat DemoBike stattype 2 ",
+                             "hlo DemoHalfTrack Camp vehicle59 59 ", "stat DemoHalfTrack stattype 2 ",
+                             // A kind the kit lacks is a lorry.
+                             "hlo DemoTruck Camp vehicle9 9 ", "stat DemoTruck stattype 2 "}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
+    }
 }

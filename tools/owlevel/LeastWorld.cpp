@@ -84,6 +84,21 @@ struct ObjectStyle {
     const char* statValues;  // "" for none
 };
 
+// The demo kit's vehicle of a needs list's vehicle kind (a lorry for a kind it lacks).
+ObjectStyle VehicleStyleOf(const std::string& kind) {
+    static const struct {
+        const char* kind;
+        const char* row;
+    } kRows[] = {{"car", "DemoCar"},         {"truck", "DemoTruck"}, {"trolley", "DemoTrolley"},
+                 {"bike", "DemoBike"},       {"motorbike", "DemoBike"}, {"sidecar", "DemoSidecar"},
+                 {"tank", "DemoTank"},       {"halftrack", "DemoHalfTrack"}, {"train", "DemoTrain"},
+                 {"plane", "DemoPlane"},     {"heli", "DemoHeli"}};
+    for (const auto& row : kRows) {
+        if (kind == row.kind) return {row.row, row.row, 2, ""};
+    }
+    return {"DemoTruck", "DemoTruck", 2, ""};
+}
+
 // The demo kit's model and statistics row for each kind of object (a unit by its role).
 ObjectStyle StyleOf(const Need& need) {
     switch (need.kind) {
@@ -92,18 +107,7 @@ ObjectStyle StyleOf(const Need& need) {
         if (need.name == "dog") return {"Dog", "GuardDog", 23, "2 3 3 1 -1 2 0 0"};
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
-    case NeedKind::VEHICLE: {
-        // The demo kit's vehicle of the kind the list names; its statistics row has the same name.
-        static const std::pair<const char*, const char*> kVehicles[] = {
-            {"halftrack", "DemoHalfTrack"}, {"tank", "DemoTank"},   {"turret", "DemoTank"}, {"train", "DemoTrain"},
-            {"truck", "DemoTruck"},         {"car", "DemoCar"},     {"motorbike", "DemoBike"}, {"bike", "DemoBike"},
-            {"plane", "DemoPlane"},         {"trolley", "DemoTrolley"},
-        };
-        for (const auto& vehicle : kVehicles) {
-            if (need.name == vehicle.first) return {vehicle.second, vehicle.second, 2, ""};
-        }
-        return {"DemoTruck", "DemoTruck", 2, ""};
-    }
+    case NeedKind::VEHICLE: return VehicleStyleOf(need.name);
     case NeedKind::ITEM: return {"Item", "Food", 30, ""};
     case NeedKind::DOOR: return {"Door", "DoorB", 15, ""};
     case NeedKind::LADDER: return {"Ladder", "Crate", 4, ""};
@@ -290,8 +294,17 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 // The level's sound description (see World::sound).
+std::string Lower(const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+bool IsBank(const std::string& file) { return file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".sbk"; }
+
 std::string SoundDescription(const std::string& name, const levelneeds::Needs& needs,
-                             const std::vector<std::string>& base) {
+                             const std::vector<std::string>& base,
+                             const std::map<std::string, std::vector<std::string>>& baseBanks) {
     static const char* const kTunes[] = {"C5,E5,G5,C6", "A4,C5,E5", "E4,C4,A3"};
     std::ostringstream sound;
     sound << "# " << name << "'s sounds, written by owlevel world (all synthesised).\n";
@@ -317,7 +330,39 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
                   << " amp=0.5\n";
         }
     }
+    // Banks shared between levels (a tool's, a weapon's, a vehicle's): a click for each event the
+    // list names, over the events of the base description's bank of that name.
+    std::vector<std::string> shared;
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::SOUND && need.kind != NeedKind::FILE) continue;
+        if (!IsBank(need.name) || StartsWith(need.name, name)) continue;
+        if (std::find(shared.begin(), shared.end(), need.name) == shared.end()) shared.push_back(need.name);
+        if (need.kind != NeedKind::SOUND) continue;
+        sound << "  sample name=" << name << "_" << need.name.substr(0, need.name.size() - 4) << "_" << need.id
+              << " recipe=click length=0.05 freq=" << 800 + need.id % 2000 << " amp=0.5\n";
+    }
     sound << "end\n";
+    for (const std::string& bank : shared) {
+        sound << "\nsbk file=" << bank << "\n";
+        std::vector<int64_t> ids;
+        for (const Need& need : needs.entries) {
+            if (need.kind != NeedKind::SOUND || need.name != bank) continue;
+            ids.push_back(need.id);
+            sound << "  event id=" << need.id << " sample=" << name << "_" << bank.substr(0, bank.size() - 4) << "_"
+                  << need.id << "\n";
+        }
+        const auto kept = baseBanks.find(Lower(bank));
+        if (kept != baseBanks.end()) {
+            for (const std::string& line : kept->second) {
+                long long id = -1;
+                if (std::sscanf(line.c_str(), " event id=%lld", &id) == 1 &&
+                    std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                    sound << line << "\n";
+                }
+            }
+        }
+        sound << "end\n";
+    }
     for (const std::string& bank : banks) {
         sound << "\nsbk file=" << bank << "\n";
         for (const Need& need : needs.entries) {
@@ -333,7 +378,8 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
 }  // namespace
 
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase) {
+                const std::vector<std::string>& soundBase,
+                const std::map<std::string, std::vector<std::string>>& soundBaseBanks) {
     World world;
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
@@ -490,7 +536,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         anims << "alias " << file << " " << MotionFor(file) << "\n";
     }
     world.anims = anims.str();
-    world.sound = SoundDescription(name, needs, soundBase);
+    world.sound = SoundDescription(name, needs, soundBase, soundBaseBanks);
 
     std::ostringstream strings;
     strings << "# " << name << "'s texts, written by owlevel world.\nheader 1\nlanguage 0 English\n";

@@ -77,15 +77,18 @@ struct World {
     // owsound build's description of the level's own sounds: its cache "<Name>.sch" (the base
     // cache's lines, then a tone for each speech line of its length, a short tune for each music
     // event, a click for each other sound) and its banks, every bank the list names that starts
-    // with the level's name.
+    // with the level's name, then every other bank it names (one shared by levels: a tool's, a
+    // weapon's), with the events of the base's bank of that name kept.
     std::string sound;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
 };
 
 // NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
 // the cache the level's sound cache starts from (the demo level's: the game searches only the
-// level's cache for samples while it runs), or empty.
+// level's cache for samples while it runs), or empty. soundBaseBanks: the event lines of the
+// base description's banks by lower-case file name.
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase = {});
+                const std::vector<std::string>& soundBase = {},
+                const std::map<std::string, std::vector<std::string>>& soundBaseBanks = {});
 
 }  // namespace leastworld

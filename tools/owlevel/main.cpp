@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -46,7 +47,7 @@ void PrintUsage(std::FILE* to) {
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
         "       owlevel probe FILE.so\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
-        "       owlevel check DATADIR NAME [--needs FILE]\n"
+        "       owlevel check DATADIR NAME [--needs FILE] [--files DIR]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
@@ -72,7 +73,8 @@ void PrintUsage(std::FILE* to) {
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
         "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
-        "       each missing entry.\n"
+        "       each missing entry. --files: a folder laid out as DATADIR, searched first for\n"
+        "       banks and cut-scenes (the level's own, whose names other levels share).\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -244,6 +246,30 @@ bool ReadCacheBlock(const std::string& path, const std::string& cache, std::vect
     return false;
 }
 
+// The event lines of every bank block ("sbk file=NAME" ... "end") of a sound description, by the
+// bank's lower-case file name.
+void ReadBankBlocks(const std::string& path, std::map<std::string, std::vector<std::string>>* banks) {
+    std::string text;
+    if (!ReadText(path, &text)) return;
+    std::istringstream in(text);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (!current) {
+            if (first != "sbk" || second.compare(0, 5, "file=") != 0) continue;
+            std::string bank = second.substr(5);
+            for (char& c : bank) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            current = &(*banks)[bank];
+        } else if (first == "end") {
+            current = nullptr;
+        } else if (first == "event") {
+            current->push_back(line);
+        }
+    }
+}
+
 int World(const char* needsPath, const char* layoutPath, const char* outDir, const char* soundBase) {
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(needsPath);
     std::string layoutText;
@@ -266,7 +292,12 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
             return 1;
         }
     }
-    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache);
+    std::map<std::string, std::vector<std::string>> baseBanks;
+    if (soundBase) {
+        const std::string base = soundBase;
+        ReadBankBlocks(base.substr(0, base.rfind(':')), &baseBanks);
+    }
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache, baseBanks);
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
@@ -305,10 +336,21 @@ bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     }
 }
 
-int Check(const char* dataFolder, const char* name, const char* needsPath) {
+// The level's own copy of a file when --files has one, else DATADIR's.
+std::string LevelFile(const char* dataDir, const char* filesDir, const std::string& relative) {
+    if (filesDir) {
+        const std::string own = std::string(filesDir) + "/" + relative;
+        if (std::filesystem::exists(own)) return own;
+    }
+    return std::string(dataDir) + "/" + relative;
+}
+
+int Check(const char* dataFolder, const char* name, const char* needsPath, const char* filesDir) {
     // The world's loading enters the folder: the paths read after it are absolute.
     const std::string dataPath = std::filesystem::absolute(dataFolder).string();
     const char* const dataDir = dataPath.c_str();
+    const std::string filesPath = filesDir ? std::filesystem::absolute(filesDir).string() : std::string();
+    if (filesDir) filesDir = filesPath.c_str();
     const std::string listPath = needsPath ? needsPath : std::string(dataDir) + "/" + name + ".needs.txt";
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
@@ -374,7 +416,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             // Read as the level's movie list reads it; a scene the script cannot start (no manual
             // trigger) is refused, so that a cut-scene a level waits for always ends.
             std::string text;
-            const std::string path = std::string(dataDir) + "/Data/EMovies/" + need.name + ".txt";
+            const std::string path = LevelFile(dataDir, filesDir, "Data/EMovies/" + need.name + ".txt");
             if (!ReadText(path, &text) || text.empty()) {
                 missing.push_back(line + ": no such cut-scene");
                 break;
@@ -405,7 +447,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
         case NeedKind::SOUND: {
             // The bank as the game reads it, then the event by its id.
             std::string bytes;
-            if (!ReadText(std::string(dataDir) + "/" + need.name, &bytes) || bytes.empty()) {
+            if (!ReadText(LevelFile(dataDir, filesDir, need.name), &bytes) || bytes.empty()) {
                 missing.push_back(line + ": no such bank");
                 break;
             }
@@ -446,8 +488,20 @@ int main(int argc, char** argv) {
         std::strcmp(argv[4], "-o") == 0) {
         return owlevel::World(argv[2], argv[3], argv[5], argc == 8 ? argv[7] : nullptr);
     }
-    if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
-        return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
+    if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "check") == 0) {
+        const char* needsFile = nullptr;
+        const char* filesDir = nullptr;
+        bool usage = true;
+        for (int i = 4; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--needs") == 0) {
+                needsFile = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--files") == 0) {
+                filesDir = argv[i + 1];
+            } else {
+                usage = false;
+            }
+        }
+        if (usage) return owlevel::Check(argv[2], argv[3], needsFile, filesDir);
     }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
         bool standIns = false;
