@@ -234,6 +234,10 @@ class Screen:
             if control.kind in ("SLIDER", "TOGGLE"):
                 out.append("      event Right Increment 0 %s" % ref(control.key))
                 out.append("      event Left Decrement 0 %s" % ref(control.key))
+            if control.kind == "LIST" and self.row:
+                # A list of a row screen (the inventory's) moves its own selection up and down.
+                out.append("      event Down Increment 0 %s" % ref(control.key))
+                out.append("      event Up Decrement 0 %s" % ref(control.key))
         out.append("  end")
         return out
 
