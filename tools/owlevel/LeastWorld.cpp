@@ -507,8 +507,6 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const std::string model = need.kind == NeedKind::VEHICLE ? stat : style.model;
         env << "hlo " << model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";
-        // A vehicle rides on its rigid body.
-        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
