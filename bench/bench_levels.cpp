@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(plat::ProgramDirectory() + "/data");
 
     ResetLevelCallTimes();
+    KeepLevelFrameTimes();
     WinMain(nullptr, nullptr, "", 0);
     const LevelCallTimes& t = GetLevelCallTimes();
     std::filesystem::remove_all(home);
@@ -64,5 +65,17 @@ int main(int argc, char** argv) {
     std::printf("  LevelUpdate  %8.4f ms per frame (%d calls)\n", updateMs, t.updates);
     std::printf("  LevelOnEvent %8.4f ms per frame (%d events outside LevelUpdate)\n", eventMs, t.events);
     std::printf("  level share  %8.2f %% of the frame (goal: under 5 %%)\n", 100.0 * (updateMs + eventMs) / frameMs);
+    // The median and the worst frame, whole and the level's part, with the frame the worst was.
+    const auto spread = [](const std::vector<int64_t>& times, const char* what) {
+        std::vector<int64_t> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const auto worst = std::max_element(times.begin(), times.end());
+        const double median = static_cast<double>(sorted[sorted.size() / 2]) / 1e6;
+        std::printf("  %-12s median %8.4f ms, worst %8.4f ms (in-game frame %d), worst/median %.1f\n", what, median,
+                    static_cast<double>(*worst) / 1e6, static_cast<int>(worst - times.begin()),
+                    median > 0.0 ? static_cast<double>(*worst) / 1e6 / median : 0.0);
+    };
+    spread(t.frameTimesNs, "frame");
+    spread(t.frameLevelNs, "level");
     return 0;
 }

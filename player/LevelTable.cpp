@@ -40,6 +40,7 @@ void LogEvent(int code, const int* block) {
 LevelCallTimes g_times;
 int g_depth = 0;           // level calls under way
 int64_t g_frameStart = -1; // the timed frame's start, -1 outside one
+int64_t g_levelAtFrameStart = 0; // the level's time so far when the timed frame began
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -69,13 +70,23 @@ private:
 
 const LevelCallTimes& GetLevelCallTimes() { return leveltable::g_times; }
 void ResetLevelCallTimes() { leveltable::g_times = LevelCallTimes{}; }
+void KeepLevelFrameTimes() { leveltable::g_times.keepFrames = true; }
 
-void BeginTimedFrame() { leveltable::g_frameStart = leveltable::Now(); }
+void BeginTimedFrame() {
+    leveltable::g_levelAtFrameStart = leveltable::g_times.updateNs + leveltable::g_times.eventNs;
+    leveltable::g_frameStart = leveltable::Now();
+}
 
 void EndTimedFrame() {
     if (leveltable::g_frameStart < 0) return;
-    leveltable::g_times.frameNs += leveltable::Now() - leveltable::g_frameStart;
-    ++leveltable::g_times.frames;
+    LevelCallTimes& t = leveltable::g_times;
+    const int64_t frame = leveltable::Now() - leveltable::g_frameStart;
+    t.frameNs += frame;
+    ++t.frames;
+    if (t.keepFrames) {
+        t.frameTimesNs.push_back(frame);
+        t.frameLevelNs.push_back(t.updateNs + t.eventNs - leveltable::g_levelAtFrameStart);
+    }
     leveltable::g_frameStart = -1;
 }
 

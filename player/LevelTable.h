@@ -2,6 +2,9 @@
 // running level; it is set when the module's set-up returns it and cleared when the level ends.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "player/script/LevelContract.h"
 
 extern LevelFuncs* g_pLevelTable;
@@ -22,9 +25,15 @@ struct LevelCallTimes {
     int32_t updates = 0;
     int32_t events = 0;
     int32_t frames = 0;
+    // Each timed frame's whole time and the level's part of it, in frame order (for the median
+    // and the worst frame); kept only after KeepLevelFrameTimes, so a long game does not grow them.
+    bool keepFrames = false;
+    std::vector<int64_t> frameTimesNs;
+    std::vector<int64_t> frameLevelNs;
 };
 const LevelCallTimes& GetLevelCallTimes();
 void ResetLevelCallTimes();
+void KeepLevelFrameTimes();
 // LevelUpdate as the in-game frame calls it (nothing when no level runs), timed.
 void CallLevelUpdate();
 // Around one in-game frame.

@@ -156,6 +156,19 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
         << world.strings;
 }
 
+// A world whose floor is raised (a train above its track) parks its left-out entries on that
+// floor, not below it; a store line with a stray word is refused.
+TEST(LevelNeedsTest, ParkedEntriesStandOnTheStoresFloor) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 85 player\nunit 5 soldier\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout("store at 1000 2000 floor 110\n", "layout.txt", needs);
+    EXPECT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    EXPECT_NE(world.env.find("hlo Figure Camp unit5 5 at 1200 110 2000"), std::string::npos) << world.env;
+
+    const leastworld::Layout bad = leastworld::ReadLayout("store at 1000 2000 height 110\n", "layout.txt", needs);
+    EXPECT_EQ(bad.errors, std::vector<std::string>{"layout.txt:1: store: expected at X Z [floor Y]"});
+}
+
 TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "sound LSpeech.sbk 808 line 2.5\nsound LMusic.sbk 23\nsound LMusic.sbk 7\nsound Interface.sbk 965\n"

@@ -206,7 +206,10 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             continue;
         }
         if (w[0] == "store") {
-            if (w.size() != 4 || w[1] != "at" || !floats(2, 2, layout.store)) fail("store: expected at X Z");
+            if (!((w.size() == 4 || (w.size() == 6 && w[4] == "floor" && floats(5, 1, &layout.storeFloor))) && w[1] == "at" &&
+                  floats(2, 2, layout.store))) {
+                fail("store: expected at X Z [floor Y]");
+            }
             continue;
         }
         if (w[0] == "text") {
@@ -471,7 +474,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         p.kind = need.kind;
         p.id = need.id;
         p.at[0] = layout.store[0] + 200.0f * static_cast<float>(parkedCount % 20);
-        p.at[1] = 0.0f;
+        p.at[1] = layout.storeFloor;
         p.at[2] = layout.store[1] + 200.0f * static_cast<float>(parkedCount / 20);
         p.line = 0;
         ++parkedCount;

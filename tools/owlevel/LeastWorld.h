@@ -60,6 +60,7 @@ struct Layout {
     float groundAt[3] = {0, -100, 0};
     std::vector<Building> buildings;
     float store[2] = {5000, 5000};
+    float storeFloor = 0.0f;  // the height parked entries stand at (a world whose floor is raised)
     std::vector<Placed> placed;
     std::map<int64_t, std::string> texts;
     std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
