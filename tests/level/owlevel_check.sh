@@ -1,7 +1,8 @@
 #!/bin/bash
 # owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
 # world lost region 49 and made object 218 a plain item, and whose ending cut-scene has lost its
-# manual trigger (the script could never play it), it fails naming all three.
+# manual trigger (the script could never play it), it fails naming all three; a world whose ground
+# model was refused fails naming the ground.
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -39,4 +40,20 @@ echo "$out"
 grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "region 49 not named"
 grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
 grep -q "missing: movie EndLevel: the cut-scene has no manual trigger" <<<"$out" || fail "EndLevel not named"
+# world_data ENV_TEXT DIR: a data folder whose world is built from ENV_TEXT, the rest the built data's.
+world_data() {
+  mkdir -p "$2"
+  for entry in "$data"/*; do
+    [ "$(basename "$entry")" = OW_Level01.env ] || ln -s "$entry" "$2/"
+  done
+  "$bin/owenv" build "$1" -o "$2/OW_Level01.env" --version 99 >/dev/null || fail "owenv build of $1 failed"
+}
+# The demo's box field as the ground: refused as a landscape, the world loses the zone every
+# object hangs on (nothing of it would be drawn).
+grep -q "^instance Camp LevelGround at 0 0 0 type 5 " "$work/world/OW_Level01.env.txt" || fail "no landscape ground"
+sed 's/^instance Camp LevelGround at 0 0 0 type 5 /instance Camp Field at 0 -100 0 type 5 /' \
+    "$work/world/OW_Level01.env.txt" > "$work/refused.env.txt"
+world_data "$work/refused.env.txt" "$work/refused"
+out=$("$bin/owlevel" check "$work/refused" Level01) && fail "the refused ground passes: $out"
+grep -q "missing: the world's ground Camp did not load" <<<"$out" || fail "the refused ground not named: $out"
 echo "PASS"

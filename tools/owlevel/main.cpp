@@ -72,7 +72,8 @@ void PrintUsage(std::FILE* to) {
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
-        "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
+        "       animation files, sounds in their banks) and that the world's ground loaded;\n"
+        "       prints \"NAME: N needs, 0 missing\", else\n"
         "       each missing entry. --files: a folder laid out as DATADIR, searched first for\n"
         "       banks and cut-scenes (the level's own, whose names other levels share).\n"
         "\n"
@@ -361,6 +362,12 @@ int Check(const char* dataFolder, const char* name, const char* needsPath, const
     const int loaded = world.Load(dataDir, envName.c_str());
     std::vector<std::string> missing;
     if (!loaded) missing.push_back("the world " + envName + ".env does not load");
+    // Every game object of a least world names its ground as the zone it hangs on and is drawn
+    // in: a ground whose model the environment refuses (a plain model as a landscape) is removed,
+    // and then no zone is drawn and the objects hang on nothing.
+    if (loaded && !world.GetEnvironment().FindInstance("Camp")) {
+        missing.push_back("the world's ground Camp did not load (is its model a landscape?)");
+    }
     using levelneeds::NeedKind;
     for (const levelneeds::Need& need : needs.entries) {
         if (!loaded) break;
