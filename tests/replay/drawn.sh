@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # drawn.sh NAME [GAME [DATA]]: replays tests/replay/NAME.input headless (the stage its "# stage"
-# line names, a 33 ms step) up to the frame its "# picture FRAME [soldiers N]" line names, and
+# line names, a 33 ms step) up to the frame its "# picture FRAME soldiers N" line names, and
 # checks what the world pass drew in that frame, from the run's "last frame drawn" line: at least
-# one zone of the world and at least N soldiers (default 1). A world whose ground the game refused
+# one zone of the world and at least N soldiers. A world whose ground the game refused
 # draws no zone, and its soldiers hang on nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
