@@ -15,6 +15,8 @@
 #include "media/cutscene/EMovieEvent.h"
 #include "media/sound/Sound.h"
 #include "media/movie/Video.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
 #include "player/LevelTable.h"
@@ -26,6 +28,8 @@
 #include "shell/Mission.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
+#include "world/EnvInstance.h"
+#include "world/WorldRenderStats.h"
 
 InstanceHandle g_hInstance = nullptr;
 plat::WindowHandle g_hMainWindow = nullptr;
@@ -227,6 +231,26 @@ static void keepMissionSummary() {
     g_missionSummary += " \"" + text + "\"";
 }
 
+// What the last frame's world pass drew: its instances and zones, and how many of the active
+// soldiers were among them (a world whose ground was refused draws none of them).
+static std::string g_drawnSummary;
+
+static void keepDrawnSummary() {
+    if (!g_pHLOManager) return;
+    int soldiers = 0;
+    int drawn = 0;
+    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* hlo) {
+        ++soldiers;
+        // The pass stamps what it draws and then moves its frame on by one.
+        if (hlo->Instance && hlo->Instance->FramesSinceRendered() == 1) ++drawn;
+        return 0;
+    });
+    char line[128];
+    std::snprintf(line, sizeof line, "last frame drawn: %u instances in %u zones, %d of %d soldiers",
+                  g_WorldRenderStats.instancesDrawn, g_WorldRenderStats.zonesDrawn, drawn, soldiers);
+    g_drawnSummary = line;
+}
+
 void reportHeadlessRun() {
     if (!g_soundSummary.empty()) std::fprintf(stderr, "%s\n", g_soundSummary.c_str());
     if (!g_animSummary.empty()) std::fprintf(stderr, "%s\n", g_animSummary.c_str());
@@ -237,6 +261,7 @@ void reportHeadlessRun() {
     }
     std::fprintf(stderr, "stages started: %s\n", stages.empty() ? "none" : stages.c_str());
     if (!g_missionSummary.empty()) std::fprintf(stderr, "%s\n", g_missionSummary.c_str());
+    if (!g_drawnSummary.empty()) std::fprintf(stderr, "%s\n", g_drawnSummary.c_str());
     for (const StageVideoShown& video : StageVideosShown()) {
         std::fprintf(stderr, "video %s: %d x %d, %u frames, track %d, %d frames shown\n", video.name.c_str(),
                      video.clip.width, video.clip.height, video.clip.frameCount, video.clip.track, video.framesShown);
@@ -264,6 +289,7 @@ plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::
         if (plat::IsHeadless()) keepSoundSummary();
         if (plat::IsHeadless()) keepAnimSummary();
         if (plat::IsHeadless()) keepMissionSummary();
+        if (plat::IsHeadless()) keepDrawnSummary();
         if (g_startupAbandoned != 1) levelShutDown();
         if (g_pVideo) g_pVideo->Close();
         gameShutDown();

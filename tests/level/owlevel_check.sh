@@ -4,7 +4,8 @@
 # lost its manual trigger (the script could never play it), whose texts lost 0x969DA598, whose
 # level bank is not a bank, whose map sheet lost its page, whose route markers were made with a link overlay, and with a list
 # that also names a part, a clock, routes and a key animation the data lacks, it fails naming
-# every one (and not the route the overlay linked).
+# every one (and not the route the overlay linked); a world whose ground model was refused is
+# warned of.
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -66,4 +67,23 @@ for expected in "camera 30: no such camera" "text 0x969DA598: the level's texts 
   grep -q "missing: $expected" <<<"$out" || fail "not named: $expected"
 done
 grep -q "missing: route 5 40" <<<"$out" && fail "the overlay's link is not found"
+# world_data ENV_TEXT DIR: a data folder whose world is built from ENV_TEXT, the rest the built data's.
+world_data() {
+  mkdir -p "$2"
+  for entry in "$data"/*; do
+    [ "$(basename "$entry")" = OW_Level01.env ] || ln -s "$entry" "$2/"
+  done
+  "$bin/owcam" build "$work/world/cameras.txt" --version 99 -o "$2.cameras.txt" >/dev/null || fail "owcam build failed"
+  "$bin/owenv" build "$1" -o "$2/OW_Level01.env" --version 99 --cameras "$2.cameras.txt" >/dev/null \
+    || fail "owenv build of $1 failed"
+}
+# The demo's box field as the ground: refused as a landscape, the world loses the zone every
+# object hangs on (nothing of it would be drawn).
+grep -q "^instance Camp FlatGround at 0 0 0 type 5 " "$work/world/OW_Level01.env.txt" || fail "no landscape ground"
+sed 's/^instance Camp FlatGround at 0 0 0 type 5 /instance Camp Field at 0 -100 0 type 5 /' \
+    "$work/world/OW_Level01.env.txt" > "$work/refused.env.txt"
+world_data "$work/refused.env.txt" "$work/refused"
+out=$("$bin/owlevel" check "$work/refused" Level01) || fail "the refused ground is more than a warning: $out"
+grep -q "^Level01: warning: the world's ground Camp did not load" <<<"$out" || fail "the refused ground not named: $out"
+grep -q "warning" <<<"$("$bin/owlevel" check "$data" Level01)" && fail "the built data warns"
 echo "PASS"

@@ -99,7 +99,8 @@ void PrintUsage(std::FILE* to) {
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
         "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
         "       bank must read, a sprite sheet with its pages), parts as nodes of the object's model,\n"
-        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd); prints\n"
+        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd), and warns\n"
+        "       when the world's ground did not load; prints\n"
         "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
         "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
         "       names other levels share).\n"
@@ -581,6 +582,11 @@ int Check(const char* dataFolder, const char* name, const char* needsPath, const
     const LevelFiles files(dataDir, name, filesDir);
     std::vector<std::string> missing;
     if (!loaded) missing.push_back("the world " + envName + ".env does not load");
+    // Every game object of a least world names its ground as the zone it hangs on and is drawn
+    // in: a ground whose model the environment refuses (a plain model as a landscape) is removed,
+    // and then no zone is drawn and the objects hang on nothing. A warning, not a missing entry,
+    // while levels whose recordings were made on such a world still stand on one.
+    const bool groundLost = loaded && !world.GetEnvironment().FindInstance("Camp");
     using levelneeds::NeedKind;
     for (const levelneeds::Need& need : needs.entries) {
         if (!loaded) break;
@@ -725,6 +731,11 @@ int Check(const char* dataFolder, const char* name, const char* needsPath, const
         }
     }
     g_pCameraManager = previousCameras;
+    if (groundLost) {
+        std::printf("%s: warning: the world's ground Camp did not load (is its model a landscape?): "
+                    "nothing of the world is drawn\n",
+                    name);
+    }
     if (missing.empty()) {
         std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
         return 0;
