@@ -84,6 +84,19 @@ struct ObjectStyle {
     const char* statValues;  // "" for none
 };
 
+// The demo kit's vehicle of a needs list's vehicle kind (its model and its statistics row share
+// the name); a kind the kit lacks drives as the truck.
+ObjectStyle VehicleStyleOf(const std::string& kind) {
+    static const std::pair<const char*, const char*> kVehicles[] = {
+        {"train", "DemoTrain"}, {"car", "DemoCar"},          {"truck", "DemoTruck"}, {"bike", "DemoBike"},
+        {"motorbike", "DemoBike"}, {"tank", "DemoTank"},     {"halftrack", "DemoHalfTrack"},
+        {"trolley", "DemoTrolley"}, {"plane", "DemoPlane"}, {"taxiplane", "DemoTaxiPlane"}};
+    for (const auto& [name, model] : kVehicles) {
+        if (kind == name) return {model, model, 2, ""};
+    }
+    return {"DemoTruck", "DemoTruck", 2, ""};
+}
+
 // The demo kit's model and statistics row for each kind of object (a unit by its role).
 ObjectStyle StyleOf(const Need& need) {
     switch (need.kind) {
@@ -93,6 +106,7 @@ ObjectStyle StyleOf(const Need& need) {
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
     case NeedKind::ITEM: return {"Item", "Food", 30, ""};
+    case NeedKind::VEHICLE: return VehicleStyleOf(need.name);
     case NeedKind::DOOR: return {"Door", "DoorB", 15, ""};
     case NeedKind::LADDER: return {"Ladder", "Crate", 4, ""};
     case NeedKind::SEAT: return {"Crate", "Crate", 4, ""};
@@ -358,11 +372,14 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const Placed p = place(need);
         const ObjectStyle style = StyleOf(need);
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
-        env << "hlo " << style.model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
+        // A vehicle's model is its statistics row's (the layout may pick another of the kit's).
+        const std::string model = need.kind == NeedKind::VEHICLE ? stat : style.model;
+        env << "hlo " << model << " Camp " << levelneeds::NeedKindName(need.kind) << need.id << " " << need.id << " at "
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
+        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         env << " stat " << stat << " stattype " << style.statType;
         if (need.kind == NeedKind::UNIT) env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
