@@ -381,7 +381,8 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         }
         if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         env << " stat " << stat << " stattype " << style.statType;
-        if (need.kind == NeedKind::UNIT) env << " startwaypoint " << p.waypoint;
+        // A vehicle drives to its start waypoint by itself: none unless the layout names one.
+        if (need.kind == NeedKind::UNIT || need.kind == NeedKind::VEHICLE) env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
         env << " active " << (p.active >= 0 ? p.active : 1) << "\n";
     }
