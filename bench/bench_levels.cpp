@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/Os.h"
 #include "player/LevelTable.h"
@@ -64,5 +65,15 @@ int main(int argc, char** argv) {
     std::printf("  LevelUpdate  %8.4f ms per frame (%d calls)\n", updateMs, t.updates);
     std::printf("  LevelOnEvent %8.4f ms per frame (%d events outside LevelUpdate)\n", eventMs, t.events);
     std::printf("  level share  %8.2f %% of the frame (goal: under 5 %%)\n", 100.0 * (updateMs + eventMs) / frameMs);
+    // The level's own time per frame: a crowd placed or a zone streamed in shows as the worst frame.
+    const int64_t* samples = nullptr;
+    std::vector<int64_t> perFrame;
+    const int count = GetLevelFrameSamples(&samples);
+    const double firstMs = static_cast<double>(samples[0]) / 1e6;
+    perFrame.assign(samples, samples + count);
+    std::nth_element(perFrame.begin(), perFrame.begin() + count / 2, perFrame.end());
+    std::printf("  level/frame  %8.4f ms median, %8.4f ms worst (in-game frame %d), %8.4f ms the first\n",
+                static_cast<double>(perFrame[count / 2]) / 1e6, static_cast<double>(t.worstFrameLevelNs) / 1e6,
+                t.worstFrame, firstMs);
     return 0;
 }

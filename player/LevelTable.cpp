@@ -40,6 +40,8 @@ void LogEvent(int code, const int* block) {
 LevelCallTimes g_times;
 int g_depth = 0;           // level calls under way
 int64_t g_frameStart = -1; // the timed frame's start, -1 outside one
+int64_t g_frameLevelStart = 0;  // the level's time so far when the timed frame began
+int64_t g_frameLevelNs[kLevelFrameSamples];
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -70,12 +72,27 @@ private:
 const LevelCallTimes& GetLevelCallTimes() { return leveltable::g_times; }
 void ResetLevelCallTimes() { leveltable::g_times = LevelCallTimes{}; }
 
-void BeginTimedFrame() { leveltable::g_frameStart = leveltable::Now(); }
+int GetLevelFrameSamples(const int64_t** samples) {
+    *samples = leveltable::g_frameLevelNs;
+    return leveltable::g_times.frames < kLevelFrameSamples ? leveltable::g_times.frames : kLevelFrameSamples;
+}
+
+void BeginTimedFrame() {
+    leveltable::g_frameStart = leveltable::Now();
+    leveltable::g_frameLevelStart = leveltable::g_times.updateNs + leveltable::g_times.eventNs;
+}
 
 void EndTimedFrame() {
     if (leveltable::g_frameStart < 0) return;
-    leveltable::g_times.frameNs += leveltable::Now() - leveltable::g_frameStart;
-    ++leveltable::g_times.frames;
+    LevelCallTimes& t = leveltable::g_times;
+    t.frameNs += leveltable::Now() - leveltable::g_frameStart;
+    const int64_t level = t.updateNs + t.eventNs - leveltable::g_frameLevelStart;
+    if (t.frames < kLevelFrameSamples) leveltable::g_frameLevelNs[t.frames] = level;
+    if (t.frames > 0 && level > t.worstFrameLevelNs) {
+        t.worstFrameLevelNs = level;
+        t.worstFrame = t.frames;
+    }
+    ++t.frames;
     leveltable::g_frameStart = -1;
 }
 

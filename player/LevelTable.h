@@ -22,8 +22,15 @@ struct LevelCallTimes {
     int32_t updates = 0;
     int32_t events = 0;
     int32_t frames = 0;
+    // The level's own time in the slowest timed frame after the first (which sets the mission up),
+    // and that frame's number (from 0).
+    int64_t worstFrameLevelNs = 0;
+    int32_t worstFrame = -1;
 };
 const LevelCallTimes& GetLevelCallTimes();
+// The level's time in each of the first timed frames (at most kLevelFrameSamples), for a median.
+constexpr int kLevelFrameSamples = 8192;
+int GetLevelFrameSamples(const int64_t** samples);
 void ResetLevelCallTimes();
 // LevelUpdate as the in-game frame calls it (nothing when no level runs), timed.
 void CallLevelUpdate();
