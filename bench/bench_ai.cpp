@@ -1,6 +1,7 @@
 // The AI part of a frame of 50 units on the demo level, started headless as owhlo starts it: 40
-// guards of the "Guard", "Chase Guard" and "Soldier" rows on the yard's patrol and at posts about
-// it, 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
+// guards of the "Guard", "Chase Guard", "Soldier", "Officer", "Suspicious Officer" and "Ferret"
+// rows on the yard's patrol and at posts about it (the officers check papers at room C's door and
+// the chicken run), 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
 // after 300 warm-up frames with the AI on. The first case times each unit's brain turn and its
 // movement-mode choice (the monitor's own rotation is switched off so that no unit thinks twice;
 // the frame's movement runs untimed). The second case replays, alone, the world and route queries
@@ -14,8 +15,10 @@
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "ai/AIBrain.h"
 #include "ai/CollectiveManager.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/nav/QuadTree.h"
@@ -28,6 +31,7 @@
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HeadlessLevel.h"
+#include "world/RegionManager.h"
 #include "world/WaypointManager.h"
 
 namespace {
@@ -69,9 +73,9 @@ struct AIScene {
         const std::string data = plat::ProgramDirectory() + "/data";
         const std::string levels = plat::ProgramDirectory() + "/levels";
         if (!level.StartGame(data, levels) || !level.StartLevel("Demo", 1) || g_pHLOManager == nullptr) return;
-        const char* guardRows[] = {"Guard", "Chase Guard", "Soldier"};
+        const char* guardRows[] = {"Guard", "Chase Guard", "Soldier", "Officer", "Suspicious Officer", "Ferret"};
         for (int i = 0; i < kGuards + kDogs + kCivilians; ++i) {
-            const char* row = i < kGuards ? guardRows[i % 3] : i < kGuards + kDogs ? "Dog" : "Civilian Bystander";
+            const char* row = i < kGuards ? guardRows[i % 6] : i < kGuards + kDogs ? "Dog" : "Civilian Bystander";
             // Patrollers start along the loop's west leg; the rest keep posts in a grid in the yard.
             const bool patrols = i < kGuards && i % 2 == 0;
             const FVEC3 at = patrols ? FVEC3{-320.0f - 60.0f * static_cast<float>(i / 4), 0.0f,
@@ -80,6 +84,11 @@ struct AIScene {
                                              -300.0f + 150.0f * static_cast<float>(i / 10)};
             CHLOGrunt* s = Make(i, row, at, patrols ? 0 : -1);
             if (s == nullptr) return;
+            if (auto* check = dynamic_cast<CBehaviourCheckId*>(s->Brain->GetBehaviour(BEHAVIOUR_CHECKID))) {
+                for (const char* region : {"DoorCSphere", "ChickenRun"})
+                    check->AddRegion(g_pRegionManager != nullptr ? g_pRegionManager->FindRegionByName(region) : nullptr, nullptr);
+                check->AddItemKind(CalcHash("Papers"));
+            }
             units.push_back(s);
         }
         for (int i = 0; i < kWarmUpFrames; ++i) level.Frame();

@@ -471,13 +471,17 @@ void CHLOAnimal::UpdateMoveSpeed(float acceleration)
 // The dog's targeting step: while its primary target stands within the unarmed range and inside
 // the attack's facing cone (50 degrees either way, only the 310..360 side while its aimed-move
 // flag is set) the bite flag is up, and the attack sound plays at most every 500 ms. The facing
-// value is kept as a whole number of degrees.
+// value is kept as a whole number of degrees. Without a target an alert dog hunts along scents.
 void CHLOAnimal::UpdateTargeting()
 {
     using namespace hloanimal;
     CHLO* target = PrimaryTarget;
     BiteFlag = 0;
-    if (target == nullptr) return;
+    if (target == nullptr) {
+        FollowScent();
+        return;
+    }
+    scent::DropTrail(*this, Scent);
     FVEC3 here, there, angles, rotation;
     GetPosition(&here);
     target->GetPosition(&there);
@@ -495,6 +499,17 @@ void CHLOAnimal::UpdateTargeting()
     if (now <= NextAttackSoundTime) return;
     NextAttackSoundTime = now + kAttackSoundGapMs;
     if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(SoundBank, kAttackSound, &here, kSoundRange, SoundKey, kSoundPriority);
+}
+
+void CHLOAnimal::FollowScent()
+{
+    const bool free = Life > 0.0f && IsAIActive() != 0 && IsInState(1) == 0 && SeizedUnit == nullptr && CanMove() != 0 &&
+                      Alertness >= ALERT;
+    if (!free) {
+        scent::DropTrail(*this, Scent);
+        return;
+    }
+    scent::HuntStep(*this, Scent);
 }
 
 void CHLOAnimal::GetVelocity(FVEC3* out) const

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ai/brain/ScentSearch.h"
 #include "objects/Unit.h"
 
 class ByteReader;
@@ -83,6 +84,8 @@ public:
     float GetLifeFraction() const override;                         // 47
     void UpdateMoveSpeed(float acceleration) override;              // 48
     void UpdateTargeting() override;                                // 49
+    // Part of the targeting step: an alert dog with no target and no victim hunts along scents.
+    void FollowScent();
     float GetJointFactor(int32_t joint) const override { return GetHitZoneFactor(joint); }  // 29
     void GetVelocity(FVEC3* out) const override;                    // 66
     float GetMoveSpeed() const override;                            // 67
@@ -150,6 +153,8 @@ public:
     int32_t BiteFlag = 0;
     int32_t TargetingValue = 0;
     int32_t LandingTarget = 0;
+    // The scent hunt (memory only: a restored dog starts a new pass).
+    scent::Hunt Scent;
     float SightRange = 0.0f;
     float SightRangeDefault = 0.0f;
     float UnarmedRange = 200.0f;

@@ -2,11 +2,15 @@
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
+#include "Core/MemTrack.h"
 #include "objects/Building.h"
 #include "objects/Feature.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
+#include "render/RenderDevice.h"
+#include "render/SpriteRender.h"
+#include "shell/Kelm.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -168,3 +172,22 @@ void CHLOGameLinks::RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in)
     kind->restore(hlo, own);
     in.Skip(section);
 }
+
+namespace {
+// The page flags the game's other sprite sheets load their pages with.
+constexpr uint32_t kMapSheetPageFlags = 2;
+}  // namespace
+
+CSpriteRender* CHLOGameLinks::LoadSpriteSheet(const char* fileName)
+{
+    if (fileName == nullptr || g_pRenderDevice == nullptr) return nullptr;
+    MEM_OWNER("HLOGameLinks", "CHLOGameLinks::LoadSpriteSheet");
+    CSpriteRender* sheet = new CSpriteRender(g_pRenderDevice, g_pRenderCamera, g_pInterfaceTextureManager);
+    if (sheet->Read(fileName, kMapSheetPageFlags) == 0) {
+        delete sheet;
+        return nullptr;
+    }
+    return sheet;
+}
+
+void CHLOGameLinks::FreeSpriteSheet(CSpriteRender* sheet) { delete sheet; }

@@ -24,4 +24,8 @@ public:
     void RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state) override;
     bool SaveHLOKind(const CHLO* hlo, int32_t type, ByteWriter& out) override;
     void RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in) override;
+    // The mission's map images: a sprite sheet on the game's device and interface textures, or
+    // null when the sheet does not read (reported by the reader).
+    CSpriteRender* LoadSpriteSheet(const char* fileName) override;
+    void FreeSpriteSheet(CSpriteRender* sheet) override;
 };

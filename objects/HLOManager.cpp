@@ -5,6 +5,7 @@
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
 #include "world/EnvInstance.h"
+#include "world/LadderList.h"
 
 CHLOManager* g_pHLOManager = nullptr;
 
@@ -107,6 +108,9 @@ CHLO* CHLOManager::CreateHLO(_HLODEF& def)
         return nullptr;
     }
     Link(hlo);
+    // A made object whose model carries ladder connectors is a ladder characters can climb and
+    // levels switch; objects without a model (carried items) have none to offer.
+    if (g_pLadderList != nullptr && hlo->Instance != nullptr) g_pLadderList->Register(hlo);
     if ((hlo->Flags & HLOF_ACTIVE) == 0) Deactivate(hlo);
     return hlo;
 }

@@ -8,6 +8,7 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "objects/HLOGrunt.h"
 #include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"

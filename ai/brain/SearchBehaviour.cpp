@@ -9,6 +9,7 @@
 #include "ai/CollectiveManager.h"
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/brain/ScentSearch.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
@@ -26,8 +27,6 @@ constexpr uint32_t kRememberMs = 20000;
 constexpr int32_t kHoldRule = 27;
 constexpr uint32_t kSearchMs = 15000;
 constexpr uint32_t kTrailSearchMs = 240000;
-constexpr uint32_t kTraceRayFlags = 0x802;
-constexpr int32_t kEyeJoint = 21;
 constexpr float kSpread = 1.5f;
 constexpr float kFraction = 0.17f;
 constexpr float kLeastRadius = 150.0f;
@@ -39,13 +38,6 @@ float FactorA() { return g_pPlayLevelSettings != nullptr ? g_pPlayLevelSettings-
 bool TimeUp(uint32_t start, uint32_t ms)
 {
     return brain::Now() > start + static_cast<uint32_t>(static_cast<float>(ms) * FactorA());
-}
-
-FVEC3 EyeOf(const CHLOUnit& unit)
-{
-    FVEC3 at;
-    if (unit.GetJointPosition(kEyeJoint, &at) != 0) return at;
-    return brain::PositionOf(unit);
 }
 
 }  // namespace searchbehaviour
@@ -73,8 +65,7 @@ void CBehaviourSearch::Start()
 {
     CHLOUnit& unit = *GetOwner();
     m_startTime = brain::Now();
-    m_trail = -1;
-    m_trailSteps = 0;
+    m_trail = scent::Trail{};
     m_cursor = 0;
     m_best = -1;
     m_needMarker = 0;
@@ -82,55 +73,13 @@ void CBehaviourSearch::Start()
     brain::Log(unit, "search", "start");
 }
 
-bool CBehaviourSearch::CandidateTrace(int32_t index, float* distanceSq) const
-{
-    using namespace searchbehaviour;
-    const CHLOUnit& unit = *GetOwner();
-    const TraceMark& mark = g_pTraceMarks->marks[index];
-    if (mark.Kind != TRACE_FOOTPRINT && mark.Kind != TRACE_BLOOD) return false;
-    const CHLO* maker = mark.Maker;
-    if (maker == nullptr || maker->Player >= kSideCount || unit.Player >= kSideCount) return false;
-    if (g_sideRelation[maker->Player][unit.Player] != 1) return false;
-    if (brain::IsPlayerControlled(maker) && maker->Type == HLOT_SOLDIER && CHLOGrunt::GetUniformClass(maker) > 2) return false;
-    const FVEC3 eye = EyeOf(unit);
-    if (g_pEnvironment != nullptr &&
-        g_pEnvironment->CastRay(unit.Probe.zone, eye, mark.Position, kTraceRayFlags, nullptr, nullptr, nullptr) != 0)
-        return false;
-    *distanceSq = brain::DistanceSq(eye, mark.Position);
-    return true;
-}
-
 int32_t CBehaviourSearch::ScanTraces()
 {
-    if (m_cursor <= 0) {
-        m_cursor = 0;
-        m_best = kNoTrace;
-    }
-    if (g_pTraceMarks == nullptr) {
-        m_cursor = 0;
-        return kNoTrace;
-    }
-    while (m_cursor < kTraceMarkCount &&
-           (g_pTraceMarks->marks[m_cursor].Kind == TRACE_FREE || g_pTraceMarks->marks[m_cursor].Kind == TRACE_SURFACE))
-        ++m_cursor;
-    const int32_t end = m_cursor + kBatch < kTraceMarkCount ? m_cursor + kBatch : kTraceMarkCount;
-    float bestSq = 0.0f;
-    const bool haveBest = m_best >= 0 && m_best < kTraceMarkCount && CandidateTrace(m_best, &bestSq);
-    if (!haveBest) m_best = kNoTrace;
-    for (int32_t i = m_cursor; i < end; ++i) {
-        float sq = 0.0f;
-        if (!CandidateTrace(i, &sq)) continue;
-        if (m_best == kNoTrace || sq < bestSq) {
-            m_best = i;
-            bestSq = sq;
-        }
-    }
-    if (end < kTraceMarkCount) {
-        m_cursor = end;
-        return -1;
-    }
-    m_cursor = 0;
-    return m_best;
+    scent::Pass pass{m_cursor, m_best};
+    const int32_t found = scent::FindScentMark(*GetOwner(), pass);
+    m_cursor = pass.cursor;
+    m_best = pass.best;
+    return found;
 }
 
 int32_t CBehaviourSearch::FindNearestMarker()
@@ -230,23 +179,16 @@ int CBehaviourSearch::SearchOver()
 int CBehaviourSearch::FollowTrail()
 {
     CHLOUnit& unit = *GetOwner();
-    const TraceMark* mark = g_pTraceMarks != nullptr && m_trail >= 0 && m_trail < kTraceMarkCount ? &g_pTraceMarks->marks[m_trail] : nullptr;
     // A mark freed or taken anew since it was found is no longer the trail.
-    if (mark == nullptr || mark->Kind == TRACE_FREE || mark->Generation != m_trailGeneration || m_trailSteps >= kTraceMarkCount) {
+    const TraceMark* mark = scent::CurrentMark(m_trail);
+    if (mark == nullptr) {
         brain::Log(unit, "search", "trail lost");
-        m_trail = -1;
+        m_trail = scent::Trail{};
         return 1;
     }
     const FVEC3 at = mark->Position;
     unit.MoveTo(&at, 0xFFFF, 0);
-    ++m_trailSteps;
-    const TraceMark* next = NextOnTrail(mark);
-    if (next != nullptr) {
-        m_trail = static_cast<int32_t>(next - g_pTraceMarks->marks);
-        m_trailGeneration = next->Generation;
-    } else {
-        m_trail = -1;
-    }
+    scent::Advance(m_trail);
     return 1;
 }
 
@@ -281,7 +223,7 @@ int CBehaviourSearch::Update()
         return 1;
     }
     // 4. No trail.
-    if (m_trail < 0) {
+    if (m_trail.mark < 0) {
         if (TimeUp(m_startTime, kSearchMs)) return SearchOver();
         const int32_t r = ScanTraces();
         if (r == -1) return 1;
@@ -300,9 +242,7 @@ int CBehaviourSearch::Update()
             RandomWalk(start);
             return 1;
         }
-        m_trail = r;
-        m_trailGeneration = g_pTraceMarks->marks[r].Generation;
-        m_trailSteps = 0;
+        scent::StartTrail(m_trail, r);
         brain::Log(unit, "search", "trace %d found", static_cast<int>(r));
         return 1;
     }
@@ -327,6 +267,5 @@ void CBehaviourSearch::Load(ByteReader& in)
     if (m_cursor < 0 || m_cursor >= kTraceMarkCount) m_cursor = 0;
     m_best = in.I32();
     m_startTime = in.U32();
-    m_trail = -1;
-    m_trailSteps = 0;
+    m_trail = scent::Trail{};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/Behaviour.h"
+#include "ai/brain/ScentSearch.h"
 
 class CHLOUnit;
 
@@ -16,8 +17,8 @@ void OpenSearchWindow(CHLOUnit& unit, uint32_t until);
 
 class CBehaviourSearch : public CBehaviour {
 public:
-    static constexpr int32_t kNoTrace = 1024;
-    static constexpr int32_t kBatch = 50;
+    static constexpr int32_t kNoTrace = scent::kNoMark;
+    static constexpr int32_t kBatch = scent::kBatch;
     // FindNearestMarker's answer when a whole pass found no marker at all.
     static constexpr int32_t kNoMarkers = -2;
 
@@ -40,10 +41,9 @@ public:
 
     uint32_t GetStartTime() const { return m_startTime; }
     // The trace mark followed, -1 for none.
-    int32_t GetTrail() const { return m_trail; }
+    int32_t GetTrail() const { return m_trail.mark; }
 
 private:
-    bool CandidateTrace(int32_t index, float* distanceSq) const;
     int FollowTrail();
     int SearchOver();
 
@@ -51,8 +51,6 @@ private:
     int32_t m_cursor = 0;
     int32_t m_best = 0;
     uint32_t m_startTime = 0;
-    // The followed mark by index and the generation it had when taken (memory only).
-    int32_t m_trail = -1;
-    uint32_t m_trailGeneration = 0;
-    int32_t m_trailSteps = 0;
+    // The followed trail (memory only).
+    scent::Trail m_trail;
 };

@@ -2,6 +2,7 @@
 
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "ai/brain/WatchBehaviours.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"

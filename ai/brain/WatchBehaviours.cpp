@@ -5,6 +5,7 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SearchBehaviour.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "objects/HLO.h"
 #include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
@@ -24,10 +25,12 @@ bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type ==
 
 bool Recognised(const CHLOUnit& unit, const CHLO* suspect) { return unit.GetTargetRecognition(suspect) >= kRecognised; }
 
-// The watch goes on: the 7500 ms remark when this stretch passes it, the stretch added.
+// The watch goes on: the 7500 ms remark when this stretch reaches it, the stretch added. (A
+// stretch that ends exactly on 7500 reaches it too: with steps of a whole tenth of a second the
+// remark would otherwise never be made.)
 void AddStretch(CHLOUnit& unit, uint32_t now, uint32_t stamp, uint32_t* watchTime)
 {
-    if (*watchTime < brain::kWatchRemarkMs && now - stamp + *watchTime > brain::kWatchRemarkMs) brain::Say(unit, 2418, 800.0f);
+    if (*watchTime < brain::kWatchRemarkMs && now - stamp + *watchTime >= brain::kWatchRemarkMs) brain::Say(unit, 2418, 800.0f);
     *watchTime += now - stamp;
 }
 

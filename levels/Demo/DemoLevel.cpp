@@ -68,6 +68,12 @@ constexpr int32_t kChickenRun = 4;
 constexpr int32_t kChicken = 1;
 constexpr int32_t kChickens = 6;
 constexpr float kChickenAlarmRange = 200.0f;
+// Room C's door is a checkpoint (restriction 1: an officer's uniform passes, a guard's does not)
+// and the chicken run a place where papers are asked for (restriction 1, papers checked): the
+// identity checks of officers posted there read them.
+constexpr int32_t kDoorCCheckpoint = 3;
+constexpr int32_t kCheckpointClearance = 1;
+constexpr int32_t kPapersClearance = 1;
 constexpr int32_t kChimneySmoke = 0;
 // The reinforcements: six pooled guards (kind 1) and a pooled dog (kind 2), and their spawn points
 // on the patrol's waypoints: Y3 sends its guard round the patrol (from Y5, out of room C), Y5
@@ -194,6 +200,8 @@ void demoLevelInit() {
     g_game->FaceTalkSetTable(g_faceTalk);
     g_game->BoidsPutInRegion(kYardRegion, kYardBirds, 0);
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
+    g_game->RegionSetKindOff(kDoorCCheckpoint, kCheckpointClearance);
+    g_game->RegionSetKindOn(kChickenRun, kPapersClearance);
 }
 
 // The spawn points (the set-up adds them: they name waypoints) and the pool (the first frame adds

@@ -30,6 +30,7 @@
 #include "shell/Kelm.h"
 #include "shell/Mission.h"
 #include "shell/TextItemsStandIn.h"
+#include "shell/gui/GUI.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/ScreenCtrls.h"
@@ -129,6 +130,14 @@ float script::ScriptFastSin(float angle) { return FastSin(angle); }
 void script::ScriptDebugPrintf(const char* /*format*/, ...) {}
 
 int32_t script::HudOpenBox() {
+    // The level's yes/no prompt is a screen of its own: only it answers the level (event 69), so a
+    // level that takes the player's controls while it asks always gets them back. A game without
+    // that screen shows the in-game screen's box of the same id.
+    if (g_pGUI != nullptr) {
+        if (CGUIScreen* prompt = g_pGUI->Screens().FindScreen(facerows::kPromptBoxId)) {
+            return g_pGUI->Screens().SetCurrentScreen(prompt);
+        }
+    }
     CGUIBaseCtrl* box = g_gameScreens.hud != nullptr ? g_gameScreens.hud->FindCtrl(facerows::kPromptBoxId) : nullptr;
     if (box == nullptr) return 0;
     ShowScreenCtrl(box);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -160,8 +161,11 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
         "sound LSpeech.sbk 808 line 2.5\nsound LMusic.sbk 23\nsound LMusic.sbk 7\nsound Interface.sbk 965\n"
         "file L.sbk\nfile OW_L.env\n",
         "n");
+    // The demo's Interface.sbk holds event 1 and its own 965: the level's copy keeps 1, makes 965.
+    const std::map<std::string, std::vector<std::string>> baseBanks = {
+        {"interface.sbk", {"  event id=1 sample=Beep", "  event id=965 sample=Scrape"}}};
     const leastworld::World world =
-        leastworld::MakeWorld("L", needs, leastworld::Layout{}, {"  sample name=Click recipe=click"});
+        leastworld::MakeWorld("L", needs, leastworld::Layout{}, {"  sample name=Click recipe=click"}, baseBanks);
     for (const char* part : {
              "cache file=L.sch\n  sample name=Click recipe=click\n",
              // A speech line lasts its length, so that it ends when the list says.
@@ -170,9 +174,118 @@ TEST(LevelNeedsTest, TheLevelsSoundsGoInItsCacheAndItsOwnBanks) {
              "  sample name=L_Music_7 recipe=click ",
              "sbk file=LSpeech.sbk\n  event id=808 sample=L_Speech_808\nend\n",
              "sbk file=LMusic.sbk\n  event id=23 sample=L_Music_23\n  event id=7 sample=L_Music_7\nend\n",
-             "sbk file=L.sbk\nend\n"}) {
+             "sbk file=L.sbk\nend\n",
+             // A bank levels share: in the level's catalogue with the events its list names.
+             "  sample name=L_Interface_965 recipe=click ",
+             "sbk file=Interface.sbk\n  event id=965 sample=L_Interface_965\n  event id=1 sample=Beep\nend\n"}) {
         EXPECT_NE(world.sound.find(part), std::string::npos) << part << "\n" << world.sound;
     }
-    // The demo's banks are the demo's.
-    EXPECT_EQ(world.sound.find("Interface.sbk"), std::string::npos) << world.sound;
+}
+
+TEST(LevelNeedsTest, VehiclesAreTheDemoKitsOfTheirKind) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("vehicle 0 motorbike\nvehicle 59 halftrack\nvehicle 9 hovercraft\n", "n");
+    const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    for (const char* line : {"hlo DemoBike Camp vehicle0 0 ", "stat DemoBike stattype 2 ",
+                             "hlo DemoHalfTrack Camp vehicle59 59 ", "stat DemoHalfTrack stattype 2 ",
+                             // A kind the kit lacks is a lorry.
+                             "hlo DemoTruck Camp vehicle9 9 ", "stat DemoTruck stattype 2 "}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
+    }
+}
+
+TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Hut Hut at 0 0 0\nunit 1 at -1000 0 -1000\nunit 2 at 1000 0 1000\n"
+        "region 3 at 1000 0 -1000 size 400 100 400\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    // The module binds Sat_Down (listed already, in another case) and Upright_Push.
+    const leastworld::World world =
+        leastworld::MakeWorld("L", needs, layout, {}, {}, {"sat_down.prs", "Upright_Push.prs", "Sit_Sleeping.prs"});
+    EXPECT_EQ(world.anims.find("alias sat_down "), std::string::npos) << world.anims;
+    for (const char* line : {"alias Sat_Down SitDown\n", "alias Upright_Push Idle\n", "alias Sit_Sleeping Sleep\n"}) {
+        EXPECT_NE(world.anims.find(line), std::string::npos) << line << world.anims;
+    }
+
+    // The list names its sheet in any case; the sheet is one sprite, the whole page.
+    EXPECT_EQ(world.mapSheet, "maps_7.img");
+    EXPECT_EQ(world.mapPage, "maps_7_plan");
+    EXPECT_NE(world.mapList.find("version 2\npage maps_7_plan\nsprite 0 0 0 256 256 0 0 PLAN\n"), std::string::npos)
+        << world.mapList;
+    const int size = leastworld::kMapPageSize;
+    ASSERT_EQ(world.mapPixels.size(), static_cast<size_t>(size * size * 4));
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &world.mapPixels[(static_cast<size_t>(y) * size + x) * 4];
+        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    };
+    // North is up, east right: the player's start (south-west) lower left, the building in the
+    // middle, the region's outline lower right; every pixel opaque.
+    int playerX = -1, playerY = -1, regionX = -1, regionY = -1;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            EXPECT_EQ(world.mapPixels[(static_cast<size_t>(y) * size + x) * 4 + 3], 255);
+            if (pixel(x, y) == 0xF0D020 && playerX < 0) playerX = x, playerY = y;
+            if (pixel(x, y) == 0x3C64C8 && regionX < 0) regionX = x, regionY = y;
+        }
+    }
+    EXPECT_LT(playerX, size / 4);
+    EXPECT_GT(playerY, size * 3 / 4);
+    EXPECT_GT(regionX, size / 2);
+    EXPECT_GT(regionY, size / 2);
+    EXPECT_EQ(pixel(size / 2, size / 2), 0x7A4A32u);
+    EXPECT_EQ(pixel(size / 4, size / 4), 0x5A8A46u);  // ground where nothing stands
+
+    // The pool sizes hold the level's objects: never below the demo level's.
+    EXPECT_NE(world.pools.find("\nEnvInstances 400\nAnimInstances 18\n"), std::string::npos) << world.pools;
+
+    // The objects the list names parts of wear a model with those parts as nodes; a clock keeps
+    // the clock's.
+    const levelneeds::Needs parts = levelneeds::ReadNeeds(
+        "object 61\nobject 62\nobject 63\nclock 5\npart 61 PROP\npart 62 PROP\npart 62 WING_L\n"
+        "part 5 CLOCK_HOURHAND\n", "n");
+    const leastworld::World withParts = leastworld::MakeWorld("L", parts, leastworld::Layout{});
+    EXPECT_EQ(withParts.partsModel, "LParts");
+    for (const char* line : {"hlo LParts Camp object61 61 ", "hlo LParts Camp object62 62 ", "hlo Crate Camp object63 63 ",
+                             "hlo Clock Camp clock5 5 "}) {
+        EXPECT_NE(withParts.env.find(line), std::string::npos) << line << withParts.env;
+    }
+    for (const char* node : {"node LParts \"LParts\"\n", "node \"PROP\"\ntype 4\ngeometry 3\nindex 1\nparent \"LParts\"",
+                             "node \"WING_L\"\ntype 4\ngeometry 3\nindex 2\n"}) {
+        EXPECT_NE(withParts.partsModelText.find(node), std::string::npos) << node << withParts.partsModelText;
+    }
+    EXPECT_EQ(withParts.partsModelText.find("CLOCK_HOURHAND"), std::string::npos);
+
+    // Cameras are owcam's description, every place up to the highest named (the others parked),
+    // and stay out of the environment's.
+    const levelneeds::Needs camerasNeeded = levelneeds::ReadNeeds("camera 1\n", "n");
+    const leastworld::World withCameras = leastworld::MakeWorld(
+        "L", camerasNeeded,
+        leastworld::ReadLayout("store at 50 60\ncamera 1 at 100 0 200 turn 90\n", "l", camerasNeeded));
+    EXPECT_NE(withCameras.cameras.find("camera CAMFREE C0\nzone Camp\nposition 50 400 -540\nangles 30 0 0\n"
+                                       "camera CAMFREE C1\nzone Camp\nposition 100 400 -400\nangles 30 90 0\n"),
+              std::string::npos)
+        << withCameras.cameras;
+    EXPECT_EQ(withCameras.env.find("CAMFREE"), std::string::npos) << withCameras.env;
+
+    // A list that names no sheet gets none.
+    EXPECT_TRUE(leastworld::MakeWorld("L", levelneeds::ReadNeeds("unit 1 player\n", "n"), leastworld::Layout{})
+                    .mapSheet.empty());
+}
+
+TEST(LevelNeedsTest, RouteLinksGoToTheNavigationOverlayAtTheirMarkersPlaces) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("route 44 34\nroute 34 33\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "store at 900 800\nmarker 34 at 10 0 20\nmarker 44 at -5 1 7\nmarker 12 at 0 0 0\nmarker 34 at 0 0 0\n"
+        "marker 33 at 1 2\n",
+        "layout.txt", needs);
+    const std::vector<std::string> errors = {"layout.txt:4: marker 12 is in no route of the needs list",
+                                             "layout.txt:5: marker 34 is placed twice",
+                                             "layout.txt:6: marker: expected ID at X Y Z"};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    // Marker 33 has no place: it stands in the store area.
+    EXPECT_NE(world.routes.find("\nlink 44 34 -5 1 7 10 0 20\nlink 34 33 10 0 20 900 0 800\n"), std::string::npos)
+        << world.routes;
 }

@@ -1,7 +1,10 @@
 #!/bin/bash
 # owlevel check on Level01's built data passes with nothing missing; on a copy of the data whose
-# world lost region 49 and made object 218 a plain item, and whose ending cut-scene has lost its
-# manual trigger (the script could never play it), it fails naming all three.
+# world lost region 49 and camera 30 and made object 218 a plain item, whose ending cut-scene has
+# lost its manual trigger (the script could never play it), whose texts lost 0x969DA598, whose
+# level bank is not a bank, whose map sheet lost its page, whose route markers were made with a link overlay, and with a list
+# that also names a part, a clock, routes and a key animation the data lacks, it fails naming
+# every one (and not the route the overlay linked).
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -23,7 +26,8 @@ sed -e '/^region R49 /d' \
 grep -q "^hlo Item Camp object218 218 .* stat Food stattype 30 " "$work/broken.env.txt" || fail "object 218 not changed"
 mkdir -p "$work/data/Data/EMovies"
 for entry in "$data"/*; do
-  case "$(basename "$entry")" in OW_Level01.env|Data) ;; *) ln -s "$entry" "$work/data/" ;; esac
+  case "$(basename "$entry")" in OW_Level01.env|OW_Level01.loc|OW_Level01.qtd|OW_Level01.rmd|Level01.sbk|Level01.needs.txt|MAPS_1_plan.png|Data) ;;
+    *) ln -s "$entry" "$work/data/" ;; esac
 done
 for entry in "$data"/Data/*; do
   [ "$(basename "$entry")" = EMovies ] || ln -s "$entry" "$work/data/Data/"
@@ -32,11 +36,34 @@ for entry in "$data"/Data/EMovies/*; do
   [ "$(basename "$entry")" = EndLevel.txt ] || ln -s "$entry" "$work/data/Data/EMovies/"
 done
 sed 's/TTYPE_MANUAL/TTYPE_LEVEL_START/' "$data/Data/EMovies/EndLevel.txt" > "$work/data/Data/EMovies/EndLevel.txt"
-"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 || fail "owenv build failed"
+# Camera 30 is the last camera: its block (four lines) is cut from owcam's description.
+sed -e '/^camera CAMFREE C30$/,+3d' "$work/world/cameras.txt" > "$work/cameras.txt"
+grep -q "C29" "$work/cameras.txt" && ! grep -q "C30" "$work/cameras.txt" || fail "camera 30 not cut"
+"$bin/owcam" build "$work/cameras.txt" --version 99 -o "$work/cameras.section.txt" || fail "owcam build failed"
+"$bin/owenv" build "$work/broken.env.txt" -o "$work/data/OW_Level01.env" --version 99 --cameras "$work/cameras.section.txt" \
+  || fail "owenv build failed"
+sed -e '/^string TEXT_969DA598 /,/^English:/d' "$work/world/OW_Level01.loc.txt" > "$work/broken.loc.txt"
+"$bin/owloc" build "$work/broken.loc.txt" -o "$work/data/OW_Level01.loc" >/dev/null || fail "owloc build failed"
+echo "not a bank" > "$work/data/Level01.sbk"
+# The route overlay links markers 5 and 40 (past the built ones, so added); 0 and 40 are not
+# linked and there is no marker 70.
+printf 'link 5 40 0 0 0 100 0 100\n' > "$work/routes.txt"
+"$bin/owenv" nav make "$work/data" OW_Level01 --overlay "$work/routes.txt" >/dev/null || fail "owenv nav make failed"
+{ cat "$data/Level01.needs.txt"; printf 'part 221 PROP\nclock 221\nroute 5 40\nroute 0 40\nroute 0 70\nkan Missing.kan\n'; } \
+  > "$work/data/Level01.needs.txt"
 
 out=$("$bin/owlevel" check "$work/data" Level01) && fail "the broken data passes: $out"
 echo "$out"
 grep -q "missing: region 49: the world's region 49 is R50" <<<"$out" || fail "region 49 not named"
 grep -q "missing: object 218: the world's object 218 is of type " <<<"$out" || fail "object 218 not named"
 grep -q "missing: movie EndLevel: the cut-scene has no manual trigger" <<<"$out" || fail "EndLevel not named"
+for expected in "camera 30: no such camera" "text 0x969DA598: the level's texts lack it" \
+    "file Level01.sbk: the file does not read as a bank" "file MAPS_1.img: the sheet's page 0 does not load" \
+    "part 221 PROP: object 221's model has no node PROP" \
+    "clock 221: the world's object 221 is of type door" "route 0 40: the markers are not linked" \
+    "route 0 70: no such marker" \
+    "kan Missing.kan: no such animation file"; do
+  grep -q "missing: $expected" <<<"$out" || fail "not named: $expected"
+done
+grep -q "missing: route 5 40" <<<"$out" && fail "the overlay's link is not found"
 echo "PASS"

@@ -85,6 +85,44 @@ TEST_F(BikeBehavioursTest, ADriverlessTargetVehicleEndsTheBikeAttackAtOnce)
     EXPECT_EQ(rider_->LockedOnTarget, 0);
 }
 
+// A vehicle driving at the bike whose course crosses the bike's within 500 units: the bike is
+// stopped there (throttle 0) rather than sent at it.
+TEST_F(BikeBehavioursTest, AnOncomingVehicleStopsTheBike)
+{
+    auto* truck = dynamic_cast<CHLOVehicle*>(Find("YardTruck"));
+    ASSERT_NE(truck, nullptr);
+    FVEC3 at, rotation, ahead;
+    bike_->GetPosition(&at);
+    bike_->GetRotation(&rotation);
+    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+    // 400 ahead of the bike, turned to face it (the demo wakes the truck and its driver later).
+    truck->Activate(1);
+    ASSERT_TRUE(truck->SetPlacement(FVEC3{at.x + ahead.x * 400.0f, at.y, at.z + ahead.z * 400.0f},
+                                    FVEC3{0.0f, rotation.y + 180.0f, 0.0f}, 0, 1));
+    CHLO* driver = Find("TruckDriver");
+    ASSERT_NE(driver, nullptr);
+    driver->Activate(1);
+    Frames(1);
+    ASSERT_NE(truck->GetActiveDriver(), nullptr) << "the truck has its driver";
+    // Its speed as the vehicle reports it without a running body.
+    truck->DynamicsActive = 0;
+    truck->CurrentSpeed = 300.0f;
+    ASSERT_GT(truck->GetSpeed(), 50.0f);
+    g_pDetectionMonitor->alarmOn = 1;
+    g_pDetectionMonitor->alarmLevel = 1;
+    CBehaviourBikeAttack attack(rider_);
+    rider_->PrimaryTarget = truck;
+    ASSERT_EQ(attack.CanStart(), 1);
+    attack.Start();
+    EXPECT_EQ(attack.GetTarget(), truck->GetActiveDriver()) << "the attack is on the driver";
+    bike_->SetThrottle(0.8f, 1);
+    attack.SetLastOrderTime(GameMilliseconds() - 251);
+    EXPECT_EQ(attack.Update(), 1);
+    EXPECT_EQ(bike_->VehicleAction, VA_HOLD_POSITION);
+    EXPECT_FLOAT_EQ(bike_->Throttle, 0.0f);
+    attack.Stop();
+}
+
 // A thrown rider wants to remount: not when his bike was destroyed meanwhile, and from afar he
 // walks back until within 500 units.
 TEST_F(BikeBehavioursTest, ARemountWalksBackOnlyToABikeThatStands)

@@ -29,6 +29,7 @@
 #include "objects/Target.h"
 #include "objects/TraceMarks.h"
 #include "platform/os/Os.h"
+#include "render/SpriteRender.h"
 #include "player/SpawnSystem.h"
 #include "shell/Game.h"
 #include "shell/GameLinks.h"
@@ -617,6 +618,21 @@ TEST_F(DemoYardObjectsTest, TheSeamsAnswerFromTheLevelsObjects) {
     EXPECT_EQ(links.GetLastBlast(crate), number);
 }
 
+// A level's map sheet is read into the running game's mission on its device (here a sheet the
+// level's folder holds), and a sheet that does not read leaves no map rather than an empty one.
+TEST_F(DemoYardObjectsTest, TheMapSheetALevelNamesIsReadIntoTheMission) {
+    ASSERT_NE(g_pMission, nullptr);
+    GetGameFuncs()->MissionLoadMapImages("KeyHole.img");
+    ASSERT_NE(g_pMission->mapImage, nullptr);
+    EXPECT_GT(g_pMission->mapImage->GetSpriteCount(), 0);
+    EXPECT_EQ(g_pMission->mapImage->GetPageCount(), 1);
+    Frames(1);
+    testing::internal::CaptureStderr();
+    GetGameFuncs()->MissionLoadMapImages("NoSuchMap.img");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_pMission->mapImage, nullptr);
+}
+
 // The ladder list of the running level asks the level's own objects through the world's seam: a
 // ladder is registered through the object that owns its model. (The noise ring's case runs on
 // the units, the kind that listens.)
@@ -636,11 +652,11 @@ TEST_F(DemoYardObjectsTest, ALadderIsRegisteredThroughItsOwner) {
     };
     CHLO* crate = Find("YardCrate1");
 
-    // A ladder model's owner: its ends come from the owner's instance's connectors 3 and 4.
+    // A ladder model's owner registers when it is made: its ends come from the owner's
+    // instance's connectors 3 and 4.
     const int before = g_pLadderList->GetCount();
     CHLO* ladderOwner = make("Ladder", "YardLadder", "Fence", FVEC3{250.0f, 200.0f, -650.0f});
     ASSERT_NE(ladderOwner, nullptr);
-    EXPECT_EQ(g_pLadderList->Register(ladderOwner), 1);
     ASSERT_EQ(g_pLadderList->GetCount(), before + 1);
     const Ladder& ladder = g_pLadderList->Get(before);
     FVEC3 base;
@@ -653,6 +669,20 @@ TEST_F(DemoYardObjectsTest, ALadderIsRegisteredThroughItsOwner) {
     // A crate's model has no ladder connectors: nothing is added.
     EXPECT_EQ(g_pLadderList->Register(crate), 1);
     EXPECT_EQ(g_pLadderList->GetCount(), before + 1);
+
+    // The level switches the made ladder off and on through its script row; characters find
+    // only a ladder that is on.
+    int index = -1, end = 0;
+    EXPECT_EQ(GetGameFuncs()->LadderSetEnabled(ladderOwner->ID, 0), 1);
+    EXPECT_NE(g_pLadderList->Get(before).flags & LADDER_OFF, 0u);
+    Frames(1);
+    g_pLadderList->FindNearestEnd(ladder.foot, &index, &end);
+    EXPECT_NE(index, before);
+    EXPECT_EQ(GetGameFuncs()->LadderSetEnabled(ladderOwner->ID, 1), 1);
+    g_pLadderList->FindNearestEnd(ladder.foot, &index, &end);
+    EXPECT_EQ(index, before);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(GetGameFuncs()->LadderSetEnabled(crate->ID, 1), 0);
 }
 
 }  // namespace demoyardobjectstest

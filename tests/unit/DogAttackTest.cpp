@@ -10,6 +10,7 @@
 #include "ai/brain/AnimalAttackBehaviour.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
+#include "objects/TraceMarks.h"
 #include "player/LocalPlayer.h"
 
 namespace dogattacktest {
@@ -140,6 +141,56 @@ TEST_F(DogAttackTest, TheBiteFlagAndTheAttackSoundFollowTheTargetInReach)
     attack.Update();
     EXPECT_EQ(dog_->Action, TURN_ON_SPOT_TO_FACE_TARGET);
     dog_->Flags &= ~0x10u;
+}
+
+// The scent hunt through the game's frame: a dog that is not on alert leaves a trail alone; on
+// alert it takes the nearest footprint and follows the trail mark by mark; a mark laid anew under
+// the trail ends it there.
+TEST_F(DogAttackTest, AnAlertDogFollowsAScentTrailAndStopsAtAReusedMark)
+{
+    ASSERT_NE(g_pTraceMarks, nullptr);
+    g_pDetectionMonitor->alarmOn = 0;
+    player_->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    const FVEC3 far{600.0f, 5.0f, 600.0f};
+    player_->SetPosition(&far, 1);
+    dog_->ClearThreats();
+    FVEC3 here;
+    dog_->GetPosition(&here);
+    constexpr int kFirst = 1000, kMarks = 4;
+    TraceMark* marks = &g_pTraceMarks->marks[kFirst];
+    for (int i = 0; i < kMarks; ++i) {
+        TraceMark& m = marks[i];
+        ASSERT_EQ(m.Kind, TRACE_FREE);
+        m.Kind = TRACE_FOOTPRINT;
+        m.Maker = player_;
+        m.ExpiryTime = GameMilliseconds() + 600000;
+        m.Position = FVEC3{here.x - 90.0f * static_cast<float>(i), here.y, here.z + 100.0f + 20.0f * static_cast<float>(i)};
+        if (i > 0) {
+            marks[i - 1].NextMark = &m;
+            marks[i - 1].NextGeneration = m.Generation;
+        }
+    }
+    dog_->SetAlertness(PASSIVE, 1);
+    Frames(40);
+    EXPECT_EQ(dog_->Scent.trail.mark, -1) << "not on alert";
+
+    dog_->SetAlertness(ALERT, 1);
+    int frames = 0;
+    while (dog_->Scent.trail.mark != kFirst + 2 && frames < 400) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(dog_->Scent.trail.mark, kFirst + 2) << "followed along the links";
+
+    ++marks[3].Generation;  // the trail's last entry taken for another mark
+    Frames(300);
+    EXPECT_EQ(dog_->Scent.trail.mark, -1);
+    EXPECT_EQ(dog_->Scent.ended.mark, kFirst + 2) << "the trail ends at the mark before the reused one";
+    FVEC3 now;
+    dog_->GetPosition(&now);
+    EXPECT_LT(Vec3Length(Vec3Sub(now, marks[2].Position)), 120.0f) << "the dog walked to it";
+    for (int i = 0; i < kMarks; ++i) marks[i] = TraceMark{};
+    player_->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
 }
 
 }  // namespace dogattacktest

@@ -297,9 +297,9 @@ TEST(OwlevelTest, ProbePrintsLevel01sSetUpInTheRowsKinds) {
         return n;
     };
     for (const char* line : {"  music bank \"Level01Music.sbk\"\n", "  bank \"Level01.sbk\"\n",
-                             "  bank \"Level01Speech.sbk\"\n", "  animation set AnimLoadStandardSet\n",
+                             "  bank \"Level01Speech.sbk\"\n", "  animation set AnimLoadStandardSet, 125 slots\n",
                              "  slot \"STANDING_WOOD_WHITTLING\" file \"Stand_Scratch_Idle.prs\"\n",
-                             "  idle table, 15 entries\n", "    slot \"RIFLE_IDLE_GUARD_SMOKING\" file \"Guard_Scratch.prs\"\n",
+                             "  idle table, 15 entries, variant standard: rows 11-15 \"Lean_and_Look_Standing.prs\" ", "    slot \"RIFLE_IDLE_GUARD_SMOKING\" file \"Guard_Scratch.prs\"\n",
                              "  face-talk table, 21 lines\n", "    sound 773 file \"FaceTalkDefault.kan\"\n",
                              "  environment \"OW_Level01.env\"\n", "  localisation \"OW_Level01.loc\"\n",
                              "  map images \"MAPS_1.img\"\n", "  name id 0x0F7C6082\n"}) {

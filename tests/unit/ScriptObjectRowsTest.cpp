@@ -42,6 +42,7 @@
 #include "render/RenderDevice.h"
 #include "shell/FrameRender.h"
 #include "shell/TextItemsStandIn.h"
+#include "shell/screens/LevelPromptScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "world/FogControllerStandIn.h"
 #include "world/BlastManager.h"
@@ -790,6 +791,14 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     hud_->AddCtrl(prompt);
     EXPECT_EQ(game_->HudOpenBox(), 1);
     EXPECT_TRUE(Visible(prompt));
+    // With the level's prompt screen loaded, the box is that screen: it is made current, so that
+    // its answer reaches the level.
+    auto* promptScreen = new CLevelPromptScreen;
+    promptScreen->SetId(152697970u);
+    gui_.Screens().AddScreen(promptScreen);
+    ASSERT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
+    EXPECT_EQ(game_->HudOpenBox(), 1);
+    EXPECT_EQ(gui_.Screens().GetCurrentScreen(), promptScreen);
 
     // The words levels set for others to read.
     game_->MissionSetFlag(0);

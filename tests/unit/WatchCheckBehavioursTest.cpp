@@ -255,22 +255,22 @@ TEST_F(WatchCheckTest, SuspicionRemarksAtSevenAndAHalfSecondsAndRaisesTheAlarmAt
     ASSERT_EQ(suspicion.CanStart(), 1);
     suspicion.Start();
     EXPECT_TRUE(Said("say 2485")) << "the first remark of a fresh watch";
-    // Steps of 400 ms: the remark needs the watch to pass 7500 ms, not to reach it.
+    // Steps of 500 ms: the watch lands on 7500 ms exactly, and that update makes the remark.
     int remarkAt = -1;
     for (int step = 1; step <= 40; ++step) {
-        Wait(400);
+        Wait(500);
         const bool had = Said("say 2418");
         const int answer = suspicion.Update();
-        if (!had && Said("say 2418")) remarkAt = step * 400;
+        if (!had && Said("say 2418")) remarkAt = step * 500;
         if (answer == 0) {
-            EXPECT_EQ(step * 400, 15200) << "the alarm once 15 s are reached";
+            EXPECT_EQ(step * 500, 15000) << "the alarm once 15 s are reached";
             break;
         }
         EXPECT_EQ(guard->Action, TURN_ON_SPOT_TO_FACE_TARGET);
     }
-    EXPECT_EQ(remarkAt, 7600) << "the update that passes 7500 ms";
+    EXPECT_EQ(remarkAt, 7500) << "the update that reaches 7500 ms";
     EXPECT_EQ(monitor_.alarmOn, 1);
-    EXPECT_EQ(suspicion.GetWatchTime(), 15200u);
+    EXPECT_EQ(suspicion.GetWatchTime(), 15000u);
     EXPECT_EQ(Count(52), 1) << "one shout";
     EXPECT_EQ(GetOffenceLevel(player), 3) << "crawling";
 }

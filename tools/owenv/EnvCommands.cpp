@@ -133,8 +133,11 @@ int EnvLoad(int argc, char** argv) {
 }
 
 int EnvBuild(int argc, char** argv) {
-    const char usage[] = "usage: owenv build SRC -o OUT.env --version N   (N from 0 to 99)\n";
-    if (argc != 7 || std::strcmp(argv[3], "-o") != 0 || std::strcmp(argv[5], "--version") != 0) {
+    const char usage[] =
+        "usage: owenv build SRC -o OUT.env --version N [--cameras SECTION]   (N from 0 to 99; SECTION: a\n"
+        "       camera section owcam build wrote at version N, in place of the description's cameras)\n";
+    if ((argc != 7 && !(argc == 9 && std::strcmp(argv[7], "--cameras") == 0)) || std::strcmp(argv[3], "-o") != 0 ||
+        std::strcmp(argv[5], "--version") != 0) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -156,6 +159,16 @@ int EnvBuild(int argc, char** argv) {
     if (!envdesc::Parse(source.str(), description, error)) {
         std::fprintf(stderr, "owenv: %s: %s\n", argv[2], error.c_str());
         return 1;
+    }
+    if (argc == 9) {
+        std::ifstream section(argv[8], std::ios::binary);
+        std::ostringstream text;
+        text << section.rdbuf();
+        if (!section || text.str().empty()) {
+            std::fprintf(stderr, "owenv: cannot read the camera section %s\n", argv[8]);
+            return 1;
+        }
+        description.cameraSection = text.str();
     }
     const std::string text = envdesc::Write(description, static_cast<int>(version));
     std::ofstream out(argv[4], std::ios::binary);

@@ -90,6 +90,9 @@ struct Description {
     std::vector<envrecords::Record> records;
     bool verbatim = false;  // "sections": the text after the portals stands as written
     std::string sections;   // the verbatim sections, or the tail after the written ones
+    // A camera section built apart (owcam build, at the version written), written in place of
+    // the one the camera records make; none when empty.
+    std::string cameraSection;
 };
 
 // ---- Reading the description ----
@@ -374,7 +377,7 @@ inline std::string Write(const Description& d, int v) {
     out << "ENDP\n";
     if (!d.verbatim) {
         out << envsectiontext::Sections(d.records, v, std::strtoul(d.flags.c_str(), nullptr, 0));
-        out << envsectiontext::CamerasAndMovies(d.records, v);
+        out << envsectiontext::CamerasAndMovies(d.records, v, d.cameraSection.empty() ? nullptr : &d.cameraSection);
     }
     out << d.sections;
     return out.str();

@@ -545,15 +545,16 @@ inline CameraDesc Camera(const Record& r) {
 }
 
 // The camera section and the movie list, which the level start reads after the environment's
-// own sections; nothing when the description has neither cameras nor movies.
-inline std::string CamerasAndMovies(const std::vector<Record>& records, int v) {
+// own sections; nothing when the description has neither cameras nor movies. cameraSection: a
+// section built apart, written in place of the records' cameras.
+inline std::string CamerasAndMovies(const std::vector<Record>& records, int v, const std::string* cameraSection = nullptr) {
     const std::vector<const Record*> cameras = OfKind(records, "camera"), movies = OfKind(records, "movie");
-    if (cameras.empty() && movies.empty()) return std::string();
+    if (cameras.empty() && movies.empty() && !cameraSection) return std::string();
     CameraSectionDesc section;
     for (const Record* r : cameras) section.cameras.push_back(Camera(*r));
     std::vector<std::string> files;
     for (const Record* r : movies) files.push_back(r->One("file"));
-    return WriteCameraSection(section, v) + moviewriter::WriteMovieList(files, v);
+    return (cameraSection ? *cameraSection : WriteCameraSection(section, v)) + moviewriter::WriteMovieList(files, v);
 }
 
 }  // namespace envsectiontext

@@ -148,13 +148,21 @@ int Qtd(int argc, char** argv) {
 //   door X0 Z0 X1 Z1            links whose line crosses this segment get kind bit 0x40
 //   region FLAGS X0 Z0 X1 Z1    markers inside the rectangle get the flags (0x80 kneel, 0x100 crawl)
 //   passage KIND X0 Z0 X1 Z1    links with both ends inside the rectangle get kind bits 0-2
+//   link A B XA YA ZA XB YB ZB  markers A and B linked both ways (a route a level cuts or joins);
+//                               a marker past the built ones is added there (those between them
+//                               too, isolated, at A's place)
 struct Overlay {
     struct Item {
         std::string kind;
         uint32_t value = 0;
         float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
     };
+    struct Link {
+        uint32_t a = 0, b = 0;
+        float at[2][3] = {};
+    };
     std::vector<Item> items;
+    std::vector<Link> links;
 };
 
 bool ReadOverlay(const char* path, Overlay& overlay) {
@@ -167,6 +175,17 @@ bool ReadOverlay(const char* path, Overlay& overlay) {
         std::istringstream words(line);
         Overlay::Item item;
         if (!(words >> item.kind)) continue;
+        if (item.kind == "link") {
+            Overlay::Link link;
+            if (!(words >> link.a >> link.b) || link.a == link.b || link.a >= kNoMarker - 1 || link.b >= kNoMarker - 1) {
+                return false;
+            }
+            for (auto& point : link.at) {
+                if (!(words >> point[0] >> point[1] >> point[2])) return false;
+            }
+            overlay.links.push_back(link);
+            continue;
+        }
         if (item.kind != "door") {
             std::string v;
             words >> v;
@@ -231,7 +250,40 @@ std::vector<uint8_t> TreeBytes(const CQuadTree& tree) {
     return navtext::WriteQtd(file);
 }
 
-std::vector<uint8_t> MarkerBytes(const CMarkerManager& markers) {
+// The overlay's links over the written markers: a marker a link names past the built ones is
+// added at its place (no quadtree leaf owns it), then the two are linked both ways where a slot
+// is free. The links that could not be made are counted into `refused`.
+void ApplyOverlayLinks(const Overlay& overlay, navtext::MarkerFile& file, int& refused) {
+    auto addLink = [](navtext::Marker& from, uint32_t to) {
+        for (const navtext::Link& l : from.links) {
+            if (l.neighbour == to) return true;
+        }
+        for (navtext::Link& l : from.links) {
+            if (l.neighbour == kNoMarker) {
+                l = navtext::Link{};
+                l.neighbour = to;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const Overlay::Link& link : overlay.links) {
+        const uint32_t ids[2] = {link.a, link.b};
+        for (int end = 0; end < 2; ++end) {
+            while (file.markers.size() <= ids[end]) {
+                navtext::Marker added;
+                const bool own = file.markers.size() == ids[end];
+                added.x = link.at[own ? end : 0][0], added.y = link.at[own ? end : 0][1], added.z = link.at[own ? end : 0][2];
+                added.links.resize(kMarkerLinks);
+                file.markers.push_back(added);
+            }
+        }
+        const bool made = addLink(file.markers[link.a], link.b) && addLink(file.markers[link.b], link.a);
+        if (!made) ++refused;
+    }
+}
+
+navtext::MarkerFile MarkerFileOf(const CMarkerManager& markers) {
     navtext::MarkerFile file;
     file.header = true;
     file.version = 1;
@@ -249,7 +301,7 @@ std::vector<uint8_t> MarkerBytes(const CMarkerManager& markers) {
         }
         file.markers.push_back(out);
     }
-    return navtext::WriteRmd(file);
+    return file;
 }
 
 // The surfaces every level reads ("Default.spl"): their groups tell the build walls from floors.
@@ -296,12 +348,16 @@ int Make(int argc, char** argv) {
     const CQuadTree& tree = *g_pQuadTree;
     // Beside the level's ".env", under the name the command was given.
     const std::string stem = (dir / argv[4]).string();
+    navtext::MarkerFile markerFile = MarkerFileOf(*g_pMarkerManager);
+    int refusedLinks = 0;
+    ApplyOverlayLinks(overlay, markerFile, refusedLinks);
+    if (refusedLinks > 0) std::fprintf(stderr, "owenv: %d overlay links found no free slot\n", refusedLinks);
     const bool ok = octcommands::WriteBytes(stem + ".qtd", TreeBytes(tree)) &&
-                    octcommands::WriteBytes(stem + ".rmd", MarkerBytes(*g_pMarkerManager));
+                    octcommands::WriteBytes(stem + ".rmd", navtext::WriteRmd(markerFile));
     size_t leaves = 0;
     for (const QuadNode& n : tree.Nodes()) leaves += n.IsLeaf() ? 1 : 0;
-    std::printf("%s: leaves %zu blocked %u markers %u door links %d\n", argv[4], leaves, tree.blockedLeaves,
-                g_pMarkerManager->GetCount(), doorLinks);
+    std::printf("%s: leaves %zu blocked %u markers %zu door links %d\n", argv[4], leaves, tree.blockedLeaves,
+                markerFile.markers.size(), doorLinks);
     FreeRoutingData();
     return ok ? 0 : 1;
 }

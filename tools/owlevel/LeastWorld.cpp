@@ -1,6 +1,7 @@
 #include "tools/owlevel/LeastWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -84,15 +85,17 @@ struct ObjectStyle {
     const char* statValues;  // "" for none
 };
 
-// The demo kit's vehicle of a needs list's vehicle kind (its model and its statistics row share
-// the name); a kind the kit lacks drives as the truck.
+// The demo kit's vehicle of a needs list's vehicle kind (a lorry for a kind it lacks).
 ObjectStyle VehicleStyleOf(const std::string& kind) {
-    static const std::pair<const char*, const char*> kVehicles[] = {
-        {"train", "DemoTrain"}, {"car", "DemoCar"},          {"truck", "DemoTruck"}, {"bike", "DemoBike"},
-        {"motorbike", "DemoBike"}, {"tank", "DemoTank"},     {"halftrack", "DemoHalfTrack"},
-        {"trolley", "DemoTrolley"}, {"plane", "DemoPlane"}, {"taxiplane", "DemoTaxiPlane"}};
-    for (const auto& [name, model] : kVehicles) {
-        if (kind == name) return {model, model, 2, ""};
+    static const struct {
+        const char* kind;
+        const char* row;
+    } kRows[] = {{"car", "DemoCar"},         {"truck", "DemoTruck"}, {"trolley", "DemoTrolley"},
+                 {"bike", "DemoBike"},       {"motorbike", "DemoBike"}, {"sidecar", "DemoSidecar"},
+                 {"tank", "DemoTank"},       {"halftrack", "DemoHalfTrack"}, {"train", "DemoTrain"},
+                 {"plane", "DemoPlane"},     {"heli", "DemoHeli"}};
+    for (const auto& row : kRows) {
+        if (kind == row.kind) return {row.row, row.row, 2, ""};
     }
     return {"DemoTruck", "DemoTruck", 2, ""};
 }
@@ -105,8 +108,8 @@ ObjectStyle StyleOf(const Need& need) {
         if (need.name == "dog") return {"Dog", "GuardDog", 23, "2 3 3 1 -1 2 0 0"};
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
-    case NeedKind::ITEM: return {"Item", "Food", 30, ""};
     case NeedKind::VEHICLE: return VehicleStyleOf(need.name);
+    case NeedKind::ITEM: return {"Item", "Food", 30, ""};
     case NeedKind::DOOR: return {"Door", "DoorB", 15, ""};
     case NeedKind::LADDER: return {"Ladder", "Crate", 4, ""};
     case NeedKind::SEAT: return {"Crate", "Crate", 4, ""};
@@ -120,11 +123,32 @@ ObjectStyle StyleOf(const Need& need) {
 const char* MotionFor(const std::string& file) {
     std::string name;
     for (char c : file) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name.find("sleep") != std::string::npos) return "Sleep";
     if (name.find("walk") != std::string::npos || name.find("patrol") != std::string::npos) return "Walk";
     if (name.find("sat_") != std::string::npos || name.find("sit") != std::string::npos) return "SitDown";
     if (name.find("surrender") != std::string::npos) return "Surrender";
+    if (name.find("fall_from") != std::string::npos) return "Death";
     if (name.find("talk") != std::string::npos || name.find("barter") != std::string::npos) return "Wave";
     return "Idle";
+}
+
+// owevo's description of a box 60 across whose parts are child nodes by name, each a small panel
+// in front of it; one rest key for each node.
+std::string PartsModel(const std::string& model, const std::vector<std::string>& parts) {
+    std::ostringstream text;
+    text << "# " << model << ", written by owlevel world: a box with the level's named parts.\n";
+    text << "node " << model << " \"" << model << "\"\ntype 4\ngeometry 3\nindex 0\ntexture Wood\n";
+    for (size_t i = 0; i <= parts.size(); ++i) text << "key 0 0 " << i << " 1 1 1 0 0 0 1\n";
+    text << "vertex -30 0 -30 0 1\nvertex 30 0 -30 1 1\nvertex 30 60 -30 1 0\nvertex -30 60 -30 0 0\n"
+            "vertex -30 0 30 0 1\nvertex 30 0 30 1 1\nvertex 30 60 30 1 0\nvertex -30 60 30 0 0\n"
+            "face 4 5 6 1\nface 4 6 7 1\nface 0 2 1 1\nface 0 3 2 1\nface 0 1 5 1\nface 0 5 4 1\n"
+            "face 3 7 6 1\nface 3 6 2 1\nface 0 4 7 1\nface 0 7 3 1\nface 1 2 6 1\nface 1 6 5 1\n";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text << "node \"" << parts[i] << "\"\ntype 4\ngeometry 3\nindex " << i + 1 << "\nparent \"" << model
+             << "\"\ntexture Metal\nvertex -10 30 31 0 1\nvertex 10 30 31 1 1\nvertex 10 50 31 1 0\n"
+             << "vertex -10 50 31 0 0\nface 0 1 2 2\nface 0 2 3 2\nface 0 2 1 2\nface 0 3 2 2\n";
+    }
+    return text.str();
 }
 
 int DefaultSide(const Need& need) {
@@ -198,6 +222,25 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             std::string words;
             for (size_t i = 2; i < w.size(); ++i) words += (i > 2 ? " " : "") + w[i];
             layout.texts[id] = words;
+            continue;
+        }
+        if (w[0] == "marker") {
+            // A route marker's place (markers are numbered apart from the other entries).
+            int64_t id = 0;
+            float at[3] = {0, 0, 0};
+            if (w.size() != 6 || !ReadInt(w[1], 0, 0xFFFD, &id) || w[2] != "at" || !floats(3, 3, at)) {
+                fail("marker: expected ID at X Y Z");
+                continue;
+            }
+            bool routed = false;
+            for (const Need& need : needs.entries) {
+                routed = routed || (need.kind == NeedKind::ROUTE && (need.id == id || need.second == id));
+            }
+            if (!routed) {
+                fail("marker " + w[1] + " is in no route of the needs list");
+            } else if (!layout.markers.emplace(id, std::array<float, 3>{at[0], at[1], at[2]}).second) {
+                fail("marker " + w[1] + " is placed twice");
+            }
             continue;
         }
         if (w[0] == "movie") {
@@ -289,8 +332,17 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 // The level's sound description (see World::sound).
+std::string Lower(const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+bool IsBank(const std::string& file) { return file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".sbk"; }
+
 std::string SoundDescription(const std::string& name, const levelneeds::Needs& needs,
-                             const std::vector<std::string>& base) {
+                             const std::vector<std::string>& base,
+                             const std::map<std::string, std::vector<std::string>>& baseBanks) {
     static const char* const kTunes[] = {"C5,E5,G5,C6", "A4,C5,E5", "E4,C4,A3"};
     std::ostringstream sound;
     sound << "# " << name << "'s sounds, written by owlevel world (all synthesised).\n";
@@ -316,7 +368,39 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
                   << " amp=0.5\n";
         }
     }
+    // Banks shared between levels (a tool's, a weapon's, a vehicle's): a click for each event the
+    // list names, over the events of the base description's bank of that name.
+    std::vector<std::string> shared;
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::SOUND && need.kind != NeedKind::FILE) continue;
+        if (!IsBank(need.name) || StartsWith(need.name, name)) continue;
+        if (std::find(shared.begin(), shared.end(), need.name) == shared.end()) shared.push_back(need.name);
+        if (need.kind != NeedKind::SOUND) continue;
+        sound << "  sample name=" << name << "_" << need.name.substr(0, need.name.size() - 4) << "_" << need.id
+              << " recipe=click length=0.05 freq=" << 800 + need.id % 2000 << " amp=0.5\n";
+    }
     sound << "end\n";
+    for (const std::string& bank : shared) {
+        sound << "\nsbk file=" << bank << "\n";
+        std::vector<int64_t> ids;
+        for (const Need& need : needs.entries) {
+            if (need.kind != NeedKind::SOUND || need.name != bank) continue;
+            ids.push_back(need.id);
+            sound << "  event id=" << need.id << " sample=" << name << "_" << bank.substr(0, bank.size() - 4) << "_"
+                  << need.id << "\n";
+        }
+        const auto kept = baseBanks.find(Lower(bank));
+        if (kept != baseBanks.end()) {
+            for (const std::string& line : kept->second) {
+                long long id = -1;
+                if (std::sscanf(line.c_str(), " event id=%lld", &id) == 1 &&
+                    std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                    sound << line << "\n";
+                }
+            }
+        }
+        sound << "end\n";
+    }
     for (const std::string& bank : banks) {
         sound << "\nsbk file=" << bank << "\n";
         for (const Need& need : needs.entries) {
@@ -332,7 +416,9 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
 }  // namespace
 
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase) {
+                const std::vector<std::string>& soundBase,
+                const std::map<std::string, std::vector<std::string>>& soundBaseBanks,
+                const std::vector<std::string>& setFiles) {
     World world;
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
@@ -366,11 +452,26 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         return p;
     };
 
+    // The objects the list names parts of wear the level's parts model (a clock's hands are its
+    // own model's).
+    std::vector<std::string> partNames;
+    std::set<int64_t> partObjects;
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::PART || levelneeds::FindNeed(needs, NeedKind::CLOCK, need.id)) continue;
+        partObjects.insert(need.id);
+        if (std::find(partNames.begin(), partNames.end(), need.name) == partNames.end()) partNames.push_back(need.name);
+    }
+    if (!partNames.empty()) {
+        world.partsModel = name + "Parts";
+        world.partsModelText = PartsModel(world.partsModel, partNames);
+    }
+
     env << "\n# ---- Game objects ----\n";
     for (const Need& need : needs.entries) {
         if (!IsObject(need.kind)) continue;
         const Placed p = place(need);
-        const ObjectStyle style = StyleOf(need);
+        ObjectStyle style = StyleOf(need);
+        if (need.kind == NeedKind::OBJECT && partObjects.count(need.id)) style.model = world.partsModel.c_str();
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
         // A vehicle's model is its statistics row's (the layout may pick another of the kit's).
         const std::string model = need.kind == NeedKind::VEHICLE ? stat : style.model;
@@ -450,7 +551,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     for (const Need& need : needs.entries) {
         if (need.kind == NeedKind::CAMERA) lastCamera = std::max(lastCamera, need.id);
     }
-    if (lastCamera >= 0) env << "\n# ---- Cameras 0 to " << lastCamera << " ----\n";
+    // The cameras are owcam build's description (its section goes into the environment with
+    // owenv build --cameras).
+    std::ostringstream cameras;
+    cameras << "# " << name << "'s cameras, written by owlevel world: free cameras looking down on their places.\n";
     for (int64_t id = 0; id <= lastCamera; ++id) {
         const Need* need = levelneeds::FindNeed(needs, NeedKind::CAMERA, id);
         Placed p;
@@ -460,9 +564,11 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
             p.at[0] = layout.store[0];
             p.at[2] = layout.store[1];
         }
-        env << "camera CAMFREE C" << id << " zone Camp at " << Number(p.at[0]) << " " << Number(p.at[1] + 400.0f)
-            << " " << Number(p.at[2] - 600.0f) << " angles 30 " << Number(p.turn) << " 0\n";
+        cameras << "camera CAMFREE C" << id << "\nzone Camp\nposition " << Number(p.at[0]) << " "
+                << Number(p.at[1] + 400.0f) << " " << Number(p.at[2] - 600.0f) << "\nangles 30 " << Number(p.turn)
+                << " 0\n";
     }
+    world.cameras = cameras.str();
 
     env << "\n# ---- Cut-scenes ----\n";
     for (const Need& need : needs.entries) {
@@ -483,15 +589,76 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
 
     std::ostringstream anims;
     anims << "# " << name << "'s animation files, written by owlevel world: copies of the demo figure's motions.\n";
-    for (const Need& need : needs.entries) {
-        if (need.kind != NeedKind::ANIM) continue;
-        std::string file = need.name;
+    // The list's files, then the files of the animation sets the module binds (each file once:
+    // the catalogue finds names in any case).
+    std::set<std::string> written;
+    auto alias = [&](std::string file) {
         const size_t dot = file.rfind('.');
         if (dot != std::string::npos) file.resize(dot);
+        std::string key;
+        for (char c : file) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (!written.insert(key).second) return;
         anims << "alias " << file << " " << MotionFor(file) << "\n";
+    };
+    for (const Need& need : needs.entries) {
+        if (need.kind == NeedKind::ANIM) alias(need.name);
     }
+    if (!setFiles.empty()) anims << "# The files of the animation sets the level binds.\n";
+    for (const std::string& file : setFiles) alias(file);
     world.anims = anims.str();
-    world.sound = SoundDescription(name, needs, soundBase);
+
+    // The route links the level cuts or joins, over the navigation the world's geometry gives:
+    // each marker at its layout place, else in the store area.
+    std::ostringstream routes;
+    routes << "; " << name << "'s route links, written by owlevel world (owenv nav make --overlay).\n";
+    for (const Need& need : needs.entries) {
+        if (need.kind != NeedKind::ROUTE) continue;
+        routes << "link " << need.id << " " << need.second;
+        for (const int64_t marker : {need.id, need.second}) {
+            const auto placed = layout.markers.find(marker);
+            if (placed != layout.markers.end()) {
+                routes << " " << Number(placed->second[0]) << " " << Number(placed->second[1]) << " "
+                       << Number(placed->second[2]);
+            } else {
+                routes << " " << Number(layout.store[0]) << " 0 " << Number(layout.store[1]);
+            }
+        }
+        routes << "\n";
+    }
+    world.routes = routes.str();
+
+    int objects = static_cast<int>(layout.buildings.size()) + 1, units = 0;
+    for (const Need& need : needs.entries) {
+        if (IsObject(need.kind) || need.kind == NeedKind::SEAT) ++objects;
+        if (need.kind == NeedKind::UNIT || need.kind == NeedKind::CLOCK || need.kind == NeedKind::DOOR) ++units;
+    }
+    // The demo's sizes hold its yard of some forty objects; each object takes a few instances
+    // (its model's nodes, what it carries) and matrices.
+    const int instances = std::max(400, objects * 8 + 200);
+    const int matrices = std::max(256, objects * 4 + 128);
+    std::ostringstream pools;
+    pools << "# " << name << "'s pool sizes, written by owlevel world for " << objects << " objects (" << units
+          << " animated).\n40\nEnvInstances " << instances << "\nAnimInstances " << std::max(10, units + 16)
+          << "\nEnvObjects 64\nVertexBuffer 64\nVBufferObject 64\nMatrices " << matrices << "\nInstanceMatrices "
+          << matrices << "\n";
+    world.pools = pools.str();
+
+    for (const Need& need : needs.entries) {
+        std::string lower;
+        for (char c : need.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (need.kind != NeedKind::FILE || !StartsWith(lower, "maps_") || lower.size() < 9 ||
+            lower.compare(lower.size() - 4, 4, ".img") != 0) {
+            continue;
+        }
+        world.mapSheet = need.name;
+        world.mapPage = need.name.substr(0, need.name.size() - 4) + "_plan";
+        world.mapList = "# " + name + "'s map sheet, drawn by owlevel world: one plan of the whole page.\nversion 2\npage " +
+                        world.mapPage + "\nsprite 0 0 0 " + std::to_string(kMapPageSize) + " " +
+                        std::to_string(kMapPageSize) + " 0 0 PLAN\n";
+        world.mapPixels = DrawMapPlan(layout, needs);
+        break;
+    }
+    world.sound = SoundDescription(name, needs, soundBase, soundBaseBanks);
 
     std::ostringstream strings;
     strings << "# " << name << "'s texts, written by owlevel world.\nheader 1\nlanguage 0 English\n";
@@ -505,6 +672,78 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     }
     world.strings = strings.str();
     return world;
+}
+
+std::vector<uint8_t> DrawMapPlan(const Layout& layout, const levelneeds::Needs& needs) {
+    const int size = kMapPageSize;
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    // The extent: every building and placed entry with a margin, square so that the plan keeps
+    // its proportions.
+    float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+    auto grow = [&](float x, float z, float reach) {
+        low[0] = std::min(low[0], x - reach);
+        low[1] = std::min(low[1], z - reach);
+        high[0] = std::max(high[0], x + reach);
+        high[1] = std::max(high[1], z + reach);
+    };
+    for (const Building& b : layout.buildings) grow(b.at[0], b.at[2], 200.0f);
+    for (const Placed& p : layout.placed) {
+        if (p.kind == NeedKind::MOVIE) continue;
+        grow(p.at[0], p.at[2], p.kind == NeedKind::REGION ? std::max(p.size[0], p.size[2]) / 2 : 50.0f);
+    }
+    if (low[0] > high[0]) grow(0.0f, 0.0f, 1000.0f);
+    const float span = std::max(high[0] - low[0], high[1] - low[1]) * 1.1f;
+    const float centre[2] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2};
+    const float scale = static_cast<float>(size) / span;
+    auto column = [&](float x) { return static_cast<int>(std::floor((x - centre[0]) * scale + size / 2.0f)); };
+    auto row = [&](float z) { return static_cast<int>(std::floor((centre[1] - z) * scale + size / 2.0f)); };
+    auto put = [&](int x, int y, uint32_t rgb) {
+        if (x < 0 || y < 0 || x >= size || y >= size) return;
+        uint8_t* pixel = &pixels[(static_cast<size_t>(y) * size + x) * 4];
+        pixel[0] = static_cast<uint8_t>(rgb >> 16);
+        pixel[1] = static_cast<uint8_t>(rgb >> 8);
+        pixel[2] = static_cast<uint8_t>(rgb);
+        pixel[3] = 255;
+    };
+    auto box = [&](float x, float z, float w, float d, uint32_t rgb, bool filled) {
+        const int x0 = column(x - w / 2), x1 = column(x + w / 2), y0 = row(z + d / 2), y1 = row(z - d / 2);
+        for (int y = y0; y <= y1; ++y) {
+            for (int c = x0; c <= x1; ++c) {
+                if (filled || y == y0 || y == y1 || c == x0 || c == x1) put(c, y, rgb);
+            }
+        }
+    };
+    auto disc = [&](float x, float z, int radius, uint32_t rgb) {
+        const int cx = column(x), cy = row(z);
+        for (int y = -radius; y <= radius; ++y) {
+            for (int c = -radius; c <= radius; ++c) {
+                if (c * c + y * y <= radius * radius) put(cx + c, cy + y, rgb);
+            }
+        }
+    };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) put(x, y, 0x5A8A46);  // the ground
+    }
+    for (const Building& b : layout.buildings) box(b.at[0], b.at[2], 300.0f, 200.0f, 0x7A4A32, true);
+    for (const Placed& p : layout.placed) {
+        if (p.kind == NeedKind::REGION) box(p.at[0], p.at[2], p.size[0], p.size[2], 0x3C64C8, false);
+    }
+    for (const Placed& p : layout.placed) {
+        switch (p.kind) {
+        case NeedKind::DOOR: box(p.at[0], p.at[2], 80.0f, 80.0f, 0xC8A050, true); break;
+        case NeedKind::LADDER: box(p.at[0], p.at[2], 40.0f, 120.0f, 0xE0E0E0, true); break;
+        case NeedKind::OBJECT:
+        case NeedKind::VEHICLE:
+        case NeedKind::CLOCK: disc(p.at[0], p.at[2], 2, 0x404040); break;
+        default: break;
+        }
+    }
+    for (const Placed& p : layout.placed) {
+        if (p.kind != NeedKind::UNIT) continue;
+        const Need* need = levelneeds::FindNeed(needs, NeedKind::UNIT, p.id);
+        if (need && need->name == "player") disc(p.at[0], p.at[2], 4, 0xF0D020);
+    }
+    return pixels;
 }
 
 }  // namespace leastworld

@@ -13,13 +13,17 @@
 //                                        point and a seat are waypoints, numbered with them)
 //   region ID at X Y Z size W H D        a box centred there
 //   light ID at X Y Z [range R]
-//   camera ID at X Y Z [turn Y]          a free camera looking down on the place
+//   camera ID at X Y Z [turn Y]          a free camera looking down on the place (owcam's)
 //   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
+//   marker ID at X Y Z                   where a route marker the list's routes name stands
+//                                        (others stand in the store area)
 // A line whose entry the needs list lacks, an unknown word or a malformed number is reported
 // with its line number.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,13 +62,16 @@ struct Layout {
     float store[2] = {5000, 5000};
     std::vector<Placed> placed;
     std::map<int64_t, std::string> texts;
+    std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
     std::vector<std::string> errors;
 };
 
 Layout ReadLayout(const std::string& text, const std::string& fileName, const levelneeds::Needs& needs);
 
 struct World {
-    std::string env;      // owenv build's description
+    std::string env;      // owenv build's description (its cameras apart: `cameras`)
+    std::string cameras;  // owcam build's description of the camera section: every camera up to
+                          // the highest the list names, each a free camera over its place
     std::string strings;  // owloc build's source
     // owmovie build's description of each cut-scene by name: a 3-second scene from a camera over
     // its anchor that ends with the movie's finish, on a manual trigger (and on the level's start
@@ -76,15 +83,45 @@ struct World {
     // owsound build's description of the level's own sounds: its cache "<Name>.sch" (the base
     // cache's lines, then a tone for each speech line of its length, a short tune for each music
     // event, a click for each other sound) and its banks, every bank the list names that starts
-    // with the level's name.
+    // with the level's name, then every other bank it names (one shared by levels: a tool's, a
+    // weapon's), with the events of the base's bank of that name kept.
     std::string sound;
+    // owevo build's description of the model of the objects the list names parts of ("part 61
+    // PROP"): a crate-sized box with every part name the list uses as a child node, so that the
+    // part rows find their nodes; "" when the list names no part. Its name is partsModel.
+    std::string partsModel;
+    std::string partsModelText;
+    // owenv nav make's overlay: a "link A B" line with both markers' places for each route the
+    // list names, so that the built route markers hold the links the level cuts and joins.
+    std::string routes;
+    // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
+    // level's objects (every object an instance, a unit also an animated one) with room to spare.
+    std::string pools;
     std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
+    // The map sheet the level loads (its list's "file MAPS_<n>.img"), or "" when it names none:
+    // owimg build's list (one sprite, the whole page) and its page, a top-down plan of the
+    // layout drawn mapPageSize pixels square (RGBA, top row first; north up, east right).
+    std::string mapSheet;     // "MAPS_1.img"
+    std::string mapPage;      // the page's name, its file is mapPage + ".png"
+    std::string mapList;
+    std::vector<uint8_t> mapPixels;
 };
+
+constexpr int kMapPageSize = 256;
+
+// The plan of the layout: the ground, the buildings, the regions as outlines, the doors, ladders
+// and objects as dots, and the player's start as a yellow disc; the layout's extent (store area
+// left out) fills the page with a margin.
+std::vector<uint8_t> DrawMapPlan(const Layout& layout, const levelneeds::Needs& needs);
 
 // NAME titles the world; the needs give what must exist, the layout where. soundBase: the lines of
 // the cache the level's sound cache starts from (the demo level's: the game searches only the
-// level's cache for samples while it runs), or empty.
+// level's cache for samples while it runs), or empty. soundBaseBanks: the event lines of the
+// base description's banks by lower-case file name. setFiles: the files of the animation sets the
+// level's module binds that the demo's data lacks; each becomes an animation file of the list too.
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
-                const std::vector<std::string>& soundBase = {});
+                const std::vector<std::string>& soundBase = {},
+                const std::map<std::string, std::vector<std::string>>& soundBaseBanks = {},
+                const std::vector<std::string>& setFiles = {});
 
 }  // namespace leastworld

@@ -6,16 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <set>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/Hash.h"
+#include "Core/Locale.h"
 #include "Core/ByteStream.h"
 #include "Core/MemTrack.h"
+#include "ai/nav/RouteMarker.h"
+#include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovie.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
@@ -24,13 +31,20 @@
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "render/Lights.h"
+#include "render/SpriteRender.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owimg/PngFile.h"
 #include "tools/owlevel/LeastWorld.h"
 #include "tools/owlevel/LevelNeeds.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/LadderList.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
+#include "player/AnimSets.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
@@ -44,9 +58,10 @@ namespace owlevel {
 void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
-        "       owlevel probe FILE.so\n"
+        "       owlevel probe FILE.so | owlevel probe FOLDER NAME\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
-        "       owlevel check DATADIR NAME [--needs FILE]\n"
+        "                     [--module FILE.so [--made ANIMLIST]...]\n"
+        "       owlevel check DATADIR NAME [--needs FILE] [--files DIR]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
@@ -58,21 +73,36 @@ void PrintUsage(std::FILE* to) {
         "       record their calls, and prints every row it called during LevelSetup with its\n"
         "       typed arguments and answer (in order), the six entries of the level table it\n"
         "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
-        "       idle and face-talk tables it handed over, its files and its name id.\n"
+        "       idle table it handed over (which of the three: standard, look-about, barter), the\n"
+        "       face-talk table, its files and its name id. FOLDER NAME probes FOLDER/NAME.so (or,\n"
+        "       for a data folder, NAME.so in the levels folder beside it).\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
-        "       DIR/OW_NAME.env.txt for owenv build, DIR/OW_NAME.loc.txt for owloc build,\n"
+        "       DIR/OW_NAME.env.txt for owenv build with the camera section owcam build makes of\n"
+        "       DIR/cameras.txt (owenv build --cameras), DIR/OW_NAME.loc.txt for owloc build,\n"
         "       DIR/movies/MOVIE.txt for owmovie build (one a cut-scene), DIR/anims.txt for\n"
         "       owanim build after the demo figure and DIR/sound.txt for owsound build (the\n"
         "       level's cache, starting from the lines of --sound-base's cache block, and its\n"
-        "       banks: speech lines as tones of their length, music events as short tunes); the\n"
-        "       entries the layout leaves out are parked in its store area and listed.\n"
+        "       banks: speech lines as tones of their length, music events as short tunes),\n"
+        "       DIR/NAMEParts.txt for owevo build when the list names parts (the model of the objects\n"
+        "       it names parts of: a box with each part as a named node),\n"
+        "       DIR/NAME.fas.txt for owenv fas build (pool sizes that hold the level's objects),\n"
+        "       DIR/NAME.nav.txt for owenv nav make --overlay (the route links the list names),\n"
+        "       DIR/MAPS_N.txt and its page for owimg build when the list names a \"file MAPS_N.img\"\n"
+        "       (a top-down plan of the layout: ground, buildings, regions, the player's start); the\n"
+        "       entries the layout leaves out are parked in its store area and listed. --module: the\n"
+        "       files of the animation sets the module binds are made too, except those the owanim\n"
+        "       lists --made name (the demo's data holds them).\n"
         "check  loads level NAME's world from DATADIR headless as the level start does (the\n"
         "       environment OW_NAME.env with the game's object factory and statistics tables) and\n"
         "       checks every entry of its needs list (default DATADIR/NAME.needs.txt) for presence\n"
-        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cut-scenes,\n"
-        "       animation files, sounds in their banks); prints \"NAME: N needs, 0 missing\", else\n"
-        "       each missing entry.\n"
+        "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
+        "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
+        "       bank must read, a sprite sheet with its pages), parts as nodes of the object's model,\n"
+        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd); prints\n"
+        "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
+        "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
+        "       names other levels share).\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -124,6 +154,22 @@ const char* TextArgument(const RecordedRowCall& call, size_t index) {
                : "";
 }
 
+// Which of the three idle tables the levels share it is, by the files of its rows 11 to 15 (the
+// only rows in which they differ): the standard one, the look-about one (row 11 looks about) or
+// the barter one (all five barter).
+std::string IdleVariant(const AnimTableEntry* table, int32_t length) {
+    if (length < 15) return "variant unknown (fewer than 15 rows)";
+    std::string files;
+    for (int32_t row = 10; row < 15; ++row) files += std::string(row > 10 ? " " : "") + "\"" + table[row].fileName + "\"";
+    const char* variant = "unknown";
+    if (std::strcmp(table[10].fileName, "Lean_and_Look_Standing.prs") == 0) variant = "standard";
+    if (std::strcmp(table[10].fileName, "LookAbout_Standing.prs") == 0) variant = "look-about";
+    bool barter = true;
+    for (int32_t row = 10; row < 15; ++row) barter = barter && std::strcmp(table[row].fileName, "barter00.prs") == 0;
+    if (barter) return "variant barter: \"barter00.prs\" for rows 11-15";
+    return std::string("variant ") + variant + ": rows 11-15 " + files;
+}
+
 // The set-up in the kinds of the row list: what a level registers for the game to load, read from
 // the calls and from the tables the module handed over (still loaded, read within their bounds).
 void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
@@ -135,8 +181,8 @@ void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
             std::printf("  music bank \"%s\"\n", TextArgument(call, 0));
         } else if (name == "SoundLoadBank") {
             std::printf("  bank \"%s\"\n", TextArgument(call, 0));
-        } else if (call.row >= 7 && call.row <= 35) {
-            std::printf("  animation set %s\n", info.name);
+        } else if (const AnimSet* set = AnimSetOfRow(call.row)) {
+            std::printf("  animation set %s, %d slots\n", info.name, set->count);
         } else if (name == "AnimLoadToSlot") {
             std::printf("  slot \"%s\" file \"%s\"\n", TextArgument(call, 0), TextArgument(call, 1));
         } else if (name == "LoadEnvironment") {
@@ -150,7 +196,7 @@ void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
         } else if (name == "AnimLoadTable" && !call.arguments.empty()) {
             const auto* table = reinterpret_cast<const AnimTableEntry*>(call.arguments[0].address);
             const int32_t length = AnimTableLength(table);
-            std::printf("  idle table, %d entries\n", length);
+            std::printf("  idle table, %d entries, %s\n", length, IdleVariant(table, length).c_str());
             for (int32_t i = 0; i < length; ++i) {
                 const char* slot = AnimTableEntrySlot(table[i]);
                 if (slot) std::printf("    slot \"%s\" file \"%s\"\n", slot, table[i].fileName);
@@ -244,7 +290,73 @@ bool ReadCacheBlock(const std::string& path, const std::string& cache, std::vect
     return false;
 }
 
-int World(const char* needsPath, const char* layoutPath, const char* outDir, const char* soundBase) {
+// The files of the animation sets the module binds while it sets up (read from its calls with a
+// recording table), or false with the reason.
+bool ModuleSetFiles(const char* file, std::vector<std::string>* files, std::string* why) {
+    const std::filesystem::path path = std::filesystem::absolute(file);
+    setenv("OSTWICK_LEVELS", path.parent_path().c_str(), 1);
+    const std::string name = path.stem().string() + ".dll";
+    CRecordingGameFuncs recording;
+    const int loaded = loadLevelModuleWith(name.c_str(), &recording.Table());
+    if (!loaded) *why = GetLevelModuleFailure();
+    for (const RecordedRowCall& call : recording.Calls()) {
+        const AnimSet* set = AnimSetOfRow(call.row);
+        for (int32_t i = 0; set && i < set->count; ++i) files->push_back(set->bindings[i].fileName);
+    }
+    unloadLevelModule();
+    return loaded != 0;
+}
+
+// The animation files an owanim list makes ("anim NAME" and "alias FILE ANIM"), lower case with
+// ".prs", into `made`; false when the list cannot be read.
+bool ReadMadeAnims(const std::string& path, std::set<std::string>* made) {
+    std::string text;
+    if (!ReadText(path, &text)) return false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if ((first != "anim" && first != "alias") || second.empty()) continue;
+        std::string key;
+        for (char c : second + ".prs") key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        made->insert(key);
+    }
+    return true;
+}
+
+// The event lines of every bank block ("sbk file=NAME" ... "end") of a sound description, by the
+// bank's lower-case file name.
+void ReadBankBlocks(const std::string& path, std::map<std::string, std::vector<std::string>>* banks) {
+    std::string text;
+    if (!ReadText(path, &text)) return;
+    std::istringstream in(text);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (!current) {
+            if (first != "sbk" || second.compare(0, 5, "file=") != 0) continue;
+            std::string bank = second.substr(5);
+            for (char& c : bank) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            current = &(*banks)[bank];
+        } else if (first == "end") {
+            current = nullptr;
+        } else if (first == "event") {
+            current->push_back(line);
+        }
+    }
+}
+
+struct WorldOptions {
+    const char* soundBase = nullptr;
+    const char* module = nullptr;
+    std::vector<std::string> made;  // owanim lists whose files the level's data already holds
+};
+
+int World(const char* needsPath, const char* layoutPath, const char* outDir, const WorldOptions& options) {
+    const char* const soundBase = options.soundBase;
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(needsPath);
     std::string layoutText;
     if (!ReadText(layoutPath, &layoutText)) {
@@ -266,15 +378,56 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
             return 1;
         }
     }
-    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache);
+    std::map<std::string, std::vector<std::string>> baseBanks;
+    if (soundBase) {
+        const std::string base = soundBase;
+        ReadBankBlocks(base.substr(0, base.rfind(':')), &baseBanks);
+    }
+    std::vector<std::string> setFiles;
+    if (options.module) {
+        std::vector<std::string> bound;
+        std::string why;
+        if (!ModuleSetFiles(options.module, &bound, &why)) {
+            std::fprintf(stderr, "owlevel: --module %s: %s\n", options.module, why.c_str());
+            return 1;
+        }
+        std::set<std::string> made;
+        for (const std::string& list : options.made) {
+            if (!ReadMadeAnims(list, &made)) {
+                std::fprintf(stderr, "owlevel: --made %s: cannot read it\n", list.c_str());
+                return 1;
+            }
+        }
+        for (const std::string& file : bound) {
+            std::string key;
+            for (char c : file) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!made.count(key)) setFiles.push_back(file);
+        }
+    }
+    const leastworld::World world = leastworld::MakeWorld(name, needs, layout, baseCache, baseBanks, setFiles);
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     const std::filesystem::path dir(outDir);
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
-        !WriteText(dir / "sound.txt", world.sound)) {
+        !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools) ||
+        !WriteText(dir / (name + ".nav.txt"), world.routes) || !WriteText(dir / "cameras.txt", world.cameras)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
+    }
+    if (!world.partsModel.empty() && !WriteText(dir / (world.partsModel + ".txt"), world.partsModelText)) {
+        std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+        return 1;
+    }
+    if (!world.mapSheet.empty()) {
+        // owimg build reads the list and its page beside it.
+        const std::string stem = world.mapSheet.substr(0, world.mapSheet.size() - 4);
+        if (!WriteText(dir / (stem + ".txt"), world.mapList) ||
+            !WritePngFile((dir / (world.mapPage + ".png")).string(), world.mapPixels, leastworld::kMapPageSize,
+                          leastworld::kMapPageSize)) {
+            std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
+            return 1;
+        }
     }
     std::filesystem::create_directories(dir / "movies", error);
     for (const auto& [movie, text] : world.movies) {
@@ -288,6 +441,98 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     for (const std::string& parked : world.parked) std::printf("  parked: %s\n", parked.c_str());
     return 0;
 }
+
+// Whether the object's model has a node of that name (as the part and clock rows look it up).
+bool ModelHasNode(const CHLO& object, const char* name) {
+    const CEnvObject* model = object.Instance ? object.Instance->object : nullptr;
+    const uint32_t hashes[2] = {GetNameHash(name), CalcHash(name)};
+    for (const CEnvObject* node = model; node; node = node->nextNode) {
+        if (node->nodeHash == hashes[0] || node->nodeHash == hashes[1]) return true;
+    }
+    return false;
+}
+
+// What the level start reads besides the world: the files of its data folder and of the level's
+// own folder (found in any case, as the catalogue finds them), its texts (OW_NAME.loc) and its route markers (OW_NAME.rmd).
+class LevelFiles {
+public:
+    // own: the level's own files (owlevel check --files), found before the data folder's.
+    LevelFiles(const std::string& folder, const std::string& name, const char* own) : m_folder(folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            m_names[Lower(entry.path().filename().string())] = entry.path().string();
+        }
+        if (own) {
+            for (const auto& entry : std::filesystem::directory_iterator(own, error)) {
+                m_names[Lower(entry.path().filename().string())] = entry.path().string();
+            }
+        }
+        const std::string loc = folder + "/OW_" + name + ".loc";
+        m_textsRead = m_locale.SetLocaleFile(loc.c_str(), 0) != 0;
+        std::string bytes;
+        if (ReadText(folder + "/OW_" + name + ".rmd", &bytes)) {
+            m_markers = ParseRouteMarkers(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &m_routeReason);
+        } else {
+            m_routeReason = "OW_" + name + ".rmd cannot be read";
+        }
+    }
+
+    bool Text(uint32_t hash) const { return m_textsRead && m_locale.HasString(hash); }
+
+    // "" when the file is there and reads as what its extension says (a bank as a bank, a sprite
+    // sheet as a sheet with sprites whose pages load on the world's device).
+    std::string FileFault(const std::string& file, CLevelWorld& world) const {
+        const auto found = m_names.find(Lower(file));
+        std::string bytes;
+        if (found == m_names.end() || !ReadText(found->second, &bytes)) return "no such file in the level's data";
+        if (bytes.empty()) return "the file is empty";
+        if (Lower(file).ends_with(".sbk")) {
+            ByteReader reader(bytes.data(), bytes.size());
+            CInformationBank information;
+            CSoundBank bank;
+            if (!bank.Load(reader, information)) return "the file does not read as a bank";
+        }
+        if (Lower(file).ends_with(".img")) {
+            CSpriteRender sheet(&world.GetDevice(), &world.GetCamera(), world.GetTextures());
+            if (!sheet.ReadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                                      (m_folder + "/").c_str(), 2) ||
+                sheet.GetSpriteCount() == 0) {
+                return "the file does not read as a sprite sheet";
+            }
+            if (world.GetTextures()) world.GetTextures()->LoadTextures(nullptr);
+            for (int page = 0; page < sheet.GetPageCount(); ++page) {
+                const CTexturePage* texture = sheet.GetPage(page);
+                if (!texture || !texture->texture) return "the sheet's page " + std::to_string(page) + " does not load";
+            }
+        }
+        return "";
+    }
+
+    // "" when both markers exist and are linked.
+    std::string RouteFault(int64_t a, int64_t b) const {
+        if (!m_markers) return "no route markers: " + m_routeReason;
+        const int64_t count = m_markers->GetCount();
+        if (a >= count || b >= count) return "no such marker (the level has " + std::to_string(count) + ")";
+        if (!m_markers->IsLinked(static_cast<uint16_t>(a), static_cast<uint16_t>(b)) &&
+            !m_markers->IsLinked(static_cast<uint16_t>(b), static_cast<uint16_t>(a))) {
+            return "the markers are not linked";
+        }
+        return "";
+    }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    std::string m_folder;
+    std::map<std::string, std::string> m_names;
+    CLocale m_locale;
+    bool m_textsRead = false;
+    std::unique_ptr<CMarkerManager> m_markers;
+    std::string m_routeReason;
+};
 
 // Whether the object's type is one the entry's kind may be.
 bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
@@ -305,18 +550,35 @@ bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     }
 }
 
-int Check(const char* dataFolder, const char* name, const char* needsPath) {
+// The level's own copy of a file when --files has one, else DATADIR's.
+std::string LevelFile(const char* dataDir, const char* filesDir, const std::string& relative) {
+    if (filesDir) {
+        const std::string own = std::string(filesDir) + "/" + relative;
+        if (std::filesystem::exists(own)) return own;
+    }
+    return std::string(dataDir) + "/" + relative;
+}
+
+int Check(const char* dataFolder, const char* name, const char* needsPath, const char* filesDir) {
     // The world's loading enters the folder: the paths read after it are absolute.
     const std::string dataPath = std::filesystem::absolute(dataFolder).string();
     const char* const dataDir = dataPath.c_str();
+    const std::string filesPath = filesDir ? std::filesystem::absolute(filesDir).string() : std::string();
+    if (filesDir) filesDir = filesPath.c_str();
     const std::string listPath = needsPath ? needsPath : std::string(dataDir) + "/" + name + ".needs.txt";
     const levelneeds::Needs needs = levelneeds::ReadNeedsFile(listPath);
     for (const std::string& error : needs.errors) std::fprintf(stderr, "owlevel: %s\n", error.c_str());
     if (!needs.errors.empty()) return 1;
+    // The world's camera section goes to the camera manager current while it loads, as at the
+    // level start.
+    CCameraManager cameras(nullptr);
+    CCameraManager* const previousCameras = g_pCameraManager;
+    g_pCameraManager = &cameras;
     CLevelWorld world;
     world.UseLightSlots(200);  // the game's count: levels name their lights by slot
     const std::string envName = std::string("OW_") + name;
     const int loaded = world.Load(dataDir, envName.c_str());
+    const LevelFiles files(dataDir, name, filesDir);
     std::vector<std::string> missing;
     if (!loaded) missing.push_back("the world " + envName + ".env does not load");
     using levelneeds::NeedKind;
@@ -374,7 +636,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             // Read as the level's movie list reads it; a scene the script cannot start (no manual
             // trigger) is refused, so that a cut-scene a level waits for always ends.
             std::string text;
-            const std::string path = std::string(dataDir) + "/Data/EMovies/" + need.name + ".txt";
+            const std::string path = LevelFile(dataDir, filesDir, "Data/EMovies/" + need.name + ".txt");
             if (!ReadText(path, &text) || text.empty()) {
                 missing.push_back(line + ": no such cut-scene");
                 break;
@@ -405,7 +667,7 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
         case NeedKind::SOUND: {
             // The bank as the game reads it, then the event by its id.
             std::string bytes;
-            if (!ReadText(std::string(dataDir) + "/" + need.name, &bytes) || bytes.empty()) {
+            if (!ReadText(LevelFile(dataDir, filesDir, need.name), &bytes) || bytes.empty()) {
                 missing.push_back(line + ": no such bank");
                 break;
             }
@@ -419,11 +681,50 @@ int Check(const char* dataFolder, const char* name, const char* needsPath) {
             }
             break;
         }
-        default:
-            // Cameras, texts and files are not checked yet.
+        case NeedKind::CAMERA: {
+            // Levels name their cameras by their place in the section; the game adds the
+            // section's records first.
+            const int32_t made = cameras.GetCameraCount() - CCameraManager::kViewportCameras;
+            const CameraRecord* camera = need.id < made ? cameras.GetCamera(static_cast<int32_t>(need.id)) : nullptr;
+            if (!camera || camera->flags == 0) missing.push_back(line + ": no such camera");
             break;
         }
+        case NeedKind::TEXT:
+            if (!files.Text(static_cast<uint32_t>(need.id))) missing.push_back(line + ": the level's texts lack it");
+            break;
+        case NeedKind::FILE:
+            if (std::string why = files.FileFault(need.name, world); !why.empty()) missing.push_back(line + ": " + why);
+            break;
+        case NeedKind::PART: {
+            const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
+            if (!object) {
+                missing.push_back(line + ": no such object");
+            } else if (!ModelHasNode(*object, need.name.c_str())) {
+                missing.push_back(line + ": object " + std::to_string(need.id) + "'s model has no node " + need.name);
+            }
+            break;
+        }
+        case NeedKind::ROUTE:
+            if (std::string why = files.RouteFault(need.id, need.second); !why.empty()) missing.push_back(line + ": " + why);
+            break;
+        default:
+            break;
+        }
+        if (need.kind == NeedKind::CLOCK) {
+            // A clock is a feature whose model has both hands.
+            const CHLO* object = g_pHLOManager ? g_pHLOManager->GetHLO(static_cast<int32_t>(need.id)) : nullptr;
+            for (const char* hand : {"CLOCK_HOURHAND", "CLOCK_MINHAND"}) {
+                if (object && object->Type == HLOT_FEATURE && !ModelHasNode(*object, hand)) {
+                    missing.push_back(line + ": object " + std::to_string(need.id) + "'s model has no node " + hand);
+                }
+            }
+            if (object && object->Type != HLOT_FEATURE && ObjectKindFits(need, *object)) {
+                missing.push_back(line + ": the world's object " + std::to_string(need.id) + " is of type " +
+                                  HLOTypeName(object->Type) + ", not a feature");
+            }
+        }
     }
+    g_pCameraManager = previousCameras;
     if (missing.empty()) {
         std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
         return 0;
@@ -441,13 +742,53 @@ int main(int argc, char** argv) {
         owlevel::PrintUsage(stdout);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return owlevel::Probe(argv[2]);
-    if ((argc == 6 || (argc == 8 && std::strcmp(argv[6], "--sound-base") == 0)) && std::strcmp(argv[1], "world") == 0 &&
-        std::strcmp(argv[4], "-o") == 0) {
-        return owlevel::World(argv[2], argv[3], argv[5], argc == 8 ? argv[7] : nullptr);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "probe") == 0) {
+        // probe FILE.so, or probe FOLDER NAME: the module NAME.so of a levels folder.
+        if (argc == 3) return owlevel::Probe(argv[2]);
+        // A data folder finds its modules beside it, in the levels folder (bin/data, bin/levels).
+        const std::filesystem::path folder(argv[2]);
+        const std::string file = std::string(argv[3]) + ".so";
+        std::filesystem::path module = folder / file;
+        if (!std::filesystem::exists(module) && std::filesystem::exists(folder / ".." / "levels" / file)) {
+            module = folder / ".." / "levels" / file;
+        }
+        return owlevel::Probe(module.string().c_str());
     }
-    if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--needs") == 0)) && std::strcmp(argv[1], "check") == 0) {
-        return owlevel::Check(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
+
+    if (argc >= 6 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[4], "-o") == 0) {
+        owlevel::WorldOptions options;
+        for (int i = 6; i < argc; i += 2) {
+            if (i + 1 >= argc) {
+                owlevel::PrintUsage(stderr);
+                return 2;
+            }
+            if (std::strcmp(argv[i], "--sound-base") == 0) {
+                options.soundBase = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--module") == 0) {
+                options.module = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--made") == 0) {
+                options.made.push_back(argv[i + 1]);
+            } else {
+                owlevel::PrintUsage(stderr);
+                return 2;
+            }
+        }
+        return owlevel::World(argv[2], argv[3], argv[5], options);
+    }
+    if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "check") == 0) {
+        const char* needsFile = nullptr;
+        const char* filesDir = nullptr;
+        bool usage = true;
+        for (int i = 4; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--needs") == 0) {
+                needsFile = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--files") == 0) {
+                filesDir = argv[i + 1];
+            } else {
+                usage = false;
+            }
+        }
+        if (usage) return owlevel::Check(argv[2], argv[3], needsFile, filesDir);
     }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
         bool standIns = false;

@@ -1,0 +1,97 @@
+#include "ai/brain/SoldierJudgement.h"
+
+#include "Core/Clock.h"
+#include "Core/ServiceTrace.h"
+#include "objects/HLO.h"
+#include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/SoldierSensesStandIn.h"
+#include "objects/Unit.h"
+#include "objects/WeaponStats.h"
+#include "player/LevelEvents.h"
+#include "world/RegionManager.h"
+
+namespace soldierjudgement {
+
+constexpr int32_t kRegionRestrictionWord = 0;
+constexpr int32_t kRegionItemCheckWord = 2;
+constexpr uint32_t kDoorCauseMs = 2000;
+constexpr int32_t kCrawlOffence = 3;
+constexpr int32_t kKneelOffence = 4;
+
+bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type == HLOT_SOLDIER; }
+
+}  // namespace soldierjudgement
+
+int CheckOffence(CHLO* soldier)
+{
+    using namespace soldierjudgement;
+    if (!IsSoldier(soldier) || !soldier->IsUnit()) return 0;
+    ReportPendingOperation("CHLOGrunt::CheckOffence close actions and the camera's peek", "soldier senses");
+    const CHLOUnit& unit = *static_cast<const CHLOUnit*>(soldier);
+    if (unit.MoveMode == MOVE_CRAWL) {
+        RaiseOffenceLevel(soldier, kCrawlOffence);
+        return 1;
+    }
+    if (unit.MoveMode == MOVE_KNEEL) {
+        RaiseOffenceLevel(soldier, kKneelOffence);
+        return 1;
+    }
+    const int32_t weaponClass = CHLOInventory::WeaponClassOf(AsInventory(unit.GetCurrentItem()));
+    if (weaponClass >= 0 && weaponClass != WEAPON_FIST) return 1;
+    if (AskLevel(EvOffenceQuery::code, {soldier->ID}) == 1) {
+        RaiseOffenceLevel(soldier, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int JudgeTarget(CHLO* suspect, const CHLOUnit& observer)
+{
+    using namespace soldierjudgement;
+    if (suspect == nullptr) return 0;
+    const bool friendly = !suspect->IsUnit() || CHLOUnit::IsFriendlyTo(static_cast<const CHLOUnit*>(suspect), &observer) != 0;
+    if (!friendly) {
+        const uint32_t door = GetDoorOperatedTime(suspect);
+        if (door != 0 && GameMilliseconds() - door < kDoorCauseMs) {
+            RaiseOffenceLevel(suspect, 1);
+            return 1;
+        }
+    }
+    return CheckOffence(suspect);
+}
+
+int32_t RegionRestriction(const _REGION* region)
+{
+    return region != nullptr ? static_cast<int32_t>(region->scriptWords[soldierjudgement::kRegionRestrictionWord]) : 0;
+}
+
+int32_t RegionItemCheck(const _REGION* region)
+{
+    return region != nullptr ? static_cast<int32_t>(region->scriptWords[soldierjudgement::kRegionItemCheckWord]) : 0;
+}
+
+int32_t CheckIdRegions(CHLO* soldier, const void* checker, PapersTest accepts, const _REGION* const* regions, int32_t count,
+                       const _REGION** found)
+{
+    if (found != nullptr) *found = nullptr;
+    if (soldier == nullptr || regions == nullptr || count <= 0 || g_pRegionManager == nullptr) return 0;
+    FVEC3 p;
+    soldier->GetPosition(&p);
+    int32_t answer = 0;
+    for (int32_t i = 0; i < g_pRegionManager->GetCount(); ++i) {
+        const _REGION* region = g_pRegionManager->GetRegion(i);
+        bool listed = false;
+        for (int32_t k = 0; k < count && !listed; ++k) listed = regions[k] == region;
+        if (!listed || RegionRestriction(region) <= 0 || IsPointInRegion(region, p) == 0) continue;
+        if (found != nullptr) *found = region;
+        if (RegionItemCheck(region) != 0) {
+            const bool shown = GetPapersShown(soldier) == kPapersShown && accepts != nullptr && accepts(checker, GetShownItem(soldier)) != 0;
+            if (!shown) return 3;
+        }
+        answer = RegionRestriction(region) > CHLOGrunt::GetUniformClass(soldier) ? 1 : 2;
+    }
+    return answer;
+}
+
