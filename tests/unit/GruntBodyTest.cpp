@@ -451,7 +451,8 @@ TEST_F(GruntBodyTest, FidgetDrawsGiveTheirActions) {
 }
 
 // The demo soldiers' rules carry the wire cutters' timed cut the levels ask for: kneel to the
-// cut (111), keep cutting (112, only while cutting) and stand up (113).
+// cut (111), keep cutting (112, only while cutting: the loop state, in which the cut's time
+// runs) and stand up (113).
 TEST_F(GruntBodyTest, TheWireCuttersCutKneelsLoopsAndStandsUp) {
     CHLOGrunt& s = *soldier_;
     s.SetMovementState(3);
@@ -460,7 +461,9 @@ TEST_F(GruntBodyTest, TheWireCuttersCutKneelsLoopsAndStandsUp) {
     ASSERT_EQ(s.RequestAction(111), 1);
     EXPECT_EQ(s.MovementState, 122);
     EXPECT_EQ(s.RequestAction(112), 1);
-    EXPECT_EQ(s.MovementState, 122);
+    EXPECT_EQ(s.MovementState, 123);
+    EXPECT_EQ(s.RequestAction(112), 1);
+    EXPECT_EQ(s.MovementState, 123);
     EXPECT_EQ(s.RequestAction(113), 1);
     EXPECT_EQ(s.MovementState, 3);
 }
