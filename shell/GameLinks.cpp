@@ -8,7 +8,9 @@
 #include "media/cutscene/EMovieManager.h"
 #include "media/sound/Sound.h"
 #include "objects/PlayLevelSettings.h"
+#include "shell/Mission.h"
 #include "shell/screens/GameControlFactory.h"
+#include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/HUDTimerCtrl.h"
 #include "world/EmitterManager.h"
@@ -27,6 +29,12 @@ CGameLinks* g_pLinks = nullptr;
 CGameLinks& GameLinks() { return g_pLinks ? *g_pLinks : g_defaultLinks; }
 
 void SetGameLinks(CGameLinks* links) { g_pLinks = links; }
+
+void CGameLinks::ShowMissionEndScreen() {
+    if (!g_pMission) return;
+    g_pMission->state = g_pMission->outcome;
+    ShowMissionStateScreen();
+}
 
 uint32_t CGameLinks::GetInstanceId(const CEnvInstance* instance) const { return EnvInstanceId(instance); }
 CEnvInstance* CGameLinks::FindInstanceById(uint32_t id) const { return EnvFindInstanceById(id); }

@@ -81,7 +81,8 @@ public:
     virtual bool GetOnScreenTimer(uint32_t& durationMs, uint32_t& startMs) const;
     // Sets the timer back; one whose time has run out is cleared by the screen.
     virtual void SetOnScreenTimer(uint32_t durationMs, uint32_t startMs);
-    virtual void ShowMissionEndScreen() {}
+    // The mission's state becomes its outcome (1 failed, 2 complete) and that state's screen shows.
+    virtual void ShowMissionEndScreen();
     // The player view's flag that an outcome is about to be shown; clearing also clears its
     // second outcome flag.
     virtual void SetOutcomeViewFlag() {}

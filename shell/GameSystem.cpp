@@ -620,6 +620,8 @@ void gameShutDown() {
     RemoveHLOSeams();
     deleteObject(g_pHLOManager, "gameShutDown");
     g_pLevelMusicBank = nullptr;
+    // A video still showing holds a buffer of the sound device: it goes before the device does.
+    deleteObject(g_pVideo, "gameShutDown");
     deleteObject(g_pSoundManager, "gameShutDown");
     deleteObject(g_pWaypointManager, "gameShutDown");
     deleteObject(g_pTerminal, "gameShutDown");
@@ -651,7 +653,6 @@ void gameShutDown() {
     deleteObject(g_pLoader, "gameShutDown");
     deleteObject(g_pKeyHoleSprites, "gameShutDown");
     deleteObject(g_pPropPool, "gameShutDown");
-    deleteObject(g_pVideo, "gameShutDown");
     DeleteClimbBoxCache();
     // A level kept for its restart still holds its navigation data.
     FreeRoutingData();

@@ -32,6 +32,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
+#include "platform/os/Os.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/HLOCritter.h"
 #include "objects/ObjectsStandIn.h"
@@ -340,7 +341,8 @@ int levelInitialise(const char* moduleName) {
         // Once for each buffer of the swap chain.
         ShowLoadingPrompt();
         ShowLoadingPrompt();
-        InputWaitForInput(0);
+        // A headless run that no input script drives has nobody to press a key: it goes on.
+        if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0);
         g_localPlayers[0].refresh = 1;
     }
     StartDetectionMonitor();

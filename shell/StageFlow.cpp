@@ -9,6 +9,7 @@
 #include "Core/Catalogue.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Files.h"
 #include "Core/Input.h"
 #include "media/sound/Sound.h"
@@ -61,6 +62,9 @@ std::vector<StageVideoShown>& stageVideosShownList() {
 }
 
 void noteStageStart(const char* name) {
+    // The run's first stage is the one its settings named; the event log records each one after it,
+    // the moment play moves on.
+    if (!startedStageNames().empty()) EventLogLine("stage", "next %s", name ? name : "");
     startedStageNames().emplace_back(name ? name : "");
     plat::OutputDebugString(std::string("stage ") + (name ? name : "") + "\n");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <vector>
 
 #include "DemoLevelFiles.h"
@@ -13,6 +14,7 @@
 #include "OsTestSupport.h"
 #include "ai/AIBrain.h"
 #include "ai/Behaviour.h"
+#include "Core/Input.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "platform/window/Window.h"
@@ -27,6 +29,8 @@
 #include "shell/Shell.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
+#include "shell/gui/GUI.h"
+#include "shell/screens/GuiSetup.h"
 
 namespace missionoutcomedemotest {
 
@@ -43,7 +47,16 @@ protected:
         DemoLevelWindowTest::TearDown();
     }
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
-    void StartDemo() {
+    // countEndScreens: the test's links count the outcome screens; else the game's own show them.
+    void StartDemo(bool countEndScreens = true) {
+        // Without the counting links the game's own screens show: their layouts go in too.
+        if (!countEndScreens) {
+            for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
+                std::error_code error;
+                std::filesystem::copy_file(demolevelfiles::DemoData() + "/" + name, root_ + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing, error);
+            }
+        }
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
         StartGame();
         g_stageSequencer.ClearStage();
@@ -55,7 +68,7 @@ protected:
         testing::internal::GetCapturedStderr();
         plat::Msg msg;
         plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
-        SetGameLinks(&links_);
+        if (countEndScreens) SetGameLinks(&links_);
     }
     // The other side's soldiers and dogs, in list order.
     static std::vector<CHLOUnit*> Guards() {
@@ -148,6 +161,42 @@ TEST_F(MissionOutcomeDemoTest, ACompletionShowsAtOnceAndTheConvergeFlagKeepsTheG
     EXPECT_EQ(links_.endScreens, 1);
     RunFrames(2);
     EXPECT_EQ(g_interfaceMode, IM_OUTCOME);
+}
+
+// With the game's own links the outcome brings up its screen: a completion at once, and RETURN on
+// it continues to the next stage; a delayed failure six seconds later.
+TEST_F(MissionOutcomeDemoTest, TheOutcomeShowsItsScreenAndContinueStartsTheNextStage) {
+    StartDemo(false);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pGUI, nullptr);
+    ASSERT_NE(g_gameScreens.missionComplete, nullptr);
+    RunFrames(5);
+    const size_t stages = StartedStages().size();
+    GetGameFuncs()->MissionEnd(MO_COMPLETED, 0);
+    RunFrames(2);
+    EXPECT_EQ(g_pMission->state, MO_COMPLETED);
+    EXPECT_EQ(g_pGUI->GetCurrentScreen(), g_gameScreens.missionComplete);
+    constexpr int kReturn = 0x1C;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, static_cast<plat::LPARAM>(kReturn) << 16 | 1);
+    RunFrames(1);
+    InputHandleMessage(plat::WM_KEYUP, 0, static_cast<plat::LPARAM>(kReturn) << 16 | 1);
+    RunFrames(3);
+    EXPECT_GT(StartedStages().size(), stages) << "continue starts the next stage";
+}
+
+TEST_F(MissionOutcomeDemoTest, ADelayedFailureShowsTheFailedScreenWhenItBecomesFinal) {
+    StartDemo(false);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_NE(g_pGUI, nullptr);
+    ASSERT_NE(g_gameScreens.missionFailed, nullptr);
+    RunFrames(5);
+    GetGameFuncs()->MissionEnd(MO_FAILED, 1);
+    RunFrames(250);  // 5 s
+    EXPECT_EQ(g_pMission->state, 0);
+    EXPECT_NE(g_pGUI->GetCurrentScreen(), g_gameScreens.missionFailed);
+    RunFrames(60);  // past 6 s
+    EXPECT_EQ(g_pMission->state, MO_FAILED);
+    EXPECT_EQ(g_pGUI->GetCurrentScreen(), g_gameScreens.missionFailed);
 }
 
 }  // namespace missionoutcomedemotest
