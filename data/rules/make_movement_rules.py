@@ -24,7 +24,7 @@ RULES = {
     0: ("AnimationDone", [([55, 56], 57), ([61, 62], 3), ([95], 97), ([145], 3), ([167], 79), ([25], 18), ([26], 18), ([28], 3), ([29], 31), ([30], 3), ([32, 33, 34, 35], 153),
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
-                          ([134], 3), ([200], 3), ([160], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3),
+                          ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([228], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3),
                           (BOARDING, 68)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
@@ -113,6 +113,20 @@ RULES = {
     163: ("BoardLorry", [(STANDING + TURNS, 163)]),
     211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
     205: ("BoardPlane", [(STANDING + TURNS, 205)]),
+    # A small object picked up and put down standing (the levels' telephone and carried objects);
+    # the soldier stands again when the animation ends.
+    229: ("PickUpObject", [(STANDING + TURNS, 243)]),
+    230: ("PutDownObject", [(STANDING + TURNS, 244)]),
+    # A lever pulled down and pushed back up standing (the levels' generator switches).
+    194: ("PullLever", [(STANDING + TURNS, 208)]),
+    195: ("PushLever", [(STANDING + TURNS, 209)]),
+    # Getting out of a seat (the bomber's crew), the fire extinguisher's start and end, and the
+    # lighter used standing.
+    214: ("GetOutOfSeat", [(STANDING + TURNS, 228)]),
+    217: ("ExtinguisherStart", [(STANDING + TURNS, 231)]),
+    218: ("ExtinguisherSpray", [([231], 231)]),
+    219: ("ExtinguisherEnd", [([231], 233)]),
+    116: ("UseLighter", [(STANDING + TURNS, 127)]),
 }
 
 

@@ -284,6 +284,7 @@ GameFuncs MakeGameFuncs() {
     t.UnitSetHeadRotation = &script::UnitSetHeadRotation;
     t.GruntLeap = &script::GruntLeap;
     t.UnitRequestAction = &script::UnitRequestAction;
+    t.UnitStateHasAnimInSet = &script::UnitStateHasAnimInSet;
     t.GruntApplyUpperBodyRule = &script::GruntApplyUpperBodyRule;
     t.GruntSetMovementState = &script::GruntSetMovementState;
     t.UnitPlaceAtWaypointB = &script::UnitPlaceAtWaypointB;

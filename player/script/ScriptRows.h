@@ -329,6 +329,7 @@ void UnitFaceUnit(int32_t unit, int32_t target, int32_t point);  // 466
 void UnitSetHeadRotation(int32_t unit, float x, float y, float z);  // 467
 void GruntLeap(int32_t unit, float distance, float height);  // 469
 int32_t UnitRequestAction(int32_t unit, int32_t request);  // 475
+int32_t UnitStateHasAnimInSet(int32_t unit, int32_t set);  // 476
 int32_t GruntApplyUpperBodyRule(int32_t unit, int32_t event);  // 477
 void GruntSetMovementState(int32_t unit, int32_t state);  // 478
 void UnitPlaceAtWaypointB(int32_t unit, int32_t waypoint);  // 479

@@ -9,6 +9,7 @@
 #include "Core/CrtRandom.h"
 #include "Core/DebugMessage.h"
 #include "dynamics/RagDollDynObject.h"
+#include "media/anim/RuleSet.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
@@ -395,6 +396,14 @@ void script::GruntLeap(int32_t unit, float distance, float height) {
 int32_t script::UnitRequestAction(int32_t unit, int32_t request) {
     CHLOUnit* found = unitrows::Unit(unit);
     return found != nullptr ? found->RequestAction(request) : 0;
+}
+
+// Whether UnitRequestAction with this action would be taken: the movement-state table has an entry
+// in the action's row for the soldier's state. Nothing changes.
+int32_t script::UnitStateHasAnimInSet(int32_t unit, int32_t set) {
+    const CHLOGrunt* soldier = unitrows::Grunt(unit);
+    if (soldier == nullptr || MovementStateRules == nullptr) return 0;
+    return MovementStateRules->NextState(set, soldier->MovementState) >= 0 ? 1 : 0;
 }
 
 int32_t script::GruntApplyUpperBodyRule(int32_t unit, int32_t event) {

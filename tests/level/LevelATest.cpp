@@ -31,7 +31,7 @@ public:
     // Hostile-input tests hand rows random ids and turn the needs check off.
     bool checkNeeds = true;
     ~LevelA() { if (checkNeeds) ExpectNeedsListed(*this); }
-    LevelA() : CLevelHarness("LevelA", TestModuleFolder()) {
+    LevelA() : CLevelHarness("LevelA", LevelFolder()) {
         // The formation flies above the ground, so nothing crashes unless a test says so.
         for (const int32_t id : {1, 2, 4, 91, 30}) World().unitPositions[id] = {0.0f, 1000.0f, 0.0f};
         World().health[1] = 100.0f;

@@ -1,5 +1,5 @@
 # The demo level's intro played in the program, headless, on the shipped data: New game and the
-# difficulty lead to LevelA, the demo level as the build installs it; its level-start trigger plays
+# difficulty lead to LevelA, the demo level copied in as LevelA; its level-start trigger plays
 # the intro, DemoIntro.txt from the level's catalogue: the two events of its "Initialise" scene
 # when the level loads, the nine of "Main" and the three of "Finished", which ends the movie
 # through the game's MovieEnd, and the level is told (event 20). Its ME_PLAYSOUND finds the chime in the level's cache (Interface.sbk,
@@ -7,6 +7,12 @@
 # shows a voice started at the chime's 32000 Hz. The level's script starts its music, which
 # streams on the music voice to the end of the run. Exit code 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
+# The demo level stands in for LevelA here: the build's levels with the demo module copied as
+# LevelA.so, in a levels folder of the run's own.
+mkdir -p "$home/levels"
+cp "$(dirname "$game")"/levels/*.so "$home/levels/"
+cp "$(dirname "$game")/levels/Demo.so" "$home/levels/LevelA.so"
+export OSTWICK_LEVELS="$home/levels"
 
 script="$home/intro.txt"
 {

@@ -1,5 +1,5 @@
 # The demo level played through the game's own frames with scripted keys, on the shipped data as
-# the build installs it (stage videos and all, LevelA being the demo level): New game and Easy
+# the build installs it (stage videos and all, the demo level copied in as LevelA): New game and Easy
 # lead through the campaign's first stages into LevelA; I opens the inventory and I closes it; O
 # opens the notebook, Enter turns to the objective's detail page and Escape back, Escape closes
 # it; Escape pauses, Save game and Escape back out of the saved games, Escape closes the pause
@@ -12,6 +12,12 @@
 # window under Xvfb, on the stepped clock so the frame numbers mean the same (skipped, 77,
 # without xvfb-run).
 source "$(dirname "$0")/common.sh"
+# The demo level stands in for LevelA here: the build's levels with the demo module copied as
+# LevelA.so, in a levels folder of the run's own.
+mkdir -p "$home/levels"
+cp "$(dirname "$game")"/levels/*.so "$home/levels/"
+cp "$(dirname "$game")/levels/Demo.so" "$home/levels/LevelA.so"
+export OSTWICK_LEVELS="$home/levels"
 mode="${3:-headless}"
 frames=3200
 if [ "$mode" = gl ]; then

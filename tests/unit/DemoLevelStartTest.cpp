@@ -258,9 +258,13 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
 // A level restarted from the pause menu (its question answered Yes: the sequencer restarts the
 // current level stage) is rebuilt in the same world and keeps the animations its module
 // registered, since the module does not register them again; a reset for another stage flushes
-// them. The demo level stands in as LevelA, as the build installs it.
+// them. The demo level stands in as LevelA (a stage a restart goes back to), copied into a levels
+// folder of the test's own.
 TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushesThem) {
-    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    const std::string demoAsLevelA = root_ + "/levels";
+    std::filesystem::create_directories(demoAsLevelA);
+    std::filesystem::copy_file(LevelFolder() + "/Demo.so", demoAsLevelA + "/LevelA.so");
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demoAsLevelA);
     StartGame();
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
     RunLevelStart();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -96,10 +97,14 @@ TEST_F(ResourceListLevelStartTest, AListWhoseAnimFailsGoesBackToTheFrontEnd) {
     EXPECT_EQ(Slot("SIT"), nullptr);
 }
 
-// The demo level (installed as LevelA) binds its standard and dog sets from the demo data's files
-// with no "Bad anim"; a restart from the pause menu keeps every slot, another level's start does
-// not.
+// The demo level (standing in as LevelA, a stage a restart can go back to) binds its standard and
+// dog sets from the demo data's files with no "Bad anim"; a restart from the pause menu keeps
+// every slot, another level's start does not.
 TEST_F(ResourceListLevelStartTest, TheDemoLevelsSetsBindAndARestartKeepsThem) {
+    const std::string levels = root_ + "/levels";
+    std::filesystem::create_directories(levels);
+    std::filesystem::copy_file(demolevelfiles::LevelFolder() + "/Demo.so", levels + "/LevelA.so");
+    ostest::ScopedEnv demoAsLevelA("OSTWICK_LEVELS", levels);
     filetest::ReportCatcher reports;
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
     RunStageStart();

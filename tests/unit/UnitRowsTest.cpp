@@ -383,6 +383,28 @@ TEST_F(UnitRowsTest, SettingTheActionGoesThroughTheOneActionChange) {
     EXPECT_EQ(soldier->MovementState, state);
 }
 
+// Whether a unit can take an action answers what UnitRequestAction would do from the unit's state,
+// and changes nothing: standing, a soldier can take an object up (229) but not climb down a ladder
+// it is not on (57); the request then takes it into the pick-up (243), which ends standing again.
+TEST_F(UnitRowsTest, WhetherAnActionCanBeTakenFollowsTheMovementStateTable) {
+    CHLOGrunt* soldier = Soldier(kSentry);
+    ASSERT_NE(soldier, nullptr);
+    Game().GruntSetMovementState(kSentry, 3);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 229), 1);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 57), 0);
+    EXPECT_EQ(soldier->MovementState, 3) << "asking changes nothing";
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kNobody, 229), 0);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kCrate, 229), 0);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, -1), 0);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 100000), 0);
+
+    EXPECT_EQ(Game().UnitRequestAction(kSentry, 229), 1);
+    EXPECT_EQ(soldier->MovementState, 243);
+    EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 229), 0) << "not again while picking up";
+    Frames(150);
+    EXPECT_NE(soldier->MovementState, 243) << "the pick-up ends";
+}
+
 TEST_F(UnitRowsTest, RespawnPicksAndPlacement) {
     CHLOGrunt* sentry = Soldier(kSentry);
     sentry->Life = 0.0f;

@@ -331,7 +331,17 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
-// The level's sound description (see World::sound).
+// How much of a bank's name is the level's name when the bank is the level's own ("Level01.sbk",
+// "Level01Speech.sbk"), else 0. A level named by a letter also spells its banks with a zero
+// ("Level0ASpeech.sbk" for LevelA).
+size_t OwnBankPrefix(const std::string& bank, const std::string& name) {
+    if (bank.size() <= 4 || bank.compare(bank.size() - 4, 4, ".sbk") != 0) return 0;
+    if (StartsWith(bank, name)) return name.size();
+    const bool lettered = name.size() == 6 && StartsWith(name, "Level") && name[5] >= 'A' && name[5] <= 'Z';
+    if (lettered && StartsWith(bank, std::string("Level0") + name[5])) return 7;
+    return 0;
+}
+
 std::string Lower(const std::string& text) {
     std::string lower;
     for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -340,6 +350,7 @@ std::string Lower(const std::string& text) {
 
 bool IsBank(const std::string& file) { return file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".sbk"; }
 
+// The level's sound description (see World::sound).
 std::string SoundDescription(const std::string& name, const levelneeds::Needs& needs,
                              const std::vector<std::string>& base,
                              const std::map<std::string, std::vector<std::string>>& baseBanks) {
@@ -350,11 +361,11 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
     for (const std::string& line : base) sound << line << "\n";
     std::vector<std::string> banks;
     for (const Need& need : needs.entries) {
-        const bool ownBank = (need.kind == NeedKind::SOUND || need.kind == NeedKind::FILE) && StartsWith(need.name, name) &&
-                             need.name.size() > 4 && need.name.compare(need.name.size() - 4, 4, ".sbk") == 0;
+        const size_t prefix = OwnBankPrefix(need.name, name);
+        const bool ownBank = (need.kind == NeedKind::SOUND || need.kind == NeedKind::FILE) && prefix > 0;
         if (ownBank && std::find(banks.begin(), banks.end(), need.name) == banks.end()) banks.push_back(need.name);
         if (need.kind != NeedKind::SOUND || !ownBank) continue;
-        const std::string sample = name + "_" + need.name.substr(name.size(), need.name.size() - name.size() - 4) + "_" +
+        const std::string sample = name + "_" + need.name.substr(prefix, need.name.size() - prefix - 4) + "_" +
                                    std::to_string(need.id);
         if (need.seconds > 0.0f) {
             // A speech line: a soft tone of the line's length, its pitch from its id.
@@ -373,7 +384,7 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
     std::vector<std::string> shared;
     for (const Need& need : needs.entries) {
         if (need.kind != NeedKind::SOUND && need.kind != NeedKind::FILE) continue;
-        if (!IsBank(need.name) || StartsWith(need.name, name)) continue;
+        if (!IsBank(need.name) || OwnBankPrefix(need.name, name) > 0) continue;
         if (std::find(shared.begin(), shared.end(), need.name) == shared.end()) shared.push_back(need.name);
         if (need.kind != NeedKind::SOUND) continue;
         sound << "  sample name=" << name << "_" << need.name.substr(0, need.name.size() - 4) << "_" << need.id
@@ -401,12 +412,28 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
         }
         sound << "end\n";
     }
+    auto hasEvents = [&](const std::string& bank) {
+        return std::any_of(needs.entries.begin(), needs.entries.end(),
+                           [&](const Need& need) { return need.kind == NeedKind::SOUND && need.name == bank; });
+    };
+    auto isMusic = [](const std::string& bank) {
+        return bank.size() > 9 && bank.compare(bank.size() - 9, 9, "Music.sbk") == 0;
+    };
     for (const std::string& bank : banks) {
         sound << "\nsbk file=" << bank << "\n";
+        // A music bank the list names only as a file (the one the shell loads by the module's name)
+        // is the same as the level's other music bank.
+        std::string source = bank;
+        if (isMusic(bank) && !hasEvents(bank)) {
+            for (const std::string& other : banks) {
+                if (other != bank && isMusic(other) && hasEvents(other)) source = other;
+            }
+        }
         for (const Need& need : needs.entries) {
-            if (need.kind != NeedKind::SOUND || need.name != bank) continue;
-            sound << "  event id=" << need.id << " sample=" << name << "_"
-                  << bank.substr(name.size(), bank.size() - name.size() - 4) << "_" << need.id << "\n";
+            if (need.kind != NeedKind::SOUND || need.name != source) continue;
+            const size_t prefix = OwnBankPrefix(source, name);
+            sound << "  event id=" << need.id << " sample=" << name << "_" << source.substr(prefix, source.size() - prefix - 4)
+                  << "_" << need.id << "\n";
         }
         sound << "end\n";
     }
