@@ -289,3 +289,15 @@ TEST(LevelNeedsTest, RouteLinksGoToTheNavigationOverlayAtTheirMarkersPlaces) {
     EXPECT_NE(world.routes.find("\nlink 44 34 -5 1 7 10 0 20\nlink 34 33 10 0 20 900 0 800\n"), std::string::npos)
         << world.routes;
 }
+
+// The level start blacks the screen out for a cut-scene it plays (a level-start briefing): that
+// one fades the screen up first; the others leave the screen as it is.
+TEST(LevelNeedsTest, ALevelStartCutSceneFadesTheScreenUp) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("movie Intro start\nmovie Later\n", "n");
+    const leastworld::World world = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    ASSERT_EQ(world.movies.count("Intro"), 1u);
+    ASSERT_EQ(world.movies.count("Later"), 1u);
+    const char* fade = "scene Main\ntrack Screen\nevent ME_FADESCREENUP 0 0.5 0 0.5 0\n";
+    EXPECT_NE(world.movies.at("Intro").find(fade), std::string::npos) << world.movies.at("Intro");
+    EXPECT_EQ(world.movies.at("Later").find("ME_FADESCREENUP"), std::string::npos) << world.movies.at("Later");
+}

@@ -606,9 +606,12 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const Placed p = place(need);
         env << "movie " << need.name << ".txt\n";
         std::ostringstream movie;
+        // The level start blacks the screen out for a movie it plays (flags 0x1), so a level-start
+        // movie fades it up again first.
         movie << "# " << need.name << ", written by owlevel world: three seconds over its anchor.\n";
         movie << "movie " << need.name << "\nflags 15\nsoundbank Interface.sbk\ncamera NO_CAMERA\nposition "
-              << Vec(p.at) << "\n\nscene Main\ntrack Screen\nevent ME_ENABLELETTERBOX 0 0 0\n"
+              << Vec(p.at) << "\n\nscene Main\ntrack Screen\n"
+              << (need.start ? "event ME_FADESCREENUP 0 0.5 0 0.5 0\n" : "") << "event ME_ENABLELETTERBOX 0 0 0\n"
               << "event ME_ACTIVATESCENE 3 0 0 Finished\n\nscene Finished\ntrack End\n"
               << "event ME_DISABLELETTERBOX 0 0 0\nevent ME_RESTOREGAMECAMERA 0 0 0\nevent ME_MOVIEFINISH 0 0 0\n\n"
               << "trigger Go TTYPE_MANUAL 0\nbind Main Go\n";
