@@ -508,7 +508,6 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
-        if (need.kind == NeedKind::VEHICLE) env << " flags 2097152";
         env << " stat " << stat << " stattype " << style.statType;
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
         // standing (without one it takes the environment's default).
