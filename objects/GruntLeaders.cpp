@@ -7,6 +7,7 @@
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
+#include "objects/Feature.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "player/LevelEvents.h"
@@ -22,6 +23,8 @@ constexpr float kStandUpHeight = 150.0f;
 constexpr float kLeanRayHeight = 75.0f;
 constexpr float kLeanRayReach = 55.0f;
 constexpr uint32_t kLeaderRefresh = 1000;
+// How far beyond the pushable's own radius the soldier may stand to take hold of it.
+constexpr float kPushReach = 50.0f;
 
 }  // namespace gruntleaders
 
@@ -139,6 +142,37 @@ void CHLOGrunt::StopCarrying(CHLO* object)
     object->Carried = 0;
     object->Carrier = nullptr;
     TellLevel(gruntleaders::kEventCarryStop, {IdOf(object)});
+}
+
+CHLOFeature* CHLOGrunt::PushableAtHand() const
+{
+    if (g_pHLOManager == nullptr || CarriedObject != nullptr) return nullptr;
+    FVEC3 here, rotation;
+    GetPosition(&here);
+    GetRotation(&rotation);
+    const FVEC3 facing{std::sin(rotation.y * kDegreesToRadians), 0.0f, std::cos(rotation.y * kDegreesToRadians)};
+    for (int side = 0; side < 4; ++side) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_FEATURE); hlo != nullptr; hlo = hlo->Next) {
+            CHLOFeature* feature = static_cast<CHLOFeature*>(hlo);
+            if (feature->TrackLength <= 0.0f || feature->Instance == nullptr || feature->Carried != 0) continue;
+            FVEC3 at;
+            feature->GetPosition(&at);
+            FVEC3 d{at.x - here.x, 0.0f, at.z - here.z};
+            const float distance = Vec3Length(d);
+            const float reach = feature->Probe.spheres[0].radius + gruntleaders::kPushReach;
+            // Only a feature before the soldier (within a quarter turn either side of its facing).
+            if (distance > reach || (distance > 0.0f && Vec3Dot(d, facing) <= 0.0f)) continue;
+            return feature;
+        }
+    }
+    return nullptr;
+}
+
+CHLOFeature* CHLOGrunt::PushedFeature() const
+{
+    if (CarriedObject == nullptr || CarriedObject->Type != HLOT_FEATURE) return nullptr;
+    CHLOFeature* feature = static_cast<CHLOFeature*>(CarriedObject);
+    return feature->TrackLength > 0.0f ? feature : nullptr;
 }
 
 // ---- Approach steps ----

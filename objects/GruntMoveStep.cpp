@@ -14,6 +14,7 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/GruntMoveStep.h"
+#include "objects/Feature.h"
 #include "dynamics/RagDollDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
@@ -216,6 +217,11 @@ void CHLOGrunt::MoveStep()
     if (speed > 0.0f) Probe.speed = speed + speedChange > 0.0f ? speed + speedChange : 0.0f;
 
     // 10. The sweep; a rag doll drives the body itself, and the probe only keeps up with it.
+    // A pushed feature goes first, along its track; the soldier then walks as far as it went, and
+    // not into it.
+    CHLOFeature* const pushed = HeldProp == nullptr ? PushedFeature() : nullptr;
+    int pushedCollidable = 1;
+    if (pushed != nullptr) PushFeatureBeforeStep(pushed, &pushedCollidable);
     int moveResult = 0;
     float achieved = 1.0f;
     if (HeldProp == nullptr) {
@@ -223,6 +229,7 @@ void CHLOGrunt::MoveStep()
     } else {
         GetPosition(&Probe.position);
     }
+    if (pushed != nullptr && pushed->Instance != nullptr) pushed->Instance->SetCollidable(pushedCollidable, 1);
 
     // 11. The distance walked, by group.
     FVEC3 after = Probe.position;
@@ -264,7 +271,7 @@ void CHLOGrunt::MoveStep()
     SetRotation(&rotation);
 
     // 17. The carried object goes along, or is dropped.
-    if (CarriedObject != nullptr) {
+    if (CarriedObject != nullptr && pushed == nullptr) {
         FVEC3 at;
         CarriedObject->GetPosition(&at);
         if (std::fabs(at.y - after.y) > kCarriedHeightGap + std::fabs(after.y - start.y) + 60.0f) {
@@ -757,4 +764,31 @@ void CHLOGrunt::UpdateCrewStep()
     SetPosition(&at, 1);
     Probe.position = at;
     SetRotation(&turn);
+}
+
+void CHLOGrunt::PushFeatureBeforeStep(CHLOFeature* pushed, int* collidable)
+{
+    FVEC3 before, facing;
+    pushed->GetPosition(&before);
+    GetRotation(&facing);
+    const float dt = CMovementProbe::StepTime();
+    const FVEC3 want = Vec3Scale(Probe.facing, Probe.speed * dt);
+    const FVEC3 forward = gruntmovestep::Facing(facing.y);
+    const FVEC3 right{forward.z, 0.0f, -forward.x};
+    if (Vec3LengthSq(want) > 0.0f) pushed->PushAlongTrack(this, Vec3Dot(want, forward), Vec3Dot(want, right));
+    FVEC3 after;
+    pushed->GetPosition(&after);
+    FVEC3 went = Vec3Sub(after, before);
+    went.y = 0.0f;
+    const float length = Vec3Length(went);
+    if (length > 0.0f && dt > 0.0f) {
+        Probe.facing = Vec3Scale(went, 1.0f / length);
+        Probe.speed = length / dt;
+    } else {
+        // The feature is at the end of its track or blocked: the soldier stays behind it.
+        Probe.facing = FVEC3{};
+        Probe.speed = 0.0f;
+        Probe.steering = FVEC3{};
+    }
+    *collidable = pushed->Instance != nullptr ? pushed->Instance->SetCollidable(0, 1) : 1;
 }

@@ -156,8 +156,9 @@ void CHLOGrunt::ApplyMoveInput()
 {
     const int32_t player = LocalPlayerOf(this);
     const LocalPlayerAxes axes = GetControlAxis(player);
+    // A soldier holding a pushable walks it along its track; anything else carried keeps it still.
     const bool strafeConditions = player >= 0 && g_interfaceMode == IM_PLAY && axes.freeLook == 0 &&
-                                  Vehicle == nullptr && CarriedObject == nullptr;
+                                  Vehicle == nullptr && (CarriedObject == nullptr || PushedFeature() != nullptr);
     MoveInputAmount = 0.0f;
     if (!strafeConditions) {
         if (!IsInState(2)) RequestAction(RULE_STAND_FREE);

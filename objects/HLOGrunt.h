@@ -25,6 +25,7 @@ class CAnimInstance;
 class CHLOVehicle;
 class CHLOInventory;
 class CHLODoor;
+class CHLOFeature;
 class CRagDollDynObject;
 class CTmKeyAnim;
 class CActorConv;
@@ -264,6 +265,12 @@ public:
     static void LeaveLeader(CHLOGrunt* soldier, CHLOGrunt* other);
     void StartCarrying(CHLO* object);
     void StopCarrying(CHLO* object);
+    // A feature with a push track in front of the soldier and within reach; null when none.
+    CHLOFeature* PushableAtHand() const;
+    // The carried object when it is a feature that slides along a push track.
+    CHLOFeature* PushedFeature() const;
+    // Moves the pushed feature by this step's walk and makes the walk follow what it managed.
+    void PushFeatureBeforeStep(CHLOFeature* pushed, int* collidable);
     int StepToCarriedObject(int measureOnly);
     int StartActionAt(int32_t action, const FVEC3* target, const FVEC3* point);
     void SetClimbAction(int up, float frame);

@@ -9,6 +9,7 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/ContextReachStandIn.h"
+#include "objects/Feature.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -304,6 +305,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         if (strangling) return ACTION_RELEASE_STRANGLE;
         if (GruntFindPickpocketVictim(soldier) != nullptr) return ACTION_PICK_POCKET;
         if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
+        if (soldier->PushableAtHand() != nullptr) return ACTION_CARRY;
         if (climbBoxInReach != nullptr && playeractions::Posture(soldier) == POSTURE_UPRIGHT) return ACTION_CLIMB;
         return ACTION_NONE;
     }
@@ -473,11 +475,13 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
     case ACTION_CLIMB:
         StartClimb(climbBoxInReach);
         return;
+    case ACTION_CARRY:
+        // Taking hold tells the level (event 70).
+        if (CHLOFeature* const pushable = soldier->PushableAtHand()) soldier->StartCarrying(pushable);
+        return;
     case ACTION_PUT_DOWN:
-        if (soldier->CarriedObject != nullptr) {
-            TellLevel(71, {soldier->CarriedObject->ID});
-            soldier->StopCarrying(soldier->CarriedObject);
-        }
+        // Letting go tells the level once (event 71).
+        if (soldier->CarriedObject != nullptr) soldier->StopCarrying(soldier->CarriedObject);
         return;
     case ACTION_PAPERS:
         TellLevel(86);

@@ -1,7 +1,8 @@
 // The local player driving the demo level's soldier through the game's own frame with keys
 // pressed in the input layer: stance taps and holds, walking and running, stealth, the warning
 // beep, death and the takeover of the side's next soldier, the status report, and the context
-// action under ACTION (a lock picked, a pocket picked, a door closed against a blocker).
+// action under ACTION (a lock picked, a pocket picked, a door closed against a blocker, a feature
+// pushed along its track).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "objects/ContextReachStandIn.h"
+#include "objects/Feature.h"
+#include "player/script/LevelModule.h"
 #include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
@@ -39,6 +42,7 @@ namespace playercontroldemotest {
 
 constexpr int kKeyC = 0x2E;       // STANCE
 constexpr int kKeyW = 0x11;       // FORWARD
+constexpr int kKeyS = 0x1F;       // BACKWARD
 constexpr int kKeyShift = 0x2A;   // WALK
 constexpr int kKeyQ = 0x10;       // STEALTH_BUTTON
 constexpr int kKeyE = 0x12;       // ACTION
@@ -359,6 +363,93 @@ TEST_F(PlayerControlDemoTest, AClimbMovesOntoTheBoxOverOneSecondThenPlacesTheSol
     EXPECT_NEAR(at.x, top.x, 1.0f);
     EXPECT_NEAR(at.z, top.z, 1.0f);
     EXPECT_EQ(soldier_->GruntFlags & 0x4000u, 0u);
+}
+
+TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableThatWalksAlongItsTrackToTheEndAndBack) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    static CHLOFeature* feature = nullptr;
+    feature = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_FEATURE, [](CHLO* h) {
+        if (feature == nullptr && h->Instance != nullptr) feature = static_cast<CHLOFeature*>(h);
+        return 0;
+    });
+    ASSERT_NE(feature, nullptr);
+    // The level's call: a track 60 long running west from where the feature stands.
+    FVEC3 start;
+    feature->GetPosition(&start);
+    const float a[3] = {start.x, start.y, start.z};
+    const float b[3] = {start.x - 60.0f, start.y, start.z};
+    GetGameFuncs()->FeatureSetPushTrack(feature->ID, a, b, 30.0f, 150.0f, nullptr, 0, 1, 1);
+    // The soldier just east of it, facing away: nothing to take hold of.
+    FVEC3 place{start.x + 70.0f, start.y, start.z};
+    soldier_->SetPosition(&place, 1);
+    FVEC3 east{0.0f, 90.0f, 0.0f};
+    soldier_->SetRotation(&east);
+    Frames(3);
+    EXPECT_NE(p.contextActionKind, ACTION_CARRY) << "the pushable behind the soldier";
+    FVEC3 west{0.0f, 270.0f, 0.0f};
+    soldier_->SetRotation(&west);
+    Frames(3);
+    ASSERT_EQ(p.contextActionKind, ACTION_CARRY) << "the pushable before the soldier is offered";
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(1);
+    ASSERT_EQ(soldier_->CarriedObject, feature);
+    EXPECT_EQ(p.contextActionKind, ACTION_PUT_DOWN);
+
+    // Forward: the feature slides west along its track and the soldier walks behind it.
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(25);
+    FVEC3 at, me;
+    feature->GetPosition(&at);
+    soldier_->GetPosition(&me);
+    EXPECT_LT(at.x, start.x - 5.0f) << "pushed";
+    EXPECT_GT(at.x, start.x - 60.0f) << "not yet at the end";
+    EXPECT_FLOAT_EQ(at.z, start.z);
+    EXPECT_NEAR(place.x - me.x, start.x - at.x, 5.0f) << "the soldier keeps his distance";
+    // Held on: the feature stops at the end of its track, and the soldier stops with it.
+    Frames(150);
+    feature->GetPosition(&at);
+    soldier_->GetPosition(&me);
+    EXPECT_FLOAT_EQ(at.x, start.x - 60.0f);
+    EXPECT_FLOAT_EQ(at.z, start.z);
+    EXPECT_NEAR(me.x - at.x, place.x - start.x, 1.0f) << "the soldier did not walk into the feature";
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+    // Backward pulls it back towards the start; the soldier goes first and keeps his distance.
+    HoldControlKey(CONTROL_BACKWARD, kKeyS, true);
+    Frames(20);
+    HoldControlKey(CONTROL_BACKWARD, kKeyS, false);
+    Frames(2);
+    FVEC3 pulled;
+    feature->GetPosition(&pulled);
+    soldier_->GetPosition(&me);
+    EXPECT_GT(pulled.x, at.x + 5.0f) << "pulled";
+    EXPECT_FLOAT_EQ(pulled.z, start.z);
+    EXPECT_NEAR(me.x - pulled.x, place.x - start.x, 1.0f);
+    at = pulled;
+
+    // ACTION lets go: event 71 once, and the soldier walks off alone.
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(1);
+    EXPECT_EQ(soldier_->CarriedObject, nullptr);
+    const std::string lines = Log();
+    const std::string id = std::to_string(feature->ID);
+    EXPECT_EQ(Count(lines, "event 70 " + id + " "), 1u) << lines.substr(0, 2000);
+    EXPECT_EQ(Count(lines, "event 71 " + id + " "), 1u);
+    FVEC3 east2{0.0f, 90.0f, 0.0f};
+    soldier_->SetRotation(&east2);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(20);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+    FVEC3 left;
+    feature->GetPosition(&left);
+    soldier_->GetPosition(&me);
+    EXPECT_FLOAT_EQ(left.x, at.x) << "the feature stays where it was let go";
+    EXPECT_GT(me.x - at.x, 120.0f) << "the soldier walks away";
 }
 
 TEST_F(PlayerControlDemoTest, ACrawlingSoldierAtTheLeftPeekRollsAside) {
