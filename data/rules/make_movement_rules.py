@@ -79,6 +79,11 @@ RULES = {
     108: ("LockPickStart", [(STANDING + CROUCHED + [9, 10, 13, 14], 119)]),
     109: ("LockPickLoop", [([119, 120], 120)]),
     110: ("LockPickStandUp", [([75, 119, 120, 121], 3)]),
+    # The wire cutters' timed cut: kneel to the fence (111), cut on in the loop state while held (112), stand up
+    # when done or let go (113).
+    111: ("WireCutStart", [(STANDING + CROUCHED + [9, 10, 13, 14], 122)]),
+    112: ("WireCutLoop", [([122, 123], 123)]),
+    113: ("WireCutEnd", [([122, 123, 124], 3)]),
     141: ("PickPocketStart", [(STANDING + CROUCHED + [9, 10, 13, 14], 154)]),
     142: ("PickPocketLoop", [([154, 155], 155)]),
     143: ("PickPocketDone", [([154, 155], 3)]),

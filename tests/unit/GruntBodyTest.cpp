@@ -450,4 +450,22 @@ TEST_F(GruntBodyTest, FidgetDrawsGiveTheirActions) {
         EXPECT_EQ(FidgetAction(c.stance, c.draw), c.action) << c.stance << " " << c.draw;
 }
 
+// The demo soldiers' rules carry the wire cutters' timed cut the levels ask for: kneel to the
+// cut (111), keep cutting (112, only while cutting: the loop state, in which the cut's time
+// runs) and stand up (113).
+TEST_F(GruntBodyTest, TheWireCuttersCutKneelsLoopsAndStandsUp) {
+    CHLOGrunt& s = *soldier_;
+    s.SetMovementState(3);
+    EXPECT_EQ(s.RequestAction(112), 0);
+    EXPECT_EQ(s.RequestAction(113), 0);
+    ASSERT_EQ(s.RequestAction(111), 1);
+    EXPECT_EQ(s.MovementState, 122);
+    EXPECT_EQ(s.RequestAction(112), 1);
+    EXPECT_EQ(s.MovementState, 123);
+    EXPECT_EQ(s.RequestAction(112), 1);
+    EXPECT_EQ(s.MovementState, 123);
+    EXPECT_EQ(s.RequestAction(113), 1);
+    EXPECT_EQ(s.MovementState, 3);
+}
+
 }  // namespace gruntbodytest

@@ -300,6 +300,7 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             } else if (key == "waypoint" && IsObject(p.kind)) {
                 good = ReadInt(value, -1, 0x7FFF, &number);
                 p.waypoint = static_cast<int>(number);
+                p.waypointGiven = true;
             } else if (key == "next" && IsWaypoint(p.kind)) {
                 good = ReadInt(value, -1, 0x7FFF, &number);
                 p.next = static_cast<int>(number);
@@ -511,7 +512,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
         env << " stat " << stat << " stattype " << style.statType;
-        if (need.kind == NeedKind::UNIT) env << " startwaypoint " << p.waypoint;
+        // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
+        // standing (without one it takes the environment's default).
+        if (need.kind == NeedKind::UNIT || (need.kind == NeedKind::VEHICLE && p.waypointGiven))
+            env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
         env << " active " << (p.active >= 0 ? p.active : 1) << "\n";
     }

@@ -41,6 +41,7 @@ struct Placed {
     int side = -1;     // -1 for the role's default
     int active = -1;   // -1 for the kind's default
     int waypoint = -1;
+    bool waypointGiven = false;  // the layout named the waypoint (a vehicle writes one only then)
     int next = -1;
     int wait = 0;
     float size[3] = {100, 200, 100};
