@@ -1,7 +1,6 @@
 #include "player/script/RowValues.h"
 
 #include <cstdio>
-#include <unordered_map>
 #include <cstring>
 
 RowValue RowValue::Int(int32_t value) {
@@ -94,13 +93,10 @@ std::string FormatRowValue(const RowValue& value) {
     case RowValue::RV_POINTER:
     default: {
         if (!value.address) return "null";
-        // An address differs from run to run: a log names each by the order it first appeared in,
-        // so that two runs of the same play give the same lines.
-        static std::unordered_map<unsigned long long, int> seen;
-        const auto address = static_cast<unsigned long long>(value.address);
-        const auto found = seen.emplace(address, static_cast<int>(seen.size()) + 1).first;
-        std::snprintf(text, sizeof text, "ptr#%d", found->second);
-        return text;
+        // An address differs from run to run, and so does the order in which freed ones are
+        // reused (a load frees and makes the mission's objectives again): a log says only that a
+        // pointer was given, so that two runs of the same play give the same lines.
+        return "ptr";
     }
     }
 }

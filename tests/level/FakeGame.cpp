@@ -842,7 +842,7 @@ std::vector<FakeLogEntry> CFakeGame::Log() const {
             text += (a ? ", " : "") + FormatFakeArgument(*this, kind, call.arguments[a]);
         }
         text += ")";
-        if (call.answer != "-") text += " -> " + ((call.answer.rfind("0x", 0) == 0 || call.answer.rfind("ptr#", 0) == 0) ? std::string("ptr") : call.answer);
+        if (call.answer != "-") text += " -> " + ((call.answer.rfind("0x", 0) == 0 || call.answer == "ptr") ? std::string("ptr") : call.answer);
         log.push_back(FakeLogEntry{false, call.row, text});
     }
     return log;
