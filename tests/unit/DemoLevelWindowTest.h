@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Core/Input.h"
 #include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "platform/os/Os.h"
+#include "platform/window/Window.h"
 #include "shell/Shell.h"
 #include "shell/LevelStart.h"
 #include "shell/StageSequencer.h"
@@ -29,6 +33,23 @@ protected:
         plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         ResetStageFlow();
+    }
+    // One game frame with a close pending, which ends a level start's wait for a key; gives what
+    // the frame reported.
+    static std::string FrameEndingTheWait() {
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        testing::internal::CaptureStderr();
+        gameFrame();
+        InputAgeStates();
+        std::string reports = testing::internal::GetCapturedStderr();
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        return reports;
+    }
+    // The stage start the sequencer asks for, as the game's frame runs it.
+    static std::string StageStartFrame() {
+        g_gameState = GS_STAGESTART;
+        return FrameEndingTheWait();
     }
     static void ResetStageFlow() {
         g_gameState = GS_IDLE;

@@ -54,14 +54,7 @@ protected:
     bool StartDemoLevel() {
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        InputAgeStates();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StageStartFrame();
         if (g_gameState != GS_INGAME) return false;
         Module() = g_pLevelTable;
         Recording() = *g_pLevelTable;

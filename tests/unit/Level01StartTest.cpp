@@ -44,13 +44,7 @@ protected:
     bool StartLevel01() {
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName("Level01.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        reports_ = testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        reports_ = StageStartFrame();
         return g_gameState == GS_INGAME;
     }
 

@@ -1,0 +1,142 @@
+// The built levels on their least worlds in the game's frame: a save made through the game's save
+// chain, loaded, saved and loaded again, keeps the mission (its objectives with their keys, texts
+// and states, the current one, the distraction records), the level's own state block byte for
+// byte, and the player where the save found him; only the count of saves made goes up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "LevelWorldSupport.h"
+#include "objects/HLO.h"
+#include "objects/HLOManager.h"
+#include "player/script/LevelModule.h"
+#include "shell/Game.h"
+#include "shell/GameSystem.h"
+#include "shell/Mission.h"
+#include "shell/StageFlow.h"
+#include "world/RegionManager.h"
+
+namespace levelsaveloadtest {
+
+struct LevelCase {
+    const char* name;
+    int32_t player;
+    int32_t region;  // where the player is put before the save (away from his start), or -1
+    int32_t objectives;
+    int32_t distractions;
+    size_t block;         // the level's state block, first in the save's chain
+    size_t comparedFrom;  // where the bytes a load must give back start in the block
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+const LevelCase kLevels[] = {
+    {"Level01", 187, -1, 10, 0, 124, 0},
+    // By the generator's lever, where the save-and-load play-through saves: the level's first-frame
+    // set-up puts the player at his start waypoint before the game's objects are restored.
+    {"Level02", 116, 2, 6, 1, 768, 0},
+    {"Level05", 60, 23, 4, 0, 144, 0},
+    {"Level07", 151, 22, 9, 1, 180, 0},
+    {"Level08", 184, 4, 5, 0, 240, 0},
+    {"Level16", 87, -1, 5, 0, 188, 0},
+    {"Level20", 95, -1, 8, 0, 132, 0},
+    // The town's restore places its crowd stage again, which restarts the crowd's timer: its
+    // timer tables (the first 240 bytes) are the level's to change.
+    {"Level17", 56, -1, 3, 0, 580, 240},
+};
+
+// The count of saves made, a byte of the mission block.
+constexpr size_t kSavesCount = kMissionBlockOffset + 8;
+
+class LevelSaveLoadTest : public levelworld::LevelWorldTest, public testing::WithParamInterface<LevelCase> {
+protected:
+    void SetUp() override {
+        LevelWorldTest::SetUp();
+        if (IsSkipped()) return;
+        if (!CopyLevelFiles(GetParam().name)) GTEST_SKIP() << GetParam().name << "'s world or module is not built";
+    }
+    // A save made after a load of the previous one: the same but for the count of saves, one more.
+    static void ExpectTheSameSave(const std::vector<uint8_t>& previous, const std::vector<uint8_t>& next,
+                                  const LevelCase& c) {
+        ASSERT_EQ(next.size(), previous.size());
+        EXPECT_TRUE(std::equal(previous.begin() + kMissionBlockOffset, previous.begin() + kSavesCount,
+                               next.begin() + kMissionBlockOffset));
+        EXPECT_EQ(next[kSavesCount], previous[kSavesCount] + 1);
+        EXPECT_TRUE(std::equal(previous.begin() + kSavesCount + 1, previous.begin() + kSaveChainOffset,
+                               next.begin() + kSavesCount + 1));
+        ASSERT_GE(previous.size(), kSaveChainOffset + c.block);
+        const auto block = [&c](const std::vector<uint8_t>& save) {
+            return std::vector<uint8_t>(save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.comparedFrom),
+                                        save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.block));
+        };
+        EXPECT_EQ(block(next), block(previous));
+    }
+};
+
+TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePlayer) {
+    const LevelCase& c = GetParam();
+    const std::vector<std::string> offered = listStartLevels();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), std::string(c.name) + ".dll"), offered.end());
+
+    StartLevel(c.name);
+    if (HasFatalFailure()) return;
+    // Past the level's opening (a briefing cut-scene) and its first-frame set-up.
+    RunFrames(120);
+    ASSERT_NE(g_pMission, nullptr);
+    const FVEC3 start = Position(c.player);
+    if (c.region >= 0) {
+        CHLO* player = g_pHLOManager->GetHLO(c.player);
+        const _REGION* region = g_pRegionManager != nullptr ? g_pRegionManager->GetRegion(c.region) : nullptr;
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(region, nullptr);
+        FVEC3 inside = region->sphere.centre;
+        inside.y = start.y;
+        player->SetPosition(&inside, 1);
+        RunFrames(10);
+    }
+    // The first objective done and the second shown: states that differ from a fresh start's.
+    GetGameFuncs()->MissionCompleteObjective(0);
+    GetGameFuncs()->MissionShowObjective(1, 1);
+    RunFrames(2);
+    ASSERT_EQ(g_pMission->objectiveCount, c.objectives);
+    const std::vector<levelworld::ObjectiveRecord> before = Objectives();
+    ASSERT_EQ(before.size(), static_cast<size_t>(c.objectives));
+    EXPECT_EQ(g_pMission->distractionCount, c.distractions);
+    ASSERT_NE(g_pMission->currentObjective, nullptr);
+    const uint32_t current = g_pMission->currentObjective->textId;
+    const FVEC3 saved = Position(c.player);
+    if (c.region >= 0) {
+        ASSERT_GT(std::hypot(saved.x - start.x, saved.z - start.z), 200.0f);
+    }
+
+    std::vector<uint8_t> previous = Save();
+    // The level moves on before the load, so that the load has something to put back.
+    RunFrames(5);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Load();
+        if (HasFatalFailure()) return;
+        const std::vector<uint8_t> next = Save();
+        ExpectTheSameSave(previous, next, c);
+        previous = next;
+
+        RunFrames(2);
+        EXPECT_EQ(g_pMission->objectiveCount, c.objectives);
+        EXPECT_EQ(Objectives(), before);
+        EXPECT_EQ(g_pMission->distractionCount, c.distractions);
+        ASSERT_NE(g_pMission->currentObjective, nullptr);
+        EXPECT_EQ(g_pMission->currentObjective->textId, current);
+        const FVEC3 loaded = Position(c.player);
+        EXPECT_NEAR(loaded.x, saved.x, 1.0f);
+        EXPECT_NEAR(loaded.z, saved.z, 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSaveLoadTest, testing::ValuesIn(kLevels),
+                         [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+}  // namespace levelsaveloadtest
