@@ -9,6 +9,16 @@ export OSTWICK_HEADLESS=1
 cd "$data"
 fail() { echo "FAIL: $*"; exit 1; }
 
+# new_game_input FILE: writes an input script that starts a campaign from the front end: Enter on
+# New game (after the legal notice and the logo), Enter on Easy.
+new_game_input() {
+  {
+    echo "0 activate 1"
+    echo "400 key down 0x1C"; echo "402 key up 0x1C"
+    echo "440 key down 0x1C"; echo "442 key up 0x1C"
+  } > "$1"
+}
+
 # Fails unless the tracker's log in the private home is empty.
 check_no_tracker_failures() {
   if [ -s "$home/state/memory.log" ]; then

@@ -15,11 +15,7 @@ cp "$(dirname "$game")/levels/Demo.so" "$home/levels/LevelA.so"
 export OSTWICK_LEVELS="$home/levels"
 
 script="$home/intro.txt"
-{
-  echo "0 activate 1"
-  echo "400 key down 0x1C"; echo "402 key up 0x1C"    # Enter: New game (after the legal notice and the logo)
-  echo "440 key down 0x1C"; echo "442 key up 0x1C"    # Enter: Easy, the campaign starts
-} > "$script"
+new_game_input "$script"
 
 # The intro lasts six and a half seconds from the level's start (a few hundred frames after the
 # key): 1400 frames at 60 a second leave it time to end.

@@ -6,11 +6,7 @@
 source "$(dirname "$0")/common.sh"
 
 script="$home/newgame.txt"
-{
-  echo "0 activate 1"
-  echo "400 key down 0x1C"; echo "402 key up 0x1C"    # Enter: New game (after the legal notice and the logo)
-  echo "440 key down 0x1C"; echo "442 key up 0x1C"    # Enter: Easy, the campaign starts
-} > "$script"
+new_game_input "$script"
 
 log="$home/newgame.log"
 eventlog="$home/events.log"
