@@ -84,6 +84,20 @@ protected:
         return found;
     }
 
+    // The seated guard sits with his back to the player's start; turned on his post to face it,
+    // he sees him. False when the demo has no such guard.
+    static bool TurnTheSeatedGuardToThePlayer()
+    {
+        CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+        if (guard == nullptr) return false;
+        FVEC3 post;
+        guard->GetPosition(&post);
+        const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
+        guard->PlaceAt(&post, &towardThePlayer);
+        guard->BaseRotation = towardThePlayer;
+        return true;
+    }
+
     std::string log_;
     std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
 };
@@ -301,13 +315,7 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
     // the player's start, he sees him.
     RunFrames(100);
     EXPECT_EQ(Log().find("ai SleepingGuard offence"), std::string::npos) << "the guard sits with his back to the player";
-    CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
-    ASSERT_NE(guard, nullptr);
-    FVEC3 post;
-    guard->GetPosition(&post);
-    const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
-    guard->PlaceAt(&post, &towardThePlayer);
-    guard->BaseRotation = towardThePlayer;
+    ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
     RunFrames(200);
     const std::string lines = Log();
     size_t at = 0;
@@ -334,13 +342,7 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     g_playerSideVulnerable = 0;
-    CHLOUnit* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
-    ASSERT_NE(guard, nullptr);
-    FVEC3 post;
-    guard->GetPosition(&post);
-    const FVEC3 towardThePlayer{0.0f, 180.0f, 0.0f};
-    guard->PlaceAt(&post, &towardThePlayer);
-    guard->BaseRotation = towardThePlayer;
+    ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
     RunFrames(200);
     ASSERT_NE(Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK"), std::string::npos) << Log().substr(0, 3000);
     auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);

@@ -25,7 +25,7 @@ namespace levelsaveloadtest {
 struct LevelCase {
     const char* name;
     int32_t player;
-    int32_t region;  // where the player is put before the save (away from his start), or -1
+    int32_t region;  // where the player is put before the save, away from his start
     int32_t objectives;
     int32_t distractions;
     size_t block;         // the level's state block, first in the save's chain
@@ -35,18 +35,18 @@ struct LevelCase {
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 const LevelCase kLevels[] = {
-    {"Level01", 187, -1, 10, 0, 124, 0},
+    {"Level01", 187, 37, 10, 0, 124, 0},
     // By the generator's lever, where the save-and-load play-through saves: the level's first-frame
     // set-up puts the player at his start waypoint before the game's objects are restored.
     {"Level02", 116, 2, 6, 1, 768, 0},
     {"Level05", 60, 23, 4, 0, 144, 0},
     {"Level07", 151, 22, 9, 1, 180, 0},
     {"Level08", 184, 4, 5, 0, 240, 0},
-    {"Level16", 87, -1, 5, 0, 188, 0},
-    {"Level20", 95, -1, 8, 0, 132, 0},
+    {"Level16", 87, 6, 5, 0, 188, 0},
+    {"Level20", 95, 1, 8, 0, 132, 0},
     // The town's restore places its crowd stage again, which restarts the crowd's timer: its
     // timer tables (the first 240 bytes) are the level's to change.
-    {"Level17", 56, -1, 3, 0, 580, 240},
+    {"Level17", 56, 25, 3, 0, 580, 240},
 };
 
 // The count of saves made, a byte of the mission block.
@@ -88,16 +88,14 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
     RunFrames(120);
     ASSERT_NE(g_pMission, nullptr);
     const FVEC3 start = Position(c.player);
-    if (c.region >= 0) {
-        CHLO* player = g_pHLOManager->GetHLO(c.player);
-        const _REGION* region = g_pRegionManager != nullptr ? g_pRegionManager->GetRegion(c.region) : nullptr;
-        ASSERT_NE(player, nullptr);
-        ASSERT_NE(region, nullptr);
-        FVEC3 inside = region->sphere.centre;
-        inside.y = start.y;
-        player->SetPosition(&inside, 1);
-        RunFrames(10);
-    }
+    CHLO* player = g_pHLOManager->GetHLO(c.player);
+    const _REGION* region = g_pRegionManager != nullptr ? g_pRegionManager->GetRegion(c.region) : nullptr;
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(region, nullptr);
+    FVEC3 inside = region->sphere.centre;
+    inside.y = start.y;
+    player->SetPosition(&inside, 1);
+    RunFrames(10);
     // The first objective done and the second shown: states that differ from a fresh start's.
     GetGameFuncs()->MissionCompleteObjective(0);
     GetGameFuncs()->MissionShowObjective(1, 1);
@@ -109,9 +107,7 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
     ASSERT_NE(g_pMission->currentObjective, nullptr);
     const uint32_t current = g_pMission->currentObjective->textId;
     const FVEC3 saved = Position(c.player);
-    if (c.region >= 0) {
-        ASSERT_GT(std::hypot(saved.x - start.x, saved.z - start.z), 200.0f);
-    }
+    ASSERT_GT(std::hypot(saved.x - start.x, saved.z - start.z), 200.0f);
 
     std::vector<uint8_t> previous = Save();
     // The level moves on before the load, so that the load has something to put back.
