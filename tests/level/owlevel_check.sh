@@ -4,8 +4,8 @@
 # lost its manual trigger (the script could never play it), whose texts lost 0x969DA598, whose
 # level bank is not a bank, whose map sheet lost its page, whose route markers were made with a link overlay, and with a list
 # that also names a part, a clock, routes and a key animation the data lacks, it fails naming
-# every one (and not the route the overlay linked); a world whose ground model was refused is
-# warned of.
+# every one (and not the route the overlay linked); a world whose ground model was refused fails
+# the check, naming the ground.
 # Usage: owlevel_check.sh BIN_DIR SOURCE_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -83,7 +83,7 @@ grep -q "^instance Camp FlatGround at 0 0 0 type 5 " "$work/world/OW_Level01.env
 sed 's/^instance Camp FlatGround at 0 0 0 type 5 /instance Camp Field at 0 -100 0 type 5 /' \
     "$work/world/OW_Level01.env.txt" > "$work/refused.env.txt"
 world_data "$work/refused.env.txt" "$work/refused"
-out=$("$bin/owlevel" check "$work/refused" Level01) || fail "the refused ground is more than a warning: $out"
-grep -q "^Level01: warning: the world's ground Camp did not load" <<<"$out" || fail "the refused ground not named: $out"
-grep -q "warning" <<<"$("$bin/owlevel" check "$data" Level01)" && fail "the built data warns"
+out=$("$bin/owlevel" check "$work/refused" Level01) && fail "the refused ground passed: $out"
+grep -q "^  missing: the world's ground Camp did not load" <<<"$out" || fail "the refused ground not named: $out"
+grep -q "ground Camp" <<<"$("$bin/owlevel" check "$data" Level01)" && fail "the built data names its ground"
 echo "PASS"

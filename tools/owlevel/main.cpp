@@ -99,8 +99,8 @@ void PrintUsage(std::FILE* to) {
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
         "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
         "       bank must read, a sprite sheet with its pages), parts as nodes of the object's model,\n"
-        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd), and warns\n"
-        "       when the world's ground did not load; prints\n"
+        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd) and the world's\n"
+        "       ground (it must load as a landscape); prints\n"
         "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
         "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
         "       names other levels share).\n"
@@ -731,10 +731,11 @@ int Check(const char* dataFolder, const char* name, const char* needsPath, const
         }
     }
     g_pCameraManager = previousCameras;
+    // Without its ground the world loses the zone every object hangs on: nothing of it is drawn
+    // and no object stands anywhere, so the level cannot be played.
     if (groundLost) {
-        std::printf("%s: warning: the world's ground Camp did not load (is its model a landscape?): "
-                    "nothing of the world is drawn\n",
-                    name);
+        missing.push_back("the world's ground Camp did not load (is its model a landscape?): "
+                          "nothing of the world is drawn");
     }
     if (missing.empty()) {
         std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
