@@ -61,7 +61,13 @@ int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
     NoteVehicleBoarded(this, vehicle);
     if (vehicle->Propulsion == PROP_BIKE) {
         GruntFlags = (GruntFlags | 0x200000) & ~0x100000u;
-        if (vehicle->Dynamics != nullptr) static_cast<CBikeDynObject*>(vehicle->Dynamics)->SetRidden(1);
+        if (vehicle->Dynamics != nullptr) {
+            // Mounted, the bike stands on its wheels and is no longer down: the rider can ride off
+            // at once, though a resting bike reports no wheel contact.
+            auto* bike = static_cast<CBikeDynObject*>(vehicle->Dynamics);
+            bike->SetFlags((bike->GetFlags() | CBikeDynObject::kFlagWheelTouched) & ~CBikeDynObject::kFlagCrashed);
+            bike->SetRidden(1);
+        }
     }
     Vehicle = vehicle;
     vehicle->UpdateForceTarget();

@@ -1,0 +1,124 @@
+// The local player driving the demo level's vehicles through the game's own frame: ACTION boards
+// the vehicle in front of the soldier, the forward and backward keys drive and brake it under its
+// physics, and at rest ACTION takes him out again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Core/Hash.h"
+#include "Core/Input.h"
+#include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
+#include "PlayerInputTestSupport.h"
+#include "dynamics/BikeDynObject.h"
+#include "objects/ContextReachStandIn.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
+#include "player/LocalPlayer.h"
+#include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
+#include "shell/StageSequencer.h"
+
+namespace playerdrivingdemotest {
+
+constexpr int kKeyW = 0x11;  // FORWARD
+constexpr int kKeyS = 0x1F;  // BACKWARD
+constexpr int kKeyE = 0x12;  // ACTION
+
+class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
+protected:
+    void TearDown() override {
+        g_contextReach = ContextReachQueries{};
+        DemoLevelWindowTest::TearDown();
+    }
+    void StartDemo() {
+        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        StartGame();
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName("Demo.dll");
+        g_gameState = GS_STAGESTART;
+        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
+        demolevelfiles::RunSteppedFrames(1, 20);
+        plat::Msg msg;
+        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        soldier_ = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(soldier_, nullptr);
+        demolevelfiles::RunSteppedFrames(5, 20);
+    }
+    static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    static void Press(int32_t control, int key) {
+        HoldControlKey(control, key, true);
+        Frames(2);
+        HoldControlKey(control, key, false);
+    }
+    // The vehicle named, woken, its own driver's seat emptied, and the soldier beside it facing it.
+    CHLOVehicle* StandBeside(const char* name, float apart) {
+        auto* vehicle = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase(name)));
+        if (vehicle == nullptr) return nullptr;
+        vehicle->Activate(1);
+        if (vehicle->GetCrew(0) != nullptr) vehicle->ClearSeat(0);
+        FVEC3 at;
+        vehicle->GetPosition(&at);
+        at.x -= apart;
+        at.y = 0.0f;
+        soldier_->SetPosition(&at, 1);
+        const FVEC3 east{0.0f, 90.0f, 0.0f};
+        soldier_->SetRotation(&east);
+        Frames(3);
+        return vehicle;
+    }
+
+    std::unique_ptr<ostest::ScopedEnv> levels_;
+    CHLOGrunt* soldier_ = nullptr;
+};
+
+// Each kind boarded, driven off with the forward key, braked to a stop and left under ACTION. A
+// motorbike at rest sleeps in its physics and reports no wheel on the ground: it must still ride
+// off when its rider opens the throttle, at once and after a wait.
+TEST_F(PlayerDrivingDemoTest, ThePlayerBoardsDrivesBrakesAndLeavesEachKind) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    struct Case {
+        const char* name;
+        float apart;
+        int waitBeforeDriving;  // frames seated at rest before the throttle opens
+    };
+    for (const Case& c : {Case{"YardBike", 150.0f, 0}, Case{"YardBike", 150.0f, 120}, Case{"YardTruck", 250.0f, 60}}) {
+        SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(c.waitBeforeDriving) + " frames");
+        CHLOVehicle* vehicle = StandBeside(c.name, c.apart);
+        ASSERT_NE(vehicle, nullptr);
+        ASSERT_EQ(vehicle->DynamicsActive, 1) << "the demo vehicles run under their physics";
+        ASSERT_EQ(p.contextActionKind, ACTION_BOARD);
+        Press(CONTROL_ACTION, kKeyE);
+        for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
+        ASSERT_EQ(soldier_->Vehicle, vehicle);
+        Frames(c.waitBeforeDriving);
+        FVEC3 start, at;
+        vehicle->GetPosition(&start);
+        HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+        Frames(40);
+        HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+        vehicle->GetPosition(&at);
+        const float driven = std::hypot(at.x - start.x, at.z - start.z);
+        EXPECT_GT(driven, 50.0f) << "the forward key drives the vehicle";
+        FVEC3 rider;
+        soldier_->GetPosition(&rider);
+        EXPECT_LT(std::hypot(rider.x - at.x, rider.z - at.z), 300.0f) << "the driver rides along";
+        // Braked to a stop, the vehicle lets its driver off.
+        HoldControlKey(CONTROL_BACKWARD, kKeyS, true);
+        for (int i = 0; i < 150 && std::fabs(vehicle->AverageSpeed) > 1.0f; ++i) Frames(1);
+        HoldControlKey(CONTROL_BACKWARD, kKeyS, false);
+        for (int i = 0; i < 150 && p.contextActionKind != ACTION_LEAVE_VEHICLE; ++i) Frames(1);
+        ASSERT_EQ(p.contextActionKind, ACTION_LEAVE_VEHICLE) << "leaving is offered at rest";
+        Press(CONTROL_ACTION, kKeyE);
+        for (int i = 0; i < 300 && soldier_->Vehicle != nullptr; ++i) Frames(1);
+        EXPECT_EQ(soldier_->Vehicle, nullptr) << "out of the vehicle";
+        EXPECT_EQ(vehicle->GetCrew(0), nullptr);
+        Frames(5);
+    }
+}
+
+}  // namespace playerdrivingdemotest
