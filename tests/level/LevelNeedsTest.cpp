@@ -213,7 +213,8 @@ TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 44 player\nunit 5 soldier\nunit 6 soldier\nvehicle 0 motorbike\nvehicle 4 truck\nunit 7 soldier\n", "n");
     const leastworld::Layout layout = leastworld::ReadLayout(
-        "vehicle 0 at 150 0 -800 waypoint -1 physics 1\n"
+        "vehicle 0 at 150 0 -800 physics 1\n"  // stands: no waypoint named
+
         "vehicle 4 at 0 0 0\n"
         "vehicle 0 at 0 0 0 physics 2\n"  // not 0 or 1
         "crew 4 5 0\n"

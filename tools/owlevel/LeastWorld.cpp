@@ -567,8 +567,9 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         }
         env << " stat " << stat << " stattype " << style.statType;
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
-        // standing (without one it takes the environment's default).
-        if (need.kind == NeedKind::UNIT || (need.kind == NeedKind::VEHICLE && p.waypointGiven))
+        // standing (without one it takes the environment's default). One with its rigid body would
+        // drive there even without a driver: it stands unless its line names a waypoint.
+        if (need.kind == NeedKind::UNIT || (need.kind == NeedKind::VEHICLE && (p.waypointGiven || p.physics)))
             env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
         if (need.kind == NeedKind::VEHICLE) env << VehicleWords(layout, p, need.id);
