@@ -1,10 +1,14 @@
 // The soldier in a vehicle: taking a seat (at once, or at the end of a boarding animation), the
 // seat state of its role, and leaving (at once, through a leaving animation, or jumping down from
 // a lorry's back).
+#include <algorithm>
+#include <cmath>
+
 #include "Core/DebugMessage.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/HLOVehicle.h"
 #include "player/LevelEvents.h"
 #include "world/EnvInstance.h"
@@ -14,6 +18,13 @@ namespace gruntvehicle {
 constexpr int kEventBoarded = 28;
 constexpr int kEventLeft = 29;
 constexpr uint32_t kBoardingFlag = 0x800000;
+constexpr uint32_t kBikeReversedFlag = 0x400000;
+constexpr int32_t kStateBikeLean = 101;
+constexpr int32_t kStateBikeUpright = 102;
+constexpr int32_t kStateBikeIdle = 103;
+constexpr int32_t kStateBikeBackUp = 105;
+constexpr int32_t kStateBikeLeanDucked = 162;
+constexpr int32_t kStateBikeIdleOther = 252;
 
 // Boarding and leaving rules by the vehicle's kind index (car, lorry, half-track, drivable plane,
 // field car); -1 where the kind has none.
@@ -189,4 +200,40 @@ void CHLOGrunt::ExitVehicle()
         Instance->flags |= 0x2u;
         Instance->Enable();
     }
+}
+
+// The rider follows his motorbike: idle while it stands, upright while it runs straight, leaning
+// into its steering (ducked when the bike rides low), backing up while it rolls backwards. The
+// leaning states show the lean through their animation's frame.
+void CHLOGrunt::UpdateBikeRider()
+{
+    using namespace gruntvehicle;
+    if (Vehicle == nullptr || Vehicle->Dynamics == nullptr || Vehicle->GetPropulsion() != PROP_BIKE) return;
+    const auto* bike = static_cast<const CBikeDynObject*>(Vehicle->Dynamics);
+    if (MovementState == kStateBikeIdle || MovementState == kStateBikeIdleOther) {
+        RiderLean = 0.5f;
+        GruntFlags &= ~kBikeReversedFlag;
+        return;
+    }
+    CAnimInstance* anim = GetAnimInstance();
+    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
+    if (bike->IsReversing() != 0) {
+        if (MovementState != kStateBikeBackUp) SetMovementState(kStateBikeBackUp);
+        RiderLean = 0.5f + std::clamp(bike->GetSteerCurrent(), -0.5f, 0.5f);
+        GruntFlags |= kBikeReversedFlag;
+        return;
+    }
+    GruntFlags &= ~kBikeReversedFlag;
+    const float target = 0.5f + std::clamp(bike->GetSteerCurrent(), -0.5f, 0.5f);
+    if (std::fabs(target - 0.5f) < 0.01f) {
+        // Straightening up: the lean comes back to the middle a little every step.
+        if (MovementState != kStateBikeUpright) SetMovementState(kStateBikeUpright);
+        RiderLean += std::clamp(0.5f - RiderLean, -0.05f, 0.05f);
+    } else {
+        const bool ducked = (bike->GetFlags() & CBikeDynObject::kFlagLowProfile) != 0;
+        const int32_t state = ducked ? kStateBikeLeanDucked : kStateBikeLean;
+        if (MovementState != state) SetMovementState(state);
+        RiderLean = target;
+    }
+    if (anim != nullptr && frames > 1.0f) anim->SetLayerFrame(0, (frames - 1.0f) * RiderLean);
 }

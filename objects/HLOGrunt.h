@@ -602,6 +602,7 @@ public:
     CHLOGrunt* TrackedEnemy = nullptr;
     float BlendTimer = 0.0f;
     float RiderLeanSpeed = 0.0f;
+    float RiderLean = 0.5f;  // a bike rider's lean, 0 full left .. 1 full right, 0.5 upright
     CHLO* NearbyFeature = nullptr;
     CHLO* CarriedObject = nullptr;
     int32_t LastHitJoint = 17;
@@ -746,6 +747,7 @@ public:
     void SetCrewState(int32_t role, int32_t seat);
     // The crew step of the movement step: aboard, the soldier rides with its seat.
     void UpdateCrewStep();
+    void UpdateBikeRider();
     // The last movement rule a vehicle step asked for (the developer display and tests read it).
     int32_t LastVehicleRule = -1;
 protected:

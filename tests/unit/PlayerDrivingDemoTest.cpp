@@ -12,6 +12,7 @@
 #include "DemoLevelWindowTest.h"
 #include "PlayerInputTestSupport.h"
 #include "dynamics/BikeDynObject.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/ContextReachStandIn.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
@@ -26,6 +27,7 @@ namespace playerdrivingdemotest {
 constexpr int kKeyW = 0x11;  // FORWARD
 constexpr int kKeyS = 0x1F;  // BACKWARD
 constexpr int kKeyE = 0x12;  // ACTION
+constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -119,6 +121,40 @@ TEST_F(PlayerDrivingDemoTest, ThePlayerBoardsDrivesBrakesAndLeavesEachKind) {
         EXPECT_EQ(vehicle->GetCrew(0), nullptr);
         Frames(5);
     }
+}
+
+// The rider of a motorbike follows it: idle astride while it stands, upright once the throttle
+// opens and it runs straight, leaning into a turn with the lean animation's frame at the lean, and
+// idle again when the throttle is let go.
+TEST_F(PlayerDrivingDemoTest, AMotorbikesRiderIdlesRidesUprightAndLeansIntoATurn) {
+    StartDemo();
+    CHLOVehicle* bike = StandBeside("YardBike", 150.0f);
+    ASSERT_NE(bike, nullptr);
+    Press(CONTROL_ACTION, kKeyE);
+    ASSERT_EQ(soldier_->Vehicle, bike);
+    Frames(5);
+    EXPECT_EQ(soldier_->MovementState, 103) << "idle astride";
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(20);
+    EXPECT_EQ(soldier_->MovementState, 102) << "upright with the throttle open";
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, true);
+    int leaning = 0;
+    for (int i = 0; i < 30 && leaning == 0; ++i) {
+        Frames(1);
+        if (soldier_->MovementState == 101 || soldier_->MovementState == 162) leaning = soldier_->MovementState;
+    }
+    ASSERT_EQ(leaning, 101) << "leaning into the turn";
+    EXPECT_NE(soldier_->RiderLean, 0.5f);
+    const CAnimInstance* anim = soldier_->GetAnimInstance();
+    ASSERT_NE(anim, nullptr);
+    const float frames = anim->GetLayerFrameCount(0);
+    if (frames > 1.0f) {
+        EXPECT_NEAR(anim->GetLayerFrame(0), (frames - 1.0f) * soldier_->RiderLean, 0.01f);
+    }
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+    Frames(10);
+    EXPECT_EQ(soldier_->MovementState, 103) << "idle again with the throttle let go";
 }
 
 }  // namespace playerdrivingdemotest
