@@ -813,12 +813,14 @@ CHLOGrunt* AsGrunt(CHLO* hlo);
 const CHLOGrunt* AsGrunt(const CHLO* hlo);
 
 // The developer display of the running game: while OSTWICK_DEBUG=1, the developer key (F11)
-// toggles the debug text of the soldier nearest the screen's centre.
+// toggles the debug text of the soldier nearest the screen's centre and of the vehicles near the
+// camera.
 constexpr int kSoldierDebugKey = 0x57;
 struct SoldierDebugText {
     bool shown = false;
     int32_t soldier = -1;    // the soldier shown last (-1: none)
     int32_t linesDrawn = 0;  // how many times a soldier's text was drawn
+    int32_t vehicleLinesDrawn = 0;  // how many vehicle lines were drawn
 };
 extern SoldierDebugText g_soldierDebugText;
 // The in-game frame's key test, and its drawing over the world (in the in-game font).

@@ -319,6 +319,9 @@ public:
     void RunDownInPath();
     // The developer display's lines.
     std::vector<std::string> DebugLines() const;
+    // The developer display: the lines printed from the vehicle's place raised by 200 downwards,
+    // when it is on screen and within 1000 of a camera. Answers how many lines were printed.
+    int DrawDebugInfo(void (*print)(const char16_t* line, int32_t x, int32_t y)) const;
     uint32_t GoatCalls = 0;
     uint32_t RunDown = 0;
 

@@ -8,6 +8,7 @@
 
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "OsTestSupport.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "PlayerInputTestSupport.h"
@@ -155,6 +156,31 @@ TEST_F(PlayerDrivingDemoTest, AMotorbikesRiderIdlesRidesUprightAndLeansIntoATurn
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
     Frames(10);
     EXPECT_EQ(soldier_->MovementState, 103) << "idle again with the throttle let go";
+}
+
+// The developer key shows the vehicles near the camera with the soldiers' debug text (only in a
+// debug run), and nothing of a vehicle far from every camera.
+TEST_F(PlayerDrivingDemoTest, TheDeveloperKeyShowsTheVehiclesNearTheCamera) {
+    StartDemo();
+    const auto press = [] {
+        const plat::LPARAM lParam = static_cast<plat::LPARAM>(kSoldierDebugKey) << 16 | 1;
+        InputHandleMessage(plat::WM_KEYDOWN, 0, lParam);
+        Frames(1);
+        InputHandleMessage(plat::WM_KEYUP, 0, lParam);
+        Frames(1);
+    };
+    g_soldierDebugText = SoldierDebugText{};
+    ostest::ScopedEnv on("OSTWICK_DEBUG", "1");
+    press();
+    ASSERT_TRUE(g_soldierDebugText.shown);
+    Frames(3);
+    EXPECT_EQ(g_soldierDebugText.vehicleLinesDrawn, 0) << "the demo's vehicles stand far from the soldier's camera";
+    ASSERT_NE(StandBeside("YardTruck", 500.0f), nullptr);
+    Frames(30);
+    EXPECT_GT(g_soldierDebugText.vehicleLinesDrawn, 20) << "the lorry's lines, drawn in the frame";
+    press();
+    EXPECT_FALSE(g_soldierDebugText.shown);
+    g_soldierDebugText = SoldierDebugText{};
 }
 
 }  // namespace playerdrivingdemotest
