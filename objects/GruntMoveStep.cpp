@@ -145,6 +145,7 @@ void CHLOGrunt::MoveStep()
         UpdateCrewStep();
         return;
     }
+    if (BoardingVehicle != nullptr) OpenBoardingDoor();
 
     // The player's strafe controls (not while the first player looks through its head view).
     if (local) {

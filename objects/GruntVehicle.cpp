@@ -115,8 +115,17 @@ int CHLOGrunt::BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
         BoardingVehicle = nullptr;
         return EnterVehicle(seat, vehicle, role);
     }
-    vehicle->OpenDoorNearestSeat(seat);
-    BoardingDoor = static_cast<uint8_t>(seat & 1);
+    // A car or lorry chooses the door nearest the seat now and opens it part way into the
+    // animation; other kinds open theirs at once.
+    BoardingDoorOpened = 0;
+    if (kind == PROP_WHEELS || kind == PROP_TRUCK) {
+        const int32_t door = vehicle->DoorNearestSeat(seat);
+        BoardingDoor = static_cast<uint8_t>(door < 0 ? 255 : door);
+    } else {
+        const int32_t door = vehicle->OpenDoorNearestSeat(seat);
+        BoardingDoor = static_cast<uint8_t>(door < 0 ? 255 : door);
+        BoardingDoorOpened = 1;
+    }
     GruntFlags |= kBoardingFlag;
     return 1;
 }
@@ -236,4 +245,20 @@ void CHLOGrunt::UpdateBikeRider()
         RiderLean = target;
     }
     if (anim != nullptr && frames > 1.0f) anim->SetLayerFrame(0, (frames - 1.0f) * RiderLean);
+}
+
+// On foot in a boarding animation: a car's or lorry's door opens once the animation's frame
+// passes 10.
+void CHLOGrunt::OpenBoardingDoor()
+{
+    constexpr float kDoorFrame = 10.0f;
+    CHLOVehicle* vehicle = BoardingVehicle;
+    if (vehicle == nullptr || BoardingDoorOpened != 0) return;
+    if (MovementState != 107 && MovementState != 163 && MovementState != 205 && MovementState != 343) return;
+    const int32_t kind = vehicle->GetPropulsion();
+    if (kind != PROP_WHEELS && kind != PROP_TRUCK) return;
+    const CAnimInstance* anim = GetAnimInstance();
+    if (anim == nullptr || anim->GetLayerFrame(0) <= kDoorFrame) return;
+    vehicle->OpenDoor(BoardingDoor == 255 ? -1 : BoardingDoor);
+    BoardingDoorOpened = 1;
 }

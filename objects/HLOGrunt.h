@@ -612,6 +612,7 @@ public:
     int32_t BoardingRole = 0;
     int32_t BoardingSeat = 0;
     uint8_t BoardingDoor = 0;
+    uint8_t BoardingDoorOpened = 0;  // a car's door opened in this boarding animation
     CRagDollDynObject* HeldProp = nullptr;
     int32_t HeldPropId = -1;
     // Counts the tools and tests read: salutes given, hats the wind took.
@@ -748,6 +749,7 @@ public:
     // The crew step of the movement step: aboard, the soldier rides with its seat.
     void UpdateCrewStep();
     void UpdateBikeRider();
+    void OpenBoardingDoor();
     // The last movement rule a vehicle step asked for (the developer display and tests read it).
     int32_t LastVehicleRule = -1;
 protected:

@@ -329,6 +329,9 @@ public:
     int32_t DoorCount() const;
     // Opens the door nearest the seat's place (boarding); -1 when there is none.
     int32_t OpenDoorNearestSeat(int32_t seat);
+    // The door of a car or lorry nearest the seat (-1 for none), and opening one by its index.
+    int32_t DoorNearestSeat(int32_t seat) const;
+    void OpenDoor(int32_t door);
     // The unit whose model each seat's connector holds (set and cleared by SeatCrewMember).
     CHLOUnit* SeatedUnits[kVehicleMaxCrew] = {};
     // Engine-stop sounds played by drivers leaving (kept for the developer display and tests).

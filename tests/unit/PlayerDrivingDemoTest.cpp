@@ -13,6 +13,7 @@
 #include "DemoLevelWindowTest.h"
 #include "PlayerInputTestSupport.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/WheeledDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/ContextReachStandIn.h"
 #include "objects/HLOGrunt.h"
@@ -181,6 +182,35 @@ TEST_F(PlayerDrivingDemoTest, TheDeveloperKeyShowsTheVehiclesNearTheCamera) {
     press();
     EXPECT_FALSE(g_soldierDebugText.shown);
     g_soldierDebugText = SoldierDebugText{};
+}
+
+// Climbing into a car through its door: the door nearest the seat stays shut while the boarding
+// animation's frame is at most 10 and opens once it passes 10.
+TEST_F(PlayerDrivingDemoTest, ACarsDoorOpensOnceTheBoardingAnimationPassesFrameTen) {
+    StartDemo();
+    CHLOVehicle* car = StandBeside("YardCar", 200.0f);
+    ASSERT_NE(car, nullptr);
+    ASSERT_GT(car->DoorCount(), 0);
+    const auto* physics = static_cast<const CWheeledDynObject*>(car->Dynamics);
+    Press(CONTROL_ACTION, kKeyE);
+    ASSERT_EQ(soldier_->BoardingVehicle, car);
+    const int32_t door = soldier_->BoardingDoor;
+    ASSERT_GE(door, 0);
+    ASSERT_LT(door, car->DoorCount());
+    const CAnimInstance* anim = soldier_->GetAnimInstance();
+    ASSERT_NE(anim, nullptr);
+    bool shutEarly = false, openedLate = false;
+    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) {
+        const float frame = anim->GetLayerFrame(0);
+        const int open = physics->GetPart(door).target;
+        if (frame <= 10.0f && soldier_->BoardingDoorOpened == 0) shutEarly = shutEarly || open == 0;
+        if (frame > 10.0f && open == 1) openedLate = true;
+        EXPECT_FALSE(frame < 9.0f && open == 1) << "open at frame " << frame;
+        Frames(1);
+    }
+    EXPECT_TRUE(shutEarly);
+    EXPECT_TRUE(openedLate) << "the door opened past frame 10";
+    EXPECT_EQ(soldier_->Vehicle, car);
 }
 
 }  // namespace playerdrivingdemotest
