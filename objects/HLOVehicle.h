@@ -381,6 +381,11 @@ public:
     // and the rider's skid (the player's control calls it each frame with the skid input).
     void LightBrakeLight();
     void UpdateBikeSkid(int on);
+    // The rider's duck: a ridden motorbike on its wheels rides low while it is held and the rider
+    // sits upright or leans (states 101, 102, 162). The wheelie: held, a ridden motorbike lifts
+    // its front.
+    void SetBikeLeanMode(int32_t riderState, int on);
+    void SetBikeWheelie(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;
     int IsIdleFarAway() const;

@@ -29,6 +29,8 @@ namespace playerdrivingdemotest {
 constexpr int kKeyW = 0x11;  // FORWARD
 constexpr int kKeyS = 0x1F;  // BACKWARD
 constexpr int kKeyE = 0x12;  // ACTION
+constexpr int kKeyG = 0x22;  // BIKE_DUCK
+constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
@@ -127,7 +129,8 @@ TEST_F(PlayerDrivingDemoTest, ThePlayerBoardsDrivesBrakesAndLeavesEachKind) {
 
 // The rider of a motorbike follows it: idle astride while it stands, upright once the throttle
 // opens and it runs straight, leaning into a turn with the lean animation's frame at the lean, and
-// idle again when the throttle is let go.
+// idle again when the throttle is let go; the duck key lowers a ridden bike and the rider ducks,
+// the wheelie key lifts its front while held.
 TEST_F(PlayerDrivingDemoTest, AMotorbikesRiderIdlesRidesUprightAndLeansIntoATurn) {
     StartDemo();
     CHLOVehicle* bike = StandBeside("YardBike", 150.0f);
@@ -153,10 +156,32 @@ TEST_F(PlayerDrivingDemoTest, AMotorbikesRiderIdlesRidesUprightAndLeansIntoATurn
     if (frames > 1.0f) {
         EXPECT_NEAR(anim->GetLayerFrame(0), (frames - 1.0f) * soldier_->RiderLean, 0.01f);
     }
+    // Ducking while leaning: the bike rides low and the rider leans ducked; let go, he sits up.
+    const auto* physics = static_cast<const CBikeDynObject*>(bike->Dynamics);
+    HoldControlKey(CONTROL_BIKE_DUCK, kKeyG, true);
+    Frames(3);
+    EXPECT_NE(physics->GetFlags() & CBikeDynObject::kFlagLowProfile, 0u) << "riding low";
+    EXPECT_EQ(soldier_->MovementState, 162) << "leaning ducked";
+    HoldControlKey(CONTROL_BIKE_DUCK, kKeyG, false);
+    Frames(3);
+    EXPECT_EQ(physics->GetFlags() & CBikeDynObject::kFlagLowProfile, 0u);
+    EXPECT_EQ(soldier_->MovementState, 101);
+    // The wheelie lifts the front while its key is held.
+    HoldControlKey(CONTROL_BIKE_WHEELIE, kKeyT, true);
+    Frames(1);
+    EXPECT_NE(physics->GetFlags() & CBikeDynObject::kFlagWheelie, 0u) << "the wheelie while held";
+    HoldControlKey(CONTROL_BIKE_WHEELIE, kKeyT, false);
+    Frames(2);
+    EXPECT_EQ(physics->GetFlags() & CBikeDynObject::kFlagWheelie, 0u);
     HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
     Frames(10);
     EXPECT_EQ(soldier_->MovementState, 103) << "idle again with the throttle let go";
+    // Ducking at a standstill does nothing: the rider is idle.
+    HoldControlKey(CONTROL_BIKE_DUCK, kKeyG, true);
+    Frames(2);
+    EXPECT_EQ(physics->GetFlags() & CBikeDynObject::kFlagLowProfile, 0u);
+    HoldControlKey(CONTROL_BIKE_DUCK, kKeyG, false);
 }
 
 // The developer key shows the vehicles near the camera with the soldiers' debug text (only in a
