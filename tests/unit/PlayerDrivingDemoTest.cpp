@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "Core/Hash.h"
@@ -21,6 +22,9 @@
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
 #include "shell/InGameFrame.h"
+#include "shell/gui/GUI.h"
+#include "shell/screens/InventoryScreen.h"
+#include "shell/screens/VehicleSeatListCtrl.h"
 #include "shell/LevelStart.h"
 #include "shell/StageSequencer.h"
 
@@ -29,6 +33,8 @@ namespace playerdrivingdemotest {
 constexpr int kKeyW = 0x11;  // FORWARD
 constexpr int kKeyS = 0x1F;  // BACKWARD
 constexpr int kKeyE = 0x12;  // ACTION
+constexpr int kKeyI = 0x17;  // INVENTORY
+constexpr int32_t kControlInventory = 23;
 constexpr int kKeyG = 0x22;  // BIKE_DUCK
 constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
@@ -39,7 +45,14 @@ protected:
         g_contextReach = ContextReachQueries{};
         DemoLevelWindowTest::TearDown();
     }
-    void StartDemo() {
+    // withScreens: the demo's layouts beside the game, so that its screens (the inventory) open.
+    void StartDemo(bool withScreens = false) {
+        for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {
+            if (!withScreens) break;
+            std::error_code error;
+            std::filesystem::copy_file(demolevelfiles::DemoData() + "/" + name, root_ + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        }
         levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
         StartGame();
         g_stageSequencer.ClearStage();
@@ -236,6 +249,37 @@ TEST_F(PlayerDrivingDemoTest, ACarsDoorOpensOnceTheBoardingAnimationPassesFrameT
     EXPECT_TRUE(shutEarly);
     EXPECT_TRUE(openedLate) << "the door opened past frame 10";
     EXPECT_EQ(soldier_->Vehicle, car);
+}
+
+// In the half-track the inventory key opens the seat list of the real vehicle: the driving row
+// and a row for its gun, the driver's row selected; choosing the gun's row moves the player into
+// the gunner's seat.
+TEST_F(PlayerDrivingDemoTest, TheInventoryListsTheHalfTracksSeatsAndMovesThePlayerToItsGun) {
+    StartDemo(true);
+    CHLOVehicle* halfTrack = StandBeside("YardHalfTrack", 250.0f);
+    ASSERT_NE(halfTrack, nullptr);
+    Press(CONTROL_ACTION, kKeyE);
+    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
+    ASSERT_EQ(soldier_->Vehicle, halfTrack);
+    ASSERT_EQ(halfTrack->GetWeaponCount(), 1);
+    Frames(3);
+    Press(kControlInventory, kKeyI);
+    Frames(2);
+    ASSERT_NE(g_pGUI, nullptr);
+    CGUIScreen* screen = g_pGUI->GetCurrentScreen();
+    ASSERT_NE(screen, nullptr);
+    auto* seats = dynamic_cast<CVehicleSeatListCtrl*>(screen->FindCtrl(CInventoryScreen::kSeatListId));
+    ASSERT_NE(seats, nullptr) << "the inventory screen is open; the screen is " << std::hex << screen->GetId();
+    EXPECT_EQ(seats->GetVehicle(), halfTrack);
+    EXPECT_EQ(seats->GetItemCount(), 2) << "driving and the gun";
+    EXPECT_EQ(seats->GetSelection(), 0) << "the driver's row";
+    seats->Select(1);
+    seats->OnEvent(GUI_EVENT_ACTION, nullptr);
+    Frames(2);
+    int32_t seat = -1;
+    EXPECT_EQ(halfTrack->GetCrewRole(soldier_, &seat), kCrewRoleGunner);
+    EXPECT_EQ(seat, 1);
+    EXPECT_EQ(soldier_->Vehicle, halfTrack);
 }
 
 }  // namespace playerdrivingdemotest
