@@ -251,6 +251,22 @@ TEST_F(PlayerDrivingDemoTest, ACarsDoorOpensOnceTheBoardingAnimationPassesFrameT
     EXPECT_EQ(soldier_->Vehicle, car);
 }
 
+// A car without doors (one moving without its physics, as on a least world without "physics 1")
+// is boarded at once, with no boarding animation.
+TEST_F(PlayerDrivingDemoTest, ACarWithoutDoorsIsBoardedWithoutTheAnimation) {
+    StartDemo();
+    CHLOVehicle* car = StandBeside("YardCar", 200.0f);
+    ASSERT_NE(car, nullptr);
+    car->EnableDynamics(0);
+    car->DynamicsActive = 0;
+    ASSERT_EQ(car->DoorCount(), 0);
+    Frames(2);
+    Press(CONTROL_ACTION, kKeyE);
+    EXPECT_EQ(soldier_->BoardingVehicle, nullptr) << "no boarding animation";
+    EXPECT_EQ(soldier_->Vehicle, car) << "seated at once";
+    EXPECT_NE(soldier_->MovementState, 107);
+}
+
 // In the half-track the inventory key opens the seat list of the real vehicle: the driving row
 // and a row for its gun, the driver's row selected; choosing the gun's row moves the player into
 // the gunner's seat.
