@@ -169,6 +169,21 @@ TEST_F(GruntTest, RulesMoveThroughTheFileAndRefuseWhatItDoesNotList) {
     EXPECT_EQ(s.RequestAction(RULE_FORWARDS), 0);
 }
 
+// The train level's ticket: the level asks whether the player may take action 209 before it offers
+// to show the ticket, and ends the collector's check when the show-pass animation (state 222) ends.
+TEST_F(GruntTest, TheTicketIsShownStandingAndTheSoldierStandsAgainAfterIt) {
+    CHLOGrunt& s = *soldier_;
+    for (const int32_t from : {0, 3, 5}) {
+        s.SetMovementState(from);
+        EXPECT_EQ(s.RequestAction(209), 1) << "from state " << from;
+        EXPECT_EQ(s.MovementState, 222);
+        EXPECT_EQ(s.RequestAction(0), 1) << "the animation's end";
+        EXPECT_EQ(s.MovementState, 3);
+    }
+    s.SetMovementState(9);
+    EXPECT_EQ(s.RequestAction(209), 0) << "not while walking";
+}
+
 TEST_F(GruntTest, TheDemoRuleFileHoldsEveryRuleTheCodeNamesAndEveryTransitionNamesAState) {
     EXPECT_EQ(rules_->stateCount, kMovementStateCount);
     for (const int32_t rule : {1, 4, 6, 27, 33, 34, 38, 44, 50, 56, 57, 58, 59, 61, 63, 64, 66, 71, 77, 87, 92, 93, 94,
