@@ -356,6 +356,7 @@ public:
     CHLO* GetFirstSeenTarget() const;
     int IsAIActive() const;
     int CanTakeDamage() const;
+    void SetCanDie(int on) { CanDie = on != 0 ? 1 : 0; }
     void UpdateCameraDistance();
     int CanBackUpTo(const FVEC3* position, int alongRoute);
     // The view angles another unit judges this one by: rotation plus torso rotation, the pitch
@@ -427,6 +428,8 @@ public:
     uint32_t BribeTime = 0;
     float OverrideValue = 0.0f;
     int32_t Destructible = 1;
+    // 0 while a level keeps the unit alive: damage then stops short of death (not saved).
+    int32_t CanDie = 1;
     int32_t AIEnabled = 1;
     CHLO* LastAttacker = nullptr;
     float Visibility = 1.0f;
