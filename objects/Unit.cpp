@@ -217,6 +217,8 @@ void CHLOUnit::SetCanMove(int on) { UnitStateFlags = on ? (UnitStateFlags | UNIT
 
 int CHLOUnit::CanMove() const { return (UnitStateFlags & UNITF_CANMOVE) != 0 ? 1 : 0; }
 
+int CHLOUnit::IsIncapacitated() const { return GameMilliseconds() < StunUntil ? 1 : 0; }
+
 int CHLOUnit::IsAIPaused() const { return GameMilliseconds() < AIPauseUntil ? 1 : 0; }
 
 void CHLOUnit::ClampTurnStep(float* value, float scale) const

@@ -180,6 +180,8 @@ public:
     virtual int IsAIPaused() const;                                                   // 71
     virtual void ReactToUnit(CHLO* other, int32_t sound);                             // 72
     virtual void SprayBlood() {}                                                      // 73
+    // Out of the fight for now: stunned; a soldier also while groaning or getting up again.
+    virtual int IsIncapacitated() const;
 
     // ---- Life ----
     int IsAlive() const { return Life > 0.0f ? 1 : 0; }
