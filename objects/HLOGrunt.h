@@ -153,6 +153,7 @@ public:
     void GetVelocity(FVEC3* out) const override;                          // 66
     float GetMoveSpeed() const override;                                  // 67
     int IsAISuspended() const override;                                   // 70
+    int IsIncapacitated() const override;
     void OnAnimEvent(AnimEvent* event) override;                          // 8
     void UpdateMoveSpeed(float acceleration) override;                    // 48
     CHLOUnit* GetLeader() const override { return Leader; }               // 44
