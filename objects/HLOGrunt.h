@@ -440,6 +440,11 @@ public:
     void LeaveLadderAtTop();
     void StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule);
     void UpdateMeleeHit();
+    // The local player's fire input (FIRE uses the item in hand) and the player's blow.
+    void UpdateWeaponUse();
+    void StartPlayerBlow(int32_t weaponClass);
+    // Whether the pending blow still reaches its target: the hand near its chest, in front, in sight.
+    bool MeleeReaches() const;
 
     // ---- Hits, damage, rag dolls and strangling (GruntDamage.cpp) ----
     void Hit(const FVEC3* direction, float amount, CHLO* attacker) override;   // 5
@@ -692,6 +697,8 @@ public:
     CHLO* MeleeTarget = nullptr;
     float MeleeHitFrame = 1.0f;
     float MeleeDamage = 0.0f;
+    int32_t MeleeReachTest = 0;     // the pending blow lands only within reach
+    int32_t PunchSoundPending = 0;  // the player's blow whooshes once its swing is under way
     struct PendingCarriedItem {
         char name[36] = {};
         int32_t statType = 0;

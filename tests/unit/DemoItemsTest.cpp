@@ -13,6 +13,7 @@
 
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "dynamics/DynamicsManager.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
@@ -33,6 +34,8 @@ namespace demoitemstest {
 
 using demoobjects::DemoObjectsTest;
 using demoobjects::LevelEvent;
+
+constexpr int kKeyFire = 0x39;
 
 class DemoItemsTest : public DemoObjectsTest {
 protected:
@@ -135,12 +138,13 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame
     g_weaponPlayerView.aimPoint = FVEC3{-850.0f, 40.0f, 150.0f};
     Frames(40);
     auto* weapon = static_cast<CHLOWeapon*>(rifle);
-    weapon->PullTrigger();
+    // FIRE held through the input layer pulls the trigger; the rifle fires once a pull.
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
     Frames(60);
     EXPECT_EQ(weapon->shotsFired, 1u) << "one shot a pull";
-    weapon->triggerPressed = 0;
-    weapon->usedFlag = 0;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     Frames(5);
+    EXPECT_EQ(weapon->triggerPressed, 0) << "FIRE let go releases the trigger";
     const std::vector<LevelEvent> hits = EventsOf(27);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].words, (std::vector<int32_t>{17, player->ID}));
