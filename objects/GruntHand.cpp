@@ -2,6 +2,7 @@
 // picking up, throwing the held item down, taking back the item held before a ladder, and the
 // timed blow of a melee attack.
 #include <cmath>
+#include <cstdio>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -299,3 +300,4 @@ void CHLOGrunt::StartPlayerBlow(int32_t weaponClass)
     EventLogLine("grunt", "%d blow rule %d at %d", static_cast<int>(ID), static_cast<int>(rule),
                  PrimaryTarget != nullptr ? static_cast<int>(PrimaryTarget->ID) : -1);
 }
+

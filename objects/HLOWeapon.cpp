@@ -5,6 +5,7 @@
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "media/sound/Sound.h"
@@ -301,7 +302,11 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
                                          localUnit ? 15 : 7);
         }
     }
-    if (localUnit && stat != nullptr) g_weaponPlayerView.lastFeedbackClass = stat->weaponClass;
+    if (localUnit && stat != nullptr) {
+        g_weaponPlayerView.lastFeedbackClass = stat->weaponClass;
+        EventLogLine("weapon", "%d fires %s: %u left, %u fired", static_cast<int>(holder->ID), weapon->StatName(),
+                     weapon->quantity, weapon->shotsFired);
+    }
     if (soldier != nullptr && stat != nullptr) {
         FVEC3 here;
         soldier->GetPosition(&here);

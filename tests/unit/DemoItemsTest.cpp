@@ -24,6 +24,10 @@
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
+#include "world/Environment.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/HitInfo.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
@@ -253,6 +257,65 @@ TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartA
         std::fwrite(second.data(), 1, second.size(), b);
         std::fclose(b);
     }
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// The player's FIRE through the input layer and the game's frame: the held rifle's shots reach a
+// guard standing in its line (the world's cast meets his body), hurt him (event 76) and kill him
+// into a rag doll (events 85 and 1).
+TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    Control(player);
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    // The guard 400 units north; the player faces north with the rifle's muzzle in line with him.
+    const FVEC3 at{-300.0f, 2.0f, -600.0f};
+    guard->SetPosition(&at, 1);
+    const FVEC3 from{-282.0f, 2.0f, -1000.0f};
+    player->SetPosition(&from, 1);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    player->SetRotation(&north);
+    // (A weapon's first shot waits for its fire interval from the level's start.)
+    Frames(50);
+
+    // The world's cast along that line stops at the guard's body, not before or beyond it.
+    FVEC3 chest;
+    ASSERT_TRUE(guard->GetJointPosition(17, &chest));
+    _HITINFO* hit = nullptr;
+    ASSERT_EQ(g_pEnvironment->CastRay(player->ParentInstance, FVEC3{-300.0f, chest.y, -900.0f},
+                                      FVEC3{-300.0f, chest.y, -300.0f}, 0x85C, nullptr, &hit, nullptr),
+              0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->owner, guard);
+    EXPECT_NEAR(hit->GetWorldPoint().z, -600.0f, 40.0f);
+
+    auto* weapon = static_cast<CHLOWeapon*>(rifle);
+    const float full = guard->Life;
+    int pulls = 0;
+    for (; pulls < 12 && guard->Life > 0.0f; ++pulls) {
+        HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+        Frames(3);
+        HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+        Frames(40);
+    }
+    EXPECT_EQ(guard->Life, 0.0f) << "dead after " << pulls << " pulls, " << weapon->shotsFired << " shots";
+    EXPECT_EQ(weapon->shotsFired, static_cast<uint32_t>(pulls)) << "one shot a pull";
+    const std::vector<LevelEvent> hurt = EventsOf(76);
+    ASSERT_FALSE(hurt.empty());
+    EXPECT_EQ(hurt[0].words, (std::vector<int32_t>{guard->ID, player->ID, 1})) << "unhurt before the first";
+    EXPECT_EQ(hurt.size(), static_cast<size_t>(weapon->shotsFired)) << "every shot hit him, from " << full;
+    ASSERT_EQ(EventsOf(1).size(), 1u);
+    EXPECT_EQ(EventsOf(1)[0].words, (std::vector<int32_t>{guard->ID, player->ID}));
+    EXPECT_NE(guard->HeldProp, nullptr) << "in a rag doll";
 }
 
 }  // namespace demoitemstest
