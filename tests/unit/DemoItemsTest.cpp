@@ -319,3 +319,48 @@ TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
 }
 
 }  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// A blow with the reach test lands only on a target near the hand, in front and in sight; the
+// frame carries the blow out once its swing reaches the hit frame.
+TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    player->SelectItem(nullptr, 0);
+    struct Case {
+        const char* what;
+        float dz;      // the guard's distance north of the player
+        float facing;  // the player's yaw
+        bool lands;
+    };
+    const Case cases[] = {
+        {"close in front", 70.0f, 0.0f, true},
+        {"close behind", 70.0f, 180.0f, false},
+        {"out of reach in front", 400.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const FVEC3 from{-300.0f, 2.0f, -1000.0f};
+        const FVEC3 at{-300.0f, 2.0f, -1000.0f + c.dz};
+        player->SetPosition(&from, 1);
+        guard->SetPosition(&at, 1);
+        const FVEC3 turn{0.0f, c.facing, 0.0f};
+        player->SetRotation(&turn);
+        Frames(5);
+        const float before = guard->Life;
+        player->StartMeleeHit(guard, 1, 10.0f, 0);
+        player->MeleeReachTest = 1;
+        Frames(40);
+        EXPECT_EQ(player->GruntFlags & 0x20000000u, 0u) << c.what << ": the blow is over";
+        if (c.lands) {
+            EXPECT_FLOAT_EQ(guard->Life, before - 10.0f) << c.what;
+        } else {
+            EXPECT_FLOAT_EQ(guard->Life, before) << c.what;
+        }
+    }
+}
+
+}  // namespace demoitemstest
