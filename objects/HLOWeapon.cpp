@@ -18,7 +18,12 @@
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
+#include "render/Lights.h"
 #include "render/TextureManager.h"
+#include "world/Environment.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
 #include "shell/Kelm.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
@@ -36,6 +41,12 @@ constexpr int32_t kSoundEmpty = 3003;
 constexpr uint32_t kChargeBlastFlags = 0x25B0A;
 constexpr int32_t kUpperBodyPutAwayLauncher = 16;
 constexpr int32_t kEventChargeDetonated = 26;
+constexpr int32_t kHandJoint = 6;
+constexpr uint32_t kMuzzleFlashMs = 60;
+constexpr float kMuzzleGlowSize = 250.0f;
+constexpr uint32_t kMuzzleGlowMs = 100;
+constexpr float kCaseSpeed = 150.0f;
+constexpr uint32_t kCaseMs = 1500;
 
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 const CHLOUnit* AsUnit(const CHLO* hlo)
@@ -84,6 +95,77 @@ void AnglesOf(const FVEC3& d, float* pitch, float* yaw)
     if (*yaw < 0.0f) *yaw += 360.0f;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     *pitch = std::atan2(d.y, flat) * 57.29578f;
+}
+
+// The muzzle flash, its glow and lights, and the spent case thrown out after a soldier's shot.
+// The muzzle is where the shot leaves, ahead of the firing hand: a soldier whose model has no hand
+// joint has no known muzzle and shows nothing; a muzzle out of every view shows nothing either.
+void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponStat* stat, bool firstPerson)
+{
+    if (soldier == nullptr || stat == nullptr || g_pEnvironment == nullptr) return;
+    FVEC3 hand;
+    if (soldier->GetJointPosition(kHandJoint, &hand) == 0) return;
+    FVEC3 muzzle;
+    CHLOWeapon::GetFirePosition(weapon, soldier, &muzzle);
+    if (g_pEnvironment->IsPointInAnyViewport(muzzle) == 0) return;
+    FVEC3 rotation;
+    soldier->GetRotation(&rotation);
+    const bool seated = soldier->Vehicle != nullptr;
+    if (stat->muzzleFlashModel.model != nullptr && g_pParticleManager != nullptr) {
+        if (CParticle* flash = g_pParticleManager->AddParticle(muzzle, PT_MUZZLEFLASH, stat->muzzleFlashModel.model)) {
+            // Turned about the barrel, stretched along it, tinted grey with half the blue.
+            const float roll = seated ? -90.0f : static_cast<float>(RandIntBelow(360));
+            flash->orientation = FVEC3{-rotation.x, rotation.y, roll};
+            flash->SetSize(stat->muzzleSize * RandFloatRange(0.25f, 1.25f));
+            const float grey = RandFloatRange(0.6f, 0.8f);
+            flash->SetColour(grey, grey, grey * 0.5f, 1.0f);
+            flash->SetLifetime(kMuzzleFlashMs);
+            ++g_itemEffects.muzzleFlashes;
+        }
+        if (CParticle* glow = g_pParticleManager->AddFlash(muzzle, kMuzzleGlowSize, kMuzzleGlowMs)) {
+            const float grey = RandFloatRange(0.6f, 0.8f);
+            glow->SetColour(grey, grey, grey * 0.5f, 1.0f);
+        }
+        if (CLights* lights = g_pEnvironment->GetLights()) {
+            const float ranges[2] = {stat->weaponClass == WEAPON_ANTI_TANK ? 4000.0f : 500.0f, 200.0f};
+            for (const float range : ranges) {
+                const int slot = lights->AddDynamicLight(0, plat::LIGHT_POINT);
+                if (slot == CLights::kNone) break;
+                lights->SwitchOn(slot);
+                lights->SetPosition(slot, muzzle);
+                lights->SetRange(slot, range);
+                lights->SetDiffuse(slot, CColour(0.4f, 0.4f, 0.1f, 1.0f), 0.0f);
+                ++g_itemEffects.muzzleLights;
+            }
+        }
+    }
+    // The spent case, for the player's side and not seen from the eyes.
+    if (firstPerson || !soldier->IsPlayerSide() || stat->ejectModel.model == nullptr || g_pProjectileManager == nullptr)
+        return;
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.kind = CProjectile::KIND_BALLISTIC;
+    info.flags = CProjectile::FLAG_COLLIDES;
+    info.start = muzzle;
+    // Out to the right of the barrel, a little spread.
+    info.heading = rotation.y + 90.0f + RandFloatRange(-0.2f, 0.2f) * 57.29578f;
+    info.elevation = 30.0f + RandFloatRange(-0.2f, 0.2f) * 57.29578f;
+    info.speed = kCaseSpeed;
+    info.owner = soldier->ParentInstance;
+    info.hitHook = &CaseHit;
+    info.updateHook = &ParticleFollow;
+    CProjectile* thrown = g_pProjectileManager->Fire(info);
+    if (thrown == nullptr) return;
+    thrown->SetLifetime(kCaseMs);
+    if (g_pParticleManager != nullptr) {
+        if (CParticle* shell = g_pParticleManager->AddParticle(muzzle, PT_SPENTCARTRIDGE, stat->ejectModel.model)) {
+            shell->orientationRate = FVEC3{RandFloatRange(0.0f, 400.0f), RandFloatRange(0.0f, 400.0f), 0.0f};
+            shell->flags |= CParticle::FLAG_TURNING;
+            shell->SetLifetime(kCaseMs);
+            thrown->AttachParticle(shell);
+        }
+    }
+    ++g_itemEffects.casesEjected;
 }
 
 }  // namespace hloweapon
@@ -276,6 +358,7 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
     SpawnShot(holder, weapon, position, instantHit, target);
     weapon->lastUseTime = GameMilliseconds();
     CHLOGrunt* soldier = AsGrunt(holder);
+    MuzzleEffects(soldier, weapon, stat, localUnit && g_weaponPlayerView.firstPerson != 0);
     const uint32_t magazine = static_cast<uint32_t>(weapon->RoundsPerMagazine());
     if (weapon->quantity != kUnlimitedMagazine) {
         if (weapon->quantity > 0) weapon->quantity -= 1;

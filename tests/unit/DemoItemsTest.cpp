@@ -300,6 +300,13 @@ TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
 
     auto* weapon = static_cast<CHLOWeapon*>(rifle);
     const float full = guard->Life;
+    const ItemEffects effects = g_itemEffects;
+    // The player's soldier is on the local side (its cases fly out).
+    struct LocalSide {
+        uint8_t was = g_localSide;
+        ~LocalSide() { g_localSide = was; }
+    } keep;
+    g_localSide = static_cast<uint8_t>(player->Player);
     int pulls = 0;
     for (; pulls < 12 && guard->Life > 0.0f; ++pulls) {
         HoldControlKey(CONTROL_FIRE, kKeyFire, true);
@@ -316,6 +323,11 @@ TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
     ASSERT_EQ(EventsOf(1).size(), 1u);
     EXPECT_EQ(EventsOf(1)[0].words, (std::vector<int32_t>{guard->ID, player->ID}));
     EXPECT_NE(guard->HeldProp, nullptr) << "in a rag doll";
+    // Each shot flashed at the muzzle with its two lights and threw out a case.
+    const int shots = static_cast<int>(weapon->shotsFired);
+    EXPECT_EQ(g_itemEffects.muzzleFlashes - effects.muzzleFlashes, shots);
+    EXPECT_EQ(g_itemEffects.muzzleLights - effects.muzzleLights, 2 * shots);
+    EXPECT_EQ(g_itemEffects.casesEjected - effects.casesEjected, shots);
 }
 
 }  // namespace demoitemstest
