@@ -376,3 +376,42 @@ TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
 }
 
 }  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// FIRE behind an unaware guard takes him in a strangle hold; FIRE again squeezes him by the
+// strangler's strength (on the default difficulty, strength x 0.5 / 0.7).
+TEST_F(DemoItemsTest, FireOnAHeldGuardSqueezesHim) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    Control(player);
+    const FVEC3 at{-300.0f, 2.0f, -400.0f};
+    const FVEC3 behind{-300.0f, 2.0f, -460.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    guard->SetPosition(&at, 1);
+    guard->SetRotation(&north);
+    player->SetPosition(&behind, 1);
+    player->SetRotation(&north);
+    player->SelectItem(nullptr, 0);
+    int frames = 0;
+    for (; frames < 30 && !(player->ContactKind == 3 && player->ContactUnit == guard); ++frames) Frames(1);
+    ASSERT_EQ(player->ContactKind, 3) << "a strangle from behind after " << frames << " frames";
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    Frames(2);
+    ASSERT_EQ(player->StrangleVictim, guard);
+    const float held = guard->Life;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    Frames(1);
+    EXPECT_GT(g_damageLog.lastSqueeze, 0.0f);
+    EXPECT_LT(guard->Life, held) << "squeezed";
+    EXPECT_NEAR(guard->Life, held - g_damageLog.lastSqueeze, 1.0f) << "by the strangler's strength";
+}
+
+}  // namespace demoitemstest
