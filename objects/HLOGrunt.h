@@ -347,6 +347,9 @@ public:
     int AbandonGunWhenFlanked();
     int SubmitToArrest(CHLOGrunt* arrester);
     void KnockOffHatInWind();
+    // The hat on the hat connector falls off as a spinning particle: off the head along the
+    // soldier's way, or straight down; the connector is emptied and the hat-off flag set.
+    void KnockOffHat(const FVEC3& position, int fallStraight);
 
     // ---- Target joints, watched enemies, conspicuousness, finders (GruntContext.cpp) ----
     void ResetJointScan(int keepDefault);
@@ -806,6 +809,7 @@ struct DamageLog {
     float lastSqueeze = 0.0f;
     int32_t lastReleaseRule = -1;
     int32_t robbed = 0;
+    int32_t hatsKnockedOff = 0;
 };
 extern DamageLog g_damageLog;
 // The game-wide cause of the last death a unit's damage callback set (4: run over); nothing in

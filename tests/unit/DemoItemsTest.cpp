@@ -28,6 +28,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/HitInfo.h"
+#include "media/anim/AnimInstance.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
@@ -412,6 +413,38 @@ TEST_F(DemoItemsTest, FireOnAHeldGuardSqueezesHim) {
     EXPECT_GT(g_damageLog.lastSqueeze, 0.0f);
     EXPECT_LT(guard->Life, held) << "squeezed";
     EXPECT_NEAR(guard->Life, held - g_damageLog.lastSqueeze, 1.0f) << "by the strangler's strength";
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// A hat hung on a soldier's hat connector flies off when he falls into a rag doll: the connector
+// is emptied, the hat-off flag set, and the hat falls as a spinning particle.
+TEST_F(DemoItemsTest, AGuardsHatFliesOffWhenHeFalls) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    CAnimInstance* anim = guard->GetAnimInstance();
+    ASSERT_NE(anim, nullptr);
+    const int connector = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(connector, 0) << "the figure has a hat connector";
+    CEnvObject* cap = g_pEnvironment->FindEnvObject("Cap");
+    ASSERT_NE(cap, nullptr);
+    anim->AttachToConnector(connector, cap);
+    Frames(2);
+    const int32_t before = g_damageLog.hatsKnockedOff;
+    const FVEC3 along{0.0f, 0.0f, 1.0f};
+    while (guard->Life > 0.0f) guard->Hit(&along, 40.0f, player);
+    Frames(1);
+    ASSERT_NE(guard->HeldProp, nullptr);
+    EXPECT_EQ(anim->GetConnectorAttachment(connector), nullptr) << "off the head";
+    EXPECT_NE(guard->GruntFlags2 & GRUNTF2_HATOFF, 0u);
+    EXPECT_EQ(g_damageLog.hatsKnockedOff, before + 1);
+    // Without a hat nothing more flies.
+    guard->KnockOffHat(FVEC3{}, 1);
+    EXPECT_EQ(g_damageLog.hatsKnockedOff, before + 1);
 }
 
 }  // namespace demoitemstest
