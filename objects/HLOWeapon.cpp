@@ -97,6 +97,19 @@ void AnglesOf(const FVEC3& d, float* pitch, float* yaw)
     *pitch = std::atan2(d.y, flat) * 57.29578f;
 }
 
+// A value in 0..1 that varies from shot to shot and part to part. The muzzle's look does not draw
+// from the game's random tables: shots are many, and every draw there would shift what the
+// soldiers' minds draw after it.
+float Vary(const CHLOWeapon* weapon, uint32_t part)
+{
+    uint32_t h = (weapon->shotCounter + weapon->shotsFired * 31u + static_cast<uint32_t>(weapon->ID) * 977u) * 2654435761u;
+    h ^= part * 0x9E3779B9u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
 // The muzzle flash, its glow and lights, and the spent case thrown out after a soldier's shot.
 // The muzzle is where the shot leaves, ahead of the firing hand: a soldier whose model has no hand
 // joint has no known muzzle and shows nothing; a muzzle out of every view shows nothing either.
@@ -114,16 +127,16 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
     if (stat->muzzleFlashModel.model != nullptr && g_pParticleManager != nullptr) {
         if (CParticle* flash = g_pParticleManager->AddParticle(muzzle, PT_MUZZLEFLASH, stat->muzzleFlashModel.model)) {
             // Turned about the barrel, stretched along it, tinted grey with half the blue.
-            const float roll = seated ? -90.0f : static_cast<float>(RandIntBelow(360));
+            const float roll = seated ? -90.0f : static_cast<float>(Vary(weapon, 1) * 360.0f);
             flash->orientation = FVEC3{-rotation.x, rotation.y, roll};
-            flash->SetSize(stat->muzzleSize * RandFloatRange(0.25f, 1.25f));
-            const float grey = RandFloatRange(0.6f, 0.8f);
+            flash->SetSize(stat->muzzleSize * (0.25f + Vary(weapon, 2)));
+            const float grey = 0.6f + 0.2f * Vary(weapon, 3);
             flash->SetColour(grey, grey, grey * 0.5f, 1.0f);
             flash->SetLifetime(kMuzzleFlashMs);
             ++g_itemEffects.muzzleFlashes;
         }
         if (CParticle* glow = g_pParticleManager->AddFlash(muzzle, kMuzzleGlowSize, kMuzzleGlowMs)) {
-            const float grey = RandFloatRange(0.6f, 0.8f);
+            const float grey = 0.6f + 0.2f * Vary(weapon, 4);
             glow->SetColour(grey, grey, grey * 0.5f, 1.0f);
         }
         if (CLights* lights = g_pEnvironment->GetLights()) {
@@ -148,8 +161,8 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
     info.flags = CProjectile::FLAG_COLLIDES;
     info.start = muzzle;
     // Out to the right of the barrel, a little spread.
-    info.heading = rotation.y + 90.0f + RandFloatRange(-0.2f, 0.2f) * 57.29578f;
-    info.elevation = 30.0f + RandFloatRange(-0.2f, 0.2f) * 57.29578f;
+    info.heading = rotation.y + 90.0f + (Vary(weapon, 5) - 0.5f) * 0.4f * 57.29578f;
+    info.elevation = 30.0f + (Vary(weapon, 6) - 0.5f) * 0.4f * 57.29578f;
     info.speed = kCaseSpeed;
     info.owner = soldier->ParentInstance;
     info.hitHook = &CaseHit;
@@ -159,7 +172,7 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
     thrown->SetLifetime(kCaseMs);
     if (g_pParticleManager != nullptr) {
         if (CParticle* shell = g_pParticleManager->AddParticle(muzzle, PT_SPENTCARTRIDGE, stat->ejectModel.model)) {
-            shell->orientationRate = FVEC3{RandFloatRange(0.0f, 400.0f), RandFloatRange(0.0f, 400.0f), 0.0f};
+            shell->orientationRate = FVEC3{400.0f * Vary(weapon, 7), 400.0f * Vary(weapon, 8), 0.0f};
             shell->flags |= CParticle::FLAG_TURNING;
             shell->SetLifetime(kCaseMs);
             thrown->AttachParticle(shell);
