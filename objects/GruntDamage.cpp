@@ -6,6 +6,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/RagDollDynObject.h"
@@ -27,11 +28,25 @@
 #include "shell/GameLinks.h"
 #include "shell/LevelStart.h"
 #include "world/EnvInstance.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
+#include "world/ProjectileManager.h"
 
 DamageLog g_damageLog;
 int32_t g_deathCause = 0;
 
 namespace gruntdamage {
+
+constexpr int32_t kHeadJoint = 21;
+
+// The model's hat connector when a hat hangs on it, else -1.
+int HatConnector(CAnimInstance* anim)
+{
+    if (anim == nullptr) return -1;
+    const int connector = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    return connector >= 0 && anim->GetConnectorAttachment(connector) != nullptr ? connector : -1;
+}
 
 constexpr int32_t kEventDied = 1;
 constexpr int32_t kEventBadlyHurt = 2;
@@ -241,6 +256,18 @@ CRagDollDynObject* CHLOGrunt::StartRagDoll()
     }
     if (Instance != nullptr) Instance->flags &= ~gruntdamage::kInstanceDrawn;
     if (Life <= 0.0f) SetMovementState(kStateDead);
+    // The hat flies off the falling body with a random push.
+    if (gruntdamage::HatConnector(GetAnimInstance()) >= 0) {
+        FVEC3 head;
+        if (GetJointPosition(gruntdamage::kHeadJoint, &head) == 0) {
+            GetPosition(&head);
+            head.y += 160.0f;
+        }
+        const float x = RandFloatRange(-25.0f, 25.0f);
+        const float y = RandFloatRange(10.0f, 25.0f);
+        const float z = RandFloatRange(-25.0f, 25.0f);
+        KnockOffHat(Vec3Add(head, FVEC3{x, y, z}), 0);
+    }
     ++g_damageLog.ragDollsStarted;
     return doll;
 }
@@ -354,4 +381,43 @@ void CHLOGrunt::RobStrangledVictim()
         }
     }
     if (victim->RequestAction(kRuleRobbed)) RequestAction(kRuleRobbing);
+}
+
+void CHLOGrunt::KnockOffHat(const FVEC3& position, int fallStraight)
+{
+    CAnimInstance* anim = GetAnimInstance();
+    const int connector = gruntdamage::HatConnector(anim);
+    if (connector < 0) return;
+    CEnvObject* hat = anim->GetConnectorAttachment(connector);
+    CParticle* falling = g_pParticleManager != nullptr ? g_pParticleManager->AddParticle(position, PT_SPENTCARTRIDGE, hat)
+                                                       : nullptr;
+    if (falling != nullptr) {
+        FVEC3 rotation;
+        GetRotation(&rotation);
+        falling->orientation = rotation;
+        falling->orientationRate =
+            FVEC3{RandFloatRange(0.0f, 400.0f), RandFloatRange(0.0f, 400.0f), RandFloatRange(0.0f, 400.0f)};
+        falling->flags |= CParticle::FLAG_TURNING;
+        falling->SetSize(10.0f);
+        falling->SetLifetime(20000);
+        // Off the head along the soldier's way, or straight down.
+        _PROJECTILEINFO info;
+        info.Clear();
+        info.kind = CProjectile::KIND_BALLISTIC;
+        info.flags = CProjectile::FLAG_COLLIDES;
+        info.start = position;
+        info.heading = rotation.y;
+        info.elevation = fallStraight != 0 ? -90.0f : 20.0f;
+        info.speed = fallStraight != 0 ? 0.0f : RandFloatRange(100.0f, 250.0f);
+        info.owner = ParentInstance;
+        info.hitHook = &CaseHit;
+        info.updateHook = &ParticleFollow;
+        if (CProjectile* flight = g_pProjectileManager != nullptr ? g_pProjectileManager->Fire(info) : nullptr) {
+            flight->SetLifetime(1500);
+            flight->AttachParticle(falling);
+        }
+    }
+    anim->AttachToConnector(connector, nullptr);
+    GruntFlags2 |= GRUNTF2_HATOFF;
+    ++g_damageLog.hatsKnockedOff;
 }

@@ -2,6 +2,7 @@
 // picking up, throwing the held item down, taking back the item held before a ladder, and the
 // timed blow of a melee attack.
 #include <cmath>
+#include <cstdio>
 
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -14,6 +15,10 @@
 #include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
+#include "ai/perception/PerceptionSupport.h"
+#include "Core/EventLog.h"
+#include "shell/GamePause.h"
+#include "shell/InterfaceMode.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
@@ -26,6 +31,20 @@ constexpr int32_t kUpperBodySelect = 6;
 constexpr int32_t kRuleLeaveLadderTop = 58;
 constexpr int32_t kEventPickedUp = 5;
 constexpr int32_t kPunchSound = 120;
+constexpr int32_t kPunchWhoosh = 759;
+constexpr int32_t kEventUseWeapon = 43;
+constexpr uint32_t kGruntMeleePending = 0x20000000u;
+// The player's blows: standing (the fist or a knife, else a heavier weapon swung) and on the move.
+constexpr int32_t kRuleBlowStanding = 107;
+constexpr int32_t kRuleBlowHeavy = 215;
+constexpr int32_t kUpperBodyBlowMoving = 22;
+constexpr int32_t kUpperBodyBlowHeavy = 35;
+// The reach of a blow: from the hand to the target's chest, within a 120-degree cone.
+constexpr float kMeleeReach = 120.0f;
+constexpr float kMeleeConeCos = 0.5f;
+constexpr int32_t kHandJoint = 6;
+constexpr int32_t kChestJoint = 20;
+constexpr uint32_t kMeleeSightMask = 0x800;
 
 // The connector an item hangs on: the one its record names, or -1.
 int ConnectorOf(CAnimInstance* anim, const CHLOInventory* item)
@@ -136,6 +155,7 @@ void CHLOGrunt::LeaveLadderAtTop()
 void CHLOGrunt::StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule)
 {
     GruntFlags |= 0x20000000u;
+    MeleeReachTest = 0;
     MeleeTarget = target;
     MeleeDamage = damage;
     // The hit frame by the attacking rule's kind.
@@ -151,6 +171,31 @@ void CHLOGrunt::StartMeleeHit(CHLO* target, int delayed, float damage, int32_t r
     }
 }
 
+bool CHLOGrunt::MeleeReaches() const
+{
+    using namespace grunthand;
+    const CHLOUnit* target = MeleeTarget != nullptr && MeleeTarget->IsUnit() ? static_cast<const CHLOUnit*>(MeleeTarget) : nullptr;
+    if (target == nullptr) return false;
+    FVEC3 hand, chest, here;
+    GetPosition(&here);
+    if (GetJointPosition(kHandJoint, &hand) == 0) hand = here;
+    if (target->GetJointPosition(kChestJoint, &chest) == 0) target->GetPosition(&chest);
+    const FVEC3 toTarget = Vec3Sub(chest, hand);
+    const WeaponStat* weapon = CurrentItem != nullptr ? CurrentItem->GetWeaponStat() : nullptr;
+    const float reach = weapon != nullptr && weapon->attackRange > 0.0f ? weapon->attackRange : kMeleeReach;
+    if (Vec3LengthSq(toTarget) > reach * reach) return false;
+    // In front: the flat way to the target within 60 degrees either side of the facing.
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    const float yaw = rotation.y * 0.017453292f;
+    const FVEC3 ahead{std::sin(yaw), 0.0f, std::cos(yaw)};
+    FVEC3 flat{chest.x - here.x, 0.0f, chest.z - here.z};
+    const float length = std::sqrt(flat.x * flat.x + flat.z * flat.z);
+    if (length > 1.0f && (flat.x * ahead.x + flat.z * ahead.z) / length < kMeleeConeCos) return false;
+    return perception::RayReaches(this, target, Probe.zone != nullptr ? Probe.zone : ParentInstance, hand, chest,
+                                  kMeleeSightMask);
+}
+
 void CHLOGrunt::UpdateMeleeHit()
 {
     using namespace grunthand;
@@ -158,6 +203,14 @@ void CHLOGrunt::UpdateMeleeHit()
     CAnimInstance* anim = GetAnimInstance();
     const float frame = anim != nullptr ? anim->GetLayerFrame(0) : MeleeHitFrame;
     if (frame < MeleeHitFrame) return;
+    // A blow with the reach test swings at the air when the target has stepped out of reach.
+    if (MeleeReachTest != 0 && !MeleeReaches()) {
+        EventLogLine("grunt", "%d blow misses %d", static_cast<int>(ID), static_cast<int>(MeleeTarget->ID));
+        GruntFlags &= ~0x20000000u;
+        MeleeReachTest = 0;
+        return;
+    }
+    MeleeReachTest = 0;
     FVEC3 here;
     GetPosition(&here);
     if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(SoundBank, kPunchSound, &here, 1000.0f, SoundKey, 7);
@@ -174,3 +227,77 @@ void CHLOGrunt::UpdateMeleeHit()
     if (MeleeTarget->IsUnit()) static_cast<CHLOUnit*>(MeleeTarget)->TakeDamage(MeleeDamage, this, 1);
     GruntFlags &= ~0x20000000u;
 }
+
+// The local player's fire input, each frame: FIRE held uses the item in hand (a pull of the
+// weapon's trigger, which its trigger logic then fires; a blow with the fist or a knife), FIRE
+// let go releases it. A C4 charge is used only when the level allows it.
+void CHLOGrunt::UpdateWeaponUse()
+{
+    using namespace grunthand;
+    const int32_t player = LocalPlayerOf(this);
+    if (player < 0 || player >= kMaxLocalPlayers || CurrentItem == nullptr) return;
+    CHLOInventory* item = CurrentItem;
+    CLocalPlayer& local = g_localPlayers[player];
+    // 1. A pending punch sound plays once the blow's layer passes its first frame.
+    if (PunchSoundPending != 0) {
+        CAnimInstance* anim = GetAnimInstance();
+        const bool fullBody = MovementState == 109 || MovementState == 110 || MovementState == 118 ||
+                              MovementState == 229;
+        const int layer = fullBody ? 0 : 1;
+        if (anim == nullptr || anim->GetLayerFrame(layer) > 1.0f) {
+            FVEC3 here;
+            GetPosition(&here);
+            if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(SoundBank, kPunchWhoosh, &here, 1000.0f, SoundKey, 7);
+            PunchSoundPending = 0;
+        }
+    }
+    const bool playing = g_interfaceMode == IM_PLAY && isGamePaused() == 0 && local.controlSuspended == 0;
+    if (!playing || !local.Held(CONTROL_FIRE)) {
+        // 3. FIRE let go: the item's fire values are cleared (binoculars keep theirs).
+        if (item->Stat == nullptr || item->Stat->type != STAT_BINOCULARS) item->triggerPressed = item->usedFlag = 0;
+        return;
+    }
+    // 2. FIRE held. A hold on a strangled guard is the fight's, not the weapon's.
+    if (StrangleVictim != nullptr || Strangler != nullptr || Vehicle != nullptr || IsInState(2) != 0) return;
+    if (MovementState == 203 || MovementState == 339) return;
+    const int32_t weaponClass = CHLOInventory::WeaponClassOf(item);
+    if (weaponClass == WEAPON_C4_CHARGE) {
+        // The level decides whether a charge may be used; without its yes the pull is undone.
+        if (item->triggerPressed == 0 && local.Pressed(CONTROL_FIRE) &&
+            AskLevel(kEventUseWeapon, {static_cast<int32_t>(ID)}) == 1) {
+            item->PullTrigger();
+        } else if (item->triggerPressed == 0) {
+            item->usedFlag = 0;
+        }
+        return;
+    }
+    if (weaponClass == WEAPON_FIST || weaponClass == WEAPON_COMBAT_KNIFE) {
+        if (local.Pressed(CONTROL_FIRE)) StartPlayerBlow(weaponClass);
+        return;
+    }
+    item->PullTrigger();
+}
+
+void CHLOGrunt::StartPlayerBlow(int32_t weaponClass)
+{
+    using namespace grunthand;
+    if ((GruntFlags & kGruntMeleePending) != 0) return;
+    const bool bare = weaponClass == WEAPON_FIST || weaponClass == WEAPON_COMBAT_KNIFE;
+    int32_t rule = -1;
+    if (MovementState == 2 || MovementState == 3) {
+        rule = bare ? kRuleBlowStanding : kRuleBlowHeavy;
+        if (RequestAction(rule) != 1) return;
+    } else if (MovementState == 9 || MovementState == 13) {
+        if (ApplyUpperBodyRule(bare ? kUpperBodyBlowMoving : kUpperBodyBlowHeavy) != 1) return;
+        rule = bare ? kUpperBodyBlowMoving : kUpperBodyBlowHeavy;
+    } else {
+        return;
+    }
+    PunchSoundPending = 1;
+    const InventoryStat* stat = CurrentItem != nullptr ? CurrentItem->GetInventoryStat() : nullptr;
+    StartMeleeHit(PrimaryTarget, 1, stat != nullptr ? static_cast<float>(stat->damage) : 0.0f, rule);
+    MeleeReachTest = 1;
+    EventLogLine("grunt", "%d blow rule %d at %d", static_cast<int>(ID), static_cast<int>(rule),
+                 PrimaryTarget != nullptr ? static_cast<int>(PrimaryTarget->ID) : -1);
+}
+

@@ -323,7 +323,8 @@ void CHLOGrunt::UpdateSliceSenses()
 void CHLOGrunt::KnockOffHatInWind()
 {
     ++HatsBlown;
-    ReportPendingOperation("CHLOGrunt::KnockOffHat", "soldier-look");
+    const FVEC3 head = gruntperception::JointOrEye(this, gruntperception::kHeadJoint);
+    KnockOffHat(head, 0);
 }
 
 // ---- Salutes ----

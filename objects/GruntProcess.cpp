@@ -247,6 +247,7 @@ void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep()
 {
     // The held weapon's trigger logic of the frame: a pull (PullTrigger) fires, a let-go ends it.
+    UpdateWeaponUse();
     CHLOWeapon* weapon = AsWeapon(CurrentItem);
     if (weapon == nullptr) return;
     CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);

@@ -5,6 +5,7 @@
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "ai/AIBrain.h"
 #include "media/anim/AnimInstance.h"
@@ -211,11 +212,15 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
     const uint32_t started = UnitStateFlags & UNITF_ANIMSTARTED;
     SetMovementState(state);
     SetUpperBodyState(upper);
-    if ((GruntFlags2 & GRUNTF2_HATOFF) != 0) ReportPendingOperation("CHLOGrunt hat off", "items-and-weapons");
     if (Brain != nullptr) Brain->Load(in);
     else in.Skip(kBrainSize);
     if (CAnimInstance* anim = GetAnimInstance()) anim->Load(in);
     else in.Skip(kAnimationSize);
+    // A hat knocked off before the save stays off: the level start hung it again.
+    if (CAnimInstance* anim = GetAnimInstance(); anim != nullptr && (GruntFlags2 & GRUNTF2_HATOFF) != 0) {
+        const int connector = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+        if (connector >= 0) anim->AttachToConnector(connector, nullptr);
+    }
     // A soldier saved dead lies dead again; what dying did happened before the save.
     if (Life == 0.0f) RestoreDead();
     UnitStateFlags |= started;

@@ -348,6 +348,9 @@ public:
     int AbandonGunWhenFlanked();
     int SubmitToArrest(CHLOGrunt* arrester);
     void KnockOffHatInWind();
+    // The hat on the hat connector falls off as a spinning particle: off the head along the
+    // soldier's way, or straight down; the connector is emptied and the hat-off flag set.
+    void KnockOffHat(const FVEC3& position, int fallStraight);
 
     // ---- Target joints, watched enemies, conspicuousness, finders (GruntContext.cpp) ----
     void ResetJointScan(int keepDefault);
@@ -441,6 +444,11 @@ public:
     void LeaveLadderAtTop();
     void StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule);
     void UpdateMeleeHit();
+    // The local player's fire input (FIRE uses the item in hand) and the player's blow.
+    void UpdateWeaponUse();
+    void StartPlayerBlow(int32_t weaponClass);
+    // Whether the pending blow still reaches its target: the hand near its chest, in front, in sight.
+    bool MeleeReaches() const;
 
     // ---- Hits, damage, rag dolls and strangling (GruntDamage.cpp) ----
     void Hit(const FVEC3* direction, float amount, CHLO* attacker) override;   // 5
@@ -695,6 +703,8 @@ public:
     CHLO* MeleeTarget = nullptr;
     float MeleeHitFrame = 1.0f;
     float MeleeDamage = 0.0f;
+    int32_t MeleeReachTest = 0;     // the pending blow lands only within reach
+    int32_t PunchSoundPending = 0;  // the player's blow whooshes once its swing is under way
     struct PendingCarriedItem {
         char name[36] = {};
         int32_t statType = 0;
@@ -804,6 +814,7 @@ struct DamageLog {
     float lastSqueeze = 0.0f;
     int32_t lastReleaseRule = -1;
     int32_t robbed = 0;
+    int32_t hatsKnockedOff = 0;
 };
 extern DamageLog g_damageLog;
 // The game-wide cause of the last death a unit's damage callback set (4: run over); nothing in

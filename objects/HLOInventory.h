@@ -108,6 +108,9 @@ struct ItemEffects {
     int32_t shotsFired = 0;
     int32_t chargesDetonated = 0;
     int32_t lastDetonatedId = -1;
+    int32_t muzzleFlashes = 0;
+    int32_t muzzleLights = 0;
+    int32_t casesEjected = 0;
 };
 extern ItemEffects g_itemEffects;
 

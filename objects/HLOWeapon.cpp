@@ -5,6 +5,7 @@
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "media/sound/Sound.h"
@@ -17,7 +18,12 @@
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
+#include "render/Lights.h"
 #include "render/TextureManager.h"
+#include "world/Environment.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
 #include "shell/Kelm.h"
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
@@ -35,6 +41,12 @@ constexpr int32_t kSoundEmpty = 3003;
 constexpr uint32_t kChargeBlastFlags = 0x25B0A;
 constexpr int32_t kUpperBodyPutAwayLauncher = 16;
 constexpr int32_t kEventChargeDetonated = 26;
+constexpr int32_t kHandJoint = 6;
+constexpr uint32_t kMuzzleFlashMs = 60;
+constexpr float kMuzzleGlowSize = 250.0f;
+constexpr uint32_t kMuzzleGlowMs = 100;
+constexpr float kCaseSpeed = 150.0f;
+constexpr uint32_t kCaseMs = 1500;
 
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 const CHLOUnit* AsUnit(const CHLO* hlo)
@@ -83,6 +95,90 @@ void AnglesOf(const FVEC3& d, float* pitch, float* yaw)
     if (*yaw < 0.0f) *yaw += 360.0f;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     *pitch = std::atan2(d.y, flat) * 57.29578f;
+}
+
+// A value in 0..1 that varies from shot to shot and part to part. The muzzle's look does not draw
+// from the game's random tables: shots are many, and every draw there would shift what the
+// soldiers' minds draw after it.
+float Vary(const CHLOWeapon* weapon, uint32_t part)
+{
+    uint32_t h = (weapon->shotCounter + weapon->shotsFired * 31u + static_cast<uint32_t>(weapon->ID) * 977u) * 2654435761u;
+    h ^= part * 0x9E3779B9u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// The muzzle flash, its glow and lights, and the spent case thrown out after a soldier's shot.
+// The muzzle is where the shot leaves, ahead of the firing hand: a soldier whose model has no hand
+// joint has no known muzzle and shows nothing; a muzzle out of every view shows nothing either.
+void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponStat* stat, bool firstPerson)
+{
+    if (soldier == nullptr || stat == nullptr || g_pEnvironment == nullptr) return;
+    FVEC3 hand;
+    if (soldier->GetJointPosition(kHandJoint, &hand) == 0) return;
+    FVEC3 muzzle;
+    CHLOWeapon::GetFirePosition(weapon, soldier, &muzzle);
+    if (g_pEnvironment->IsPointInAnyViewport(muzzle) == 0) return;
+    FVEC3 rotation;
+    soldier->GetRotation(&rotation);
+    const bool seated = soldier->Vehicle != nullptr;
+    if (stat->muzzleFlashModel.model != nullptr && g_pParticleManager != nullptr) {
+        if (CParticle* flash = g_pParticleManager->AddParticle(muzzle, PT_MUZZLEFLASH, stat->muzzleFlashModel.model)) {
+            // Turned about the barrel, stretched along it, tinted grey with half the blue.
+            const float roll = seated ? -90.0f : static_cast<float>(Vary(weapon, 1) * 360.0f);
+            flash->orientation = FVEC3{-rotation.x, rotation.y, roll};
+            flash->SetSize(stat->muzzleSize * (0.25f + Vary(weapon, 2)));
+            const float grey = 0.6f + 0.2f * Vary(weapon, 3);
+            flash->SetColour(grey, grey, grey * 0.5f, 1.0f);
+            flash->SetLifetime(kMuzzleFlashMs);
+            ++g_itemEffects.muzzleFlashes;
+        }
+        if (CParticle* glow = g_pParticleManager->AddFlash(muzzle, kMuzzleGlowSize, kMuzzleGlowMs)) {
+            const float grey = 0.6f + 0.2f * Vary(weapon, 4);
+            glow->SetColour(grey, grey, grey * 0.5f, 1.0f);
+        }
+        if (CLights* lights = g_pEnvironment->GetLights()) {
+            const float ranges[2] = {stat->weaponClass == WEAPON_ANTI_TANK ? 4000.0f : 500.0f, 200.0f};
+            for (const float range : ranges) {
+                const int slot = lights->AddDynamicLight(0, plat::LIGHT_POINT);
+                if (slot == CLights::kNone) break;
+                lights->SwitchOn(slot);
+                lights->SetPosition(slot, muzzle);
+                lights->SetRange(slot, range);
+                lights->SetDiffuse(slot, CColour(0.4f, 0.4f, 0.1f, 1.0f), 0.0f);
+                ++g_itemEffects.muzzleLights;
+            }
+        }
+    }
+    // The spent case, for the player's side and not seen from the eyes.
+    if (firstPerson || !soldier->IsPlayerSide() || stat->ejectModel.model == nullptr || g_pProjectileManager == nullptr)
+        return;
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.kind = CProjectile::KIND_BALLISTIC;
+    info.flags = CProjectile::FLAG_COLLIDES;
+    info.start = muzzle;
+    // Out to the right of the barrel, a little spread.
+    info.heading = rotation.y + 90.0f + (Vary(weapon, 5) - 0.5f) * 0.4f * 57.29578f;
+    info.elevation = 30.0f + (Vary(weapon, 6) - 0.5f) * 0.4f * 57.29578f;
+    info.speed = kCaseSpeed;
+    info.owner = soldier->ParentInstance;
+    info.hitHook = &CaseHit;
+    info.updateHook = &ParticleFollow;
+    CProjectile* thrown = g_pProjectileManager->Fire(info);
+    if (thrown == nullptr) return;
+    thrown->SetLifetime(kCaseMs);
+    if (g_pParticleManager != nullptr) {
+        if (CParticle* shell = g_pParticleManager->AddParticle(muzzle, PT_SPENTCARTRIDGE, stat->ejectModel.model)) {
+            shell->orientationRate = FVEC3{400.0f * Vary(weapon, 7), 400.0f * Vary(weapon, 8), 0.0f};
+            shell->flags |= CParticle::FLAG_TURNING;
+            shell->SetLifetime(kCaseMs);
+            thrown->AttachParticle(shell);
+        }
+    }
+    ++g_itemEffects.casesEjected;
 }
 
 }  // namespace hloweapon
@@ -275,6 +371,7 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
     SpawnShot(holder, weapon, position, instantHit, target);
     weapon->lastUseTime = GameMilliseconds();
     CHLOGrunt* soldier = AsGrunt(holder);
+    MuzzleEffects(soldier, weapon, stat, localUnit && g_weaponPlayerView.firstPerson != 0);
     const uint32_t magazine = static_cast<uint32_t>(weapon->RoundsPerMagazine());
     if (weapon->quantity != kUnlimitedMagazine) {
         if (weapon->quantity > 0) weapon->quantity -= 1;
@@ -301,7 +398,11 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
                                          localUnit ? 15 : 7);
         }
     }
-    if (localUnit && stat != nullptr) g_weaponPlayerView.lastFeedbackClass = stat->weaponClass;
+    if (localUnit && stat != nullptr) {
+        g_weaponPlayerView.lastFeedbackClass = stat->weaponClass;
+        EventLogLine("weapon", "%d fires %s: %u left, %u fired", static_cast<int>(holder->ID), weapon->StatName(),
+                     weapon->quantity, weapon->shotsFired);
+    }
     if (soldier != nullptr && stat != nullptr) {
         FVEC3 here;
         soldier->GetPosition(&here);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "media/camera/CameraManager.h"
@@ -266,6 +267,10 @@ void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
     } else {
         object->Hit(&direction, damage, p->shooter);
     }
+    // The local player's shots are written to the event log, so a recording shows what they hit.
+    if (p->shooter != nullptr && p->shooter->IsUnit() && static_cast<const CHLOUnit*>(p->shooter)->IsLocallyControlled() != 0)
+        EventLogLine("weapon", "shot from %d hits %d for %.0f", static_cast<int>(p->shooter->ID), static_cast<int>(object->ID),
+                     damage);
     ++g_shotLog.objectHits;
     g_shotLog.lastObjectId = object->ID;
     g_shotLog.lastDamage = damage;

@@ -261,7 +261,9 @@ void CLocalPlayer::UpdateFight() {
     soldier->UpdateCloseContact(nullptr);
     if (!Pressed(CONTROL_FIRE)) return;
     if (soldier->StrangleVictim != nullptr) {
-        ReportPendingOperation("CHLOGrunt::SqueezeStrangleHold", "items-and-weapons");
+        // FIRE on a held guard squeezes.
+        EventLogLine("player", "squeeze %d", static_cast<int>(soldier->StrangleVictim->ID));
+        soldier->SqueezeStrangleHold();
         return;
     }
     if (soldier->ContactKind == 3 && soldier->ContactUnit != nullptr) {

@@ -13,6 +13,7 @@
 
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "dynamics/DynamicsManager.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
@@ -23,6 +24,11 @@
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
+#include "world/Environment.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "world/HitInfo.h"
+#include "media/anim/AnimInstance.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
@@ -33,6 +39,8 @@ namespace demoitemstest {
 
 using demoobjects::DemoObjectsTest;
 using demoobjects::LevelEvent;
+
+constexpr int kKeyFire = 0x39;
 
 class DemoItemsTest : public DemoObjectsTest {
 protected:
@@ -135,12 +143,13 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame
     g_weaponPlayerView.aimPoint = FVEC3{-850.0f, 40.0f, 150.0f};
     Frames(40);
     auto* weapon = static_cast<CHLOWeapon*>(rifle);
-    weapon->PullTrigger();
+    // FIRE held through the input layer pulls the trigger; the rifle fires once a pull.
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
     Frames(60);
     EXPECT_EQ(weapon->shotsFired, 1u) << "one shot a pull";
-    weapon->triggerPressed = 0;
-    weapon->usedFlag = 0;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     Frames(5);
+    EXPECT_EQ(weapon->triggerPressed, 0) << "FIRE let go releases the trigger";
     const std::vector<LevelEvent> hits = EventsOf(27);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].words, (std::vector<int32_t>{17, player->ID}));
@@ -249,6 +258,193 @@ TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartA
         std::fwrite(second.data(), 1, second.size(), b);
         std::fclose(b);
     }
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// The player's FIRE through the input layer and the game's frame: the held rifle's shots reach a
+// guard standing in its line (the world's cast meets his body), hurt him (event 76) and kill him
+// into a rag doll (events 85 and 1).
+TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    Control(player);
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    // The guard 400 units north; the player faces north with the rifle's muzzle in line with him.
+    const FVEC3 at{-300.0f, 2.0f, -600.0f};
+    guard->SetPosition(&at, 1);
+    const FVEC3 from{-282.0f, 2.0f, -1000.0f};
+    player->SetPosition(&from, 1);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    player->SetRotation(&north);
+    // (A weapon's first shot waits for its fire interval from the level's start.)
+    Frames(50);
+
+    // The world's cast along that line stops at the guard's body, not before or beyond it.
+    FVEC3 chest;
+    ASSERT_TRUE(guard->GetJointPosition(17, &chest));
+    _HITINFO* hit = nullptr;
+    ASSERT_EQ(g_pEnvironment->CastRay(player->ParentInstance, FVEC3{-300.0f, chest.y, -900.0f},
+                                      FVEC3{-300.0f, chest.y, -300.0f}, 0x85C, nullptr, &hit, nullptr),
+              0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->owner, guard);
+    EXPECT_NEAR(hit->GetWorldPoint().z, -600.0f, 40.0f);
+
+    auto* weapon = static_cast<CHLOWeapon*>(rifle);
+    const float full = guard->Life;
+    const ItemEffects effects = g_itemEffects;
+    // The player's soldier is on the local side (its cases fly out).
+    struct LocalSide {
+        uint8_t was = g_localSide;
+        ~LocalSide() { g_localSide = was; }
+    } keep;
+    g_localSide = static_cast<uint8_t>(player->Player);
+    int pulls = 0;
+    for (; pulls < 12 && guard->Life > 0.0f; ++pulls) {
+        HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+        Frames(3);
+        HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+        Frames(40);
+    }
+    EXPECT_EQ(guard->Life, 0.0f) << "dead after " << pulls << " pulls, " << weapon->shotsFired << " shots";
+    EXPECT_EQ(weapon->shotsFired, static_cast<uint32_t>(pulls)) << "one shot a pull";
+    const std::vector<LevelEvent> hurt = EventsOf(76);
+    ASSERT_FALSE(hurt.empty());
+    EXPECT_EQ(hurt[0].words, (std::vector<int32_t>{guard->ID, player->ID, 1})) << "unhurt before the first";
+    EXPECT_EQ(hurt.size(), static_cast<size_t>(weapon->shotsFired)) << "every shot hit him, from " << full;
+    ASSERT_EQ(EventsOf(1).size(), 1u);
+    EXPECT_EQ(EventsOf(1)[0].words, (std::vector<int32_t>{guard->ID, player->ID}));
+    EXPECT_NE(guard->HeldProp, nullptr) << "in a rag doll";
+    // Each shot flashed at the muzzle with its two lights and threw out a case.
+    const int shots = static_cast<int>(weapon->shotsFired);
+    EXPECT_EQ(g_itemEffects.muzzleFlashes - effects.muzzleFlashes, shots);
+    EXPECT_EQ(g_itemEffects.muzzleLights - effects.muzzleLights, 2 * shots);
+    EXPECT_EQ(g_itemEffects.casesEjected - effects.casesEjected, shots);
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// A blow with the reach test lands only on a target near the hand, in front and in sight; the
+// frame carries the blow out once its swing reaches the hit frame.
+TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    player->SelectItem(nullptr, 0);
+    struct Case {
+        const char* what;
+        float dz;      // the guard's distance north of the player
+        float facing;  // the player's yaw
+        bool lands;
+    };
+    const Case cases[] = {
+        {"close in front", 70.0f, 0.0f, true},
+        {"close behind", 70.0f, 180.0f, false},
+        {"out of reach in front", 400.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const FVEC3 from{-300.0f, 2.0f, -1000.0f};
+        const FVEC3 at{-300.0f, 2.0f, -1000.0f + c.dz};
+        player->SetPosition(&from, 1);
+        guard->SetPosition(&at, 1);
+        const FVEC3 turn{0.0f, c.facing, 0.0f};
+        player->SetRotation(&turn);
+        Frames(5);
+        const float before = guard->Life;
+        player->StartMeleeHit(guard, 1, 10.0f, 0);
+        player->MeleeReachTest = 1;
+        Frames(40);
+        EXPECT_EQ(player->GruntFlags & 0x20000000u, 0u) << c.what << ": the blow is over";
+        if (c.lands) {
+            EXPECT_FLOAT_EQ(guard->Life, before - 10.0f) << c.what;
+        } else {
+            EXPECT_FLOAT_EQ(guard->Life, before) << c.what;
+        }
+    }
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// FIRE behind an unaware guard takes him in a strangle hold; FIRE again squeezes him by the
+// strangler's strength (on the default difficulty, strength x 0.5 / 0.7).
+TEST_F(DemoItemsTest, FireOnAHeldGuardSqueezesHim) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    Control(player);
+    const FVEC3 at{-300.0f, 2.0f, -400.0f};
+    const FVEC3 behind{-300.0f, 2.0f, -460.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    guard->SetPosition(&at, 1);
+    guard->SetRotation(&north);
+    player->SetPosition(&behind, 1);
+    player->SetRotation(&north);
+    player->SelectItem(nullptr, 0);
+    int frames = 0;
+    for (; frames < 30 && !(player->ContactKind == 3 && player->ContactUnit == guard); ++frames) Frames(1);
+    ASSERT_EQ(player->ContactKind, 3) << "a strangle from behind after " << frames << " frames";
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    Frames(2);
+    ASSERT_EQ(player->StrangleVictim, guard);
+    const float held = guard->Life;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    Frames(1);
+    EXPECT_GT(g_damageLog.lastSqueeze, 0.0f);
+    EXPECT_LT(guard->Life, held) << "squeezed";
+    EXPECT_NEAR(guard->Life, held - g_damageLog.lastSqueeze, 1.0f) << "by the strangler's strength";
+}
+
+}  // namespace demoitemstest
+
+namespace demoitemstest {
+
+// A hat hung on a soldier's hat connector flies off when he falls into a rag doll: the connector
+// is emptied, the hat-off flag set, and the hat falls as a spinning particle.
+TEST_F(DemoItemsTest, AGuardsHatFliesOffWhenHeFalls) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    CAnimInstance* anim = guard->GetAnimInstance();
+    ASSERT_NE(anim, nullptr);
+    const int connector = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(connector, 0) << "the figure has a hat connector";
+    CEnvObject* cap = g_pEnvironment->FindEnvObject("Cap");
+    ASSERT_NE(cap, nullptr);
+    anim->AttachToConnector(connector, cap);
+    Frames(2);
+    const int32_t before = g_damageLog.hatsKnockedOff;
+    const FVEC3 along{0.0f, 0.0f, 1.0f};
+    while (guard->Life > 0.0f) guard->Hit(&along, 40.0f, player);
+    Frames(1);
+    ASSERT_NE(guard->HeldProp, nullptr);
+    EXPECT_EQ(anim->GetConnectorAttachment(connector), nullptr) << "off the head";
+    EXPECT_NE(guard->GruntFlags2 & GRUNTF2_HATOFF, 0u);
+    EXPECT_EQ(g_damageLog.hatsKnockedOff, before + 1);
+    // Without a hat nothing more flies.
+    guard->KnockOffHat(FVEC3{}, 1);
+    EXPECT_EQ(g_damageLog.hatsKnockedOff, before + 1);
 }
 
 }  // namespace demoitemstest

@@ -8,6 +8,7 @@
 
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -23,6 +24,8 @@
 namespace demoshotstest {
 
 using demoobjects::DemoObjectsTest;
+
+constexpr int kKeyFire = 0x39;
 
 class DemoShotsTest : public DemoObjectsTest {
 protected:
@@ -59,8 +62,10 @@ TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
     Frames(1);
     const float life = guard->Life;
     const ShotLog before = g_shotLog;
-    weapon->PullTrigger();
+    // FIRE held through the input layer pulls the trigger.
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
     Frames(10);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     EXPECT_EQ(weapon->shotsFired, 1u);
     EXPECT_EQ(g_shotLog.objectHits, before.objectHits + 1);
     EXPECT_EQ(g_shotLog.lastObjectId, guard->ID) << "the round struck the guard";

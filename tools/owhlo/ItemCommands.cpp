@@ -12,6 +12,8 @@
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
+#include "player/ControlAxes.h"
+#include "player/LocalPlayer.h"
 #include "shell/EffectTable.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/EnvInstance.h"
@@ -106,7 +108,12 @@ bool RunItemCommand(int frame, const std::vector<std::string>& w, std::string* w
         result = "holds " + ItemText(soldier->CurrentItem);
     } else if (verb == "trigger") {
         if (held == nullptr) return Fail(why, w[1] + " holds no weapon");
-        if (w[2] == "on") {
+        // A soldier a local player controls fires by the player's FIRE control, as in play.
+        const int32_t player = LocalPlayerOf(soldier);
+        if (player >= 0 && player < kMaxLocalPlayers) {
+            g_localPlayers[player].controlState[CONTROL_FIRE] =
+                w[2] == "on" ? (CONTROL_PRESSED | CONTROL_HELD) : (CONTROL_RELEASED | CONTROL_IDLE);
+        } else if (w[2] == "on") {
             held->PullTrigger();
         } else {
             held->triggerPressed = 0;
