@@ -432,6 +432,7 @@ def reinforcements():
 PATROL_GUARD_AT = (-300.0, -600.0)
 SLEEPING_GUARD_AT = (-600.0, -500.0)
 PLAYER_SOLDIER_AT = (-450.0, -780.0)
+CLIMB_CRATE = (0, 1)                # the yard crate (column, row) the player can climb
 
 
 def soldiers():
@@ -531,7 +532,10 @@ def main():
         for iz in range(8):
             x, z = 300 + 75 * ix, -800 + 75 * iz
             h = ground(x, z)
-            instance("CrateY_%d_%d" % (ix, iz), "Crate", "Yard", (x, h, z))
+            # The west column's second crate, alone on the ground, is a climb box (instance flag
+            # 0x40000000): ACTION climbs it.
+            instance("CrateY_%d_%d" % (ix, iz), "Crate", "Yard", (x, h, z),
+                     extra="flags 0x40000000" if (ix, iz) == CLIMB_CRATE else "")
             count += 1
             if ix % 3 == 0 and iz % 2 == 0:
                 instance("CrateY_%d_%dUp" % (ix, iz), "CrateTall", "Yard", (x, h + 60, z))
