@@ -5,6 +5,7 @@
 // pushed along its track).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,29 +331,36 @@ TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
     EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
 }
 
-// The yard's climb crate (a climb box of the world) is offered to a soldier who stands at it and
-// faces it; ACTION takes him up over the climb's second and leaves him standing on its top, where
-// he walks on. While he climbs his movement step keeps off his place (it would hold him where the
+// The crate beside the player's start (a climb box of the world) is offered to a soldier who
+// stands at it and faces it; ACTION takes him up over the climb's second and leaves him standing
+// on its top. While he climbs his movement step keeps off his place (it would hold him where the
 // crate stops him).
 TEST_F(PlayerControlDemoTest, TheYardsClimbCrateIsOfferedAndActionTakesTheSoldierOntoItsTop) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
-    CEnvInstance* const crate = g_pEnvironment->FindInstance("CrateY_0_1");
+    CEnvInstance* const crate = g_pEnvironment->FindInstance("ClimbCrate");
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(crate->flags & 0x40000000u, 0u) << "the demo world marks it as a climb box";
     FVEC3 low, high;
     crate->GetWorldBox(low, high);
     const FVEC3 top{(low.x + high.x) * 0.5f, high.y, (low.z + high.z) * 0.5f};
-    // Beside it facing away, nothing is offered; turned towards it, the climb.
-    const FVEC3 start{low.x - 40.0f, low.y, top.z};
+    // 75 from its centre towards the player's start, on the ground there.
+    FVEC3 start;
+    soldier_->GetPosition(&start);
+    const float dx = start.x - top.x, dz = start.z - top.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    start = FVEC3{top.x + dx / length * 75.0f, start.y, top.z + dz / length * 75.0f};
     soldier_->SetPosition(&start, 1);
-    const FVEC3 away{0.0f, 270.0f, 0.0f};
+    const float towards = std::atan2(-dx, -dz) * 57.29578f;
+    // Facing away nothing is offered; turned towards it, the climb.
+    const FVEC3 away{0.0f, towards + 180.0f, 0.0f};
     soldier_->SetRotation(&away);
     Frames(2);
     EXPECT_NE(p.contextActionKind, ACTION_CLIMB);
-    const FVEC3 facing{0.0f, 90.0f, 0.0f};
+    const FVEC3 facing{0.0f, towards < 0.0f ? towards + 360.0f : towards, 0.0f};
     soldier_->SetRotation(&facing);
     Frames(2);
+    soldier_->GetPosition(&start);
     ASSERT_EQ(p.contextActionKind, ACTION_CLIMB);
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     Frames(1);
