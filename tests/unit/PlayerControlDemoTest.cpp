@@ -331,7 +331,7 @@ TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
     EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
 }
 
-// The crate beside the player's start (a climb box of the world) is offered to a soldier who
+// The crate behind the player's start (a climb box of the world) is offered to a soldier who
 // stands at it and faces it; ACTION takes him up over the climb's second and leaves him standing
 // on its top. While he climbs his movement step keeps off his place (it would hold him where the
 // crate stops him).
