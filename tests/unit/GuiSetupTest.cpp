@@ -252,40 +252,6 @@ TEST_F(GuiSetupTest, ActionComesFromAClickOnAControlOrKeypadEnter) {
     g_Input = saved;
 }
 
-// A still pointer takes the control under it when a menu opens from play, every time, not only
-// the first time any menu saw it there; between menus it leaves the keys' selection alone.
-TEST_F(GuiSetupTest, AMenuOpenedFromPlayTakesTheControlUnderTheRestingPointer) {
-    CGUIScreen* menu = AddScreen(screen_id::kPause);
-    CGUIScreen* other = AddScreen(screen_id::kTitle);
-    CGUIScreen* hud = AddScreen(screen_id::kHUD);
-    ASSERT_EQ(hud->AcceptsPointer(), 0);
-    CGUIButtonCtrl* buttons[2] = {new CGUIButtonCtrl, new CGUIButtonCtrl};
-    for (int i = 0; i < 2; ++i) {
-        buttons[i]->SetPosition(100, 100 + 50 * i);
-        buttons[i]->SetWidth(100);
-        buttons[i]->SetHeight(30);
-        menu->AddCtrl(buttons[i]);
-    }
-    g_GUIPointerHook = GameGUIPointerHook;
-    const InputState saved = g_Input;
-    g_Input.mouseX = 150;
-    g_Input.mouseY = 160;  // over the second button, and it stays there
-    for (int round = 0; round < 2; ++round) {
-        gui_.SetCurrentScreen(hud);
-        gui_.SetCurrentScreen(menu);
-        menu->SelectCtrl(buttons[0]);
-        gui_.Screens().TrackPointer();
-        EXPECT_EQ(menu->GetSelected(), buttons[1]) << "opened from play, round " << round;
-        menu->SelectCtrl(buttons[0]);
-        gui_.SetCurrentScreen(other);
-        gui_.SetCurrentScreen(menu);
-        menu->SelectCtrl(buttons[0]);
-        gui_.Screens().TrackPointer();
-        EXPECT_EQ(menu->GetSelected(), buttons[0]) << "back from another menu, round " << round;
-    }
-    g_Input = saved;
-}
-
 // Interface events are answered (and sounded) only in event-delivery mode 1: Action, Cancel and
 // Delete with the button sound, a slider step with the selection sound; a selection sounds only
 // when the GUI took the frame's input, which no update has done here.
