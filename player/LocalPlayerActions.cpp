@@ -52,7 +52,6 @@ constexpr float kStepSpeed = 350.0f;
 constexpr float kStepTurnRate = 140.0f;
 constexpr float kEmitterRange = 400.0f;
 constexpr float kClimbSeconds = 1.0f;
-constexpr uint32_t kClimbingFlag = 0x4000;
 
 bool LevelRuns() { return g_pLevelTable != nullptr; }
 
@@ -218,7 +217,9 @@ void CLocalPlayer::CancelAction() {
 void CLocalPlayer::StartClimb(CEnvInstance* box) {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr || box == nullptr || climbState != 0) return;
-    soldier->GruntFlags |= playeractions::kClimbingFlag;
+    // The climb places the soldier itself: his movement step keeps off the instance meanwhile, or
+    // it would put him back where the box stops him every frame.
+    soldier->GruntFlags2 |= GRUNTF2_KEEPPOSITION;
     climbBox = box;
     soldier->RequestAction(playeractions::kRuleClimb);
     ReportPendingOperation("UnitSay 3792", "speech");
@@ -233,6 +234,23 @@ void CLocalPlayer::StartClimb(CEnvInstance* box) {
     soldier->SetRotation(&rotation);
     EventLogLine("player", "climb start");
 }
+
+namespace {
+
+// Puts the climbing soldier at a point of his way up. The placement onto ground finds the surface
+// below by a ray through the zones; where that ray finds none (a landscape left out of its zone's
+// tree) the placement would leave him where the box stopped him, so he is moved by his instance,
+// and his movement step starts from there.
+void PlaceClimber(CHLOGrunt* soldier, const FVEC3& at) {
+    soldier->SetPosition(&at, 1);
+    FVEC3 now;
+    soldier->GetPosition(&now);
+    if ((now.x != at.x || now.y != at.y || now.z != at.z) && soldier->Instance != nullptr) {
+        soldier->Instance->SetPosition(at, 1);
+    }
+}
+
+}  // namespace
 
 void CLocalPlayer::UpdateClimb() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
@@ -252,11 +270,11 @@ void CLocalPlayer::UpdateClimb() {
         if (f < 0.0f) f = 0.0f;
         const FVEC3 at{climbStart.x + (target.x - climbStart.x) * f, climbStart.y + (target.y - climbStart.y) * f,
                        climbStart.z + (target.z - climbStart.z) * f};
-        soldier->SetPosition(&at, 1);
+        PlaceClimber(soldier, at);
         return;
     }
-    soldier->SetPosition(&target, 1);
-    soldier->GruntFlags &= ~playeractions::kClimbingFlag;
+    PlaceClimber(soldier, target);
+    soldier->GruntFlags2 &= ~GRUNTF2_KEEPPOSITION;
     climbState = 0;
     climbBox = nullptr;
     EventLogLine("player", "climb done");

@@ -12,6 +12,7 @@
 #include "shell/screens/PromptScreens.h"
 
 #include <cstdio>
+#include <string>
 
 SaveLoadPrompt g_saveLoadPrompt;
 
@@ -196,11 +197,19 @@ bool SaveLoadPrompt::ChooseNewSave() {
         const int32_t next = g_stageSequencer.GetNextLevelHash(stageHash);
         if (next != -1) stageHash = static_cast<uint32_t>(next);
     }
-    const char16_t* display = g_pLocale ? g_pLocale->GetString(g_stageSequencer.GetDisplayNameId(stageHash)) : nullptr;
+    const uint32_t nameId = g_stageSequencer.GetDisplayNameId(stageHash);
+    // A name the locale lacks reads "*no string*": the save is then named after the stage itself
+    // (its module's name without the extension), never after the locale's placeholder.
+    const char16_t* display = g_pLocale && g_pLocale->HasString(nameId) ? g_pLocale->GetString(nameId) : nullptr;
     std::string base;
     if (!display || !MakeSaveBaseName(display, &base)) {
-        // A save is still wanted when the stage has no usable display name.
-        base = "Save";
+        const StageRecord* row = g_stageSequencer.GetRow(g_stageSequencer.FindStageIndexByHash(stageHash));
+        std::u16string stem;
+        for (const char* c = row != nullptr ? row->name : nullptr; c != nullptr && *c != 0; ++c) {
+            stem.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        }
+        // A save is still wanted when the stage has no usable name at all.
+        if (stem.empty() || !MakeSaveBaseName(stem.c_str(), &base)) base = "Save";
     }
     const std::string stem = g_saveFolder + "/" + base;
     std::string candidate = stem + ".sav";

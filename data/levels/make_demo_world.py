@@ -432,6 +432,7 @@ def reinforcements():
 PATROL_GUARD_AT = (-300.0, -600.0)
 SLEEPING_GUARD_AT = (-600.0, -500.0)
 PLAYER_SOLDIER_AT = (-450.0, -780.0)
+CLIMB_CRATE_AT = (-440.0, -950.0)  # x, z of the crate beside the player's start that he can climb
 
 
 def soldiers():
@@ -546,6 +547,9 @@ def main():
     instance("Ledge", "LedgeHigh", "Yard", (LEDGE_FOOT[0], LEDGE_BASE, LEDGE_FOOT[1]), extra="shrubs 1")
     instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))
+    comment("A crate behind the player's start is a climb box (instance flag 0x40000000): ACTION climbs it.")
+    instance("ClimbCrate", "Crate", "Yard", (CLIMB_CRATE_AT[0], ground(*CLIMB_CRATE_AT), CLIMB_CRATE_AT[1]),
+             extra="flags 0x40000000")
     line()
     comment("---- The yard: the outside of the buildings. The rooms' walls and ceilings face inwards\n"
             "only, so the yard's zone gets closed slabs 1 unit outside them and on their roofs (room A\n"

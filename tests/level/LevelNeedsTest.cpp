@@ -246,6 +246,27 @@ TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
     }
 }
 
+// A building marked "climb" is a climb box of the world (instance flag 0x40000000); a misplaced
+// word is refused with the line's form.
+TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Box CrateTall at 100 0 200 climb\nbuilding Wall LowWall at 0 0 0 turn 90 climb\n"
+        "building Hut Hut at 500 0 0\n", "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"instance Box CrateTall at 100 0 200 turn 0 0 0 parent Camp flags 0x40000000\n",
+                             "instance Wall LowWall at 0 0 0 turn 0 90 0 parent Camp flags 0x40000000\n",
+                             "instance Hut Hut at 500 0 0 turn 0 0 0 parent Camp\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    for (const char* bad : {"building Box CrateTall at 1 2 3 climb turn 90\n", "building Box climb\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        ASSERT_EQ(refused.errors.size(), 1u) << bad;
+        EXPECT_NE(refused.errors[0].find("[climb]"), std::string::npos) << refused.errors[0];
+    }
+}
+
 TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");

@@ -5,6 +5,7 @@
 // pushed along its track).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "ai/ClimbBoxCache.h"
 #include "objects/ContextReachStandIn.h"
 #include "objects/Feature.h"
 #include "player/script/LevelModule.h"
@@ -329,40 +331,59 @@ TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
     EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
 }
 
-TEST_F(PlayerControlDemoTest, AClimbMovesOntoTheBoxOverOneSecondThenPlacesTheSoldier) {
+// The crate behind the player's start (a climb box of the world) is offered to a soldier who
+// stands at it and faces it; ACTION takes him up over the climb's second and leaves him standing
+// on its top. While he climbs his movement step keeps off his place (it would hold him where the
+// crate stops him).
+TEST_F(PlayerControlDemoTest, TheYardsClimbCrateIsOfferedAndActionTakesTheSoldierOntoItsTop) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
-    // The demo world flags no crate for climbing yet: the door's instance stands in as the box.
-    CHLODoor* const door = FirstDoor();
-    ASSERT_NE(door, nullptr);
-    ASSERT_NE(door->Instance, nullptr);
-    static CEnvInstance* box = nullptr;
-    box = door->Instance;
+    CEnvInstance* const crate = g_pEnvironment->FindInstance("ClimbCrate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->flags & 0x40000000u, 0u) << "the demo world marks it as a climb box";
     FVEC3 low, high;
-    box->GetWorldBox(low, high);
+    crate->GetWorldBox(low, high);
     const FVEC3 top{(low.x + high.x) * 0.5f, high.y, (low.z + high.z) * 0.5f};
+    // 75 from its centre towards the player's start, on the ground there.
     FVEC3 start;
     soldier_->GetPosition(&start);
-    g_contextReach.climbBox = [](CHLOGrunt*) { return box; };
+    const float dx = start.x - top.x, dz = start.z - top.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    start = FVEC3{top.x + dx / length * 75.0f, start.y, top.z + dz / length * 75.0f};
+    soldier_->SetPosition(&start, 1);
+    const float towards = std::atan2(-dx, -dz) * 57.29578f;
+    // Facing away nothing is offered; turned towards it, the climb.
+    const FVEC3 away{0.0f, towards + 180.0f, 0.0f};
+    soldier_->SetRotation(&away);
     Frames(2);
+    EXPECT_NE(p.contextActionKind, ACTION_CLIMB);
+    const FVEC3 facing{0.0f, towards < 0.0f ? towards + 360.0f : towards, 0.0f};
+    soldier_->SetRotation(&facing);
+    Frames(2);
+    soldier_->GetPosition(&start);
     ASSERT_EQ(p.contextActionKind, ACTION_CLIMB);
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     Frames(1);
     HoldControlKey(CONTROL_ACTION, kKeyE, false);
-    g_contextReach.climbBox = nullptr;
     ASSERT_NE(p.climbState, 0);
     EXPECT_EQ(soldier_->MovementState, 135) << "the climb's rule";
-    Frames(24);  // half a second
+    EXPECT_NE(soldier_->GruntFlags2 & GRUNTF2_KEEPPOSITION, 0u);
+    Frames(25);  // about half the climb's second of game time
     FVEC3 at;
     soldier_->GetPosition(&at);
-    EXPECT_GT(at.y, start.y + (top.y - start.y) * 0.3f);
-    EXPECT_LT(at.y, start.y + (top.y - start.y) * 0.7f);
-    for (int i = 0; i < 100 && p.climbState != 0; ++i) Frames(1);
+    EXPECT_GT(at.y, start.y + (top.y - start.y) * 0.25f);
+    EXPECT_LT(at.y, start.y + (top.y - start.y) * 0.75f);
+    for (int i = 0; i < 300 && p.climbState != 0; ++i) Frames(1);
     EXPECT_EQ(p.climbState, 0);
+    EXPECT_EQ(soldier_->GruntFlags2 & GRUNTF2_KEEPPOSITION, 0u);
     soldier_->GetPosition(&at);
     EXPECT_NEAR(at.x, top.x, 1.0f);
+    EXPECT_NEAR(at.y, top.y, 1.0f);
     EXPECT_NEAR(at.z, top.z, 1.0f);
-    EXPECT_EQ(soldier_->GruntFlags & 0x4000u, 0u);
+    // He stands on the crate: a few still frames leave him there.
+    Frames(10);
+    soldier_->GetPosition(&at);
+    EXPECT_NEAR(at.y, top.y, 2.0f);
 }
 
 TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableThatWalksAlongItsTrackToTheEndAndBack) {
@@ -575,3 +596,4 @@ TEST_F(PlayerControlDemoTest, ActionMountsTheMotorbikeAstride) {
 }
 
 }  // namespace playercontroldemotest
+

@@ -126,6 +126,18 @@ TEST_F(SaveLoadPromptTest, ANewSaveIsNamedAfterTheLevelOrAfterACompletedMissionT
     ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
     EXPECT_EQ(PromptFileUtf8(), folder_ + "/Bridge.sav");
 
+    // A locale without the level's name: the save takes the stage's own name, not the locale's
+    // "*no string*".
+    CLocale bare;
+    filetest::WriteBytes(root_ + "/Other.loc", setuptest::LocFileImage({{1u, u"Unrelated"}}));
+    bare.SetCurrentLanguage(0);
+    ASSERT_EQ(bare.SetLocaleFile("Other.loc", 0), 1);
+    g_pLocale = &bare;
+    ASSERT_TRUE(g_saveLoadPrompt.ChooseNewSave());
+    const std::string stem =
+        g_stageTable[g_stageSequencer.FindStageIndexByHash(static_cast<uint32_t>(next))].name;  // completed: the next
+    EXPECT_EQ(PromptFileUtf8(), folder_ + "/" + stem.substr(0, stem.rfind('.')) + ".sav");
+
     g_pLocale = nullptr;
     g_stageSequencer.ClearStage();
     ResetStageTable(g_stageTable);

@@ -241,9 +241,15 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
         }
         if (w[0] == "building") {
             Building b;
-            if (w.size() < 7 || w[3] != "at" || !floats(4, 3, b.at) ||
-                !(w.size() == 7 || (w.size() == 9 && w[7] == "turn" && floats(8, 1, &b.turn)))) {
-                fail("building: expected NAME MODEL at X Y Z [turn Y]");
+            // A last word "climb" makes the building a climb box the player's ACTION climbs.
+            size_t words = w.size();
+            if (words > 7 && w[words - 1] == "climb") {
+                b.climb = true;
+                --words;
+            }
+            if (words < 7 || w[3] != "at" || !floats(4, 3, b.at) ||
+                !(words == 7 || (words == 9 && w[7] == "turn" && floats(8, 1, &b.turn)))) {
+                fail("building: expected NAME MODEL at X Y Z [turn Y] [climb]");
                 continue;
             }
             b.name = w[1];
@@ -511,7 +517,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << " type 5 shrubs 0\n";
     for (const Building& b : layout.buildings) {
         env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn 0 " << Number(b.turn)
-            << " 0 parent Camp\n";
+            << " 0 parent Camp" << (b.climb ? " flags 0x40000000" : "") << "\n";
     }
 
     // Where each needs entry stands: its layout line, else the next place of the store area, a

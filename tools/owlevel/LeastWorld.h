@@ -66,6 +66,7 @@ struct Building {
     std::string name, model;
     float at[3] = {0, 0, 0};
     float turn = 0.0f;
+    bool climb = false;  // a climb box (instance flag 0x40000000)
 };
 
 struct Layout {
