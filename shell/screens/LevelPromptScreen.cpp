@@ -9,7 +9,12 @@
 
 void CLevelPromptScreen::Answer(int32_t yes) {
     TellLevel(kAnswerEvent, {yes});
-    if (g_pGUI) g_pGUI->Screens().Back();
+    if (!g_pGUI) return;
+    g_pGUI->Screens().Back();
+    // Opened from play the prompt has nothing behind it in the history, and Back leaves it
+    // current: every later ACTION would answer it again and play's own screen would not run.
+    // Play's screen (or the outcome the answer led to) takes over.
+    if (g_pGUI->Screens().GetCurrentScreen() == this) ShowMissionStateScreen();
 }
 
 int CLevelPromptScreen::OnEvent(int32_t eventId, CGUIObject*) {

@@ -799,6 +799,13 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     ASSERT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
     EXPECT_EQ(game_->HudOpenBox(), 1);
     EXPECT_EQ(gui_.Screens().GetCurrentScreen(), promptScreen);
+    // Answered, it gives play its screen back: left current, every later ACTION would answer it
+    // again and the in-game screen (pause, inventory) would not run.
+    promptScreen->SendEvent(GUI_EVENT_ACTION);
+    EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
+    EXPECT_EQ(game_->HudOpenBox(), 1) << "and it opens again for the next question";
+    promptScreen->SendEvent(GUI_EVENT_CANCEL);
+    EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
 
     // The words levels set for others to read.
     game_->MissionSetFlag(0);
