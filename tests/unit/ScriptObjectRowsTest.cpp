@@ -799,12 +799,11 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     ASSERT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
     EXPECT_EQ(game_->HudOpenBox(), 1);
     EXPECT_EQ(gui_.Screens().GetCurrentScreen(), promptScreen);
-    // Answered, it gives play its screen back: left current, every later ACTION would answer it
-    // again and the in-game screen (pause, inventory) would not run.
-    promptScreen->SendEvent(GUI_EVENT_ACTION);
+    // Answered, it gives the game its screen back (it does not stay to answer the next ACTION).
+    promptScreen->OnEvent(GUI_EVENT_ACTION, nullptr);
     EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
-    EXPECT_EQ(game_->HudOpenBox(), 1) << "and it opens again for the next question";
-    promptScreen->SendEvent(GUI_EVENT_CANCEL);
+    EXPECT_EQ(game_->HudOpenBox(), 1);
+    promptScreen->OnEvent(GUI_EVENT_CANCEL, nullptr);
     EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
 
     // The words levels set for others to read.
