@@ -45,7 +45,6 @@ CGUIObject* CGUIScreenManager::FindObject(uint32_t id) const {
 
 int CGUIScreenManager::SetCurrentScreen(CGUIScreen* screen) {
     const int32_t mode = SetGUIEventMode(0);
-    const bool fromPlay = m_current == nullptr || m_current->AcceptsPointer() == 0;
     if (m_current) m_current->SendEvent(GUI_EVENT_SCREEN_DESELECTED);
     m_current = screen;
     if (!screen) {
@@ -56,15 +55,6 @@ int CGUIScreenManager::SetCurrentScreen(CGUIScreen* screen) {
     if (g_GUIScreenChangeHook) {
         g_GUIScreenChangeHook(screen->AcceptsPointer());
         m_pointerHit = nullptr;
-    }
-    // A pointer screen opened from play (from a screen that takes no pointer) tests where the
-    // pointer rests on its first frame: play warps the pointer to the window's centre every
-    // frame, so the place an earlier menu stored says nothing of where the player left it, and
-    // the first screen after a load would otherwise keep its selection where the same screen
-    // without one takes the control under the pointer.
-    if (fromPlay) {
-        m_lastPointerX = kNoPointer;
-        m_lastPointerY = kNoPointer;
     }
     screen->SendEvent(GUI_EVENT_SCREEN_SELECTED);
     screen->Enter();

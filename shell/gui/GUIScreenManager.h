@@ -52,7 +52,6 @@ private:
     int32_t m_recordHistory = 1;
     float m_renderWidth = 0.0f;
     float m_renderHeight = 0.0f;
-    static constexpr float kNoPointer = -1.0e30f;
     float m_lastPointerY = 0.0f;
     float m_lastPointerX = 0.0f;
     CGUIBaseCtrl* m_pointerHit = nullptr;
