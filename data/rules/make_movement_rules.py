@@ -135,6 +135,11 @@ RULES = {
     218: ("ExtinguisherSpray", [([231, 232], 232)]),
     219: ("ExtinguisherEnd", [([231, 232], 233)]),
     116: ("UseLighter", [(STANDING + TURNS, 127)]),
+    # Mending a vehicle standing: the start, the work looping in its own state (the timed action
+    # counts its time out of the starting state 249) and the end, back to standing.
+    235: ("FixVehicleStart", [(STANDING + TURNS, 249)]),
+    236: ("FixVehicle", [([249, 250], 250)]),
+    237: ("FixVehicleEnd", [([249, 250], 3)]),
     # A ticket or pass shown standing (the train level's ticket for the collector).
     209: ("ShowPass", [(STANDING + TURNS, 222)]),
     # The rope signal (the night escape): reach for the rope (311), pull on while held (319), let
