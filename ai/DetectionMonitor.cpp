@@ -312,7 +312,7 @@ void CDetectionMonitor::UpdateSoldiers()
         CHLOGrunt* soldier = AsGrunt(unit);
         if (soldier != nullptr) soldier->UpdateSliceState();
         if (soldier != nullptr && soldier->CanSkipAITurn()) return false;
-        ReportPendingOperation("CHLOUnit::IsIncapacitated", "objects");
+        if (unit->IsIncapacitated()) return false;
         if (unit->AIEnabled && detectionmonitor::SideAIOn(*this, *unit)) {
             if (!unit->IsLocallyControlled() && unit->Brain != nullptr) unit->Brain->Think();
             unit->UpdatePerception();

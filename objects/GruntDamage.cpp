@@ -74,7 +74,8 @@ void CHLOGrunt::Hit(const FVEC3* direction, float amount, CHLO* attacker)
     if (!g_playerSideVulnerable && IsPlayerSide()) return;
     if (Destructible == 0) return;
     const FVEC3 way = direction != nullptr ? *direction : FVEC3{0.0f, 0.0f, 1.0f};
-    if (Vehicle == nullptr && BoardingVehicle == nullptr && amount >= Life && !IsBeingStrangled() && Life > 0.0f) {
+    if (Vehicle == nullptr && BoardingVehicle == nullptr && amount >= Life && CanDie != 0 && !IsBeingStrangled() &&
+        Life > 0.0f) {
         CRagDollDynObject* doll = HeldProp != nullptr ? HeldProp : StartRagDoll();
         const float push = std::min(amount * 80.0f, 1200.0f);
         const FVEC3 force{way.x * push, way.y * push + 800.0f, way.z * push};

@@ -443,6 +443,11 @@ int CHLOGrunt::IsAISuspended() const
     return MovementState == 337 || MovementState == 342 || (GruntFlags2 & GRUNTF2_AISUSPENDED) != 0 ? 1 : 0;
 }
 
+int CHLOGrunt::IsIncapacitated() const
+{
+    return CHLOUnit::IsIncapacitated() != 0 || MovementState == 337 || MovementState == 342 ? 1 : 0;
+}
+
 // ---- Accessors ----
 
 int CHLOGrunt::IsStrangling() const { return StrangleVictim != nullptr || MovementState == 144 || MovementState == 168; }

@@ -1,5 +1,6 @@
 #include "objects/Unit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/Clock.h"
@@ -35,6 +36,7 @@ constexpr const char* kActionNames[kUnitActionCount] = {
 constexpr int32_t kDogAIType = 9;
 constexpr float kMiscellaneousLife = 100.0f;
 constexpr float kNoOverride = -1000.0f;
+constexpr float kUndyingLife = 1.0f;
 constexpr float kDeathSoundRange = 1000.0f;
 constexpr int kSoundPriority = 7;
 constexpr uint32_t kDeathNoiseDuration = 2000;
@@ -134,6 +136,7 @@ void CHLOUnit::Construct(int32_t startWaypoint, int32_t aiType, int32_t kindWord
     UnitSwitchB = -kindWord11;
     OverrideValue = kindWord19 == hlounit::kNoOverride ? 0.0f : kindWord19 * 100.0f;
     Destructible = 1;
+    CanDie = 1;
     AIEnabled = 1;
     UnitStateFlags = UNITF_HEADTRACKING;
     Action = HOLD_POSITION;
@@ -214,6 +217,8 @@ void CHLOUnit::SetCanMove(int on) { UnitStateFlags = on ? (UnitStateFlags | UNIT
 
 int CHLOUnit::CanMove() const { return (UnitStateFlags & UNITF_CANMOVE) != 0 ? 1 : 0; }
 
+int CHLOUnit::IsIncapacitated() const { return GameMilliseconds() < StunUntil ? 1 : 0; }
+
 int CHLOUnit::IsAIPaused() const { return GameMilliseconds() < AIPauseUntil ? 1 : 0; }
 
 void CHLOUnit::ClampTurnStep(float* value, float scale) const
@@ -244,6 +249,8 @@ void CHLOUnit::TakeDamage(float amount, CHLO* attacker, int loud)
     if (Destructible == 0 || (Flags2 & HLOF2_DAMAGEABLE) == 0) return;
     const bool unhurt = Life >= MaxLife;
     Life -= amount;
+    // A unit the level keeps alive stops at one life point (or where it already was below that).
+    if (CanDie == 0 && Life <= 0.0f) Life = std::min(Life + amount, hlounit::kUndyingLife);
     if (Life <= 0.0f) {
         if (Life < -GetStatMaxLife() && Type == HLOT_ANIMAL) SprayBlood();
         Life = 0.0f;

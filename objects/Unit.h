@@ -180,6 +180,8 @@ public:
     virtual int IsAIPaused() const;                                                   // 71
     virtual void ReactToUnit(CHLO* other, int32_t sound);                             // 72
     virtual void SprayBlood() {}                                                      // 73
+    // Out of the fight for now: stunned; a soldier also while groaning or getting up again.
+    virtual int IsIncapacitated() const;
 
     // ---- Life ----
     int IsAlive() const { return Life > 0.0f ? 1 : 0; }
@@ -356,6 +358,7 @@ public:
     CHLO* GetFirstSeenTarget() const;
     int IsAIActive() const;
     int CanTakeDamage() const;
+    void SetCanDie(int on) { CanDie = on != 0 ? 1 : 0; }
     void UpdateCameraDistance();
     int CanBackUpTo(const FVEC3* position, int alongRoute);
     // The view angles another unit judges this one by: rotation plus torso rotation, the pitch
@@ -427,6 +430,8 @@ public:
     uint32_t BribeTime = 0;
     float OverrideValue = 0.0f;
     int32_t Destructible = 1;
+    // 0 while a level keeps the unit alive: damage then stops short of death (not saved).
+    int32_t CanDie = 1;
     int32_t AIEnabled = 1;
     CHLO* LastAttacker = nullptr;
     float Visibility = 1.0f;

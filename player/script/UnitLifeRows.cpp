@@ -47,12 +47,11 @@ CHLOGrunt* SetExperience(int32_t id, int32_t level, bool raiseOnly) {
 
 }  // namespace unitliferows
 
-// The can-die switch of a unit is still to come with the units' death check.
 void script::UnitSetCanDieOn(int32_t unit) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit::SetCanDie", "units");
+    if (CHLOUnit* u = unitrows::Unit(unit)) u->SetCanDie(1);
 }
 void script::UnitSetCanDieOff(int32_t unit) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit::SetCanDie", "units");
+    if (CHLOUnit* u = unitrows::Unit(unit)) u->SetCanDie(0);
 }
 
 // Kills the object the way its kind dies: the damage is always its life and one more, so that it

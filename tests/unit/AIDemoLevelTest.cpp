@@ -360,4 +360,31 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
     g_playerSideVulnerable = 1;
 }
 
+// A stunned guard is left out of the AI's turns: facing the armed player he judges nothing until
+// the stun wears off. A soldier groaning or getting up again counts as out of the fight too.
+TEST_F(AIDemoLevelTest, AStunnedGuardThinksNothingUntilHeComesRound)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(100);
+    ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
+    auto* guard = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+    ASSERT_NE(guard, nullptr);
+    guard->StunUntil = GameMilliseconds() + 4000;
+    EXPECT_EQ(guard->IsIncapacitated(), 1);
+    RunFrames(150);
+    EXPECT_EQ(Log().find("ai SleepingGuard offence"), std::string::npos) << "stunned, he judges nothing";
+    RunFrames(150);
+    EXPECT_EQ(guard->IsIncapacitated(), 0);
+    EXPECT_NE(Log().find("ai SleepingGuard offence 24"), std::string::npos) << "come round, he sees the player";
+
+    const int32_t state = guard->MovementState;
+    for (const int32_t groggy : {337, 342}) {
+        guard->MovementState = groggy;
+        EXPECT_EQ(guard->IsIncapacitated(), 1) << groggy;
+    }
+    guard->MovementState = state;
+    EXPECT_EQ(guard->IsIncapacitated(), 0);
+}
+
 }  // namespace aidemoleveltest

@@ -311,6 +311,34 @@ TEST_F(UnitRowsTest, AKilledUnitDiesUnlessItTakesNoDamage) {
     EXPECT_EQ(Game().UnitIsDead(kSentry), 1);
 }
 
+TEST_F(UnitRowsTest, AUnitTheLevelKeepsAliveSurvivesEveryBlowUntilItMayDieAgain) {
+    Frames(1);  // the script's first frame sends the sentry on his patrol
+    CHLOGrunt* sentry = Soldier(kSentry);
+    CHLOUnit* dog = Unit(kDog);
+    Game().UnitSetCanDieOff(kSentry);
+    Game().UnitSetCanDieOff(kDog);
+    Game().UnitKill(kSentry);
+    Game().UnitKill(kDog);
+    EXPECT_EQ(sentry->Life, 1.0f);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 0);
+    EXPECT_GT(dog->Life, 0.0f);
+    // A lethal shot neither kills him nor throws him down as a body.
+    const FVEC3 way{0.0f, 0.0f, 1.0f};
+    sentry->Hit(&way, 500.0f, Unit(kPlayer));
+    EXPECT_EQ(sentry->Life, 1.0f);
+    EXPECT_EQ(sentry->HeldProp, nullptr);
+    Frames(50);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 0);
+    EXPECT_NE(sentry->MovementState, 31);
+    for (const auto& e : EventsOf(85)) EXPECT_NE(e.words[0], kSentry);
+    // Let die again, the next blow kills.
+    Game().UnitSetCanDieOn(kSentry);
+    Game().UnitDamage(kSentry, 5.0f);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 1);
+    Frames(5);
+    EXPECT_EQ(Game().UnitIsDead(kSentry), 1);
+}
+
 TEST_F(UnitRowsTest, ExperienceStaysWithinZeroToNine) {
     CHLOGrunt* sentry = Soldier(kSentry);
     Game().UnitSetExperienceLevel(kSentry, 12);
