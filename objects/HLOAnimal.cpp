@@ -10,7 +10,6 @@
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
-#include "Core/ServiceTrace.h"
 #include "ai/AIBrain.h"
 #include "ai/Giblets.h"
 #include "media/anim/AnimInstance.h"
@@ -378,7 +377,6 @@ void CHLOAnimal::TakeDamage(float amount, CHLO* attacker, int loud)
         ClearThreats();
         TellLevel(hloanimal::kEventDogKilled, {ID, IdOf(attacker)});
         DeathTime = GameMilliseconds();
-        TraceStandInCall("ai", "AnimalDeathEffect dog %d", ID);
     }
 }
 
@@ -536,7 +534,8 @@ void CHLOAnimal::Seize(CHLOUnit* victim)
     CHLOUnit::Seize(victim);
 }
 
-void CHLOAnimal::SprayBlood() { TraceStandInCall("ai", "dog blood effect dog %d", ID); }
+// The damage step calls this for a dog whose life fell below minus its maximum: it is blown apart.
+void CHLOAnimal::SprayBlood() { Gib(); }
 
 int CHLOAnimal::OnInstanceDamaged(CEnvInstance* instance, float amount, CEnvInstance* other)
 {

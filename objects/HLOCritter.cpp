@@ -9,7 +9,6 @@
 #include "Core/Files.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
-#include "Core/ServiceTrace.h"
 #include "ai/Giblets.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
@@ -158,7 +157,7 @@ HLOKindEntry CHLOCritter::KindEntry(int32_t species)
 void CHLOCritter::Hit(const FVEC3* /*point*/, float /*amount*/, CHLO* /*attacker*/)
 {
     if (Alive == 0) return;
-    TraceStandInCall("ai", "small-animal death effect critter %d", ID);
+    Burst();
     Alive = 0;
     Activate(0);
 }

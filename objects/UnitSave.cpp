@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Core/ByteStream.h"
-#include "Core/ServiceTrace.h"
 #include "ai/CollectiveManager.h"
+#include "ai/DetectionMonitor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -175,7 +175,9 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
     Destructible = in.I32();
     AIEnabled = in.I32();
 
-    TraceStandInCall("ai", "CDetectionMonitor register unit %d", ID);
+    // The detection monitor hears of a restored active unit as of one switched on (its own chunk,
+    // read after the objects, then puts its cursors back).
+    if ((Flags & HLOF_ACTIVE) != 0) DetectionMonitorOnActivate(this, 1);
     // The route is rebuilt from the movement info: a direct route to the order.
     if (MoveRouteStatusOf(status) == MOVE_HAS_ROUTE) {
         MoveInfo.SetDirectRoute(Destination);

@@ -163,6 +163,8 @@ void CHLOUnit::BeginRoute()
     FacePending = 0;
     RouteSearch.Reset();
     if (!IsLocallyControlled() && Type == HLOT_SOLDIER) RequestAction(unitmovement::kRuleSettle);
+    // A vehicle drives its new route (its driver's orders come here too).
+    if (!IsLocallyControlled() && Type == HLOT_VEHICLE) static_cast<CHLOVehicle*>(this)->VehicleAction = VA_FOLLOW_ROUTE;
     ActionTime = GameMilliseconds();
     Action = FOLLOW_ROUTE;
 }

@@ -69,6 +69,8 @@ RULES = {
     316: ("SitDownAtOnce", [(STANDING + TURNS + [9, 10, 13, 14], 172)]),
     157: ("GetUp", [([171, 172, 174], 173)]),
     309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
+    # The arrest: the soldier an arrest takes puts his hands up.
+    124: ("Arrested", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 136)]),
     # A guard dog's seizure pulls the soldier into the savaged state; he stands when it has played.
     147: ("SavagedByDog", [(STANDING + TURNS + CROUCHED + PRONE + [9, 10, 13, 14, 15, 16, 21, 22, 82, 83], 160)]),
     310: ("PickUp", [(STANDING, 200)]),

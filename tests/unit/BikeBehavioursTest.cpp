@@ -80,6 +80,14 @@ TEST_F(BikeBehavioursTest, ADriverlessTargetVehicleEndsTheBikeAttackAtOnce)
     EXPECT_EQ(attack.Update(), 1);
     const FVEC3 goal = bike_->Destination;
     EXPECT_GT(brain::DistanceSq(goal, at), 500.0f * 500.0f) << "ridden past (or back), not stopped at him";
+    // The order drives the bike (the demo keeps it switched off until then): it follows its route
+    // and, a little later, stands elsewhere.
+    EXPECT_EQ(bike_->VehicleAction, VA_FOLLOW_ROUTE);
+    bike_->Activate(1);
+    Frames(50);
+    FVEC3 later;
+    bike_->GetPosition(&later);
+    EXPECT_GT(brain::DistanceSq(later, at), 40.0f * 40.0f) << "the bike stood still";
     attack.Stop();
     EXPECT_EQ(bike_->BikeAttackActive, 0);
     EXPECT_EQ(rider_->LockedOnTarget, 0);

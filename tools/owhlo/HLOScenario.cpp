@@ -410,7 +410,9 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
         std::string why;
         return RunSenseCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }
-    if (SoldierCommandForm(verb, &least, &most)) {
+    // "place" on a vehicle is the vehicle's placement (its body, wheels and crew move with it).
+    const CHLO* placed = verb == "place" && w.size() > 1 ? FindObject(w[1]) : nullptr;
+    if (SoldierCommandForm(verb, &least, &most) && (placed == nullptr || placed->Type != HLOT_VEHICLE)) {
         std::string why;
         return RunSoldierCommand(g_frame, w, &why) || Refuse(path, c.line, why);
     }

@@ -33,7 +33,7 @@ const Form kForms[] = {
     {"route", 4, 4},    {"convoy", 3, 3},  {"place", 5, 7},      {"throttle", 2, 2}, {"engine", 2, 2},
     {"silence", 2, 2},  {"board", 2, 3},    {"changeseat", 3, 3}, {"leave", 2, 2},   {"aim", 4, 4},
     {"zonehit", 3, 3},  {"burn", 1, 1},     {"ram", 2, 2},        {"action", 2, 2},  {"guns", 2, 2},
-    {"target", 2, 2},
+    {"target", 2, 2},   {"throwoff", 1, 1},
 };
 
 CHLOVehicle* AsVehicle(CHLO* hlo) { return dynamic_cast<CHLOVehicle*>(hlo); }
@@ -178,6 +178,9 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
         if (!v->SetPlacement(FVEC3{Num(w, 2), Num(w, 3), Num(w, 4)}, FVEC3{0.0f, Num(w, 5), 0.0f}, start ? 1 : 0,
                              snap ? 1 : 0))
             return Fail(why, "the place is not finite");
+    } else if (verb == "throwoff") {
+        // What a crash does to the vehicle's riders: each is hurt a little and put down beside it.
+        v->ThrowRiders(0);
     } else if (verb == "throttle") {
         if (!Finite(w, 2, 1)) return Fail(why, "the throttle is not finite");
         v->SetThrottle(Num(w, 2), 1);

@@ -11,6 +11,7 @@
 //   convoy NAME AHEAD GAP              keeps GAP behind AHEAD
 //   place NAME X Y Z YAW [snap] [start]
 //   throttle NAME T | engine NAME on|off | silence NAME on|off
+//   throwoff NAME                      the riders are thrown off as in a crash
 #pragma once
 
 #include <string>
