@@ -332,7 +332,7 @@ int CHLOGrunt::IsInState(int kind) const
     case 0: return IsOtherSide() && Vehicle == nullptr && (MoveMode == MOVE_WALK || MoveMode == MOVE_SIT) ? 1 : 0;
     case 1: {
         if (g_localPlayers[0].controlledUnit != this) return 0;
-        return g_localPlayers[0].camera == nullptr || g_localPlayers[0].camera->mode != 2 ? 1 : 0;
+        return g_localPlayers[0].controlMode != 2 ? 1 : 0;
     }
     case 2: return IsInState(1) && RemoteControl != 0 ? 1 : 0;
     case 3: return Life != 0.0f ? 1 : 0;

@@ -191,11 +191,11 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
     ASSERT_EQ(status, 0) << player;
     // Half a stick turns a quarter of 360 degrees a second: 1.8 a frame. Forward, the soldier in
     // running mode walks on and the automatic run rule takes it into the run in the same frame; it
-    // runs over the yard's ground (aiming at the patrol guard it has nearest, which slows it) and
-    // stands again when the stick is let go.
+    // runs over the yard's ground at full pace (the soldier a local player controls joins no AI
+    // group, so no group steering slows it) and stands again when the stick is let go.
     for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
                              "frame 31 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
-                             "frame 75 PlayerSoldier active at -247.55 -4.98 -611.51 turn 0.00 297.00 0.00",
+                             "frame 75 PlayerSoldier active at -233.87 0.97 -592.65 turn 0.00 297.00 0.00",
                              "frame 91 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
                              "frame 110 PlayerSoldier state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n"})
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
