@@ -7,9 +7,14 @@
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDGaugeCtrl.h"
 
+// The prompt opens over the in-game screen without a way back in the screen history (its layout
+// has no back event, which empties the history), so going back would leave the prompt current: it
+// would answer every later ACTION and keep the inventory and pause keys from the game. The answer
+// returns to the screen of the mission's state instead (the in-game screen while it runs, the
+// outcome when the answer has ended it).
 void CLevelPromptScreen::Answer(int32_t yes) {
     TellLevel(kAnswerEvent, {yes});
-    if (g_pGUI) g_pGUI->Screens().Back();
+    ShowMissionStateScreen();
 }
 
 int CLevelPromptScreen::OnEvent(int32_t eventId, CGUIObject*) {

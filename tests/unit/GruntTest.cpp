@@ -169,6 +169,38 @@ TEST_F(GruntTest, RulesMoveThroughTheFileAndRefuseWhatItDoesNotList) {
     EXPECT_EQ(s.RequestAction(RULE_FORWARDS), 0);
 }
 
+// Level actions the levels ask for by number: the train's ticket shown (the level asks whether the
+// player may take action 209 and ends the collector's check when the show-pass state 222 ends), and
+// the night escape's rope signal (reach 311, pull on while held 319, let go 312, single pulls 204).
+TEST_F(GruntTest, LevelActionsMoveThroughTheirStatesAndBackToStanding) {
+    CHLOGrunt& s = *soldier_;
+    struct Step {
+        int32_t rule;
+        int32_t state;  // after the rule; -1: refused, the state unchanged
+    };
+    const struct {
+        const char* what;
+        int32_t from;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"ticket standing", 3, {{209, 222}, {0, 3}}},
+        {"ticket turning", 5, {{209, 222}, {0, 3}}},
+        {"no ticket walking", 9, {{209, -1}}},
+        {"rope signal", 3, {{311, 324}, {319, 217}, {319, 217}, {312, 325}, {0, 3}}},
+        {"rope signal crouched", 18, {{311, 324}, {312, 325}, {0, 3}}},
+        {"pulls after the signal", 325, {{204, 217}, {204, 217}}},
+        {"no loop before the reach", 3, {{319, -1}, {312, -1}}},
+    };
+    for (const auto& c : cases) {
+        s.SetMovementState(c.from);
+        for (const Step& step : c.steps) {
+            const int32_t before = s.MovementState;
+            EXPECT_EQ(s.RequestAction(step.rule), step.state >= 0 ? 1 : 0) << c.what << ", rule " << step.rule;
+            EXPECT_EQ(s.MovementState, step.state >= 0 ? step.state : before) << c.what << ", rule " << step.rule;
+        }
+    }
+}
+
 TEST_F(GruntTest, TheDemoRuleFileHoldsEveryRuleTheCodeNamesAndEveryTransitionNamesAState) {
     EXPECT_EQ(rules_->stateCount, kMovementStateCount);
     for (const int32_t rule : {1, 4, 6, 27, 33, 34, 38, 44, 50, 56, 57, 58, 59, 61, 63, 64, 66, 71, 77, 87, 92, 93, 94,

@@ -799,6 +799,12 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     ASSERT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
     EXPECT_EQ(game_->HudOpenBox(), 1);
     EXPECT_EQ(gui_.Screens().GetCurrentScreen(), promptScreen);
+    // Answered, it gives the game its screen back (it does not stay to answer the next ACTION).
+    promptScreen->OnEvent(GUI_EVENT_ACTION, nullptr);
+    EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
+    EXPECT_EQ(game_->HudOpenBox(), 1);
+    promptScreen->OnEvent(GUI_EVENT_CANCEL, nullptr);
+    EXPECT_EQ(gui_.Screens().GetCurrentScreen(), hud_);
 
     // The words levels set for others to read.
     game_->MissionSetFlag(0);
