@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/Matrix.h"
 #include "Core/MemTrack.h"
+#include "ai/nav/QueryRecorder.h"
 #include "objects/Unit.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -29,6 +30,7 @@ int EnvironmentProbe(const FVEC3& point)
 {
     if (g_pEnvironment == nullptr) return 1;
     _HITINFO hit;
+    RecordAIGroundProbe(point, kProbeReach, 1);
     return g_pEnvironment->ProbeVertical(point, kProbeReach, hit, 1);
 }
 

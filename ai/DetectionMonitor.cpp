@@ -1,5 +1,4 @@
 #include "ai/DetectionMonitor.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
 
 #include <cstdarg>
@@ -468,9 +467,7 @@ void CreateDetectionMonitorForLevel()
     DeleteDetectionMonitor();
     MEM_OWNER("levelInitialise", "CDetectionMonitor");
     g_pDetectionMonitor = new CDetectionMonitor;
-    // The units' alarm calls of an earlier level are forgotten with their units, and so are the
-    // soldiers' papers, search cursors and offence levels.
-    ResetShoutAlarms();
+    // The soldiers' papers, search cursors and offence levels of an earlier level are forgotten.
     ResetSoldierSenses();
 }
 

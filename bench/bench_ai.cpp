@@ -4,10 +4,11 @@
 // the chicken run), 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
 // after 300 warm-up frames with the AI on. The first case times each unit's brain turn and its
 // movement-mode choice (the monitor's own rotation is switched off so that no unit thinks twice;
-// the frame's movement runs untimed). The second case replays, alone, the world and route queries
-// of the same frames: for each unit its clear-line test to its destination, its nearest-marker
-// search and one router search from its nearest marker to its destination's. The goal: the first
-// at most 3 times the second. Milliseconds per frame are the benchmark's times.
+// the frame's movement runs untimed), and records every world and route query those turns ask
+// (router searches, clear lines, blocked points, nearest markers, sight rays and ground probes,
+// with their arguments). The second case replays, alone, the recorded queries frame by frame. The
+// goal: the first at most 3 times the second. Milliseconds per frame are the benchmark's times;
+// rays, sight-cache hits and searches per frame are counters.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,7 +22,9 @@
 #include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/HLODef.h"
@@ -65,6 +68,8 @@ struct AIScene {
         s->Activate(1);
         s->SetCanMove(1);
         s->CreateCarriedItems();
+        // The route buffer a level start gives every unit it places (these are made after it).
+        s->MoveInfo.AllocMemory();
         return s;
     }
 
@@ -108,6 +113,52 @@ AIScene* ReadyScene(benchmark::State& state) {
     return nullptr;
 }
 
+// The queries of the timed turns, frame by frame (the last kKeptFrames frames, a ring), per case.
+constexpr size_t kKeptFrames = 1000;
+struct RecordedQueries {
+    std::vector<std::vector<AIQueryRecord>> frames;
+    size_t next = 0;
+    uint64_t turns = 0, rays = 0, searches = 0, cacheHits = 0;
+};
+RecordedQueries g_recorded[2];
+
+// Records what the timed turns ask: Begin before the timing resumes, End after it pauses, so
+// that only the recorder's own appends fall inside the timed turns.
+struct TurnRecording {
+    RecordedQueries& into;
+    CAIQueryRecorder recorder;
+    uint32_t hitsBefore = 0;
+    bool open = false;
+    explicit TurnRecording(RecordedQueries& r) : into(r) { recorder.records.reserve(4096); }
+    ~TurnRecording() { End(); }
+    void Begin() {
+        recorder.Clear();
+        hitsBefore = perception::g_perceptionStats.sightCacheHits;
+        g_pAIQueryRecorder = &recorder;
+        open = true;
+    }
+    void End() {
+        if (!open) return;
+        g_pAIQueryRecorder = nullptr;
+        open = false;
+        ++into.turns;
+        into.rays += recorder.rays;
+        into.searches += recorder.searches;
+        into.cacheHits += perception::g_perceptionStats.sightCacheHits - hitsBefore;
+        if (into.frames.size() < kKeptFrames) into.frames.emplace_back();
+        std::vector<AIQueryRecord>& slot = into.frames[into.next];
+        into.next = (into.next + 1) % kKeptFrames;
+        slot.assign(recorder.records.begin(), recorder.records.end());
+    }
+};
+
+void PerFrameCounters(benchmark::State& state, const RecordedQueries& r) {
+    const double turns = r.turns > 0 ? static_cast<double>(r.turns) : 1.0;
+    state.counters["rays/frame"] = static_cast<double>(r.rays) / turns;
+    state.counters["searches/frame"] = static_cast<double>(r.searches) / turns;
+    state.counters["cache hits/frame"] = static_cast<double>(r.cacheHits) / turns;
+}
+
 // The monitor's rotation off while the bench turns every unit itself; back on after.
 struct MonitorTurnsOff {
     int32_t player, other;
@@ -123,18 +174,23 @@ void BM_AIPartOfTheFrame(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
     MonitorTurnsOff keep;
+    TurnRecording recording(g_recorded[0]);
     int moving = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        recording.End();
         MonitorTurnsOff::Set(0);
         scene->level.Frame();
         MonitorTurnsOff::Set(1);
+        recording.Begin();
         state.ResumeTiming();
         for (CHLOGrunt* s : scene->units) {
             s->Brain->Think();
             s->ChooseMovementMode();
         }
     }
+    recording.End();
+    PerFrameCounters(state, g_recorded[0]);
     for (const CHLOGrunt* s : scene->units) moving += s->Action == FOLLOW_ROUTE || s->Action == FOLLOW_WAYPOINTS ? 1 : 0;
     state.counters["units"] = static_cast<double>(scene->units.size());
     state.counters["moving"] = static_cast<double>(moving);
@@ -142,41 +198,27 @@ void BM_AIPartOfTheFrame(benchmark::State& state) {
 // A fixed count: the untimed frames around each timed turn cost far more than the turn.
 BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
 
+// Replays the queries the timed turns of case 0 (calm) or 1 (alarm) asked, one recorded frame per
+// iteration, in their order and with their arguments.
 void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
-    if (scene == nullptr || g_pQuadTree == nullptr || g_pMarkerManager == nullptr || g_pRouter == nullptr) {
-        if (scene != nullptr) state.SkipWithError("the demo level has no routing");
+    const RecordedQueries& recorded = g_recorded[state.range(0)];
+    if (scene == nullptr || recorded.frames.empty()) {
+        if (scene != nullptr) state.SkipWithError("the AI case before it recorded no frames");
         return;
     }
-    struct Query {
-        FVEC3 from, to;
-        uint16_t start, goal;
-    };
-    std::vector<Query> queries;
-    for (const CHLOGrunt* s : scene->units) {
-        Query q;
-        s->GetPosition(&q.from);
-        q.to = s->Destination;
-        q.start = g_pMarkerManager->FindNearestIndex(q.from);
-        q.goal = g_pMarkerManager->FindNearestIndex(q.to);
-        queries.push_back(q);
-    }
-    int searches = 0;
+    size_t frame = 0, queries = 0;
     for (auto _ : state) {
-        for (const Query& q : queries) {
-            benchmark::DoNotOptimize(g_pQuadTree->IsClearLine(q.from, q.to));
-            benchmark::DoNotOptimize(g_pMarkerManager->FindNearestIndex(q.from));
-            if (q.start != kNoMarker && q.goal != kNoMarker && q.start != q.goal) {
-                benchmark::DoNotOptimize(g_pRouter->Search(q.start, q.goal, 0, g_pMarkerManager));
-                ++searches;
-            }
-        }
+        const std::vector<AIQueryRecord>& asked = recorded.frames[frame];
+        for (const AIQueryRecord& q : asked) benchmark::DoNotOptimize(ReplayAIQuery(q));
+        queries += asked.size();
+        frame = (frame + 1) % recorded.frames.size();
     }
-    state.counters["queries"] = static_cast<double>(queries.size());
-    state.counters["searches/frame"] =
-        state.iterations() > 0 ? static_cast<double>(searches) / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["queries/frame"] =
+        state.iterations() > 0 ? static_cast<double>(queries) / static_cast<double>(state.iterations()) : 0.0;
+    PerFrameCounters(state, recorded);
 }
-BENCHMARK(BM_WorldAndRouteQueriesAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The alarm case: the alarm at level 1 and every unit against one of the player side's units, in
 // groups by target: half of them with the target in sight (attacking), half remembering it with
@@ -207,19 +249,24 @@ void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
     MonitorTurnsOff keep;
+    TurnRecording recording(g_recorded[1]);
     int attacking = 0, searching = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        recording.End();
         MonitorTurnsOff::Set(0);
         scene->level.Frame();
         Alarm(*scene);
         MonitorTurnsOff::Set(1);
+        recording.Begin();
         state.ResumeTiming();
         for (CHLOGrunt* s : scene->units) {
             s->Brain->Think();
             s->ChooseMovementMode();
         }
     }
+    recording.End();
+    PerFrameCounters(state, g_recorded[1]);
     for (const CHLOGrunt* s : scene->units) {
         attacking += s->GetCurrentBehaviourType() == BEHAVIOUR_ATTACK ? 1 : 0;
         searching += s->GetCurrentBehaviourType() == BEHAVIOUR_SEARCH ? 1 : 0;
@@ -229,8 +276,8 @@ void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
     state.counters["searching"] = static_cast<double>(searching);
 }
 BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->Iterations(3000);
-// The same queries replayed from where the alarmed units stand and go.
-BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Unit(benchmark::kMillisecond);
+// The queries the alarmed turns asked, replayed alone.
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

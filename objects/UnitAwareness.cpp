@@ -17,6 +17,7 @@
 #include "player/LocalPlayer.h"
 #include "media/camera/CameraManager.h"
 #include "ai/SeatTable.h"
+#include "ai/nav/MovementObserver.h"
 #include "shell/LevelStart.h"
 #include "world/NoiseEventManager.h"
 
@@ -36,6 +37,8 @@ constexpr float kReactSoundRange = 800.0f;
 constexpr uint32_t kReactNoiseDuration = 4000;
 constexpr float kReactNoiseRadius = 10000.0f;
 constexpr int32_t kReactNoiseKind = 2;
+// The call's noise carries the alarm bit: hearers answer it by joining the hunt for its target.
+constexpr int32_t kReactNoiseFlags = 2;
 constexpr float kHeadLimit = 40.0f;
 constexpr uint32_t kDefaultRemember = 20000;
 
@@ -224,12 +227,13 @@ void CHLOUnit::ReactToUnit(CHLO* other, int32_t sound)
     noise.radius = unitawareness::kReactNoiseRadius;
     noise.source = this;
     noise.kind = unitawareness::kReactNoiseKind;
-    noise.forced = 1;
+    noise.forced = unitawareness::kReactNoiseFlags;
     int32_t ring = -1;
     if (g_pNoiseEventManager != nullptr && g_pNoiseEventManager->AddEvent(noise)) {
         LastNoiseTime = now;
         ring = unitawareness::FindPostedNoise(this, now);
     }
+    MovementObserve(this, "shout", "alarm at");
     TellLevelAlarmNoise(ID, NoiseHandleOf(ring));
     LastReactTime = now;
 }

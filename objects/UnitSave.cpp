@@ -29,7 +29,7 @@ const HLOSaveField kFields[] = {
     {"MoveDirectionY", 'f'}, {"MoveDirectionZ", 'f'},   {"NearDestination", 'i'},  {"BaseX", 'f'},
     {"BaseY", 'f'},          {"BaseZ", 'f'},            {"BasePitch", 'f'},        {"BaseYaw", 'f'},
     {"BaseRoll", 'f'},       {"BaseMoveMode", 'i'},     {"StartDistance", 'f'},    {"Speed", 'f'},
-    {"CurrentSpeed", 'f'},   {"Zero", 'i'},             {"MoveState", 'i'},        {"WaitUntil", 'i'},
+    {"CurrentSpeed", 'f'},   {"LastSighting", 'i'},     {"MoveState", 'i'},        {"WaitUntil", 'i'},
     {"ActionTime", 'i'},     {"RespawnOnDeath", 'i'},   {"AnimationId", 'i'},      {"Destructible", 'i'},
     {"AIEnabled", 'i'},
 };
@@ -113,7 +113,9 @@ void CHLOUnit::SaveUnit(ByteWriter& out) const
     out.F32(StartDistance);
     out.F32(Speed);
     out.F32(CurrentSpeed);
-    out.U32(0);
+    // When the unit last held anything in its sight records: without it a restored guard in an
+    // alarm would count as seeing its target afresh and call out again.
+    out.U32(LastSawEnemyTime);
     out.I32(Action);
     out.U32(WaitUntil);
     out.U32(ActionTime);
@@ -163,7 +165,7 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
     StartDistance = in.F32();
     Speed = in.F32();
     CurrentSpeed = in.F32();
-    in.U32();
+    LastSawEnemyTime = in.U32();
     Action = in.I32();
     if (Action < 0 || Action >= kUnitActionCount) Action = HOLD_POSITION;
     WaitUntil = in.U32();

@@ -5,7 +5,6 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SearchBehaviour.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/Unit.h"
 #include "world/NoiseEventManager.h"
 
@@ -128,7 +127,7 @@ int CBehaviourAlarmRaise::Update()
 {
     CHLOUnit& unit = *GetOwner();
     brain::Log(unit, "alarm", "raise at %d", static_cast<int>(brain::IdOf(m_lastTarget)));
-    ShoutAlarm(unit, m_lastTarget, 0xFFFF);
+    unit.ReactToUnit(m_lastTarget, 0xFFFF);
     return 0;
 }
 

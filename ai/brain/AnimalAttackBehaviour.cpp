@@ -13,7 +13,6 @@
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/Unit.h"
 #include "objects/ViewTests.h"
 #include "player/LevelEvents.h"
@@ -194,7 +193,7 @@ int CBehaviourAnimalAttack::Update()
             if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(unit.SoundBank, kBarkSound, &d, kBarkRange, unit.SoundKey, kSoundPriority);
         } else {
             if (dist <= kCloseRange) unit.RequestAction(kBarkRule);
-            ShoutAlarm(unit, t, 0xFFFF);
+            unit.ReactToUnit(t, 0xFFFF);
         }
         m_nextBark = NextBark();
     }

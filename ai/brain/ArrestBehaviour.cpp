@@ -11,7 +11,6 @@
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/nav/QuadTree.h"
 #include "objects/HLOGrunt.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/Unit.h"
 #include "objects/ViewTests.h"
 #include "shell/LevelStart.h"
@@ -55,7 +54,7 @@ void CBehaviourArrest::Start()
 {
     CHLOUnit& unit = *GetOwner();
     CHLO* t = unit.PrimaryTarget;
-    if (t != nullptr && t->IsUnit() && static_cast<CHLOUnit*>(t)->IsNewlyAttacked() != 0) ShoutAlarm(unit, t, 0xFFFF);
+    if (t != nullptr && t->IsUnit() && static_cast<CHLOUnit*>(t)->IsNewlyAttacked() != 0) unit.ReactToUnit(t, 0xFFFF);
     m_target = t;
     m_lost = 0;
     m_closeSince = 0;
@@ -208,7 +207,7 @@ int CBehaviourArrest::Update()
         }
     }
     if (now > m_nextShout) {
-        ShoutAlarm(unit, target, 0xFFFF);
+        unit.ReactToUnit(target, 0xFFFF);
         m_nextShout = NextShout();
     }
     return 1;

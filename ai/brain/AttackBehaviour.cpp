@@ -14,7 +14,6 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/StatNames.h"
 #include "objects/ViewTests.h"
 #include "objects/WeaponStats.h"
@@ -223,7 +222,7 @@ void CBehaviourAttack::Start()
 {
     CHLOUnit& unit = *GetOwner();
     CHLO* t = unit.PrimaryTarget;
-    if (t != nullptr && t->IsUnit() && static_cast<CHLOUnit*>(t)->IsNewlyAttacked() != 0) ShoutAlarm(unit, t, 0xFFFF);
+    if (t != nullptr && t->IsUnit() && static_cast<CHLOUnit*>(t)->IsNewlyAttacked() != 0) unit.ReactToUnit(t, 0xFFFF);
     m_target = t;
     m_lost = 0;
     brain::Log(unit, "attack", "start %d", static_cast<int>(brain::IdOf(t)));

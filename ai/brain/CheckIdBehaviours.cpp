@@ -10,7 +10,6 @@
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/brain/SoldierJudgement.h"
 #include "objects/HLOGrunt.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/ScriptOperations.h"
@@ -124,7 +123,7 @@ int CBehaviourCheckId::Update()
     if (m_result == 3) {
         if (m_alarmPhase == 0) {
             brain::Log(unit, "checkid", "no papers %d", static_cast<int>(m_target->ID));
-            ShoutAlarm(unit, m_target, 0xFFFF);
+            unit.ReactToUnit(m_target, 0xFFFF);
             m_alarmPhase = 1;
             SwitchMonitorOn();
         }
@@ -326,7 +325,7 @@ int CBehaviourCheckIdSuspicious::Update()
         if (now - m_startTime <= kGraceMs) return 1;
         if (target.CurrentSpeed > 0.0f) {
             brain::Log(unit, "checkid", "moved %d", static_cast<int>(m_target->ID));
-            ShoutAlarm(unit, m_target, 0xFFFF);
+            unit.ReactToUnit(m_target, 0xFFFF);
             SwitchMonitorOn();
             return 0;
         }
@@ -341,7 +340,7 @@ int CBehaviourCheckIdSuspicious::Update()
     }
     if (now - m_askedTime > kShowMs) {
         brain::Log(unit, "checkid", "no papers %d", static_cast<int>(m_target->ID));
-        ShoutAlarm(unit, m_target, 0xFFFF);
+        unit.ReactToUnit(m_target, 0xFFFF);
         SwitchMonitorOn();
         return 0;
     }

@@ -11,7 +11,6 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -171,7 +170,7 @@ int CBehaviourPassiveDefence::Update()
     using namespace defencebehaviours;
     CHLOUnit& unit = *GetOwner();
     brain::Log(unit, "defence", "passive");
-    if (CHLO* t = ShoutTarget(unit)) ShoutAlarm(unit, t, 0xFFFF);
+    if (CHLO* t = ShoutTarget(unit)) unit.ReactToUnit(t, 0xFFFF);
     if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(0);
     return 0;
 }
@@ -234,7 +233,7 @@ int CBehaviourDefence::Update()
     using namespace defencebehaviours;
     CHLOUnit& unit = *GetOwner();
     brain::Log(unit, "defence", "alarm");
-    if (CHLO* t = ShoutTarget(unit)) ShoutAlarm(unit, t, 0xFFFF);
+    if (CHLO* t = ShoutTarget(unit)) unit.ReactToUnit(t, 0xFFFF);
     if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(1);
     return 0;
 }
@@ -272,7 +271,7 @@ int CBehaviourCheckKillZone::Update()
     CHLOUnit& unit = *GetOwner();
     if (CHLO* target = unit.PrimaryTarget; AsGrunt(target) != nullptr) {
         brain::RaiseOffence(unit, target, 12);
-        ShoutAlarm(unit, target, 0xFFFF);
+        unit.ReactToUnit(target, 0xFFFF);
     }
     brain::Log(unit, "defence", "kill zone");
     if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->RaiseAlarm(1);

@@ -7,6 +7,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/QueryRecorder.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
@@ -82,6 +83,7 @@ int CBehaviourHearing::CanStart()
     if (g_pEnvironment == nullptr) return 0;
     const FVEC3 from = JointOrPosition(unit, kUnitHeadJoint);
     const FVEC3 to = JointOrPosition(*source, kUnitHeadJoint);
+    RecordAIRay(unit.Probe.zone, from, to, kSightRayFlags);
     return g_pEnvironment->CastRay(unit.Probe.zone, from, to, kSightRayFlags, nullptr, nullptr, nullptr) != 0 ? 1 : 0;
 }
 

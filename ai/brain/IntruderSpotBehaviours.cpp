@@ -9,6 +9,7 @@
 #include "ai/brain/AlarmedHearingBehaviours.h"
 #include "ai/brain/ArmedFiring.h"
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/nav/QueryRecorder.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
@@ -271,6 +272,7 @@ int CBehaviourSpotOpenDoor::CanStart()
             if (brain::DistanceSq(eye, at) >= range * range) continue;
             // The line ends a little above the door's base: the floor it stands on is not in the way.
             const FVEC3 seen{at.x, at.y + kDoorSightLift, at.z};
+            RecordAIRay(unit.Probe.zone, eye, seen, kDoorSightRayFlags);
             if (g_pEnvironment != nullptr &&
                 g_pEnvironment->CastRay(unit.Probe.zone, eye, seen, kDoorSightRayFlags, nullptr, nullptr, nullptr) == 0)
                 continue;

@@ -1,6 +1,7 @@
 #include "ai/brain/ScentSearch.h"
 
 #include "ai/brain/BehaviourCommon.h"
+#include "ai/nav/QueryRecorder.h"
 #include "objects/HLOGrunt.h"
 #include "objects/TraceMarks.h"
 #include "objects/Unit.h"
@@ -51,6 +52,7 @@ bool IsCandidate(const CHLOUnit& unit, int32_t index, float* distanceSq)
     if (g_sideRelation[maker->Player][unit.Player] != 1) return false;
     if (brain::IsPlayerControlled(maker) && maker->Type == HLOT_SOLDIER && CHLOGrunt::GetUniformClass(maker) > 2) return false;
     const FVEC3 head = HeadOf(unit);
+    RecordAIRay(unit.Probe.zone, head, mark.Position, kSightRayFlags);
     if (g_pEnvironment != nullptr &&
         g_pEnvironment->CastRay(unit.Probe.zone, head, mark.Position, kSightRayFlags, nullptr, nullptr, nullptr) != 0)
         return false;

@@ -11,6 +11,7 @@
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/ScentSearch.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
 #include "objects/PlayLevelSettings.h"
@@ -158,11 +159,15 @@ void CBehaviourSearch::SearchNearAttacker(const CHLOUnit& attacker)
         const FVEC3 dir = awaySq > 0.0f ? Vec3Normalize(away) : FVEC3{FastSin(angle), 0.0f, FastCos(angle)};
         p = Vec3Add(u, Vec3Scale(dir, kKeepAway));
     }
+    // The ground probe moves the point only up or down, and the walkable test reads only x and
+    // z: a point on a blocked leaf is dropped without casting the probe's ray.
+    if (g_pQuadTree == nullptr || g_pQuadTree->IsWalkableFast(p) == 0) return;
     if (g_pEnvironment != nullptr) {
         _HITINFO hit;
+        RecordAIGroundProbe(p, kGroundReach, 1);
         if (g_pEnvironment->ProbeVertical(p, kGroundReach, hit, 1) != 0) p = hit.hitPoint;
     }
-    if (g_pQuadTree != nullptr && g_pQuadTree->IsWalkableFast(p) != 0) {
+    if (g_pQuadTree->IsWalkableFast(p) != 0) {
         brain::Log(unit, "search", "near %d at %.0f %.0f", static_cast<int>(attacker.ID), p.x, p.z);
         unit.MoveTo(&p, 0xFFFF, 0);
     }

@@ -7,7 +7,6 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
@@ -87,7 +86,7 @@ int CBehaviourSearchInventory::Update()
     if (m_phase == 0) {
         if (now - m_startTime > kGraceMs && target.CurrentSpeed > 0.0f) {
             brain::Log(unit, "pockets", "moved %d", static_cast<int>(target.ID));
-            ShoutAlarm(unit, m_target, 0xFFFF);
+            unit.ReactToUnit(m_target, 0xFFFF);
             brain::SwitchMonitorOn();
             return 0;
         }

@@ -7,7 +7,6 @@
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/brain/SoldierJudgement.h"
 #include "objects/HLO.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
@@ -38,7 +37,7 @@ void Alarm(CHLOUnit& unit, CHLO* suspect, const char* kind)
 {
     brain::SwitchMonitorOn();
     brain::Log(unit, kind, "alarm %d", static_cast<int>(brain::IdOf(suspect)));
-    ShoutAlarm(unit, suspect, 0xFFFF);
+    unit.ReactToUnit(suspect, 0xFFFF);
 }
 
 }  // namespace watchbehaviours

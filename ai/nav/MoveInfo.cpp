@@ -6,6 +6,7 @@
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "world/Environment.h"
@@ -312,8 +313,10 @@ int CMoveInfo::ScanForNearestMarker(CEnvInstance* instance, const FVEC3& positio
                 const FVEC3 to{marker.position.x, marker.position.y + moveinfo::kEyeHeight, marker.position.z};
                 bool visible = std::fabs(from.x - to.x) <= moveinfo::kSameSpot && std::fabs(from.y - to.y) <= moveinfo::kSameSpot &&
                                std::fabs(from.z - to.z) <= moveinfo::kSameSpot;
-                if (!visible && g_pEnvironment != nullptr)
+                if (!visible && g_pEnvironment != nullptr) {
+                    RecordAIRay(instance, from, to, moveinfo::kSightMask);
                     visible = g_pEnvironment->CastRay(instance, from, to, moveinfo::kSightMask, nullptr, nullptr, nullptr) == 1;
+                }
                 if (visible) {
                     scan.nearestVisible = index;
                     scan.visibleDistanceSq = d;

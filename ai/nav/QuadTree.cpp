@@ -5,6 +5,7 @@
 #include "Core/AABBox.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -129,6 +130,7 @@ CQuadTree::WalkEnd CQuadTree::WalkLeaves(const QuadPoint& from, const QuadPoint&
 
 int CQuadTree::IsClearLine(const FVEC3& from3, const FVEC3& to3) const
 {
+    RecordAIQuery(AIQUERY_CLEAR_LINE, from3, to3);
     const QuadPoint from{from3.x, from3.z};
     const QuadPoint to{to3.x, to3.z};
     const QuadNode* start = GetLeaf(from);
@@ -142,6 +144,7 @@ int CQuadTree::IsClearLine(const FVEC3& from3, const FVEC3& to3) const
 
 int CQuadTree::FindBlockedPoint(const QuadPoint& from, const QuadPoint& to, QuadPoint* out) const
 {
+    RecordAIQuery(AIQUERY_BLOCKED_POINT, FVEC3{from.x, 0.0f, from.z}, FVEC3{to.x, 0.0f, to.z});
     const QuadNode* start = GetLeaf(from);
     const QuadNode* end = GetLeaf(to);
     if (start == nullptr || end == nullptr || !start->IsWalkable()) return 0;

@@ -8,6 +8,7 @@
 #include "Core/Files.h"
 #include "Core/MemTrack.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/nav/QueryRecorder.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 
@@ -129,6 +130,7 @@ void CMarkerManager::SetLinkKind(uint16_t a, uint16_t b, uint16_t kind, int both
 
 uint16_t CMarkerManager::FindNearestIndex(const FVEC3& position) const
 {
+    RecordAIQuery(AIQUERY_NEAREST_MARKER, position, position);
     uint16_t best = 0;
     float bestSq = 0.0f;
     for (uint32_t i = 0; i < m_count; ++i) {

@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 
 CRouter* g_pRouter = nullptr;
@@ -67,6 +68,7 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
         return m_status;
     }
     ++m_searches;
+    RecordAIQuery(AIQUERY_ROUTER_SEARCH, FVEC3{}, FVEC3{}, start, goal, mode);
     const CMarkerManager* markersPtr = markersIn != nullptr ? markersIn : g_pMarkerManager;
     // A start or goal outside the table (0xFFFF from an unfinished scan) has no route.
     if (markersPtr == nullptr || start >= m_count || goal >= m_count || start >= markersPtr->GetCount() ||

@@ -44,6 +44,8 @@ public:
     int32_t GetStatus() const { return m_status; }
     uint32_t GetNodeCount() const { return m_count; }
     uint32_t GetSearchesThisTick() const { return m_searches; }
+    // Lets the next search run whatever this tick has spent (a replay that times searches alone).
+    void ResetSearchBudget() { m_searches = 0; }
 
     // The player's instance per viewport; stored for the viewport step, not read by the search.
     void SetPlayerInstance(int32_t viewport, CEnvInstance* instance);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/Angles.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
@@ -99,6 +100,7 @@ bool perception::RayReaches(const CHLOUnit* caster, const CHLO* target, CEnvInst
     if (g_pEnvironment == nullptr) return true;
     HiddenFromRays own(caster != nullptr ? caster->Instance : nullptr);
     _HITINFO* hit = nullptr;
+    RecordAIRay(zone, from, to, flags);
     if (g_pEnvironment->CastRay(zone, from, to, flags, nullptr, &hit, nullptr) == 1) return true;
     const CHLO* owner =
         hit != nullptr ? (hit->owner != nullptr ? hit->owner : (hit->instance != nullptr ? hit->instance->owner : nullptr))
@@ -297,6 +299,7 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         CEnvInstance* start = ownZone != nullptr ? g_pEnvironment->GetZoneAfterMove(ownZone, here, eye) : nullptr;
         _HITINFO* hit = nullptr;
         ++perception::g_perceptionStats.rays;
+        RecordAIRay(start, eye, point, kRayFlags);
         visible = g_pEnvironment->CastRay(start, eye, point, kRayFlags, nullptr, &hit, nullptr);
         const CHLO* owner = hit != nullptr ? (hit->owner != nullptr ? hit->owner
                                                                    : (hit->instance != nullptr ? hit->instance->owner : nullptr))

@@ -38,7 +38,6 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/PlayLevelSettings.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/StatNames.h"
 #include "objects/TestUnit.h"
 #include "objects/TraceMarks.h"
@@ -136,7 +135,6 @@ protected:
         g_pMarkerManager = markers_.get();
         router_ = std::make_unique<CRouter>(12u);
         g_pRouter = router_.get();
-        ResetShoutAlarms();
         std::memcpy(savedRelation_, g_sideRelation, sizeof savedRelation_);
         for (int a = 0; a < kSideCount; ++a)
             for (int b = 0; b < kSideCount; ++b) g_sideRelation[a][b] = a != b ? 1 : 0;

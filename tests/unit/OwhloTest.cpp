@@ -512,6 +512,27 @@ TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     }
 }
 
+// Guards restored in an alarm still remember when they last saw their target: none of the three
+// that called out before the save calls out again in the frames after the load (the scenario's
+// expected lines show the fight going on).
+TEST_F(OwhloTest, RestoredGuardsDoNotCallTheAlarmAgain) {
+    const std::string log = testing::TempDir() + "/owhlo-restored-" + std::to_string(getpid()) + ".log";
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/ai/scenarios/save-load-alarm.scn", " --log " + log, status);
+    ASSERT_EQ(status, 0) << out;
+    std::ifstream in(log);
+    std::string line;
+    int calls = 0;
+    while (std::getline(in, line)) {
+        int frame = 0, unit = 0;
+        if (std::sscanf(line.c_str(), "%d event 52 %d", &frame, &unit) != 2) continue;
+        if (frame < 45) ++calls;
+        else EXPECT_GT(frame, 60) << "called out again after the load: " << line;
+    }
+    EXPECT_GE(calls, 2) << "the guards called out before the save";
+    std::filesystem::remove(log);
+}
+
 // Every scenario of the AI's folder meets its expected lines against the run's log.
 TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLines) {
     const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";

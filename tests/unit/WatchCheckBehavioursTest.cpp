@@ -36,7 +36,6 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
-#include "objects/ShoutAlarmStandIn.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
@@ -133,7 +132,6 @@ protected:
         g_pMarkerManager = markers_.get();
         router_ = std::make_unique<CRouter>(4u);
         g_pRouter = router_.get();
-        ResetShoutAlarms();
         ResetSoldierSenses();
         g_hudMessagesStandIn.shown.clear();
         SetMovementObserver(&Observe);
