@@ -567,6 +567,14 @@ int CWheeledDynObject::OpenNearestPart(float x, float y, float z) {
     return index;
 }
 
+void CWheeledDynObject::OpenPart(int8_t index) {
+    if (index < 0 || index >= partCount) {
+        return;
+    }
+    parts[index].target = 1;
+    parts[index].moving = 1;
+}
+
 void CWheeledDynObject::ClosePart(int8_t index) {
     // An index past the parts in use would write past the records.
     if (index < 0 || index >= partCount) {

@@ -81,6 +81,7 @@ public:
     uint8_t FindNearestPart(float x, float y, float z) const;
     int OpenNearestPart(float x, float y, float z);
     void ClosePart(int8_t index);
+    void OpenPart(int8_t index);
 
     // Save and restore.
     void GetOrientation(float& w, float& x, float& y, float& z) const;

@@ -12,6 +12,7 @@
 #include "objects/HLOWeapon.h"
 #include "Core/Input.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -218,4 +219,11 @@ void DrawSoldierDebugText(DebugLinePrinter print)
     CHLOGrunt* soldier = SoldierNearestScreenCentre();
     g_soldierDebugText.soldier = soldier != nullptr ? soldier->ID : -1;
     if (soldier != nullptr && print != nullptr) soldier->DrawDebugText(print, 0, 0);
+    if (g_pHLOManager == nullptr || print == nullptr) return;
+    for (int side = 0; side < 4; ++side) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_VEHICLE); hlo != nullptr; hlo = hlo->Next) {
+            if (const auto* vehicle = dynamic_cast<const CHLOVehicle*>(hlo))
+                g_soldierDebugText.vehicleLinesDrawn += vehicle->DrawDebugInfo(print);
+        }
+    }
 }

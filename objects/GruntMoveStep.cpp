@@ -145,6 +145,7 @@ void CHLOGrunt::MoveStep()
         UpdateCrewStep();
         return;
     }
+    if (BoardingVehicle != nullptr) OpenBoardingDoor();
 
     // The player's strafe controls (not while the first player looks through its head view).
     if (local) {
@@ -755,6 +756,13 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
 
 void CHLOGrunt::UpdateCrewStep()
 {
+    if (Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_BIKE) {
+        if (MovementState == 2) SetMovementState(102);
+        switch (MovementState) {
+        case 101: case 102: case 103: case 105: case 162: case 252: UpdateBikeRider(); break;
+        default: break;
+        }
+    }
     // A soldier hung under its seat's node rides with the model; one whose vehicle's model has no
     // seat node keeps to the vehicle's place and heading.
     if (Vehicle == nullptr || Instance == nullptr || Instance->parent == Vehicle->Instance) return;

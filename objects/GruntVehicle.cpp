@@ -1,10 +1,14 @@
 // The soldier in a vehicle: taking a seat (at once, or at the end of a boarding animation), the
 // seat state of its role, and leaving (at once, through a leaving animation, or jumping down from
 // a lorry's back).
+#include <algorithm>
+#include <cmath>
+
 #include "Core/DebugMessage.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/HLOVehicle.h"
 #include "player/LevelEvents.h"
 #include "world/EnvInstance.h"
@@ -14,6 +18,13 @@ namespace gruntvehicle {
 constexpr int kEventBoarded = 28;
 constexpr int kEventLeft = 29;
 constexpr uint32_t kBoardingFlag = 0x800000;
+constexpr uint32_t kBikeReversedFlag = 0x400000;
+constexpr int32_t kStateBikeLean = 101;
+constexpr int32_t kStateBikeUpright = 102;
+constexpr int32_t kStateBikeIdle = 103;
+constexpr int32_t kStateBikeBackUp = 105;
+constexpr int32_t kStateBikeLeanDucked = 162;
+constexpr int32_t kStateBikeIdleOther = 252;
 
 // Boarding and leaving rules by the vehicle's kind index (car, lorry, half-track, drivable plane,
 // field car); -1 where the kind has none.
@@ -61,7 +72,13 @@ int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
     NoteVehicleBoarded(this, vehicle);
     if (vehicle->Propulsion == PROP_BIKE) {
         GruntFlags = (GruntFlags | 0x200000) & ~0x100000u;
-        if (vehicle->Dynamics != nullptr) static_cast<CBikeDynObject*>(vehicle->Dynamics)->SetRidden(1);
+        if (vehicle->Dynamics != nullptr) {
+            // Mounted, the bike stands on its wheels and is no longer down: the rider can ride off
+            // at once, though a resting bike reports no wheel contact.
+            auto* bike = static_cast<CBikeDynObject*>(vehicle->Dynamics);
+            bike->SetFlags((bike->GetFlags() | CBikeDynObject::kFlagWheelTouched) & ~CBikeDynObject::kFlagCrashed);
+            bike->SetRidden(1);
+        }
     }
     Vehicle = vehicle;
     vehicle->UpdateForceTarget();
@@ -98,8 +115,17 @@ int CHLOGrunt::BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
         BoardingVehicle = nullptr;
         return EnterVehicle(seat, vehicle, role);
     }
-    vehicle->OpenDoorNearestSeat(seat);
-    BoardingDoor = static_cast<uint8_t>(seat & 1);
+    // A car or lorry chooses the door nearest the seat now and opens it part way into the
+    // animation; other kinds open theirs at once.
+    BoardingDoorOpened = 0;
+    if (kind == PROP_WHEELS || kind == PROP_TRUCK) {
+        const int32_t door = vehicle->DoorNearestSeat(seat);
+        BoardingDoor = static_cast<uint8_t>(door < 0 ? 255 : door);
+    } else {
+        const int32_t door = vehicle->OpenDoorNearestSeat(seat);
+        BoardingDoor = static_cast<uint8_t>(door < 0 ? 255 : door);
+        BoardingDoorOpened = 1;
+    }
     GruntFlags |= kBoardingFlag;
     return 1;
 }
@@ -183,4 +209,56 @@ void CHLOGrunt::ExitVehicle()
         Instance->flags |= 0x2u;
         Instance->Enable();
     }
+}
+
+// The rider follows his motorbike: idle while it stands, upright while it runs straight, leaning
+// into its steering (ducked when the bike rides low), backing up while it rolls backwards. The
+// leaning states show the lean through their animation's frame.
+void CHLOGrunt::UpdateBikeRider()
+{
+    using namespace gruntvehicle;
+    if (Vehicle == nullptr || Vehicle->Dynamics == nullptr || Vehicle->GetPropulsion() != PROP_BIKE) return;
+    const auto* bike = static_cast<const CBikeDynObject*>(Vehicle->Dynamics);
+    if (MovementState == kStateBikeIdle || MovementState == kStateBikeIdleOther) {
+        RiderLean = 0.5f;
+        GruntFlags &= ~kBikeReversedFlag;
+        return;
+    }
+    CAnimInstance* anim = GetAnimInstance();
+    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
+    if (bike->IsReversing() != 0) {
+        if (MovementState != kStateBikeBackUp) SetMovementState(kStateBikeBackUp);
+        RiderLean = 0.5f + std::clamp(bike->GetSteerCurrent(), -0.5f, 0.5f);
+        GruntFlags |= kBikeReversedFlag;
+        return;
+    }
+    GruntFlags &= ~kBikeReversedFlag;
+    const float target = 0.5f + std::clamp(bike->GetSteerCurrent(), -0.5f, 0.5f);
+    if (std::fabs(target - 0.5f) < 0.01f) {
+        // Straightening up: the lean comes back to the middle a little every step.
+        if (MovementState != kStateBikeUpright) SetMovementState(kStateBikeUpright);
+        RiderLean += std::clamp(0.5f - RiderLean, -0.05f, 0.05f);
+    } else {
+        const bool ducked = (bike->GetFlags() & CBikeDynObject::kFlagLowProfile) != 0;
+        const int32_t state = ducked ? kStateBikeLeanDucked : kStateBikeLean;
+        if (MovementState != state) SetMovementState(state);
+        RiderLean = target;
+    }
+    if (anim != nullptr && frames > 1.0f) anim->SetLayerFrame(0, (frames - 1.0f) * RiderLean);
+}
+
+// On foot in a boarding animation: a car's or lorry's door opens once the animation's frame
+// passes 10.
+void CHLOGrunt::OpenBoardingDoor()
+{
+    constexpr float kDoorFrame = 10.0f;
+    CHLOVehicle* vehicle = BoardingVehicle;
+    if (vehicle == nullptr || BoardingDoorOpened != 0) return;
+    if (MovementState != 107 && MovementState != 163 && MovementState != 205 && MovementState != 343) return;
+    const int32_t kind = vehicle->GetPropulsion();
+    if (kind != PROP_WHEELS && kind != PROP_TRUCK) return;
+    const CAnimInstance* anim = GetAnimInstance();
+    if (anim == nullptr || anim->GetLayerFrame(0) <= kDoorFrame) return;
+    vehicle->OpenDoor(BoardingDoor == 255 ? -1 : BoardingDoor);
+    BoardingDoorOpened = 1;
 }

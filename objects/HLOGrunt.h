@@ -602,6 +602,7 @@ public:
     CHLOGrunt* TrackedEnemy = nullptr;
     float BlendTimer = 0.0f;
     float RiderLeanSpeed = 0.0f;
+    float RiderLean = 0.5f;  // a bike rider's lean, 0 full left .. 1 full right, 0.5 upright
     CHLO* NearbyFeature = nullptr;
     CHLO* CarriedObject = nullptr;
     int32_t LastHitJoint = 17;
@@ -611,6 +612,7 @@ public:
     int32_t BoardingRole = 0;
     int32_t BoardingSeat = 0;
     uint8_t BoardingDoor = 0;
+    uint8_t BoardingDoorOpened = 0;  // a car's door opened in this boarding animation
     CRagDollDynObject* HeldProp = nullptr;
     int32_t HeldPropId = -1;
     // Counts the tools and tests read: salutes given, hats the wind took.
@@ -746,6 +748,8 @@ public:
     void SetCrewState(int32_t role, int32_t seat);
     // The crew step of the movement step: aboard, the soldier rides with its seat.
     void UpdateCrewStep();
+    void UpdateBikeRider();
+    void OpenBoardingDoor();
     // The last movement rule a vehicle step asked for (the developer display and tests read it).
     int32_t LastVehicleRule = -1;
 protected:
@@ -811,12 +815,14 @@ CHLOGrunt* AsGrunt(CHLO* hlo);
 const CHLOGrunt* AsGrunt(const CHLO* hlo);
 
 // The developer display of the running game: while OSTWICK_DEBUG=1, the developer key (F11)
-// toggles the debug text of the soldier nearest the screen's centre.
+// toggles the debug text of the soldier nearest the screen's centre and of the vehicles near the
+// camera.
 constexpr int kSoldierDebugKey = 0x57;
 struct SoldierDebugText {
     bool shown = false;
     int32_t soldier = -1;    // the soldier shown last (-1: none)
     int32_t linesDrawn = 0;  // how many times a soldier's text was drawn
+    int32_t vehicleLinesDrawn = 0;  // how many vehicle lines were drawn
 };
 extern SoldierDebugText g_soldierDebugText;
 // The in-game frame's key test, and its drawing over the world (in the in-game font).

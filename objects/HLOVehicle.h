@@ -319,6 +319,9 @@ public:
     void RunDownInPath();
     // The developer display's lines.
     std::vector<std::string> DebugLines() const;
+    // The developer display: the lines printed from the vehicle's place raised by 200 downwards,
+    // when it is on screen and within 1000 of a camera. Answers how many lines were printed.
+    int DrawDebugInfo(void (*print)(const char16_t* line, int32_t x, int32_t y)) const;
     uint32_t GoatCalls = 0;
     uint32_t RunDown = 0;
 
@@ -326,6 +329,9 @@ public:
     int32_t DoorCount() const;
     // Opens the door nearest the seat's place (boarding); -1 when there is none.
     int32_t OpenDoorNearestSeat(int32_t seat);
+    // The door of a car or lorry nearest the seat (-1 for none), and opening one by its index.
+    int32_t DoorNearestSeat(int32_t seat) const;
+    void OpenDoor(int32_t door);
     // The unit whose model each seat's connector holds (set and cleared by SeatCrewMember).
     CHLOUnit* SeatedUnits[kVehicleMaxCrew] = {};
     // Engine-stop sounds played by drivers leaving (kept for the developer display and tests).
@@ -375,6 +381,11 @@ public:
     // and the rider's skid (the player's control calls it each frame with the skid input).
     void LightBrakeLight();
     void UpdateBikeSkid(int on);
+    // The rider's duck: a ridden motorbike on its wheels rides low while it is held and the rider
+    // sits upright or leans (states 101, 102, 162). The wheelie: held, a ridden motorbike lifts
+    // its front.
+    void SetBikeLeanMode(int32_t riderState, int on);
+    void SetBikeWheelie(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;
     int IsIdleFarAway() const;

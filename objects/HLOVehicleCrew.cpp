@@ -578,6 +578,21 @@ int32_t CHLOVehicle::DoorCount() const
     return 0;
 }
 
+int32_t CHLOVehicle::DoorNearestSeat(int32_t seat) const
+{
+    if (DoorCount() <= 0) return -1;
+    FVEC3 at;
+    if (GetCrewSeatPosition(seat, 0, &at) == 0) GetPosition(&at);
+    const uint8_t door = static_cast<const CWheeledDynObject*>(Dynamics)->FindNearestPart(at.x, at.y, at.z);
+    return door == 255 ? -1 : door;
+}
+
+void CHLOVehicle::OpenDoor(int32_t door)
+{
+    if (door < 0 || door >= DoorCount()) return;
+    static_cast<CWheeledDynObject*>(Dynamics)->OpenPart(static_cast<int8_t>(door));
+}
+
 int32_t CHLOVehicle::OpenDoorNearestSeat(int32_t seat)
 {
     if (DoorCount() <= 0) return -1;

@@ -146,7 +146,8 @@ void CHLOVehicle::DrivePlayerBike(const CLocalPlayer& player)
     using namespace hlovehicledriving;
     auto* bike = static_cast<CBikeDynObject*>(Dynamics);
     bike->SetRidden(1);
-    const bool grounded = (bike->GetFlags() & CBikeDynObject::kFlagWheelTouched) != 0;
+    // A bike at rest sleeps and its wheels report no contact; it stands on them all the same.
+    const bool grounded = (bike->GetFlags() & (CBikeDynObject::kFlagWheelTouched | CBikeDynObject::kFlagSettled)) != 0;
     if (!grounded) bike->SetAirPitchRate(Clamp1(4.0f * Stick(player.aimPitch)));
     bike->SetSteering(Stick(player.turn), 0);
     if (!grounded) return;

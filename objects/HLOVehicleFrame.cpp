@@ -940,3 +940,23 @@ void CHLOVehicle::UpdateBikeSkid(int on)
     flags = skidding ? (flags | CBikeDynObject::kFlagWheelie) : (flags & ~CBikeDynObject::kFlagWheelie);
     bike->SetFlags(flags);
 }
+
+void CHLOVehicle::SetBikeLeanMode(int32_t riderState, int on)
+{
+    if (Propulsion != PROP_BIKE || Dynamics == nullptr) return;
+    auto* bike = static_cast<CBikeDynObject*>(Dynamics);
+    const uint32_t flags = bike->GetFlags();
+    const bool ridden = (flags & CBodyVehicleDynObject::kFlagRidden) != 0;
+    const bool onWheels = (flags & (CBikeDynObject::kFlagWheelTouched | CBikeDynObject::kFlagSettled)) != 0;
+    const bool riderUp = riderState == 101 || riderState == 102 || riderState == 162;
+    bike->SetLowProfile(on != 0 && ridden && onWheels && riderUp ? 1 : 0);
+}
+
+void CHLOVehicle::SetBikeWheelie(int on)
+{
+    if (Propulsion != PROP_BIKE || Dynamics == nullptr) return;
+    auto* bike = static_cast<CBikeDynObject*>(Dynamics);
+    const uint32_t flags = bike->GetFlags();
+    const bool ridden = (flags & CBodyVehicleDynObject::kFlagRidden) != 0;
+    bike->SetFlags(on != 0 && ridden ? (flags | CBikeDynObject::kFlagWheelie) : (flags & ~CBikeDynObject::kFlagWheelie));
+}

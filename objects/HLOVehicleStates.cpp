@@ -20,6 +20,8 @@
 #include "objects/Stats.h"
 #include "player/AnimSlots.h"
 #include "player/LocalPlayer.h"
+#include "render/ScreenEffects.h"
+#include "media/camera/CameraManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 
@@ -368,4 +370,34 @@ void CHLOVehicle::ReleaseSmoke()
     Smoke->flags &= ~(EMITF_ACTIVE | EMITF_RESERVED);
     Smoke->attached = nullptr;
     Smoke = nullptr;
+}
+
+int CHLOVehicle::DrawDebugInfo(void (*print)(const char16_t* line, int32_t x, int32_t y)) const
+{
+    constexpr float kRaise = 200.0f;
+    constexpr float kFarthest = 1000.0f;
+    constexpr int kLineSpacing = 13;
+    constexpr size_t kLineChars = 160;
+    if (print == nullptr || g_pCameraManager == nullptr) return 0;
+    FVEC3 at;
+    GetPosition(&at);
+    at.y += kRaise;
+    float nearest = kFarthest + 1.0f;
+    for (int32_t viewport = 0; viewport < CCameraManager::kViewports; ++viewport) {
+        const int32_t camera = g_pCameraManager->GetActiveCamera(viewport);
+        if (camera >= 0) nearest = std::min(nearest, Vec3Length(Vec3Sub(g_pCameraManager->GetCameraPosition(camera), at)));
+    }
+    float x = 0.0f, y = 0.0f;
+    if (nearest > kFarthest || !CScreenEffects::ProjectToScreen(at, &x, &y)) return 0;
+    const std::vector<std::string> lines = DebugLines();
+    char16_t wide[kLineChars];
+    int printed = 0;
+    for (const std::string& line : lines) {
+        size_t n = 0;
+        for (; n + 1 < kLineChars && n < line.size(); ++n) wide[n] = static_cast<unsigned char>(line[n]);
+        wide[n] = u'\0';
+        print(wide, static_cast<int32_t>(x), static_cast<int32_t>(y) + printed * kLineSpacing);
+        ++printed;
+    }
+    return printed;
 }

@@ -209,13 +209,13 @@ void CLocalPlayer::UpdateStance() {
 void CLocalPlayer::UpdateVehicleControls() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr || soldier->Vehicle == nullptr) return;
-    // The motorbike's wheelie and duck inputs are the vehicle crews' (not built yet).
-    if (Held(CONTROL_BIKE_WHEELIE) || Held(CONTROL_BIKE_DUCK)) ReportPendingOperation("CHLOVehicle rider inputs", "vehicle-crews");
+    soldier->Vehicle->SetBikeWheelie(Held(CONTROL_BIKE_WHEELIE) ? 1 : 0);
     if (Pressed(CONTROL_BIKE_KICK_RIGHT)) {
         soldier->RequestAction(playercontrol::kRuleKickRight);
     } else if (Pressed(CONTROL_BIKE_KICK_LEFT)) {
         soldier->RequestAction(playercontrol::kRuleKickLeft);
     }
+    soldier->Vehicle->SetBikeLeanMode(soldier->MovementState, Held(CONTROL_BIKE_DUCK) ? 1 : 0);
 }
 
 void CLocalPlayer::UpdateSpeed() {

@@ -102,8 +102,10 @@ RULES = {
     61: ("EnterVehicle", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16] + CROUCHED + BOARDING, 63)]),
     62: ("ManGun", [(IN_VEHICLE, 65)]),
     63: ("ManTurret", [(IN_VEHICLE, 65)]),
-    64: ("Drive", [(IN_VEHICLE, 63)]),
-    65: ("Steer", [(IN_VEHICLE, 64)]),
+    # The driver's throttle: let go (64) and opened (65); a motorbike's rider idles astride and
+    # rides upright once the throttle opens.
+    64: ("Drive", [(IN_VEHICLE, 63), ([101, 102, 105, 162], 103)]),
+    65: ("Steer", [(IN_VEHICLE, 64), ([103, 252], 102)]),
     66: ("Ride", [(IN_VEHICLE, 68)]),
     71: ("LeaveVehicle", [(IN_VEHICLE, 3)]),
     190: ("JumpDown", [(IN_VEHICLE, 3)]),

@@ -206,6 +206,46 @@ TEST(LevelNeedsTest, VehiclesAreTheDemoKitsOfTheirKind) {
     }
 }
 
+// A crew line seats a unit in a vehicle at the level's start (the vehicle's items, by the unit's
+// object name, id and seat) and "physics 1" gives the vehicle its rigid body; bad crew lines are
+// refused with their reasons and the vehicle keeps the good ones.
+TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 44 player\nunit 5 soldier\nunit 6 soldier\nvehicle 0 motorbike\nvehicle 4 truck\nunit 7 soldier\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "vehicle 0 at 150 0 -800 physics 1\n"  // stands: no waypoint named
+
+        "vehicle 4 at 0 0 0\n"
+        "vehicle 0 at 0 0 0 physics 2\n"  // not 0 or 1
+        "crew 4 5 0\n"
+        "crew 4 6 3\n"
+        "crew 4 44 3\n"  // seat 3 is taken
+        "crew 0 5 0\n"   // unit 5 sits in the truck
+        "crew 0 9 0\n"   // no unit 9
+        "crew 8 44 0\n"  // no vehicle 8
+        "crew 0 44 8\n"  // seats run 0..7
+        "crew 4 7 1\n"   // made after the truck: the truck would not find him
+        "crew 0 44\n",
+        "layout.txt", needs);
+    const std::vector<std::string> errors = {
+        "layout.txt:3: vehicle 0: bad physics",
+        "layout.txt:6: crew: seat 3 of vehicle 4 is taken",
+        "layout.txt:7: crew: unit 5 is seated twice",
+        "layout.txt:8: crew: unit 9 is not in the needs list",
+        "layout.txt:9: crew: vehicle 8 is not in the needs list",
+        "layout.txt:10: crew: expected VEHICLE UNIT SEAT (seat 0 to 7)",
+        "layout.txt:11: crew: unit 7 must come before vehicle 4 in the needs list",
+        "layout.txt:12: crew: expected VEHICLE UNIT SEAT (seat 0 to 7)"};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo DemoBike Camp vehicle0 0 at 150 0 -800 turn 0 0 0 stat DemoBike stattype 2 "
+                             "startwaypoint -1 flags 2097152 active 1\n",
+                             "hlo DemoTruck Camp vehicle4 4 at 0 0 0 turn 0 0 0 stat DemoTruck stattype 2 items 2 "
+                             "unit5 5 0 unit6 6 3 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
+    }
+}
+
 TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");

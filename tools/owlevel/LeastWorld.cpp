@@ -160,6 +160,52 @@ int DefaultSide(const Need& need) {
 
 }  // namespace
 
+namespace {
+
+// "crew VEHICLE UNIT SEAT": both entries in the list, the seat one of the eight and not taken
+// twice, the unit in one vehicle only. An empty answer when the line is good, else why not.
+std::string ReadCrewLine(const std::vector<std::string>& w, const levelneeds::Needs& needs, Layout* layout) {
+    CrewSeat c;
+    int64_t seat = 0;
+    if (w.size() != 4 || !ReadInt(w[1], 0, 0x7FFFFFFF, &c.vehicle) || !ReadInt(w[2], 0, 0x7FFFFFFF, &c.unit) ||
+        !ReadInt(w[3], 0, 7, &seat)) {
+        return "crew: expected VEHICLE UNIT SEAT (seat 0 to 7)";
+    }
+    c.seat = static_cast<int>(seat);
+    if (!levelneeds::FindNeed(needs, NeedKind::VEHICLE, c.vehicle)) return "crew: vehicle " + w[1] + " is not in the needs list";
+    if (!levelneeds::FindNeed(needs, NeedKind::UNIT, c.unit)) return "crew: unit " + w[2] + " is not in the needs list";
+    // The world makes its objects in the list's order, and a vehicle finds its crew when it is made.
+    for (const Need& need : needs.entries) {
+        if (need.kind == NeedKind::UNIT && need.id == c.unit) break;
+        if (need.kind == NeedKind::VEHICLE && need.id == c.vehicle)
+            return "crew: unit " + w[2] + " must come before vehicle " + w[1] + " in the needs list";
+    }
+    for (const CrewSeat& other : layout->crew) {
+        if (other.unit == c.unit) return "crew: unit " + w[2] + " is seated twice";
+        if (other.vehicle == c.vehicle && other.seat == c.seat) return "crew: seat " + w[3] + " of vehicle " + w[1] + " is taken";
+    }
+    layout->crew.push_back(c);
+    return "";
+}
+
+// The environment words of a vehicle's crew and body: its rigid-body flag and the units seated
+// in it ("items N NAME ID SEAT ...", each unit by its object name and id).
+std::string VehicleWords(const Layout& layout, const Placed& placed, int64_t vehicle) {
+    std::ostringstream words;
+    if (placed.physics) words << " flags 2097152";
+    int count = 0;
+    std::ostringstream seats;
+    for (const CrewSeat& c : layout.crew) {
+        if (c.vehicle != vehicle) continue;
+        ++count;
+        seats << " unit" << c.unit << " " << c.unit << " " << c.seat;
+    }
+    if (count > 0) words << " items " << count << seats.str();
+    return words.str();
+}
+
+}  // namespace
+
 Layout ReadLayout(const std::string& text, const std::string& fileName, const levelneeds::Needs& needs) {
     Layout layout;
     std::set<std::pair<int, int64_t>> seen;
@@ -246,6 +292,11 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             }
             continue;
         }
+        if (w[0] == "crew") {
+            const std::string why = ReadCrewLine(w, needs, &layout);
+            if (!why.empty()) fail(why);
+            continue;
+        }
         if (w[0] == "movie") {
             Placed m;
             m.kind = NeedKind::MOVIE;
@@ -301,6 +352,9 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
                 good = ReadInt(value, -1, 0x7FFF, &number);
                 p.waypoint = static_cast<int>(number);
                 p.waypointGiven = true;
+            } else if (key == "physics" && p.kind == NeedKind::VEHICLE) {
+                good = ReadInt(value, 0, 1, &number);
+                p.physics = number == 1;
             } else if (key == "next" && IsWaypoint(p.kind)) {
                 good = ReadInt(value, -1, 0x7FFF, &number);
                 p.next = static_cast<int>(number);
@@ -513,10 +567,12 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         }
         env << " stat " << stat << " stattype " << style.statType;
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
-        // standing (without one it takes the environment's default).
-        if (need.kind == NeedKind::UNIT || (need.kind == NeedKind::VEHICLE && p.waypointGiven))
+        // standing (without one it takes the environment's default). One with its rigid body would
+        // drive there even without a driver: it stands unless its line names a waypoint.
+        if (need.kind == NeedKind::UNIT || (need.kind == NeedKind::VEHICLE && (p.waypointGiven || p.physics)))
             env << " startwaypoint " << p.waypoint;
         if (style.statValues[0]) env << " statvalues " << style.statValues;
+        if (need.kind == NeedKind::VEHICLE) env << VehicleWords(layout, p, need.id);
         env << " active " << (p.active >= 0 ? p.active : 1) << "\n";
     }
 

@@ -18,6 +18,10 @@
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
 //   marker ID at X Y Z                   where a route marker the list's routes name stands
 //                                        (others stand in the store area)
+//   crew VEHICLE UNIT SEAT               the unit sits in the vehicle's seat at the level's start
+//                                        (0 the driver's); a vehicle line's "physics 1" gives the
+//                                        vehicle its rigid body (it drives under its physics, and
+//                                        stands until driven unless the line names a waypoint)
 // A line whose entry the needs list lacks, an unknown word or a malformed number is reported
 // with its line number.
 #pragma once
@@ -42,12 +46,20 @@ struct Placed {
     int active = -1;   // -1 for the kind's default
     int waypoint = -1;
     bool waypointGiven = false;  // the layout named the waypoint (a vehicle writes one only then)
+    bool physics = false;        // a vehicle with its rigid body
     int next = -1;
     int wait = 0;
     float size[3] = {100, 200, 100};
     float range = 800.0f;
     std::string name;  // a movie's
     int line = 0;
+};
+
+// A unit seated in a vehicle at the level's start.
+struct CrewSeat {
+    int64_t vehicle = 0;
+    int64_t unit = 0;
+    int seat = 0;
 };
 
 struct Building {
@@ -65,6 +77,7 @@ struct Layout {
     std::vector<Placed> placed;
     std::map<int64_t, std::string> texts;
     std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
+    std::vector<CrewSeat> crew;
     std::vector<std::string> errors;
 };
 
