@@ -1,7 +1,9 @@
 #!/bin/bash
 # owlevel probe on the built level modules: LevelA's set-up names its six banks, its animation
-# sets, the barter idle table and its map sheet; Level02's and Level03's their map sheets; a
-# folder without the module is refused.
+# sets, the barter idle table and its map sheet; Level02's and Level03's their map sheets;
+# Level20's start cuts its three fence links and re-plans the routes after them when the links
+# answer connected, and leaves them when the level's animations are kept; a folder without the
+# module and an answer that names no row are refused.
 # Usage: owlevel_probe.sh OWLEVEL LEVELA_FOLDER LEVELS_FOLDER
 set -u
 owlevel=$1
@@ -23,6 +25,13 @@ done
 # A data folder finds the modules in the levels folder beside it.
 out=$("$owlevel" probe "$3/../data" Level03) || fail "Level03 not found beside the data folder: $out"
 grep -qxF '  map images "MAPS_3.img"' <<<"$out" || fail "Level03 from the data folder: no map sheet"
+out=$("$owlevel" probe "$3" Level20 --answer 225=1) || fail "Level20 does not load: $out"
+cuts=$(grep -E '^  row 22[34] ' <<<"$out" | sed -E 's/^  row [0-9]+ //')
+expected=$'RouteDisconnect (91, 86, 1) -> 0\nRouteDisconnect (90, 87, 1) -> 0\nRouteDisconnect (89, 88, 1) -> 0\nRouteRepathAfterCuts () -> -'
+[ "$cuts" = "$expected" ] || fail "Level20's fence cuts: $cuts"
+out=$("$owlevel" probe "$3" Level20 --answer 225=1 --answer 133=1) || fail "Level20 does not load (kept): $out"
+grep -qE '^  row 22[345] ' <<<"$out" && fail "Level20 with its animations kept touches the routes: $out"
+"$owlevel" probe "$3" Level20 --answer 999=1 >/dev/null 2>&1 && fail "an answer for row 999 is taken"
 out=$("$owlevel" probe "$3" NoSuchLevel) && fail "a missing module probes: $out"
 grep -q "^not loaded: " <<<"$out" || fail "no reason for the missing module: $out"
 echo "PASS"

@@ -1,7 +1,8 @@
 // The built levels on their least worlds in the game's frame: a save made through the game's save
 // chain, loaded, saved and loaded again, keeps the mission (its objectives with their keys, texts
 // and states, the current one, the distraction records), the level's own state block byte for
-// byte, and the player where the save found him; only the count of saves made goes up.
+// byte, and the player where the save found him (and an item the level's set-up gives him again
+// carried once); only the count of saves made goes up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 #include "LevelWorldSupport.h"
 #include "objects/HLO.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "player/script/LevelModule.h"
 #include "shell/Game.h"
@@ -30,6 +33,7 @@ struct LevelCase {
     int32_t distractions;
     size_t block;         // the level's state block, first in the save's chain
     size_t comparedFrom;  // where the bytes a load must give back start in the block
+    int32_t givenItem = -1;  // an item the level's set-up gives the player again on a load: carried once
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
@@ -47,6 +51,10 @@ const LevelCase kLevels[] = {
     // The town's restore places its crowd stage again, which restarts the crowd's timer: its
     // timer tables (the first 240 bytes) are the level's to change.
     {"Level17", 56, 25, 3, 0, 580, 240},
+    {"Level18", 138, 42, 7, 1, 428, 0},
+    {"Level19", 127, 18, 9, 0, 500, 0, 165},
+    {"Level21", 0, 2, 4, 0, 172, 0},
+    {"Level22", 44, 30, 1, 0, 232, 0},
 };
 
 // The count of saves made, a byte of the mission block.
@@ -96,9 +104,12 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
     inside.y = start.y;
     player->SetPosition(&inside, 1);
     RunFrames(10);
-    // The first objective done and the second shown: states that differ from a fresh start's.
-    GetGameFuncs()->MissionCompleteObjective(0);
-    GetGameFuncs()->MissionShowObjective(1, 1);
+    // The first objective done and the second shown: states that differ from a fresh start's (a
+    // level of one objective keeps it open, its value moving with the ride).
+    if (c.objectives > 1) {
+        GetGameFuncs()->MissionCompleteObjective(0);
+        GetGameFuncs()->MissionShowObjective(1, 1);
+    }
     RunFrames(2);
     ASSERT_EQ(g_pMission->objectiveCount, c.objectives);
     const std::vector<levelworld::ObjectiveRecord> before = Objectives();
@@ -129,6 +140,15 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
         const FVEC3 loaded = Position(c.player);
         EXPECT_NEAR(loaded.x, saved.x, 1.0f);
         EXPECT_NEAR(loaded.z, saved.z, 1.0f);
+        if (c.givenItem >= 0) {
+            const CHLOGrunt* soldier = AsGrunt(g_pHLOManager->GetHLO(c.player));
+            ASSERT_NE(soldier, nullptr);
+            ASSERT_NE(soldier->Items, nullptr);
+            int carried = 0;
+            for (int32_t slot = 0; slot < kGruntItemSlots; ++slot)
+                if (soldier->Items[slot] != nullptr && soldier->Items[slot]->ID == c.givenItem) ++carried;
+            EXPECT_EQ(carried, 1);
+        }
     }
 }
 

@@ -58,7 +58,7 @@ namespace owlevel {
 void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
-        "       owlevel probe FILE.so | owlevel probe FOLDER NAME\n"
+        "       owlevel probe FILE.so | owlevel probe FOLDER NAME [--answer ROW=VALUE]...\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
         "                     [--module FILE.so [--made ANIMLIST]...]\n"
         "       owlevel check DATADIR NAME [--needs FILE] [--files DIR]\n"
@@ -75,7 +75,9 @@ void PrintUsage(std::FILE* to) {
         "       returned and its LevelSaveSize, then its set-up: banks, animation sets, slots, the\n"
         "       idle table it handed over (which of the three: standard, look-about, barter), the\n"
         "       face-talk table, its files and its name id. FOLDER NAME probes FOLDER/NAME.so (or,\n"
-        "       for a data folder, NAME.so in the levels folder beside it).\n"
+        "       for a data folder, NAME.so in the levels folder beside it). --answer ROW=VALUE has\n"
+        "       the row answer VALUE instead of its failure value (repeatable), so that a set-up\n"
+        "       can be followed down the path that answer opens.\n"
         "world  from a level's needs list (levels/NAME/needs.txt) and its layout\n"
         "       (data/levels/NAME/layout.txt) writes the least world that holds every entry:\n"
         "       DIR/OW_NAME.env.txt for owenv build with the camera section owcam build makes of\n"
@@ -215,13 +217,14 @@ void PrintSetUp(const std::vector<RecordedRowCall>& calls) {
     }
 }
 
-int Probe(const char* file) {
+int Probe(const char* file, const std::vector<std::pair<int32_t, int32_t>>& answers) {
     // The game finds "X.dll" as X.so in its levels folder; here that folder is the file's own.
     const std::filesystem::path path = std::filesystem::absolute(file);
     setenv("OSTWICK_LEVELS", path.parent_path().c_str(), 1);
     const std::string name = path.stem().string() + ".dll";
 
     CRecordingGameFuncs recording;
+    for (const auto& [row, value] : answers) recording.SetAnswer(row, RowValue::Int(value));
     const int loaded = loadLevelModuleWith(name.c_str(), &recording.Table());
     std::printf("module %s\n", path.c_str());
     std::printf("rows called during LevelSetup:%s\n", recording.Calls().empty() ? " none" : "");
@@ -754,9 +757,27 @@ int main(int argc, char** argv) {
         owlevel::PrintUsage(stdout);
         return 0;
     }
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "probe") == 0) {
-        // probe FILE.so, or probe FOLDER NAME: the module NAME.so of a levels folder.
-        if (argc == 3) return owlevel::Probe(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) {
+        // probe FILE.so, or probe FOLDER NAME: the module NAME.so of a levels folder; then any
+        // "--answer ROW=VALUE": the row answers that value instead of its failure value.
+        std::vector<std::pair<int32_t, int32_t>> answers;
+        int words = argc;
+        while (words >= 5 && std::strcmp(argv[words - 2], "--answer") == 0) {
+            int row = -1;
+            int value = 0;
+            char rest = 0;
+            if (std::sscanf(argv[words - 1], "%d=%d%c", &row, &value, &rest) != 2 || row < 0 || row >= kGameFuncsRows) {
+                std::fprintf(stderr, "owlevel probe: --answer %s: expected ROW=VALUE with a row of the table\n", argv[words - 1]);
+                return 2;
+            }
+            answers.insert(answers.begin(), {row, value});
+            words -= 2;
+        }
+        if (words == 3) return owlevel::Probe(argv[2], answers);
+        if (words != 4) {
+            owlevel::PrintUsage(stderr);
+            return 2;
+        }
         // A data folder finds its modules beside it, in the levels folder (bin/data, bin/levels).
         const std::filesystem::path folder(argv[2]);
         const std::string file = std::string(argv[3]) + ".so";
@@ -764,7 +785,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::exists(module) && std::filesystem::exists(folder / ".." / "levels" / file)) {
             module = folder / ".." / "levels" / file;
         }
-        return owlevel::Probe(module.string().c_str());
+        return owlevel::Probe(module.string().c_str(), answers);
     }
 
     if (argc >= 6 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[4], "-o") == 0) {

@@ -1,0 +1,162 @@
+// The chase levels' pursuer catch-up pass (levels/frame CatchUpPursuers) over sixteen pursuing
+// vehicles, against a plain loop over the same sixteen positions (the distance test alone), in one
+// run. The script table's rows answer from a small world here: positions from an array, a facing
+// test by angle, an on-screen test by a view cone, a world box for "inside", and a wall line for the
+// ray, so each pursuer takes every test and is placed (noted, not moved, so every pass does the
+// same work). The goal: the pass within twenty
+// times the plain loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "levels/frame/CatchUpPursuers.h"
+#include "player/script/LevelContract.h"
+
+GameFuncs* Game = nullptr;
+
+namespace {
+
+constexpr int kPursuers = 16;
+constexpr int32_t kDriver = 44;
+constexpr int32_t kChased = 0;
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+struct Place {
+    float at[3];
+    float turn;
+};
+Place g_places[kPursuers + 1];  // the chased vehicle last
+uint32_t g_random = 1;
+
+Place* PlaceOf(int32_t hlo) {
+    if (hlo == kChased) return &g_places[kPursuers];
+    return hlo >= 100 && hlo < 100 + kPursuers ? &g_places[hlo - 100] : nullptr;
+}
+
+float* GetPosition(float* out, int32_t hlo) {
+    if (const Place* p = PlaceOf(hlo)) {
+        out[0] = p->at[0];
+        out[1] = p->at[1];
+        out[2] = p->at[2];
+    }
+    return out;
+}
+float* GetRotation(float* out, int32_t hlo) {
+    out[0] = 0.0f;
+    out[1] = PlaceOf(hlo) != nullptr ? PlaceOf(hlo)->turn : 0.0f;
+    out[2] = 0.0f;
+    return out;
+}
+// The angle from a's heading to b, in degrees.
+float AngleTo(const Place& a, const Place& b) {
+    const float heading = std::atan2(std::sin(a.turn * kDegrees), std::cos(a.turn * kDegrees));
+    const float toward = std::atan2(b.at[0] - a.at[0], b.at[2] - a.at[2]);
+    float d = std::fabs(toward - heading) / kDegrees;
+    return d > 180.0f ? 360.0f - d : d;
+}
+int32_t IsFacing(int32_t a, int32_t b, float angle) {
+    const Place* pa = PlaceOf(a);
+    const Place* pb = PlaceOf(b);
+    return pa != nullptr && pb != nullptr && AngleTo(*pa, *pb) < angle * 0.5f ? 1 : 0;
+}
+// The camera sits behind the chased vehicle looking along its heading.
+int32_t OnScreen(int32_t unit, float angle) {
+    const Place* p = PlaceOf(unit);
+    if (p == nullptr) return 0;
+    Place camera = g_places[kPursuers];
+    camera.at[2] -= 300.0f;
+    return AngleTo(camera, *p) < angle * 0.5f ? 1 : 0;
+}
+float Random(float lo, float hi) {
+    g_random = g_random * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<float>((g_random >> 8) & 0xFFFF) / 65535.0f;
+}
+void AnglesToDirection(const float* angles, float* out) {
+    out[0] = std::sin(angles[1] * kDegrees);
+    out[1] = 0.0f;
+    out[2] = std::cos(angles[1] * kDegrees);
+}
+int32_t Inside(const float* p) { return std::fabs(p[0]) < 20000.0f && std::fabs(p[2]) < 20000.0f ? 1 : 0; }
+// A wall across the road far ahead.
+int32_t RayHit(const float* from, const float* to, float* out) {
+    constexpr float kWall = 15000.0f;
+    if ((from[2] - kWall) * (to[2] - kWall) > 0.0f || to[2] == from[2]) return 0;
+    const float t = (kWall - from[2]) / (to[2] - from[2]);
+    out[0] = from[0] + t * (to[0] - from[0]);
+    out[1] = from[1];
+    out[2] = kWall;
+    return 1;
+}
+// The place is taken down, not made: the pursuers stay far behind, so every pass runs every test.
+float g_placed[3];
+int g_placedCount = 0;
+void PlaceAt(int32_t vehicle, const float* position, const float*, int32_t) {
+    if (PlaceOf(vehicle) == nullptr) return;
+    g_placed[0] = position[0];
+    g_placed[1] = position[1];
+    g_placed[2] = position[2];
+    ++g_placedCount;
+}
+
+// Pursuers strung out far behind the chased vehicle, none faced or on screen.
+void SetUp() {
+    for (int i = 0; i < kPursuers; ++i) g_places[i] = Place{{static_cast<float>(i * 40 - 320), 0.0f, -3000.0f - 150.0f * i}, 0.0f};
+    g_places[kPursuers] = Place{{0.0f, 0.0f, 0.0f}, 0.0f};
+}
+
+GameFuncs MakeTable() {
+    GameFuncs t{};
+    t.GruntGetVehicle = [](int32_t unit) -> int32_t { return unit == kDriver ? kChased : -1; };
+    t.GruntIsDriving = [](int32_t unit, int32_t vehicle) -> int32_t { return unit == kDriver && vehicle == kChased ? 1 : 0; };
+    t.HLOGetPosition = &GetPosition;
+    t.HLOGetRotation = &GetRotation;
+    t.HLOIsActive = [](int32_t hlo) -> int32_t { return PlaceOf(hlo) != nullptr ? 1 : 0; };
+    t.VehicleHasActiveDriver = [](int32_t vehicle) -> int32_t { return PlaceOf(vehicle) != nullptr ? 1 : 0; };
+    t.UnitIsFacing = &IsFacing;
+    t.UnitOnScreen = &OnScreen;
+    t.RandomFloat = &Random;
+    t.ScriptAnglesToDirection = &AnglesToDirection;
+    t.WorldPointInside = &Inside;
+    t.WorldRayHit = &RayHit;
+    t.VehiclePlaceAt = &PlaceAt;
+    return t;
+}
+
+const int32_t kList[kPursuers] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115};
+const CatchUpRules kRules{kDriver, true, 1500.0f, 500.0f, 1000.0f, 1000.0f, 300.0f};
+
+void BM_CatchUpPursuers(benchmark::State& state) {
+    GameFuncs table = MakeTable();
+    Game = &table;
+    SetUp();
+    g_placedCount = 0;
+    for (auto _ : state) {
+        CatchUpPursuers(kList, kPursuers, kRules);
+        benchmark::DoNotOptimize(g_placed);
+    }
+    state.counters["placed per pass"] = static_cast<double>(g_placedCount) / static_cast<double>(state.iterations());
+    Game = nullptr;
+}
+BENCHMARK(BM_CatchUpPursuers);
+
+// The same sixteen positions, only their distance to the chased vehicle tested.
+void BM_PlainLoopOverTheSamePositions(benchmark::State& state) {
+    SetUp();
+    for (auto _ : state) {
+        int far = 0;
+        const Place& chased = g_places[kPursuers];
+        for (int i = 0; i < kPursuers; ++i) {
+            const float dx = g_places[i].at[0] - chased.at[0];
+            const float dy = g_places[i].at[1] - chased.at[1];
+            const float dz = g_places[i].at[2] - chased.at[2];
+            far += dx * dx + dy * dy + dz * dz > kRules.farther * kRules.farther ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(far);
+    }
+}
+BENCHMARK(BM_PlainLoopOverTheSamePositions);
+
+}  // namespace
+
+BENCHMARK_MAIN();
