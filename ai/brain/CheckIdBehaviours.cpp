@@ -10,6 +10,7 @@
 #include "ai/brain/IdleBehaviours.h"
 #include "ai/brain/SoldierJudgement.h"
 #include "objects/HLOGrunt.h"
+#include "objects/SoldierPapers.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/ScriptOperations.h"

@@ -36,6 +36,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
+#include "objects/SoldierPapers.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
@@ -848,20 +849,17 @@ TEST_F(ArrestTest, AGuardBacksOffOnlyFromATargetInsideItsCone)
 
 namespace watchchecktest {
 
-// A new level's monitor forgets the soldiers' papers, search cursors and offence levels: the
-// identifiers of the next level name other soldiers.
-TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersPapersAndOffences)
+// A new level's monitor forgets the soldiers' search cursors and offence levels: the identifiers
+// of the next level name other soldiers. (The papers shown are the soldier's own and go with him.)
+TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersSearchCursorsAndOffences)
 {
     CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
-    ShowPapers(s, Papers("PAPERS"));
     SetItemSearchCursor(s, 4);
     RaiseOffenceLevel(s, 3);
     g_pDetectionMonitor = nullptr;
     CreateDetectionMonitorForLevel();
     DeleteDetectionMonitor();
     g_pDetectionMonitor = &monitor_;
-    EXPECT_EQ(GetPapersShown(s), 0);
-    EXPECT_EQ(GetShownItem(s), nullptr);
     EXPECT_EQ(GetItemSearchCursor(s), 0);
     EXPECT_EQ(GetOffenceLevel(s), 0);
 }
