@@ -40,6 +40,7 @@
 #include "player/PlayerCamera.h"
 #include "Core/InputState.h"
 #include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/Environment.h"
 #include "shell/Shell.h"
@@ -608,9 +609,10 @@ namespace playercontroldemotest {
 
 // An officer of the other side checks the yard (restriction 1, papers wanted): with the soldier as
 // his target he asks for the papers. Holding them and facing the officer, the soldier is offered
-// to show them (kind 21); ACTION sends event 86, requests the showing rule and puts the papers-shown
-// word to 2 with the papers, and the officer's check accepts them (event 54 with 1, cleared). With
-// another item in hand, or the officer behind him, nothing is offered.
+// to show them (kind 21), also when the level has made the sides friendly; ACTION sends event 86,
+// requests the showing rule and puts the papers-shown word to 2 with the papers, and the officer's
+// check accepts them (event 54 with 1, cleared). With another item in hand, or the officer behind
+// him, nothing is offered.
 TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
@@ -663,6 +665,12 @@ TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
     soldier_->SetRotation(&facing);
     Frames(2);
     ASSERT_EQ(p.contextActionKind, ACTION_PAPERS);
+    // A level that makes the two sides friendly still has its officer ask: he examines this soldier.
+    const int32_t relation = g_sideRelation[soldier_->Player][officer->Player];
+    g_sideRelation[soldier_->Player][officer->Player] = 0;
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_PAPERS) << "a friendly officer checking this soldier";
+    g_sideRelation[soldier_->Player][officer->Player] = relation;
 
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     Frames(1);
