@@ -144,7 +144,7 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     EXPECT_EQ(world.parked, parked);
     for (const char* line : {
              "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Player stattype 1",
-             "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 2 priority 1 stat Guard stattype 1",
+             "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 1 priority 1 stat Guard stattype 1",
              "waypoints 5\n",
              "waypoint \"W2\" at 1 2 3 direction 0 0 0 wait 0 next 4 modes 0 0\n",
              "waypoint \"W4\" at 1600 0 2000",  // seat 4, parked after unit 5, item 3 and light 48
@@ -154,6 +154,31 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     }
     EXPECT_NE(world.strings.find("string TEXT_00000010 0x00000010\nEnglish: Go north.\n"), std::string::npos)
         << world.strings;
+}
+
+// A unit's side follows its role: the player on 0, soldiers and dogs on 1 (the side the levels
+// keep hostile to the player's), civilians and prisoners on 2 (the side their starts make
+// friendly to both); a layout's "side" wins over the role.
+TEST(LevelNeedsTest, UnitsStandOnTheSideOfTheirRoleUnlessTheLayoutSaysOtherwise) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 1 player\nunit 2 soldier\nunit 3 dog\nunit 4 civilian\nunit 5 soldier\nunit 6 civilian\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "unit 1 at 0 0 0\nunit 2 at 0 0 0\nunit 3 at 0 0 0\nunit 4 at 0 0 0\nunit 5 at 0 0 0 side 2\n"
+        "unit 6 at 0 0 0 side 0\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    const struct {
+        int id;
+        int side;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 0}};
+    for (const auto& c : cases) {
+        const std::string name = " unit" + std::to_string(c.id) + " " + std::to_string(c.id) + " ";
+        const size_t at = world.env.find(name);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << world.env;
+        const std::string line = world.env.substr(at, world.env.find('\n', at) - at);
+        EXPECT_NE(line.find(" player " + std::to_string(c.side) + " priority"), std::string::npos) << line;
+    }
 }
 
 // A world whose floor is raised (a train above its track) parks its left-out entries on that

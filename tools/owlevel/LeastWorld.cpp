@@ -151,11 +151,14 @@ std::string PartsModel(const std::string& model, const std::vector<std::string>&
     return text.str();
 }
 
+// A unit's side by its role: the player on side 0; soldiers and dogs on side 1, the side every
+// level leaves hostile to the player's (the alarm turns side 1 on him, the split view watches
+// side 1); civilians and prisoners on side 2, which the level starts make friendly to both.
 int DefaultSide(const Need& need) {
     if (need.kind != NeedKind::UNIT) return 0;
     if (need.name == "player") return 0;
-    if (need.name == "civilian") return 1;
-    return 2;
+    if (need.name == "civilian") return 2;
+    return 1;
 }
 
 }  // namespace
