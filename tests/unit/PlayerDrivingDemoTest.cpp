@@ -39,6 +39,7 @@ constexpr int32_t kControlInventory = 23;
 constexpr int kKeyG = 0x22;  // BIKE_DUCK
 constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
+constexpr int kKeyFullStop = 0x34;  // BIKE_KICK_RIGHT
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -356,6 +357,38 @@ TEST_F(PlayerDrivingDemoTest, AMotorbikeThatGoesDownThrowsItsRiderOffAndFreesThe
     EXPECT_NEAR(soldier_->Life, life - 3.0f, 0.01f) << "the bike lying there hurts no one more";
     int32_t role = -1, seat = -1;
     EXPECT_EQ(bike->CanEmbark(soldier_, &role, &seat), 1) << "the bike can be boarded again";
+}
+
+// The kick key while riding: the rider kicks (state 150), the bike's steering is held and its kick
+// probe reaches out while the kick plays; when it ends the rider rides upright again, the steering
+// is free and the probe stops.
+TEST_F(PlayerDrivingDemoTest, TheKickKeyKicksFromTheMotorbikeAndTheKickEnds) {
+    StartDemo();
+    CHLOVehicle* bike = RideTheBike();
+    ASSERT_NE(bike, nullptr);
+    const auto* physics = static_cast<const CBikeDynObject*>(bike->Dynamics);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(10);
+    HoldControlKey(CONTROL_BIKE_KICK_RIGHT, kKeyFullStop, true);
+    bool kicked = false, held = false;
+    int side = 0;
+    for (int i = 0; i < 5 && !kicked; ++i) {
+        Frames(1);
+        if (soldier_->MovementState != 150) continue;
+        kicked = true;
+        held = (physics->GetFlags() & CBikeDynObject::kFlagSteeringLocked) != 0;
+        side = physics->kickSide;
+    }
+    HoldControlKey(CONTROL_BIKE_KICK_RIGHT, kKeyFullStop, false);
+    ASSERT_TRUE(kicked) << "the kick state";
+    EXPECT_TRUE(held) << "the steering is held during the kick";
+    EXPECT_EQ(side, 1) << "the probe reaches out at the kick's start";
+    for (int i = 0; i < 120 && soldier_->MovementState == 150; ++i) Frames(1);
+    EXPECT_EQ(soldier_->MovementState, 102) << "riding upright again";
+    EXPECT_EQ(physics->GetFlags() & CBikeDynObject::kFlagSteeringLocked, 0u);
+    EXPECT_EQ(physics->kickSide, 0) << "no kick probe after the kick";
+    EXPECT_EQ(soldier_->Vehicle, bike);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
 }
 
 }  // namespace playerdrivingdemotest
