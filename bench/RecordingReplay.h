@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/Os.h"
@@ -24,7 +25,14 @@ namespace recordingreplay {
 
 // Replays the recording; false (with a message) when it cannot be read. The stage it started at
 // goes to *stage.
-inline bool Replay(const char* program, const std::string& name, std::string* stage) {
+// The event log's lines that mark a moment of the run (a stage started, a cut-scene triggered or
+// ended, the mission's end), with their frame numbers.
+inline std::vector<std::pair<uint32_t, std::string>>& LoggedMoments() {
+    static std::vector<std::pair<uint32_t, std::string>> moments;
+    return moments;
+}
+
+inline bool Replay(const char* program, const std::string& name, std::string* stage, bool moments) {
     const std::string input =
         std::filesystem::absolute(std::string(OSTWICK_SOURCE_ROOT) + "/tests/replay/" + name + ".input");
     std::ifstream file(input);
@@ -50,22 +58,39 @@ inline bool Replay(const char* program, const std::string& name, std::string* st
     setenv("OSTWICK_START_STAGE", stage->c_str(), 1);
     setenv("OSTWICK_INPUT", input.c_str(), 1);
     setenv("OSTWICK_FRAMES", std::to_string(last + 30).c_str(), 1);
+    // The run's event log, for what happened in its slowest frames; asked for only, since writing
+    // it takes time inside the frames measured.
+    if (moments) setenv("OSTWICK_EVENT_LOG", (home + "/run.events").c_str(), 1);
     std::filesystem::current_path(plat::ProgramDirectory() + "/data");
 
     ResetLevelCallTimes();
     KeepLevelFrameTimes();
     WinMain(nullptr, nullptr, "", 0);
+    LoggedMoments().clear();
+    std::ifstream log(home + "/run.events");
+    for (std::string line; std::getline(log, line);) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string what = line.substr(space + 1);
+        if (what.rfind("stage ", 0) == 0 || what.find("TriggerEMovie") != std::string::npos ||
+            what.rfind("event 20 ", 0) == 0 || what.find("MissionEnd") != std::string::npos) {
+            LoggedMoments().emplace_back(static_cast<uint32_t>(std::strtoul(line.c_str(), nullptr, 10)), what);
+        }
+    }
     std::filesystem::remove_all(home);
     return true;
 }
 
 // The benchmark's main: replays the recording its first argument names (else the fallback) and
 // hands its times to report; 2 when the recording cannot be read, 1 when it gave no in-game frame.
+// A second argument "--moments" also writes the run's event log, to name the moments of the
+// slowest frames (the figures then include the log's writing).
 inline int Run(const char* program, int argc, char** argv, const char* fallback,
                void (*report)(const std::string& name, const std::string& stage, const LevelCallTimes& times)) {
     const std::string name = argc > 1 ? argv[1] : fallback;
+    const bool moments = argc > 2 && std::string(argv[2]) == "--moments";
     std::string stage;
-    if (!Replay(program, name, &stage)) return 2;
+    if (!Replay(program, name, &stage, moments)) return 2;
     const LevelCallTimes& times = GetLevelCallTimes();
     if (times.frames == 0) {
         std::printf("%s: no in-game frames\n", name.c_str());
@@ -91,6 +116,24 @@ inline void PrintSpread(const std::vector<int64_t>& times, const char* what) {
     const double median = Ms(Median(times));
     std::printf("  %-12s median %8.4f ms, worst %8.4f ms (in-game frame %d), worst/median %.1f\n", what, median,
                 Ms(*worst), static_cast<int>(worst - times.begin()), median > 0.0 ? Ms(*worst) / median : 0.0);
+}
+
+// The slowest frames, each with its number in the event log and the moments logged in it.
+inline void PrintWorstFrames(const LevelCallTimes& t, size_t count) {
+    std::vector<size_t> order(t.frameTimesNs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.frameTimesNs[a] > t.frameTimesNs[b]; });
+    std::printf("  slowest frames (event-log frame: whole, level; what the log says of that frame):\n");
+    for (size_t k = 0; k < count && k < order.size(); ++k) {
+        const size_t i = order[k];
+        const uint32_t number = i < t.frameNumbers.size() ? t.frameNumbers[i] : 0;
+        std::string said;
+        for (const auto& [frame, what] : LoggedMoments()) {
+            if (frame == number) said += (said.empty() ? "" : "; ") + what;
+        }
+        std::printf("    %6u: %8.3f ms, level %7.4f ms%s%s\n", number, Ms(t.frameTimesNs[i]),
+                    i < t.frameLevelNs.size() ? Ms(t.frameLevelNs[i]) : 0.0, said.empty() ? "" : "; ", said.c_str());
+    }
 }
 
 }  // namespace recordingreplay

@@ -24,6 +24,7 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
     // The median and the worst frame, whole and the level's part, with the frame the worst was.
     PrintSpread(t.frameTimesNs, "frame");
     PrintSpread(t.frameLevelNs, "level");
+    PrintWorstFrames(t, 6);
 }
 
 }  // namespace

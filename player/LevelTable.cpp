@@ -86,7 +86,7 @@ void BeginTimedFrame() {
     leveltable::g_frameStart = leveltable::Now();
 }
 
-void EndTimedFrame() {
+void EndTimedFrame(uint32_t frameNumber) {
     if (leveltable::g_frameStart < 0) return;
     LevelCallTimes& t = leveltable::g_times;
     const int64_t frame = leveltable::Now() - leveltable::g_frameStart;
@@ -96,6 +96,7 @@ void EndTimedFrame() {
         t.frameTimesNs.push_back(frame);
         t.frameLevelNs.push_back(LevelCallNsSoFar() - leveltable::g_levelAtFrameStart);
         t.framePlayerNs.push_back(t.playerNs - leveltable::g_playerAtFrameStart);
+        t.frameNumbers.push_back(frameNumber);
     }
     leveltable::g_frameStart = -1;
 }

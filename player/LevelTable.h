@@ -36,6 +36,7 @@ struct LevelCallTimes {
     std::vector<int64_t> frameTimesNs;
     std::vector<int64_t> frameLevelNs;
     std::vector<int64_t> framePlayerNs;
+    std::vector<uint32_t> frameNumbers;  // each one's number as the event log gives it
 };
 const LevelCallTimes& GetLevelCallTimes();
 void ResetLevelCallTimes();
@@ -48,6 +49,6 @@ int64_t LevelCallNsSoFar();
 void AddPlayerShareNs(int64_t ns);
 // LevelUpdate as the in-game frame calls it (nothing when no level runs), timed.
 void CallLevelUpdate();
-// Around one in-game frame.
+// Around one in-game frame; the end is given the frame's number in the event log.
 void BeginTimedFrame();
-void EndTimedFrame();
+void EndTimedFrame(uint32_t frameNumber);
