@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "player/LevelTable.h"
 #include "shell/Shell.h"
@@ -63,6 +64,11 @@ inline bool Replay(const char* program, const std::string& name, std::string* st
     if (moments) setenv("OSTWICK_EVENT_LOG", (home + "/run.events").c_str(), 1);
     std::filesystem::current_path(plat::ProgramDirectory() + "/data");
 
+    // As the game's own entry does: the null graphics device formats no trace (only tests read
+    // it), and the clock takes the fixed step. Without these the figures would carry the trace's
+    // formatting of every device call, which the game never pays.
+    plat::KeepNullTraceInMemory(false);
+    plat::ChooseProgramTime();
     ResetLevelCallTimes();
     KeepLevelFrameTimes();
     WinMain(nullptr, nullptr, "", 0);
