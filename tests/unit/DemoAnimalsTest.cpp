@@ -14,6 +14,7 @@
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "player/script/LevelModule.h"
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
 #include "shell/SaveState.h"
@@ -86,6 +87,19 @@ TEST_F(DemoAnimalsTest, TheYardsDogWatchesThroughItsFourHeadings) {
     const std::vector<float> seen(headings.end() - static_cast<std::ptrdiff_t>(cycle.size()), headings.end());
     EXPECT_EQ(seen, cycle);
     EXPECT_GE(faced.size(), 3u) << "it turned to face its headings";
+}
+
+// Killed by the level, a dog the player's camera sees stays where it fell: its body goes only
+// while nobody sees it, five seconds after its death at the earliest.
+TEST_F(DemoAnimalsTest, ADeadDogInViewKeepsItsBody) {
+    CHLOAnimal* dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    Frames(2);
+    GetGameFuncs()->UnitKill(dog->ID);
+    ASSERT_EQ(GetGameFuncs()->UnitIsDead(dog->ID), 1);
+    Frames(300);  // 6 s
+    ASSERT_LT(dog->FramesSinceDrawn(), 2) << "in view";
+    EXPECT_NE(dog->Flags & HLOF_ACTIVE, 0u) << "seen, the body stays";
 }
 
 TEST_F(DemoAnimalsTest, TheDogLosesItsFootingPastTheLedgesEdge) {
@@ -179,6 +193,39 @@ TEST_F(DemoAnimalsTest, ADogOnWatchAndOneHoldingASoldierRestoreIntoAFreshLevelSt
             EXPECT_EQ(dog->SeizedUnit, Find("SleepingGuard"));
         }
     }
+}
+
+// The dogs' brains want nothing here: the dog is driven by hand.
+class DemoDogByHandTest : public DemoObjectsTest {};
+
+// Running into room C's south wall, the yard's dog is held fast: only after 2 s blocked is it
+// stuck, and it stops running; then the unit's own movement orders free it (the wall is out of the
+// camera's sight, so it is put where it was going) and it stands there, no longer stuck.
+TEST_F(DemoDogByHandTest, ADogBlockedTwoSecondsIsStuckAndStops) {
+    CHLOAnimal* dog = CHLOAnimal::AsAnimal(Find("GuardDog"));
+    ASSERT_NE(dog, nullptr);
+    RunTheLevelsFirstFrame();
+    dog->UnitStateFlags &= ~UNITF_GUARDPATTERN;
+    const FVEC3 beforeWall{200.0f, 0.0f, 950.0f};
+    dog->SetPosition(&beforeWall, 1);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    dog->SetRotation(&north);
+    dog->Probe.zone = dog->ParentInstance;
+    const FVEC3 inRoomC{200.0f, 0.0f, 1300.0f};
+    dog->SetDestination(&inRoomC);
+    dog->Action = DO_NOTHING;
+    dog->EnterState(5);  // running
+    int frames = 0;
+    for (; frames < 400 && dog->Action != STUCK_WHILST_ROUTING; ++frames) Frames(1);
+    ASSERT_EQ(dog->Action, STUCK_WHILST_ROUTING) << "held fast against the wall";
+    EXPECT_GE(frames, 100) << "not before 2 s blocked";
+    FVEC3 at;
+    dog->GetPosition(&at);
+    EXPECT_LT(at.z, 1000.0f) << "the wall held it";
+    const AnimalStateInfo& row = AnimalStateTable[dog->AnimalState];
+    EXPECT_TRUE(row.Speed == 0.0f || row.Acceleration < 0.0f) << "it stops: state " << dog->AnimalState;
+    Frames(110);
+    EXPECT_NE(dog->Action, STUCK_WHILST_ROUTING) << "freed within 2 s";
 }
 
 }  // namespace demoanimalstest

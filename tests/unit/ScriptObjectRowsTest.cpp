@@ -219,6 +219,36 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     EXPECT_EQ(script::FaceForSpeech(4), Face(1));
 }
 
+// A soldier out cold says nothing and makes no face: stunned, groaning on the ground, or knocked
+// down into a rag doll; one held in a strangle hold still cries out. Come round, he speaks again.
+TEST_F(ScriptObjectRowsTest, AnUnconsciousSoldierSaysNothing) {
+    CHLOGrunt* guard = AsGrunt(Add(kGuard, HLOT_SOLDIER));
+    ASSERT_NE(guard, nullptr);
+    const struct {
+        const char* what;
+        std::function<void(CHLOGrunt&)> set;
+        bool speaks;
+    } cases[] = {
+        {"stunned", [](CHLOGrunt& g) { g.StunUntil = GameMilliseconds() + 4000; }, false},
+        {"groaning", [](CHLOGrunt& g) { g.MovementState = 337; }, false},
+        {"getting up", [](CHLOGrunt& g) { g.MovementState = 342; }, false},
+        {"knocked down", [](CHLOGrunt& g) { g.GruntFlags |= GRUNTF_KNOCKEDDOWN; }, false},
+        {"strangled", [](CHLOGrunt& g) { g.GruntFlags |= GRUNTF_STRANGLED; }, true},
+        {"stun over", [](CHLOGrunt& g) { g.StunUntil = GameMilliseconds(); }, true},
+    };
+    for (const auto& c : cases) {
+        game_->UnitStopSpeech(kGuard);
+        guard->StunUntil = 0;
+        guard->MovementState = 2;
+        guard->GruntFlags &= ~(GRUNTF_KNOCKEDDOWN | GRUNTF_STRANGLED);
+        guard->FaceAnim = nullptr;
+        c.set(*guard);
+        game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, ToScript(Face(2)));
+        EXPECT_EQ(Speaking(kGuard), c.speaks) << c.what;
+        EXPECT_EQ(FaceOf(kGuard), c.speaks ? Face(2) : nullptr) << c.what;
+    }
+}
+
 // A movie event reaches the world through the game's script operations, a level through the
 // table: both run the row's one body, so each leaves the same effect.
 TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {
@@ -570,10 +600,12 @@ TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     } knocks[] = {{0, 0.0f}, {1, -300.0f}, {2, 300.0f}, {0x102, 300.0f}, {9, 0.0f}};
     for (const auto& c : knocks) {
         unit->Probe.ClearVelocity();
+        Frame(100);
         game_->UnitKnockSideways(kGuard, c.side, 300.0f);
         EXPECT_EQ(unit->Probe.velocity.x, c.x) << c.side;
         EXPECT_EQ(unit->Probe.velocity.z, -5000.0f);
         EXPECT_NE(unit->UnitStateFlags & 0x80000000u, 0u);
+        EXPECT_EQ(unit->ThrowTime, GameMilliseconds()) << "the throw is stamped now";
     }
     game_->UnitKnockSideways(kProp, 1, 300.0f);  // nobody: nothing
 
