@@ -32,9 +32,10 @@
 #include "objects/Stats.h"
 #include "objects/Feature.h"
 #include "objects/HLODef.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOSeams.h"
-#include "objects/TestUnit.h"
 #include "player/GameScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "player/script/ScriptHandles.h"
@@ -73,7 +74,7 @@ constexpr int32_t kClock = 7;
 constexpr int32_t kRealGuard = 8;
 
 // Soldiers are bare soldiers with face players (their faces are seen on them); a guard dog and a
-// vehicle are test units that differ by their type.
+// vehicle are the game's own kinds.
 CHLO* MakeObject(_HLODEF* def) {
     if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
     if (def->Type == HLOT_SOLDIER && def->ID == kRealGuard) {
@@ -91,8 +92,13 @@ CHLO* MakeObject(_HLODEF* def) {
         soldier->SoundKey = g_pSoundManager->NewSoundKey();
         return soldier;
     }
-    auto* unit = new CHLOTestUnit(0, def->ID, life);
-    unit->Type = def->Type;
+    // A guard dog and a vehicle of their own kinds, made without statistics; alive and active.
+    CHLOUnit* unit = nullptr;
+    if (def->Type == HLOT_ANIMAL)
+        unit = new CHLOAnimal(*def, nullptr);
+    else
+        unit = new CHLOVehicle(*def, nullptr);
+    unit->Life = life;
     unit->Flags |= HLOF_ACTIVE;
     unit->SoundKey = g_pSoundManager->NewSoundKey();
     return unit;
