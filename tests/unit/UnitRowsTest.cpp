@@ -150,6 +150,17 @@ TEST_F(UnitRowsTest, ActivationFlagsAndModelsOfObjects) {
     Game().HLOActivate(kCrate);
     EXPECT_EQ(Game().HLOIsActive(kCrate), 1);
     EXPECT_NE(crate->ActivationTime, activated);
+    // The level's groups (the yard's: the two guards and the dog) follow activation, also when the
+    // object was active already.
+    CHLO* sentry = g_pHLOManager->GetHLO(kSentry);
+    const uint32_t sentryActivated = sentry->ActivationTime;
+    constexpr int32_t kYardGroup = 0;
+    ASSERT_EQ(Game().SpawnCountActive(kYardGroup), 3);
+    Game().SpawnSetUnitActive(kSentry, 0);
+    EXPECT_EQ(Game().SpawnCountActive(kYardGroup), 2);
+    Game().HLOActivate(kSentry);
+    EXPECT_EQ(Game().SpawnCountActive(kYardGroup), 3) << "marked again";
+    EXPECT_EQ(sentry->ActivationTime, sentryActivated) << "not activated again";
 
     Game().HLOSetFlag8(kCrate);
     EXPECT_NE(crate->Flags & 0x8u, 0u);
