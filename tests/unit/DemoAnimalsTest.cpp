@@ -89,9 +89,9 @@ TEST_F(DemoAnimalsTest, TheYardsDogWatchesThroughItsFourHeadings) {
     EXPECT_GE(faced.size(), 3u) << "it turned to face its headings";
 }
 
-// Killed by the level, a dog the player's camera sees stays where it fell: its body goes only
-// while nobody sees it, five seconds after its death at the earliest.
-TEST_F(DemoAnimalsTest, ADeadDogInViewKeepsItsBody) {
+// Killed by the level, a dog the player's camera sees stays where it fell; one out of every
+// camera's view lies there five seconds after its death, then its body goes.
+TEST_F(DemoAnimalsTest, ADeadDogsBodyGoesFiveSecondsAfterItsDeathOutOfView) {
     CHLOAnimal* dog = Dog();
     ASSERT_NE(dog, nullptr);
     Frames(2);
@@ -100,6 +100,23 @@ TEST_F(DemoAnimalsTest, ADeadDogInViewKeepsItsBody) {
     Frames(300);  // 6 s
     ASSERT_LT(dog->FramesSinceDrawn(), 2) << "in view";
     EXPECT_NE(dog->Flags & HLOF_ACTIVE, 0u) << "seen, the body stays";
+
+    // One killed in the yard's south-west corner, behind the player's camera and the ledge camera
+    // the level switches to, lies there five seconds; then its body goes.
+    levelShutDown();
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    Frames(2);
+    const FVEC3 unseenCorner{-950.0f, 10.0f, -980.0f};
+    dog->SetPosition(&unseenCorner, 1);
+    dog->Probe.position = unseenCorner;
+    GetGameFuncs()->UnitKill(dog->ID);
+    Frames(245);  // 4.9 s
+    ASSERT_GE(dog->FramesSinceDrawn(), 2) << "out of view";
+    EXPECT_NE(dog->Flags & HLOF_ACTIVE, 0u) << "the body still lies there";
+    Frames(15);  // 5.2 s
+    EXPECT_EQ(dog->Flags & HLOF_ACTIVE, 0u) << "gone";
 }
 
 TEST_F(DemoAnimalsTest, TheDogLosesItsFootingPastTheLedgesEdge) {
