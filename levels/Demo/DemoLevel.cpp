@@ -1,5 +1,5 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
-// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up binds the demo
+// its ledge, glass, shrubs and switch), with a script of two objectives. Its set-up binds the demo
 // figure's animations to the soldiers' animation slots (unless a restart kept them), asks for the
 // world and its music bank through the typed script-function table, reads the restore flag and
 // gives the mission its objective (a saved game lays its states over it)
