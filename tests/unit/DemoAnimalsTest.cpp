@@ -213,36 +213,49 @@ TEST_F(DemoAnimalsTest, ADogOnWatchAndOneHoldingASoldierRestoreIntoAFreshLevelSt
 }
 
 // The dogs' brains want nothing here: the dog is driven by hand.
-class DemoDogByHandTest : public DemoObjectsTest {};
+class DemoDogByHandTest : public DemoObjectsTest {
+protected:
+    static FVEC3 At(const CHLO* hlo) {
+        FVEC3 p;
+        hlo->GetPosition(&p);
+        return p;
+    }
+};
 
 // Running into room C's south wall, the yard's dog is held fast: only after 2 s blocked is it
-// stuck, and it stops running; then the unit's own movement orders free it (the wall is out of the
-// camera's sight, so it is put where it was going) and it stands there, no longer stuck.
-TEST_F(DemoDogByHandTest, ADogBlockedTwoSecondsIsStuckAndStops) {
+// stuck, and it stops running; it stands 2000 ms (where it was going lies in the player's sight, so
+// the unit's own movement orders do not put it there), then asks for a route to it and sets off.
+TEST_F(DemoDogByHandTest, ADogBlockedTwoSecondsStandsStuckThenRoutesAgain) {
     CHLOAnimal* dog = CHLOAnimal::AsAnimal(Find("GuardDog"));
     ASSERT_NE(dog, nullptr);
     RunTheLevelsFirstFrame();
     dog->UnitStateFlags &= ~UNITF_GUARDPATTERN;
-    const FVEC3 beforeWall{200.0f, 0.0f, 950.0f};
+    const FVEC3 beforeWall{-200.0f, 0.0f, 950.0f};
     dog->SetPosition(&beforeWall, 1);
     const FVEC3 north{0.0f, 0.0f, 0.0f};
     dog->SetRotation(&north);
     dog->Probe.zone = dog->ParentInstance;
-    const FVEC3 inRoomC{200.0f, 0.0f, 1300.0f};
-    dog->SetDestination(&inRoomC);
+    const FVEC3 inTheYard{-450.0f, 0.0f, -300.0f};
+    dog->SetDestination(&inTheYard);
     dog->Action = DO_NOTHING;
     dog->EnterState(5);  // running
     int frames = 0;
     for (; frames < 400 && dog->Action != STUCK_WHILST_ROUTING; ++frames) Frames(1);
     ASSERT_EQ(dog->Action, STUCK_WHILST_ROUTING) << "held fast against the wall";
     EXPECT_GE(frames, 100) << "not before 2 s blocked";
-    FVEC3 at;
-    dog->GetPosition(&at);
-    EXPECT_LT(at.z, 1000.0f) << "the wall held it";
+    const FVEC3 stuckAtWall = At(dog);
+    EXPECT_LT(stuckAtWall.z, 1000.0f) << "the wall held it";
     const AnimalStateInfo& row = AnimalStateTable[dog->AnimalState];
     EXPECT_TRUE(row.Speed == 0.0f || row.Acceleration < 0.0f) << "it stops: state " << dog->AnimalState;
-    Frames(110);
-    EXPECT_NE(dog->Action, STUCK_WHILST_ROUTING) << "freed within 2 s";
+    const uint32_t stuckAt = dog->ActionTime;
+    Frames(95);  // 1.9 s
+    EXPECT_EQ(dog->Action, STUCK_WHILST_ROUTING) << "it stands";
+    EXPECT_LT(Vec3Length(Vec3Sub(At(dog), stuckAtWall)), 5.0f);
+    Frames(10);
+    EXPECT_EQ(dog->Action, FOLLOW_ROUTE) << "a new route";
+    EXPECT_GE(dog->ActionTime - stuckAt, 2000u);
+    Frames(25);
+    EXPECT_GT(Vec3Length(Vec3Sub(At(dog), stuckAtWall)), 5.0f) << "and off along it";
 }
 
 }  // namespace demoanimalstest
