@@ -260,8 +260,12 @@ void CHLOGrunt::UpdateWeaponUse()
     }
     // 2. FIRE held. A hold on a strangled guard is the fight's, not the weapon's.
     if (StrangleVictim != nullptr || Strangler != nullptr || IsInState(2) != 0) return;
-    // At a vehicle's gun: only guns that fire from a vehicle, and not while leaving the seat.
-    if (Vehicle != nullptr && (item->Type != HLOT_WEAPON || (GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0)) return;
+    // At a vehicle's gun: only a gun (a searchlight's lamp is no gun), and not while leaving the
+    // seat.
+    if (Vehicle != nullptr) {
+        const WeaponStat* gun = item->Type == HLOT_WEAPON ? item->GetWeaponStat() : nullptr;
+        if (gun == nullptr || gun->searchlight != 0 || (GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0) return;
+    }
     if (MovementState == 203 || MovementState == 339) return;
     const int32_t weaponClass = CHLOInventory::WeaponClassOf(item);
     if (weaponClass == WEAPON_C4_CHARGE) {

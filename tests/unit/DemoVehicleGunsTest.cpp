@@ -2,7 +2,7 @@
 // own frame): the tank with a guard at its gun turns its turret on to its target and fires its
 // machine gun, whose rounds strike the target vehicle's hull zone by their bearing; the gunner
 // holds the tank's gun as its item; the anti-aircraft cannon on a model with its mount fires its
-// four barrels in turn.
+// four barrels in turn; the player's FIRE works a fixed gun but not a searchlight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,11 +20,15 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
+#include "PlayerInputTestSupport.h"
+#include "shell/InterfaceMode.h"
 #include "player/LocalPlayer.h"
 
 namespace demovehiclegunstest {
 
 using demoobjects::DemoObjectsTest;
+
+constexpr int kKeyCtrl = 0x1D;  // FIRE
 
 class DemoVehicleGunsTest : public DemoObjectsTest {
 protected:
@@ -34,6 +38,20 @@ protected:
     }
     static CHLOVehicle* Vehicle(const char* name) { return dynamic_cast<CHLOVehicle*>(Find(name)); }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
+    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player) {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+        def->StatType = STAT_MACHINE;
+        def->Type = HLOT_VEHICLE;
+        def->Position = at;
+        def->Player = player;
+        def->Flags = HLOF_ACTIVE;
+        def->ID = -1;
+        def->StartWaypoint = -1;
+        return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    }
 };
 
 TEST_F(DemoVehicleGunsTest, TheTanksGunnerTurnsTheTurretOnToTheLorryAndItsRoundsStrikeTheLorrysSide) {
@@ -107,16 +125,7 @@ namespace demovehiclegunstest {
 // leaves 10 to the side and 50 up or down of the mount point by its barrel, each barrel once in
 // four shots, and every bullet has its tracer.
 TEST_F(DemoVehicleGunsTest, TheAntiAircraftCannonFiresItsFourBarrelsInTurnFromItsMount) {
-    HLODefLease def;
-    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "AAGun", "model name");
-    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "AAGun", "stat name");
-    def->StatType = STAT_MACHINE;
-    def->Type = HLOT_VEHICLE;
-    def->Position = FVEC3{0.0f, 0.0f, 0.0f};
-    def->Flags = HLOF_ACTIVE;
-    def->ID = -1;
-    def->StartWaypoint = -1;
-    auto* aaGun = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    auto* aaGun = MakeFixed("AAGun", FVEC3{}, 0);
     ASSERT_NE(aaGun, nullptr);
     CHLOWeapon* cannon = AsWeapon(aaGun->GetWeapon(0));
     ASSERT_NE(cannon, nullptr);
@@ -174,6 +183,39 @@ TEST_F(DemoVehicleGunsTest, TheAntiAircraftCannonFiresItsFourBarrelsInTurnFromIt
     }
     std::sort(barrels.begin(), barrels.end());
     EXPECT_EQ(barrels, (std::vector<int32_t>{0, 1, 2, 3})) << "each barrel once in four shots";
+}
+
+// The player seated at a fixed gun fires it while FIRE is held; at a searchlight FIRE fires
+// nothing (its lamp is no gun, though the statistics give it a gun's class).
+TEST_F(DemoVehicleGunsTest, ThePlayersFireWorksAnAntiAircraftGunButNotASearchlight) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    const struct {
+        const char* stat;
+        bool fires;
+    } cases[] = {{"AAGun", true}, {"Searchlight", false}};
+    float apart = 200.0f;
+    for (const auto& c : cases) {
+        FVEC3 at;
+        player->GetPosition(&at);
+        auto* vehicle = MakeFixed(c.stat, FVEC3{at.x + apart, at.y, at.z}, player->Player);
+        apart = -apart;
+        ASSERT_NE(vehicle, nullptr) << c.stat;
+        ASSERT_EQ(player->EnterVehicle(0, vehicle, kCrewRoleGunner), 1) << c.stat;
+        Frames(5);
+        ASSERT_NE(player->GetCurrentItem(), nullptr) << c.stat;
+        g_shotLog.Reset();
+        HoldControlKey(CONTROL_FIRE, kKeyCtrl, true);
+        Frames(20);
+        HoldControlKey(CONTROL_FIRE, kKeyCtrl, false);
+        Frames(2);
+        EXPECT_EQ(g_shotLog.launches > 0, c.fires) << c.stat << ": " << g_shotLog.launches << " shots";
+        player->ExitVehicle();
+        for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
+        ASSERT_EQ(player->Vehicle, nullptr) << c.stat;
+    }
 }
 
 }  // namespace demovehiclegunstest
