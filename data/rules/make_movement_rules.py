@@ -24,7 +24,7 @@ RULES = {
     0: ("AnimationDone", [([55, 56], 57), ([61, 62], 3), ([95], 97), ([145], 3), ([167], 79), ([25], 18), ([26], 18), ([28], 3), ([29], 31), ([30], 3), ([32, 33, 34, 35], 153),
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
-                          ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3),
+                          ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([230], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3),
                           (BOARDING, 68)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
@@ -144,6 +144,9 @@ RULES = {
     237: ("FixVehicleEnd", [([249, 250], 3)]),
     # A ticket or pass shown standing (the train level's ticket for the collector).
     209: ("ShowPass", [(STANDING + TURNS, 222)]),
+    # An officer looks a shown pass over standing (the ID check's examination, and a checkpoint
+    # guard arriving at a truck's cab); the check waits while he is in that state.
+    216: ("ExaminePass", [(STANDING + TURNS + [9, 10, 13, 14], 230)]),
     # The rope signal (the night escape): reach for the rope (311), pull on while held (319), let
     # go (312); a single pull of the rope once the signal is made (204).
     311: ("RopeSignalStart", [(STANDING + TURNS + CROUCHED, 324)]),
