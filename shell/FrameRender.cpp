@@ -290,8 +290,12 @@ void InitialiseViewportCameras() {
     }
 
     // Player 0 looks through viewport 0 and plays the first soldier of its side still active.
+    // From here on that side is the player's: the level's objects were built while no side was
+    // (they set themselves up as the other side), and every rule that asks who the player's
+    // side is finds it from now on, also after a load, which starts the level the same way.
+    g_localSide = static_cast<uint8_t>(kLocalPlayerList);
     g_localPlayers[0].camera = g_pViewportCameras[0];
-    AssignLocalPlayerUnit(&g_localPlayers[0], GameLinks().FirstActiveSoldier(0));
+    AssignLocalPlayerUnit(&g_localPlayers[0], GameLinks().FirstActiveSoldier(kLocalPlayerList));
 
     // Player 0 always plays; the others only while counted.
     for (int32_t i = 0; i < count && i < kViewportCameraCount && i < kMaxLocalPlayers; ++i) {

@@ -556,6 +556,9 @@ void levelShutDown() {
     DeleteLevelScriptObjects();
     DeleteViewportCameras();
     g_localPlayerCount = 0;
+    // Between levels no side is the player's (the next level module reads 255 until its start
+    // sets the side again).
+    g_localSide = 255;
     ServiceTrace("CHLOManager::Purge");
     if (g_pHLOManager) g_pHLOManager->PurgeHLOs();
     // No group, cursor or split view keeps a unit the purge deleted.

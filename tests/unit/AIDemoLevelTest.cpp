@@ -359,18 +359,27 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
 }
 
 // The alarm cycle's end in a plain run of the game: the guards fight the armed player; he slips
-// out of every sight, the seated guard loses him, searches around where he was, and its search
-// ends with event 53. The player takes no harm here, so that the fight cannot end the level.
+// out of every sight (no scan picks him up again, and he stands behind the office's door B, where
+// no guard's ray reaches him), the seated guard loses him, searches around where he was, and its
+// search ends with event 53. The player takes no harm here, so that the fight cannot end the
+// level, and his second soldier keeps out of it (its AI off), so that the guard has no one else
+// to fight.
 TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
 {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     g_playerSideVulnerable = 0;
+    auto* second = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardProwler")));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->IsPlayerSide());
+    second->AIEnabled = 0;
     ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
     RunFrames(200);
     ASSERT_NE(Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK"), std::string::npos) << Log().substr(0, 3000);
     auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
     player->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    const FVEC3 behindDoorB{0.0f, 0.0f, -1800.0f};
+    player->SetPosition(&behindDoorB, 1);
     const size_t hidden = Log().size();
     for (int i = 0; i < 40 && Log().find(" event 53 23", hidden) == std::string::npos; ++i) RunFrames(100);
     const std::string lines = Log().substr(hidden);

@@ -188,6 +188,10 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     guard->PrimaryTarget = player;
     // Nothing in hand (a weapon in hand refuses the arrest).
     player->CurrentItem = nullptr;
+    // The arrester looks for the joint the player's own joint scan is at; that cursor moves every
+    // frame and may rest on a toe the ground hides (the arrest behaviour tries again next frame).
+    // Here it is the chest, where every scan starts.
+    player->SearchJoint = 18;
     SpeechQueueInit();
     Events().clear();
     // The answer says whether the arrested rule applied at once; the arrest itself took place.

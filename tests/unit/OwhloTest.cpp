@@ -588,10 +588,11 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         const char* scenario;
         std::vector<const char*> lines;
     } cases[] = {
-        // The yard's rifle and pack picked up (the pack into the rifle), a scoped shot at the board,
+        // The yard's rifle and pack picked up (the pack into the rifle), a scoped shot at the board
+        // (the player's side: no other-side bit 0x200),
         // a reload, the crates.
         {"range", {"event 5 ItemPickedUp 24 25\n", "took Rifle quantity 5 ", "event 5 ItemPickedUp 24 26\n",
-                   "took RifleAmmo", "kind 102 flags 0xB90 ",
+                   "took RifleAmmo", "kind 102 flags 0x990 ",
                    "event 27 TargetHit 17 24\n", "reloaded: Rifle quantity 50 shots 0 loose ",
                    "on objects (last 11, damage 40.0)"}},
         {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
