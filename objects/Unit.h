@@ -542,7 +542,8 @@ public:
     int32_t BusyWord = 0;
     // Non-zero: the distracted behaviour keeps the unit (scripts, the soldier's group code).
     int32_t DistractedWord = 0;
-    // A soldier's engaged word, mirrored by a companion from the unit it follows.
+    // The engage word: 1 while the level script has the unit engage its primary target (a soldier
+    // aims at it with the alarm off); a companion mirrors the word of the unit it follows.
     int32_t EngagedWord = 0;
     // Above 0 while a soldier aims by order.
     int32_t AimModeWord = 0;

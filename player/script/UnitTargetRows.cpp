@@ -50,10 +50,9 @@ void TakeTarget(CHLOUnit& unit, CHLO* target, int32_t word) {
 constexpr int32_t kFireDelayLeast = 500;
 constexpr int32_t kFireDelayMost = 2000;
 
-// The engage word: a soldier's aiming reads it (it aims at its primary target with the alarm off).
-void SetEngaged(CHLOUnit& unit, int32_t on) {
-    if (CHLOGrunt* soldier = AsGrunt(&unit)) soldier->Engaged = on;
-}
+// The engage word: a soldier's aiming reads it (he aims at his primary target with the alarm
+// off), and so do the comrades who hear him fire and the companion who follows him.
+void SetEngaged(CHLOUnit& unit, int32_t on) { unit.EngagedWord = on; }
 
 // Rows 473 and 391: the unit turns on the spot to face the target.
 void SetFaceTarget(int32_t id, int32_t targetId) {
@@ -316,7 +315,7 @@ void script::UnitAttackPoint(int32_t unit, const float* position) {
     soldier->GruntFlags2 |= GRUNTF2_ATTACKPOINT;
     soldier->AttackPoint = FVEC3{position[0], position[1], position[2]};
     soldier->AttackOrderWord = 1;
-    soldier->Engaged = 1;
+    SetEngaged(*soldier, 1);
     soldier->HoldFireWord = 0;
 }
 

@@ -436,7 +436,7 @@ TEST_F(AIDemoLevelTest, AGuardOrderedByTheScriptAttacksWithoutAnAlarm)
 
     script::UnitAttackFor(guard->ID, player->ID, 21);
     EXPECT_EQ(guard->AttackOrderWord, 1);
-    EXPECT_EQ(guard->Engaged, 1);
+    EXPECT_EQ(guard->EngagedWord, 1);
     EXPECT_EQ(guard->TargetJoint, 21);
     EXPECT_EQ(guard->PrimaryTarget, player);
     EXPECT_GE(guard->FireDelayTime, GameMilliseconds() + 500);
