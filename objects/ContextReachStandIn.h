@@ -1,12 +1,12 @@
 // Stand-in for the soldier's reach tests that the player's context actions ask, until the objects
 // and AI issues write them: CHLOGrunt::FindClimbBox, FindSwitchToUse, CanMountLadder,
-// FindCheckingGuard, FindTakeInventoryPartner, FindGiveInventoryPartner,
-// CanReload, CanUnlockDoor and CanLockDoor. The item in reach and its pick-up, the pocket to pick
-// and its theft are the soldier's own (`FindNearestPickup`, `PickUpItem`, `FindPickpocketVictim`,
-// `StealItem`) unless a test installs its answers. Each answer reads
-// the record's existing fields where they hold it (the nearby door, the current item against
-// the door's keys), else answers "nothing in reach" once reported pending; a
-// test or a tool installs its own answers through g_contextReach.
+// FindTakeInventoryPartner, FindGiveInventoryPartner, CanReload, CanUnlockDoor and CanLockDoor.
+// The item in reach and its pick-up, the pocket to pick and its theft are the soldier's own
+// (`FindNearestPickup`, `PickUpItem`, `FindPickpocketVictim`, `StealItem`) unless a test installs
+// its answers; the guard checking the soldier's papers is always the soldier's own
+// (`FindNearestHostileBusy`). Each answer reads the record's existing fields where they hold it
+// (the nearby door, the current item against the door's keys), else answers "nothing in reach"
+// once reported pending; a test or a tool installs its own answers through g_contextReach.
 #pragma once
 
 #include <cstdint>

@@ -215,7 +215,7 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     case 146:
     case 147: SetDragging(1); break;
     case 149:
-    case 150: ReportPendingOperation("CHLOGrunt bike kick", "vehicle-crews"); break;
+    case 150: EndBikeKick(); break;
     case 152:
     case 153:
         NoteThrownFromBike(this);

@@ -136,6 +136,13 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
     HitSource = nullptr;
     HitAttacker = nullptr;
     if (IsOtherSide()) DropHeldItem();
+    // A soldier killed in a seat leaves it, so his body does not keep the seat from others: the
+    // player's own are thrown off a motorbike, everyone else gets out.
+    if (Vehicle != nullptr || BoardingVehicle != nullptr) {
+        const CHLOVehicle* vehicle = Vehicle != nullptr ? Vehicle : BoardingVehicle;
+        if (IsPlayerSide() && Vehicle != nullptr && vehicle->Propulsion == PROP_BIKE) KnockOut(0);
+        else ExitVehicle();
+    }
     TellLevel(kEventDied, {ID, IdOf(attacker)});
     if (SpeechSequence != nullptr) TellLevel(kEventSpeechStopped, {ID, 1});
     ++g_damageLog.deaths;
@@ -287,6 +294,8 @@ void CHLOGrunt::KnockOut(int leap)
             if (leap != 0) Leap(300.0f, 478.54f);  // the 300 jump take-off's speeds
         }
     }
+    // The vehicle lets go of its rider, so the seat is free again.
+    if (vehicle != nullptr) vehicle->ThrowOffRider(this);
     TellLevel(kEventKnockedOffVehicle, {ID, IdOf(vehicle)});
     TellLevel(kEventKnockedOut, {ID});
     Vehicle = nullptr;

@@ -760,6 +760,7 @@ void CHLOGrunt::UpdateCrewStep()
         if (MovementState == 2) SetMovementState(102);
         switch (MovementState) {
         case 101: case 102: case 103: case 105: case 162: case 252: UpdateBikeRider(); break;
+        case 149: case 150: UpdateBikeKick(); break;
         default: break;
         }
     }

@@ -247,6 +247,31 @@ void CHLOGrunt::UpdateBikeRider()
     if (anim != nullptr && frames > 1.0f) anim->SetLayerFrame(0, (frames - 1.0f) * RiderLean);
 }
 
+// A kick from the motorbike: while the kick's animation runs the bike's steering is held and its
+// kick probe reaches out to one side, then the other, and stops before the animation ends.
+void CHLOGrunt::UpdateBikeKick()
+{
+    constexpr float kKickEnds = 0.75f;
+    constexpr float kKickSwaps = 0.5f;
+    if (Vehicle == nullptr || Vehicle->Dynamics == nullptr || Vehicle->GetPropulsion() != PROP_BIKE) return;
+    auto* bike = static_cast<CBikeDynObject*>(Vehicle->Dynamics);
+    bike->SetFlags(bike->GetFlags() | CBikeDynObject::kFlagSteeringLocked);
+    const CAnimInstance* anim = GetAnimInstance();
+    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
+    const float run = frames > 1.0f ? std::clamp(anim->GetLayerFrame(0) / (frames - 1.0f), 0.0f, 1.0f) : 0.0f;
+    bike->kickSide = run > kKickEnds ? 0 : run > kKickSwaps ? 2 : 1;
+}
+
+// The kick over: the steering is free again and the probe stops, so a kick reaches out only while
+// it is played.
+void CHLOGrunt::EndBikeKick()
+{
+    if (Vehicle == nullptr || Vehicle->Dynamics == nullptr || Vehicle->GetPropulsion() != PROP_BIKE) return;
+    auto* bike = static_cast<CBikeDynObject*>(Vehicle->Dynamics);
+    bike->SetFlags(bike->GetFlags() & ~CBikeDynObject::kFlagSteeringLocked);
+    bike->kickSide = 0;
+}
+
 // On foot in a boarding animation: a car's or lorry's door opens once the animation's frame
 // passes 10.
 void CHLOGrunt::OpenBoardingDoor()

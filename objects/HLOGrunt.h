@@ -760,6 +760,8 @@ public:
     // The crew step of the movement step: aboard, the soldier rides with its seat.
     void UpdateCrewStep();
     void UpdateBikeRider();
+    void UpdateBikeKick();
+    void EndBikeKick();
     void OpenBoardingDoor();
     // The last movement rule a vehicle step asked for (the developer display and tests read it).
     int32_t LastVehicleRule = -1;

@@ -391,7 +391,10 @@ void CHLOVehicle::ThrowRiders(int /*flag*/)
         if (member == nullptr) continue;
         if (Propulsion == PROP_BIKE && Dynamics != nullptr) static_cast<CBikeDynObject*>(Dynamics)->SetRidden(0);
         member->TakeDamage(3.0f, nullptr, 1);
-        ThrowOffRider(member);
+        // A rider the fall killed has already left the seat; the living are knocked out of it.
+        auto* grunt = dynamic_cast<CHLOGrunt*>(member);
+        if (grunt != nullptr && grunt->Vehicle == this) grunt->KnockOut(0);
+        else if (GetCrewIndex(member) >= 0) ThrowOffRider(member);
     }
     VehicleAction = VA_HOLD_POSITION;
 }

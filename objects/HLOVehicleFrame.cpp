@@ -806,6 +806,11 @@ void CHLOVehicle::Process()
         SetDriveDemand(0.0f, 1.0f);
     }
     GetRotation(&rotation);
+    // A motorbike that went down throws its riders off.
+    if (Propulsion == PROP_BIKE && Life > 0.0f && Dynamics != nullptr && HasCrew() != 0) {
+        const uint32_t flags = static_cast<const CBikeDynObject*>(Dynamics)->GetFlags();
+        if ((flags & CBikeDynObject::kFlagCrashed) != 0) ThrowRiders((flags & CBikeDynObject::kFlagThrown) != 0 ? 1 : 0);
+    }
     ApplyStateRules();
 
     FVEC3 moveDirection{};

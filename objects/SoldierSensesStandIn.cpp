@@ -8,8 +8,6 @@
 namespace soldiersenses {
 
 struct Words {
-    int32_t papers = 0;
-    int32_t shownItem = -1;
     int32_t searchCursor = 0;
     int32_t offence = 0;
     uint32_t doorTime = 0;
@@ -54,32 +52,6 @@ uint32_t GetDoorOperatedTime(const CHLO* soldier)
 void NoteDoorOperated(CHLO* soldier, uint32_t time)
 {
     if (soldiersenses::IsSoldier(soldier)) soldiersenses::Make(soldier)->doorTime = time;
-}
-
-int32_t GetPapersShown(const CHLO* soldier)
-{
-    const soldiersenses::Words* w = soldiersenses::Find(soldier);
-    return w != nullptr ? w->papers : 0;
-}
-
-void SetPapersShown(CHLO* soldier, int32_t word)
-{
-    if (soldiersenses::IsSoldier(soldier)) soldiersenses::Make(soldier)->papers = word;
-}
-
-CHLO* GetShownItem(const CHLO* soldier)
-{
-    const soldiersenses::Words* w = soldiersenses::Find(soldier);
-    if (w == nullptr || w->shownItem < 0 || g_pHLOManager == nullptr) return nullptr;
-    return g_pHLOManager->GetHLO(w->shownItem);
-}
-
-void ShowPapers(CHLO* soldier, CHLO* item)
-{
-    if (!soldiersenses::IsSoldier(soldier) || item == nullptr) return;
-    soldiersenses::Words* w = soldiersenses::Make(soldier);
-    w->papers = kPapersShown;
-    w->shownItem = item->ID;
 }
 
 int32_t GetItemSearchCursor(const CHLO* soldier)

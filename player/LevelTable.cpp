@@ -41,6 +41,7 @@ LevelCallTimes g_times;
 int g_depth = 0;           // level calls under way
 int64_t g_frameStart = -1; // the timed frame's start, -1 outside one
 int64_t g_levelAtFrameStart = 0; // the level's time so far when the timed frame began
+int64_t g_playerAtFrameStart = 0; // the player's time so far when the timed frame began
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -72,12 +73,20 @@ const LevelCallTimes& GetLevelCallTimes() { return leveltable::g_times; }
 void ResetLevelCallTimes() { leveltable::g_times = LevelCallTimes{}; }
 void KeepLevelFrameTimes() { leveltable::g_times.keepFrames = true; }
 
+int64_t FrameClockNs() { return leveltable::Now(); }
+bool InTimedFrame() { return leveltable::g_frameStart >= 0; }
+int64_t LevelCallNsSoFar() { return leveltable::g_times.updateNs + leveltable::g_times.eventNs; }
+void AddPlayerShareNs(int64_t ns) {
+    if (InTimedFrame()) leveltable::g_times.playerNs += ns;
+}
+
 void BeginTimedFrame() {
-    leveltable::g_levelAtFrameStart = leveltable::g_times.updateNs + leveltable::g_times.eventNs;
+    leveltable::g_levelAtFrameStart = LevelCallNsSoFar();
+    leveltable::g_playerAtFrameStart = leveltable::g_times.playerNs;
     leveltable::g_frameStart = leveltable::Now();
 }
 
-void EndTimedFrame() {
+void EndTimedFrame(uint32_t frameNumber) {
     if (leveltable::g_frameStart < 0) return;
     LevelCallTimes& t = leveltable::g_times;
     const int64_t frame = leveltable::Now() - leveltable::g_frameStart;
@@ -85,7 +94,9 @@ void EndTimedFrame() {
     ++t.frames;
     if (t.keepFrames) {
         t.frameTimesNs.push_back(frame);
-        t.frameLevelNs.push_back(t.updateNs + t.eventNs - leveltable::g_levelAtFrameStart);
+        t.frameLevelNs.push_back(LevelCallNsSoFar() - leveltable::g_levelAtFrameStart);
+        t.framePlayerNs.push_back(t.playerNs - leveltable::g_playerAtFrameStart);
+        t.frameNumbers.push_back(frameNumber);
     }
     leveltable::g_frameStart = -1;
 }

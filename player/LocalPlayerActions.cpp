@@ -6,6 +6,7 @@
 
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
+#include "ai/DetectionMonitor.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/ContextReachStandIn.h"
@@ -14,6 +15,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
+#include "objects/SoldierPapers.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
 #include "player/LevelEvents.h"
@@ -67,6 +69,18 @@ CSoundBank* BankOf(int32_t bank) { return bank == kLockpickBank ? g_pLockpickBan
 void PlayFlat(CSoundBank* bank, int32_t event) {
     if (g_pSoundManager != nullptr && bank != nullptr) g_pSoundManager->PlaySound2D(bank, event, 0);
     EventLogLine("player", "sound %d", event);
+}
+
+// The item in hand when it is ID papers, else null.
+CHLO* PapersInHand(const CHLOGrunt* soldier) {
+    CHLO* const item = soldier->GetCurrentItem();
+    return item != nullptr && item->Stat != nullptr && item->Stat->type == STAT_ID_PAPERS ? item : nullptr;
+}
+
+// A German speaker without papers in hand, dressed well enough to pass, may talk to the guard.
+bool MayTalkToChecker(const CHLOGrunt* soldier) {
+    return (soldier->Skills & SKILL_GERMANSPEAKING) != 0 && PapersInHand(soldier) == nullptr &&
+           DetectionUndisguised(soldier) == 0;
 }
 
 bool AnimationPlaying(const CHLOGrunt* soldier) {
@@ -318,6 +332,10 @@ int32_t CLocalPlayer::ChooseContextAction() {
             if (vehicle->GetCrewSize() > 0 && vehicle != soldier->BoardingVehicle) return ACTION_BOARD;
         }
     }
+    // A guard who has asked for the soldier's papers and faces him.
+    if (!strangling && playeractions::PapersInHand(soldier) != nullptr && soldier->FindNearestHostileBusy() != nullptr) {
+        return ACTION_PAPERS;
+    }
     CHLODoor* const door = GruntDoorAtHand(soldier);
     if (door == nullptr) {
         if (strangling) return ACTION_RELEASE_STRANGLE;
@@ -325,6 +343,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
         if (soldier->PushableAtHand() != nullptr) return ACTION_CARRY;
         if (climbBoxInReach != nullptr && playeractions::Posture(soldier) == POSTURE_UPRIGHT) return ACTION_CLIMB;
+        if (playeractions::MayTalkToChecker(soldier) && soldier->FindNearestHostileBusy() != nullptr) return ACTION_TALK;
         return ACTION_NONE;
     }
     if (soldier->MovementState >= 76 && soldier->MovementState <= 83) return ACTION_NONE;
@@ -501,10 +520,16 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         // Letting go tells the level once (event 71).
         if (soldier->CarriedObject != nullptr) soldier->StopCarrying(soldier->CarriedObject);
         return;
-    case ACTION_PAPERS:
+    case ACTION_PAPERS: {
+        // The checking guard reads the word and the item (his check's next update judges them).
+        CHLO* const papers = PapersInHand(soldier);
+        if (papers == nullptr) return;
         TellLevel(86);
         soldier->RequestAction(kRulePapers);
+        ShowPapers(soldier, papers);
+        EventLogLine("player", "papers shown %d", papers->ID);
         return;
+    }
     case ACTION_TALK:
         TellLevel(21, {soldier->ID, ACTION_TALK});
         return;

@@ -12,6 +12,7 @@
 #include "objects/PlayerViewStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerCameraDebug.h"
+#include "player/PlayerShareTimer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -53,6 +54,7 @@ bool IsZero(const FVEC3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; 
 }  // namespace playerconstraint
 
 void CPlayerCamera::ConstraintCallback(FVEC3& position, FVEC3& lookAt, intptr_t context) {
+    const PlayerShareTimer playerShare;
     if (context != 0) reinterpret_cast<CPlayerCamera*>(context)->ApplyConstraint(position, lookAt);
 }
 

@@ -11,6 +11,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/PlayerCamera.h"
+#include "player/PlayerShareTimer.h"
 #include "player/LocalPlayer.h"
 #include "player/WeaponSight.h"
 #include "player/camera/KeyMap.h"
@@ -144,7 +145,10 @@ void renderViewportWorld(int32_t viewport) {
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
         // Local player 0's weapon sight, in the first viewport only and only while playing, over the scene.
-        if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
+        if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) {
+            const PlayerShareTimer playerShare;
+            drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
+        }
     }
     if (KeyMapRouteMarkersOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {

@@ -31,6 +31,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerManager.h"
+#include "player/PlayerShareTimer.h"
 #include "player/camera/KeyMap.h"
 #include "player/SaveLoadPrompt.h"
 #include "player/SpawnSystem.h"
@@ -250,6 +251,7 @@ void inGameFrame() {
     if (g_pCheat && g_pCheat->IsTyping()) {
         g_pCheat->Update();
     } else {
+        const PlayerShareTimer playerShare;
         if (g_pGameClock->GetFrameCounter() >= 2) CPlayerManager::Update();
         keyProcessMappings(0);
     }
@@ -279,6 +281,7 @@ void inGameFrame() {
         if (PlayerUnitId() >= 0 && PlayerOutOfPlay() == 1) {
             // The camera follows the end twice; its vehicle swing starts again from straight.
             if (CPlayerCamera* const camera = g_localPlayers[0].camera) {
+                const PlayerShareTimer playerShare;
                 camera->Process();
                 camera->Process();
                 camera->slew = 0.0f;
@@ -310,7 +313,10 @@ void inGameFrame() {
     // The free look turns by the movement of the frame's mouse read.
     const MouseMovement mouse{static_cast<float>(g_Input.rawMouse.x), static_cast<float>(g_Input.rawMouse.y)};
     const int viewports = g_pRenderDevice ? g_pRenderDevice->GetViewportCount() : 0;
-    for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, mouse);
+    {
+        const PlayerShareTimer playerShare;
+        for (int viewport = 0; viewport < viewports; ++viewport) updateViewport(viewport, mouse);
+    }
     if (g_pCameraManager) g_pCameraManager->Update();
     if (g_pEnvironment) g_pEnvironment->UpdateAnimatedInstances();
     UpdateSkyTimeOfDay();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Core/Clock.h"
 #include "Core/CommandSwitch.h"
 #include "Core/DebugMessage.h"
 #include "Core/Input.h"
@@ -352,7 +353,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char* commandLine, in
                 if (inGame) BeginTimedFrame();
                 gameFrame();
                 InputAgeStates();
-                if (inGame) EndTimedFrame();
+                if (inGame) EndTimedFrame(g_pRealClock != nullptr ? g_pRealClock->GetFrameCounter() : 0);
             } else {
                 plat::ClipCursor(nullptr);
                 plat::Sleep(100);

@@ -6,6 +6,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
+#include "objects/SoldierPapers.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"

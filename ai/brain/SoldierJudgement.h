@@ -2,8 +2,9 @@
 // crawling, kneeling, a drawn weapon other than the fist, or the level's answer 1 to event 78),
 // the judgement of a suspect by an observer (`CHLOUnit::JudgeTarget`: a known enemy that used a
 // door less than 2000 ms ago gives cause), and the identity check's region test
-// (`CHLOGrunt::CheckIdRegions`). They read the soldier's offence level, papers-shown word and door
-// use through the soldier senses that objects/SoldierSensesStandIn keeps.
+// (`CHLOGrunt::CheckIdRegions`). They read the soldier's offence level and door use through the
+// soldier senses that objects/SoldierSensesStandIn keeps, and his papers-shown word through
+// objects/SoldierPapers.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@ CROUCHED = [17, 18, 19, 20]
 PRONE = [78, 79, 80, 81]
 IN_VEHICLE = [63, 64, 65, 68, 69, 70, 71, 72]
 BOARDING = [107, 163, 201, 205]
+RIDING = [101, 102, 103, 105, 162, 252]
 
 # rule number: (name, [(from states, to state), ...])
 RULES = {
@@ -25,7 +26,7 @@ RULES = {
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
                           ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3),
-                          (BOARDING, 68)]),
+                          ([149, 150], 102), (BOARDING, 68)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
@@ -121,6 +122,10 @@ RULES = {
     92: ("BoardBike", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 103)]),
     # Off the motorbike from the rider's states (turning, jumping, idle, backing up).
     93: ("LeaveBike", [([101, 102, 103, 105], 3)]),
+    # The rider's kicks to the left and to the right from his riding states; when the kick's
+    # animation ends he rides upright again.
+    136: ("KickLeft", [(RIDING, 149)]),
+    137: ("KickRight", [(RIDING, 150)]),
     # A small object picked up and put down standing (the levels' telephone and carried objects);
     # the soldier stands again when the animation ends.
     229: ("PickUpObject", [(STANDING + TURNS, 243)]),

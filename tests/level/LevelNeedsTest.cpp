@@ -267,6 +267,24 @@ TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
     }
 }
 
+// A game object's line may give it a kit model of its own (the rest keep the crate); only a game
+// object takes the word.
+TEST(LevelNeedsTest, AnObjectLineMayNameItsModel) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nobject 406\nobject 404\nobject 9\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "object 406 at 0 0 900 stat Fence model FenceSection\n"
+        "object 404 at 0 0 975 stat Fence model FenceSectionCut active 0\nobject 9 at 5 0 5\n"
+        "unit 1 at 0 0 0 model Crate\n",
+        "layout.txt", needs);
+    EXPECT_EQ(layout.errors, std::vector<std::string>{"layout.txt:4: unit 1: unknown word \"model\""});
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo FenceSection Camp object406 406 at 0 0 900 turn 0 0 0 stat Fence stattype 4 active 1\n",
+                             "hlo FenceSectionCut Camp object404 404 at 0 0 975 turn 0 0 0 stat Fence stattype 4 active 0\n",
+                             "hlo Crate Camp object9 9 at 5 0 5 turn 0 0 0 stat Crate stattype 4 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+}
+
 TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");

@@ -22,7 +22,13 @@
 #include "PlayerInputTestSupport.h"
 #include "ai/ClimbBoxCache.h"
 #include "objects/ContextReachStandIn.h"
+#include "ai/Behaviour.h"
+#include "ai/AIBrain.h"
+#include "ai/brain/CheckIdBehaviours.h"
 #include "objects/Feature.h"
+#include "objects/SoldierPapers.h"
+#include "objects/StatNames.h"
+#include "world/RegionManager.h"
 #include "player/script/LevelModule.h"
 #include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
@@ -34,6 +40,7 @@
 #include "player/PlayerCamera.h"
 #include "Core/InputState.h"
 #include "shell/InGameFrame.h"
+#include "shell/LevelStart.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/Environment.h"
 #include "shell/Shell.h"
@@ -582,3 +589,88 @@ TEST_F(PlayerControlDemoTest, ActionMountsTheMotorbikeAstride) {
 
 }  // namespace playercontroldemotest
 
+
+namespace playercontroldemotest {
+
+// An officer of the other side checks the yard (restriction 1, papers wanted): with the soldier as
+// his target he asks for the papers. Holding them and facing the officer, the soldier is offered
+// to show them (kind 21), also when the level has made the sides friendly; ACTION sends event 86,
+// requests the showing rule and puts the papers-shown word to 2 with the papers, and the officer's
+// check accepts them (event 54 with 1, cleared). With another item in hand, or the officer behind
+// him, nothing is offered.
+TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    CHLOGrunt* officer = nullptr;
+    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
+        CHLOGrunt* const g = AsGrunt(h);
+        if (officer == nullptr && g != nullptr && g->Brain != nullptr && h->Player < kSideCount &&
+            g_sideRelation[soldier_->Player][h->Player] == 1) {
+            officer = g;
+        }
+        return 0;
+    });
+    ASSERT_NE(officer, nullptr);
+    _REGION* const yard = g_pRegionManager->FindRegionByName("YardBox");
+    ASSERT_NE(yard, nullptr);
+    yard->scriptWords[0] = 1;
+
+    CHLOInventory* const papers = soldier_->CreateItem("Papers", STAT_ID_PAPERS, 1);
+    ASSERT_NE(papers, nullptr);
+    ASSERT_NE(soldier_->AddItem(papers, soldier_, 0), nullptr);
+    // The soldier in the yard facing +z, the officer 200 ahead of him facing back.
+    const FVEC3 at{0.0f, 100.0f, 0.0f};
+    soldier_->SetPosition(&at, 1);
+    FVEC3 facing{0.0f, 0.0f, 0.0f};
+    soldier_->SetRotation(&facing);
+    const FVEC3 ahead{0.0f, 100.0f, 200.0f};
+    officer->SetPosition(&ahead, 1);
+    FVEC3 back{0.0f, 180.0f, 0.0f};
+    officer->SetRotation(&back);
+
+    ASSERT_GE(officer->Brain->AddBehaviour(BEHAVIOUR_CHECKID, 100), 0);
+    auto* const check = static_cast<CBehaviourCheckId*>(officer->Brain->GetBehaviour(BEHAVIOUR_CHECKID));
+    ASSERT_EQ(check->AddRegion(yard, nullptr), 1);
+    ASSERT_EQ(check->AddItemKind(papers->StatNameHash), 1);
+    officer->PrimaryTarget = soldier_;
+    officer->LockedOnTarget = 1;
+    for (int i = 0; i < 200 && GetPapersShown(soldier_) != kPapersAsked; ++i) Frames(1);
+    ASSERT_EQ(GetPapersShown(soldier_), kPapersAsked) << "the officer asks for the papers";
+    ASSERT_EQ(officer->GetCurrentBehaviourType(), BEHAVIOUR_CHECKID);
+
+    Frames(2);
+    EXPECT_NE(p.contextActionKind, ACTION_PAPERS) << "the papers are not in hand";
+    soldier_->SelectItem(papers, 0);
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_PAPERS) << "papers in hand, the asking officer ahead";
+    FVEC3 away{0.0f, 180.0f, 0.0f};
+    soldier_->SetRotation(&away);
+    Frames(2);
+    EXPECT_NE(p.contextActionKind, ACTION_PAPERS) << "the officer behind him";
+    soldier_->SetRotation(&facing);
+    Frames(2);
+    ASSERT_EQ(p.contextActionKind, ACTION_PAPERS);
+    // A level that makes the two sides friendly still has its officer ask: he examines this soldier.
+    const int32_t relation = g_sideRelation[soldier_->Player][officer->Player];
+    g_sideRelation[soldier_->Player][officer->Player] = 0;
+    Frames(2);
+    EXPECT_EQ(p.contextActionKind, ACTION_PAPERS) << "a friendly officer checking this soldier";
+    g_sideRelation[soldier_->Player][officer->Player] = relation;
+
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    EXPECT_EQ(GetPapersShown(soldier_), kPapersShown);
+    EXPECT_EQ(GetShownItem(soldier_), papers);
+    Frames(2);
+    EXPECT_NE(p.contextActionKind, ACTION_PAPERS) << "shown papers are not offered again";
+    for (int i = 0; i < 600 && check->GetMode() != 1; ++i) Frames(1);
+    EXPECT_EQ(check->GetMode(), 1) << "the officer accepts the papers";
+    const std::string lines = Log();
+    const std::string ids = std::to_string(soldier_->ID) + " " + std::to_string(officer->ID);
+    EXPECT_NE(lines.find("player papers shown " + std::to_string(papers->ID)), std::string::npos);
+    EXPECT_NE(lines.find("event 86"), std::string::npos) << lines.substr(lines.size() > 4000 ? lines.size() - 4000 : 0);
+    EXPECT_NE(lines.find("event 54 " + ids + " 1"), std::string::npos);
+}
+
+}  // namespace playercontroldemotest

@@ -21,6 +21,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
+#include "player/script/ScriptRows.h"
 #include "shell/InGameFrame.h"
 #include "shell/gui/GUI.h"
 #include "shell/screens/InventoryScreen.h"
@@ -38,6 +39,7 @@ constexpr int32_t kControlInventory = 23;
 constexpr int kKeyG = 0x22;  // BIKE_DUCK
 constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
+constexpr int kKeyFullStop = 0x34;  // BIKE_KICK_RIGHT
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -80,6 +82,15 @@ protected:
         soldier_->SetRotation(&east);
         Frames(3);
         return vehicle;
+    }
+
+    // The soldier astride the demo motorbike, boarded with ACTION and settled.
+    CHLOVehicle* RideTheBike() {
+        CHLOVehicle* bike = StandBeside("YardBike", 150.0f);
+        if (bike == nullptr) return nullptr;
+        Press(CONTROL_ACTION, kKeyE);
+        Frames(5);
+        return soldier_->Vehicle == bike ? bike : nullptr;
     }
 
     CHLOGrunt* soldier_ = nullptr;
@@ -137,11 +148,8 @@ TEST_F(PlayerDrivingDemoTest, ThePlayerBoardsDrivesBrakesAndLeavesEachKind) {
 // the wheelie key lifts its front while held.
 TEST_F(PlayerDrivingDemoTest, AMotorbikesRiderIdlesRidesUprightAndLeansIntoATurn) {
     StartDemo();
-    CHLOVehicle* bike = StandBeside("YardBike", 150.0f);
+    CHLOVehicle* bike = RideTheBike();
     ASSERT_NE(bike, nullptr);
-    Press(CONTROL_ACTION, kKeyE);
-    ASSERT_EQ(soldier_->Vehicle, bike);
-    Frames(5);
     EXPECT_EQ(soldier_->MovementState, 103) << "idle astride";
     HoldControlKey(CONTROL_FORWARD, kKeyW, true);
     Frames(20);
@@ -287,6 +295,91 @@ TEST_F(PlayerDrivingDemoTest, TheInventoryListsTheHalfTracksSeatsAndMovesThePlay
     EXPECT_EQ(halfTrack->GetCrewRole(soldier_, &seat), kCrewRoleGunner);
     EXPECT_EQ(seat, 1);
     EXPECT_EQ(soldier_->Vehicle, halfTrack);
+}
+
+// A rider killed in his seat (here by the level row that kills a unit, as a laid trap does) leaves
+// it: the motorbike's seat is free again and the player can board it. A body left in the seat
+// would keep it taken, and a hostile one keeps every other soldier off the vehicle.
+TEST_F(PlayerDrivingDemoTest, ARiderKilledInHisSeatLeavesItAndThePlayerRidesOffOnTheBike) {
+    StartDemo();
+    auto* bike = dynamic_cast<CHLOVehicle*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardBike")));
+    CHLOGrunt* guard = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+    ASSERT_NE(bike, nullptr);
+    ASSERT_NE(guard, nullptr);
+    bike->Activate(1);
+    if (bike->GetCrew(0) != nullptr) bike->ClearSeat(0);
+    ASSERT_EQ(guard->EnterVehicle(0, bike, kCrewRoleDriver), 1);
+    ASSERT_EQ(bike->GetCrew(0), guard);
+    Frames(3);
+    ASSERT_EQ(script::UnitKill(guard->ID), 1);
+    Frames(2);
+    EXPECT_LE(guard->Life, 0.0f);
+    EXPECT_EQ(guard->Vehicle, nullptr) << "the dead rider is off the motorbike";
+    EXPECT_EQ(bike->GetCrew(0), nullptr) << "his seat is free";
+    EXPECT_EQ(bike->HasCrew(), 0);
+    int32_t role = -1, seat = -1;
+    EXPECT_EQ(bike->CanEmbark(soldier_, &role, &seat), 1);
+    EXPECT_EQ(role, kCrewRoleDriver);
+    // The player walks up and boards it with ACTION.
+    ASSERT_EQ(StandBeside("YardBike", 150.0f), bike);
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, ACTION_BOARD);
+    Press(CONTROL_ACTION, kKeyE);
+    EXPECT_EQ(soldier_->Vehicle, bike);
+    EXPECT_EQ(bike->GetCrew(0), soldier_);
+}
+
+// A motorbike whose physics reports a fall throws its rider off: he takes 3 damage, is knocked
+// out and his seat is emptied (events 29 and 80); the fallen bike then hurts no one more and can
+// be boarded again.
+TEST_F(PlayerDrivingDemoTest, AMotorbikeThatGoesDownThrowsItsRiderOffAndFreesTheSeat) {
+    StartDemo();
+    CHLOVehicle* bike = RideTheBike();
+    ASSERT_NE(bike, nullptr);
+    const float life = soldier_->Life;
+    auto* physics = static_cast<CBikeDynObject*>(bike->Dynamics);
+    physics->SetFlags(physics->GetFlags() | CBikeDynObject::kFlagCrashed | CBikeDynObject::kFlagThrown);
+    Frames(2);
+    EXPECT_EQ(soldier_->Vehicle, nullptr) << "thrown off";
+    EXPECT_EQ(bike->GetCrew(0), nullptr) << "the seat is free";
+    EXPECT_NEAR(soldier_->Life, life - 3.0f, 0.01f) << "the fall hurts once";
+    EXPECT_NE(soldier_->GruntFlags & GRUNTF_KNOCKEDDOWN, 0u) << "knocked out into a rag doll";
+    EXPECT_EQ(physics->GetFlags() & CBodyVehicleDynObject::kFlagRidden, 0u);
+    Frames(10);
+    EXPECT_NEAR(soldier_->Life, life - 3.0f, 0.01f) << "the bike lying there hurts no one more";
+    int32_t role = -1, seat = -1;
+    EXPECT_EQ(bike->CanEmbark(soldier_, &role, &seat), 1) << "the bike can be boarded again";
+}
+
+// The kick key while riding: the rider kicks (state 150), the bike's steering is held and its kick
+// probe reaches out while the kick plays; when it ends the rider rides upright again, the steering
+// is free and the probe stops.
+TEST_F(PlayerDrivingDemoTest, TheKickKeyKicksFromTheMotorbikeAndTheKickEnds) {
+    StartDemo();
+    CHLOVehicle* bike = RideTheBike();
+    ASSERT_NE(bike, nullptr);
+    const auto* physics = static_cast<const CBikeDynObject*>(bike->Dynamics);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(10);
+    HoldControlKey(CONTROL_BIKE_KICK_RIGHT, kKeyFullStop, true);
+    bool kicked = false, held = false;
+    int side = 0;
+    for (int i = 0; i < 5 && !kicked; ++i) {
+        Frames(1);
+        if (soldier_->MovementState != 150) continue;
+        kicked = true;
+        held = (physics->GetFlags() & CBikeDynObject::kFlagSteeringLocked) != 0;
+        side = physics->kickSide;
+    }
+    HoldControlKey(CONTROL_BIKE_KICK_RIGHT, kKeyFullStop, false);
+    ASSERT_TRUE(kicked) << "the kick state";
+    EXPECT_TRUE(held) << "the steering is held during the kick";
+    EXPECT_EQ(side, 1) << "the probe reaches out at the kick's start";
+    for (int i = 0; i < 120 && soldier_->MovementState == 150; ++i) Frames(1);
+    EXPECT_EQ(soldier_->MovementState, 102) << "riding upright again";
+    EXPECT_EQ(physics->GetFlags() & CBikeDynObject::kFlagSteeringLocked, 0u);
+    EXPECT_EQ(physics->kickSide, 0) << "no kick probe after the kick";
+    EXPECT_EQ(soldier_->Vehicle, bike);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
 }
 
 }  // namespace playerdrivingdemotest

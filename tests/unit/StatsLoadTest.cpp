@@ -221,7 +221,7 @@ TEST_F(StatsLoadTest, TheTablesEdgeCasesLoadFailAndCorrectAsTheirRulesSay)
                                     "  soundBank Q\n  unitAIType Guard\n  itemSlots 40\n"),
          {},
          "",
-         "Units.txt line 6: itemSlots 40 is more than 25 slots; 25 are used",
+         "Units.txt line 7: itemSlots 40 is more than 25 slots; 25 are used",
          [] { EXPECT_EQ(FindHumanStat("Quartermaster")->itemSlots, 25); }},
     };
     for (const Case& c : cases) {
@@ -780,7 +780,7 @@ TEST_F(StatsLoadTest, TheDemoDataWarnsOfNothing)
     EXPECT_EQ(result.failedTable, "");
     EXPECT_TRUE(result.reports.empty());
     EXPECT_TRUE(statsdump::Warnings(data).empty());
-    EXPECT_EQ(result.counts.front(), "Uniform.txt 2");
+    EXPECT_EQ(result.counts.front(), "Uniform.txt 3");
 
     // An experience level without a row and a model no file provides are warned of.
     statsShutDown();

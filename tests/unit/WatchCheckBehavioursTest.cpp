@@ -36,6 +36,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
+#include "objects/SoldierPapers.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
@@ -449,6 +450,33 @@ TEST_F(CheckIdTest, TheOfficerChallengesByRegionUniformAndDistance)
     EXPECT_EQ(GetPapersShown(s), 0);
 }
 
+// A level points its officer at the soldier it wants checked (the face target): with no primary
+// target that soldier is the one examined, and the check goes on while the order stands; a primary
+// target, when there is one, comes first.
+TEST_F(CheckIdTest, TheSoldierTheLevelPointsTheOfficerAtIsExaminedWithoutAPrimaryTarget)
+{
+    CHLOTestUnit* officer = Unit("officer", FVEC3{0, 0, -300});
+    Box("Gate", FVEC3{0, 0, 0}, 150.0f, 1, 0);
+    _REGION* gate = R(0);
+    CBehaviourCheckId check(officer);
+    ASSERT_EQ(check.AddRegion(gate, nullptr), 1);
+    CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
+    CHLOGrunt* other = Soldier(0, FVEC3{600, 0, 600});
+    EXPECT_EQ(check.CanStart(), 0) << "nobody to examine";
+    officer->FollowTarget = s;
+    ASSERT_EQ(check.CanStart(), 1);
+    EXPECT_EQ(check.GetTarget(), s);
+    check.Start();
+    EXPECT_EQ(GetPapersShown(s), kPapersAsked);
+    EXPECT_EQ(check.Update(), 1) << "the order stands";
+    officer->FollowTarget = nullptr;
+    EXPECT_EQ(check.Update(), 0) << "the order cleared ends the check";
+    officer->FollowTarget = s;
+    officer->PrimaryTarget = other;
+    EXPECT_EQ(check.CanStart(), 0) << "the primary target, outside the gate, comes first";
+    EXPECT_EQ(check.GetTarget(), other);
+}
+
 // Shown papers: judged after the examination (or at once with the examine flag 0), accepted ones
 // clear the soldier for 30 s with event 54 {.., 1}, others are refused with 0 and a 2.5 s pause; a
 // soldier in an item-check region without accepted papers is reported at once, even in the pause.
@@ -848,20 +876,17 @@ TEST_F(ArrestTest, AGuardBacksOffOnlyFromATargetInsideItsCone)
 
 namespace watchchecktest {
 
-// A new level's monitor forgets the soldiers' papers, search cursors and offence levels: the
-// identifiers of the next level name other soldiers.
-TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersPapersAndOffences)
+// A new level's monitor forgets the soldiers' search cursors and offence levels: the identifiers
+// of the next level name other soldiers. (The papers shown are the soldier's own and go with him.)
+TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersSearchCursorsAndOffences)
 {
     CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
-    ShowPapers(s, Papers("PAPERS"));
     SetItemSearchCursor(s, 4);
     RaiseOffenceLevel(s, 3);
     g_pDetectionMonitor = nullptr;
     CreateDetectionMonitorForLevel();
     DeleteDetectionMonitor();
     g_pDetectionMonitor = &monitor_;
-    EXPECT_EQ(GetPapersShown(s), 0);
-    EXPECT_EQ(GetShownItem(s), nullptr);
     EXPECT_EQ(GetItemSearchCursor(s), 0);
     EXPECT_EQ(GetOffenceLevel(s), 0);
 }

@@ -7,6 +7,7 @@
 #include "ai/AIBrain.h"
 #include "ai/brain/CheckIdBehaviours.h"
 #include "objects/HLOGrunt.h"
+#include "objects/SoldierPapers.h"
 #include "objects/SoldierSensesStandIn.h"
 #include "player/script/ScriptRows.h"
 #include "shell/LevelStart.h"

@@ -348,6 +348,8 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
                 good = ReadFloat(value, &p.turn);
             } else if (key == "stat" && IsObject(p.kind)) {
                 p.stat = value;
+            } else if (key == "model" && p.kind == NeedKind::OBJECT) {
+                p.model = value;
             } else if (key == "side" && IsObject(p.kind)) {
                 good = ReadInt(value, 0, 7, &number);
                 p.side = static_cast<int>(number);
@@ -563,6 +565,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const Placed p = place(need);
         ObjectStyle style = StyleOf(need);
         if (need.kind == NeedKind::OBJECT && partObjects.count(need.id)) style.model = world.partsModel.c_str();
+        if (!p.model.empty()) style.model = p.model.c_str();
         const std::string stat = p.stat.empty() ? style.stat : p.stat;
         // A vehicle's model is its statistics row's (the layout may pick another of the kit's).
         const std::string model = need.kind == NeedKind::VEHICLE ? stat : style.model;

@@ -6,9 +6,11 @@
 //   ground MODEL [at X Y Z]              the zone root, a landscape tile of the demo kit
 //   building NAME MODEL at X Y Z [turn Y]   a demo-kit model on the ground
 //   store at X Z                         where the entries with no line are parked
-//   ENTRY ID at X Y Z [turn Y] [stat ROW] [side N] [active 0|1] [waypoint N]
+//   ENTRY ID at X Y Z [turn Y] [stat ROW] [side N] [active 0|1] [waypoint N] [model NAME]
 //                                        an object: unit, item, vehicle, object, door, ladder,
-//                                        clock (defaults by kind and a unit's role)
+//                                        clock (defaults by kind and a unit's role); "model" gives
+//                                        a game object a demo-kit model of its own in place of
+//                                        the crate (a fence section, the same section cut)
 //   waypoint ID at X Y Z [turn Y] [next N] [wait MS]   (spawn ID and seat ID likewise: a spawn
 //                                        point and a seat are waypoints, numbered with them)
 //   region ID at X Y Z size W H D        a box centred there
@@ -42,6 +44,7 @@ struct Placed {
     float at[3] = {0, 0, 0};
     float turn = 0.0f;
     std::string stat;  // "" for the kind's default
+    std::string model;  // "" for the kind's default (a game object's only)
     int side = -1;     // -1 for the role's default
     int active = -1;   // -1 for the kind's default
     int waypoint = -1;
