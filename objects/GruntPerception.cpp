@@ -279,7 +279,7 @@ void CHLOGrunt::UpdateSliceSenses()
     // 5. A gunner at a fixed gun.
     if (IsOtherSide() && Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_NONE) AbandonGunWhenFlanked();
     // 6. Charges near the soldier.
-    ReportPendingOperation("CHLOUnit::TriggerChargesNear", "units");
+    TriggerChargesNear(0);
     // 7. Live blasts again.
     if (g_pBlastManager != nullptr) g_pBlastManager->DamageUnit(this, nullptr);
     // 8. A strangled soldier cries out now and then.

@@ -361,6 +361,9 @@ public:
     void SetCanDie(int on) { CanDie = on != 0 ? 1 : 0; }
     void UpdateCameraDistance();
     int CanBackUpTo(const FVEC3* position, int alongRoute);
+    // Sets off the first charge laid to go off at a touch that the unit has come upon (players 0 to
+    // 3 in order): a vehicle within 50 of it, a soldier standing over it.
+    void TriggerChargesNear(int isVehicle);
     // The view angles another unit judges this one by: rotation plus torso rotation, the pitch
     // reduced by twice the eye offset.
     void GetViewAngles(FVEC3* out) const;
@@ -531,6 +534,8 @@ public:
     uint32_t LastHitTime = 0;
     CHLOUnit* LastPuncher = nullptr;
     CHLOUnit* LastShooter = nullptr;
+    // When the unit was last thrown off its feet (knocked aside by a level, or by a blow).
+    uint32_t ThrowTime = 0;
     // ---- Movement modes and the words the behaviours read ----
     // The mode before the last change by SetMovementMode or ToggleKneel.
     int32_t PreviousMoveMode = 0;

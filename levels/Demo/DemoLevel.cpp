@@ -1,5 +1,5 @@
 // The demo level: the world of the demo data ("Demo.env": three rooms, a corridor and a yard with
-// its ledge, glass, shrubs and switch), with a script of one objective. Its set-up binds the demo
+// its ledge, glass, shrubs and switch), with a script of two objectives. Its set-up binds the demo
 // figure's animations to the soldiers' animation slots (unless a restart kept them), asks for the
 // world and its music bank through the typed script-function table, reads the restore flag and
 // gives the mission its objective (a saved game lays its states over it)
@@ -16,7 +16,11 @@
 // until the ninth. Throwing the lever restarts the chimney's
 // smoke (event 15). The player's side 0 and the guards' side 1 are enemies; the script sends the
 // sentry round the patrol from his post, and at the alarm every guard's minimum alertness is
-// raised to ALERT and the guard woken from his sleep turns to watch room C's door. The yard is
+// raised to ALERT and the guard woken from his sleep turns to watch room C's door. Room B, the
+// office, is locked by the script at the start; throwing the lever (the switch the second objective
+// asks for) unlocks it and meets that objective. The prisoner held on the proving ground (the
+// player's side's man there) cannot die until then: a level start keeps him so while the objective is
+// open, a restored one too, since the unit's save has no word for it. The yard is
 // kept guarded (the yard's own dog searches it): six pooled guards and a
 // pooled dog wait out of play for the spawn points the set-up lays on the patrol (and the dog's
 // kennel in room C), and when the player's first
@@ -144,6 +148,9 @@ constexpr int32_t kSentryPost = 0;
 constexpr int32_t kRoomCDoorWatch = 4;
 // The patrolling guard, the yard's sentry, wears the officers' cap.
 constexpr const char* kSentryHat = "Cap";
+// Room B's door (the office's, on the corridor's side) and the prisoner on the proving ground.
+constexpr int32_t kOfficeDoor = 1;
+constexpr int32_t kPrisoner = 21;
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -237,6 +244,21 @@ void demoCallReinforcements() {
     g_game->SpawnPointSetup(kDogPoint, 1, kNearestThePlayer, kDogKind);
 }
 
+// Whether the lever has been thrown: the second objective, completed or not, shown or not.
+bool demoSwitchObjectiveMet() {
+    return g_game->MissionCheckObjective(g_secondObjective, 0, 1) != 0 ||
+           g_game->MissionCheckObjective(g_secondObjective, 1, 1) != 0;
+}
+
+// The lever thrown the first time: the office opens to the player and the objective is met, after
+// which the prisoner is as mortal as anyone.
+void demoSwitchThrown() {
+    if (demoSwitchObjectiveMet()) return;
+    g_game->DoorUnlock(kOfficeDoor);
+    g_game->MissionCompleteObjective(g_secondObjective);
+    g_game->UnitSetCanDieOn(kPrisoner);
+}
+
 // The level start resets the weather, the sky and the music after the set-up: the level's own
 // begin on its first frame. A restored game brings its level timer back from the save.
 void demoFirstFrame() {
@@ -257,6 +279,9 @@ void demoFirstFrame() {
     if (!g_restored) g_game->UnitSetWaypoint(kPatrolGuard, kSentryPost);
     if (!g_restored) demoSetUpPool();
     demoSetUpZones();
+    // The office stays locked until the lever is thrown; a restored game keeps the door's lock.
+    if (!g_restored) g_game->DoorLock(kOfficeDoor);
+    if (!demoSwitchObjectiveMet()) g_game->UnitSetCanDieOff(kPrisoner);
 }
 
 void demoLevelUpdate() {
@@ -346,6 +371,7 @@ int demoLevelOnEvent(int code, int* block) {
     }
     if (code == EvSwitchChanged::code) {
         g_game->EmitterRestart(kChimneySmoke);
+        demoSwitchThrown();
         return 1;
     }
     if (code == EvSpeechQueueEnded::code) return 1;

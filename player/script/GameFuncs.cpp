@@ -276,6 +276,7 @@ GameFuncs MakeGameFuncs() {
     t.GruntResetPair = &script::GruntResetPair;
     t.UnitTurnToFaceWaypoint = &script::UnitTurnToFaceWaypoint;
     t.UnitGetMovementState = &script::UnitGetMovementState;
+    t.UnitHasMovementStateAnim = &script::UnitHasMovementStateAnim;
     t.UnitPlaceAtWaypoint = &script::UnitPlaceAtWaypoint;
     t.UnitPlaceAtWaypointAndForget = &script::UnitPlaceAtWaypointAndForget;
     t.GruntPlaceAt = &script::GruntPlaceAt;

@@ -104,10 +104,9 @@ float* script::HLOGetRotation(float* out, int32_t hlo) {
 int32_t script::HLOIsHit(int32_t hlo) {
     CHLO* object = Object(hlo);
     if (object == nullptr) return 0;
-    if (object->IsUnit()) {
-        ReportPendingOperation("CHLOUnit kill-exemption query", "units");
-        return 0;
-    }
+    // A unit answers whether its statistics keep it from being targeted: a soldier's base human row,
+    // a dog's animal row; a vehicle never.
+    if (object->IsUnit()) return static_cast<const CHLOUnit*>(object)->GetStatClass() != 0 ? 1 : 0;
     if (const CHLOTarget* target = dynamic_cast<const CHLOTarget*>(object))
         return (target->TargetFlags & objectrows::kTargetHit) != 0 ? 1 : 0;
     return 0;

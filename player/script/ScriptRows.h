@@ -321,6 +321,7 @@ void UnitSetCanMove(int32_t unit, int32_t on);  // 417
 void GruntResetPair(int32_t unit);  // 419
 void UnitTurnToFaceWaypoint(int32_t unit, int32_t waypoint);  // 420
 int32_t UnitGetMovementState(int32_t unit);  // 425
+int32_t UnitHasMovementStateAnim(int32_t unit);  // 426
 void UnitPlaceAtWaypoint(int32_t unit, int32_t waypoint);  // 427
 int32_t UnitPlaceAtWaypointAndForget(int32_t hlo, int32_t waypoint);  // 437
 void GruntPlaceAt(int32_t unit, const float* position, const float* rotation);  // 438

@@ -31,6 +31,8 @@ namespace unitorderrows {
 constexpr int32_t kRequestStop = 269;
 constexpr int32_t kRequestPlaceA = 75;
 constexpr int32_t kRequestPlaceB = 46;
+// Row 426 asks about the second placing request's row of the movement-state rules.
+constexpr int32_t kMovementAnimSet = kRequestPlaceB;
 constexpr int32_t kRequestLeap = 138;
 constexpr int32_t kRequestNeutral = 127;
 constexpr int32_t kMovementStates = 345;
@@ -405,6 +407,9 @@ int32_t script::UnitStateHasAnimInSet(int32_t unit, int32_t set) {
     if (soldier == nullptr || MovementStateRules == nullptr) return 0;
     return MovementStateRules->NextState(set, soldier->MovementState) >= 0 ? 1 : 0;
 }
+
+// Whether the soldier's state has a way into the action the levels ask about by this row.
+int32_t script::UnitHasMovementStateAnim(int32_t unit) { return UnitStateHasAnimInSet(unit, unitorderrows::kMovementAnimSet); }
 
 int32_t script::GruntApplyUpperBodyRule(int32_t unit, int32_t event) {
     CHLOGrunt* soldier = unitrows::Grunt(unit);

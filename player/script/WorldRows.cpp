@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "ai/ImpactEffects.h"
 #include "dynamics/SimpleDynObject.h"
@@ -451,6 +452,7 @@ void script::UnitKnockSideways(int32_t unit, int32_t side, float force) {
     }
     target->Probe.SetVelocity(FVEC3{x, 0.0f, worldrows::kKnockBack});
     target->UnitStateFlags |= worldrows::kUnitThrownFlag;
+    target->ThrowTime = GameMilliseconds();
 }
 
 int32_t script::UnitRayHitsFlaggedInstance(int32_t unit, float distance) {

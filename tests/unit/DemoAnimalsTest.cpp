@@ -14,6 +14,7 @@
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "player/script/LevelModule.h"
 #include "shell/Game.h"
 #include "shell/InterfaceMode.h"
 #include "shell/SaveState.h"
@@ -86,6 +87,36 @@ TEST_F(DemoAnimalsTest, TheYardsDogWatchesThroughItsFourHeadings) {
     const std::vector<float> seen(headings.end() - static_cast<std::ptrdiff_t>(cycle.size()), headings.end());
     EXPECT_EQ(seen, cycle);
     EXPECT_GE(faced.size(), 3u) << "it turned to face its headings";
+}
+
+// Killed by the level, a dog the player's camera sees stays where it fell; one out of every
+// camera's view lies there five seconds after its death, then its body goes.
+TEST_F(DemoAnimalsTest, ADeadDogsBodyGoesFiveSecondsAfterItsDeathOutOfView) {
+    CHLOAnimal* dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    Frames(2);
+    GetGameFuncs()->UnitKill(dog->ID);
+    ASSERT_EQ(GetGameFuncs()->UnitIsDead(dog->ID), 1);
+    Frames(300);  // 6 s
+    ASSERT_LT(dog->FramesSinceDrawn(), 2) << "in view";
+    EXPECT_NE(dog->Flags & HLOF_ACTIVE, 0u) << "seen, the body stays";
+
+    // One killed in the yard's south-west corner, behind the player's camera and the ledge camera
+    // the level switches to, lies there five seconds; then its body goes.
+    levelShutDown();
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    Frames(2);
+    const FVEC3 unseenCorner{-950.0f, 10.0f, -980.0f};
+    dog->SetPosition(&unseenCorner, 1);
+    dog->Probe.position = unseenCorner;
+    GetGameFuncs()->UnitKill(dog->ID);
+    Frames(245);  // 4.9 s
+    ASSERT_GE(dog->FramesSinceDrawn(), 2) << "out of view";
+    EXPECT_NE(dog->Flags & HLOF_ACTIVE, 0u) << "the body still lies there";
+    Frames(15);  // 5.2 s
+    EXPECT_EQ(dog->Flags & HLOF_ACTIVE, 0u) << "gone";
 }
 
 TEST_F(DemoAnimalsTest, TheDogLosesItsFootingPastTheLedgesEdge) {
@@ -179,6 +210,52 @@ TEST_F(DemoAnimalsTest, ADogOnWatchAndOneHoldingASoldierRestoreIntoAFreshLevelSt
             EXPECT_EQ(dog->SeizedUnit, Find("SleepingGuard"));
         }
     }
+}
+
+// The dogs' brains want nothing here: the dog is driven by hand.
+class DemoDogByHandTest : public DemoObjectsTest {
+protected:
+    static FVEC3 At(const CHLO* hlo) {
+        FVEC3 p;
+        hlo->GetPosition(&p);
+        return p;
+    }
+};
+
+// Running into room C's south wall, the yard's dog is held fast: only after 2 s blocked is it
+// stuck, and it stops running; it stands 2000 ms (where it was going lies in the player's sight, so
+// the unit's own movement orders do not put it there), then asks for a route to it and sets off.
+TEST_F(DemoDogByHandTest, ADogBlockedTwoSecondsStandsStuckThenRoutesAgain) {
+    CHLOAnimal* dog = CHLOAnimal::AsAnimal(Find("GuardDog"));
+    ASSERT_NE(dog, nullptr);
+    RunTheLevelsFirstFrame();
+    dog->UnitStateFlags &= ~UNITF_GUARDPATTERN;
+    const FVEC3 beforeWall{-200.0f, 0.0f, 950.0f};
+    dog->SetPosition(&beforeWall, 1);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    dog->SetRotation(&north);
+    dog->Probe.zone = dog->ParentInstance;
+    const FVEC3 inTheYard{-450.0f, 0.0f, -300.0f};
+    dog->SetDestination(&inTheYard);
+    dog->Action = DO_NOTHING;
+    dog->EnterState(5);  // running
+    int frames = 0;
+    for (; frames < 400 && dog->Action != STUCK_WHILST_ROUTING; ++frames) Frames(1);
+    ASSERT_EQ(dog->Action, STUCK_WHILST_ROUTING) << "held fast against the wall";
+    EXPECT_GE(frames, 100) << "not before 2 s blocked";
+    const FVEC3 stuckAtWall = At(dog);
+    EXPECT_LT(stuckAtWall.z, 1000.0f) << "the wall held it";
+    const AnimalStateInfo& row = AnimalStateTable[dog->AnimalState];
+    EXPECT_TRUE(row.Speed == 0.0f || row.Acceleration < 0.0f) << "it stops: state " << dog->AnimalState;
+    const uint32_t stuckAt = dog->ActionTime;
+    Frames(95);  // 1.9 s
+    EXPECT_EQ(dog->Action, STUCK_WHILST_ROUTING) << "it stands";
+    EXPECT_LT(Vec3Length(Vec3Sub(At(dog), stuckAtWall)), 5.0f);
+    Frames(10);
+    EXPECT_EQ(dog->Action, FOLLOW_ROUTE) << "a new route";
+    EXPECT_GE(dog->ActionTime - stuckAt, 2000u);
+    Frames(25);
+    EXPECT_GT(Vec3Length(Vec3Sub(At(dog), stuckAtWall)), 5.0f) << "and off along it";
 }
 
 }  // namespace demoanimalstest

@@ -1,7 +1,8 @@
 // The corridor's door in the running demo level (started through the game's own frame): it found
 // its doorway's portals at the level start, a script row shuts it over the frames (its portals
 // close, a zoned ray through the doorway stops, the copy on the other side is drawn from where
-// the camera stands), the lever opens it again through the switches' handler, and a save with the
+// the camera stands), the lever opens it again through the switches' handler (and the level, told
+// of the lever, unlocks it), and a save with the
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
@@ -48,6 +49,11 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     ASSERT_NE(door->Portals[0], nullptr) << "the level start linked the doorway's portals";
     ASSERT_NE(door->Portals[1], nullptr);
     EXPECT_EQ(door->Portals[0]->closed, 0) << "it starts open";
+    // The level's first frame locks it (room B is the office the lever opens): locked, it still
+    // moves when a script or the switch moves it.
+    RunTheLevelsFirstFrame();
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_LOCKED}));
+    Events().clear();
 
     doorscript::DoorMove(door->ID, 0.0f);
     Frames(100);
@@ -84,7 +90,8 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     Frames(150);
     EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
     EXPECT_EQ(door->Portals[0]->closed, 0);
-    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_OPENING, DOOR_OPEN}));
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_OPENING, DOOR_UNLOCKED, DOOR_OPEN}))
+        << "the level unlocks it as the lever reaches its end";
 }
 
 TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelStart) {

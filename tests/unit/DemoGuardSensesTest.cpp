@@ -9,6 +9,8 @@
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/DetectionMonitor.h"
+#include "media/camera/CameraManager.h"
+#include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOGrunt.h"
 #include "player/LevelTable.h"
@@ -308,6 +310,44 @@ TEST_F(DemoThinkingGuardsTest, GuardsHearAndSeeThePlayerByThemselvesInTheFrame)
     bool seen = false;
     for (const SeenTarget& record : post->SeenTargets) seen = seen || record.target == player;
     EXPECT_TRUE(seen) << "the player in its records";
+}
+
+// The demo data's conversation (written by owconv from data/conversations/Demo.txt), loaded by
+// the conversation code and started on the two yard guards: each real soldier takes his actor's
+// lines and plays them in their windows (the patrol guard two, the sleeping one one); when both are
+// silent the level hears event 50 for the slot and viewport 0 is back on camera 0.
+TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
+{
+    ASSERT_NE(g_pConversationManager, nullptr);
+    CHLOGrunt* first = Soldier("PatrolGuard");
+    CHLOGrunt* second = Soldier("SleepingGuard");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    RunTheLevelsFirstFrame();
+    ASSERT_EQ(g_pConversationManager->Load("Data\\Conversations\\Demo.cnv"), 1);
+    CHLO* pair[2] = {first, second};
+    const int slot = g_pConversationManager->Start(0, pair, 2);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(CHLOGrunt::GetTalkingFlags(first), 1);
+    EXPECT_EQ(CHLOGrunt::GetTalkingFlags(second), 1);
+    const int playedFirst = first->SpeechLinesPlayed;
+    const int playedSecond = second->SpeechLinesPlayed;
+    Events().clear();
+    auto finished = [&] {
+        for (const demoobjects::LevelEvent& e : EventsOf(kConversationFinishedEvent))
+            if (e.words[0] == slot) return true;
+        return false;
+    };
+    int frames = 0;
+    for (; frames < 500 && !finished(); ++frames) Frames(1);
+    ASSERT_TRUE(finished()) << "the level hears the conversation end";
+    EXPECT_GT(frames, 300) << "not before the last line's window (7.7 s) ends";
+    EXPECT_EQ(first->SpeechLinesPlayed - playedFirst, 2);
+    EXPECT_EQ(second->SpeechLinesPlayed - playedSecond, 1);
+    EXPECT_EQ(CHLOGrunt::GetTalkingFlags(first), 0);
+    EXPECT_EQ(CHLOGrunt::GetTalkingFlags(second), 0);
+    EXPECT_EQ(g_pCameraManager->GetActiveCamera(0), 0);
+    g_pConversationManager->Reset();
 }
 
 }  // namespace demoguardsensestest

@@ -267,6 +267,45 @@ namespace demoitemstest {
 // The player's FIRE through the input layer and the game's frame: the held rifle's shots reach a
 // guard standing in its line (the world's cast meets his body), hurt him (event 76) and kill him
 // into a rag doll (events 85 and 1).
+// A charge laid at the player's feet: one laid to go off at a touch blows up under him in the next
+// slices (the level hears event 26), one waiting for its fuse or for the detonator does not, and one
+// laid out of everyone's way lies there.
+TEST_F(DemoItemsTest, AChargeLaidToGoOffAtATouchBlowsUpUnderTheSoldierOverIt) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        float away;  // from the player's feet, along x
+        bool goesOff;
+    };
+    const Case cases[] = {
+        {"at a touch, underfoot", FIRE_MODE_64, 0.0f, true},
+        {"remote, underfoot", FIRE_MODE_128, 0.0f, false},
+        {"timed, underfoot", FIRE_TIMED, 0.0f, false},
+        {"at a touch, 300 away", FIRE_MODE_64, 300.0f, false},
+    };
+    for (const Case& c : cases) {
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        CHLOGrunt* player = Soldier("PlayerSoldier");
+        ASSERT_NE(player, nullptr);
+        CHLOInventory* charge = player->FindWeaponOfClass(WEAPON_C4_CHARGE);
+        ASSERT_NE(charge, nullptr);
+        player->RemoveItem(charge, 1);
+        FVEC3 feet;
+        player->GetPosition(&feet);
+        const FVEC3 laid{feet.x + c.away, feet.y, feet.z};
+        charge->SetPosition(&laid, 1);
+        charge->fireMode = c.mode;
+        charge->usedFlag = 1;
+        const int32_t before = g_itemEffects.chargesDetonated;
+        Events().clear();
+        Frames(60);
+        EXPECT_EQ(g_itemEffects.chargesDetonated - before, c.goesOff ? 1 : 0) << c.what;
+        EXPECT_EQ(EventsOf(26).size(), c.goesOff ? 1u : 0u) << c.what;
+        EXPECT_EQ((charge->Flags & HLOF_ACTIVE) == 0, c.goesOff) << c.what;
+    }
+}
+
 TEST_F(DemoItemsTest, ThePlayersFireShootsAGuardDeadIntoARagDoll) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     CHLOGrunt* guard = Soldier("PatrolGuard");

@@ -175,7 +175,6 @@ struct ExpectedStandIns {
 const ExpectedStandIns kExpectedStandIns[] = {
     // Rows waiting for the units and dogs (115, 154, 155, 167) and the AI director (114, 116, 164, 165).
     {67, "114-116 154-155 164-165 167"},
-    {74, "426"},
     {75, "616"},
 };
 

@@ -208,7 +208,7 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
         AskLevel(EvAlarmTimeoutQuery::code, {2});
         g_pLevelTable = nullptr;
         TellLevel(EvUnitKilled::code, {1, 2});  // not sent: no line
-        GetGameFuncs()->UnitHasMovementStateAnim(42);
+        GetGameFuncs()->MovieReloadAll();
         EventLogReset();
     }
     EventLogReset();
@@ -218,7 +218,7 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
     EXPECT_EQ(lines[0], "0 event 0 -> none");
     EXPECT_EQ(lines[1], "0 event 44 4 9 0 -> 0");
     EXPECT_EQ(lines[2], "0 event 61 2 3 -> 3");
-    EXPECT_EQ(lines[3], "0 standin UnitHasMovementStateAnim (42) -> 0");
+    EXPECT_EQ(lines[3], "0 standin MovieReloadAll () -> 0");
 }
 
 }  // namespace

@@ -450,7 +450,8 @@ TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
     for (const char* line : {
              "frame 0 DoorB active at 0.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x4 portals open",
              "frame 2 event 23 DoorChanged 1 1 -1\n",  // closing
-             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x6 portals closed",
+             // shut, and locked (0x20) since the level's first frame: room B is the office the lever opens
+             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x26 portals closed",
              "frame 160 event 23 DoorChanged 1 4 -1\n",  // locked
              "frame 240 open DoorB: started\n",          // a script row opens a locked door
              "frame 241 unlock DoorB with Pick: picked\n", "frame 241 event 23 DoorChanged 1 5 -1\n",

@@ -32,9 +32,10 @@
 #include "objects/Stats.h"
 #include "objects/Feature.h"
 #include "objects/HLODef.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOSeams.h"
-#include "objects/TestUnit.h"
 #include "player/GameScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "player/script/ScriptHandles.h"
@@ -73,7 +74,7 @@ constexpr int32_t kClock = 7;
 constexpr int32_t kRealGuard = 8;
 
 // Soldiers are bare soldiers with face players (their faces are seen on them); a guard dog and a
-// vehicle are test units that differ by their type.
+// vehicle are the game's own kinds.
 CHLO* MakeObject(_HLODEF* def) {
     if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
     if (def->Type == HLOT_SOLDIER && def->ID == kRealGuard) {
@@ -91,8 +92,13 @@ CHLO* MakeObject(_HLODEF* def) {
         soldier->SoundKey = g_pSoundManager->NewSoundKey();
         return soldier;
     }
-    auto* unit = new CHLOTestUnit(0, def->ID, life);
-    unit->Type = def->Type;
+    // A guard dog and a vehicle of their own kinds, made without statistics; alive and active.
+    CHLOUnit* unit = nullptr;
+    if (def->Type == HLOT_ANIMAL)
+        unit = new CHLOAnimal(*def, nullptr);
+    else
+        unit = new CHLOVehicle(*def, nullptr);
+    unit->Life = life;
     unit->Flags |= HLOF_ACTIVE;
     unit->SoundKey = g_pSoundManager->NewSoundKey();
     return unit;
@@ -217,6 +223,36 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     game_->FaceTalkSetTable(endless.data());
     EXPECT_EQ(script::FaceForSpeech(3), Face(2));
     EXPECT_EQ(script::FaceForSpeech(4), Face(1));
+}
+
+// A soldier out cold says nothing and makes no face: stunned, groaning on the ground, or knocked
+// down into a rag doll; one held in a strangle hold still cries out. Come round, he speaks again.
+TEST_F(ScriptObjectRowsTest, AnUnconsciousSoldierSaysNothing) {
+    CHLOGrunt* guard = AsGrunt(Add(kGuard, HLOT_SOLDIER));
+    ASSERT_NE(guard, nullptr);
+    const struct {
+        const char* what;
+        std::function<void(CHLOGrunt&)> set;
+        bool speaks;
+    } cases[] = {
+        {"stunned", [](CHLOGrunt& g) { g.StunUntil = GameMilliseconds() + 4000; }, false},
+        {"groaning", [](CHLOGrunt& g) { g.MovementState = 337; }, false},
+        {"getting up", [](CHLOGrunt& g) { g.MovementState = 342; }, false},
+        {"knocked down", [](CHLOGrunt& g) { g.GruntFlags |= GRUNTF_KNOCKEDDOWN; }, false},
+        {"strangled", [](CHLOGrunt& g) { g.GruntFlags |= GRUNTF_STRANGLED; }, true},
+        {"stun over", [](CHLOGrunt& g) { g.StunUntil = GameMilliseconds(); }, true},
+    };
+    for (const auto& c : cases) {
+        game_->UnitStopSpeech(kGuard);
+        guard->StunUntil = 0;
+        guard->MovementState = 2;
+        guard->GruntFlags &= ~(GRUNTF_KNOCKEDDOWN | GRUNTF_STRANGLED);
+        guard->FaceAnim = nullptr;
+        c.set(*guard);
+        game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, ToScript(Face(2)));
+        EXPECT_EQ(Speaking(kGuard), c.speaks) << c.what;
+        EXPECT_EQ(FaceOf(kGuard), c.speaks ? Face(2) : nullptr) << c.what;
+    }
 }
 
 // A movie event reaches the world through the game's script operations, a level through the
@@ -570,10 +606,12 @@ TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     } knocks[] = {{0, 0.0f}, {1, -300.0f}, {2, 300.0f}, {0x102, 300.0f}, {9, 0.0f}};
     for (const auto& c : knocks) {
         unit->Probe.ClearVelocity();
+        Frame(100);
         game_->UnitKnockSideways(kGuard, c.side, 300.0f);
         EXPECT_EQ(unit->Probe.velocity.x, c.x) << c.side;
         EXPECT_EQ(unit->Probe.velocity.z, -5000.0f);
         EXPECT_NE(unit->UnitStateFlags & 0x80000000u, 0u);
+        EXPECT_EQ(unit->ThrowTime, GameMilliseconds()) << "the throw is stamped now";
     }
     game_->UnitKnockSideways(kProp, 1, 300.0f);  // nobody: nothing
 

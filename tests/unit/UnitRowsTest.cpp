@@ -5,6 +5,7 @@
 // with an identifier of no object or of another kind; and what the demo's script does with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -16,11 +17,14 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
+#include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
 #include "player/script/StandInRows.h"
+#include "shell/Game.h"
 #include "shell/LevelStart.h"
+#include "shell/SaveState.h"
 #include "world/EnvInstance.h"
 #include "world/NoiseEventManager.h"
 #include "world/SwitchManager.h"
@@ -38,6 +42,9 @@ constexpr int32_t kSleeper = 23;
 constexpr int32_t kPlayer = 24;
 constexpr int32_t kCar = 31;
 constexpr int32_t kDog = 44;
+constexpr int32_t kPrisoner = 21;
+// The demo's second objective: throw the lever.
+constexpr int32_t kSwitchObjective = 1;
 constexpr int32_t kNobody = 999;
 
 class UnitRowsTest : public demoobjects::DemoObjectsTest {
@@ -107,6 +114,29 @@ TEST_F(UnitRowsTest, AnUnknownIdentifierAnswersNoObject) {
     EXPECT_EQ(Game().HLOIsUnit(kDog), 1);
 }
 
+// A unit answers whether its statistics keep it from being targeted (a soldier's base human row, a
+// dog's animal row), a vehicle never; a target object its hit bit; other kinds and no object 0.
+TEST_F(UnitRowsTest, TheKillExemptionQueryReadsEachKindsStatistics) {
+    for (const int32_t id : {kNobody, kSentry, kDog, kCar, kCrate, kDoor}) EXPECT_EQ(Game().HLOIsHit(id), 0) << id;
+    CHLOGrunt* sentry = Soldier(kSentry);
+    const auto* human = static_cast<const HumanStat*>(sentry->Stat);
+    ASSERT_NE(human->baseStat, nullptr);
+    BaseHumanStat exemptBase = *human->baseStat;
+    exemptBase.notTargetable = 1;
+    HumanStat exempt = *human;
+    exempt.baseStat = &exemptBase;
+    sentry->Stat = &exempt;
+    CHLOUnit* dog = Unit(kDog);
+    const StatHead* dogStat = dog->Stat;
+    AnimalStat exemptDog = *static_cast<const AnimalStat*>(dogStat);
+    exemptDog.notTargetable = 1;
+    dog->Stat = &exemptDog;
+    EXPECT_EQ(Game().HLOIsHit(kSentry), 1);
+    EXPECT_EQ(Game().HLOIsHit(kDog), 1);
+    sentry->Stat = human;
+    dog->Stat = dogStat;
+}
+
 TEST_F(UnitRowsTest, ActivationFlagsAndModelsOfObjects) {
     CHLO* crate = g_pHLOManager->GetHLO(kCrate);
     ASSERT_NE(crate, nullptr);
@@ -120,6 +150,17 @@ TEST_F(UnitRowsTest, ActivationFlagsAndModelsOfObjects) {
     Game().HLOActivate(kCrate);
     EXPECT_EQ(Game().HLOIsActive(kCrate), 1);
     EXPECT_NE(crate->ActivationTime, activated);
+    // The level's groups (the yard's: the two guards and the dog) follow activation, also when the
+    // object was active already.
+    CHLO* sentry = g_pHLOManager->GetHLO(kSentry);
+    const uint32_t sentryActivated = sentry->ActivationTime;
+    constexpr int32_t kYardGroup = 0;
+    ASSERT_EQ(Game().SpawnCountActive(kYardGroup), 3);
+    Game().SpawnSetUnitActive(kSentry, 0);
+    EXPECT_EQ(Game().SpawnCountActive(kYardGroup), 2);
+    Game().HLOActivate(kSentry);
+    EXPECT_EQ(Game().SpawnCountActive(kYardGroup), 3) << "marked again";
+    EXPECT_EQ(sentry->ActivationTime, sentryActivated) << "not activated again";
 
     Game().HLOSetFlag8(kCrate);
     EXPECT_NE(crate->Flags & 0x8u, 0u);
@@ -425,6 +466,10 @@ TEST_F(UnitRowsTest, WhetherAnActionCanBeTakenFollowsTheMovementStateTable) {
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kCrate, 229), 0);
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, -1), 0);
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 100000), 0);
+    // The placing rows' question (row 46 of the rules): the demo's rules give it no transition.
+    EXPECT_EQ(Game().UnitHasMovementStateAnim(kSentry), 0);
+    EXPECT_EQ(Game().UnitHasMovementStateAnim(kNobody), 0);
+    EXPECT_EQ(Game().UnitHasMovementStateAnim(kDog), 0);
 
     EXPECT_EQ(Game().UnitRequestAction(kSentry, 229), 1);
     EXPECT_EQ(soldier->MovementState, 243);
@@ -643,6 +688,62 @@ TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
     for (const auto& e : EventsOf(EvDoorChanged::code)) doorHeard = doorHeard || e.words[0] == kDoor;
     EXPECT_TRUE(doorHeard);
     for (const int32_t row : StandInRowsCalled()) EXPECT_NE(GameRow(row).owner, 74) << GameRow(row).name;
+}
+
+// The office (room B, behind the corridor's door) is locked by the script's first frame and the
+// prisoner on the proving ground kept alive: killed by the level's row or shot dead he stays on his
+// feet at 1 life. The lever opens the office, unlocking it (event 23, states 4 then 5), meets the
+// objective that asked for it, and from then on he dies like anyone.
+TEST_F(UnitRowsTest, TheOfficeStaysLockedAndThePrisonerAliveUntilTheLeverIsThrown) {
+    CHLODoor* office = Door();
+    ASSERT_NE(office, nullptr);
+    CHLOGrunt* prisoner = Soldier(kPrisoner);
+    ASSERT_NE(prisoner, nullptr);
+    EXPECT_EQ(prisoner->Player, 0) << "the player's side's man";
+    Frames(1);
+    EXPECT_NE(office->DoorFlags & CHLODoor::kLocked, 0u);
+    ASSERT_EQ(EventsOf(EvDoorChanged::code).size(), 1u);
+    EXPECT_EQ(EventsOf(EvDoorChanged::code)[0].words, (std::vector<int32_t>{kDoor, 4, -1}));
+
+    Game().UnitKill(kPrisoner);
+    EXPECT_EQ(Game().UnitIsDead(kPrisoner), 0);
+    EXPECT_EQ(prisoner->Life, 1.0f);
+    const FVEC3 way{0.0f, 0.0f, 1.0f};
+    prisoner->Hit(&way, 500.0f, Unit(kSentry));
+    Frames(20);
+    EXPECT_EQ(Game().UnitIsDead(kPrisoner), 0);
+    EXPECT_EQ(Game().MissionCheckObjective(kSwitchObjective, 0, 0), 1) << "not met, not shown yet";
+
+    ASSERT_NE(g_pSwitchManager, nullptr);
+    const FVEC3 atLever{250, 100, -2740};
+    Events().clear();
+    EXPECT_EQ(g_pSwitchManager->OperateSwitchAt(atLever, nullptr), 1);
+    Frames(50);
+    EXPECT_EQ(office->DoorFlags & CHLODoor::kLocked, 0u);
+    std::vector<int32_t> states;
+    for (const auto& e : EventsOf(EvDoorChanged::code))
+        if (e.words[0] == kDoor) states.push_back(e.words[1]);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 5), 1) << "unlocked once";
+    EXPECT_EQ(Game().MissionCheckObjective(kSwitchObjective, 0, 1), 1) << "the objective is met";
+    Game().UnitKill(kPrisoner);
+    EXPECT_EQ(Game().UnitIsDead(kPrisoner), 1);
+
+}
+
+// The unit's save has no word for the can-die switch: the level keeps its prisoner alive again on
+// the first frame after a load while the lever's objective is still open.
+TEST_F(UnitRowsTest, ARestoredLevelKeepsItsPrisonerAliveAgain) {
+    Frames(5);
+    ASSERT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    Events().clear();
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    Frames(1);
+    EXPECT_NE(Door()->DoorFlags & CHLODoor::kLocked, 0u) << "the door's lock comes from its save";
+    EXPECT_TRUE(EventsOf(EvDoorChanged::code).empty()) << "a restored level does not lock it again";
+    Game().UnitKill(kPrisoner);
+    EXPECT_EQ(Game().UnitIsDead(kPrisoner), 0);
 }
 
 }  // namespace unitrowstest
