@@ -61,15 +61,7 @@ protected:
             std::filesystem::copy_file(demolevelfiles::DemoData() + "/" + name, root_ + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing, error);
         }
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        demolevelfiles::RunSteppedFrames(1, 20);
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame(20);
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         soldier_ = AsGrunt(g_localPlayers[0].controlledUnit);
         ASSERT_NE(soldier_, nullptr);
@@ -124,7 +116,6 @@ protected:
         return soldier_->Vehicle == bike ? bike : nullptr;
     }
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
     CHLOGrunt* soldier_ = nullptr;
 };
 
