@@ -33,7 +33,27 @@ inline std::vector<std::pair<uint32_t, std::string>>& LoggedMoments() {
     return moments;
 }
 
-inline bool Replay(const char* program, const std::string& name, std::string* stage, bool moments) {
+// With timedLevels, the game loads the levels' timed copies (bin/levels-timed, which print the
+// times of their parts when they unload) in place of the game's modules: a folder of links to
+// every module, the timed copies over the others.
+inline void UseTimedLevels(const std::string& home) {
+    namespace fs = std::filesystem;
+    const fs::path timed = plat::ProgramDirectory() + "/levels-timed";
+    if (!fs::is_directory(timed)) return;
+    const fs::path levels = fs::path(home) / "levels";
+    fs::create_directories(levels);
+    for (const fs::path& folder : {fs::path(plat::ProgramDirectory() + "/levels"), timed}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const fs::path link = levels / entry.path().filename();
+            fs::remove(link);
+            fs::create_symlink(entry.path(), link);
+        }
+    }
+    setenv("OSTWICK_LEVELS", levels.c_str(), 1);
+}
+
+inline bool Replay(const char* program, const std::string& name, std::string* stage, bool moments,
+                   bool timedLevels) {
     const std::string input =
         std::filesystem::absolute(std::string(OSTWICK_SOURCE_ROOT) + "/tests/replay/" + name + ".input");
     std::ifstream file(input);
@@ -62,6 +82,7 @@ inline bool Replay(const char* program, const std::string& name, std::string* st
     // The run's event log, for what happened in its slowest frames; asked for only, since writing
     // it takes time inside the frames measured.
     if (moments) setenv("OSTWICK_EVENT_LOG", (home + "/run.events").c_str(), 1);
+    if (timedLevels) UseTimedLevels(home);
     std::filesystem::current_path(plat::ProgramDirectory() + "/data");
 
     // As the game's own entry does: the null graphics device formats no trace (only tests read
@@ -92,11 +113,12 @@ inline bool Replay(const char* program, const std::string& name, std::string* st
 // A second argument "--moments" also writes the run's event log, to name the moments of the
 // slowest frames (the figures then include the log's writing).
 inline int Run(const char* program, int argc, char** argv, const char* fallback,
-               void (*report)(const std::string& name, const std::string& stage, const LevelCallTimes& times)) {
+               void (*report)(const std::string& name, const std::string& stage, const LevelCallTimes& times),
+               bool timedLevels = false) {
     const std::string name = argc > 1 ? argv[1] : fallback;
     const bool moments = argc > 2 && std::string(argv[2]) == "--moments";
     std::string stage;
-    if (!Replay(program, name, &stage, moments)) return 2;
+    if (!Replay(program, name, &stage, moments, timedLevels)) return 2;
     const LevelCallTimes& times = GetLevelCallTimes();
     if (times.frames == 0) {
         std::printf("%s: no in-game frames\n", name.c_str());

@@ -3,7 +3,10 @@
 // 33 ms step, started at the stage its "# stage" line names. Prints milliseconds per in-game frame
 // for the whole frame and for the level's code (LevelUpdate and LevelOnEvent with the rows they
 // call), measured in the same run, and the level's share of the frame. One play-through a run:
-// the game starts once per process.
+// the game starts once per process. Levels with a timed copy (Level10, Level14, Level16, Level17)
+// run from it and print, when they unload (before the frame's lines), the median and worst level
+// update of each part they time: Level14's scroller with its riders' tests and its carriage
+// re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population.
 #include <cstdio>
 #include <string>
 
@@ -29,4 +32,4 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return recordingreplay::Run("bench_levels", argc, argv, "Level01_arrival", Report); }
+int main(int argc, char** argv) { return recordingreplay::Run("bench_levels", argc, argv, "Level01_arrival", Report, true); }

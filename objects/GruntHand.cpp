@@ -230,13 +230,14 @@ void CHLOGrunt::UpdateMeleeHit()
 
 // The local player's fire input, each frame: FIRE held uses the item in hand (a pull of the
 // weapon's trigger, which its trigger logic then fires; a blow with the fist or a knife), FIRE
-// let go releases it. A C4 charge is used only when the level allows it.
+// let go releases it. A C4 charge is used only when the level allows it. A gunner's item in hand
+// is his seat's gun; the rest of a crew hold nothing.
 void CHLOGrunt::UpdateWeaponUse()
 {
     using namespace grunthand;
     const int32_t player = LocalPlayerOf(this);
-    if (player < 0 || player >= kMaxLocalPlayers || CurrentItem == nullptr) return;
-    CHLOInventory* item = CurrentItem;
+    CHLOInventory* item = AsInventory(GetCurrentItem());
+    if (player < 0 || player >= kMaxLocalPlayers || item == nullptr) return;
     CLocalPlayer& local = g_localPlayers[player];
     // 1. A pending punch sound plays once the blow's layer passes its first frame.
     if (PunchSoundPending != 0) {
@@ -258,7 +259,13 @@ void CHLOGrunt::UpdateWeaponUse()
         return;
     }
     // 2. FIRE held. A hold on a strangled guard is the fight's, not the weapon's.
-    if (StrangleVictim != nullptr || Strangler != nullptr || Vehicle != nullptr || IsInState(2) != 0) return;
+    if (StrangleVictim != nullptr || Strangler != nullptr || IsInState(2) != 0) return;
+    // At a vehicle's gun: only a gun (a searchlight's lamp is no gun), and not while leaving the
+    // seat.
+    if (Vehicle != nullptr) {
+        const WeaponStat* gun = item->Type == HLOT_WEAPON ? item->GetWeaponStat() : nullptr;
+        if (gun == nullptr || gun->searchlight != 0 || (GruntFlags2 & GRUNTF2_LEAVEVEHICLE) != 0) return;
+    }
     if (MovementState == 203 || MovementState == 339) return;
     const int32_t weaponClass = CHLOInventory::WeaponClassOf(item);
     if (weaponClass == WEAPON_C4_CHARGE) {

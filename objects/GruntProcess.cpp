@@ -247,8 +247,10 @@ void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep()
 {
     // The held weapon's trigger logic of the frame: a pull (PullTrigger) fires, a let-go ends it.
+    // A player at a vehicle's gun works his seat's gun; a computer gunner's gun is fired by its
+    // vehicle.
     UpdateWeaponUse();
-    CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    CHLOWeapon* weapon = AsWeapon(Vehicle != nullptr && LocalPlayerOf(this) >= 0 ? GetCurrentItem() : CurrentItem);
     if (weapon == nullptr) return;
     CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
     UpdateMeleeHit();

@@ -1,6 +1,8 @@
 #include "objects/HLOWeapon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
@@ -30,6 +32,7 @@
 #include "world/EnvInstance.h"
 #include "world/NoiseEventManager.h"
 #include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 WeaponPlayerView g_weaponPlayerView;
 uint32_t CHLOWeapon::s_weaponCount = 0;
@@ -47,6 +50,14 @@ constexpr float kMuzzleGlowSize = 250.0f;
 constexpr uint32_t kMuzzleGlowMs = 100;
 constexpr float kCaseSpeed = 150.0f;
 constexpr uint32_t kCaseMs = 1500;
+// A vehicle gun's tracer rounds, and the four-barrelled guns' barrel spacing on the mount.
+constexpr float kTracerSpeed = 6000.0f;
+constexpr uint32_t kTracerMs = 1000;
+constexpr float kTracerMinWidth = 3.0f;
+constexpr float kBarrelSide = 10.0f;
+constexpr float kBarrelUp = 50.0f;
+constexpr const char* kAACannon = "GER_VWPN_AA_CANNON";
+constexpr const char* kRearGun = "WELLINGTON_REAR_GUN";
 
 CHLOUnit* AsUnit(CHLO* hlo) { return hlo != nullptr && hlo->IsUnit() ? static_cast<CHLOUnit*>(hlo) : nullptr; }
 const CHLOUnit* AsUnit(const CHLO* hlo)
@@ -179,6 +190,62 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
         }
     }
     ++g_itemEffects.casesEjected;
+}
+
+// The two four-barrelled guns: the barrel of the shot by the weapon's shot count, a barrel set 10
+// to the side and 50 up or down on the mount, and for the anti-aircraft cannon a small turn of the
+// aim with it. Nothing without the mount's matrix (a model without the mount).
+void FourBarrelShot(const CHLOVehicle& vehicle, const CHLOWeapon* weapon, const WeaponStat* stat, FVEC3* start,
+                    float* elevation, float* yaw)
+{
+    const char* name = weapon->StatName();
+    if (name == nullptr || stat->weaponClass != WEAPON_MACHINE_GUN) return;
+    const bool cannon = std::strcmp(name, kAACannon) == 0;
+    if (!cannon && std::strcmp(name, kRearGun) != 0) return;
+    FVEC3 mountPoint;
+    const _MATRIX* matrix = vehicle.GetMountPoint(weapon, 0, &mountPoint);
+    if (matrix == nullptr) return;
+    const int32_t barrel = static_cast<int32_t>(weapon->shotCounter % 4u);
+    // Side and up signs per barrel: +S+U, -S-U, -S+U, +S-U.
+    static constexpr float kSide[4] = {1.0f, -1.0f, -1.0f, 1.0f};
+    static constexpr float kUp[4] = {1.0f, -1.0f, 1.0f, -1.0f};
+    FVEC3 side;
+    FVEC3 up;
+    matrix->TransformNormal(FVEC3{kBarrelSide, 0.0f, 0.0f}, side);
+    matrix->TransformNormal(FVEC3{0.0f, kBarrelUp, 0.0f}, up);
+    *start = Vec3Add(*start, Vec3Add(Vec3Scale(side, kSide[barrel]), Vec3Scale(up, kUp[barrel])));
+    if (cannon) {
+        // The shift is given as (pitch, yaw); the launch's elevation is the pitch turned over.
+        static constexpr float kPitchShift[4] = {-0.16f, 0.16f, 0.16f, -0.16f};
+        static constexpr float kYawShift[4] = {0.8f, -0.8f, 0.8f, -0.8f};
+        *elevation -= kPitchShift[barrel];
+        *yaw += kYawShift[barrel];
+    }
+    g_shotLog.lastBarrel = barrel;
+}
+
+// The glowing round that flies beside a vehicle gun's bullet, from the same point the same way.
+void LaunchTracer(const _PROJECTILEINFO& bullet, const WeaponStat* stat)
+{
+    if (g_pProjectileManager == nullptr) return;
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.owner = bullet.owner;
+    info.start = bullet.start;
+    info.heading = bullet.heading;
+    info.elevation = bullet.elevation;
+    info.kind = CProjectile::KIND_STRAIGHT;
+    info.flags = CProjectile::FLAG_TRAIL | CProjectile::FLAG_COLLIDES;
+    info.speed = kTracerSpeed;
+    info.trailRed = 1.0f;
+    info.trailGreen = 1.0f;
+    info.trailBlue = 53.0f / 255.0f;
+    info.trailAlpha = 0.4f;
+    CProjectile* tracer = g_pProjectileManager->Fire(info);
+    if (tracer == nullptr) return;
+    tracer->SetLifetime(kTracerMs);
+    if (tracer->trail != nullptr) tracer->trail->width = std::max(stat->trailWidth, kTracerMinWidth);
+    ++g_shotLog.tracers;
 }
 
 }  // namespace hloweapon
@@ -440,7 +507,8 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
     float pitch = -rotation.x;
     float yaw = rotation.y;
     int32_t mountIndex = -1;
-    if (const CHLOVehicle* vehicle = MountOf(holder, weapon, &mountIndex)) vehicle->GetShotDirection(mountIndex, &pitch, &yaw);
+    const CHLOVehicle* mount = MountOf(holder, weapon, &mountIndex);
+    if (mount != nullptr) mount->GetShotDirection(mountIndex, &pitch, &yaw);
     if (soldier != nullptr && target != nullptr && target->IsUnit()) {
         const auto* aimed = static_cast<const CHLOUnit*>(target);
         FVEC3 joint;
@@ -511,6 +579,11 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
         if (!launch.explosive) info.flags |= CProjectile::FLAG_QUERY_BIT1;
         weapon->shotCounter += 1;
     }
+    // A vehicle's gun, fired by the vehicle or by the soldier at it, shows its bullets by tracers,
+    // and the four-barrelled guns fire each barrel in turn.
+    const bool tracers = info.kind == CProjectile::KIND_BALLISTIC && !launch.explosive && mount != nullptr;
+    g_shotLog.lastBarrel = -1;
+    if (tracers) FourBarrelShot(*mount, weapon, stat, &info.start, &pitch, &yaw);
 
     int launched = 0;
     const int bullets = stat->numBullets > 0 ? stat->numBullets : 1;
@@ -522,7 +595,9 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
         if (shot == nullptr) continue;
         if (instantHit == 0 && stat->fuseTime > 0) shot->SetLifetime(static_cast<uint32_t>(stat->fuseTime));
         ++launched;
+        if (tracers) LaunchTracer(info, stat);
     }
+    g_shotLog.lastStart = info.start;
     g_shotLog.Launched(weapon, launched, info.kind, info.flags, spread);
 
     if (soldier != nullptr) {

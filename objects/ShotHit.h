@@ -53,6 +53,9 @@ struct ShotLog {
     int32_t dust = 0;           // dust and debris bursts at surfaces
     int32_t impactSounds = 0;
     int32_t farImpacts = 0;     // impacts too far from the camera for any effect
+    int32_t tracers = 0;        // tracer rounds launched beside a vehicle gun's bullets
+    int32_t lastBarrel = -1;    // the barrel of a four-barrelled gun the last shot left, -1 none
+    FVEC3 lastStart;            // where the last launch left from
     void Launched(const CHLOWeapon* weapon, int count, int32_t kind, uint32_t flags, float spread);
     void Reset() { *this = ShotLog{}; }
 };

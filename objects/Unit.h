@@ -547,10 +547,21 @@ public:
     int32_t BusyWord = 0;
     // Non-zero: the distracted behaviour keeps the unit (scripts, the soldier's group code).
     int32_t DistractedWord = 0;
-    // A soldier's engaged word, mirrored by a companion from the unit it follows.
+    // The engage word: 1 while the level script has the unit engage its primary target (a soldier
+    // aims at it with the alarm off); a companion mirrors the word of the unit it follows.
     int32_t EngagedWord = 0;
     // Above 0 while a soldier aims by order.
     int32_t AimModeWord = 0;
+    // 1 while the level script has ordered the unit to attack AttackOrderTarget: it fights that
+    // target without waiting for the detection monitor's alarm.
+    int32_t AttackOrderWord = 0;
+    CHLO* AttackOrderTarget = nullptr;
+    bool IsUnderAttackOrder(const CHLO* target) const {
+        return AttackOrderWord != 0 && target != nullptr && target == AttackOrderTarget;
+    }
+    // 1 while the script holds the unit's fire; the unit fires only from FireDelayTime on.
+    int32_t HoldFireWord = 0;
+    uint32_t FireDelayTime = 0;
     // The game time before which the search behaviour may not start.
     uint32_t SearchHoldOffTime = 0;
 

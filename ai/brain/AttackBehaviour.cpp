@@ -173,7 +173,9 @@ void FiringGate(CHLOGrunt& soldier, bool thrownTest)
     const uint32_t magazine = w->RoundsPerMagazine();
     const bool spent = magazine != kUnlimitedMagazine && w->shotsFired >= magazine;
     const bool lostSight = (soldier.GruntFlags2 & GRUNTF2_LOSTSIGHT) != 0 && now - soldier.LostSightTime < kLostSightMs;
-    if (w->IsFireIntervalOver(&soldier) == 0 || spent || (thrownTest && CHLOInventory::IsThrownWeapon(w) != 0 && w->triggerPressed != 0) ||
+    // A script's hold-fire word, or its fire delay after an attack order, keeps the trigger free.
+    const bool held = soldier.HoldFireWord != 0 || now < soldier.FireDelayTime;
+    if (held || w->IsFireIntervalOver(&soldier) == 0 || spent || (thrownTest && CHLOInventory::IsThrownWeapon(w) != 0 && w->triggerPressed != 0) ||
         now <= soldier.BurstPauseUntil || lostSight) {
         ReleaseTrigger(w);
         return;
@@ -213,6 +215,9 @@ int CBehaviourAttack::CanStart()
     const CHLOUnit& unit = *GetOwner();
     CHLO* t = unit.PrimaryTarget;
     if (t == nullptr) return 0;
+    // A unit the level script ordered to attack fights the target it was given, whatever the
+    // side table and the garrison's alarm say: the order names the enemy.
+    if (unit.IsUnderAttackOrder(t)) return 1;
     if (!Hostile(*t, unit) && !brain::CarriesPlayer(t)) return 0;
     if (!brain::AlarmOn()) return 0;
     return VehicleOf(t) != nullptr || AboardVehicle(t) || brain::AlarmLevel() == 1 ? 1 : 0;
@@ -259,7 +264,9 @@ int CBehaviourAttack::Update()
     CHLOUnit& unit = *GetOwner();
     // 1. A target that no longer qualifies.
     if (CHLOVehicle* vehicle = VehicleOf(m_target); vehicle != nullptr && !brain::CarriesPlayer(vehicle)) return 0;
-    if (brain::AlarmLevel() == 0 && m_target != nullptr && m_target->Type == HLOT_SOLDIER && !AboardVehicle(m_target)) return 0;
+    if (brain::AlarmLevel() == 0 && !unit.IsUnderAttackOrder(m_target) && m_target != nullptr && m_target->Type == HLOT_SOLDIER &&
+        !AboardVehicle(m_target))
+        return 0;
     // 2. Lost.
     CHLO* target = unit.PrimaryTarget;
     if (target == nullptr) return UpdateLost();

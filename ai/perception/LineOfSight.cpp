@@ -68,6 +68,13 @@ void Copy(float* out, const FVEC3& v)
 
 bool ValidJoint(int32_t joint) { return joint >= 0 && joint < kGruntJoints; }
 
+// A living soldier kneeling, walking or running (not crawling or seated).
+bool Upright(const CHLOGrunt* soldier)
+{
+    return soldier != nullptr && soldier->Life > 0.0f &&
+           (soldier->MoveMode == MOVE_KNEEL || soldier->MoveMode == MOVE_WALK || soldier->MoveMode == MOVE_RUN);
+}
+
 // The unit's own sight range from its kind's record (0 for kinds without one).
 float OwnSightRange(const CHLOUnit* unit)
 {
@@ -208,8 +215,7 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
     if (targetSoldier != nullptr) {
         if (targetSoldier->Life <= 0.0f)
             point.y += 50.0f;
-        else if (targetSoldier->MoveMode == MOVE_KNEEL || targetSoldier->MoveMode == MOVE_WALK ||
-                 targetSoldier->MoveMode == MOVE_RUN)
+        else if (Upright(targetSoldier))
             point.y += 100.0f;
     } else if (target->Type == HLOT_TARGET) {
         if (target->Instance != nullptr) {
@@ -247,9 +253,17 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         trace->pointDistance = Vec3Length(Vec3Sub(point, eye));
     }
     if (Vec3LengthSq(Vec3Sub(point, eye)) > range * range) return Fail(7);
-    // 8. The view cone.
+    // 8. The view cone. An upright soldier's point lies 100 units above his feet, well below an
+    // eye: close up it falls under the vertical field of view (two men face to face would not see
+    // each other, and a head turned to the target's face, as the units look at one another, tilts
+    // the cone away from it). Such a target also counts as in the cone when his head is in it. A
+    // crawling or seated one is looked for at his feet only.
     if (noCone == 0) {
-        const int inCone = isInViewCone(&eye, &point, &angles, GetFieldOfView(), GetVerticalFieldOfView());
+        int inCone = isInViewCone(&eye, &point, &angles, GetFieldOfView(), GetVerticalFieldOfView());
+        FVEC3 head;
+        if (inCone == 0 && Upright(targetSoldier) &&
+            targetSoldier->GetJointPosition(kUnitHeadJoint, &head))
+            inCone = isInViewCone(&eye, &head, &angles, GetFieldOfView(), GetVerticalFieldOfView());
         if (trace != nullptr) {
             trace->coneTested = 1;
             trace->inCone = inCone;

@@ -127,7 +127,7 @@ void CHLOGrunt::UpdateAim()
     if (!gunner && !AimingState(UpperBodyState)) return;
     // 3. Whether there is anything to aim at.
     const bool mayAim = (PrimaryTarget != nullptr && IsAIActive() != 0 && (perception::AlarmOn() != 0 || local)) ||
-                        (Engaged != 0 && PrimaryTarget != nullptr) || firePosition;
+                        (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
     float yaw = 0.0f, pitch = 0.0f;
     if (mayAim) {
         // 4. and 5.

@@ -666,6 +666,7 @@ void FirstFrameInit() {
 }
 
 void LevelUpdate() {
+    SectionUpdateBegins();
     RunFirstFrameOnce();
     if (levelState.sg_gameOrMovieStatus != 2 || Game->MissionGetEndState() != 0) return;
     CampZoneTracking();

@@ -9,6 +9,7 @@
 
 #include "levels/frame/LevelFrame.h"
 #include "levels/frame/LevelTimers.h"
+#include "levels/frame/SectionTimes.h"
 #include "levels/Level10/Level10State.h"
 
 extern LevelState levelState;

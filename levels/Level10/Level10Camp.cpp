@@ -149,6 +149,7 @@ void ProximityRefresh() {
 void ProximityUpdate() {
     ++proximityFrames;
     if (proximityFrames % 2 != 0) return;
+    const SectionTimer timer(0, "proximity");
     if (proximityIndex < 0 || proximityIndex >= kProximityCount) proximityIndex = 0;
     const int32_t unit = kProximityList[proximityIndex];
     proximityIndex = (proximityIndex + 1) % kProximityCount;
@@ -207,6 +208,7 @@ void ProximityZones() {
 }
 
 void SetProximityZone(int32_t zone) {
+    const SectionTimer timer(1, "zone placing");
     LevelState& s = levelState;
     StopAmbientLine();
     ClearIncidentalPOWs();
@@ -304,6 +306,7 @@ void SetOutsideGroup(int32_t on) {
 }
 
 void AmbientChatter() {
+    const SectionTimer timer(2, "chatter");
     LevelState& s = levelState;
     if ((s.lf3 & LF3_CAMP_PRISONERS) && s.blockingLine == 0 && s.ambientSpeaker == -1 && s.conversation == 0) {
         float best = 600.0f;

@@ -819,6 +819,7 @@ void RemoveListed(int32_t unit) {
 }
 
 void PopulateCarriage(int32_t carriage) {
+    const SectionTimer timer(2, "re-seating");
     LevelState& s = levelState;
     StopAmbientLine();
     for (int32_t i = 0; i < kListedCount; ++i) {
@@ -1002,6 +1003,7 @@ void FirstFrameInit() {
 }
 
 void LevelUpdate() {
+    SectionUpdateBegins();
     RunFirstFrameOnce();
     if (Game->TimeIsStopped() == 0) UpdateLandscape();
     UpdateCarriage();

@@ -11,6 +11,7 @@
 
 #include "levels/frame/LevelFrame.h"
 #include "levels/frame/LevelTimers.h"
+#include "levels/frame/SectionTimes.h"
 #include "levels/Level14/Level14State.h"
 
 extern LevelState levelState;

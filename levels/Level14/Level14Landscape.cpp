@@ -95,6 +95,7 @@ void PlayerFell() {
 }
 
 void RidersHit(float step) {
+    const SectionTimer timer(1, "riders' tests");
     const int64_t now = Game->GetGameTime();
     for (int32_t i = 1; i < kRiderCount; ++i) {
         const int32_t unit = kRiders[i];
@@ -248,6 +249,7 @@ void ExtendLandscape() {
 }
 
 void UpdateLandscape() {
+    const SectionTimer timer(0, "scroller");
     LevelState& s = levelState;
     const float frameTime = Game->GetFrameTime();
     const float step = frameTime * kSpeed;

@@ -519,6 +519,7 @@ void PhaseThree() {
 }
 
 void ZoneStreaming() {
+    const SectionTimer timer(0, "zone streaming");
     LevelState& s = levelState;
     switch (s.zoneStep) {
     case 0:
@@ -929,6 +930,7 @@ void FirstFrameInit() {
 }
 
 void LevelUpdate() {
+    SectionUpdateBegins();
     LevelState& s = levelState;
     RunFirstFrameOnce();
     if (s.sg_gameOrMovieStatus == 2 && Game->MissionGetEndState() == 0) {

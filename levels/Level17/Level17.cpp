@@ -651,6 +651,7 @@ void ObjectPosition(int32_t object, float out[3]) {
 }
 
 void SetCrowdStage(int32_t stage) {
+    const SectionTimer timer(0, "crowd stage");
     LevelState& s = levelState;
     if (stage < 0 || stage > kCrowdStageMost) return;
     const int32_t free = 16 - Game->CountActiveUnits();
@@ -795,6 +796,7 @@ void FirstFrameInit() {
 }
 
 void LevelUpdate() {
+    SectionUpdateBegins();
     if (!F(F_SETUP)) {
         FirstFrameInit();
         F(F_SETUP) = 1;

@@ -8,6 +8,7 @@
 
 #include "levels/frame/LevelFrame.h"
 #include "levels/frame/LevelTimers.h"
+#include "levels/frame/SectionTimes.h"
 #include "levels/Level17/Level17State.h"
 
 extern LevelState levelState;

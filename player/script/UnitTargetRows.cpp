@@ -4,12 +4,14 @@
 // restore, is set and cleared here too.
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/RandomTables.h"
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
@@ -45,8 +47,12 @@ void TakeTarget(CHLOUnit& unit, CHLO* target, int32_t word) {
     unit.SetPrimaryTarget(target);
 }
 
-// The attack-order, engage and hold-fire words the soldier's firing reads are still to come.
-void PendingFiringWord(const char* word) { ReportPendingOperation(word, "soldier-firing"); }
+constexpr int32_t kFireDelayLeast = 500;
+constexpr int32_t kFireDelayMost = 2000;
+
+// The engage word: a soldier's aiming reads it (he aims at his primary target with the alarm
+// off), and so do the comrades who hear him fire and the companion who follows him.
+void SetEngaged(CHLOUnit& unit, int32_t on) { unit.EngagedWord = on; }
 
 // Rows 473 and 391: the unit turns on the spot to face the target.
 void SetFaceTarget(int32_t id, int32_t targetId) {
@@ -84,7 +90,9 @@ void SetMinimumAlertness(CHLOUnit& unit, int32_t level) {
 
 // A soldier or dog stands down from the alarm.
 void StandDown(CHLOUnit& unit) {
-    if (unit.HasWeapon()) ReportPendingOperation("weapon trigger words", "soldier-firing");
+    if (unit.HasWeapon()) {
+        if (CHLOInventory* item = AsInventory(unit.GetCurrentItem())) item->triggerPressed = item->usedFlag = 0;
+    }
     if (unit.Brain != nullptr) unit.Brain->ClearCurrentBehaviour();
     ChangeAction(unit, HOLD_POSITION, HOLD_POSITION, nullptr);
 }
@@ -173,9 +181,8 @@ int32_t script::UnitMakeNoise(int32_t unit, int32_t soundEvent, float radius, in
 }
 
 OwHLO* script::UnitSetFlag(int32_t unit, int32_t on) {
-    (void)on;
     CHLOUnit* found = unitrows::Unit(unit);
-    if (found != nullptr) PendingFiringWord("CHLOUnit hold-fire bit");
+    if (found != nullptr) found->HoldFireWord = on != 0 ? 1 : 0;
     return ToScript(found);
 }
 
@@ -184,7 +191,8 @@ void script::UnitAttack(int32_t unit, int32_t target) {
     CHLO* other = unitrows::Object(target);
     if (found == nullptr || other == nullptr) return;
     TakeTarget(*found, other, 0);
-    PendingFiringWord("CHLOUnit attack-order word");
+    found->AttackOrderWord = 1;
+    found->AttackOrderTarget = other;
     NoteAttackOn(other);
 }
 
@@ -286,12 +294,15 @@ void script::UnitAttackFor(int32_t unit, int32_t target, int32_t joint) {
     CHLO* other = unitrows::Object(target);
     if (found == nullptr || other == nullptr) return;
     TakeTarget(*found, other, 1);
-    PendingFiringWord("CHLOUnit attack-order and engage words");
+    found->AttackOrderWord = 1;
+    found->AttackOrderTarget = other;
+    SetEngaged(*found, 1);
     if (CHLOGrunt* soldier = AsGrunt(found)) soldier->TargetJoint = joint;
+    found->FireDelayTime = GameMilliseconds() + static_cast<uint32_t>(RandIntRange(kFireDelayLeast, kFireDelayMost));
     NoteAttackOn(other);
 }
 
-// Firing at a point comes with the soldier's firing: the point and the words it reads.
+// Firing at a point: the soldier aims and fires at the point instead of a target.
 void script::UnitAttackWaypoint(int32_t unit, int32_t waypoint) {
     const FVEC3* at = unitrows::WaypointPosition(waypoint);
     if (at == nullptr) return;
@@ -302,7 +313,10 @@ void script::UnitAttackPoint(int32_t unit, const float* position) {
     CHLOGrunt* soldier = unitrows::Grunt(unit);
     if (soldier == nullptr || position == nullptr) return;
     soldier->GruntFlags2 |= GRUNTF2_ATTACKPOINT;
-    PendingFiringWord("CHLOGrunt fire point");
+    soldier->AttackPoint = FVEC3{position[0], position[1], position[2]};
+    soldier->AttackOrderWord = 1;
+    SetEngaged(*soldier, 1);
+    soldier->HoldFireWord = 0;
 }
 
 // Raises every soldier's minimum to the level; a minimum already higher stays.
@@ -330,7 +344,7 @@ void script::DetectionMonitorSetAttackTime(uint32_t time) {
 }
 
 void script::UnitClearAttackOrder(int32_t unit) {
-    if (unitrows::Unit(unit) != nullptr) PendingFiringWord("CHLOUnit attack-order word");
+    if (CHLOUnit* found = unitrows::Unit(unit)) found->AttackOrderWord = 0;
 }
 
 void script::UnitEngage(int32_t unit, int32_t target) {
@@ -338,11 +352,11 @@ void script::UnitEngage(int32_t unit, int32_t target) {
     CHLO* other = unitrows::Object(target);
     if (found == nullptr || other == nullptr) return;
     TakeTarget(*found, other, 0);
-    PendingFiringWord("CHLOUnit engage word");
+    SetEngaged(*found, 1);
 }
 
 void script::UnitDisengage(int32_t unit) {
-    if (unitrows::Unit(unit) != nullptr) PendingFiringWord("CHLOUnit engage word");
+    if (CHLOUnit* found = unitrows::Unit(unit)) SetEngaged(*found, 0);
 }
 
 // A handler's guard dog is called off; the link between handler and dog is still to come.

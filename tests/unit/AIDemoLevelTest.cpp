@@ -19,6 +19,7 @@
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "OsTestSupport.h"
+#include "ai/AIBrain.h"
 #include "ai/Behaviour.h"
 #include "ai/CollectiveManager.h"
 #include "ai/DetectionMonitor.h"
@@ -32,6 +33,7 @@
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/script/ScriptRows.h"
 #include "shell/GamePause.h"
 #include "shell/Game.h"
 #include "shell/InGameFrame.h"
@@ -53,28 +55,10 @@ protected:
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
     void StartDemo()
     {
-        log_ = (std::filesystem::path(root_) / "events.log").string();
-        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        EventLogReset();
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        LogEvents();
+        StartDemoGame();
     }
-    std::string Log() const
-    {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return LoggedLines(); }
     // The soldiers of a side, alive, in list order.
     static std::vector<CHLOUnit*> Soldiers(int side)
     {
@@ -98,8 +82,27 @@ protected:
         return true;
     }
 
-    std::string log_;
-    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+    // The patrol guard alone thinks, his side friendly to the player's, no alarm in force: only a
+    // script's order sets him on the player. Null when the demo did not start.
+    CHLOGrunt* StartWithOnlyThePatrolGuardThinking()
+    {
+        StartDemo();
+        if (g_gameState != GS_INGAME) return nullptr;
+        auto* guard = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+        auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+        if (guard == nullptr || player == nullptr) return nullptr;
+        for (int side = 0; side < kHLOPlayers; ++side)
+            for (CHLOUnit* unit : Soldiers(side))
+                if (unit != guard && unit != player) unit->AIEnabled = 0;
+        // The demo answers every sighting, so his own challenges and defences are switched off as a
+        // level switches them off for a scripted scene.
+        for (const int32_t type : {11, 20, 21, 22, 28}) guard->Brain->DisableBehaviour(type);
+        setSideRelation(player->Player, guard->Player, 0);
+        setSideRelation(guard->Player, player->Player, 0);
+        g_pDetectionMonitor->alarmOn = 0;
+        g_pDetectionMonitor->alarmLevel = 0;
+        return guard;
+    }
 };
 
 TEST_F(AIDemoLevelTest, TheAIRunsFromTheLevelStartAndTheMonitorTurnsTheSoldiers)
@@ -394,6 +397,71 @@ TEST_F(AIDemoLevelTest, AStunnedGuardThinksNothingUntilHeComesRound)
     }
     guard->MovementState = state;
     EXPECT_EQ(guard->IsIncapacitated(), 0);
+}
+
+// A soldier the level script orders to attack fights the target it was given with no alarm in
+// force and with his side made friendly to the player's (as the levels' side rows leave them):
+// he takes the attack behaviour, turns on the player, holds his fire until the order's delay is
+// over, then shoots him down.
+TEST_F(AIDemoLevelTest, AGuardOrderedByTheScriptAttacksWithoutAnAlarm)
+{
+    CHLOGrunt* guard = StartWithOnlyThePatrolGuardThinking();
+    ASSERT_NE(guard, nullptr) << GetLevelStartFailure();
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    const float life = player->Life;
+    RunFrames(50);
+    const size_t before = Log().size();
+    EXPECT_EQ(Log().find("BEHAVIOUR_ATTACK"), std::string::npos) << "no order, no fight";
+
+    script::UnitAttackFor(guard->ID, player->ID, 21);
+    EXPECT_EQ(guard->AttackOrderWord, 1);
+    EXPECT_EQ(guard->EngagedWord, 1);
+    EXPECT_EQ(guard->TargetJoint, 21);
+    EXPECT_EQ(guard->PrimaryTarget, player);
+    EXPECT_GE(guard->FireDelayTime, GameMilliseconds() + 500);
+    EXPECT_LE(guard->FireDelayTime, GameMilliseconds() + 2000);
+    EXPECT_EQ(g_pDetectionMonitor->sightingWord, 1) << "the attack on the player is noted";
+    const std::string shot = "ai PatrolGuard shot pull at " + std::to_string(player->ID);
+    while (GameMilliseconds() + 40 < guard->FireDelayTime) RunFrames(1);
+    EXPECT_EQ(Log().find(shot, before), std::string::npos) << "no shot before the order's delay";
+    EXPECT_NE(Log().find("ai behaviour chosen " + std::to_string(guard->ID) + " BEHAVIOUR_ATTACK", before), std::string::npos)
+        << Log().substr(before, 4000);
+    EXPECT_EQ(g_pDetectionMonitor->alarmOn, 0) << "the fight started with no alarm";
+
+    for (int i = 0; i < 60 && player->Life > 0.0f; ++i) RunFrames(10);
+    EXPECT_NE(Log().find(shot, before), std::string::npos);
+    EXPECT_LT(player->Life, life) << "the guard's shots hit the player";
+}
+
+// The script's hold-fire flag keeps an ordered soldier's trigger free, and clearing the order
+// lets the fight end when nothing else would keep it going.
+TEST_F(AIDemoLevelTest, AnOrderedGuardHoldsHisFireUntilReleasedAndStopsWhenTheOrderIsCleared)
+{
+    CHLOGrunt* guard = StartWithOnlyThePatrolGuardThinking();
+    ASSERT_NE(guard, nullptr) << GetLevelStartFailure();
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    const float life = player->Life;
+
+    script::UnitAttackFor(guard->ID, player->ID, 21);
+    EXPECT_NE(script::UnitSetFlag(guard->ID, 1), nullptr);
+    const size_t held = Log().size();
+    RunFrames(300);
+    EXPECT_NE(Log().find("ai behaviour chosen " + std::to_string(guard->ID) + " BEHAVIOUR_ATTACK", held), std::string::npos);
+    EXPECT_EQ(Log().find("ai PatrolGuard shot pull", held), std::string::npos) << "held fire";
+    EXPECT_EQ(player->Life, life);
+
+    script::UnitSetFlag(guard->ID, 0);
+    for (int i = 0; i < 60 && Log().find("ai PatrolGuard shot pull", held) == std::string::npos; ++i) RunFrames(10);
+    EXPECT_NE(Log().find("ai PatrolGuard shot pull", held), std::string::npos) << "released, he fires";
+
+    g_pDetectionMonitor->alarmOn = 0;
+    g_pDetectionMonitor->alarmLevel = 0;
+    script::UnitClearAttackOrder(guard->ID);
+    EXPECT_EQ(guard->AttackOrderWord, 0);
+    const size_t cleared = Log().size();
+    RunFrames(100);
+    EXPECT_NE(Log().find("ai behaviour stopped " + std::to_string(guard->ID) + " BEHAVIOUR_ATTACK", cleared), std::string::npos)
+        << "a friendly target with no alarm is no longer fought";
 }
 
 }  // namespace aidemoleveltest

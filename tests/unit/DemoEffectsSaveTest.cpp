@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "FileTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
@@ -36,30 +37,15 @@
 namespace demo_effects_save_test {
 
 
-class DemoEffectsSaveTest : public gamewindow::GameWindowTest {
+class DemoEffectsSaveTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void SetUp() override
     {
-        GameWindowTest::SetUp();
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS",
-                                                      std::optional<std::string>(demolevelfiles::LevelFolder()));
+        DemoLevelWindowTest::SetUp();
+        if (IsSkipped()) return;
         // The soldiers stay where the test puts them: their behaviours never want them.
         SetBehaviourFactory(&CreateInertBehaviour);
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        InputAgeStates();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame();
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         ASSERT_NE(g_pProjectileManager, nullptr);
         ASSERT_NE(g_pParticleManager, nullptr);
@@ -67,13 +53,9 @@ protected:
     }
     void TearDown() override
     {
-        levelShutDown();
+        DemoLevelWindowTest::TearDown();
         SetBehaviourFactory(nullptr);
-        GameWindowTest::TearDown();
         levels_.reset();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
     }
     static void RunSteppedFrames(int count, uint32_t stepMs) { demolevelfiles::RunSteppedFrames(count, stepMs); }
     // A slow arc with a trail and smoke over the yard, long-lived so that it is in flight when
@@ -101,8 +83,6 @@ protected:
         EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
         return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
     }
-
-    std::unique_ptr<ostest::ScopedEnv> levels_;
 };
 
 TEST_F(DemoEffectsSaveTest, ASaveRestoresTheEffectsInFlightAndSavesBackTheSameBytes)

@@ -220,6 +220,48 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     EXPECT_TRUE(EventsOf(60).empty());
 }
 
+// A guard facing the player standing still before him sees him close up as well as farther off,
+// with his head straight ahead or turned to the player's face (as units look at one another when
+// they talk); behind the guard's back the player is not seen.
+TEST_F(DemoGuardSensesTest, AGuardSeesThePlayerStandingBeforeHimCloseUpAndFarOff)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    StopTheSentry(guard);
+    guard->AIEnabled = 0;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    const FVEC3 ahead{0.0f, 0.0f, 0.0f};
+    struct Case {
+        float distance;  // north of the guard, who faces north; negative: behind him
+        bool faceHim;    // the guard's head turned to the player's face
+        int seen;
+    } cases[] = {{60.0f, false, 1}, {100.0f, false, 1}, {200.0f, false, 1}, {60.0f, true, 1},
+                 {100.0f, true, 1}, {-100.0f, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << (c.faceHim ? " face" : " ahead"));
+        guard->SetRotation(&north);
+        const FVEC3 spot{at.x, at.y, at.z + c.distance};
+        player->SetPosition(&spot, 1);
+        guard->SetDesiredHeadRotation(&ahead);
+        guard->HeadRotation = ahead;
+        Frames(3);
+        if (c.faceHim) {
+            FVEC3 face;
+            ASSERT_TRUE(player->GetJointPosition(kUnitHeadJoint, &face));
+            guard->HeadHoldUntil = GameMilliseconds() + 60000;
+            guard->LookAt(&face);
+            for (int frame = 0; frame < 30; ++frame) Frames(1);
+        }
+        // As the talk offer asks (the chest joint, the ray, the cone) and as the arrest asks.
+        EXPECT_EQ(guard->CanSee(player, 16, 1, 0, 0, 0, 0), c.seen);
+        EXPECT_EQ(guard->CanSee(player, 18, 1, 1, 0, 0, 0), c.seen);
+    }
+}
+
 // The guards think with the game's own behaviours.
 class DemoThinkingGuardsTest : public DemoGuardSensesTest {
 protected:

@@ -105,21 +105,10 @@ protected:
             demolevelfiles::RunSteppedFrames(1, stepMs);
         }
     }
-    // Runs the stage start that the current stage (or the custom name) asks for, as the game's
-    // frame does; the wait for a key at the end of the level start ends on a pending close.
-    static void RunLevelStart() {
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        RunFrames(1);
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
-    }
     // The game started and the level module named started from no stage, as the chooser does.
     void StartChosenLevel(const char* name) {
         StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName(name);
-        RunLevelStart();
+        StartNamedLevel(name);
     }
 };
 
@@ -267,7 +256,7 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demoAsLevelA);
     StartGame();
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
-    RunLevelStart();
+    StageStartFrame();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pAnimManager, nullptr);
     const CAnim* walk = g_pAnimManager->AddAnimation("Data\\Characters\\Anims\\Walk.prs");
@@ -279,7 +268,7 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
     g_stageSequencer.RestartStage(false);
     EXPECT_EQ(LevelAnimsKept(), 1);
     RunFrames(1);
-    RunLevelStart();
+    StageStartFrame();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     EXPECT_GE(ServiceTraceFind("KelmResetEnvironment 1"), 0) << "the level was rebuilt in its world";
     ServiceTraceStop();

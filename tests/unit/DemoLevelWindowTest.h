@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
+#include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/Input.h"
 #include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
+#include "OsTestSupport.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "shell/Shell.h"
@@ -51,11 +58,48 @@ protected:
         g_gameState = GS_STAGESTART;
         return FrameEndingTheWait();
     }
+    // The level module named (the demo's by default) started from no stage, as the chooser's
+    // pick starts it, through the frame's stage start; gives what the frame reported. A step
+    // above 0 first moves the game's and the real clock on by that much, as a stepped frame does.
+    static std::string StartNamedLevel(const char* name = "Demo.dll", uint32_t stepMs = 0) {
+        g_stageSequencer.ClearStage();
+        g_stageSequencer.SetCustomName(name);
+        if (stepMs > 0) {
+            g_pGameClock->AdvanceMs(stepMs);
+            g_pRealClock->AdvanceMs(stepMs);
+        }
+        return StageStartFrame();
+    }
+    // The game started with the level modules of the build's level folder, and the demo level
+    // started in it (the step as StartNamedLevel's).
+    void StartDemoGame(uint32_t stepMs = 0) {
+        UseLevelFolder();
+        StartGame();
+        StartNamedLevel("Demo.dll", stepMs);
+    }
+    // The level modules come from the build's level folder.
+    void UseLevelFolder() { levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", LevelFolder()); }
+    // The game's event log goes to a file in the test's folder, begun afresh.
+    void LogEvents() {
+        log_ = (std::filesystem::path(root_) / "events.log").string();
+        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
+        EventLogReset();
+    }
+    // The event log's lines written so far.
+    std::string LoggedLines() const {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     static void ResetStageFlow() {
         g_gameState = GS_IDLE;
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetRequest(SR_NONE);
     }
+
+    std::string log_;
+    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
 };
 
 }  // namespace demolevelfiles

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         DemoLevelWindowTest::SetUp();
         if (IsSkipped()) return;
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        UseLevelFolder();
         SetBehaviourFactory(BrainFactory());
         StartGame();
         ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
@@ -52,9 +52,7 @@ protected:
     // Starts (or starts again) the demo level through the frame; true when it runs. The level's
     // events are recorded from then on.
     bool StartDemoLevel() {
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        StageStartFrame();
+        StartNamedLevel();
         if (g_gameState != GS_INGAME) return false;
         Module() = g_pLevelTable;
         Recording() = *g_pLevelTable;
@@ -106,7 +104,6 @@ private:
         return Module() != nullptr && Module()->LevelOnEvent != nullptr ? Module()->LevelOnEvent(code, block) : 0;
     }
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
 };
 
 }  // namespace demoobjects

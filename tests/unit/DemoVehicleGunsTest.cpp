@@ -1,24 +1,34 @@
 // The vehicles' guns in the running game (the demo level started and stepped through the game's
 // own frame): the tank with a guard at its gun turns its turret on to its target and fires its
 // machine gun, whose rounds strike the target vehicle's hull zone by their bearing; the gunner
-// holds the tank's gun as its item.
+// holds the tank's gun as its item; the anti-aircraft cannon on a model with its mount fires its
+// four barrels in turn; the player's FIRE works a fixed gun but not a searchlight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "AnimSkeletonSupport.h"
 #include "DemoObjectsSupport.h"
+#include "media/anim/AnimInstance.h"
+#include "objects/HLODef.h"
+#include "objects/Stats.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
+#include "PlayerInputTestSupport.h"
+#include "shell/InterfaceMode.h"
 #include "player/LocalPlayer.h"
 
 namespace demovehiclegunstest {
 
 using demoobjects::DemoObjectsTest;
+
+constexpr int kKeyCtrl = 0x1D;  // FIRE
 
 class DemoVehicleGunsTest : public DemoObjectsTest {
 protected:
@@ -28,6 +38,20 @@ protected:
     }
     static CHLOVehicle* Vehicle(const char* name) { return dynamic_cast<CHLOVehicle*>(Find(name)); }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
+    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player) {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+        def->StatType = STAT_MACHINE;
+        def->Type = HLOT_VEHICLE;
+        def->Position = at;
+        def->Player = player;
+        def->Flags = HLOF_ACTIVE;
+        def->ID = -1;
+        def->StartWaypoint = -1;
+        return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    }
 };
 
 TEST_F(DemoVehicleGunsTest, TheTanksGunnerTurnsTheTurretOnToTheLorryAndItsRoundsStrikeTheLorrysSide) {
@@ -90,6 +114,108 @@ TEST_F(DemoVehicleGunsTest, TheTanksMachineGunHurtsAGuardStandingBesideIt) {
     EXPECT_LT(target->Life, life) << "struck by the tank's rounds";
     EXPECT_EQ(g_shotLog.lastObjectId, target->ID);
     EXPECT_GT(g_shotLog.objectHits, before.objectHits);
+}
+
+}  // namespace demovehiclegunstest
+
+namespace demovehiclegunstest {
+
+// The anti-aircraft cannon fires its four barrels in turn from its mount: with the mount's
+// connector on the gun's model (the demo box has none, which leaves the barrels alone), each shot
+// leaves 10 to the side and 50 up or down of the mount point by its barrel, each barrel once in
+// four shots, and every bullet has its tracer.
+TEST_F(DemoVehicleGunsTest, TheAntiAircraftCannonFiresItsFourBarrelsInTurnFromItsMount) {
+    auto* aaGun = MakeFixed("AAGun", FVEC3{}, 0);
+    ASSERT_NE(aaGun, nullptr);
+    CHLOWeapon* cannon = AsWeapon(aaGun->GetWeapon(0));
+    ASSERT_NE(cannon, nullptr);
+    ASSERT_STREQ(cannon->StatName(), "GER_VWPN_AA_CANNON");
+    g_shotLog.Reset();
+    ASSERT_EQ(CHLOWeapon::Fire(aaGun, cannon, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(g_shotLog.lastBarrel, -1) << "no mount on the box model";
+    EXPECT_EQ(g_shotLog.tracers, g_shotLog.projectiles);
+
+    // The gun's model with its mount: a "TURRET" connector 60 up, carrying the cannon's object
+    // whose first point lies 40 ahead.
+    animtest::Skeleton model({{"AAGUN", -1, 0, 0, 0, GEOM_MESH, 0}, {"TURRET", 0, 0, 60, 0, GEOM_MESH, OBJF_CONNECTOR}});
+    const FVEC3 at{500.0f, 0.0f, 800.0f};
+    CAnimInstance* mounted = NewAnimInstance(nullptr, 0);
+    ASSERT_NE(mounted, nullptr);
+    mounted->Create(0, model.Root(), nullptr, nullptr, at, FVEC3{}, "AAGun");
+    CEnvObject barrel;
+    FVEC3 point{0.0f, 0.0f, 40.0f};
+    int32_t table[kConnectorTableSize] = {0, -1, -1, -1, -1};
+    barrel.connectorCount = 1;
+    barrel.connectorPoints = &point;
+    barrel.connectorTable = table;
+    const int turret = mounted->FindConnector(CalcHash("TURRET"));
+    ASSERT_GE(turret, 0);
+    mounted->AttachToConnector(turret, &barrel);
+    mounted->Invalidate();
+    mounted->EvaluateSkeleton(1);
+    // The box's instance stands aside while the mounted one is the gun's (given back however the
+    // test ends).
+    struct GiveBack {
+        CHLOVehicle* vehicle;
+        CEnvInstance* own;
+        CAnimInstance* mounted;
+        ~GiveBack() {
+            vehicle->Instance = own;
+            DeleteAnimInstance(&mounted);
+        }
+    } giveBack{aaGun, aaGun->Instance, mounted};
+    aaGun->Instance = mounted;
+    const FVEC3 mount{at.x, at.y + 60.0f, at.z + 40.0f};
+    // Barrel b (the weapon's shot count after the shot, modulo 4): mount + S + U, - S - U, - S + U,
+    // + S - U, with S = 10 to the side and U = 50 up.
+    const FVEC3 offsets[4] = {{10.0f, 50.0f, 0.0f}, {-10.0f, -50.0f, 0.0f}, {-10.0f, 50.0f, 0.0f}, {10.0f, -50.0f, 0.0f}};
+    std::vector<int32_t> barrels;
+    for (int shot = 0; shot < 4; ++shot) {
+        const auto b = static_cast<int32_t>((cannon->shotCounter + 1u) % 4u);
+        g_shotLog.Reset();
+        ASSERT_EQ(CHLOWeapon::Fire(aaGun, cannon, nullptr, 0, nullptr), 1);
+        barrels.push_back(g_shotLog.lastBarrel);
+        EXPECT_EQ(g_shotLog.lastBarrel, b);
+        EXPECT_NEAR(g_shotLog.lastStart.x, mount.x + offsets[b].x, 0.01f) << "barrel " << b;
+        EXPECT_NEAR(g_shotLog.lastStart.y, mount.y + offsets[b].y, 0.01f) << "barrel " << b;
+        EXPECT_NEAR(g_shotLog.lastStart.z, mount.z, 0.01f) << "barrel " << b;
+        EXPECT_EQ(g_shotLog.tracers, g_shotLog.projectiles);
+    }
+    std::sort(barrels.begin(), barrels.end());
+    EXPECT_EQ(barrels, (std::vector<int32_t>{0, 1, 2, 3})) << "each barrel once in four shots";
+}
+
+// The player seated at a fixed gun fires it while FIRE is held; at a searchlight FIRE fires
+// nothing (its lamp is no gun, though the statistics give it a gun's class).
+TEST_F(DemoVehicleGunsTest, ThePlayersFireWorksAnAntiAircraftGunButNotASearchlight) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    const struct {
+        const char* stat;
+        bool fires;
+    } cases[] = {{"AAGun", true}, {"Searchlight", false}};
+    float apart = 200.0f;
+    for (const auto& c : cases) {
+        FVEC3 at;
+        player->GetPosition(&at);
+        auto* vehicle = MakeFixed(c.stat, FVEC3{at.x + apart, at.y, at.z}, player->Player);
+        apart = -apart;
+        ASSERT_NE(vehicle, nullptr) << c.stat;
+        ASSERT_EQ(player->EnterVehicle(0, vehicle, kCrewRoleGunner), 1) << c.stat;
+        Frames(5);
+        ASSERT_NE(player->GetCurrentItem(), nullptr) << c.stat;
+        g_shotLog.Reset();
+        HoldControlKey(CONTROL_FIRE, kKeyCtrl, true);
+        Frames(20);
+        HoldControlKey(CONTROL_FIRE, kKeyCtrl, false);
+        Frames(2);
+        EXPECT_EQ(g_shotLog.launches > 0, c.fires) << c.stat << ": " << g_shotLog.launches << " shots";
+        player->ExitVehicle();
+        for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
+        ASSERT_EQ(player->Vehicle, nullptr) << c.stat;
+    }
 }
 
 }  // namespace demovehiclegunstest

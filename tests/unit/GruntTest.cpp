@@ -170,8 +170,10 @@ TEST_F(GruntTest, RulesMoveThroughTheFileAndRefuseWhatItDoesNotList) {
 }
 
 // Level actions the levels ask for by number: the train's ticket shown (the level asks whether the
-// player may take action 209 and ends the collector's check when the show-pass state 222 ends), and
-// the night escape's rope signal (reach 311, pull on while held 319, let go 312, single pulls 204).
+// player may take action 209 and ends the collector's check when the show-pass state 222 ends), the
+// night escape's rope signal (reach 311, pull on while held 319, let go 312, single pulls 204), and
+// an officer's look at a pass (216 into SHOW_ME_YOUR_PASS, 230, whose end the depot level waits for
+// before its supply truck drives on; asked of a guard still walking up to the truck's cab).
 TEST_F(GruntTest, LevelActionsMoveThroughTheirStatesAndBackToStanding) {
     CHLOGrunt& s = *soldier_;
     struct Step {
@@ -190,6 +192,9 @@ TEST_F(GruntTest, LevelActionsMoveThroughTheirStatesAndBackToStanding) {
         {"rope signal crouched", 18, {{311, 324}, {312, 325}, {0, 3}}},
         {"pulls after the signal", 325, {{204, 217}, {204, 217}}},
         {"no loop before the reach", 3, {{319, -1}, {312, -1}}},
+        {"pass examined standing", 3, {{216, 230}, {0, 3}}},
+        {"pass examined on arrival", 9, {{216, 230}, {0, 3}}},
+        {"no examination lying down", 79, {{216, -1}}},
     };
     for (const auto& c : cases) {
         s.SetMovementState(c.from);

@@ -36,19 +36,16 @@ protected:
             GTEST_SKIP() << "Level01's least world is not built";
         }
         fs::copy(stage, root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        UseLevelFolder();
         StartGame();
     }
 
     // Starts Level01 through the frame; the start's reports are kept.
     bool StartLevel01() {
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Level01.dll");
-        reports_ = StageStartFrame();
+        reports_ = StartNamedLevel("Level01.dll");
         return g_gameState == GS_INGAME;
     }
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
     std::string reports_;
 };
 

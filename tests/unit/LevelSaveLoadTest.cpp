@@ -17,6 +17,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "player/script/LevelModule.h"
+#include "shell/LevelStart.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
 #include "shell/Mission.h"
@@ -92,7 +93,10 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
 
     StartLevel(c.name);
     if (HasFatalFailure()) return;
-    // Past the level's opening (a briefing cut-scene) and its first-frame set-up.
+    // Past the level's opening (a briefing cut-scene) and its first-frame set-up. The player stands
+    // still meanwhile, which a level that opens under attack (Level17) would not let him survive:
+    // his side takes no damage until he has been moved on.
+    g_playerSideVulnerable = 0;
     RunFrames(120);
     ASSERT_NE(g_pMission, nullptr);
     const FVEC3 start = Position(c.player);
@@ -104,6 +108,7 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
     inside.y = start.y;
     player->SetPosition(&inside, 1);
     RunFrames(10);
+    g_playerSideVulnerable = 1;
     // The first objective done and the second shown: states that differ from a fresh start's (a
     // level of one objective keeps it open, its value moving with the ride).
     if (c.objectives > 1) {

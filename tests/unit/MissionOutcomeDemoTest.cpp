@@ -57,17 +57,7 @@ protected:
                                            std::filesystem::copy_options::overwrite_existing, error);
             }
         }
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame();
         if (countEndScreens) SetGameLinks(&links_);
     }
     // The other side's soldiers and dogs, in list order.
@@ -82,7 +72,6 @@ protected:
     }
 
     CountingLinks links_;
-    std::unique_ptr<ostest::ScopedEnv> levels_;
 };
 
 TEST_F(MissionOutcomeDemoTest, ADelayedFailureTurnsTheGuardsOnThePlayerAndEndsSixSecondsLater) {

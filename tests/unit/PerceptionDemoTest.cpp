@@ -44,20 +44,10 @@ protected:
     }
     void StartDemo()
     {
-        log_ = (std::filesystem::path(root_) / "events.log").string();
-        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        EventLogReset();
+        LogEvents();
         // The soldiers stand and kneel where the tests put them: their behaviours never want them.
         SetBehaviourFactory(&CreateInertBehaviour);
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        demolevelfiles::RunSteppedFrames(1, 20);
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame(20);
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         player_ = AsGrunt(g_localPlayers[0].controlledUnit);
         ASSERT_NE(player_, nullptr);
@@ -68,13 +58,11 @@ protected:
         ASSERT_NE(guard_, nullptr);
     }
     static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    // The log closed first, so that every line so far is in the file.
     std::string Log()
     {
         EventLogReset();
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return LoggedLines();
     }
     static void Place(CHLOGrunt* s, float x, float z, float yaw)
     {
@@ -91,8 +79,6 @@ protected:
         guard_->AIMovementSwitch = 0;
     }
 
-    std::string log_;
-    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
     CHLOGrunt* player_ = nullptr;
     CHLOGrunt* guard_ = nullptr;
 };

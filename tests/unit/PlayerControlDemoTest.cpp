@@ -66,30 +66,18 @@ protected:
         EventLogReset();
     }
     void StartDemo() {
-        log_ = (std::filesystem::path(root_) / "events.log").string();
-        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        EventLogReset();
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        demolevelfiles::RunSteppedFrames(1, 20);
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        LogEvents();
+        StartDemoGame(20);
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         soldier_ = AsGrunt(g_localPlayers[0].controlledUnit);
         ASSERT_NE(soldier_, nullptr);
         demolevelfiles::RunSteppedFrames(5, 20);
     }
     static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
+    // The log closed first, so that every line so far is in the file.
     std::string Log() {
         EventLogReset();
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return LoggedLines();
     }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -97,9 +85,6 @@ protected:
         return n;
     }
 
-    std::string log_;
-    std::unique_ptr<ostest::ScopedEnv> logged_;
-    std::unique_ptr<ostest::ScopedEnv> levels_;
     CHLOGrunt* soldier_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 // The local player driving the demo level's vehicles through the game's own frame: ACTION boards
 // the vehicle in front of the soldier, the forward and backward keys drive and brake it under its
-// physics, and at rest ACTION takes him out again.
+// physics, and at rest ACTION takes him out again; at a vehicle's gun FIRE fires it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,12 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
+#include "objects/ShotHit.h"
+#include "platform/input/InputScripted.h"
+#include "player/PlayerCamera.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
 #include "player/LocalPlayer.h"
 #include "player/script/ScriptRows.h"
 #include "shell/InGameFrame.h"
@@ -55,15 +61,7 @@ protected:
             std::filesystem::copy_file(demolevelfiles::DemoData() + "/" + name, root_ + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing, error);
         }
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        demolevelfiles::RunSteppedFrames(1, 20);
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame(20);
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         soldier_ = AsGrunt(g_localPlayers[0].controlledUnit);
         ASSERT_NE(soldier_, nullptr);
@@ -92,6 +90,23 @@ protected:
         return vehicle;
     }
 
+    // The half-track boarded under ACTION from beside it (the driver's seat); null when that fails.
+    CHLOVehicle* BoardHalfTrack() {
+        CHLOVehicle* halfTrack = StandBeside("YardHalfTrack", 250.0f);
+        if (halfTrack == nullptr) return nullptr;
+        Press(CONTROL_ACTION, kKeyE);
+        for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
+        return soldier_->Vehicle == halfTrack ? halfTrack : nullptr;
+    }
+    // The inventory opened under its key in a vehicle: its screen and seat list (null without).
+    static CVehicleSeatListCtrl* OpenSeatList(CGUIScreen** screen) {
+        Frames(3);
+        Press(kControlInventory, kKeyI);
+        Frames(2);
+        *screen = g_pGUI != nullptr ? g_pGUI->GetCurrentScreen() : nullptr;
+        return *screen != nullptr ? dynamic_cast<CVehicleSeatListCtrl*>((*screen)->FindCtrl(CInventoryScreen::kSeatListId))
+                                  : nullptr;
+    }
     // The soldier astride the demo motorbike, boarded with ACTION and settled.
     CHLOVehicle* RideTheBike() {
         CHLOVehicle* bike = StandBeside("YardBike", 150.0f);
@@ -101,7 +116,6 @@ protected:
         return soldier_->Vehicle == bike ? bike : nullptr;
     }
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
     CHLOGrunt* soldier_ = nullptr;
 };
 
@@ -280,19 +294,12 @@ TEST_F(PlayerDrivingDemoTest, ACarWithoutDoorsIsBoardedWithoutTheAnimation) {
 // the gunner's seat.
 TEST_F(PlayerDrivingDemoTest, TheInventoryListsTheHalfTracksSeatsAndMovesThePlayerToItsGun) {
     StartDemo(true);
-    CHLOVehicle* halfTrack = StandBeside("YardHalfTrack", 250.0f);
+    CHLOVehicle* halfTrack = BoardHalfTrack();
     ASSERT_NE(halfTrack, nullptr);
-    Press(CONTROL_ACTION, kKeyE);
-    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
-    ASSERT_EQ(soldier_->Vehicle, halfTrack);
     ASSERT_EQ(halfTrack->GetWeaponCount(), 1);
-    Frames(3);
-    Press(kControlInventory, kKeyI);
-    Frames(2);
-    ASSERT_NE(g_pGUI, nullptr);
-    CGUIScreen* screen = g_pGUI->GetCurrentScreen();
+    CGUIScreen* screen = nullptr;
+    CVehicleSeatListCtrl* seats = OpenSeatList(&screen);
     ASSERT_NE(screen, nullptr);
-    auto* seats = dynamic_cast<CVehicleSeatListCtrl*>(screen->FindCtrl(CInventoryScreen::kSeatListId));
     ASSERT_NE(seats, nullptr) << "the inventory screen is open; the screen is " << std::hex << screen->GetId();
     EXPECT_EQ(seats->GetVehicle(), halfTrack);
     EXPECT_EQ(seats->GetItemCount(), 2) << "driving and the gun";
@@ -389,6 +396,92 @@ TEST_F(PlayerDrivingDemoTest, TheKickKeyKicksFromTheMotorbikeAndTheKickEnds) {
     EXPECT_EQ(physics->kickSide, 0) << "no kick probe after the kick";
     EXPECT_EQ(soldier_->Vehicle, bike);
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+}
+
+}  // namespace playerdrivingdemotest
+
+namespace playerdrivingdemotest {
+
+constexpr int kKeyCtrl = 0x1D;  // FIRE
+constexpr int kKeyV = 47;       // HEAD_TOGGLE
+constexpr int32_t kControlHeadToggle = 17;
+
+// The player moved to the half-track's gun fires it under FIRE: the head view's mouse swings the
+// gun, and FIRE held fires the seat's gun, from its mount along the turret's aim, a tracer round
+// beside each bullet, until FIRE is let go. The driver's FIRE fires nothing.
+TEST_F(PlayerDrivingDemoTest, ThePlayerAtTheHalfTracksGunFiresItWithTracersUnderFire) {
+    StartDemo(true);
+    CHLOVehicle* halfTrack = BoardHalfTrack();
+    ASSERT_NE(halfTrack, nullptr);
+    CHLOWeapon* gun = AsWeapon(halfTrack->GetWeapon(0));
+    ASSERT_NE(gun, nullptr);
+    // The driver's FIRE is nobody's trigger.
+    g_shotLog.Reset();
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, true);
+    Frames(20);
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, false);
+    Frames(2);
+    EXPECT_EQ(g_shotLog.launches, 0) << "the driver holds no gun";
+
+    // To the gun through the inventory's seat list.
+    CGUIScreen* screen = nullptr;
+    CVehicleSeatListCtrl* seats = OpenSeatList(&screen);
+    ASSERT_NE(seats, nullptr);
+    seats->Select(1);
+    seats->OnEvent(GUI_EVENT_ACTION, nullptr);
+    Frames(5);
+    ASSERT_EQ(halfTrack->GetCrewRole(soldier_, nullptr), kCrewRoleGunner);
+    EXPECT_EQ(soldier_->GetCurrentItem(), gun);
+    // INVENTORY again, once the zoom has settled: it zooms out and gives the game back.
+    Frames(60);
+    Press(kControlInventory, kKeyI);
+    for (int i = 0; i < 200 && g_pGUI->GetCurrentScreen() == screen; ++i) Frames(1);
+    ASSERT_NE(g_pGUI->GetCurrentScreen(), screen);
+
+    // The head view's mouse swings the gun to the right.
+    Press(kControlHeadToggle, kKeyV);
+    Frames(2);
+    ASSERT_EQ(g_localPlayers[0].camera->mode, PLAYER_CAMERA_HEAD);
+    FVEC3 aim{};
+    halfTrack->GetTurretAngles(0, &aim);
+    const float yawBefore = aim.x;
+    for (int i = 0; i < 20; ++i) {
+        plat::input::ScriptMouseMove(static_cast<int32_t>(g_localPlayers[0].mouseHorizontalSensitivity / 5.0f), 0);
+        Frames(1);
+    }
+    halfTrack->GetTurretAngles(0, &aim);
+    ASSERT_GT(aim.x, yawBefore + 5.0f) << "the gun follows the view";
+
+    // FIRE held: the gun fires again and again, each bullet with its tracer, from the gun's
+    // mount and along the gun.
+    g_shotLog.Reset();
+    const uint32_t firedBefore = gun->shotsFired;
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, true);
+    Frames(40);
+    EXPECT_GE(g_shotLog.launches, 2) << "an automatic gun fires on while FIRE is held";
+    EXPECT_GT(gun->shotsFired, firedBefore);
+    EXPECT_EQ(g_shotLog.tracers, g_shotLog.projectiles) << "a tracer beside every bullet";
+    FVEC3 mount;
+    halfTrack->GetShotStart(0, &mount);
+    EXPECT_LT(Vec3Length(Vec3Sub(g_shotLog.lastStart, mount)), 1.0f) << "the shot leaves from the gun";
+    FVEC3 facing;
+    halfTrack->GetRotation(&facing);
+    halfTrack->GetTurretAngles(0, &aim);
+    bool alongTheGun = false;
+    for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+        const CProjectile* p = g_pProjectileManager->Projectile(i);
+        if (p == nullptr || !p->IsActive() || p->UserObject() != gun) continue;
+        const float off = std::fabs(std::remainder(p->heading - (facing.y + aim.x), 360.0f));
+        alongTheGun = alongTheGun || off < 5.0f;
+    }
+    EXPECT_TRUE(alongTheGun) << "a bullet in flight along the gun's yaw " << facing.y + aim.x;
+    // Let go: no more shots.
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, false);
+    Frames(3);
+    const int32_t launches = g_shotLog.launches;
+    Frames(20);
+    EXPECT_EQ(g_shotLog.launches, launches);
+    EXPECT_EQ(gun->triggerPressed, 0u);
 }
 
 }  // namespace playerdrivingdemotest

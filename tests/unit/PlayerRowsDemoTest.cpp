@@ -29,21 +29,10 @@ class PlayerRowsDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
     void StartDemo() {
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame();
         game_ = GetGameFuncs();
     }
     GameFuncs* game_ = nullptr;
-    std::unique_ptr<ostest::ScopedEnv> levels_;
 };
 
 TEST_F(PlayerRowsDemoTest, ControlTheHeadViewOnAUnitAndTheDetachThatRestoresTheCamera) {

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         DemoLevelWindowTest::SetUp();
         if (IsSkipped()) return;
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+        UseLevelFolder();
         StartGame();
     }
     // The stage start of the frame with no stage current: the chooser's scripted pick starts it;
@@ -47,21 +47,10 @@ protected:
     static void StartPicked(const std::string& pick) {
         ASSERT_TRUE(plat::SetDialogScript("103 select 1000 " + pick + "\n103 ok\n"));
         g_stageSequencer.ClearStage();
-        RunStageStart();
-    }
-    static void RunStageStart() {
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        InputAgeStates();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StageStartFrame();
     }
     static CAnim* Slot(const char* name) { return GetSlotAnim(FindAnimSlot(name)); }
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
 };
 
 TEST_F(ResourceListLevelStartTest, TheChosenDemoListStartsTheDemoWorldWithItsBindings) {
@@ -107,7 +96,7 @@ TEST_F(ResourceListLevelStartTest, TheDemoLevelsSetsBindAndARestartKeepsThem) {
     ostest::ScopedEnv demoAsLevelA("OSTWICK_LEVELS", levels);
     filetest::ReportCatcher reports;
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
-    RunStageStart();
+    StageStartFrame();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     EXPECT_FALSE(reports.Contains("Bad anim")) << "every file of the demo's sets is in the demo data";
     EXPECT_FALSE(reports.Contains("twice"));
@@ -122,7 +111,7 @@ TEST_F(ResourceListLevelStartTest, TheDemoLevelsSetsBindAndARestartKeepsThem) {
     g_stageSequencer.RestartStage(false);
     EXPECT_EQ(LevelAnimsKept(), 1);
     demolevelfiles::RunSteppedFrames(1, 20);
-    RunStageStart();
+    StageStartFrame();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     EXPECT_EQ(CountFilledAnimSlots(), filled) << "the restart keeps the bindings";
     EXPECT_EQ(Slot("STANDING_WALK_WITH_PISTOL"), walk);

@@ -184,12 +184,12 @@ TEST_F(SoldierActionsTest, TheAimIsRaisedForTheDropAndSettlesOverTheSettleTime)
     target->LastPosition = FVEC3{0.0f, 0.0f, 7500.0f};
     soldier_->PrimaryTarget = target.get();
     soldier_->UpperBodyState = 1;
-    soldier_->Engaged = 1;
+    soldier_->EngagedWord = 1;
     soldier_->UpdateAim();
     EXPECT_NEAR(soldier_->AimPoint.y, 490.5f, 0.5f);
     EXPECT_TRUE(std::isfinite(soldier_->DesiredTorsoRotation.x));
     soldier_->PrimaryTarget = nullptr;
-    soldier_->Engaged = 0;
+    soldier_->EngagedWord = 0;
     soldier_->DesiredTorsoRotation = FVEC3{5.0f, 5.0f, 0.0f};
     soldier_->UpdateAim();
     EXPECT_FLOAT_EQ(soldier_->DesiredTorsoRotation.y, 0.0f) << "a lost target straightens the torso";
@@ -222,7 +222,7 @@ TEST_F(SoldierActionsTest, TheSettlingInaccuracyFallsToNothingOverTheSettleTime)
     soldier_->SightRange = 1000.0f;
     soldier_->Alertness = ALERT;
     soldier_->UpperBodyState = 1;
-    soldier_->Engaged = 1;
+    soldier_->EngagedWord = 1;
     std::unique_ptr<CHLOGrunt> far(CHLOGrunt::MakeBare(0, 61, 100.0f));
     std::unique_ptr<CHLOGrunt> near(CHLOGrunt::MakeBare(0, 62, 100.0f));
     far->LastPosition = FVEC3{0.0f, 0.0f, 1000.0f};

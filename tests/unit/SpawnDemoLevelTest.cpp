@@ -41,33 +41,13 @@ protected:
     }
     void StartDemo()
     {
-        log_ = (std::filesystem::path(root_) / "events.log").string();
-        logged_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_EVENT_LOG", log_);
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        EventLogReset();
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        LogEvents();
+        StartDemoGame();
     }
-    std::string Log() const
-    {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return LoggedLines(); }
     static CHLOUnit* Pooled(int32_t id) { return static_cast<CHLOUnit*>(g_pHLOManager->GetHLO(id)); }
     static bool IsActive(const CHLO* hlo) { return (hlo->Flags & HLOF_ACTIVE) != 0; }
 
-    std::string log_;
-    std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
 };
 
 TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemDown)

@@ -108,17 +108,7 @@ protected:
     }
     // The demo level running, its own spawn points and zones cleared, its events caught.
     void StartDemo() {
-        levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
-        StartGame();
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartDemoGame();
         ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
         // Out of every guard's sight: the armed player in the seated guard's view raises the alarm.
         if (auto* player = g_localPlayers[0].controlledUnit; player != nullptr && player->IsUnit())
@@ -153,7 +143,6 @@ protected:
 
     void Retire(int32_t retireMode, bool retires);
 
-    std::unique_ptr<ostest::ScopedEnv> levels_;
     int (*savedOnEvent_)(int, int*) = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "DemoLevelFiles.h"
+#include "DemoLevelWindowTest.h"
 #include "FileTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
@@ -27,43 +28,21 @@
 
 namespace statslevelstarttest {
 
-class StatsLevelStartTest : public gamewindow::GameWindowTest {
+class StatsLevelStartTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void SetUp() override
     {
-        GameWindowTest::SetUp();
-        if (!demolevelfiles::CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
-    }
-    void TearDown() override
-    {
-        levelShutDown();
-        GameWindowTest::TearDown();
-        g_gameState = GS_IDLE;
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetRequest(SR_NONE);
+        DemoLevelWindowTest::SetUp();
+        if (IsSkipped()) return;
+        UseLevelFolder();
     }
 
     // Starts the demo level through the game's frame; true when it runs.
-    bool StartDemoLevel()
+    static bool StartDemoLevel()
     {
-        g_stageSequencer.ClearStage();
-        g_stageSequencer.SetCustomName("Demo.dll");
-        g_gameState = GS_STAGESTART;
-        // The wait for a key at the end of the level start ends on a pending close.
-        plat::PostMessage(g_hMainWindow, plat::WM_CLOSE, 0, 0);
-        testing::internal::CaptureStderr();
-        gameFrame();
-        InputAgeStates();
-        testing::internal::GetCapturedStderr();
-        plat::Msg msg;
-        plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
+        StartNamedLevel();
         return g_gameState == GS_INGAME;
     }
-
-    ostest::ScopedEnv levels_{"OSTWICK_LEVELS", demolevelfiles::LevelFolder()};
 };
 
 TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithTheirModels)
