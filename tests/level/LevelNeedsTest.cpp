@@ -143,7 +143,7 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     const std::vector<std::string> parked = {"unit 5 soldier", "item 3", "light 48", "seat 4", "region 1"};
     EXPECT_EQ(world.parked, parked);
     for (const char* line : {
-             "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Player stattype 1",
+             "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Agent stattype 1",
              "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 1 priority 1 stat Guard stattype 1",
              "waypoints 5\n",
              "waypoint \"W2\" at 1 2 3 direction 0 0 0 wait 0 next 4 modes 0 0\n",

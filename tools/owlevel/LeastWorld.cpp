@@ -104,7 +104,7 @@ ObjectStyle VehicleStyleOf(const std::string& kind) {
 ObjectStyle StyleOf(const Need& need) {
     switch (need.kind) {
     case NeedKind::UNIT:
-        if (need.name == "player") return {"Figure", "Player", 1, "4 4 0 0 0 0 0 0"};
+        if (need.name == "player") return {"Figure", "Agent", 1, "4 4 0 0 0 0 0 0"};
         if (need.name == "dog") return {"Dog", "GuardDog", 23, "2 3 3 1 -1 2 0 0"};
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
