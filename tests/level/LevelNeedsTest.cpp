@@ -310,6 +310,29 @@ TEST(LevelNeedsTest, AnObjectLineMayNameItsModel) {
     }
 }
 
+// A row of another table than the kind's: an item that is a weapon, an object that is a building.
+// The game looks a row up in the table its stat type names, so the two words travel together;
+// a type no table has is refused.
+TEST(LevelNeedsTest, AnObjectLineMayNameTheTableOfItsRow) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nitem 183\nitem 221\nobject 236\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "item 183 at 0 0 -650 stat Pistol stattype 5\nitem 221 at 5 0 5 stat C4Detonator\n"
+        "object 236 at 450 0 250 stat Hut stattype 3 model Hut\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo Item Camp item183 183 at 0 0 -650 turn 0 0 0 stat Pistol stattype 5 active 1\n",
+                             "hlo Item Camp item221 221 at 5 0 5 turn 0 0 0 stat C4Detonator stattype 30 active 1\n",
+                             "hlo Hut Camp object236 236 at 450 0 250 turn 0 0 0 stat Hut stattype 3 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    for (const char* bad : {"item 183 at 0 0 0 stat Pistol stattype 0\n", "item 183 at 0 0 0 stat Pistol stattype 33\n",
+                            "item 183 at 0 0 0 stat Pistol stattype weapon\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        EXPECT_EQ(refused.errors, std::vector<std::string>{"layout.txt:1: item 183: bad stattype"}) << bad;
+    }
+}
+
 TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");

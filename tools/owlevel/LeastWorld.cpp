@@ -351,6 +351,11 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
                 good = ReadFloat(value, &p.turn);
             } else if (key == "stat" && IsObject(p.kind)) {
                 p.stat = value;
+            } else if (key == "stattype" && IsObject(p.kind)) {
+                // A row of another table than the kind's: an item that is a weapon (5), an
+                // object that is a building (3).
+                good = ReadInt(value, 1, 32, &number);
+                p.statType = static_cast<int>(number);
             } else if (key == "model" && p.kind == NeedKind::OBJECT) {
                 p.model = value;
             } else if (key == "side" && IsObject(p.kind)) {
@@ -577,7 +582,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
-        env << " stat " << stat << " stattype " << style.statType;
+        env << " stat " << stat << " stattype " << (p.statType >= 0 ? p.statType : style.statType);
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
         // standing (without one it takes the environment's default). One with its rigid body would
         // drive there even without a driver: it stands unless its line names a waypoint.

@@ -44,6 +44,7 @@ struct Placed {
     float at[3] = {0, 0, 0};
     float turn = 0.0f;
     std::string stat;  // "" for the kind's default
+    int statType = -1;  // the table the stat row is read from; -1 for the kind's default
     std::string model;  // "" for the kind's default (a game object's only)
     int side = -1;     // -1 for the role's default
     int active = -1;   // -1 for the kind's default
