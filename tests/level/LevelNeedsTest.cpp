@@ -292,6 +292,53 @@ TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
     }
 }
 
+// The lamps a layout places light what they reach: the ground lists the sun and the nearest lamps,
+// a building the lamps within range, nearest first; a parked lamp lights nothing and shows no
+// glow; no instance lists more than eight lights. A "sky" line gives the sky its colours at every
+// hour; a malformed one is refused.
+TEST(LevelNeedsTest, PlacedLampsLightWhatTheyReachAndTheSkyLineColoursTheSky) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nlight 3\nlight 5\nlight 9\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Near Hut at 100 0 0\nbuilding Far Hut at 5000 0 0\nlight 5 at 1900 300 0 range 500\n"
+        "light 3 at 0 300 0\nsky ambient 0.1 0.1 0.2 diffuse 0 0 0.1 fog 0.05 0.05 0.1\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"instance Camp Field at 0 -100 0 type 5 shrubs 0 lights 3 0 3 5\n",
+                             "instance Near Hut at 100 0 0 turn 0 0 0 parent Camp lights 2 0 3\n",
+                             "instance Far Hut at 5000 0 0 turn 0 0 0 parent Camp\n",
+                             " range 800 flags 0x10 glow 12 sprite IMAGE_GLOW attenuation 1 1 0\n",
+                             "skycolour 1 3 0.1 0.1 0.2 1\n", "skycolour 2 0 0 0 0.1 1\n",
+                             "skycolour 3 2 0.05 0.05 0.1 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    const size_t parked = world.env.find("light PLGT 9 ");
+    ASSERT_NE(parked, std::string::npos);
+    EXPECT_EQ(world.env.substr(parked, world.env.find('\n', parked) - parked).find("glow"), std::string::npos);
+
+    std::string manyNeeds = "unit 1 player\n", manyLamps;
+    for (int lamp = 10; lamp < 19; ++lamp) {
+        manyNeeds += "light " + std::to_string(lamp) + "\n";
+        manyLamps += "light " + std::to_string(lamp) + " at " + std::to_string((lamp - 10) * 100) + " 0 0\n";
+    }
+    const levelneeds::Needs many = levelneeds::ReadNeeds(manyNeeds, "n");
+    const leastworld::World crowded = leastworld::MakeWorld("L", many, leastworld::ReadLayout(manyLamps, "l", many));
+    EXPECT_NE(crowded.env.find("shrubs 0 lights 8 0 10 11 12 13 14 15 16\n"), std::string::npos) << crowded.env;
+    // Without a placed lamp nothing lists lights and the sky keeps its grey.
+    const leastworld::World plain = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    EXPECT_EQ(plain.env.find(" lights "), std::string::npos);
+    EXPECT_EQ(plain.env.find("skycolour"), std::string::npos);
+
+    for (const char* bad : {"sky ambient 0.1 0.1 0.2 diffuse 0 0 0.1\n",
+                            "sky ambient 0.1 0.1 2 diffuse 0 0 0.1 fog 0 0 0\n",
+                            "sky diffuse 0 0 0.1 ambient 0.1 0.1 0.2 fog 0 0 0\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        ASSERT_EQ(refused.errors.size(), 1u) << bad;
+        EXPECT_NE(refused.errors[0].find("sky: expected"), std::string::npos) << refused.errors[0];
+        EXPECT_FALSE(refused.skyGiven);
+    }
+}
+
 // A game object's line may give it a kit model of its own (the rest keep the crate); only a game
 // object takes the word.
 TEST(LevelNeedsTest, AnObjectLineMayNameItsModel) {
