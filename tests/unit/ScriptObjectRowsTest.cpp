@@ -262,9 +262,7 @@ TEST_F(ScriptObjectRowsTest, AnUnconsciousSoldierSaysNothing) {
 TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {
     CHLO* guard = Add(kGuard, HLOT_SOLDIER);
     ASSERT_NE(guard, nullptr);
-    const FVEC3 one{1, 1, 1};
-    guard->Instance = env_->CreateInstance("Guard", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
-    ASSERT_NE(guard->Instance, nullptr);
+    ASSERT_NE(guard->Instance, nullptr) << "the factory's soldier stands on the box model";
     CScriptOperations& movie = ScriptOperations();
     _EMITTER* smoke = managers_->emitters.GetEmitter(0);
     struct Case {
@@ -597,9 +595,7 @@ TEST_F(ScriptObjectRowsTest, PropsSlideTurnAndTheirBodiesRestOnlyThreeSecondsAft
 TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     CHLO* guard = Add(kGuard, HLOT_SOLDIER);
     ASSERT_NE(guard, nullptr);
-    const FVEC3 one{1, 1, 1};
-    guard->Instance = env_->CreateInstance("Guard", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
-    ASSERT_NE(guard->Instance, nullptr);
+    ASSERT_NE(guard->Instance, nullptr) << "the factory's soldier stands on the box model";
     auto* unit = static_cast<CHLOUnit*>(guard);
     // The side code picks the sideways push; any other code pushes along z only.
     const struct {
@@ -736,6 +732,7 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     figure.Root()->objectType = OTYPE_TRANSFORMANIM;
     CAnimInstance* model = NewAnimInstance(nullptr, 0);
     model->Create(0, figure.Root(), nullptr, nullptr, FVEC3{}, FVEC3{}, "Sentry");
+    CEnvInstance* const own = sentry->Instance;
     sentry->Instance = model;
     const int connector = model->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
     ASSERT_GE(connector, 0);
@@ -747,7 +744,7 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     EXPECT_EQ(hat, nullptr);
     game_->UnitSetHat(kGuard, "Box");
     EXPECT_EQ(hat, env_->FindEnvObject("Box"));
-    sentry->Instance = nullptr;
+    sentry->Instance = own;
     DeleteAnimInstance(&model);
 
     // The language mode: the locale keeps any value, the sound manager only 1 to 4.
