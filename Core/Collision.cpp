@@ -12,6 +12,9 @@ constexpr float kPlaneMargin = 0.0001f;
 FBSPSphereCallback g_sphereCallback = nullptr;
 CollisionSurfaceFlags g_surfaceFlags = nullptr;
 
+// The tree the sphere or segment query walks (for its numbered nodes and polygon runs).
+const CFBSPTree* g_queryTree = nullptr;
+
 // The sphere query's state.
 BSPHERE g_querySphere;
 int* g_queryHitFlag = nullptr;
@@ -70,37 +73,79 @@ int Classify(const FPLANE& plane, const FVEC3& p)
     return 0;
 }
 
-void SphereVisit(const FBSPNode& start)
+// Whether the sphere misses a run's sphere box. A polygon passes the pre-test only when the
+// sphere reaches near its bounding sphere, which the box holds with a unit to spare, so a run
+// passed over holds no polygon the query would report.
+bool SphereMissesRun(const FBSPPolygonRun& run, const BSPHERE& sphere)
 {
+    const FVEC3& c = sphere.centre;
+    // A centre that is not a number gives no gap, and nothing is passed over.
+    auto gap = [](float low, float high, float at) {
+        const float below = low - at;
+        const float above = at - high;
+        return below > 0.0f ? below : (above > 0.0f ? above : 0.0f);
+    };
+    const float gx = gap(run.sphereMin.x, run.sphereMax.x, c.x);
+    const float gy = gap(run.sphereMin.y, run.sphereMax.y, c.y);
+    const float gz = gap(run.sphereMin.z, run.sphereMax.z, c.z);
+    const float reach = std::fabs(sphere.radius);
+    return gx * gx + gy * gy + gz * gz > reach * reach;
+}
+
+// Calls visit for each polygon of a node's list (runsFirst and runsCount as the tree keeps them
+// for the list) whose run the sphere does not miss, in the list's order.
+template <class Visit>
+void ForEachPolygonNearSphere(const CFBSPTree& tree, const FBSPPolygon& list, uint32_t runsFirst, uint32_t runsCount,
+                              Visit&& visit)
+{
+    if (runsCount == 0) {
+        for (FBSPPolygon p = list; p; p = NextPolygon(p)) visit(p);
+        return;
+    }
+    for (uint32_t r = runsFirst; r < runsFirst + runsCount; ++r) {
+        const FBSPPolygonRun& run = tree.Run(r);
+        if (SphereMissesRun(run, g_querySphere)) continue;
+        FBSPPolygon p(tree.Block() + run.first);
+        for (uint32_t k = 0; k < run.count && p; ++k, p = NextPolygon(p)) visit(p);
+    }
+}
+
+void SphereVisit(const FBSPNode& start, uint32_t startIndex)
+{
+    const CFBSPTree& tree = *g_queryTree;
     FBSPNode node = start;
+    uint32_t index = startIndex;
     while (node) {
         const FPLANE plane = node.Plane();
         const int side = g_querySphere.ClassifyPlane(plane);
         if (side > 0) {
             node = node.Front();
+            index = tree.FrontIndex(index);
             continue;
         }
         if (side < 0) {
+            index = tree.BackIndex(node, index);
             node = node.Back();
             continue;
         }
-        for (FBSPPolygon p = node.SameFacing(); p; p = NextPolygon(p)) {
-            if (PolygonIgnored(p, g_queryMask) || !PassesPreTest(g_querySphere, p)) continue;
-            if (g_sphereCallback != nullptr) {
-                g_sphereCallback(p, plane.normal.x, plane.normal.y, plane.normal.z, plane.d, g_querySphere);
-            }
-            if (g_queryHitFlag != nullptr) *g_queryHitFlag = 1;
-        }
+        const FBSPNodeRuns& runs = tree.NodeRuns(index);
         FPLANE negated;
         plane.Negate(negated);
-        for (FBSPPolygon p = node.OppositeFacing(); p; p = NextPolygon(p)) {
-            if (PolygonIgnored(p, g_queryMask) || !PassesPreTest(g_querySphere, p)) continue;
-            if (g_sphereCallback != nullptr) {
-                g_sphereCallback(p, negated.normal.x, negated.normal.y, negated.normal.z, negated.d, g_querySphere);
-            }
-            if (g_queryHitFlag != nullptr) *g_queryHitFlag = 1;
-        }
-        SphereVisit(node.Front());
+        // Each touched polygon with the plane as it faces; the pre-test first, as the surface
+        // look-up of the ignore mask costs more.
+        auto report = [](const FPLANE& facing) {
+            return [&facing](const FBSPPolygon& p) {
+                if (!PassesPreTest(g_querySphere, p) || PolygonIgnored(p, g_queryMask)) return;
+                if (g_sphereCallback != nullptr) {
+                    g_sphereCallback(p, facing.normal.x, facing.normal.y, facing.normal.z, facing.d, g_querySphere);
+                }
+                if (g_queryHitFlag != nullptr) *g_queryHitFlag = 1;
+            };
+        };
+        ForEachPolygonNearSphere(tree, node.SameFacing(), runs.sameFirst, runs.sameCount, report(plane));
+        ForEachPolygonNearSphere(tree, node.OppositeFacing(), runs.oppositeFirst, runs.oppositeCount, report(negated));
+        SphereVisit(node.Front(), tree.FrontIndex(index));
+        index = tree.BackIndex(node, index);
         node = node.Back();
     }
 }
@@ -135,9 +180,22 @@ void SweepVisit(const FBSPNode& start)
     }
 }
 
-// The first polygon of the list that holds the segment's crossing of the plane and is not
-// masked out. inPlane: both ends lie within the margin of the plane.
-bool TestList(const FPLANE& plane, const FBSPPolygon& list, bool inPlane)
+// Whether the point lies outside a run's vertex box on an axis the point-in-polygon test keeps:
+// then it is outside every polygon of the run (no edge crosses its line, or every crossing lies
+// on one side of it, an even number).
+bool PointMissesRun(const FVEC3& normal, const FVEC3& point, const FBSPPolygonRun& run)
+{
+    float pu, pv, lowU, lowV, highU, highV;
+    Project(normal, point, pu, pv);
+    Project(normal, run.vertexMin, lowU, lowV);
+    Project(normal, run.vertexMax, highU, highV);
+    return pu < lowU || pu > highU || pv < lowV || pv > highV;
+}
+
+// The first polygon of the list (runsFirst and runsCount as the tree keeps them for the list)
+// that holds the segment's crossing of the plane and is not masked out. inPlane: both ends lie
+// within the margin of the plane.
+bool TestList(const FPLANE& plane, const FBSPPolygon& list, uint32_t runsFirst, uint32_t runsCount, bool inPlane)
 {
     FVEC3 point;
     float t = 0.0f;
@@ -148,25 +206,41 @@ bool TestList(const FPLANE& plane, const FBSPPolygon& list, bool inPlane)
         point = g_segmentStart;
         t = 0.0f;
     }
-    for (FBSPPolygon p = PolygonListFindPoint(plane.normal, list, point); p;
-         p = PolygonListFindPoint(plane.normal, NextPolygon(p), point)) {
-        if (PolygonIgnored(p, g_queryMask)) continue;
+    auto found = [&](const FBSPPolygon& p) {
+        if (!PointInPolygon(plane.normal, point, p) || PolygonIgnored(p, g_queryMask)) return false;
         g_segmentHit.polygon = p;
         g_segmentHit.point = point;
         g_segmentHit.t = t;
         g_segmentHit.plane = plane;
         return true;
+    };
+    if (runsCount == 0) {
+        for (FBSPPolygon p = list; p; p = NextPolygon(p)) {
+            if (found(p)) return true;
+        }
+        return false;
+    }
+    for (uint32_t r = runsFirst; r < runsFirst + runsCount; ++r) {
+        const FBSPPolygonRun& run = g_queryTree->Run(r);
+        if (PointMissesRun(plane.normal, point, run)) continue;
+        FBSPPolygon p(g_queryTree->Block() + run.first);
+        for (uint32_t k = 0; k < run.count && p; ++k, p = NextPolygon(p)) {
+            if (found(p)) return true;
+        }
     }
     return false;
 }
 
-bool SegmentVisit(const FBSPNode& node)
+bool SegmentVisit(const FBSPNode& node, uint32_t index)
 {
     if (!node) return false;
+    const CFBSPTree& tree = *g_queryTree;
     const FPLANE plane = node.Plane();
     const int sa = Classify(plane, g_segmentStart);
     const int sb = Classify(plane, g_segmentEnd);
-    if (sa == sb && sa != 0) return SegmentVisit(sa > 0 ? node.Front() : node.Back());
+    const uint32_t frontIndex = tree.FrontIndex(index);
+    const uint32_t backIndex = tree.BackIndex(node, index);
+    if (sa == sb && sa != 0) return sa > 0 ? SegmentVisit(node.Front(), frontIndex) : SegmentVisit(node.Back(), backIndex);
 
     // A start on the plane counts as lying on the side away from the end.
     const int nearSide = sa != 0 ? sa : (sb != 0 ? -sb : 1);
@@ -176,16 +250,13 @@ bool SegmentVisit(const FBSPNode& node)
     plane.Negate(negated);
 
     const bool inPlane = sa == 0 && sb == 0;
-    if (SegmentVisit(nearChild)) return true;
-    if (g_queryMask & kSegmentBothListsBit) {
-        if (TestList(plane, node.SameFacing(), inPlane)) return true;
-        if (TestList(negated, node.OppositeFacing(), inPlane)) return true;
-    } else if (nearSide > 0) {
-        if (TestList(plane, node.SameFacing(), inPlane)) return true;
-    } else {
-        if (TestList(negated, node.OppositeFacing(), inPlane)) return true;
-    }
-    return SegmentVisit(farChild);
+    const FBSPNodeRuns& runs = tree.NodeRuns(index);
+    if (SegmentVisit(nearChild, nearSide > 0 ? frontIndex : backIndex)) return true;
+    const bool same = (g_queryMask & kSegmentBothListsBit) != 0 || nearSide > 0;
+    const bool opposite = (g_queryMask & kSegmentBothListsBit) != 0 || nearSide <= 0;
+    if (same && TestList(plane, node.SameFacing(), runs.sameFirst, runs.sameCount, inPlane)) return true;
+    if (opposite && TestList(negated, node.OppositeFacing(), runs.oppositeFirst, runs.oppositeCount, inPlane)) return true;
+    return SegmentVisit(farChild, nearSide > 0 ? backIndex : frontIndex);
 }
 
 // Steps 2 to 4 of the polygon sweep: the contact point on the polygon and the distance at which
@@ -279,13 +350,16 @@ void FBSPSphereQuery(const CFBSPTree* tree, const BSPHERE& sphere, int* hitFlag,
 {
     if (tree == nullptr) return;
     // A query started from a polygon callback must leave the outer query's state as it was.
+    const CFBSPTree* const outerTree = g_queryTree;
     const BSPHERE outerSphere = g_querySphere;
     int* const outerHitFlag = g_queryHitFlag;
     const uint32_t outerMask = g_queryMask;
+    g_queryTree = tree;
     g_querySphere = sphere;
     g_queryHitFlag = hitFlag;
     g_queryMask = ignoreMask;
-    SphereVisit(tree->Root());
+    SphereVisit(tree->Root(), 0);
+    g_queryTree = outerTree;
     g_querySphere = outerSphere;
     g_queryHitFlag = outerHitFlag;
     g_queryMask = outerMask;
@@ -307,11 +381,14 @@ FBSPPolygon FBSPSegmentQuery(const CFBSPTree* tree, const FVEC3& start, const FV
 {
     g_segmentHit = FBSPSegmentHit{};
     if (tree == nullptr) return FBSPPolygon();
+    const CFBSPTree* const outerTree = g_queryTree;
     const uint32_t outerMask = g_queryMask;
+    g_queryTree = tree;
     g_segmentStart = start;
     g_segmentEnd = end;
     g_queryMask = ignoreMask;
-    SegmentVisit(tree->Root());
+    SegmentVisit(tree->Root(), 0);
+    g_queryTree = outerTree;
     g_queryMask = outerMask;
     return g_segmentHit.polygon;
 }

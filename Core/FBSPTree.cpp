@@ -2,7 +2,10 @@
 
 #include "Core/MemTrack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -31,6 +34,37 @@ float ReadFloat(const uint8_t* p)
 FVEC3 ReadVec(const uint8_t* p) { return FVEC3{ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)}; }
 
 uint32_t RoundUp16(uint32_t v) { return (v + 15u) & ~15u; }
+
+constexpr float kEndless = std::numeric_limits<float>::infinity();
+
+bool Finite(const FVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+FVEC3 Lower(const FVEC3& a, const FVEC3& b) { return FVEC3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+FVEC3 Upper(const FVEC3& a, const FVEC3& b) { return FVEC3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+// Grows the run's boxes by one polygon. The sphere box takes the bounding sphere (centre and the
+// root of the bound value) grown by a unit and a little more for large values; the vertex box
+// takes the vertices as they are.
+void AddToRun(FBSPPolygonRun& run, const FBSPPolygon& polygon)
+{
+    const FVEC3 endless{kEndless, kEndless, kEndless};
+    const FVEC3 centre = polygon.Centre();
+    const float bound = polygon.Bound();
+    if (Finite(centre) && std::isfinite(bound)) {
+        const float reach = std::sqrt(std::max(bound, 0.0f));
+        const float largest = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z), reach});
+        const float grown = reach + 1.0f + largest * 1e-5f;
+        run.sphereMin = Lower(run.sphereMin, Vec3Sub(centre, FVEC3{grown, grown, grown}));
+        run.sphereMax = Upper(run.sphereMax, Vec3Add(centre, FVEC3{grown, grown, grown}));
+    } else {
+        run.sphereMin = Vec3Scale(endless, -1.0f);
+        run.sphereMax = endless;
+    }
+    for (int i = 0; i < polygon.VertexCount(); ++i) {
+        const FVEC3 v = polygon.Vertex(i);
+        run.vertexMin = Lower(run.vertexMin, v);
+        run.vertexMax = Upper(run.vertexMax, v);
+    }
+}
 
 }  // namespace
 
@@ -91,7 +125,48 @@ CFBSPTree* CFBSPTree::Adopt(uint8_t* block, uint32_t size, std::string& error)
         delete tree;
         return nullptr;
     }
+    tree->BuildRuns(tree->Root());
     return tree;
+}
+
+void CFBSPTree::AddRuns(uint32_t link, uint32_t& first, uint32_t& count)
+{
+    first = static_cast<uint32_t>(m_runs.size());
+    count = 0;
+    if (link == 0) return;
+    uint32_t length = 0;
+    for (FBSPPolygon p(m_block + link); p; p = NextPolygon(p)) {
+        if (p.VertexCount() == 0) break;
+        ++length;
+    }
+    if (length <= kRunLength) return;
+    const FVEC3 endless{kEndless, kEndless, kEndless};
+    const FBSPPolygonRun empty{endless, Vec3Scale(endless, -1.0f), endless, Vec3Scale(endless, -1.0f), 0, 0};
+    for (FBSPPolygon p(m_block + link); p; p = NextPolygon(p)) {
+        if (p.VertexCount() == 0) break;
+        if (count == 0 || m_runs.back().count == kRunLength) {
+            MEM_OWNER("FBSPTree", "CFBSPTree::AddRuns");
+            m_runs.push_back(empty);
+            m_runs.back().first = static_cast<uint32_t>(p.Record() - m_block);
+            ++count;
+        }
+        AddToRun(m_runs.back(), p);
+        ++m_runs.back().count;
+    }
+}
+
+void CFBSPTree::BuildRuns(const FBSPNode& node)
+{
+    const size_t index = m_nodeRuns.size();
+    MEM_OWNER("FBSPTree", "CFBSPTree::BuildRuns");
+    m_nodeRuns.emplace_back();
+    FBSPNodeRuns runs;
+    AddRuns(Read32(m_block + node.Offset() + 16), runs.sameFirst, runs.sameCount);
+    AddRuns(Read32(m_block + node.Offset() + 20), runs.oppositeFirst, runs.oppositeCount);
+    if (node.Front()) BuildRuns(node.Front());
+    if (node.Back()) BuildRuns(node.Back());
+    runs.subtreeNodes = static_cast<uint32_t>(m_nodeRuns.size() - index);
+    m_nodeRuns[index] = runs;
 }
 
 // Walks every node once from the root: each node and each list record must lie wholly inside

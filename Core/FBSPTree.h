@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Core/Plane.h"
 #include "Core/Vector.h"
@@ -72,6 +73,32 @@ private:
     uint32_t m_offset = 0;
 };
 
+// A run of consecutive polygons of one long list, with two boxes: one holding every polygon's
+// bounding sphere (grown a little against rounding), for the sphere query's pre-test, and the
+// exact bounds of its vertices, for point-in-polygon tests. A query passes over a run whose box
+// it misses, so a long list (a terrain's, one plane and thousands of polygons) is not walked
+// polygon by polygon; the runs keep the list's order. A value that is not finite gives the
+// sphere box no bounds.
+struct FBSPPolygonRun {
+    FVEC3 sphereMin;
+    FVEC3 sphereMax;
+    FVEC3 vertexMin;
+    FVEC3 vertexMax;
+    uint32_t first = 0;  // block offset of the run's first polygon
+    uint32_t count = 0;
+};
+
+// A node's two lists as runs (first run and number of runs; none for a short list, which is
+// walked as it is) and the number of nodes in its subtree, in the order the queries number the
+// nodes: a node, then its front subtree, then its back subtree.
+struct FBSPNodeRuns {
+    uint32_t subtreeNodes = 0;
+    uint32_t sameFirst = 0;
+    uint32_t sameCount = 0;
+    uint32_t oppositeFirst = 0;
+    uint32_t oppositeCount = 0;
+};
+
 struct FBSPTreeStats {
     uint32_t nodeCount = 0;
     uint32_t polygonCount = 0;
@@ -95,6 +122,17 @@ public:
     const uint8_t* Block() const { return m_block; }
     uint32_t Size() const { return m_size; }
     FBSPNode Root() const { return FBSPNode(this, 0); }
+    // Lists longer than this are split into runs of this many polygons.
+    static constexpr uint32_t kRunLength = 16;
+    // The runs of the node numbered index (the root is 0; see FBSPNodeRuns) and the run records.
+    const FBSPNodeRuns& NodeRuns(uint32_t index) const { return m_nodeRuns[index]; }
+    const FBSPPolygonRun& Run(uint32_t index) const { return m_runs[index]; }
+    // The number of the node's front and back children (the front one follows the node).
+    uint32_t FrontIndex(uint32_t index) const { return index + 1; }
+    uint32_t BackIndex(const FBSPNode& node, uint32_t index) const
+    {
+        return node.Front() ? index + 1 + m_nodeRuns[index + 1].subtreeNodes : index + 1;
+    }
     void GetStats(FBSPTreeStats& stats) const;
 
     // Calls the function for each polygon of every list of the tree.
@@ -115,6 +153,9 @@ public:
 private:
     CFBSPTree(uint8_t* block, uint32_t size) : m_block(block), m_size(size) {}
     bool Check(std::string& error) const;
+    // Numbers the checked block's nodes and splits their long lists into runs.
+    void BuildRuns(const FBSPNode& node);
+    void AddRuns(uint32_t link, uint32_t& first, uint32_t& count);
 
     template <class F>
     void VisitNodes(const FBSPNode& node, F& function, int depth) const
@@ -127,4 +168,6 @@ private:
 
     uint8_t* m_block;
     uint32_t m_size;
+    std::vector<FBSPNodeRuns> m_nodeRuns;
+    std::vector<FBSPPolygonRun> m_runs;
 };

@@ -12,6 +12,8 @@
 #include "render/SurfaceManager.h"
 #include "render/WorldTree.h"
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +247,99 @@ TEST_F(CollisionTest, SegmentFromInsideNeedsTheBothListsBit)
     const FBSPPolygon hit = FBSPSegmentQuery(tree, {0, 0, 0}, {200, 0, 0}, kSegmentBothListsBit);
     ASSERT_TRUE(hit);
     EXPECT_FLOAT_EQ(FBSPLastSegmentHit().point.x, 100.0f);
+}
+
+// A terrain's tree is one plane with thousands of polygons in one list; the queries pass over
+// runs of such a list that the sphere or the segment's crossing point cannot reach. Their
+// answers must stay those of the list walked polygon by polygon.
+TEST_F(CollisionTest, LongListsAnswerAsTheirPolygonsWalkedOneByOne)
+{
+    // Three levels of 12 x 12 squares of side 50: the ground (y 0, the root), a ceiling (y 300,
+    // its front child) and a floor (y -300, its back child). Ground square 40 is masked; ground
+    // square 3 gets a bound value that reaches anywhere, so every sphere's pre-test keeps it.
+    constexpr int kSide = 12;
+    constexpr float kCell = 50.0f;
+    const float levels[3] = {0.0f, 300.0f, -300.0f};
+    std::vector<TreeNode> nodes(3);
+    for (int n = 0; n < 3; ++n) {
+        nodes[n].b = 1.0f;
+        nodes[n].d = -levels[n];
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const float x0 = kCell * static_cast<float>(i % kSide), z0 = kCell * static_cast<float>(i / kSide);
+            const float x1 = x0 + kCell, z1 = z0 + kCell, y = levels[n];
+            nodes[n].same.push_back(TreePolygon{static_cast<uint16_t>(n == 0 && i == 40 ? kMaskedSurface : 0),
+                                                {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}}});
+        }
+    }
+    nodes[0].front = 1;
+    nodes[0].back = 2;
+    std::vector<uint8_t> block = evo::TreeBlock(nodes);
+    const float reachAll = 1e8f;
+    std::memcpy(block.data() + 3 * 32 + 3 * 68 + 16, &reachAll, 4);
+    ByteWriter w;
+    evo::WriteTreeSection(w, block);
+    evo::SectionFile file(w.Buffer());
+    tree_.reset(ReadFBSPTree(file.handle()));
+    const CFBSPTree* tree = tree_.get();
+    ASSERT_NE(tree, nullptr);
+    std::vector<FBSPPolygon> lists[3];
+    for (int n = 0; n < 3; ++n) {
+        const FBSPNode node = n == 0 ? tree->Root() : (n == 1 ? tree->Root().Front() : tree->Root().Back());
+        for (FBSPPolygon p = node.SameFacing(); p; p = NextPolygon(p)) lists[n].push_back(p);
+        ASSERT_EQ(lists[n].size(), static_cast<size_t>(kSide * kSide));
+    }
+
+    struct SphereCase {
+        FVEC3 centre;
+        float radius;
+    };
+    const SphereCase spheres[] = {
+        {{25, 0, 25}, 10},     {{310, 0, 290}, 60},    {{900, 0, 900}, 20},   {{300, 0, 300}, 1000},
+        {{610, 0, -5}, 15},    {{300, 300, 300}, 40},  {{125, -300, 475}, 40}, {{400, 0, 50}, 0},
+    };
+    for (const SphereCase& c : spheres) {
+        for (const uint32_t mask : {0u, kMaskFlag}) {
+            // The planes the sphere reaches, in the order the tree is walked, each list's
+            // polygons whose pre-test passes and whose surface is not masked.
+            std::vector<FBSPPolygon> expected;
+            for (int n = 0; n < 3; ++n) {
+                if (std::fabs(c.centre.y - levels[n]) > c.radius) continue;
+                for (const FBSPPolygon& p : lists[n]) {
+                    const float d2 = Vec3LengthSq(Vec3Sub(c.centre, p.Centre()));
+                    if (c.radius * c.radius + p.Bound() + 0.0001f >= d2 && !PolygonIgnored(p, mask)) expected.push_back(p);
+                }
+            }
+            int hit = 0;
+            EXPECT_EQ(SphereTouches(tree, c.centre, c.radius, mask, &hit), expected)
+                << c.centre.x << " " << c.centre.y << " " << c.centre.z << " r " << c.radius << " mask " << mask;
+            EXPECT_EQ(hit, expected.empty() ? 0 : 1);
+        }
+    }
+
+    // Straight down from above a level: the first polygon, level by level from the top, that
+    // holds the point below the start (shared edges and corners, run boundaries, the grid's far
+    // edge, outside, the masked square).
+    const float points[][2] = {{25, 25},   {100, 100}, {400, 37.5f}, {600, 600}, {612, 300},
+                               {225, 175}, {200, 175}, {250, 150},   {0, 0},     {599.99f, 0}};
+    for (const auto& xz : points) {
+        for (const float startY : {350.0f, 150.0f, -150.0f}) {
+            for (const uint32_t mask : {0u, kMaskFlag}) {
+                FBSPPolygon expected;
+                for (const int n : {1, 0, 2}) {
+                    if (levels[n] > startY || expected) continue;
+                    const FVEC3 at{xz[0], levels[n], xz[1]};
+                    for (const FBSPPolygon& p : lists[n]) {
+                        if (PointInPolygon(FVEC3{0, 1, 0}, at, p) && !PolygonIgnored(p, mask)) {
+                            expected = p;
+                            break;
+                        }
+                    }
+                }
+                const FBSPPolygon hit = FBSPSegmentQuery(tree, {xz[0], startY, xz[1]}, {xz[0], -350, xz[1]}, mask);
+                EXPECT_EQ(hit, expected) << xz[0] << " " << xz[1] << " from " << startY << " mask " << mask;
+            }
+        }
+    }
 }
 
 TEST_F(CollisionTest, SweepStopsAtTheFaceAndNotAlongIt)
