@@ -8,7 +8,9 @@
 #include "DemoObjectsSupport.h"
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "Core/Hash.h"
 #include "ai/DetectionMonitor.h"
+#include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
@@ -22,6 +24,7 @@
 #include "world/NoiseEventManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
+#include "world/Weather.h"
 
 namespace demoguardsensestest {
 
@@ -169,6 +172,45 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     EXPECT_EQ(first->ConversationPartner, second);
     EXPECT_EQ(second->ConversationPartner, first);
     EXPECT_EQ(first->PrimaryTarget, nullptr);
+}
+
+// Hats blow off in the wind high up: the guard's slice step, run 320 times, blows his hat off about
+// one time in 16 when the weather is windy and he stands 500 or more up; never lower down or
+// without wind.
+TEST_F(DemoGuardSensesTest, HatsBlowOffOneTimeInSixteenInTheWindHighUp)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pWeather, nullptr);
+    StopTheSentry(guard);
+    const uint32_t weather = g_pWeather->GetFlags();
+    FVEC3 post;
+    guard->GetPosition(&post);
+    const auto* model = static_cast<const CAnimInstance*>(guard->Instance);
+    const int connector = model->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(connector, 0);
+    ASSERT_NE(model->GetConnectorAttachment(connector), nullptr) << "the sentry wears his cap";
+    const struct {
+        bool windy;
+        float height;
+        int least, most;
+    } cases[] = {{true, 600.0f, 8, 40}, {true, 400.0f, 0, 0}, {false, 600.0f, 0, 0}};
+    for (const auto& c : cases) {
+        g_pWeather->SetFlags(c.windy ? (weather | 0x8u) : (weather & ~0x8u));
+        const FVEC3 at{post.x, c.height, post.z};
+        const int32_t before = guard->HatsBlown;
+        for (int turn = 0; turn < 320; ++turn) {
+            guard->SetPosition(&at, 1);
+            guard->UpdateSliceSenses();
+        }
+        const int32_t blown = guard->HatsBlown - before;
+        EXPECT_GE(blown, c.least) << c.windy << " " << c.height;
+        EXPECT_LE(blown, c.most) << c.windy << " " << c.height;
+        if (c.least > 0) {
+            EXPECT_EQ(model->GetConnectorAttachment(connector), nullptr) << "the cap is off his head";
+        }
+    }
+    g_pWeather->SetFlags(weather);
 }
 
 // A guard arrests the player's soldier standing unarmed before it: the level is asked (event 59)
