@@ -397,7 +397,10 @@ void CHLODoor::Destroy()
 {
     SetPortalsClosed(0);
     RemoveDoorLinks(this);
-    DetachPieces(hlodoor::kPieces, 0, 1.0f, 0);
+    // The pieces are thrown as the environment instance's own (at its base priority), not as a game
+    // object's: the door is part of the building it stands in.
+    if (Instance != nullptr)
+        Instance->DetachPieces(Instance->damage != nullptr ? Instance->damage->debrisObject : nullptr, hlodoor::kPieces, 0);
     Activate(0);
 }
 
