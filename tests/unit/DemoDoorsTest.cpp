@@ -6,9 +6,15 @@
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
+#include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "DemoObjectsSupport.h"
+#include "SoundTestSupport.h"
+#include "SoundWriters.h"
 #include "dynamics/PropPool.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "player/LocalPlayer.h"
@@ -144,12 +150,21 @@ TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelSta
     }
 }
 
-// Opened by the player's own soldier, the door works quietly: its noise reaches 50 units where a
-// guard's reaches 750. Each has an enemy at his elbow, so that a soldier's noise is made at all.
+// Opened by the player's own soldier, the door works quietly: its sound reaches 100 units and its
+// noise 50, where a guard's reach 750. Each has an enemy at his elbow, so that a soldier's noise is
+// made at all. The demo's doors have no sound bank: the test lends DoorB one.
 TEST_F(DemoDoorsTest, ThePlayersSoldierOpensTheDoorQuietlyAndAGuardLoudly) {
     CHLODoor* door = DoorB();
     ASSERT_NE(door, nullptr);
     RunTheLevelsFirstFrame();
+    constexpr uint32_t kCreak = 0x7171;
+    g_pSoundManager->AddSource(new soundtest::ToneSource(kCreak, 44100, 44100 * 2));
+    const std::vector<uint8_t> bytes = soundtest::SbkFile({}, {{CHLODoor::kSoundOpening, {{kCreak}}}});
+    ByteReader reader(bytes.data(), bytes.size());
+    CInformationBank information;
+    CSoundBank bank;
+    ASSERT_TRUE(bank.Load(reader, information));
+    door->SoundBank = &bank;
     auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
     auto* guard = static_cast<CHLOUnit*>(Find("PatrolGuard"));
     ASSERT_NE(player, nullptr);
@@ -175,9 +190,17 @@ TEST_F(DemoDoorsTest, ThePlayersSoldierOpensTheDoorQuietlyAndAGuardLoudly) {
         ASSERT_NE(heard, nullptr) << c.what;
         EXPECT_EQ(heard->radius, c.noise) << c.what;
         EXPECT_EQ(heard->duration, 2000u) << c.what;
+        float range = 0.0f;
+        for (int i = 0; i < g_pSoundManager->GetVoiceCount(); ++i) {
+            const CSoundVoice& voice = g_pSoundManager->GetVoice(i);
+            if (voice.IsActive() && voice.key == door->SoundKey) range = voice.range;
+        }
+        EXPECT_EQ(range, c.quiet != 0 ? 100.0f : 750.0f) << c.what << ": the door's sound";
         Frames(100);
         EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u) << c.what;
+        g_pSoundManager->StopSound(door->SoundKey);
     }
+    door->SoundBank = nullptr;
 }
 
 // Destroyed, the door opens its doorway, breaks into eight pieces of its own instance and goes.
