@@ -17,6 +17,7 @@
 #include "media/sound/SoundBank.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/SaveState.h"
@@ -150,10 +151,11 @@ TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelSta
     }
 }
 
+// Opened by hand, a door takes the soldier's arms (the push) and makes him conspicuous a moment.
 // Opened by the player's own soldier, the door works quietly: its sound reaches 100 units and its
 // noise 50, where a guard's reach 750. Each has an enemy at his elbow, so that a soldier's noise is
 // made at all. The demo's doors have no sound bank: the test lends DoorB one.
-TEST_F(DemoDoorsTest, ThePlayersSoldierOpensTheDoorQuietlyAndAGuardLoudly) {
+TEST_F(DemoDoorsTest, ASoldierPushesTheDoorOpenThePlayerQuietlyAndAGuardLoudly) {
     CHLODoor* door = DoorB();
     ASSERT_NE(door, nullptr);
     RunTheLevelsFirstFrame();
@@ -180,7 +182,12 @@ TEST_F(DemoDoorsTest, ThePlayersSoldierOpensTheDoorQuietlyAndAGuardLoudly) {
         Frames(100);
         ASSERT_NE(door->DoorFlags & CHLODoor::kClosed, 0u) << c.what;
         c.unit->NearestEnemyDistance = 0.0f;
+        CHLOGrunt* soldier = AsGrunt(c.unit);
+        ASSERT_NE(soldier, nullptr);
+        soldier->SetUpperBodyState(0);  // arms relaxed
         EXPECT_EQ(door->Operate(0, c.unit, 1, CHLODoor::kDefaultSound, 0), 1) << c.what;
+        EXPECT_EQ(soldier->UpperBodyState, 33) << c.what << ": his arms push the door";
+        EXPECT_EQ(soldier->ConspicuousTime, GameMilliseconds()) << c.what;
         EXPECT_EQ((door->DoorFlags & CHLODoor::kQuiet) != 0 ? 1 : 0, c.quiet) << c.what;
         const NoiseEvent* heard = nullptr;
         for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i) {
