@@ -7,7 +7,6 @@
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
 #include "ai/ClimbBoxCache.h"
-#include "ai/brain/CheckIdBehaviours.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
@@ -117,20 +116,6 @@ bool HasClimbShape(const CHLO* feature)
 
 // Features carry no mark for a second climbable side yet: every climbable feature is one-sided.
 bool IsTwoSided(const CHLO* /*feature*/) { return false; }
-
-// The soldier an officer's running check examines (null when his current behaviour is no check).
-const CHLO* ExaminedBy(const CHLOGrunt* officer)
-{
-    const CAIBrain* const brain = officer->Brain;
-    if (brain == nullptr) return nullptr;
-    const CBehaviour* const current = brain->GetSlot(brain->GetCurrentSlot());
-    if (current == nullptr) return nullptr;
-    if (current->GetType() == BEHAVIOUR_CHECKID) return static_cast<const CBehaviourCheckId*>(current)->GetTarget();
-    if (current->GetType() == BEHAVIOUR_CHECKID_SUSPICIOUS) {
-        return static_cast<const CBehaviourCheckIdSuspicious*>(current)->GetTarget();
-    }
-    return nullptr;
-}
 
 }  // namespace gruntcontext
 
@@ -573,17 +558,12 @@ CHLOGrunt* CHLOGrunt::FindNearestHostileBusy()
     CHLOGrunt* best = nullptr;
     float bestDistance = kHostileBusyRange * kHostileBusyRange;
     for (int side = 0; side < 4; ++side) {
-        if (Player >= kSideCount) break;
-        const bool hostile = g_sideRelation[Player][side] == 1;
+        if (Player >= kSideCount || g_sideRelation[Player][side] != 1) continue;
         for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
             CHLOGrunt* other = AsGrunt(hlo);
-            if (other == nullptr || other == this) continue;
+            if (other == nullptr) continue;
             const int32_t behaviour = other->GetCurrentBehaviourType();
             if (behaviour != 24 && behaviour != 25) continue;
-            // An officer of a side the relation table leaves friendly still counts while his check
-            // examines this very soldier: the levels that disguise the player make the sides
-            // friendly, and their officers would otherwise ask for papers nobody can show.
-            if (!hostile && ExaminedBy(other) != this) continue;
             FVEC3 at;
             other->GetPosition(&at);
             const float d = DistanceSquared(position, at);

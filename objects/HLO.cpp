@@ -293,7 +293,10 @@ void CHLO::SetParentInstance(CEnvInstance* parent)
         ParentInstance = nullptr;
         return;
     }
-    if (parent == ParentInstance) return;
+    // The same parent again changes nothing, unless the instance was taken off it meanwhile (a
+    // soldier lifted out of a vehicle's seat still names the ground he boarded from): hung nowhere,
+    // it belongs to no zone, and a camera following it would draw no world.
+    if (parent == ParentInstance && (Instance == nullptr || Instance->parent != nullptr)) return;
     CEnvInstance* unowned = parent->FindUnownedAncestor();
     if (unowned == nullptr) return;  // the whole chain was made for game objects
     AttachToInstance(unowned->GetRoot());

@@ -553,7 +553,8 @@ public:
     // Above 0 while a soldier aims by order.
     int32_t AimModeWord = 0;
     // 1 while the level script has ordered the unit to attack AttackOrderTarget: it fights that
-    // target without waiting for the detection monitor's alarm.
+    // target, when the side table makes it an enemy, without waiting for the detection monitor's
+    // alarm.
     int32_t AttackOrderWord = 0;
     CHLO* AttackOrderTarget = nullptr;
     bool IsUnderAttackOrder(const CHLO* target) const {

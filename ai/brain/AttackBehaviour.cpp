@@ -215,10 +215,10 @@ int CBehaviourAttack::CanStart()
     const CHLOUnit& unit = *GetOwner();
     CHLO* t = unit.PrimaryTarget;
     if (t == nullptr) return 0;
-    // A unit the level script ordered to attack fights the target it was given, whatever the
-    // side table and the garrison's alarm say: the order names the enemy.
-    if (unit.IsUnderAttackOrder(t)) return 1;
     if (!Hostile(*t, unit) && !brain::CarriesPlayer(t)) return 0;
+    // A unit the level script ordered to attack an enemy fights it without waiting for the
+    // garrison's alarm.
+    if (unit.IsUnderAttackOrder(t)) return 1;
     if (!brain::AlarmOn()) return 0;
     return VehicleOf(t) != nullptr || AboardVehicle(t) || brain::AlarmLevel() == 1 ? 1 : 0;
 }

@@ -71,20 +71,10 @@ void SaveRegion(ByteWriter& out, const _REGION* region) { out.I32(region != null
 
 }  // namespace checkid
 
-// The soldier the officer examines: his primary target, or else the one the level turned him to
-// face. A level points its officer at the player it wants checked (the gate's officer, the
-// first-class guard); while the player's side is not one the officer's perception takes as a
-// target, that order is the only link between the two, and without it the check never starts.
-CHLO* CBehaviourCheckId::Examinee() const
-{
-    const CHLOUnit& unit = *GetOwner();
-    return unit.PrimaryTarget != nullptr ? unit.PrimaryTarget : unit.FollowTarget;
-}
-
 int CBehaviourCheckId::CanStart()
 {
     CHLOUnit& unit = *GetOwner();
-    CHLO* t = Examinee();
+    CHLO* t = unit.PrimaryTarget;
     if (!checkid::IsSoldier(t) || brain::AlarmOn() || m_mode == 1) return 0;
     m_target = t;
     if (brain::DistanceSq(brain::PositionOf(unit), brain::PositionOf(*t)) >= checkid::kReachSq) return 0;
@@ -129,7 +119,7 @@ int CBehaviourCheckId::Update()
 {
     using namespace checkid;
     CHLOUnit& unit = *GetOwner();
-    if (Examinee() == nullptr || Examinee() != m_target) return 0;
+    if (unit.PrimaryTarget == nullptr || unit.PrimaryTarget != m_target) return 0;
     m_result = CheckIdRegions(m_target, this, &AcceptsPapers, m_regions, m_regionCount, &m_found);
     if (m_result == 3) {
         if (m_alarmPhase == 0) {

@@ -72,7 +72,6 @@ public:
 private:
     // The list position of the found region; -1 when it is not listed.
     int32_t FoundIndex() const;
-    CHLO* Examinee() const;
     // The line of the found region's record (nothing for a region outside the list).
     void SayLine(int32_t line);
 

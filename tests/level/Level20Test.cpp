@@ -315,6 +315,50 @@ TEST(Level20Test, SecondKillFromAVehicleRaisesTheAlarmOnce) {
     EXPECT_EQ(level.Event(EvSightingSecond::code, {kPlayer, 5, 0, 0})[2], 12);
 }
 
+// The player seen: guard 104 warns him once in his region 2 and leaves him a grace time; after it
+// a sighting there is answered with the arrest rule (10). Outside region 2 a sighting is harmless,
+// and a player seen undisguised is arrested anywhere.
+TEST(Level20Test, Region2GuardWarnsOnceThenASightingThereIsAnArrest) {
+    constexpr int32_t kGuard104 = 104, kOther = 76;
+    constexpr int kArrest = 10;
+    Level20 level;
+    ASSERT_TRUE(level.Start());
+    level.Frame();
+    const auto sighting = [&](int32_t seer, int disguise = 0) {
+        return level.Event(EvSighting::code, {kPlayer, seer, 0, disguise})[EvSighting::answer];
+    };
+    const char* const warning = "UnitSayDefault(unit 104, sound 849, *";
+    const struct {
+        const char* name;
+        std::initializer_list<int32_t> regions;
+        int32_t seer;
+        int disguise;
+        int answer;
+    } before[] = {
+        {"outside region 2", {5}, kGuard104, 0, 0},
+        {"another spotter in region 2", {2}, kOther, 0, 0},
+        {"seen undisguised outside region 2", {5}, kOther, 1, kArrest},
+    };
+    for (const auto& c : before) {
+        SCOPED_TRACE(c.name);
+        level.Regions(c.regions);
+        EXPECT_EQ(sighting(c.seer, c.disguise), c.answer);
+        EXPECT_TRUE(level.Never(warning)) << level.Dump();
+    }
+    level.Regions({2});
+    EXPECT_EQ(sighting(kGuard104), 0);
+    EXPECT_EQ(level.Count(warning), 1) << level.Dump();
+    level.RunFor(3000);
+    EXPECT_EQ(sighting(kGuard104), 0) << "still within the grace time";
+    EXPECT_EQ(sighting(kOther), 0);
+    level.RunFor(4000);
+    EXPECT_EQ(sighting(kOther), kArrest);
+    EXPECT_EQ(sighting(kGuard104), kArrest);
+    EXPECT_EQ(level.Count(warning), 1) << "the warning is given once";
+    level.Regions({5});
+    EXPECT_EQ(sighting(kGuard104), 0);
+}
+
 TEST(Level20Test, Guard76KilledDropsItem113CapturedGivesIt) {
     for (const bool captured : {false, true}) {
         SCOPED_TRACE(captured);

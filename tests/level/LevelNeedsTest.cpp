@@ -143,8 +143,8 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     const std::vector<std::string> parked = {"unit 5 soldier", "item 3", "light 48", "seat 4", "region 1"};
     EXPECT_EQ(world.parked, parked);
     for (const char* line : {
-             "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Player stattype 1",
-             "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 2 priority 1 stat Guard stattype 1",
+             "hlo Figure Camp unit187 187 at 10 0 20 turn 0 90 0 player 0 priority 1 stat Agent stattype 1",
+             "hlo Figure Camp unit5 5 at 1000 0 2000 turn 0 0 0 player 1 priority 1 stat Guard stattype 1",
              "waypoints 5\n",
              "waypoint \"W2\" at 1 2 3 direction 0 0 0 wait 0 next 4 modes 0 0\n",
              "waypoint \"W4\" at 1600 0 2000",  // seat 4, parked after unit 5, item 3 and light 48
@@ -154,6 +154,31 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     }
     EXPECT_NE(world.strings.find("string TEXT_00000010 0x00000010\nEnglish: Go north.\n"), std::string::npos)
         << world.strings;
+}
+
+// A unit's side follows its role: the player on 0, soldiers and dogs on 1 (the side the levels
+// keep hostile to the player's), civilians and prisoners on 2 (the side their starts make
+// friendly to both); a layout's "side" wins over the role.
+TEST(LevelNeedsTest, UnitsStandOnTheSideOfTheirRoleUnlessTheLayoutSaysOtherwise) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(
+        "unit 1 player\nunit 2 soldier\nunit 3 dog\nunit 4 civilian\nunit 5 soldier\nunit 6 civilian\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "unit 1 at 0 0 0\nunit 2 at 0 0 0\nunit 3 at 0 0 0\nunit 4 at 0 0 0\nunit 5 at 0 0 0 side 2\n"
+        "unit 6 at 0 0 0 side 0\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    const struct {
+        int id;
+        int side;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 0}};
+    for (const auto& c : cases) {
+        const std::string name = " unit" + std::to_string(c.id) + " " + std::to_string(c.id) + " ";
+        const size_t at = world.env.find(name);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << world.env;
+        const std::string line = world.env.substr(at, world.env.find('\n', at) - at);
+        EXPECT_NE(line.find(" player " + std::to_string(c.side) + " priority"), std::string::npos) << line;
+    }
 }
 
 // A world whose floor is raised (a train above its track) parks its left-out entries on that
@@ -267,6 +292,53 @@ TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
     }
 }
 
+// The lamps a layout places light what they reach: the ground lists the sun and the nearest lamps,
+// a building the lamps within range, nearest first; a parked lamp lights nothing and shows no
+// glow; no instance lists more than eight lights. A "sky" line gives the sky its colours at every
+// hour; a malformed one is refused.
+TEST(LevelNeedsTest, PlacedLampsLightWhatTheyReachAndTheSkyLineColoursTheSky) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nlight 3\nlight 5\nlight 9\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Near Hut at 100 0 0\nbuilding Far Hut at 5000 0 0\nlight 5 at 1900 300 0 range 500\n"
+        "light 3 at 0 300 0\nsky ambient 0.1 0.1 0.2 diffuse 0 0 0.1 fog 0.05 0.05 0.1\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"instance Camp Field at 0 -100 0 type 5 shrubs 0 lights 3 0 3 5\n",
+                             "instance Near Hut at 100 0 0 turn 0 0 0 parent Camp lights 2 0 3\n",
+                             "instance Far Hut at 5000 0 0 turn 0 0 0 parent Camp\n",
+                             " range 800 flags 0x10 glow 12 sprite IMAGE_GLOW attenuation 1 1 0\n",
+                             "skycolour 1 3 0.1 0.1 0.2 1\n", "skycolour 2 0 0 0 0.1 1\n",
+                             "skycolour 3 2 0.05 0.05 0.1 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    const size_t parked = world.env.find("light PLGT 9 ");
+    ASSERT_NE(parked, std::string::npos);
+    EXPECT_EQ(world.env.substr(parked, world.env.find('\n', parked) - parked).find("glow"), std::string::npos);
+
+    std::string manyNeeds = "unit 1 player\n", manyLamps;
+    for (int lamp = 10; lamp < 19; ++lamp) {
+        manyNeeds += "light " + std::to_string(lamp) + "\n";
+        manyLamps += "light " + std::to_string(lamp) + " at " + std::to_string((lamp - 10) * 100) + " 0 0\n";
+    }
+    const levelneeds::Needs many = levelneeds::ReadNeeds(manyNeeds, "n");
+    const leastworld::World crowded = leastworld::MakeWorld("L", many, leastworld::ReadLayout(manyLamps, "l", many));
+    EXPECT_NE(crowded.env.find("shrubs 0 lights 8 0 10 11 12 13 14 15 16\n"), std::string::npos) << crowded.env;
+    // Without a placed lamp nothing lists lights and the sky keeps its grey.
+    const leastworld::World plain = leastworld::MakeWorld("L", needs, leastworld::Layout{});
+    EXPECT_EQ(plain.env.find(" lights "), std::string::npos);
+    EXPECT_EQ(plain.env.find("skycolour"), std::string::npos);
+
+    for (const char* bad : {"sky ambient 0.1 0.1 0.2 diffuse 0 0 0.1\n",
+                            "sky ambient 0.1 0.1 2 diffuse 0 0 0.1 fog 0 0 0\n",
+                            "sky diffuse 0 0 0.1 ambient 0.1 0.1 0.2 fog 0 0 0\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        ASSERT_EQ(refused.errors.size(), 1u) << bad;
+        EXPECT_NE(refused.errors[0].find("sky: expected"), std::string::npos) << refused.errors[0];
+        EXPECT_FALSE(refused.skyGiven);
+    }
+}
+
 // A game object's line may give it a kit model of its own (the rest keep the crate); only a game
 // object takes the word.
 TEST(LevelNeedsTest, AnObjectLineMayNameItsModel) {
@@ -282,6 +354,29 @@ TEST(LevelNeedsTest, AnObjectLineMayNameItsModel) {
                              "hlo FenceSectionCut Camp object404 404 at 0 0 975 turn 0 0 0 stat Fence stattype 4 active 0\n",
                              "hlo Crate Camp object9 9 at 5 0 5 turn 0 0 0 stat Crate stattype 4 active 1\n"}) {
         EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+}
+
+// A row of another table than the kind's: an item that is a weapon, an object that is a building.
+// The game looks a row up in the table its stat type names, so the two words travel together;
+// a type no table has is refused.
+TEST(LevelNeedsTest, AnObjectLineMayNameTheTableOfItsRow) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nitem 183\nitem 221\nobject 236\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "item 183 at 0 0 -650 stat Pistol stattype 5\nitem 221 at 5 0 5 stat C4Detonator\n"
+        "object 236 at 450 0 250 stat Hut stattype 3 model Hut\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo Item Camp item183 183 at 0 0 -650 turn 0 0 0 stat Pistol stattype 5 active 1\n",
+                             "hlo Item Camp item221 221 at 5 0 5 turn 0 0 0 stat C4Detonator stattype 30 active 1\n",
+                             "hlo Hut Camp object236 236 at 450 0 250 turn 0 0 0 stat Hut stattype 3 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    for (const char* bad : {"item 183 at 0 0 0 stat Pistol stattype 0\n", "item 183 at 0 0 0 stat Pistol stattype 33\n",
+                            "item 183 at 0 0 0 stat Pistol stattype weapon\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        EXPECT_EQ(refused.errors, std::vector<std::string>{"layout.txt:1: item 183: bad stattype"}) << bad;
     }
 }
 

@@ -97,8 +97,8 @@ protected:
         // The demo answers every sighting, so his own challenges and defences are switched off as a
         // level switches them off for a scripted scene.
         for (const int32_t type : {11, 20, 21, 22, 28}) guard->Brain->DisableBehaviour(type);
-        setSideRelation(player->Player, guard->Player, 0);
-        setSideRelation(guard->Player, player->Player, 0);
+        setSideRelation(player->Player, guard->Player, 1);
+        setSideRelation(guard->Player, player->Player, 1);
         g_pDetectionMonitor->alarmOn = 0;
         g_pDetectionMonitor->alarmLevel = 0;
         return guard;
@@ -399,10 +399,10 @@ TEST_F(AIDemoLevelTest, AStunnedGuardThinksNothingUntilHeComesRound)
     EXPECT_EQ(guard->IsIncapacitated(), 0);
 }
 
-// A soldier the level script orders to attack fights the target it was given with no alarm in
-// force and with his side made friendly to the player's (as the levels' side rows leave them):
-// he takes the attack behaviour, turns on the player, holds his fire until the order's delay is
-// over, then shoots him down.
+// A soldier the level script orders to attack an enemy fights him with no alarm in force: he
+// takes the attack behaviour, turns on the player, holds his fire until the order's delay is
+// over, then shoots him down. An order against a unit of a side the table makes friendly starts
+// no fight.
 TEST_F(AIDemoLevelTest, AGuardOrderedByTheScriptAttacksWithoutAnAlarm)
 {
     CHLOGrunt* guard = StartWithOnlyThePatrolGuardThinking();
@@ -410,9 +410,18 @@ TEST_F(AIDemoLevelTest, AGuardOrderedByTheScriptAttacksWithoutAnAlarm)
     auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
     const float life = player->Life;
     RunFrames(50);
-    const size_t before = Log().size();
     EXPECT_EQ(Log().find("BEHAVIOUR_ATTACK"), std::string::npos) << "no order, no fight";
 
+    setSideRelation(player->Player, guard->Player, 0);
+    setSideRelation(guard->Player, player->Player, 0);
+    script::UnitAttackFor(guard->ID, player->ID, 21);
+    RunFrames(100);
+    EXPECT_EQ(Log().find("BEHAVIOUR_ATTACK"), std::string::npos) << "an order against a friend starts no fight";
+    setSideRelation(player->Player, guard->Player, 1);
+    setSideRelation(guard->Player, player->Player, 1);
+    EXPECT_EQ(player->Life, life);
+
+    const size_t before = Log().size();
     script::UnitAttackFor(guard->ID, player->ID, 21);
     EXPECT_EQ(guard->AttackOrderWord, 1);
     EXPECT_EQ(guard->EngagedWord, 1);
@@ -461,7 +470,7 @@ TEST_F(AIDemoLevelTest, AnOrderedGuardHoldsHisFireUntilReleasedAndStopsWhenTheOr
     const size_t cleared = Log().size();
     RunFrames(100);
     EXPECT_NE(Log().find("ai behaviour stopped " + std::to_string(guard->ID) + " BEHAVIOUR_ATTACK", cleared), std::string::npos)
-        << "a friendly target with no alarm is no longer fought";
+        << "with the order cleared and no alarm, the fight ends";
 }
 
 }  // namespace aidemoleveltest

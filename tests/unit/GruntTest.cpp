@@ -173,7 +173,9 @@ TEST_F(GruntTest, RulesMoveThroughTheFileAndRefuseWhatItDoesNotList) {
 // player may take action 209 and ends the collector's check when the show-pass state 222 ends), the
 // night escape's rope signal (reach 311, pull on while held 319, let go 312, single pulls 204), and
 // an officer's look at a pass (216 into SHOW_ME_YOUR_PASS, 230, whose end the depot level waits for
-// before its supply truck drives on; asked of a guard still walking up to the truck's cab).
+// before its supply truck drives on; asked of a guard still walking up to the truck's cab), and the
+// demolition's plunger (104 into PLUNGE_DETONATOR, 115, whose end the level hears; from the kneel
+// the detonator is set down in too).
 TEST_F(GruntTest, LevelActionsMoveThroughTheirStatesAndBackToStanding) {
     CHLOGrunt& s = *soldier_;
     struct Step {
@@ -195,6 +197,10 @@ TEST_F(GruntTest, LevelActionsMoveThroughTheirStatesAndBackToStanding) {
         {"pass examined standing", 3, {{216, 230}, {0, 3}}},
         {"pass examined on arrival", 9, {{216, 230}, {0, 3}}},
         {"no examination lying down", 79, {{216, -1}}},
+        {"plunger standing", 3, {{104, 115}, {0, 3}}},
+        {"plunger kneeling", 18, {{104, 115}, {0, 3}}},
+        {"no plunger lying down", 79, {{104, -1}}},
+        {"no plunger walking", 9, {{104, -1}}},
     };
     for (const auto& c : cases) {
         s.SetMovementState(c.from);

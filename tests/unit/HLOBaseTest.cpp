@@ -142,6 +142,22 @@ TEST_F(HLOBaseTest, AParentChainMadeOnlyForObjectsLeavesTheParentAsItWas) {
     EXPECT_EQ(hlo->LightSource, floor_);
 }
 
+TEST_F(HLOBaseTest, AnInstanceTakenOffItsGroundIsHungAgainWhenPutBackOnIt) {
+    // As a soldier leaving a vehicle: his instance hung under the seat, then taken off it, while
+    // the object still names the ground he boarded from.
+    CHLO* hlo = Crate(FVEC3{500, 0, 0});
+    ASSERT_NE(hlo, nullptr);
+    ASSERT_EQ(hlo->ParentInstance, floor_);
+    hlo->Instance->Detach();
+    ASSERT_EQ(hlo->Instance->parent, nullptr);
+    const FVEC3 on{520, 0, 0};
+    hlo->SetPosition(&on, 1);
+    EXPECT_EQ(hlo->Instance->parent, floor_) << "put back on the ground it names";
+    EXPECT_EQ(hlo->Instance->GetRoot(), floor_);
+    hlo->SetParentInstance(floor_);
+    EXPECT_EQ(hlo->Instance->parent, floor_) << "hung already: left as it is";
+}
+
 TEST_F(HLOBaseTest, HasMovedWithNoRadiusUsesOneUnitAndTheManagersTestAnyChange) {
     CHLO* hlo = Crate(FVEC3{500, 0, 0});
     ASSERT_NE(hlo, nullptr);

@@ -35,15 +35,24 @@ struct LevelCase {
     size_t block;         // the level's state block, first in the save's chain
     size_t comparedFrom;  // where the bytes a load must give back start in the block
     int32_t givenItem = -1;  // an item the level's set-up gives the player again on a load: carried once
+    // A request the level's restore leaves in its block for its next frame to act on and clear (a
+    // save taken straight after the load holds it): the word's offset in the block and its bits.
+    size_t requestWord = 0;
+    uint32_t requestBits = 0;
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 const LevelCase kLevels[] = {
+    // Aboard the bomber, by the bail-out hatch, which does nothing until the parachute is taken.
+    // Its restore asks the next frame to hide a HUD panel (bit 0x20000 of the effect flags).
+    {"LevelA", 8, 5, 6, 0, 672, 0, -1, 0x174, 0x20000},
     {"Level01", 187, 37, 10, 0, 124, 0},
     // By the generator's lever, where the save-and-load play-through saves: the level's first-frame
     // set-up puts the player at his start waypoint before the game's objects are restored.
     {"Level02", 116, 2, 6, 1, 768, 0},
+    // On the way north to the guard's seat; the compound's single objective stays open.
+    {"Level03", 193, 22, 1, 0, 360, 0},
     {"Level05", 60, 23, 4, 0, 144, 0},
     {"Level07", 151, 22, 9, 1, 180, 0},
     {"Level08", 184, 4, 5, 0, 240, 0},
@@ -79,8 +88,13 @@ protected:
                                next.begin() + kSavesCount + 1));
         ASSERT_GE(previous.size(), kSaveChainOffset + c.block);
         const auto block = [&c](const std::vector<uint8_t>& save) {
-            return std::vector<uint8_t>(save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.comparedFrom),
-                                        save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.block));
+            std::vector<uint8_t> bytes(save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.comparedFrom),
+                                      save.begin() + static_cast<std::ptrdiff_t>(kSaveChainOffset + c.block));
+            if (c.requestBits != 0 && c.requestWord >= c.comparedFrom && c.requestWord + 4 <= c.block) {
+                for (size_t i = 0; i < 4; ++i)
+                    bytes[c.requestWord - c.comparedFrom + i] &= static_cast<uint8_t>(~(c.requestBits >> (8 * i)));
+            }
+            return bytes;
         };
         EXPECT_EQ(block(next), block(previous));
     }

@@ -650,12 +650,14 @@ TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
     soldier_->SetRotation(&facing);
     Frames(2);
     ASSERT_EQ(p.contextActionKind, ACTION_PAPERS);
-    // A level that makes the two sides friendly still has its officer ask: he examines this soldier.
+    // Only an officer of a side hostile to the soldier's is one he shows papers to.
     const int32_t relation = g_sideRelation[soldier_->Player][officer->Player];
     g_sideRelation[soldier_->Player][officer->Player] = 0;
     Frames(2);
-    EXPECT_EQ(p.contextActionKind, ACTION_PAPERS) << "a friendly officer checking this soldier";
+    EXPECT_NE(p.contextActionKind, ACTION_PAPERS) << "an officer of a friendly side";
     g_sideRelation[soldier_->Player][officer->Player] = relation;
+    Frames(2);
+    ASSERT_EQ(p.contextActionKind, ACTION_PAPERS);
 
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     Frames(1);

@@ -450,10 +450,9 @@ TEST_F(CheckIdTest, TheOfficerChallengesByRegionUniformAndDistance)
     EXPECT_EQ(GetPapersShown(s), 0);
 }
 
-// A level points its officer at the soldier it wants checked (the face target): with no primary
-// target that soldier is the one examined, and the check goes on while the order stands; a primary
-// target, when there is one, comes first.
-TEST_F(CheckIdTest, TheSoldierTheLevelPointsTheOfficerAtIsExaminedWithoutAPrimaryTarget)
+// The officer examines his primary target: a soldier the level only turned him to face (the face
+// target) is not examined until perception gives him that soldier.
+TEST_F(CheckIdTest, TheOfficerExaminesHisPrimaryTargetOnly)
 {
     CHLOTestUnit* officer = Unit("officer", FVEC3{0, 0, -300});
     Box("Gate", FVEC3{0, 0, 0}, 150.0f, 1, 0);
@@ -461,20 +460,15 @@ TEST_F(CheckIdTest, TheSoldierTheLevelPointsTheOfficerAtIsExaminedWithoutAPrimar
     CBehaviourCheckId check(officer);
     ASSERT_EQ(check.AddRegion(gate, nullptr), 1);
     CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
-    CHLOGrunt* other = Soldier(0, FVEC3{600, 0, 600});
-    EXPECT_EQ(check.CanStart(), 0) << "nobody to examine";
     officer->FollowTarget = s;
+    EXPECT_EQ(check.CanStart(), 0) << "a face target alone is not examined";
+    officer->PrimaryTarget = s;
     ASSERT_EQ(check.CanStart(), 1);
     EXPECT_EQ(check.GetTarget(), s);
     check.Start();
-    EXPECT_EQ(GetPapersShown(s), kPapersAsked);
-    EXPECT_EQ(check.Update(), 1) << "the order stands";
-    officer->FollowTarget = nullptr;
-    EXPECT_EQ(check.Update(), 0) << "the order cleared ends the check";
-    officer->FollowTarget = s;
-    officer->PrimaryTarget = other;
-    EXPECT_EQ(check.CanStart(), 0) << "the primary target, outside the gate, comes first";
-    EXPECT_EQ(check.GetTarget(), other);
+    EXPECT_EQ(check.Update(), 1);
+    officer->PrimaryTarget = nullptr;
+    EXPECT_EQ(check.Update(), 0) << "the target lost ends the check, whatever he faces";
 }
 
 // Shown papers: judged after the examination (or at once with the examine flag 0), accepted ones

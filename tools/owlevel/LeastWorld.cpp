@@ -104,7 +104,7 @@ ObjectStyle VehicleStyleOf(const std::string& kind) {
 ObjectStyle StyleOf(const Need& need) {
     switch (need.kind) {
     case NeedKind::UNIT:
-        if (need.name == "player") return {"Figure", "Player", 1, "4 4 0 0 0 0 0 0"};
+        if (need.name == "player") return {"Figure", "Agent", 1, "4 4 0 0 0 0 0 0"};
         if (need.name == "dog") return {"Dog", "GuardDog", 23, "2 3 3 1 -1 2 0 0"};
         if (need.name == "civilian") return {"Figure", "Civilian", 1, "2 3 0 0 0 0 0 0"};
         return {"Figure", "Guard", 1, "2 3 0 0 0 0 0 0"};
@@ -151,11 +151,14 @@ std::string PartsModel(const std::string& model, const std::vector<std::string>&
     return text.str();
 }
 
+// A unit's side by its role: the player on side 0; soldiers and dogs on side 1, the side every
+// level leaves hostile to the player's (the alarm turns side 1 on him, the split view watches
+// side 1); civilians and prisoners on side 2, which the level starts make friendly to both.
 int DefaultSide(const Need& need) {
     if (need.kind != NeedKind::UNIT) return 0;
     if (need.name == "player") return 0;
-    if (need.name == "civilian") return 1;
-    return 2;
+    if (need.name == "civilian") return 2;
+    return 1;
 }
 
 }  // namespace
@@ -257,6 +260,22 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             layout.buildings.push_back(b);
             continue;
         }
+        if (w[0] == "sky") {
+            const bool good = w.size() == 13 && w[1] == "ambient" && floats(2, 3, layout.skyAmbient) &&
+                              w[5] == "diffuse" && floats(6, 3, layout.skyDiffuse) && w[9] == "fog" &&
+                              floats(10, 3, layout.skyFog);
+            const float* colours[] = {layout.skyAmbient, layout.skyDiffuse, layout.skyFog};
+            bool inRange = good;
+            for (const float* colour : colours) {
+                for (int k = 0; k < 3 && inRange; ++k) inRange = colour[k] >= 0.0f && colour[k] <= 1.0f;
+            }
+            if (!good || !inRange) {
+                fail("sky: expected ambient R G B diffuse R G B fog R G B, each 0..1");
+                continue;
+            }
+            layout.skyGiven = true;
+            continue;
+        }
         if (w[0] == "store") {
             if (!((w.size() == 4 || (w.size() == 6 && w[4] == "floor" && floats(5, 1, &layout.storeFloor))) && w[1] == "at" &&
                   floats(2, 2, layout.store))) {
@@ -348,6 +367,11 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
                 good = ReadFloat(value, &p.turn);
             } else if (key == "stat" && IsObject(p.kind)) {
                 p.stat = value;
+            } else if (key == "stattype" && IsObject(p.kind)) {
+                // A row of another table than the kind's: an item that is a weapon (5), an
+                // object that is a building (3).
+                good = ReadInt(value, 1, 32, &number);
+                p.statType = static_cast<int>(number);
             } else if (key == "model" && p.kind == NeedKind::OBJECT) {
                 p.model = value;
             } else if (key == "side" && IsObject(p.kind)) {
@@ -506,6 +530,25 @@ std::string SoundDescription(const std::string& name, const levelneeds::Needs& n
     return sound.str();
 }
 
+// The lights an object at `at` lists: the sun, then the layout's lamps nearest to it whose light
+// reaches it (all the nearest when `anyDistance`, for the ground under the whole level), as many
+// as an instance holds; "" when the layout places no lamp (the sun alone lights everything).
+std::string LightList(const Layout& layout, const float* at, bool anyDistance) {
+    constexpr size_t kMostLamps = 7;  // an instance lists at most eight lights, the sun among them
+    std::vector<std::pair<float, int64_t>> near;
+    for (const Placed& p : layout.placed) {
+        if (p.kind != NeedKind::LIGHT) continue;
+        const float d = std::hypot(p.at[0] - at[0], p.at[1] - at[1], p.at[2] - at[2]);
+        if (anyDistance || d <= p.range) near.push_back({d, p.id});
+    }
+    if (near.empty()) return "";
+    std::sort(near.begin(), near.end());
+    if (near.size() > kMostLamps) near.resize(kMostLamps);
+    std::string list = " lights " + std::to_string(near.size() + 1) + " 0";
+    for (const auto& lamp : near) list += " " + std::to_string(lamp.second);
+    return list;
+}
+
 }  // namespace
 
 World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const Layout& layout,
@@ -516,10 +559,11 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     std::ostringstream env;
     env << "# " << name << "'s least world, written by owlevel world from its needs list and layout.\n";
     env << "title \"" << name << "\"\ntotal 40\nflags 0\n\n";
-    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << " type 5 shrubs 0\n";
+    env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << " type 5 shrubs 0"
+        << LightList(layout, layout.groundAt, true) << "\n";
     for (const Building& b : layout.buildings) {
         env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn 0 " << Number(b.turn)
-            << " 0 parent Camp" << (b.climb ? " flags 0x40000000" : "") << "\n";
+            << " 0 parent Camp" << (b.climb ? " flags 0x40000000" : "") << LightList(layout, b.at, false) << "\n";
     }
 
     // Where each needs entry stands: its layout line, else the next place of the store area, a
@@ -574,7 +618,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
         }
-        env << " stat " << stat << " stattype " << style.statType;
+        env << " stat " << stat << " stattype " << (p.statType >= 0 ? p.statType : style.statType);
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
         // standing (without one it takes the environment's default). One with its rigid body would
         // drive there even without a driver: it stands unless its line names a waypoint.
@@ -591,7 +635,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         if (need.kind != NeedKind::LIGHT) continue;
         const Placed p = place(need);
         env << "light PLGT " << need.id << " Light" << need.id << " diffuse 1 0.9 0.7 1 at " << Vec(p.at)
-            << " range " << Number(p.range) << "\n";
+            << " range " << Number(p.range);
+        // A lamp the layout places glows while it is on; its light fades to a half at its range.
+        if (p.line > 0) env << " flags 0x10 glow 12 sprite IMAGE_GLOW attenuation 1 1 0";
+        env << "\n";
     }
 
     // Waypoints are numbered by their place in the section: every number up to the highest the
@@ -641,6 +688,14 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         env << "region R" << id << " 0 at " << Vec(p.at) << " min " << Vec(low) << " max " << Vec(half) << "\n";
     }
     env << "\nsky fog 3000 11000 fog2 2000 9000 start 9.5\n";
+    if (layout.skyGiven) {
+        // The sky's first three colour groups (the sun's ambient light, its diffuse light, the
+        // fog) at its four hours alike.
+        const float* groups[] = {layout.skyAmbient, layout.skyDiffuse, layout.skyFog};
+        for (int g = 0; g < 3; ++g) {
+            for (int k = 0; k < 4; ++k) env << "skycolour " << g + 1 << " " << k << " " << Vec(groups[g]) << " 1\n";
+        }
+    }
 
     // Cameras by their place too: the level's looking down on their places, the others on the
     // store area.

@@ -14,7 +14,11 @@
 //   waypoint ID at X Y Z [turn Y] [next N] [wait MS]   (spawn ID and seat ID likewise: a spawn
 //                                        point and a seat are waypoints, numbered with them)
 //   region ID at X Y Z size W H D        a box centred there
-//   light ID at X Y Z [range R]
+//   light ID at X Y Z [range R]          a lamp: it lights the ground, the buildings and the
+//                                        objects within its reach (each lists the sun and its
+//                                        nearest lamps), and shows its glow while it is on
+//   sky ambient R G B diffuse R G B fog R G B   the sky's colours at every hour (a night level's
+//                                        dark sky); without it the sky is a flat grey
 //   camera ID at X Y Z [turn Y]          a free camera looking down on the place (owcam's)
 //   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
@@ -44,6 +48,7 @@ struct Placed {
     float at[3] = {0, 0, 0};
     float turn = 0.0f;
     std::string stat;  // "" for the kind's default
+    int statType = -1;  // the table the stat row is read from; -1 for the kind's default
     std::string model;  // "" for the kind's default (a game object's only)
     int side = -1;     // -1 for the role's default
     int active = -1;   // -1 for the kind's default
@@ -82,6 +87,11 @@ struct Layout {
     std::map<int64_t, std::string> texts;
     std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
     std::vector<CrewSeat> crew;
+    // The sky's colours: the sun's ambient and diffuse light and the fog's, the same at every hour.
+    bool skyGiven = false;
+    float skyAmbient[3] = {0.5f, 0.5f, 0.5f};
+    float skyDiffuse[3] = {0.5f, 0.5f, 0.5f};
+    float skyFog[3] = {0.5f, 0.5f, 0.5f};
     std::vector<std::string> errors;
 };
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""brightness.py FILE.png: prints the mean brightness (0..255) of the picture's lower two thirds
+(the ground and the people on it, below the sky), read with the standard library alone: 8-bit
+RGB or RGBA, not interlaced, as the game's snapshots are written."""
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    if header is None:
+        raise ValueError(f"{path}: no header")
+    width, height, depth, colour, _, _, interlace = header
+    channels = {2: 3, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        raise ValueError(f"{path}: only 8-bit RGB or RGBA pictures without interlace are read")
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            upleft = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - upleft
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - upleft)
+                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else upleft)
+                line[i] = (line[i] + pred) & 0xFF
+            elif kind != 0:
+                raise ValueError(f"{path}: row {y} has unknown filter {kind}")
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: brightness.py FILE.png", file=sys.stderr)
+        return 2
+    width, height, channels, rows = read_png(sys.argv[1])
+    total, count = 0, 0
+    for line in rows[height // 3:]:
+        for x in range(0, width * channels, channels):
+            total += line[x] + line[x + 1] + line[x + 2]
+            count += 3
+    print(f"{total / count:.1f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
