@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Files.h"
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
@@ -304,6 +305,22 @@ TEST_F(DemoItemsTest, ARegionAskingMoreThanTheWornUniformRestrictsTheSoldierAndT
     EXPECT_EQ(in, nullptr);
     yard->scriptWords[0] = 0;
     yard->scriptWords[2] = 0;
+}
+
+// The officer's uniform lying in the yard was prepared for the player's side at the level start:
+// picking it up and putting it on through the inventory reads no file, and it is worn.
+TEST_F(DemoItemsTest, PuttingOnTheUniformPreparedAtTheLevelStartReadsNoFile) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* uniform = AsInventory(Find("YardUniform"));
+    ASSERT_NE(uniform, nullptr);
+    Frames(2);
+    ASSERT_EQ(player->PickUpItem(uniform), 1);
+    const uint32_t opened = FileOpenCount();
+    HLOUnitWearUniform(player, uniform);
+    EXPECT_EQ(FileOpenCount(), opened);
+    EXPECT_EQ(player->GetWornUniform(), uniform);
+    EXPECT_EQ(CHLOGrunt::GetUniformClass(player), FindUniformStat("OFFICER")->uniformClass);
 }
 
 }  // namespace demoitemstest
