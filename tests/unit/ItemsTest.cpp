@@ -648,6 +648,30 @@ TEST_F(ItemsTest, APenetratingBulletGoesThroughASurfaceOnlyWhenItsPowerReachesTh
     SetSurfaceManager(saved);
 }
 
+// The spread a shot is launched with, relative to a computer soldier's plain shot: doubled at a
+// unit no local player controls, ten times for the player's sniper rifle unless scoped, and the
+// computer soldier's own 1.25 left out for the player.
+TEST_F(ItemsTest, TheSpreadGrowsAtAUnitTargetForTheUnscopedSniperAndForComputerSoldiers) {
+    WeaponStat* stat = Weapon(WEAPON_SNIPER_RIFLE, 5);
+    stat->spread = 2.0f;
+    auto* rifle = Make<CHLOWeapon>(stat);
+    CHLOGrunt* shooter = Soldier(1);
+    CHLOGrunt* target = Soldier(2);
+    auto spreadOf = [&](bool local, bool scoped, CHLO* aimedAt) {
+        g_localPlayers[0].controlledUnit = local ? shooter : nullptr;
+        g_weaponPlayerView.zoomState = scoped ? 1 : 0;
+        CHLOWeapon::SpawnShot(shooter, rifle, nullptr, 0, aimedAt);
+        g_weaponPlayerView = WeaponPlayerView{};
+        return g_shotLog.lastSpread;
+    };
+    const float plain = spreadOf(false, false, nullptr);
+    ASSERT_GT(plain, 0.0f);
+    EXPECT_NEAR(spreadOf(false, false, target) / plain, 2.0f, 1e-4f) << "at a unit";
+    EXPECT_NEAR(spreadOf(true, true, nullptr) / plain, 1.0f / 1.25f, 1e-4f) << "the player, scoped";
+    EXPECT_NEAR(spreadOf(true, false, nullptr) / plain, 10.0f / 1.25f, 1e-4f) << "the player's sniper rifle unscoped";
+    EXPECT_NEAR(spreadOf(true, true, target) / plain, 1.0f / 1.25f, 1e-4f) << "the player is never doubled";
+}
+
 }  // namespace itemstest
 
 namespace itemstest {
