@@ -606,6 +606,7 @@ public:
     CHLOGrunt* SaluteTarget = nullptr;
     int32_t RouteClimbDirection = 0;
     CHLOInventory* ItemBeforeLadder = nullptr;
+    CHLOInventory* ItemBeforeSeize = nullptr;  // the item a dog's seizure put away
     const CActorConv* SpeechSequence = nullptr;
     uint32_t SpeechStart = 0;
     int32_t SpeechEntry = 0;

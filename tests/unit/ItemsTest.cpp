@@ -166,6 +166,37 @@ TEST_F(ItemsTest, QuantitiesStartByKindAndEveryAdditionStopsAt254) {
     EXPECT_EQ(CHLOInventory::GetQuantity(rifle), 30u) << "the refill switch fills an empty one";
 }
 
+// Food eaten by the soldier a local player controls adds 101 stamina a point of its value, up to
+// the soldier's most, and a stamina above half clears the out-of-breath flag; an AI soldier's
+// stamina does not change.
+TEST_F(ItemsTest, FoodGivesTheControlledSoldierStaminaUpToHisMost) {
+    CHLOGrunt* soldier = Soldier(0, 100.0f);
+    soldier->MaxLife = 100.0f;
+    soldier->MaxStamina = 5000.0f;
+    CHLOInventory* food = Make<CHLOInventory>(Item(STAT_FOOD, 9));
+    ASSERT_EQ(soldier->AddItem(food, soldier, 1), food);
+    const struct {
+        bool controlled;
+        float stamina;
+        float after;
+        bool outOfBreath;
+    } cases[] = {
+        {true, 0.0f, 2525.0f, false},  // 25 x 101, above half
+        {true, 4000.0f, 5000.0f, false},
+        {false, 0.0f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        g_localPlayers[0].controlledUnit = c.controlled ? soldier : nullptr;
+        soldier->Life = 40.0f;
+        soldier->Stamina = c.stamina;
+        soldier->GruntFlags |= GRUNTF_OUTOFBREATH;
+        Pass(5000);
+        CHLOInventory::UseItem(soldier, soldier, food);
+        EXPECT_FLOAT_EQ(soldier->Stamina, c.after) << c.controlled << " " << c.stamina;
+        EXPECT_EQ((soldier->GruntFlags & GRUNTF_OUTOFBREATH) != 0, c.outOfBreath) << c.controlled << " " << c.stamina;
+    }
+}
+
 TEST_F(ItemsTest, AMediKitHealsOnlyWhenItHasUsesTheSoldierNeedsThemAndItIsReady) {
     CHLOGrunt* soldier = Soldier(0, 100.0f);
     soldier->MaxLife = 100.0f;

@@ -61,6 +61,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("plain: kind not built"), std::string::npos) << "every object is of a kind that is built\n" << out;
     // Manager order: the crates newest first within their priority.
     EXPECT_LT(out.find("  12 feature"), out.find("  10 feature")) << out;
 }
