@@ -63,6 +63,14 @@ protected:
         plat::FlushPathCache();
         return manager->SetSoundCache("test.sch");
     }
+    // The manager on a null device that keeps no trace.
+    void InitialiseOnNullDevice() {
+        plat::NullSoundConfig config;
+        config.trace = false;
+        plat::SoundDevice* device = nullptr;
+        ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
+        ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+    }
     size_t CountSources() const { return Count(manager->GetSourceRoot()); }
     static size_t Count(const CWaveDataSource* node) {
         return node ? 1 + Count(node->left) + Count(node->right) : 0;
@@ -693,11 +701,7 @@ protected:
         ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kSampleId, 22050, 4, samples),
                                      ImusChunk(kMusicId, "Level.mus", segments), EofChunk()})),
                   1);
-        plat::NullSoundConfig config;
-        config.trace = false;
-        plat::SoundDevice* device = nullptr;
-        ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
-        ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+        InitialiseOnNullDevice();
         bank = manager->LoadSoundBank("Level", 1);
         ASSERT_NE(bank, nullptr);
     }
@@ -803,11 +807,7 @@ TEST_F(SoundDataTest, DecodedStartsFillTheRingAsOneWholeReadWould) {
     ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kShortId, 44100, 4, shortData), PfsmChunk(-1, kLongId, 44100, 4, longData),
                                  ImusChunk(kMusicId, "Loop.mus", segments), EofChunk()})),
               1);
-    plat::NullSoundConfig config;
-    config.trace = false;
-    plat::SoundDevice* device = nullptr;
-    ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
-    ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+    InitialiseOnNullDevice();
     CSoundBank* bank = manager->LoadSoundBank("Level", 1);
     ASSERT_NE(bank, nullptr);
     const auto ring = [this](int voice) {
@@ -877,11 +877,7 @@ TEST_F(SoundDataTest, AStreamCutShortStopsItsVoiceWhenTheOwedPartIsRead) {
     filetest::WriteBytes(root_ + "/Cut.str", file.Buffer());
     filetest::WriteBytes(root_ + "/Level.sbk", SbkFile({}, {{1, {{0x81}}}}));
     ASSERT_EQ(LoadCache(SchFile({PfstChunk(-1, 0x81, 48000, 44100, 4, "Cut.str"), EofChunk()})), 1);
-    plat::NullSoundConfig config;
-    config.trace = false;
-    plat::SoundDevice* device = nullptr;
-    ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
-    ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+    InitialiseOnNullDevice();
     CSoundBank* bank = manager->LoadSoundBank("Level", 1);
     ASSERT_NE(bank, nullptr);
     ASSERT_EQ(manager->PlaySound3D(bank, 1, nullptr, 1000.0f, 1, 7), 1);
