@@ -23,6 +23,9 @@ public:
     // The two previous outputs of channel A and of channel B: [channel][0] is the last.
     float history[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
     int mode = kAdpcmMode4Bit;
+    // Which data the last open put the cursor on (sources with one kind of data say 1, music
+    // its segment + 1); 0: not known, so two opens are never taken to give the same data.
+    uint32_t openedPart = 0;
     // Blocks met with a filter number above 4 since the cursor was opened, and whether that
     // was reported already.
     uint32_t unknownFilters = 0;

@@ -204,8 +204,14 @@ public:
     void HaltVoice(int index);
     // 1 when the voice started or the sample is not in the cache, 0 when the device refused.
     int StartVoice(int index, const SoundEntry& entry);
-    // Refills one second of the ring (0 or 1), or with -1 the whole ring.
+    // Refills one second of the ring (0 or 1), or with -1 the whole ring. The whole ring from a
+    // source that decodes gets its head at once and owes the rest (see PayOwedFill); a refill
+    // first reads whatever is still owed, so the source is read in the same order either way.
     void FillVoice(int index, int second);
+    // Reads up to `most` bytes (whole decoder blocks) of what the voice's start still owes its
+    // ring. A failed read ends the fill as the whole fill would have ended: a looping voice
+    // rewinds its source, any other gets silence for the rest and stops.
+    void PayOwedFill(int index, uint32_t most);
     void ServiceVoice(int index);
     void UpdateVoiceMix(int index);
     // The listener nearest the point (listener 0 with fewer than two).

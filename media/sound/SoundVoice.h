@@ -65,6 +65,10 @@ struct CSoundVoice {
     uint32_t bufferSize = 0;
     bool software = false;
     int64_t lastCheck = 0;  // counter value of the last refill check
+    // What the start's fill still owes the ring: owedBytes bytes of the source, to be read from
+    // ring offset owedFrom on (0: nothing). The read cursor stands where they begin.
+    uint32_t owedFrom = 0;
+    uint32_t owedBytes = 0;
     // What the buffer was last given, so that a value unchanged since the last frame is not
     // sent to the device again (-1 and the lowest int: not known).
     int64_t appliedFrequency = -1;

@@ -23,6 +23,30 @@ namespace sound_voices {
 constexpr uint32_t kRate = plat::kSoundMixRate;
 constexpr int kMinimumVoices = 11;
 
+// A voice starting on a source that decodes reads at once the ring's head: what plays in half a
+// second at its frequency, more than a device reads ahead when play starts. Every later update
+// reads on at least a quarter of a second's worth and keeps the head's lead over the last play
+// cursor read, so the reading stays far ahead of play.
+constexpr uint32_t kHeadMs = 500;
+constexpr uint32_t kSliceMs = 250;
+// Slices are whole pairs of blocks of either ADPCM format (a block decodes to 60 or 30 bytes),
+// so that a source read in slices, two channels alternating block by block included, gives the
+// same samples and ends in the same state as one read of the sum. Rings hold whole units.
+constexpr uint64_t kSliceUnitBytes = 120;
+
+uint32_t RoundUpToUnit(const CSoundVoice& voice, uint64_t bytes) {
+    const uint64_t unit = kSliceUnitBytes;
+    const uint64_t rounded = (bytes + unit - 1) / unit * unit;
+    return static_cast<uint32_t>(std::min<uint64_t>(rounded, voice.bufferSize));
+}
+
+// The ring bytes that play in the given time at the voice's applied frequency, in whole slice
+// units, at most the ring.
+uint32_t RingBytesFor(const CSoundVoice& voice, uint32_t ms) {
+    const uint64_t hertz = voice.appliedFrequency > 0 ? static_cast<uint64_t>(voice.appliedFrequency) : kRate;
+    return RoundUpToUnit(voice, hertz * ms / 1000 * (voice.FrameBytes() ? voice.FrameBytes() : 2));
+}
+
 // The part of a ring a lock gave (up to two pieces), written front to back.
 class LockedRegion {
 public:
@@ -41,6 +65,27 @@ public:
             bytes -= done;
         }
         return true;
+    }
+    // Leaves the next bytes as they are (they are owed and written later).
+    void Skip(uint32_t bytes) { m_written += std::min(bytes, Left()); }
+    // Where the next bytes go when they fit in one piece, else null.
+    const uint8_t* Next(uint32_t bytes) const {
+        uint32_t part = 0;
+        const uint8_t* where = Where(part);
+        return where && part >= bytes ? where : nullptr;
+    }
+    // Writes a copy of bytes bytes written before (they must not overlap what is to come).
+    void Copy(const uint8_t* from, uint32_t bytes) {
+        while (bytes > 0) {
+            uint32_t part = 0;
+            uint8_t* where = Where(part);
+            if (!where) return;
+            const uint32_t done = part < bytes ? part : bytes;
+            std::memcpy(where, from, done);
+            from += done;
+            m_written += done;
+            bytes -= done;
+        }
     }
     void Silence() {
         for (;;) {
@@ -71,6 +116,28 @@ private:
     uint8_t* m_parts[2];
     uint32_t m_sizes[2];
     uint32_t m_written = 0;
+};
+
+// A whole pass of a looping fill over data an open gave, kept where the ring holds it so that
+// later passes over the same data are copied. Only a pass that used the data up without an
+// unknown filter to report is kept: the next step after it is always another open, which resets
+// everything in the cursor but what is set here.
+struct LoopPass {
+    const uint8_t* at = nullptr;
+    uint32_t bytes = 0;
+    uint32_t openedPart = 0;
+    int64_t remainingAfter = 0;
+
+    void Keep(const uint8_t* where, uint32_t read, CReadCursor& cursor, CWaveDataSource& source) {
+        if (!where || cursor.openedPart == 0 || cursor.unknownFilters != 0 || source.GetRemaining(cursor) > 0) return;
+        at = where;
+        bytes = read;
+        openedPart = cursor.openedPart;
+        remainingAfter = cursor.remaining;
+    }
+    bool Matches(uint32_t take, int64_t available, const CReadCursor& cursor) const {
+        return at && take == bytes && available == bytes && cursor.openedPart == openedPart;
+    }
 };
 
 // Silence for no gain, else the volume worked out for it, within the buffer's range.
@@ -206,6 +273,8 @@ int CSoundManager::InitialiseWithDevice(plat::SoundDevice* device, void* window)
 void CSoundManager::CloseVoiceSource(CSoundVoice& voice) {
     if (voice.source) voice.source->Close(voice.cursor);
     voice.source = nullptr;
+    voice.owedFrom = 0;
+    voice.owedBytes = 0;
 }
 
 void CSoundManager::ReleaseVoices() {
@@ -370,6 +439,8 @@ int CSoundManager::StartVoice(int index, const SoundEntry& entry) {
 
 void CSoundManager::FillVoice(int index, int second) {
     CSoundVoice& voice = m_voices[static_cast<size_t>(index)];
+    // A refill carries on from the end of the start's fill.
+    if (second >= 0) PayOwedFill(index, UINT32_MAX);
     if (!voice.source || !voice.buffer) return;
     const uint32_t secondBytes = voice.FrameBytes() * sound_voices::kRate;
     const uint32_t offset = second < 0 ? 0 : static_cast<uint32_t>(second) * secondBytes;
@@ -387,18 +458,37 @@ void CSoundManager::FillVoice(int index, int second) {
     CWaveDataSource& source = *voice.source;
     const bool looping = (voice.flags & SOUNDVOICE_LOOPING) != 0;
     const int64_t left = source.GetRemaining(voice.cursor);
+    // A start on a decoding source reads only the head now and owes the rest of its data.
+    const uint32_t head = second < 0 && source.DecodesOnRead() ? sound_voices::RingBytesFor(voice, sound_voices::kHeadMs)
+                                                               : UINT32_MAX;
+    const auto owe = [&voice](uint32_t from, uint32_t bytes) {
+        voice.owedFrom = from;
+        voice.owedBytes = bytes;
+    };
     bool stop = false;
     if (left <= 0) {
         region.Silence();
     } else if (left > region.Left()) {
-        if (!region.Read(source, voice.cursor, region.Left())) {
+        const uint32_t whole = region.Left();
+        const uint32_t now = std::min(whole, head);
+        if (!region.Read(source, voice.cursor, now)) {
             if (!looping || !source.Open(voice.cursor)) stop = true;
+        } else if (now < whole) {
+            owe(offset + now, whole - now);
         }
     } else {
         const uint32_t data = static_cast<uint32_t>(left);
-        if (!region.Read(source, voice.cursor, data)) {
+        // A looping fill rewinds after its data, so it is read whole.
+        const uint32_t now = looping ? data : std::min(data, head);
+        // A whole pass over data a rewind opened decodes the same every time it is read from its
+        // start: the fill's first such pass is copied for the later ones. A start's fill follows
+        // the open, so its first read is such a pass.
+        const uint8_t* passAt = second < 0 ? region.Next(now) : nullptr;
+        if (!region.Read(source, voice.cursor, now)) {
             stop = true;
         } else if (looping) {
+            sound_voices::LoopPass pass;
+            pass.Keep(passAt, now, voice.cursor, source);
             while (!stop && region.Left() > 0) {
                 if (!source.Open(voice.cursor)) {
                     stop = true;
@@ -412,12 +502,21 @@ void CSoundManager::FillVoice(int index, int second) {
                     break;
                 }
                 const uint32_t take = static_cast<uint32_t>(std::min<int64_t>(again, region.Left()));
+                if (pass.Matches(take, again, voice.cursor)) {
+                    region.Copy(pass.at, take);
+                    voice.cursor.remaining = pass.remainingAfter;
+                    continue;
+                }
+                passAt = take == again ? region.Next(take) : nullptr;
                 if (!region.Read(source, voice.cursor, take)) stop = true;
+                else if (!pass.at) pass.Keep(passAt, take, voice.cursor, source);
             }
             if (!stop && source.GetRemaining(voice.cursor) <= 0 && !source.Open(voice.cursor)) stop = true;
         } else {
+            region.Skip(data - now);
             region.Silence();
             voice.stopOffset = static_cast<int32_t>(offset + data);
+            if (now < data) owe(offset + now, data - now);
         }
     }
     if (stop) region.Silence();
@@ -428,12 +527,67 @@ void CSoundManager::FillVoice(int index, int second) {
     }
 }
 
+void CSoundManager::PayOwedFill(int index, uint32_t most) {
+    CSoundVoice& voice = m_voices[static_cast<size_t>(index)];
+    if (voice.owedBytes == 0) return;
+    const uint32_t at = voice.owedFrom;
+    const uint32_t owed = voice.owedBytes;
+    const uint32_t bytes = std::min(owed, most);
+    // Nothing more is owed unless this slice is read.
+    voice.owedFrom = 0;
+    voice.owedBytes = 0;
+    if (!voice.source || !voice.buffer || bytes == 0) return;
+    void* first = nullptr;
+    void* wrapped = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t wrappedBytes = 0;
+    if (!plat::SoundSucceeded(voice.buffer->Lock(at, bytes, &first, &firstBytes, &wrapped, &wrappedBytes))) {
+        DebugMessage("Sound: voice %d cannot be locked; it stops", index);
+        StopVoice(index);
+        return;
+    }
+    sound_voices::LockedRegion region(first, firstBytes, wrapped, wrappedBytes);
+    CWaveDataSource& source = *voice.source;
+    if (region.Read(source, voice.cursor, bytes)) {
+        voice.buffer->Unlock(first, firstBytes, wrapped, wrappedBytes);
+        if (bytes < owed) {
+            voice.owedFrom = at + bytes;
+            voice.owedBytes = owed - bytes;
+        }
+        return;
+    }
+    const bool looping = (voice.flags & SOUNDVOICE_LOOPING) != 0;
+    // A successful rewind leaves the rest of the ring as it is, as in a whole fill.
+    if (looping && source.Open(voice.cursor)) {
+        voice.buffer->Unlock(first, firstBytes, wrapped, wrappedBytes);
+        return;
+    }
+    region.Silence();
+    voice.buffer->Unlock(first, firstBytes, wrapped, wrappedBytes);
+    if (bytes < owed &&
+        plat::SoundSucceeded(voice.buffer->Lock(at + bytes, owed - bytes, &first, &firstBytes, &wrapped, &wrappedBytes))) {
+        sound_voices::LockedRegion(first, firstBytes, wrapped, wrappedBytes).Silence();
+        voice.buffer->Unlock(first, firstBytes, wrapped, wrappedBytes);
+    }
+    DebugMessage("Sound: the source of voice %d cannot be read; it stops", index);
+    StopVoice(index);
+}
+
 void CSoundManager::ServiceVoice(int index) {
     CSoundVoice& voice = m_voices[static_cast<size_t>(index)];
     const float applied = std::clamp(static_cast<float>(voice.frequency) * CurrentTimeScale() * voice.pitch,
                                      static_cast<float>(plat::kSoundMinFrequency),
                                      static_cast<float>(plat::kSoundMaxFrequency));
     ApplyFrequency(voice, static_cast<uint32_t>(applied));
+    if (voice.owedBytes > 0) {
+        uint32_t most = sound_voices::RingBytesFor(voice, sound_voices::kSliceMs);
+        const uint32_t lead = sound_voices::RingBytesFor(voice, sound_voices::kHeadMs);
+        if (uint64_t{voice.lastCursor} + lead > voice.owedFrom) {
+            most = std::max(most, sound_voices::RoundUpToUnit(voice, uint64_t{voice.lastCursor} + lead - voice.owedFrom));
+        }
+        PayOwedFill(index, most);
+        if (!voice.IsActive()) return;
+    }
 
     const int64_t now = ReadCounter();
     if (now - voice.lastCheck < 50 * m_ticksPerMs) {
@@ -469,6 +623,8 @@ void CSoundManager::ServiceVoice(int index) {
     if (secondBytes == 0) return;
     const uint32_t second = play / secondBytes;
     const uint32_t held = voice.PlayingSecond();
+    // Whatever the start still owes is read before the source is asked what it has left.
+    if (second != held) PayOwedFill(index, UINT32_MAX);
     if (second != held && voice.source && voice.source->GetRemaining(voice.cursor) > 0) {
         FillVoice(index, static_cast<int>(held));
         voice.flags = (voice.flags & ~SOUNDVOICE_SECOND_MASK) | ((second & 3u) << SOUNDVOICE_SECOND_SHIFT);

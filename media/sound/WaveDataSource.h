@@ -26,6 +26,9 @@ public:
     // Opens the cursor on the source; also the rewind.
     virtual bool Open(CReadCursor& cursor) = 0;
     virtual void Close(CReadCursor& cursor);
+    // Whether a read decodes (and so costs far more than a copy): a voice starting on such a
+    // source reads the head of its ring at once and the rest in slices over its next updates.
+    virtual bool DecodesOnRead() const { return false; }
 
     CWaveDataSource* left = nullptr;
     CWaveDataSource* right = nullptr;

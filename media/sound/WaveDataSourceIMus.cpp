@@ -49,6 +49,7 @@ bool CWaveDataSourceIMus::ReadFromSoundCache(CSoundCacheReader& reader) {
 }
 
 bool CWaveDataSourceIMus::Open(CReadCursor& cursor) {
+    cursor.openedPart = 0;
     CSoundManager* manager = g_pSoundManager;
     if (!manager) return false;
     uint32_t current = manager->GetSegmentIndex();
@@ -100,6 +101,7 @@ bool CWaveDataSourceIMus::Open(CReadCursor& cursor) {
         cursor.remaining = 0;
         return false;
     }
+    cursor.openedPart = index + 1;
     return true;
 }
 

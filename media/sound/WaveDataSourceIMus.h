@@ -23,6 +23,7 @@ public:
     int64_t GetRemaining(CReadCursor& cursor) override;
     bool Read(CReadCursor& cursor, void* destination, int64_t bytes) override;
     bool Open(CReadCursor& cursor) override;
+    bool DecodesOnRead() const override { return true; }
     void Close(CReadCursor& cursor) override;
 
     const std::string& GetFileName() const { return m_fileName; }

@@ -28,6 +28,7 @@ bool CWaveDataSourcePsf::Open(CReadCursor& cursor) {
     cursor.dataEnd = m_data.data() + m_data.size();
     cursor.ClearHistory();
     cursor.mode = SoundFormatMode(m_format);
+    cursor.openedPart = 1;
     cursor.unknownFilters = 0;
     cursor.unknownFiltersReported = false;
     return true;

@@ -11,6 +11,7 @@ public:
     int64_t GetRemaining(CReadCursor& cursor) override;
     bool Read(CReadCursor& cursor, void* destination, int64_t bytes) override;
     bool Open(CReadCursor& cursor) override;
+    bool DecodesOnRead() const override { return true; }
 
     uint8_t GetFormat() const { return m_format; }
     uint32_t GetDataLength() const { return static_cast<uint32_t>(m_data.size()); }

@@ -51,6 +51,7 @@ bool CWaveDataSourcePsfStream::Open(CReadCursor& cursor) {
     cursor.remaining = m_dataLength;
     cursor.ClearHistory();
     cursor.mode = SoundFormatMode(m_format);
+    cursor.openedPart = 1;
     cursor.unknownFilters = 0;
     cursor.unknownFiltersReported = false;
     return true;

@@ -20,6 +20,7 @@
 #include "media/sound/WaveDataSourcePsf.h"
 #include "media/sound/WaveDataSourcePsfStream.h"
 #include "platform/sound/NullSound.h"
+#include "platform/sound/SoundBufferCommon.h"
 
 namespace sound_data_test {
 using namespace soundtest;
@@ -61,6 +62,14 @@ protected:
         filetest::WriteBytes(root_ + "/test.sch", bytes);
         plat::FlushPathCache();
         return manager->SetSoundCache("test.sch");
+    }
+    // The manager on a null device that keeps no trace.
+    void InitialiseOnNullDevice() {
+        plat::NullSoundConfig config;
+        config.trace = false;
+        plat::SoundDevice* device = nullptr;
+        ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
+        ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
     }
     size_t CountSources() const { return Count(manager->GetSourceRoot()); }
     static size_t Count(const CWaveDataSource* node) {
@@ -692,11 +701,7 @@ protected:
         ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kSampleId, 22050, 4, samples),
                                      ImusChunk(kMusicId, "Level.mus", segments), EofChunk()})),
                   1);
-        plat::NullSoundConfig config;
-        config.trace = false;
-        plat::SoundDevice* device = nullptr;
-        ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
-        ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);
+        InitialiseOnNullDevice();
         bank = manager->LoadSoundBank("Level", 1);
         ASSERT_NE(bank, nullptr);
     }
@@ -763,6 +768,128 @@ TEST_F(SoundLevelTest, PlayMusicAgainStartsFromTheEntrySegment) {
     // A missing event plays nothing and keeps the music.
     manager->PlayMusic(bank, 99, 0, 1);
     EXPECT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+}
+
+// ---- Starts on decoding sources: the ring's head at once, the rest later --------------------
+
+// Blocks of random filters, shifts and nibbles: every sample leans on the ones before it, so a
+// block decoded out of turn, twice or from another pass shows in all that follows.
+std::vector<uint8_t> RandomBlocks(size_t count, uint32_t seed) {
+    std::vector<uint8_t> blocks(count * 16);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        blocks[i] = static_cast<uint8_t>(seed >> 24);
+        if (i % 16 == 0) blocks[i] = static_cast<uint8_t>(((seed >> 8) % 5) << 4 | (4 + (seed >> 12) % 8));
+    }
+    return blocks;
+}
+
+TEST_F(SoundDataTest, DecodedStartsFillTheRingAsOneWholeReadWould) {
+    // 4-bit mono at 44100: 1.5 s, shorter than a voice's two-second ring, and 3 s, longer.
+    // Music: two segments of the same length (0.19 s) but other data, each going on to the
+    // other, so the ring holds ten and a bit passes that alternate.
+    constexpr uint32_t kShortId = 0x71, kLongId = 0x72, kMusicId = 0x73;
+    const std::vector<uint8_t> shortData = RandomBlocks(2205, 1);
+    const std::vector<uint8_t> longData = RandomBlocks(4410, 2);
+    ByteWriter music;
+    std::vector<Segment> segments;
+    for (uint16_t s = 0; s < 2; ++s) {
+        const uint16_t other = static_cast<uint16_t>(1 - s);
+        segments.push_back({static_cast<uint32_t>(music.Position()), {other, other, other, other}});
+        music.Zeros(3);
+        music.U8(0x01);
+        music.U32(276);  // blocks per channel: 33120 decoded bytes
+        const std::vector<uint8_t> blocks = RandomBlocks(552, 10 + s);
+        music.Bytes(blocks.data(), blocks.size());
+    }
+    filetest::WriteBytes(root_ + "/Loop.mus", music.Buffer());
+    filetest::WriteBytes(root_ + "/Level.sbk", SbkFile({}, {{1, {{kShortId}}}, {2, {{kLongId}}}, {23, {{kMusicId}}}}));
+    ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kShortId, 44100, 4, shortData), PfsmChunk(-1, kLongId, 44100, 4, longData),
+                                 ImusChunk(kMusicId, "Loop.mus", segments), EofChunk()})),
+              1);
+    InitialiseOnNullDevice();
+    CSoundBank* bank = manager->LoadSoundBank("Level", 1);
+    ASSERT_NE(bank, nullptr);
+    const auto ring = [this](int voice) {
+        return dynamic_cast<plat::SoundBufferCommon*>(manager->GetVoice(voice).buffer)->Ring();
+    };
+    // What one read of the whole ring (or of all the data, then silence) gives.
+    const auto wholeRead = [this](uint32_t id, uint32_t bytes, CReadCursor& cursor) {
+        std::vector<uint8_t> expected(kSoundVoiceRingBytes, 0);
+        CWaveDataSource* source = manager->FindSource(id);
+        EXPECT_TRUE(source->Open(cursor));
+        EXPECT_TRUE(source->Read(cursor, expected.data(), bytes));
+        return expected;
+    };
+
+    ASSERT_EQ(manager->PlaySound3D(bank, 1, nullptr, 1000.0f, 1, 7), 1);
+    ASSERT_EQ(manager->PlaySound3D(bank, 2, nullptr, 1000.0f, 2, 7), 1);
+    CReadCursor shortCursor, longCursor;
+    const std::vector<uint8_t> shortRing = wholeRead(kShortId, 132300, shortCursor);
+    const std::vector<uint8_t> longRing = wholeRead(kLongId, kSoundVoiceRingBytes, longCursor);
+    // What a device reads when play starts (0.4 s) is there at once; the end is known at once.
+    for (const int voice : {10, 11}) {
+        const std::vector<uint8_t>& expected = voice == 10 ? shortRing : longRing;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 35280, ring(voice).begin())) << voice;
+        EXPECT_GT(manager->GetVoice(voice).owedBytes, 0u) << voice;
+    }
+    EXPECT_EQ(manager->GetVoice(10).stopOffset, 132300);
+
+    // The short one read on in slices, the long one by its first refill: the same ring as one read.
+    while (manager->GetVoice(10).owedBytes > 0) manager->PayOwedFill(10, 4800);
+    EXPECT_EQ(ring(10), shortRing);
+    manager->FillVoice(11, 0);
+    EXPECT_EQ(manager->GetVoice(11).owedBytes, 0u);
+    std::vector<uint8_t> refilled(88200, 0);
+    ASSERT_TRUE(manager->FindSource(kLongId)->Read(longCursor, refilled.data(), 88200));
+    EXPECT_TRUE(std::equal(refilled.begin(), refilled.end(), ring(11).begin()));
+    EXPECT_TRUE(std::equal(longRing.begin() + 88200, longRing.end(), ring(11).begin() + 88200));
+    EXPECT_EQ(manager->GetVoice(11).cursor.remaining, longCursor.remaining);
+    EXPECT_EQ(std::memcmp(manager->GetVoice(11).cursor.history, longCursor.history, sizeof longCursor.history), 0);
+
+    // The music: passes of the same segment are copied, the others decoded; the ring is what
+    // opening and reading segment after segment gives.
+    manager->GetMusicIntensity().Set(1.0f);
+    manager->PlayMusic(bank, 23, 0, 1);
+    ASSERT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+    std::vector<uint8_t> expected(kSoundMusicRingBytes, 0);
+    manager->SetSegmentIndex(0);
+    CReadCursor cursor;
+    CWaveDataSource* tune = manager->FindSource(kMusicId);
+    for (uint32_t at = 0; at < kSoundMusicRingBytes;) {
+        ASSERT_TRUE(tune->Open(cursor));
+        const uint32_t take = std::min<uint32_t>(33120, kSoundMusicRingBytes - at);
+        ASSERT_TRUE(tune->Read(cursor, expected.data() + at, take));
+        at += take;
+    }
+    EXPECT_EQ(ring(kSoundMusicVoice), expected);
+    EXPECT_NE(std::memcmp(expected.data(), expected.data() + 33120, 33120), 0) << "the two segments differ";
+    EXPECT_EQ(manager->GetVoice(kSoundMusicVoice).cursor.remaining, cursor.remaining);
+    tune->Close(cursor);
+}
+
+TEST_F(SoundDataTest, AStreamCutShortStopsItsVoiceWhenTheOwedPartIsRead) {
+    // The chunk promises 3000 block pairs (360000 decoded bytes); the file holds 400.
+    const std::vector<uint8_t> blocks = RandomBlocks(800, 3);
+    ByteWriter file;
+    file.Zeros(8);
+    file.Bytes(blocks.data(), blocks.size());
+    filetest::WriteBytes(root_ + "/Cut.str", file.Buffer());
+    filetest::WriteBytes(root_ + "/Level.sbk", SbkFile({}, {{1, {{0x81}}}}));
+    ASSERT_EQ(LoadCache(SchFile({PfstChunk(-1, 0x81, 48000, 44100, 4, "Cut.str"), EofChunk()})), 1);
+    InitialiseOnNullDevice();
+    CSoundBank* bank = manager->LoadSoundBank("Level", 1);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(manager->PlaySound3D(bank, 1, nullptr, 1000.0f, 1, 7), 1);
+    const CSoundVoice& voice = manager->GetVoice(10);
+    ASSERT_TRUE(voice.IsActive());
+    EXPECT_FALSE(voice.IsStopping()) << "the head was read";
+    while (voice.owedBytes > 0) manager->PayOwedFill(10, 44160);
+    EXPECT_TRUE(voice.IsStopping()) << "the failed read stops the voice as a whole fill would";
+    const std::vector<uint8_t>& ring = dynamic_cast<plat::SoundBufferCommon*>(voice.buffer)->Ring();
+    EXPECT_TRUE(std::all_of(ring.begin() + 44160, ring.end(), [](uint8_t b) { return b == 0; }))
+        << "silence from the slice that failed on";
+    EXPECT_EQ(manager->IsSoundPlaying(1), 0);
 }
 
 }  // namespace sound_data_test
