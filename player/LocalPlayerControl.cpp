@@ -366,5 +366,5 @@ void CLocalPlayer::UpdatePeek() {
             camera->SetPeek(PEEK_NONE);
         }
     }
-    if (camera->peekState != before) EventLogLine("player", "peek %d", camera->peekState);
+    if (camera->peekState != before) EventLogLine("player", "peek %d lean %d", camera->peekState, camera->peekLeans);
 }

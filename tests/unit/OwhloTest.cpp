@@ -495,7 +495,7 @@ TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     const std::string dir = testing::TempDir();
     for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
                              "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found", "door-blocked-way-round",
-                             "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate", "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker"}) {
+                             "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate", "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker", "moveto-save-load"}) {
         const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
