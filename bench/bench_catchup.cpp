@@ -1,8 +1,8 @@
 // The chase levels' pursuer catch-up pass (levels/frame CatchUpPursuers) over sixteen pursuing
 // vehicles, against a plain loop over the same sixteen positions (the distance test alone), in one
-// run. The script table's rows answer from a small world here: positions from an array, a facing
-// test by angle, an on-screen test by a view cone, a world box for "inside", and a wall line for the
-// ray, so each pursuer takes every test and is placed (noted, not moved, so every pass does the
+// run. The script table's rows answer from a small world here: positions from an array, the game's
+// field-of-view test for facing and its view-cone test for on screen, a world box for "inside", and
+// a wall line for the ray, so each pursuer takes every test and is placed (noted, not moved, so every pass does the
 // same work). The goal: the pass within twenty
 // times the plain loop.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "levels/frame/CatchUpPursuers.h"
+#include "objects/ViewTests.h"
 #include "player/script/LevelContract.h"
 
 GameFuncs* Game = nullptr;
@@ -48,25 +49,25 @@ float* GetRotation(float* out, int32_t hlo) {
     out[2] = 0.0f;
     return out;
 }
-// The angle from a's heading to b, in degrees.
-float AngleTo(const Place& a, const Place& b) {
-    const float heading = std::atan2(std::sin(a.turn * kDegrees), std::cos(a.turn * kDegrees));
-    const float toward = std::atan2(b.at[0] - a.at[0], b.at[2] - a.at[2]);
-    float d = std::fabs(toward - heading) / kDegrees;
-    return d > 180.0f ? 360.0f - d : d;
-}
+// The facing and on-screen rows answer with the game's own sight tests (the field of view from the
+// facer's yaw; the view cone from a camera behind the chased vehicle, level, looking along its
+// heading), so their cost here is the game's.
 int32_t IsFacing(int32_t a, int32_t b, float angle) {
     const Place* pa = PlaceOf(a);
     const Place* pb = PlaceOf(b);
-    return pa != nullptr && pb != nullptr && AngleTo(*pa, *pb) < angle * 0.5f ? 1 : 0;
+    if (pa == nullptr || pb == nullptr) return 0;
+    const FVEC3 eye{pa->at[0], pa->at[1], pa->at[2]};
+    const FVEC3 target{pb->at[0], pb->at[1], pb->at[2]};
+    return isInFieldOfView(&eye, pa->turn, &target, angle);
 }
-// The camera sits behind the chased vehicle looking along its heading.
 int32_t OnScreen(int32_t unit, float angle) {
     const Place* p = PlaceOf(unit);
     if (p == nullptr) return 0;
-    Place camera = g_places[kPursuers];
-    camera.at[2] -= 300.0f;
-    return AngleTo(camera, *p) < angle * 0.5f ? 1 : 0;
+    const Place& chased = g_places[kPursuers];
+    const FVEC3 camera{chased.at[0], chased.at[1], chased.at[2] - 300.0f};
+    const FVEC3 looking{0.0f, chased.turn, 0.0f};
+    const FVEC3 target{p->at[0], p->at[1], p->at[2]};
+    return isInViewCone(&camera, &target, &looking, angle, angle);
 }
 float Random(float lo, float hi) {
     g_random = g_random * 1103515245u + 12345u;

@@ -1,6 +1,7 @@
 #include "objects/ViewTests.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Core/Angles.h"
 #include "Core/FastTrig.h"
@@ -22,6 +23,34 @@ FVEC3 GroundUnit(float x, float z) {
     return FVEC3{x / length, 0.0f, z / length};
 }
 
+// How far a bearing's quick cosine must lie from the edge's for the quick answer. The quick cosine,
+// the arc cosine and the scaling to degrees each err by a few units in the seventh place; this is
+// a hundred times their sum.
+constexpr float kEdgeMargin = 1e-4f;
+
+// The cosine of half a field of view, for the last few fields asked (units ask with their own, the
+// levels with a fixed one). A field whose half is not strictly between 0 and 180 degrees answers
+// NaN, which no comparison passes, so the exact comparison always decides it.
+float EdgeCosine(float fov) {
+    constexpr int kKept = 4;
+    struct Kept {
+        float fov;
+        float cosine;
+    };
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    thread_local Kept kept[kKept] = {{0.0f, kNone}, {0.0f, kNone}, {0.0f, kNone}, {0.0f, kNone}};
+    thread_local int next = 0;
+    for (const Kept& k : kept)
+        if (k.fov == fov) return k.cosine;
+    const float half = fov * 0.5f;
+    const float cosine = half > 0.0f && half < 180.0f
+                             ? static_cast<float>(std::cos(static_cast<double>(half) * (3.14159265358979323846 / 180.0)))
+                             : kNone;  // NaN fields land here too
+    kept[next] = Kept{fov, cosine};
+    next = (next + 1) % kKept;
+    return cosine;
+}
+
 struct ConeVertex {
     float x, y, z;
     uint32_t colour;
@@ -35,9 +64,23 @@ int isWithinRange(const FVEC3* a, const FVEC3* b, float range) {
 }
 
 int isInFieldOfView(const FVEC3* eye, float yaw, const FVEC3* target, float fov) {
-    const FVEC3 d = viewtests::GroundUnit(target->x - eye->x, target->z - eye->z);
+    const float dx = target->x - eye->x;
+    const float dz = target->z - eye->z;
     const float radians = yaw * (1.0f / 360.0f) * kTwoPi;
-    const FVEC3 f = viewtests::GroundUnit(FastSin(radians), FastCos(radians));
+    const float sine = FastSin(radians);
+    const float cosine = FastCos(radians);
+    // Most bearings lie well clear of the edge: a cosine formed in one step (a few units in the
+    // seventh place from the one below) settles their answer without the arc cosine. Lengths too
+    // small or too large to square, and bearings near the edge, take the exact comparison below.
+    const float edge = viewtests::EdgeCosine(fov);
+    const float lengths = (dx * dx + dz * dz) * (sine * sine + cosine * cosine);
+    if (std::isnormal(lengths)) {
+        const float quick = (dx * sine + dz * cosine) / std::sqrt(lengths);
+        if (quick > edge + viewtests::kEdgeMargin) return 1;
+        if (quick < edge - viewtests::kEdgeMargin) return 0;
+    }
+    const FVEC3 d = viewtests::GroundUnit(dx, dz);
+    const FVEC3 f = viewtests::GroundUnit(sine, cosine);
     float c = d.x * f.x + d.z * f.z;
     if (c > 1.0f) c = 1.0f;
     if (c < -1.0f) c = -1.0f;  // rounding past straight behind would give no angle at all

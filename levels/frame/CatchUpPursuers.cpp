@@ -7,6 +7,9 @@
 
 namespace {
 
+// The lists the chase levels keep are sixteen long; a longer one reads its positions row by row.
+constexpr int32_t kHeldPositions = 32;
+
 float SquaredDistance3(const float* a, const float* b) {
     const float dx = a[0] - b[0];
     const float dy = a[1] - b[1];
@@ -14,15 +17,70 @@ float SquaredDistance3(const float* a, const float* b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool CrowdedBy(const int32_t* pursuers, int32_t count, int32_t self, const float* spot, float separation) {
-    for (int32_t j = 0; j < count; ++j) {
-        if (j == self || pursuers[j] == -1) continue;
-        float position[3] = {0.0f, 0.0f, 0.0f};
-        Game->HLOGetPosition(position, pursuers[j]);
-        if (SquaredDistance3(position, spot) < separation * separation) return true;
+// The listed vehicles' positions, read once a pass: the tests between placements only ask the
+// world and move nothing, and a placement moves only the vehicle placed, so its slots are read
+// again then. An id that names nothing keeps the zero the row leaves; a free slot crowds no spot.
+class ListedPositions {
+public:
+    ListedPositions(const int32_t* pursuers, int32_t count) : pursuers_(pursuers), count_(count) {
+        held_ = count <= kHeldPositions;
+        if (!held_) return;
+        for (int32_t j = 0; j < count; ++j) Read(j);
     }
-    return false;
-}
+
+    // The listed vehicle's position (zero for a free slot).
+    void At(int32_t j, float* out) const {
+        out[0] = out[1] = out[2] = 0.0f;
+        if (!held_) {
+            if (pursuers_[j] != -1) Game->HLOGetPosition(out, pursuers_[j]);
+        } else if (pursuers_[j] != -1) {
+            out[0] = x_[j], out[1] = y_[j], out[2] = z_[j];
+        }
+    }
+
+    void Moved(int32_t vehicle) {
+        if (!held_) return;
+        for (int32_t j = 0; j < count_; ++j)
+            if (pursuers_[j] == vehicle) Read(j);
+    }
+
+    // Whether another listed vehicle lies nearer the spot than the separation.
+    bool Crowd(int32_t self, const float* spot, float separation) const {
+        const float limit = separation * separation;
+        if (!held_) {
+            for (int32_t j = 0; j < count_; ++j) {
+                if (j == self || pursuers_[j] == -1) continue;
+                float position[3];
+                At(j, position);
+                if (SquaredDistance3(position, spot) < limit) return true;
+            }
+            return false;
+        }
+        // Every slot in one sweep without branches; the same sums, term by term, as above.
+        bool crowded = false;
+        for (int32_t j = 0; j < count_; ++j) {
+            const float dx = x_[j] - spot[0];
+            const float dy = y_[j] - spot[1];
+            const float dz = z_[j] - spot[2];
+            crowded |= (j != self) & (pursuers_[j] != -1) & (dx * dx + dy * dy + dz * dz < limit);
+        }
+        return crowded;
+    }
+
+private:
+    void Read(int32_t j) {
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (pursuers_[j] != -1) Game->HLOGetPosition(at, pursuers_[j]);
+        x_[j] = at[0], y_[j] = at[1], z_[j] = at[2];
+    }
+
+    const int32_t* pursuers_;
+    int32_t count_;
+    bool held_ = false;
+    float x_[kHeldPositions] = {};
+    float y_[kHeldPositions] = {};
+    float z_[kHeldPositions] = {};
+};
 
 }  // namespace
 
@@ -37,12 +95,16 @@ void CatchUpPursuers(const int32_t* pursuers, int32_t count, const CatchUpRules&
     heading[0] = 0.0f;
     heading[2] = 0.0f;
     const int32_t facer = rules.faceFromVehicle ? vehicle : rules.driver;
+    // The chased heading is the same for every spot tested this pass.
+    float ahead[3] = {0.0f, 0.0f, 0.0f};
+    bool aheadKnown = false;
+    ListedPositions positions(pursuers, count);
 
     for (int32_t i = 0; i < count; ++i) {
         const int32_t pursuer = pursuers[i];
         if (pursuer == -1 || Game->HLOIsActive(pursuer) == 0 || Game->VehicleHasActiveDriver(pursuer) == 0) continue;
-        float position[3] = {0.0f, 0.0f, 0.0f};
-        Game->HLOGetPosition(position, pursuer);
+        float position[3];
+        positions.At(i, position);
         if (!(SquaredDistance3(position, origin) > rules.farther * rules.farther)) continue;
         if (Game->UnitIsFacing(facer, pursuer, 135.0f) != 0 || Game->UnitOnScreen(pursuer, 135.0f) != 0) continue;
 
@@ -54,8 +116,10 @@ void CatchUpPursuers(const int32_t* pursuers, int32_t count, const CatchUpRules&
                                origin[2] + spread * direction[2]};
         if (Game->WorldPointInside(spot) != 1) continue;
 
-        float ahead[3] = {0.0f, 0.0f, 0.0f};
-        Game->ScriptAnglesToDirection(heading, ahead);
+        if (!aheadKnown) {
+            Game->ScriptAnglesToDirection(heading, ahead);
+            aheadKnown = true;
+        }
         // The ray row reads points as vectors and tests their horizontal parts (x, z).
         const float to[3] = {spot[0] + 10000.0f * ahead[0], spot[1], spot[2] + 10000.0f * ahead[2]};
         float hit[3] = {0.0f, 0.0f, 0.0f};
@@ -64,7 +128,8 @@ void CatchUpPursuers(const int32_t* pursuers, int32_t count, const CatchUpRules&
             const float dz = hit[2] - spot[2];
             if (dx * dx + dz * dz < rules.clearance * rules.clearance) continue;
         }
-        if (CrowdedBy(pursuers, count, i, spot, rules.separation)) continue;
+        if (positions.Crowd(i, spot, rules.separation)) continue;
         Game->VehiclePlaceAt(pursuer, spot, heading, 1);
+        positions.Moved(pursuer);
     }
 }

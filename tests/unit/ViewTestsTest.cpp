@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Core/FastTrig.h"
 
 #include "SceneTestSupport.h"
 #include "objects/ViewTests.h"
@@ -59,6 +63,44 @@ TEST(ViewTestsTest, RangeFieldVerticalAndConeTests) {
         }
         EXPECT_EQ(inside, c.inside) << c.what;
     }
+}
+
+// The field test answers most bearings from their cosine; every answer must be the one the arc
+// cosine gives, above all for bearings a hair either side of the edge, for the fields units and
+// levels use, for fields with no edge at all (0, 360 and beyond) and for distances too small or
+// too large to square.
+TEST(ViewTestsTest, FieldAnswersMatchTheArcCosineAtAndAwayFromTheEdge) {
+    const float kDegrees = 3.14159265358979323846f / 180.0f;
+    const auto arcCosine = [](float c, float fov) {
+        return fov * 0.5f > std::acos(c) * (360.0f / 6.28318530717958647692f) ? 1 : 0;
+    };
+    const FVEC3 eye{0, 0, 0};
+    const float fields[] = {0.0f, 0.001f, 10.0f, 90.0f, 135.0f, 179.99f, 180.0f, 270.0f, 359.99f, 360.0f, 400.0f};
+    int mismatches = 0;
+    for (const float fov : fields) {
+        for (const auto& [yaw, distance] : {std::pair{0.0f, 1000.0f}, std::pair{33.0f, 1e-3f}, std::pair{271.5f, 1000.0f},
+                                            std::pair{90.0f, 1e-25f}, std::pair{180.0f, 1e20f}}) {
+            // Bearings swept through the whole circle, and finely through each edge of the field.
+            std::vector<float> offsets;
+            for (int step = -1800; step <= 1800; ++step) offsets.push_back(static_cast<float>(step) * 0.1f);
+            for (const float edge : {fov * 0.5f, -fov * 0.5f})
+                for (int step = -200; step <= 200; ++step) offsets.push_back(edge + static_cast<float>(step) * 1e-5f);
+            for (const float off : offsets) {
+                const float bearing = (yaw + off) * kDegrees;
+                const FVEC3 target{distance * std::sin(bearing), 0.0f, distance * std::cos(bearing)};
+                // The cosine exactly as the test forms it, from the same unit vectors.
+                const float r = yaw * (1.0f / 360.0f) * 6.28318530717958647692f;
+                const float fx = FastSin(r), fz = FastCos(r);
+                const float fl = std::sqrt(fx * fx + fz * fz);
+                const float dl = std::sqrt(target.x * target.x + target.z * target.z);
+                float c = (target.x / dl) * (fx / fl) + (target.z / dl) * (fz / fl);
+                if (c > 1.0f) c = 1.0f;
+                if (c < -1.0f) c = -1.0f;
+                if (isInFieldOfView(&eye, yaw, &target, fov) != arcCosine(c, fov)) ++mismatches;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 using ViewConeDrawTest = scene::SceneTest;
