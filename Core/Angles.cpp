@@ -1,6 +1,7 @@
 #include "Core/Angles.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -45,6 +46,9 @@ void AnglesBetweenPoints(const FVEC3& target, const FVEC3& origin, FVEC3& angles
 float WrapRange(float value, float range)
 {
     if (!(range > 0.0f)) return value;
+    // Already in range (most angles are): the quotient below is under 1, so the sum would give
+    // the value back to the bit; skip the division. Zero takes the sum, which turns -0 into +0.
+    if (value > 0.0f && value < range && range < std::numeric_limits<float>::infinity()) return value;
     if (value >= 0.0f) return value - range * std::trunc(value / range);
     float magnitude = -value;
     return range - (magnitude - range * std::trunc(magnitude / range));

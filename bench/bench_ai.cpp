@@ -2,13 +2,17 @@
 // guards of the "Guard", "Chase Guard", "Soldier", "Officer", "Suspicious Officer" and "Ferret"
 // rows on the yard's patrol and at posts about it (the officers check papers at room C's door and
 // the chicken run), 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
-// after 300 warm-up frames with the AI on. The first case times each unit's brain turn and its
-// movement-mode choice (the monitor's own rotation is switched off so that no unit thinks twice;
-// the frame's movement runs untimed), and records every world and route query those turns ask
-// (router searches, clear lines, blocked points, nearest markers, sight rays and ground probes,
+// after 300 warm-up frames with the AI on. The first case times each unit's turn as the detection
+// monitor serves it (the brain, perception with its recognition and alertness; the slice's senses
+// run untimed) and its movement-mode choice (the monitor's own rotation is switched off so that no unit thinks
+// twice; the frame's movement runs untimed), and records every world and route query those turns
+// ask (router searches, clear lines, blocked points, nearest markers, sight rays and ground probes,
 // with their arguments). The second case replays, alone, the recorded queries frame by frame. The
 // goal: the first at most 3 times the second. Milliseconds per frame are the benchmark's times;
 // rays, sight-cache hits and searches per frame are counters.
+// The player stands in the yard among them. In the calm case he cannot be targeted (nobody may
+// spot him, so the guards keep their patrols and posts); in the alarm case he is their target, and
+// his life is topped up between frames so that the fight lasts the whole run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -49,6 +53,7 @@ constexpr int kWarmUpFrames = 300;
 struct AIScene {
     owhlo::CHeadlessLevel level;
     std::vector<CHLOGrunt*> units;
+    CHLOUnit* player = nullptr;
     bool ready = false;
 
     CHLOGrunt* Make(int i, const char* row, const FVEC3& at, int32_t waypoint) {
@@ -96,10 +101,38 @@ struct AIScene {
             }
             units.push_back(s);
         }
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next)
+            if (hlo->IsUnit() && static_cast<CHLOUnit*>(hlo)->IsLocallyControlled()) player = static_cast<CHLOUnit*>(hlo);
+        if (player == nullptr) return;
+        Calm();
         for (int i = 0; i < kWarmUpFrames; ++i) level.Frame();
-        ready = g_pDetectionMonitor != nullptr && units.size() == kGuards + kDogs + kCivilians;
+        ready = g_pDetectionMonitor != nullptr && units.size() == kGuards + kDogs + kCivilians && player->Life > 0.0f;
+    }
+
+    // Nobody may take the player for a target (perception passes him over).
+    void Calm() { player->UnitStateFlags |= UNITF_NOTTARGETABLE; }
+    // The player may be targeted again and stays alive through the frame.
+    void Exposed() {
+        player->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
+        player->Life = player->MaxLife > 0.0f ? player->MaxLife : 100.0f;
     }
 };
+
+// One unit's AI turn: the brain and perception (recognition and alertness) as the detection
+// monitor serves a soldier, then its movement-mode choice.
+void Turn(CHLOGrunt& s) {
+    if (!s.IsAlive()) return;
+    s.Brain->Think();
+    s.UpdatePerception();
+    s.ChooseMovementMode();
+}
+
+// The rest of the monitor's turn, the slice's senses (light, nearby features, hearing, charges and
+// blasts, side-by-side checks), runs untimed: it is no part of the AI step measured here.
+void Senses(AIScene& scene) {
+    for (CHLOGrunt* s : scene.units)
+        if (s->IsAlive() && !s->IsAISuspended()) s->UpdateSliceSenses();
+}
 
 AIScene& Scene() {
     static AIScene scene;
@@ -113,8 +146,10 @@ AIScene* ReadyScene(benchmark::State& state) {
     return nullptr;
 }
 
-// The queries of the timed turns, frame by frame (the last kKeptFrames frames, a ring), per case.
-constexpr size_t kKeptFrames = 1000;
+// The queries of the timed turns, frame by frame, per case: every measured frame is kept, so that
+// the replay times exactly the frames the AI case timed (a few megabytes at most).
+constexpr int kMeasuredFrames = 3000;
+constexpr size_t kKeptFrames = kMeasuredFrames;
 struct RecordedQueries {
     std::vector<std::vector<AIQueryRecord>> frames;
     size_t next = 0;
@@ -181,13 +216,11 @@ void BM_AIPartOfTheFrame(benchmark::State& state) {
         recording.End();
         MonitorTurnsOff::Set(0);
         scene->level.Frame();
+        Senses(*scene);
         MonitorTurnsOff::Set(1);
         recording.Begin();
         state.ResumeTiming();
-        for (CHLOGrunt* s : scene->units) {
-            s->Brain->Think();
-            s->ChooseMovementMode();
-        }
+        for (CHLOGrunt* s : scene->units) Turn(*s);
     }
     recording.End();
     PerFrameCounters(state, g_recorded[0]);
@@ -196,7 +229,7 @@ void BM_AIPartOfTheFrame(benchmark::State& state) {
     state.counters["moving"] = static_cast<double>(moving);
 }
 // A fixed count: the untimed frames around each timed turn cost far more than the turn.
-BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 // Replays the queries the timed turns of case 0 (calm) or 1 (alarm) asked, one recorded frame per
 // iteration, in their order and with their arguments.
@@ -218,12 +251,14 @@ void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
         state.iterations() > 0 ? static_cast<double>(queries) / static_cast<double>(state.iterations()) : 0.0;
     PerFrameCounters(state, recorded);
 }
-BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond);
+// One pass over the recorded frames: the replay's per-frame time covers the same frames.
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 // The alarm case: the alarm at level 1 and every unit against one of the player side's units, in
 // groups by target: half of them with the target in sight (attacking), half remembering it with
 // their search window open (searching). The records are renewed in the untimed part of each frame.
 void Alarm(AIScene& scene) {
+    scene.Exposed();
     std::vector<CHLOUnit*> targets;
     for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next)
         if (hlo->IsUnit() && static_cast<CHLOUnit*>(hlo)->Life > 0.0f) targets.push_back(static_cast<CHLOUnit*>(hlo));
@@ -256,14 +291,12 @@ void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
         recording.End();
         MonitorTurnsOff::Set(0);
         scene->level.Frame();
+        Senses(*scene);
         Alarm(*scene);
         MonitorTurnsOff::Set(1);
         recording.Begin();
         state.ResumeTiming();
-        for (CHLOGrunt* s : scene->units) {
-            s->Brain->Think();
-            s->ChooseMovementMode();
-        }
+        for (CHLOGrunt* s : scene->units) Turn(*s);
     }
     recording.End();
     PerFrameCounters(state, g_recorded[1]);
@@ -275,9 +308,9 @@ void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
     state.counters["attacking"] = static_cast<double>(attacking);
     state.counters["searching"] = static_cast<double>(searching);
 }
-BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 // The queries the alarmed turns asked, replayed alone.
-BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 }  // namespace
 

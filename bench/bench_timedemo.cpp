@@ -1,5 +1,5 @@
 // bench_timedemo [NAME]: the timedemo. A recorded play-through (tests/replay/NAME.input, default
-// demo_controls, the demo level under the keyboard) replayed in-process by the game's own loop on
+// demo_keyboard, the demo level under keyboard and mouse) replayed in-process by the game's own loop on
 // the null devices at the fixed 33 ms step. Prints milliseconds per in-game frame for the whole
 // frame and for the player and script share, measured in the same run: the local players with
 // their unit control and context actions, the key map, the player cameras with their constraint,
@@ -31,4 +31,4 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return recordingreplay::Run("bench_timedemo", argc, argv, "demo_controls", Report); }
+int main(int argc, char** argv) { return recordingreplay::Run("bench_timedemo", argc, argv, "demo_keyboard", Report); }

@@ -276,19 +276,19 @@ void updateBoids(CHLO* first)
         const float rate = v.y < 0.0f && instance->animFrame <= kGlideFrame ? kGlideRate : kFlapRate;
         instance->SetAnimSpeed(bird->MaxSpeed > 0.0f ? shown / bird->MaxSpeed * rate : 0.0f);
         const FVEC3 next = Vec3Add(here, Vec3Scale(v, dt));
-        instance->SetPosition(next, 1);
-        if (bird->Startled == 0) {
-            if (next.x != here.x || next.y != here.y || next.z != here.z) {
-                FVEC3 angles;
-                AnglesBetweenPoints(next, here, angles);
-                bird->SetRotation(&angles);
-            }
-        } else {
-            FVEC3 angles;
+        // A flying bird faces where it goes, a startled one tumbles: moved and turned at once.
+        FVEC3 angles;
+        bool turns = true;
+        if (bird->Startled != 0) {
             bird->GetRotation(&angles);
             angles.y = WrapAngle(angles.y + kTumbleRate * dt);
-            bird->SetRotation(&angles);
+        } else if (next.x != here.x || next.y != here.y || next.z != here.z) {
+            AnglesBetweenPoints(next, here, angles);
+        } else {
+            turns = false;
         }
+        if (turns) instance->SetPlacement(next, angles, (bird->Flags & HLOF_TURNED) != 0 ? 1 : 0);
+        else instance->SetPosition(next, 1);
         bird->Velocity = v;
         velocities[i] = v;
         positions[i] = next;

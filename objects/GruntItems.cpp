@@ -1,6 +1,6 @@
 // The soldier's 25 item slots: look-ups, adding (with the merging of ammunition, duplicate weapons
 // and medi kits), removing and dropping, the pick-up test and search, handing over, keys and the
-// worn uniform's class.
+// worn uniform's class with the regions that ask more of it.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/RandomTables.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "objects/HLODef.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
@@ -28,6 +29,7 @@
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/ProjectileManager.h"
+#include "world/RegionManager.h"
 
 namespace gruntitems {
 
@@ -498,6 +500,23 @@ int32_t CHLOGrunt::UniformClass() const
 {
     const CHLOInventory* worn = GetWornUniform();
     return worn != nullptr && worn->uniform != nullptr ? worn->uniform->uniformClass : 1;
+}
+
+int CHLOGrunt::IsInRestrictedRegion(const _REGION** region) const
+{
+    if (region != nullptr) *region = nullptr;
+    if (g_pRegionManager == nullptr) return 0;
+    FVEC3 at;
+    GetPosition(&at);
+    const int32_t uniform = GetUniformClass(this);
+    for (int32_t i = 0; i < g_pRegionManager->GetCount(); ++i) {
+        const _REGION* r = g_pRegionManager->GetRegion(i);
+        if (r == nullptr || IsPointInRegion(r, at) == 0) continue;
+        if (region != nullptr) *region = r;
+        const int32_t required = RegionRestriction(r);
+        if (required > 0 && required > uniform) return 1;
+    }
+    return 0;
 }
 
 CHLOInventory* CHLOGrunt::CreateItem(const char* statName, int32_t statType, int32_t count)

@@ -6,12 +6,14 @@
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOWeapon.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
+#include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "world/EnvInstance.h"
@@ -25,6 +27,8 @@ constexpr uint32_t kSearchTime = 15000;
 constexpr int32_t kFaceDownGetUp = 152;
 constexpr int32_t kFaceUpGetUp = 153;
 constexpr int32_t kStrangleHoldState = 142;
+// The level hears that a dog has savaged the soldier it holds.
+constexpr int kEventSavaged = 60;
 // The brain's attack and assault behaviours, during which a shot passing over changes nothing.
 constexpr int32_t kBehaviourAttack = 31;
 constexpr int32_t kBehaviourAssault = 32;
@@ -241,7 +245,36 @@ void CHLOGrunt::ReleaseRagDoll()
     HeldPropId = -1;
 }
 void CHLOGrunt::BreakStrangleHold() { BreakStrangleHoldNow(); }
-void CHLOGrunt::HoldSavagedSoldier() { ReportPendingOperation("CHLOGrunt::HoldSavagedSoldier", "doors-and-animals"); }
+// A dog's hold: its life is the savaging meter, filled at the dog's savage rate (the statistics
+// row's strength column, as a soldier's strength is his strangle squeeze). A full meter tells the
+// level (event 60) and ends the attack; until then the soldier is kept on the dog.
+void CHLOGrunt::HoldSavagedSoldier()
+{
+    using namespace gruntprocess;
+    CHLOAnimal* const dog = CHLOAnimal::AsAnimal(SeizedBy);
+    if (dog == nullptr) return;
+    const AnimalStat* const stat =
+        dog->Stat != nullptr && dog->Stat->type == STAT_ANIMAL ? static_cast<const AnimalStat*>(dog->Stat) : nullptr;
+    const float rate = stat != nullptr ? static_cast<float>(stat->column23) : 0.0f;
+    const float dt = GameFrameTime() < 0.05f ? GameFrameTime() : 0.05f;
+    dog->Life += dt * rate * 0.25f;
+    if (dog->Life >= dog->MaxLife) {
+        LevelEventBlock block(kEventSavaged);
+        block[0] = ID;
+        block.Send();
+        dog->CallOff(0);
+        return;
+    }
+    FVEC3 at, own, turn;
+    dog->GetPosition(&at);
+    GetPosition(&own);
+    const float dx = at.x - own.x, dy = at.y - own.y, dz = at.z - own.z;
+    if (dx * dx + dy * dy + dz * dz > 50.0f * 50.0f) {
+        SetPosition(&at, 1);
+        dog->GetRotation(&turn);
+        SetRotation(&turn);
+    }
+}
 void CHLOGrunt::LookControllers() { UpdateLookControllers(); }
 void CHLOGrunt::UpdateBodySettling() {}
 void CHLOGrunt::WeaponUseStep()

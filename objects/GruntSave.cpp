@@ -248,7 +248,13 @@ void CHLOGrunt::RestoreItems(int32_t held, int32_t uniform, const int32_t* itemI
     }
     if (CHLOInventory* worn = FindItemById(uniform)) WearUniform(worn);
     CHLOInventory* inHand = FindItemById(held);
+    // Taking the item may change the stance and enter the state again; the state's animation
+    // came back with the save, so its started mark and start time stay as saved.
+    const uint32_t started = UnitStateFlags & UNITF_ANIMSTARTED;
+    const uint32_t stateTime = MovementStateTime;
     SelectItem(inHand, 0);
+    UnitStateFlags = (UnitStateFlags & ~UNITF_ANIMSTARTED) | started;
+    MovementStateTime = stateTime;
 }
 
 HLOKindEntry CHLOGrunt::KindEntry()

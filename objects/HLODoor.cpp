@@ -247,8 +247,11 @@ int CHLODoor::Operate(int action, CHLOUnit* unit, int byHand, int sound, int for
         if ((DoorFlags & kMoving) == 0) SwingReversed = 0;
         DoorFlags &= ~kClosed;
         SendState(DOOR_OPENING, unit);
-        if (unit != nullptr && byHand == 1 && unit->Type == HLOT_SOLDIER)
-            ReportPendingOperation("CHLOGrunt::ApplyUpperBodyRule", "soldiers II");
+        // A soldier's arms push the door open, and a friend who sees it notices him.
+        if (CHLOGrunt* soldier = byHand == 1 ? AsGrunt(unit) : nullptr) {
+            soldier->ApplyUpperBodyRule(kPushDoorUpperBodyRule);
+            soldier->ConspicuousTime = now;
+        }
         if (unit != nullptr && (DoorFlags & kSwingsAway) != 0 && (DoorFlags & kMoving) == 0)
             SwingReversed = IsBehind(unit, 0);
         if (forced == 0 && SweepBlocked(0)) {
@@ -277,8 +280,7 @@ int CHLODoor::Operate(int action, CHLOUnit* unit, int byHand, int sound, int for
         Blocked = 0;
         ClearBlockedForDoor(this);
         if (forced != 0) Forced = 1;
-        if (unit != nullptr && byHand == 1 && unit->Type == HLOT_SOLDIER)
-            ReportPendingOperation("CHLOGrunt::ApplyUpperBodyRule", "soldiers II");
+        if (CHLOGrunt* soldier = byHand == 1 ? AsGrunt(unit) : nullptr) soldier->ApplyUpperBodyRule(kPushDoorUpperBodyRule);
         if ((DoorFlags & kClosed) != 0) {
             SendState(DOOR_SHUT, unit);
             return 0;
@@ -397,7 +399,10 @@ void CHLODoor::Destroy()
 {
     SetPortalsClosed(0);
     RemoveDoorLinks(this);
-    DetachPieces(hlodoor::kPieces, 0, 1.0f, 0);
+    // The pieces are thrown as the environment instance's own (at its base priority), not as a game
+    // object's: the door is part of the building it stands in.
+    if (Instance != nullptr)
+        Instance->DetachPieces(Instance->damage != nullptr ? Instance->damage->debrisObject : nullptr, hlodoor::kPieces, 0);
     Activate(0);
 }
 

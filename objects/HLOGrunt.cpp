@@ -35,6 +35,11 @@ constexpr int32_t kMinRank = 1;
 constexpr int32_t kMaxRank = 12;
 // The creation record's minimum alertness: the first integer of its statistics block.
 constexpr int kMinAlertnessWord = 9;
+// The creation record's conversation range, in hundreds of units: the first of the per-kind values
+// the record's option word announces (the same word a dog reads as its flee threshold). A soldier
+// reads no other value there.
+constexpr int kConversationRangeWord = HLOKP_OPTIONVALUES;
+constexpr float kConversationRangeScale = 100.0f;
 
 const HumanStat* Human(const StatHead* stat)
 {
@@ -127,6 +132,14 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         }
         MinAlertness = minimum;
         if (Alertness < MinAlertness) SetAlertness(MinAlertness, 1);
+        const float range = def->KindParam(kConversationRangeWord).f;
+        if (std::isfinite(range) && range >= 0.0f) {
+            ConversationRange = range * kConversationRangeScale;
+        } else {
+            // A negative range would compare as its square; a NaN would set the flag and never match.
+            DebugMessage("soldier %d: conversation range %g is not a distance; none is used", ID,
+                         static_cast<double>(range));
+        }
     }
 
     if (MoveMode != MOVE_WALK) {

@@ -19,6 +19,7 @@ class CAnim;
 class CEnvInstance;
 struct _SURFACEPROP;
 struct _SWITCH;
+struct _REGION;
 struct NoiseEvent;
 struct AnimEvent;
 class CAnimInstance;
@@ -427,6 +428,10 @@ public:
     int HeldItemFitsDoor(const CHLODoor* door) const;
     int HasItemToUnlock(const CHLODoor* door) const;
     int32_t UniformClass() const;
+    // 1 when the soldier stands in a region that asks more than the worn uniform's class (a
+    // required class of 0 asks nothing); `region` gets that region, or else the last region that
+    // holds the soldier (null when none does).
+    int IsInRestrictedRegion(const _REGION** region) const;
     // The items of the creation record are remembered at construction and made at the level
     // start (before the identifiers are given), with the stat record's, then the first selection.
     void RememberCarriedItems(const _HLODEF* def);
@@ -606,6 +611,7 @@ public:
     CHLOGrunt* SaluteTarget = nullptr;
     int32_t RouteClimbDirection = 0;
     CHLOInventory* ItemBeforeLadder = nullptr;
+    CHLOInventory* ItemBeforeSeize = nullptr;  // the item a dog's seizure put away
     const CActorConv* SpeechSequence = nullptr;
     uint32_t SpeechStart = 0;
     int32_t SpeechEntry = 0;

@@ -30,6 +30,8 @@
 #include "shell/SaveState.h"
 #include "world/BlastManager.h"
 #include "world/EnvInstance.h"
+#include "world/Glass.h"
+#include "world/HitInfo.h"
 #include "world/NoiseEventManager.h"
 #include "world/ProjectileManager.h"
 #include "world/Trail.h"
@@ -56,6 +58,7 @@ constexpr uint32_t kTracerMs = 1000;
 constexpr float kTracerMinWidth = 3.0f;
 constexpr float kBarrelSide = 10.0f;
 constexpr float kBarrelUp = 50.0f;
+constexpr float kGlassRayReach = 1000.0f;
 constexpr const char* kAACannon = "GER_VWPN_AA_CANNON";
 constexpr const char* kRearGun = "WELLINGTON_REAR_GUN";
 
@@ -190,6 +193,18 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
         }
     }
     ++g_itemEffects.casesEjected;
+}
+
+// The nearest intact pane along the line of fire, up to 1000 units and not beyond a wall, shatters.
+void BreakPaneInLineOfFire(const CHLOGrunt* soldier, const FVEC3& start, const FVEC3& direction)
+{
+    if (g_pEnvironment == nullptr || g_pEnvironment->GetGlassManager() == nullptr) return;
+    const FVEC3 end = Vec3Add(start, Vec3Scale(direction, kGlassRayReach));
+    _HITINFO hit;
+    if (g_pEnvironment->CastRayThroughZones(soldier->ParentInstance, start, end, hit, 0, nullptr) == 0) return;
+    if ((hit.flags & HITF_GLASSPANE) == 0) return;
+    const int side = (hit.flags & HITF_GLASSFRONT) != 0 ? 1 : -1;
+    if (g_pEnvironment->GetGlassManager()->ShatterPane(hit.glassPane, side, &hit.glassPoint) >= 0) ++g_shotLog.glassRays;
 }
 
 // The two four-barrelled guns: the barrel of the shot by the weapon's shot count, a barrel set 10
@@ -584,6 +599,10 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
     const bool tracers = info.kind == CProjectile::KIND_BALLISTIC && !launch.explosive && mount != nullptr;
     g_shotLog.lastBarrel = -1;
     if (tracers) FourBarrelShot(*mount, weapon, stat, &info.start, &pitch, &yaw);
+
+    // The player's line of fire breaks a pane in it at once, so his round flies on through the
+    // window he aims through instead of stopping on the glass.
+    if (soldier != nullptr && localUnit) BreakPaneInLineOfFire(soldier, info.start, DirectionOf(pitch, yaw));
 
     int launched = 0;
     const int bullets = stat->numBullets > 0 ? stat->numBullets : 1;

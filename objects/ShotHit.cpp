@@ -13,6 +13,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/WeaponStats.h"
+#include "render/Lights.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/ProjectileHookCodes.h"
@@ -59,6 +60,11 @@ constexpr int32_t kImpactSoundUnit = 504;
 constexpr uint32_t kDebrisParticleKind = 22;
 constexpr uint32_t kDustParticleKind = 9;
 constexpr int kSplashes = 4;
+constexpr float kRemnantSpeed = 100.0f;
+constexpr float kRemnantHeading = 180.0f;
+constexpr float kRemnantElevation = -40.0f;
+constexpr uint32_t kRemnantMs = 10000;
+constexpr float kRemnantLightRange = 5000.0f;
 
 // The places the savable callback table keeps for the weapons' hooks.
 constexpr int kShotHitEntry = 3;
@@ -244,6 +250,36 @@ void Explode(CProjectile* p, const WeaponStat* w, CHLO* directHit)
     ++g_shotLog.explosions;
 }
 
+// The glowing remnant of an anti-tank round that burnt out in the air: it drifts off and down,
+// lit by its own light, for ten seconds.
+void LaunchRemnant(const CProjectile* p)
+{
+    if (g_pProjectileManager == nullptr) return;
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.kind = CProjectile::KIND_STRAIGHT;
+    info.flags = CProjectile::FLAG_MAY_BOUNCE;
+    info.start = p->position;
+    info.owner = p->zoneInstance;
+    info.speed = kRemnantSpeed;
+    info.heading = kRemnantHeading;
+    info.elevation = kRemnantElevation;
+    info.updateHook = &ParticleFollow;
+    CProjectile* remnant = g_pProjectileManager->Fire(info);
+    if (remnant == nullptr) return;
+    remnant->SetLifetime(kRemnantMs);
+    ++g_shotLog.remnants;
+    CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights == nullptr) return;
+    const int slot = lights->AddDynamicLight(0, plat::LIGHT_POINT);
+    if (slot == CLights::kNone) return;
+    lights->SwitchOn(slot);
+    lights->SetPosition(slot, p->position);
+    lights->SetRange(slot, kRemnantLightRange);
+    lights->SetDiffuse(slot, CColour(0.4f, 0.2f, 0.0f, 1.0f), 0.0f);
+    remnant->SetLight(static_cast<uint8_t>(slot));
+}
+
 // Hands the shot's damage to the object hit.
 void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
 {
@@ -377,7 +413,9 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
     const WeaponStat* w = WeaponOf(p);
     const int32_t weaponClass = w != nullptr ? w->weaponClass : -1;
     if (hit == nullptr) {
-        // The time ran out: what explodes explodes where it is.
+        // The time ran out: an anti-tank round leaves its glowing remnant, and what explodes
+        // explodes where it is.
+        if (weaponClass == WEAPON_ANTI_TANK) LaunchRemnant(p);
         Explode(p, w, nullptr);
         return 0;
     }

@@ -47,6 +47,8 @@ struct ShotLog {
     int32_t oilDrums = 0;
     int32_t passThroughs = 0;
     int32_t glass = 0;
+    int32_t glassRays = 0;      // panes the player's line of fire broke before the round arrived
+    int32_t remnants = 0;       // glowing remnants of anti-tank rounds that ran out of time
     int32_t ricochets = 0;      // bullets glancing off
     int32_t penetrations = 0;   // bullets going on through what they hit
     int32_t splashes = 0;       // splash projectiles thrown up from water

@@ -16,6 +16,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
+#include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -348,14 +349,24 @@ void CHLOUnit::Seize(CHLOUnit* victim)
     SeizedUnit = victim;
     if (victim == nullptr) return;
     victim->SeizedBy = this;
-    if (victim->Type == HLOT_SOLDIER) ReportPendingOperation("seized soldier's camera, HUD and held item", "soldier");
+    CHLOGrunt* const soldier = AsGrunt(victim);
+    if (soldier == nullptr) return;
+    // A player's soldier leaves the head view; the held item goes away for the first slot's.
+    if (const int32_t player = LocalPlayerOf(soldier); player >= 0) g_localPlayers[player].LeaveHeadView();
+    soldier->ItemBeforeSeize = soldier->CurrentItem;
+    if (soldier->Items != nullptr && soldier->Items[0] != soldier->CurrentItem) soldier->SelectItem(soldier->Items[0], 0);
 }
 
 void CHLOUnit::ReleaseSeized(int pause)
 {
     if (SeizedUnit != nullptr) {
         SeizedUnit->SeizedBy = nullptr;
-        if (SeizedUnit->Type == HLOT_SOLDIER) ReportPendingOperation("released soldier's HUD and held item", "soldier");
+        if (CHLOGrunt* const soldier = AsGrunt(SeizedUnit)) {
+            CHLOInventory* const before = soldier->ItemBeforeSeize;
+            soldier->ItemBeforeSeize = nullptr;
+            if (before != nullptr && before != soldier->CurrentItem && soldier->SlotOf(before) >= 0)
+                soldier->SelectItem(before, 0);
+        }
     }
     SeizedUnit = nullptr;
     if (pause == 1) PauseAI(hlounit::kSeizePause);

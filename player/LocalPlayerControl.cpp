@@ -11,6 +11,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -278,7 +279,8 @@ void CLocalPlayer::UpdateFight() {
     const float unarmed = stat != nullptr && stat->baseStat != nullptr ? stat->baseStat->strength : 0.0f;
     const float d = DogFightBlow(unarmed, GameLinks().GetDifficulty());
     if (dog->Life - d < 0.0f) {
-        ReportPendingOperation("CHLOAnimal::CallOff", "guard-dogs");
+        // Beaten off: the dog lets go and keeps away for a while.
+        if (CHLOAnimal* const beaten = CHLOAnimal::AsAnimal(dog)) beaten->CallOff(1);
         soldier->RequestAction(playercontrol::kRuleDogShaken);
     } else {
         dog->TakeDamage(d, soldier, 0);
@@ -364,5 +366,5 @@ void CLocalPlayer::UpdatePeek() {
             camera->SetPeek(PEEK_NONE);
         }
     }
-    if (camera->peekState != before) EventLogLine("player", "peek %d", camera->peekState);
+    if (camera->peekState != before) EventLogLine("player", "peek %d lean %d", camera->peekState, camera->peekLeans);
 }

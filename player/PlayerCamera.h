@@ -97,6 +97,9 @@ public:
     PlayerViewRecord viewRecords[2];
     int32_t deathOrbit = 0;
     int32_t peekState = PEEK_NONE;
+    // 1 while the soldier himself leans out: the side test of the current peek found room for his
+    // head (a blocked side still moves the camera, but not the body).
+    int32_t peekLeans = 0;
     float keyholeTime = 0.0f;
     CHLO* keyholeDoor = nullptr;
     int32_t keyholeDoorId = -1;  // the door's id, to notice its deletion

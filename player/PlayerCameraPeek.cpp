@@ -82,6 +82,7 @@ int CPlayerCamera::SetPeek(int32_t s) {
                     g_localPlayers[0].contextActionAllowed = 1;
                 }
             }
+            peekLeans = 0;
             if (peekState != PEEK_NONE) {
                 g_localPlayers[0].controlSuspended = 0;
                 if (soldier != nullptr) {
@@ -97,7 +98,8 @@ int CPlayerCamera::SetPeek(int32_t s) {
         case PEEK_RIGHT:
             if (peekState != s) {
                 peekTime = now;
-                if (soldier != nullptr && GruntCanPeek(soldier, s)) {
+                peekLeans = soldier != nullptr && GruntCanPeek(soldier, s) ? 1 : 0;
+                if (peekLeans) {
                     if (IsProne(soldier)) {
                         const int32_t rule = s == PEEK_UP ? kRuleProneEnd : (s == PEEK_LEFT ? kRuleProneLeft : kRuleProneRight);
                         soldier->RequestAction(rule);
@@ -116,6 +118,7 @@ int CPlayerCamera::SetPeek(int32_t s) {
         case PEEK_BACK:
             result = soldier != nullptr ? GruntCanPeek(soldier, PEEK_BACK) : 0;
             if (result) {
+                peekLeans = 1;
                 if (g_pCameraManager) g_pCameraManager->ResetViewportBlend(viewport);
                 reAnchor = 1;
             } else {

@@ -293,18 +293,39 @@ int CEnvInstance::SetPosition(const FVEC3& newPosition, int propagate) {
     position = newPosition;
     stateFlags &= ~INSTS_SPHEREVALID;
     stateFlags |= INSTS_POSITIONSET;
-    if (propagate) {
-        const FVEC3 move = Vec3Sub(newPosition, old);
-        for (CEnvInstance* child = firstChild; child != nullptr; child = child->nextSibling) {
-            if (child->linkMode == TRANSFORMMODE_ABSOLUTE) {
-                child->SetPosition(Vec3Add(child->position, move), propagate);
-            } else {
-                child->stateFlags &= ~INSTS_POSITIONSET;
-                child->RebuildMatrix();
-            }
+    if (propagate) MoveChildren(Vec3Sub(newPosition, old));
+    return 1;
+}
+
+void CEnvInstance::MoveChildren(const FVEC3& move) {
+    for (CEnvInstance* child = firstChild; child != nullptr; child = child->nextSibling) {
+        if (child->linkMode == TRANSFORMMODE_ABSOLUTE) {
+            child->SetPosition(Vec3Add(child->position, move), 1);
+        } else {
+            child->stateFlags &= ~INSTS_POSITIONSET;
+            child->RebuildMatrix();
         }
     }
-    return 1;
+}
+
+void CEnvInstance::SetPlacement(const FVEC3& newPosition, const FVEC3& angles, int turned) {
+    FVEC3 old;
+    if (linkMode != TRANSFORMMODE_ABSOLUTE) {
+        old = position;
+    } else {
+        worldMatrix.GetTranslation(old);
+    }
+    const bool moved = (stateFlags & INSTS_POSITIONSET) == 0 || newPosition.x != old.x ||
+                       newPosition.y != old.y || newPosition.z != old.z;
+    rotation = angles;
+    Vec3WrapRange(rotation, 360.0f);
+    if (turned != 0) stateFlags |= INSTS_TURNED;
+    else stateFlags &= ~INSTS_TURNED;
+    position = newPosition;
+    if (moved) AskParentForSkeleton();
+    BuildMatrix(GetParentTransform());
+    stateFlags |= INSTS_POSITIONSET | INSTS_ROTATIONCHANGED;
+    if (moved) MoveChildren(Vec3Sub(newPosition, old));
 }
 
 void CEnvInstance::SetScale(const FVEC3& scaleValue) {

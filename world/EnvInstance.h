@@ -160,6 +160,10 @@ public:
     virtual void UpdateMatrix(const _MATRIX* parentMatrix);
     virtual void RebuildMatrix();
     virtual void Invalidate() {}
+    // Not a slot: moves and turns the instance with one matrix build, where SetPosition
+    // (propagating) and then SetRotation or SetRotationTurned build it twice; a flock's birds do
+    // both every frame. Children follow the final placement.
+    virtual void SetPlacement(const FVEC3& position, const FVEC3& angles, int turned);
     virtual void EvaluateSkeleton(int /*force*/) {}
     virtual void SetEnvObject(CEnvObject* newObject) { object = newObject; }
 
@@ -353,6 +357,9 @@ private:
     void RenderTested(const Frustum* frustum, int mode);
     void BuildMatrix(const _MATRIX* parentTransform);
     void AskParentForSkeleton();
+    // The children follow a move of this instance: absolute ones by the same offset, linked ones
+    // rebuild their matrices.
+    void MoveChildren(const FVEC3& move);
     // Joins or leaves the mover bookkeeping of its root after a link change.
     void JoinMovers();
     void LeaveMovers();

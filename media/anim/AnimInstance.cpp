@@ -97,6 +97,12 @@ int CAnimInstance::SetRotationTurned(const FVEC3& angles) {
     return result;
 }
 
+void CAnimInstance::SetPlacement(const FVEC3& position, const FVEC3& angles, int turned) {
+    CEnvInstance::SetPlacement(position, angles, turned);
+    Invalidate();
+    animFlags |= ANIMF_MOVED;
+}
+
 void CAnimInstance::RebuildMatrix() {
     CEnvInstance::RebuildMatrix();
     Invalidate();

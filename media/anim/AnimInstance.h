@@ -79,6 +79,7 @@ public:
     int SetRotation(const FVEC3& angles) override;
     int SetRotationTurned(const FVEC3& angles) override;
     void RebuildMatrix() override;
+    void SetPlacement(const FVEC3& position, const FVEC3& angles, int turned) override;
     void Invalidate() override { animFlags &= ~ANIMF_EVALUATED; }
     void EvaluateSkeleton(int force) override;
     // The model swap: refused unless the node and connector counts match.

@@ -488,3 +488,28 @@ TEST(LevelNeedsTest, ALevelStartCutSceneFadesTheScreenUp) {
     EXPECT_NE(world.movies.at("Intro").find(fade), std::string::npos) << world.movies.at("Intro");
     EXPECT_EQ(world.movies.at("Later").find("ME_FADESCREENUP"), std::string::npos) << world.movies.at("Later");
 }
+
+// A cut-scene may move units: each "place UNIT WAYPOINT" of its layout line puts the unit at the
+// waypoint as the scene starts; a placement of a unit or waypoint the list lacks, or a half-written
+// one, is reported and the line refused.
+TEST(LevelNeedsTest, ACutSceneLinePlacesUnitsAtWaypoints) {
+    const levelneeds::Needs needs =
+        levelneeds::ReadNeeds("unit 160 player\nunit 444 soldier\nwaypoint 301\nwaypoint 7\nmovie Escape\nmovie Other\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "movie Escape at 0 0 10 place 160 301 place 444 7\n"
+        "movie Other at 0 0 0 place 161 301\n"
+        "movie Other at 0 0 0 place 160 9\n"
+        "movie Other at 0 0 0 place 160\n",
+        "layout.txt", needs);
+    const std::vector<std::string> errors = {"layout.txt:2: movie Other: unit 161 is not in the needs list",
+                                             "layout.txt:3: movie Other: waypoint 9 is not in the needs list",
+                                             "layout.txt:4: movie: expected NAME at X Y Z [place UNIT WAYPOINT]..."};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    const std::string& escape = world.movies.at("Escape");
+    EXPECT_NE(escape.find("event ME_ENABLELETTERBOX 0 0 0\nevent ME_SETPOSITIONROTATION 0 0 0 unit160 W301\n"
+                          "event ME_SETPOSITIONROTATION 0 0 0 unit444 W7\nevent ME_ACTIVATESCENE"),
+              std::string::npos)
+        << escape;
+    EXPECT_EQ(world.movies.at("Other").find("ME_SETPOSITION"), std::string::npos) << world.movies.at("Other");
+}

@@ -98,6 +98,12 @@ TEST(AnglesTest, WrapRange)
     EXPECT_FLOAT_EQ(WrapAngle(-720), 360);
     EXPECT_FLOAT_EQ(WrapAngle(725), 5);
     EXPECT_FLOAT_EQ(WrapRange(7, 0), 7);
+    // An angle already in range comes back to the bit, up to the float just below the range; the
+    // range itself wraps to 0, and -0 to +0 (the object tools print it so).
+    const float justBelow = std::nextafter(360.0f, 0.0f);
+    for (float inRange : {123.456f, 359.5f, justBelow}) EXPECT_EQ(WrapAngle(inRange), inRange) << inRange;
+    EXPECT_EQ(WrapAngle(360.0f), 0.0f);
+    EXPECT_FALSE(std::signbit(WrapAngle(-0.0f)));
 }
 
 TEST(AnglesTest, ComparisonsAndSign)

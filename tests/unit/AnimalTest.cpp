@@ -18,6 +18,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
+#include "player/LevelTable.h"
 #include "shell/SaveState.h"
 #include "world/WaypointManager.h"
 
@@ -220,6 +221,16 @@ TEST_F(AnimalTest, AStuckDogStandsTwoSecondsThenHoldsAndAsksForANewRoute) {
     EXPECT_NE(dog->Action, STUCK_WHILST_ROUTING) << "after 2000 ms it holds and routes again";
 }
 
+// A dog whose wait at its waypoint ends more than 150 units off it heads for it again, and the level
+// hears nothing; within 150 the level hears the waypoint reached and the dog, at its last
+// waypoint, holds.
+std::vector<std::vector<int32_t>> g_reached;
+int RecordReached(int code, int* block)
+{
+    if (code == 10) g_reached.push_back({block[0], block[1]});
+    return 0;
+}
+
 TEST_F(AnimalTest, AWaypointReachedFromAfarIsRoutedToAgain) {
     CWaypointManager* saved = g_pWaypointManager;
     CWaypointManager waypoints;
@@ -228,11 +239,15 @@ TEST_F(AnimalTest, AWaypointReachedFromAfarIsRoutedToAgain) {
     const char* cursor = none;
     waypoints.Read(&cursor, none + 9, 60, 0);
     ASSERT_EQ(waypoints.AddWaypoint(FVEC3{0, 0, 1000}, FVEC3{0, 0, 1}), 0);
+    LevelFuncs table{};
+    table.LevelOnEvent = &RecordReached;
+    g_pLevelTable = &table;
     struct Case {
         float z;
         bool rerouted;
     };
     for (const Case c : {Case{0, true}, Case{900, false}}) {
+        g_reached.clear();
         CHLOAnimal* dog = MakeDog(FVEC3{0, 0, c.z});
         ASSERT_NE(dog, nullptr);
         dog->Action = FOLLOW_WAYPOINTS;
@@ -243,13 +258,17 @@ TEST_F(AnimalTest, AWaypointReachedFromAfarIsRoutedToAgain) {
         dog->FollowAction(&yaw);
         EXPECT_EQ(dog->WaypointRoutePending, 0);
         if (c.rerouted) {
+            EXPECT_TRUE(g_reached.empty()) << "not reached from 1000 away";
+            EXPECT_EQ(dog->Action, FOLLOW_WAYPOINTS);
             EXPECT_EQ(dog->Waypoint, 0) << "still heading for it";
         } else {
+            EXPECT_EQ(g_reached, (std::vector<std::vector<int32_t>>{{dog->ID, 0}}));
             EXPECT_EQ(dog->Action, HOLD_POSITION) << "the last waypoint reached: it holds";
             EXPECT_EQ(dog->Waypoint, -1);
         }
         dog->Activate(0);
     }
+    g_pLevelTable = nullptr;
     g_pWaypointManager = saved;
 }
 

@@ -6,14 +6,25 @@
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
+#include "Core/ByteStream.h"
+#include "Core/Clock.h"
 #include "DemoObjectsSupport.h"
+#include "SoundTestSupport.h"
+#include "SoundWriters.h"
+#include "dynamics/PropPool.h"
+#include "media/sound/InformationBank.h"
+#include "media/sound/Sound.h"
+#include "media/sound/SoundBank.h"
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
+#include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
+#include "world/NoiseEventManager.h"
 #include "world/Portal.h"
 #include "world/SwitchManager.h"
 
@@ -68,6 +79,10 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     // The copy on the other side: from each side of the doorway's plane one copy is drawn.
     ASSERT_NE(door->OtherSideCopy, nullptr);
     EXPECT_EQ(door->OtherSideCopy->owner, door);
+    int named = -1;  // the copy is "DoorB_n", n the program run's count of copies
+    for (int n = 0; n < 100 && named < 0; ++n)
+        if (g_pEnvironment->FindInstance(("DoorB_" + std::to_string(n)).c_str()) == door->OtherSideCopy) named = n;
+    EXPECT_GE(named, 0) << "the copy is named after the door";
     const FVEC3 sides[2] = {FVEC3{0, 150, -1800}, FVEC3{0, 150, -1000}};
     int drawnCopy[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -134,6 +149,89 @@ TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelSta
         while (differ < first.size() && first[differ] == second[differ]) ++differ;
         EXPECT_EQ(differ, first.size()) << c.what << ": the saves first differ at byte " << differ;
     }
+}
+
+// Opened by hand, a door takes the soldier's arms (the push) and makes him conspicuous a moment.
+// Opened by the player's own soldier, the door works quietly: its sound reaches 100 units and its
+// noise 50, where a guard's reach 750. Each has an enemy at his elbow, so that a soldier's noise is
+// made at all. The demo's doors have no sound bank: the test lends DoorB one.
+TEST_F(DemoDoorsTest, ASoldierPushesTheDoorOpenThePlayerQuietlyAndAGuardLoudly) {
+    CHLODoor* door = DoorB();
+    ASSERT_NE(door, nullptr);
+    RunTheLevelsFirstFrame();
+    constexpr uint32_t kCreak = 0x7171;
+    g_pSoundManager->AddSource(new soundtest::ToneSource(kCreak, 44100, 44100 * 2));
+    const std::vector<uint8_t> bytes = soundtest::SbkFile({}, {{CHLODoor::kSoundOpening, {{kCreak}}}});
+    ByteReader reader(bytes.data(), bytes.size());
+    CInformationBank information;
+    CSoundBank bank;
+    ASSERT_TRUE(bank.Load(reader, information));
+    door->SoundBank = &bank;
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    auto* guard = static_cast<CHLOUnit*>(Find("PatrolGuard"));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guard, nullptr);
+    struct Case {
+        const char* what;
+        CHLOUnit* unit;
+        int quiet;
+        float noise;
+    };
+    for (const Case& c : {Case{"the player", player, 1, 50.0f}, Case{"a guard", guard, 0, 750.0f}}) {
+        doorscript::DoorMove(door->ID, 0.0f);
+        Frames(100);
+        ASSERT_NE(door->DoorFlags & CHLODoor::kClosed, 0u) << c.what;
+        c.unit->NearestEnemyDistance = 0.0f;
+        CHLOGrunt* soldier = AsGrunt(c.unit);
+        ASSERT_NE(soldier, nullptr);
+        soldier->SetUpperBodyState(0);  // arms relaxed
+        EXPECT_EQ(door->Operate(0, c.unit, 1, CHLODoor::kDefaultSound, 0), 1) << c.what;
+        EXPECT_EQ(soldier->UpperBodyState, 33) << c.what << ": his arms push the door";
+        EXPECT_EQ(soldier->ConspicuousTime, GameMilliseconds()) << c.what;
+        EXPECT_EQ((door->DoorFlags & CHLODoor::kQuiet) != 0 ? 1 : 0, c.quiet) << c.what;
+        const NoiseEvent* heard = nullptr;
+        for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i) {
+            const NoiseEvent* e = g_pNoiseEventManager->GetEvent(i);
+            if (e->state == NOISE_LIVE && e->source == c.unit && e->startTime == GameMilliseconds()) heard = e;
+        }
+        ASSERT_NE(heard, nullptr) << c.what;
+        EXPECT_EQ(heard->radius, c.noise) << c.what;
+        EXPECT_EQ(heard->duration, 2000u) << c.what;
+        float range = 0.0f;
+        for (int i = 0; i < g_pSoundManager->GetVoiceCount(); ++i) {
+            const CSoundVoice& voice = g_pSoundManager->GetVoice(i);
+            if (voice.IsActive() && voice.key == door->SoundKey) range = voice.range;
+        }
+        EXPECT_EQ(range, c.quiet != 0 ? 100.0f : 750.0f) << c.what << ": the door's sound";
+        Frames(100);
+        EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u) << c.what;
+        g_pSoundManager->StopSound(door->SoundKey);
+    }
+    door->SoundBank = nullptr;
+}
+
+// Destroyed, the door opens its doorway, breaks into eight pieces of its own instance and goes.
+TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
+    CHLODoor* door = DoorB();
+    ASSERT_NE(door, nullptr);
+    RunTheLevelsFirstFrame();
+    doorscript::DoorMove(door->ID, 0.0f);
+    Frames(100);
+    ASSERT_EQ(door->Portals[0]->closed, 1);
+    ASSERT_NE(g_pPropPool, nullptr);
+    ASSERT_GE(g_pPropPool->Capacity(), 9);
+    ASSERT_EQ(g_pPropPool->InUseCount(), 0) << "nothing broken yet";
+    door->Destroy();
+    EXPECT_EQ(g_pPropPool->InUseCount(), 8);
+    for (int i = 0; i < g_pPropPool->Capacity(); ++i) {
+        const PropPiece* piece = g_pPropPool->PieceAt(i);
+        if (piece != nullptr && (piece->flags & PropPiece::kInUse) != 0)
+            EXPECT_EQ(piece->basePriority, 0x2fffffffu) << "thrown as the building's own pieces";
+    }
+    EXPECT_EQ(door->Portals[0]->closed, 0);
+    EXPECT_EQ(door->Portals[1]->closed, 0);
+    EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
+    EXPECT_EQ(RayIntoRoomB(), nullptr) << "nothing stops a ray through the doorway";
 }
 
 }  // namespace demodoorstest

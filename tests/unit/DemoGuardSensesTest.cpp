@@ -8,11 +8,15 @@
 #include "DemoObjectsSupport.h"
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "Core/Hash.h"
 #include "ai/DetectionMonitor.h"
+#include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/Stats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
@@ -20,6 +24,7 @@
 #include "world/NoiseEventManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
+#include "world/Weather.h"
 
 namespace demoguardsensestest {
 
@@ -169,6 +174,45 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     EXPECT_EQ(first->PrimaryTarget, nullptr);
 }
 
+// Hats blow off in the wind high up: the guard's slice step, run 320 times, blows his hat off about
+// one time in 16 when the weather is windy and he stands 500 or more up; never lower down or
+// without wind.
+TEST_F(DemoGuardSensesTest, HatsBlowOffOneTimeInSixteenInTheWindHighUp)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pWeather, nullptr);
+    StopTheSentry(guard);
+    const uint32_t weather = g_pWeather->GetFlags();
+    FVEC3 post;
+    guard->GetPosition(&post);
+    const auto* model = static_cast<const CAnimInstance*>(guard->Instance);
+    const int connector = model->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(connector, 0);
+    ASSERT_NE(model->GetConnectorAttachment(connector), nullptr) << "the sentry wears his cap";
+    const struct {
+        bool windy;
+        float height;
+        int least, most;
+    } cases[] = {{true, 600.0f, 8, 40}, {true, 400.0f, 0, 0}, {false, 600.0f, 0, 0}};
+    for (const auto& c : cases) {
+        g_pWeather->SetFlags(c.windy ? (weather | 0x8u) : (weather & ~0x8u));
+        const FVEC3 at{post.x, c.height, post.z};
+        const int32_t before = guard->HatsBlown;
+        for (int turn = 0; turn < 320; ++turn) {
+            guard->SetPosition(&at, 1);
+            guard->UpdateSliceSenses();
+        }
+        const int32_t blown = guard->HatsBlown - before;
+        EXPECT_GE(blown, c.least) << c.windy << " " << c.height;
+        EXPECT_LE(blown, c.most) << c.windy << " " << c.height;
+        if (c.least > 0) {
+            EXPECT_EQ(model->GetConnectorAttachment(connector), nullptr) << "the cap is off his head";
+        }
+    }
+    g_pWeather->SetFlags(weather);
+}
+
 // A guard arrests the player's soldier standing unarmed before it: the level is asked (event 59)
 // and told (event 60), and both speak line 276 at range 600. Turned away, the guard does not see
 // the player and nothing happens.
@@ -267,6 +311,77 @@ class DemoThinkingGuardsTest : public DemoGuardSensesTest {
 protected:
     BehaviourFactory BrainFactory() const override { return &CreateGameBehaviour; }
 };
+
+// A guard of the plain uniform class idling at his post sees an officer of his side (uniform class
+// 8; the demo's uniforms stop at 2, so the yard's uniform is given that class here) close before
+// him: he chooses the salute and salutes once its second has passed. An officer who steps out of
+// his view before then is not saluted, and the choice is dropped.
+TEST_F(DemoThinkingGuardsTest, AGuardSalutesAnOfficerInViewAfterASecondOrDropsTheSalute)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* officer = Soldier("SleepingGuard");
+    auto* uniform = static_cast<CHLOInventory*>(Find("YardUniform"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(officer, nullptr);
+    ASSERT_NE(uniform, nullptr);
+    ASSERT_NE(uniform->uniform, nullptr);
+    StopTheSentry(guard);
+    // The player shut in room A, out of every guard's sight.
+    const FVEC3 away{0.0f, 2.0f, -2500.0f};
+    Soldier("PlayerSoldier")->SetPosition(&away, 1);
+    officer->SetAlertness(PASSIVE, 1);
+    ASSERT_NE(officer->AddItem(uniform, officer, 1), nullptr);
+    officer->WearUniform(uniform);
+    UniformStat officers = *uniform->uniform;
+    officers.uniformClass = 8;
+    struct Restore {
+        CHLOInventory* item;
+        const UniformStat* stat;
+        ~Restore() { item->uniform = stat; }
+    } restore{uniform, uniform->uniform};
+    uniform->uniform = &officers;
+    ASSERT_EQ(CHLOGrunt::GetUniformClass(officer), 8);
+    ASSERT_EQ(CHLOGrunt::GetUniformClass(guard), 1);
+    Frames(260);  // past the first 5 s in which a soldier may salute
+    ASSERT_EQ(g_pDetectionMonitor != nullptr ? g_pDetectionMonitor->alarmOn : 0, 0);
+
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    auto placeOfficer = [&](float dz) {
+        FVEC3 at;
+        guard->GetPosition(&at);
+        const FVEC3 there{at.x, at.y, at.z + dz};
+        officer->SetPosition(&there, 1);
+    };
+    auto chooseSalute = [&] {
+        guard->SetRotation(&north);
+        guard->SaluteTime = 0;
+        guard->SaluteTarget = nullptr;
+        placeOfficer(200.0f);
+        for (int frame = 0; frame < 150 && guard->SaluteTarget == nullptr; ++frame) Frames(1);
+    };
+    chooseSalute();
+    ASSERT_EQ(guard->SaluteTarget, officer) << "chosen";
+    const uint32_t due = guard->SaluteTime;
+    EXPECT_EQ(due - GameMilliseconds(), 1000u) << "chosen in the frame just run";
+    const int32_t before = guard->Salutes;
+    Frames(40);  // 800 ms: not yet
+    EXPECT_EQ(guard->Salutes, before);
+    EXPECT_EQ(guard->SaluteTime, due);
+    // The guard's next turn in the AI's slices after the second salutes.
+    for (int frame = 0; frame < 150 && guard->Salutes == before; ++frame) Frames(1);
+    EXPECT_EQ(guard->Salutes, before + 1) << "saluted";
+    EXPECT_GT(guard->LastSaluteTime, due) << "after the second";
+    EXPECT_EQ(guard->SaluteTime, 0u);
+
+    // The next may come 5 s after the last: chosen again, then the officer walks behind the guard.
+    Frames(260);
+    chooseSalute();
+    ASSERT_EQ(guard->SaluteTarget, officer);
+    placeOfficer(-200.0f);
+    for (int frame = 0; frame < 150 && guard->SaluteTime != 0; ++frame) Frames(1);
+    EXPECT_EQ(guard->SaluteTime, 0u) << "the choice is dropped";
+    EXPECT_EQ(guard->Salutes, before + 1) << "out of view: no salute";
+}
 
 // The guards' own senses in the frame: the patrol guard hears a noise the player makes (its AI
 // slice listens) and turns to it on alert; the sleeping guard at its post sees the player across

@@ -3,7 +3,8 @@
 // player's soldier picks up a rifle lying in the yard and its rounds, fires at the range target
 // through its scope (the level hears event 27), a guard is hit dead into a rag doll, a grenade
 // thrown in the yard comes to rest and goes off when its time ends, and a save with carried,
-// held, worn and planted items restores into a fresh level start and saves the same bytes again.
+// held, worn and planted items restores into a fresh level start and saves the same bytes again;
+// a region asking more than a soldier's uniform restricts him, and the identity check answers by it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Files.h"
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
@@ -28,6 +30,8 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/HitInfo.h"
+#include "world/RegionManager.h"
+#include "ai/brain/SoldierJudgement.h"
 #include "media/anim/AnimInstance.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
@@ -258,6 +262,65 @@ TEST_F(DemoItemsTest, CarriedHeldWornAndPlantedItemsRestoreIntoAFreshLevelStartA
         std::fwrite(second.data(), 1, second.size(), b);
         std::fclose(b);
     }
+}
+
+// The yard's box region asks a class of its script word 0 (and papers by word 2): the guard's
+// uniform class decides whether he is restricted there and what the identity check answers.
+TEST_F(DemoItemsTest, ARegionAskingMoreThanTheWornUniformRestrictsTheSoldierAndTheIdCheckAnswersByIt) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(g_pRegionManager, nullptr);
+    StopTheSentry(guard);
+    _REGION* yard = g_pRegionManager->FindRegionByName("YardBox");
+    ASSERT_NE(yard, nullptr);
+    const FVEC3 inYard{300.0f, 0.0f, -300.0f};
+    guard->SetPosition(&inYard, 1);
+    Frames(2);
+    ASSERT_NE(guard->GetWornUniform(), nullptr);
+    const uint32_t worn = static_cast<uint32_t>(CHLOGrunt::GetUniformClass(guard));
+    const _REGION* list[] = {yard};
+    struct Case {
+        uint32_t required, papers;
+        int restricted;
+        int32_t access;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, "a region that asks nothing"}, Case{worn, 0, 0, 2, "his own class"},
+                          Case{worn + 1, 0, 1, 1, "one class above his uniform"},
+                          Case{worn + 1, 1, 1, 3, "papers asked and none shown"}}) {
+        yard->scriptWords[0] = c.required;
+        yard->scriptWords[2] = c.papers;
+        const _REGION* in = nullptr;
+        EXPECT_EQ(guard->IsInRestrictedRegion(&in), c.restricted) << c.what;
+        EXPECT_EQ(in, yard) << c.what << ": the region that holds him is named even when allowed";
+        const _REGION* found = nullptr;
+        EXPECT_EQ(CheckIdRegions(guard, nullptr, nullptr, list, 1, &found), c.access) << c.what;
+        EXPECT_EQ(found, c.required > 0 ? yard : nullptr) << c.what;
+    }
+    // Out of every region (room B, beyond the yard's box): nothing restricts and nothing is named.
+    const FVEC3 inRoomB{100.0f, 0.0f, -1200.0f};
+    guard->SetPosition(&inRoomB, 1);
+    const _REGION* in = yard;
+    EXPECT_EQ(guard->IsInRestrictedRegion(&in), 0);
+    EXPECT_EQ(in, nullptr);
+    yard->scriptWords[0] = 0;
+    yard->scriptWords[2] = 0;
+}
+
+// The officer's uniform lying in the yard was prepared for the player's side at the level start:
+// picking it up and putting it on through the inventory reads no file, and it is worn.
+TEST_F(DemoItemsTest, PuttingOnTheUniformPreparedAtTheLevelStartReadsNoFile) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* uniform = AsInventory(Find("YardUniform"));
+    ASSERT_NE(uniform, nullptr);
+    Frames(2);
+    ASSERT_EQ(player->PickUpItem(uniform), 1);
+    const uint32_t opened = FileOpenCount();
+    HLOUnitWearUniform(player, uniform);
+    EXPECT_EQ(FileOpenCount(), opened);
+    EXPECT_EQ(player->GetWornUniform(), uniform);
+    EXPECT_EQ(CHLOGrunt::GetUniformClass(player), FindUniformStat("OFFICER")->uniformClass);
 }
 
 }  // namespace demoitemstest

@@ -191,16 +191,22 @@ TEST_F(DemoSoldiersTest, AimingAsksTheLevelsSightingQuestionsAndThePauseScreenSe
     EXPECT_FALSE(IsSavingRefused());
 }
 
+// The creation record of a guard of side 1 in the demo figure, active, west of the yard's soldiers.
+void GuardRecord(_HLODEF& def, int32_t id) {
+    _HLODEF::CopyName(def.ObjectName, sizeof def.ObjectName, "Figure", "model name");
+    _HLODEF::CopyName(def.StatName, sizeof def.StatName, "Guard", "stat name");
+    def.StatType = STAT_HUMAN;
+    def.Player = 1;
+    def.ID = id;
+    def.Priority = 1;
+    def.Flags = HLOF_ACTIVE;
+    def.Position = FVEC3{-700.0f, 0.0f, -700.0f};
+}
+
 TEST_F(DemoSoldiersTest, CreationValuesOfTheRecordOrTheStatAndTheirLimits) {
     HLODefLease def;
-    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Figure", "model name");
-    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "Guard", "stat name");
-    def->StatType = STAT_HUMAN;
-    def->Player = 1;
-    def->ID = 80;
+    GuardRecord(*def, 80);
     def->Priority = 13;
-    def->Flags = HLOF_ACTIVE;
-    def->Position = FVEC3{-700.0f, 0.0f, -700.0f};
     def->SetStatOverride(1, 0.0f);
     def->SetStatOverride(4, 50.0f);
     def->KindParam(9).i = 7;
@@ -220,6 +226,36 @@ TEST_F(DemoSoldiersTest, CreationValuesOfTheRecordOrTheStatAndTheirLimits) {
     EXPECT_LE(made->BreathBase, 110.0f);
     EXPECT_EQ(made->PendingAction, -1);
     EXPECT_EQ(made->LastPosture, POSTURE_UPRIGHT);
+}
+
+// The conversation range is the record's first per-kind value in hundreds of units; a range that
+// is no distance is reported and gives none, so the soldier never converses.
+TEST_F(DemoSoldiersTest, TheConversationRangeComesFromTheRecordInHundreds) {
+    const struct {
+        float value;
+        float range;
+        bool converses;
+        const char* report;
+    } cases[] = {
+        {0.0f, 0.0f, false, nullptr},
+        {2.5f, 250.0f, true, nullptr},
+        {-3.0f, 0.0f, false, "conversation range -3 is not a distance"},
+        {std::nanf(""), 0.0f, false, "is not a distance"},
+    };
+    int32_t id = 81;
+    for (const auto& c : cases) {
+        HLODefLease def;
+        GuardRecord(*def, id++);
+        def->KindParam(1).f = c.value;
+        filetest::ReportCatcher reports;
+        CHLOGrunt* made = AsGrunt(g_pHLOManager->CreateHLO(*def));
+        ASSERT_NE(made, nullptr) << c.value;
+        EXPECT_FLOAT_EQ(made->ConversationRange, c.range) << c.value;
+        EXPECT_EQ((made->UnitStateFlags & UNITF_CONVERSE) != 0, c.converses) << c.value;
+        if (c.report != nullptr) {
+            EXPECT_TRUE(reports.Contains(c.report)) << c.value;
+        }
+    }
 }
 
 TEST_F(DemoSoldiersTest, PatrollingSleepingAndDeadSoldiersRestoreAndSaveTheSameRecords) {

@@ -97,6 +97,41 @@ TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
     EXPECT_EQ(dog_->SeizedUnit, nullptr);
 }
 
+// The hold through the game's frame: the seized soldier's held state fills the dog's meter from a
+// tenth of its life at the dog's savage rate, keeps him on the dog, and at the maximum the level
+// hears event 60 once, the dog lets go with its life back, and the soldier has his item again.
+TEST_F(DogAttackTest, TheHoldFillsTheDogsMeterUntilTheLevelHearsTheSoldierSavaged)
+{
+    CHLOInventory* const held = player_->CurrentItem;
+    CBehaviourAnimalAttack attack(dog_);
+    PlayerAhead(150.0f, 0.0f);
+    attack.Start();
+    ASSERT_EQ(attack.Update(), 1);
+    ASSERT_EQ(dog_->SeizedUnit, player_);
+    EXPECT_FLOAT_EQ(dog_->Life, dog_->MaxLife * 0.1f);
+    EXPECT_EQ(player_->CurrentItem, player_->Items[0]) << "the first slot's item in hand";
+    Events().clear();
+    float meter = dog_->Life;
+    int frames = 0;
+    while (dog_->SeizedUnit == player_ && frames < 2000) {
+        Frames(1);
+        ++frames;
+        if (dog_->SeizedUnit == player_) {
+            EXPECT_GE(dog_->Life, meter) << "the meter only grows, frame " << frames;
+            meter = dog_->Life;
+        }
+    }
+    ASSERT_EQ(dog_->SeizedUnit, nullptr) << "the dog let go";
+    EXPECT_GT(frames, 30) << "the meter takes its time";
+    ASSERT_EQ(EventsOf(60).size(), 1u);
+    EXPECT_EQ(EventsOf(60)[0].words[0], player_->ID);
+    EXPECT_EQ(player_->SeizedBy, nullptr);
+    EXPECT_FLOAT_EQ(dog_->Life, dog_->MaxLife);
+    EXPECT_EQ(player_->CurrentItem, held) << "the item comes back to the hand";
+    Frames(30);
+    EXPECT_EQ(EventsOf(60).size(), 1u) << "told once";
+}
+
 // A soldier strangling someone loses his hold instead of being seized.
 TEST_F(DogAttackTest, AStranglerIsReleasedInsteadOfSeized)
 {

@@ -16,6 +16,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/DoorTables.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLODoor.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
@@ -212,25 +213,52 @@ TEST_F(DoorTest, AForcedCloseRunsTwiceAsFastAndLinkedDoorsMoveTogether) {
     EXPECT_EQ(States(right->ID), (std::vector<int32_t>{DOOR_OPENING}));
 }
 
-TEST_F(DoorTest, AClosingDoorWithAUnitInItsWayReopensAndForgetsTheUnitOnceItHasGone) {
-    CHLODoor* door = Door("Wedge", "DoorB", FVEC3{0, 0, 0});
-    CHLOTestUnit* unit = Unit("Walker", FVEC3{400, 0, 400}, 0);
-    ASSERT_NE(door, nullptr);
-    ASSERT_NE(unit, nullptr);
-    unit->Probe.spheres[0].radius = 5.0f;  // small, as a dog's: it stands in the wedge, clear of the leaf
-    EXPECT_EQ(door->Operate(1, nullptr, 0, CHLODoor::kDefaultSound, 0), 1);
-    Run(door, 200);
-    Place(unit, FVEC3{5, 0, -8});
-    Run(door, 20);
-    EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u) << "reopened";
-    BlockedUnitEntry* entry = nullptr;
-    ASSERT_EQ(GetBlockedEntry(door, 0, &entry), 1);
-    EXPECT_EQ(entry->unit, unit);
-    EXPECT_EQ(entry->side, door->IsBehind(unit, 0));
-    EXPECT_EQ(routeDoorFilter(0, 0), 1) << "no link through this door yet";
-    Place(unit, FVEC3{0, 0, -200});
-    Run(door, 20);
-    EXPECT_EQ(IsBlockedAt(unit, door), 0) << "pruned beyond 1.5 door radii";
+// A guard dog steps into the wedge of a closing door. A door that does not swing away minds only
+// the units of player 0, so an enemy dog does not stop it. A door that reopens keeps the dog in
+// its blocked table, with the side it stands on, until the dog is more than 1.5 door radii away.
+TEST_F(DoorTest, AClosingDoorWithADogInItsWedgeReopensAndForgetsTheDogOnceItHasGone) {
+    WriteBox("Dog", 20.0f, FVEC3{0, 20, 0});
+    struct Case {
+        const char* what;
+        uint8_t dogPlayer;
+        bool reopens;
+    };
+    const Case cases[] = {
+        {"player 0's dog", 0, true},
+        {"an enemy dog", 1, false},
+    };
+    float x = -900.0f;
+    for (const Case& c : cases) {
+        x += 600.0f;  // each door on the floor, apart
+        ClearAllBlocked();
+        CHLODoor* door = Door("Wedge", "DoorB", FVEC3{x, 0, 0});  // it stands open
+        ASSERT_NE(door, nullptr) << c.what;
+        HLODefLease def;
+        Fill(*def, "Dog", "Rex", "GuardDog", STAT_ANIMAL, FVEC3{x + 200, 0, 400});
+        def->Player = c.dogPlayer;
+        CHLOAnimal* dog = CHLOAnimal::AsAnimal(manager_->CreateHLO(*def));
+        ASSERT_NE(dog, nullptr) << c.what;
+        EXPECT_EQ(door->Operate(1, nullptr, 0, CHLODoor::kDefaultSound, 0), 1) << c.what;
+        Run(door, 200);
+        // Between the leaf, swung some way back, and where it shuts: clear of the leaf itself.
+        dog->Probe.spheres[0].radius = 5.0f;
+        Place(dog, FVEC3{x + 5, 0, -8});
+        Run(door, 20);
+        EXPECT_EQ((door->DoorFlags & CHLODoor::kClosed) == 0, c.reopens) << c.what;
+        EXPECT_EQ(IsBlockedAt(dog, door), c.reopens ? 1 : 0) << c.what;
+        if (!c.reopens) continue;
+        BlockedUnitEntry* entry = nullptr;
+        ASSERT_EQ(GetBlockedEntry(door, 0, &entry), 1) << c.what;
+        EXPECT_EQ(entry->unit, dog) << c.what;
+        EXPECT_EQ(entry->side, door->IsBehind(dog, 0)) << c.what;
+        const float radius = door->Instance->GetWorldSphere().w;
+        Place(dog, FVEC3{x, 0, -1.4f * radius});
+        Run(door, 20);
+        EXPECT_EQ(IsBlockedAt(dog, door), 1) << c.what << ": within 1.5 door radii it is kept";
+        Place(dog, FVEC3{x, 0, -1.6f * radius});
+        Run(door, 20);
+        EXPECT_EQ(IsBlockedAt(dog, door), 0) << c.what << ": pruned beyond 1.5 door radii";
+    }
 }
 
 TEST_F(DoorTest, LocksKeysAndLockPicks) {

@@ -23,6 +23,7 @@
 #include "world/Zone.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,43 @@ TEST_F(EnvInstanceTest, PositionsAnswerZeroWhenUnchangedAndPropagateToChildren) 
     EXPECT_FLOAT_EQ(linked->position.x, 1.0f);
     EXPECT_FLOAT_EQ(linked->worldMatrix._41, 21.0f);
     EXPECT_FLOAT_EQ(linked->worldMatrix._42, 5.0f);
+}
+
+// Moving and turning in one step (a bird's frame) leaves the instance as a move and then a turn do:
+// the same matrices to the bit, rotation and flags, plain or turned, moved or standing, and a
+// loose child follows the move.
+TEST_F(EnvInstanceTest, APlacementInOneStepLeavesWhatAMoveAndThenATurnLeave) {
+    struct Case {
+        const char* what;
+        FVEC3 to;
+        int turned;
+    };
+    const Case cases[] = {
+        {"moved", FVEC3{30, 4, -7}, 0}, {"moved, turned", FVEC3{30, 4, -7}, 1}, {"standing", FVEC3{10, 0, 0}, 0}};
+    for (const Case& c : cases) {
+        MEM_OWNER("EnvInstanceTest", "Placement");
+        CEnvInstance twoSteps, oneStep, childA, childB;
+        for (CEnvInstance* i : {&twoSteps, &oneStep, &childA, &childB}) i->Init(nullptr, 0);
+        twoSteps.SetPosition(FVEC3{10, 0, 0}, 0);
+        oneStep.SetPosition(FVEC3{10, 0, 0}, 0);
+        childA.SetPosition(FVEC3{12, 0, 0}, 0);
+        childB.SetPosition(FVEC3{12, 0, 0}, 0);
+        twoSteps.AddChild(&childA);
+        oneStep.AddChild(&childB);
+        const FVEC3 angles{15.0f, 400.0f, -20.0f};
+        twoSteps.SetPosition(c.to, 1);
+        if (c.turned != 0) twoSteps.SetRotationTurned(angles);
+        else twoSteps.SetRotation(angles);
+        oneStep.SetPlacement(c.to, angles, c.turned);
+        EXPECT_EQ(std::memcmp(&twoSteps.worldMatrix, &oneStep.worldMatrix, sizeof(_MATRIX)), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&twoSteps.inverseMatrix, &oneStep.inverseMatrix, sizeof(_MATRIX)), 0) << c.what;
+        EXPECT_EQ(twoSteps.rotation.y, oneStep.rotation.y) << c.what;
+        EXPECT_EQ(twoSteps.stateFlags, oneStep.stateFlags) << c.what;
+        EXPECT_EQ(childA.position.x, childB.position.x) << c.what;
+        EXPECT_EQ(childA.position.y, childB.position.y) << c.what;
+        childA.Detach();
+        childB.Detach();
+    }
 }
 
 TEST_F(EnvInstanceTest, StateTablesNamesAndLights) {

@@ -5,6 +5,7 @@
 // damage and the strangle hold do. The running demo level's are DemoItemsTest's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "objects/Stats.h"
 #include "objects/Uniforms.h"
 #include "objects/WeaponStats.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/script/LevelModule.h"
@@ -164,6 +167,37 @@ TEST_F(ItemsTest, QuantitiesStartByKindAndEveryAdditionStopsAt254) {
     EXPECT_EQ(CHLOInventory::GetQuantity(rifle), 0u);
     g_cheatFlagC = 1;
     EXPECT_EQ(CHLOInventory::GetQuantity(rifle), 30u) << "the refill switch fills an empty one";
+}
+
+// Food eaten by the soldier a local player controls adds 101 stamina a point of its value, up to
+// the soldier's most, and a stamina above half clears the out-of-breath flag; an AI soldier's
+// stamina does not change.
+TEST_F(ItemsTest, FoodGivesTheControlledSoldierStaminaUpToHisMost) {
+    CHLOGrunt* soldier = Soldier(0, 100.0f);
+    soldier->MaxLife = 100.0f;
+    soldier->MaxStamina = 5000.0f;
+    CHLOInventory* food = Make<CHLOInventory>(Item(STAT_FOOD, 9));
+    ASSERT_EQ(soldier->AddItem(food, soldier, 1), food);
+    const struct {
+        bool controlled;
+        float stamina;
+        float after;
+        bool outOfBreath;
+    } cases[] = {
+        {true, 0.0f, 2525.0f, false},  // 25 x 101, above half
+        {true, 4000.0f, 5000.0f, false},
+        {false, 0.0f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        g_localPlayers[0].controlledUnit = c.controlled ? soldier : nullptr;
+        soldier->Life = 40.0f;
+        soldier->Stamina = c.stamina;
+        soldier->GruntFlags |= GRUNTF_OUTOFBREATH;
+        Pass(5000);
+        CHLOInventory::UseItem(soldier, soldier, food);
+        EXPECT_FLOAT_EQ(soldier->Stamina, c.after) << c.controlled << " " << c.stamina;
+        EXPECT_EQ((soldier->GruntFlags & GRUNTF_OUTOFBREATH) != 0, c.outOfBreath) << c.controlled << " " << c.stamina;
+    }
 }
 
 TEST_F(ItemsTest, AMediKitHealsOnlyWhenItHasUsesTheSoldierNeedsThemAndItIsReady) {
@@ -550,6 +584,92 @@ TEST_F(ItemsTest, TheStrangleHoldSqueezesByDifficultyAndReleasesByTheVictimsLife
     victim->StrangleCap = 100.0f;
     strangler->ReleaseStrangleHold(victim, 1);
     EXPECT_EQ(g_damageLog.lastReleaseRule, 131);
+}
+
+// A penetrating bullet goes on through a surface when its power, damage / 255 times its speed over
+// the weapon's own, is at least the surface's hardness; without a weapon record the power is 0.5.
+TEST_F(ItemsTest, APenetratingBulletGoesThroughASurfaceOnlyWhenItsPowerReachesTheHardness) {
+    CSurfaceManager* saved = GetSurfaceManager();
+    auto surfaces = std::make_unique<CSurfaceManager>();
+    for (const float hardness : {0.0f, 0.2f, 0.5f, 0.9f}) {
+        _SURFACEPROP surface;
+        surface.floatValue = hardness;
+        surfaces->Add(surface);
+    }
+    SetSurfaceManager(surfaces.get());
+    g_pGameClock->SetAccumulatedTicks(8);  // an even tick: no ricochet
+    struct Case {
+        int damage;        // -1: no weapon record
+        float speedShare;  // of the weapon's projectile speed
+        int surface;       // -1: no surface record
+        int through;
+        const char* what;
+    };
+    for (const Case& c : {Case{255, 1.0f, 3, 1, "power 1 through hardness 0.9"},
+                          Case{51, 1.0f, 1, 1, "power 0.2 through hardness 0.2 (equal)"},
+                          Case{51, 1.0f, 2, 0, "power 0.2 held by hardness 0.5"},
+                          Case{255, 0.4f, 2, 0, "slowed to power 0.4, held by 0.5"},
+                          Case{255, 0.5f, 2, 1, "slowed to power 0.5, through 0.5"},
+                          Case{-1, 1.0f, 2, 1, "no weapon: power 0.5 through 0.5"},
+                          Case{-1, 1.0f, 3, 0, "no weapon: power 0.5 held by 0.9"},
+                          Case{255, 1.0f, -1, 0, "no surface record holds it"}}) {
+        CHLOWeapon* rifle = nullptr;
+        if (c.damage >= 0) {
+            WeaponStat* stat = Weapon(WEAPON_ASSAULT_RIFLE, 30);
+            stat->damage = c.damage;
+            stat->projectileSpeed = 3000.0f;
+            rifle = Make<CHLOWeapon>(stat);
+        }
+        // A polygon record: its vertex count, then its surface id.
+        uint8_t polygon[FBSPPolygon::kHeaderBytes + 3 * FBSPPolygon::kVertexBytes] = {3, 0};
+        // The table's surfaces follow the manager's own first ("none") surface.
+        polygon[2] = static_cast<uint8_t>(c.surface >= 0 ? surfaces->Count() - 4 + c.surface : 200);
+        CProjectile p;
+        p.userObject = rifle;
+        p.flags = 0x800;
+        p.speed = 3000.0f * c.speedShare;
+        p.heading = 30.0f;
+        p.elevation = -5.0f;
+        p.previousPosition = FVEC3{0.0f, 100.0f, -50.0f};
+        p.position = FVEC3{0.0f, 100.0f, 0.0f};
+        _HITINFO hit;
+        hit.flags = HITF_POINT;
+        hit.worldPoint = p.position;
+        hit.triangle = FBSPPolygon(polygon);
+        const ShotLog before = g_shotLog;
+        EXPECT_EQ(ImpactEffects(&p, &hit), c.through) << c.what;
+        EXPECT_EQ(g_shotLog.penetrations - before.penetrations, c.through) << c.what;
+        if (c.through != 0) {
+            EXPECT_NEAR(p.speed, 3000.0f * c.speedShare * 0.6f, 0.01f) << c.what;
+            EXPECT_EQ(p.heading, 30.0f) << c.what << ": straight on";
+            EXPECT_NEAR(std::fmod(p.elevation + 360.0f, 360.0f), 355.0f, 1e-3f) << c.what;
+        }
+    }
+    SetSurfaceManager(saved);
+}
+
+// The spread a shot is launched with, relative to a computer soldier's plain shot: doubled at a
+// unit no local player controls, ten times for the player's sniper rifle unless scoped, and the
+// computer soldier's own 1.25 left out for the player.
+TEST_F(ItemsTest, TheSpreadGrowsAtAUnitTargetForTheUnscopedSniperAndForComputerSoldiers) {
+    WeaponStat* stat = Weapon(WEAPON_SNIPER_RIFLE, 5);
+    stat->spread = 2.0f;
+    auto* rifle = Make<CHLOWeapon>(stat);
+    CHLOGrunt* shooter = Soldier(1);
+    CHLOGrunt* target = Soldier(2);
+    auto spreadOf = [&](bool local, bool scoped, CHLO* aimedAt) {
+        g_localPlayers[0].controlledUnit = local ? shooter : nullptr;
+        g_weaponPlayerView.zoomState = scoped ? 1 : 0;
+        CHLOWeapon::SpawnShot(shooter, rifle, nullptr, 0, aimedAt);
+        g_weaponPlayerView = WeaponPlayerView{};
+        return g_shotLog.lastSpread;
+    };
+    const float plain = spreadOf(false, false, nullptr);
+    ASSERT_GT(plain, 0.0f);
+    EXPECT_NEAR(spreadOf(false, false, target) / plain, 2.0f, 1e-4f) << "at a unit";
+    EXPECT_NEAR(spreadOf(true, true, nullptr) / plain, 1.0f / 1.25f, 1e-4f) << "the player, scoped";
+    EXPECT_NEAR(spreadOf(true, false, nullptr) / plain, 10.0f / 1.25f, 1e-4f) << "the player's sniper rifle unscoped";
+    EXPECT_NEAR(spreadOf(true, true, target) / plain, 1.0f / 1.25f, 1e-4f) << "the player is never doubled";
 }
 
 }  // namespace itemstest

@@ -61,6 +61,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
                              "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("plain: kind not built"), std::string::npos) << "every object is of a kind that is built\n" << out;
     // Manager order: the crates newest first within their priority.
     EXPECT_LT(out.find("  12 feature"), out.find("  10 feature")) << out;
 }
@@ -494,7 +495,7 @@ TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
     const std::string dir = testing::TempDir();
     for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
                              "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found", "door-blocked-way-round",
-                             "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate", "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker"}) {
+                             "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate", "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker", "moveto-save-load"}) {
         const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";

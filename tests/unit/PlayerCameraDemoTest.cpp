@@ -43,6 +43,7 @@
 namespace playercamerademotest {
 
 constexpr int kInsertKey = 338;
+constexpr int kKeypadPlusKey = 0x4E;
 constexpr int kHomeKey = 327;
 constexpr int kVKey = 47;
 
@@ -126,6 +127,58 @@ TEST_F(PlayerCameraDemoTest, ThePlayersCameraFollowsHisSoldierLeansOutAndLogsEac
     const std::string lines = text.str();
     EXPECT_NE(lines.find("camera viewport 0 mode 2"), std::string::npos) << lines.substr(0, 2000);
     EXPECT_NE(lines.find("camera viewport 0 mode 32"), std::string::npos);
+}
+
+// The yard's hut (a 250-unit block) has a corner to lean round. Facing north along its east wall,
+// the wall at his right, the soldier's right peek finds no room for his head: he stays upright. A
+// few steps south, past the hut's south-east corner, the same peek leans him out and the view
+// swings west of the wall's line, round the corner.
+TEST_F(PlayerCameraDemoTest, TheSoldierLeansRoundTheHutsCornerButNotIntoItsWall) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    CHLO* const soldier = g_localPlayers[0].controlledUnit;
+    CHLO* const hut = g_pHLOManager->GetHLO(16);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(hut, nullptr);
+    RunFrames(5);
+    FVEC3 centre;
+    hut->GetPosition(&centre);
+    const float eastWall = centre.x + 125.0f;
+    const float southWall = centre.z - 125.0f;
+    const struct {
+        const char* where;
+        float z;  // the soldier's, 40 east of the east wall
+        int leans;
+    } cases[] = {
+        {"beside the east wall", southWall + 60.0f, 0},
+        {"past the south-east corner", southWall - 40.0f, 1},
+    };
+    for (const auto& c : cases) {
+        FVEC3 at{eastWall + 40.0f, centre.y, c.z};
+        soldier->SetPosition(&at, 1);
+        const FVEC3 north{0.0f, 0.0f, 0.0f};
+        soldier->SetRotation(&north);
+        RunFrames(10);
+        HoldControlKey(CONTROL_PEEK_RIGHT, kKeypadPlusKey, true);
+        RunFrames(15);
+        EXPECT_EQ(camera->mode, PLAYER_CAMERA_PEEK) << c.where;
+        EXPECT_EQ(camera->peekState, PEEK_RIGHT) << c.where;
+        EXPECT_EQ(camera->peekLeans, c.leans) << c.where;
+        const FVEC3 eye = g_pCameraManager->GetCameraPosition(camera->camera);
+        if (c.leans) {
+            EXPECT_LT(camera->lastLookAt.x, eastWall) << "the view reaches round the corner";
+            EXPECT_LT(eye.x, eastWall);
+        } else {
+            EXPECT_GT(camera->lastLookAt.x, eastWall) << "the view stays out of the hut";
+            EXPECT_GT(eye.x, eastWall);
+        }
+        HoldControlKey(CONTROL_PEEK_RIGHT, kKeypadPlusKey, false);
+        demolevelfiles::RunSteppedFrames(30, 20);
+        EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW) << c.where;
+        EXPECT_EQ(camera->peekLeans, 0) << c.where;
+    }
 }
 
 TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorReportTheirAim) {

@@ -30,6 +30,8 @@
 #include "objects/StatNames.h"
 #include "world/RegionManager.h"
 #include "player/script/LevelModule.h"
+#include "player/LevelTable.h"
+#include "platform/input/InputScripted.h"
 #include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
@@ -85,7 +87,47 @@ protected:
         return n;
     }
 
+    // The first other soldier of the same side, the one a takeover hands over.
+    static CHLOGrunt* NextOfTheSide(CHLOGrunt* dead) {
+        CHLOGrunt* next = nullptr;
+        g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
+            if (h != dead && h->Player == dead->Player && next == nullptr) next = AsGrunt(h);
+            return 0;
+        });
+        return next;
+    }
+    // The soldier's dying (its issue's) stamps the time of death; the life runs out.
+    void KillThePlayersSoldier() {
+        soldier_->DeathTime = GameMilliseconds();
+        soldier_->Life = 0.0f;
+        Frames(3);
+        ASSERT_LE(soldier_->Life, 0.0f);
+    }
+
     CHLOGrunt* soldier_ = nullptr;
+};
+
+// The demo level with its answer to event 48 taken away: a level that never answers the takeover
+// question. Every other event still reaches the level.
+struct SilentOnTakeover {
+    static LevelFuncs*& Module() {
+        static LevelFuncs* module = nullptr;
+        return module;
+    }
+    static int OnEvent(int code, int* block) {
+        if (code == 48) return 0;
+        return Module()->LevelOnEvent(code, block);
+    }
+    SilentOnTakeover() {
+        Module() = g_pLevelTable;
+        table_ = *g_pLevelTable;
+        table_.LevelOnEvent = &OnEvent;
+        g_pLevelTable = &table_;
+    }
+    ~SilentOnTakeover() {
+        if (g_pLevelTable == &table_) g_pLevelTable = Module();
+    }
+    LevelFuncs table_{};
 };
 
 TEST_F(PlayerControlDemoTest, StanceTapsAndHoldsWalkToggleAndStealthFollowTheKeys) {
@@ -212,18 +254,11 @@ TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveS
     // Death: the orbit, then 5000 ms of real time, event 48 (the demo answers 1) and the side's
     // next soldier with time scale 1 and idle state 2.
     CHLOGrunt* const dead = soldier_;
-    CHLOGrunt* next = nullptr;
-    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
-        if (h != dead && h->Player == dead->Player && next == nullptr) next = AsGrunt(h);
-        return 0;
-    });
+    CHLOGrunt* const next = NextOfTheSide(dead);
     ASSERT_NE(next, nullptr) << "the demo has a second soldier of the player's side";
+    ASSERT_EQ(p.idleState, 0);
     EventLogReset();
-    // The soldier's dying (its issue's) stamps the time of death; the life runs out.
-    dead->DeathTime = GameMilliseconds();
-    dead->Life = 0.0f;
-    Frames(3);
-    ASSERT_LE(dead->Life, 0.0f);
+    KillThePlayersSoldier();
     EXPECT_EQ(p.camera->deathOrbit, 1);
     g_pGameClock->SetTimeScale(0.5f);
     Frames(240);  // 4.8 s
@@ -233,9 +268,60 @@ TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveS
     EXPECT_EQ(p.camera->deathOrbit, 0);
     EXPECT_EQ(p.deathTimer, 0u);
     EXPECT_FLOAT_EQ(g_pGameClock->GetTimeScale(), 1.0f);
+    EXPECT_EQ(p.idleState, 2) << "the new soldier starts idle";
     lines = Log();
     EXPECT_NE(lines.find("event 48 1 -> 1"), std::string::npos) << lines.substr(0, 2000);
     EXPECT_NE(lines.find("player takeover from unit " + std::to_string(dead->ID)), std::string::npos);
+}
+
+// A level that leaves event 48 unanswered refuses the takeover: the dead soldier stays the
+// player's and the camera keeps circling him, long after the five seconds.
+TEST_F(PlayerControlDemoTest, AnUnansweredTakeoverKeepsTheDeadSoldierInTheOrbit) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    CHLOGrunt* const dead = soldier_;
+    ASSERT_NE(NextOfTheSide(dead), nullptr) << "a soldier could take over";
+    SilentOnTakeover silent;
+    EventLogReset();
+    KillThePlayersSoldier();
+    EXPECT_EQ(p.camera->deathOrbit, 1);
+    Frames(400);  // 8 s
+    EXPECT_EQ(p.controlledUnit, dead);
+    EXPECT_EQ(p.camera->deathOrbit, 1) << "the orbit keeps running";
+    EXPECT_EQ(p.camera->target, dead);
+    EXPECT_EQ(p.idleState, 0);
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("player unit " + std::to_string(dead->ID) + " died"), std::string::npos);
+    EXPECT_NE(lines.find("event 48 0 -> 0"), std::string::npos) << "the level was asked";
+    EXPECT_EQ(lines.find("player takeover"), std::string::npos);
+}
+
+// A pad player's speed follows the stick: below 0.7 of its throw he walks, past it he runs.
+TEST_F(PlayerControlDemoTest, APadPlayerWalksBelowSevenTenthsOfTheStickAndRunsPastIt) {
+    plat::input::ScriptReset();
+    plat::input::ScriptAddJoystick("Pad", true);
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    ASSERT_GE(g_Input.joystickCount, 1) << "the pad is seen when the game starts";
+    p.controllerFlags = CONTROLLER_PAD;  // the Controller option's choice
+    g_pControlMapper->SetBinding(0, 2, CONTROL_FORWARD, MakeBinding(BINDING_JOY_AXIS, JOYIN_Y_NEGATIVE - 16));
+    soldier_->MoveMode = MOVE_RUN;
+    const struct {
+        int32_t raw;  // the stick pushed forward (negative y)
+        int32_t mode;
+    } cases[] = {
+        {-12000, MOVE_WALK}, {-32768, MOVE_RUN}, {-20000, MOVE_WALK}, {-30000, MOVE_RUN},
+    };
+    for (const auto& c : cases) {
+        plat::input::ScriptJoystickAxis(0, plat::JoyAxis::Y, c.raw);
+        Frames(5);
+        const float stick = g_Input.joystickInputs[0][JOYIN_Y_NEGATIVE].value;
+        EXPECT_EQ(soldier_->MoveMode, c.mode) << c.raw << " reads " << stick;
+        EXPECT_EQ(stick < 0.7f, c.mode == MOVE_WALK) << c.raw << " reads " << stick;
+    }
+    plat::input::ScriptJoystickAxis(0, plat::JoyAxis::Y, 0);
+    Frames(2);
+    plat::input::ScriptReset();
 }
 
 CHLODoor* FirstDoor() {

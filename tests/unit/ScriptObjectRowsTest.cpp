@@ -32,6 +32,7 @@
 #include "objects/Stats.h"
 #include "objects/Feature.h"
 #include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
@@ -73,35 +74,30 @@ constexpr int32_t kProp = 6;
 constexpr int32_t kClock = 7;
 constexpr int32_t kRealGuard = 8;
 
-// Soldiers are bare soldiers with face players (their faces are seen on them); a guard dog and a
-// vehicle are the game's own kinds.
+// The level's units come from the game's factory, made from the demo statistics on the test's box
+// model and active: soldiers from the guard (with face players, so that their faces are seen on
+// them, but for one plain guard; one dead), a guard dog and a truck. Records the game's own code
+// makes name their statistic (a vehicle's guns, a flock's birds) and go to the factory as they are.
+// Other objects are plain ones, and a feature with a model is made by its kind without statistics.
 CHLO* MakeObject(_HLODEF* def) {
-    if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
-    if (def->Type == HLOT_SOLDIER && def->ID == kRealGuard) {
-        CHLOGrunt* soldier = CHLOGrunt::MakeBare(0, def->ID, 100.0f);
-        soldier->Flags |= HLOF_ACTIVE;
-        return soldier;
-    }
-    if (def->Type != HLOT_SOLDIER && def->Type != HLOT_ANIMAL && def->Type != HLOT_VEHICLE)
+    if (def->StatName[0] != '\0') return NewHLO_callback(def);
+    const char* stat = def->Type == HLOT_SOLDIER ? "Guard" : def->Type == HLOT_ANIMAL ? "GuardDog"
+                       : def->Type == HLOT_VEHICLE ? "DemoTruck" : nullptr;
+    if (stat == nullptr) {
+        if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
         return new scriptworld::Object(def->Type, def->ID);
-    const float life = def->ID == kDeadGuard ? 0.0f : 100.0f;
-    if (def->Type == HLOT_SOLDIER) {
-        CHLOGrunt* soldier = CHLOGrunt::MakeBare(0, def->ID, life);
-        soldier->AddFaceTracks();
-        soldier->Flags |= HLOF_ACTIVE;
-        soldier->SoundKey = g_pSoundManager->NewSoundKey();
-        return soldier;
     }
-    // A guard dog and a vehicle of their own kinds, made without statistics; alive and active.
-    CHLOUnit* unit = nullptr;
-    if (def->Type == HLOT_ANIMAL)
-        unit = new CHLOAnimal(*def, nullptr);
-    else
-        unit = new CHLOVehicle(*def, nullptr);
-    unit->Life = life;
-    unit->Flags |= HLOF_ACTIVE;
-    unit->SoundKey = g_pSoundManager->NewSoundKey();
-    return unit;
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+    def->StatType = def->Type == HLOT_SOLDIER ? STAT_HUMAN : def->Type == HLOT_ANIMAL ? STAT_ANIMAL : STAT_MACHINE;
+    if (def->ObjectName[0] == '\0') _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Box", "model name");
+    def->Priority = 1;
+    def->Flags |= HLOF_ACTIVE;
+    CHLO* made = NewHLO_callback(def);
+    if (CHLOGrunt* soldier = AsGrunt(made)) {
+        if (def->ID != kRealGuard) soldier->AddFaceTracks();
+        if (def->ID == kDeadGuard) soldier->Life = 0.0f;
+    }
+    return made;
 }
 
 class ScriptObjectRowsTest : public scriptworld::ScriptWorld {
@@ -111,6 +107,9 @@ protected:
         if (HasFatalFailure()) return;
         g_events.clear();
         g_pLevelTable = &levelTable_;
+        LoadStatistics();
+        if (HasFatalFailure()) return;
+        RegisterGameHLOKinds();
         objects_.SetFactory(&MakeObject);
         InstallHLOSeams();
         SpeechQueueInit();
@@ -180,6 +179,9 @@ TEST_F(ScriptObjectRowsTest, UnitsSpeakUnderTheirKeysAndSoldiersTalkWithTheirFac
     for (auto [id, type] : {std::pair{kGuard, HLOT_SOLDIER}, {kSecondGuard, HLOT_SOLDIER}, {kDog, HLOT_ANIMAL},
                             {kTruck, HLOT_VEHICLE}, {kDeadGuard, HLOT_SOLDIER}})
         ASSERT_NE(Add(id, type), nullptr);
+    // The dog and the truck are the factory's, made from their statistics.
+    EXPECT_EQ(objects_.GetHLO(kDog)->Stat, getStatByName("GuardDog", STAT_ANIMAL));
+    EXPECT_EQ(objects_.GetHLO(kTruck)->Stat, getStatByName("DemoTruck", STAT_MACHINE));
 
     // Without a face-talk table a line gets the default talking face, the second key animation.
     game_->UnitSay(kGuard, scriptworld::kBellEvent, Bank(), 600.0f, nullptr);
@@ -260,9 +262,7 @@ TEST_F(ScriptObjectRowsTest, AnUnconsciousSoldierSaysNothing) {
 TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {
     CHLO* guard = Add(kGuard, HLOT_SOLDIER);
     ASSERT_NE(guard, nullptr);
-    const FVEC3 one{1, 1, 1};
-    guard->Instance = env_->CreateInstance("Guard", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
-    ASSERT_NE(guard->Instance, nullptr);
+    ASSERT_NE(guard->Instance, nullptr) << "the factory's soldier stands on the box model";
     CScriptOperations& movie = ScriptOperations();
     _EMITTER* smoke = managers_->emitters.GetEmitter(0);
     struct Case {
@@ -595,9 +595,7 @@ TEST_F(ScriptObjectRowsTest, PropsSlideTurnAndTheirBodiesRestOnlyThreeSecondsAft
 TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     CHLO* guard = Add(kGuard, HLOT_SOLDIER);
     ASSERT_NE(guard, nullptr);
-    const FVEC3 one{1, 1, 1};
-    guard->Instance = env_->CreateInstance("Guard", env_->FindOrLoadModel(-1, "Box"), &one, FVEC3{}, FVEC3{}, 0, 0);
-    ASSERT_NE(guard->Instance, nullptr);
+    ASSERT_NE(guard->Instance, nullptr) << "the factory's soldier stands on the box model";
     auto* unit = static_cast<CHLOUnit*>(guard);
     // The side code picks the sideways push; any other code pushes along z only.
     const struct {
@@ -645,12 +643,14 @@ TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
 
 TEST_F(ScriptObjectRowsTest, FlocksAreStartledAndTheStartlerMakesANoiseOnlyWithARadius) {
     ASSERT_NE(Add(kGuard, HLOT_SOLDIER), nullptr);
-    // The statistics' bird record, the only one of the feature table while the test runs.
+    // The statistics' bird record, the only one of the feature table while the test runs; the
+    // factory makes its birds on the box model.
     FeatureStat bird;
+    bird.type = STAT_FEATURE;
     bird.featureType = 8;
     char name[] = "Bird";
     bird.name = name;
-    std::snprintf(bird.modelName, sizeof bird.modelName, "Bird");
+    std::snprintf(bird.modelName, sizeof bird.modelName, "Box");
     const StatTable<FeatureStat> saved = g_featureStats;
     g_featureStats = StatTable<FeatureStat>{&bird, 1};
     game_->BoidsPutInRegion(0, 3, 0);
@@ -658,6 +658,7 @@ TEST_F(ScriptObjectRowsTest, FlocksAreStartledAndTheStartlerMakesANoiseOnlyWithA
     ASSERT_NE(flock, nullptr);
     EXPECT_EQ(flock->State, 0);
     EXPECT_EQ(flock->BoidCount, 10u) << "at least 10 birds";
+    EXPECT_NE(dynamic_cast<CBoid*>(objects_.GetActiveList(0, HLOT_BIRD)), nullptr) << "the factory's birds";
     game_->BoidsPutInRegion(42, 20, 0);
     EXPECT_EQ(findBoidBox(42), nullptr) << "no such region";
     const float from[3] = {50, 0, 50};
@@ -731,6 +732,7 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     figure.Root()->objectType = OTYPE_TRANSFORMANIM;
     CAnimInstance* model = NewAnimInstance(nullptr, 0);
     model->Create(0, figure.Root(), nullptr, nullptr, FVEC3{}, FVEC3{}, "Sentry");
+    CEnvInstance* const own = sentry->Instance;
     sentry->Instance = model;
     const int connector = model->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
     ASSERT_GE(connector, 0);
@@ -742,7 +744,7 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     EXPECT_EQ(hat, nullptr);
     game_->UnitSetHat(kGuard, "Box");
     EXPECT_EQ(hat, env_->FindEnvObject("Box"));
-    sentry->Instance = nullptr;
+    sentry->Instance = own;
     DeleteAnimInstance(&model);
 
     // The language mode: the locale keeps any value, the sound manager only 1 to 4.

@@ -8,8 +8,9 @@
 // strafe keys; the localised texts of a message, a format and a refused format; and the GUI with
 // the in-game screen (its message box, timer displays and four panels) and the pause screen, the
 // in-game screen current; the object manager, empty until a test adds plain objects by type and
-// identifier (AddObject). Rows are called through the game's table. The row tests that come later
-// add their objects here.
+// identifier (AddObject); the demo statistics tables when a test asks for them (LoadStatistics), for
+// objects made through the game's own factory. Rows are called through the game's table. The row
+// tests that come later add their objects here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "SetupTestSupport.h"
 #include "SoundTestSupport.h"
 #include "SoundWriters.h"
+#include "StatsTestSupport.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraSectionWriter.h"
 #include "media/sound/InformationBank.h"
@@ -36,12 +38,14 @@
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
 #include "objects/HLOManager.h"
+#include "objects/Stats.h"
 #include "platform/sound/NullSound.h"
 #include "player/ControlMapper.h"
 #include "player/KeyFile.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
 #include "player/script/ScriptRows.h"
+#include "shell/GameDataTables.h"
 #include "shell/GameLinks.h"
 #include "shell/GamePause.h"
 #include "shell/Mission.h"
@@ -165,6 +169,8 @@ protected:
         game_->SoundSequenceClear();
         objects_.PurgeHLOs();
         g_pHLOManager = nullptr;
+        if (statsLoaded_) FreeStatTables();
+        statsLoaded_ = false;
         g_pTimerManager = nullptr;
         g_pLevelTable = nullptr;
         g_pMission = nullptr;
@@ -214,6 +220,16 @@ protected:
     const CSoundVoice& MusicVoice() const { return sound_->GetVoice(kSoundMusicVoice); }
 
     const CSky& Sky() const { return *env_->GetSky(); }
+    // The demo statistics tables, written into the test's folder and loaded as the game loads its
+    // data folder, and a box for the model their vehicles' guns name; freed with the world.
+    void LoadStatistics() {
+        evo::Model gun;
+        gun.nodes.push_back(worldtest::BoxNode("Weapon", OTYPE_ENV));
+        worldtest::WriteFile("Weapon.evo", evo::WriteModel(gun));
+        statstest::WriteFolder(root_);
+        ASSERT_EQ(loadGameDataTables(), 1);
+        statsLoaded_ = true;
+    }
     CHLO* AddObject(int32_t id, int32_t type) {
         HLODefLease def;
         def->ID = id;
@@ -248,6 +264,7 @@ protected:
     CGUIScreen* pause_ = nullptr;
     CHUDMessageBoxCtrl* box_ = nullptr;
     CGUIBaseCtrl* panels_[4] = {};
+    bool statsLoaded_ = false;
 
 private:
     void LoadWorld() {

@@ -326,13 +326,30 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             Placed m;
             m.kind = NeedKind::MOVIE;
             m.line = lineNumber;
-            if (w.size() != 6 || w[2] != "at" || !floats(3, 3, m.at)) {
-                fail("movie: expected NAME at X Y Z");
+            // NAME at X Y Z, then "place UNIT WAYPOINT" as often as the cut-scene moves a unit.
+            bool good = w.size() >= 6 && (w.size() - 6) % 3 == 0 && w[2] == "at" && floats(3, 3, m.at);
+            for (size_t i = 6; good && i < w.size(); i += 3) {
+                int64_t unit = 0, waypoint = 0;
+                good = w[i] == "place" && ReadInt(w[i + 1], 0, 0x7FFFFFFF, &unit) &&
+                       ReadInt(w[i + 2], 0, 0x7FFFFFFF, &waypoint);
+                if (good) m.places.emplace_back(unit, waypoint);
+            }
+            if (!good) {
+                fail("movie: expected NAME at X Y Z [place UNIT WAYPOINT]...");
             } else if (!levelneeds::FindNeed(needs, NeedKind::MOVIE, 0, w[1])) {
                 fail("movie " + w[1] + " is not in the needs list");
             } else {
+                for (const auto& [unit, waypoint] : m.places) {
+                    if (!levelneeds::FindNeed(needs, NeedKind::UNIT, unit)) {
+                        fail("movie " + w[1] + ": unit " + std::to_string(unit) + " is not in the needs list");
+                        good = false;
+                    } else if (!levelneeds::FindNeed(needs, NeedKind::WAYPOINT, waypoint)) {
+                        fail("movie " + w[1] + ": waypoint " + std::to_string(waypoint) + " is not in the needs list");
+                        good = false;
+                    }
+                }
                 m.name = w[1];
-                layout.placed.push_back(m);
+                if (good) layout.placed.push_back(m);
             }
             continue;
         }
@@ -733,7 +750,11 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         movie << "# " << need.name << ", written by owlevel world: three seconds over its anchor.\n";
         movie << "movie " << need.name << "\nflags 15\nsoundbank Interface.sbk\ncamera NO_CAMERA\nposition "
               << Vec(p.at) << "\n\nscene Main\ntrack Screen\n"
-              << (need.start ? "event ME_FADESCREENUP 0 0.5 0 0.5 0\n" : "") << "event ME_ENABLELETTERBOX 0 0 0\n"
+              << (need.start ? "event ME_FADESCREENUP 0 0.5 0 0.5 0\n" : "") << "event ME_ENABLELETTERBOX 0 0 0\n";
+        for (const auto& [unit, waypoint] : p.places) {
+            movie << "event ME_SETPOSITIONROTATION 0 0 0 unit" << unit << " W" << waypoint << "\n";
+        }
+        movie
               << "event ME_ACTIVATESCENE 3 0 0 Finished\n\nscene Finished\ntrack End\n"
               << "event ME_DISABLELETTERBOX 0 0 0\nevent ME_RESTOREGAMECAMERA 0 0 0\nevent ME_MOVIEFINISH 0 0 0\n\n"
               << "trigger Go TTYPE_MANUAL 0\nbind Main Go\n";

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/owlevel/LevelNeeds.h"
@@ -60,6 +61,8 @@ struct Placed {
     float size[3] = {100, 200, 100};
     float range = 800.0f;
     std::string name;  // a movie's
+    // A movie's placements: units it puts at waypoints (facing their direction) as it starts.
+    std::vector<std::pair<int64_t, int64_t>> places;
     int line = 0;
 };
 
