@@ -351,3 +351,38 @@ TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
 }
 
 }  // namespace demoguardsensestest
+
+namespace demoguardsensestest {
+
+// Placed units keep the facing their layout gives them as the one they return to: the patrol
+// guard stands turned to 90, the others at 0; turned away and told to face his base again, the
+// guard turns back to 90 in the frame and holds his post.
+TEST_F(DemoGuardSensesTest, PlacedUnitsTurnBackToTheirPlacedFacing)
+{
+    const struct {
+        const char* name;
+        float yaw;
+    } placed[] = {{"PatrolGuard", 90.0f}, {"SleepingGuard", 0.0f}, {"PlayerSoldier", 0.0f}, {"GuardDog", 0.0f}};
+    for (const auto& p : placed) {
+        CHLO* hlo = Find(p.name);
+        ASSERT_NE(hlo, nullptr) << p.name;
+        ASSERT_TRUE(hlo->IsUnit()) << p.name;
+        EXPECT_NEAR(std::fabs(::AngleDifference(static_cast<CHLOUnit*>(hlo)->BaseRotation.y, p.yaw)), 0.0f, 0.01f)
+            << p.name << " is placed facing " << p.yaw;
+    }
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    Frames(2);
+    guard->AIEnabled = 0;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 away{0.0f, 0.0f, 0.0f};
+    guard->PlaceAt(&at, &away);
+    guard->SetAction(0, TURN_ON_SPOT_TO_BASE_ROTATION);
+    for (int frame = 0; frame < 90 && guard->Action != HOLD_POSITION; ++frame) Frames(1);
+    EXPECT_EQ(guard->Action, HOLD_POSITION) << "the turn ends";
+    FVEC3 facing;
+    guard->GetRotation(&facing);
+    EXPECT_LT(std::fabs(::AngleDifference(facing.y, 90.0f)), 2.0f) << "facing " << facing.y;
+}
+
+}  // namespace demoguardsensestest
