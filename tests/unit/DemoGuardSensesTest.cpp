@@ -14,6 +14,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "objects/HLOGrunt.h"
 #include "player/LevelTable.h"
+#include "player/script/LevelModule.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
 #include "ai/Behaviour.h"
@@ -383,6 +384,31 @@ TEST_F(DemoGuardSensesTest, PlacedUnitsTurnBackToTheirPlacedFacing)
     FVEC3 facing;
     guard->GetRotation(&facing);
     EXPECT_LT(std::fabs(::AngleDifference(facing.y, 90.0f)), 2.0f) << "facing " << facing.y;
+}
+
+// The level's disguise threshold, set through its script row, decides the disguise word of the
+// spotting event the level hears about the player each frame: the player wears no uniform (class
+// 1), so he is undisguised below any threshold above 1 and counts as disguised at 1.
+TEST_F(DemoGuardSensesTest, TheLevelsDisguiseThresholdDecidesWhetherThePlayerIsUndisguised)
+{
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    const GameFuncs& game = *GetGameFuncs();
+    const struct {
+        int32_t threshold;
+        int32_t undisguised;
+    } cases[] = {{3, 1}, {2, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        game.SetDisguiseThreshold(c.threshold);
+        EXPECT_EQ(game.GetDisguiseThreshold(), c.threshold);
+        Events().clear();
+        Frames(1);
+        int32_t word = -1;
+        for (const demoobjects::LevelEvent& e : EventsOf(37))
+            if (e.words.size() >= 4 && e.words[0] == player->ID && e.words[1] == -1) word = e.words[3];
+        EXPECT_EQ(word, c.undisguised) << "threshold " << c.threshold;
+        EXPECT_EQ(DetectionUndisguised(player), c.undisguised) << "threshold " << c.threshold;
+    }
 }
 
 }  // namespace demoguardsensestest
