@@ -160,8 +160,9 @@ RULES = {
     # The knife used on the uniform (the roll-call level), standing.
     118: ("UseKnifeOnUniform", [(STANDING + TURNS, 129)]),
     # Working at a wireless set standing (the roll-call level's gramophone, busted by the player
-    # and mended by its guard); the level hears the animation's end and the soldier stands again.
-    208: ("TuneRadio", [(STANDING + TURNS, 221)]),
+    # and mended by its guard, who may still be walking as he arrives); the level hears the
+    # animation's end and the soldier stands again.
+    208: ("TuneRadio", [(STANDING + TURNS + [9, 10, 13, 14], 221)]),
     204: ("PullRope", [(STANDING + TURNS + CROUCHED + [325], 217), ([217], 217)]),
     # A steam valve turned standing, and a ticket bought at a counter (the station's valve and
     # clerk); the soldier stands again when the animation ends.
