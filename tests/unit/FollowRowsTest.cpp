@@ -110,6 +110,13 @@ TEST_F(FollowRowsTest, AUnitSetFollowingWalksAfterItsLeaderAndCatchesUpWithTheSw
         sleeper->StunUntil = 0;
     }
     Game().UnitSetField(kNobody, 1);  // nothing to set
+
+    // A unit that may not move cannot walk there: it turns to face the one it follows all the same.
+    sleeper->SetCanMove(0);
+    Game().UnitFollowHLO(kSleeper, kPlayer, 1);
+    EXPECT_EQ(sleeper->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    EXPECT_EQ(sleeper->FollowTarget, player);
+    EXPECT_EQ(sleeper->FollowValue, 1);
 }
 
 TEST_F(FollowRowsTest, AGuardDogIsReadyOnlyAliveAwakeAndWithSomeoneToFollow) {
