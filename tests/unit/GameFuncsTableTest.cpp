@@ -173,8 +173,6 @@ struct ExpectedStandIns {
     const char* rows;  // numbers and ranges, "0 7-35"
 };
 const ExpectedStandIns kExpectedStandIns[] = {
-    // Rows waiting for the units and dogs (115, 154, 155, 167) and the AI director (114, 116).
-    {67, "114-116 154-155 167"},
     {75, "616"},
 };
 
