@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
+#include "ai/NearestSoldierView.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraRecord.h"
 #include "player/GameScriptOperations.h"
+#include "shell/InGameFrame.h"
 #include "shell/TimerPool.h"
 
 // The timer items a module reads are the timer pool's records.
@@ -102,4 +104,13 @@ OwTimerItem* script::CameraSetActiveAfter(int32_t camera, float delay) {
     request.delay = Milliseconds(delay);
     request.flags = camerarows::kScriptTimerFlags;
     return reinterpret_cast<OwTimerItem*>(g_pTimerManager->AddTimer(request));
+}
+
+// The nearest-soldier split view: the request the in-game frame runs it by (non-zero: on), and
+// what its second viewport shows (1: the player's unit looking at the soldier, 0: the soldier).
+void script::SetCameraMode(int32_t value) { g_viewportLayout.twoPlayerRequested = value; }
+
+int32_t script::SetCameraFlag(int32_t flag) {
+    g_nearestSoldierView.requestedChoice = flag != 0 ? 1 : 0;
+    return g_nearestSoldierView.requestedChoice;
 }

@@ -124,6 +124,8 @@ GameFuncs MakeGameFuncs() {
     t.TimerAdd = &script::TimerAdd;
     t.ScriptNop112 = &script::ScriptNop;
     t.ScriptNop113 = &script::ScriptNop;
+    t.SetCameraMode = &script::SetCameraMode;
+    t.SetCameraFlag = &script::SetCameraFlag;
     // Mission, objectives, map, distractions, level timers and regions.
     t.MissionAddPair = &script::MissionAddPair;
     t.MissionAddTriple = &script::MissionAddTriple;
@@ -408,6 +410,7 @@ GameFuncs MakeGameFuncs() {
     t.ScriptNop594 = &script::ScriptNopAny;
     t.ScriptNop595 = &script::ScriptNopAny;
     t.AnimTableSetValue = &script::AnimTableSetValue;
+    t.MovieReloadAll = &script::MovieReloadAll;
     t.MovieAdd = &script::MovieAdd;
     t.MovieFind = &script::MovieFind;
     t.TriggerEMovie = &script::TriggerEMovie;

@@ -122,6 +122,8 @@ void CameraReset(int32_t camera);                       // 107
 void CameraSetActive(int32_t camera);                   // 108
 void CameraSetActiveCallback(OwTimerItem* item);        // 109
 OwTimerItem* CameraSetActiveAfter(int32_t camera, float delay);  // 110
+void SetCameraMode(int32_t value);                      // 114
+int32_t SetCameraFlag(int32_t flag);                    // 116
 OwTimerItem* TimerAdd(OwTimerCallback callback, float delay);  // 111
 
 // ---- Pause, screen texts, the in-game screen and debug text (ScreenRows.cpp) ----
@@ -439,6 +441,7 @@ void MovieEndCallback(OwMovie* movie, OwMovieScene* scene);  // 589
 void MovieCheckVersion(int32_t version);                // 590
 int32_t MovieGetVersion();                              // 591
 int32_t LevelIntroMoviePlaying();                       // 615
+int32_t MovieReloadAll();                               // 616
 int32_t SoundStopAllAndReset();                         // 645
 OwMovie* MovieAdd(const char* fileName, const char* buffer);  // 617
 OwMovie* MovieFind(const char* name);                   // 618

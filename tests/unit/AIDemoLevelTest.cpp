@@ -31,6 +31,7 @@
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "platform/os/Os.h"
+#include "player/script/LevelModule.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/script/ScriptRows.h"
@@ -213,7 +214,7 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     ASSERT_FALSE(watched.empty()) << "the demo level has guards of side 1";
     // With every guard of side 1 dead the screen stays whole.
     for (CHLOUnit* s : watched) s->Life = 0.0f;
-    g_viewportLayout.twoPlayerRequested = 1;
+    GetGameFuncs()->SetCameraMode(1);  // the level's request
     RunFrames(2);
     EXPECT_EQ(g_viewportLayout.twoPlayerActive, 1);
     EXPECT_EQ(g_viewportLayout.changePending, 0) << "nobody alive: full screen";
@@ -239,7 +240,7 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     CPlayerCamera* const second = GetViewportCamera(1);
     if (second != nullptr) {
         EXPECT_EQ(second->target, nearest) << "choice 0 follows the guard";
-        g_nearestSoldierView.requestedChoice = 1;
+        EXPECT_EQ(GetGameFuncs()->SetCameraFlag(7), 1) << "any non-zero flag is choice 1";
         RunFrames(1);
         EXPECT_EQ(second->target, player) << "a new choice re-targets: the player's unit";
         EXPECT_EQ(second->watchedObject, nearest) << "looking at the guard";
@@ -253,7 +254,7 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     nearest->Life = 100.0f;
     RunFrames(1);
     ASSERT_EQ(g_viewportLayout.changePending, 1);
-    g_viewportLayout.twoPlayerRequested = 0;
+    GetGameFuncs()->SetCameraMode(0);
     RunFrames(1);
     EXPECT_EQ(g_viewportLayout.twoPlayerActive, 0);
     EXPECT_EQ(g_viewportLayout.changePending, 0);
