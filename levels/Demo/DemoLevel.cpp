@@ -42,7 +42,7 @@ constexpr uint32_t kObjectiveText = 0x0DE70001u;
 constexpr uint32_t kObjectiveNote = 0x0DE70002u;
 constexpr uint32_t kSecondObjectiveText = 0x0DE70003u;
 constexpr uint32_t kStrafeHint = 0x0DE70004u;
-// The hut in the yard, the first objective's target, and the yard's way out (the gap by room B):
+// The hut in the yard, the first objective's target, and the yard's way out (south-west of the start):
 // the player who steps into it has met the objective and ends the mission to the success music.
 constexpr int32_t kYardHut = 16;
 constexpr int32_t kExitRegion = 5;  // YardGate
@@ -296,10 +296,11 @@ void demoFirstFrame() {
     if (!demoSwitchObjectiveMet()) g_game->UnitSetCanDieOff(kPrisoner);
 }
 
-// The way out: once, on the first frame that finds the player in the exit region. The mission's
-// own end time then closes the level.
+// The way out: once, on the first frame that finds the player's unit standing in the exit region
+// (its position: a soldier's body spheres reach out of his crouching poses). The mission's own end
+// then closes the level.
 void demoCheckExit() {
-    if (g_missionOver || g_game->PlayerInRegion(kExitRegion) == 0) return;
+    if (g_missionOver || g_game->PlayerUnitInRegion(kExitRegion) == 0) return;
     g_missionOver = 1;
     g_game->MissionCompleteObjective(g_firstObjective);
     g_game->SoundPlayMusic(g_musicBank, kSuccessMusic, 1);
@@ -309,7 +310,7 @@ void demoCheckExit() {
 // The split view follows the player in and out of the shrubs; the game does not keep the request in
 // a save, so a restored game asks again on its first frame inside.
 void demoCheckShrubWatch() {
-    const int32_t inside = g_game->PlayerInRegion(kShrubWatchRegion) != 0 ? 1 : 0;
+    const int32_t inside = g_game->PlayerUnitInRegion(kShrubWatchRegion) != 0 ? 1 : 0;
     if (inside == g_splitAsked) return;
     g_splitAsked = inside;
     g_game->SetCameraMode(inside);
