@@ -253,8 +253,9 @@ public:
         test_.Send(block);
         // The spawn rows that answer what an earlier row of the pass stored (the cap, the live
         // count) answer the probe's -1 back, not a failure; so does the player's context-action
-        // word (row 677 reads what row 678 wrote, 1 before).
-        if (row == 261 || row == 271 || row == 641 || row == 677) return;
+        // word (row 677 reads what row 678 wrote, 1 before), and the split view's choice (row 116
+        // answers the 1 it stores for any non-zero flag).
+        if (row == 116 || row == 261 || row == 271 || row == 641 || row == 677) return;
         if constexpr (!std::is_void_v<R>) {
             const GameRowInfo& info = GameRow(row);
             const std::string where = std::string(info.name) + " (row " + std::to_string(row) + ")";
