@@ -1,5 +1,6 @@
 // Camera and script-timer rows: moves, shakes, resets, the active camera (at once or after a
-// time) and the level's own timers. The camera manager ignores an index outside its cameras.
+// time), the level's own timers and the request of the nearest-soldier split view. The camera
+// manager ignores an index outside its cameras.
 #include "player/script/ScriptRows.h"
 
 #include <cstddef>
@@ -106,10 +107,11 @@ OwTimerItem* script::CameraSetActiveAfter(int32_t camera, float delay) {
     return reinterpret_cast<OwTimerItem*>(g_pTimerManager->AddTimer(request));
 }
 
-// The nearest-soldier split view: the request the in-game frame runs it by (non-zero: on), and
-// what its second viewport shows (1: the player's unit looking at the soldier, 0: the soldier).
+// The nearest-soldier split view: the level asks for it and the in-game frame takes the request
+// up at its next pass (and lays the full screen back when it is withdrawn).
 void script::SetCameraMode(int32_t value) { g_viewportLayout.twoPlayerRequested = value; }
 
+// What the split view's second camera shows: the soldier (0) or the player looking at him (1).
 int32_t script::SetCameraFlag(int32_t flag) {
     g_nearestSoldierView.requestedChoice = flag != 0 ? 1 : 0;
     return g_nearestSoldierView.requestedChoice;
