@@ -185,10 +185,9 @@ TEST_F(SoldierActionsTest, AWeaponHeldLowIsReloadedThroughTheArmsAndFilledWhenTh
 {
     // The demo rule table: a reload starts from the relaxed arms as well as from the aim states.
     CRuleSet upper;
-    ASSERT_EQ(upper.Parse(filetest::ReadWhole(std::string(std::getenv("OSTWICK_SOURCE_DIR")) +
-                                              "/data/rules/UpperBodyStateRules.txt")
-                              .c_str()),
-              1);
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    const std::string rules = std::string(source != nullptr ? source : ".") + "/data/rules/UpperBodyStateRules.txt";
+    ASSERT_EQ(upper.Parse(filetest::ReadWhole(rules).c_str()), 1);
     CRuleSet* const saved = UpperBodyStateRules;
     UpperBodyStateRules = &upper;
     CHLOWeapon* rifle = Give(0);
