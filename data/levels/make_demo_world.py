@@ -89,7 +89,7 @@ DOOR_HALF, DOOR_TOP = 60.0, 220.0
 # the yard's ground. The walkway lies east of room B and of the corridor, clear of the yard's way
 # out west of room B.
 SIDE_DOOR_X = 200.0
-WALKWAY_SOUTH = (120.0, 420.0, -2205.0, -1405.0)   # x0, x1, z0, z1: beside the corridor, to the door
+WALKWAY_SOUTH = (120.0, 420.0, -2200.0, -1405.0)   # x0, x1, z0, z1: beside the corridor, to the door
 WALKWAY_NORTH = (215.0, 420.0, -1405.0, -995.0)    # beside room B, up to the yard's south edge
 WALKWAY_DEPTH = 100.0
 WINDOW_HALF, WINDOW_BOTTOM, WINDOW_TOP = 80.0, 100.0, 200.0
