@@ -72,8 +72,10 @@ RULES = {
     309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
     # The arrest: the soldier an arrest takes puts his hands up.
     124: ("Arrested", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 136)]),
-    # A guard dog's seizure pulls the soldier into the savaged state; he stands when it has played.
+    # A guard dog's seizure pulls the soldier into the savaged state, which loops while the dog
+    # holds him; once no dog holds him (the automatic rule 188) he stands again.
     147: ("SavagedByDog", [(STANDING + TURNS + CROUCHED + PRONE + [9, 10, 13, 14, 15, 16, 21, 22, 82, 83], 160)]),
+    188: ("LetGoByDog", [([160], 3)]),
     310: ("PickUp", [(STANDING, 200)]),
     269: ("Settle", [([9], 10), ([13], 14), ([15], 16), ([21], 22)]),
     330: ("WakeFromSuspension", [([337, 342], 3)]),

@@ -415,6 +415,7 @@ GameFuncs MakeGameFuncs() {
     t.ScriptNop594 = &script::ScriptNopAny;
     t.ScriptNop595 = &script::ScriptNopAny;
     t.AnimTableSetValue = &script::AnimTableSetValue;
+    t.MovieReloadAll = &script::MovieReloadAll;
     t.MovieAdd = &script::MovieAdd;
     t.MovieFind = &script::MovieFind;
     t.TriggerEMovie = &script::TriggerEMovie;

@@ -447,6 +447,7 @@ void MovieEndCallback(OwMovie* movie, OwMovieScene* scene);  // 589
 void MovieCheckVersion(int32_t version);                // 590
 int32_t MovieGetVersion();                              // 591
 int32_t LevelIntroMoviePlaying();                       // 615
+int32_t MovieReloadAll();                               // 616
 int32_t SoundStopAllAndReset();                         // 645
 OwMovie* MovieAdd(const char* fileName, const char* buffer);  // 617
 OwMovie* MovieFind(const char* name);                   // 618

@@ -175,7 +175,6 @@ struct ExpectedStandIns {
 const ExpectedStandIns kExpectedStandIns[] = {
     // Rows waiting for the detection monitor's disguise threshold (164, 165).
     {67, "164-165"},
-    {75, "616"},
 };
 
 // The rows the level scripts or the movie events read differently, or whose open arguments were
