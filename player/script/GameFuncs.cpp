@@ -165,6 +165,8 @@ GameFuncs MakeGameFuncs() {
     t.RegionSetKindOn = &script::RegionSetKindOn;
     t.RegionSetValueOn = &script::RegionSetValueOn;
     t.UnitTakeItemTask = &script::UnitTakeItemTask;
+    t.SetDisguiseThreshold = &script::SetDisguiseThreshold;
+    t.GetDisguiseThreshold = &script::GetDisguiseThreshold;
     t.MissionSetState = &script::MissionSetState;
     // Pause, screen texts and the in-game screen.
     t.GameResumeCallback = &script::GameResumeCallback;
