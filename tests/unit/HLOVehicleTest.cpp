@@ -158,6 +158,16 @@ protected:
         def->Player = side;
         return dynamic_cast<CHLOTestUnit*>(manager_->CreateHLO(*def));
     }
+    // A unit of side 1 at from, walking a straight route to to.
+    CHLOTestUnit* Walker(const FVEC3& from, const FVEC3& to) {
+        CHLOTestUnit* u = Driver(1);
+        if (u == nullptr) return nullptr;
+        u->SetPosition(&from, 1);
+        u->MoveInfo.SetDirectRoute(to);
+        u->StartMoveTo(&to);
+        u->Action = FOLLOW_ROUTE;
+        return u;
+    }
     // A vehicle with a driver that the local player controls.
     CHLOVehicle* PlayerVehicle(const char* stat) {
         CHLOVehicle* v = Vehicle(stat);
@@ -1131,12 +1141,8 @@ TEST_F(VehicleTest, UnitsWalkRoundAParkedTruckByItsCornersAndTheOpenSide) {
     for (const Case& c : cases) {
         std::unique_ptr<CQuadTree> t = tree(c.north, c.south);
         g_pQuadTree = t.get();
-        CHLOTestUnit* u = Driver(1);
+        CHLOTestUnit* u = Walker(c.from, c.to);
         ASSERT_NE(u, nullptr);
-        u->SetPosition(&c.from, 1);
-        u->MoveInfo.SetDirectRoute(c.to);
-        u->StartMoveTo(&c.to);
-        u->Action = FOLLOW_ROUTE;
         u->MoveMode = 2;
         u->FindBlockingVehicle();
         EXPECT_EQ(u->ObstacleVehicle == truck, c.blocks) << c.what;
@@ -1201,12 +1207,8 @@ TEST_F(VehicleTest, AMovingVehicleIsPassedOnTheSideItsEntryFaceAndTravelFix) {
     for (const Case& c : cases) {
         truck->CurrentSpeed = c.speed;
         ASSERT_EQ(truck->GetSpeed(), c.speed) << c.what;
-        CHLOTestUnit* u = Driver(1);
+        CHLOTestUnit* u = Walker(c.from, c.to);
         ASSERT_NE(u, nullptr);
-        u->SetPosition(&c.from, 1);
-        u->MoveInfo.SetDirectRoute(c.to);
-        u->StartMoveTo(&c.to);
-        u->Action = FOLLOW_ROUTE;
         u->ObstacleVehicle = truck;  // recorded while it stood
         u->DetourAroundVehicle();
         EXPECT_EQ(u->AvoidanceSide, c.side) << c.what;
