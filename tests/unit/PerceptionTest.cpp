@@ -349,6 +349,33 @@ TEST_F(PerceptionTest, SightTestsInTheirOrder)
     }
 }
 
+// A viewer and a target standing in different zones: the look from the eye to the target point
+// must cross a portal out of the viewer's zone, and zones with no portal on the way never see each
+// other, however clear and near.
+TEST_F(PerceptionTest, ZonesWithNoPortalOnTheWayNeverSeeEachOther)
+{
+    CHLOTestUnit* viewer = Unit("V", FVEC3{2000, 0, 0});
+    CHLOTestUnit* target = Unit("T", FVEC3{2000, 0, 400}, 0);
+    // Two zone roots with no portals (no zone record of their own).
+    CEnvInstance* here = Wall(FVEC3{0, 0, -5000});
+    CEnvInstance* there = Wall(FVEC3{0, 0, 5000});
+    ASSERT_NE(here, nullptr);
+    ASSERT_NE(there, nullptr);
+    viewer->Probe.zone = here;
+    target->Probe.zone = here;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 1) << "one zone";
+    target->Probe.zone = there;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 0) << "another zone, no portal crossed";
+    perception::SightTrace trace;
+    perception::g_sightTrace = &trace;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 0);
+    perception::g_sightTrace = nullptr;
+    EXPECT_EQ(trace.failedStep, 6) << "the zones' step";
+    EXPECT_EQ(trace.zoneReached, 0);
+    viewer->Probe.zone = nullptr;
+    target->Probe.zone = nullptr;
+}
+
 TEST_F(PerceptionTest, SightRangesByAlertnessAndVisibility)
 {
     CHLOTestUnit* viewer = Unit("V", FVEC3{2000, 0, 0});
