@@ -307,6 +307,44 @@ TEST_F(PerceptionTest, CyclingTakesTheNextBearingAndFlipsTheDirection)
     EXPECT_EQ(player->PrimaryTarget, lower);
 }
 
+// A unit that sees someone becomes ALERT at once and ALARMED only once more than 7000 ms have
+// passed since its alertness last rose; with nobody seen it comes down one step for every 10000 ms
+// of quiet, counted from the last sighting and the last fall.
+TEST_F(PerceptionTest, SightRaisesAlertnessToAlarmedAfterSevenSecondsAndQuietLowersItStepByStep)
+{
+    CHLOTestUnit* guard = Unit("G", FVEC3{2000, 0, 0});
+    CHLOTestUnit* seen = Unit("A", FVEC3{2000, 0, 300}, 0);
+    guard->MinAlertness = PASSIVE;
+    guard->SetAlertness(PASSIVE, 1);
+    guard->SeenTargets[0].target = seen;
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "a sighting makes a passive unit alert";
+    Step(7000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "exactly 7000 ms is not yet more";
+    Step(1);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALARMED);
+
+    guard->SeenTargets[0].target = nullptr;
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Step(10000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALARMED) << "10000 ms of quiet is not yet more";
+    Step(1);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "one step down";
+    Step(500);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "the next step waits for another 10000 ms";
+    Step(9501);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, PASSIVE);
+    Step(20000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, PASSIVE) << "never below the unit's least alertness";
+}
+
 TEST_F(PerceptionTest, AStrangleReleaseTurnsTheVictimOnItsAttackerAndRaisesTheAlarm)
 {
     CHLOTestUnit* victim = Unit("V", FVEC3{2000, 0, 0});
