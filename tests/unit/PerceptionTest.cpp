@@ -432,6 +432,22 @@ TEST_F(PerceptionTest, SightRangesByAlertnessAndVisibility)
 
 // ---- Perception step ----
 
+// A soldier that has seen no enemy for more than 2000 ms lowers his weapon at his perception step;
+// one who saw an enemy more recently keeps it raised.
+TEST_F(PerceptionTest, ASoldierLowersHisWeaponAfterTwoSecondsWithoutASighting)
+{
+    std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(1, 900, 100.0f));
+    ASSERT_NE(soldier, nullptr);
+    soldier->GruntFlags2 |= GRUNTF2_AIMHELD;
+    soldier->LastSawEnemyTime = GameMilliseconds();
+    Step(2000);
+    soldier->UpdatePerception();
+    EXPECT_NE(soldier->GruntFlags2 & GRUNTF2_AIMHELD, 0u) << "exactly 2000 ms: still raised";
+    Step(1);
+    soldier->UpdatePerception();
+    EXPECT_EQ(soldier->GruntFlags2 & GRUNTF2_AIMHELD, 0u) << "lowered";
+}
+
 TEST_F(PerceptionTest, WithoutAPrimaryTargetOneRecordAndTheRotatingPickTakesTurns)
 {
     CHLOTestUnit* guard = Unit("G", FVEC3{2000, 0, 0});
