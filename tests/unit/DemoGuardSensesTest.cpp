@@ -125,9 +125,9 @@ TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestT
     g_soldierDebugText = SoldierDebugText{};
 }
 
-// Two guards at their post that may converse (the demo data gives them no conversation range
-// yet: the test gives it) start talking in the AI's slices: event 36 asks the level, then both
-// talk to each other and drop what they watched.
+// Two guards at their post that may converse (the demo data's range of 200 does not reach across
+// their posts: the test widens it) start talking in the AI's slices: event 36 asks the level, which
+// allows it while the yard is calm, then both talk to each other and drop what they watched.
 TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
 {
     CHLOGrunt* first = AsGrunt(g_pHLOManager->GetHLO(22));
@@ -147,10 +147,12 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     static LevelFuncs* recording = nullptr;
     recording = g_pLevelTable;
     LevelFuncs vetoing = *g_pLevelTable;
+    // A level that says no answers by itself: the demo's script is not asked.
     vetoing.LevelOnEvent = [](int code, int* block) {
-        const int answer = recording->LevelOnEvent(code, block);
-        if (code == 36) block[2] = 0;
-        return answer;
+        if (code != 36) return recording->LevelOnEvent(code, block);
+        Events().push_back(demoobjects::LevelEvent{code, std::vector<int32_t>(block, block + 3)});
+        block[2] = 0;
+        return 1;
     };
     g_pLevelTable = &vetoing;
     for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);

@@ -62,21 +62,6 @@ protected:
         float yaw = std::atan2(to.x - from.x, to.z - from.z) * 180.0f / kPi;
         return yaw < 0.0f ? yaw + 360.0f : yaw;
     }
-    // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
-    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player)
-    {
-        HLODefLease def;
-        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
-        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
-        def->StatType = STAT_MACHINE;
-        def->Type = HLOT_VEHICLE;
-        def->Position = at;
-        def->Player = player;
-        def->Flags = HLOF_ACTIVE;
-        def->ID = -1;
-        def->StartWaypoint = -1;
-        return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
-    }
 };
 
 // A ladder's foot is offered within 100 units and 45 degrees of the ladder's direction, its top
