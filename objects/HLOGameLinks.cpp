@@ -8,6 +8,7 @@
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
+#include "objects/UnitScriptOrders.h"
 #include "render/RenderDevice.h"
 #include "render/SpriteRender.h"
 #include "shell/Kelm.h"
@@ -171,6 +172,21 @@ void CHLOGameLinks::RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in)
     ByteReader own(in.Data() + in.Position(), section);
     kind->restore(hlo, own);
     in.Skip(section);
+}
+
+bool CHLOGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count)
+{
+    if (block == FSB_UNIT_ORDERS) return SaveUnitScriptOrders(out, count);
+    return CGameLinks::SaveBlock(block, out, count);
+}
+
+void CHLOGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count)
+{
+    if (block == FSB_UNIT_ORDERS) {
+        RestoreUnitScriptOrders(in);
+        return;
+    }
+    CGameLinks::RestoreBlock(block, in, count);
 }
 
 namespace {

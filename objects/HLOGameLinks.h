@@ -24,6 +24,9 @@ public:
     void RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state) override;
     bool SaveHLOKind(const CHLO* hlo, int32_t type, ByteWriter& out) override;
     void RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in) override;
+    // The units' script orders; the other blocks as the shell's links answer them.
+    bool SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count) override;
+    void RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_t count) override;
     // The mission's map images: a sprite sheet on the game's device and interface textures, or
     // null when the sheet does not read (reported by the reader).
     CSpriteRender* LoadSpriteSheet(const char* fileName) override;

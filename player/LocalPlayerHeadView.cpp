@@ -7,6 +7,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/InputState.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
@@ -165,6 +166,7 @@ void CLocalPlayer::UpdateZoom(int next, int zoomIn, int zoomOut) {
     if (fov != before) {
         zoomTime = GameMilliseconds();
         SetCameraFov(*this, fov);
+        EventLogLine("camera", "viewport %d zoom %.0f", camera->viewport, fov);
     }
     if (next || zoomIn || zoomOut) PlayZoomSound(soldier);
 }

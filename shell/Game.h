@@ -8,7 +8,8 @@
 //   168  mission block (64 bytes)
 //   232  the chain: level module, spawn system, objects, detection monitor, breakable instances,
 //        trails, particles, projectiles, timers, props, emitters (always 640 bytes), players,
-//        cut-scenes, cameras, seat table.
+//        cut-scenes, cameras, seat table, the units' script orders (a tagged, versioned chunk;
+//        zeros when no unit has one).
 // A save made when the mission has been completed holds only the header and the mission block.
 #pragma once
 

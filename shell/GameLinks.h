@@ -18,7 +18,8 @@ class CRegion;
 class CSpriteRender;
 struct HLOCommonState;
 
-// Save blocks owned by the environment, particle, projectile, emitter, cut-scene and camera code.
+// Save blocks owned by the environment, particle, projectile, emitter, cut-scene and camera code,
+// and the units' script orders (whose count is the room left in the save buffer, in bytes).
 enum ForeignSaveBlock : int32_t {
     FSB_TRAILS = 0,
     FSB_PARTICLES,
@@ -26,6 +27,7 @@ enum ForeignSaveBlock : int32_t {
     FSB_EMITTERS,
     FSB_MOVIES,
     FSB_CAMERAS,
+    FSB_UNIT_ORDERS,
 };
 
 // The option values that a save file carries.

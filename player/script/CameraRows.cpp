@@ -1,12 +1,15 @@
 // Camera and script-timer rows: moves, shakes, resets, the active camera (at once or after a
-// time) and the level's own timers. The camera manager ignores an index outside its cameras.
+// time), the level's own timers and the request of the nearest-soldier split view. The camera
+// manager ignores an index outside its cameras.
 #include "player/script/ScriptRows.h"
 
 #include <cstddef>
 
+#include "ai/NearestSoldierView.h"
 #include "media/camera/CameraManager.h"
 #include "media/camera/CameraRecord.h"
 #include "player/GameScriptOperations.h"
+#include "shell/InGameFrame.h"
 #include "shell/TimerPool.h"
 
 // The timer items a module reads are the timer pool's records.
@@ -102,4 +105,14 @@ OwTimerItem* script::CameraSetActiveAfter(int32_t camera, float delay) {
     request.delay = Milliseconds(delay);
     request.flags = camerarows::kScriptTimerFlags;
     return reinterpret_cast<OwTimerItem*>(g_pTimerManager->AddTimer(request));
+}
+
+// The nearest-soldier split view: the level asks for it and the in-game frame takes the request
+// up at its next pass (and lays the full screen back when it is withdrawn).
+void script::SetCameraMode(int32_t value) { g_viewportLayout.twoPlayerRequested = value; }
+
+// What the split view's second camera shows: the soldier (0) or the player looking at him (1).
+int32_t script::SetCameraFlag(int32_t flag) {
+    g_nearestSoldierView.requestedChoice = flag != 0 ? 1 : 0;
+    return g_nearestSoldierView.requestedChoice;
 }

@@ -122,6 +122,13 @@ GameFuncs MakeGameFuncs() {
     t.CameraSetActiveCallback = &script::CameraSetActiveCallback;
     t.CameraSetActiveAfter = &script::CameraSetActiveAfter;
     t.TimerAdd = &script::TimerAdd;
+    t.SetCameraMode = &script::SetCameraMode;
+    t.SetCameraFlag = &script::SetCameraFlag;
+    // Units that follow another and the companion.
+    t.UnitSetField = &script::UnitSetField;
+    t.UnitFollowHLO = &script::UnitFollowHLO;
+    t.DogIsReady = &script::DogIsReady;
+    t.UnitStopFollowInMission = &script::UnitStopFollowInMission;
     t.ScriptNop112 = &script::ScriptNop;
     t.ScriptNop113 = &script::ScriptNop;
     // Mission, objectives, map, distractions, level timers and regions.

@@ -123,6 +123,14 @@ void CameraSetActive(int32_t camera);                   // 108
 void CameraSetActiveCallback(OwTimerItem* item);        // 109
 OwTimerItem* CameraSetActiveAfter(int32_t camera, float delay);  // 110
 OwTimerItem* TimerAdd(OwTimerCallback callback, float delay);  // 111
+void SetCameraMode(int32_t value);                      // 114
+int32_t SetCameraFlag(int32_t flag);                    // 116
+
+// ---- Units that follow another and the companion (FollowRows.cpp) ----
+void UnitSetField(int32_t unit, int32_t value);         // 115
+void UnitFollowHLO(int32_t unit, int32_t hlo, int32_t value);  // 154
+int32_t DogIsReady(int32_t hlo);                        // 155
+void UnitStopFollowInMission(int32_t unit);             // 167
 
 // ---- Pause, screen texts, the in-game screen and debug text (ScreenRows.cpp) ----
 void GameResumeCallback(OwTimerItem* item);             // 234

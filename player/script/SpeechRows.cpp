@@ -13,6 +13,7 @@
 #include "objects/Unit.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
+#include "player/script/UnitRowHelpers.h"
 #include "world/EnvInstance.h"
 
 namespace speechrows {
@@ -24,21 +25,13 @@ constexpr int kDefaultTalkingFace = 1;
 
 CHLO* ObjectById(int32_t id) { return g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(id) : nullptr; }
 
-// A unit out cold says nothing: stunned (a soldier also while groaning or getting up) or knocked
-// down into a rag doll.
-bool Unconscious(const CHLOUnit& unit) {
-    if (unit.IsIncapacitated() != 0) return true;
-    const CHLOGrunt* soldier = AsGrunt(&unit);
-    return soldier != nullptr && (soldier->GruntFlags & GRUNTF_KNOCKEDDOWN) != 0;
-}
-
 // A unit that can speak now: it exists, is active, alive and conscious, and says nothing yet.
 CHLO* Speaker(int32_t id) {
     CHLO* object = ObjectById(id);
     if (object == nullptr || (object->Flags & HLOF_ACTIVE) == 0) return nullptr;
     if (object->IsUnit()) {
         const CHLOUnit& unit = *static_cast<const CHLOUnit*>(object);
-        if (unit.IsAlive() == 0 || Unconscious(unit)) return nullptr;
+        if (unit.IsAlive() == 0 || unitrows::IsUnconscious(unit)) return nullptr;  // out cold: says nothing
     }
     if (g_pSoundManager != nullptr && g_pSoundManager->IsSoundPlaying(object->SoundKey)) return nullptr;
     return object;

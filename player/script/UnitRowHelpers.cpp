@@ -28,6 +28,12 @@ CHLOVehicle* AsVehicle(CHLO* object) {
 }
 
 CHLOUnit* Unit(int32_t id) { return AsUnit(Object(id)); }
+
+bool IsUnconscious(const CHLOUnit& unit) {
+    if (unit.IsIncapacitated() != 0) return true;
+    const CHLOGrunt* soldier = AsGrunt(&unit);
+    return soldier != nullptr && (soldier->GruntFlags & GRUNTF_KNOCKEDDOWN) != 0;
+}
 CHLOGrunt* Grunt(int32_t id) { return AsGrunt(Object(id)); }
 CHLOVehicle* Vehicle(int32_t id) { return AsVehicle(Object(id)); }
 CHLOAnimal* Dog(int32_t id) { return CHLOAnimal::AsAnimal(Object(id)); }

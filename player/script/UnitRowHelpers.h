@@ -24,6 +24,8 @@ CHLOVehicle* Vehicle(int32_t id);
 CHLOAnimal* Dog(int32_t id);
 CHLOUnit* AsUnit(CHLO* object);
 CHLOVehicle* AsVehicle(CHLO* object);
+// Out cold: stunned (a soldier also while groaning or getting up) or knocked down into a rag doll.
+bool IsUnconscious(const CHLOUnit& unit);
 
 // A waypoint's position and direction (as rotation angles); null for an index that names none.
 const FVEC3* WaypointPosition(int32_t waypoint);

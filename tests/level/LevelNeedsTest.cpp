@@ -264,9 +264,9 @@ TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
     EXPECT_EQ(layout.errors, errors);
     const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
     for (const char* line : {"hlo DemoBike Camp vehicle0 0 at 150 0 -800 turn 0 0 0 stat DemoBike stattype 2 "
-                             "startwaypoint -1 flags 2097152 active 1\n",
-                             "hlo DemoTruck Camp vehicle4 4 at 0 0 0 turn 0 0 0 stat DemoTruck stattype 2 items 2 "
-                             "unit5 5 0 unit6 6 3 active 1\n"}) {
+                             "startwaypoint -1 flags 2097152 vehicle 0 0 0 0 0 0 1 active 1\n",
+                             "hlo DemoTruck Camp vehicle4 4 at 0 0 0 turn 0 0 0 stat DemoTruck stattype 2 vehicle 0 0 0 0 0 0 1 "
+                             "items 2 unit5 5 0 unit6 6 3 active 1\n"}) {
         EXPECT_NE(world.env.find(line), std::string::npos) << line << "\n" << world.env;
     }
 }

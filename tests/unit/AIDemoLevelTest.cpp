@@ -1,7 +1,8 @@
 // The AI director in the running demo level, headless, through the game's own frame: the AI is on
 // from the level start, the monitor hands the demo's soldiers their turns in rotation, their
 // brains take up idling and no behaviour still to be built ever starts, an alarm times out through the level's answer to event 61,
-// the music follows the alarm, and the nearest-soldier split view splits and joins the screen.
+// the music follows the alarm, and the nearest-soldier split view the level asks for splits and
+// joins the screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +88,11 @@ protected:
     CHLOGrunt* StartWithOnlyThePatrolGuardThinking()
     {
         StartDemo();
+        return LeaveOnlyThePatrolGuardThinking();
+    }
+    // The same in the running level (after a load the level starts again from its save).
+    static CHLOGrunt* LeaveOnlyThePatrolGuardThinking()
+    {
         if (g_gameState != GS_INGAME) return nullptr;
         auto* guard = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
         auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
@@ -213,7 +219,7 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     ASSERT_FALSE(watched.empty()) << "the demo level has guards of side 1";
     // With every guard of side 1 dead the screen stays whole.
     for (CHLOUnit* s : watched) s->Life = 0.0f;
-    g_viewportLayout.twoPlayerRequested = 1;
+    script::SetCameraMode(1);  // the level's request, taken up by the frame
     RunFrames(2);
     EXPECT_EQ(g_viewportLayout.twoPlayerActive, 1);
     EXPECT_EQ(g_viewportLayout.changePending, 0) << "nobody alive: full screen";
@@ -239,7 +245,7 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     CPlayerCamera* const second = GetViewportCamera(1);
     if (second != nullptr) {
         EXPECT_EQ(second->target, nearest) << "choice 0 follows the guard";
-        g_nearestSoldierView.requestedChoice = 1;
+        EXPECT_EQ(script::SetCameraFlag(5), 1) << "any flag but 0 asks for choice 1";
         RunFrames(1);
         EXPECT_EQ(second->target, player) << "a new choice re-targets: the player's unit";
         EXPECT_EQ(second->watchedObject, nearest) << "looking at the guard";
@@ -253,11 +259,13 @@ TEST_F(AIDemoLevelTest, TheSplitViewFollowsTheNearestSoldierOfSideOne)
     nearest->Life = 100.0f;
     RunFrames(1);
     ASSERT_EQ(g_viewportLayout.changePending, 1);
-    g_viewportLayout.twoPlayerRequested = 0;
+    script::SetCameraMode(0);
     RunFrames(1);
     EXPECT_EQ(g_viewportLayout.twoPlayerActive, 0);
     EXPECT_EQ(g_viewportLayout.changePending, 0);
     EXPECT_EQ(g_viewportLayout.records[0].height, 1.0f);
+    EXPECT_EQ(script::SetCameraFlag(0), 0);
+    EXPECT_EQ(g_nearestSoldierView.requestedChoice, 0);
 }
 
 // The tools on the demo level: owsave dump --ai of a save of the running level shows the
@@ -471,6 +479,55 @@ TEST_F(AIDemoLevelTest, AnOrderedGuardHoldsHisFireUntilReleasedAndStopsWhenTheOr
     RunFrames(100);
     EXPECT_NE(Log().find("ai behaviour stopped " + std::to_string(guard->ID) + " BEHAVIOUR_ATTACK", cleared), std::string::npos)
         << "with the order cleared and no alarm, the fight ends";
+}
+
+// The script's attack order, its fire delay and the hold-fire word go into the save and come back
+// with a load: the guard ordered before the save still waits out his delay, then fights without an
+// alarm; held before the save, he holds his fire after the load until the script releases it.
+TEST_F(AIDemoLevelTest, AnOrderedGuardKeepsHisOrderDelayAndHeldFireAcrossASaveAndALoad)
+{
+    CHLOGrunt* guard = StartWithOnlyThePatrolGuardThinking();
+    ASSERT_NE(guard, nullptr) << GetLevelStartFailure();
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    const int32_t guardId = guard->ID, playerId = player->ID;
+    const std::string shot = "ai PatrolGuard shot pull at " + std::to_string(playerId);
+    // Saves, loads through the level's start and sets the scene up again (the order is not given again).
+    auto saveAndLoad = [&] {
+        EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+        levelShutDown();
+        EXPECT_EQ(readSaveFile(nullptr, g_pGame), 1);
+        StartNamedLevel();
+        guard = LeaveOnlyThePatrolGuardThinking();
+        player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+        return guard != nullptr && guard->ID == guardId && player != nullptr && player->ID == playerId;
+    };
+
+    script::UnitAttackFor(guardId, playerId, 21);
+    const uint32_t delayEnds = guard->FireDelayTime;
+    ASSERT_GT(delayEnds, GameMilliseconds() + 400);
+    ASSERT_TRUE(saveAndLoad()) << GetLevelStartFailure();
+    EXPECT_EQ(guard->AttackOrderWord, 1);
+    EXPECT_EQ(guard->AttackOrderTarget, player);
+    EXPECT_EQ(guard->EngagedWord, 1);
+    EXPECT_EQ(guard->TargetJoint, 21);
+    EXPECT_EQ(guard->FireDelayTime, delayEnds);
+    size_t from = Log().size();
+    while (GameMilliseconds() + 40 < delayEnds) RunFrames(1);
+    EXPECT_EQ(Log().find(shot, from), std::string::npos) << "no shot before the saved delay";
+    for (int i = 0; i < 60 && Log().find(shot, from) == std::string::npos; ++i) RunFrames(10);
+    EXPECT_NE(Log().find(shot, from), std::string::npos) << "the loaded order is carried out";
+    EXPECT_EQ(g_pDetectionMonitor->alarmOn, 0);
+
+    script::UnitSetFlag(guardId, 1);
+    ASSERT_TRUE(saveAndLoad()) << GetLevelStartFailure();
+    EXPECT_EQ(guard->HoldFireWord, 1);
+    from = Log().size();
+    RunFrames(300);
+    EXPECT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_ATTACK) << "the fight goes on after the load";
+    EXPECT_EQ(Log().find(shot, from), std::string::npos) << "his fire stays held after the load";
+    script::UnitSetFlag(guardId, 0);
+    for (int i = 0; i < 60 && Log().find(shot, from) == std::string::npos; ++i) RunFrames(10);
+    EXPECT_NE(Log().find(shot, from), std::string::npos) << "released, he fires";
 }
 
 }  // namespace aidemoleveltest

@@ -173,8 +173,8 @@ struct ExpectedStandIns {
     const char* rows;  // numbers and ranges, "0 7-35"
 };
 const ExpectedStandIns kExpectedStandIns[] = {
-    // Rows waiting for the units and dogs (115, 154, 155, 167) and the AI director (114, 116, 164, 165).
-    {67, "114-116 154-155 164-165 167"},
+    // Rows waiting for the detection monitor's disguise threshold (164, 165).
+    {67, "164-165"},
     {75, "616"},
 };
 

@@ -9,6 +9,7 @@
 
 #include "Core/ByteStream.h"
 #include "SaveTestSupport.h"
+#include "objects/UnitScriptOrders.h"
 #include "platform/os/Os.h"
 
 namespace {
@@ -27,6 +28,12 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     if (owsave.empty()) GTEST_SKIP() << "owsave is not built";
     BuildLevel();
     g_pLevelTable = nullptr;  // no level module: the chain starts with the objects
+    // The units' orders close the chain: unit 7 ordered to attack unit 8 at joint 16, its fire held.
+    ByteWriter orders;
+    for (uint32_t word : {UnitOrdersTag(), kUnitOrdersVersion, 1u}) orders.U32(word);
+    for (int32_t word : {7, 1, 8, 1, 4500, 1, 16}) orders.I32(word);
+    for (float f : {1.0f, 2.0f, 3.0f}) orders.F32(f);
+    world.blocks[FSB_UNIT_ORDERS] = orders.Buffer();
     const std::string path = root_ + "/dump.sav";
     const std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(writeSaveFile(0, wide.c_str(), game.get()), 1);
@@ -54,6 +61,17 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     EXPECT_EQ(game->saveBuffer[seats + 256 + 16], 8);
     EXPECT_NE(output.find("players:\n  tag 0x"), std::string::npos) << output;
     EXPECT_NE(output.find(" count 1\n  player 0 tag 0x"), std::string::npos) << output;
+    std::snprintf(line, sizeof line, "  %-8zu %-8zu orders", seats + 384, size_t{52});
+    EXPECT_NE(output.find(line), std::string::npos) << output;
+    EXPECT_EQ(world.savedCounts[FSB_UNIT_ORDERS], kSaveFileSize - (seats + 384)) << "the room left in the buffer";
+    const std::string ai = RunAndRead(owsave + " dump " + path + " --ai --block spawn=0 --block trails=96 --block particles=40"
+                                                                 " --block projectiles=52 --block props=0 --block movies=64"
+                                                                 " --block cameras=36",
+                                      status);
+    EXPECT_NE(ai.find("unit orders:\n  unit 7 attack 1 target 8 hold fire 1 fire delay 4500 engaged 1 joint 16 point "
+                      "1.0 2.0 3.0\n"),
+              std::string::npos)
+        << ai;
 
     const std::string usage = RunAndRead(owsave + " dump " + path + " --block nothing=3 2>&1", status);
     EXPECT_NE(status, 0);

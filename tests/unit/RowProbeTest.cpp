@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "Core/DebugMessage.h"
+#include "ai/NearestSoldierView.h"
 #include "OsTestSupport.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/GameScriptOperations.h"
@@ -26,6 +27,7 @@
 #include "player/script/RecordingGameFuncs.h"
 #include "player/script/StandInRows.h"
 #include "platform/os/Os.h"
+#include "shell/InGameFrame.h"
 #include "tests/level/RowProbeBlock.h"
 
 namespace {
@@ -113,6 +115,9 @@ public:
         unloadLevelModule();
         g_overlaySpriteList.Clear();
         g_scriptGameWords = ScriptGameWords{};
+        // The split view's request and choice are game-wide words the probe wrote.
+        g_viewportLayout.twoPlayerRequested = 0;
+        g_nearestSoldierView = NearestSoldierView{};
     }
 
     // Fills the probe's block with the row number and the row's named arguments, kept in values.
@@ -253,8 +258,9 @@ public:
         test_.Send(block);
         // The spawn rows that answer what an earlier row of the pass stored (the cap, the live
         // count) answer the probe's -1 back, not a failure; so does the player's context-action
-        // word (row 677 reads what row 678 wrote, 1 before).
-        if (row == 261 || row == 271 || row == 641 || row == 677) return;
+        // word (row 677 reads what row 678 wrote, 1 before); row 116 answers the split view's
+        // choice it stored (1 for the probe's non-zero flag) and fails in no case.
+        if (row == 116 || row == 261 || row == 271 || row == 641 || row == 677) return;
         if constexpr (!std::is_void_v<R>) {
             const GameRowInfo& info = GameRow(row);
             const std::string where = std::string(info.name) + " (row " + std::to_string(row) + ")";

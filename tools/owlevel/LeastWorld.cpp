@@ -191,11 +191,15 @@ std::string ReadCrewLine(const std::vector<std::string>& w, const levelneeds::Ne
     return "";
 }
 
-// The environment words of a vehicle's crew and body: its rigid-body flag and the units seated
-// in it ("items N NAME ID SEAT ...", each unit by its object name and id).
+// The environment words of a vehicle's crew, body and view: its rigid-body flag, the units seated
+// in it ("items N NAME ID SEAT ...", each unit by its object name and id), and an all-zero camera
+// record, which makes the game take the view from the vehicle's statistics row. (Without one the
+// environment's old-file default stands: a camera 100 over the model's top and 400 behind its
+// centre, which sits on the roof of any vehicle longer than 8 metres and shows little of it.)
 std::string VehicleWords(const Layout& layout, const Placed& placed, int64_t vehicle) {
     std::ostringstream words;
     if (placed.physics) words << " flags 2097152";
+    words << " vehicle 0 0 0 0 0 0 1";
     int count = 0;
     std::ostringstream seats;
     for (const CrewSeat& c : layout.crew) {

@@ -31,6 +31,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
+#include "objects/UnitScriptOrders.h"
 #include "player/PlayerManager.h"
 #include "player/SpawnSystem.h"
 #include "world/EmitterManager.h"
@@ -51,7 +52,8 @@ const char kUsage[] =
     "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
     "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
-    "name, the seat table, and each soldier's and dog's brain block record by record.\n"
+    "name, the seat table, each soldier's and dog's brain block record by record, and the units'\n"
+    "script orders (attack order and target, hold fire, fire delay, engage word, joint, fire point).\n"
     "--spawn decodes the spawn block: the spawn points in use with their fields, the unit cap and\n"
     "scan word, and the occupied unit slots with their objects' identifiers.\n"
     "\n"
@@ -157,6 +159,35 @@ void PrintSeats(const std::vector<uint8_t>& image, size_t offset) {
     for (int32_t& id : ids) id = r.I32();
     for (int i = 0; i < SeatTable::kSeats; ++i)
         if (keys[i] != -1) std::printf("  seat %2d waypoint %d pending %d occupant %d\n", i, keys[i], pending[i], ids[i]);
+}
+
+// The units' script orders close the chain when any unit had one: their chunk's bytes (0 when
+// there is none, or its header does not read as one).
+size_t OrdersChunkSize(const std::vector<uint8_t>& image, size_t offset) {
+    if (offset > image.size() || image.size() - offset < kUnitOrdersHeaderSize) return 0;
+    ByteReader r(image.data() + offset, image.size() - offset);
+    const uint32_t tag = r.U32();
+    const uint32_t version = r.U32();
+    const uint32_t count = r.U32();
+    if (tag != UnitOrdersTag() || version != kUnitOrdersVersion || !r.CanRead(count, kUnitOrdersRecordSize)) return 0;
+    return kUnitOrdersHeaderSize + size_t{count} * kUnitOrdersRecordSize;
+}
+
+void PrintOrders(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("unit orders:\n");
+    if (size == 0) {
+        std::printf("  (none)\n");
+        return;
+    }
+    ByteReader r(image.data() + offset + kUnitOrdersHeaderSize, size - kUnitOrdersHeaderSize);
+    while (r.Remaining() >= kUnitOrdersRecordSize) {
+        const int32_t id = r.I32(), attack = r.I32(), target = r.I32(), hold = r.I32();
+        const uint32_t delay = r.U32();
+        const int32_t engaged = r.I32(), joint = r.I32();
+        const float x = r.F32(), y = r.F32(), z = r.F32();
+        std::printf("  unit %d attack %d target %d hold fire %d fire delay %u engaged %d joint %d point %.1f %.1f %.1f\n",
+                    id, attack, target, hold, delay, engaged, joint, x, y, z);
+    }
 }
 
 // The brains of the soldiers (after the unit and soldier parts) and the dogs (at the end of
@@ -401,7 +432,7 @@ int main(int argc, char** argv) {
         // The game's prop pool holds 15 pieces.
         {"timers", false, 0},       {"props", true, 15 * CPropPool::kSaveRecordSize},          {"emitters", false, kEmitterBlockSize},
         {"players", false, 0},      {"movies", true, 0},         {"cameras", true, 0},
-        {"seats", false, kSeatRecordSize},
+        {"seats", false, kSeatRecordSize}, {"orders", false, 0},
     };
     bool world = false;
     bool objects = false;
@@ -486,6 +517,7 @@ int main(int argc, char** argv) {
     size_t offset = kSaveChainOffset;
     for (Block& block : chain) {
         if (std::strcmp(block.name, "players") == 0) block.size = PlayersChunk(image, offset, false);
+        if (std::strcmp(block.name, "orders") == 0) block.size = OrdersChunkSize(image, offset);
         offset += block.size;
     }
     offset = kSaveChainOffset;
@@ -514,6 +546,7 @@ int main(int argc, char** argv) {
             if (std::strcmp(block.name, "objects") == 0) PrintBrains(image, offset, header);
             if (std::strcmp(block.name, "monitor") == 0) PrintMonitor(image, offset);
             if (std::strcmp(block.name, "seats") == 0) PrintSeats(image, offset);
+            if (std::strcmp(block.name, "orders") == 0) PrintOrders(image, offset, block.size);
             offset += block.size;
         }
     }
