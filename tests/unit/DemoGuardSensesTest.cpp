@@ -21,6 +21,7 @@
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
 #include "ai/Behaviour.h"
+#include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
@@ -96,6 +97,18 @@ TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameB
     guard->GetRotation(&rotation);
     const float expected = std::fmod(rotation.y + guard->TorsoRotation.y + guard->HeadRotation.y + 720.0f, 360.0f);
     EXPECT_NEAR(view.y, expected, 0.01f) << "the view is body, torso and head";
+
+    // While the world plays a movie the head looks straight ahead, and turns again after it.
+    ASSERT_NE(g_pEnvironment, nullptr);
+    const uint32_t flags = g_pEnvironment->GetFlags();
+    g_pEnvironment->SetFlags(flags | 0x1u);
+    Frames(1);
+    EXPECT_EQ(guard->HeadRotation.y, 0.0f) << "straight ahead in a movie";
+    EXPECT_EQ(guard->HeadRotation.x, 0.0f);
+    g_pEnvironment->SetFlags(flags);
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Frames(1);
+    EXPECT_GT(guard->HeadRotation.y, 0.0f) << "turning to its look again";
 }
 
 TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestTheCentreOnlyInDebugRuns)
