@@ -1,5 +1,6 @@
 #include "ai/NearestSoldierView.h"
 
+#include "Core/EventLog.h"
 #include "Core/MemTrack.h"
 #include "media/camera/CameraManager.h"
 #include "objects/HLOManager.h"
@@ -80,6 +81,7 @@ void updateNearestSoldierView(ViewportLayout& layout)
     bool retarget = false;
     if (soldier == nullptr) {
         if (layout.changePending == 1) {
+            EventLogLine("camera", "split off");
             SetFullLayout(layout);
             layout.changePending = 0;
             layout.applyPending = 1;
@@ -87,6 +89,7 @@ void updateNearestSoldierView(ViewportLayout& layout)
         }
     } else {
         if (layout.changePending == 0) {
+            EventLogLine("camera", "split on: viewport 1 by soldier %d", static_cast<int>(soldier->ID));
             SetSplitLayout(layout);
             layout.changePending = 1;
             layout.applyPending = 1;

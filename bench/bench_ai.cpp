@@ -80,6 +80,10 @@ struct AIScene {
 
     AIScene() {
         SetDebugMessageSink(&QuietReports, nullptr);
+        // As owhlo runs a level: the platform's counter moves only when stepped, so nothing the
+        // frames read (a null sound buffer's play cursor, and with it when a unit's line ends)
+        // follows the machine's clock, and two runs ask the same queries.
+        plat::SetFixedStepTime(true);
         const std::string data = plat::ProgramDirectory() + "/data";
         const std::string levels = plat::ProgramDirectory() + "/levels";
         if (!level.StartGame(data, levels) || !level.StartLevel("Demo", 1) || g_pHLOManager == nullptr) return;

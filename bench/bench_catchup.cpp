@@ -127,8 +127,8 @@ GameFuncs MakeTable() {
 const int32_t kList[kPursuers] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115};
 const CatchUpRules kRules{kDriver, true, 1500.0f, 500.0f, 1000.0f, 1000.0f, 300.0f};
 
-void BM_CatchUpPursuers(benchmark::State& state) {
-    GameFuncs table = MakeTable();
+// The pass over the sixteen, repeated, through the given table.
+void RunPasses(benchmark::State& state, GameFuncs table) {
     Game = &table;
     SetUp();
     g_placedCount = 0;
@@ -139,7 +139,49 @@ void BM_CatchUpPursuers(benchmark::State& state) {
     state.counters["placed per pass"] = static_cast<double>(g_placedCount) / static_cast<double>(state.iterations());
     Game = nullptr;
 }
+
+void BM_CatchUpPursuers(benchmark::State& state) { RunPasses(state, MakeTable()); }
 BENCHMARK(BM_CatchUpPursuers);
+
+// What the pass's time goes to, each part in the same run: the pass with rows that answer at once
+// (its own work: the row calls through the table and the crowding sweep), the two sight rows alone
+// (facing and on screen for the sixteen), and the direction row alone (a sine and cosine per spot).
+void BM_PassWithInstantRows(benchmark::State& state) {
+    GameFuncs table = MakeTable();
+    table.UnitIsFacing = [](int32_t, int32_t, float) -> int32_t { return 0; };
+    table.UnitOnScreen = [](int32_t, float) -> int32_t { return 0; };
+    table.ScriptAnglesToDirection = [](const float*, float* out) {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+        out[2] = -1.0f;
+    };
+    RunPasses(state, table);
+}
+BENCHMARK(BM_PassWithInstantRows);
+
+void BM_SightRowsAlone(benchmark::State& state) {
+    SetUp();
+    for (auto _ : state) {
+        int32_t seen = 0;
+        for (int32_t i = 0; i < kPursuers; ++i) seen += IsFacing(kChased, kList[i], 135.0f) + OnScreen(kList[i], 135.0f);
+        benchmark::DoNotOptimize(seen);
+    }
+}
+BENCHMARK(BM_SightRowsAlone);
+
+void BM_DirectionRowAlone(benchmark::State& state) {
+    float angles[3] = {0.0f, 190.0f, 0.0f};
+    float out[3];
+    for (auto _ : state) {
+        for (int i = 0; i < kPursuers + 1; ++i) {
+            angles[1] = 150.0f + 4.0f * static_cast<float>(i);
+            benchmark::DoNotOptimize(angles);
+            AnglesToDirection(angles, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+}
+BENCHMARK(BM_DirectionRowAlone);
 
 // The same sixteen positions, only their distance to the chased vehicle tested.
 void BM_PlainLoopOverTheSamePositions(benchmark::State& state) {

@@ -1,9 +1,11 @@
 // The soldier's upper-body layer: starting a state of the arms (animation layer 1), the upper-body
 // rules applied on request or tested every frame, and the rule queries other code asks.
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
 #include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
@@ -110,7 +112,13 @@ void CHLOGrunt::UpdateAutomaticUpperBodyRules()
                 SetUpperBodyState(0);
                 fires = false;
             } else if (u == 10 || u == 11 || u == 38) {
+                // The reload has played: the held weapon's magazine is filled.
+                CHLOWeapon* held = AsWeapon(CurrentItem);
+                CHLOWeapon::Reload(held);
                 ReloadTime = 0;
+                if (held != nullptr && local)
+                    EventLogLine("weapon", "%d reloaded %s: %u left, %u fired", static_cast<int>(ID), held->StatName(),
+                                 held->quantity, held->shotsFired);
             } else if (u == 23 || u == 24) {
                 TellLevel(kEventDiscarded, {ID, IdOf(GetCurrentItem())});
             } else if (u == 27) {

@@ -154,7 +154,7 @@ CHLOAnimal::CHLOAnimal(const _HLODEF& def, const StatHead* stat) : CHLOUnit(def,
     if ((Flags & 0x10) == 0) UnitStateFlags |= UNITF_CANMOVE;
     if (Instance != nullptr) {
         Instance->SetPosition(def.Position, 1);
-        SetRotation(&def.Rotation);
+        SetStartRotation(&def.Rotation);
         const FVEC3 scale{RandFloatRange(0.8f, 1.2f), RandFloatRange(0.8f, 1.2f), RandFloatRange(0.8f, 1.2f)};
         Instance->SetScale(scale);
     }

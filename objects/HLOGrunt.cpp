@@ -106,8 +106,9 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         Face = human->face;
     }
     Flags |= HLOF_TURNED | 0x4;
-    // The rotation goes through the turned form from the start, as every later one does.
-    if (def != nullptr && Instance != nullptr) SetRotation(&def->Rotation);
+    // The rotation goes through the turned form from the start, as every later one does, and the
+    // placed facing is the one the soldier turns back to.
+    if (def != nullptr && Instance != nullptr) SetStartRotation(&def->Rotation);
     UnitStateFlags |= UNITF_SOLDIERMADE;
 
     if (def != nullptr) {

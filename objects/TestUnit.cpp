@@ -16,7 +16,7 @@ CHLOTestUnit::CHLOTestUnit(const _HLODEF& def, const StatHead* stat) : CHLOUnit(
     // frame; the unit's own rotations take the same form, as a soldier's do.
     if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
         Flags |= HLOF_TURNED;
-        SetRotation(&def.Rotation);
+        SetStartRotation(&def.Rotation);
     }
 }
 

@@ -206,6 +206,9 @@ public:
     void ScanFromHere();
     void FollowUnit(CHLOUnit* target, int32_t value);
     void SetBasePlacement();
+    // Sets the creation record's rotation through the turned form a kind uses from then on, and
+    // makes it the base rotation: the one read at construction came from the unturned instance.
+    void SetStartRotation(const FVEC3* rotation);
     void PlaceAt(const FVEC3* position, const FVEC3* rotation);
     void PlaceRelativeTo(const FVEC3* target, const FVEC3* rotation, float distance);
     int StepTowards(const FVEC3* target, float yaw, float distance, float speed, float turnRate);

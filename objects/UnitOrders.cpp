@@ -227,6 +227,12 @@ void CHLOUnit::SetBasePlacement()
     BaseMoveMode = MoveMode;
 }
 
+void CHLOUnit::SetStartRotation(const FVEC3* rotation)
+{
+    SetRotation(rotation);
+    GetRotation(&BaseRotation);
+}
+
 void CHLOUnit::PlaceAt(const FVEC3* position, const FVEC3* rotation)
 {
     SetPosition(position, 1);

@@ -339,6 +339,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
     CHLODoor* const door = GruntDoorAtHand(soldier);
     if (door == nullptr) {
         if (strangling) return ACTION_RELEASE_STRANGLE;
+        if (soldier->CanReload() != 0) return ACTION_RELOAD;
         if (GruntFindPickpocketVictim(soldier) != nullptr) return ACTION_PICK_POCKET;
         if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
         if (soldier->PushableAtHand() != nullptr) return ACTION_CARRY;

@@ -3,6 +3,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/CrtRandom.h"
+#include "Core/EventLog.h"
 #include "Core/FrameRateTimer.h"
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
@@ -149,6 +150,7 @@ void stepWorld() {
         layout.twoPlayerActive = layout.twoPlayerRequested;
         changed = true;
         if (!layout.twoPlayerActive && layout.changePending) {
+            EventLogLine("camera", "split off");
             resetViewportLayout();
             layout.changePending = 0;
         }

@@ -308,6 +308,9 @@ public:
     uint32_t flags = 0;
     uint32_t renderFlags = 0;
     uint32_t stateFlags = 0;
+    // Beside the flags: a walk over a zone's movers reads both, and most of the movers it meets
+    // are passed over on their flags alone.
+    CEnvInstance* nextMover = nullptr;
     CEnvInstance* nextInstance = nullptr;
     CEnvInstance* firstChild = nullptr;
     CEnvInstance* nextSibling = nullptr;
@@ -342,7 +345,6 @@ public:
     float apparentSize = 0.0f;
     int32_t linkMode = TRANSFORMMODE_ABSOLUTE;
     int32_t linkConnector = 0;
-    CEnvInstance* nextMover = nullptr;
     CTexturePage* overrideTexture = nullptr;
     InstanceRenderCallback renderCallback = nullptr;
     _RENDERINFO renderInfo;

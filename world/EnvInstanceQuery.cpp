@@ -111,7 +111,9 @@ void ReportUnknownKind(const CEnvObject* node) {
 
 int CEnvInstance::TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuery& query, int boxMode,
                                 uint32_t queryFlags) {
-    if (object == nullptr || (flags & INSTF_HIDDEN) != 0) return 0;
+    // The flag tests come first: they read only the instance's first cache line, and a zone's
+    // mover walk passes over most instances on them (hidden and switched-off game objects).
+    if ((flags & INSTF_HIDDEN) != 0) return 0;
     if ((flags & INSTF_DISABLED) != 0 && (flags & INSTF_RAYWHENDISABLED) == 0) return 0;
     if ((flags & INSTF_RUNTIME) != 0 && (queryFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
     // A game object's instance switched out of collision (a soldier casting from inside its own
@@ -121,6 +123,7 @@ int CEnvInstance::TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuer
         (stateFlags & INSTS_SKIPRAY40000) != 0) {
         return 0;
     }
+    if (object == nullptr) return 0;
     if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
     FVEC3 localStart, localEnd;
     inverseMatrix.TransformPoint(start, localStart);

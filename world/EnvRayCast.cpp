@@ -141,6 +141,9 @@ void CEnvironment::CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& sta
         z->octree->WalkSegment(start, end, envraycast::CollectCell, &walk);
     }
     for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
+        // The next mover's first line is fetched while this one is tested: the walk is otherwise
+        // one cache miss after another.
+        if (mover->nextMover != nullptr) __builtin_prefetch(mover->nextMover);
         mover->TestRaySphere(start, end, query, RAYBOX_NEAREST, flags);
     }
     envraycast::SortCandidates(query);

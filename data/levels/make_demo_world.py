@@ -291,6 +291,8 @@ def crawl_pipe():
 STAT_BUILDING, STAT_FEATURE, STAT_TARGET = 3, 4, 21
 STAT_WEAPON, STAT_UNIFORM, STAT_C4_DETONATOR, STAT_AMMO = 5, 6, 9, 14
 CLOCK_AT = (ROOM_C[0] - 200.0, 240.0, ROOM_C[2] + 296.0)
+YARD_GATE = (-630.0, 150.0, -950.0)
+SHRUB_WATCH = (-720.0, 150.0, -765.0)
 PHYSICAL = 0x200000
 
 
@@ -754,6 +756,12 @@ def main():
     # The chickens' run in the yard's west, between the target board and the patrol's Y3-Y0 leg
     # (region 4), where the demo script puts its chickens.
     line('region ChickenRun 0 at %s min -100 -150 -100 max 100 150 100' % vec(*CHICKEN_RUN))
+    # The way out (region 5): the yard's south edge west of the climb crate behind the player's
+    # start; the level ends the mission when the player steps into it.
+    line('region YardGate 0 at %s min -70 -250 -50 max 70 250 50' % vec(*YARD_GATE))
+    # The shrubs west of the player's start (region 6), where the level shows the nearest guard in
+    # a split view while the player stands among them.
+    line('region ShrubWatch 0 at %s min -100 -250 -80 max 100 250 80' % vec(*SHRUB_WATCH))
     # The lever opens the corridor's door (object 1) when pulled.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
     line()

@@ -25,7 +25,7 @@ RULES = {
     0: ("AnimationDone", [([55, 56], 57), ([61, 62], 3), ([95], 97), ([145], 3), ([167], 79), ([25], 18), ([26], 18), ([28], 3), ([29], 31), ([30], 3), ([32, 33, 34, 35], 153),
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
-                          ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([230], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3), ([115], 3),
+                          ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([221], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([230], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3), ([115], 3),
                           ([149, 150], 102), (BOARDING, 68)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
@@ -72,8 +72,10 @@ RULES = {
     309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
     # The arrest: the soldier an arrest takes puts his hands up.
     124: ("Arrested", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 136)]),
-    # A guard dog's seizure pulls the soldier into the savaged state; he stands when it has played.
+    # A guard dog's seizure pulls the soldier into the savaged state, which loops while the dog
+    # holds him; once no dog holds him (the automatic rule 188) he stands again.
     147: ("SavagedByDog", [(STANDING + TURNS + CROUCHED + PRONE + [9, 10, 13, 14, 15, 16, 21, 22, 82, 83], 160)]),
+    188: ("LetGoByDog", [([160], 3)]),
     310: ("PickUp", [(STANDING, 200)]),
     269: ("Settle", [([9], 10), ([13], 14), ([15], 16), ([21], 22)]),
     330: ("WakeFromSuspension", [([337, 342], 3)]),
@@ -162,6 +164,10 @@ RULES = {
     312: ("RopeSignalEnd", [([324, 217], 325)]),
     # The knife used on the uniform (the roll-call level), standing.
     118: ("UseKnifeOnUniform", [(STANDING + TURNS, 129)]),
+    # Working at a wireless set standing (the roll-call level's gramophone, busted by the player
+    # and mended by its guard, who may still be walking as he arrives); the level hears the
+    # animation's end and the soldier stands again.
+    208: ("TuneRadio", [(STANDING + TURNS + [9, 10, 13, 14], 221)]),
     204: ("PullRope", [(STANDING + TURNS + CROUCHED + [325], 217), ([217], 217)]),
     # A steam valve turned standing, and a ticket bought at a counter (the station's valve and
     # clerk); the soldier stands again when the animation ends.

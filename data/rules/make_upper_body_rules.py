@@ -30,7 +30,9 @@ RULES = {
     6: ("ItemChanged", [(AIM + [10, 11, 38, 14, 25, 40], 0)]),
     7: ("Throw", [([1, 2], 25)]),
     8: ("TriggerReleased", [([25], 1)]),
-    10: ("Reload", [([1, 3, 5], 10), ([2, 4, 6], 11), ([36, 37], 38)]),
+    # A reload from the aim states, and from the relaxed arms (a weapon held low is reloaded in
+    # the first reload state, and the arms come up when it has played).
+    10: ("Reload", [([0, 1, 3, 5], 10), ([2, 4, 6], 11), ([36, 37], 38)]),
     11: ("Strike", [([0], 40)]),
     14: ("RadioOn", [([0], 19)]),
     15: ("RadioOff", []),

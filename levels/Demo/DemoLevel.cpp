@@ -28,9 +28,11 @@
 // units), the alarm of the fourth tick calls the points' guards, who appear out of the player's
 // sight; later (the eighth tick) the level stands the patrol's guard down again and he retires
 // where nobody sees him; the alarm also puts up a flock of birds over the chickens. At the tenth
-// tick the lorry wakes on the proving ground and drives round its loop. The two yard guards may
-// talk when they come together while the yard is calm; the level ends such a talk after about
-// six seconds, or at once when the alarm or an alert comes. Its other events are
+// tick the lorry wakes on the proving ground and drives round its loop. The player who reaches the
+// yard's gate meets the first objective and completes the mission; among the shrubs west of his
+// start the level shows him the nearest guard in a split view. The two yard guards may talk when
+// they come together while the yard is calm; the level ends such a talk after about six seconds,
+// or at once when the alarm or an alert comes. Its other events are
 // answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -42,8 +44,15 @@ constexpr uint32_t kObjectiveText = 0x0DE70001u;
 constexpr uint32_t kObjectiveNote = 0x0DE70002u;
 constexpr uint32_t kSecondObjectiveText = 0x0DE70003u;
 constexpr uint32_t kStrafeHint = 0x0DE70004u;
-// The hut in the yard, the first objective's target.
+// The hut in the yard, the first objective's target, and the yard's way out (south-west of the start):
+// the player who steps into it has met the objective and ends the mission to the success music.
 constexpr int32_t kYardHut = 16;
+constexpr int32_t kExitRegion = 5;  // YardGate
+constexpr int32_t kSuccessMusic = 23;
+// The shrubs west of the start: while the player stands among them the level asks for the split
+// view of the nearest guard.
+constexpr int32_t kShrubWatchRegion = 6;
+constexpr int32_t kMissionCompleted = 2;
 constexpr int32_t kTickTimer = 1;
 constexpr uint32_t kTickInterval = 2000;
 constexpr uint32_t kTickDuration = 600000;
@@ -162,7 +171,10 @@ OwSoundBank* g_musicBank = nullptr;
 int32_t g_restored = 0;
 int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
+int32_t g_firstObjective = -1;
 int32_t g_secondObjective = -1;
+int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
+int32_t g_splitAsked = 0;   // the split view is asked for (the player is among the shrubs)
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
@@ -208,10 +220,10 @@ void demoLevelInit() {
     g_talkTick = -kTalkTicks;
     // The objectives and the map are made on every start: a save holds only the objectives' states,
     // which the restore lays over the ones made here.
-    const int32_t key = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
-    g_game->MissionAddObjectiveNote(key, kObjectiveNote);
-    g_game->MissionSetObjectiveUnit(key, kYardHut);
-    g_game->MissionShowObjective(key, 0);
+    g_firstObjective = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
+    g_game->MissionAddObjectiveNote(g_firstObjective, kObjectiveNote);
+    g_game->MissionSetObjectiveUnit(g_firstObjective, kYardHut);
+    g_game->MissionShowObjective(g_firstObjective, 0);
     g_secondObjective = g_game->MissionAddObjective(kSecondObjectiveText, 0, -1, -1, 0, 0.0f);
     g_game->MissionLoadMapImages("DemoMap.img");
     g_game->MissionAddMapMarker(0, 1);
@@ -296,12 +308,34 @@ void demoFirstFrame() {
     if (!demoSwitchObjectiveMet()) g_game->UnitSetCanDieOff(kPrisoner);
 }
 
+// The way out: once, on the first frame that finds the player's unit standing in the exit region
+// (its position: a soldier's body spheres reach out of his crouching poses). The mission's own end
+// then closes the level.
+void demoCheckExit() {
+    if (g_missionOver || g_game->PlayerUnitInRegion(kExitRegion) == 0) return;
+    g_missionOver = 1;
+    g_game->MissionCompleteObjective(g_firstObjective);
+    g_game->SoundPlayMusic(g_musicBank, kSuccessMusic, 1);
+    g_game->MissionEnd(kMissionCompleted, 0);
+}
+
+// The split view follows the player in and out of the shrubs; the game does not keep the request in
+// a save, so a restored game asks again on its first frame inside.
+void demoCheckShrubWatch() {
+    const int32_t inside = g_game->PlayerUnitInRegion(kShrubWatchRegion) != 0 ? 1 : 0;
+    if (inside == g_splitAsked) return;
+    g_splitAsked = inside;
+    g_game->SetCameraMode(inside);
+}
+
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
         g_firstFrameDone = 1;
         demoFirstFrame();
         return;
     }
+    demoCheckExit();
+    demoCheckShrubWatch();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;
         g_game->HudCloseMessage();

@@ -26,6 +26,8 @@ public:
         held_ = count <= kHeldPositions;
         if (!held_) return;
         for (int32_t j = 0; j < count; ++j) Read(j);
+        // The slots the crowding sweep reads past the list: free, at the origin.
+        for (int32_t j = count; j < Sweep(); ++j) x_[j] = y_[j] = z_[j] = 0.0f, live_[j] = 0;
     }
 
     // The listed vehicle's position (zero for a free slot).
@@ -45,7 +47,7 @@ public:
     }
 
     // Whether another listed vehicle lies nearer the spot than the separation.
-    bool Crowd(int32_t self, const float* spot, float separation) const {
+    bool Crowd(int32_t self, const float* spot, float separation) {
         const float limit = separation * separation;
         if (!held_) {
             for (int32_t j = 0; j < count_; ++j) {
@@ -56,30 +58,43 @@ public:
             }
             return false;
         }
-        // Every slot in one sweep without branches; the same sums, term by term, as above.
-        bool crowded = false;
-        for (int32_t j = 0; j < count_; ++j) {
-            const float dx = x_[j] - spot[0];
-            const float dy = y_[j] - spot[1];
-            const float dz = z_[j] - spot[2];
-            crowded |= (j != self) & (pursuers_[j] != -1) & (dx * dx + dy * dy + dz * dz < limit);
+        // Every held slot in one sweep without branches, which the compiler lays out four or eight
+        // slots at a time; the same sums, term by term, as above. Free slots and the vehicle being
+        // placed count for nothing (their mask is 0 for the sweep).
+        const int32_t own = live_[self];
+        live_[self] = 0;
+        const float sx = spot[0], sy = spot[1], sz = spot[2];
+        int32_t near = 0;
+        for (int32_t j = 0; j < Sweep(); ++j) {
+            const float dx = x_[j] - sx;
+            const float dy = y_[j] - sy;
+            const float dz = z_[j] - sz;
+            near += live_[j] & -static_cast<int32_t>(dx * dx + dy * dy + dz * dz < limit);
         }
-        return crowded;
+        live_[self] = own;
+        return near != 0;
     }
 
 private:
+    // The slots the crowding sweep reads: the list up to the next four (a list of up to 32 stays
+    // within the held slots).
+    int32_t Sweep() const { return (count_ + 3) & ~3; }
+
     void Read(int32_t j) {
         float at[3] = {0.0f, 0.0f, 0.0f};
         if (pursuers_[j] != -1) Game->HLOGetPosition(at, pursuers_[j]);
         x_[j] = at[0], y_[j] = at[1], z_[j] = at[2];
+        live_[j] = pursuers_[j] != -1 ? 1 : 0;
     }
 
     const int32_t* pursuers_;
     int32_t count_;
     bool held_ = false;
-    float x_[kHeldPositions] = {};
-    float y_[kHeldPositions] = {};
-    float z_[kHeldPositions] = {};
+    // Only the slots below Sweep() are written and read.
+    float x_[kHeldPositions];
+    float y_[kHeldPositions];
+    float z_[kHeldPositions];
+    int32_t live_[kHeldPositions];  // 1 for a held slot that names a vehicle
 };
 
 }  // namespace

@@ -81,6 +81,7 @@ CEMovie* CEMovieManager::AddMovie(const char* fileName, const char* movieName) {
     MEM_OWNER("EMovieManager", "CEMovieManager::AddMovie");
     auto movie = std::make_unique<CEMovie>();
     movie->Read(fileName);
+    sources.push_back({false, fileName != nullptr ? fileName : "", movieName != nullptr ? movieName : ""});
     return Append(std::move(movie), movieName);
 }
 
@@ -88,7 +89,23 @@ CEMovie* CEMovieManager::AddMovieText(const char* text, const char* end, const c
     MEM_OWNER("EMovieManager", "CEMovieManager::AddMovie");
     auto movie = std::make_unique<CEMovie>();
     movie->ReadText(text, end);
+    const size_t length = text != nullptr && end != nullptr && end > text ? static_cast<size_t>(end - text) : 0;
+    sources.push_back({true, std::string(length > 0 ? text : "", length), movieName != nullptr ? movieName : ""});
     return Append(std::move(movie), movieName);
+}
+
+CEMovie* CEMovieManager::AddMovieFrom(MovieSource source) {
+    const char* name = source.givenName.empty() ? nullptr : source.givenName.c_str();
+    if (!source.fromText) return AddMovie(source.fileOrText.c_str(), name);
+    // A string's buffer ends with the 0 byte the reader asks for.
+    const std::string& text = source.fileOrText;
+    return AddMovieText(text.c_str(), text.c_str() + text.size(), name);
+}
+
+bool CEMovieManager::AnyPlaying() const {
+    for (const std::unique_ptr<CEMovie>& movie : movies)
+        if (movie->playing != 0) return true;
+    return false;
 }
 
 CEMovie* CEMovieManager::FindMovie(const char* movieName) const {
@@ -124,6 +141,7 @@ void CEMovieManager::Purge() {
     m_effectSpriteLookup.reset();
     m_movementStateLookup.reset();
     movies.clear();
+    sources.clear();
     emoviemanager::ClearGlobals();
 }
 

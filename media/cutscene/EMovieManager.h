@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/cutscene/EMovie.h"
@@ -34,11 +35,26 @@ public:
     void CreateRuleSetLookup(const CRuleSet* rules);
     void CreateEffectSpriteLookup(const CSpriteRender* sprites);
 
+    // Where a movie was read from, so that it can be read again: its file, or a copy of the text
+    // it was read from, and the name given to it (empty: the name read).
+    struct MovieSource {
+        bool fromText = false;
+        std::string fileOrText;
+        std::string givenName;
+    };
+
     // Reads the file into a new movie appended to the list (kept even when the file is missing);
     // a given name replaces the one read.
     CEMovie* AddMovie(const char* fileName, const char* movieName);
     // The same for a script held in memory (tools and tests).
     CEMovie* AddMovieText(const char* text, const char* end, const char* movieName);
+    // Adds a movie again from where an earlier one was read (a copy: the source may be one of
+    // this manager's own, which the adding moves).
+    CEMovie* AddMovieFrom(MovieSource source);
+    // The sources of the movies, in list order (a purge forgets them).
+    const std::vector<MovieSource>& Sources() const { return sources; }
+    // Whether any movie is playing now.
+    bool AnyPlaying() const;
     CEMovie* FindMovie(const char* movieName) const;
     int ReadMovieList(const char** cursor, const char* end);
     void RunInitialiseScenes();
@@ -61,6 +77,7 @@ private:
     CEMovie* Append(std::unique_ptr<CEMovie> movie, const char* movieName);
 
     std::vector<std::unique_ptr<CEMovie>> movies;
+    std::vector<MovieSource> sources;  // one per movie, in the same order
     std::unique_ptr<CTokenLookup> m_effectSpriteLookup;
     std::unique_ptr<CTokenLookup> m_movementStateLookup;
 };

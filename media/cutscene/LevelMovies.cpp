@@ -1,5 +1,7 @@
 #include "media/cutscene/LevelMovies.h"
 
+#include <vector>
+
 #include "Core/DebugMessage.h"
 #include "media/anim/RuleSet.h"
 #include "media/cutscene/EMovieManager.h"
@@ -25,14 +27,40 @@ const KeywordEntry g_movieExperienceLevelTable[] = {
     {-1, nullptr},
 };
 
-int LoadLevelMovies(const char** cursor, const char* end, int32_t envVersion) {
-    if (g_pEMovieManager == nullptr) return 1;
-    CEMovieManager& manager = *g_pEMovieManager;
+namespace {
+
+// A purge clears the registered tables: the reader's symbol tables (the game's movement rules and
+// the environment's effect sprites among them) and the event bindings are registered again.
+void PurgeAndRegisterTables(CEMovieManager& manager) {
     manager.Purge();
     manager.SetSymbolTables(g_movieKillTypeTable, g_movieJointTable, g_particleKindNames, g_movieExperienceLevelTable,
                             nullptr, MovementStateRules,
                             g_pEnvironment != nullptr ? g_pEnvironment->GetEffectSpriteSheet() : nullptr);
     manager.SetEventTables(MovieEventTable, MovieEventDescTable);
+}
+
+}  // namespace
+
+int ReloadLevelMovies() {
+    if (g_pEMovieManager == nullptr) return 0;
+    CEMovieManager& manager = *g_pEMovieManager;
+    // Freeing a playing movie would leave the game in movie mode with no end to take it out.
+    if (manager.AnyPlaying()) {
+        DebugMessage("MovieReloadAll: a movie is playing; the movies are not read again");
+        return 0;
+    }
+    const std::vector<CEMovieManager::MovieSource> sources = manager.Sources();
+    PurgeAndRegisterTables(manager);
+    for (const CEMovieManager::MovieSource& source : sources) manager.AddMovieFrom(source);
+    // Read again, the movies start with the game's callbacks as at the level's start.
+    manager.SetStartCallbackAll(&MovieSetupCallback);
+    return 1;
+}
+
+int LoadLevelMovies(const char** cursor, const char* end, int32_t envVersion) {
+    if (g_pEMovieManager == nullptr) return 1;
+    CEMovieManager& manager = *g_pEMovieManager;
+    PurgeAndRegisterTables(manager);
     if (cursor == nullptr || *cursor == nullptr || envVersion < 79) return 1;
     manager.ReadMovieList(cursor, end);
     manager.RunInitialiseScenes();

@@ -69,6 +69,10 @@ struct CSoundVoice {
     // ring offset owedFrom on (0: nothing). The read cursor stands where they begin.
     uint32_t owedFrom = 0;
     uint32_t owedBytes = 0;
+    // Every byte of the ring from here to its end is silence as this manager last wrote it
+    // (UINT32_MAX: nothing known). A short sample's start then writes silence only where the
+    // ring held something else, not over the whole rest of the ring each time.
+    uint32_t silentFrom = UINT32_MAX;
     // What the buffer was last given, so that a value unchanged since the last frame is not
     // sent to the device again (-1 and the lowest int: not known).
     int64_t appliedFrequency = -1;

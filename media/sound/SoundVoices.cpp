@@ -87,13 +87,17 @@ public:
             bytes -= done;
         }
     }
-    void Silence() {
-        for (;;) {
+    void Silence() { Silence(UINT32_MAX); }
+    // Silences at most bytes bytes of what is left.
+    void Silence(uint32_t bytes) {
+        while (bytes > 0) {
             uint32_t part = 0;
             uint8_t* where = Where(part);
             if (!where) return;
-            std::memset(where, 0, part);
-            m_written += part;
+            const uint32_t done = part < bytes ? part : bytes;
+            std::memset(where, 0, done);
+            m_written += done;
+            bytes -= done;
         }
     }
 
@@ -236,6 +240,7 @@ int CSoundManager::InitialiseWithDevice(plat::SoundDevice* device, void* window)
         CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
         voice.buffer = buffer;
         voice.bufferSize = desc.bytes;
+        voice.silentFrom = UINT32_MAX;
         voice.flags = (music ? 4u : 2u) << SOUNDVOICE_FRAMEBYTES_SHIFT;
         MemStatAdd(kSoundMemCategory, static_cast<int>(desc.bytes));
     }
@@ -455,6 +460,10 @@ void CSoundManager::FillVoice(int index, int second) {
         return;
     }
     sound_voices::LockedRegion region(first, firstBytes, wrapped, wrappedBytes);
+    // A start locks the whole ring from its beginning, so the region's positions are ring
+    // offsets. What is known silent is forgotten by every other fill, which may write over it.
+    const uint32_t silentFrom = second < 0 ? voice.silentFrom : UINT32_MAX;
+    voice.silentFrom = UINT32_MAX;
     CWaveDataSource& source = *voice.source;
     const bool looping = (voice.flags & SOUNDVOICE_LOOPING) != 0;
     const int64_t left = source.GetRemaining(voice.cursor);
@@ -514,7 +523,13 @@ void CSoundManager::FillVoice(int index, int second) {
             if (!stop && source.GetRemaining(voice.cursor) <= 0 && !source.Open(voice.cursor)) stop = true;
         } else {
             region.Skip(data - now);
-            region.Silence();
+            if (second < 0) {
+                // The ring after the data is silence: only the part not silent already is written.
+                region.Silence(silentFrom > data ? silentFrom - data : 0);
+                voice.silentFrom = data;
+            } else {
+                region.Silence();
+            }
             voice.stopOffset = static_cast<int32_t>(offset + data);
             if (now < data) owe(offset + now, data - now);
         }
@@ -536,6 +551,9 @@ void CSoundManager::PayOwedFill(int index, uint32_t most) {
     // Nothing more is owed unless this slice is read.
     voice.owedFrom = 0;
     voice.owedBytes = 0;
+    // A short sample's owed part lies before the silence its start wrote; an owed part reaching
+    // into what is known silent leaves nothing known.
+    if (uint64_t{at} + owed > voice.silentFrom) voice.silentFrom = UINT32_MAX;
     if (!voice.source || !voice.buffer || bytes == 0) return;
     void* first = nullptr;
     void* wrapped = nullptr;

@@ -165,6 +165,8 @@ GameFuncs MakeGameFuncs() {
     t.RegionSetKindOn = &script::RegionSetKindOn;
     t.RegionSetValueOn = &script::RegionSetValueOn;
     t.UnitTakeItemTask = &script::UnitTakeItemTask;
+    t.SetDisguiseThreshold = &script::SetDisguiseThreshold;
+    t.GetDisguiseThreshold = &script::GetDisguiseThreshold;
     t.MissionSetState = &script::MissionSetState;
     // Pause, screen texts and the in-game screen.
     t.GameResumeCallback = &script::GameResumeCallback;
@@ -415,6 +417,7 @@ GameFuncs MakeGameFuncs() {
     t.ScriptNop594 = &script::ScriptNopAny;
     t.ScriptNop595 = &script::ScriptNopAny;
     t.AnimTableSetValue = &script::AnimTableSetValue;
+    t.MovieReloadAll = &script::MovieReloadAll;
     t.MovieAdd = &script::MovieAdd;
     t.MovieFind = &script::MovieFind;
     t.TriggerEMovie = &script::TriggerEMovie;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "ai/DetectionMonitor.h"
 #include "ai/brain/CheckIdBehaviours.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/AnimInstanceLink.h"
@@ -280,6 +281,16 @@ void UnitTakeItemTask(int32_t item, int32_t taker, int32_t checked) {
     }
     CHLOGrunt::SetTask(takerObject, mission_rows::kTakeItemTask, itemObject);
     AIBrainEndCheckId(checkedObject);
+}
+
+// A soldier spotted in a uniform of a class below the threshold counts as undisguised in the
+// level's spotting events (37 and 38).
+void SetDisguiseThreshold(int32_t uniformClass) {
+    if (g_pDetectionMonitor != nullptr) g_pDetectionMonitor->disguiseThreshold = uniformClass;
+}
+
+int32_t GetDisguiseThreshold() {
+    return g_pDetectionMonitor != nullptr ? g_pDetectionMonitor->disguiseThreshold : 0;
 }
 
 void MissionSetState(int32_t state) {

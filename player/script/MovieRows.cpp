@@ -5,6 +5,7 @@
 
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovie.h"
+#include "media/cutscene/LevelMovies.h"
 #include "media/movie/OverlaySpriteList.h"
 #include "player/GameScriptOperations.h"
 #include "player/LevelEvents.h"
@@ -64,6 +65,7 @@ int32_t script::MovieActorEndCallback(OwMovieActor* actor) {
 void script::MovieCheckVersion(int32_t version) { ::MovieCheckVersion(version); }
 int32_t script::MovieGetVersion() { return ::MovieGetVersion(); }
 int32_t script::LevelIntroMoviePlaying() { return LevelHasIntroMovie(); }
+int32_t script::MovieReloadAll() { return ReloadLevelMovies(); }
 
 int32_t script::SoundStopAllAndReset() {
     MovieStopAllSounds();

@@ -98,14 +98,14 @@ bool SphereTouches(const _REGION& region, const BSPHERE& sphere, float epsilon) 
 // A soldier is inside once any sphere of its body touches the region; anything else by its
 // position.
 bool ObjectInRegion(const CHLO& object, const _REGION& region, float epsilon) {
-    if (object.Type == HLOT_SOLDIER) {
-        if (const CHLOUnit* soldier = dynamic_cast<const CHLOUnit*>(&object)) {
-            BSPHERE spheres[CMovementProbe::kMaxSpheres];
-            const int count = BodySpheres(*soldier, spheres);
-            for (int i = 0; i < count; ++i)
-                if (SphereTouches(region, spheres[i], epsilon)) return true;
-            return false;
-        }
+    // Only a unit answers IsUnit, so the cast needs no run-time type search.
+    if (object.Type == HLOT_SOLDIER && object.IsUnit()) {
+        const CHLOUnit& soldier = static_cast<const CHLOUnit&>(object);
+        BSPHERE spheres[CMovementProbe::kMaxSpheres];
+        const int count = BodySpheres(soldier, spheres);
+        for (int i = 0; i < count; ++i)
+            if (SphereTouches(region, spheres[i], epsilon)) return true;
+        return false;
     }
     return IsPointInRegion(&region, PositionOf(object)) != 0;
 }

@@ -447,6 +447,7 @@ void MovieEndCallback(OwMovie* movie, OwMovieScene* scene);  // 589
 void MovieCheckVersion(int32_t version);                // 590
 int32_t MovieGetVersion();                              // 591
 int32_t LevelIntroMoviePlaying();                       // 615
+int32_t MovieReloadAll();                               // 616
 int32_t SoundStopAllAndReset();                         // 645
 OwMovie* MovieAdd(const char* fileName, const char* buffer);  // 617
 OwMovie* MovieFind(const char* name);                   // 618
@@ -489,6 +490,8 @@ void RegionSetKindOff(int32_t region, int32_t kind);    // 160
 void RegionSetKindOn(int32_t region, int32_t kind);     // 161
 void RegionSetValueOn(int32_t region, int32_t value);   // 162
 void UnitTakeItemTask(int32_t item, int32_t taker, int32_t checked);  // 163
+void SetDisguiseThreshold(int32_t uniformClass);       // 164
+int32_t GetDisguiseThreshold();                         // 165
 void MissionSetState(int32_t state);                    // 166
 
 // The saveable timer callbacks of the script rows, entered in the timer pool's table at start-up.

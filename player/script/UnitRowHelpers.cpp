@@ -20,7 +20,9 @@ constexpr int32_t kRequestSettle = 27;
 CHLO* Object(int32_t id) { return g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(id) : nullptr; }
 
 CHLOUnit* AsUnit(CHLO* object) {
-    return object != nullptr && object->IsUnit() ? dynamic_cast<CHLOUnit*>(object) : nullptr;
+    // Only a unit answers IsUnit: the cast needs no run-time type search, which the levels' per-frame
+    // unit rows would pay on every call.
+    return object != nullptr && object->IsUnit() ? static_cast<CHLOUnit*>(object) : nullptr;
 }
 
 CHLOVehicle* AsVehicle(CHLO* object) {

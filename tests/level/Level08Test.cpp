@@ -336,6 +336,41 @@ TEST(Level08Test, Region29BeforeThePassKillsOnFootAndDestroysTheTruck) {
     }
 }
 
+// The checkpoint as the level sets it: guard 188 checks regions 3 and 0 but the level never names
+// the papers he accepts (no UnitSetCheckIdItem for any checker), so only a refusal (event 54 with
+// 0) can come from him; the level offers no action of its own to the driver, and once the truck has
+// been in region 0 it refuses him the leaving (event 47). A refused check leaves the pass unshown,
+// and region 29 then destroys the truck.
+TEST(Level08Test, TheCheckpointNamesNoPapersAndKeepsTheDriverInHisSeat) {
+    Level08 level;
+    ASSERT_TRUE(level.Start());
+    const std::vector<WalkStep> steps = Walkthrough(true);
+    for (const WalkStep& step : steps) {
+        if (std::string(step.name) == "the truck through the check") break;
+        SCOPED_TRACE(step.name);
+        step.run(level);
+    }
+    EXPECT_EQ(level.Count("UnitCheckIdInRegion(unit 188, region 3*"), 1) << level.Dump();
+    EXPECT_EQ(level.Count("UnitCheckIdInRegion(unit 188, region 0*"), 1) << level.Dump();
+    level.Event(EvVehicleBoarded::code, {184, 198});
+    level.World().inVehicle.insert(184);
+    level.World().active.insert(188);
+    EXPECT_EQ(level.Event(EvLeaveVehicleQuery::code, {184, 198, 1})[2], 1) << "outside the check";
+    level.Enter(14);
+    level.Frame();
+    level.Enter(0);
+    level.Frame();
+    EXPECT_EQ(level.Event(EvLeaveVehicleQuery::code, {184, 198, 1})[2], 0) << "in the check's region";
+    EXPECT_EQ(level.Event(EvContextActionQuery::code, {184, 0})[1], 0) << "no action of the level's own";
+    level.Event(EvIdCheckJudged::code, {184, 188, 0});
+    level.RunFor(4500);
+    EXPECT_FALSE(level.Named(level08::NF_PASS_SHOWN));
+    EXPECT_TRUE(level.Never("UnitSetCheckIdItem*")) << "no papers named for any checker";
+    level.Enter(29);
+    level.Frame();
+    EXPECT_EQ(level.Count("VehicleDestroy(vehicle 198)"), 1) << level.Dump();
+}
+
 TEST(Level08Test, FlashlightFilesAreBoundToTheRifleSlotsAfterTheStandardSet) {
     Level08 level;
     ASSERT_TRUE(level.Start());

@@ -513,3 +513,31 @@ TEST(LevelNeedsTest, ACutSceneLinePlacesUnitsAtWaypoints) {
         << escape;
     EXPECT_EQ(world.movies.at("Other").find("ME_SETPOSITION"), std::string::npos) << world.movies.at("Other");
 }
+
+// Environment sounds are numbered by their place in the section: a layout that places any gets
+// every number up to the highest the list names, each with a sample of its own in the level's
+// cache, all off until the level turns them on; a layout that places none gets no section.
+TEST(LevelNeedsTest, PlacedEnvironmentSoundsFillTheSectionUpToTheHighestNamed) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("envsound 1\nenvsound 3\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout("envsound 3 at 10 0 20\nenvsound 5 at 0 0 0\n",
+                                                             "layout.txt", needs);
+    EXPECT_EQ(layout.errors, std::vector<std::string>{"layout.txt:2: envsound 5 is not in the needs list"});
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    std::vector<std::string> sounds;
+    std::istringstream env(world.env);
+    for (std::string line; std::getline(env, line);) {
+        if (line.rfind("sound ", 0) == 0) sounds.push_back(line);
+    }
+    ASSERT_EQ(sounds.size(), 4u) << world.env;
+    EXPECT_EQ(sounds[3], "sound \"Sounds\\L_env_3.wav\" second none at 10 0 20 positional 1 value 0 "
+                         "distances 300 2500 0.6 delays 0 0 enabled 0");
+    for (int id = 0; id <= 3; ++id) {
+        EXPECT_NE(world.sound.find("sample name=Sounds\\L_env_" + std::to_string(id) + ".wav idform=env "),
+                  std::string::npos)
+            << world.sound;
+    }
+
+    const leastworld::World none = leastworld::MakeWorld("L", needs, leastworld::ReadLayout("", "layout.txt", needs));
+    EXPECT_EQ(none.env.find("\nsound "), std::string::npos);
+    EXPECT_EQ(none.sound.find("_env_"), std::string::npos);
+}

@@ -18,6 +18,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/Stats.h"
 #include "player/LevelTable.h"
+#include "player/script/LevelModule.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
 #include "ai/Behaviour.h"
@@ -478,6 +479,66 @@ TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
     EXPECT_EQ(CHLOGrunt::GetTalkingFlags(second), 0);
     EXPECT_EQ(g_pCameraManager->GetActiveCamera(0), 0);
     g_pConversationManager->Reset();
+}
+
+}  // namespace demoguardsensestest
+
+namespace demoguardsensestest {
+
+// Placed units keep the facing their layout gives them as the one they return to: the patrol
+// guard stands turned to 90, the others at 0; turned away and told to face his base again, the
+// guard turns back to 90 in the frame and holds his post.
+TEST_F(DemoGuardSensesTest, PlacedUnitsTurnBackToTheirPlacedFacing)
+{
+    const struct {
+        const char* name;
+        float yaw;
+    } placed[] = {{"PatrolGuard", 90.0f}, {"SleepingGuard", 0.0f}, {"PlayerSoldier", 0.0f}, {"GuardDog", 0.0f}};
+    for (const auto& p : placed) {
+        CHLO* hlo = Find(p.name);
+        ASSERT_NE(hlo, nullptr) << p.name;
+        ASSERT_TRUE(hlo->IsUnit()) << p.name;
+        EXPECT_NEAR(std::fabs(::AngleDifference(static_cast<CHLOUnit*>(hlo)->BaseRotation.y, p.yaw)), 0.0f, 0.01f)
+            << p.name << " is placed facing " << p.yaw;
+    }
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    Frames(2);
+    guard->AIEnabled = 0;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 away{0.0f, 0.0f, 0.0f};
+    guard->PlaceAt(&at, &away);
+    guard->SetAction(0, TURN_ON_SPOT_TO_BASE_ROTATION);
+    for (int frame = 0; frame < 90 && guard->Action != HOLD_POSITION; ++frame) Frames(1);
+    EXPECT_EQ(guard->Action, HOLD_POSITION) << "the turn ends";
+    FVEC3 facing;
+    guard->GetRotation(&facing);
+    EXPECT_LT(std::fabs(::AngleDifference(facing.y, 90.0f)), 2.0f) << "facing " << facing.y;
+}
+
+// The level's disguise threshold, set through its script row, decides the disguise word of the
+// spotting event the level hears about the player each frame: the player wears no uniform (class
+// 1), so he is undisguised below any threshold above 1 and counts as disguised at 1.
+TEST_F(DemoGuardSensesTest, TheLevelsDisguiseThresholdDecidesWhetherThePlayerIsUndisguised)
+{
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    const GameFuncs& game = *GetGameFuncs();
+    const struct {
+        int32_t threshold;
+        int32_t undisguised;
+    } cases[] = {{3, 1}, {2, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        game.SetDisguiseThreshold(c.threshold);
+        EXPECT_EQ(game.GetDisguiseThreshold(), c.threshold);
+        Events().clear();
+        Frames(1);
+        int32_t word = -1;
+        for (const demoobjects::LevelEvent& e : EventsOf(37))
+            if (e.words.size() >= 4 && e.words[0] == player->ID && e.words[1] == -1) word = e.words[3];
+        EXPECT_EQ(word, c.undisguised) << "threshold " << c.threshold;
+        EXPECT_EQ(DetectionUndisguised(player), c.undisguised) << "threshold " << c.threshold;
+    }
 }
 
 }  // namespace demoguardsensestest

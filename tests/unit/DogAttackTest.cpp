@@ -99,7 +99,8 @@ TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
 
 // The hold through the game's frame: the seized soldier's held state fills the dog's meter from a
 // tenth of its life at the dog's savage rate, keeps him on the dog, and at the maximum the level
-// hears event 60 once, the dog lets go with its life back, and the soldier has his item again.
+// hears event 60 once, the dog lets go with its life back, and the soldier has his item again and
+// stands up.
 TEST_F(DogAttackTest, TheHoldFillsTheDogsMeterUntilTheLevelHearsTheSoldierSavaged)
 {
     CHLOInventory* const held = player_->CurrentItem;
@@ -130,6 +131,7 @@ TEST_F(DogAttackTest, TheHoldFillsTheDogsMeterUntilTheLevelHearsTheSoldierSavage
     EXPECT_EQ(player_->CurrentItem, held) << "the item comes back to the hand";
     Frames(30);
     EXPECT_EQ(EventsOf(60).size(), 1u) << "told once";
+    EXPECT_EQ(player_->MovementState, 3) << "let go, the soldier leaves the looping savaged state and stands";
 }
 
 // A soldier strangling someone loses his hold instead of being seized.

@@ -32,6 +32,7 @@
 #include "player/GameScriptOperations.h"
 #include "player/MovieScripts.h"
 #include "player/RecordingScriptOperations.h"
+#include "player/script/LevelModule.h"
 #include "shell/TimerPool.h"
 #include "tools/moviewriter/MovieScriptWriter.h"
 #include "world/RegionManager.h"
@@ -1065,6 +1066,57 @@ protected:
     CClock* savedReal = nullptr;
     CEMovieManager* savedManager = nullptr;
 };
+
+// Reading the movies again (the game's row): each from its file (the language folder's too) or
+// its text, in order, under the name it was given, with the tables and the game's start callback
+// registered again and its play state new, the "Initialise" scenes not run again; refused while a
+// movie plays, which would leave the game in movie mode.
+TEST_F(LevelMoviesTest, ReloadingReadsEachMovieAgainFromItsSourceUnlessOnePlays) {
+    std::vector<std::string> reports;
+    SetDebugMessageSink(&CollectReports, &reports);
+    const std::string list = "EMOVIES 2 Intro.txt \"Localised.txt\"";
+    const char* cursor = list.c_str();
+    LoadLevelMovies(&cursor, list.c_str() + list.size(), 99);
+    manager.AddMovie("Intro.txt", "SecondIntro");
+    Movie typed;
+    typed.scenes = {OneTrack("Main", {Ev("ME_MOVIEFINISH", 1.0f)})};
+    const std::string text = moviewriter::WriteMovieScript(typed);
+    manager.AddMovieText(text.c_str(), text.c_str() + text.size(), "Typed");
+    ASSERT_EQ(manager.MovieCount(), 4);
+
+    CEMovie* played = manager.FindMovie("Intro");
+    played->FindManualTrigger(nullptr)->Fire();
+    Frames(2);
+    ASSERT_EQ(played->playing, 1);
+    EXPECT_EQ(GetGameFuncs()->MovieReloadAll(), 0);
+    EXPECT_EQ(manager.GetMovie(0), played) << "nothing was freed";
+    EXPECT_NE(std::find_if(reports.begin(), reports.end(),
+                           [](const std::string& line) { return line.find("a movie is playing") != std::string::npos; }),
+              reports.end());
+
+    ASSERT_EQ(played->started, 1);
+    for (int32_t i = 0; i < manager.MovieCount(); ++i) manager.GetMovie(i)->Stop();
+    manager.SetStartCallbackAll(nullptr);
+    ops.calls.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(GetGameFuncs()->MovieReloadAll(), 1);
+        ASSERT_EQ(manager.MovieCount(), 4);
+        const char* names[] = {"Intro", "Localised", "SecondIntro", "Typed"};
+        const int32_t scenes[] = {2, 2, 2, 1};
+        for (int32_t i = 0; i < 4; ++i) {
+            const CEMovie* movie = manager.GetMovie(i);
+            EXPECT_STREQ(movie->name, names[i]);
+            EXPECT_EQ(movie->SceneCount(), scenes[i]) << names[i];
+            EXPECT_EQ(movie->started, 0) << names[i] << " may play again";
+            EXPECT_EQ(movie->onStart, &MovieSetupCallback) << names[i];
+        }
+        EXPECT_EQ(g_eMovieGlobals.eventCount, kMovieEventCount);
+        EXPECT_EQ(FindValueByName(g_eMovieGlobals.jointTable, "JOINT_HEAD"), 21);
+        EXPECT_TRUE(ops.calls.empty()) << "no Initialise scene ran again";
+    }
+    SetDebugMessageSink(nullptr, nullptr);
+}
 
 TEST_F(LevelMoviesTest, TheLevelStartPlaysItsMovieOnceAndNotWhenResumed) {
     const std::string list = "EMOVIES 2 Intro.txt \"Localised.txt\" ENDC";

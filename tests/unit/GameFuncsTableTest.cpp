@@ -166,37 +166,12 @@ const char* const kTranscribedRowNames[] = {
 };
 static_assert(sizeof kTranscribedRowNames / sizeof kTranscribedRowNames[0] == kGameFuncsRows);
 
-// The rows still bound to stand-ins, by the issue that builds them. An issue that builds rows
-// deletes them here; the last player issue leaves this list empty.
-struct ExpectedStandIns {
-    int issue;
-    const char* rows;  // numbers and ranges, "0 7-35"
-};
-const ExpectedStandIns kExpectedStandIns[] = {
-    // Rows waiting for the detection monitor's disguise threshold (164, 165).
-    {67, "164-165"},
-    {75, "616"},
-};
-
 // The rows the level scripts or the movie events read differently, or whose open arguments were
 // decided: each carries its mark.
 const int kMarkedRows[] = {46,  49,  58,  63,  69,  76,  117, 137, 138, 149, 152, 160, 161, 162, 163, 172,
                            173, 177, 185, 186, 187, 194, 198, 199, 205, 210, 236, 244, 245, 346, 365,
                            412, 413, 414, 415, 416, 444, 468, 476, 489, 491, 492, 510, 517, 550, 551,
                            552, 560, 561, 566, 602, 613, 614, 617, 619, 628, 629, 680, 696};
-
-std::set<int> ParseRows(const char* text) {
-    std::set<int> rows;
-    std::istringstream in(text);
-    std::string item;
-    while (in >> item) {
-        const size_t dash = item.find('-');
-        const int first = std::stoi(item.substr(0, dash));
-        const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
-        for (int row = first; row <= last; ++row) rows.insert(row);
-    }
-    return rows;
-}
 
 TEST(GameFuncsTableTest, TheListHoldsEveryRowOnceInOrderUnderItsName) {
     std::set<std::string> names;
@@ -268,17 +243,10 @@ TEST(GameFuncsTableTest, EveryRowReadDifferentlyElsewhereCarriesItsMark) {
     }
 }
 
-TEST(GameFuncsTableTest, TheStandInRowsAreExactlyTheExpectedOnesOfEachIssue) {
-    std::set<int> expected;
-    for (const ExpectedStandIns& issue : kExpectedStandIns) {
-        for (const int row : ParseRows(issue.rows)) {
-            EXPECT_TRUE(expected.insert(row).second) << "row " << row << " listed twice";
-            EXPECT_EQ(GameRow(row).owner, issue.issue) << "row " << row << " " << GameRow(row).name;
-        }
-    }
+TEST(GameFuncsTableTest, NoRowIsAStandInAnyMore) {
     const GameFuncs& table = *GetGameFuncs();
     for (int32_t row = 0; row < kGameFuncsRows; ++row) {
-        EXPECT_EQ(IsStandInRow(table, row) == 1, expected.count(row) == 1) << "row " << row << " " << GameRow(row).name;
+        EXPECT_EQ(IsStandInRow(table, row), 0) << "row " << row << " " << GameRow(row).name;
     }
 }
 

@@ -208,7 +208,10 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
         AskLevel(EvAlarmTimeoutQuery::code, {2});
         g_pLevelTable = nullptr;
         TellLevel(EvUnitKilled::code, {1, 2});  // not sent: no line
-        GetGameFuncs()->MovieReloadAll();
+        // A stand-in of its own: the game's row may be built.
+        GameFuncs standIns{};
+        FillStandInRows(standIns);
+        standIns.MovieReloadAll();
         EventLogReset();
     }
     EventLogReset();

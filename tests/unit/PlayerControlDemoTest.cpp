@@ -684,45 +684,63 @@ namespace playercontroldemotest {
 // requests the showing rule and puts the papers-shown word to 2 with the papers, and the officer's
 // check accepts them (event 54 with 1, cleared). With another item in hand, or the officer behind
 // him, nothing is offered.
-TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
-    StartDemo();
-    CLocalPlayer& p = g_localPlayers[0];
-    CHLOGrunt* officer = nullptr;
-    g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
-        CHLOGrunt* const g = AsGrunt(h);
-        if (officer == nullptr && g != nullptr && g->Brain != nullptr && h->Player < kSideCount &&
-            g_sideRelation[soldier_->Player][h->Player] == 1) {
-            officer = g;
+// The papers checks below: an officer of a side hostile to the soldier's, 200 ahead of the soldier
+// in the yard (restriction 1) and facing him, checks the yard; the soldier carries papers.
+class PapersCheckDemoTest : public PlayerControlDemoTest {
+protected:
+    void SetUpCheck(bool papersNamed) {
+        StartDemo();
+        g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
+            CHLOGrunt* const g = AsGrunt(h);
+            if (officer_ == nullptr && g != nullptr && g->Brain != nullptr && h->Player < kSideCount &&
+                g_sideRelation[soldier_->Player][h->Player] == 1) {
+                officer_ = g;
+            }
+            return 0;
+        });
+        ASSERT_NE(officer_, nullptr);
+        _REGION* const yard = g_pRegionManager->FindRegionByName("YardBox");
+        ASSERT_NE(yard, nullptr);
+        yard->scriptWords[0] = 1;
+        papers_ = soldier_->CreateItem("Papers", STAT_ID_PAPERS, 1);
+        ASSERT_NE(papers_, nullptr);
+        ASSERT_NE(soldier_->AddItem(papers_, soldier_, 0), nullptr);
+        soldier_->SetPosition(&kAt, 1);
+        soldier_->SetRotation(&kFacing);
+        const FVEC3 ahead{kAt.x, kAt.y, kAt.z + 200.0f};
+        officer_->SetPosition(&ahead, 1);
+        const FVEC3 back{0.0f, 180.0f, 0.0f};
+        officer_->SetRotation(&back);
+        ASSERT_GE(officer_->Brain->AddBehaviour(BEHAVIOUR_CHECKID, 100), 0);
+        check_ = static_cast<CBehaviourCheckId*>(officer_->Brain->GetBehaviour(BEHAVIOUR_CHECKID));
+        ASSERT_EQ(check_->AddRegion(yard, nullptr), 1);
+        if (papersNamed) {
+            ASSERT_EQ(check_->AddItemKind(papers_->StatNameHash), 1);
         }
-        return 0;
-    });
-    ASSERT_NE(officer, nullptr);
-    _REGION* const yard = g_pRegionManager->FindRegionByName("YardBox");
-    ASSERT_NE(yard, nullptr);
-    yard->scriptWords[0] = 1;
+    }
+    // The officer takes the soldier as his target and, within a few seconds, asks for the papers.
+    void AwaitTheRequest() {
+        officer_->PrimaryTarget = soldier_;
+        officer_->LockedOnTarget = 1;
+        for (int i = 0; i < 200 && GetPapersShown(soldier_) != kPapersAsked; ++i) Frames(1);
+        ASSERT_EQ(GetPapersShown(soldier_), kPapersAsked) << "the officer asks for the papers";
+        ASSERT_EQ(officer_->GetCurrentBehaviourType(), BEHAVIOUR_CHECKID);
+    }
+    static constexpr FVEC3 kAt{0.0f, 100.0f, 0.0f};
+    static constexpr FVEC3 kFacing{0.0f, 0.0f, 0.0f};
+    CHLOGrunt* officer_ = nullptr;
+    CHLOInventory* papers_ = nullptr;
+    CBehaviourCheckId* check_ = nullptr;
+};
 
-    CHLOInventory* const papers = soldier_->CreateItem("Papers", STAT_ID_PAPERS, 1);
-    ASSERT_NE(papers, nullptr);
-    ASSERT_NE(soldier_->AddItem(papers, soldier_, 0), nullptr);
-    // The soldier in the yard facing +z, the officer 200 ahead of him facing back.
-    const FVEC3 at{0.0f, 100.0f, 0.0f};
-    soldier_->SetPosition(&at, 1);
-    FVEC3 facing{0.0f, 0.0f, 0.0f};
-    soldier_->SetRotation(&facing);
-    const FVEC3 ahead{0.0f, 100.0f, 200.0f};
-    officer->SetPosition(&ahead, 1);
-    FVEC3 back{0.0f, 180.0f, 0.0f};
-    officer->SetRotation(&back);
-
-    ASSERT_GE(officer->Brain->AddBehaviour(BEHAVIOUR_CHECKID, 100), 0);
-    auto* const check = static_cast<CBehaviourCheckId*>(officer->Brain->GetBehaviour(BEHAVIOUR_CHECKID));
-    ASSERT_EQ(check->AddRegion(yard, nullptr), 1);
-    ASSERT_EQ(check->AddItemKind(papers->StatNameHash), 1);
-    officer->PrimaryTarget = soldier_;
-    officer->LockedOnTarget = 1;
-    for (int i = 0; i < 200 && GetPapersShown(soldier_) != kPapersAsked; ++i) Frames(1);
-    ASSERT_EQ(GetPapersShown(soldier_), kPapersAsked) << "the officer asks for the papers";
-    ASSERT_EQ(officer->GetCurrentBehaviourType(), BEHAVIOUR_CHECKID);
+TEST_F(PapersCheckDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
+    ASSERT_NO_FATAL_FAILURE(SetUpCheck(true));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheRequest());
+    CLocalPlayer& p = g_localPlayers[0];
+    CHLOGrunt* const officer = officer_;
+    CHLOInventory* const papers = papers_;
+    CBehaviourCheckId* const check = check_;
+    FVEC3 facing = kFacing;
 
     Frames(2);
     EXPECT_NE(p.contextActionKind, ACTION_PAPERS) << "the papers are not in hand";
@@ -759,6 +777,27 @@ TEST_F(PlayerControlDemoTest, PapersInHandAreShownToTheOfficerWhoAskedForThem) {
     EXPECT_NE(lines.find("player papers shown " + std::to_string(papers->ID)), std::string::npos);
     EXPECT_NE(lines.find("event 86"), std::string::npos) << lines.substr(lines.size() > 4000 ? lines.size() - 4000 : 0);
     EXPECT_NE(lines.find("event 54 " + ids + " 1"), std::string::npos);
+}
+
+// Papers that the officer's check does not name (it holds no requested item kind) are refused
+// when shown: event 54 with 0, and the soldier is never cleared.
+TEST_F(PapersCheckDemoTest, PapersTheOfficerDoesNotNameAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(SetUpCheck(false));
+    CLocalPlayer& p = g_localPlayers[0];
+    soldier_->SelectItem(papers_, 0);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheRequest());
+    for (int i = 0; i < 30 && p.contextActionKind != ACTION_PAPERS; ++i) Frames(1);
+    ASSERT_EQ(p.contextActionKind, ACTION_PAPERS);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    ASSERT_EQ(GetPapersShown(soldier_), kPapersShown);
+    const std::string ids = std::to_string(soldier_->ID) + " " + std::to_string(officer_->ID);
+    Frames(300);  // the examination and the judgement take a few seconds
+    const std::string lines = Log();
+    EXPECT_NE(lines.find("event 54 " + ids + " 0"), std::string::npos) << "refused";
+    EXPECT_EQ(lines.find("event 54 " + ids + " 1"), std::string::npos);
+    EXPECT_EQ(check_->GetMode(), 0) << "never cleared";
 }
 
 }  // namespace playercontroldemotest

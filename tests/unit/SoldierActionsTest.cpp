@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "Core/Clock.h"
 #include "Core/TimeSource.h"
+#include "FileTestSupport.h"
 #include "ai/DetectionMonitor.h"
+#include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
@@ -175,6 +179,36 @@ TEST_F(SoldierActionsTest, ReloadNeedsShotsFiredAndAFullMagazineOrReserve)
     // tables then cannot start the reload.
     rifle->quantity = 10;
     EXPECT_EQ(soldier_->CanReload(), 0);
+}
+
+TEST_F(SoldierActionsTest, AWeaponHeldLowIsReloadedThroughTheArmsAndFilledWhenTheReloadHasPlayed)
+{
+    // The demo rule table: a reload starts from the relaxed arms as well as from the aim states.
+    CRuleSet upper;
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    const std::string rules = std::string(source != nullptr ? source : ".") + "/data/rules/UpperBodyStateRules.txt";
+    ASSERT_EQ(upper.Parse(filetest::ReadWhole(rules).c_str()), 1);
+    CRuleSet* const saved = UpperBodyStateRules;
+    UpperBodyStateRules = &upper;
+    CHLOWeapon* rifle = Give(0);
+    rifle->quantity = 25;
+    rifle->shotsFired = 4;
+    rifle->looseRounds = 0;
+    soldier_->UpperBodyState = 0;
+    EXPECT_EQ(soldier_->CanReload(), 1) << "offered with the weapon held low";
+    ASSERT_EQ(soldier_->StartReload(), 1);
+    EXPECT_EQ(soldier_->UpperBodyState, 10) << "the first reload state";
+    EXPECT_EQ(soldier_->CanReload(), 0) << "not offered again while the reload plays";
+    EXPECT_EQ(rifle->shotsFired, 4u) << "nothing is filled before the reload has played";
+    soldier_->ReloadTime = 1234;
+    // No model: the arms' layer is not playing, so the reload has played at the next update.
+    soldier_->UpdateAutomaticUpperBodyRules();
+    EXPECT_EQ(rifle->shotsFired, 0u);
+    EXPECT_EQ(rifle->quantity, 19u) << "the weapon's own reload sums";
+    EXPECT_EQ(rifle->looseRounds, 6u);
+    EXPECT_EQ(soldier_->ReloadTime, 0u);
+    EXPECT_EQ(soldier_->CanReload(), 0) << "a full magazine is not offered";
+    UpperBodyStateRules = saved;
 }
 
 TEST_F(SoldierActionsTest, TheAimIsRaisedForTheDropAndSettlesOverTheSettleTime)

@@ -868,6 +868,62 @@ TEST_F(SoundDataTest, DecodedStartsFillTheRingAsOneWholeReadWould) {
     tune->Close(cursor);
 }
 
+TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhateverTheRingHeld) {
+    // 4-bit mono at 44100: 1.5 s and 0.5 s (shorter than the two-second ring) and 3 s (longer).
+    // One voice plays them in turn; after each short start is read, the ring is its data and
+    // then silence to the end, as a whole fill over any earlier contents gives.
+    constexpr uint32_t kShortId = 0x91, kTinyId = 0x92, kLongId = 0x93;
+    filetest::WriteBytes(root_ + "/Level.sbk", SbkFile({}, {{1, {{kShortId}}}, {2, {{kTinyId}}}, {3, {{kLongId}}}}));
+    ASSERT_EQ(LoadCache(SchFile({PfsmChunk(-1, kShortId, 44100, 4, RandomBlocks(2205, 4)),
+                                 PfsmChunk(-1, kTinyId, 44100, 4, RandomBlocks(735, 5)),
+                                 PfsmChunk(-1, kLongId, 44100, 4, RandomBlocks(4410, 6)), EofChunk()})),
+              1);
+    InitialiseOnNullDevice();
+    CSoundBank* bank = manager->LoadSoundBank("Level", 1);
+    ASSERT_NE(bank, nullptr);
+    const auto expectedRing = [this](uint32_t id, uint32_t bytes) {
+        std::vector<uint8_t> expected(kSoundVoiceRingBytes, 0);
+        CReadCursor cursor;
+        CWaveDataSource* source = manager->FindSource(id);
+        EXPECT_TRUE(source->Open(cursor));
+        EXPECT_TRUE(source->Read(cursor, expected.data(), bytes));
+        source->Close(cursor);
+        return expected;
+    };
+    const std::vector<uint8_t> shortRing = expectedRing(kShortId, 132300);
+    const std::vector<uint8_t> tinyRing = expectedRing(kTinyId, 44100);
+    const std::vector<uint8_t> longRing = expectedRing(kLongId, kSoundVoiceRingBytes);
+    constexpr int kVoice = 10;
+    const auto ring = [this] { return dynamic_cast<plat::SoundBufferCommon*>(manager->GetVoice(kVoice).buffer)->Ring(); };
+    // Plays the event on the voice and reads what its start owes; false when another voice took it.
+    uint32_t key = 0;
+    const auto play = [&](int event) {
+        if (key != 0) manager->HaltVoice(kVoice);
+        ++key;
+        if (manager->PlaySound3D(bank, event, nullptr, 1000.0f, key, 7) != 1) return false;
+        if (!manager->GetVoice(kVoice).IsActive() || manager->GetVoice(kVoice).key != key) return false;
+        while (manager->GetVoice(kVoice).owedBytes > 0) manager->PayOwedFill(kVoice, 4800);
+        return true;
+    };
+    struct Step {
+        int event;
+        const std::vector<uint8_t>* ring;
+        const char* what;
+    };
+    const Step steps[] = {
+        {1, &shortRing, "1.5 s on a ring never written"},
+        {2, &tinyRing, "0.5 s after 1.5 s: the rest of the longer sample is silenced"},
+        {1, &shortRing, "1.5 s after 0.5 s"},
+        {3, &longRing, "3 s fills the whole ring"},
+        {2, &tinyRing, "0.5 s after a ring full of data"},
+        {2, &tinyRing, "0.5 s again"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(play(step.event)) << step.what;
+        EXPECT_EQ(ring(), *step.ring) << step.what;
+    }
+}
+
 TEST_F(SoundDataTest, AStreamCutShortStopsItsVoiceWhenTheOwedPartIsRead) {
     // The chunk promises 3000 block pairs (360000 decoded bytes); the file holds 400.
     const std::vector<uint8_t> blocks = RandomBlocks(800, 3);

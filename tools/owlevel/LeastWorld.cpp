@@ -40,7 +40,7 @@ bool PlaceableKind(const std::string& word, NeedKind* kind) {
         {"object", NeedKind::OBJECT}, {"door", NeedKind::DOOR},         {"ladder", NeedKind::LADDER},
         {"seat", NeedKind::SEAT},     {"clock", NeedKind::CLOCK},       {"waypoint", NeedKind::WAYPOINT},
         {"spawn", NeedKind::SPAWN},   {"region", NeedKind::REGION},     {"light", NeedKind::LIGHT},
-        {"camera", NeedKind::CAMERA},
+        {"camera", NeedKind::CAMERA}, {"envsound", NeedKind::ENVSOUND},
     };
     for (const auto& entry : kKinds) {
         if (word == entry.first) {
@@ -461,15 +461,36 @@ std::string Lower(const std::string& text) {
 
 bool IsBank(const std::string& file) { return file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".sbk"; }
 
+// The sample an environment sound plays, by its number.
+std::string EnvSoundSample(const std::string& name, int64_t id) { return name + "_env_" + std::to_string(id); }
+
+// The highest environment sound the list names when the layout places any, else -1: a level
+// whose layout places none keeps a world without environment sounds.
+int64_t LastEnvSound(const levelneeds::Needs& needs, const Layout& layout) {
+    const bool placed = std::any_of(layout.placed.begin(), layout.placed.end(),
+                                    [](const Placed& p) { return p.kind == NeedKind::ENVSOUND; });
+    int64_t last = -1;
+    for (const Need& need : needs.entries) {
+        if (placed && need.kind == NeedKind::ENVSOUND) last = std::max(last, need.id);
+    }
+    return last;
+}
+
 // The level's sound description (see World::sound).
 std::string SoundDescription(const std::string& name, const levelneeds::Needs& needs,
                              const std::vector<std::string>& base,
-                             const std::map<std::string, std::vector<std::string>>& baseBanks) {
+                             const std::map<std::string, std::vector<std::string>>& baseBanks,
+                             int64_t lastEnvSound) {
     static const char* const kTunes[] = {"C5,E5,G5,C6", "A4,C5,E5", "E4,C4,A3"};
     std::ostringstream sound;
     sound << "# " << name << "'s sounds, written by owlevel world (all synthesised).\n";
     sound << "cache file=" << name << ".sch\n";
     for (const std::string& line : base) sound << line << "\n";
+    // The environment sounds' samples: a low hum each, a little higher for each number.
+    for (int64_t id = 0; id <= lastEnvSound; ++id) {
+        sound << "  sample name=Sounds\\" << EnvSoundSample(name, id) << ".wav idform=env recipe=tone freq=" << 110 + id % 100
+              << " length=1 wave=triangle amp=0.2 release=0.05\n";
+    }
     std::vector<std::string> banks;
     for (const Need& need : needs.entries) {
         const size_t prefix = OwnBankPrefix(need.name, name);
@@ -708,6 +729,22 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         const float low[3] = {-half[0], -half[1], -half[2]};
         env << "region R" << id << " 0 at " << Vec(p.at) << " min " << Vec(low) << " max " << Vec(half) << "\n";
     }
+
+    // Environment sounds by their number: every one up to the highest the list names, a hum at
+    // its place (those the layout does not place in the store area),
+    // all switched off until the level turns them on.
+    const int64_t lastEnvSound = LastEnvSound(needs, layout);
+    if (lastEnvSound >= 0) env << "\n# ---- Environment sounds 0 to " << lastEnvSound << " ----\n";
+    for (int64_t id = 0; id <= lastEnvSound; ++id) {
+        Placed p;
+        p.at[0] = layout.store[0] - 1200.0f;
+        p.at[2] = layout.store[1] + 20.0f * static_cast<float>(id);
+        for (const Placed& placed : layout.placed) {
+            if (placed.kind == NeedKind::ENVSOUND && placed.id == id) p = placed;
+        }
+        env << "sound \"Sounds\\" << EnvSoundSample(name, id) << ".wav\" second none at " << Vec(p.at)
+            << " positional 1 value 0 distances 300 2500 0.6 delays 0 0 enabled 0\n";
+    }
     env << "\nsky fog 3000 11000 fog2 2000 9000 start 9.5\n";
     if (layout.skyGiven) {
         // The sky's first three colour groups (the sun's ambient light, its diffuse light, the
@@ -838,7 +875,7 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         world.mapPixels = DrawMapPlan(layout, needs);
         break;
     }
-    world.sound = SoundDescription(name, needs, soundBase, soundBaseBanks);
+    world.sound = SoundDescription(name, needs, soundBase, soundBaseBanks, LastEnvSound(needs, layout));
 
     std::ostringstream strings;
     strings << "# " << name << "'s texts, written by owlevel world.\nheader 1\nlanguage 0 English\n";
