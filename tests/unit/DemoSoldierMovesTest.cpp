@@ -21,6 +21,7 @@
 #include "shell/InterfaceMode.h"
 #include "world/EnvInstance.h"
 #include "world/LadderList.h"
+#include "world/NoiseEventManager.h"
 
 namespace demosoldiermovestest {
 
@@ -102,6 +103,18 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     EXPECT_LT(At(guard).y, 50.0f);
     EXPECT_GT(At(guard).x, -750.0f);
     EXPECT_EQ(player->Probe.queryFlags, 24u | 0x80u) << "the controlled soldier's probe class";
+    // The hard landings are heard: each soldier's landing leaves a live noise of 1000 ms.
+    ASSERT_NE(g_pNoiseEventManager, nullptr);
+    auto landingNoises = [](const CHLO* source) {
+        int found = 0;
+        for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i) {
+            const NoiseEvent* e = g_pNoiseEventManager->GetEvent(i);
+            if (e != nullptr && e->state == NOISE_LIVE && e->source == source && e->duration == 1000u) ++found;
+        }
+        return found;
+    };
+    EXPECT_GE(landingNoises(player), 1);
+    EXPECT_GE(landingNoises(guard), 1);
 }
 
 TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThePlayer) {
