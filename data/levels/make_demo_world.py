@@ -78,11 +78,20 @@ def instance(name, model, parent=None, at=(0, 0, 0), turn=None, extra=""):
 
 
 # ---- Layout (every figure the tests and later work rely on is named here) ----
-ROOM_A = (0.0, 0.0, -2500.0)      # RoomShell 600 x 600, turned round: door north at z -2200
+ROOM_A = (0.0, 0.0, -2500.0)      # RoomSideDoor 600 x 600, turned round: doors north at z -2200
 CORRIDOR = (0.0, 0.0, -1800.0)    # CorridorLong 200 x 800: doors at z -2200 and -1400
 ROOM_B = (0.0, 0.0, -1200.0)      # RoomWindowed 400 x 400: door at z -1400, window at z -1000
 ROOM_C = (0.0, 0.0, 1300.0)       # RoomShell 600 x 600: door at z 1000 (the yard's north edge)
 DOOR_HALF, DOOR_TOP = 60.0, 220.0
+# Room A's side door (x 140..260 in its north wall, the model's "sidedoor -200" turned round) opens
+# onto a stone walkway outside the buildings, in the yard's zone, from the yard's south edge east of
+# room B down to room A: the way in to the lever. Its top is the rooms' floor, y 0, a step down from
+# the yard's ground. The walkway lies east of room B and of the corridor, clear of the yard's way
+# out west of room B.
+SIDE_DOOR_X = 200.0
+WALKWAY_SOUTH = (120.0, 420.0, -2200.0, -1405.0)   # x0, x1, z0, z1: beside the corridor, to the door
+WALKWAY_NORTH = (215.0, 420.0, -1405.0, -995.0)    # beside room B, up to the yard's south edge
+WALKWAY_DEPTH = 100.0
 WINDOW_HALF, WINDOW_BOTTOM, WINDOW_TOP = 80.0, 100.0, 200.0
 # The ledge stands on a level stone terrace: the yard's ground rises and falls by up to 40 round
 # it, so without one a fall off the ledge would end anywhere from 280 to 340 below its top. The
@@ -430,7 +439,10 @@ def reinforcements():
 # sitting west of the loop facing north, his back to the player's start (minimum alertness
 # SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
-# minimum alertness and the movement mode plus one.
+# minimum alertness and the movement mode plus one. The two guards, the pair of the demo
+# conversation, may talk with a comrade within 200 units (option 0x1's value, in hundreds): at their
+# posts, about 316 apart, they do not; brought together they do, while the level lets them (its
+# script refuses a talk once the yard is on alert and ends one after a while).
 PATROL_GUARD_AT = (-300.0, -600.0)
 SLEEPING_GUARD_AT = (-600.0, -500.0)
 PLAYER_SOLDIER_AT = (-450.0, -780.0)
@@ -439,15 +451,16 @@ CLIMB_CRATE_AT = (-440.0, -950.0)  # x, z of the crate beside the player's start
 
 def soldiers():
     comment("The demo's soldiers (identifiers 22 to 24)")
-    for name, identifier, at, side, stat, start, values, turn in (
-            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90),
-            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0),
-            ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
+    talk = " option 1 optionvalues 2 0 0 0 0 0"
+    for name, identifier, at, side, stat, start, values, turn, options in (
+            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90, talk),
+            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0, talk),
+            ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0, "")):
         x, z = at
         line("hlo Figure Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint %d "
-             "statvalues %d %d 0 0 0 0 0 0 active 1"
+             "statvalues %d %d 0 0 0 0 0 0%s active 1"
              % (name, identifier, vec(x, yard_height(x, z), z), turn, side, stat, STAT_HUMAN, start,
-                values[0], values[1]))
+                values[0], values[1], options))
 
 
 def main():
@@ -455,7 +468,9 @@ def main():
             "Written by make_demo_world.py: edit the script, not this file.\n"
             "Rooms A, B and C and the corridor are zone roots joined by portals; the yard is the\n"
             "landscape tile. Key points (also in docs/DESIGN.md):\n"
-            "  room A  x -300..300 z -2800..-2200, door into the corridor at z -2200\n"
+            "  room A  x -300..300 z -2800..-2200, door into the corridor at z -2200; a side door\n"
+            "          x 140..260 in the same wall onto the walkway (x 120..420, top y 0) that runs\n"
+            "          north east of the corridor and room B to the yard's south edge\n"
             "  corridor x -100..100 z -2200..-1400, doors at both ends (x -60..60, y 0..220)\n"
             "  room B  x -200..200 z -1400..-1000, window onto the yard at z -1000\n"
             "          (x -80..80, y 100..200, glazed: the pane for blasts)\n"
@@ -477,7 +492,7 @@ def main():
     # Each room's shell is lit by its own lamp (light 1, 2 or 3) and the corridor by the lamps of
     # the rooms at its ends: the lamps are static lights, which light only the instances that
     # list them.
-    instance("RoomA", "RoomShell", at=ROOM_A, turn=(0, 180, 0), extra="lights 1 1")
+    instance("RoomA", "RoomSideDoor", at=ROOM_A, turn=(0, 180, 0), extra="lights 1 1")
     instance("Corridor", "CorridorLong", at=CORRIDOR, extra="lights 2 1 2")
     instance("RoomB", "RoomWindowed", at=ROOM_B, extra="lights 1 2")
     instance("Yard", "Yard", at=YARD_CENTRE, extra="type 5 shrubs 0")
@@ -485,7 +500,8 @@ def main():
     line()
 
     count = 0
-    comment("---- Room A: sixteen pillars and two rows of crates along each side wall; the crates\n"
+    comment("---- Room A: sixteen pillars and two rows of crates along the west wall, one along the\n"
+            "east wall (its inner row would block the way from the side door to the lever); the crates\n"
             "are lit by the room's lamp (light 1) ----")
     for ix, x in enumerate((-130, -50, 50, 130)):
         for iz, z in enumerate((-2700, -2580, -2460, -2340)):
@@ -493,6 +509,8 @@ def main():
             count += 1
     for side, x in (("W", -265), ("E", 265)):
         for row, dx in enumerate((0, 65)):
+            if side == "E" and row == 1:
+                continue
             for k in range(9):
                 z = -2760 + 65 * k
                 instance("CrateA%s%d_%d" % (side, row, k), "Crate", "RoomA",
@@ -570,6 +588,10 @@ def main():
                             ("RoofC", "SlabRoofC", (0, 301, 1300)), ("RoofB", "SlabRoofB", (0, 301, -1194.5)),
                             ("RoofCorridor", "SlabRoofCorridor", (0, 301, -1800))):
         instance(name, model, "Yard", at)
+    comment("The walkway from the yard's south edge east of room B down to room A's side door (top y 0).")
+    for name, model, (x0, x1, z0, z1) in (("WalkwaySouth", "WalkwaySouth", WALKWAY_SOUTH),
+                                          ("WalkwayNorth", "WalkwayNorth", WALKWAY_NORTH)):
+        instance(name, model, "Yard", ((x0 + x1) / 2, -WALKWAY_DEPTH, (z0 + z1) / 2))
     comment("The chimney on room C's roof carries the smoke emitter.")
     instance("ChimneyC", "Chimney", "Yard", (200, 311, 1500))
     comment("Grass tufts among the yard's shrubs in its south-west (the render effects sway them).")
@@ -656,6 +678,14 @@ def main():
     portal("window C", 10, "Yard", "RoomC", 1600, False, window(1600))
     portal("window A", 11, "RoomA", "Yard", -2800, False, window(-2800))
     portal("window A", 12, "Yard", "RoomA", -2800, True, window(-2800))
+
+    def side_door(z):
+        x0, x1 = SIDE_DOOR_X - DOOR_HALF, SIDE_DOOR_X + DOOR_HALF
+        return [(x0, 0, z), (x1, 0, z), (x1, DOOR_TOP, z), (x0, DOOR_TOP, z)]
+
+    # Room A's side door onto the walkway, which is the yard's zone.
+    portal("side door A", 13, "RoomA", "Yard", -2200, True, side_door(-2200))
+    portal("side door A", 14, "Yard", "RoomA", -2200, False, side_door(-2200))
     for owner in ("RoomA", "Corridor", "RoomB", "Yard", "RoomC"):
         mine = [(opening, text) for (o, opening, text) in portals if o == owner]
         comment("%s: %s" % (owner, ", ".join("%d %s" % (k, opening) for k, (opening, _) in enumerate(mine))))

@@ -347,8 +347,9 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
 
 // The alarm cycle's end in a plain run of the game: the guards fight the armed player; he slips
 // out of every sight (no scan picks him up again, and he stands behind the office's door B, where
-// no guard's ray reaches him), the seated guard loses him, searches around where he was, and its
-// search ends with event 53. The player takes no harm here, so that the fight cannot end the
+// no guard's ray reaches him), the seated guard loses him, searches (around where he was, or on a
+// route to that place: the corridor is reachable through room A's side door), and its search ends
+// with event 53. The player takes no harm here, so that the fight cannot end the
 // level, and his second soldier keeps out of it (its AI off), so that the guard has no one else
 // to fight.
 TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
@@ -371,11 +372,11 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
     for (int i = 0; i < 40 && Log().find(" event 53 23", hidden) == std::string::npos; ++i) RunFrames(100);
     const std::string lines = Log().substr(hidden);
     size_t at = 0;
-    for (const char* step : {"ai SleepingGuard attack lost 24", "ai behaviour chosen 23 BEHAVIOUR_SEARCH", "ai SleepingGuard search near 24",
+    for (const char* step : {"ai SleepingGuard attack lost 24", "ai behaviour chosen 23 BEHAVIOUR_SEARCH", "ai SleepingGuard search ",
                              "ai SleepingGuard search over", " event 53 23"}) {
         const size_t found = lines.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << lines.substr(0, 6000);
-        at = found;
+        at = found + 1;
     }
     g_playerSideVulnerable = 1;
 }

@@ -131,7 +131,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     EXPECT_EQ(roots, 6) << "three rooms, the corridor, the yard and the crawl surface";
     // One portal through every opening each way (the windows of rooms A and C open into the yard's
     // zone, the open air).
-    const std::pair<const char*, int32_t> portals[] = {{"RoomA", 2}, {"Corridor", 2}, {"RoomB", 2}, {"Yard", 4}, {"RoomC", 2}};
+    const std::pair<const char*, int32_t> portals[] = {{"RoomA", 3}, {"Corridor", 2}, {"RoomB", 2}, {"Yard", 5}, {"RoomC", 2}};
     for (const auto& [room, count] : portals) {
         ASSERT_NE(Named(room), nullptr);
         ASSERT_NE(Named(room)->zone, nullptr);
@@ -290,7 +290,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 12\n", "waypoints 21\n", "regions 7\n", "switches 1\n", "panes 2\n",
+    for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 21\n", "regions 7\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 12\n",
                              "game objects 46: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
                              "weapon x7 door x1 target x1 guard dog x2\n"})

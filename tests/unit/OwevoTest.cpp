@@ -7,6 +7,7 @@
 #include "render/SurfaceProp.h"
 #include "Core/Hash.h"
 #include "world/EnvInstance.h"
+#include "tools/evowriter/EvoShapes.h"
 
 #include <sys/wait.h>
 
@@ -103,6 +104,39 @@ TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
         std::ofstream("Bad.txt") << bad;
         RunWorldTool(owevo + " build Bad.txt -o Bad.evo 2>/dev/null", &code);
         EXPECT_NE(code, 0) << bad;
+    }
+}
+
+// Whether a face of the room's door wall (the plane z = -depth / 2) covers the point (x, y) of it.
+bool DoorWallCovers(const evo::Model& room, float wallZ, float x, float y) {
+    const evo::ModelNode& n = room.nodes[0];
+    for (const evo::Face& f : n.faces) {
+        const evo::Vertex& a = n.vertices[f.a];
+        const evo::Vertex& b = n.vertices[f.b];
+        const evo::Vertex& c = n.vertices[f.c];
+        if (a.z != wallZ || b.z != wallZ || c.z != wallZ) continue;
+        auto side = [&](const evo::Vertex& p, const evo::Vertex& q) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+    }
+    return false;
+}
+
+// A side door is a second doorway in the door wall, its lintel above it; one that would overlap the
+// middle door or a side wall is left out, and the wall stays whole there.
+TEST_F(OwevoTest, ARoomsSideDoorOpensASecondDoorwayInTheDoorWall) {
+    const struct {
+        float sideDoor;
+        float x;
+        bool open;
+    } cases[] = {{-200, -200, true}, {-200, -145, true}, {-200, -265, false}, {-200, 0, true}, {-200, -100, false},
+                 {200, 200, true}, {200, 100, false}, {30, 30, true} /* the middle door */, {30, 75, false},
+                 {260, 260, false} /* past the side wall */, {0, -200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side door " << c.sideDoor << " at x " << c.x);
+        const evo::Model room = evo::RoomShape("Room", 600, 300, 600, true, true, 6, 0, false, c.sideDoor);
+        EXPECT_EQ(!DoorWallCovers(room, -300, c.x, 100), c.open);
+        EXPECT_TRUE(DoorWallCovers(room, -300, c.x, 260)) << "the wall above the doorways";
     }
 }
 

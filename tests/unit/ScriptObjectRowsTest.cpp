@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <memory>
@@ -21,9 +22,12 @@
 #include "ai/ImpactEffects.h"
 #include "shell/TimerPool.h"
 #include "dynamics/DynDataRecord.h"
+#include "dynamics/DynamicDataManager.h"
 #include "dynamics/DynamicsManager.h"
 #include "dynamics/SimpleDynObject.h"
 #include "media/anim/AnimInstance.h"
+#include "media/anim/AnimInstanceLink.h"
+#include "world/AnimatedInstanceLink.h"
 #include "media/anim/SimpleAnim.h"
 #include "media/anim/TmKeyAnim.h"
 #include "media/anim/TmKeyAnimManager.h"
@@ -37,6 +41,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOSeams.h"
+#include "platform/os/Os.h"
 #include "player/GameScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "player/script/ScriptHandles.h"
@@ -78,15 +83,13 @@ constexpr int32_t kRealGuard = 8;
 // model and active: soldiers from the guard (with face players, so that their faces are seen on
 // them, but for one plain guard; one dead), a guard dog and a truck. Records the game's own code
 // makes name their statistic (a vehicle's guns, a flock's birds) and go to the factory as they are.
-// Other objects are plain ones, and a feature with a model is made by its kind without statistics.
+// The level's features (the clock, the prop) are the factory's too, made from their demo records
+// as the level's creation records name them. Other objects are plain ones.
 CHLO* MakeObject(_HLODEF* def) {
     if (def->StatName[0] != '\0') return NewHLO_callback(def);
     const char* stat = def->Type == HLOT_SOLDIER ? "Guard" : def->Type == HLOT_ANIMAL ? "GuardDog"
                        : def->Type == HLOT_VEHICLE ? "DemoTruck" : nullptr;
-    if (stat == nullptr) {
-        if (def->Type == HLOT_FEATURE && def->ObjectName[0] != '\0') return new CHLOFeature(*def, nullptr);
-        return new scriptworld::Object(def->Type, def->ID);
-    }
+    if (stat == nullptr) return new scriptworld::Object(def->Type, def->ID);
     _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
     def->StatType = def->Type == HLOT_SOLDIER ? STAT_HUMAN : def->Type == HLOT_ANIMAL ? STAT_ANIMAL : STAT_MACHINE;
     if (def->ObjectName[0] == '\0') _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Box", "model name");
@@ -109,6 +112,14 @@ protected:
         g_pLevelTable = &levelTable_;
         LoadStatistics();
         if (HasFatalFailure()) return;
+        // The demo's clock and crate models and the crate's physics record, as the build makes them.
+        for (const char* file : {"Models/Clock.evo", "Models/Crate.evo", "Dynamics/Crate.dyn"}) {
+            const std::filesystem::path from = plat::ProgramDirectory() + "/data/" + file;
+            std::error_code error;
+            std::filesystem::copy_file(from, root_ + "/" + from.filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            ASSERT_FALSE(error) << from << ": " << error.message();
+        }
         RegisterGameHLOKinds();
         objects_.SetFactory(&MakeObject);
         InstallHLOSeams();
@@ -144,6 +155,19 @@ protected:
     void SpeechFrame(uint32_t ms) {
         Frame(ms);
         SpeechQueueUpdate();
+    }
+    // A feature made by the factory from the demo's feature record of the name, on that record's
+    // model, with the instance flags given (the physics flag asks for a body).
+    CHLOFeature* AddFeature(int32_t id, const char* stat, const char* model, uint32_t instanceFlags = 0) {
+        HLODefLease def;
+        def->ID = id;
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, model, "model name");
+        def->StatType = STAT_FEATURE;
+        def->InstanceFlags = instanceFlags;
+        def->InstanceKind = -1;  // the model's own kind, as the world's reader gives it
+        def->Flags |= HLOF_ACTIVE;
+        return dynamic_cast<CHLOFeature*>(objects_.CreateHLO(*def));
     }
     CHLO* Add(int32_t id, int32_t type) {
         HLODefLease def;
@@ -519,23 +543,22 @@ TEST_F(ScriptObjectRowsTest, EmittersParticlesRegionEffectsAndRandomRows) {
     EXPECT_TRUE(f >= 2.0f && f <= 4.0f);
 }
 
-// The prop's physics body on a world without ground: it stays where it is made.
-std::unique_ptr<CDynDataRecord> CrateRecord() {
-    auto r = std::make_unique<CDynDataRecord>(DYN_SIMPLE, 21);
-    r->SetF(0, 20.0f);
-    r->SetF(1, 40.0f);
-    for (int cell = 2; cell <= 4; ++cell) r->SetF(cell, 100.0f);
-    r->SetF(8, -1.0f);
-    r->SetI(9, 2);
-    r->SetF(10, 50.0f);
-    for (int cell = 14; cell <= 16; ++cell) r->SetF(cell, 100.0f);
-    return r;
-}
-
+// The prop is the demo's crate with the physics flag: the factory gives it its body from the
+// crate's physics record, on a world without ground, where nothing steps it.
 TEST_F(ScriptObjectRowsTest, PropsSlideTurnAndTheirBodiesRestOnlyThreeSecondsAfterSwitchingOff) {
-    auto* prop = dynamic_cast<CHLOFeature*>(Add(kProp, HLOT_FEATURE));
+    CDynamicsManager dynamics(100);
+    CDynamicDataManager records;
+    CDynamicsManager* const savedDynamics = g_pDynamicsManager;
+    CDynamicDataManager* const savedRecords = g_pDynamicDataManager;
+    g_pDynamicsManager = &dynamics;
+    g_pDynamicDataManager = &records;
+    CHLOFeature* prop = AddFeature(kProp, "Crate", "Crate", CHLOFeature::kPhysicalFlag);
+    g_pDynamicDataManager = savedRecords;
     ASSERT_NE(prop, nullptr);
     ASSERT_NE(prop->Instance, nullptr);
+    EXPECT_EQ(prop->Stat, getStatByName("Crate", STAT_FEATURE));
+    ASSERT_NE(prop->Dynamics, nullptr) << "the factory's crate has its body";
+    EXPECT_EQ(prop->HasDynamics, 1);
 
     // The slide's heading, measured from +z towards +x.
     const struct {
@@ -563,12 +586,6 @@ TEST_F(ScriptObjectRowsTest, PropsSlideTurnAndTheirBodiesRestOnlyThreeSecondsAft
     EXPECT_EQ(prop->RotateEndTime - prop->RotateStartTime, 1000);
 
     // Its body: switched off it answers 1 only after 3 s, and only while it is still.
-    CDynamicsManager dynamics(100);
-    CDynamicsManager* saved = g_pDynamicsManager;
-    g_pDynamicsManager = &dynamics;
-    prop->Dynamics = new CSimpleDynObject;
-    prop->Dynamics->SetUp(FVEC3{0, 500, 0}, FVEC3{}, prop->Instance, *CrateRecord());
-    dynamics.AddObject(prop->Dynamics);
     game_->FeatureDynamicsDisable(kProp);
     EXPECT_NE(prop->Dynamics->GetFlags() & CSimpleDynObject::kFlagStatic, 0u);
     EXPECT_EQ(game_->FeatureDynamicsGetState(kProp), 0);
@@ -589,7 +606,7 @@ TEST_F(ScriptObjectRowsTest, PropsSlideTurnAndTheirBodiesRestOnlyThreeSecondsAft
     EXPECT_EQ(game_->FeatureDynamicsGetState(kProp), 0) << "moving faster than the rest limit";
     EXPECT_EQ(game_->FeatureDynamicsGetState(kGuard), 0);
     objects_.PurgeHLOs();
-    g_pDynamicsManager = saved;
+    g_pDynamicsManager = savedDynamics;
 }
 
 TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
@@ -673,16 +690,19 @@ TEST_F(ScriptObjectRowsTest, FlocksAreStartledAndTheStartlerMakesANoiseOnlyWithA
     g_featureStats = saved;
 }
 
-// A clock feature: an animated model whose hands are its node controllers.
+// The demo's clock feature, made by the factory: an animated model whose hands are its node
+// controllers.
 TEST_F(ScriptObjectRowsTest, ClockHandsShowTheTimeAndReadItBack) {
-    CHLO* clock = AddObject(kClock, HLOT_FEATURE);
-    animtest::Skeleton figure({{"CLOCK", -1, 0, 0, 0, GEOM_MESH3, 0},
-                               {"CLOCK_HOURHAND", 0, 0, 0, 0, GEOM_MESH3, 0},
-                               {"CLOCK_MINHAND", 0, 0, 0, 0, GEOM_MESH3, 0}});
-    figure.Root()->objectType = OTYPE_TRANSFORMANIM;
-    CAnimInstance* model = NewAnimInstance(nullptr, 0);
-    model->Create(0, figure.Root(), nullptr, nullptr, FVEC3{}, FVEC3{}, "Clock");
-    clock->Instance = model;
+    // The world places hierarchical models as animated instances once the animation link is in.
+    InstallAnimInstanceLink();
+    struct LinkOut {
+        ~LinkOut() { SetAnimatedInstanceLink(nullptr); }
+    } linkOut;
+    CHLOFeature* clock = AddFeature(kClock, "Clock", "Clock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->Stat, getStatByName("Clock", STAT_FEATURE));
+    CAnimInstance* model = CAnimInstanceLink::AsAnimated(clock->Instance);
+    ASSERT_NE(model, nullptr) << "the clock's model is hierarchical";
 
     int32_t hours = -1;
     int32_t minutes = -1;
@@ -720,8 +740,7 @@ TEST_F(ScriptObjectRowsTest, ClockHandsShowTheTimeAndReadItBack) {
     EXPECT_EQ(hours, 0);
     EXPECT_EQ(minutes, 0);
     game_->ClockGetHands(kClock, nullptr, nullptr);
-    clock->Instance = nullptr;
-    DeleteAnimInstance(&model);
+    objects_.PurgeHLOs();
 }
 
 TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {

@@ -96,9 +96,11 @@ inline void AddWallWithOpening(ModelNode& n, float zWall, float x0, float x1, fl
 
 // A room shell seen from inside: floor, ceiling and four walls; a door in the -z wall and a
 // window in the +z wall when asked for. A back door (a door-sized opening in the +z wall, in
-// place of the window) makes a corridor that joins two rooms.
+// place of the window) makes a corridor that joins two rooms. A side door is a second door-sized
+// opening in the -z wall centred at x sideDoorX (0: none); it must clear the middle door and the
+// side walls, else it is left out.
 inline Model RoomShape(const std::string& name, float width, float height, float depth, bool door, bool window,
-                       uint16_t wallSurface, uint16_t floorSurface, bool backDoor = false) {
+                       uint16_t wallSurface, uint16_t floorSurface, bool backDoor = false, float sideDoorX = 0.0f) {
     Model m;
     m.nodes.push_back(NamedNode(name));
     ModelNode& n = m.nodes[0];
@@ -109,7 +111,19 @@ inline Model RoomShape(const std::string& name, float width, float height, float
     AddQuad(n, FVEC3{x0, height, z0}, FVEC3{x1, height, z0}, FVEC3{x1, height, z1}, FVEC3{x0, height, z1}, floorSurface);
     // The doorways' lintels take the floor's surface, so that a column through a doorway meets
     // no wall.
-    AddWallWithOpening(n, z0, x0, x1, height, true, door, -60, 60, 0, 220, wallSurface, floorSurface);
+    const float sideLeft = sideDoorX - 60, sideRight = sideDoorX + 60;
+    const bool sideDoor = sideDoorX != 0.0f && sideLeft > x0 && sideRight < x1 && (sideRight < -60 || sideLeft > 60);
+    if (!sideDoor) {
+        AddWallWithOpening(n, z0, x0, x1, height, true, door, -60, 60, 0, 220, wallSurface, floorSurface);
+    } else {
+        // The wall in two pieces, split between the two openings, each piece with its own.
+        const float split = sideDoorX < 0 ? (sideRight - 60) / 2 : (sideLeft + 60) / 2;
+        const bool sideFirst = sideDoorX < 0;
+        AddWallWithOpening(n, z0, x0, split, height, true, sideFirst || door, sideFirst ? sideLeft : -60,
+                           sideFirst ? sideRight : 60, 0, 220, wallSurface, floorSurface);
+        AddWallWithOpening(n, z0, split, x1, height, true, !sideFirst || door, sideFirst ? -60 : sideLeft,
+                           sideFirst ? 60 : sideRight, 0, 220, wallSurface, floorSurface);
+    }
     if (backDoor) {
         AddWallWithOpening(n, z1, x0, x1, height, false, true, -60, 60, 0, 220, wallSurface, floorSurface);
     } else {

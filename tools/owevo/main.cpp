@@ -37,7 +37,7 @@ namespace {
 const char kUsage[] =
     "usage: owevo build SRC -o OUT.evo\n"
     "       owevo shape box W H D [SURFACE] -o OUT.evo\n"
-    "       owevo shape room W H D [door] [window|backdoor] [wallsurface N] -o OUT.evo\n"
+    "       owevo shape room W H D [door] [window|backdoor] [sidedoor X] [wallsurface N] -o OUT.evo\n"
     "       owevo shape ladder HEIGHT -o OUT.evo\n"
     "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
     "       owevo shape terrain CELLS SIZE AMPLITUDE -o OUT.evo\n"
@@ -363,11 +363,15 @@ int Shape(int argc, char** argv) {
         model = evo::BoxShape(name, number(1, 50), number(2, 50), number(3, 50), static_cast<uint16_t>(number(4, 0)));
     } else if (kind == "room") {
         // "wallsurface N" gives the walls their own surface (floor and ceiling keep 0).
+        // "sidedoor X" opens a second door in the door's wall, centred at x X.
         uint16_t wallSurface = 0;
-        for (size_t i = 1; i + 1 < args.size(); ++i)
+        float sideDoor = 0.0f;
+        for (size_t i = 1; i + 1 < args.size(); ++i) {
             if (args[i] == "wallsurface") wallSurface = static_cast<uint16_t>(std::atoi(args[i + 1].c_str()));
+            if (args[i] == "sidedoor") sideDoor = std::strtof(args[i + 1].c_str(), nullptr);
+        }
         model = evo::RoomShape(name, number(1, 600), number(2, 300), number(3, 600), has("door"), has("window"),
-                               wallSurface, 0, has("backdoor"));
+                               wallSurface, 0, has("backdoor"), sideDoor);
     } else if (kind == "ladder") {
         model = evo::LadderShape(name, number(1, 300), 2);
     } else if (kind == "stairs") {
