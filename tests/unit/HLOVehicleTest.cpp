@@ -158,6 +158,16 @@ protected:
         def->Player = side;
         return dynamic_cast<CHLOTestUnit*>(manager_->CreateHLO(*def));
     }
+    // A unit of side 1 at from, walking a straight route to to.
+    CHLOTestUnit* Walker(const FVEC3& from, const FVEC3& to) {
+        CHLOTestUnit* u = Driver(1);
+        if (u == nullptr) return nullptr;
+        u->SetPosition(&from, 1);
+        u->MoveInfo.SetDirectRoute(to);
+        u->StartMoveTo(&to);
+        u->Action = FOLLOW_ROUTE;
+        return u;
+    }
     // A vehicle with a driver that the local player controls.
     CHLOVehicle* PlayerVehicle(const char* stat) {
         CHLOVehicle* v = Vehicle(stat);
@@ -1131,12 +1141,8 @@ TEST_F(VehicleTest, UnitsWalkRoundAParkedTruckByItsCornersAndTheOpenSide) {
     for (const Case& c : cases) {
         std::unique_ptr<CQuadTree> t = tree(c.north, c.south);
         g_pQuadTree = t.get();
-        CHLOTestUnit* u = Driver(1);
+        CHLOTestUnit* u = Walker(c.from, c.to);
         ASSERT_NE(u, nullptr);
-        u->SetPosition(&c.from, 1);
-        u->MoveInfo.SetDirectRoute(c.to);
-        u->StartMoveTo(&c.to);
-        u->Action = FOLLOW_ROUTE;
         u->MoveMode = 2;
         u->FindBlockingVehicle();
         EXPECT_EQ(u->ObstacleVehicle == truck, c.blocks) << c.what;
@@ -1174,6 +1180,48 @@ TEST_F(VehicleTest, UnitsWalkRoundAParkedTruckByItsCornersAndTheOpenSide) {
     EXPECT_EQ(inside->ObstacleVehicle, nullptr);
     EXPECT_EQ(inside->AvoidanceSide, 2);
     EXPECT_NEAR(inside->Destination.z, goal.z, 0.01f);
+}
+
+// A vehicle that was recorded across a unit's way and has since started moving is passed on the
+// side its entry face and its direction of travel fix, with no comparison of the ways; a line that
+// enters by a front or back face (-z or +z) picks no side and starts no detour.
+TEST_F(VehicleTest, AMovingVehicleIsPassedOnTheSideItsEntryFaceAndTravelFix) {
+    WriteBox("DemoTruck", 60.0f, FVEC3{0, 60, 0});
+    CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, 0);
+    ASSERT_NE(truck, nullptr);
+    FVEC3 at;
+    truck->GetPosition(&at);
+    struct Case {
+        const char* what;
+        float speed;
+        FVEC3 from, to;
+        int32_t side;  // 2: no detour started
+        int32_t face;  // the face the detour starts from
+    } cases[] = {
+        {"forward, entered by -x", 300.0f, {at.x - 200, 0, at.z}, {at.x + 300, 0, at.z}, 1, 2},
+        {"forward, entered by +x", 300.0f, {at.x + 200, 0, at.z}, {at.x - 300, 0, at.z}, 0, 3},
+        {"backward, entered by -x", -300.0f, {at.x - 200, 0, at.z}, {at.x + 300, 0, at.z}, 0, 2},
+        {"backward, entered by +x", -300.0f, {at.x + 200, 0, at.z}, {at.x - 300, 0, at.z}, 1, 3},
+        {"forward, entered by -z", 300.0f, {at.x, 0, at.z - 200}, {at.x, 0, at.z + 300}, 2, -1},
+    };
+    for (const Case& c : cases) {
+        truck->CurrentSpeed = c.speed;
+        ASSERT_EQ(truck->GetSpeed(), c.speed) << c.what;
+        CHLOTestUnit* u = Walker(c.from, c.to);
+        ASSERT_NE(u, nullptr);
+        u->ObstacleVehicle = truck;  // recorded while it stood
+        u->DetourAroundVehicle();
+        EXPECT_EQ(u->AvoidanceSide, c.side) << c.what;
+        if (c.side != 2) {
+            // The first corner is the step from the entry face on the fixed side, and the target
+            // is the opposite face.
+            EXPECT_EQ(u->CurrentFace, DetourNextFace(c.side, c.face)) << c.what;
+            EXPECT_EQ(u->TargetFace, c.face == 2 ? 3 : 2) << c.what;
+            EXPECT_GT(std::fabs(u->Destination.x - at.x) + std::fabs(u->Destination.z - at.z), 60.0f) << c.what;
+        }
+        u->Activate(0);
+    }
+    truck->CurrentSpeed = 0.0f;
 }
 
 // A soldier in the driver's seat hands its movement orders to the vehicle; a passenger walks its

@@ -307,6 +307,44 @@ TEST_F(PerceptionTest, CyclingTakesTheNextBearingAndFlipsTheDirection)
     EXPECT_EQ(player->PrimaryTarget, lower);
 }
 
+// A unit that sees someone becomes ALERT at once and ALARMED only once more than 7000 ms have
+// passed since its alertness last rose; with nobody seen it comes down one step for every 10000 ms
+// of quiet, counted from the last sighting and the last fall.
+TEST_F(PerceptionTest, SightRaisesAlertnessToAlarmedAfterSevenSecondsAndQuietLowersItStepByStep)
+{
+    CHLOTestUnit* guard = Unit("G", FVEC3{2000, 0, 0});
+    CHLOTestUnit* seen = Unit("A", FVEC3{2000, 0, 300}, 0);
+    guard->MinAlertness = PASSIVE;
+    guard->SetAlertness(PASSIVE, 1);
+    guard->SeenTargets[0].target = seen;
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "a sighting makes a passive unit alert";
+    Step(7000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "exactly 7000 ms is not yet more";
+    Step(1);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALARMED);
+
+    guard->SeenTargets[0].target = nullptr;
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Step(10000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALARMED) << "10000 ms of quiet is not yet more";
+    Step(1);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "one step down";
+    Step(500);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, ALERT) << "the next step waits for another 10000 ms";
+    Step(9501);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, PASSIVE);
+    Step(20000);
+    guard->UpdateAlertnessFromSight();
+    EXPECT_EQ(guard->Alertness, PASSIVE) << "never below the unit's least alertness";
+}
+
 TEST_F(PerceptionTest, AStrangleReleaseTurnsTheVictimOnItsAttackerAndRaisesTheAlarm)
 {
     CHLOTestUnit* victim = Unit("V", FVEC3{2000, 0, 0});
@@ -349,6 +387,33 @@ TEST_F(PerceptionTest, SightTestsInTheirOrder)
     }
 }
 
+// A viewer and a target standing in different zones: the look from the eye to the target point
+// must cross a portal out of the viewer's zone, and zones with no portal on the way never see each
+// other, however clear and near.
+TEST_F(PerceptionTest, ZonesWithNoPortalOnTheWayNeverSeeEachOther)
+{
+    CHLOTestUnit* viewer = Unit("V", FVEC3{2000, 0, 0});
+    CHLOTestUnit* target = Unit("T", FVEC3{2000, 0, 400}, 0);
+    // Two zone roots with no portals (no zone record of their own).
+    CEnvInstance* here = Wall(FVEC3{0, 0, -5000});
+    CEnvInstance* there = Wall(FVEC3{0, 0, 5000});
+    ASSERT_NE(here, nullptr);
+    ASSERT_NE(there, nullptr);
+    viewer->Probe.zone = here;
+    target->Probe.zone = here;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 1) << "one zone";
+    target->Probe.zone = there;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 0) << "another zone, no portal crossed";
+    perception::SightTrace trace;
+    perception::g_sightTrace = &trace;
+    EXPECT_EQ(viewer->CanSee(target, 21, 1, 1, 0), 0);
+    perception::g_sightTrace = nullptr;
+    EXPECT_EQ(trace.failedStep, 6) << "the zones' step";
+    EXPECT_EQ(trace.zoneReached, 0);
+    viewer->Probe.zone = nullptr;
+    target->Probe.zone = nullptr;
+}
+
 TEST_F(PerceptionTest, SightRangesByAlertnessAndVisibility)
 {
     CHLOTestUnit* viewer = Unit("V", FVEC3{2000, 0, 0});
@@ -366,6 +431,22 @@ TEST_F(PerceptionTest, SightRangesByAlertnessAndVisibility)
 }
 
 // ---- Perception step ----
+
+// A soldier that has seen no enemy for more than 2000 ms lowers his weapon at his perception step;
+// one who saw an enemy more recently keeps it raised.
+TEST_F(PerceptionTest, ASoldierLowersHisWeaponAfterTwoSecondsWithoutASighting)
+{
+    std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(1, 900, 100.0f));
+    ASSERT_NE(soldier, nullptr);
+    soldier->GruntFlags2 |= GRUNTF2_AIMHELD;
+    soldier->LastSawEnemyTime = GameMilliseconds();
+    Step(2000);
+    soldier->UpdatePerception();
+    EXPECT_NE(soldier->GruntFlags2 & GRUNTF2_AIMHELD, 0u) << "exactly 2000 ms: still raised";
+    Step(1);
+    soldier->UpdatePerception();
+    EXPECT_EQ(soldier->GruntFlags2 & GRUNTF2_AIMHELD, 0u) << "lowered";
+}
 
 TEST_F(PerceptionTest, WithoutAPrimaryTargetOneRecordAndTheRotatingPickTakesTurns)
 {

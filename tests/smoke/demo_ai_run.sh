@@ -1,0 +1,36 @@
+# The demo level started headless by name and left to run 600 frames with nobody at the keys, its
+# level events and AI changes written to the event log: the AI is on from the level start and the
+# monitor gives a soldier its turn every frame after it; the patrol guard sets off from its post
+# (event 10) and the far yard's guard is routed over the markers; there the far yard's two guards of
+# opposite sides meet and the prowler's defence raises the alarm: hearers join the group and run,
+# soldiers attack, the guard dog turns to the noise and goes for the player. Exit code 0, no
+# tracker failures and no AI stand-in called.
+source "$(dirname "$0")/common.sh"
+[ -f "../levels/Demo.so" ] || { echo "SKIP: the demo level is not built"; exit 77; }
+unset OSTWICK_INPUT
+out="$home/run.txt"
+events="$home/events.log"
+code=0
+OSTWICK_START_STAGE=Demo.dll OSTWICK_FRAMES=600 OSTWICK_EVENT_LOG="$events" "$game" >"$out" 2>&1 || code=$?
+[ "$code" -eq 0 ] || { tail -20 "$out"; fail "exit code $code"; }
+grep -q "ended after 600 frames" "$out" || { tail -20 "$out"; fail "the run did not reach its frame limit"; }
+check_no_tracker_failures
+grep -Eq "^stand-ins in use:.*\bai\b" "$out" && { grep "^stand-ins in use" "$out"; fail "an AI stand-in was called"; }
+
+grep -q "^0 ai ai on: player side 1, other side 1$" "$events" || { head -5 "$events"; fail "the AI is not on from the level start"; }
+# One soldier's turn in every frame after the first.
+turns=$(grep -c " ai turn soldier " "$events")
+[ "$turns" -ge 598 ] || fail "only $turns soldier turns in 600 frames"
+check_in_order "$events" \
+  " ai PatrolGuard action Action : FOLLOW_WAYPOINTS" \
+  " event 10 22 0 -> none" \
+  " ai PatrolGuard route HAS_ROUTE" \
+  " ai YardGuard search ROUTE_FOUND" \
+  " ai YardGuard route HAS_ROUTE length 10 to -300 2 -600" \
+  " ai alarm on" \
+  " ai SleepingGuard alarm join" \
+  " ai behaviour started 23 BEHAVIOUR_ALARM_RESPOND" \
+  " ai behaviour started 44 BEHAVIOUR_ANIMAL_ATTACK"
+grep -q " ai behaviour started [0-9]* BEHAVIOUR_ATTACK$" "$events" || fail "nobody attacks"
+grep -q " ai behaviour started [0-9]* BEHAVIOUR_HEARING$" "$events" || fail "nobody turns to a noise"
+echo "demo AI run: 600 frames, AI on, $turns turns, patrol, routes, alarm and attack, exit 0"
