@@ -6,6 +6,8 @@
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -18,6 +20,8 @@ namespace unitorders {
 constexpr int32_t kUnitTypes[] = {HLOT_VEHICLE, HLOT_SOLDIER, HLOT_ANIMAL};
 // The joints a soldier can aim at (0: none chosen yet).
 constexpr int32_t kLastJoint = 21;
+// The distracted priority of a unit whose brain has no distracted behaviour.
+constexpr int32_t kNoPriority = -1;
 
 struct Orders {
     int32_t id = -1;
@@ -28,12 +32,15 @@ struct Orders {
     int32_t engaged = 0;
     int32_t joint = 0;
     FVEC3 firePoint{};
+    int32_t distracted = 0;
+    int32_t distractedPriority = kNoPriority;
+    bool hasDistracted = false;  // false for a version 1 record: the unit keeps what it has
 };
 
 bool HasOrders(const CHLOUnit& unit) {
     const CHLOGrunt* soldier = AsGrunt(&unit);
     return unit.AttackOrderWord != 0 || unit.AttackOrderTarget != nullptr || unit.HoldFireWord != 0 ||
-           unit.FireDelayTime != 0 || unit.EngagedWord != 0 ||
+           unit.FireDelayTime != 0 || unit.EngagedWord != 0 || unit.DistractedWord != 0 ||
            (soldier != nullptr && (soldier->GruntFlags2 & GRUNTF2_ATTACKPOINT) != 0);
 }
 
@@ -49,6 +56,10 @@ Orders OrdersOf(const CHLOUnit& unit) {
         o.joint = soldier->TargetJoint;
         o.firePoint = soldier->AttackPoint;
     }
+    o.distracted = unit.DistractedWord;
+    if (unit.Brain != nullptr && unit.Brain->GetBehaviour(BEHAVIOUR_DISTRACTED) != nullptr)
+        o.distractedPriority = unit.Brain->GetBehaviourPriority(BEHAVIOUR_DISTRACTED);
+    o.hasDistracted = true;
     return o;
 }
 
@@ -65,7 +76,7 @@ std::vector<Orders> Collect() {
     return found;
 }
 
-Orders ReadOrders(ByteReader& in) {
+Orders ReadOrders(ByteReader& in, uint32_t version) {
     Orders o;
     o.id = in.I32();
     o.attackOrder = in.I32();
@@ -77,6 +88,11 @@ Orders ReadOrders(ByteReader& in) {
     o.firePoint.x = in.F32();
     o.firePoint.y = in.F32();
     o.firePoint.z = in.F32();
+    if (version >= 2) {
+        o.distracted = in.I32();
+        o.distractedPriority = in.I32();
+        o.hasDistracted = true;
+    }
     return o;
 }
 
@@ -101,11 +117,24 @@ void Apply(const Orders& o) {
         soldier->TargetJoint = o.joint;
         soldier->AttackPoint = o.firePoint;
     }
+    if (!o.hasDistracted) return;
+    unit.DistractedWord = o.distracted;
+    // The priority goes back only to a brain that has the behaviour and only when the record has
+    // one: the brain's own block normally brings it, but leaves records out when it runs short.
+    if (o.distractedPriority != kNoPriority && unit.Brain != nullptr &&
+        unit.Brain->GetBehaviour(BEHAVIOUR_DISTRACTED) != nullptr)
+        unit.Brain->SetBehaviourPriority(BEHAVIOUR_DISTRACTED, o.distractedPriority);
 }
 
 }  // namespace unitorders
 
 uint32_t UnitOrdersTag() { return CalcHash("UNIT_ORDERS_SAVE"); }
+
+size_t UnitOrdersRecordSize(uint32_t version) {
+    if (version == 1) return kUnitOrdersRecordSizeV1;
+    if (version == kUnitOrdersVersion) return kUnitOrdersRecordSize;
+    return 0;
+}
 
 bool SaveUnitScriptOrders(ByteWriter& out, size_t room) {
     using namespace unitorders;
@@ -131,6 +160,8 @@ bool SaveUnitScriptOrders(ByteWriter& out, size_t room) {
         out.F32(o.firePoint.x);
         out.F32(o.firePoint.y);
         out.F32(o.firePoint.z);
+        out.I32(o.distracted);
+        out.I32(o.distractedPriority);
     }
     return out.Ok();
 }
@@ -148,13 +179,14 @@ void RestoreUnitScriptOrders(ByteReader& in) {
         in.Seek(start);
         return;
     }
-    if (tag != UnitOrdersTag() || version != kUnitOrdersVersion) {
+    const size_t recordSize = UnitOrdersRecordSize(version);
+    if (tag != UnitOrdersTag() || recordSize == 0) {
         DebugMessage("Load: the units' script orders are not readable (tag %08x, version %u); they are ignored", tag,
                      version);
         in.Seek(start);
         return;
     }
-    if (!in.CanRead(count, kUnitOrdersRecordSize)) {
+    if (!in.CanRead(count, recordSize)) {
         DebugMessage("Load: the units' script orders count %u records, more than the save holds; they are ignored",
                      count);
         in.Seek(start);
@@ -164,7 +196,7 @@ void RestoreUnitScriptOrders(ByteReader& in) {
     std::vector<Orders> orders;
     orders.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const Orders o = ReadOrders(in);
+        const Orders o = ReadOrders(in, version);
         if (!IsSound(o)) {
             DebugMessage("Load: the script orders of unit %d are out of range; the units' orders are ignored", o.id);
             return;

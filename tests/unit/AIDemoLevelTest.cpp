@@ -34,6 +34,7 @@
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/script/LevelModule.h"
 #include "player/script/ScriptRows.h"
 #include "shell/GamePause.h"
 #include "shell/Game.h"
@@ -529,6 +530,39 @@ TEST_F(AIDemoLevelTest, AnOrderedGuardKeepsHisOrderDelayAndHeldFireAcrossASaveAn
     script::UnitSetFlag(guardId, 0);
     for (int i = 0; i < 60 && Log().find(shot, from) == std::string::npos; ++i) RunFrames(10);
     EXPECT_NE(Log().find(shot, from), std::string::npos) << "released, he fires";
+}
+
+// A script holds a unit in its distracted behaviour (an escort, say) above his patrol; a save and
+// a load in the middle must not let him drop it and walk back to his post.
+TEST_F(AIDemoLevelTest, ADistractedGuardStaysDistractedAcrossASaveAndALoad)
+{
+    CHLOGrunt* guard = StartWithOnlyThePatrolGuardThinking();
+    ASSERT_NE(guard, nullptr) << GetLevelStartFailure();
+    ASSERT_NE(guard->Brain->GetBehaviour(BEHAVIOUR_DISTRACTED), nullptr);
+    const int32_t guardId = guard->ID;
+    GetGameFuncs()->UnitStartDistracted(guardId, 95);
+    RunFrames(20);
+    ASSERT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED);
+
+    EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
+    levelShutDown();
+    EXPECT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    StartNamedLevel();
+    guard = LeaveOnlyThePatrolGuardThinking();
+    ASSERT_NE(guard, nullptr) << GetLevelStartFailure();
+    ASSERT_EQ(guard->ID, guardId);
+    EXPECT_EQ(guard->DistractedWord, 1);
+    EXPECT_EQ(guard->Brain->GetBehaviourPriority(BEHAVIOUR_DISTRACTED), 95);
+    const size_t from = Log().size();
+    RunFrames(100);
+    EXPECT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED) << "still held after the load";
+    EXPECT_EQ(Log().find("behaviour stopped " + std::to_string(guardId) + " BEHAVIOUR_DISTRACTED", from),
+              std::string::npos)
+        << Log().substr(from);
+
+    GetGameFuncs()->UnitEndDistracted(guardId);
+    RunFrames(20);
+    EXPECT_NE(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED) << "released, he goes back to his round";
 }
 
 }  // namespace aidemoleveltest

@@ -29,11 +29,13 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     if (owsave.empty()) GTEST_SKIP() << "owsave is not built";
     BuildLevel();
     g_pLevelTable = nullptr;  // no level module: the chain starts with the objects
-    // The units' orders close the chain: unit 7 ordered to attack unit 8 at joint 16, its fire held.
+    // The units' orders close the chain: unit 7 ordered to attack unit 8 at joint 16, its fire held,
+    // and held in its distracted behaviour at priority 95.
     ByteWriter orders;
     for (uint32_t word : {UnitOrdersTag(), kUnitOrdersVersion, 1u}) orders.U32(word);
     for (int32_t word : {7, 1, 8, 1, 4500, 1, 16}) orders.I32(word);
     for (float f : {1.0f, 2.0f, 3.0f}) orders.F32(f);
+    for (int32_t word : {1, 95}) orders.I32(word);
     world.blocks[FSB_UNIT_ORDERS] = orders.Buffer();
     // The vehicles' turrets and burning follow: vehicle 9 burning out at 900 ms, its first turret
     // entry turned to 30 on its way to 45.
@@ -69,7 +71,7 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     EXPECT_EQ(game->saveBuffer[seats + 256 + 16], 8);
     EXPECT_NE(output.find("players:\n  tag 0x"), std::string::npos) << output;
     EXPECT_NE(output.find(" count 1\n  player 0 tag 0x"), std::string::npos) << output;
-    std::snprintf(line, sizeof line, "  %-8zu %-8zu orders", seats + 384, size_t{52});
+    std::snprintf(line, sizeof line, "  %-8zu %-8zu orders", seats + 384, size_t{60});
     EXPECT_NE(output.find(line), std::string::npos) << output;
     EXPECT_EQ(world.savedCounts[FSB_UNIT_ORDERS], kSaveFileSize - (seats + 384)) << "the room left in the buffer";
     std::snprintf(line, sizeof line, "  %-8zu %-8zu vehicle turrets", seats + 384 + 52, size_t{264});
@@ -89,7 +91,7 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
                                                                  " --block cameras=36",
                                       status);
     EXPECT_NE(ai.find("unit orders:\n  unit 7 attack 1 target 8 hold fire 1 fire delay 4500 engaged 1 joint 16 point "
-                      "1.0 2.0 3.0\n"),
+                      "1.0 2.0 3.0 distracted 1 priority 95\n"),
               std::string::npos)
         << ai;
 

@@ -1,5 +1,6 @@
 // The units' script orders chunk of a save, on the demo level's own units: the orders the rows
-// gave come back from a whole chunk; a chunk that is cut, lies about its count, has another tag or
+// gave come back from a whole chunk, and from a chunk of the first version all but the distracted
+// word and priority, which that version did not have; a chunk that is cut, lies about its count, has another tag or
 // version, or holds a value no row writes is reported and changes no unit; a record of a unit that
 // is gone is skipped; a save without room for the chunk leaves it out with a report.
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "DemoObjectsSupport.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
 #include "objects/HLOGrunt.h"
 #include "objects/UnitScriptOrders.h"
 #include "player/script/LevelModule.h"
@@ -24,6 +27,7 @@ constexpr int32_t kSleeper = 23;
 constexpr int32_t kPlayer = 24;
 constexpr int32_t kDog = 44;
 constexpr int32_t kNobody = 999;
+constexpr int32_t kStartPriority = 3;
 
 class UnitScriptOrdersTest : public demoobjects::DemoObjectsTest {
 protected:
@@ -43,6 +47,8 @@ protected:
             unit->HoldFireWord = 0;
             unit->FireDelayTime = 0;
             unit->EngagedWord = 0;
+            unit->DistractedWord = 0;
+            if (unit->Brain != nullptr) unit->Brain->SetBehaviourPriority(BEHAVIOUR_DISTRACTED, kStartPriority);
             if (CHLOGrunt* soldier = AsGrunt(unit)) {
                 soldier->TargetJoint = 18;
                 soldier->AttackPoint = FVEC3{};
@@ -59,6 +65,14 @@ protected:
         return 0;
     }
     static void Put(std::vector<uint8_t>& chunk, size_t at, uint32_t value) { std::memcpy(&chunk[at], &value, 4); }
+    // The same chunk as the first version wrote it: each record without its distracted words.
+    static void AsFirstVersion(std::vector<uint8_t>& chunk) {
+        std::vector<uint8_t> old(chunk.begin(), chunk.begin() + kUnitOrdersHeaderSize);
+        Put(old, 4, 1);
+        for (size_t at = kUnitOrdersHeaderSize; at + kUnitOrdersRecordSize <= chunk.size(); at += kUnitOrdersRecordSize)
+            old.insert(old.end(), chunk.begin() + at, chunk.begin() + at + kUnitOrdersRecordSizeV1);
+        chunk = old;
+    }
     void TakeReports() {
         reports_.clear();
         SetDebugMessageSink([](const char* line, void* user) { static_cast<std::string*>(user)->append(line); },
@@ -73,6 +87,8 @@ TEST_F(UnitScriptOrdersTest, AWholeChunkBringsTheOrdersBackAndADamagedOneChanges
     Game().UnitSetFlag(kDog, 1);
     const float point[3] = {10.0f, 20.0f, 30.0f};
     Game().UnitAttackPoint(kSleeper, point);
+    ASSERT_NE(Unit(kSleeper)->Brain->GetBehaviour(BEHAVIOUR_DISTRACTED), nullptr);
+    Game().UnitStartDistracted(kSleeper, 95);
     const uint32_t delay = Unit(kSentry)->FireDelayTime;
     ByteWriter out;
     ASSERT_TRUE(SaveUnitScriptOrders(out, 1 << 20));
@@ -86,24 +102,32 @@ TEST_F(UnitScriptOrdersTest, AWholeChunkBringsTheOrdersBackAndADamagedOneChanges
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
         bool restored;      // the sentry's order comes back
+        int32_t word;       // the sleeper's distracted word afterwards
+        int32_t priority;   // and his distracted behaviour's priority
         const char* report; // part of the report, or null for none
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     uint32_t nanBits;
     std::memcpy(&nanBits, &nan, 4);
+    const size_t sleeper = RecordOf(whole, kSleeper);
     const std::vector<Case> cases = {
-        {"whole", [](std::vector<uint8_t>&) {}, true, nullptr},
-        {"no chunk (zeros)", [](std::vector<uint8_t>& c) { std::fill(c.begin(), c.end(), 0); }, false, nullptr},
+        {"whole", [](std::vector<uint8_t>&) {}, true, 1, 95, nullptr},
+        {"the first version", [](std::vector<uint8_t>& c) { AsFirstVersion(c); }, true, 0, kStartPriority, nullptr},
+        {"no chunk (zeros)", [](std::vector<uint8_t>& c) { std::fill(c.begin(), c.end(), 0); }, false, 0, kStartPriority, nullptr},
         {"cut inside a record", [](std::vector<uint8_t>& c) { c.resize(c.size() - kUnitOrdersRecordSize / 2); }, false,
+         0, kStartPriority, "more than the save holds"},
+        {"cut inside the header", [](std::vector<uint8_t>& c) { c.resize(8); }, false, 0, kStartPriority, nullptr},
+        {"a count past the end", [](std::vector<uint8_t>& c) { Put(c, 8, 0xFFFFFFFFu); }, false, 0, kStartPriority,
          "more than the save holds"},
-        {"cut inside the header", [](std::vector<uint8_t>& c) { c.resize(8); }, false, nullptr},
-        {"a count past the end", [](std::vector<uint8_t>& c) { Put(c, 8, 0xFFFFFFFFu); }, false, "more than the save holds"},
-        {"another tag", [](std::vector<uint8_t>& c) { Put(c, 0, 0x12345678u); }, false, "not readable"},
-        {"another version", [](std::vector<uint8_t>& c) { Put(c, 4, 2); }, false, "not readable"},
-        {"a hold-fire word of 7", [sentry](std::vector<uint8_t>& c) { Put(c, sentry + 12, 7); }, false, "out of range"},
-        {"joint 99", [sentry](std::vector<uint8_t>& c) { Put(c, sentry + 24, 99); }, false, "out of range"},
+        {"another tag", [](std::vector<uint8_t>& c) { Put(c, 0, 0x12345678u); }, false, 0, kStartPriority, "not readable"},
+        {"a later version", [](std::vector<uint8_t>& c) { Put(c, 4, 3); }, false, 0, kStartPriority, "not readable"},
+        {"a hold-fire word of 7", [sentry](std::vector<uint8_t>& c) { Put(c, sentry + 12, 7); }, false, 0, kStartPriority,
+         "out of range"},
+        {"joint 99", [sentry](std::vector<uint8_t>& c) { Put(c, sentry + 24, 99); }, false, 0, kStartPriority, "out of range"},
         {"a fire point not a number", [sentry, nanBits](std::vector<uint8_t>& c) { Put(c, sentry + 28, nanBits); },
-         false, "out of range"},
+         false, 0, kStartPriority, "out of range"},
+        {"a distracted priority for a brain without the behaviour",
+         [sleeper](std::vector<uint8_t>& c) { Put(c, sleeper + 44, static_cast<uint32_t>(-1)); }, true, 1, kStartPriority, nullptr},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> chunk = whole;
@@ -117,6 +141,9 @@ TEST_F(UnitScriptOrdersTest, AWholeChunkBringsTheOrdersBackAndADamagedOneChanges
         EXPECT_EQ(s->AttackOrderWord, c.restored ? 1 : 0) << c.what;
         EXPECT_EQ(s->FireDelayTime, c.restored ? delay : 0u) << c.what;
         EXPECT_EQ(Unit(kDog)->HoldFireWord, c.restored ? 1 : 0) << c.what;
+        const CHLOUnit* z = Unit(kSleeper);
+        EXPECT_EQ(z->DistractedWord, c.word) << c.what;
+        EXPECT_EQ(z->Brain->GetBehaviourPriority(BEHAVIOUR_DISTRACTED), c.priority) << c.what;
         if (c.restored) {
             EXPECT_EQ(s->AttackOrderTarget, Unit(kPlayer));
             EXPECT_EQ(s->EngagedWord, 1);

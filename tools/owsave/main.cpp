@@ -54,7 +54,8 @@ const char kUsage[] =
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
     "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
     "name, the seat table, each soldier's and dog's brain block record by record, and the units'\n"
-    "script orders (attack order and target, hold fire, fire delay, engage word, joint, fire point).\n"
+    "script orders (attack order and target, hold fire, fire delay, engage word, joint, fire point,\n"
+    "distracted word and priority).\n"
     "--spawn decodes the spawn block: the spawn points in use with their fields, the unit cap and\n"
     "scan word, and the occupied unit slots with their objects' identifiers.\n"
     "\n"
@@ -170,8 +171,9 @@ size_t OrdersChunkSize(const std::vector<uint8_t>& image, size_t offset) {
     const uint32_t tag = r.U32();
     const uint32_t version = r.U32();
     const uint32_t count = r.U32();
-    if (tag != UnitOrdersTag() || version != kUnitOrdersVersion || !r.CanRead(count, kUnitOrdersRecordSize)) return 0;
-    return kUnitOrdersHeaderSize + size_t{count} * kUnitOrdersRecordSize;
+    const size_t record = UnitOrdersRecordSize(version);
+    if (tag != UnitOrdersTag() || record == 0 || !r.CanRead(count, record)) return 0;
+    return kUnitOrdersHeaderSize + size_t{count} * record;
 }
 
 // The vehicles' turrets and burning follow the orders when any vehicle had them: the chunk's
@@ -218,14 +220,22 @@ void PrintOrders(const std::vector<uint8_t>& image, size_t offset, size_t size) 
         std::printf("  (none)\n");
         return;
     }
+    ByteReader header(image.data() + offset + 4, 4);
+    const uint32_t version = header.U32();
+    const size_t record = UnitOrdersRecordSize(version);
     ByteReader r(image.data() + offset + kUnitOrdersHeaderSize, size - kUnitOrdersHeaderSize);
-    while (r.Remaining() >= kUnitOrdersRecordSize) {
+    while (record != 0 && r.Remaining() >= record) {
         const int32_t id = r.I32(), attack = r.I32(), target = r.I32(), hold = r.I32();
         const uint32_t delay = r.U32();
         const int32_t engaged = r.I32(), joint = r.I32();
         const float x = r.F32(), y = r.F32(), z = r.F32();
-        std::printf("  unit %d attack %d target %d hold fire %d fire delay %u engaged %d joint %d point %.1f %.1f %.1f\n",
+        std::printf("  unit %d attack %d target %d hold fire %d fire delay %u engaged %d joint %d point %.1f %.1f %.1f",
                     id, attack, target, hold, delay, engaged, joint, x, y, z);
+        if (version >= 2) {
+            const int32_t distracted = r.I32(), priority = r.I32();
+            std::printf(" distracted %d priority %d", distracted, priority);
+        }
+        std::printf("\n");
     }
 }
 
