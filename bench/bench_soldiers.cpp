@@ -65,6 +65,9 @@ struct SoldierScene {
             s->Activate(1);
             // Armed as the level start arms its own: the fist, the guard's rifle, grenade and uniform.
             s->CreateCarriedItems();
+            // The player's soldier starts beside the column: seen, he would alarm it into running
+            // and stopping, and the frame would no longer be one of walking soldiers.
+            s->PerceptionOff = 1;
             soldiers.push_back(s);
             starts.push_back(def->Position);
         }
@@ -91,27 +94,32 @@ void BM_SoldiersFrame(benchmark::State& state) {
     SoldierScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
     int frames = 0;
+    // How many walk, counted (untimed) before each return to the start: the mean is the figure.
     int walking = 0;
+    int counts = 0;
     for (auto _ : state) {
         // Every 100 frames (2 s of walking) the column goes back to its start, untimed.
         if (++frames % 100 == 0) {
             state.PauseTiming();
+            for (const CHLOGrunt* s : scene->soldiers) walking += s->MovementState == 9 ? 1 : 0;
+            ++counts;
             scene->Restart();
             state.ResumeTiming();
         }
         g_pGameClock->AdvanceMs(20);
         for (CHLOGrunt* s : scene->soldiers) s->Process();
     }
-    for (const CHLOGrunt* s : scene->soldiers) walking += s->MovementState == 9 ? 1 : 0;
     state.counters["soldiers"] = static_cast<double>(scene->soldiers.size());
-    state.counters["walking"] = static_cast<double>(walking);
+    state.counters["walking"] = counts > 0 ? static_cast<double>(walking) / counts : 0.0;
 }
 BENCHMARK(BM_SoldiersFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ProbeSweepsAlone(benchmark::State& state) {
     SoldierScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
-    // The soldiers' probes as their last step left them, swept on copies so that the scene stays.
+    // The soldiers' probes as a walking column's steps leave them (back at the start, whatever ran
+    // before), swept on copies so that the scene stays.
+    scene->Restart();
     std::vector<CMovementProbe> probes;
     for (CHLOGrunt* s : scene->soldiers) probes.push_back(s->Probe);
     for (auto _ : state) {

@@ -201,8 +201,12 @@ void renderFrame(int32_t renderOn) {
         if (g_pWorldText) g_pWorldText->Draw();
         if (g_pScreenText) g_pScreenText->Draw();
         if (g_gameState == GS_INGAME) RenderGUIFrame();
-        // The developer display lies over the GUI, in its fonts' screen space.
-        if (g_gameState == GS_INGAME) DrawSoldierDebugText(&framerender::PrintDebugLine);
+        // The developer display lies over the GUI, in its fonts' screen space; the GUI may leave
+        // blending off, and the glyphs need it.
+        if (g_gameState == GS_INGAME) {
+            g_pRenderDevice->SetAlphaBlend(1);
+            DrawSoldierDebugText(&framerender::PrintDebugLine);
+        }
         g_pRenderDevice->SetAlphaBlend(1);
         // The terminal and the message ring print in the in-game font at 70 percent; its scale is
         // set back after them, so the texts drawn before them next frame keep their own.

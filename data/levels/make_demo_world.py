@@ -439,7 +439,10 @@ def reinforcements():
 # sitting west of the loop facing north, his back to the player's start (minimum alertness
 # SLEEPING, movement mode sit), and the player's soldier (stat "Player", side 0, running mode) in
 # the yard's south-west beside the demo figure. The statistics block's first two integers are the
-# minimum alertness and the movement mode plus one.
+# minimum alertness and the movement mode plus one. The two guards, the pair of the demo
+# conversation, may talk with a comrade within 200 units (option 0x1's value, in hundreds): at their
+# posts, about 316 apart, they do not; brought together they do, while the level lets them (its
+# script refuses a talk once the yard is on alert and ends one after a while).
 PATROL_GUARD_AT = (-300.0, -600.0)
 SLEEPING_GUARD_AT = (-600.0, -500.0)
 PLAYER_SOLDIER_AT = (-450.0, -780.0)
@@ -448,15 +451,16 @@ CLIMB_CRATE_AT = (-440.0, -950.0)  # x, z of the crate beside the player's start
 
 def soldiers():
     comment("The demo's soldiers (identifiers 22 to 24)")
-    for name, identifier, at, side, stat, start, values, turn in (
-            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90),
-            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0),
-            ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0)):
+    talk = " option 1 optionvalues 2 0 0 0 0 0"
+    for name, identifier, at, side, stat, start, values, turn, options in (
+            ("PatrolGuard", 22, PATROL_GUARD_AT, 1, "Guard", -1, (2, 3), 90, talk),
+            ("SleepingGuard", 23, SLEEPING_GUARD_AT, 1, "Guard", -1, (1, 5), 0, talk),
+            ("PlayerSoldier", 24, PLAYER_SOLDIER_AT, 0, "Player", -1, (4, 4), 0, "")):
         x, z = at
         line("hlo Figure Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint %d "
-             "statvalues %d %d 0 0 0 0 0 0 active 1"
+             "statvalues %d %d 0 0 0 0 0 0%s active 1"
              % (name, identifier, vec(x, yard_height(x, z), z), turn, side, stat, STAT_HUMAN, start,
-                values[0], values[1]))
+                values[0], values[1], options))
 
 
 def main():

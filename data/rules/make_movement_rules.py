@@ -133,6 +133,9 @@ RULES = {
     # the soldier stands again when the animation ends.
     229: ("PickUpObject", [(STANDING + TURNS, 243)]),
     230: ("PutDownObject", [(STANDING + TURNS, 244)]),
+    # A switch pressed standing (the switch manager's switches); the soldier stands again when
+    # the animation ends.
+    46: ("PressSwitch", [(STANDING + TURNS, 4)]),
     # A lever pulled down and pushed back up standing (the levels' generator switches).
     194: ("PullLever", [(STANDING + TURNS, 208)]),
     195: ("PushLever", [(STANDING + TURNS, 209)]),

@@ -30,7 +30,9 @@
 // where nobody sees him; the alarm also puts up a flock of birds over the chickens. At the tenth
 // tick the lorry wakes on the proving ground and drives round its loop. The player who reaches the
 // yard's gate meets the first objective and completes the mission; among the shrubs west of his
-// start the level shows him the nearest guard in a split view. Its other events are
+// start the level shows him the nearest guard in a split view. The two yard guards may talk when
+// they come together while the yard is calm; the level ends such a talk after about six seconds,
+// or at once when the alarm or an alert comes. Its other events are
 // answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -151,6 +153,9 @@ constexpr uint32_t kClockStartMinutes = 21 * 60;
 constexpr int32_t kPlayerSide = 0;
 constexpr int32_t kGuardSide = 1;
 constexpr int32_t kAlertAlertness = 3;
+// The two yard guards may talk with each other while the yard is calm (no alarm on, neither of
+// them on alert), for about six seconds (three ticks).
+constexpr int32_t kTalkTicks = 3;
 // The sentry stands at his post (Y0) until the script sends him round the patrol from there; at
 // the alarm the woken guard turns to watch the way into room C (the facing of Y4, by its door).
 constexpr int32_t kSentryPost = 0;
@@ -173,6 +178,10 @@ int32_t g_splitAsked = 0;   // the split view is asked for (the player is among 
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
+// The yard guards' talk with each other: 1 while one the level allowed may still run (also after
+// a restore, whose save block does not say), and the tick it was allowed at.
+int32_t g_guardsTalk = 0;
+int32_t g_talkTick = 0;
 
 // The guards' lines take these faces; the table ends at the negative id.
 FaceTalkEntry g_faceTalk[] = {
@@ -206,6 +215,9 @@ void demoLevelInit() {
     g_musicBank = g_game->SoundLoadMusicBank("DemoMusic.sbk");
     g_restored = g_game->GameGetRestoreFlag();
     if (!g_restored) demoSetUpSpawnPoints();
+    // A restored talk is ended at the first tick: the empty save block does not say when it began.
+    g_guardsTalk = g_restored ? 1 : 0;
+    g_talkTick = -kTalkTicks;
     // The objectives and the map are made on every start: a save holds only the objectives' states,
     // which the restore lays over the ones made here.
     g_firstObjective = g_game->MissionAddObjective(kObjectiveText, -1, -1, -1, 0, 0.0f);
@@ -330,9 +342,35 @@ void demoLevelUpdate() {
     }
 }
 
+bool demoYardCalm(int32_t unit, int32_t other) {
+    return g_game->DetectionMonitorIsEnabled() == 0 && g_game->UnitGetAlertness(unit) < kAlertAlertness &&
+           g_game->UnitGetAlertness(other) < kAlertAlertness;
+}
+
+// A comrade asks to talk (event 36): allowed while the yard is calm and no other talk runs.
+void demoTalkAsked(int* block) {
+    if (g_guardsTalk || !demoYardCalm(block[EvApproachReached::unit], block[EvApproachReached::other])) {
+        block[EvApproachReached::answer] = 0;
+        return;
+    }
+    g_guardsTalk = 1;
+    g_talkTick = g_ticks;
+}
+
+// A talk that has run its time, or that the yard's alarm or a guard's alert interrupts, ends for
+// both guards.
+void demoTalkTick() {
+    if (!g_guardsTalk) return;
+    if (g_ticks - g_talkTick < kTalkTicks && demoYardCalm(kPatrolGuard, kSleepingGuard)) return;
+    g_game->GruntResetPair(kPatrolGuard);
+    g_game->GruntResetPair(kSleepingGuard);
+    g_guardsTalk = 0;
+}
+
 // The level timer's ticks, two seconds apart.
 void demoTick() {
     ++g_ticks;
+    demoTalkTick();
     const uint32_t levelMinutes = kClockStartMinutes + g_game->GetGameTime() / 60000u;
     g_game->ClockSetHands(kWallClock, (levelMinutes / 60u) % 24u, levelMinutes % 60u);
     if (g_ticks == 1) {
@@ -409,6 +447,10 @@ int demoLevelOnEvent(int code, int* block) {
         return 1;
     }
     if (code == EvSpeechQueueEnded::code) return 1;
+    if (code == EvApproachReached::code) {
+        if (block) demoTalkAsked(block);
+        return 1;
+    }
     if (code == EvSpawnZoneEntered::code) {
         if (block && block[EvSpawnZoneEntered::zone] == kYardZone) g_yardWoke = 1;
         return 1;

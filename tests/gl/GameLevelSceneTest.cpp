@@ -1,11 +1,13 @@
 // The demo level as the game runs it, on the OpenGL device: the stage start loads it through the
 // game's frame, the game's camera is put where the test looks, and the game's own frame draws it.
 // From room A through the doorway, room B's pane shows its tint from the level's render effects
-// (the same view owenv's pictures check); in the yard, the patrol guard walks in its walk pose, and
+// (the same view owenv's pictures check); in the yard, the patrol guard walks in its walk pose and,
+// in a debug run, shows his developer text at the developer key, and
 // the demo truck drives its run along the vehicle apron's lane and stands on it. The pictures are
 // kept.
 #include <gtest/gtest.h>
 
+#include "DemoFontSupport.h"
 #include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "GlScene.h"
@@ -29,7 +31,13 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "render/RenderDevice.h"
+#include "render/SpriteRender.h"
+#include "render/TextRender.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
+#include "shell/GameSystem.h"
 #include "shell/InGameFrame.h"
+#include "shell/Kelm.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
@@ -46,6 +54,12 @@ int Red(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
 int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 int Sum(uint32_t c) { return Red(c) + static_cast<int>(c >> 8 & 0xFF) + Blue(c); }
 
+// For a test's lifetime the units' brains' behaviours never want them: the test moves them by hand.
+struct InertBrains {
+    InertBrains() { SetBehaviourFactory(&CreateInertBehaviour); }
+    ~InertBrains() { SetBehaviourFactory(nullptr); }
+};
+
 class GameLevelScene : public gamewindow::GameWindowTest {
 protected:
     // The demo level started through the game's frame, its intro cut-scene played out.
@@ -61,6 +75,18 @@ protected:
         if (g_gameState != GS_INGAME) return false;
         demolevelfiles::RunSteppedFrames(200, 50);
         return g_pCameraManager != nullptr && g_pCameraManager->GetCameraCount() > 0;
+    }
+    // The level's script has sent the patrol guard round his patrol since its first frame: he is
+    // stopped and put back at his post facing the yaw (null when the level has no such guard).
+    static CHLOGrunt* GuardAtHisPost(float yaw) {
+        auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+        if (guard == nullptr) return nullptr;
+        demolevelfiles::RunSteppedFrames(1, 40);
+        guard->SetAction(1, HOLD_POSITION);
+        const FVEC3 facing{0.0f, yaw, 0.0f};
+        guard->SetPosition(&guard->StartPosition, 1);
+        guard->SetRotation(&facing);
+        return guard;
     }
     // Camera 0 at a point of a zone, looking along the angles.
     static void Look(const FVEC3& at, const FVEC3& angles, const char* zone) {
@@ -136,20 +162,11 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
     ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
     // The guard is sent by hand: its brain's behaviours never want it.
-    struct InertBrains {
-        InertBrains() { SetBehaviourFactory(&CreateInertBehaviour); }
-        ~InertBrains() { SetBehaviourFactory(nullptr); }
-    } inert;
+    InertBrains inert;
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
-    auto* guard = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard")));
+    // Put back at his post (Y0) facing east and sent by hand.
+    CHLOGrunt* guard = GuardAtHisPost(90.0f);
     ASSERT_NE(guard, nullptr);
-    // The level's script has sent the guard round his patrol since its first frame: he is stopped,
-    // put back at his post (Y0) facing east and sent by hand.
-    demolevelfiles::RunSteppedFrames(1, 40);
-    guard->SetAction(1, HOLD_POSITION);
-    const FVEC3 east{0.0f, 90.0f, 0.0f};
-    guard->SetPosition(&guard->StartPosition, 1);
-    guard->SetRotation(&east);
     demolevelfiles::RunSteppedFrames(1, 40);
     FVEC3 start;
     guard->GetPosition(&start);
@@ -180,6 +197,60 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
         for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
             if (walking[y * width + x] != empty[y * width + x]) ++differ;
     EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
+}
+
+// In a debug run the developer key shows the soldier nearest the screen's centre with his
+// developer text: the patrol guard, standing at his post before the camera, gets his lines printed
+// over him in the demo font (set as the in-game text font). The picture is kept; the same view
+// before the key differs only by the text.
+TEST_F(GameLevelScene, TheDeveloperKeyPrintsTheGuardsDebugTextOverHim) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    ostest::ScopedEnv debug("OSTWICK_DEBUG", "1");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CTextureManager textures;
+    CSpriteRender sprites(g_pRenderDevice, g_pRenderCamera, &textures);
+    CTextRender text(CTextRender::StandardGlyphTable(), 256, 256);
+    ASSERT_TRUE(glfont::LoadDemoFont(sprites, text));
+    textures.LoadTextures(nullptr);
+    ASSERT_NE(sprites.GetPage(0), nullptr);
+    ASSERT_NE(sprites.GetPage(0)->texture, nullptr) << "the demo font page did not load";
+    struct TextFont {
+        explicit TextFont(CTextRender* font) { setTextDisplayFont(font); }
+        ~TextFont() { setTextDisplayFont(nullptr); }
+    } font(&text);
+    CHLOGrunt* guard = GuardAtHisPost(180.0f);
+    ASSERT_NE(guard, nullptr);
+    FVEC3 at;
+    guard->GetPosition(&at);
+    // From before him, a few paces off, looking at his knees: his feet project nearest the centre.
+    Look(FVEC3{at.x, at.y + 100.0f, at.z - 400.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(FVEC3{at.x, at.y + 40.0f, at.z}, 0);
+    demolevelfiles::RunSteppedFrames(3, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> plain = Picture(nullptr, width, height);
+    ASSERT_FALSE(plain.empty());
+
+    g_soldierDebugText = SoldierDebugText{};
+    const plat::LPARAM key = static_cast<plat::LPARAM>(kSoldierDebugKey) << 16 | 1;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, key);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    InputHandleMessage(plat::WM_KEYUP, 0, key);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    ASSERT_TRUE(g_soldierDebugText.shown);
+    EXPECT_EQ(g_soldierDebugText.soldier, guard->ID) << "the guard is nearest the centre";
+    EXPECT_GT(g_soldierDebugText.linesDrawn, 0) << "drawn in the frame";
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> shown = Picture("GameGuardDebugText.png", w, h);
+    ASSERT_EQ(shown.size(), plain.size());
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != plain[i]) ++differ;
+    EXPECT_GT(differ, 500) << "the lines are printed";
+    EXPECT_LT(differ, static_cast<int>(shown.size() / 2)) << "the view itself is unchanged";
+    g_soldierDebugText = SoldierDebugText{};
 }
 
 // The world's truck, put on the vehicle apron's lane, drives its waypoint run A0..A2 north along

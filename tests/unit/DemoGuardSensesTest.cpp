@@ -22,6 +22,7 @@
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
 #include "ai/Behaviour.h"
+#include "world/Environment.h"
 #include "world/NoiseEventManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
@@ -97,6 +98,18 @@ TEST_F(DemoGuardSensesTest, AGuardsHeadAndTorsoFollowTheirDesiredRotationsFrameB
     guard->GetRotation(&rotation);
     const float expected = std::fmod(rotation.y + guard->TorsoRotation.y + guard->HeadRotation.y + 720.0f, 360.0f);
     EXPECT_NEAR(view.y, expected, 0.01f) << "the view is body, torso and head";
+
+    // While the world plays a movie the head looks straight ahead, and turns again after it.
+    ASSERT_NE(g_pEnvironment, nullptr);
+    const uint32_t flags = g_pEnvironment->GetFlags();
+    g_pEnvironment->SetFlags(flags | 0x1u);
+    Frames(1);
+    EXPECT_EQ(guard->HeadRotation.y, 0.0f) << "straight ahead in a movie";
+    EXPECT_EQ(guard->HeadRotation.x, 0.0f);
+    g_pEnvironment->SetFlags(flags);
+    guard->LastSawEnemyTime = GameMilliseconds();
+    Frames(1);
+    EXPECT_GT(guard->HeadRotation.y, 0.0f) << "turning to its look again";
 }
 
 TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestTheCentreOnlyInDebugRuns)
@@ -126,9 +139,9 @@ TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestT
     g_soldierDebugText = SoldierDebugText{};
 }
 
-// Two guards at their post that may converse (the demo data gives them no conversation range
-// yet: the test gives it) start talking in the AI's slices: event 36 asks the level, then both
-// talk to each other and drop what they watched.
+// Two guards at their post that may converse (the demo data's range of 200 does not reach across
+// their posts: the test widens it) start talking in the AI's slices: event 36 asks the level, which
+// allows it while the yard is calm, then both talk to each other and drop what they watched.
 TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
 {
     CHLOGrunt* first = AsGrunt(g_pHLOManager->GetHLO(22));
@@ -148,10 +161,12 @@ TEST_F(DemoGuardSensesTest, TwoGuardsAtTheirPostStartAConversationInTheAISlices)
     static LevelFuncs* recording = nullptr;
     recording = g_pLevelTable;
     LevelFuncs vetoing = *g_pLevelTable;
+    // A level that says no answers by itself: the demo's script is not asked.
     vetoing.LevelOnEvent = [](int code, int* block) {
-        const int answer = recording->LevelOnEvent(code, block);
-        if (code == 36) block[2] = 0;
-        return answer;
+        if (code != 36) return recording->LevelOnEvent(code, block);
+        Events().push_back(demoobjects::LevelEvent{code, std::vector<int32_t>(block, block + 3)});
+        block[2] = 0;
+        return 1;
     };
     g_pLevelTable = &vetoing;
     for (int frame = 0; frame < 120 && EventsOf(36).empty(); ++frame) Frames(1);

@@ -16,8 +16,11 @@
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
 #include "objects/HLO.h"
+#include "objects/HLODef.h"
 #include "objects/HLOManager.h"
+#include "objects/Stats.h"
 #include "objects/Unit.h"
+#include "objects/HLOVehicle.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "player/LevelEvents.h"
@@ -76,6 +79,20 @@ protected:
     template <class Kind>
     static Kind* FindAs(const char* name) {
         return static_cast<Kind*>(Find(name));
+    }
+    // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
+    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player) {
+        HLODefLease def;
+        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
+        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
+        def->StatType = STAT_MACHINE;
+        def->Type = HLOT_VEHICLE;
+        def->Position = at;
+        def->Player = player;
+        def->Flags = HLOF_ACTIVE;
+        def->ID = -1;
+        def->StartWaypoint = -1;
+        return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
     }
     // The events of one code recorded so far.
     static std::vector<LevelEvent> EventsOf(int code) {

@@ -19,7 +19,9 @@
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
+#include "world/EnvInstance.h"
 #include "world/LadderList.h"
+#include "world/NoiseEventManager.h"
 
 namespace demosoldiermovestest {
 
@@ -101,6 +103,18 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     EXPECT_LT(At(guard).y, 50.0f);
     EXPECT_GT(At(guard).x, -750.0f);
     EXPECT_EQ(player->Probe.queryFlags, 24u | 0x80u) << "the controlled soldier's probe class";
+    // The hard landings are heard: each soldier's landing leaves a live noise of 1000 ms.
+    ASSERT_NE(g_pNoiseEventManager, nullptr);
+    auto landingNoises = [](const CHLO* source) {
+        int found = 0;
+        for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i) {
+            const NoiseEvent* e = g_pNoiseEventManager->GetEvent(i);
+            if (e != nullptr && e->state == NOISE_LIVE && e->source == source && e->duration == 1000u) ++found;
+        }
+        return found;
+    };
+    EXPECT_GE(landingNoises(player), 1);
+    EXPECT_GE(landingNoises(guard), 1);
 }
 
 TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThePlayer) {
@@ -161,6 +175,39 @@ TEST_F(DemoSoldierMovesTest, AGuardWalkingIntoTheHutIsStuckAfterTwoSeconds) {
     ASSERT_GE(stuckAt, 0) << "blocked by the hut's wall";
     EXPECT_GT(At(guard).x, hut.x) << "still east of the hut";
     EXPECT_GT(stuckAt, 100) << "only after two seconds of being blocked";
+}
+
+// The soldiers' sweep leaves out the collision groups of its mask (0x71): a hut in one of them is
+// walked through, a hut in a group outside it stops the guard as the hut's own wall does.
+TEST_F(DemoSoldierMovesTest, TheSweepWalksThroughTheGroupsItsMaskLeavesOut) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLO* hutObject = Find("Hut");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(hutObject, nullptr);
+    ASSERT_NE(hutObject->Instance, nullptr);
+    const FVEC3 hut = At(hutObject);
+    RunTheLevelsFirstFrame();
+    guard->PerceptionOff = 1;
+    const uint32_t groups = hutObject->Instance->collisionGroups;
+    struct Case {
+        uint32_t groups;
+        bool through;
+    };
+    for (const Case& c : {Case{0x20, true}, Case{0x01, true}, Case{0x02, false}, Case{0x08, false}}) {
+        hutObject->Instance->collisionGroups = c.groups;
+        Place(guard, FVEC3{hut.x + 260.0f, hut.y, hut.z}, 270.0f);
+        const FVEC3 beyond{hut.x - 600.0f, hut.y, hut.z};
+        guard->SetAction(0, FOLLOW_WAYPOINTS);
+        guard->SetDestination(&beyond);
+        Frames(200);
+        if (c.through) {
+            EXPECT_LT(At(guard).x, hut.x) << "walked through the hut, group " << c.groups;
+        } else {
+            EXPECT_GT(At(guard).x, hut.x) << "held by the hut's wall, group " << c.groups;
+        }
+        guard->SetAction(1, HOLD_POSITION);
+    }
+    hutObject->Instance->collisionGroups = groups;
 }
 
 TEST_F(DemoSoldierMovesTest, ADraggedVictimFollowsItsStrangler) {

@@ -38,20 +38,6 @@ protected:
     }
     static CHLOVehicle* Vehicle(const char* name) { return dynamic_cast<CHLOVehicle*>(Find(name)); }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
-    // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
-    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player) {
-        HLODefLease def;
-        _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
-        _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
-        def->StatType = STAT_MACHINE;
-        def->Type = HLOT_VEHICLE;
-        def->Position = at;
-        def->Player = player;
-        def->Flags = HLOF_ACTIVE;
-        def->ID = -1;
-        def->StartWaypoint = -1;
-        return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
-    }
 };
 
 TEST_F(DemoVehicleGunsTest, TheTanksGunnerTurnsTheTurretOnToTheLorryAndItsRoundsStrikeTheLorrysSide) {

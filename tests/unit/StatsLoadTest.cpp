@@ -780,7 +780,7 @@ TEST_F(StatsLoadTest, TheDemoDataWarnsOfNothing)
     EXPECT_EQ(result.failedTable, "");
     EXPECT_TRUE(result.reports.empty());
     EXPECT_TRUE(statsdump::Warnings(data).empty());
-    EXPECT_EQ(result.counts.front(), "Uniform.txt 4");
+    EXPECT_EQ(result.counts.front(), "Uniform.txt 5");
 
     // An experience level without a row and a model no file provides are warned of.
     statsShutDown();

@@ -466,8 +466,9 @@ TEST_F(UnitRowsTest, WhetherAnActionCanBeTakenFollowsTheMovementStateTable) {
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kCrate, 229), 0);
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, -1), 0);
     EXPECT_EQ(Game().UnitStateHasAnimInSet(kSentry, 100000), 0);
-    // The placing rows' question (row 46 of the rules): the demo's rules give it no transition.
-    EXPECT_EQ(Game().UnitHasMovementStateAnim(kSentry), 0);
+    // The placing rows' question (row 46 of the rules, a switch pressed standing): a standing
+    // soldier has a way into it, a unit without rules none.
+    EXPECT_EQ(Game().UnitHasMovementStateAnim(kSentry), 1);
     EXPECT_EQ(Game().UnitHasMovementStateAnim(kNobody), 0);
     EXPECT_EQ(Game().UnitHasMovementStateAnim(kDog), 0);
 

@@ -41,6 +41,7 @@
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
 #include "objects/WeaponStats.h"
+#include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"

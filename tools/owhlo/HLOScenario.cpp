@@ -507,6 +507,8 @@ bool Run(const std::string& path, CHeadlessLevel& level, const Command& c) {
 
 }  // namespace scenario
 
+void LogSoldierLine(const std::string& fields) { scenario::LogLine("soldier", fields); }
+
 int RunScenario(const std::string& path, const std::string& dataFolder, const std::string& levelsFolder,
                 uint32_t seed, const RunOptions& options) {
     using namespace scenario;

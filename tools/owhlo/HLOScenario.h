@@ -54,10 +54,14 @@ struct RunOptions {
 
 // The run's log: "<frame> event CODE words -> answers" for each level event and "<frame> ai UNIT
 // KIND FIELDS" for each AI change of a unit and each movement notice (router searches, stuck,
-// unstick, detours); units by script name, else "#id"; positions in whole units.
+// unstick, detours), and "<frame> soldier NAME ..." for a watched soldier's salutes and talks; units
+// by script name, else "#id"; positions in whole units.
 //
 // 0 when the scenario ran as written and met its expected lines; 1 when it was refused (the line
 // reported), the level did not start or an expected line was not seen.
+// Adds a "<frame> soldier FIELDS" line to the run's log.
+void LogSoldierLine(const std::string& fields);
+
 int RunScenario(const std::string& path, const std::string& dataFolder, const std::string& levelsFolder,
                 uint32_t seed, const RunOptions& options = RunOptions{});
 

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "objects/HLOGrunt.h"
 #include "objects/StanceAnims.h"
 #include "player/AnimSlots.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "tools/owhlo/HLOScenario.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/LadderList.h"
 
@@ -29,6 +32,9 @@ struct Seen {
     int32_t state = -1;
     int32_t starts = -1;
     float landing = 0.0f;
+    const CHLO* saluteTarget = nullptr;
+    int32_t salutes = 0;
+    const CHLO* partner = nullptr;
 };
 std::map<std::string, Seen> g_seen;
 
@@ -184,6 +190,20 @@ void PrintSoldierChanges(int frame, const std::vector<std::string>& watched) {
             std::printf("frame %d %s plays %s\n", frame, name.c_str(), AnimName(*s).c_str());
         if (s->LastLanding != seen.landing && s->LastLanding > 0.0f)
             std::printf("frame %d %s lands: fall %.2f life %.1f\n", frame, name.c_str(), s->LastLanding, s->Life);
+        // Salutes and talks go to the run's log as well, for the scenarios' expected lines.
+        std::vector<std::string> told;
+        if (s->SaluteTarget != seen.saluteTarget && s->SaluteTarget != nullptr)
+            told.push_back(name + " salute chosen: " + s->SaluteTarget->ScriptName);
+        if (s->Salutes != seen.salutes) told.push_back(name + " salutes (" + std::to_string(s->Salutes) + " so far)");
+        if (s->ConversationPartner != seen.partner && s->ConversationPartner != nullptr)
+            told.push_back(name + " talks with " + s->ConversationPartner->ScriptName);
+        for (const std::string& line : told) {
+            std::printf("frame %d %s\n", frame, line.c_str());
+            LogSoldierLine(line);
+        }
+        seen.saluteTarget = s->SaluteTarget;
+        seen.salutes = s->Salutes;
+        seen.partner = s->ConversationPartner;
         seen.state = s->MovementState;
         seen.starts = s->AnimStarts;
         seen.landing = s->LastLanding;
