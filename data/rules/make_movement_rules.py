@@ -32,7 +32,6 @@ RULES = {
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
     3: ("Land", [([27], 28)]),
     173: ("LadderStop", [([58, 59], 57)]),
-    46: ("PressSwitch", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 4)]),
     54: ("MountLadderBottom", [(STANDING + TURNS + [9, 10, 13, 14], 55)]),
     55: ("MountLadderTop", [(STANDING + TURNS + [9, 10, 13, 14], 56)]),
     56: ("ClimbUp", [([57, 59], 58)]),
