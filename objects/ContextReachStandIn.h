@@ -1,5 +1,5 @@
 // Stand-in for the soldier's reach tests that the player's context actions ask, until the objects
-// and AI issues write them: CHLOGrunt::FindClimbBox, FindSwitchToUse, CanMountLadder,
+// and AI issues write them: CHLOGrunt::FindClimbBox, CanMountLadder,
 // FindTakeInventoryPartner, FindGiveInventoryPartner, CanReload, CanUnlockDoor and CanLockDoor.
 // The item in reach and its pick-up, the pocket to pick and its theft are the soldier's own
 // (`FindNearestPickup`, `PickUpItem`, `FindPickpocketVictim`, `StealItem`) unless a test installs

@@ -6,6 +6,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/ServiceTrace.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "media/anim/AnimInstance.h"
@@ -19,6 +20,7 @@
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
+#include "world/SwitchManager.h"
 
 namespace gruntautorules {
 
@@ -124,7 +126,9 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     using namespace gruntautorules;
     const int32_t s = MovementState;
     bool fires = true;
-    if (s == 4) ReportPendingOperation("CSwitchManager::OperateSwitchAt", "switches");
+    // The press ends: the switch whose box the soldier stands in starts moving.
+    if (s == 4 && g_pSwitchManager != nullptr && g_pSwitchManager->OperateSwitchAt(*position, this) != 0)
+        EventLogLine("grunt", "%d operated a switch", ID);
     if (s == 4 || TellsLevel(s)) {
         // The level may keep the soldier in its state by writing 1 into the second word.
         LevelEventBlock block(kEventAnimationFinished);

@@ -27,6 +27,7 @@
 #include "world/HitInfo.h"
 #include "world/LadderList.h"
 #include "world/NoiseEventManager.h"
+#include "world/RegionManager.h"
 #include "world/SwitchManager.h"
 
 namespace gruntcontext {
@@ -46,6 +47,9 @@ constexpr int32_t kBikePropulsion = 11;
 constexpr int32_t kActionLadderFoot = 54;
 constexpr int32_t kActionLadderTop = 55;
 constexpr int32_t kActionSwitch = 46;
+// The soldier's step to a switch's use position: the speed and turn rate of a placed step.
+constexpr float kSwitchStepSpeed = 350.0f;
+constexpr float kSwitchStepTurnRate = 140.0f;
 constexpr uint32_t kDoorRayMask = 2048;
 constexpr float kHostileBusyRange = 500.0f;
 // The HLO flag that keeps an object in its full update.
@@ -473,8 +477,23 @@ _SWITCH* CHLOGrunt::FindSwitchToUse()
     GetRotation(&rotation);
     _SWITCH* found = g_pSwitchManager->FindSwitchAt(position);
     if (found == nullptr) return nullptr;
-    if (std::fabs(YawDifference(rotation.y, found->rotation.y)) > 90.0f) return nullptr;
+    if (std::fabs(YawDifference(rotation.y, found->GetUseDirection())) > 90.0f) return nullptr;
     return MovementRuleAllows(kActionSwitch) ? found : nullptr;
+}
+
+int CHLOGrunt::UseSwitch(_SWITCH* which)
+{
+    using namespace gruntcontext;
+    if (which == nullptr || which->region == nullptr) return 0;
+    if (RequestAction(kActionSwitch) == 0) return 0;
+    // The use position is the middle of the switch's box at the soldier's own height, so the
+    // press ends inside the box whatever corner the soldier came in by.
+    FVEC3 position;
+    GetPosition(&position);
+    const FVEC3& middle = which->region->sphere.centre;
+    const FVEC3 at{middle.x, position.y, middle.z};
+    StepTowards(&at, which->GetUseDirection(), 0.0f, kSwitchStepSpeed, kSwitchStepTurnRate);
+    return 1;
 }
 
 CHLODoor* CHLOGrunt::FindDoorInReach()

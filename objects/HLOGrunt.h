@@ -374,6 +374,9 @@ public:
     CHLOVehicle* FindVehicleToBoard(int32_t* seat, int32_t* role);
     int32_t FindLadderAction(int force);
     _SWITCH* FindSwitchToUse();
+    // Starts the press (rule 46) and steps to the switch's use position and direction; the
+    // switch is operated when the press ends. 0 when the rules refuse the press.
+    int UseSwitch(_SWITCH* which);
     CHLODoor* FindDoorInReach();
     int IsDoorBetween(CHLOUnit* unit);
     CHLOGrunt* FindNearestSoldierInView(float range);

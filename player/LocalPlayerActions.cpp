@@ -25,6 +25,7 @@
 #include "shell/Mission.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/EnvInstance.h"
+#include "world/SwitchManager.h"
 
 namespace playeractions {
 
@@ -314,6 +315,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         }
         return ACTION_NONE;
     }
+    if (soldier->FindSwitchToUse() != nullptr) return ACTION_SWITCH;
     if (!strangling && GruntFindItemToPickUp(soldier) != nullptr) return ACTION_PICK_UP;
     if (!strangling) {
         int32_t seat = 0;
@@ -568,9 +570,11 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
     case ACTION_PLANT:
         soldier->UpdatePlantExplosive();
         return;
-    case ACTION_SWITCH:
-        ReportPendingOperation("CHLOGrunt::UseSwitch", "switches");
+    case ACTION_SWITCH: {
+        _SWITCH* const which = soldier->FindSwitchToUse();
+        if (which != nullptr && soldier->UseSwitch(which) != 0) EventLogLine("player", "using switch %d", which->index);
         return;
+    }
     default:
         // Kinds 9, 10, 22 and the level's own do nothing here.
         return;

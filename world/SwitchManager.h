@@ -37,6 +37,8 @@ struct _SWITCH {
     int32_t fileValue = -1;
     int32_t fileObjects[2] = {-1, -1};  // the linked objects' identifiers as the file gives them
 
+    // The yaw a unit faces to operate the switch: its rest yaw.
+    float GetUseDirection() const { return rotation.y; }
     void SetState(int on);
     void GetCurrentPosition(FVEC3& out) const;
     void GetCurrentRotation(FVEC3& out) const;

@@ -788,8 +788,9 @@ def main():
     # The shrubs west of the player's start (region 6), where the level shows the nearest guard in
     # a split view while the player stands among them.
     line('region ShrubWatch 0 at %s min -100 -250 -80 max 100 250 80' % vec(*SHRUB_WATCH))
-    # The lever opens the corridor's door (object 1) when pulled.
-    line('switch "LeverA" RoomA DemoLever LeverBox at %s objects 1 -1 value 0' % vec(250, 120, -2790))
+    # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
+    # its box faces to pull it: south, towards the wall it stands on.
+    line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))
     line()
 
     comment("---- Sky: fog distances, two cloud layers, the 28 colours of the day, the start time,\n"

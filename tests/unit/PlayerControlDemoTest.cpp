@@ -29,6 +29,7 @@
 #include "objects/SoldierPapers.h"
 #include "objects/StatNames.h"
 #include "world/RegionManager.h"
+#include "world/SwitchManager.h"
 #include "player/script/LevelModule.h"
 #include "player/LevelTable.h"
 #include "platform/input/InputScripted.h"
@@ -590,6 +591,59 @@ TEST_F(PlayerControlDemoTest, TheYardsRifleIsOfferedAndPickedUpUnderAction) {
     Frames(2);
     EXPECT_GE(soldier_->SlotOf(rifle), 0) << "the rifle is carried";
     EXPECT_NE(Log().find("player picked up 25"), std::string::npos);
+}
+
+// Room A's lever: offered only to a soldier in its box who faces the wall it stands on; ACTION
+// steps him to the middle of the box facing it and presses it; the press's end pulls the lever
+// (event 63), the lever's end tells the level (event 15) and opens the corridor's door. A second
+// press on the lever that is already over pulls nothing.
+TEST_F(PlayerControlDemoTest, TheLeverInRoomAIsOfferedAndPulledByTheSoldierInItsBox) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    ASSERT_NE(g_pSwitchManager, nullptr);
+    _SWITCH* const lever = g_pSwitchManager->GetSwitch(0);
+    ASSERT_NE(lever, nullptr);
+    CHLODoor* const door = CHLODoor::AsDoor(lever->linkedA);
+    ASSERT_NE(door, nullptr);
+    // In the box's north-west corner, on the floor.
+    const FVEC3 corner{205.0f, 0.0f, -2700.0f};
+    soldier_->SetPosition(&corner, 1);
+    struct Facing {
+        float yaw;
+        bool offered;
+    };
+    for (const Facing& f : {Facing{0.0f, false}, Facing{80.0f, false}, Facing{200.0f, true}, Facing{150.0f, true}}) {
+        const FVEC3 turn{0.0f, f.yaw, 0.0f};
+        soldier_->SetRotation(&turn);
+        Frames(2);
+        EXPECT_EQ(p.contextActionKind == ACTION_SWITCH, f.offered) << "facing " << f.yaw;
+    }
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    EXPECT_EQ(soldier_->MovementState, 4) << "the press";
+    for (int i = 0; i < 400 && (lever->flags & SWITCHF_OFF) != 0; ++i) Frames(1);
+    EXPECT_EQ(lever->flags & SWITCHF_OFF, 0u) << "the press's end pulled the lever";
+    EXPECT_EQ(lever->operatorUnit, soldier_);
+    FVEC3 at, rotation;
+    soldier_->GetPosition(&at);
+    soldier_->GetRotation(&rotation);
+    EXPECT_NEAR(at.x, 250.0f, 1.0f) << "the middle of the lever's box";
+    EXPECT_NEAR(at.z, -2740.0f, 1.0f);
+    EXPECT_NEAR(rotation.y, 180.0f, 1.0f) << "facing the lever";
+    EXPECT_NE(soldier_->MovementState, 4) << "the press is over";
+    Frames(60);  // the lever's 0.6 s of travel and the door's opening
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kClosed | CHLODoor::kLocked), 0u) << "the corridor's door is open";
+    // Pressed again, the soldier presses a lever that is over: nothing more happens.
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    Frames(150);
+    const std::string log = Log();
+    const std::string pulled = "event 15 " + std::to_string(lever->nameHash) + " 1065353216";
+    EXPECT_EQ(Count(log, pulled), 1u) << "the level hears of the lever once";
+    EXPECT_NE(log.find("event 63 " + std::to_string(soldier_->ID) + " 0"), std::string::npos);
+    EXPECT_EQ(Count(log, "operated a switch"), 1u);
 }
 
 TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLeavesIt) {
