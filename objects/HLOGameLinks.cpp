@@ -9,6 +9,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/UnitScriptOrders.h"
+#include "objects/HLOVehicleSave.h"
 #include "render/RenderDevice.h"
 #include "render/SpriteRender.h"
 #include "shell/Kelm.h"
@@ -177,6 +178,7 @@ void CHLOGameLinks::RestoreHLOKind(CHLO* hlo, int32_t type, ByteReader& in)
 bool CHLOGameLinks::SaveBlock(ForeignSaveBlock block, ByteWriter& out, uint32_t count)
 {
     if (block == FSB_UNIT_ORDERS) return SaveUnitScriptOrders(out, count);
+    if (block == FSB_VEHICLE_TURRETS) return SaveVehicleTurretBurnState(out, count);
     return CGameLinks::SaveBlock(block, out, count);
 }
 
@@ -184,6 +186,10 @@ void CHLOGameLinks::RestoreBlock(ForeignSaveBlock block, ByteReader& in, uint32_
 {
     if (block == FSB_UNIT_ORDERS) {
         RestoreUnitScriptOrders(in);
+        return;
+    }
+    if (block == FSB_VEHICLE_TURRETS) {
+        RestoreVehicleTurretBurnState(in);
         return;
     }
     CGameLinks::RestoreBlock(block, in, count);

@@ -223,6 +223,9 @@ public:
     CHLOUnit* GetGunner(int32_t w) const;
     // Turns every turret node towards its wanted angles; runs the traverse sound.
     void UpdateTurrets();
+    // Sets every turret node to its present angles at once (a restore) and hands the list to the
+    // animated instance.
+    void PoseTurretNodes();
     // The airplane guns' timer and one burst of them.
     void UpdateAirplaneGuns();
     void FireAirplaneGuns();

@@ -1,11 +1,15 @@
 // The vehicle's part of its save record (268 bytes after the common and unit parts): the seat
 // occupants by identifier, the vehicle's own words, and the physics object's motion, orientation
 // and awake state, which a restore hands back to the object at the instance's restored place.
+// The turrets' angles and the burning, which the record has no room for, travel in a chunk of
+// their own at the end of the save chain (the end of this file).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/HalfTrackDynObject.h"
@@ -18,6 +22,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOVehicleSave.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
 
@@ -442,4 +447,157 @@ void CHLOVehicle::RestorePhysics(const FVEC3& linear, const FVEC3& angular, cons
     }
     default: break;
     }
+}
+
+// ---- The vehicles' turrets and burning chunk ----
+
+namespace vehicleturretburn {
+
+constexpr int kEntries = CNodeOverrideList::kMaxEntries;
+// Turret angles stay within a turn either way (the controller and the aim keep them there).
+constexpr float kMostDegrees = 360.0f;
+
+struct Record {
+    int32_t id = -1;
+    uint32_t burnOutTime = 0;
+    float blastTimer = 0.0f;
+    FVEC3 angles[kEntries];
+    FVEC3 targets[kEntries];
+};
+
+bool IsZero(const FVEC3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+bool HasState(const CHLOVehicle& v) {
+    if (v.BurnOutTime != 0 || v.BurnBlastTimer != 0.0f) return true;
+    for (int i = 0; i < kEntries; ++i)
+        if (!IsZero(v.TurretAngles[i]) || !IsZero(v.TurretTargets[i])) return true;
+    return false;
+}
+
+Record RecordOf(const CHLOVehicle& v) {
+    Record r;
+    r.id = v.ID;
+    r.burnOutTime = v.BurnOutTime;
+    r.blastTimer = v.BurnBlastTimer;
+    for (int i = 0; i < kEntries; ++i) {
+        r.angles[i] = v.TurretAngles[i];
+        r.targets[i] = v.TurretTargets[i];
+    }
+    return r;
+}
+
+std::vector<Record> Collect() {
+    std::vector<Record> found;
+    if (g_pHLOManager == nullptr) return found;
+    g_pHLOManager->WalkSaved(HLOT_VEHICLE, kInstanceNotSaved, [&found](CHLO* hlo) {
+        if (const auto* v = dynamic_cast<const CHLOVehicle*>(hlo); v != nullptr && HasState(*v))
+            found.push_back(RecordOf(*v));
+        return true;
+    });
+    return found;
+}
+
+Record ReadRecord(ByteReader& in) {
+    Record r;
+    r.id = in.I32();
+    r.burnOutTime = in.U32();
+    r.blastTimer = in.F32();
+    for (FVEC3& a : r.angles) a = ReadSaveVec3(in);
+    for (FVEC3& t : r.targets) t = ReadSaveVec3(in);
+    return r;
+}
+
+bool IsAngle(float a) { return std::isfinite(a) && std::fabs(a) <= kMostDegrees; }
+bool IsAngles(const FVEC3& v) { return IsAngle(v.x) && IsAngle(v.y) && IsAngle(v.z); }
+
+// A record's values are the vehicle's own: angles within a turn, a blast timer that is a number
+// and not below zero by more than a frame's worth (the burning step leaves it so).
+bool IsSound(const Record& r) {
+    if (!std::isfinite(r.blastTimer) || r.blastTimer < -1.0f) return false;
+    for (int i = 0; i < kEntries; ++i)
+        if (!IsAngles(r.angles[i]) || !IsAngles(r.targets[i])) return false;
+    return true;
+}
+
+void Apply(const Record& r) {
+    CHLO* hlo = g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(r.id) : nullptr;
+    auto* v = dynamic_cast<CHLOVehicle*>(hlo);
+    if (v == nullptr) {
+        DebugMessage("Load: saved vehicle %d is not a vehicle of this level; its turrets and burning are skipped", r.id);
+        return;
+    }
+    v->BurnOutTime = r.burnOutTime;
+    v->BurnBlastTimer = r.blastTimer;
+    for (int i = 0; i < kEntries; ++i) {
+        v->TurretAngles[i] = r.angles[i];
+        v->TurretTargets[i] = r.targets[i];
+    }
+    v->PoseTurretNodes();
+}
+
+}  // namespace vehicleturretburn
+
+uint32_t VehicleTurretBurnTag() { return CalcHash("VEHICLE_TURRET_BURN_SAVE"); }
+
+bool SaveVehicleTurretBurnState(ByteWriter& out, size_t room) {
+    using namespace vehicleturretburn;
+    const std::vector<Record> records = Collect();
+    if (records.empty()) return out.Ok();
+    const size_t size = kVehicleTurretBurnHeaderSize + records.size() * kVehicleTurretBurnRecordSize;
+    if (size > room) {
+        DebugMessage("Save: no room for the turrets and burning of %zu vehicles (%zu bytes, %zu left); they are not saved",
+                     records.size(), size, room);
+        return out.Ok();
+    }
+    out.U32(VehicleTurretBurnTag());
+    out.U32(kVehicleTurretBurnVersion);
+    out.U32(static_cast<uint32_t>(records.size()));
+    for (const Record& r : records) {
+        out.I32(r.id);
+        out.U32(r.burnOutTime);
+        out.F32(r.blastTimer);
+        for (const FVEC3& a : r.angles) WriteSaveVec3(out, a);
+        for (const FVEC3& t : r.targets) WriteSaveVec3(out, t);
+    }
+    return out.Ok();
+}
+
+void RestoreVehicleTurretBurnState(ByteReader& in) {
+    using namespace vehicleturretburn;
+    if (!in.CanRead(1, kVehicleTurretBurnHeaderSize)) return;
+    const size_t start = in.Position();
+    const uint32_t tag = in.U32();
+    const uint32_t version = in.U32();
+    const uint32_t count = in.U32();
+    // A save written without the chunk (or before it was saved) is zero here.
+    if (tag == 0 && version == 0 && count == 0) {
+        in.Seek(start);
+        return;
+    }
+    if (tag != VehicleTurretBurnTag() || version != kVehicleTurretBurnVersion) {
+        DebugMessage("Load: the vehicles' turrets and burning are not readable (tag %08x, version %u); they are ignored",
+                     tag, version);
+        in.Seek(start);
+        return;
+    }
+    if (!in.CanRead(count, kVehicleTurretBurnRecordSize)) {
+        DebugMessage("Load: the vehicles' turrets and burning count %u records, more than the save holds; they are "
+                     "ignored",
+                     count);
+        in.Seek(start);
+        return;
+    }
+    // Every record is checked before any vehicle changes, so a damaged chunk changes nothing.
+    std::vector<Record> records;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Record r = ReadRecord(in);
+        if (!IsSound(r)) {
+            DebugMessage("Load: the turrets or burning of vehicle %d are out of range; the vehicles' chunk is ignored",
+                         r.id);
+            return;
+        }
+        records.push_back(r);
+    }
+    for (const Record& r : records) Apply(r);
 }

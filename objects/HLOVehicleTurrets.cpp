@@ -20,6 +20,22 @@ constexpr int kTankTurretLoop = 1733;
 constexpr int kAAGunTurretLoop = 3774;
 constexpr float kTurretLoopRange = 400.0f;
 
+// A turret node turned by its yaw (x) and pitch (z).
+void PoseTurretNode(CNodeOverride& entry, const FVEC3& angles)
+{
+    entry.matrix.Identity();
+    entry.matrix.RotateX(-angles.x);
+    entry.matrix.RotateY(angles.z);
+}
+
+void HandTurretNodes(CEnvInstance* instance, CNodeOverrideList* nodes)
+{
+    if (instance == nullptr || (instance->stateFlags & INSTS_ANIMATED) == 0) return;
+    auto* anim = static_cast<CAnimInstance*>(instance);
+    anim->SetOverrideMatrices(nodes);
+    anim->Invalidate();
+}
+
 }  // namespace hlovehicleturrets
 
 using namespace hlovehicleturrets;
@@ -133,16 +149,9 @@ void CHLOVehicle::UpdateTurrets()
         now.x = approach(now.x, want.x);
         now.y = approach(now.y, want.y);
         now.z = approach(now.z, want.z);
-        CNodeOverride& entry = TurretNodes.entries[i];
-        entry.matrix.Identity();
-        entry.matrix.RotateX(-now.x);
-        entry.matrix.RotateY(now.z);
+        PoseTurretNode(TurretNodes.entries[i], now);
     }
-    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
-        auto* anim = static_cast<CAnimInstance*>(Instance);
-        anim->SetOverrideMatrices(&TurretNodes);
-        anim->Invalidate();
-    }
+    HandTurretNodes(Instance, &TurretNodes);
     // The traverse sound: tanks and half-tracks while their engine runs, the anti-aircraft gun always.
     int loop = 0;
     if ((Propulsion == PROP_TRACKS || Propulsion == PROP_HALFTRACKS) && EngineSilenced == 0) loop = kTankTurretLoop;
@@ -160,6 +169,16 @@ void CHLOVehicle::UpdateTurrets()
         ++TurretLoopStops;
     }
     TurretTurning = turning ? 1 : 0;
+}
+
+void CHLOVehicle::PoseTurretNodes()
+{
+    for (int32_t i = 0; i < CNodeOverrideList::kMaxEntries; ++i) {
+        const FVEC3& now = TurretAngles[i];
+        if (now.x == 0.0f && now.y == 0.0f && now.z == 0.0f) continue;
+        PoseTurretNode(TurretNodes.entries[i], now);
+    }
+    HandTurretNodes(Instance, &TurretNodes);
 }
 
 void CHLOVehicle::UpdateAirplaneGuns()

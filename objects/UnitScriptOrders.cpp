@@ -9,6 +9,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
+#include "objects/HLOVehicleSave.h"
 #include "shell/SaveState.h"
 
 namespace unitorders {
@@ -141,8 +142,12 @@ void RestoreUnitScriptOrders(ByteReader& in) {
     const uint32_t tag = in.U32();
     const uint32_t version = in.U32();
     const uint32_t count = in.U32();
-    // A save written without orders (or before they were saved) is zero here.
-    if (tag == 0 && version == 0 && count == 0) return;
+    // A save written without orders (or before they were saved) is zero here, or holds the
+    // vehicles' chunk that follows: the reader stays where it was for it.
+    if ((tag == 0 && version == 0 && count == 0) || tag == VehicleTurretBurnTag()) {
+        in.Seek(start);
+        return;
+    }
     if (tag != UnitOrdersTag() || version != kUnitOrdersVersion) {
         DebugMessage("Load: the units' script orders are not readable (tag %08x, version %u); they are ignored", tag,
                      version);

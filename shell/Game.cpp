@@ -382,10 +382,14 @@ bool saveGameState(CGame* game) {
         if (!links.SaveBlock(FSB_MOVIES, out, 0) || !out.Ok()) return Fail("cut-scene");
         if (!links.SaveBlock(FSB_CAMERAS, out, 0) || !out.Ok()) return Fail("camera");
         if (!saveSeats(g_pSeatTable, out)) return Fail("seat");
-        // The units' script orders close the chain in a chunk of their own; one that does not fit
-        // is left out with a report, the rest of the save stands.
+        // The units' script orders and then the vehicles' turrets and burning close the chain in
+        // chunks of their own; one that does not fit is left out with a report, the rest of the
+        // save stands.
         const size_t room = game->saveBufferSize - out.Position();
         if (!links.SaveBlock(FSB_UNIT_ORDERS, out, static_cast<uint32_t>(room)) || !out.Ok()) return Fail("unit order");
+        const size_t vehicleRoom = game->saveBufferSize - out.Position();
+        if (!links.SaveBlock(FSB_VEHICLE_TURRETS, out, static_cast<uint32_t>(vehicleRoom)) || !out.Ok())
+            return Fail("vehicle turret");
     }
     out.Seek(0);
     if (!WriteSaveHeaderFields(out, header)) return Fail("header");
@@ -543,6 +547,7 @@ int restoreLevelState(CGame* game) {
     if (ok) links.RestoreBlock(FSB_CAMERAS, in, 0);
     if (ok) restoreSeats(g_pSeatTable, in);
     if (ok && in.Ok()) links.RestoreBlock(FSB_UNIT_ORDERS, in, 0);
+    if (ok && in.Ok()) links.RestoreBlock(FSB_VEHICLE_TURRETS, in, 0);
     if (!ok || !in.Ok()) DebugMessage("Load: the saved level state is damaged; it was restored only in part");
 
     StepClocks(h);

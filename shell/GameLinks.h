@@ -19,7 +19,8 @@ class CSpriteRender;
 struct HLOCommonState;
 
 // Save blocks owned by the environment, particle, projectile, emitter, cut-scene and camera code,
-// and the units' script orders (whose count is the room left in the save buffer, in bytes).
+// the units' script orders and the vehicles' turrets and burning (whose counts are the room left
+// in the save buffer, in bytes).
 enum ForeignSaveBlock : int32_t {
     FSB_TRAILS = 0,
     FSB_PARTICLES,
@@ -28,6 +29,7 @@ enum ForeignSaveBlock : int32_t {
     FSB_MOVIES,
     FSB_CAMERAS,
     FSB_UNIT_ORDERS,
+    FSB_VEHICLE_TURRETS,
 };
 
 // The option values that a save file carries.

@@ -12,20 +12,6 @@ namespace {
 
 int32_t IdOf(const CHLO* hlo) { return hlo ? GameLinks().GetHLOId(hlo) : -1; }
 
-void WriteVec(ByteWriter& out, const FVEC3& v) {
-    out.F32(v.x);
-    out.F32(v.y);
-    out.F32(v.z);
-}
-
-FVEC3 ReadVec(ByteReader& in) {
-    FVEC3 v;
-    v.x = in.F32();
-    v.y = in.F32();
-    v.z = in.F32();
-    return v;
-}
-
 struct WalkContext {
     ByteWriter* out;
     HLOSaveCounts* counts;
@@ -55,6 +41,20 @@ bool IsSavedBreakable(const DamageableInfo& info) {
 
 }  // namespace
 
+void WriteSaveVec3(ByteWriter& out, const FVEC3& v) {
+    out.F32(v.x);
+    out.F32(v.y);
+    out.F32(v.z);
+}
+
+FVEC3 ReadSaveVec3(ByteReader& in) {
+    FVEC3 v;
+    v.x = in.F32();
+    v.y = in.F32();
+    v.z = in.F32();
+    return v;
+}
+
 uint32_t HLORecordSize(int32_t type) {
     switch (type) {
     case 0: return 628;    // vehicle: common, unit 260, vehicle 268
@@ -76,16 +76,16 @@ void WriteHLOCommon(ByteWriter& out, const HLOCommonState& state) {
     out.U32(state.hloFlags);
     out.U32(state.parentInstanceId);
     out.U32(state.zoneSourceId);
-    WriteVec(out, state.lastPosition);
+    WriteSaveVec3(out, state.lastPosition);
     out.U32(state.words[0]);
     out.U32(state.words[1]);
     out.U32(0);
     out.U32(state.instanceFlags);
     out.U32(state.stateFlags);
     out.U32(state.rotationOrder);
-    WriteVec(out, state.position);
-    WriteVec(out, state.rotation);
-    WriteVec(out, state.scale);
+    WriteSaveVec3(out, state.position);
+    WriteSaveVec3(out, state.rotation);
+    WriteSaveVec3(out, state.scale);
     out.U32(state.animationFrame);
 }
 
@@ -97,16 +97,16 @@ HLOCommonState ReadHLOCommon(ByteReader& in) {
     state.hloFlags = in.U32();
     state.parentInstanceId = in.U32();
     state.zoneSourceId = in.U32();
-    state.lastPosition = ReadVec(in);
+    state.lastPosition = ReadSaveVec3(in);
     state.words[0] = in.U32();
     state.words[1] = in.U32();
     in.U32();
     state.instanceFlags = in.U32();
     state.stateFlags = in.U32();
     state.rotationOrder = in.U32();
-    state.position = ReadVec(in);
-    state.rotation = ReadVec(in);
-    state.scale = ReadVec(in);
+    state.position = ReadSaveVec3(in);
+    state.rotation = ReadSaveVec3(in);
+    state.scale = ReadSaveVec3(in);
     state.animationFrame = in.U32();
     return state;
 }

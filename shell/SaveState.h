@@ -54,6 +54,9 @@ struct HLOCommonState {
     uint32_t animationFrame = 0;
 };
 
+// A vector as three floats (x, y, z).
+void WriteSaveVec3(ByteWriter& out, const FVEC3& v);
+FVEC3 ReadSaveVec3(ByteReader& in);
 void WriteHLOCommon(ByteWriter& out, const HLOCommonState& state);
 HLOCommonState ReadHLOCommon(ByteReader& in);
 

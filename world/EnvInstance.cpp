@@ -822,7 +822,14 @@ int CEnvInstance::ReadOcTree(ByteReader& reader) {
 }
 
 void CEnvInstance::LinkZoneOcTree() {
-    if (zone != nullptr && zone->octree != nullptr) zone->octree->LinkLeafInstances();
+    if (zone == nullptr || zone->octree == nullptr) return;
+    // The leaves keep what the table gives; a file numbered over another instance list is only
+    // reported, since its entries then bind the wrong instances (walls and floors that do not stop).
+    const int stray = zone->octree->LinkLeafInstances(this);
+    if (stray > 0)
+        DebugMessage("Octree of zone %s: %d leaf entries name no static instance of the zone; the octree file "
+                     "does not match the world's instance list",
+                     GetName().c_str(), stray);
 }
 
 int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {

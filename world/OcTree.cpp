@@ -255,14 +255,26 @@ int COcTree::NudgePointOffCellEdge(FVEC3& point) const {
 
 // ---- Loading ----
 
-void COcTree::LinkLeafInstances() {
+int COcTree::LinkLeafInstances(const CEnvInstance* zoneRoot) {
+    int stray = 0;
     for (COcTree* node : octree::PreOrder(this)) {
         COcTreeLeaf* record = node->leaf;
         if (record == nullptr) continue;
         for (uint32_t i = 0; i < record->count; ++i) {
-            record->instances[i] = g_pEnvironment != nullptr ? g_pEnvironment->GetTableInstance(record->indices[i]) : nullptr;
+            CEnvInstance* instance =
+                g_pEnvironment != nullptr ? g_pEnvironment->GetTableInstance(record->indices[i]) : nullptr;
+            record->instances[i] = instance;
+            if (instance == nullptr) {
+                ++stray;
+                continue;
+            }
+            if (zoneRoot == nullptr) continue;
+            const CEnvInstance* top = instance;
+            while (top->parent != nullptr) top = top->parent;
+            if (top != zoneRoot || instance->IsMover()) ++stray;
         }
     }
+    return stray;
 }
 
 int COcTree::ReadInLeafData(ByteReader& reader, const char* zoneName) {

@@ -69,7 +69,9 @@ public:
     // count runs past the end of the reader.
     int ReadInLeafData(ByteReader& reader, const char* zoneName);
     // Replaces every leaf index of the tree by the instance the environment's table gives for it.
-    void LinkLeafInstances();
+    // Answers how many entries name no instance, or (with the zone root given) an instance that is
+    // not a static member of that root's hierarchy: the signs of a file written for another list.
+    int LinkLeafInstances(const CEnvInstance* zoneRoot = nullptr);
 
     // The sphere and leaf callback the next WalkSphere uses.
     static void SetWalkSphere(const FVEC3& centre, float radius, OcTreeLeafCallback callback, void* user);

@@ -83,6 +83,13 @@ void ResetLevelState() {
     s.guardNextWaypoint = -1;
 }
 
+bool AnyFenceLinkWhole() {
+    for (const FenceLink& link : kFenceLinks) {
+        if (Game->RouteIsConnected(link.a, link.b) == 1) return true;
+    }
+    return false;
+}
+
 void CutFenceLinks() {
     for (const FenceLink& link : kFenceLinks) {
         if (Game->RouteIsConnected(link.a, link.b) == 1) Game->RouteDisconnect(link.a, link.b, 1);
@@ -311,6 +318,10 @@ void LevelInit() {
 }
 
 void FirstFrameInit() {
+    // The set-up above runs before the game has loaded the level's routes, so its cuts found no
+    // links and the fence's links came back whole with the routes. They are cut once the routes
+    // exist: on the first frame of a fresh start, and before a load joins again those cut through.
+    if (Game->LevelAnimsKept() == 0 && AnyFenceLinkWhole()) CutFenceLinks();
     Game->SoundPlayMusic(banks.standard.music, 24, 1);
     Game->SetDisguiseThreshold(3);
     Game->SidesSetEnemies(0, 2);

@@ -5,8 +5,11 @@
 // every level start empties so that one level's cuts are never matched against another's graph.
 #include "player/script/UnitQueryRows.h"
 
+#include <cstdio>
+
 #include "Core/Clock.h"
 #include "Core/Input.h"
+#include "ai/nav/MovementObserver.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -47,7 +50,11 @@ bool UsesCut(const CMoveInfo& route, uint32_t entry, const Cut& cut) {
 // The unit plans again to its route's destination; a unit the router cannot serve is treated as
 // stuck, as the stuck handling does (a unit already stuck or turning to face its target stays so),
 // and the stuck recovery takes it from there.
-void Replan(CHLOUnit& unit) {
+void Replan(CHLOUnit& unit, const Cut& cut) {
+    // Written before the order, so the log reads the cause ahead of the new route it gives.
+    char text[48];
+    std::snprintf(text, sizeof text, "over cut %u %u", static_cast<unsigned>(cut.a), static_cast<unsigned>(cut.b));
+    MovementObserve(&unit, "replan", text);
     const FVEC3 destination = unit.MoveInfo.GetDestination();
     // The movement order keeps the route of a unit already following one to the same place: the
     // old route is dropped first, so that the order really plans again round the cut.
@@ -67,7 +74,7 @@ void ReplanUnitsOver(const Cut& cut) {
                 if (unit != nullptr && unit->MoveInfo.RouteStatus() == MOVE_HAS_ROUTE) {
                     // The route may be replaced while it is walked: its entries are read afresh.
                     for (uint32_t k = unit->MoveInfo.GetPosition(); k + 1 < unit->MoveInfo.GetLength(); ++k)
-                        if (UsesCut(unit->MoveInfo, k, cut)) Replan(*unit);
+                        if (UsesCut(unit->MoveInfo, k, cut)) Replan(*unit, cut);
                 }
                 object = next;
             }

@@ -163,6 +163,26 @@ TEST(Level20Test, FenceLinksAreCutAtStartUnlessAnimationsAreKept) {
     }
 }
 
+// In the game the set-up runs before the level's routes are loaded: its cuts find no links, and
+// the links the routes bring are cut on the first frame (still not with the animations kept).
+TEST(Level20Test, FenceLinksLoadedAfterTheSetUpAreCutOnTheFirstFrame) {
+    for (const int32_t kept : {0, 1}) {
+        SCOPED_TRACE(kept);
+        Level20 level;
+        level.World().animsKept = kept;
+        level.World().routeLinks.clear();
+        ASSERT_TRUE(level.Start());
+        EXPECT_EQ(level.Count("RouteDisconnect(*"), 0) << level.Dump();
+        level.World().routeLinks = {{91, 86}, {86, 91}, {90, 87}, {87, 90}, {89, 88}, {88, 89}};
+        level.Frame(2);
+        EXPECT_EQ(level.Count("RouteDisconnect(*"), kept ? 0 : 3) << level.Dump();
+        EXPECT_EQ(level.World().routeLinks.empty(), kept == 0);
+        if (!kept) {
+            EXPECT_TRUE(level.InOrder({"RouteDisconnect(89, 88, 1)*", "RouteRepathAfterCuts()"})) << level.Dump();
+        }
+    }
+}
+
 // Cut through at region 1 the link gets cost 1.0; a restore joins it again with 400.0.
 TEST(Level20Test, FenceCutLinkCostsOneInPlayAndFourHundredAfterALoad) {
     Level20 level;

@@ -3,7 +3,9 @@
 // zone and runs in-game frames, headless, from a copy of the demo level's files.
 #include <gtest/gtest.h>
 
+#include "Core/Catalogue.h"
 #include "Core/Clock.h"
+#include "Core/CommandSwitch.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
@@ -72,6 +74,7 @@
 #include "world/HitInfo.h"
 #include "world/Environment.h"
 #include "world/Zone.h"
+#include "tools/owenv/WorldProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +245,57 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     const float before = flag->animFrame;
     RunSteppedFrames(60, 16);
     EXPECT_NE(flag->animFrame, before) << "the flag's vertex animation runs";
+}
+
+// The demo level read from its catalogue, demo.dat, as the game reads it (the loose copy holds
+// files the catalogue may lack). The octree leaves name instances by their place in the world's
+// instance list, which "owenv oct build" numbered over the loose files: a vehicle whose physics
+// record the catalogue lacked made no wheel instances, every later index bound another instance,
+// and a sphere swept into a yard crate or room B's outside wall met nothing.
+TEST_F(DemoLevelStartTest, FromItsCatalogueTheYardsCratesAndWallsStopASweptSphere) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
+    const std::string catalogue = demolevelfiles::DemoData() + "/demo.dat";
+    if (!std::filesystem::exists(catalogue)) GTEST_SKIP() << "demo.dat is not built";
+    std::filesystem::copy_file(catalogue, std::filesystem::path(root_) / "demo.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> reports;
+    SetDebugMessageSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                        &reports);
+    // The game's start-up sets switch 'd', which makes the file layer read from catalogues; put
+    // back for the tests that follow, which read loose files.
+    struct CatalogueReads {
+        CatalogueReads() { SetCommandSwitch('d', 1); }
+        ~CatalogueReads() {
+            ClearCommandSwitch('d');
+            SetFilingFlags(GetFilingFlags() & ~FILING_FROM_CATALOG);
+        }
+    } catalogueReads;
+    StartChosenLevel("Demo.dll");
+    SetDebugMessageSink(nullptr, nullptr);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    for (const std::string& report : reports) {
+        EXPECT_EQ(report.find("Octree of zone"), std::string::npos) << report;
+        EXPECT_EQ(report.find("no physics record"), std::string::npos) << report;
+    }
+
+    struct Case {
+        FVEC3 centre;
+        FVEC3 motion;
+        const char* blocker;
+    };
+    const Case cases[] = {
+        {{240, 60, -800}, {60, 0, 0}, "CrateY_0_0"},   // a yard crate, from its west side
+        {{-250, 57, -1100}, {60, 0, 0}, "OutsideB_SideW"},  // room B's outside west wall
+    };
+    for (const Case& c : cases) {
+        const CEnvInstance* blocker = g_pEnvironment->FindInstance(c.blocker);
+        ASSERT_NE(blocker, nullptr) << c.blocker;
+        _HITINFO hit;
+        const BSPHERE sphere{c.centre, 35.0f};
+        EXPECT_NE(g_pEnvironment->SweepSphere(worldprobe::ZoneAt(*g_pEnvironment, c.centre), sphere, c.motion, hit, 0), 0)
+            << c.blocker;
+        EXPECT_EQ(hit.instance, blocker) << c.blocker << " met " << (hit.instance ? hit.instance->GetName().c_str() : "nothing");
+    }
 }
 
 // A level restarted from the pause menu (its question answered Yes: the sequencer restarts the

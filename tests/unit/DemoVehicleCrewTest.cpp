@@ -2,7 +2,9 @@
 // stepped through the game's own frame): a guard boards the lorry's back, jumps down while it is
 // whole and climbs out of it when it burns; a soldier boards the car through its door's animation;
 // the tank's turret turns to its aim with its traverse loop; and a crewed, damaged lorry restores
-// into a fresh level start with its crew in their seats and saves again to the same bytes.
+// into a fresh level start with its crew in their seats and saves again to the same bytes; turned
+// turrets and a burning trolley come back from a save as they were, and a damaged chunk of them is
+// ignored whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,8 @@
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOVehicleSave.h"
+#include "Core/ByteStream.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 
@@ -39,6 +43,14 @@ protected:
     std::vector<uint8_t> Save() {
         EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
         return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+    // The offsets of the save chain's words in which two saves differ.
+    static std::string Differences(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
+        if (first.size() != second.size()) return "sizes differ";
+        std::string differences;
+        for (size_t at = kSaveChainOffset; at + 4 <= first.size(); at += 4)
+            if (std::memcmp(&first[at], &second[at], 4) != 0) differences += " " + std::to_string(at);
+        return differences;
     }
 };
 
@@ -134,11 +146,7 @@ TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSaves
     EXPECT_EQ(truck->SeatedUnits[3], guard) << "seated again, not only listed";
     EXPECT_EQ(truck->DamageLevels[1], hull);
     const std::vector<uint8_t> second = Save();
-    ASSERT_EQ(first.size(), second.size());
-    std::string differences;
-    for (size_t at = kSaveChainOffset; at + 4 <= first.size(); at += 4)
-        if (std::memcmp(&first[at], &second[at], 4) != 0) differences += " " + std::to_string(at);
-    EXPECT_EQ(differences, "");
+    EXPECT_EQ(Differences(first, second), "");
 }
 
 TEST_F(DemoVehicleCrewTest, APlayerAtTheAntiAircraftGunStaysSeatedUntilItPointsAhead) {
@@ -174,6 +182,116 @@ TEST_F(DemoVehicleCrewTest, APlayerAtTheAntiAircraftGunStaysSeatedUntilItPointsA
     EXPECT_EQ(player->Vehicle, nullptr) << "out once the gun points ahead";
     EXPECT_FALSE(leftEarly);
     EXPECT_LT(std::fabs(gun->TurretAngles[0].x), 3.0f);
+}
+
+TEST_F(DemoVehicleCrewTest, TurnedTurretsAndABurningTrolleyRestoreAndSaveTheSameBytes) {
+    CHLOVehicle* tank = Vehicle("YardTank");
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    // The trolley burns with no one aboard (no crew member dies with it).
+    CHLOVehicle* trolley = Vehicle("YardTrolley");
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(trolley, nullptr);
+    for (CHLOVehicle* v : {tank, truck, trolley}) v->Activate(1);
+    Frames(2);
+    // The tank's turret is saved half way round (still turning), the lorry's gun at rest on its aim.
+    tank->SetWeaponAim(0, FVEC3{60.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    truck->SetWeaponAim(0, FVEC3{-40.0f, 0.0f, 5.0f}, nullptr, 10000.0f);
+    Frames(200);
+    tank->SetWeaponAim(0, FVEC3{-120.0f, 0.0f, 0.0f}, nullptr, 10000.0f);
+    Frames(3);
+    trolley->ApplyDamage(trolley->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    ASSERT_EQ(trolley->IsBurning(), 1);
+    Frames(2);
+    const FVEC3 tankYaw = tank->TurretAngles[0];
+    const FVEC3 tankWant = tank->TurretTargets[0];
+    const FVEC3 truckYaw = truck->TurretAngles[0];
+    const FVEC3 truckPitch = truck->TurretAngles[1];
+    ASSERT_NE(tankYaw.x, tankWant.x) << "saved while turning";
+    ASSERT_NE(truckYaw.x, 0.0f);
+    const uint32_t burnOut = trolley->BurnOutTime;
+    const std::vector<uint8_t> first = Save();
+
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    tank = Vehicle("YardTank");
+    truck = Vehicle("YardTruck");
+    trolley = Vehicle("YardTrolley");
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(trolley, nullptr);
+    EXPECT_EQ(tank->TurretAngles[0].x, tankYaw.x);
+    EXPECT_EQ(tank->TurretTargets[0].x, tankWant.x);
+    EXPECT_EQ(truck->TurretAngles[0].x, truckYaw.x);
+    EXPECT_EQ(truck->TurretAngles[1].z, truckPitch.z);
+    EXPECT_EQ(trolley->IsBurning(), 1);
+    EXPECT_EQ(trolley->BurnOutTime, burnOut);
+    const std::vector<uint8_t> second = Save();
+    EXPECT_EQ(Differences(first, second), "");
+
+    // The trolley burns on to its own burn-out time, not at the first frame after the load.
+    Frames(1);
+    EXPECT_EQ(trolley->Destroyed, 0) << "still burning after the load";
+    EXPECT_EQ(trolley->IsBurning(), 1);
+    Frames(30);
+    EXPECT_EQ(trolley->Destroyed, 1);
+    // The tank's turret carries on to the aim it had.
+    Frames(300);
+    EXPECT_NEAR(tank->TurretAngles[0].x, tankWant.x, 0.01f);
+}
+
+TEST_F(DemoVehicleCrewTest, ADamagedTurretAndBurningChunkChangesNoVehicle) {
+    CHLOVehicle* tank = Vehicle("YardTank");
+    ASSERT_NE(tank, nullptr);
+    auto chunk = [&](uint32_t tag, uint32_t version, uint32_t count, float angle, int32_t records) {
+        ByteWriter out;
+        out.U32(tag);
+        out.U32(version);
+        out.U32(count);
+        for (int32_t r = 0; r < records; ++r) {
+            out.I32(tank->ID);
+            out.U32(1234);
+            out.F32(0.3f);
+            for (int i = 0; i < 20; ++i) {
+                out.F32(angle);
+                out.F32(0.0f);
+                out.F32(0.0f);
+            }
+        }
+        return out.Buffer();
+    };
+    const uint32_t tag = VehicleTurretBurnTag();
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool readerStays;
+    };
+    const Case cases[] = {
+        {"another version", chunk(tag, 2, 1, 10.0f, 1), true},
+        {"another tag", chunk(tag + 1, 1, 1, 10.0f, 1), true},
+        {"a count past the save", chunk(tag, 1, 1000, 10.0f, 1), true},
+        {"an angle that is no number", chunk(tag, 1, 1, nan, 1), false},
+        {"an angle beyond a turn", chunk(tag, 1, 1, 1000.0f, 1), false},
+        {"nothing saved", std::vector<uint8_t>(12, 0), true},
+    };
+    for (const Case& c : cases) {
+        tank->TurretAngles[0] = FVEC3{};
+        tank->BurnOutTime = 0;
+        ByteReader in(c.bytes.data(), c.bytes.size());
+        RestoreVehicleTurretBurnState(in);
+        EXPECT_EQ(tank->TurretAngles[0].x, 0.0f) << c.what;
+        EXPECT_EQ(tank->BurnOutTime, 0u) << c.what;
+        if (c.readerStays) EXPECT_EQ(in.Position(), 0u) << c.what << ": left for what follows";
+    }
+    // The sound chunk is taken.
+    const std::vector<uint8_t> good = chunk(tag, 1, 1, 10.0f, 1);
+    ByteReader in(good.data(), good.size());
+    RestoreVehicleTurretBurnState(in);
+    EXPECT_EQ(tank->TurretAngles[0].x, 10.0f);
+    EXPECT_EQ(tank->BurnOutTime, 1234u);
+    EXPECT_EQ(in.Position(), good.size());
 }
 
 }  // namespace demovehiclecrewtest

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Core/DebugMessage.h"
+#include "Core/Locale.h"
 #include "DemoObjectsSupport.h"
+#include "FileTestSupport.h"
+#include "SetupTestSupport.h"
 #include "ai/SeatTable.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -227,6 +232,30 @@ TEST_F(ItemVehicleRowsTest, AnItemGivenToThePlayerIsAnnouncedByName) {
     EXPECT_TRUE(shown) << "the demo's rifle has no localised name";
     EXPECT_EQ(Game().PlayerGiveItem(kHut), 3) << "a building answers its kind";
     EXPECT_EQ(Game().PlayerGiveItem(kNobody), 0);
+
+    // With strings for the given-item text and the item's record name, the message is the one
+    // followed by the other.
+    const InventoryStat* stat = Item(kRifle) != nullptr ? Item(kRifle)->GetInventoryStat() : nullptr;
+    ASSERT_NE(stat, nullptr);
+    ASSERT_EQ(Game().GruntTakeItem(kPlayer, "Rifle"), 1);
+    const std::string file = testing::TempDir() + "/given-" + std::to_string(getpid()) + ".loc";
+    filetest::WriteBytes(file, setuptest::LocFileImage({{itemrows::kGivenItemText, u"Received: "}, {stat->nameHash, u"Rifle"}}));
+    CLocale strings;
+    strings.SetCurrentLanguage(0);
+    ASSERT_EQ(strings.SetLocaleFile(file.c_str(), 0), 1);
+    CLocale* const gameStrings = g_pLocale;
+    g_pLocale = &strings;
+    g_screenMessageLog.Clear();
+    g_itemEffects.lastInterfaceSound = -1;
+    EXPECT_EQ(Game().PlayerGiveItem(kRifle), 1);
+    g_pLocale = gameStrings;
+    std::remove(file.c_str());
+    EXPECT_EQ(g_itemEffects.lastInterfaceSound, 3680);
+    std::string lines;
+    for (int line = 0; line < CScreenMessageLog::kLineCount; ++line)
+        if (g_screenMessageLog.IsUsed(line))
+            for (char16_t c : std::u16string(g_screenMessageLog.GetText(line))) lines += c < 128 ? static_cast<char>(c) : '?';
+    EXPECT_EQ(lines, "Received: Rifle");
 }
 
 TEST_F(ItemVehicleRowsTest, WornUniformsAndWeaponRecords) {

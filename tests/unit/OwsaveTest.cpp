@@ -10,6 +10,7 @@
 #include "Core/ByteStream.h"
 #include "SaveTestSupport.h"
 #include "objects/UnitScriptOrders.h"
+#include "objects/HLOVehicleSave.h"
 #include "platform/os/Os.h"
 
 namespace {
@@ -34,6 +35,13 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     for (int32_t word : {7, 1, 8, 1, 4500, 1, 16}) orders.I32(word);
     for (float f : {1.0f, 2.0f, 3.0f}) orders.F32(f);
     world.blocks[FSB_UNIT_ORDERS] = orders.Buffer();
+    // The vehicles' turrets and burning follow: vehicle 9 burning out at 900 ms, its first turret
+    // entry turned to 30 on its way to 45.
+    ByteWriter turrets;
+    for (uint32_t word : {VehicleTurretBurnTag(), kVehicleTurretBurnVersion, 1u, 9u, 900u}) turrets.U32(word);
+    turrets.F32(0.25f);
+    for (int i = 0; i < 60; ++i) turrets.F32(i == 0 ? 30.0f : i == 30 ? 45.0f : 0.0f);
+    world.blocks[FSB_VEHICLE_TURRETS] = turrets.Buffer();
     const std::string path = root_ + "/dump.sav";
     const std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(writeSaveFile(0, wide.c_str(), game.get()), 1);
@@ -64,6 +72,18 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     std::snprintf(line, sizeof line, "  %-8zu %-8zu orders", seats + 384, size_t{52});
     EXPECT_NE(output.find(line), std::string::npos) << output;
     EXPECT_EQ(world.savedCounts[FSB_UNIT_ORDERS], kSaveFileSize - (seats + 384)) << "the room left in the buffer";
+    std::snprintf(line, sizeof line, "  %-8zu %-8zu vehicle turrets", seats + 384 + 52, size_t{264});
+    EXPECT_NE(output.find(line), std::string::npos) << output;
+    EXPECT_EQ(world.savedCounts[FSB_VEHICLE_TURRETS], kSaveFileSize - (seats + 384 + 52));
+    const std::string objectsDump = RunAndRead(owsave + " dump " + path + " --objects --block spawn=0 --block trails=96"
+                                                                          " --block particles=40 --block projectiles=52"
+                                                                          " --block props=0 --block movies=64"
+                                                                          " --block cameras=36",
+                                               status);
+    EXPECT_NE(objectsDump.find("vehicle turrets and burning:\n  vehicle 9 burn-out 900 blast in 0.250\n    entry 0 yaw "
+                               "30.00 pitch 0.00 wanted 45.00 0.00\n"),
+              std::string::npos)
+        << objectsDump;
     const std::string ai = RunAndRead(owsave + " dump " + path + " --ai --block spawn=0 --block trails=96 --block particles=40"
                                                                  " --block projectiles=52 --block props=0 --block movies=64"
                                                                  " --block cameras=36",

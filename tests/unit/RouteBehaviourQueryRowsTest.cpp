@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Core/Clock.h"
@@ -18,6 +19,7 @@
 #include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/nav/MovementObserver.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLOGrunt.h"
@@ -191,9 +193,19 @@ TEST_F(RouteBehaviourQueryRowsTest, UnitsWhoseRouteCrossesACutPlanAgain) {
     EXPECT_EQ(Game().RouteDisconnect(to, from, 1), 1);
     for (int32_t i = 2; i <= 10; ++i) ASSERT_EQ(Game().RouteDisconnect(0, 1, 0), i);
     EXPECT_EQ(Route(sentry), before) << "nothing re-plans before the list is worked off";
+    // The log names the unit sent off and the cut that sent it (the cut as it was recorded).
+    static std::vector<std::string> observed;
+    observed.clear();
+    const MovementObserverHook previous = GetMovementObserver();
+    SetMovementObserver([](const CHLOUnit* unit, const char* kind, const char* text) {
+        if (std::string(kind) == "replan") observed.push_back(std::to_string(unit->ID) + " " + text);
+    });
     EXPECT_EQ(Game().RouteDisconnect(0, 1, 0), 1);
     EXPECT_EQ(RouteCutCount(), 1);
     Game().RouteRepathAfterCuts();
+    SetMovementObserver(previous);
+    EXPECT_EQ(observed, std::vector<std::string>{std::to_string(kSentry) + " over cut " + std::to_string(to) + " " +
+                                                 std::to_string(from)});
     for (int i = 0; i < 60 && sentry->MoveInfo.RouteStatus() != MOVE_HAS_ROUTE; ++i) Frames(1);
     EXPECT_NE(Route(sentry), before);
     EXPECT_FALSE(RouteUses(sentry, from, to));

@@ -32,6 +32,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 #include "objects/UnitScriptOrders.h"
+#include "objects/HLOVehicleSave.h"
 #include "player/PlayerManager.h"
 #include "player/SpawnSystem.h"
 #include "world/EmitterManager.h"
@@ -171,6 +172,44 @@ size_t OrdersChunkSize(const std::vector<uint8_t>& image, size_t offset) {
     const uint32_t count = r.U32();
     if (tag != UnitOrdersTag() || version != kUnitOrdersVersion || !r.CanRead(count, kUnitOrdersRecordSize)) return 0;
     return kUnitOrdersHeaderSize + size_t{count} * kUnitOrdersRecordSize;
+}
+
+// The vehicles' turrets and burning follow the orders when any vehicle had them: the chunk's
+// bytes (0 when there is none, or its header does not read as one).
+size_t VehicleTurretsChunkSize(const std::vector<uint8_t>& image, size_t offset) {
+    if (offset > image.size() || image.size() - offset < kVehicleTurretBurnHeaderSize) return 0;
+    ByteReader r(image.data() + offset, image.size() - offset);
+    const uint32_t tag = r.U32();
+    const uint32_t version = r.U32();
+    const uint32_t count = r.U32();
+    if (tag != VehicleTurretBurnTag() || version != kVehicleTurretBurnVersion ||
+        !r.CanRead(count, kVehicleTurretBurnRecordSize))
+        return 0;
+    return kVehicleTurretBurnHeaderSize + size_t{count} * kVehicleTurretBurnRecordSize;
+}
+
+// Each vehicle's burn-out time, blast timer and the yaw and pitch of its turned turret entries.
+void PrintVehicleTurrets(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+    std::printf("vehicle turrets and burning:\n");
+    if (size == 0) {
+        std::printf("  (none)\n");
+        return;
+    }
+    ByteReader r(image.data() + offset + kVehicleTurretBurnHeaderSize, size - kVehicleTurretBurnHeaderSize);
+    while (r.Remaining() >= kVehicleTurretBurnRecordSize) {
+        const int32_t id = r.I32();
+        const uint32_t burnOut = r.U32();
+        const float blast = r.F32();
+        std::printf("  vehicle %d burn-out %u blast in %.3f\n", id, burnOut, blast);
+        float v[2][10][3];
+        for (auto& half : v)
+            for (auto& entry : half)
+                for (float& f : entry) f = r.F32();
+        for (int i = 0; i < 10; ++i)
+            if (v[0][i][0] != 0.0f || v[0][i][2] != 0.0f || v[1][i][0] != 0.0f || v[1][i][2] != 0.0f)
+                std::printf("    entry %d yaw %.2f pitch %.2f wanted %.2f %.2f\n", i, v[0][i][0], v[0][i][2],
+                            v[1][i][0], v[1][i][2]);
+    }
 }
 
 void PrintOrders(const std::vector<uint8_t>& image, size_t offset, size_t size) {
@@ -432,7 +471,7 @@ int main(int argc, char** argv) {
         // The game's prop pool holds 15 pieces.
         {"timers", false, 0},       {"props", true, 15 * CPropPool::kSaveRecordSize},          {"emitters", false, kEmitterBlockSize},
         {"players", false, 0},      {"movies", true, 0},         {"cameras", true, 0},
-        {"seats", false, kSeatRecordSize}, {"orders", false, 0},
+        {"seats", false, kSeatRecordSize}, {"orders", false, 0}, {"vehicle turrets", false, 0},
     };
     bool world = false;
     bool objects = false;
@@ -518,6 +557,7 @@ int main(int argc, char** argv) {
     for (Block& block : chain) {
         if (std::strcmp(block.name, "players") == 0) block.size = PlayersChunk(image, offset, false);
         if (std::strcmp(block.name, "orders") == 0) block.size = OrdersChunkSize(image, offset);
+        if (std::strcmp(block.name, "vehicle turrets") == 0) block.size = VehicleTurretsChunkSize(image, offset);
         offset += block.size;
     }
     offset = kSaveChainOffset;
@@ -537,6 +577,7 @@ int main(int argc, char** argv) {
         offset = kSaveChainOffset;
         for (const Block& block : chain) {
             if (std::strcmp(block.name, "objects") == 0) PrintObjects(image, offset, header);
+            if (std::strcmp(block.name, "vehicle turrets") == 0) PrintVehicleTurrets(image, offset, block.size);
             offset += block.size;
         }
     }
