@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Core/Clock.h"
+#include "Core/InputState.h"
 #include "Core/TimeSource.h"
 #include "FileTestSupport.h"
 #include "media/anim/AnimPRS.h"
@@ -20,6 +21,7 @@
 #include "objects/TraceMarks.h"
 #include "objects/UpperBodyStates.h"
 #include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
 #include "player/script/LevelModule.h"
 #include "render/SurfaceProp.h"
 #include "shell/LevelStart.h"
@@ -297,11 +299,23 @@ TEST_F(GruntBodyTest, LandingsHurtAboveThreeHundredAndKillAboveAThousand) {
 
 TEST_F(GruntBodyTest, LandingImpactsAboveAHundredMakeNoiseAndDust) {
     CHLOGrunt& s = *soldier_;
+    // The local player's soldier: its hard landings shake its pad (device 0).
+    CLocalPlayer& player = g_localPlayers[0];
+    player.controlledUnit = &s;
+    player.deviceIndex = 0;
+    const ForceRecord savedForce = g_Input.forces[0];
+    g_Input.forces[0] = ForceRecord{};
     s.LandingImpact(100.0f);
     EXPECT_TRUE(g_dustBursts.bursts.empty());
+    EXPECT_EQ(g_Input.forces[0].startTime, 0u) << "no rumble at 100";
     s.LandingImpact(100.5f);
     ASSERT_EQ(g_dustBursts.bursts.size(), 1u);
     EXPECT_EQ(g_dustBursts.bursts[0].durationMs, 100u);
+    EXPECT_NE(g_Input.forces[0].startTime, 0u) << "the landing's rumble at 100.5";
+    EXPECT_EQ(g_Input.forces[0].magnitude2, 8192);
+    EXPECT_EQ(g_Input.forces[0].duration, 200u);
+    player.controlledUnit = nullptr;
+    g_Input.forces[0] = savedForce;
     s.LandingImpact(5000.0f);
     EXPECT_EQ(g_dustBursts.bursts.back().durationMs, 1000u) << "capped at 1000";
 }

@@ -202,8 +202,7 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
 }
 
-// The soldiers carried through the world by their movement step: the patrol guard walking its
-// loop until it is stuck, a ladder climbed up and down, the ledge fallen off, and the player's
+// The soldiers carried through the world by their movement step: a ladder climbed up and down, the ledge fallen off, and the player's
 // soldier walking, running, crouching, rolling, crawling and carrying.
 TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
     struct Case {
@@ -211,11 +210,6 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
         std::vector<const char*> lines;
     };
     const Case cases[] = {
-        {"guard-patrol",
-         {"frame 1 lead SleepingGuard by PatrolGuard: linked\n", "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
-          "frame 100 PatrolGuard active at -87.32 -0.04 -600.00", "frame 200 PatrolGuard active at 172.68 -1.86 -600.00",
-          "frame 263 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n", "action STUCK_WHILST_ROUTING",
-          "event 12 UnitArrived 22\n", "action HOLD_POSITION destination 200.00 15.66 600.00 waypoint 2"}},
         {"ladder",
          {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
           "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
@@ -311,6 +305,30 @@ std::string StateAt(const std::string& out, int frame, const std::string& name) 
     const std::string head = "frame " + std::to_string(frame) + " " + name + " active";
     const size_t at = out.rfind(head);
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// The guard-patrol scenario's guard walks the whole of the scenario's own loop round the yard (its
+// east leg clear of the train track's bed) and starts the second lap, never stuck; a loop given
+// by a broken point is refused.
+TEST_F(OwhloTest, TheGuardPatrolScenarioWalksItsWholeLoop) {
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/guard-patrol.scn", "", status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* line : {"frame 1 loop PatrolGuard: waypoints 21 to 24\n", "frame 1 lead SleepingGuard by PatrolGuard: linked\n",
+                             "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
+                             "frame 100 PatrolGuard active at -219.92 1.29 -600.00"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(WaypointsReached(out, 22), (std::vector<int>{21, 22, 23, 24, 21}));
+    EXPECT_EQ(out.find("STUCK"), std::string::npos);
+    EXPECT_NE(StateAt(out, 1700, "PatrolGuard").find("FOLLOW_WAYPOINTS destination 160.00 -1.42 -600.00"), std::string::npos)
+        << "on its second lap";
+
+    const std::string path = testing::TempDir() + "/owhlo-loop-" + std::to_string(getpid()) + ".scn";
+    std::ofstream(path) << "soldiers\nlevel Demo\nrun 5\nat 1 loop PatrolGuard 0 0 0 100 0 0 100 0 100 5\n";
+    const std::string broken = RunScenario(path, "", status);
+    EXPECT_EQ(status, 1) << broken;
+    EXPECT_NE(broken.find(":4: \"loop NAME\" takes whole points"), std::string::npos) << broken;
+    std::filesystem::remove(path);
 }
 
 TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChainToItsEnd) {

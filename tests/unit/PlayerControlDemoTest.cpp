@@ -76,6 +76,17 @@ protected:
         ASSERT_NE(soldier_, nullptr);
         demolevelfiles::RunSteppedFrames(5, 20);
     }
+    // The demo started with a force-feedback pad plugged in, the player on the pad (the Controller
+    // option's choice) and the pad's stick forward bound to walking forward.
+    void StartDemoWithAPad() {
+        plat::input::ScriptReset();
+        plat::input::ScriptAddJoystick("Pad", true);
+        StartDemo();
+        if (HasFatalFailure()) return;
+        ASSERT_GE(g_Input.joystickCount, 1) << "the pad is seen when the game starts";
+        g_localPlayers[0].controllerFlags = CONTROLLER_PAD;
+        g_pControlMapper->SetBinding(0, 2, CONTROL_FORWARD, MakeBinding(BINDING_JOY_AXIS, JOYIN_Y_NEGATIVE - 16));
+    }
     static void Frames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
     // The log closed first, so that every line so far is in the file.
     std::string Log() {
@@ -299,13 +310,8 @@ TEST_F(PlayerControlDemoTest, AnUnansweredTakeoverKeepsTheDeadSoldierInTheOrbit)
 
 // A pad player's speed follows the stick: below 0.7 of its throw he walks, past it he runs.
 TEST_F(PlayerControlDemoTest, APadPlayerWalksBelowSevenTenthsOfTheStickAndRunsPastIt) {
-    plat::input::ScriptReset();
-    plat::input::ScriptAddJoystick("Pad", true);
-    StartDemo();
-    CLocalPlayer& p = g_localPlayers[0];
-    ASSERT_GE(g_Input.joystickCount, 1) << "the pad is seen when the game starts";
-    p.controllerFlags = CONTROLLER_PAD;  // the Controller option's choice
-    g_pControlMapper->SetBinding(0, 2, CONTROL_FORWARD, MakeBinding(BINDING_JOY_AXIS, JOYIN_Y_NEGATIVE - 16));
+    StartDemoWithAPad();
+    if (HasFatalFailure()) return;
     soldier_->MoveMode = MOVE_RUN;
     const struct {
         int32_t raw;  // the stick pushed forward (negative y)
@@ -319,6 +325,48 @@ TEST_F(PlayerControlDemoTest, APadPlayerWalksBelowSevenTenthsOfTheStickAndRunsPa
         const float stick = g_Input.joystickInputs[0][JOYIN_Y_NEGATIVE].value;
         EXPECT_EQ(soldier_->MoveMode, c.mode) << c.raw << " reads " << stick;
         EXPECT_EQ(stick < 0.7f, c.mode == MOVE_WALK) << c.raw << " reads " << stick;
+    }
+    plat::input::ScriptJoystickAxis(0, plat::JoyAxis::Y, 0);
+    Frames(2);
+    plat::input::ScriptReset();
+}
+
+// A hard landing shakes the player's pad: run off the ledge's top by the stick, the soldier lands
+// on the terrace 300 below and the pad is sent the landing's rumble (the second motor at a quarter,
+// 200 ms), which reaches the pad at the next frame's input update.
+TEST_F(PlayerControlDemoTest, APadPlayersHardLandingRumblesThePad) {
+    StartDemoWithAPad();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(g_localPlayers[0].deviceIndex, 0);
+    ASSERT_NE(g_Input.forces[0].effect, nullptr) << "the pad takes forces";
+    // On the ledge's top, facing east over its edge.
+    const FVEC3 top{-790.0f, 305.0f, 0.0f};
+    soldier_->SetPosition(&top, 1);
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    soldier_->SetRotation(&east);
+    soldier_->LastLanding = 0.0f;
+    Frames(2);
+    // Whatever ran before is forgotten, so that only the landing's rumble can fill the record.
+    g_Input.forces[0].startTime = 0;
+    g_Input.forces[0].priority = 0;
+    g_Input.forces[0].magnitude1 = g_Input.forces[0].magnitude2 = 0;
+    plat::input::ScriptJoystickAxis(0, plat::JoyAxis::Y, -32768);
+    for (int i = 0; i < 300 && soldier_->LastLanding == 0.0f; ++i) {
+        EXPECT_EQ(g_Input.forces[0].magnitude2, 0) << "no rumble before the landing, frame " << i;
+        Frames(1);
+    }
+    ASSERT_NEAR(soldier_->LastLanding, 300.0f, 1.0f) << "landed on the terrace";
+    const ForceRecord& force = g_Input.forces[0];
+    EXPECT_NE(force.startTime, 0u);
+    EXPECT_EQ(force.magnitude1, 0);
+    EXPECT_EQ(force.magnitude2, 8192) << "a quarter of the second motor, at full strength";
+    EXPECT_EQ(force.duration, 200u);
+    EXPECT_EQ(force.priority, 2);
+    const uint32_t started = force.startTime;
+    Frames(1);
+    // The pad's force is a quarter of 5000; unless the machine took the whole 200 ms over the frame.
+    if (force.startTime == started) {
+        EXPECT_EQ(plat::input::ScriptJoystickForce(0), 1250);
     }
     plat::input::ScriptJoystickAxis(0, plat::JoyAxis::Y, 0);
     Frames(2);

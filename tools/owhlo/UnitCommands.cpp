@@ -46,6 +46,7 @@ const Form kForms[] = {
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"addbehaviour", 2, 3},
     {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1}, {"bumps", 2, 2},
+    {"loop", 10, 25},
 };
 
 FVEC3 Point(const std::vector<std::string>& w, size_t i) { return FVEC3{Num(w, i), Num(w, i + 1), Num(w, i + 2)}; }
@@ -100,6 +101,39 @@ bool Fail(std::string* why, const std::string& text) {
     return false;
 }
 
+// How long a unit waits at each waypoint of a scenario's own loop, as at the level's loop.
+constexpr int32_t kLoopWaitMs = 1000;
+
+// Appends the points from word 2 on as waypoints, each linked to the next and the last to the
+// first, each facing the next; returns the first's index, or -1 (with the reason) when the level
+// has no room for them all.
+int32_t AddLoop(const std::vector<std::string>& w, std::string* why) {
+    const int32_t points = static_cast<int32_t>((w.size() - 2) / 3);
+    if ((w.size() - 2) % 3 != 0) {
+        Fail(why, "\"loop NAME\" takes whole points (X Y Z each)");
+        return -1;
+    }
+    if (g_pWaypointManager == nullptr || g_pWaypointManager->GetCount() + points > g_pWaypointManager->GetCapacity()) {
+        Fail(why, "the level has no room for " + std::to_string(points) + " more waypoints");
+        return -1;
+    }
+    const int32_t first = g_pWaypointManager->GetCount();
+    for (int32_t k = 0; k < points; ++k) {
+        const FVEC3 at = Point(w, 2 + 3 * static_cast<size_t>(k));
+        const FVEC3 next = Point(w, 2 + 3 * static_cast<size_t>((k + 1) % points));
+        // Yaw in degrees, as the level's waypoints give it: 0 faces +z, 90 faces +x.
+        const float yaw = std::atan2(next.x - at.x, next.z - at.z) * 57.29578f;
+        const int32_t index = g_pWaypointManager->AddWaypoint(at, FVEC3{0.0f, yaw, 0.0f});
+        if (index != first + k) {
+            Fail(why, "the level took no waypoint " + std::to_string(k + 1));
+            return -1;
+        }
+        g_pWaypointManager->SetWaitTime(index, kLoopWaitMs);
+        g_pWaypointManager->SetLinks(index, first + (k + 1) % points, -1, 0);
+    }
+    return first;
+}
+
 }  // namespace unitcommands
 
 void UseUnitKind() { SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind); }
@@ -148,6 +182,14 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         const int32_t index = FindWaypoint(w[3]);
         if (index < 0) return Fail(why, "no waypoint \"" + w[3] + "\"");
         StartPatrol(unit, index);
+    } else if (verb == "loop") {
+        // "loop NAME X Y Z X Y Z X Y Z ...": a patrol loop of the scenario's own that the unit is sent
+        // round from its first point, for runs whose paths the level's own waypoints do not suit.
+        const int32_t first = AddLoop(w, why);
+        if (first < 0) return false;
+        StartPatrol(unit, first);
+        std::printf("frame %d loop %s: waypoints %d to %d\n", frame, w[1].c_str(), first,
+                    first + static_cast<int32_t>((w.size() - 2) / 3) - 1);
     } else if (verb == "regions") {
         // The unit's search regions by name, in place of any it had.
         unit->SearchRegionCount = 0;
