@@ -74,9 +74,9 @@ TEST_F(OwsaveTest, DumpPlacesEveryBlockWhereTheGameWroteIt) {
     std::snprintf(line, sizeof line, "  %-8zu %-8zu orders", seats + 384, size_t{60});
     EXPECT_NE(output.find(line), std::string::npos) << output;
     EXPECT_EQ(world.savedCounts[FSB_UNIT_ORDERS], kSaveFileSize - (seats + 384)) << "the room left in the buffer";
-    std::snprintf(line, sizeof line, "  %-8zu %-8zu vehicle turrets", seats + 384 + 52, size_t{264});
+    std::snprintf(line, sizeof line, "  %-8zu %-8zu vehicle turrets", seats + 384 + 60, size_t{264});
     EXPECT_NE(output.find(line), std::string::npos) << output;
-    EXPECT_EQ(world.savedCounts[FSB_VEHICLE_TURRETS], kSaveFileSize - (seats + 384 + 52));
+    EXPECT_EQ(world.savedCounts[FSB_VEHICLE_TURRETS], kSaveFileSize - (seats + 384 + 60));
     const std::string objectsDump = RunAndRead(owsave + " dump " + path + " --objects --block spawn=0 --block trails=96"
                                                                           " --block particles=40 --block projectiles=52"
                                                                           " --block props=0 --block movies=64"
