@@ -1,7 +1,8 @@
 // Level21 in the harness: the pursuer catch-up's rules one by one with set positions and fixed
-// random answers, the trap on the rider and on the player's vehicle, the rider's body thrown over
-// two frames, the end cut-scene by uniform and bike, the road and country chains one step per
-// frame, half-track A's reach, load validation, and save and load in the middle of the story.
+// random answers, the trap on the rider (waiting while a level cut-scene plays) and on the player's
+// vehicle, the rider's body thrown over two frames, the end cut-scene by uniform and bike, the road
+// and country chains one step per frame, half-track A's reach, load validation, and save and load
+// in the middle of the story.
 #include <gtest/gtest.h>
 
 #include <cstddef>
