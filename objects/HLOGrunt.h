@@ -402,7 +402,12 @@ public:
     int HasLockpickSkillFor(const CHLO* item) const;
     void AddStamina(float amount);
     void UseStamina(float amount);
+    // Gives the chest's breathing the amplitude and rate that follow the stamina left.
     void UpdateBreathing();
+    // The amplitude and rate the chest's breathing was last given (the animation layer keeps the
+    // amplitude only); 0 before the first time.
+    float GetBreathingAmplitude() const { return BreathAmplitude; }
+    float GetBreathingRate() const { return BreathRate; }
     void BreathPuff(float phase);
     int CanTakeMoreHealing() const;
     void UpdateHealing();
@@ -541,6 +546,9 @@ public:
 
     // ---- Fields, under their table names ----
     float BreathBase = 100.0f;
+    // What UpdateBreathing last applied (not saved: the next movement step gives them again).
+    float BreathAmplitude = 0.0f;
+    float BreathRate = 0.0f;
     uint32_t BreathPuffTime = 0;
     int32_t IdleLookEnabled = 0;
     FVEC3 IdleLookTarget;

@@ -325,11 +325,15 @@ TEST_F(DemoSoldierFindersTest, TheChestBreathesDeeperAsTheStaminaRunsOut)
     const struct {
         float stamina;
         float amplitude;
-    } cases[] = {{1.0f, 0.0f}, {0.5f, 75.0f}, {0.0f, 150.0f}};
+        float rate;
+    } cases[] = {{1.0f, 0.0f, 1.0f}, {0.5f, 75.0f, 1.75f}, {0.0f, 150.0f, 2.5f}};
     for (const auto& c : cases) {
         player->Stamina = player->MaxStamina * c.stamina;
         player->UpdateBreathing();
-        EXPECT_FLOAT_EQ(anim->breathing->rate, player->BreathBase + c.amplitude) << c.stamina;
+        EXPECT_FLOAT_EQ(player->GetBreathingAmplitude(), player->BreathBase + c.amplitude) << c.stamina;
+        EXPECT_FLOAT_EQ(player->GetBreathingRate(), c.rate) << c.stamina;
+        // The chest's record moves by the amplitude the soldier gave it.
+        EXPECT_FLOAT_EQ(anim->breathing->rate, player->GetBreathingAmplitude()) << c.stamina;
         EXPECT_FLOAT_EQ(anim->breathing->rest, 10.0f) << c.stamina;
         EXPECT_EQ(anim->breathing->user, static_cast<uint32_t>(player->ID));
         EXPECT_NE(anim->breathing->callback, nullptr);
@@ -379,7 +383,7 @@ TEST_F(DemoSoldierFindersTest, BreathIsSeenOnlyInTheColdWhileBreathingOut)
 
 // A guard at a fixed gun leaves it for an enemy who comes within 300 units behind him and has him
 // in sight, and takes that enemy as his target; an enemy before him, or one behind him who has not
-// seen him, changes nothing.
+// seen him, changes nothing. The game's own frames run the check, in the AI scheduler's slices.
 TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
 {
     CHLOGrunt* gunner = Soldier("PatrolGuard");
@@ -410,13 +414,21 @@ TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
         ASSERT_EQ(gunner->Vehicle, gun) << c.what;
         FVEC3 facing;
         gunner->GetRotation(&facing);
-        Place(player, Along(At(gunner), facing.y + c.bearing, 200.0f), facing.y + c.bearing + 180.0f);
-        for (SeenTarget& record : player->SeenTargets) record = SeenTarget{};
-        if (c.seesHim) player->AddSeenTarget(gunner, 1);
+        // The player stands there still, facing him or away; he keeps (or lacks) the gunner in his
+        // seen targets as the case asks, whatever his own senses make of it meanwhile.
+        Place(player, Along(At(gunner), facing.y + c.bearing, 200.0f), facing.y + c.bearing + (c.seesHim ? 180.0f : 0.0f));
         gunner->SetPrimaryTarget(nullptr);
-        EXPECT_EQ(gunner->AbandonGunWhenFlanked(), c.leaves ? 1 : 0) << c.what;
-        EXPECT_EQ(gunner->PrimaryTarget == player, c.leaves) << c.what;
-        if (!c.leaves) {
+        bool left = false;
+        for (int i = 0; i < 40 && !left; ++i) {
+            for (SeenTarget& record : player->SeenTargets) record = SeenTarget{};
+            if (c.seesHim) player->AddSeenTarget(gunner, 1);
+            Frames(1);
+            left = gunner->Vehicle != gun;
+        }
+        EXPECT_EQ(left, c.leaves) << c.what;
+        if (c.leaves) {
+            EXPECT_EQ(gunner->PrimaryTarget, player) << c.what;
+        } else {
             EXPECT_EQ(gunner->Vehicle, gun) << c.what << ": still at the gun";
             gunner->ExitVehicle();
         }
