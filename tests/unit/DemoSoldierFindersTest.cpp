@@ -2,7 +2,8 @@
 // (the level started and stepped through the game's own frame): what the context actions are
 // told is at hand (a climbable feature, a climb box, a ladder's foot or top, a switch, a soldier
 // in view), the joint a crawling soldier aims at, the chest's breathing and the cold-weather
-// breath, and a guard at a fixed gun who leaves it when an enemy comes up behind him.
+// breath, a guard at a fixed gun who leaves it when an enemy comes up behind him, and a guard
+// killed in his AI turn who comes back at his start when the level lets him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -434,6 +435,47 @@ TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
         }
         for (int i = 0; i < 200 && gunner->Vehicle != nullptr; ++i) Frames(1);
         ASSERT_EQ(gunner->Vehicle, nullptr) << c.what;
+    }
+}
+
+// Damage handed to a guard by his instance's damage callback is taken in his turn of the AI
+// scheduler's slice: one the level lets come back (RespawnOnDeath) and whom it kills is back at his
+// start with his life again within that turn; one without it stays dead where he fell.
+TEST_F(DemoSoldierFindersTest, AKilledGuardWhoRespawnsIsBackAtHisStartInHisSlice)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    const FVEC3 start = guard->StartPosition;
+    for (const bool respawns : {true, false}) {
+        const FVEC3 away = Along(start, 90.0f, 150.0f);
+        Place(guard, away, 0.0f);
+        Frames(2);
+        guard->SetRespawnOnDeath(respawns ? 1 : 0);
+        const auto deaths = [guard] {
+            size_t n = 0;
+            for (const auto& e : EventsOf(1)) n += !e.words.empty() && e.words[0] == guard->ID ? 1 : 0;
+            return n;
+        };
+        const size_t deathsBefore = deaths();
+        guard->PendingDamage = guard->Life + 10.0f;
+        bool taken = false;
+        for (int i = 0; i < 40 && !taken; ++i) {
+            Frames(1);
+            taken = guard->PendingDamage == 0.0f;
+        }
+        ASSERT_TRUE(taken) << respawns;
+        EXPECT_EQ(deaths(), deathsBefore + 1) << "the level heard of his death";
+        EXPECT_EQ(guard->Life > 0.0f, respawns);
+        const FVEC3 at = At(guard);
+        if (respawns) {
+            EXPECT_EQ(guard->Life, guard->MaxLife);
+            EXPECT_NEAR(at.x, start.x, 1.0f);
+            EXPECT_NEAR(at.z, start.z, 1.0f);
+        } else {
+            EXPECT_NEAR(at.x, away.x, 1.0f) << "he lies where he fell";
+            EXPECT_NEAR(at.z, away.z, 1.0f) << "he lies where he fell";
+        }
     }
 }
 
