@@ -15,7 +15,6 @@
 
 #include "AnimSkeletonSupport.h"
 #include "Core/ByteStream.h"
-#include "Core/ServiceTrace.h"
 #include "GameStateTestSupport.h"
 #include "ScriptWorld.h"
 #include "ai/brain/CheckIdBehaviours.h"
