@@ -3,6 +3,7 @@
 // behaviour proposes a mode and the route the unit follows may force it lower.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
@@ -126,6 +127,7 @@ void CHLOUnit::ToggleKneel()
 
 void CHLOUnit::UpdateAIMovementMode()
 {
+    const CAIPartScope aiPart;
     if (AIMovementSwitch == 0 || g_pDetectionMonitor == nullptr) return;
     const int32_t on = IsPlayerSide() ? g_pDetectionMonitor->playerSideAIOn : g_pDetectionMonitor->otherSideAIOn;
     if (on == 0) return;
