@@ -44,6 +44,7 @@
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HeadlessLevel.h"
+#include "world/Environment.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
 
@@ -145,7 +146,7 @@ AIScene* ReadyScene(benchmark::State& state) {
 constexpr int kMeasuredFrames = 3000;
 struct RecordedQueries {
     std::vector<std::vector<AIQueryRecord>> frames;
-    uint64_t rays = 0, searches = 0, cacheHits = 0, scopes = 0;
+    uint64_t rays = 0, searches = 0, cacheHits = 0, scopes = 0, worldCasts = 0;
 };
 RecordedQueries g_recorded[2];
 
@@ -156,13 +157,14 @@ public:
     using Clock = std::chrono::steady_clock;
     CAIQueryRecorder recorder;
     int64_t ns = 0;
-    uint64_t scopes = 0, cacheHits = 0;
+    uint64_t scopes = 0, cacheHits = 0, worldCasts = 0;
 
     AIPartClock() { recorder.records.reserve(4096); }
     void Enter() override {
         if (m_depth++ != 0) return;
         ++scopes;
         m_hitsBefore = perception::g_perceptionStats.sightCacheHits;
+        m_castsBefore = g_pEnvironment != nullptr ? g_pEnvironment->GetRayCastCount() : 0;
         g_pAIQueryRecorder = &recorder;
         m_start = Clock::now();
     }
@@ -172,16 +174,17 @@ public:
         ns += std::chrono::duration_cast<std::chrono::nanoseconds>(end - m_start).count();
         g_pAIQueryRecorder = nullptr;
         cacheHits += perception::g_perceptionStats.sightCacheHits - m_hitsBefore;
+        if (g_pEnvironment != nullptr) worldCasts += g_pEnvironment->GetRayCastCount() - m_castsBefore;
     }
     void NewFrame() {
         recorder.Clear();
         ns = 0;
-        scopes = cacheHits = 0;
+        scopes = cacheHits = worldCasts = 0;
     }
 
 private:
     int m_depth = 0;
-    uint32_t m_hitsBefore = 0;
+    uint32_t m_hitsBefore = 0, m_castsBefore = 0;
     Clock::time_point m_start;
 };
 
@@ -232,12 +235,17 @@ void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, P
         into.searches += clock.recorder.searches;
         into.cacheHits += clock.cacheHits;
         into.scopes += clock.scopes;
+        into.worldCasts += clock.worldCasts;
         into.frames.emplace_back(clock.recorder.records.begin(), clock.recorder.records.end());
     }
     PerFrameCounters(state, into);
     const double frames = into.frames.empty() ? 1.0 : static_cast<double>(into.frames.size());
     state.counters["timed calls/frame"] = static_cast<double>(into.scopes) / frames;
     state.counters["clock ns/call"] = clockCost;
+    // The environment's own count of the casts made inside the AI part: a zoned ray counts one for
+    // the root zone and one for its start zone, so twice the recorded rays means none went
+    // unrecorded.
+    state.counters["world casts/frame"] = static_cast<double>(into.worldCasts) / frames;
     state.counters["raw ms/frame"] = rawSeconds * 1e3 / frames;
     state.counters["units"] = static_cast<double>(scene.units.size());
 }
