@@ -39,7 +39,7 @@ bool AlarmOn() { return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->a
 
 bool CarriesNoRunEntry(const CHLOUnit& unit)
 {
-    const CHLOGrunt* soldier = unit.Type == HLOT_SOLDIER ? dynamic_cast<const CHLOGrunt*>(&unit) : nullptr;
+    const CHLOGrunt* soldier = AsGrunt(&unit);
     if (soldier == nullptr || soldier->Items == nullptr) return false;
     for (int32_t i = 0; i < kGruntItemSlots; ++i)
         if (soldier->Items[i] != nullptr && (soldier->Items[i]->Flags & kItemNoRun) != 0) return true;
