@@ -14,6 +14,8 @@
 #include "levels/frame/CatchUpPursuers.h"
 #include "objects/ViewTests.h"
 #include "player/script/LevelContract.h"
+#include "player/script/LevelModule.h"
+#include "player/script/ScriptEventLog.h"
 
 GameFuncs* Game = nullptr;
 
@@ -218,6 +220,30 @@ void BM_RowCallsAlone(benchmark::State& state) {
     Game = nullptr;
 }
 BENCHMARK(BM_RowCallsAlone);
+
+// The game's own table as a level module gets it, against its row bodies: the same rows the
+// pass asks for sixteen pursuers, with no level loaded (each body answers at once: no object, no
+// camera, no quad tree), so the time is the dispatch alone. Arg 0 calls the bodies, 1 the table
+// the levels call (each row through the event log's wrapper, the log off).
+void BM_GameTableDispatch(benchmark::State& state) {
+    GameFuncs* wrapped = GetGameFuncs();
+    const GameFuncs* table = state.range(0) == 0 ? &RowBodies(*wrapped) : wrapped;
+    for (auto _ : state) {
+        int32_t answers = 0;
+        float position[3] = {0.0f, 0.0f, 0.0f}, hit[3];
+        for (int32_t i = 0; i < kPursuers; ++i) {
+            const int32_t v = kList[i];
+            answers += table->HLOIsActive(v) + table->VehicleHasActiveDriver(v);
+            answers += table->UnitIsFacing(kChased, v, 135.0f) + table->UnitOnScreen(v, 135.0f);
+            position[0] += table->RandomFloat(-45.0f, 45.0f) + table->RandomFloat(500.0f, 1000.0f);
+            answers += table->WorldPointInside(position) + table->WorldRayHit(position, position, hit);
+            table->HLOGetPosition(position, v);
+        }
+        benchmark::DoNotOptimize(answers);
+        benchmark::DoNotOptimize(position);
+    }
+}
+BENCHMARK(BM_GameTableDispatch)->Arg(0)->Arg(1);
 
 void BM_SightRowsAlone(benchmark::State& state) {
     SetUp();
