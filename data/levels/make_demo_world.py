@@ -152,7 +152,7 @@ FENCE_DAMAGE = "flags 0x400000 damage 50 3 Shard_wood_01 0 0 255 -1 -1"
 
 # ---- The train track, on a level bed along the apron's west edge (the bed's top is the apron's):
 # two rails on wooden sleepers running north along x TRACK_X, clear of the lane (x 370..570), of
-# the crate field (which ends at z -245) and 10 east of the patrol's Y1-Y2 leg (x 200). The rails
+# the crate field (which ends at z -245) and 50 east of the patrol's Y1-Y2 leg (x 100 to 160). The rails
 # are 120 apart, the demo locomotive's wheel spacing. ----
 TRACK_BED = (210.0, APRON[0], APRON[2], APRON[3])   # x0, x1, z0, z1: the bed joins the apron
 TRACK_X = 285.0
@@ -722,17 +722,19 @@ def main():
                   " ".join(words[11:13]), words[13]))
     line()
 
-    comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 70 in\n"
+    comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 30 in\n"
             "100 on to Y3, otherwise into room C (Y5, a route through its door) and back to Y3; Y4 by the\n"
             "door is the demo's blast point; inside the loop an\n"
             "open chain (Y6 Y7 Y8) north along x -100 whose end has no next waypoint ----")
     line("waypoints 64")
-    points = [("Y0", -300, -600, 1), ("Y1", 200, -600, 2), ("Y2", 200, 600, 3), ("Y3", -300, 600, 0),
+    points = [("Y0", -300, -600, 1), ("Y1", 100, -600, 2), ("Y2", 160, 600, 3), ("Y3", -300, 600, 0),
               ("Y4", 0, 900, 5), ("Y5", 0, 1300, 3),
               ("Y6", -100, -300, 7), ("Y7", -100, 0, 8), ("Y8", -100, 300, -1)]
-    # The branch goes straight for Y5 inside room C: room C's south wall stands on that line, so
-    # the leg is routed over the markers through door C.
-    branch_alternative, branch_percentage = 5, 70
+    # The east leg keeps 50 clear of the train track's bed (from x 210): a soldier's probe has a
+    # radius of 35, and he swings out a little as he turns north at Y1. The branch goes straight
+    # for Y5 inside room C: room C's south wall stands on that line, so the leg is routed over the
+    # markers through door C; most rounds take it.
+    branch_alternative, branch_percentage = 5, 30
     for index, (name, x, z, nxt) in enumerate(points):
         # The chain's end faces on the way it came.
         px, pz = (x, z) if nxt >= 0 else (points[index - 1][1], points[index - 1][2])
