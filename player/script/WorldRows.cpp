@@ -467,13 +467,31 @@ int32_t script::UnitRayHitsFlaggedInstance(int32_t unit, float distance) {
     const FVEC3 end{start.x, start.y, start.z + distance};
     CEnvInstance* zone = walker->ParentInstance;
     while (zone != nullptr && zone->parent != nullptr) zone = zone->parent;
-    _HITINFO hit;
-    if (g_pEnvironment->CastRayThroughZones(zone, start, end, hit, worldrows::kFlaggedInstanceQuery, nullptr) == 0 ||
-        hit.instance == nullptr)
-        return 0;
-    const CHLO* owner = hit.instance->owner;
-    if (owner != nullptr && owner->Type != HLOT_FEATURE) return 0;
-    return (hit.instance->flags & worldrows::kFlaggedInstanceBit) != 0 ? 1 : 0;
+    const auto cast = [&] {
+        _HITINFO hit;
+        if (g_pEnvironment->CastRayThroughZones(zone, start, end, hit, worldrows::kFlaggedInstanceQuery, nullptr) ==
+                0 ||
+            hit.instance == nullptr)
+            return 0;
+        const CHLO* owner = hit.instance->owner;
+        if (owner != nullptr && owner->Type != HLOT_FEATURE) return 0;
+        return (hit.instance->flags & worldrows::kFlaggedInstanceBit) != 0 ? 1 : 0;
+    };
+    // The ray starts inside the walker's own body, and a hit on it answers 0 (a soldier's, not a
+    // feature's). So the walker is first left out of the cast: with it out, a 0 stays 0 whatever
+    // the body would have met (only a nearer hit of its own could change the answer, to 0 again),
+    // and the per-node tests of the body (with its skeleton evaluated for them) are spared on
+    // almost every call. Only when that cast finds a flagged instance is the body's part needed:
+    // the full cast then decides, as it always did.
+    CEnvInstance* body = walker->Instance;
+    const bool ownBody = body->owner == walker && (body->flags & INSTF_RUNTIME) != 0;
+    if (ownBody && (body->flags & INSTF_NOCOLLIDE) == 0) {
+        body->flags |= INSTF_NOCOLLIDE;
+        const int32_t withoutBody = cast();
+        body->flags &= ~INSTF_NOCOLLIDE;
+        if (withoutBody == 0) return 0;
+    }
+    return cast();
 }
 
 void script::HLOGetModel(int32_t hlo, OwEnvInstance** outInstance) {
