@@ -9,6 +9,7 @@
 // re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/RecordingReplay.h"
 
@@ -27,6 +28,17 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
     // The median and the worst frame, whole and the level's part, with the frame the worst was.
     PrintSpread(t.frameTimesNs, "frame");
     PrintSpread(t.frameLevelNs, "level");
+    // The first in-game frame runs the level's first update (its start: a zone's placing, the
+    // first music) together with the game's own first-frame work (the physics meshes of the world
+    // built, every unit's first sight); it is set against the median of the whole run, and the
+    // spread of the frames after it is given apart.
+    if (t.frameTimesNs.size() > 1) {
+        const double median = Ms(Median(t.frameTimesNs));
+        const double first = Ms(t.frameTimesNs[0]);
+        std::printf("  first frame  whole %8.4f ms (%.1f x the median), level %8.4f ms\n", first,
+                    median > 0.0 ? first / median : 0.0, t.frameLevelNs.empty() ? 0.0 : Ms(t.frameLevelNs[0]));
+        PrintSpread(std::vector<int64_t>(t.frameTimesNs.begin() + 1, t.frameTimesNs.end()), "frame after", 1);
+    }
     PrintWorstFrames(t, 6);
 }
 

@@ -493,11 +493,25 @@ void CSoundManager::FillVoice(int index, int second) {
         // start: the fill's first such pass is copied for the later ones. A start's fill follows
         // the open, so its first read is such a pass.
         const uint8_t* passAt = second < 0 ? region.Next(now) : nullptr;
-        if (!region.Read(source, voice.cursor, now)) {
+        // A looping start opening on a part whose whole pass an earlier start kept copies it.
+        const CWaveDataSource::KeptPass& kept = source.keptPass;
+        const bool copyKept = looping && passAt && voice.cursor.openedPart != 0 && kept.openedPart == voice.cursor.openedPart &&
+                              kept.bytes.size() == now;
+        if (copyKept) {
+            region.Copy(kept.bytes.data(), now);
+            voice.cursor.remaining = kept.remainingAfter;
+        }
+        if (!copyKept && !region.Read(source, voice.cursor, now)) {
             stop = true;
         } else if (looping) {
             sound_voices::LoopPass pass;
             pass.Keep(passAt, now, voice.cursor, source);
+            if (pass.at && !copyKept && source.DecodesOnRead()) {
+                CWaveDataSource::KeptPass& keep = source.keptPass;
+                keep.bytes.assign(pass.at, pass.at + pass.bytes);
+                keep.openedPart = pass.openedPart;
+                keep.remainingAfter = pass.remainingAfter;
+            }
             while (!stop && region.Left() > 0) {
                 if (!source.Open(voice.cursor)) {
                     stop = true;

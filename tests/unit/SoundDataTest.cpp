@@ -866,6 +866,36 @@ TEST_F(SoundDataTest, DecodedStartsFillTheRingAsOneWholeReadWould) {
     EXPECT_NE(std::memcmp(expected.data(), expected.data() + 33120, 33120), 0) << "the two segments differ";
     EXPECT_EQ(manager->GetVoice(kSoundMusicVoice).cursor.remaining, cursor.remaining);
     tune->Close(cursor);
+
+    // Started again, on the entry segment or from wherever the music stands (either segment
+    // first), a start whose first pass an earlier start read whole copies it: the ring and the
+    // cursor are still those of opening and reading segment after segment.
+    const auto readFrom = [&](uint32_t segment, CReadCursor& reader) {
+        std::vector<uint8_t> bytes(kSoundMusicRingBytes, 0);
+        manager->SetSegmentIndex(segment);
+        for (uint32_t at = 0; at < kSoundMusicRingBytes;) {
+            EXPECT_TRUE(tune->Open(reader));
+            const uint32_t take = std::min<uint32_t>(33120, kSoundMusicRingBytes - at);
+            EXPECT_TRUE(tune->Read(reader, bytes.data() + at, take));
+            at += take;
+        }
+        tune->Close(reader);
+        return bytes;
+    };
+    for (const uint32_t segment : {0u, 1u, 0u, 1u}) {
+        SCOPED_TRACE(segment);
+        CReadCursor reader;
+        const std::vector<uint8_t> again = readFrom(segment, reader);
+        manager->SetSegmentIndex(segment);
+        manager->PlayMusicSampleLooped(kMusicId);
+        ASSERT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+        EXPECT_EQ(ring(kSoundMusicVoice), again);
+        EXPECT_EQ(manager->GetVoice(kSoundMusicVoice).cursor.remaining, reader.remaining);
+        EXPECT_EQ(manager->GetSegmentIndex(), (segment + 11) % 2) << "eleven opens, as a start that decodes makes";
+    }
+    manager->GetMusicIntensity().Set(1.0f);
+    manager->PlayMusic(bank, 23, 0, 1);
+    EXPECT_EQ(ring(kSoundMusicVoice), expected);
 }
 
 TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhateverTheRingHeld) {
