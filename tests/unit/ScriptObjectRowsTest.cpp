@@ -958,8 +958,9 @@ TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
 
 // The low-stance check casts from 180 above a moving soldier, 35 ahead, along z: it answers 1 only
 // when the nearest thing met is a flagged (not solid) instance that no unit owns. The ray starts
-// inside the soldier's own body, which is left out of a first cast and brought back when that cast
-// would answer 1: the answers and the body's collision flag must be those of one plain cast.
+// inside the soldier's own body; it and the other units are left out of a first cast and brought
+// back when that cast would answer 1: the answers and the body's flags must be those of one plain
+// cast.
 TEST_F(ScriptObjectRowsTest, LowStanceCheckAnswersForTheNearestThingMetWithTheWalkersOwnBodyTakenIntoAccount) {
     CHLO* guard = Add(kGuard, HLOT_SOLDIER);
     CHLO* other = Add(kSecondGuard, HLOT_SOLDIER);
@@ -1012,6 +1013,10 @@ TEST_F(ScriptObjectRowsTest, LowStanceCheckAnswersForTheNearestThingMetWithTheWa
         body->flags = c.bodyOut ? (bodyFlags | INSTF_NOCOLLIDE) : bodyFlags;
         EXPECT_EQ(game_->UnitRayHitsFlaggedInstance(kGuard, c.distance), c.answer);
         EXPECT_EQ(body->flags, c.bodyOut ? (bodyFlags | INSTF_NOCOLLIDE) : bodyFlags) << "the body's flags as they were";
+        // Casts made afterwards meet the soldiers again.
+        _HITINFO hit;
+        env_->CastRayThroughZones(zone, FVEC3{0, 180, 35}, FVEC3{0, 180, 435}, hit, 0x800, nullptr);
+        EXPECT_EQ(hit.instance, c.otherInFront ? other->Instance : c.bodyReaches && !c.bodyOut ? body : block);
     }
 }
 
