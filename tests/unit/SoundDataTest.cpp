@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Core/Files.h"
@@ -911,12 +912,15 @@ TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhatever
     InitialiseOnNullDevice();
     CSoundBank* bank = manager->LoadSoundBank("Level", 1);
     ASSERT_NE(bank, nullptr);
-    const auto expectedRing = [this](uint32_t id, uint32_t bytes) {
+    // The ring and, once all the data is read, where the cursor stands.
+    std::map<uint32_t, int64_t> remainingAfter;
+    const auto expectedRing = [&](uint32_t id, uint32_t bytes) {
         std::vector<uint8_t> expected(kSoundVoiceRingBytes, 0);
         CReadCursor cursor;
         CWaveDataSource* source = manager->FindSource(id);
         EXPECT_TRUE(source->Open(cursor));
         EXPECT_TRUE(source->Read(cursor, expected.data(), bytes));
+        remainingAfter[id] = cursor.remaining;
         source->Close(cursor);
         return expected;
     };
@@ -937,21 +941,27 @@ TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhatever
     };
     struct Step {
         int event;
+        uint32_t id;
         const std::vector<uint8_t>* ring;
         const char* what;
     };
+    // The 0.5 s sample is read whole by its start (its head): its later starts copy the pass
+    // the first one kept, and must leave the same ring and cursor.
     const Step steps[] = {
-        {1, &shortRing, "1.5 s on a ring never written"},
-        {2, &tinyRing, "0.5 s after 1.5 s: the rest of the longer sample is silenced"},
-        {1, &shortRing, "1.5 s after 0.5 s"},
-        {3, &longRing, "3 s fills the whole ring"},
-        {2, &tinyRing, "0.5 s after a ring full of data"},
-        {2, &tinyRing, "0.5 s again"},
+        {1, kShortId, &shortRing, "1.5 s on a ring never written"},
+        {2, kTinyId, &tinyRing, "0.5 s after 1.5 s: the rest of the longer sample is silenced"},
+        {1, kShortId, &shortRing, "1.5 s after 0.5 s"},
+        {3, kLongId, &longRing, "3 s fills the whole ring"},
+        {2, kTinyId, &tinyRing, "0.5 s after a ring full of data"},
+        {2, kTinyId, &tinyRing, "0.5 s again"},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(play(step.event)) << step.what;
         EXPECT_EQ(ring(), *step.ring) << step.what;
+        if (step.id != kLongId) EXPECT_EQ(manager->GetVoice(kVoice).cursor.remaining, remainingAfter[step.id]) << step.what;
     }
+    EXPECT_EQ(manager->FindSource(kTinyId)->keptPass.bytes.size(), 44100u) << "the short sample's pass is kept";
+    EXPECT_TRUE(manager->FindSource(kShortId)->keptPass.bytes.empty()) << "a start that reads only its head keeps none";
 }
 
 TEST_F(SoundDataTest, AStreamCutShortStopsItsVoiceWhenTheOwedPartIsRead) {
