@@ -6,8 +6,11 @@
 // the game starts once per process. Levels with a timed copy (Level10, Level14, Level16, Level17)
 // run from it and print, when they unload (before the frame's lines), the median and worst level
 // update of each part they time: Level14's scroller with its riders' tests and its carriage
-// re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population.
+// re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population. The
+// first frame is set against the median, the frames after it are spread apart, and the frames
+// BENCH_FRAMES names (in-game frame numbers, a rare part's updates) are printed each.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,19 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
         PrintSpread(std::vector<int64_t>(t.frameTimesNs.begin() + 1, t.frameTimesNs.end()), "frame after", 1);
     }
     PrintWorstFrames(t, 6);
+    // The in-game frames the run was asked about (BENCH_FRAMES="0 1401 ...": a rare part's
+    // updates), each whole and the level's part against the median.
+    if (const char* asked = std::getenv("BENCH_FRAMES")) {
+        const double median = Ms(Median(t.frameTimesNs));
+        for (char* end = nullptr;; asked = end) {
+            const long frame = std::strtol(asked, &end, 10);
+            if (end == asked) break;
+            if (frame < 0 || static_cast<size_t>(frame) >= t.frameTimesNs.size()) continue;
+            const double whole = Ms(t.frameTimesNs[static_cast<size_t>(frame)]);
+            std::printf("  in-game frame %5ld: whole %8.4f ms (%.1f x the median), level %8.4f ms\n", frame, whole,
+                        median > 0.0 ? whole / median : 0.0, Ms(t.frameLevelNs[static_cast<size_t>(frame)]));
+        }
+    }
 }
 
 }  // namespace
