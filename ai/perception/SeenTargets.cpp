@@ -3,6 +3,7 @@
 // strangler that lets go.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
@@ -179,6 +180,7 @@ void CHLOUnit::ClearThreats()
 
 void CHLOUnit::UpdateRecognition()
 {
+    const CAIPartScope aiPart;
     using namespace seentargets;
     const uint32_t now = GameMilliseconds();
     const bool vehicle = Type == HLOT_VEHICLE;
