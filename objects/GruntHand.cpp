@@ -25,6 +25,7 @@
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "render/SkinObject.h"
+#include "render/TexturePage.h"
 #include "Core/Hash.h"
 #include "world/NoiseEventManager.h"
 #include "world/ProjectileManager.h"
@@ -66,25 +67,36 @@ int ConnectorOf(CAnimInstance* anim, const CHLOInventory* item)
 void PutOnUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
 {
     CAnimInstance* anim = soldier->GetAnimInstance();
-    if (anim == nullptr || item->uniform == nullptr || SoldierFace(soldier) == nullptr) return;
-    if (CTexturePage* skin = GetUniformTexture(soldier, item)) anim->SetSkinContext(skin);
+    const FaceStat* face = SoldierFace(soldier);
+    if (anim == nullptr || item->uniform == nullptr || face == nullptr) return;
+    CTexturePage* skin = GetUniformTexture(soldier, item);
+    if (skin != nullptr) anim->SetSkinContext(skin);
     CEnvObject* mesh = GetUniformMesh(soldier, item);
     if (mesh != nullptr && mesh != anim->object) {
         anim->SetEnvObject(mesh);
         // Kept as the model the level-of-detail switch comes back to.
         if (anim->object == mesh) anim->creationObject = mesh;
     }
+    const bool meshOn = mesh != nullptr && anim->object == mesh;
     static const uint32_t kHatConnector = GetNameHash("BIP01 HAT CONNECTOR");
     const int connector = anim->FindConnector(kHatConnector);
+    const char* hatOn = "kept";
     if (connector >= 0) {
         if (item->uniform->HatName[0] == '\0') {
             anim->AttachToConnector(connector, nullptr);
+            hatOn = "none";
         } else if (CEnvObject* hat = GetUniformHat(item)) {
             anim->AttachToConnector(connector, hat);
             soldier->GruntFlags2 &= ~GRUNTF2_HATOFF;
+            hatOn = item->uniform->HatName;
         }
     }
-    if (mesh == nullptr || anim->object != mesh || !soldier->IsPlayerSide()) return;
+    // The player's change of clothes is written to the event log, so a recording shows it.
+    if (soldier->IsLocallyControlled() != 0)
+        EventLogLine("item", "%d wears %s: skin %s, model %s, hat %s", static_cast<int>(soldier->ID), item->StatName(),
+                     skin != nullptr ? skin->name : "kept", meshOn ? UniformMeshName(*face, *item->uniform).c_str() : "kept",
+                     hatOn);
+    if (!meshOn || !soldier->IsPlayerSide()) return;
     if (CTexturePage* bump = GetUniformBumpTexture(soldier, item)) {
         for (CEnvObject* node = mesh; node != nullptr; node = node->nextNode)
             if (node->skin != nullptr) node->skin->SetREfxDot3Bump(bump);
