@@ -91,11 +91,8 @@ void PutOnUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
             hatOn = item->uniform->HatName;
         }
     }
-    // The player's change of clothes is written to the event log, so a recording shows it.
-    if (soldier->IsLocallyControlled() != 0)
-        EventLogLine("item", "%d wears %s: skin %s, model %s, hat %s", static_cast<int>(soldier->ID), item->StatName(),
-                     skin != nullptr ? skin->name : "kept", meshOn ? UniformMeshName(*face, *item->uniform).c_str() : "kept",
-                     hatOn);
+    g_lastUniformLook = std::string("skin ") + (skin != nullptr ? skin->name : "kept") + ", model " +
+                        (meshOn ? UniformMeshName(*face, *item->uniform) : std::string("kept")) + ", hat " + hatOn;
     if (!meshOn || !soldier->IsPlayerSide()) return;
     if (CTexturePage* bump = GetUniformBumpTexture(soldier, item)) {
         for (CEnvObject* node = mesh; node != nullptr; node = node->nextNode)
