@@ -65,6 +65,8 @@ PAGES = {
     "LeftPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 24) < 10 and 8 < y < 56 else 1.0),
     "RightPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 40) < 10 and 8 < y < 56 else 1.0),
     "BloodPool": ((120, 10, 10), lambda x, y: 0.6 + 0.4 * math.cos(math.hypot(x - 32, y - 32) * 0.1)),
+    # The proving ground's pond: blue water with slow ripples.
+    "Water": ((64, 112, 160), lambda x, y: 0.85 + 0.15 * math.sin(math.hypot(x - 20, y - 44) * 0.6)),
 }
 
 # The uniforms' body pages, one per face and uniform ("<face>_<uniform>", as the uniform records

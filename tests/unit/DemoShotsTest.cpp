@@ -370,4 +370,34 @@ TEST_F(DemoShotsTest, AHomingRoundHomesOnAVehicleOnlyWhenItCanMove) {
     }
 }
 
+// The player at the proving ground's pond fires his rifle through the scope into the water before
+// him: where the round strikes, four splash drops fly up (the water is in his view).
+TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* rifle = static_cast<CHLOWeapon*>(AsInventory(Find("YardRifle")));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(g_pEnvironment->FindEnvObject("Pond"), nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    const FVEC3 shore{16600.0f, 0.0f, 5000.0f};
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    player->SetPosition(&shore, 1);
+    player->SetRotation(&east);
+    Frames(40);
+    g_weaponPlayerView.zoomState = 1;
+    g_weaponPlayerView.aimPoint = FVEC3{16950.0f, 2.0f, 5000.0f};
+    const ShotLog before = g_shotLog;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    ASSERT_EQ(g_shotLog.launches, before.launches + 1);
+    Frames(10);
+    EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
+    EXPECT_NEAR(g_shotLog.lastImpact.x, 16950.0f, 60.0f) << "in the water";
+    EXPECT_EQ(g_shotLog.splashes, before.splashes + 4);
+}
+
 }  // namespace demoshotstest
