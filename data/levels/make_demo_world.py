@@ -205,6 +205,7 @@ def tilted(low_z, angle, length, northwards, x=TILT_X, top=APRON_TOP):
 # top, as on the apron. Nothing of the yard before it moves. ----
 FIELD = (1000.0, 21000.0, -10000.0, 10000.0)   # x0, x1, z0, z1; top y 0
 FIELD_DEPTH = 100.0
+POND = (17000.0, 5000.0)                       # x, z of the pond's middle (it stands on the field)
 ROAD_TOP, ROAD_WIDTH = 2.0, 800.0
 LAP_STRAIGHT = (2000.0, 12000.0, -6000.0)      # x from, x to, z of its middle
 LAP_CORNER = (12000.0, 15000.0, -6800.0, -3800.0)   # the pad: x0, x1, z0, z1
@@ -247,6 +248,8 @@ def proving_ground():
     at, turn = tilted(LAP_RAMP[0], LAP_RAMP[1], LAP_RAMP[2], True, x=LAP_EXIT[0], top=ROAD_TOP)
     instance("LapRamp", "LapRamp", "Yard", at, turn=turn)
     instance("LapDeck", "LapDeck", "Yard", (LAP_EXIT[0], ROAD_TOP - 1.0, (LAP_DECK_Z[0] + LAP_DECK_Z[1]) / 2))
+    # A shallow pond on the field, clear of the road, the vehicles and the guards: water to shoot at.
+    instance("Pond", "Pond", "Yard", (POND[0], 0.0, POND[1]))
     line()
 
 

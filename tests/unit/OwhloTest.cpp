@@ -623,6 +623,9 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
                         "life 0.0 holding FIST"}},
         {"strangle", {"squeeze 3.57, victim life 34.33", " helpless;", "event 44 DropQuery 22 ",
                       "let go lifeless (rule 130"}},
+        // The cannon's shots leave its four barrels in turn, every bullet with its tracer.
+        {"aa-gun", {"barrel 1 from ", "barrel 2 from ", "barrel 3 from ", "barrel 0 from ",
+                    "shots: 4 launched, kind 102 ", ", 4 tracers\n"}},
         {"impact-run", {"impactrun 0 to 1: slot 0", "impact runs: 1 impacts", "1 finished\n",
                         "impactrun 0 to 16: refused\n", "impactrun 0 to 99: refused\n"}},
     };
