@@ -202,7 +202,9 @@ TEST_F(CritterTest, ACritterBrakesWhenItWouldArriveBeforeItCouldStop) {
         rabbit->MaxSpeed = 900.0f;
         clock_->AdvanceMs(20);
         rabbit->ProcessCritter();
-        if (c.brakes) EXPECT_LT(rabbit->Speed, 800.0f) << c.distance;
+        if (c.brakes) {
+            EXPECT_LT(rabbit->Speed, 800.0f) << c.distance;
+        }
         else EXPECT_GT(rabbit->Speed, 800.0f) << c.distance;
     }
 }

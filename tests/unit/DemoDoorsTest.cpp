@@ -225,8 +225,9 @@ TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
     EXPECT_EQ(g_pPropPool->InUseCount(), 8);
     for (int i = 0; i < g_pPropPool->Capacity(); ++i) {
         const PropPiece* piece = g_pPropPool->PieceAt(i);
-        if (piece != nullptr && (piece->flags & PropPiece::kInUse) != 0)
+        if (piece != nullptr && (piece->flags & PropPiece::kInUse) != 0) {
             EXPECT_EQ(piece->basePriority, 0x2fffffffu) << "thrown as the building's own pieces";
+        }
     }
     EXPECT_EQ(door->Portals[0]->closed, 0);
     EXPECT_EQ(door->Portals[1]->closed, 0);

@@ -129,7 +129,9 @@ TEST_F(DemoSoldierFindersTest, TheLeverIsOfferedInItsRegionToASoldierFacingItsWa
     for (const auto& c : cases) {
         Place(player, c.at, c.yaw);
         EXPECT_EQ(player->FindSwitchToUse() == sw, c.found) << c.what;
-        if (!c.found) EXPECT_EQ(player->FindSwitchToUse(), nullptr) << c.what;
+        if (!c.found) {
+            EXPECT_EQ(player->FindSwitchToUse(), nullptr) << c.what;
+        }
     }
 }
 

@@ -283,7 +283,9 @@ TEST_F(DemoVehicleCrewTest, ADamagedTurretAndBurningChunkChangesNoVehicle) {
         RestoreVehicleTurretBurnState(in);
         EXPECT_EQ(tank->TurretAngles[0].x, 0.0f) << c.what;
         EXPECT_EQ(tank->BurnOutTime, 0u) << c.what;
-        if (c.readerStays) EXPECT_EQ(in.Position(), 0u) << c.what << ": left for what follows";
+        if (c.readerStays) {
+            EXPECT_EQ(in.Position(), 0u) << c.what << ": left for what follows";
+        }
     }
     // The sound chunk is taken.
     const std::vector<uint8_t> good = chunk(tag, 1, 1, 10.0f, 1);

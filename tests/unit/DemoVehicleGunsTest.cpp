@@ -161,7 +161,9 @@ TEST_F(DemoVehicleGunsTest, ThePlayerAtAnAntiAircraftGunFiresItsFourBarrelsInTur
         const int32_t b = g_shotLog.lastBarrel;
         ASSERT_GE(b, 0) << "a barrel for every shot";
         EXPECT_EQ(static_cast<uint32_t>(b), cannon->shotCounter % 4u);
-        if (!barrels.empty()) EXPECT_EQ(b, (barrels.back() + 1) % 4) << "the next barrel in turn";
+        if (!barrels.empty()) {
+            EXPECT_EQ(b, (barrels.back() + 1) % 4) << "the next barrel in turn";
+        }
         barrels.push_back(b);
         // Where the barrel is: the mount point moved along the mount's axes.
         const _MATRIX* matrix = gun->GetMountPoint(cannon, 0, &mount);

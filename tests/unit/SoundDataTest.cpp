@@ -958,7 +958,9 @@ TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhatever
     for (const Step& step : steps) {
         ASSERT_TRUE(play(step.event)) << step.what;
         EXPECT_EQ(ring(), *step.ring) << step.what;
-        if (step.id != kLongId) EXPECT_EQ(manager->GetVoice(kVoice).cursor.remaining, remainingAfter[step.id]) << step.what;
+        if (step.id != kLongId) {
+            EXPECT_EQ(manager->GetVoice(kVoice).cursor.remaining, remainingAfter[step.id]) << step.what;
+        }
     }
     EXPECT_EQ(manager->FindSource(kTinyId)->keptPass.bytes.size(), 44100u) << "the short sample's pass is kept";
     EXPECT_TRUE(manager->FindSource(kShortId)->keptPass.bytes.empty()) << "a start that reads only its head keeps none";
