@@ -1,6 +1,5 @@
-// The game's list controls against a real soldier and real items, with scripted vehicles and a
-// scripted companion: inventory
-// stacking, the order menu's effect on the companion, the distraction cameras, the notebook's
+// The game's list controls against a real soldier, real items and real vehicles, with a companion
+// soldier whose orders scripted hooks record: inventory stacking, the order menu's effect on the companion, the distraction cameras, the notebook's
 // objective list, the stage list and the vehicle seat list.
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "SoldierKitSupport.h"
+#include "VehicleKitSupport.h"
 #include "objects/HUDUnitReads.h"
 #include "player/LevelTable.h"
 #include "objects/HLOVehicleQueries.h"
@@ -49,41 +49,24 @@
 
 namespace game_list_test {
 
-// One scripted unit serves as companion and vehicle (the player is a real soldier).
-struct TestUnit {
+// What the companion hooks record of the orders given to the companion (a real soldier).
+struct CompanionOrders {
     int32_t movementMode = 0;
     const CHLO* followTarget = nullptr;
     int32_t targetSets = 0;
-    TestUnit* vehicle = nullptr;
     int32_t exits = 0;
-    // As a vehicle.
-    int32_t kind = 1;
-    int32_t positions = 0;
-    int32_t statsSprite = -1;
-    std::vector<CHLOInventory*> weapons;
-    int32_t role = kCrewRoleNotAboard;
-    int32_t seat = -1;
-    int32_t changedTo = -1;
-    FVEC3 position;
 };
 
-CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
-TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<TestUnit*>(const_cast<CHLO*>(unit)); }
-
-TestUnit* g_companion = nullptr;
-// The player's soldier and the scripted vehicle he sits in (null on foot).
-CHLOGrunt* g_player = nullptr;
-TestUnit* g_playerVehicle = nullptr;
+// The companion (null for none) and its record.
+CHLOGrunt* g_companion = nullptr;
+CompanionOrders g_companionOrders;
 
 class PositionLinks : public CGameLinks {
 public:
     FVEC3 GetHLOPosition(const CHLO* hlo) const override {
         FVEC3 at;
-        if (hlo == g_player) {
-            hlo->GetPosition(&at);
-            return at;
-        }
-        return hlo ? Unit(hlo)->position : FVEC3{};
+        if (hlo) hlo->GetPosition(&at);
+        return at;
     }
     int RequestUnitAction(CHLO*, int32_t action) override {
         ServiceTrace("RequestAction %d", static_cast<int>(action));
@@ -95,32 +78,20 @@ class GameListCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
         player = kit.Soldier(0);
-        g_player = player;
-        HLOVehicleQueries& v = g_hloVehicleQueries;
-        v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
-        v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
-        v.getStatsSprite = [](const CHLO* u) { return Unit(u)->statsSprite; };
-        v.getWeaponCount = [](const CHLO* u) { return static_cast<int32_t>(Unit(u)->weapons.size()); };
-        v.getWeapon = [](const CHLO* u, int32_t i) { return Unit(u)->weapons.at(static_cast<size_t>(i)); };
-        v.getCrewRole = [](const CHLO* vehicle, const CHLO*, int32_t* seat) {
-            *seat = Unit(vehicle)->seat;
-            return Unit(vehicle)->role;
-        };
-        v.getSeatKind = [](const CHLO* u, int32_t seat) {
-            if (seat == 0 && !CVehicleSeatListCtrl::HasNoDrivingRow(Unit(u)->kind)) return kSeatKindDriving;
-            return seat < Unit(u)->positions ? kSeatKindWeapon : kSeatKindNone;
-        };
-        v.getUnitVehicle = [](const CHLO* u) { return AsUnit(u == g_player ? g_playerVehicle : Unit(u)->vehicle); };
-        v.changeSeat = [](CHLO* vehicle, int32_t seat, CHLO*, int32_t) { Unit(vehicle)->changedTo = seat; };
         CompanionHooks& c = g_companionHooks;
-        c.getCompanion = [] { return AsUnit(g_companion); };
+        c.getCompanion = []() -> CHLO* { return g_companion; };
         c.setFollowTarget = [](CHLO* u, CHLO* target) {
-            Unit(u)->followTarget = target;
-            ++Unit(u)->targetSets;
+            if (u != g_companion) return;
+            g_companionOrders.followTarget = target;
+            ++g_companionOrders.targetSets;
         };
-        c.getMovementMode = [](const CHLO* u) { return Unit(u)->movementMode; };
-        c.setMovementMode = [](CHLO* u, int32_t mode) { Unit(u)->movementMode = mode; };
-        c.exitVehicle = [](CHLO* u) { ++Unit(u)->exits; };
+        c.getMovementMode = [](const CHLO* u) { return u == g_companion ? g_companionOrders.movementMode : 0; };
+        c.setMovementMode = [](CHLO* u, int32_t mode) {
+            if (u == g_companion) g_companionOrders.movementMode = mode;
+        };
+        c.exitVehicle = [](CHLO* u) {
+            if (u == g_companion) ++g_companionOrders.exits;
+        };
         c.getSpeechBank = [](const CHLO*) -> CSoundBank* { return nullptr; };
         g_localPlayers[0].controlledUnit = player;
         clock.AdvanceMs(5000);
@@ -128,11 +99,9 @@ protected:
         SpeechQueueInit();
     }
     void TearDown() override {
-        g_hloVehicleQueries = HLOVehicleQueries{};
-        g_player = nullptr;
-        g_playerVehicle = nullptr;
         g_companionHooks = CompanionHooks{};
         g_companion = nullptr;
+        g_companionOrders = CompanionOrders{};
         g_localPlayers[0] = CLocalPlayer{};
         g_pGameClock = nullptr;
         g_pMission = nullptr;
@@ -159,6 +128,15 @@ protected:
         return picture;
     }
     static bool Visible(const CGUIBaseCtrl* control) { return (control->GetFlags() & GUI_FLAG_VISIBLE) != 0; }
+    // A companion soldier at the place; its orders are recorded in the record returned.
+    CompanionOrders& Companion(const FVEC3& at = FVEC3{}) {
+        g_companion = kit.Soldier(0, 100.0f, 100, at);
+        return g_companionOrders;
+    }
+    // Seats the unit in the vehicle's seat, as boarding does.
+    static void Board(CHLOVehicle* vehicle, CHLOUnit* unit, int32_t seat) {
+        ASSERT_EQ(vehicle->TakeSeat(unit, seat), 1);
+    }
 
     CClock clock;
     soldierkit::SoldierKit kit;
@@ -218,8 +196,7 @@ TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused)
 }
 
 TEST_F(GameListCtrlTest, ThePaceOrderSwitchesTheCompanionBetweenWalkingAndRunning) {
-    TestUnit companion;
-    g_companion = &companion;
+    CompanionOrders& companion = Companion();
     CCommandListCtrl list;
     list.OnEvent(GUI_EVENT_CTRL_SELECTED, nullptr);
     EXPECT_EQ(list.GetItemCount(), CCommandListCtrl::kOrderCount);
@@ -239,15 +216,15 @@ TEST_F(GameListCtrlTest, ThePaceOrderSwitchesTheCompanionBetweenWalkingAndRunnin
         EXPECT_EQ(queue.lines[0].eventId, step.playerLine);
         EXPECT_EQ(queue.lines[0].speaker, player);
         EXPECT_EQ(queue.lines[1].eventId, 2265);
-        EXPECT_EQ(queue.lines[1].speaker, AsUnit(&companion));
+        EXPECT_EQ(queue.lines[1].speaker, g_companion);
         EXPECT_EQ(companion.followTarget, nullptr);
         SpeechQueueCancel(list.GetSpeechQueue());
     }
     EXPECT_EQ(g_ordersSpeechEndTime, clock.GetMilliseconds() + CCommandListCtrl::kSpeechTimeMs);
 
     // In a vehicle the pace order only stops following: no line, no change of pace.
-    TestUnit car;
-    companion.vehicle = &car;
+    vehiclekit::VehicleKit vehicles;
+    Board(vehicles.Vehicle(PROP_WHEELS, 2), g_companion, 1);
     list.Select(CCommandListCtrl::kPaceOrder);
     list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
     EXPECT_EQ(companion.movementMode, 2);
@@ -265,10 +242,9 @@ TEST_F(GameListCtrlTest, FollowAndWaitOrdersAndNoCompanion) {
     EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lineCount, 0);
     EXPECT_EQ(g_ordersSpeechEndTime, 0u);
 
-    TestUnit companion;
-    TestUnit car;
-    companion.vehicle = &car;
-    g_companion = &companion;
+    CompanionOrders& companion = Companion();
+    vehiclekit::VehicleKit vehicles;
+    Board(vehicles.Vehicle(PROP_WHEELS, 2), g_companion, 1);
     list.Select(CCommandListCtrl::kFollowOrder);
     list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
     EXPECT_EQ(companion.followTarget, player);
@@ -300,8 +276,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     CMission mission;
     mission.state = 1;
     g_pMission = &mission;
-    TestUnit companion;
-    g_companion = &companion;
+    Companion();
     CHUDScreen hud;
     auto* orders = new CCommandListCtrl;
     orders->SetId(CHUDScreen::kOrdersListId);
@@ -312,7 +287,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
 
     // Out of range: the player calls (line 966), the list stays shut; a second press while the
     // call plays queues nothing more.
-    companion.position = FVEC3{0.0f, 0.0f, 1600.0f};
+    kit.Place(g_companion, FVEC3{0.0f, 0.0f, 1600.0f}, 0.0f);
     ordersButton = CONTROL_PRESSED | CONTROL_HELD;
     hud.Update();
     EXPECT_NE(hud.GetSelected(), orders);
@@ -330,7 +305,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     SpeechQueueCancel(callQueue);
 
     // Near: the list opens while the button is held and closing it gives the order.
-    companion.position = FVEC3{0.0f, 0.0f, 1500.0f};
+    kit.Place(g_companion, FVEC3{0.0f, 0.0f, 1500.0f}, 0.0f);
     ordersButton = CONTROL_RELEASED;
     hud.Update();
     ordersButton = CONTROL_PRESSED | CONTROL_HELD;
@@ -354,7 +329,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     EXPECT_EQ(hud.GetSelected(), nullptr);
     EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
     EXPECT_EQ(g_localPlayers[0].hudMenu, 0);
-    EXPECT_EQ(companion.followTarget, player);
+    EXPECT_EQ(g_companionOrders.followTarget, player);
 
     // Not while the mission is not running.
     mission.state = 0;
@@ -430,12 +405,8 @@ TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
     EXPECT_TRUE(Visible(first));
     EXPECT_FALSE(Visible(seats));
 
-    TestUnit car;
-    car.positions = 2;
-    car.weapons = {items[0]};
-    car.role = kCrewRoleDriver;
-    car.seat = 0;
-    g_playerVehicle = &car;
+    vehiclekit::VehicleKit vehicles;
+    Board(vehicles.Vehicle(PROP_TRACKS, 2, {items[0]}), player, 0);
     screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
     EXPECT_EQ(screen.GetSelected(), seats);
     EXPECT_EQ(seats->GetItemCount(), 2);
@@ -528,14 +499,13 @@ TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnits
 
     CHLOInventory* emptyShotgun = kit.Weapon(5, 2, 0, 0);
     CHLOInventory* loadedShotgun = kit.Weapon(5, 2, 4, 2);
-    TestUnit jeep;
-    jeep.kind = CHUDScreen::kInventoryVehicleKind;
-    TestUnit tank;
-    tank.kind = 3;
+    vehiclekit::VehicleKit vehicles;
+    CHLOVehicle* jeep = vehicles.Vehicle(CHUDScreen::kInventoryVehicleKind, 2);
+    CHLOVehicle* tank = vehicles.Vehicle(PROP_AMPHIBIOUS, 2);
     struct Case {
         const char* what;
         CHLOInventory* held;
-        TestUnit* vehicle;
+        CHLOVehicle* vehicle;
         int32_t movementState;
         bool opens;
         bool holdBar;
@@ -544,15 +514,16 @@ TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnits
         {"on foot", loadedShotgun, nullptr, 0, true, false},
         {"an empty subtype-5 weapon in hand", emptyShotgun, nullptr, 0, false, false},
         {"movement state 186", nullptr, nullptr, 186, false, false},
-        {"in a vehicle of kind 6", nullptr, &jeep, 0, true, false},
-        {"in another vehicle", nullptr, &tank, 0, false, false},
+        {"in a vehicle of kind 6", nullptr, jeep, 0, true, false},
+        {"in another vehicle", nullptr, tank, 0, false, false},
         {"holding in state 142", nullptr, nullptr, 142, true, true},
         {"holding in state 160", nullptr, nullptr, 160, true, true},
     };
     for (const Case& c : cases) {
         gui.SetCurrentScreen(hud);
         player->CurrentItem = c.held;
-        g_playerVehicle = c.vehicle;
+        if (CHLOVehicle* aboard = CHLOVehicle::GetUnitVehicle(player)) aboard->ClearSeat(0);
+        if (c.vehicle) Board(c.vehicle, player, 0);
         player->MovementState = c.movementState;
         g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
         hud->Update();
@@ -571,12 +542,13 @@ TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
     hud.AddCtrl(panel);
     g_gameScreens.hud = &hud;
     player->CurrentItem = kit.Item(kit.ItemRecord(6, 1, 40), 1);
-    TestUnit car;
-    g_playerVehicle = &car;
+    vehiclekit::VehicleKit vehicles;
+    CHLOVehicle* car = vehicles.Vehicle(PROP_WHEELS, 2);
+    Board(car, player, 0);
     ShowScreenCtrl(panel);
     RefreshHUDItem();
     EXPECT_FALSE(Visible(panel));
-    g_playerVehicle = nullptr;
+    car->ClearSeat(0);
     RefreshHUDItem();
     EXPECT_TRUE(Visible(panel));
     g_gameScreens.hud = nullptr;
@@ -823,29 +795,31 @@ TEST_F(GameListCtrlTest, TheStageListStartsTheChosenLevelWithNoScreenCurrent) {
     g_pGUI = nullptr;
 }
 
+// The seat list reads a real vehicle: a driven kind lists its driving row and then one row per
+// weapon, a kind without a driving position lists its weapons from row 0, and choosing a row moves
+// the player to that seat.
 TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
     CHLOWeapon* gun = kit.Weapon(WEAPON_MACHINE_GUN, 30, 30, 30, 0, 44);
     struct Case {
         const char* name;
-        int32_t kind, positions, weapons, role, seat;
-        int32_t rows, selected;
+        int32_t kind, positions, weapons;
+        int32_t seat;   // the player's, -1 for not aboard
+        int32_t role, rows, selected;
         std::vector<int32_t> sprites;   // per row
+        int32_t seatAfter;   // once the last row is chosen
     };
     const Case cases[] = {
-        {"car: driving row and one gun", 1, 3, 1, kCrewRoleGunner, 1, 2, 1, {21, 44}},
-        {"kind 10: guns from row 0", 10, 2, 2, kCrewRoleDriver, 0, 2, 0, {44, 44}},
-        {"kind 16 with fewer guns than positions: sprite 17", 16, 3, 1, kCrewRolePassenger, 2, 2, -1, {44, 17}},
-        {"not aboard", 1, 1, 0, kCrewRoleNotAboard, 0, 1, -1, {21}},
+        {"tracks: driving row and one gun", PROP_TRACKS, 3, 1, 2, kCrewRolePassenger, 2, -1, {21, 44}, 1},
+        {"gunner stays in his own seat", PROP_WHEELS, 3, 1, 1, kCrewRoleGunner, 2, 1, {21, 44}, 1},
+        {"kind 10: guns from row 0", PROP_NONE, 2, 2, 0, kCrewRoleGunner, 2, 0, {44, 44}, 1},
+        {"kind 16 with fewer guns than positions: sprite 17", PROP_SEARCHLIGHT, 3, 1, 2, kCrewRolePassenger, 2, -1,
+         {44, 17}, 1},
+        {"not aboard", PROP_WHEELS, 1, 0, -1, kCrewRoleNotAboard, 1, -1, {21}, -1},
     };
     for (const Case& c : cases) {
-        TestUnit vehicle;
-        vehicle.kind = c.kind;
-        vehicle.positions = c.positions;
-        vehicle.statsSprite = 21;
-        for (int32_t i = 0; i < c.weapons; ++i) vehicle.weapons.push_back(gun);
-        vehicle.role = c.role;
-        vehicle.seat = c.seat;
-        g_playerVehicle = &vehicle;
+        vehiclekit::VehicleKit vehicles;
+        CHLOVehicle* vehicle = vehicles.Vehicle(c.kind, c.positions, std::vector<CHLO*>(static_cast<size_t>(c.weapons), gun), 21);
+        if (c.seat >= 0) Board(vehicle, player, c.seat);
 
         CVehicleSeatListCtrl list;
         CGUIPictureCtrl* picture = AddPicture(list, CVehicleSeatListCtrl::kPictureChildId);
@@ -854,7 +828,8 @@ TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
         count->SetId(CVehicleSeatListCtrl::kCountChildId);
         list.AddSubCtrl(count);
         list.OnEvent(GUI_EVENT_REFRESH, nullptr);
-        list.SetUp(AsUnit(&vehicle), player);
+        list.SetUp(vehicle, player);
+        EXPECT_EQ(HLOVehicleGetCrewRole(vehicle, player, nullptr), c.role) << c.name;
         EXPECT_EQ(list.GetItemCount(), c.rows) << c.name;
         EXPECT_EQ(list.GetSelection(), c.selected) << c.name;
         for (size_t row = 0; row < c.sprites.size(); ++row) {
@@ -865,9 +840,32 @@ TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
         }
         list.Select(c.rows - 1);
         list.OnEvent(GUI_EVENT_ACTION, nullptr);
-        EXPECT_EQ(vehicle.changedTo, c.rows - 1) << c.name;
-        g_playerVehicle = nullptr;
+        EXPECT_EQ(vehicle->GetCrewIndex(player), c.seatAfter) << c.name;
     }
+}
+
+// Anything that is not a vehicle answers the vehicle queries neutrally.
+TEST_F(GameListCtrlTest, TheVehicleQueriesAnswerNeutrallyForAnythingButAVehicle) {
+    for (const CHLO* notVehicle : {static_cast<const CHLO*>(nullptr), static_cast<const CHLO*>(player)}) {
+        EXPECT_EQ(HLOVehicleGetKind(notVehicle), -1);
+        EXPECT_EQ(HLOVehicleGetPositionCount(notVehicle), 0);
+        EXPECT_EQ(HLOVehicleGetStatsSprite(notVehicle), -1);
+        EXPECT_EQ(HLOVehicleGetWeaponCount(notVehicle), 0);
+        EXPECT_EQ(HLOVehicleGetWeapon(notVehicle, 0), nullptr);
+        int32_t seat = 5;
+        EXPECT_EQ(HLOVehicleGetCrewRole(notVehicle, player, &seat), kCrewRoleNotAboard);
+        EXPECT_EQ(seat, 0);
+        EXPECT_EQ(HLOVehicleGetSeatKind(notVehicle, 0), kSeatKindNone);
+        HLOVehicleChangeSeat(const_cast<CHLO*>(notVehicle), 0, player, 0);
+    }
+    EXPECT_EQ(HLOUnitGetVehicle(player), nullptr);
+    vehiclekit::VehicleKit vehicles;
+    CHLOVehicle* car = vehicles.Vehicle(PROP_WHEELS, 2, {}, 21);
+    EXPECT_EQ(HLOUnitGetVehicle(player), nullptr) << "on foot";
+    EXPECT_EQ(HLOVehicleGetWeapon(car, 0), nullptr) << "a weapon index past the list";
+    EXPECT_EQ(HLOVehicleGetSeatKind(car, 2), kSeatKindNone) << "a seat past the crew";
+    Board(car, player, 1);
+    EXPECT_EQ(HLOUnitGetVehicle(player), car);
 }
 
 }  // namespace game_list_test
