@@ -6,7 +6,7 @@
 // turrets and a burning trolley come back from a save as they were, and a damaged chunk of them is
 // ignored whole; a lorry that burns out leaves its wreck, which a load brings back smoking and
 // burning with its dead driver as he was; a goat sent walking plays its 30-frame walk at 41.25
-// units a second.
+// units a second; the bike rider leans, ducks, straightens and sits back only on a heavy bike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,9 @@
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "media/anim/AnimInstance.h"
+#include "dynamics/BikeDynObject.h"
+#include "platform/physics/Physics.h"
+#include <algorithm>
 #include "player/AnimSlots.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
@@ -364,6 +367,67 @@ TEST_F(DemoVehicleCrewTest, AGoatSentWalkingPlaysItsThirtyFrameWalkAndCoversFort
     EXPECT_EQ(goat->MovementState, 8);
     EXPECT_FLOAT_EQ(goat->CurrentSpeed, 41.25f);
     EXPECT_NEAR(Vec3Length(Vec3Sub(FVEC3{to.x, 0.0f, to.z}, FVEC3{from.x, 0.0f, from.z})), 41.25f, 0.5f);
+}
+
+TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensAndSitsBackOnlyOnAHeavyBike) {
+    CHLOVehicle* bike = Vehicle("YardBike");
+    CHLOGrunt* rider = Soldier("BikeRider");
+    ASSERT_NE(bike, nullptr);
+    ASSERT_NE(rider, nullptr);
+    bike->Activate(1);
+    rider->Activate(1);
+    Frames(2);
+    ASSERT_EQ(rider->Vehicle, bike);
+    auto* dyn = static_cast<CBikeDynObject*>(bike->Dynamics);
+    ASSERT_NE(dyn, nullptr);
+    // Riding upright: the frame's rider step takes it from the bike's steering.
+    rider->SetMovementState(102);
+    const auto ride = [&](float steering, int frames) {
+        // Rolling: a bike steers only once it moves.
+        for (int i = 0; i < frames; ++i) {
+            dyn->SetThrottle(0.5f);
+            dyn->SetSteering(steering, 1);
+            Frames(1);
+        }
+    };
+    struct Case {
+        const char* what;
+        float steering;
+        bool ducked;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"steering right leans", 0.4f, false, 101},
+        {"steering left leans", -0.4f, false, 101},
+        {"ducked, the lean is the ducked one", 0.4f, true, 162},
+        {"straight ahead straightens", 0.0f, false, 102},
+    };
+    for (const Case& c : cases) {
+        dyn->SetFlags(c.ducked ? dyn->GetFlags() | CBikeDynObject::kFlagLowProfile
+                               : dyn->GetFlags() & ~CBikeDynObject::kFlagLowProfile);
+        // Long enough for the bike's steering to settle on its new demand.
+        ride(c.steering, 80);
+        EXPECT_EQ(rider->MovementState, c.state) << c.what;
+        EXPECT_EQ(rider->GruntFlags & 0x100000u, 0u) << c.what << ": the demo bike is too light to sit back on";
+        if (c.state == 101 || c.state == 162)
+            EXPECT_NEAR(rider->RiderLean, 0.5f + std::clamp(dyn->GetSteerCurrent(), -0.5f, 0.5f), 0.001f) << c.what;
+    }
+    // Straightening comes back to the middle by at most 0.05 a step.
+    EXPECT_NEAR(rider->RiderLean, 0.5f, 0.001f);
+
+    // Who may sit back: only on a bike of 501 or more that neither brakes nor lies on its side.
+    struct SitBack {
+        bool braking, onItsSide;
+        float weight;
+        bool sits;
+    };
+    const SitBack sitBack[] = {
+        {false, false, 501.0f, true}, {false, false, 500.0f, false}, {true, false, 900.0f, false},
+        {false, true, 900.0f, false}, {false, false, 100.0f, false},
+    };
+    for (const SitBack& c : sitBack)
+        EXPECT_EQ(CHLOGrunt::BikeLetsRiderSitBack(c.braking, c.onItsSide, c.weight), c.sits)
+            << c.braking << c.onItsSide << " " << c.weight;
 }
 
 TEST_F(DemoVehicleCrewTest, ADamagedTurretAndBurningChunkChangesNoVehicle) {
