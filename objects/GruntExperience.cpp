@@ -149,7 +149,9 @@ void CHLOGrunt::UpdateBreathing()
     CAnimInstance* anim = GetAnimInstance();
     if (anim == nullptr) return;
     const float f = MaxStamina > 0.0f ? 1.0f - Stamina / MaxStamina : 0.0f;
-    anim->SetBreathing(f * 150.0f + BreathBase, f * 1.5f + 1.0f, 10.0f);
+    BreathAmplitude = f * 150.0f + BreathBase;
+    BreathRate = f * 1.5f + 1.0f;
+    anim->SetBreathing(BreathAmplitude, BreathRate, 10.0f);
     // The identifier is given after construction, so the callback's word follows it here.
     anim->SetBreathingCallback(&gruntexperience::BreathPuffCallback, static_cast<uint32_t>(ID));
 }

@@ -5,6 +5,7 @@
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "ai/AIBrain.h"
@@ -240,6 +241,14 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
 void CHLOGrunt::RestoreItems(int32_t held, int32_t uniform, const int32_t* itemIds)
 {
     if (Items == nullptr) return;
+    // What the player's soldier carried from the level's own set-up before the restore: an item
+    // the set-up gave again that the save does not hold is named in the event log, so a play
+    // shows the saved kit replacing the start's (a charge planted before the save stays planted).
+    std::vector<int32_t> before;
+    if (IsLocallyControlled() != 0) {
+        for (int i = 0; i < kGruntItemSlots; ++i)
+            if (Items[i] != nullptr) before.push_back(Items[i]->ID);
+    }
     // The slots are laid anew from the saved identifiers; an identifier that names no item
     // (or names one twice) leaves its slot empty.
     for (int i = 0; i < kGruntItemSlots; ++i) {
@@ -255,6 +264,11 @@ void CHLOGrunt::RestoreItems(int32_t held, int32_t uniform, const int32_t* itemI
         item->usedFlag = item->StatType() == STAT_UNIFORM ? 0 : item->usedFlag;
         if (item->Instance != nullptr) item->Instance->Disable();
         item->Activate(0);
+    }
+    for (const int32_t id : before) {
+        if (FindItemById(id) == nullptr)
+            EventLogLine("player", "unit %d item %d: carried before the restore, not after", static_cast<int>(ID),
+                         static_cast<int>(id));
     }
     if (CHLOInventory* worn = FindItemById(uniform)) WearUniform(worn);
     CHLOInventory* inHand = FindItemById(held);

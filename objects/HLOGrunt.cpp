@@ -13,7 +13,6 @@
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOInventory.h"
-#include "objects/HLOUnitQueries.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "objects/UpperBodyStates.h"
@@ -22,7 +21,6 @@
 #include "player/PlayerCamera.h"
 #include "world/EnvInstance.h"
 
-HLOGruntStandIn g_hloGruntStandIn;
 
 namespace hlogrunt {
 
@@ -552,7 +550,8 @@ void CHLOGrunt::SetConversationFlag(int on)
 
 int CHLOGrunt::IsSurrendering(const CHLO* soldier)
 {
-    const int32_t state = HLOUnitGetMovementState(soldier);
+    const CHLOGrunt* grunt = AsGrunt(soldier);
+    const int32_t state = grunt != nullptr ? grunt->MovementState : 0;
     return (state >= 136 && state <= 139) || state == 300 ? 1 : 0;
 }
 
@@ -568,13 +567,14 @@ void CHLOGrunt::CountEnemyKill(CHLO* soldier)
 
 int32_t CHLOGrunt::GetUniformClass(const CHLO* soldier)
 {
-    if (g_hloGruntStandIn.uniformClass != 0) return g_hloGruntStandIn.uniformClass;
     const CHLOGrunt* grunt = AsGrunt(soldier);
     return grunt != nullptr ? grunt->UniformClass() : 1;
 }
 
 void CHLOGrunt::SetTask(CHLO* soldier, int32_t task, CHLO* object)
 {
-    g_hloGruntStandIn.taskCalls.push_back({soldier, task, object});
-    ReportPendingOperation("CHLOGrunt::SetTask", "soldier-body");
+    CHLOGrunt* grunt = AsGrunt(soldier);
+    if (grunt == nullptr) return;
+    grunt->Task = task;
+    grunt->TaskObject = object;
 }

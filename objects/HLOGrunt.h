@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/HLOGruntPending.h"
 #include "objects/MovementStates.h"
 #include "objects/Unit.h"
 
@@ -314,6 +313,8 @@ public:
     static void SetTalkingFlags(CHLO* soldier, int flags);
     // A conversation's line list handed to a soldier: 0 when one already plays.
     static int StartConversation(CHLO* soldier, const CActorConv* lines);
+    // Gives a soldier a task with the object it concerns (a level's script: task 2, take the item);
+    // the soldier keeps them in Task and TaskObject.
     static void SetTask(CHLO* soldier, int32_t task, CHLO* object);
 
     // ---- Look, face and speech (GruntLook.cpp, GruntSpeech.cpp) ----
@@ -403,7 +404,12 @@ public:
     int HasLockpickSkillFor(const CHLO* item) const;
     void AddStamina(float amount);
     void UseStamina(float amount);
+    // Gives the chest's breathing the amplitude and rate that follow the stamina left.
     void UpdateBreathing();
+    // The amplitude and rate the chest's breathing was last given (the animation layer keeps the
+    // amplitude only); 0 before the first time.
+    float GetBreathingAmplitude() const { return BreathAmplitude; }
+    float GetBreathingRate() const { return BreathRate; }
     void BreathPuff(float phase);
     int CanTakeMoreHealing() const;
     void UpdateHealing();
@@ -541,7 +547,13 @@ public:
     static CHLOGrunt* MakeBare(uint8_t player, int32_t id, float life);
 
     // ---- Fields, under their table names ----
+    // The task a level's script gave the soldier and its object (0 and none: no task; not saved).
+    int32_t Task = 0;
+    CHLO* TaskObject = nullptr;
     float BreathBase = 100.0f;
+    // What UpdateBreathing last applied (not saved: the next movement step gives them again).
+    float BreathAmplitude = 0.0f;
+    float BreathRate = 0.0f;
     uint32_t BreathPuffTime = 0;
     int32_t IdleLookEnabled = 0;
     FVEC3 IdleLookTarget;

@@ -7,6 +7,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 
@@ -122,7 +123,17 @@ int32_t VehicleSeatWeapon(const CHLOVehicle* vehicle, const CHLOGrunt* soldier) 
 int VehicleWeaponSightPoint(const CHLOVehicle* vehicle, const CHLOGrunt* soldier, FVEC3* out) {
     if (vehicle == nullptr || out == nullptr) return 0;
     if (g_playerViewQueries.weaponSightPoint) return g_playerViewQueries.weaponSightPoint(vehicle, soldier, out);
-    vehicle->GetPosition(out);
+    // The first point of what hangs on the seat's weapon connector, when the model has one.
+    if (vehicle->GetMountPoint(vehicle->GetWeapon(VehicleSeatWeapon(vehicle, soldier)), 0, out) != nullptr) return 1;
+    // Otherwise the sight rests on top of the gun. Its position alone lies inside its body: the
+    // head view's camera, swept as a sphere toward it, would stop against the body's side and
+    // look at nothing but the gun.
+    const CEnvInstance* const instance = vehicle->Instance;
+    if (instance == nullptr || instance->object == nullptr) {
+        vehicle->GetPosition(out);
+        return 1;
+    }
+    instance->worldMatrix.TransformPoint(FVEC3{0.0f, instance->object->GetBounds().maximum.y, 0.0f}, *out);
     return 1;
 }
 

@@ -55,7 +55,8 @@ int GruntHasGroundContact(const CHLOGrunt* soldier);
 // seat 0, 2 passenger elsewhere; 3 not aboard);
 // the steering slew target (radians, 0); the motorbike lean (degrees, 0); the rider speed (the
 // vehicle's speed); the yaw in degrees of the soldier's gun (his seat's turret yaw); the sight point
-// of the soldier's weapon (the vehicle's position).
+// of the soldier's weapon (the first point of what hangs on his seat's weapon connector, else the
+// top of the vehicle's model above its position).
 int32_t VehicleCrewRole(const CHLOVehicle* vehicle, const CHLOGrunt* soldier);
 float VehicleCameraSlewTarget(const CHLOVehicle* vehicle);
 float VehicleBikeLean(const CHLOVehicle* vehicle);

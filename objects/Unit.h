@@ -17,6 +17,7 @@
 class ByteReader;
 class ByteWriter;
 class CAIBrain;
+class CHLOInventory;
 struct HLOSaveField;
 struct NoiseEventRequest;
 
@@ -568,6 +569,16 @@ public:
     uint32_t FireDelayTime = 0;
     // The game time before which the search behaviour may not start.
     uint32_t SearchHoldOffTime = 0;
+    // ---- What the HUD reads of the controlled unit (not saved) ----
+    // The unit tracking this one (the HUD's target arrow, proximity bar and alarm lamps), the item
+    // the unit's pending interaction refers to (the pulsing action icon), and what it is using: the
+    // use target, the use mode (3: a restricted weapon) and the use state. None of the unit's own
+    // steps sets them; they stay none until a step that tracks, offers or uses does.
+    CHLOUnit* TrackedBy = nullptr;
+    CHLOInventory* InteractionItem = nullptr;
+    CHLO* UseTarget = nullptr;
+    int32_t UseMode = 0;
+    int32_t UseState = 0;
 
 protected:
     // A unit without a model or stat record (tests and tools).

@@ -11,8 +11,8 @@
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/SeatTable.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
-#include "objects/HLOUnitQueries.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
@@ -531,7 +531,8 @@ int CHLOUnit::ComputeSeparation(FVEC3* direction, float* strength)
             if (d >= radius) continue;
             float w = (1.0f - d / radius) * (1.0f - d / radius);
             if (d < unitorders::kCloseSeparation) factor = w * 0.75f + 1.25f;
-            if (HLOUnitGetMovementState(other) == unitorders::kSquashedState) w *= 0.5f;
+            const CHLOGrunt* soldier = AsGrunt(other);
+            if (soldier != nullptr && soldier->MovementState == unitorders::kSquashedState) w *= 0.5f;
             push = Vec3Add(push, Vec3Scale(unitorders::UnitOrZero(away), w));
         }
         for (CHLO* dog = g_pHLOManager->GetActiveList(p, HLOT_ANIMAL); dog != nullptr; dog = dog->Next) {

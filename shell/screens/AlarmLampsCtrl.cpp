@@ -2,7 +2,7 @@
 
 #include "Core/Clock.h"
 #include "ai/DetectionMonitor.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/screens/HUDStatus.h"
 
 void CAlarmLampsCtrl::SetUpLamps() {

@@ -5,7 +5,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "ai/DetectionMonitor.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

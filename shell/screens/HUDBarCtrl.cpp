@@ -1,6 +1,6 @@
 #include "shell/screens/HUDBarCtrl.h"
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/HUDStatus.h"
 

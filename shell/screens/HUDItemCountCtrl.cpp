@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/Cheat.h"
 
 namespace hud_item_count {

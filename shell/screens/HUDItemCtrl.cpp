@@ -1,6 +1,6 @@
 #include "shell/screens/HUDItemCtrl.h"
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "player/LocalPlayer.h"
 #include "shell/StageSequencer.h"
 #include "shell/gui/GUIPictureCtrl.h"

@@ -1,6 +1,6 @@
 #include "shell/screens/HUDPulseIconCtrl.h"
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "player/LocalPlayer.h"
 #include "shell/screens/HUDStatus.h"
 

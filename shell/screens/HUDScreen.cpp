@@ -23,7 +23,7 @@
 #include "shell/screens/HUDTimerCtrl.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "media/movie/SpeechQueue.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/HLOVehicleQueries.h"
 #include "player/LocalPlayer.h"
 #include "shell/GameLinks.h"

@@ -1,7 +1,7 @@
 #include "shell/screens/HUDStatus.h"
 
 #include "Core/Clock.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "player/LocalPlayer.h"
 #include "render/ScreenEffects.h"
 #include "shell/gui/GUI.h"

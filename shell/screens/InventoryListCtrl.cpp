@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/HUDStatus.h"

@@ -13,7 +13,7 @@
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/VehicleSeatListCtrl.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/HLOVehicleQueries.h"
 #include "shell/Cheat.h"
 #include "shell/GameLinks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/GameLinks.h"
 #include "shell/Mission.h"
 #include "shell/gui/GUIFont.h"

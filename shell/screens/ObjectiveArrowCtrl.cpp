@@ -1,7 +1,7 @@
 #include "shell/screens/ObjectiveArrowCtrl.h"
 
 #include "Core/Angles.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/GameLinks.h"
 #include "shell/Mission.h"
 #include "shell/screens/HUDStatus.h"

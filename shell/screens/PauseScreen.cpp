@@ -3,7 +3,7 @@
 #include "Core/Clock.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/ScreenEffects.h"

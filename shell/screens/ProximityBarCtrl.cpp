@@ -5,7 +5,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/FastTrig.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/HUDStatus.h"
 

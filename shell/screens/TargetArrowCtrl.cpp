@@ -2,7 +2,7 @@
 
 #include "Core/Angles.h"
 #include "media/camera/CameraManager.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/HUDStatus.h"
 

@@ -1,6 +1,6 @@
 #include "shell/screens/VehicleSeatListCtrl.h"
 
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/HLOVehicleQueries.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"

@@ -56,7 +56,9 @@
 #include "shell/gui/GUIFont.h"
 #include "../unit/AlarmMonitorSupport.h"
 #include "../unit/PlayerHUDTestSupport.h"
-#include "objects/HLOUnitQueries.h"
+#include "../unit/SoldierKitSupport.h"
+#include "objects/HLOGameLinks.h"
+#include "objects/HUDUnitReads.h"
 #include "player/LocalPlayer.h"
 #include "shell/StageSequencer.h"
 #include "shell/screens/ScreenCtrls.h"
@@ -619,31 +621,15 @@ TEST_F(GameScreenShots, FrontEndScreens)
 namespace icon_shot {
 
 // An inventory item of the pictures: its icon, its kind and its rounds (a weapon with a magazine
-// shows loaded and spare rounds, pieces their number).
-struct ShotItem {
-    int32_t sprite;
-    int32_t kind;
-    int32_t magazine;
-    uint32_t name = 0;
-};
-
-int ShotItemInfo(const CHLOInventory* item, HLOItemInfo* info)
+// shows loaded and spare rounds, pieces their number): 20 of them, 4 loaded; each item of a record
+// of its own, so that none stack.
+CHLOInventory* ShotItem(soldierkit::SoldierKit& kit, int16_t sprite, int32_t kind, uint8_t magazine, uint32_t name = 0)
 {
-    if (!item) return 0;
-    const auto* shot = reinterpret_cast<const ShotItem*>(item);
-    *info = HLOItemInfo{};
-    info->kind = shot->kind;
-    info->subtype = 1;
-    info->spriteIndex = shot->sprite;
-    info->roundsPerMagazine = shot->magazine;
-    info->quantity = 20;
-    info->loadedRounds = 4;
-    info->statistics = shot;   // every item its own record, so none stack
-    info->nameStringId = shot->name;
-    return 1;
+    CHLOInventory* item = kind == kItemKindWeapon ? static_cast<CHLOInventory*>(kit.Weapon(1, magazine, 20, 4, 0, sprite))
+                                                  : kit.Item(kit.ItemRecord(kind, 0, sprite), 20);
+    const_cast<InventoryStat*>(item->GetInventoryStat())->nameHash = name;
+    return item;
 }
-
-CHLOInventory* AsItem(ShotItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 
 }  // namespace icon_shot
 
@@ -673,24 +659,20 @@ TEST_F(GameScreenShots, InGameScreens)
 
     // The inventory of a player who carries a pistol and four other things: four rows in the
     // first list, the fifth item in the second, each with its icon from the icon sheet.
-    static icon_shot::ShotItem carried[] = {{17, kItemKindWeapon, 8, 0x6A1D0D01u},
-                                            {40, kItemKindPieces, 0, 0x6A1D0D02u},
-                                            {41, kItemKindPieces, 0, 0x6A1D0D03u},
-                                            {55, kItemKindPieces, 0, 0x6A1D0D04u},
-                                            {63, kItemKindPieces, 0, 0x6A1D0D05u}};
-    int shotUnit = 0;
-    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&shotUnit);
-    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
-    g_hloUnitQueries.getInventorySlot = [](const CHLO*, int32_t slot) {
-        return slot >= 0 && slot < 5 ? icon_shot::AsItem(&carried[slot]) : nullptr;
-    };
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* carrier = kit.Soldier(0);
+    carrier->Items[0] = icon_shot::ShotItem(kit, 17, kItemKindWeapon, 8, 0x6A1D0D01u);
+    carrier->Items[1] = icon_shot::ShotItem(kit, 40, kItemKindPieces, 0, 0x6A1D0D02u);
+    carrier->Items[2] = icon_shot::ShotItem(kit, 41, kItemKindPieces, 0, 0x6A1D0D03u);
+    carrier->Items[3] = icon_shot::ShotItem(kit, 55, kItemKindPieces, 0, 0x6A1D0D04u);
+    carrier->Items[4] = icon_shot::ShotItem(kit, 63, kItemKindPieces, 0, 0x6A1D0D05u);
+    g_localPlayers[0].controlledUnit = carrier;
     g_interfaceMode = IM_PLAY;
     // The stage start's refresh, by which the lists find their rows' controls.
     gui.BroadcastEvent(GUI_EVENT_REFRESH, nullptr);
     Enter(screen_id::kInventory);
     DrawFrame("GameInventory.png");
     g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
     EXPECT_GT(CountInside(200, 120, 600, 150, White), 40) << "the inventory's title";
     // The rows are 28 pixels apart from the lists' tops (200, 180) and (410, 180); each icon is
     // the row's first 24 x 24.
@@ -808,53 +790,23 @@ TEST_F(GameScreenShots, NotebookObjectiveAndDetailPages)
 // GameHudControls.png.
 namespace hud_fixture_shot {
 
-struct ShotUnit {
-    HLOUnitHealth health;
-    ShotUnit* tracker = nullptr;
-    ShotUnit* attacker = nullptr;
-    FVEC3 position;
-};
-
-const ShotUnit* AsShotUnit(const CHLO* unit) { return reinterpret_cast<const ShotUnit*>(unit); }
-
-HLOUnitQueries ShotQueries()
-{
-    HLOUnitQueries q;
-    q.getHealth = [](const CHLO* u, HLOUnitHealth* health) {
-        *health = AsShotUnit(u)->health;
-        return 1;
-    };
-    q.getTrackingUnit = [](const CHLO* u) { return reinterpret_cast<CHLO*>(AsShotUnit(u)->tracker); };
-    q.getHeading = [](const CHLO*) { return 0.0f; };
-    q.getLastAttacker = [](const CHLO* u) { return reinterpret_cast<CHLO*>(AsShotUnit(u)->attacker); };
-    q.clearLastAttacker = [](CHLO* u, uint32_t) { reinterpret_cast<ShotUnit*>(u)->attacker = nullptr; };
-    return q;
-}
-
-class ShotLinks : public CGameLinks {
-public:
-    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? AsShotUnit(hlo)->position : FVEC3{}; }
-};
-
-// Player 0's unit at half health with a guard close behind tracking it, on a red alarm; taken
+// Player 0's soldier at half health with a guard close behind tracking him, on a red alarm; taken
 // away again when the picture's test ends.
 struct GuardBehind {
-    ShotUnit player, guard;
-    ShotLinks links;
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* player = kit.Soldier(0, 50.0f, 100);
+    CHLOGrunt* guard = kit.Soldier(1, 100.0f, 100, FVEC3{0.0f, 0.0f, -10.0f});   // straight behind the player
+    CHLOGameLinks links;
     alarmmonitor::ScopedAlarm alarm{1, 1, 0.5f};
     GuardBehind()
     {
-        player.health = HLOUnitHealth{100, 50.0f, 0.0f};
-        player.tracker = &guard;
-        guard.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind the player
-        g_hloUnitQueries = ShotQueries();
+        player->TrackedBy = guard;
         SetGameLinks(&links);
-        g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+        g_localPlayers[0].controlledUnit = player;
     }
     ~GuardBehind()
     {
         g_localPlayers[0].controlledUnit = nullptr;
-        g_hloUnitQueries = HLOUnitQueries{};
         SetGameLinks(nullptr);
         g_localPlayers[0].rumbleState = 0;
         g_localPlayers[0].rumbleRunning = 0;
@@ -885,7 +837,7 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
     EXPECT_GT(gui.Sprites().FindByName("HudIcons")->GetSpriteCount(), CHUDItemCtrl::kRestrictedSprite);
 
     hud_fixture_shot::GuardBehind scene;
-    scene.player.attacker = &scene.guard;
+    scene.player->LastAttacker = scene.guard;
 
     auto* lamps = dynamic_cast<CAlarmLampsCtrl*>(screen->FindCtrl(0x9CC4EE71u));
     auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(screen->FindCtrl(0x21F64387u));
@@ -957,10 +909,9 @@ TEST_F(GameScreenShots, HudControlsFromTheHudSheets)
 TEST_F(GameScreenShots, DemoHudStatusControls)
 {
     if (!haveData) GTEST_SKIP() << kNoData;
-    hud_fixture_shot::ShotUnit player;
-    player.health = HLOUnitHealth{100, 50.0f, 0.0f};
-    g_hloUnitQueries = hud_fixture_shot::ShotQueries();
-    g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&player);
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* player = kit.Soldier(0, 50.0f, 100);
+    g_localPlayers[0].controlledUnit = player;
     g_interfaceMode = IM_PLAY;
     Enter(screen_id::kHUD);
     ASSERT_EQ(gui.GetCurrentScreen(), g_gameScreens.hud);
@@ -988,12 +939,8 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
 
     // A pistol in hand (the stand-in weapon's icon, 4 of 8 rounds loaded) and a cyan tile of an
     // item to pick up; at the pulse's full strength (a whole second into its two).
-    static icon_shot::ShotItem pistol{17, kItemKindWeapon, 8}, pickUp{40, 6, 0};
-    g_hloUnitQueries.getItemInfo = icon_shot::ShotItemInfo;
-    g_hloUnitQueries.getCurrentItem = [](const CHLO*) { return icon_shot::AsItem(&pistol); };
-    g_hloUnitQueries.getPendingInteractionItem = [](const CHLO*) {
-        return icon_shot::AsItem(&pickUp);
-    };
+    player->CurrentItem = icon_shot::ShotItem(kit, 17, kItemKindWeapon, 8);
+    player->InteractionItem = icon_shot::ShotItem(kit, 40, STAT_UNIFORM, 0);
     g_localPlayers[0].contextActionKind = CHUDPulseIconCtrl::kPickUpAction;
     for (uint32_t wait = (3000u - GameMilliseconds() % 2000u) % 2000u; wait > 0;) {
         const uint32_t step = std::min(wait, 500u);
@@ -1004,7 +951,6 @@ TEST_F(GameScreenShots, DemoHudStatusControls)
     DrawFrame("GameHudStatus.png");
     ResetPlayerHUDState();
     g_localPlayers[0].controlledUnit = nullptr;
-    g_hloUnitQueries = HLOUnitQueries{};
 
     // The item panel (568, 408): its icon (12, 8, 24 x 24) shows the pistol over the dark plate,
     // whose corner stays dark; the count below it.
@@ -1031,7 +977,7 @@ TEST_F(GameScreenShots, DemoHudWithEveryControlShowing)
     CMission mission;
     const uint8_t key = mission.AddObjective(0x6A1D0C31u, nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(key, CMission::kNoKey);
-    mission.FindObjective(key)->targetUnit = reinterpret_cast<CHLO*>(&scene.guard);
+    mission.FindObjective(key)->targetUnit = scene.guard;
     mission.currentObjective = mission.FindObjective(key);
     for (int32_t id : {33, 47}) {
         const int32_t index = mission.AddDistraction(id, "", -1, 0);

@@ -1,7 +1,8 @@
 // Level21 in the harness: the pursuer catch-up's rules one by one with set positions and fixed
-// random answers, the trap on the rider and on the player's vehicle, the rider's body thrown over
-// two frames, the end cut-scene by uniform and bike, the road and country chains one step per
-// frame, half-track A's reach, load validation, and save and load in the middle of the story.
+// random answers, the trap on the rider (waiting while a level cut-scene plays) and on the player's
+// vehicle, the rider's body thrown over two frames, the end cut-scene by uniform and bike, the road
+// and country chains one step per frame, half-track A's reach, load validation, and save and load
+// in the middle of the story.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -240,6 +241,41 @@ TEST(Level21Test, TheBikeInTheTrapKillsTheRiderWhoseBodyIsThrownOverTwoFrames) {
     // After the hit, leaving the bike does nothing more.
     level.Event(EvVehicleLeft::code, {kRider, kBike});
     EXPECT_EQ(level.Count("UnitKill(object 5)*"), 1);
+}
+
+// The trap is one of the level's checks, and they all wait while a level cut-scene plays: a bike
+// that crosses region 5 in that time rides on, as he does when the player walks into the first
+// cut-scene's place just as the rider comes; one still inside when it ends is taken the next frame.
+// Without a trap laid the rider is never sent at all.
+TEST(Level21Test, TheTrapWaitsWhileALevelCutScenePlays) {
+    for (const bool stillInside : {false, true}) {
+        SCOPED_TRACE(stillInside ? "the bike still in region 5 when the cut-scene ends" : "the bike through");
+        Level21 level;
+        level.StartWith([](LevelState& s) { s.progressA |= level21::PA_TRAP_LAID | level21::PA_TRAP_HINT_DONE; });
+        level.Enter({0});
+        level.Frame();
+        ASSERT_EQ(level.Count("TriggerEMovie(movie \"Level21_CutSceneOne\", 6) -> 1"), 1) << level.Dump();
+        level.Enter({});
+        level.World().unitInRegion.insert({kBike, 5});
+        level.Frame(10);
+        if (!stillInside) level.World().unitInRegion.erase({kBike, 5});
+        level.MovieEnded("Level21_CutSceneOne");
+        level.Frame();
+        EXPECT_EQ(level.Count("UnitKill(object 5)*"), stillInside ? 1 : 0) << level.Dump();
+        EXPECT_EQ(level.State().progressA & level21::PA_TRAP_HIT, stillInside ? level21::PA_TRAP_HIT : 0u);
+        if (stillInside) continue;
+        level.Event(EvWaypointReached::code, {kBike, 14});
+        level.RunFor(3100);
+        EXPECT_EQ(level.Count("MissionEnd(1, 1)"), 1) << level.Dump();
+    }
+    Level21 untrapped;
+    ASSERT_TRUE(untrapped.Start());
+    for (int32_t region : {0, 1, 2, 3, 5}) {
+        untrapped.Enter({region});
+        untrapped.Frame(5);
+    }
+    untrapped.RunFor(5000);
+    EXPECT_EQ(untrapped.Count("HLOActivate(object 5)"), 0) << untrapped.Dump();
 }
 
 // ---- The end -------------------------------------------------------------------------------------

@@ -33,7 +33,7 @@
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOGruntPending.h"
+#include "SoldierKitSupport.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -147,7 +147,6 @@ protected:
         ClearAllBlocked();
         SetMovementObserver(nullptr);
         std::memcpy(g_sideRelation, savedRelations_, sizeof savedRelations_);
-        g_hloGruntStandIn.uniformClass = 0;
         g_pSeatTable = nullptr;
         g_pRegionManager = nullptr;
         g_pQuadTree = nullptr;
@@ -529,10 +528,17 @@ TEST_F(AlertBehavioursTest, TheFerretClosesADoorAnEnemyLeftOpen)
 
     door->Operator = comrade;
     EXPECT_EQ(spot->CanStart(), 0) << "a comrade's";
+    {
+        // A soldier in a class-3 uniform whom the local player controls.
+        soldierkit::SoldierKit kit;
+        CHLOGrunt* disguised = kit.Soldier(0, 100.0f, 100, FVEC3{-300, 0, 300});
+        kit.Uniform(disguised, 3);
+        g_localPlayers[0].controlledUnit = disguised;
+        door->Operator = disguised;
+        EXPECT_EQ(spot->CanStart(), 0) << "a disguised player's";
+        g_localPlayers[0].controlledUnit = player;
+    }
     door->Operator = player;
-    g_hloGruntStandIn.uniformClass = 3;
-    EXPECT_EQ(spot->CanStart(), 0) << "a disguised player's";
-    g_hloGruntStandIn.uniformClass = 0;
     ASSERT_EQ(spot->CanStart(), 1);
 
     ferret->Brain->Think();

@@ -29,7 +29,7 @@
 #include "media/movie/SpeechQueue.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOGruntPending.h"
+#include "SoldierKitSupport.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -569,20 +569,23 @@ TEST_F(BehavioursTest, EventEightyThreeOnlyForAHostilePlayersNoiseOfValueOne)
     CHLOTestUnit* player = Player(FVEC3{-300, 0, 100});
     CHLOTestUnit* hostile = Unit("hostile", FVEC3{-100, 0, 100}, 0);
     CHLOTestUnit* friendly = Unit("friend", FVEC3{-100, 0, -100}, 1);
+    // A soldier in a class-3 uniform, whom the local player controls for his case.
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* disguised = kit.Soldier(0, 100.0f, 100, FVEC3{-300, 0, 100});
+    kit.Uniform(disguised, 3);
     struct Case {
         const char* what;
-        CHLOTestUnit* source;
+        CHLOUnit* source;
         uint32_t value;
-        int32_t uniformClass;  // 3 or more: the player is disguised
         int32_t answer;
         bool asked, running;
     } cases[] = {
-        {"the player, value 1, the level keeps it", player, 1, 0, 0, true, true},
-        {"the player, value 1, the level ends it", player, 1, 0, 5, true, false},
-        {"the player, value 0", player, 0, 0, 5, false, true},
-        {"the player disguised", player, 1, 3, 5, false, true},
-        {"a hostile no player controls", hostile, 1, 0, 5, false, true},
-        {"a friend", friendly, 1, 0, 5, false, true},
+        {"the player, value 1, the level keeps it", player, 1, 0, true, true},
+        {"the player, value 1, the level ends it", player, 1, 5, true, false},
+        {"the player, value 0", player, 0, 5, false, true},
+        {"the player disguised", disguised, 1, 5, false, true},
+        {"a hostile no player controls", hostile, 1, 5, false, true},
+        {"a friend", friendly, 1, 5, false, true},
     };
     float z = -300.0f;
     for (const Case& c : cases) {
@@ -592,12 +595,11 @@ TEST_F(BehavioursTest, EventEightyThreeOnlyForAHostilePlayersNoiseOfValueOne)
         guard->DistractedWord = 1;
         guard->Brain->Think();
         ASSERT_EQ(guard->GetCurrentBehaviourType(), BEHAVIOUR_DISTRACTED);
+        g_localPlayers[0].controlledUnit = c.source == disguised ? static_cast<CHLOUnit*>(disguised) : player;
         Hear(guard, c.source, FVEC3{-300, 0, z += 10.0f}, 0, c.value);
-        g_hloGruntStandIn.uniformClass = c.uniformClass;
         g_distractionAnswer = c.answer;
         g_events.clear();
         guard->Brain->Think();
-        g_hloGruntStandIn.uniformClass = 0;
         EXPECT_EQ(Count(83), c.asked ? 1 : 0);
         EXPECT_EQ(guard->GetCurrentBehaviourType() == BEHAVIOUR_DISTRACTED, c.running);
     }

@@ -21,7 +21,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"

@@ -2,7 +2,8 @@
 // (the level started and stepped through the game's own frame): what the context actions are
 // told is at hand (a climbable feature, a climb box, a ladder's foot or top, a switch, a soldier
 // in view), the joint a crawling soldier aims at, the chest's breathing and the cold-weather
-// breath, and a guard at a fixed gun who leaves it when an enemy comes up behind him.
+// breath, a guard at a fixed gun who leaves it when an enemy comes up behind him, and a guard
+// killed in his AI turn who comes back at his start when the level lets him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -325,11 +326,15 @@ TEST_F(DemoSoldierFindersTest, TheChestBreathesDeeperAsTheStaminaRunsOut)
     const struct {
         float stamina;
         float amplitude;
-    } cases[] = {{1.0f, 0.0f}, {0.5f, 75.0f}, {0.0f, 150.0f}};
+        float rate;
+    } cases[] = {{1.0f, 0.0f, 1.0f}, {0.5f, 75.0f, 1.75f}, {0.0f, 150.0f, 2.5f}};
     for (const auto& c : cases) {
         player->Stamina = player->MaxStamina * c.stamina;
         player->UpdateBreathing();
-        EXPECT_FLOAT_EQ(anim->breathing->rate, player->BreathBase + c.amplitude) << c.stamina;
+        EXPECT_FLOAT_EQ(player->GetBreathingAmplitude(), player->BreathBase + c.amplitude) << c.stamina;
+        EXPECT_FLOAT_EQ(player->GetBreathingRate(), c.rate) << c.stamina;
+        // The chest's record moves by the amplitude the soldier gave it.
+        EXPECT_FLOAT_EQ(anim->breathing->rate, player->GetBreathingAmplitude()) << c.stamina;
         EXPECT_FLOAT_EQ(anim->breathing->rest, 10.0f) << c.stamina;
         EXPECT_EQ(anim->breathing->user, static_cast<uint32_t>(player->ID));
         EXPECT_NE(anim->breathing->callback, nullptr);
@@ -379,7 +384,7 @@ TEST_F(DemoSoldierFindersTest, BreathIsSeenOnlyInTheColdWhileBreathingOut)
 
 // A guard at a fixed gun leaves it for an enemy who comes within 300 units behind him and has him
 // in sight, and takes that enemy as his target; an enemy before him, or one behind him who has not
-// seen him, changes nothing.
+// seen him, changes nothing. The game's own frames run the check, in the AI scheduler's slices.
 TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
 {
     CHLOGrunt* gunner = Soldier("PatrolGuard");
@@ -410,18 +415,67 @@ TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
         ASSERT_EQ(gunner->Vehicle, gun) << c.what;
         FVEC3 facing;
         gunner->GetRotation(&facing);
-        Place(player, Along(At(gunner), facing.y + c.bearing, 200.0f), facing.y + c.bearing + 180.0f);
-        for (SeenTarget& record : player->SeenTargets) record = SeenTarget{};
-        if (c.seesHim) player->AddSeenTarget(gunner, 1);
+        // The player stands there still, facing him or away; he keeps (or lacks) the gunner in his
+        // seen targets as the case asks, whatever his own senses make of it meanwhile.
+        Place(player, Along(At(gunner), facing.y + c.bearing, 200.0f), facing.y + c.bearing + (c.seesHim ? 180.0f : 0.0f));
         gunner->SetPrimaryTarget(nullptr);
-        EXPECT_EQ(gunner->AbandonGunWhenFlanked(), c.leaves ? 1 : 0) << c.what;
-        EXPECT_EQ(gunner->PrimaryTarget == player, c.leaves) << c.what;
-        if (!c.leaves) {
+        bool left = false;
+        for (int i = 0; i < 40 && !left; ++i) {
+            for (SeenTarget& record : player->SeenTargets) record = SeenTarget{};
+            if (c.seesHim) player->AddSeenTarget(gunner, 1);
+            Frames(1);
+            left = gunner->Vehicle != gun;
+        }
+        EXPECT_EQ(left, c.leaves) << c.what;
+        if (c.leaves) {
+            EXPECT_EQ(gunner->PrimaryTarget, player) << c.what;
+        } else {
             EXPECT_EQ(gunner->Vehicle, gun) << c.what << ": still at the gun";
             gunner->ExitVehicle();
         }
         for (int i = 0; i < 200 && gunner->Vehicle != nullptr; ++i) Frames(1);
         ASSERT_EQ(gunner->Vehicle, nullptr) << c.what;
+    }
+}
+
+// Damage handed to a guard by his instance's damage callback is taken in his turn of the AI
+// scheduler's slice: one the level lets come back (RespawnOnDeath) and whom it kills is back at his
+// start with his life again within that turn; one without it stays dead where he fell.
+TEST_F(DemoSoldierFindersTest, AKilledGuardWhoRespawnsIsBackAtHisStartInHisSlice)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    StopTheSentry(guard);
+    const FVEC3 start = guard->StartPosition;
+    for (const bool respawns : {true, false}) {
+        const FVEC3 away = Along(start, 90.0f, 150.0f);
+        Place(guard, away, 0.0f);
+        Frames(2);
+        guard->SetRespawnOnDeath(respawns ? 1 : 0);
+        const auto deaths = [guard] {
+            size_t n = 0;
+            for (const auto& e : EventsOf(1)) n += !e.words.empty() && e.words[0] == guard->ID ? 1 : 0;
+            return n;
+        };
+        const size_t deathsBefore = deaths();
+        guard->PendingDamage = guard->Life + 10.0f;
+        bool taken = false;
+        for (int i = 0; i < 40 && !taken; ++i) {
+            Frames(1);
+            taken = guard->PendingDamage == 0.0f;
+        }
+        ASSERT_TRUE(taken) << respawns;
+        EXPECT_EQ(deaths(), deathsBefore + 1) << "the level heard of his death";
+        EXPECT_EQ(guard->Life > 0.0f, respawns);
+        const FVEC3 at = At(guard);
+        if (respawns) {
+            EXPECT_EQ(guard->Life, guard->MaxLife);
+            EXPECT_NEAR(at.x, start.x, 1.0f);
+            EXPECT_NEAR(at.z, start.z, 1.0f);
+        } else {
+            EXPECT_NEAR(at.x, away.x, 1.0f) << "he lies where he fell";
+            EXPECT_NEAR(at.z, away.z, 1.0f) << "he lies where he fell";
+        }
     }
 }
 

@@ -25,7 +25,11 @@
 #include "world/ProjectileManager.h"
 #include "PlayerInputTestSupport.h"
 #include "shell/InterfaceMode.h"
+#include "media/camera/CameraManager.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
+#include "world/EnvObject.h"
+#include "Core/Angles.h"
 
 namespace demovehiclegunstest {
 
@@ -315,6 +319,48 @@ TEST_F(DemoVehicleGunsTest, ThePlayersFireWorksAnAntiAircraftGunButNotASearchlig
         for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
         ASSERT_EQ(player->Vehicle, nullptr) << c.stat;
     }
+}
+
+// The player manning a gun whose model has no mount sees from on top of the gun: the head view's
+// camera, swept toward the sight, reaches it and looks out past the gun. (Aimed at the gun's own
+// position inside its body, the camera stopped against the body's side, and the view and the aim
+// ray met nothing but the gun.)
+TEST_F(DemoVehicleGunsTest, TheGunnersHeadViewSeesFromTheSightOnTopOfAGunWithoutAMount) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    CLocalPlayer& local = g_localPlayers[0];
+    local.SetControlledUnit(player);
+    g_interfaceMode = IM_PLAY;
+    ASSERT_NE(local.camera, nullptr);
+    // The gun stands 200 ahead of him, so that he looks along it once seated.
+    FVEC3 at;
+    player->GetPosition(&at);
+    FVEC3 facing;
+    player->GetRotation(&facing);
+    FVEC3 ahead;
+    AnglesToDirection(FVEC3{0.0f, facing.y, 0.0f}, ahead);
+    auto* gun = MakeFixed("AAGun", FVEC3{at.x + 200.0f * ahead.x, at.y, at.z + 200.0f * ahead.z}, player->Player);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(gun->Instance, nullptr);
+    ASSERT_NE(gun->Instance->object, nullptr);
+    // The player looks through his eyes as he takes the gun: the camera comes from beside it.
+    local.headViewRequest = 1;
+    Frames(5);
+    ASSERT_EQ(local.camera->mode, PLAYER_CAMERA_HEAD);
+    ASSERT_EQ(player->EnterVehicle(0, gun, kCrewRoleGunner), 1);
+    Frames(30);
+    ASSERT_EQ(local.camera->mode, PLAYER_CAMERA_HEAD);
+    FVEC3 base;
+    gun->GetPosition(&base);
+    const float top = base.y + gun->Instance->object->GetBounds().maximum.y;
+    const FVEC3 eye = g_pCameraManager->GetCameraPosition(local.camera->camera);
+    EXPECT_NEAR(eye.x, base.x, 1.0f);
+    EXPECT_NEAR(eye.z, base.z, 1.0f);
+    EXPECT_NEAR(eye.y, top + 20.0f, 1.0f) << "20 over the sight on the gun's top";
+    EXPECT_NE(local.aimTarget, gun) << "the aim looks past the gun";
+    local.headViewRequest = 0;
+    player->ExitVehicle();
+    for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
 }
 
 }  // namespace demovehiclegunstest

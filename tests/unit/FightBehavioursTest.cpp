@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SoldierKitSupport.h"
 #include "Core/ByteStream.h"
 #include "Core/Hash.h"
 #include "Core/Clock.h"
@@ -889,10 +890,20 @@ TEST_F(FightBehavioursTest, TheTraceScanTakesHostileTracesInBatchesOfFifty)
     Mark(900, player, TRACE_BLOOD, FVEC3{-300, 0, -200});
     while ((r = search.ScanTraces()) == -1) {}
     EXPECT_EQ(r, 900) << "the nearer";
-    g_hloGruntStandIn.uniformClass = 3;
-    while ((r = search.ScanTraces()) == -1) {}
-    EXPECT_EQ(r, CBehaviourSearch::kNoTrace) << "a disguised player";
-    g_hloGruntStandIn.uniformClass = 0;
+    {
+        // The same traces left by a soldier in a class-3 uniform whom the local player controls.
+        soldierkit::SoldierKit kit;
+        CHLOGrunt* disguised = kit.Soldier(0, 100.0f, 100, FVEC3{-300, 0, 100});
+        kit.Uniform(disguised, 3);
+        g_localPlayers[0].controlledUnit = disguised;
+        Mark(30, disguised, TRACE_FOOTPRINT, FVEC3{-300, 0, -100});
+        Mark(900, disguised, TRACE_BLOOD, FVEC3{-300, 0, -200});
+        while ((r = search.ScanTraces()) == -1) {}
+        EXPECT_EQ(r, CBehaviourSearch::kNoTrace) << "a disguised player";
+        Mark(30, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -100});
+        Mark(900, player, TRACE_BLOOD, FVEC3{-300, 0, -200});
+        g_localPlayers[0].controlledUnit = player;
+    }
 
     for (int i = 0; i < kTraceMarkCount; ++i) Mark(i, player, TRACE_FOOTPRINT, FVEC3{-300, 0, -200});
     int calls = 0, waits = 0;

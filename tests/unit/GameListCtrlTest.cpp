@@ -1,4 +1,5 @@
-// The game's list controls against scripted items, units, vehicles and a companion: inventory
+// The game's list controls against a real soldier and real items, with scripted vehicles and a
+// scripted companion: inventory
 // stacking, the order menu's effect on the companion, the distraction cameras, the notebook's
 // objective list, the stage list and the vehicle seat list.
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "ai/brain/FollowBehaviours.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/SpeechQueue.h"
-#include "objects/HLOUnitQueries.h"
+#include "SoldierKitSupport.h"
+#include "objects/HUDUnitReads.h"
+#include "player/LevelTable.h"
 #include "objects/HLOVehicleQueries.h"
 #include "player/GameScriptOperations.h"
 #include "player/LocalPlayer.h"
@@ -46,15 +49,10 @@
 
 namespace game_list_test {
 
-struct TestItem {
-    HLOItemInfo info;
-    int32_t refill = 0;   // the quantity InitQuantity gives back
-};
-
-// One scripted unit serves as player, companion and vehicle.
+// One scripted unit serves as companion and vehicle (the player is a real soldier).
 struct TestUnit {
     int32_t movementMode = 0;
-    TestUnit* followTarget = nullptr;
+    const CHLO* followTarget = nullptr;
     int32_t targetSets = 0;
     TestUnit* vehicle = nullptr;
     int32_t exits = 0;
@@ -62,26 +60,31 @@ struct TestUnit {
     int32_t kind = 1;
     int32_t positions = 0;
     int32_t statsSprite = -1;
-    std::vector<TestItem*> weapons;
+    std::vector<CHLOInventory*> weapons;
     int32_t role = kCrewRoleNotAboard;
     int32_t seat = -1;
     int32_t changedTo = -1;
     FVEC3 position;
-    std::vector<TestItem*> slots;
-    TestItem* current = nullptr;
-    int32_t movementState = 0;
-    HLOUnitUse use;
 };
 
-CHLOInventory* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
 CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
 TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<TestUnit*>(const_cast<CHLO*>(unit)); }
 
 TestUnit* g_companion = nullptr;
+// The player's soldier and the scripted vehicle he sits in (null on foot).
+CHLOGrunt* g_player = nullptr;
+TestUnit* g_playerVehicle = nullptr;
 
 class PositionLinks : public CGameLinks {
 public:
-    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
+    FVEC3 GetHLOPosition(const CHLO* hlo) const override {
+        FVEC3 at;
+        if (hlo == g_player) {
+            hlo->GetPosition(&at);
+            return at;
+        }
+        return hlo ? Unit(hlo)->position : FVEC3{};
+    }
     int RequestUnitAction(CHLO*, int32_t action) override {
         ServiceTrace("RequestAction %d", static_cast<int>(action));
         return 1;
@@ -91,32 +94,14 @@ public:
 class GameListCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_hloUnitQueries.getItemInfo = [](const CHLOInventory* i, HLOItemInfo* info) {
-            *info = reinterpret_cast<const TestItem*>(i)->info;
-            return 1;
-        };
-        g_hloUnitQueries.initQuantity = [](CHLOInventory* i) {
-            auto* item = reinterpret_cast<TestItem*>(i);
-            item->info.quantity = item->refill;
-        };
-        g_hloUnitQueries.getInventorySlot = [](const CHLO* u, int32_t slot) {
-            const auto& slots = Unit(u)->slots;
-            return slot < static_cast<int32_t>(slots.size()) ? AsItem(slots[static_cast<size_t>(slot)]) : nullptr;
-        };
-        g_hloUnitQueries.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->current); };
-        g_hloUnitQueries.getMovementState = [](const CHLO* u) { return Unit(u)->movementState; };
-        // The test's units are no soldiers: none holds another in a strangle hold.
-        g_hloUnitQueries.getStranglePartner = [](const CHLO*) -> CHLO* { return nullptr; };
-        g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
-            *use = Unit(u)->use;
-            return 1;
-        };
+        player = kit.Soldier(0);
+        g_player = player;
         HLOVehicleQueries& v = g_hloVehicleQueries;
         v.getKind = [](const CHLO* u) { return Unit(u)->kind; };
         v.getPositionCount = [](const CHLO* u) { return Unit(u)->positions; };
         v.getStatsSprite = [](const CHLO* u) { return Unit(u)->statsSprite; };
         v.getWeaponCount = [](const CHLO* u) { return static_cast<int32_t>(Unit(u)->weapons.size()); };
-        v.getWeapon = [](const CHLO* u, int32_t i) { return AsItem(Unit(u)->weapons.at(static_cast<size_t>(i))); };
+        v.getWeapon = [](const CHLO* u, int32_t i) { return Unit(u)->weapons.at(static_cast<size_t>(i)); };
         v.getCrewRole = [](const CHLO* vehicle, const CHLO*, int32_t* seat) {
             *seat = Unit(vehicle)->seat;
             return Unit(vehicle)->role;
@@ -125,26 +110,27 @@ protected:
             if (seat == 0 && !CVehicleSeatListCtrl::HasNoDrivingRow(Unit(u)->kind)) return kSeatKindDriving;
             return seat < Unit(u)->positions ? kSeatKindWeapon : kSeatKindNone;
         };
-        v.getUnitVehicle = [](const CHLO* u) { return AsUnit(Unit(u)->vehicle); };
+        v.getUnitVehicle = [](const CHLO* u) { return AsUnit(u == g_player ? g_playerVehicle : Unit(u)->vehicle); };
         v.changeSeat = [](CHLO* vehicle, int32_t seat, CHLO*, int32_t) { Unit(vehicle)->changedTo = seat; };
         CompanionHooks& c = g_companionHooks;
         c.getCompanion = [] { return AsUnit(g_companion); };
         c.setFollowTarget = [](CHLO* u, CHLO* target) {
-            Unit(u)->followTarget = Unit(target);
+            Unit(u)->followTarget = target;
             ++Unit(u)->targetSets;
         };
         c.getMovementMode = [](const CHLO* u) { return Unit(u)->movementMode; };
         c.setMovementMode = [](CHLO* u, int32_t mode) { Unit(u)->movementMode = mode; };
         c.exitVehicle = [](CHLO* u) { ++Unit(u)->exits; };
         c.getSpeechBank = [](const CHLO*) -> CSoundBank* { return nullptr; };
-        g_localPlayers[0].controlledUnit = AsUnit(&player);
+        g_localPlayers[0].controlledUnit = player;
         clock.AdvanceMs(5000);
         g_pGameClock = &clock;
         SpeechQueueInit();
     }
     void TearDown() override {
-        g_hloUnitQueries = HLOUnitQueries{};
         g_hloVehicleQueries = HLOVehicleQueries{};
+        g_player = nullptr;
+        g_playerVehicle = nullptr;
         g_companionHooks = CompanionHooks{};
         g_companion = nullptr;
         g_localPlayers[0] = CLocalPlayer{};
@@ -175,7 +161,8 @@ protected:
     static bool Visible(const CGUIBaseCtrl* control) { return (control->GetFlags() & GUI_FLAG_VISIBLE) != 0; }
 
     CClock clock;
-    TestUnit player;
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* player = nullptr;
 };
 
 TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused) {
@@ -189,15 +176,11 @@ TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused)
     CGUITextCtrl* stack = AddText(list, 0x5B14A4DEu);
     list.OnEvent(GUI_EVENT_REFRESH, nullptr);
 
-    int records[5] = {};
-    std::vector<TestItem> items(7);
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].info.kind = 6;
-        items[i].info.spriteIndex = 30 + static_cast<int32_t>(i);
-        // Items 0-2 share the first record; 3, 4, 5 and 6 have one each.
-        items[i].info.statistics = &records[i < 3 ? 0 : i - 2];
-    }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.AddItem(AsItem(&items[static_cast<size_t>(i)]), 0), 1);
+    // Items 0-2 share the first record; 3, 4, 5 and 6 have one each.
+    std::vector<CHLOInventory*> items;
+    ItemStat* shared = kit.ItemRecord(STAT_UNIFORM, 1, 30);
+    for (int16_t i = 0; i < 7; ++i) items.push_back(kit.Item(i < 3 ? shared : kit.ItemRecord(STAT_UNIFORM, 1, 30 + i), 1));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.AddItem(items[static_cast<size_t>(i)], 0), 1);
     EXPECT_EQ(list.GetEntryCount(), 1);
     EXPECT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetEntry(0).count, 3);
@@ -208,18 +191,18 @@ TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused)
     EXPECT_FALSE(Visible(count));
     EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 30);
 
-    EXPECT_EQ(list.AddItem(AsItem(&items[3]), 1), 1);
+    EXPECT_EQ(list.AddItem(items[3], 1), 1);
     EXPECT_EQ(list.GetSelection(), 1);
     list.DrawItem(1);
     EXPECT_FALSE(Visible(stack));
     EXPECT_TRUE(Visible(count));
-    EXPECT_EQ(count->GetItem(), AsItem(&items[3]));
-    EXPECT_EQ(list.AddItem(AsItem(&items[4]), 0), 1);
-    EXPECT_EQ(list.AddItem(AsItem(&items[5]), 0), 1);
-    EXPECT_EQ(list.AddItem(AsItem(&items[6]), 0), 0);
+    EXPECT_EQ(count->GetItem(), items[3]);
+    EXPECT_EQ(list.AddItem(items[4], 0), 1);
+    EXPECT_EQ(list.AddItem(items[5], 0), 1);
+    EXPECT_EQ(list.AddItem(items[6], 0), 0);
     EXPECT_EQ(list.GetEntryCount(), 4);
     // A record already listed still stacks when the list is full.
-    EXPECT_EQ(list.AddItem(AsItem(&items[1]), 0), 1);
+    EXPECT_EQ(list.AddItem(items[1], 0), 1);
     EXPECT_EQ(list.GetEntry(0).count, 4);
     EXPECT_EQ(list.AddItem(nullptr, 0), 0);
 
@@ -229,7 +212,7 @@ TEST_F(GameListCtrlTest, InventoryItemsOfOneRecordStackAndAFifthRecordIsRefused)
     EXPECT_EQ(list.GetSelection(), -1);
     // Nothing to draw and no children: nothing happens.
     CInventoryListCtrl bare;
-    EXPECT_EQ(bare.AddItem(AsItem(&items[0]), 1), 1);
+    EXPECT_EQ(bare.AddItem(items[0], 1), 1);
     bare.DrawItem(0);
     bare.DrawItem(7);
 }
@@ -254,7 +237,7 @@ TEST_F(GameListCtrlTest, ThePaceOrderSwitchesTheCompanionBetweenWalkingAndRunnin
         const SpeechQueue& queue = GetSpeechQueue(list.GetSpeechQueue());
         ASSERT_EQ(queue.lineCount, 2);
         EXPECT_EQ(queue.lines[0].eventId, step.playerLine);
-        EXPECT_EQ(queue.lines[0].speaker, AsUnit(&player));
+        EXPECT_EQ(queue.lines[0].speaker, player);
         EXPECT_EQ(queue.lines[1].eventId, 2265);
         EXPECT_EQ(queue.lines[1].speaker, AsUnit(&companion));
         EXPECT_EQ(companion.followTarget, nullptr);
@@ -288,7 +271,7 @@ TEST_F(GameListCtrlTest, FollowAndWaitOrdersAndNoCompanion) {
     g_companion = &companion;
     list.Select(CCommandListCtrl::kFollowOrder);
     list.OnEvent(GUI_EVENT_CTRL_DESELECTED, nullptr);
-    EXPECT_EQ(companion.followTarget, &player);
+    EXPECT_EQ(companion.followTarget, player);
     EXPECT_EQ(GetSpeechQueue(list.GetSpeechQueue()).lines[0].eventId, 3717);
     EXPECT_EQ(companion.exits, 0);
 
@@ -337,7 +320,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     ASSERT_NE(callQueue, kSpeechQueueNone);
     ASSERT_EQ(GetSpeechQueue(callQueue).lineCount, 1);
     EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].eventId, CHUDScreen::kCompanionCallLine);
-    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].speaker, AsUnit(&player));
+    EXPECT_EQ(GetSpeechQueue(callQueue).lines[0].speaker, player);
     ordersButton = CONTROL_RELEASED;
     hud.Update();
     ordersButton = CONTROL_PRESSED | CONTROL_HELD;
@@ -371,7 +354,7 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
     EXPECT_EQ(hud.GetSelected(), nullptr);
     EXPECT_FALSE(orders->GetFlags() & GUI_FLAG_VISIBLE);
     EXPECT_EQ(g_localPlayers[0].hudMenu, 0);
-    EXPECT_EQ(companion.followTarget, &player);
+    EXPECT_EQ(companion.followTarget, player);
 
     // Not while the mission is not running.
     mission.state = 0;
@@ -382,25 +365,21 @@ TEST_F(GameListCtrlTest, TheHudOpensTheOrdersOnlyForANearCompanionAndCallsAFarOn
 }
 
 TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWeapons) {
-    std::vector<TestItem> items(25);
-    int records[25] = {};
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].info.kind = 13;
-        items[i].info.statistics = &records[i];
-        player.slots.push_back(&items[i]);
+    // Slot 1: an empty class-6 weapon that the refill cheat refills; slot 2: one it cannot (no
+    // magazine); slot 3: the uniform being worn; slot 4: an empty weapon of another class
+    // (offered); slot 7 empty; the rest plain items of a record each.
+    std::vector<CHLOInventory*> items;
+    for (int i = 0; i < 25; ++i) {
+        CHLOInventory* item = nullptr;
+        if (i == 1) item = kit.Weapon(6, 1, 0, 0);
+        else if (i == 2) item = kit.Weapon(6, 0, 0, 0);
+        else if (i == 3) item = kit.Item(kit.ItemRecord(CInventoryScreen::kUniformKind), 1);
+        else if (i == 4) item = kit.Weapon(2, 30, 0, 0);
+        else item = kit.Item(kit.ItemRecord(13), 1);
+        items.push_back(item);
+        if (i != 7) player->Items[i] = item;
     }
-    // Slot 1: an empty class-6 weapon that the refill cheat refills; slot 2: one it cannot;
-    // slot 3: the uniform being worn; slot 4: an empty weapon of another class (offered).
-    items[1].info = HLOItemInfo{kItemKindWeapon, 6, 40, 1, 0};
-    items[1].info.statistics = &records[1];
-    items[1].refill = 3;
-    items[2].info = items[1].info;
-    items[2].info.statistics = &records[2];
-    items[3].info.kind = CInventoryScreen::kUniformKind;
-    items[3].info.inUse = 1;
-    items[4].info = HLOItemInfo{kItemKindWeapon, 2, 40, 30, 0};
-    items[4].info.statistics = &records[4];
-    player.slots[7] = nullptr;
+    items[3]->usedFlag = 1;
     struct Case {
         int32_t cheat;
         std::vector<size_t> offered;
@@ -411,12 +390,12 @@ TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWe
     };
     for (const Case& c : cases) {
         g_cheatFlagC = c.cheat;
-        items[1].info.quantity = 0;
+        items[1]->quantity = 0;
         CHLOInventory* offered[CInventoryScreen::kMaxOffered] = {};
-        const int32_t count = CInventoryScreen::CollectItems(AsUnit(&player), offered);
+        const int32_t count = CInventoryScreen::CollectItems(player, offered);
         ASSERT_EQ(count, static_cast<int32_t>(c.offered.size())) << c.cheat;
         for (size_t i = 0; i < c.offered.size(); ++i) {
-            EXPECT_EQ(offered[i], AsItem(&items[c.offered[i]])) << "cheat " << c.cheat << " place " << i;
+            EXPECT_EQ(offered[i], items[c.offered[i]]) << "cheat " << c.cheat << " place " << i;
         }
     }
     g_cheatFlagC = 0;
@@ -426,14 +405,12 @@ TEST_F(GameListCtrlTest, TheInventoryOffersAtMostTenItemsAndSkipsEmptyClassSixWe
 TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
     guitest::FakeRenderer renderer;
     guitest::ScopedGUI scope(&renderer);
-    std::vector<TestItem> items(6);
-    int records[6] = {};
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].info.kind = 13;
-        items[i].info.statistics = &records[i];
-        player.slots.push_back(&items[i]);
+    std::vector<CHLOInventory*> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(kit.Item(kit.ItemRecord(13), 1));
+        player->Items[i] = items.back();
     }
-    player.current = &items[5];
+    player->CurrentItem = items[5];
     CInventoryScreen screen;
     auto addList = [&](CGUIListCtrl* list, uint32_t id) {
         list->SetId(id);
@@ -455,10 +432,10 @@ TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
 
     TestUnit car;
     car.positions = 2;
-    car.weapons = {&items[0]};
+    car.weapons = {items[0]};
     car.role = kCrewRoleDriver;
     car.seat = 0;
-    player.vehicle = &car;
+    g_playerVehicle = &car;
     screen.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
     EXPECT_EQ(screen.GetSelected(), seats);
     EXPECT_EQ(seats->GetItemCount(), 2);
@@ -468,48 +445,68 @@ TEST_F(GameListCtrlTest, TheInventoryScreenFillsItsListsOrTheSeats) {
     setGamePaused(0, 0);
 }
 
+// A level that records the drops it is asked about (event 44 with the item's identifier) and
+// refuses them, as a level may.
+struct DropAskingLevel {
+    static std::vector<int32_t>& Asked() {
+        static std::vector<int32_t> asked;
+        return asked;
+    }
+    static int OnEvent(int code, int* args) {
+        if (code == 44) Asked().push_back(args[1]);
+        return 1;
+    }
+};
+
 TEST_F(GameListCtrlTest, UsingAnEntryWearsAUniformOrTakesTheItemInHand) {
     PositionLinks links;
     SetGameLinks(&links);
-    // The test's soldier writes what it is asked to the trace, as the screen's calls arrive.
-    g_hloUnitQueries.selectItem = [](CHLO* u, CHLOInventory* item, int32_t) {
-        TraceStandInCall("objects units", "CHLOGrunt::SelectItem %s", item ? "item" : "none");
-        Unit(u)->current = reinterpret_cast<TestItem*>(item);
-    };
-    g_hloUnitQueries.wearUniform = [](CHLO*, CHLOInventory*) { TraceStandInCall("objects units", "CHLOGrunt::WearUniform"); };
-    g_hloUnitQueries.dropItem = [](CHLO*, CHLOInventory*, int32_t) { TraceStandInCall("objects units", "CHLOGrunt::DropItem"); };
-    std::vector<TestItem> items(5);
-    int records[5] = {};
+    LevelFuncs level{nullptr, nullptr, &DropAskingLevel::OnEvent, nullptr, nullptr, nullptr};
+    LevelFuncs* const savedLevel = g_pLevelTable;
+    g_pLevelTable = &level;
+    std::vector<CHLOInventory*> items;
     const int32_t kinds[] = {CInventoryScreen::kUniformKind, CInventoryScreen::kInertKind, 13,
                              CInventoryScreen::kDroppedKind, CInventoryScreen::kDroppedKind};
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].info.kind = kinds[i];
-        items[i].info.statistics = &records[i];
-        player.slots.push_back(&items[i]);
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(kit.Item(kit.ItemRecord(kinds[i]), 1));
+        player->Items[i] = items.back();
     }
     CInventoryListCtrl list;
-    for (TestItem& item : items) list.AddItem(AsItem(&item), 0);
+    for (CHLOInventory* item : items) list.AddItem(item, 0);
     auto use = [&](int32_t row) {
+        DropAskingLevel::Asked().clear();
         list.Select(row);
         ServiceTraceStart();
         list.OnEvent(GUI_EVENT_ACTION, nullptr);
         ServiceTraceStop();
-        return ServiceTraceLines();
+        // The requests to the game's links (a note of an unbuilt uniform look may come with them).
+        std::vector<std::string> requests;
+        for (const std::string& line : ServiceTraceLines())
+            if (line.rfind("RequestAction", 0) == 0) requests.push_back(line);
+        return requests;
     };
-    // The dress is then reported to the level (none runs here).
-    const std::vector<std::string> uniform{"CHLOGrunt::WearUniform", "RequestAction 169"};
-    EXPECT_EQ(use(0), uniform);
+    // The soldier puts the uniform on; the dress is then reported to the level.
+    const std::vector<std::string> dress{"RequestAction 169"};
+    EXPECT_EQ(use(0), dress);
+    EXPECT_EQ(player->GetWornUniform(), items[0]);
+    EXPECT_EQ(player->CurrentItem, nullptr);
     EXPECT_TRUE(use(1).empty());
+    EXPECT_EQ(player->CurrentItem, nullptr) << "an inert item is not taken in hand";
     // Taking the plain item drops both kind-29 items; taking one of them drops only the other.
-    const std::vector<std::string> plain{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem", "CHLOGrunt::DropItem"};
-    EXPECT_EQ(use(2), plain);
-    EXPECT_EQ(player.current, &items[2]);
-    const std::vector<std::string> dropper{"CHLOGrunt::SelectItem item", "CHLOGrunt::DropItem"};
-    EXPECT_EQ(use(3), dropper);
+    EXPECT_TRUE(use(2).empty());
+    EXPECT_EQ(player->CurrentItem, items[2]);
+    EXPECT_EQ(DropAskingLevel::Asked(), (std::vector<int32_t>{items[3]->ID, items[4]->ID}));
+    use(3);
+    EXPECT_EQ(player->CurrentItem, items[3]);
+    EXPECT_EQ(DropAskingLevel::Asked(), std::vector<int32_t>{items[4]->ID});
     // No row, or no unit: nothing.
     EXPECT_TRUE(use(-1).empty());
+    EXPECT_TRUE(DropAskingLevel::Asked().empty());
     g_localPlayers[0].controlledUnit = nullptr;
     EXPECT_TRUE(use(2).empty());
+    EXPECT_TRUE(DropAskingLevel::Asked().empty());
+    EXPECT_EQ(player->CurrentItem, items[3]);
+    g_pLevelTable = savedLevel;
     SetGameLinks(nullptr);
 }
 
@@ -529,25 +526,23 @@ TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnits
     hud->AddCtrl(holdBar);
     hud->OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
 
-    TestItem emptyShotgun;
-    emptyShotgun.info = HLOItemInfo{kItemKindWeapon, 5, 40, 2, 0};
-    TestItem loadedShotgun = emptyShotgun;
-    loadedShotgun.info.quantity = 4;
+    CHLOInventory* emptyShotgun = kit.Weapon(5, 2, 0, 0);
+    CHLOInventory* loadedShotgun = kit.Weapon(5, 2, 4, 2);
     TestUnit jeep;
     jeep.kind = CHUDScreen::kInventoryVehicleKind;
     TestUnit tank;
     tank.kind = 3;
     struct Case {
         const char* what;
-        TestItem* held;
+        CHLOInventory* held;
         TestUnit* vehicle;
         int32_t movementState;
         bool opens;
         bool holdBar;
     };
     const Case cases[] = {
-        {"on foot", &loadedShotgun, nullptr, 0, true, false},
-        {"an empty subtype-5 weapon in hand", &emptyShotgun, nullptr, 0, false, false},
+        {"on foot", loadedShotgun, nullptr, 0, true, false},
+        {"an empty subtype-5 weapon in hand", emptyShotgun, nullptr, 0, false, false},
         {"movement state 186", nullptr, nullptr, 186, false, false},
         {"in a vehicle of kind 6", nullptr, &jeep, 0, true, false},
         {"in another vehicle", nullptr, &tank, 0, false, false},
@@ -556,9 +551,9 @@ TEST_F(GameListCtrlTest, TheHudKeepsTheInventoryShutAndShowsTheHoldBarByTheUnits
     };
     for (const Case& c : cases) {
         gui.SetCurrentScreen(hud);
-        player.current = c.held;
-        player.vehicle = c.vehicle;
-        player.movementState = c.movementState;
+        player->CurrentItem = c.held;
+        g_playerVehicle = c.vehicle;
+        player->MovementState = c.movementState;
         g_localPlayers[0].controlState[CHUDScreen::kInventoryControl] = CONTROL_IDLE;
         hud->Update();
         EXPECT_EQ(Visible(holdBar), c.holdBar) << c.what;
@@ -575,16 +570,13 @@ TEST_F(GameListCtrlTest, TheItemPanelHidesInAVehicleAndRefreshesOnFoot) {
     panel->SetId(CHUDScreen::kItemPanelId);
     hud.AddCtrl(panel);
     g_gameScreens.hud = &hud;
-    TestItem rifle;
-    rifle.info.kind = 6;
-    rifle.info.spriteIndex = 40;
-    player.current = &rifle;
+    player->CurrentItem = kit.Item(kit.ItemRecord(6, 1, 40), 1);
     TestUnit car;
-    player.vehicle = &car;
+    g_playerVehicle = &car;
     ShowScreenCtrl(panel);
     RefreshHUDItem();
     EXPECT_FALSE(Visible(panel));
-    player.vehicle = nullptr;
+    g_playerVehicle = nullptr;
     RefreshHUDItem();
     EXPECT_TRUE(Visible(panel));
     g_gameScreens.hud = nullptr;
@@ -606,16 +598,13 @@ TEST_F(GameListCtrlTest, TheHudFollowsTheItemChangesAndTheTimedActionsProgress) 
     EXPECT_FALSE(Visible(panel)) << "nothing in hand";
     EXPECT_FALSE(Visible(progress));
 
-    TestItem rifle;
-    rifle.info.kind = 6;
-    rifle.info.spriteIndex = 40;
-    player.current = &rifle;
+    player->CurrentItem = kit.Item(kit.ItemRecord(6, 1, 40), 1);
     hud.Update();
     EXPECT_FALSE(Visible(panel)) << "the count has not moved";
     g_localPlayers[0].itemChangeCount = 2;
     hud.Update();
     EXPECT_TRUE(Visible(panel)) << "the count moved: the panel shows the rifle";
-    player.current = nullptr;
+    player->CurrentItem = nullptr;
     hud.Update();
     EXPECT_TRUE(Visible(panel)) << "no refresh until the count moves again";
     // A stage start forgets the count seen: the player's count 2 is a change again.
@@ -639,34 +628,30 @@ TEST_F(GameListCtrlTest, TheRestrictedWeaponFollowsTheUnitsUseOfItsTarget) {
     panel->SetId(CHUDScreen::kItemPanelId);
     CGUIPictureCtrl* icon = huditempanel::AddItemPanelChildren(*panel, false).picture;
     hud.AddCtrl(panel);
-    TestItem wire;
-    wire.info = HLOItemInfo{kItemKindWeapon, CHUDItemCtrl::kRestrictedSubtype, 33};
-    player.current = &wire;
+    player->CurrentItem = kit.Weapon(CHUDItemCtrl::kRestrictedSubtype, 0, 0, 0, 0, 33);
     g_localPlayers[0].timedAction.running = 1;
-    g_hloUnitQueries.getUse = [](const CHLO* u, HLOUnitUse* use) {
-        *use = Unit(u)->use;
-        return 1;
-    };
     hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
     EXPECT_FALSE(Visible(panel));
 
-    TestUnit door;
+    CHLOGrunt* victim = kit.Soldier(1);
     const struct {
         const char* what;
         HLOUnitUse use;
         int32_t movementState;
         bool restricted;
     } cases[] = {
-        {"using the target in mode 3", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 2}, 0, true},
+        {"using the target in mode 3", {victim, CHUDScreen::kRestrictedUseMode, 2}, 0, true},
         {"no target", {nullptr, CHUDScreen::kRestrictedUseMode, 2}, 0, false},
-        {"the first use states", {AsUnit(&door), CHUDScreen::kRestrictedUseMode, 1}, 0, false},
-        {"another mode", {AsUnit(&door), 2, 2}, 0, false},
+        {"the first use states", {victim, CHUDScreen::kRestrictedUseMode, 1}, 0, false},
+        {"another mode", {victim, 2, 2}, 0, false},
         {"strangling", {}, 142, true},
         {"holding in state 160", {}, 160, false},
     };
     for (const auto& c : cases) {
-        player.use = c.use;
-        player.movementState = c.movementState;
+        player->UseTarget = const_cast<CHLO*>(c.use.target);
+        player->UseMode = c.use.mode;
+        player->UseState = c.use.state;
+        player->MovementState = c.movementState;
         hud.Update();
         EXPECT_EQ(panel->GetRestrictedWeapon(), c.restricted ? 1 : 0) << c.what;
         EXPECT_EQ(Visible(panel), c.restricted) << c.what << ": the panel refreshed";
@@ -839,10 +824,7 @@ TEST_F(GameListCtrlTest, TheStageListStartsTheChosenLevelWithNoScreenCurrent) {
 }
 
 TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
-    TestItem gun;
-    gun.info.kind = kItemKindWeapon;
-    gun.info.spriteIndex = 44;
-    gun.info.nameStringId = 0x777u;
+    CHLOWeapon* gun = kit.Weapon(WEAPON_MACHINE_GUN, 30, 30, 30, 0, 44);
     struct Case {
         const char* name;
         int32_t kind, positions, weapons, role, seat;
@@ -860,10 +842,10 @@ TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
         vehicle.kind = c.kind;
         vehicle.positions = c.positions;
         vehicle.statsSprite = 21;
-        for (int32_t i = 0; i < c.weapons; ++i) vehicle.weapons.push_back(&gun);
+        for (int32_t i = 0; i < c.weapons; ++i) vehicle.weapons.push_back(gun);
         vehicle.role = c.role;
         vehicle.seat = c.seat;
-        player.vehicle = &vehicle;
+        g_playerVehicle = &vehicle;
 
         CVehicleSeatListCtrl list;
         CGUIPictureCtrl* picture = AddPicture(list, CVehicleSeatListCtrl::kPictureChildId);
@@ -872,19 +854,19 @@ TEST_F(GameListCtrlTest, TheSeatListListsDrivingAndWeaponPositions) {
         count->SetId(CVehicleSeatListCtrl::kCountChildId);
         list.AddSubCtrl(count);
         list.OnEvent(GUI_EVENT_REFRESH, nullptr);
-        list.SetUp(AsUnit(&vehicle), AsUnit(&player));
+        list.SetUp(AsUnit(&vehicle), player);
         EXPECT_EQ(list.GetItemCount(), c.rows) << c.name;
         EXPECT_EQ(list.GetSelection(), c.selected) << c.name;
         for (size_t row = 0; row < c.sprites.size(); ++row) {
             list.DrawItem(static_cast<int32_t>(row));
             EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), c.sprites[row]) << c.name << " row " << row;
             const bool gunRow = c.sprites[row] == 44;
-            EXPECT_EQ(count->GetItem(), gunRow ? AsItem(&gun) : nullptr) << c.name << " row " << row;
+            EXPECT_EQ(count->GetItem(), gunRow ? static_cast<CHLOInventory*>(gun) : nullptr) << c.name << " row " << row;
         }
         list.Select(c.rows - 1);
         list.OnEvent(GUI_EVENT_ACTION, nullptr);
         EXPECT_EQ(vehicle.changedTo, c.rows - 1) << c.name;
-        player.vehicle = nullptr;
+        g_playerVehicle = nullptr;
     }
 }
 

@@ -15,7 +15,7 @@
 #include "GuiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
-#include "objects/HLOUnitQueries.h"
+#include "SoldierKitSupport.h"
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
@@ -334,22 +334,6 @@ TEST_F(GameScreensTest, TheQuestionAnswersByItsKind) {
     EXPECT_EQ(g_saveLoadPrompt.state, 2) << "Cancel answers no";
 }
 
-namespace pause_refusal {
-
-struct Soldier {
-    float life;
-    int32_t movementState;
-};
-
-int Health(const CHLO* unit, HLOUnitHealth* health) {
-    *health = HLOUnitHealth{100, reinterpret_cast<const Soldier*>(unit)->life, 0.0f};
-    return 1;
-}
-
-int32_t MovementState(const CHLO* unit) { return reinterpret_cast<const Soldier*>(unit)->movementState; }
-
-}  // namespace pause_refusal
-
 TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     auto* pause = AddScreen<CPauseScreen>(screen_id::kPause);
     CGUIButtonCtrl* save = AddButton(pause, CPauseScreen::kSaveId);
@@ -365,15 +349,18 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     g_pLevelTable = &level;
     mission.saveAllowance[links_.difficulty] = 2;
 
-    // The player's unit as the objects report it: its life and its movement state.
-    static pause_refusal::Soldier soldier;
-    const pause_refusal::Soldier alive{100.0f, 0};
+    // The player's soldier: its life and its movement state.
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* soldier = kit.Soldier(0);
     LocalPlayerUnitState playerUnit;
-    playerUnit.unit = reinterpret_cast<const CHLO*>(&soldier);
+    playerUnit.unit = soldier;
     playerUnit.active = 1;
     g_objectsStandIn.localPlayerUnits = {playerUnit};
-    g_hloUnitQueries.getHealth = pause_refusal::Health;
-    g_hloUnitQueries.getMovementState = pause_refusal::MovementState;
+    struct Unit {
+        float life;
+        int32_t movementState;
+    };
+    const Unit alive{100.0f, 0};
 
     const struct {
         const char* what;
@@ -381,7 +368,7 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         bool timed;
         uint8_t savesMade;
         int32_t cheatA;
-        pause_refusal::Soldier unit;
+        Unit unit;
         bool refused;
     } cases[] = {
         {"a running mission", MO_RUNNING, false, 1, 0, alive, false},
@@ -398,7 +385,8 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         {"the unit just past the helpless states", MO_RUNNING, false, 0, 0, {100.0f, 140}, false},
     };
     for (const auto& c : cases) {
-        soldier = c.unit;
+        soldier->Life = c.unit.life;
+        soldier->MovementState = c.unit.movementState;
         mission.outcome = c.outcome;
         mission.saveCount = c.savesMade;
         g_cheatFlagA = c.cheatA;
@@ -419,12 +407,12 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     }
     // Without a unit of the local player (between levels) only the mission's own rules count.
     g_objectsStandIn.localPlayerUnits.clear();
-    soldier = pause_refusal::Soldier{0.0f, 136};
+    soldier->Life = 0.0f;
+    soldier->MovementState = 136;
     mission.outcome = MO_RUNNING;
     mission.saveCount = 0;
     EXPECT_FALSE(IsSavingRefused());
     g_objectsStandIn = ObjectsStandInAnswers{};
-    g_hloUnitQueries = HLOUnitQueries{};
     g_cheatFlagA = 0;
     g_pLevelTable = savedLevel;
 }

@@ -1,5 +1,5 @@
-// The HUD's status controls against scripted units and items and the recording sprite and text
-// renderers: item counts and icons, the item panel, the action icon, the health, hold and
+// The HUD's status controls against real soldiers, a guard dog and items (made without a level)
+// and the recording sprite and text renderers: item counts and icons, the item panel, the action icon, the health, hold and
 // progress bars.
 #include <gtest/gtest.h>
 
@@ -13,15 +13,16 @@
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
 #include "objects/HLOInventory.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/StatNames.h"
-#include "objects/TestUnit.h"
+#include "objects/HLOGameLinks.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "PlayerHUDTestSupport.h"
+#include "SoldierKitSupport.h"
 #include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/gui/GUI.h"
@@ -61,66 +62,6 @@
 
 namespace hud_status_test {
 
-// Scripted items and units: the stand-in queries read them through the opaque pointers.
-struct TestItem {
-    HLOItemInfo info;
-    int32_t refill = 0;   // the quantity InitQuantity gives back
-};
-
-struct TestUnit {
-    HLOUnitHealth health;
-    int32_t hasHealth = 1;
-    int32_t type = 1;
-    TestItem* item = nullptr;
-    TestUnit* partner = nullptr;
-    TestUnit* animal = nullptr;
-    TestUnit* tracker = nullptr;
-    TestUnit* attacker = nullptr;
-    float heading = 0.0f;
-    uint32_t lastHitTime = 0;
-    FVEC3 position;
-};
-
-CHLOInventory* AsItem(TestItem* item) { return reinterpret_cast<CHLOInventory*>(item); }
-CHLO* AsUnit(TestUnit* unit) { return reinterpret_cast<CHLO*>(unit); }
-const TestUnit* Unit(const CHLO* unit) { return reinterpret_cast<const TestUnit*>(unit); }
-
-HLOUnitQueries ScriptedQueries() {
-    HLOUnitQueries q;
-    q.getCurrentItem = [](const CHLO* u) { return AsItem(Unit(u)->item); };
-    q.getItemInfo = [](const CHLOInventory* i, HLOItemInfo* info) {
-        *info = reinterpret_cast<const TestItem*>(i)->info;
-        return 1;
-    };
-    q.initQuantity = [](CHLOInventory* i) {
-        auto* item = reinterpret_cast<TestItem*>(i);
-        item->info.quantity = item->refill;
-    };
-    q.alternativeWeaponSprite = [] { return int32_t{77}; };
-    q.getHealth = [](const CHLO* u, HLOUnitHealth* health) {
-        *health = Unit(u)->health;
-        return Unit(u)->hasHealth;
-    };
-    q.getStranglePartner = [](const CHLO* u) { return AsUnit(Unit(u)->partner); };
-    q.getAttackingAnimal = [](const CHLO* u) { return AsUnit(Unit(u)->animal); };
-    q.getTrackingUnit = [](const CHLO* u) { return AsUnit(Unit(u)->tracker); };
-    q.getHeading = [](const CHLO* u) { return Unit(u)->heading; };
-    q.getLastAttacker = [](const CHLO* u) { return AsUnit(Unit(u)->attacker); };
-    q.clearLastAttacker = [](CHLO* u, uint32_t now) {
-        auto* unit = reinterpret_cast<TestUnit*>(u);
-        unit->attacker = nullptr;
-        unit->lastHitTime = now;
-    };
-    return q;
-}
-
-class TypeLinks : public CGameLinks {
-public:
-    int32_t GetHLOType(const CHLO* hlo) const override { return hlo ? Unit(hlo)->type : -1; }
-    FVEC3 GetHLOPosition(const CHLO* hlo) const override { return hlo ? Unit(hlo)->position : FVEC3{}; }
-    int32_t GetHLOId(const CHLO* hlo) const override { return hlo ? 7 : -1; }
-};
-
 // A level that records the events it is sent with their argument blocks and sets the block's
 // result for one chosen event.
 struct AskedLevel {
@@ -143,18 +84,6 @@ struct AskedLevel {
     }
 };
 
-HLOItemInfo Weapon(int32_t magazine, int32_t quantity, int32_t loaded, int32_t reserve) {
-    HLOItemInfo info;
-    info.kind = kItemKindWeapon;
-    info.subtype = 1;
-    info.spriteIndex = 40;
-    info.roundsPerMagazine = magazine;
-    info.quantity = quantity;
-    info.loadedRounds = loaded;
-    info.reserve = reserve;
-    return info;
-}
-
 class HUDStatusCtrlTest : public testing::Test {
 protected:
     HUDStatusCtrlTest() : scope(&renderer) {
@@ -171,18 +100,19 @@ protected:
         EXPECT_EQ(pair->Read(pairSheet.c_str()), 1);
         gui.Sprites().Add(pair);
         g_pGUI = &gui;
-        g_hloUnitQueries = ScriptedQueries();
-        // The test's units are no soldiers: they answer the uniform class of one wearing none.
-        g_hloGruntStandIn.uniformClass = 1;
+        // The grenade-launching rifle's record gives the alternative weapon's picture.
+        savedGrenadeRifle = g_grenadeRifleStat;
+        grenadeRifle.interfaceImage = 77;
+        g_grenadeRifleStat = &grenadeRifle;
         SetGameLinks(&links);
-        g_localPlayers[0].controlledUnit = AsUnit(&player);
+        player = kit.Soldier(0);
+        g_localPlayers[0].controlledUnit = player;
         ResetPlayerHUDState();
         clocks.Step(1000);
     }
     ~HUDStatusCtrlTest() override {
         g_pGUI = nullptr;
-        g_hloUnitQueries = HLOUnitQueries{};
-        g_hloGruntStandIn = HLOGruntStandIn{};
+        g_grenadeRifleStat = savedGrenadeRifle;
         SetGameLinks(nullptr);
         g_localPlayers[0].controlledUnit = nullptr;
         ResetPlayerHUDState();
@@ -206,51 +136,56 @@ protected:
     static void Present(CGUIBaseCtrl& control) {
         for (int s = 0; s < kGUIStateCount; ++s) control.SetStateFlags(s, GUI_STATE_PRESENT);
     }
+    static void Face(CHLO* unit, float heading) { unit->Instance->SetRotation(FVEC3{0.0f, heading, 0.0f}); }
+    static float Heading(const CHLO* unit) {
+        FVEC3 r;
+        unit->GetRotation(&r);
+        return r.y;
+    }
+    static void MoveTo(CHLO* unit, const FVEC3& at) { unit->Instance->SetPosition(at, 0); }
+    // A soldier of the other side at the place.
+    CHLOGrunt* Enemy(const FVEC3& at) { return kit.Soldier(1, 100.0f, 100, at); }
 
     guitest::FakeRenderer renderer;
     guitest::ScopedGUI scope;
     gamestate::TestClocks clocks;
     CGUI gui;
-    TypeLinks links;
+    CHLOGameLinks links;
     std::string barSheet;
     std::string pairSheet;
-    TestUnit player;
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* player = nullptr;
+    WeaponStat grenadeRifle;
+    const WeaponStat* savedGrenadeRifle = nullptr;
 };
 
 TEST_F(HUDStatusCtrlTest, ItemCountTextFollowsTheKindAndTheMagazine) {
     struct Case {
         const char* name;
-        HLOItemInfo info;
+        CHLOInventory* item;
         int32_t totalOnly;
         const char* text;   // null: no count
     };
-    HLOItemInfo thrown = Weapon(1, -3, 0, 0);
-    thrown.thrown = 1;
-    HLOItemInfo pieces;
-    pieces.kind = kItemKindPieces;
-    pieces.quantity = 7;
-    HLOItemInfo other;
-    other.kind = 6;
-    other.quantity = 3;
-    HLOItemInfo shotgun = Weapon(30, 45, 15, 60);
-    shotgun.subtype = 5;
+    // A weapon of the magazine with its quantity, the rounds loaded and the loose rounds.
+    auto weapon = [this](uint8_t magazine, int32_t quantity, uint32_t loaded, uint32_t loose, int32_t weaponClass = 1) {
+        return kit.Weapon(weaponClass, magazine, static_cast<uint32_t>(quantity), loaded, loose);
+    };
     const Case cases[] = {
-        {"loaded field differs from the magazine", Weapon(30, 45, 15, 60), 0, "15/90"},
-        {"loaded field equals the magazine", Weapon(30, 45, 30, 60), 0, "0/105"},
-        {"quantity a whole number of magazines", Weapon(30, 60, 15, 60), 0, "30/90"},
-        {"total only", Weapon(30, 45, 15, 60), 1, "45"},
-        {"quantity 255 hides the count", Weapon(30, 255, 15, 60), 0, nullptr},
-        {"negative quantity counts as none", Weapon(30, -5, 15, 60), 0, "30/30"},
-        {"no magazine", Weapon(0, 45, 15, 60), 0, nullptr},
-        {"subtype 5 shows none", shotgun, 0, nullptr},
-        {"thrown weapon, always shown", thrown, 0, "0"},
-        {"counted pieces", pieces, 0, "7"},
-        {"other kinds show none", other, 0, nullptr},
+        {"some rounds fired", weapon(30, 45, 15, 60), 0, "15/90"},
+        {"a full magazine", weapon(30, 45, 30, 60), 0, "0/105"},
+        {"quantity a whole number of magazines", weapon(30, 60, 15, 60), 0, "30/90"},
+        {"total only", weapon(30, 45, 15, 60), 1, "45"},
+        {"quantity 255 hides the count", weapon(30, 255, 15, 60), 0, nullptr},
+        {"a quantity past the signed range counts as none", weapon(30, -5, 15, 60), 0, "30/30"},
+        {"no magazine", weapon(0, 45, 15, 60), 0, nullptr},
+        {"weapon class 5 shows none", weapon(30, 45, 15, 60, WEAPON_ANTI_TANK), 0, nullptr},
+        {"thrown weapon, always shown", weapon(1, -3, 0, 0, WEAPON_GRENADE), 0, "0"},
+        {"counted pieces", kit.Item(kit.ItemRecord(kItemKindPieces), 7), 0, "7"},
+        {"other kinds show none", kit.Item(kit.ItemRecord(STAT_UNIFORM), 3), 0, nullptr},
     };
     for (const Case& c : cases) {
-        TestItem item{c.info};
         char text[48] = {};
-        const bool shown = CHUDItemCountCtrl::CountText(AsItem(&item), c.totalOnly, text, sizeof text);
+        const bool shown = CHUDItemCountCtrl::CountText(c.item, c.totalOnly, text, sizeof text);
         EXPECT_EQ(shown, c.text != nullptr) << c.name;
         if (c.text) {
             EXPECT_STREQ(text, c.text) << c.name;
@@ -261,14 +196,14 @@ TEST_F(HUDStatusCtrlTest, ItemCountTextFollowsTheKindAndTheMagazine) {
 }
 
 TEST_F(HUDStatusCtrlTest, EndlessAmmunitionRefillsAnEmptyWeaponBeforeCounting) {
-    TestItem item{Weapon(30, 0, 0, 0), 60};
+    CHLOWeapon* rifle = kit.Weapon(1, 60, 0, 0);
     char text[48];
-    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle, 1, text, sizeof text));
     EXPECT_STREQ(text, "0");
     g_cheatFlagC = 1;
-    ASSERT_TRUE(CHUDItemCountCtrl::CountText(AsItem(&item), 1, text, sizeof text));
+    ASSERT_TRUE(CHUDItemCountCtrl::CountText(rifle, 1, text, sizeof text));
     EXPECT_STREQ(text, "60");
-    EXPECT_EQ(item.info.quantity, 60);
+    EXPECT_EQ(rifle->quantity, 60u);
 }
 
 TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
@@ -283,16 +218,13 @@ TEST_F(HUDStatusCtrlTest, ItemCountDrawsItsTextAndNothingWithoutAnItem) {
     count.CGUIBaseCtrl::SetHeight(20);
     count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
     EXPECT_TRUE(renderer.Lines("text").empty());
-    TestItem item{Weapon(30, 45, 15, 60)};
-    count.SetItem(AsItem(&item));
+    count.SetItem(kit.Weapon(1, 30, 45, 15, 60));
     count.DrawContent(0, 0, 100, 20, GUI_STATE_NORMAL);
     const auto lines = renderer.Lines("text Demo '15/90'");
     EXPECT_EQ(lines.size(), 1u);
 }
 
-TEST_F(HUDStatusCtrlTest, TheCountAndSpriteReadRealItemsThroughTheUnitQueries) {
-    // No installed answers: the items answer for themselves.
-    g_hloUnitQueries = HLOUnitQueries{};
+TEST_F(HUDStatusCtrlTest, TheCountAndSpriteReadTheItemsRecordAndCounts) {
     WeaponStat rifleStat;
     rifleStat.type = STAT_WEAPON;
     rifleStat.weaponClass = WEAPON_ASSAULT_RIFLE;
@@ -328,19 +260,17 @@ TEST_F(HUDStatusCtrlTest, TheCountAndSpriteReadRealItemsThroughTheUnitQueries) {
 
 TEST_F(HUDStatusCtrlTest, ItemSpriteByKind) {
     struct Case {
-        int32_t kind, subtype, ownValue, sprite;
+        int32_t kind, weaponClass, fireMode, sprite;
     };
     const Case cases[] = {
         {5, 1, 0, 40}, {5, 8, 256, 77}, {5, 8, 255, 40}, {6, 0, 0, 40}, {13, 0, 0, -1},
         {30, 0, 0, -1}, {31, 0, 0, 40}, {4, 0, 0, -1}, {32, 0, 0, -1},
     };
     for (const Case& c : cases) {
-        TestItem item;
-        item.info.kind = c.kind;
-        item.info.subtype = c.subtype;
-        item.info.ownValue = c.ownValue;
-        item.info.spriteIndex = 40;
-        EXPECT_EQ(HUDItemSprite(AsItem(&item)), c.sprite) << "kind " << c.kind << " subtype " << c.subtype;
+        CHLOInventory* item = c.kind == STAT_WEAPON ? kit.Weapon(c.weaponClass, 30, 30, 30)
+                                                    : kit.Item(kit.ItemRecord(c.kind), 1);
+        item->fireMode = c.fireMode;
+        EXPECT_EQ(HUDItemSprite(item), c.sprite) << "kind " << c.kind << " class " << c.weaponClass;
     }
     EXPECT_EQ(HUDItemSprite(nullptr), -1);
 }
@@ -350,25 +280,21 @@ TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
     const auto [picture, count] = huditempanel::AddItemPanelChildren(panel, true);
     count->SetTotalOnly(1);
 
-    TestItem rifle{Weapon(30, 45, 15, 60)};
-    player.item = &rifle;
+    CHLOWeapon* rifle = kit.Weapon(1, 30, 45, 15, 60);
+    player->CurrentItem = rifle;
     panel.Refresh();
     EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
-    EXPECT_EQ(count->GetItem(), AsItem(&rifle));
+    EXPECT_EQ(count->GetItem(), rifle);
     EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
 
     // An item without an icon hides the panel and leaves the picture alone.
-    TestItem none;
-    none.info.kind = 13;
-    player.item = &none;
+    player->CurrentItem = kit.Item(kit.ItemRecord(13), 1);
     panel.Refresh();
     EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
     EXPECT_EQ(picture->GetStateSprite(GUI_STATE_NORMAL), 40);
 
     // The restricted weapon shows only while allowed, with its stand-in icon while busy.
-    TestItem restricted{Weapon(30, 45, 15, 60)};
-    restricted.info.subtype = CHUDItemCtrl::kRestrictedSubtype;
-    player.item = &restricted;
+    player->CurrentItem = kit.Weapon(CHUDItemCtrl::kRestrictedSubtype, 30, 45, 15, 60);
     panel.Refresh();
     EXPECT_FALSE(panel.GetFlags() & GUI_FLAG_VISIBLE);
     panel.SetRestrictedWeapon(1);
@@ -380,8 +306,7 @@ TEST_F(HUDStatusCtrlTest, ItemPanelFollowsTheHeldItem) {
 
 TEST_F(HUDStatusCtrlTest, ItemPanelWithoutChildrenOrUnitDoesWhatItCan) {
     CHUDItemCtrl panel;
-    TestItem rifle{Weapon(30, 45, 15, 60)};
-    player.item = &rifle;
+    player->CurrentItem = kit.Weapon(1, 30, 45, 15, 60);
     panel.Refresh();
     EXPECT_TRUE(panel.GetFlags() & GUI_FLAG_VISIBLE);
     g_localPlayers[0].controlledUnit = nullptr;
@@ -430,44 +355,38 @@ TEST_F(HUDStatusCtrlTest, ActionIconsAndReminderSounds) {
 
 TEST_F(HUDStatusCtrlTest, HealthBarShowsArmourBehindHealth) {
     CHUDBarCtrl bar(CHUDBarCtrl::kHealthMode);
-    player.health = HLOUnitHealth{100, 50.0f, 25.0f};
+    player->Life = 50.0f;
+    player->BodyArmour = 25;
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-160,30 uv 0,0-0.75,1 angle 0",
                                                     "10,20-110,30 uv 0,0-0.5,1 angle 0"}));
     // Armour on top of full health fills the bar and stops at its end.
     renderer.log.clear();
-    player.health = HLOUnitHealth{100, 100.0f, 25.0f};
+    player->Life = 100.0f;
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-210,30 uv 0,0-1,1 angle 0",
                                                     "10,20-210,30 uv 0,0-1,1 angle 0"}));
     // No maximum health, no unit: nothing.
     renderer.log.clear();
-    player.health.maxHealth = 0;
+    g_localPlayers[0].controlledUnit = kit.Soldier(0, 50.0f, 0);
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
-    player.health.maxHealth = 100;
     g_localPlayers[0].controlledUnit = nullptr;
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_TRUE(BarQuads().empty());
 }
 
-TEST_F(HUDStatusCtrlTest, HealthBarReadsARealUnitsLifeThroughTheUnitQueries) {
-    // The unit's own answers: life over its stat's maximum, its body armour behind it.
-    g_hloUnitQueries = HLOUnitQueries{};
-    BaseHumanStat base;
-    base.maxLife = 200;
-    HumanStat human;
-    human.type = STAT_HUMAN;
-    human.baseStat = &base;
-    CHLOTestUnit unit(0, 7, 150.0f);
-    unit.Stat = &human;
-    unit.BodyArmour = 20;
-    g_localPlayers[0].controlledUnit = &unit;
+TEST_F(HUDStatusCtrlTest, HealthBarFollowsTheSoldiersLifeAsHeIsHit) {
+    // Life over the record's maximum, the body armour behind it.
+    CHLOGrunt* unit = kit.Soldier(0, 150.0f, 200);
+    unit->Flags2 |= HLOF2_DAMAGEABLE;
+    unit->BodyArmour = 20;
+    g_localPlayers[0].controlledUnit = unit;
     CHUDBarCtrl bar(CHUDBarCtrl::kHealthMode);
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-180,30 uv 0,0-0.85,1 angle 0",
                                                     "10,20-160,30 uv 0,0-0.75,1 angle 0"}));
     // A hit shortens the health part; the armour still shows behind it.
-    unit.TakeDamage(100.0f, nullptr, 0);
+    unit->Life = 50.0f;
     renderer.log.clear();
     bar.DrawContent(10, 20, 200, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), (std::vector<std::string>{"10,20-80,30 uv 0,0-0.35,1 angle 0",
@@ -480,11 +399,16 @@ TEST_F(HUDStatusCtrlTest, HoldBarFollowsThePartnerOrTheGuardDog) {
     bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
     EXPECT_TRUE(BarQuads().empty());
 
-    TestUnit held;
-    held.health.health = 30.0f;
-    player.partner = &held;
+    CHLOGrunt* held = kit.Soldier(1, 30.0f);
+    player->StrangleVictim = held;
     CHUDBarCtrl::SetHoldReference(60.7f);   // kept as 60
     EXPECT_EQ(CHUDBarCtrl::GetHoldReference(), 60.0f);
+    bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
+    EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-50,8 uv 0,0-0.5,1 angle 0"});
+    // The same from the other side of the hold: the strangler is the partner.
+    renderer.log.clear();
+    player->StrangleVictim = nullptr;
+    player->Strangler = held;
     bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-50,8 uv 0,0-0.5,1 angle 0"});
 
@@ -494,18 +418,19 @@ TEST_F(HUDStatusCtrlTest, HoldBarFollowsThePartnerOrTheGuardDog) {
     bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
     EXPECT_TRUE(BarQuads().empty());
 
+    // A guard dog that has seized the player: its life is the savaging meter.
     renderer.log.clear();
-    player.partner = nullptr;
-    TestUnit dog;
-    dog.type = kHLOTypeGuardDog;
-    dog.health = HLOUnitHealth{40, 10.0f, 0.0f};
-    player.animal = &dog;
+    player->Strangler = nullptr;
+    CHLOAnimal* dog = kit.Dog(1, 10.0f, 40);
+    player->SeizedBy = dog;
     bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
     EXPECT_EQ(BarQuads(), std::vector<std::string>{"0,0-25,8 uv 0,0-0.25,1 angle 0"});
+    // A soldier holding him is no dog: no bar.
     renderer.log.clear();
-    dog.type = 2;
+    player->SeizedBy = kit.Soldier(1);
     bar.DrawContent(0, 0, 100, 8, GUI_STATE_NORMAL);
     EXPECT_TRUE(BarQuads().empty());
+    player->SeizedBy = nullptr;
 }
 
 TEST_F(HUDStatusCtrlTest, ProgressBarClampsAndHidesAtEachStageStart) {
@@ -654,8 +579,7 @@ TEST_F(HUDStatusCtrlTest, AlarmLampsBlinkFasterTheFresherTheAlarm) {
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetBlinkPhase(), 0);
 
-    TestUnit guard;
-    player.tracker = &guard;
+    player->TrackedBy = Enemy(FVEC3{});
     lamps.DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamps.GetBlinkPhase(), 1);
     EXPECT_EQ(lamps.GetNextToggleTime(), 1000u + 549u);
@@ -698,8 +622,7 @@ TEST_F(HUDStatusCtrlTest, TheHudsStageStartSetsUpTheLampsAndForgetsTheTickSound)
     hud.OnEvent(GUI_EVENT_REFRESH, nullptr);
     EXPECT_EQ(g_hudTick.emitter, 0u);
 
-    TestUnit guard;
-    player.tracker = &guard;
+    player->TrackedBy = Enemy(FVEC3{});
     alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     lamps->DrawContent(0, 0, 50, 10, GUI_STATE_NORMAL);
     EXPECT_EQ(lamp->GetStateColour(GUI_STATE_NORMAL) & 0x00FFFFFFu, 0xFF0000u) << "the lamp is lit red";
@@ -710,16 +633,15 @@ TEST_F(HUDStatusCtrlTest, ProximityMarkerSettlesAtTheEdges) {
     bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
     EXPECT_EQ(bar.GetMarkerPosition(), 0.0f);   // nobody tracks the player
 
-    TestUnit guard;
-    player.tracker = &guard;
-    guard.position = FVEC3{5000.0f, 0.0f, 0.0f};
+    CHLOGrunt* guard = Enemy(FVEC3{5000.0f, 0.0f, 0.0f});
+    player->TrackedBy = guard;
     for (int frame = 0; frame < 400; ++frame) {
         clocks.Step(16);
         bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
     }
     EXPECT_NEAR(bar.GetMarkerPosition(), 300.0f, 1.5f);
 
-    guard.position = FVEC3{60.0f, 0.0f, 30.0f};
+    MoveTo(guard, FVEC3{60.0f, 0.0f, 30.0f});
     for (int frame = 0; frame < 400; ++frame) {
         clocks.Step(16);
         bar.DrawState(0, 100, 10, 200, GUI_STATE_NORMAL);
@@ -774,7 +696,7 @@ TEST_F(HUDStatusCtrlTest, CompassNeedleTakesTheShortWayRound) {
     CCompassCtrl compass;
     compass.ResetCompass();
     compass.SetStateAngle(350.0f, GUI_STATE_NORMAL);
-    player.heading = 10.0f;
+    Face(player, 10.0f);
     clocks.Step(100);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_NEAR(compass.GetStateAngle(GUI_STATE_NORMAL), 356.0f, 0.01f);   // + 0.1 s x 3 x 20
@@ -784,12 +706,12 @@ TEST_F(HUDStatusCtrlTest, CompassSwingsPastAStoppedTurnAndSettles) {
     for (const float step : {10.0f, -10.0f}) {
         CCompassCtrl compass;
         compass.ResetCompass();
-        player.heading = 180.0f;
+        Face(player, 180.0f);
         compass.SetStateAngle(180.0f, GUI_STATE_NORMAL);
         compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         for (int frame = 0; frame < 3; ++frame) {
-            player.heading += step;
+            Face(player, Heading(player) + step);
             clocks.Step(20);
             compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         }
@@ -800,7 +722,7 @@ TEST_F(HUDStatusCtrlTest, CompassSwingsPastAStoppedTurnAndSettles) {
         for (int frame = 0; frame < 80; ++frame) {
             clocks.Step(20);
             compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
-            const float past = (compass.GetStateAngle(GUI_STATE_NORMAL) - player.heading) * (step > 0 ? 1.0f : -1.0f);
+            const float past = (compass.GetStateAngle(GUI_STATE_NORMAL) - Heading(player)) * (step > 0 ? 1.0f : -1.0f);
             if (past > furthest) furthest = past;
         }
         EXPECT_GT(furthest, 5.0f);
@@ -819,14 +741,12 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
 
     CCompassCtrl compass;
     compass.ResetCompass();
-    TestUnit enemy;
-    enemy.position = FVEC3{0.0f, 0.0f, -10.0f};   // straight behind a unit facing +z
-    player.attacker = &enemy;
+    player->LastAttacker = Enemy(FVEC3{0.0f, 0.0f, -10.0f});   // straight behind a unit facing +z
     alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     EXPECT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
-    EXPECT_EQ(player.attacker, nullptr);
-    EXPECT_EQ(player.lastHitTime, 1000u);
+    EXPECT_EQ(player->LastAttacker, nullptr);
+    EXPECT_EQ(player->LastDamageTime, 1000u);
     EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
     EXPECT_EQ(g_localPlayers[0].rumbleRunning, 1);
 
@@ -852,9 +772,7 @@ TEST_F(HUDStatusCtrlTest, TheHudResetsItsCompassWhenSelected) {
         } else {
             hud.AddCtrl(compass);
         }
-        TestUnit enemy;
-        enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
-        player.attacker = &enemy;
+        player->LastAttacker = Enemy(FVEC3{0.0f, 0.0f, -10.0f});
         compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         ASSERT_NE(CCompassCtrl::GetHitTime(2), 0u);
         hud.OnEvent(GUI_EVENT_SCREEN_SELECTED, nullptr);
@@ -892,14 +810,12 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         CCompassCtrl compass;
         compass.ResetCompass();
         clocks.Step(5000);   // past the cleared hit times, so only this hit's quadrant is lit
-        TestUnit enemy;
-        enemy.position = FVEC3{10.0f, 0.0f, 0.0f};
-        player.attacker = &enemy;
+        player->LastAttacker = Enemy(FVEC3{10.0f, 0.0f, 0.0f});
         compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         std::vector<int> codes;
         for (const std::vector<int>& event : AskedLevel::Asked()) {
             codes.push_back(event[0]);
-            EXPECT_EQ(event[1], 7) << "the controlled unit's id";
+            EXPECT_EQ(event[1], player->ID) << "the controlled unit's id";
             EXPECT_EQ(event[2], -1);
         }
         EXPECT_EQ(codes, c.asked);
@@ -915,9 +831,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         CCompassCtrl compass;
         compass.ResetCompass();
         clocks.Step(5000);
-        TestUnit enemy;
-        enemy.position = FVEC3{10.0f, 0.0f, 0.0f};
-        player.attacker = &enemy;
+        player->LastAttacker = Enemy(FVEC3{10.0f, 0.0f, 0.0f});
         compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
         ASSERT_FALSE(AskedLevel::Asked().empty());
         EXPECT_EQ(AskedLevel::Asked()[0][4], threshold > 2 ? 1 : 0) << "threshold " << threshold;
@@ -959,10 +873,8 @@ TEST_F(HUDStatusCtrlTest, ObjectiveArrowPointsFromTheHeadingToTheObjective) {
     arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // an objective without a place
     EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
 
-    TestUnit target;
-    target.position = FVEC3{10.0f, 0.0f, 0.0f};   // yaw 90 from the player at the origin
-    objective.targetUnit = AsUnit(&target);
-    player.heading = 30.0f;
+    objective.targetUnit = Enemy(FVEC3{10.0f, 0.0f, 0.0f});   // yaw 90 from the player at the origin
+    Face(player, 30.0f);
     arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
     EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), -60.0f, 0.01f);
     mission.currentObjective = nullptr;
@@ -982,8 +894,8 @@ TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
     arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);   // nobody tracks the player
     EXPECT_EQ(arrow.GetStateAngle(GUI_STATE_NORMAL), 5.0f);
 
-    TestUnit tracker;
-    player.tracker = &tracker;
+    CHLOGrunt* tracker = Enemy(FVEC3{});
+    player->TrackedBy = tracker;
     struct Case {
         FVEC3 position;
         float angle;   // 5: not drawn
@@ -996,7 +908,7 @@ TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
     for (const Case& c : cases) {
         arrow.SetStateAngle(5.0f, GUI_STATE_NORMAL);
         arrow.SetStateColour(0xFFFFFFFFu, GUI_STATE_NORMAL);
-        tracker.position = c.position;
+        MoveTo(tracker, c.position);
         arrow.DrawContent(0, 0, 16, 16, GUI_STATE_NORMAL);
         EXPECT_NEAR(arrow.GetStateAngle(GUI_STATE_NORMAL), c.angle, 0.01f) << c.position.x << "," << c.position.z;
         EXPECT_EQ(arrow.GetStateColour(GUI_STATE_NORMAL), c.angle == 5.0f ? 0xFFFFFFFFu : CTargetArrowCtrl::kColour);
@@ -1026,10 +938,9 @@ TEST_F(HUDStatusCtrlTest, TheHudReadiesItsLampsAndClearsItsCompassAtALevelStart)
     ASSERT_TRUE(hud.AddCtrl(lamps));
     ASSERT_TRUE(hud.AddCtrl(panel));
 
-    TestUnit enemy;
-    enemy.position = FVEC3{0.0f, 0.0f, -10.0f};
-    player.attacker = &enemy;
-    player.tracker = &enemy;
+    CHLOGrunt* enemy = Enemy(FVEC3{0.0f, 0.0f, -10.0f});
+    player->LastAttacker = enemy;
+    player->TrackedBy = enemy;
     alarmmonitor::ScopedAlarm alarm(1, 1, 0.5f);
     compass->DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
     ASSERT_EQ(CCompassCtrl::GetHitTime(2), 1000u);

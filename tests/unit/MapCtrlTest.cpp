@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "objects/HLOUnitQueries.h"
+#include "SoldierKitSupport.h"
 #include "player/LocalPlayer.h"
 #include "shell/GameLinks.h"
 #include "shell/Mission.h"
@@ -24,8 +24,6 @@
 namespace map_ctrl_test {
 
 FVEC3 g_playerPosition;
-float g_playerHeading = 0.0f;
-int g_playerUnit = 0;
 
 class PositionLinks : public CGameLinks {
 public:
@@ -65,8 +63,8 @@ protected:
         renderer.fonts["Demo"] = 1;
         font.LoadFont("Demo");
         SetGameLinks(&links);
-        g_hloUnitQueries.getHeading = [](const CHLO*) { return g_playerHeading; };
-        g_localPlayers[0].controlledUnit = reinterpret_cast<CHLO*>(&g_playerUnit);
+        soldier = kit.Soldier(0);
+        g_localPlayers[0].controlledUnit = soldier;
         g_pMission = &mission;
 
         label = new CGUITextCtrl;
@@ -92,11 +90,9 @@ protected:
     }
     ~MapCtrlTest() override {
         SetGameLinks(nullptr);
-        g_hloUnitQueries = HLOUnitQueries{};
         g_localPlayers[0].controlledUnit = nullptr;
         g_pMission = nullptr;
         g_playerPosition = FVEC3{};
-        g_playerHeading = 0.0f;
     }
 
     std::vector<std::string> Quads() const { return renderer.Lines("quad map "); }
@@ -108,6 +104,8 @@ protected:
     PositionLinks links;
     CMission mission;
     CGUIScreen screen;
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* soldier = nullptr;
     CGUITextCtrl* label = nullptr;
     RecordingMarker* player = nullptr;
     RecordingMarker* objective = nullptr;
@@ -151,7 +149,7 @@ TEST_F(MapCtrlTest, ThePlayerMarkerTurnsByTheMapRotationLessTheHeading) {
     map->SetSource(CMapCtrl::Source{sheet.get(), &world, 0, nullptr, 0.0f});
     // East of the centre and north of it: right of and above the image's centre.
     g_playerPosition = FVEC3{50.0f, 30.0f, 50.0f};
-    g_playerHeading = 30.0f;
+    soldier->Instance->SetRotation(FVEC3{0.0f, 30.0f, 0.0f});
     map->DrawContent(0, 0, 256, 256, GUI_STATE_NORMAL);
     ASSERT_EQ(player->draws.size(), 1u);
     EXPECT_FLOAT_EQ(player->draws[0].x, 192.0f);

@@ -281,6 +281,32 @@ TEST_F(ScriptObjectRowsTest, AnUnconsciousSoldierSaysNothing) {
     }
 }
 
+// The take-item task: the second unit, a soldier, is given task 2 with the item; nothing happens
+// unless the item is an inventory item and the taker and the checked unit exist.
+TEST_F(ScriptObjectRowsTest, TheTakeItemTaskGivesTheSoldierTheItemAsHisTask) {
+    CHLOGrunt* taker = AsGrunt(Add(kGuard, HLOT_SOLDIER));
+    ASSERT_NE(taker, nullptr);
+    ASSERT_NE(Add(kSecondGuard, HLOT_SOLDIER), nullptr);
+    constexpr int32_t kItem = 20;
+    CHLO* item = Add(kItem, HLOT_INVENTORY);
+    ASSERT_NE(item, nullptr);
+    const struct {
+        int32_t item, taker, checked;
+        bool acts;
+    } cases[] = {
+        {kItem, kGuard, kSecondGuard, true},  {kSecondGuard, kGuard, kSecondGuard, false}, {99, kGuard, kSecondGuard, false},
+        {kItem, 99, kSecondGuard, false},     {kItem, kGuard, 99, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.taker << " " << c.checked);
+        taker->Task = 0;
+        taker->TaskObject = nullptr;
+        game_->UnitTakeItemTask(c.item, c.taker, c.checked);
+        EXPECT_EQ(taker->Task, c.acts ? 2 : 0);
+        EXPECT_EQ(taker->TaskObject, c.acts ? item : nullptr);
+    }
+}
+
 // A movie event reaches the world through the game's script operations, a level through the
 // table: both run the row's one body, so each leaves the same effect.
 TEST_F(ScriptObjectRowsTest, AMovieEventAndALevelModuleReachTheSameBodies) {

@@ -15,7 +15,6 @@
 
 #include "AnimSkeletonSupport.h"
 #include "Core/ByteStream.h"
-#include "Core/ServiceTrace.h"
 #include "GameStateTestSupport.h"
 #include "ScriptWorld.h"
 #include "ai/brain/CheckIdBehaviours.h"
@@ -349,28 +348,6 @@ TEST_F(ScriptRowFamiliesTest, ObjectRowsActOnTheObjectsModelsAndUnits) {
     for (int32_t unit : {7, 77, 8, 9, 5}) game_->MissionAddDistractionUnit(0, unit);
     EXPECT_EQ(mission_.distractions[0].unitCount, 3);
     EXPECT_EQ(mission_.distractions[0].units[2], guards[2]) << "the unknown one skipped, the fourth ignored";
-
-    // The take-item task: the second unit takes the item, the third ends its identity check.
-    AddObject(10, HLOT_INVENTORY);
-    const struct {
-        int32_t item, taker, checked;
-        bool acts;
-    } cases[] = {
-        {10, 7, 8, true}, {5, 7, 8, false}, {99, 7, 8, false}, {10, 99, 8, false}, {10, 7, 99, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.item << " " << c.taker << " " << c.checked);
-        g_hloGruntStandIn.taskCalls.clear();
-        ServiceTraceStart();
-        game_->UnitTakeItemTask(c.item, c.taker, c.checked);
-        ServiceTraceStop();
-        ASSERT_EQ(g_hloGruntStandIn.taskCalls.size(), c.acts ? 1u : 0u);
-        if (!c.acts) continue;
-        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].soldier, guards[0]);
-        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].task, 2);
-        EXPECT_EQ(g_hloGruntStandIn.taskCalls[0].object, objects_.GetHLO(10));
-    }
-    g_hloGruntStandIn.taskCalls.clear();
 }
 
 TEST_F(ScriptRowFamiliesTest, KeyNamesOfControlsComeFromTheFirstKeyBinding) {

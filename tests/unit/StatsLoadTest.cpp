@@ -16,7 +16,7 @@
 #include "FileTestSupport.h"
 #include "OsTestSupport.h"
 #include "StatsTestSupport.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "platform/os/Os.h"
@@ -271,10 +271,7 @@ TEST_F(StatsLoadTest, TheLookUpsFindEveryKindOfRecordAndItsLinks)
     EXPECT_EQ(FindStructureStat("Hut")->objectStat, FindObjectStat("HutObject"));
 
     // The HUD's alternative weapon picture is the grenade-launching rifle's.
-    const HLOUnitQueries saved = g_hloUnitQueries;
-    g_hloUnitQueries.alternativeWeaponSprite = nullptr;
     EXPECT_EQ(HLOAlternativeWeaponSprite(), 59);
-    g_hloUnitQueries = saved;
 
     filetest::ReportCatcher reports;
     EXPECT_EQ(RunStatReader("loadEverything", "x\n", 2, -1), 0);

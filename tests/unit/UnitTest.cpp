@@ -18,7 +18,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOUnitQueries.h"
+#include "objects/HUDUnitReads.h"
 #include "objects/ObjectsStandIn.h"
 #include "objects/TestUnit.h"
 #include "player/LevelEvents.h"
